@@ -1,0 +1,30 @@
+// The tilmark executable's entry.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app/frontend/command_line_tools.h"
+
+namespace {
+
+int report_error(const util::Error& error) {
+  std::string line = fmt::format("Error: {}\n", error.message());
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  if (auto answer = app::frontend::run_one_shot_tools(args, std::cout)) {
+    if (!*answer) return report_error(answer->error());
+    return **answer;
+  }
+  return report_error(util::Error("the launch modes are not built yet"));
+}
