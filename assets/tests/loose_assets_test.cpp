@@ -115,6 +115,10 @@ TEST_F(LooseAssetTest, UnreadableFileIsRememberedAsAbsent) {
 // next use reads the file.
 TEST_F(LooseAssetTest, TransientFailureIsRetriedLater) {
   LooseAsset asset(write("rulesmd.ini", 7));
+  // A first line through the logger while descriptors are free: the
+  // sanitizers' type check of the call needs one the first time.
+  util::log::warn("test", "warm up");
+  test_log::capture().take();
   const int lowest_free = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(lowest_free, 0);
   ::close(lowest_free);

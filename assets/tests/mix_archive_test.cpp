@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,21 @@ TEST(MixArchive, IndexIsSortedBySignedIdStablyAndSearchedByBisection) {
   EXPECT_EQ(as_text(archive->get_by_id(static_cast<std::int32_t>(0x80000001u))), "C");
   EXPECT_EQ(as_text(archive->get_by_id(7)), "A");
   EXPECT_FALSE(archive->contains_id(6));
+}
+
+TEST(MixArchive, LargeIndexesSortAsAStableSortDoes) {
+  std::mt19937 random(5);
+  mix_test::Layout layout;
+  for (std::uint32_t i = 0; i < 5000; ++i) {
+    // Few distinct ids, both signs, so equal ids are common.
+    const auto id = static_cast<std::int32_t>((random() % 64) * 0x0F0F0F0Fu);
+    layout.index.push_back({id, i, 0});
+  }
+  std::vector<MixEntry> expected = layout.index;
+  std::stable_sort(expected.begin(), expected.end(), [](const MixEntry& a, const MixEntry& b) { return a.id < b.id; });
+  auto archive = MixArchive::from_bytes(mix_test::write(layout));
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(std::vector<MixEntry>(archive->entries().begin(), archive->entries().end()), expected);
 }
 
 TEST(MixArchive, EntriesOutsideTheDataAreFoundOnlyByContainsId) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -44,6 +45,31 @@ std::expected<std::vector<MixEntry>, AssetError> copy_entries(std::span<const st
 }
 
 std::size_t round_up8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+// Sorts by id as signed integers, stably. An index already in order is kept;
+// others take an LSD radix sort on the id's four bytes, with the sign bit
+// flipped so that unsigned order is signed order.
+void sort_entries(std::vector<MixEntry>& entries) {
+  const auto by_id = [](const MixEntry& a, const MixEntry& b) { return a.id < b.id; };
+  if (std::is_sorted(entries.begin(), entries.end(), by_id)) return;
+  if (entries.size() <= 64) {
+    std::stable_sort(entries.begin(), entries.end(), by_id);
+    return;
+  }
+  const auto key = [](const MixEntry& e) { return static_cast<std::uint32_t>(e.id) ^ 0x80000000u; };
+  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+  for (const MixEntry& e : entries) {
+    const std::uint32_t k = key(e);
+    for (int d = 0; d < 4; ++d) ++counts[d][(k >> (8 * d)) & 0xFF];
+  }
+  std::vector<MixEntry> scratch(entries.size());
+  for (int d = 0; d < 4; ++d) {
+    std::uint32_t total = 0;
+    for (std::uint32_t& c : counts[d]) total += std::exchange(c, total);
+    for (const MixEntry& e : entries) scratch[counts[d][(key(e) >> (8 * d)) & 0xFF]++] = e;
+    entries.swap(scratch);
+  }
+}
 
 }  // namespace
 
@@ -118,7 +144,7 @@ std::expected<MixArchive, AssetError> MixArchive::from_data(MixData data, const 
     archive.body_size_ = body_size;
   }
 
-  std::stable_sort(entries.begin(), entries.end(), [](const MixEntry& a, const MixEntry& b) { return a.id < b.id; });
+  sort_entries(entries);
   archive.entries_ = std::move(entries);
   archive.data_ = std::move(data);
   archive.key_ = key;
