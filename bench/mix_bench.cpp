@@ -65,3 +65,18 @@ void BM_MixLookupByName(benchmark::State& state) {
 BENCHMARK(BM_MixLookupByName)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The id computation alone, the share of a lookup spent hashing.
+void BM_MixHashName(benchmark::State& state) {
+  const std::vector<std::string> all = names();
+  for (auto _ : state) {
+    for (const std::string& name : all) benchmark::DoNotOptimize(assets::mix_hash::mix_hash(name));
+  }
+  state.counters["ns_per_name"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixHashName)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

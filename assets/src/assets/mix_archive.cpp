@@ -145,6 +145,8 @@ std::expected<MixArchive, AssetError> MixArchive::from_data(MixData data, const 
   }
 
   sort_entries(entries);
+  archive.ids_.resize(entries.size());
+  std::transform(entries.begin(), entries.end(), archive.ids_.begin(), [](const MixEntry& e) { return e.id; });
   archive.entries_ = std::move(entries);
   archive.data_ = std::move(data);
   archive.key_ = key;
@@ -170,7 +172,7 @@ const MixEntry* MixArchive::find(std::int32_t id) const {
   while (size > 0) {
     const std::size_t half = size / 2;
     const std::size_t mid = base + half;
-    const std::int32_t probe = entries_[mid].id;
+    const std::int32_t probe = ids_[mid];
     if (probe == id) return &entries_[mid];
     if (probe < id) {
       base = mid + 1;

@@ -75,6 +75,7 @@ class MixArchive {
   std::optional<std::pair<std::size_t, std::size_t>> range_of(const MixEntry& entry) const;
 
   std::vector<MixEntry> entries_;
+  std::vector<std::int32_t> ids_;  // the entries' ids, searched apart for locality
   std::size_t body_offset_ = 0;
   std::uint32_t body_size_ = 0;
   MixData data_;

@@ -59,13 +59,14 @@ struct Descriptor {
 
 }  // namespace
 
-SharedBytes::SharedBytes() : SharedBytes(std::make_shared<OwnedBacking>(std::make_shared<ByteBuffer>()), 0, 0) {}
+// The empty view has no backing.
+SharedBytes::SharedBytes() = default;
 
 SharedBytes::SharedBytes(std::shared_ptr<const Backing> backing, std::size_t start, std::size_t len)
     : backing_(std::move(backing)), start_(start), len_(len) {
-  util::check_invariant(start_ <= backing_->size() && len_ <= backing_->size() - start_,
-                        "a shared byte view lies inside its backing");
-  data_ = backing_->data() == nullptr ? nullptr : backing_->data() + start_;
+  const std::size_t size = backing_ ? backing_->size() : 0;
+  util::check_invariant(start_ <= size && len_ <= size - start_, "a shared byte view lies inside its backing");
+  data_ = (backing_ && backing_->data() != nullptr) ? backing_->data() + start_ : nullptr;
 }
 
 std::expected<SharedBytes, util::IoError> SharedBytes::map_file(const std::filesystem::path& path) {
@@ -92,7 +93,7 @@ SharedBytes SharedBytes::from(SharedBuffer buffer) {
 
 SharedBytes SharedBytes::from_vector(ByteBuffer bytes) { return from(std::make_shared<ByteBuffer>(std::move(bytes))); }
 
-bool SharedBytes::is_mapped() const { return backing_->mapped(); }
+bool SharedBytes::is_mapped() const { return backing_ && backing_->mapped(); }
 
 SharedBytes SharedBytes::slice(std::size_t offset, std::size_t length) const {
   util::check_invariant(offset <= len_ && length <= len_ - offset, "a slice lies inside its view");
