@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <new>
 #include <system_error>
 
 #include "assets/asset_manager/text_rules.h"
@@ -84,9 +85,15 @@ std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size
     if (auto ok = asset_manager::check_asset_read_limit(size, *limit); !ok) return std::unexpected(ok.error());
     if (*limit != std::numeric_limits<std::size_t>::max()) cap = *limit + 1;
   }
-  // The metadata's size is only a hint for the first reservation.
-  buffer->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, cap)));
-  if (auto ok = read_into(file.fd, *buffer, cap); !ok) return std::unexpected(AssetError(ok.error()));
+  // The metadata's size is only a hint for the first reservation, which is
+  // capped; a file that cannot be held is an out-of-memory failure.
+  constexpr std::uint64_t kMaxReservation = 64ull << 20;
+  try {
+    buffer->reserve(static_cast<std::size_t>(std::min<std::uint64_t>({size, cap, kMaxReservation})));
+    if (auto ok = read_into(file.fd, *buffer, cap); !ok) return std::unexpected(AssetError(ok.error()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(AssetError(util::IoError::custom(util::IoErrorKind::OutOfMemory, "out of memory")));
+  }
   if (limit) {
     if (auto ok = asset_manager::check_asset_read_limit(buffer->size(), *limit); !ok) {
       return std::unexpected(ok.error());
