@@ -1,0 +1,218 @@
+#include "assets/asset_manager/loose_assets.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <new>
+#include <system_error>
+
+#include "assets/asset_manager/text_rules.h"
+#include "util/log.h"
+#include "util/panic.h"
+
+namespace assets {
+namespace {
+
+constexpr std::string_view kLogTarget = "tilmark_assets::asset_manager";
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::expected<int, util::IoError> open_read(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(util::IoError::from_errno(errno));
+  return fd;
+}
+
+// Reads until end of file or until `cap` bytes have arrived.
+std::expected<void, util::IoError> read_into(int fd, ByteBuffer& out, std::size_t cap) {
+  constexpr std::size_t kChunk = 65536;
+  while (out.size() < cap) {
+    const std::size_t want = std::min(kChunk, cap - out.size());
+    const std::size_t at = out.size();
+    out.resize(at + want);
+    ssize_t got;
+    do {
+      got = ::read(fd, out.data() + at, want);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      const int error = errno;
+      out.resize(at);
+      return std::unexpected(util::IoError::from_errno(error));
+    }
+    out.resize(at + static_cast<std::size_t>(got));
+    if (got == 0) break;
+  }
+  return {};
+}
+
+bool picture_extension(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const auto ext = asset_manager::text_rules::extension_of(name);
+  return ext && (asset_manager::text_rules::equals_ignore_ascii_case(*ext, "png") ||
+                 asset_manager::text_rules::equals_ignore_ascii_case(*ext, "webp"));
+}
+
+}  // namespace
+
+LooseAsset::LooseAsset(std::filesystem::path path, bool ambiguous)
+    : path_(std::move(path)),
+      source_("loose:" + path_.string()),
+      ambiguous_(ambiguous),
+      snapshot_(std::make_unique<Snapshot>()) {}
+
+std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
+  auto fd = open_read(path_);
+  if (!fd) return std::unexpected(AssetError(fd.error()));
+  Descriptor file{*fd};
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return std::unexpected(AssetError(util::IoError::from_errno(errno)));
+  const auto size = static_cast<std::uint64_t>(info.st_size < 0 ? 0 : info.st_size);
+
+  auto buffer = std::make_shared<ByteBuffer>();
+  std::size_t cap = std::numeric_limits<std::size_t>::max();
+  if (limit) {
+    if (auto ok = asset_manager::check_asset_read_limit(size, *limit); !ok) return std::unexpected(ok.error());
+    if (*limit != std::numeric_limits<std::size_t>::max()) cap = *limit + 1;
+  }
+  // The metadata's size is only a hint for the first reservation, which is
+  // capped; a file that cannot be held is an out-of-memory failure.
+  constexpr std::uint64_t kMaxReservation = 64ull << 20;
+  try {
+    buffer->reserve(static_cast<std::size_t>(std::min<std::uint64_t>({size, cap, kMaxReservation})));
+    if (auto ok = read_into(file.fd, *buffer, cap); !ok) return std::unexpected(AssetError(ok.error()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(AssetError(util::IoError::custom(util::IoErrorKind::OutOfMemory, "out of memory")));
+  }
+  if (limit) {
+    if (auto ok = asset_manager::check_asset_read_limit(buffer->size(), *limit); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  return SharedBuffer(std::move(buffer));
+}
+
+void LooseAsset::log_failure(const util::IoError& error, bool transient) const {
+  if (transient) {
+    util::log::warn(kLogTarget, "Skipping loose {} for now: {}", path_.string(), error.message());
+  } else {
+    util::log::debug(kLogTarget, "Skipping loose {}: {}", path_.string(), error.message());
+  }
+}
+
+std::expected<LooseAsset::SnapshotRead, AssetError> LooseAsset::read_snapshot(std::optional<std::size_t> limit) const {
+  auto result = read(limit);
+  if (result) return SnapshotRead{std::move(*result), false};
+  if (const auto* io = result.error().get<AssetError::Io>()) {
+    const bool transient = asset_manager::is_transient_io_error(io->error);
+    log_failure(io->error, transient);
+    return SnapshotRead{nullptr, transient};
+  }
+  return std::unexpected(std::move(result.error()));
+}
+
+std::optional<const SharedBuffer*> LooseAsset::cached() const {
+  if (!snapshot_->set.load(std::memory_order_acquire)) return std::nullopt;
+  return &snapshot_->bytes;
+}
+
+void LooseAsset::offer(SharedBuffer bytes) const {
+  std::lock_guard lock(snapshot_->writer);
+  if (snapshot_->set.load(std::memory_order_relaxed)) return;
+  snapshot_->bytes = std::move(bytes);
+  snapshot_->set.store(true, std::memory_order_release);
+}
+
+std::optional<std::span<const std::uint8_t>> LooseAsset::bytes() const {
+  if (auto value = cached()) {
+    if (**value == nullptr) return std::nullopt;
+    return std::span<const std::uint8_t>(***value);
+  }
+  std::lock_guard lock(snapshot_->writer);
+  if (!snapshot_->set.load(std::memory_order_relaxed)) {
+    auto read = read_snapshot(std::nullopt);
+    if (!read) util::invariant_failed("unbounded asset snapshots cannot exceed a read limit");
+    if (read->transient) return std::nullopt;
+    snapshot_->bytes = std::move(read->bytes);
+    snapshot_->set.store(true, std::memory_order_release);
+  }
+  if (snapshot_->bytes == nullptr) return std::nullopt;
+  return std::span<const std::uint8_t>(*snapshot_->bytes);
+}
+
+std::expected<std::optional<std::span<const std::uint8_t>>, AssetError> LooseAsset::bytes_bounded(
+    std::size_t limit) const {
+  if (!cached()) {
+    auto read = read_snapshot(limit);
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (read->transient) return std::optional<std::span<const std::uint8_t>>();
+    offer(std::move(read->bytes));
+  }
+  const SharedBuffer& stored = **cached();
+  if (stored == nullptr) return std::optional<std::span<const std::uint8_t>>();
+  if (auto ok = asset_manager::check_asset_read_limit(stored->size(), limit); !ok) return std::unexpected(ok.error());
+  return std::optional<std::span<const std::uint8_t>>(*stored);
+}
+
+std::optional<SharedBytes> LooseAsset::shared() const {
+  if (!cached()) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    if (!error && (size >= kMapThreshold || (size >= kPictureMapThreshold && picture_extension(path_)))) {
+      if (auto mapped = SharedBytes::map_file(path_)) return std::move(*mapped);
+    }
+  }
+  if (!bytes()) return std::nullopt;
+  return SharedBytes::from(**cached());
+}
+
+namespace asset_manager {
+
+std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit) {
+  if (length > limit) return std::unexpected(AssetError(AssetError::ReadLimitExceeded{limit, length}));
+  return {};
+}
+
+bool is_transient_io_error(const util::IoError& error) {
+  if (error.kind() == util::IoErrorKind::Interrupted || error.kind() == util::IoErrorKind::OutOfMemory) return true;
+  switch (error.raw_os_error()) {
+    case EINTR:
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOBUFS:
+    case EBUSY:
+    case ETIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::string> loose_lookup_key(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return std::nullopt;
+  if (!text_rules::valid_utf8(name)) return std::nullopt;
+  return text_rules::ascii_lower(name);
+}
+
+bool retail_enumerated_file(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && !error;
+}
+
+}  // namespace asset_manager
+}  // namespace assets

@@ -1,0 +1,264 @@
+#include "assets/mod_definition.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "assets/asset_manager/text_rules.h"
+#include "util/io_error.h"
+
+namespace assets {
+namespace {
+
+using asset_manager::text_rules::ascii_lower;
+using asset_manager::text_rules::trim_unicode_whitespace;
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+std::unexpected<ModDefinitionError> fail(std::string text) { return std::unexpected(ModDefinitionError{std::move(text)}); }
+
+// UTF-8 with each maximal ill-formed subsequence replaced by U+FFFD.
+std::string decode_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b0 = static_cast<std::uint8_t>(bytes[i]);
+    if (b0 < 0x80) {
+      out += static_cast<char>(b0);
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      length = 3;
+      if (b0 == 0xE0) low = 0xA0;
+      if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      length = 4;
+      if (b0 == 0xF0) low = 0x90;
+      if (b0 == 0xF4) high = 0x8F;
+    }
+    if (length == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t taken = 1;
+    while (taken < length && i + taken < bytes.size()) {
+      const auto b = static_cast<std::uint8_t>(bytes[i + taken]);
+      if (b < low || b > high) break;
+      low = 0x80;
+      high = 0xBF;
+      ++taken;
+    }
+    if (taken == length) {
+      out.append(bytes.substr(i, length));
+    } else {
+      out += kReplacement;
+    }
+    i += taken;
+  }
+  return out;
+}
+
+// The first `limit` characters of UTF-8 text.
+std::string first_characters(std::string_view text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) {
+      if (characters == limit) return std::string(text.substr(0, i));
+      ++characters;
+    }
+  }
+  return std::string(text);
+}
+
+// The line as a quoted string with backslash escapes.
+std::string quoted(std::string_view line) {
+  std::string out = "\"";
+  for (char c : line) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::optional<std::string>* mod_text_field(ModDefinition& def, std::string_view key) {
+  if (key == "name") return &def.name;
+  if (key == "version") return &def.version;
+  if (key == "author") return &def.author;
+  if (key == "about") return &def.about;
+  if (key == "terms") return &def.terms;
+  if (key == "needs") return &def.needs;
+  return nullptr;
+}
+
+std::optional<std::string>* file_field(ModFileNames& files, std::string_view key) {
+  if (key == "rules") return &files.rules;
+  if (key == "art") return &files.art;
+  if (key == "ai") return &files.ai;
+  if (key == "sound") return &files.sound;
+  if (key == "eva") return &files.eva;
+  if (key == "theme") return &files.theme;
+  if (key == "battle") return &files.battle;
+  if (key == "mission") return &files.mission;
+  if (key == "mapselect") return &files.mapsel;
+  if (key == "modes") return &files.modes;
+  if (key == "mapcatalog") return &files.map_catalog;
+  if (key == "theatersuffix") return &files.theater_suffix;
+  return nullptr;
+}
+
+std::optional<std::string>* archive_field(ModArchiveNames& archives, std::string_view key) {
+  if (key == "expansionprefix") return &archives.expansion_prefix;
+  if (key == "mapprefix") return &archives.map_prefix;
+  if (key == "multiplayer") return &archives.multiplayer;
+  if (key == "theme") return &archives.theme;
+  if (key == "movieprefix") return &archives.movie_prefix;
+  return nullptr;
+}
+
+bool resource_section(std::string_view section) {
+  return section == "files" || section == "archives" || section == "extensions";
+}
+
+}  // namespace
+
+std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::string_view text) {
+  ModDefinition def;
+  std::string section;
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (const std::size_t comment = line.find(';'); comment != std::string_view::npos) line = line.substr(0, comment);
+    line = trim_unicode_whitespace(line);
+    if (line.empty()) continue;
+
+    if (line.starts_with('[')) {
+      if (line.size() == 1 || !line.ends_with(']')) return fail("A section header must end with ]");
+      section = ascii_lower(trim_unicode_whitespace(line.substr(1, line.size() - 2)));
+      if (section == "files" && !def.files) def.files.emplace();
+      if (resource_section(section)) def.declares_resources = true;
+      continue;
+    }
+
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      if (resource_section(section)) {
+        return fail(fmt::format("[{}] expected Key=value, found {}", section, quoted(line)));
+      }
+      continue;
+    }
+    const std::string key = ascii_lower(trim_unicode_whitespace(line.substr(0, equals)));
+    const std::string_view value = trim_unicode_whitespace(line.substr(equals + 1));
+
+    if (section == "mod") {
+      if (auto* field = mod_text_field(def, key)) {
+        std::string cut = first_characters(value, kMaxTextLength);
+        const bool damaged = key != "needs" && cut.find(kReplacement) != std::string::npos;
+        if (cut.empty() || damaged) {
+          field->reset();
+        } else {
+          *field = std::move(cut);
+        }
+      }
+    } else if (section == "files") {
+      if (auto* field = file_field(*def.files, key)) {
+        if (value.empty()) return fail(fmt::format("[Files] {} needs a file name", key));
+        *field = std::string(value);
+      }
+    } else if (section == "archives") {
+      if (auto* field = archive_field(def.archives, key)) *field = std::string(value);
+    } else if (section == "extensions") {
+      const std::string flag = ascii_lower(value);
+      bool enabled;
+      if (flag == "1" || flag == "yes" || flag == "true") {
+        enabled = true;
+      } else if (flag == "0" || flag == "no" || flag == "false") {
+        enabled = false;
+      } else {
+        return fail(fmt::format("[Extensions] {} must be yes or no", key));
+      }
+      if (key == "onyx") {
+        def.requires_onyx = enabled;
+      } else if (key == "zavido") {
+        def.requires_zavido = enabled;
+      } else if (enabled) {
+        return fail(fmt::format(
+            "This build does not support required extension '{}'. Use a compatible build or mod.", key));
+      }
+    }
+  }
+  return def;
+}
+
+std::expected<ModDefinition, ModDefinitionError> ModDefinition::read_file(const std::filesystem::path& path) {
+  const std::string shown = path.string();
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    return fail(fmt::format("Cannot read {}: {}", shown, util::IoError::from_errno(errno).message()));
+  }
+  const auto too_large = [&] { return fail(fmt::format("{} must be a file smaller than 64 KiB", shown)); };
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) return too_large();
+
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(fmt::format("Cannot read {}: {}", shown, util::IoError::from_errno(errno).message()));
+  // Never more than the limit and one byte, even if the file grew meanwhile.
+  std::string bytes(kMaxFileSize + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return fail(fmt::format("Cannot read {}: {}", shown, util::IoError::from_errno(error).message()));
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got > kMaxFileSize) return too_large();
+  bytes.resize(got);
+
+  auto parsed = parse(decode_lossy(bytes));
+  if (!parsed) return fail(fmt::format("{}: {}", shown, parsed.error().text));
+  return parsed;
+}
+
+std::string ModDefinition::title(std::string_view fallback) const {
+  std::string out = name ? *name : std::string(fallback);
+  if (version) out += " " + *version;
+  return out;
+}
+
+}  // namespace assets

@@ -1,0 +1,148 @@
+#include "assets/mod_definition.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using assets::ModDefinition;
+namespace fs = std::filesystem;
+
+ModDefinition parsed(std::string_view text) {
+  auto def = ModDefinition::parse(text);
+  if (!def) ADD_FAILURE() << def.error().message();
+  return def ? *def : ModDefinition{};
+}
+
+std::string failure(std::string_view text) {
+  auto def = ModDefinition::parse(text);
+  return def ? "parsed" : def.error().message();
+}
+
+TEST(ModDefinition, ModSectionTexts) {
+  const ModDefinition def = parsed(
+      "\xEF\xBB\xBF\xEF\xBB\xBF[Mod]\r\n"
+      "Name = My Mod ; comment\r\n"
+      "VERSION=1.2\n"
+      "author=A;B\n"
+      "hello\n"
+      "unknown=ignored\n"
+      "[other]\n"
+      "name=not this one\n");
+  EXPECT_EQ(def.name, "My Mod");
+  EXPECT_EQ(def.version, "1.2");
+  EXPECT_EQ(def.author, "A");
+  EXPECT_FALSE(def.about);
+  EXPECT_FALSE(def.declares_resources);
+  EXPECT_FALSE(def.files);
+  EXPECT_EQ(def.title("MyMod"), "My Mod 1.2");
+  EXPECT_EQ(ModDefinition{}.title("MyMod"), "MyMod");
+}
+
+TEST(ModDefinition, TextsAreCutClearedAndCheckedForDamage) {
+  std::string long_name(400, 'n');
+  EXPECT_EQ(parsed("[mod]\nname=" + long_name).name->size(), 300u);
+  std::string accents;
+  for (int i = 0; i < 301; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(parsed("[MOD]\nname=" + accents).name->size(), 600u);
+  EXPECT_FALSE(parsed("[mod]\nname=First\nname=\n").name);
+  const ModDefinition damaged = parsed("[mod]\nname=Bad\xEF\xBF\xBD\nneeds=Bad\xEF\xBF\xBD\n");
+  EXPECT_FALSE(damaged.name);
+  EXPECT_EQ(damaged.needs, "Bad\xEF\xBF\xBD");
+}
+
+TEST(ModDefinition, ResourceSections) {
+  const ModDefinition empty_files = parsed("[files]\n");
+  EXPECT_TRUE(empty_files.declares_resources);
+  ASSERT_TRUE(empty_files.files);
+  EXPECT_FALSE(empty_files.files->rules);
+
+  const ModDefinition def = parsed(
+      "[Files]\nRules=myrules.ini\nMapSelect=mymapsel.ini\nMapCatalog=maps.pkt\nTheaterSuffix=md\nother=\n"
+      "[archives]\nExpansionPrefix=xmd\nTheme=\n"
+      "[extensions]\nonyx=Yes\nzavido=0\nhelios=no\n");
+  ASSERT_TRUE(def.files);
+  EXPECT_EQ(def.files->rules, "myrules.ini");
+  EXPECT_EQ(def.files->mapsel, "mymapsel.ini");
+  EXPECT_EQ(def.files->map_catalog, "maps.pkt");
+  EXPECT_EQ(def.files->theater_suffix, "md");
+  EXPECT_EQ(def.archives.expansion_prefix, "xmd");
+  EXPECT_EQ(def.archives.theme, "");  // kept for the archive-name validation
+  EXPECT_FALSE(def.archives.map_prefix);
+  EXPECT_TRUE(def.requires_onyx);
+  EXPECT_FALSE(def.requires_zavido);
+  EXPECT_TRUE(parsed("[extensions]\n").declares_resources);
+  EXPECT_TRUE(parsed("[ARCHIVES]").declares_resources);
+}
+
+TEST(ModDefinition, ParseFailures) {
+  struct Case {
+    std::string_view text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"[mod", "A section header must end with ]"},
+      {"[", "A section header must end with ]"},
+      {"[Files]\nhello \"x\"\\", "[files] expected Key=value, found \"hello \\\"x\\\"\\\\\""},
+      {"[archives]\nhello\tworld", "[archives] expected Key=value, found \"hello\\tworld\""},
+      {"[files]\nrules=", "[Files] rules needs a file name"},
+      {"[extensions]\nonyx=on", "[Extensions] onyx must be yes or no"},
+      {"[extensions]\nhelios=1", "This build does not support required extension 'helios'. Use a compatible build or mod."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure(c.text), c.message) << c.text;
+}
+
+enum class Setting { Off, On, Auto };
+
+TEST(ModDefinition, EffectiveExtensionSettings) {
+  using assets::effective_extension;
+  EXPECT_EQ(effective_extension(false, Setting::Off, "Onyx"), Setting::Off);
+  EXPECT_EQ(effective_extension(false, Setting::Auto, "Onyx"), Setting::Auto);
+  EXPECT_EQ(effective_extension(true, Setting::Auto, "Onyx"), Setting::On);
+  EXPECT_EQ(effective_extension(true, Setting::On, "Zavido"), Setting::On);
+  auto refused = effective_extension(true, Setting::Off, "Zavido");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "This mod requires Zavido. Set Zavido to Auto or On in Options, restart, and choose the mod again.");
+}
+
+class ModFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tilmark_mod_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path write(const std::string& name, const std::string& contents) {
+    std::ofstream(dir_ / name, std::ios::binary) << contents;
+    return dir_ / name;
+  }
+  fs::path dir_;
+};
+
+TEST_F(ModFileTest, ReadsFilesUpTo64KiB) {
+  auto def = ModDefinition::read_file(write("MOD.INI", "[mod]\nname=Caf\xE9 Mod\nneeds=\xFF\n"));
+  ASSERT_TRUE(def) << def.error().message();
+  EXPECT_FALSE(def->name);  // an invalid byte turns into U+FFFD, which drops the name
+  EXPECT_EQ(def->needs, "\xEF\xBF\xBD");
+
+  std::string exact = "[mod]\nname=x\n";
+  exact.resize(65536, ' ');
+  EXPECT_TRUE(ModDefinition::read_file(write("exact.ini", exact)));
+  const fs::path big = write("big.ini", exact + " ");
+  EXPECT_EQ(ModDefinition::read_file(big).error().message(), big.string() + " must be a file smaller than 64 KiB");
+  fs::create_directory(dir_ / "mod.ini");
+  EXPECT_EQ(ModDefinition::read_file(dir_ / "mod.ini").error().message(),
+            (dir_ / "mod.ini").string() + " must be a file smaller than 64 KiB");
+  EXPECT_EQ(ModDefinition::read_file(dir_ / "none.ini").error().message(),
+            "Cannot read " + (dir_ / "none.ini").string() + ": No such file or directory (os error 2)");
+  const fs::path broken = write("broken.ini", "[files]\nrules=\n");
+  EXPECT_EQ(ModDefinition::read_file(broken).error().message(), broken.string() + ": [Files] rules needs a file name");
+}
+
+}  // namespace
