@@ -47,4 +47,16 @@ TEST(PluralRules, FormsInCldrOrder) {
   EXPECT_EQ(i18n::plural_rules("not a tag").forms(), (V{F::Other}));
 }
 
+TEST(PluralRules, CachedRulesAgreeBeyondTheCacheSize) {
+  const char* tags[] = {"en", "ru", "ar", "es", "pt-BR", "ja", "de", "fr", "pl", "cy", "ga", "ru", "en", "xx"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* tag : tags) {
+      for (std::uint64_t n : {0u, 1u, 2u, 3u, 5u, 11u, 21u, 101u, 1000000u}) {
+        EXPECT_EQ(i18n::cached_plural_rules(tag).select({n}), i18n::plural_rules(tag).select({n})) << tag << n;
+      }
+      EXPECT_EQ(i18n::cached_plural_rules(tag).forms(), i18n::plural_rules(tag).forms()) << tag;
+    }
+  }
+}
+
 }  // namespace

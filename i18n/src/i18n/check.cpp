@@ -134,7 +134,7 @@ CheckReport check(std::string_view file_name, std::string_view file_text) {
   for (const Entry& entry : file.entries) texts.push_back(entry.text);
   report.right_to_left = reads_right_to_left(texts);
 
-  Groups english_groups(english.entries);
+  static const Groups english_groups(english.entries);
   Groups file_groups(file.entries);
   report.total = english_groups.all().size();
 

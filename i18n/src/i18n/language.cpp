@@ -19,7 +19,7 @@ Language Language::from_file(std::string_view tag, std::string_view text) {
 
 const std::string* Language::plural(std::string_view key, PluralOperands operands) const {
   if (strings.empty()) return nullptr;
-  PluralForm form = plural_rules(is_pseudo() ? std::string_view("en") : std::string_view(tag)).select(operands);
+  PluralForm form = cached_plural_rules(is_pseudo() ? std::string_view("en") : std::string_view(tag)).select(operands);
 
   std::string formed(key);
   formed.push_back('[');

@@ -1,6 +1,8 @@
 #include "i18n/plural_rules.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -89,6 +91,20 @@ PluralRules plural_rules(std::string_view tag) {
   auto impl = std::make_unique<PluralRules::Impl>();
   impl->rules = rules_for_tag(tag);
   return PluralRules(std::move(impl));
+}
+
+const PluralRules& cached_plural_rules(std::string_view tag) {
+  // Most recently used first; a handful of tags are in use at a time.
+  constexpr std::size_t kCapacity = 8;
+  thread_local std::vector<std::pair<std::string, PluralRules>> cache;
+  auto hit = std::find_if(cache.begin(), cache.end(), [&](const auto& entry) { return entry.first == tag; });
+  if (hit == cache.end()) {
+    if (cache.size() == kCapacity) cache.pop_back();
+    cache.emplace(cache.begin(), std::string(tag), plural_rules(tag));
+  } else if (hit != cache.begin()) {
+    std::rotate(cache.begin(), hit, hit + 1);
+  }
+  return cache.front().second;
 }
 
 }  // namespace i18n

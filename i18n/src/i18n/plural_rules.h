@@ -34,6 +34,10 @@ class PluralRules {
   explicit PluralRules(std::unique_ptr<Impl> impl);
   friend PluralRules plural_rules(std::string_view tag);
 
+// The same rules from a small per-thread cache, for lookups made many times
+// a frame. The reference stays valid until the thread's next call.
+const PluralRules& cached_plural_rules(std::string_view tag);
+
   std::unique_ptr<Impl> impl_;
   std::vector<PluralForm> forms_;
 };
@@ -42,5 +46,9 @@ class PluralRules {
 // language, else the root rules (other for every number). A tag that is not a
 // language identifier gets the root rules. Never fails.
 PluralRules plural_rules(std::string_view tag);
+
+// The same rules from a small per-thread cache, for lookups made many times
+// a frame. The reference stays valid until the thread's next call.
+const PluralRules& cached_plural_rules(std::string_view tag);
 
 }  // namespace i18n
