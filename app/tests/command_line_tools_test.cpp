@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "app/build_identity.h"
+#include "i18n/english_catalog.h"
 
 namespace {
 
@@ -72,7 +77,7 @@ TEST(OneShotTools, OnlyTheFirstArgumentIsTheFlag) {
 }
 
 TEST(OneShotTools, ToolsNotYetServedFailWithoutPrinting) {
-  for (std::string flag : {"--replay-verify", "--check-game-data", "--check-language", "--probe", "--generate-map"}) {
+  for (std::string flag : {"--replay-verify", "--check-game-data", "--probe", "--generate-map"}) {
     std::string out;
     ToolAnswer answer = run({flag}, &out);
     ASSERT_TRUE(answer.has_value()) << flag;
@@ -80,6 +85,98 @@ TEST(OneShotTools, ToolsNotYetServedFailWithoutPrinting) {
     EXPECT_EQ(answer->error().message(), flag + " is not built yet");
     EXPECT_TRUE(out.empty());
   }
+}
+
+// A private folder for the files of one test, removed afterwards.
+class LanguageCheckTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::filesystem::temp_directory_path() /
+              (std::string("tilmark-language-check-") + info->name() + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string write(const std::string& name, std::string_view bytes) {
+    std::filesystem::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(LanguageCheckTool, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--check-language"}, "usage: tilmark --check-language <tilmark.<tag>.ini>"},
+      {{"--check-language", "a.ini", "b.ini"}, "--check-language takes one file"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ToolAnswer answer = run(c.args, &out);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->has_value());
+    EXPECT_EQ(answer->error().message(), c.message);
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST_F(LanguageCheckTool, UnreadableOrNotUtf8FileIsAnErrorNamingIt) {
+  std::string missing = (folder_ / "tilmark.de.ini").string();
+  std::string out;
+  ToolAnswer answer = run({"--check-language", missing}, &out);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_FALSE(answer->has_value());
+  EXPECT_EQ(answer->error().message(), "read " + missing + ": No such file or directory (os error 2)");
+  EXPECT_TRUE(out.empty());
+
+  answer = run({"--check-language", folder_.string()}, &out);
+  ASSERT_FALSE(answer->has_value());
+  EXPECT_TRUE(answer->error().message().starts_with("read " + folder_.string() + ": ")) << answer->error().message();
+
+  std::string latin1 = write("tilmark.fr.ini", "[Strings]\nTILM:Download=T\xE9l\xE9" "charger\n");
+  answer = run({"--check-language", latin1}, &out);
+  ASSERT_FALSE(answer->has_value());
+  EXPECT_EQ(answer->error().message(), latin1 + " is not UTF-8 text");
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(LanguageCheckTool, CompleteFileEndsWithStatusZero) {
+  std::string path = write("tilmark.en.ini", i18n::english_catalog_text());
+  std::string out;
+  ToolAnswer answer = run({"--check-language", path}, &out);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_EQ(**answer, 0);
+  EXPECT_EQ(out,
+            "tilmark.en.ini: English (en), plural forms one, other\n"
+            "1273 of 1273 TILM texts translated\n"
+            "\n"
+            "Complete.\n");
+}
+
+TEST_F(LanguageCheckTool, IncompleteFileEndsWithStatusOne) {
+  std::string path = write("TILMARK.pt-BR.INI", "[Language]\nName=Português (Brasil)\n[Strings]\nTILM:Download=Baixar\n");
+  std::string out;
+  ToolAnswer answer = run({"--check-language", path}, &out);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->has_value());
+  EXPECT_EQ(**answer, 1);
+  EXPECT_TRUE(out.starts_with("TILMARK.pt-BR.INI: Português (Brasil) (pt-BR), plural forms one, many, other\n"
+                              "1 of 1273 TILM texts translated\n\nUntranslated, with the English (1272):\n"))
+      << out.substr(0, 300);
+  EXPECT_EQ(out.back(), '\n');
+
+  // A name without a tag gives the one-line report, and status 1.
+  path = write("de.ini", "[Strings]\n");
+  answer = run({"--check-language", path}, &out);
+  EXPECT_EQ(**answer, 1);
+  EXPECT_EQ(out, "de.ini: name a language file tilmark.<tag>.ini, with a language tag such as de, pt-BR or zh-CN\n");
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "app/frontend/command_line_tools.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
 #include "app/build_identity.h"
+#include "i18n/check.h"
+#include "i18n/text.h"
+#include "util/io_error.h"
 
 namespace app::frontend {
 namespace {
@@ -10,6 +18,21 @@ bool claims(Args args, std::string_view flag) { return !args.empty() && args.fro
 ToolAnswer not_built(Args args, std::string_view flag) {
   if (!claims(args, flag)) return std::nullopt;
   return util::Result<int>(util::fail("{} is not built yet", flag));
+}
+
+// The whole file, or the platform's error.
+std::expected<std::string, util::IoError> read_file(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return std::unexpected(util::IoError::from_errno(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  while (true) {
+    std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) return std::unexpected(util::IoError::from_errno(errno));
+  return bytes;
 }
 
 }  // namespace
@@ -25,7 +48,22 @@ ToolAnswer try_replay_verify(Args args, std::ostream&) { return not_built(args, 
 
 ToolAnswer try_game_data_check(Args args, std::ostream&) { return not_built(args, "--check-game-data"); }
 
-ToolAnswer try_language_check(Args args, std::ostream&) { return not_built(args, "--check-language"); }
+ToolAnswer try_language_check(Args args, std::ostream& out) {
+  if (!claims(args, "--check-language")) return std::nullopt;
+  if (args.size() < 2) return util::Result<int>(util::fail("usage: tilmark --check-language <tilmark.<tag>.ini>"));
+  if (args.size() > 2) return util::Result<int>(util::fail("--check-language takes one file"));
+
+  const std::string& path = args[1];
+  auto bytes = util::with_context(read_file(path), "read {}", path);
+  if (!bytes) return util::Result<int>(std::unexpected(std::move(bytes.error())));
+  if (!i18n::is_valid_utf8(*bytes)) return util::Result<int>(util::fail("{} is not UTF-8 text", path));
+
+  std::string name = i18n::to_utf8_lossy(std::filesystem::path(path).filename().native());
+  i18n::CheckReport report = i18n::check(name, *bytes);
+  out << report.text();
+  out.flush();
+  return util::Result<int>(report.complete() ? 0 : 1);
+}
 
 ToolAnswer try_version(Args args, std::ostream& out) {
   if (!claims(args, "--version")) return std::nullopt;

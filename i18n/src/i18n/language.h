@@ -1,0 +1,35 @@
+#pragma once
+
+// One interface language: its tag, its display name and its labelled texts.
+// Immutable once built and shared between the catalog and its readers.
+
+#include <string>
+#include <string_view>
+
+#include "i18n/plural_rules.h"
+#include "i18n/string_map.h"
+
+namespace i18n {
+
+inline constexpr std::string_view kPseudoTag = "qps-ploc";
+
+struct Language {
+  std::string tag;       // as spelled where the language came from, such as pt-BR
+  std::string name;      // the catalog's [Language] Name, else the tag
+  StringMap strings;     // Entry::key -> text; of two entries with one key the later wins
+  bool right_to_left = false;
+
+  // Parses a catalog text; its problem lines are dropped here (the language
+  // check reports them).
+  static Language from_file(std::string_view tag, std::string_view text);
+
+  // The pseudo-language's tag is exactly "qps-ploc" (case matters).
+  bool is_pseudo() const { return tag == kPseudoTag; }
+
+  // The text of a counted key (already upper-cased) for a number: the form
+  // the language's rules choose (the pseudo-language follows "en"), else
+  // KEY[other], else the plain KEY; null when none is there.
+  const std::string* plural(std::string_view key, PluralOperands operands) const;
+};
+
+}  // namespace i18n
