@@ -206,8 +206,13 @@ TEST_P(ParallelOps, NestedOperationsRunInlineOnTheCallingThreadAndGiveTheSameRes
 }
 
 TEST_P(ParallelOps, AFailureOnAHelperReachesTheCallerAfterEveryTakerFinished) {
-  if (GetParam().helpers == 0) GTEST_SKIP();
   const std::thread::id caller = std::this_thread::get_id();
+  if (GetParam().helpers == 0) {
+    // Without helpers every call runs on the calling thread.
+    auto out = parallel::map_indices(5000, [&](std::size_t) { return std::this_thread::get_id() == caller ? 1 : 0; });
+    EXPECT_EQ(out, std::vector<int>(5000, 1));
+    return;
+  }
   std::atomic<bool> helper_failed{false};
   std::atomic<int> in_flight{0};
   try {

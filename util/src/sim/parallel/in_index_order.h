@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -78,7 +79,9 @@ std::vector<T> in_index_order(std::vector<Taken<T>> records) {
     std::uint64_t& cursor = table[run_total + entry.position].count;
     const std::uint64_t left = items.size() - cursor;
     const std::uint64_t moved = std::min(entry.count, left);
-    for (std::uint64_t i = 0; i < moved; ++i) result.push_back(std::move(items[cursor + i]));
+    const auto from = items.begin() + static_cast<std::ptrdiff_t>(cursor);
+    result.insert(result.end(), std::make_move_iterator(from),
+                  std::make_move_iterator(from + static_cast<std::ptrdiff_t>(moved)));
     cursor += moved;
   }
   return result;
