@@ -66,7 +66,7 @@ TEST_P(ParallelOps, MappingOperationsGiveTheSequentialResult) {
       if (mix(i) % 5 == 0) selected.push_back(i);
     }
     const auto by_value = [](std::uint64_t x) { return mix(x); };
-    EXPECT_EQ(parallel::map(std::span<const std::uint64_t>(input), by_value), mapped) << n;
+    EXPECT_EQ(parallel::map(input, by_value), mapped) << n;
     EXPECT_EQ(parallel::map_indices(n, [&](std::size_t i) { return mix(input[i]); }), mapped) << n;
     EXPECT_EQ(parallel::filter_map_indices(n,
                                            [](std::size_t i) -> std::optional<std::string> {
@@ -133,7 +133,7 @@ TEST_P(ParallelOps, ForEachMutTouchesEveryElementOnce) {
   for (std::size_t n : {std::size_t{100}, std::size_t{1000}, std::size_t{70000}}) {
     std::vector<int> values(n);
     std::iota(values.begin(), values.end(), 0);
-    parallel::for_each_mut(std::span<int>(values), [](int& v) { v = v * 2 + 1; });
+    parallel::for_each_mut(values, [](int& v) { v = v * 2 + 1; });
     for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(values[i], static_cast<int>(i) * 2 + 1) << n;
   }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -30,7 +31,16 @@ namespace sim::parallel {
 // map_in_order_then_filter_map_indices, which have no such threshold).
 inline constexpr std::size_t kPoolThreshold = 256;
 
+// A read-only contiguous array: a vector, an array or a span.
+template <class Items>
+concept InputArray = std::ranges::contiguous_range<Items> && std::ranges::sized_range<Items>;
+
 namespace detail {
+
+template <class Items>
+auto as_span(const Items& items) {
+  return std::span<const std::ranges::range_value_t<Items>>(std::ranges::data(items), std::ranges::size(items));
+}
 
 struct NoRecord {};
 
@@ -79,9 +89,10 @@ inline void check_element(std::size_t index, std::size_t len) {
 }  // namespace detail
 
 // One result per element, in element order.
-template <class T, class F>
-auto map(std::span<const T> items, const F& f) -> std::vector<std::invoke_result_t<const F&, const T&>> {
+template <InputArray Items, class F, class T = std::ranges::range_value_t<Items>>
+auto map(const Items& input, const F& f) -> std::vector<std::invoke_result_t<const F&, const T&>> {
   using R = std::invoke_result_t<const F&, const T&>;
+  const std::span<const T> items = detail::as_span(input);
   if (items.size() < kPoolThreshold) {
     std::vector<R> out;
     out.reserve(items.size());
@@ -99,10 +110,10 @@ auto map(std::span<const T> items, const F& f) -> std::vector<std::invoke_result
 // As map, each taker passing its own scratch value to every call it makes:
 // the calling thread the value given, each helper a copy of it made before
 // any call ran.
-template <class T, class S, class F>
-auto map_with(std::span<const T> items, S scratch, const F& f)
-    -> std::vector<std::invoke_result_t<const F&, S&, const T&>> {
+template <InputArray Items, class S, class F, class T = std::ranges::range_value_t<Items>>
+auto map_with(const Items& input, S scratch, const F& f) -> std::vector<std::invoke_result_t<const F&, S&, const T&>> {
   using R = std::invoke_result_t<const F&, S&, const T&>;
+  const std::span<const T> items = detail::as_span(input);
   if (items.size() < kPoolThreshold) {
     std::vector<R> out;
     out.reserve(items.size());
@@ -165,11 +176,11 @@ std::vector<std::size_t> select_indices(std::size_t n, const F& f) {
 // Two stages in one hand-out: the elements of `items` one claim each, in
 // element order of claim, then the indices 0..m in chunks. Returns one
 // first-stage result per element and the present second-stage results.
-template <class T, class F1, class F2>
-auto map_in_order_then_filter_map_indices(std::span<const T> items, std::size_t m, const F1& first,
-                                          const F2& second)
+template <InputArray Items, class F1, class F2, class T = std::ranges::range_value_t<Items>>
+auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, const F1& first, const F2& second)
     -> std::pair<std::vector<std::invoke_result_t<const F1&, const T&>>,
                  std::vector<typename std::invoke_result_t<const F2&, std::size_t>::value_type>> {
+  const std::span<const T> items = detail::as_span(input);
   using A = std::invoke_result_t<const F1&, const T&>;
   using B = typename std::invoke_result_t<const F2&, std::size_t>::value_type;
   struct Record {
@@ -286,8 +297,11 @@ class LockedChunks {
 
 // Calls the function once on every element; it writes only the element it
 // is given.
-template <class T, class F>
-void for_each_mut(std::span<T> items, const F& f) {
+template <std::ranges::contiguous_range Items, class F>
+  requires std::ranges::sized_range<Items>
+void for_each_mut(Items& input, const F& f) {
+  const std::span items(std::ranges::data(input), std::ranges::size(input));
+  using T = typename decltype(items)::element_type;
   if (items.size() < kPoolThreshold) {
     for (T& item : items) std::invoke(f, item);
     return;
