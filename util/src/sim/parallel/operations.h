@@ -1,0 +1,348 @@
+#pragma once
+
+// The parallel operations. Each runs the caller's function for every input on
+// the worker pool and returns what one thread visiting the inputs in index
+// order would have returned. The function must be callable from several
+// threads at once: it reads shared state nobody writes meanwhile and returns
+// its result. A failure (an exception) thrown by it is raised again on the
+// calling thread once every taker has finished; no partial result remains.
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "sim/parallel/in_index_order.h"
+#include "sim/parallel/takes.h"
+#include "sim/parallel/worker_pool.h"
+#include "util/panic.h"
+
+namespace sim::parallel {
+
+// Inputs below this size never touch the pool (except map_indices and
+// map_in_order_then_filter_map_indices, which have no such threshold).
+inline constexpr std::size_t kPoolThreshold = 256;
+
+// A read-only contiguous array: a vector, an array or a span.
+template <class Items>
+concept InputArray = std::ranges::contiguous_range<Items> && std::ranges::sized_range<Items>;
+
+namespace detail {
+
+template <class Items>
+auto as_span(const Items& items) {
+  return std::span<const std::ranges::range_value_t<Items>>(std::ranges::data(items), std::ranges::size(items));
+}
+
+struct NoRecord {};
+
+struct NeverDone {
+  bool done() const { return false; }
+};
+
+template <class Item>
+struct NewTaken {
+  std::size_t capacity;
+  Taken<Item> operator()() const {
+    Taken<Item> taken;
+    taken.items.reserve(capacity);
+    return taken;
+  }
+};
+
+// Runs `step(scratch, index, items)` for every index of a claim and records
+// the run when it produced items.
+template <class Step>
+struct VisitSteps : NeverDone {
+  Step step;
+  template <class Scratch, class Item>
+  void operator()(Scratch& scratch, IndexRange range, Taken<Item>& taken) const {
+    const std::size_t before = taken.items.size();
+    for (std::size_t i = range.begin; i < range.end; ++i) step(scratch, i, taken.items);
+    if (taken.items.size() != before) taken.runs.push_back({range.begin, taken.items.size() - before});
+  }
+};
+
+// The one-stage operations: the hand-out of the takers, then the merge.
+template <class Item, class Scratch, class Step>
+std::vector<Item> take_and_merge(std::size_t n, bool filtered, Scratch& scratch, const Step& step) {
+  const PoolContext context = PoolContext::current();
+  Claims claims(Takes::chunked(n, context.threads));
+  const NewTaken<Item> new_record{filtered ? capacity_filtered(n, context.threads)
+                                           : capacity_per_index(n, context.threads)};
+  const VisitSteps<const Step&> visit{{}, step};
+  return in_index_order(take_all<Taken<Item>>(context, claims, scratch, new_record, visit));
+}
+
+inline void check_element(std::size_t index, std::size_t len) {
+  util::check_invariant(index < len, "a parallel map's index lies inside its input");
+}
+
+}  // namespace detail
+
+// One result per element, in element order.
+template <InputArray Items, class F, class T = std::ranges::range_value_t<Items>>
+auto map(const Items& input, const F& f) -> std::vector<std::invoke_result_t<const F&, const T&>> {
+  using R = std::invoke_result_t<const F&, const T&>;
+  const std::span<const T> items = detail::as_span(input);
+  if (items.size() < kPoolThreshold) {
+    std::vector<R> out;
+    out.reserve(items.size());
+    for (const T& item : items) out.push_back(std::invoke(f, item));
+    return out;
+  }
+  NoScratch scratch;
+  auto step = [&](NoScratch&, std::size_t i, std::vector<R>& out) {
+    detail::check_element(i, items.size());
+    out.push_back(std::invoke(f, items[i]));
+  };
+  return detail::take_and_merge<R>(items.size(), false, scratch, step);
+}
+
+// As map, each taker passing its own scratch value to every call it makes:
+// the calling thread the value given, each helper a copy of it made before
+// any call ran.
+template <InputArray Items, class S, class F, class T = std::ranges::range_value_t<Items>>
+auto map_with(const Items& input, S scratch, const F& f) -> std::vector<std::invoke_result_t<const F&, S&, const T&>> {
+  using R = std::invoke_result_t<const F&, S&, const T&>;
+  const std::span<const T> items = detail::as_span(input);
+  if (items.size() < kPoolThreshold) {
+    std::vector<R> out;
+    out.reserve(items.size());
+    for (const T& item : items) out.push_back(std::invoke(f, scratch, item));
+    return out;
+  }
+  auto step = [&](S& own, std::size_t i, std::vector<R>& out) {
+    detail::check_element(i, items.size());
+    out.push_back(std::invoke(f, own, items[i]));
+  };
+  return detail::take_and_merge<R>(items.size(), false, scratch, step);
+}
+
+// One result per index of 0..n, in index order. No small-input route: up to
+// 32 indices are one chunk, which enlists no helper.
+template <class F>
+auto map_indices(std::size_t n, const F& f) -> std::vector<std::invoke_result_t<const F&, std::size_t>> {
+  using R = std::invoke_result_t<const F&, std::size_t>;
+  NoScratch scratch;
+  auto step = [&](NoScratch&, std::size_t i, std::vector<R>& out) { out.push_back(std::invoke(f, i)); };
+  return detail::take_and_merge<R>(n, false, scratch, step);
+}
+
+// The results present for the indices of 0..n, in increasing index order.
+template <class F>
+auto filter_map_indices(std::size_t n, const F& f)
+    -> std::vector<typename std::invoke_result_t<const F&, std::size_t>::value_type> {
+  using R = typename std::invoke_result_t<const F&, std::size_t>::value_type;
+  if (n < kPoolThreshold) {
+    std::vector<R> out;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (auto result = std::invoke(f, i)) out.push_back(std::move(*result));
+    }
+    return out;
+  }
+  NoScratch scratch;
+  auto step = [&](NoScratch&, std::size_t i, std::vector<R>& out) {
+    if (auto result = std::invoke(f, i)) out.push_back(std::move(*result));
+  };
+  return detail::take_and_merge<R>(n, true, scratch, step);
+}
+
+// The indices of 0..n whose flag is true, increasing.
+template <class F>
+std::vector<std::size_t> select_indices(std::size_t n, const F& f) {
+  if (n < kPoolThreshold) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::invoke(f, i)) out.push_back(i);
+    }
+    return out;
+  }
+  NoScratch scratch;
+  auto step = [&](NoScratch&, std::size_t i, std::vector<std::size_t>& out) {
+    if (std::invoke(f, i)) out.push_back(i);
+  };
+  return detail::take_and_merge<std::size_t>(n, true, scratch, step);
+}
+
+// Two stages in one hand-out: the elements of `items` one claim each, in
+// element order of claim, then the indices 0..m in chunks. Returns one
+// first-stage result per element and the present second-stage results.
+template <InputArray Items, class F1, class F2, class T = std::ranges::range_value_t<Items>>
+auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, const F1& first, const F2& second)
+    -> std::pair<std::vector<std::invoke_result_t<const F1&, const T&>>,
+                 std::vector<typename std::invoke_result_t<const F2&, std::size_t>::value_type>> {
+  const std::span<const T> items = detail::as_span(input);
+  using A = std::invoke_result_t<const F1&, const T&>;
+  using B = typename std::invoke_result_t<const F2&, std::size_t>::value_type;
+  struct Record {
+    Taken<A> first;
+    Taken<B> second;
+  };
+  const std::size_t a = items.size();
+  const PoolContext context = PoolContext::current();
+  util::check_invariant(a <= std::numeric_limits<std::size_t>::max() - m, "a two-stage parallel pass counts its indices in a size value");
+  Claims claims(Takes{a + m, a, chunk_size(m, context.threads)});
+  const std::size_t first_capacity = capacity_per_index(a, context.threads);
+  const std::size_t second_capacity = capacity_filtered(m, context.threads);
+  auto new_record = [&] {
+    Record record;
+    record.first.items.reserve(first_capacity);
+    record.second.items.reserve(second_capacity);
+    return record;
+  };
+  struct Visit : detail::NeverDone {
+    std::span<const T> items;
+    const F1& first;
+    const F2& second;
+    void operator()(NoScratch&, IndexRange range, Record& record) const {
+      const std::size_t a = items.size();
+      if (range.begin < a) {
+        for (std::size_t k = range.begin; k < range.end; ++k) {
+          detail::check_element(k, a);
+          record.first.items.push_back(std::invoke(first, items[k]));
+        }
+        record.first.runs.push_back({range.begin, range.end - range.begin});
+        return;
+      }
+      const std::size_t before = record.second.items.size();
+      for (std::size_t j = range.begin - a; j < range.end - a; ++j) {
+        if (auto result = std::invoke(second, j)) record.second.items.push_back(std::move(*result));
+      }
+      if (record.second.items.size() != before) {
+        record.second.runs.push_back({range.begin - a, record.second.items.size() - before});
+      }
+    }
+  };
+  const Visit visit{{}, items, first, second};
+  NoScratch scratch;
+  std::vector<Record> records = take_all<Record>(context, claims, scratch, new_record, visit);
+  std::vector<Taken<A>> firsts;
+  std::vector<Taken<B>> seconds;
+  firsts.reserve(records.size());
+  seconds.reserve(records.size());
+  for (Record& record : records) {
+    firsts.push_back(std::move(record.first));
+    seconds.push_back(std::move(record.second));
+  }
+  return {in_index_order(std::move(firsts)), in_index_order(std::move(seconds))};
+}
+
+// Whether the flag is true for some index of 0..n. From 256 indices on the
+// function may also run for indices past the first that passes.
+template <class F>
+bool any_index(std::size_t n, const F& f) {
+  if (n < kPoolThreshold) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::invoke(f, i)) return true;
+    }
+    return false;
+  }
+  const PoolContext context = PoolContext::current();
+  Claims claims(Takes::chunked(n, context.threads));
+  std::atomic<bool> found{false};
+  struct Visit {
+    const F& f;
+    std::atomic<bool>& found;
+    bool done() const { return found.load(std::memory_order_relaxed); }
+    void operator()(NoScratch&, IndexRange range, detail::NoRecord&) const {
+      for (std::size_t i = range.begin; i < range.end; ++i) {
+        if (std::invoke(f, i)) {
+          found.store(true, std::memory_order_relaxed);
+          return;
+        }
+      }
+    }
+  };
+  const Visit visit{f, found};
+  NoScratch scratch;
+  auto new_record = [] { return detail::NoRecord{}; };
+  take_all<detail::NoRecord>(context, claims, scratch, new_record, visit);
+  return found.load(std::memory_order_relaxed);
+}
+
+namespace detail {
+
+// Consecutive chunks of an array handed out under one lock.
+class LockedChunks {
+ public:
+  explicit LockedChunks(const Takes& takes) : takes_(takes) {}
+  std::optional<IndexRange> next() {
+    std::lock_guard lock(mutex_);
+    std::optional<IndexRange> range = takes_.range(cursor_);
+    if (range) ++cursor_;
+    return range;
+  }
+  bool left() {
+    std::lock_guard lock(mutex_);
+    return takes_.left_from(cursor_);
+  }
+  std::size_t count() const { return takes_.count(); }
+
+ private:
+  Takes takes_;
+  std::mutex mutex_;
+  std::size_t cursor_ = 0;
+};
+
+}  // namespace detail
+
+// Calls the function once on every element; it writes only the element it
+// is given.
+template <std::ranges::contiguous_range Items, class F>
+  requires std::ranges::sized_range<Items>
+void for_each_mut(Items& input, const F& f) {
+  const std::span items(std::ranges::data(input), std::ranges::size(input));
+  using T = typename decltype(items)::element_type;
+  if (items.size() < kPoolThreshold) {
+    for (T& item : items) std::invoke(f, item);
+    return;
+  }
+  const PoolContext context = PoolContext::current();
+  detail::LockedChunks chunks(Takes::chunked(items.size(), context.threads));
+  struct Visit : detail::NeverDone {
+    std::span<T> items;
+    const F& f;
+    void operator()(NoScratch&, IndexRange range, detail::NoRecord&) const {
+      for (std::size_t i = range.begin; i < range.end; ++i) {
+        detail::check_element(i, items.size());
+        std::invoke(f, items[i]);
+      }
+    }
+  };
+  const Visit visit{{}, items, f};
+  NoScratch scratch;
+  auto new_record = [] { return detail::NoRecord{}; };
+  take_all<detail::NoRecord>(context, chunks, scratch, new_record, visit);
+}
+
+// Runs the first action on the pool and the second on the calling thread,
+// returns when both are done and raises again a failure of either.
+template <class A, class B>
+void alongside(A&& first, B&& second) {
+  const PoolContext context = PoolContext::current();
+  Scope scope(*context.pool);
+  scope.spawn([&first] { std::invoke(first); });
+  try {
+    std::invoke(second);
+  } catch (...) {
+    scope.record_failure(std::current_exception());
+  }
+  scope.wait();
+}
+
+// Destroys the value on the pool and returns at once.
+template <class T>
+void drop_on_pool(T value) {
+  PoolContext::current().pool->spawn([held = std::optional<T>(std::move(value))]() mutable { held.reset(); });
+}
+
+}  // namespace sim::parallel

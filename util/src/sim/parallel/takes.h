@@ -1,0 +1,201 @@
+#pragma once
+
+// The chunk hand-out of one parallel operation: the index range is cut into
+// chunks, the calling thread and the helpers enlisted for this operation
+// claim chunk numbers from one shared counter until none are left, and each
+// taker keeps its own record. Which taker ran which chunk never shows in the
+// result: the records are merged in index order afterwards.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "sim/parallel/worker_pool.h"
+#include "util/panic.h"
+
+namespace sim::parallel {
+
+// A half-open range of indices.
+struct IndexRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  friend bool operator==(const IndexRange&, const IndexRange&) = default;
+};
+
+// The chunk plan: claims below `chunked_from` yield one index each, later
+// claims yield chunks of `chunk` indices.
+struct Takes {
+  std::size_t len = 0;
+  std::size_t chunked_from = 0;
+  std::size_t chunk = 0;
+
+  // The plan for n indices on a pool of `threads` threads: chunks of
+  // max(32, n / (16 * threads + 16)) indices, about 16 per taker.
+  static Takes chunked(std::size_t n, std::size_t threads);
+  // The same on the pool the calling thread's operations run on.
+  static Takes chunked(std::size_t n);
+
+  // The number of claims that yield indices.
+  std::size_t count() const;
+  // The indices of claim k, or nothing past the end.
+  std::optional<IndexRange> range(std::size_t k) const;
+  bool left_from(std::size_t k) const { return k < count(); }
+};
+
+// max(32, n / (16 * threads + 16)).
+std::size_t chunk_size(std::size_t n, std::size_t threads);
+
+// The size each taker reserves: ceil(n / P) for one result per index, and
+// min(n / (4 * P), 512) for filtering operations, with P = threads + 1.
+std::size_t capacity_per_index(std::size_t n, std::size_t threads);
+std::size_t capacity_filtered(std::size_t n, std::size_t threads);
+
+// True while the calling thread takes chunks alongside its helpers; a
+// parallel operation started then runs on this thread alone.
+bool pulling();
+
+// Sets the calling thread's pulling flag for its lifetime.
+class Pulling {
+ public:
+  Pulling();
+  Pulling(const Pulling&) = delete;
+  Pulling& operator=(const Pulling&) = delete;
+  ~Pulling();
+};
+
+// Claim numbers from one shared counter, in increasing order.
+class Claims {
+ public:
+  explicit Claims(const Takes& takes) : takes_(takes) {}
+
+  std::optional<IndexRange> next() { return takes_.range(counter_.fetch_add(1, std::memory_order_relaxed)); }
+  // A stale answer only enlists a helper that finds nothing.
+  bool left() const { return takes_.left_from(counter_.load(std::memory_order_relaxed)); }
+  std::size_t count() const { return takes_.count(); }
+
+ private:
+  Takes takes_;
+  std::atomic<std::size_t> counter_{0};
+};
+
+// An operation's scratch when it has none.
+struct NoScratch {};
+
+// One taker's claiming loop. `visit(scratch, range, record)` handles one
+// claim; `visit.done()` ends the loop before the next claim.
+template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
+Record pulled(ClaimSource& claims, Scratch& scratch, const NewRecord& new_record, const Visit& visit) {
+  Record record = new_record();
+  while (!visit.done()) {
+    std::optional<IndexRange> range = claims.next();
+    if (!range) break;
+    visit(scratch, *range, record);
+  }
+  return record;
+}
+
+namespace detail {
+
+template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
+struct Takers {
+  ClaimSource& claims;
+  const NewRecord& new_record;
+  const Visit& visit;
+
+  using Slot = std::optional<Record>;
+
+  // Hands one helper job for the first slot of the run; that helper enlists
+  // the rest of the run, half each to two more jobs, while chunks are left.
+  void enlist(Scope& scope, Slot* slots, std::size_t count, const Scratch& scratch) const {
+    if (count == 0) return;
+    scope.spawn([this, &scope, slots, count, own = Scratch(scratch)]() mutable {
+      const std::size_t rest = count - 1;
+      if (claims.left()) {
+        const std::size_t first = rest - rest / 2;
+        enlist(scope, slots + 1, first, own);
+        enlist(scope, slots + 1 + first, rest / 2, own);
+      }
+      slots[0] = pulled<Record>(claims, own, new_record, visit);
+    });
+  }
+
+  // The calling thread takes chunks while the helpers do; the first failure
+  // of any taker is raised again once all of them have finished.
+  std::vector<Record> side_by_side(WorkerPool& pool, std::size_t helpers, Scratch& scratch) const {
+    std::vector<Slot> slots(helpers);
+    std::optional<Record> mine;
+    {
+      Scope scope(pool);
+      enlist(scope, slots.data(), slots.size(), scratch);
+      try {
+        Pulling guard;
+        mine = pulled<Record>(claims, scratch, new_record, visit);
+      } catch (...) {
+        scope.record_failure(std::current_exception());
+      }
+      scope.wait();
+    }
+    std::vector<Record> records;
+    records.reserve(helpers + 1);
+    records.push_back(std::move(*mine));
+    for (Slot& slot : slots) {
+      if (slot) records.push_back(std::move(*slot));
+    }
+    return records;
+  }
+
+  // On a pool worker: min(T, claims) takers as pool tasks, the first on this
+  // thread, each with its own scratch.
+  std::vector<Record> as_pool_tasks(WorkerPool& pool, std::size_t tasks, Scratch& scratch) const {
+    if (tasks == 0) return {};
+    std::vector<Slot> slots(tasks - 1);
+    std::optional<Record> mine;
+    {
+      Scope scope(pool);
+      for (std::size_t i = 0; i < slots.size(); ++i) {
+        scope.spawn([this, slot = &slots[i], own = Scratch(scratch)]() mutable {
+          *slot = pulled<Record>(claims, own, new_record, visit);
+        });
+      }
+      try {
+        mine = pulled<Record>(claims, scratch, new_record, visit);
+      } catch (...) {
+        scope.record_failure(std::current_exception());
+      }
+      scope.wait();
+    }
+    std::vector<Record> records;
+    records.reserve(tasks);
+    records.push_back(std::move(*mine));
+    for (Slot& slot : slots) {
+      if (slot) records.push_back(std::move(*slot));
+    }
+    return records;
+  }
+};
+
+}  // namespace detail
+
+// Runs one operation's takers: the calling thread's record first, then the
+// helpers' records in slot order.
+template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
+std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Scratch& scratch,
+                             const NewRecord& new_record, const Visit& visit) {
+  detail::Takers<Record, ClaimSource, Scratch, NewRecord, Visit> takers{claims, new_record, visit};
+  const std::size_t count = claims.count();
+  if (context.on_worker) return takers.as_pool_tasks(*context.pool, std::min(context.threads, count), scratch);
+  const std::size_t helpers = pulling() ? 0 : std::min(context.most_helpers, count == 0 ? 0 : count - 1);
+  if (helpers == 0) {
+    std::vector<Record> records;
+    records.push_back(pulled<Record>(claims, scratch, new_record, visit));
+    return records;
+  }
+  return takers.side_by_side(*context.pool, helpers, scratch);
+}
+
+}  // namespace sim::parallel

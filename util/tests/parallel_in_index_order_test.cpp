@@ -1,0 +1,111 @@
+#include "sim/parallel/in_index_order.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+
+namespace {
+
+using sim::parallel::in_index_order;
+using sim::parallel::Run;
+using sim::parallel::Taken;
+
+// A taker record over one-result-per-index chunks: items are the indices.
+Taken<int> chunks_of(std::initializer_list<std::pair<int, int>> runs) {
+  Taken<int> taken;
+  for (auto [start, count] : runs) {
+    for (int i = 0; i < count; ++i) taken.items.push_back(start + i);
+    taken.runs.push_back({static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(count)});
+  }
+  return taken;
+}
+
+TEST(InIndexOrder, EmptyInputsGiveAnEmptyResult) {
+  EXPECT_TRUE(in_index_order(std::vector<Taken<int>>{}).empty());
+  std::vector<Taken<int>> empties(3);
+  empties[1].runs.push_back({5, 0});
+  EXPECT_TRUE(in_index_order(std::move(empties)).empty());
+}
+
+TEST(InIndexOrder, OneRecordWithItemsIsReturnedAsItIs) {
+  std::vector<Taken<int>> records(3);
+  records[1].items.reserve(100);
+  records[1].items = {7, 8, 9};
+  records[1].items.reserve(100);
+  records[1].runs = {{900, 1}};  // never consulted
+  const int* storage = records[1].items.data();
+  const std::size_t capacity = records[1].items.capacity();
+  std::vector<int> out = in_index_order(std::move(records));
+  EXPECT_EQ(out, (std::vector<int>{7, 8, 9}));
+  EXPECT_EQ(out.data(), storage);
+  EXPECT_EQ(out.capacity(), capacity);
+}
+
+TEST(InIndexOrder, InterleavedChunksComeBackInIndexOrder) {
+  std::vector<Taken<int>> records;
+  records.push_back(chunks_of({{0, 32}, {64, 32}}));
+  records.push_back(chunks_of({{32, 32}, {96, 4}}));
+  std::vector<int> expected(100);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(in_index_order(records), expected);
+  std::reverse(records.begin(), records.end());
+  EXPECT_EQ(in_index_order(std::move(records)), expected);
+}
+
+TEST(InIndexOrder, ResultsWithHolesKeepTheirRunOrder) {
+  std::vector<Taken<std::string>> records(2);
+  records[0].items = {"a0", "a1", "a2", "a3"};
+  records[0].runs = {{0, 3}, {64, 1}};
+  records[1].items = {"b0", "b1", "b2", "b3", "b4"};
+  records[1].runs = {{32, 5}};
+  EXPECT_EQ(in_index_order(std::move(records)),
+            (std::vector<std::string>{"a0", "a1", "a2", "b0", "b1", "b2", "b3", "b4", "a3"}));
+
+  std::vector<Taken<std::string>> alternating(2);
+  alternating[0].items = {"A0", "A1"};
+  alternating[0].runs = {{0, 1}, {2, 1}};
+  alternating[1].items = {"B0", "B1"};
+  alternating[1].runs = {{1, 1}, {3, 1}};
+  EXPECT_EQ(in_index_order(std::move(alternating)), (std::vector<std::string>{"A0", "B0", "A1", "B1"}));
+}
+
+TEST(InIndexOrder, AnyShuffleOfClaimsGivesTheSequentialResult) {
+  // 1,000 indices in chunks of 32 dealt to four takers in a random order.
+  std::mt19937 generator(12345);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<int> chunk_order(32);
+    std::iota(chunk_order.begin(), chunk_order.end(), 0);
+    std::shuffle(chunk_order.begin(), chunk_order.end(), generator);
+    std::vector<std::vector<int>> per_taker(4);
+    for (int chunk : chunk_order) per_taker[generator() % 4].push_back(chunk);
+    std::vector<Taken<std::unique_ptr<int>>> records(4);  // move-only items
+    for (int t = 0; t < 4; ++t) {
+      std::sort(per_taker[t].begin(), per_taker[t].end());  // a taker claims in increasing order
+      for (int chunk : per_taker[t]) {
+        const int start = chunk * 32;
+        const int end = std::min(start + 32, 1000);
+        for (int i = start; i < end; ++i) records[t].items.push_back(std::make_unique<int>(i));
+        records[t].runs.push_back({static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end - start)});
+      }
+    }
+    std::shuffle(records.begin(), records.end(), generator);
+    std::vector<std::unique_ptr<int>> out = in_index_order(std::move(records));
+    ASSERT_EQ(out.size(), 1000u);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(*out[i], i);
+  }
+}
+
+TEST(InIndexOrder, InconsistentRecordsStayInBounds) {
+  std::vector<Taken<int>> records(2);
+  records[0].items = {1, 2};
+  records[0].runs = {{0, 5}};  // claims more than it holds
+  records[1].items = {3, 4, 5};
+  records[1].runs = {{10, 1}};  // leaves two items unclaimed
+  EXPECT_EQ(in_index_order(std::move(records)), (std::vector<int>{1, 2, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+#include "sim/parallel/operations.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace parallel = sim::parallel;
+
+// Pools of 1, 2, 3 and 4 threads with the helper count injected, so every
+// operation is checked against its sequential result for several takers.
+struct PoolShape {
+  std::size_t threads;
+  std::size_t helpers;
+};
+
+std::string shape_name(const testing::TestParamInfo<PoolShape>& info) {
+  return std::to_string(info.param.threads) + "Threads" + std::to_string(info.param.helpers) + "Helpers";
+}
+
+class ParallelOps : public testing::TestWithParam<PoolShape> {
+ protected:
+  void SetUp() override {
+    auto built = parallel::WorkerPool::build({GetParam().threads, 0, true});
+    ASSERT_TRUE(built);
+    pool_ = std::move(*built);
+    override_.emplace(*pool_, GetParam().helpers);
+  }
+  void TearDown() override { override_.reset(); }
+
+  std::unique_ptr<parallel::WorkerPool> pool_;
+  std::optional<parallel::PoolOverride> override_;
+};
+
+// Sizes under and over the pool threshold and the chunking steps.
+const std::size_t kSizes[] = {0, 1, 31, 32, 33, 255, 256, 257, 1000, 2111, 2112, 5000, 70000};
+
+std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 29;
+  return x;
+}
+
+TEST_P(ParallelOps, MappingOperationsGiveTheSequentialResult) {
+  for (std::size_t n : kSizes) {
+    std::vector<std::uint64_t> input(n);
+    std::iota(input.begin(), input.end(), 7);
+    std::vector<std::uint64_t> mapped(n);
+    std::vector<std::string> kept;
+    std::vector<std::size_t> selected;
+    for (std::size_t i = 0; i < n; ++i) {
+      mapped[i] = mix(input[i]);
+      if (i % 7 == 3) kept.push_back(std::to_string(i));
+      if (mix(i) % 5 == 0) selected.push_back(i);
+    }
+    const auto by_value = [](std::uint64_t x) { return mix(x); };
+    EXPECT_EQ(parallel::map(input, by_value), mapped) << n;
+    EXPECT_EQ(parallel::map_indices(n, [&](std::size_t i) { return mix(input[i]); }), mapped) << n;
+    EXPECT_EQ(parallel::filter_map_indices(n,
+                                           [](std::size_t i) -> std::optional<std::string> {
+                                             if (i % 7 != 3) return std::nullopt;
+                                             return std::to_string(i);
+                                           }),
+              kept)
+        << n;
+    EXPECT_EQ(parallel::select_indices(n, [](std::size_t i) { return mix(i) % 5 == 0; }), selected) << n;
+    const auto with_scratch = [](std::uint64_t& scratch, std::uint64_t x) { return mix(x) + scratch; };
+    std::vector<std::uint64_t> shifted = mapped;
+    for (std::uint64_t& x : shifted) x += 3;
+    EXPECT_EQ(parallel::map_with(std::span<const std::uint64_t>(input), std::uint64_t{3}, with_scratch), shifted)
+        << n;
+  }
+}
+
+TEST_P(ParallelOps, OnlyOneProducingIndexGivesOneResult) {
+  auto out = parallel::filter_map_indices(5000, [](std::size_t i) -> std::optional<std::size_t> {
+    if (i == 1000) return i * 2;
+    return std::nullopt;
+  });
+  EXPECT_EQ(out, std::vector<std::size_t>{2000});
+}
+
+TEST_P(ParallelOps, TwoStagePassMergesEachStageInOrder) {
+  for (std::size_t a : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{300}}) {
+    for (std::size_t m : {std::size_t{0}, std::size_t{33}, std::size_t{5000}}) {
+      std::vector<int> elements(a);
+      std::iota(elements.begin(), elements.end(), 100);
+      std::vector<std::string> firsts;
+      for (int e : elements) firsts.push_back("e" + std::to_string(e));
+      std::vector<std::size_t> seconds;
+      for (std::size_t j = 0; j < m; ++j) {
+        if (j % 3 == 0) seconds.push_back(j * 10);
+      }
+      auto [first, second] = parallel::map_in_order_then_filter_map_indices(
+          std::span<const int>(elements), m, [](int e) { return "e" + std::to_string(e); },
+          [](std::size_t j) -> std::optional<std::size_t> {
+            if (j % 3 != 0) return std::nullopt;
+            return j * 10;
+          });
+      EXPECT_EQ(first, firsts) << a << " " << m;
+      EXPECT_EQ(second, seconds) << a << " " << m;
+    }
+  }
+}
+
+TEST_P(ParallelOps, AnyIndexFindsAPassingIndexAndTestsAllWhenNonePasses) {
+  for (std::size_t n : {std::size_t{10}, std::size_t{300}, std::size_t{70000}}) {
+    EXPECT_TRUE(parallel::any_index(n, [&](std::size_t i) { return i == n - 1; })) << n;
+    EXPECT_TRUE(parallel::any_index(n, [&](std::size_t i) { return i == n / 2; })) << n;
+    std::atomic<std::size_t> calls{0};
+    EXPECT_FALSE(parallel::any_index(n, [&](std::size_t) {
+      calls.fetch_add(1, std::memory_order_relaxed);
+      return false;
+    })) << n;
+    EXPECT_EQ(calls.load(), n);
+  }
+  EXPECT_FALSE(parallel::any_index(0, [](std::size_t) { return true; }));
+}
+
+TEST_P(ParallelOps, ForEachMutTouchesEveryElementOnce) {
+  for (std::size_t n : {std::size_t{100}, std::size_t{1000}, std::size_t{70000}}) {
+    std::vector<int> values(n);
+    std::iota(values.begin(), values.end(), 0);
+    parallel::for_each_mut(values, [](int& v) { v = v * 2 + 1; });
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(values[i], static_cast<int>(i) * 2 + 1) << n;
+  }
+}
+
+TEST_P(ParallelOps, EveryTakerStartsFromTheScratchValuePassedIn) {
+  // A copy records how many calls its source had made: helpers must copy
+  // the value passed in before any call used it.
+  static std::atomic<int> calls_seen_by_copies;
+  calls_seen_by_copies = 0;
+  struct Scratch {
+    int base = 0;
+    int calls = 0;
+    Scratch() = default;
+    explicit Scratch(int b) : base(b) {}
+    Scratch(const Scratch& other) : base(other.base), calls(0) {
+      calls_seen_by_copies.fetch_add(other.calls);
+    }
+    Scratch& operator=(const Scratch&) = default;
+  };
+  std::vector<int> input(5000, 1);
+  auto out = parallel::map_with(std::span<const int>(input), Scratch(40), [](Scratch& s, int x) {
+    ++s.calls;
+    return s.base + x + (s.calls > 0 ? 1 : 0);
+  });
+  EXPECT_EQ(out, std::vector<int>(5000, 42));
+  EXPECT_EQ(calls_seen_by_copies.load(), 0);
+}
+
+TEST_P(ParallelOps, SmallMapsRunOnTheCallingThreadInElementOrder) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<int> input(255);
+  std::iota(input.begin(), input.end(), 0);
+  std::vector<int> order;
+  bool all_on_caller = true;
+  auto out = parallel::map(std::span<const int>(input), [&](int x) {
+    order.push_back(x);  // safe: everything runs on this thread
+    all_on_caller = all_on_caller && std::this_thread::get_id() == caller;
+    return x + 1;
+  });
+  EXPECT_TRUE(all_on_caller);
+  EXPECT_EQ(order, input);
+  EXPECT_EQ(out.size(), 255u);
+  EXPECT_EQ(parallel::map_indices(0, [](std::size_t) -> int { throw std::logic_error("never called"); }),
+            std::vector<int>{});
+}
+
+TEST_P(ParallelOps, NestedOperationsRunInlineOnTheCallingThreadAndGiveTheSameResults) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::uint64_t> inner_expected(600);
+  for (std::size_t j = 0; j < 600; ++j) inner_expected[j] = mix(j);
+  std::atomic<int> strays{0};
+  auto outer = parallel::map_indices(2000, [&](std::size_t i) {
+    const bool on_caller = std::this_thread::get_id() == caller;
+    if (on_caller && GetParam().helpers > 0 && !parallel::pulling()) strays.fetch_add(1);
+    std::uint64_t sum = 0;
+    if (i % 100 == 0) {
+      auto inner = parallel::map_indices(600, [&](std::size_t j) {
+        if (on_caller && std::this_thread::get_id() != caller) strays.fetch_add(1);
+        return mix(j);
+      });
+      if (inner != inner_expected) sum = 1;  // reported through the result
+      auto kept = parallel::select_indices(600, [](std::size_t j) { return j % 2 == 0; });
+      if (kept.size() != 300 || kept.back() != 598) sum = 1;
+    }
+    return sum;
+  });
+  EXPECT_EQ(outer, std::vector<std::uint64_t>(2000, 0));
+  EXPECT_EQ(strays.load(), 0);
+  EXPECT_FALSE(parallel::pulling());
+}
+
+TEST_P(ParallelOps, AFailureOnAHelperReachesTheCallerAfterEveryTakerFinished) {
+  const std::thread::id caller = std::this_thread::get_id();
+  if (GetParam().helpers == 0) {
+    // Without helpers every call runs on the calling thread.
+    auto out = parallel::map_indices(5000, [&](std::size_t) { return std::this_thread::get_id() == caller ? 1 : 0; });
+    EXPECT_EQ(out, std::vector<int>(5000, 1));
+    return;
+  }
+  std::atomic<bool> helper_failed{false};
+  std::atomic<int> in_flight{0};
+  try {
+    parallel::map_indices(5000, [&](std::size_t i) -> std::size_t {
+      in_flight.fetch_add(1);
+      struct Leave {
+        std::atomic<int>& count;
+        ~Leave() { count.fetch_sub(1); }
+      } leave{in_flight};
+      if (std::this_thread::get_id() != caller) {
+        helper_failed.store(true);
+        throw std::runtime_error("helper failed at " + std::to_string(i));
+      }
+      // The caller holds its first chunk until a helper has failed.
+      while (!helper_failed.load()) std::this_thread::yield();
+      return i;
+    });
+    FAIL() << "the failure was not raised";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("helper failed at ", 0), 0u);
+  }
+  EXPECT_EQ(in_flight.load(), 0);
+  EXPECT_FALSE(parallel::pulling());
+}
+
+TEST_P(ParallelOps, AFailureOnTheCallersShareWaitsForTheHelpers) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> in_flight{0};
+  std::atomic<bool> caller_failed{false};
+  try {
+    parallel::filter_map_indices(20000, [&](std::size_t i) -> std::optional<std::size_t> {
+      in_flight.fetch_add(1);
+      struct Leave {
+        std::atomic<int>& count;
+        ~Leave() { count.fetch_sub(1); }
+      } leave{in_flight};
+      if (std::this_thread::get_id() == caller) {
+        caller_failed.store(true);
+        throw std::invalid_argument("caller failed");
+      }
+      // Helpers hold their first chunk until the caller has failed.
+      while (!caller_failed.load()) std::this_thread::yield();
+      return i;
+    });
+    FAIL() << "the failure was not raised";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "caller failed");
+  }
+  EXPECT_EQ(in_flight.load(), 0);
+  EXPECT_FALSE(parallel::pulling());
+}
+
+TEST_P(ParallelOps, AlongsideRunsBothActionsAndRaisesAFailureOfEither) {
+  int left = 0;
+  int right = 0;
+  parallel::alongside([&] { left = 1; }, [&] { right = 2; });
+  EXPECT_EQ(left + right, 3);
+
+  // Nested pairs, as the presentation copy runs them.
+  std::atomic<int> parts{0};
+  parallel::alongside(
+      [&] {
+        parallel::alongside([&] { parts.fetch_add(1); }, [&] { parts.fetch_add(1); });
+      },
+      [&] { parallel::alongside([&] { parts.fetch_add(1); }, [&] { parts.fetch_add(1); }); });
+  EXPECT_EQ(parts.load(), 4);
+
+  std::atomic<bool> second_done{false};
+  EXPECT_THROW(parallel::alongside([] { throw std::runtime_error("first failed"); },
+                                   [&] { second_done.store(true); }),
+               std::runtime_error);
+  EXPECT_TRUE(second_done.load());
+  std::atomic<bool> first_done{false};
+  EXPECT_THROW(parallel::alongside([&] { first_done.store(true); }, [] { throw std::out_of_range("second"); }),
+               std::out_of_range);
+  EXPECT_TRUE(first_done.load());
+}
+
+TEST_P(ParallelOps, DropOnPoolDestroysTheValueOnAWorker) {
+  struct Tracker {
+    std::promise<bool>* done = nullptr;
+    ~Tracker() {
+      if (done) done->set_value(parallel::WorkerPool::of_current_thread() != nullptr);
+    }
+  };
+  std::promise<bool> done;
+  std::future<bool> on_worker = done.get_future();
+  auto tracker = std::make_unique<Tracker>();
+  tracker->done = &done;
+  parallel::drop_on_pool(std::move(tracker));
+  EXPECT_TRUE(on_worker.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ParallelOps,
+                         testing::Values(PoolShape{1, 1}, PoolShape{2, 2}, PoolShape{4, 4}, PoolShape{4, 1},
+                                         PoolShape{3, 3}, PoolShape{3, 0}),
+                         shape_name);
+
+TEST(ParallelProcessPool, OperationsRunOnTheProcessPoolAfterStartUp) {
+  parallel::start_worker_pool();
+  parallel::start_worker_pool();
+  EXPECT_EQ(parallel::most_helpers(),
+            parallel::most_helpers_for(parallel::core_count(), parallel::process_pool().thread_count()));
+  auto out = parallel::map_indices(100000, [](std::size_t i) { return mix(i); });
+  ASSERT_EQ(out.size(), 100000u);
+  for (std::size_t i = 0; i < out.size(); i += 997) ASSERT_EQ(out[i], mix(i));
+}
+
+}  // namespace
