@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/frontend/command_line_tools.h"
+#include "sim/parallel/worker_pool.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ int report_error(const util::Error& error) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  sim::parallel::start_worker_pool();
 
   if (auto answer = app::frontend::run_one_shot_tools(args, std::cout)) {
     if (!*answer) return report_error(answer->error());
