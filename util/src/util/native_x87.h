@@ -329,6 +329,27 @@ struct X87Chop53 {
   }
 };
 
+// An integer converted to single bits rounding to nearest, ties to even
+// (exact below 2^24 in magnitude): the conversion of the integer-to-float
+// steps that the retail code did outside the unit.
+constexpr std::uint32_t i64_to_f32_bits_nearest(std::int64_t v) {
+  if (v == 0) return 0;
+  std::uint32_t sign = v < 0 ? kF32Sign : 0u;
+  std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  int p = 63 - std::countl_zero(m);
+  if (p <= 23) return sign | (static_cast<std::uint32_t>(p + 127) << 23) | (static_cast<std::uint32_t>(m << (23 - p)) & kF32FractionMask);
+  int drop = p - 23;
+  std::uint64_t kept = m >> drop;
+  std::uint64_t rest = m & ((1ull << drop) - 1);
+  std::uint64_t half = 1ull << (drop - 1);
+  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  if ((kept >> 24) != 0) {
+    kept >>= 1;
+    ++p;
+  }
+  return sign | (static_cast<std::uint32_t>(p + 127) << 23) | (static_cast<std::uint32_t>(kept) & kF32FractionMask);
+}
+
 // The sum of two non-negative singles cut to single precision, formed from
 // the double sum (exact for the path-cost operands: a first operand below
 // 2^24 and a small integer second operand).
