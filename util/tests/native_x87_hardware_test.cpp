@@ -145,6 +145,12 @@ Extended hw_load_f32(std::uint32_t a) {
   return read80(out);
 }
 
+Extended hw_load_f64(std::uint64_t a) {
+  Buffer80 out;
+  asm volatile("fldl %1\n\tfstpt %0" : "=m"(out) : "m"(a));
+  return read80(out);
+}
+
 Extended hw_load_i32(std::int32_t a) {
   Buffer80 out;
   asm volatile("fildl %1\n\tfstpt %0" : "=m"(out) : "m"(a));
@@ -304,6 +310,8 @@ TEST(X87Chop53Hardware, LoadsMatch) {
     if ((f & 0x7F800000u) == 0x7F800000u) f &= 0xBFFFFFFFu;
     if (i % 4 == 0) f &= 0x807FFFFFu >> (i % 23);  // subnormals
     ASSERT_EQ(to_extended(*X87Chop53::load_f32(f)), hw_load_f32(f)) << std::hex << f;
+    std::uint64_t d = finite_f64(rng);
+    ASSERT_EQ(to_extended(*X87Chop53::load_f64(d)), hw_load_f64(d)) << std::hex << d;
     auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(rng.next() >> (rng.next() % 32)));
     ASSERT_EQ(to_extended(X87Chop53::load_i32(n)), hw_load_i32(n)) << n;
   }
