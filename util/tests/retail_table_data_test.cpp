@@ -188,7 +188,7 @@ TEST(RetailTableData, EveryFaithfulSineAndTangentGivesTheSameTables) {
   }
 }
 
-// What the text tells of the arc-tangent table beyond its telling rows.
+// The known properties of the retail arc-tangent table beyond its known entries.
 TEST(RetailTableData, ArcTangentTableKeepsItsStatedProperties) {
   std::vector<std::uint32_t> atan = derive_atan();
   std::uint32_t smallest = 0xFFFFFFFF;
