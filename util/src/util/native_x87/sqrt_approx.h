@@ -1,0 +1,63 @@
+#pragma once
+
+// The retail square root: a table of 16,384 23-bit fractions indexed by the
+// low exponent bit and the top 13 fraction bits of a single, instead of the
+// unit's square-root instruction. Every length and distance of the
+// simulation inherits the table's small errors. Also the retail height
+// offsets (leptons to screen pixels).
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "util/native_x87.h"
+
+namespace util::native_x87 {
+
+inline constexpr std::size_t kSqrtTableSize = 16384;
+inline constexpr std::size_t kHeightTableSize = 16384;
+// The standard lepton-to-pixel height multiplier, 0.14350360082660085.
+inline constexpr std::uint64_t kStandardHeightMultiplier = 0x3FC25E5374344960ull;
+
+// Entry i: the 23-bit fraction of sqrt(1 + i/8192) below 8192, of
+// sqrt(2 (1 + (i - 8192)/8192)) from 8192 on, cut toward zero.
+std::uint32_t sqrt_approx_table_entry(std::uint32_t index);
+
+// The process-wide tables, built once on first use.
+const std::array<std::uint32_t, kSqrtTableSize>& sqrt_approx_table();
+const std::array<std::int32_t, kHeightTableSize>& height_table();
+
+// The table root of v cut to a single; the sign is ignored and the result is
+// a finite normal single or +0. Fails only when v does not fit a single.
+X87Result<std::uint32_t> sqrt_approx_f32(const X87Value& v);
+
+// The length of an integer vector through the table; stops the program for
+// an empty vector.
+std::int32_t sqrt_approx_length(std::span<const std::int32_t> components);
+inline std::int32_t sqrt_approx_length(const std::array<std::int32_t, 2>& c) {
+  return sqrt_approx_length(std::span<const std::int32_t>(c));
+}
+inline std::int32_t sqrt_approx_length(const std::array<std::int32_t, 3>& c) {
+  return sqrt_approx_length(std::span<const std::int32_t>(c));
+}
+
+using LeptonPoint = std::array<std::int32_t, 3>;
+
+// A building's foundation, in cells.
+struct Footprint {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// The length of a - b, in the order (x, y, z).
+std::int32_t distance_3d_leptons(const LeptonPoint& a, const LeptonPoint& b);
+// The length of a - b in the order (x, z, y), less (width + height) x 64 for
+// a footprint and never negative.
+std::int32_t object_distance(const LeptonPoint& a, const LeptonPoint& b, std::optional<Footprint> footprint);
+
+// trunc(z x m + 0.5), one pixel more from 728 leptons up.
+X87Result<std::int32_t> adjust_for_z_with_multiplier(std::int32_t z, std::uint64_t multiplier_bits);
+std::int32_t adjust_for_z_standard(std::int32_t z);
+
+}  // namespace util::native_x87
