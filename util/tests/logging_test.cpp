@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "child_process.h"
 #include "temp_dir.h"
 
 namespace {
@@ -37,26 +38,7 @@ std::set<std::string> names_in(const fs::path& folder) {
   return out;
 }
 
-// Switches the death-test style for one test.
-class DeathTestStyle {
- public:
-  explicit DeathTestStyle(const char* style) : previous_(GTEST_FLAG_GET(death_test_style)) {
-    GTEST_FLAG_SET(death_test_style, style);
-  }
-  ~DeathTestStyle() { GTEST_FLAG_SET(death_test_style, previous_); }
-
- private:
-  std::string previous_;
-};
-
-// In a death-test child: report and leave with a failure code.
-#define CHILD_CHECK(condition)                                              \
-  do {                                                                      \
-    if (!(condition)) {                                                     \
-      std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #condition); \
-      std::_Exit(1);                                                        \
-    }                                                                       \
-  } while (false)
+using test_support::DeathTestStyle;
 
 TEST(LoggingFilter, Parsing) {
   struct Probe {
