@@ -99,6 +99,10 @@ TEST(IniWriter, LineBreaksAreRefused) {
     ASSERT_FALSE(replaced) << c.message;
     EXPECT_EQ(replaced.error().message(), c.message);
   }
+  // Nothing is written without values, so nothing is refused.
+  EXPECT_EQ(iw::set_ini_byte_values("[S]\r\n", "S\n", {}).value(), "[S]\r\n");
+  EXPECT_EQ(iw::replace_ini_section("[S]\r\nk=1\r\n", "S\nT", {}).value(), "[S]\r\nk=1\r\n");
+  EXPECT_EQ(iw::replace_ini_section("[S]\r\nk=1\r\n", " S\n", {}).value(), "");
 }
 
 TEST(IniWriter, RemoveKeys) {

@@ -96,9 +96,9 @@ std::optional<std::string_view> section_header_name(std::string_view content) {
 
 std::expected<std::string, IniWriteError> set_ini_byte_values(std::string_view text, std::string_view section,
                                                               const Values& values) {
+  if (values.empty()) return std::string(text);
   auto wanted_or = wanted_list(section, values);
   if (!wanted_or) return std::unexpected(wanted_or.error());
-  if (values.empty()) return std::string(text);
   std::vector<Wanted>& wanted = *wanted_or;
   std::string_view name = utf8_text::trim(section);
 
@@ -218,7 +218,6 @@ std::string remove_ini_sections(std::string_view text, const std::function<bool(
 
 std::expected<std::string, IniWriteError> replace_ini_section(std::string_view text, std::string_view section,
                                                               const Values& values) {
-  if (has_line_break(section)) return std::unexpected(IniWriteError{IniWriteError::Part::Section, {}});
   std::string_view name = utf8_text::trim(section);
   std::string without = remove_ini_sections(
       text, [&](std::string_view header) { return utf8_text::equals_ignore_ascii_case(header, name); });

@@ -6,8 +6,9 @@
 // byte strings (which need not be valid UTF-8). Added lines end with CR LF;
 // a rewritten line keeps its own line ending.
 //
-// Keys, values and section names to be written may not hold CR or LF, so
-// that no written text (a peer's name, say) can add lines of its own.
+// Keys, values and section names to be written may not hold CR or LF (the
+// edit fails instead), so that no written text (a peer's name, say) can add
+// lines of its own.
 
 #include <cstdint>
 #include <expected>
