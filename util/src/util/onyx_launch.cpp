@@ -1,0 +1,79 @@
+#include "util/onyx_launch.h"
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "util/extension_setting.h"
+#include "util/log.h"
+#include "util/utf8_text.h"
+
+namespace util::onyx_launch {
+namespace {
+
+std::atomic<bool> SHIPS_ONYX{false};
+
+// The value between double quotes with escapes, as a debug print shows it.
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t start = pos;
+    char32_t c = utf8_text::decode(text, pos);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
+        } else if (c == utf8_text::kReplacement && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
+          out += "\xEF\xBF\xBD";
+        } else {
+          out.append(text.substr(start, pos - start));
+        }
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::optional<OnyxSetting> parse(std::string_view text) {
+  auto parsed = extension_setting::parse(text);
+  if (!parsed) return std::nullopt;
+  return static_cast<OnyxSetting>(*parsed);
+}
+
+OnyxSetting from_ini_text(std::string_view text) { return parse(text).value_or(OnyxSetting::Auto); }
+
+std::string_view ini_value(OnyxSetting setting) {
+  return extension_setting::ini_value(static_cast<extension_setting::ExtensionSetting>(setting));
+}
+
+OnyxSetting where_it_decides(OnyxSetting setting, bool ships, bool other) {
+  switch (setting) {
+    case OnyxSetting::Auto: return OnyxSetting::Auto;
+    case OnyxSetting::On: return ships ? OnyxSetting::Auto : OnyxSetting::On;
+    case OnyxSetting::Off: return ships || other ? OnyxSetting::Off : OnyxSetting::Auto;
+  }
+  return OnyxSetting::Auto;
+}
+
+void open_for_play(bool plays) { SHIPS_ONYX.store(plays, std::memory_order_relaxed); }
+
+bool game_ships_onyx() { return SHIPS_ONYX.load(std::memory_order_relaxed); }
+
+std::optional<OnyxSetting> launch_file_setting(const LaunchSettingsSection& settings) {
+  if (!settings.is_present("Onyx")) return std::nullopt;
+  std::string value = settings.read_string("Onyx", "", 32);
+  if (auto parsed = parse(value)) return parsed;
+  log::warn("tilmark_util::onyx_launch", "[Settings] Onyx={} is not Auto, On or Off; this launch plays Auto",
+            debug_quoted(value));
+  return OnyxSetting::Auto;
+}
+
+}  // namespace util::onyx_launch
