@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "util/log.h"
+#include "util/native_string.h"
 #include "util/panic.h"
 #include "util/read_helpers.h"
 
@@ -23,8 +24,6 @@ constexpr std::uint32_t kStringTag = 0x53545220;    // " RTS"
 constexpr std::uint32_t kExtraStringTag = 0x53545257;  // "WRTS"
 constexpr std::uint32_t kAnyLanguage = 0xFFFFFFFF;
 constexpr std::size_t kDynamicTextLimit = 101;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -44,25 +43,8 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// Runs `op` on the label with ASCII letters upper-cased; labels of up to 64
-// bytes are folded in a stack buffer, labels without lower-case letters not at all.
-template <class Op>
-auto with_upper_key(std::string_view label, Op op) {
-  if (std::none_of(label.begin(), label.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return op(label);
-  if (label.size() <= 64) {
-    std::array<char, 64> buffer;
-    std::transform(label.begin(), label.end(), buffer.begin(), upper);
-    return op(std::string_view(buffer.data(), label.size()));
-  }
-  std::string folded(label);
-  for (char& c : folded) c = upper(c);
-  return op(std::string_view(folded));
-}
-
 std::string upper_key(std::string_view label) {
-  std::string key(label);
-  for (char& c : key) c = upper(c);
-  return key;
+  return util::native_string::with_ascii_uppercase(label, [](std::string_view key) { return std::string(key); });
 }
 
 // Bisection over the ordered table; the index of a pair with the key.
@@ -147,10 +129,13 @@ std::expected<Walk, AssetError> read_label(std::span<const std::uint8_t> bytes, 
 namespace csf_file {
 
 std::string label_key(std::span<const std::uint8_t> label) {
-  std::string key;
-  key.reserve(label.size());
-  for (std::uint8_t b : label) append_utf8(key, b >= 'a' && b <= 'z' ? static_cast<char32_t>(b - 32) : b);
-  return key;
+  // Only "a" to "z" fold, so folding the stored bytes before widening them
+  // gives the same key as folding the text.
+  const std::string_view stored(reinterpret_cast<const char*>(label.data()), label.size());
+  return util::native_string::with_ascii_uppercase(stored, [](std::string_view upper) {
+    return util::native_string::widen_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(upper.data()), upper.size()));
+  });
 }
 
 std::string decode_csf_string(std::span<const std::uint8_t> stored) {
@@ -312,7 +297,7 @@ std::vector<OnyxCandidate> CsfFile::onyx_candidates() const {
 }
 
 std::optional<std::string_view> CsfFile::lookup_text(std::string_view label) const {
-  return with_upper_key(label, [&](std::string_view key) -> std::optional<std::string_view> {
+  return util::native_string::with_ascii_uppercase(label, [&](std::string_view key) -> std::optional<std::string_view> {
     std::optional<std::string_view> result;
     if (const auto* hashed = std::get_if<CsfHashedEntries>(&table_.value)) {
       if (auto it = hashed->find(key); it != hashed->end() && it->second) result = *it->second;

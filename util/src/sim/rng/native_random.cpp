@@ -1,5 +1,10 @@
 #include "sim/rng/native_random.h"
 
+#include <algorithm>
+#include <bit>
+
+#include "util/native_x87/masked.h"
+
 namespace sim::rng::native_random {
 namespace {
 
@@ -28,6 +33,15 @@ constexpr std::uint32_t mixed_word(std::uint32_t left, std::uint32_t right) {
   return right;
 }
 
+using util::native_x87::MaskedX87Chop53;
+using util::native_x87::MaskedX87Value;
+using util::native_x87::X87Chop53;
+
+constexpr std::int32_t kThresholdMax = 0x7FFFFFFF;
+// d = kStepNumerator x 2^-61.
+constexpr std::uint64_t kStepNumerator = 0x40000001u;
+constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
+
 }  // namespace
 
 Words seeded_words(std::uint32_t seed) {
@@ -36,6 +50,48 @@ Words seeded_words(std::uint32_t seed) {
     words[i] = mixed_word(seed, static_cast<std::uint32_t>(i));
   }
   return words;
+}
+
+std::int32_t unit_draw_threshold(double p) {
+  using namespace util::native_x87;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(p);
+  const std::uint64_t magnitude = bits & ~kF64Sign;
+  if (magnitude > kF64ExponentMask) return kThresholdMax;  // NaN
+  if (magnitude == 0 || (bits & kF64Sign) != 0) return 0;
+  if (magnitude >= kOneBits) return kThresholdMax;
+  // p = m x 2^(e - 52), so p / d = m x 2^(e + 9) / kStepNumerator; e <= -1 here.
+  const std::uint64_t biased = magnitude >> 52;
+  const std::uint64_t fraction = magnitude & kF64FractionMask;
+  const std::uint64_t m = biased == 0 ? fraction : fraction | kX87Hidden;
+  const std::int64_t e = biased == 0 ? -1022 : static_cast<std::int64_t>(biased) - 1023;
+  const std::int64_t shift = e + 9;
+  unsigned __int128 numerator = m;
+  unsigned __int128 denominator = kStepNumerator;
+  if (shift >= 0) {
+    numerator <<= shift;
+  } else {
+    // Past 2^53 the denominator exceeds every m: the smallest threshold.
+    if (-shift >= 64) return 1;
+    denominator <<= -shift;
+  }
+  const unsigned __int128 t = (numerator + denominator - 1) / denominator;
+  return static_cast<std::int32_t>(std::min<unsigned __int128>(t, kThresholdMax));
+}
+
+MinutesTimer minutes_timer_frames(double minutes, std::int32_t draw) {
+  using M = MaskedX87Chop53;
+  const MaskedX87Value loaded = M::load_f64(std::bit_cast<std::uint64_t>(minutes));
+  // Both durations went through double variables: stored, then loaded back.
+  const std::uint64_t full_bits = M::store_f64_masked_chop(M::mul(loaded, M::load_i32(1800)));
+  const std::uint64_t quarter_bits = M::store_f64_masked_chop(M::mul(loaded, M::load_i32(450)));
+  const MinutesTimer none{0, util::native_x87::NativeF64Bits::from_bits(full_bits)};
+  const MaskedX87Value full = M::load_f64(full_bits);
+  const MaskedX87Value quarter = M::load_f64(quarter_bits);
+  const MaskedX87Value u = M::mul(M::load_i32(draw), M::load_f64(kUnitDrawStepBits));
+  const MaskedX87Value product = M::mul(M::add(full, M::neg(quarter)), u);
+  if (!full.is_finite() || !quarter.is_finite() || !product.is_finite()) return none;
+  const util::native_x87::X87Value sum = X87Chop53::add(product.finite(), quarter.finite());
+  return MinutesTimer{X87Chop53::ftol_i32_low_masked(sum), none.full};
 }
 
 }  // namespace sim::rng::native_random
