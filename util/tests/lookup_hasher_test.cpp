@@ -1,6 +1,8 @@
 #include "util/lookup_hasher.h"
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,12 +48,15 @@ TEST(LookupHasher, StepsByWordAndByByte) {
   EXPECT_EQ(u32.finish(), bytes.finish());
 }
 
-TEST(LookupHasher, ServesTheStandardContainers) {
+TEST(LookupHasher, ServesTheLookupTablesAndStandardContainers) {
   EXPECT_EQ(util::lookup_hasher::LookupHash<std::string>{}("abc"), 0xD4C9208D4FC8C00Full);
+  EXPECT_EQ(util::lookup_hasher::LookupHash<std::string_view>{}("abc"), 0xD4C9208D4FC8C00Full);
   util::lookup_hasher::LookupMap<std::string, int> map{{"GAWEAP", 1}, {"NAWEAP", 2}};
   EXPECT_EQ(map.at("NAWEAP"), 2);
   util::lookup_hasher::LookupSet<std::uint16_t> tiles{1, 2, 3};
   EXPECT_TRUE(tiles.contains(2));
+  std::unordered_map<std::uint32_t, int, util::lookup_hasher::LookupHash<std::uint32_t>> standard{{7, 1}};
+  EXPECT_EQ(standard.hash_function()(7), 0x3B9C717871DE86B5ull);
 }
 
 }  // namespace
