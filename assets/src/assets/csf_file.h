@@ -12,31 +12,22 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "assets/error.h"
+#include "util/lookup_hasher.h"
 #include "assets/onyx_labels.h"
 
 namespace assets {
 
 using CsfText = std::string;  // UTF-8
 
-// Hashes label keys by their bytes with a fixed function, so that iteration
-// order is the same from run to run and platform to platform.
-struct CsfKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (char c : key) h = (h ^ static_cast<std::uint8_t>(c)) * 0x100000001B3ull;
-    return static_cast<std::size_t>(h);
-  }
-};
-
-using CsfTextMap = std::unordered_map<std::string, CsfText, CsfKeyHash, std::equal_to<>>;
-using CsfHashedEntries = std::unordered_map<std::string, std::optional<CsfText>, CsfKeyHash, std::equal_to<>>;
+// Keyed through the lookup hasher's table: iteration order depends only on the
+// sequence of insertions, the same from run to run and platform to platform.
+using CsfTextMap = util::lookup_hasher::LookupMap<std::string, CsfText>;
+using CsfHashedEntries = util::lookup_hasher::LookupMap<std::string, std::optional<CsfText>>;
 using CsfOrderedEntries = std::vector<onyx_labels::Label>;
 
 struct CsfEntries {
