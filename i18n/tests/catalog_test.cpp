@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/csf_file.h"
 #include "i18n/english_catalog.h"
 #include "i18n/pseudo.h"
 

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/csf_file.h"
 #include "i18n/catalog_file.h"
 #include "i18n/languages.h"
 #include "i18n/pseudo.h"

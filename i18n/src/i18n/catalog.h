@@ -23,10 +23,13 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/csf_file.h"
 #include "i18n/fill.h"
 #include "i18n/language.h"
 #include "i18n/mod_strings.h"
+
+namespace assets {
+class CsfFile;
+}
 
 namespace i18n {
 

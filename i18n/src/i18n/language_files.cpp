@@ -1,6 +1,7 @@
 #include "i18n/language_files.h"
 
 #include <algorithm>
+#include <expected>
 #include <limits>
 #include <system_error>
 
