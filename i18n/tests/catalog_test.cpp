@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/csf_file.h"
 #include "i18n/english_catalog.h"
 #include "i18n/pseudo.h"
 
@@ -105,6 +106,50 @@ TEST_F(CatalogTest, LabelAsksTheCatalogOnlyForExactTilmPrefix) {
   EXPECT_EQ(i18n::label("Tilm:Back", "fallback"), "fallback");
   EXPECT_EQ(i18n::label("TILM", "short"), "short");
   EXPECT_EQ(i18n::label("TILM:", "empty"), "MISSING:'TILM:'");
+}
+
+// A string table of one label per (label, text), as the retail format
+// stores it: UTF-16 code units with every bit inverted.
+assets::CsfFile string_table(const std::vector<std::pair<std::string, std::u16string>>& labels) {
+  std::vector<std::uint8_t> bytes;
+  auto tag = [&](std::string_view t) { bytes.insert(bytes.end(), t.begin(), t.end()); };
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  tag(" FSC");
+  for (std::uint32_t v : {3u, static_cast<std::uint32_t>(labels.size()), static_cast<std::uint32_t>(labels.size()), 0u, 0u}) {
+    u32(v);
+  }
+  for (const auto& [name, text] : labels) {
+    tag(" LBL");
+    u32(1);
+    u32(static_cast<std::uint32_t>(name.size()));
+    tag(name);
+    tag(" RTS");
+    u32(static_cast<std::uint32_t>(text.size()));
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<std::uint8_t>(~unit));
+      bytes.push_back(static_cast<std::uint8_t>(~(unit >> 8)));
+    }
+  }
+  auto table = assets::CsfFile::from_bytes(bytes);
+  if (!table) ADD_FAILURE() << table.error().message();
+  return std::move(*table);
+}
+
+TEST_F(CatalogTest, LabelAsksTheStringTableForGameLabels) {
+  assets::CsfFile table = string_table({{"GUI:Ok", u"Okay"}, {"TILM:Back", u"from the table"}});
+  table.set_override("GUI:Cancel", "Abbrechen");
+  EXPECT_EQ(i18n::label(&table, "gui:ok", "fallback"), "Okay");
+  EXPECT_EQ(i18n::label(&table, "GUI:Cancel", "fallback"), "Abbrechen");
+  EXPECT_EQ(i18n::label(&table, "GUI:Nowhere", "fallback"), "MISSING:'GUI:Nowhere'");
+  EXPECT_EQ(i18n::label(&table, "TILM:Back", "fallback"), "Zurück!");
+  EXPECT_EQ(i18n::label(&table, "tilm:Back", "fallback"), "from the table");
+  EXPECT_EQ(i18n::label(nullptr, "GUI:Ok", "fallback"), "fallback");
+
+  i18n::set_show_string_keys(true);
+  ASSERT_TRUE(i18n::toggle_string_keys());
+  EXPECT_EQ(i18n::label(&table, "gui:ok", "fallback"), "GUI:OK");
 }
 
 TEST_F(CatalogTest, StringKeyView) {

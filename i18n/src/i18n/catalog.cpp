@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/csf_file.h"
 #include "i18n/catalog_file.h"
 #include "i18n/languages.h"
 #include "i18n/pseudo.h"
@@ -68,6 +69,13 @@ void install_catalog(Catalog replacement) {
   c.catalog.emplace(std::move(replacement));
 }
 
+void replace_catalog(Catalog replacement) {
+  CatalogCell& c = cell();
+  std::unique_lock lock(c.mutex);
+  c.catalog.emplace(std::move(replacement));
+  advance_catalog_revision();
+}
+
 std::uint64_t catalog_revision() { return revision.load(); }
 void advance_catalog_revision() { revision.fetch_add(1); }
 
@@ -94,14 +102,17 @@ std::string tr(std::string_view label) {
   return missing(label);
 }
 
-std::string label(std::string_view label, std::string_view fallback) {
+std::string label(const assets::CsfFile* table, std::string_view label, std::string_view fallback) {
   if (show_string_keys()) return label_key(label);
   if (label.size() >= 5 && label.starts_with("TILM:")) {
     if (std::optional<std::string> text = lookup_text(label)) return std::move(*text);
     return missing(label);
   }
+  if (table != nullptr) return table->text(label).into_string();
   return std::string(fallback);
 }
+
+std::string label(std::string_view label, std::string_view fallback) { return i18n::label(nullptr, label, fallback); }
 
 std::string tr_fill(std::string_view label, Args args) { return fill(tr(label), args); }
 

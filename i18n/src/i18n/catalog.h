@@ -27,6 +27,10 @@
 #include "i18n/language.h"
 #include "i18n/mod_strings.h"
 
+namespace assets {
+class CsfFile;
+}
+
 namespace i18n {
 
 struct Catalog {
@@ -76,6 +80,8 @@ CatalogWriteAccess write_catalog();
 
 // Replaces the whole catalog, mod strings included, under the write lock.
 void install_catalog(Catalog replacement);
+// The same, advancing CATALOG_REVISION before the lock is released.
+void replace_catalog(Catalog replacement);
 
 // CATALOG_REVISION: increased by one whenever the languages or the selection
 // change, so text layout can drop cached layouts.
@@ -98,8 +104,10 @@ std::string missing(std::string_view label);
 std::string tr(std::string_view label);
 
 // For screens that show the system's own labels or the game's: labels
-// beginning exactly "TILM:" come from the catalog; any other label gives the
-// fallback (no string table given).
+// beginning exactly "TILM:" come from the catalog; any other label is the
+// string table's text for it (what the catalog applied to the table
+// included), or the fallback when no table is given.
+std::string label(const assets::CsfFile* table, std::string_view label, std::string_view fallback);
 std::string label(std::string_view label, std::string_view fallback);
 
 std::string tr_fill(std::string_view label, Args args);

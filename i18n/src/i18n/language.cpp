@@ -2,8 +2,11 @@
 
 #include <ranges>
 
+#include "i18n/builtin_languages.h"
 #include "i18n/catalog_file.h"
 #include "i18n/char_classes.h"
+#include "i18n/language_files.h"
+#include "util/log.h"
 
 namespace i18n {
 
@@ -14,6 +17,18 @@ Language Language::from_file(std::string_view tag, std::string_view text) {
   language.name = contents.name ? std::move(*contents.name) : language.tag;
   for (Entry& entry : contents.entries) language.strings.insert_or_assign(entry.key(), std::move(entry.text));
   language.right_to_left = reads_right_to_left(std::views::values(language.strings));
+  return language;
+}
+
+Language Language::with_companions(Language language, std::span<const std::filesystem::path> folders) {
+  language.subtitles = companion(language.tag, kSubtitlesSuffix, folders, builtin_subtitles());
+  if (assets::SharedBuffer cameos = companion(language.tag, kCameosSuffix, folders, builtin_cameos())) {
+    if (std::optional<CameoLabels> labels = cameo_labels::parse(*cameos)) {
+      language.cameos = std::move(*labels);
+    } else {
+      util::log::warn("tilmark_i18n::i18n", "tilmark.{}.cameos is damaged; skipped", language.tag);
+    }
+  }
   return language;
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
-// One interface language: its tag, its display name and its labelled texts.
-// Immutable once built and shared between the catalog and its readers.
+// One interface language: its tag, its display name, its labelled texts and
+// its two optional companions (cameo labels, movie subtitles). Immutable once
+// built and shared between the catalog's list, the current-language slot and
+// any reader that still holds it after the list was replaced.
 
+#include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "assets/shared_bytes.h"
+#include "i18n/cameo_labels.h"
 #include "i18n/plural_rules.h"
 #include "i18n/string_map.h"
 
@@ -17,11 +23,19 @@ struct Language {
   std::string tag;       // as spelled where the language came from, such as pt-BR
   std::string name;      // the catalog's [Language] Name, else the tag
   StringMap strings;     // Entry::key -> text; of two entries with one key the later wins
+  CameoLabels cameos;    // from the cameos companion; empty when none or damaged
+  assets::SharedBuffer subtitles;  // the whole subtitles companion; null when none
   bool right_to_left = false;
 
   // Parses a catalog text; its problem lines are dropped here (the language
-  // check reports them).
+  // check reports them). No companions.
   static Language from_file(std::string_view tag, std::string_view text);
+
+  // The language with its companions looked up in the folders, then among the
+  // built-in ones: the subtitles replace `subtitles` (null when not found); a
+  // cameos file replaces `cameos` when it parses, else a warning is logged and
+  // `cameos` stays.
+  static Language with_companions(Language language, std::span<const std::filesystem::path> folders);
 
   // The pseudo-language's tag is exactly "qps-ploc" (case matters).
   bool is_pseudo() const { return tag == kPseudoTag; }
