@@ -130,10 +130,10 @@ TEST_F(WatchTest, RemovingTheOnlyFileOfTheCurrentLanguageGivesEnglish) {
 
 TEST_F(WatchTest, CheckoutFilesReplaceOrFollowThePseudoLanguage) {
   write_file(settings_ / "tilmark.de.ini", "[Strings]\nTILM:Quit=Aus den Einstellungen\n");
-  write_file(work_ / "src" / "i18n" / "tilmark.de.ini", "[Strings]\nTILM:Quit=Aus dem Checkout\n");
-  write_file(work_ / "src" / "i18n" / "tilmark.eo.ini", "[Strings]\nTILM:Quit=Eliri\n");
-  write_file(work_ / "src" / "i18n" / "tilmark.eo.cameos", "damaged");
-  write_file(work_ / "src" / "i18n" / "tilmark.fi.ini", "[Strings]\nTILM:Quit=\xFF\n");  // skipped quietly
+  write_file(work_ / "i18n" / "catalogs" / "tilmark.de.ini", "[Strings]\nTILM:Quit=Aus dem Checkout\n");
+  write_file(work_ / "i18n" / "catalogs" / "tilmark.eo.ini", "[Strings]\nTILM:Quit=Eliri\n");
+  write_file(work_ / "i18n" / "catalogs" / "tilmark.eo.cameos", "damaged");
+  write_file(work_ / "i18n" / "catalogs" / "tilmark.fi.ini", "[Strings]\nTILM:Quit=\xFF\n");  // skipped quietly
   i18n::LanguageFileWatch watch = make();
   ASSERT_TRUE(watch.poll(settings_.path()));
 
@@ -167,7 +167,7 @@ TEST_F(WatchTest, NoticesLetAPollSkipTheListing) {
 
   // Other folders (here a checkout that appeared) are watched and listed anew.
   state_.changed = false;
-  write_file(work_ / "src" / "i18n" / "tilmark.eo.ini", "[Strings]\n");
+  write_file(work_ / "i18n" / "catalogs" / "tilmark.eo.ini", "[Strings]\n");
   state_.now += 1s;
   EXPECT_TRUE(watch.poll(settings_.path()));
   EXPECT_EQ(state_.watches, 3);

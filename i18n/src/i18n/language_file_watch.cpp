@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kLogTarget = "tilmark_i18n::i18n";
-constexpr std::string_view kCheckoutFolder = "src/i18n";
+constexpr std::string_view kCheckoutFolder = "i18n/catalogs";
 
 struct Scan {
   std::vector<StampEntry> entries;

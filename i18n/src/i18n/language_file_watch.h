@@ -2,7 +2,7 @@
 
 // Reloads edited language files while a translator works: the watch compares
 // a cheap listing (path, size, modification time) of the settings folder and
-// the checkout folder "src/i18n" with the previous one, at most once a
+// the checkout folder "i18n/catalogs" with the previous one, at most once a
 // second, and on a change rebuilds the language list and swaps it into the
 // catalog, keeping the current language and the mod strings. The installed
 // language folder is not watched.

@@ -9,7 +9,7 @@
 //
 // Three folders hold language files: the installed language folder among the
 // program's packaged resources, the settings folder (the player's own files)
-// and, for the language file watch only, the checkout folder "src/i18n".
+// and, for the language file watch only, the checkout folder "i18n/catalogs".
 
 #include <filesystem>
 #include <optional>
