@@ -85,10 +85,11 @@ TEST(FrameStreamPng, StillPicturesInEveryColourType) {
 TEST(FrameStreamPng, ApngDisposalBlendingAndDelays) {
   const PngSpec rgba{.width = 2, .height = 2, .color_type = 6};
   const Bytes red = solid(2, 2, 255, 0, 0, 255);
-  // Frame 0 (the IDAT image) asks for "previous": on the first frame that is
-  // the background, so frame 1 finds a transparent canvas and blends a
-  // half-transparent pixel over it; frame 2 restores what frame 1 drew over
-  // ("previous") ... after frame 3 draws, with the source operation.
+  // Frame 0 (the IDAT image) asks for "previous": on the first frame that
+  // means the background, so frame 1 finds a transparent canvas and blends a
+  // half-transparent pixel over it. Frame 1 asks for "previous" too, so
+  // frame 2 finds that pixel transparent again and draws with the source
+  // operation.
   const std::vector<ApngFrame> frames = {
       {.width = 2, .height = 2, .delay_num = 1, .delay_den = 10, .dispose = 2},
       {.x = 1, .y = 1, .width = 1, .height = 1, .delay_num = 7, .delay_den = 0, .dispose = 2, .blend = 1,
