@@ -318,7 +318,6 @@ std::expected<void, PictureError> FrameStream::next_webp(WebpFrames& webp) {
     region = Region{frame.x, frame.y, frame.width, frame.height};
     blend = frame.blend;
     dispose = frame.dispose_to_background;
-    delay_ms_ = frame.duration;
   }
 
   warm_libwebp();
@@ -356,6 +355,7 @@ std::expected<void, PictureError> FrameStream::next_webp(WebpFrames& webp) {
     webp.disposal_pending = true;
     webp.disposal_region = region;
   }
+  if (!webp.frames.empty()) delay_ms_ = webp.frames[static_cast<std::size_t>(produced_)].duration;
   return {};
 }
 
