@@ -46,6 +46,12 @@ TEST(LcwDecompress, DecodesEachCommand) {
   }
 }
 
+TEST(LcwDecompress, EmptyCommandsIntoAnEmptyBuffer) {
+  std::span<std::uint8_t> none;
+  EXPECT_EQ(lcw_decompress(Bytes{0xFE, 0, 0, 9, 0x80}, none).value(), 0u);
+  EXPECT_EQ(lcw_decompress(Bytes{0x81, 1}, none).error().message(), "LCW output overflow: need 1 bytes, buffer is 0");
+}
+
 TEST(LcwDecompress, OffsetZeroKeepsCallerBytesAndAdvances) {
   Bytes out(8, 0xAA);
   const Bytes input = {0x81, 1, 0x00, 0x00};

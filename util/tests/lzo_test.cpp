@@ -124,6 +124,7 @@ TEST(LzoChunks, ContainerFramingAndLimits) {
   trailing.insert(trailing.end(), {1, 2, 3});
   EXPECT_EQ(decompress_chunks(trailing, 100).value(), bytes("hello hello hello"));
   EXPECT_EQ(decompress_chunks(Bytes{1, 2}, 100).value(), Bytes{});
+  EXPECT_EQ(decompress_chunks(Bytes{3, 0, 0, 0, 0x11, 0, 0}, 100).value(), Bytes{});  // an empty chunk
   Bytes cut(small.begin(), small.end() - 1);
   EXPECT_EQ(decompress_chunks(cut, 100).error().message(), "LZO: input truncated");
 }

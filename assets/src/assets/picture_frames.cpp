@@ -214,7 +214,7 @@ std::optional<std::expected<std::span<const std::uint8_t>, PictureError>> FrameS
 std::expected<void, PictureError> FrameStream::next_png(PngFrames& png) {
   const std::size_t stride = static_cast<std::size_t>(width_) * 4;
   const Region previous = png.disposal_region;
-  if (png.disposal_op != 0 && previous.height != 0) {
+  if (png.disposal_op != 0 && previous.height != 0 && previous.width != 0) {
     if (png.disposal_op == 1) {
       clear_region(previous);
     } else {
@@ -253,7 +253,7 @@ std::expected<void, PictureError> FrameStream::next_png(PngFrames& png) {
   png.disposal_region = region;
   png.disposal_op = dispose == 2 && produced_ == 0 ? 1 : dispose;
   const std::size_t region_row = static_cast<std::size_t>(region.width) * 4;
-  if (png.disposal_op == 2) {
+  if (png.disposal_op == 2 && region_row != 0 && region.height != 0) {
     png.saved.resize(region_row * region.height);
     for (std::uint32_t r = 0; r < region.height; ++r) {
       std::memcpy(png.saved.data() + r * region_row,

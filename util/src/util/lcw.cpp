@@ -27,6 +27,7 @@ namespace {
 // Forward copy of `count` bytes from `src` to `pos`; an overlapping source
 // repeats the pattern exactly as a byte-by-byte copy would.
 inline void copy_forward(std::uint8_t* out, std::size_t src, std::size_t pos, std::size_t count) {
+  if (count == 0) return;
   const std::size_t distance = pos - src;
   if (distance >= count) {
     std::memcpy(out + pos, out + src, count);
@@ -81,7 +82,7 @@ std::expected<std::size_t, LcwError> lcw_decompress(std::span<const std::uint8_t
       if (in_len - r < 4) return std::unexpected(LcwError(LcwError::InputTruncated{}));
       const std::size_t count = u16_at(input, r + 1);
       if (overflow(count)) return overflow_error(count);
-      std::memset(out + pos, input[r + 3], count);
+      if (count != 0) std::memset(out + pos, input[r + 3], count);
       pos += count;
       r += 4;
     } else if (c == 0xFF) {

@@ -130,6 +130,7 @@ class Decoder {
   std::expected<void, LzoError> literals(std::size_t n) {
     if (n > in_len_ - ip_) return std::unexpected(kTruncated);
     if (n > out_len_ - op_) return std::unexpected(kOverflow);
+    if (n == 0) return {};
     std::memcpy(out_ + op_, in_ + ip_, n);
     ip_ += n;
     op_ += n;
