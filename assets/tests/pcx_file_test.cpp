@@ -175,6 +175,14 @@ TEST(PcxFile, EncoderRunsAndRoundTrip) {
   for (std::size_t i = 0; i < odd_rgb.size(); ++i) odd_rgb[i] = static_cast<std::uint8_t>(i * 37);
   EXPECT_EQ(PcxFile::from_transfer_bytes(assets::pcx_file::encode_direct_rgb(5, 2, odd_rgb).value()).value().pixels, odd_rgb);
 
+  // A written file whose scan byte at L - 769 happens to be 12 still reads back.
+  Bytes column(3 * 300, 1);
+  column[43 * 3 + 2] = 12;
+  const Bytes marked = assets::pcx_file::encode_direct_rgb(1, 300, column).value();
+  ASSERT_EQ(marked[marked.size() - 769], 12);
+  EXPECT_EQ(PcxFile::from_bytes(marked).value().pixels, column);
+  EXPECT_EQ(PcxFile::from_transfer_bytes(marked).value().pixels, column);
+
   EXPECT_EQ(assets::pcx_file::encode_direct_rgb(2, 1, Bytes(5)).error().message(),
             "Parse error in PCX file: RGB buffer does not match the given dimensions");
   EXPECT_EQ(assets::pcx_file::encode_direct_rgb(0, 1, Bytes{}).error().message(),

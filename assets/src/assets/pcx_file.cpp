@@ -132,26 +132,30 @@ std::expected<PcxFile, AssetError> PcxFile::from_bytes_with_policy(std::span<con
   file.width = static_cast<std::uint16_t>(width);
   file.height = static_cast<std::uint16_t>(height);
   file.direct_rgb = planes == 3;
-  std::span<const std::uint8_t> encoded = bytes.subspan(kHeaderSize);
+  const std::span<const std::uint8_t> whole = bytes.subspan(kHeaderSize);
   const bool marker = length > kPaletteMinLength && bytes[length - kPaletteTail] == 12;
+  const std::span<const std::uint8_t> before_palette =
+      marker ? bytes.subspan(kHeaderSize, length - kPaletteTail - kHeaderSize) : whole;
   if (planes == 1) {
     if (!marker) return std::unexpected(pcx_error("Missing PCX VGA palette"));
     std::copy_n(bytes.end() - kVgaPaletteSize, kVgaPaletteSize, file.palette.begin());
-    encoded = bytes.subspan(kHeaderSize, length - kPaletteTail - kHeaderSize);
-  } else if (marker) {
-    encoded = bytes.subspan(kHeaderSize, length - kPaletteTail - kHeaderSize);
   }
-
-  TILMARK_TRY(const std::vector<std::uint8_t> decoded, decode_pcx_rle(encoded, expected, policy.strict_transfer));
+  auto decoded = decode_pcx_rle(before_palette, expected, policy.strict_transfer);
+  // A three-plane file has no palette; a scan byte of 12 that happens to lie
+  // where a palette marker would does not cut the scan short.
+  if (!decoded && planes == 3 && marker) {
+    if (auto retry = decode_pcx_rle(whole, expected, policy.strict_transfer)) decoded = std::move(retry);
+  }
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
   if (policy.strict_transfer && bytes_per_line != width) {
     for (std::size_t line = 0; line < height * planes; ++line) {
-      if (decoded[line * bytes_per_line + width] != 0) {
+      if ((*decoded)[line * bytes_per_line + width] != 0) {
         return std::unexpected(pcx_error("Nonzero transfer PCX row padding"));
       }
     }
   }
-  file.pixels = planes == 1 ? trim_paletted_scanlines(decoded, width, height, bytes_per_line)
-                            : decode_direct_rgb_scanlines(decoded, width, height, bytes_per_line);
+  file.pixels = planes == 1 ? trim_paletted_scanlines(*decoded, width, height, bytes_per_line)
+                            : decode_direct_rgb_scanlines(*decoded, width, height, bytes_per_line);
   return file;
 }
 
