@@ -17,7 +17,7 @@ void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-struct FontSpec {
+struct FontLayout {
   std::uint32_t bytes_per_row = 1;
   std::uint32_t bitmap_rows = 2;
   std::optional<std::uint32_t> stride = std::nullopt;
@@ -26,7 +26,7 @@ struct FontSpec {
   std::vector<std::pair<std::uint32_t, std::uint16_t>> map{};  // code point, glyph number
 };
 
-Bytes write_fnt(const FontSpec& f) {
+Bytes write_fnt(const FontLayout& f) {
   const std::uint32_t stride = f.stride.value_or(f.bytes_per_row * f.bitmap_rows + 1);
   Bytes out(131100);
   out[0] = 'f';
@@ -62,7 +62,7 @@ TEST(FntFile, HeaderChecks) {
             "Parse error in FNT file: glyph bitmap of 2 rows of 33 bytes is past 255 rows of 32");
   EXPECT_EQ(FntFile::from_bytes(write_fnt({.bytes_per_row = 2, .bitmap_rows = 3, .stride = 6})).error().message(),
             "Parse error in FNT file: glyph_stride 6 holds less than its 3 rows of 2 bytes (7)");
-  FontSpec short_records{.records = {{1}, {1}}};
+  FontLayout short_records{.records = {{1}, {1}}};
   Bytes cut = write_fnt(short_records);
   cut.pop_back();
   EXPECT_EQ(FntFile::from_bytes(cut).error().message(),
@@ -106,11 +106,11 @@ TEST(FntFile, GlyphBitmapsReadMostSignificantBitFirst) {
 }
 
 TEST(FntFile, PlaceholdersAndTextWidth) {
-  FontSpec spec{.records = {{6}, {7}, {3}, {1}, {5}}};
-  spec.map = {{'A', 1}, {'B', 2}, {0x20AC, 3}};
-  for (std::uint32_t cp = 0x4E00; cp < 0x4E00 + 64; ++cp) spec.map.emplace_back(cp, 5);
-  for (std::uint32_t cp = 0x5E00; cp < 0x5E00 + 63; ++cp) spec.map.emplace_back(cp, 4);
-  const FntFile font = FntFile::from_bytes(write_fnt(spec)).value();
+  FontLayout layout{.records = {{6}, {7}, {3}, {1}, {5}}};
+  layout.map = {{'A', 1}, {'B', 2}, {0x20AC, 3}};
+  for (std::uint32_t cp = 0x4E00; cp < 0x4E00 + 64; ++cp) layout.map.emplace_back(cp, 5);
+  for (std::uint32_t cp = 0x5E00; cp < 0x5E00 + 63; ++cp) layout.map.emplace_back(cp, 4);
+  const FntFile font = FntFile::from_bytes(write_fnt(layout)).value();
   EXPECT_EQ(font.placeholder_glyphs(), std::vector<std::uint32_t>{5});
   EXPECT_FALSE(font.draws(0x4E00));
   EXPECT_NE(font.glyph(0x4E00), nullptr);

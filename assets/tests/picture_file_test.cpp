@@ -19,7 +19,7 @@ using assets::picture_file::webp_twin;
 using namespace picture_fixtures;
 
 TEST(PictureHeader, ReadsPngAndApngHeaders) {
-  const PngSpec rgb{.width = 5, .height = 3, .color_type = 2};
+  const PngLayout rgb{.width = 5, .height = 3, .color_type = 2};
   EXPECT_EQ(PictureHeader::read(png_file(rgb, Bytes(45, 7))).value(), (PictureHeader{5, 3, 1}));
   // acTL's count is reported even when fewer frames follow.
   const Bytes declared = apng_file(rgb, 12, Bytes(45, 1), true, {ApngFrame{.width = 5, .height = 3}});

@@ -53,7 +53,7 @@ inline Bytes zlib_rows(const Bytes& pixels, std::size_t row_bytes) {
   return out;
 }
 
-struct PngSpec {
+struct PngLayout {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   std::uint8_t bit_depth = 8;
@@ -62,12 +62,12 @@ struct PngSpec {
   std::optional<Bytes> trns = std::nullopt;
 };
 
-inline std::size_t row_bytes(const PngSpec& s, std::uint32_t width) {
+inline std::size_t row_bytes(const PngLayout& s, std::uint32_t width) {
   const std::size_t channels = s.color_type == 0 || s.color_type == 3 ? 1 : s.color_type == 2 ? 3 : s.color_type == 4 ? 2 : 4;
   return (width * channels * s.bit_depth + 7) / 8;
 }
 
-inline Bytes ihdr(const PngSpec& s, std::uint32_t width, std::uint32_t height) {
+inline Bytes ihdr(const PngLayout& s, std::uint32_t width, std::uint32_t height) {
   Bytes d;
   put_be32(d, width);
   put_be32(d, height);
@@ -75,7 +75,7 @@ inline Bytes ihdr(const PngSpec& s, std::uint32_t width, std::uint32_t height) {
   return d;
 }
 
-inline void png_head(Bytes& out, const PngSpec& s) {
+inline void png_head(Bytes& out, const PngLayout& s) {
   out.insert(out.end(), {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A});
   png_chunk(out, "IHDR", ihdr(s, s.width, s.height));
   if (s.palette) png_chunk(out, "PLTE", *s.palette);
@@ -83,7 +83,7 @@ inline void png_head(Bytes& out, const PngSpec& s) {
 }
 
 // A still PNG of packed rows.
-inline Bytes png_file(const PngSpec& s, const Bytes& pixels) {
+inline Bytes png_file(const PngLayout& s, const Bytes& pixels) {
   Bytes out;
   png_head(out, s);
   png_chunk(out, "IDAT", zlib_rows(pixels, row_bytes(s, s.width)));
@@ -95,7 +95,7 @@ struct ApngFrame {
   std::uint32_t x = 0, y = 0, width = 1, height = 1;
   std::uint16_t delay_num = 0, delay_den = 0;
   std::uint8_t dispose = 0, blend = 0;
-  Bytes pixels{};  // packed rows of the spec's format
+  Bytes pixels{};  // packed rows in the picture's format
 };
 
 inline Bytes fctl(std::uint32_t& sequence, const ApngFrame& f) {
@@ -114,7 +114,7 @@ inline Bytes fctl(std::uint32_t& sequence, const ApngFrame& f) {
 
 // An APNG: `default_image` is the IDAT picture (canvas sized); when
 // `default_is_frame`, frames[0] describes it (its pixels unused).
-inline Bytes apng_file(const PngSpec& s, std::uint32_t declared_frames, const Bytes& default_image, bool default_is_frame,
+inline Bytes apng_file(const PngLayout& s, std::uint32_t declared_frames, const Bytes& default_image, bool default_is_frame,
                        const std::vector<ApngFrame>& frames) {
   Bytes out;
   png_head(out, s);
@@ -168,7 +168,7 @@ inline Bytes image_chunks(const Bytes& still) {
   return Bytes(still.begin() + static_cast<std::ptrdiff_t>(at), still.end());
 }
 
-struct AnmfSpec {
+struct AnmfLayout {
   std::uint32_t x = 0, y = 0, width = 1, height = 1, duration = 0;
   std::uint8_t flags = 0;  // bit 1: do not blend; bit 0: dispose to background
   Bytes data{};            // the frame's image chunks
@@ -181,7 +181,7 @@ inline void riff_chunk(Bytes& out, std::string_view fourcc, const Bytes& payload
   if (payload.size() % 2 == 1) out.push_back(0);
 }
 
-inline Bytes anmf_payload(const AnmfSpec& f) {
+inline Bytes anmf_payload(const AnmfLayout& f) {
   Bytes p;
   put_le(p, f.x / 2, 3);
   put_le(p, f.y / 2, 3);
@@ -193,7 +193,7 @@ inline Bytes anmf_payload(const AnmfSpec& f) {
   return p;
 }
 
-inline Bytes animated_webp(std::uint32_t width, std::uint32_t height, const std::vector<AnmfSpec>& frames,
+inline Bytes animated_webp(std::uint32_t width, std::uint32_t height, const std::vector<AnmfLayout>& frames,
                            const std::vector<std::pair<std::string, Bytes>>& extra_chunks = {}) {
   Bytes body = {'W', 'E', 'B', 'P'};
   Bytes vp8x = {0x12, 0, 0, 0};
@@ -202,7 +202,7 @@ inline Bytes animated_webp(std::uint32_t width, std::uint32_t height, const std:
   riff_chunk(body, "VP8X", vp8x);
   riff_chunk(body, "ANIM", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0});
   for (const auto& [fourcc, payload] : extra_chunks) riff_chunk(body, fourcc, payload);
-  for (const AnmfSpec& f : frames) riff_chunk(body, "ANMF", anmf_payload(f));
+  for (const AnmfLayout& f : frames) riff_chunk(body, "ANMF", anmf_payload(f));
   Bytes out = {'R', 'I', 'F', 'F'};
   put_le(out, static_cast<std::uint32_t>(body.size()), 4);
   out.insert(out.end(), body.begin(), body.end());

@@ -53,7 +53,7 @@ TEST(BlendOver, IntegerRule) {
 TEST(FrameStreamPng, StillPicturesInEveryColourType) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngLayout layout;
     Bytes pixels;
     Bytes first_rgba;
   };
@@ -69,21 +69,21 @@ TEST(FrameStreamPng, StillPicturesInEveryColourType) {
       {"rgb 16-bit", {.width = 1, .height = 1, .bit_depth = 16, .color_type = 2}, {0xAB, 0xCD, 0x12, 0x34, 0x56, 0x78}, {0xAB, 0x12, 0x56, 255}},
   };
   for (const Case& c : cases) {
-    const Bytes file = png_file(c.spec, c.pixels);
+    const Bytes file = png_file(c.layout, c.pixels);
     auto stream = FrameStream::open(file);
     ASSERT_TRUE(stream) << c.name << ": " << stream.error().message();
     EXPECT_EQ(stream->frame_count(), 1u);
     EXPECT_FALSE(stream->delay_ms());
     auto frames = all_frames(*stream);
     ASSERT_EQ(frames.size(), 1u) << c.name;
-    EXPECT_EQ(pixel(frames[0], c.spec.width, 0, 0), c.first_rgba) << c.name;
+    EXPECT_EQ(pixel(frames[0], c.layout.width, 0, 0), c.first_rgba) << c.name;
     EXPECT_FALSE(stream->delay_ms());
     EXPECT_FALSE(stream->next_frame());
   }
 }
 
 TEST(FrameStreamPng, ApngDisposalBlendingAndDelays) {
-  const PngSpec rgba{.width = 2, .height = 2, .color_type = 6};
+  const PngLayout rgba{.width = 2, .height = 2, .color_type = 6};
   const Bytes red = solid(2, 2, 255, 0, 0, 255);
   // Frame 0 (the IDAT image) asks for "previous": on the first frame that
   // means the background, so frame 1 finds a transparent canvas and blends a
@@ -116,7 +116,7 @@ TEST(FrameStreamPng, ApngDisposalBlendingAndDelays) {
 }
 
 TEST(FrameStreamPng, DefaultImageWithoutFctlIsSkipped) {
-  const PngSpec rgb{.width = 1, .height = 1, .color_type = 2};
+  const PngLayout rgb{.width = 1, .height = 1, .color_type = 2};
   const Bytes file = apng_file(rgb, 1, {9, 9, 9}, false, {ApngFrame{.pixels = {4, 5, 6}}});
   auto frames = PictureFrames::decode(file).value();
   ASSERT_EQ(frames.frames.size(), 1u);
@@ -124,7 +124,7 @@ TEST(FrameStreamPng, DefaultImageWithoutFctlIsSkipped) {
 }
 
 TEST(FrameStreamPng, FramesOutsideTheCanvasAndMissingFrames) {
-  const PngSpec rgb{.width = 2, .height = 2, .color_type = 2};
+  const PngLayout rgb{.width = 2, .height = 2, .color_type = 2};
   const Bytes outside = apng_file(rgb, 2, Bytes(12, 1), false,
                                   {ApngFrame{.pixels = {1, 1, 1}}, ApngFrame{.x = 1, .width = 2, .height = 1, .pixels = Bytes(6, 2)}});
   auto stream = FrameStream::open(outside).value();
@@ -143,12 +143,12 @@ TEST(FrameStreamPng, FramesOutsideTheCanvasAndMissingFrames) {
 
 TEST(FrameStreamPng, StorageLimits) {
   // 2,048 declared frames of 256 × 256 ask for more than the limit before any decoding.
-  const PngSpec rgba{.width = 256, .height = 256, .color_type = 6};
+  const PngLayout rgba{.width = 256, .height = 256, .color_type = 6};
   const Bytes file = apng_file(rgba, 2048, Bytes(256 * 256 * 4, 0), true, {ApngFrame{.width = 256, .height = 256}});
   EXPECT_EQ(PictureFrames::decode(file).error().message(),
             "536920064 decoded bytes exceeds the picture storage limit of 536870912");
   // A canvas too large for one stream: 9,000 × 9,000 RGBA.
-  const PngSpec huge{.width = 9000, .height = 9000, .color_type = 6};
+  const PngLayout huge{.width = 9000, .height = 9000, .color_type = 6};
   Bytes head;
   png_head(head, huge);
   png_chunk(head, "IDAT", Bytes{0x78, 0x9C});
@@ -233,7 +233,7 @@ TEST(FrameStreamWebp, WarmUpPicturesHaveTheirForm) {
 }
 
 TEST(PictureFrames, DecodeCopiesEveryCanvas) {
-  const PngSpec rgb{.width = 1, .height = 1, .color_type = 2};
+  const PngLayout rgb{.width = 1, .height = 1, .color_type = 2};
   const Bytes file = apng_file(rgb, 3, {9, 9, 9}, true,
                                {ApngFrame{}, ApngFrame{.pixels = {1, 2, 3}}, ApngFrame{.pixels = {4, 5, 6}}});
   const PictureFrames frames = PictureFrames::decode(file).value();

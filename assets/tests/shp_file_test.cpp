@@ -44,7 +44,7 @@ Bytes rle_encode(const Bytes& pixels, std::uint16_t width, std::uint16_t height)
   return out;
 }
 
-struct FrameSpec {
+struct FrameLayout {
   std::int16_t x = 0, y = 0;
   std::uint16_t width = 0, height = 0;
   std::uint8_t flags = 0;
@@ -54,13 +54,13 @@ struct FrameSpec {
 };
 
 // Writes an SHP(v2) file; frame data follow the headers in order.
-Bytes write_shp(std::uint16_t width, std::uint16_t height, const std::vector<FrameSpec>& frames) {
+Bytes write_shp(std::uint16_t width, std::uint16_t height, const std::vector<FrameLayout>& frames) {
   Bytes out(8 + 24 * frames.size());
   put16(out, 2, width);
   put16(out, 4, height);
   put16(out, 6, static_cast<std::uint16_t>(frames.size()));
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    const FrameSpec& f = frames[i];
+    const FrameLayout& f = frames[i];
     const std::size_t h = 8 + 24 * i;
     put16(out, h, static_cast<std::uint16_t>(f.x));
     put16(out, h + 2, static_cast<std::uint16_t>(f.y));
@@ -123,7 +123,7 @@ TEST(ShpFile, DecodesRawAndRleFrames) {
 TEST(ShpFile, FrameErrors) {
   struct Case {
     const char* name;
-    FrameSpec frame;
+    FrameLayout frame;
     std::string message;
   };
   const std::string p = "Parse error in SHP file: ";
@@ -162,7 +162,7 @@ TEST(ShpFile, RleRunsAreCutAtTheRowEnd) {
 }
 
 TEST(ShpFile, BudgetsCountFrameAreasBeforeDecoding) {
-  const FrameSpec frame{.width = 10, .height = 10, .data = Bytes(100, 1)};
+  const FrameLayout frame{.width = 10, .height = 10, .data = Bytes(100, 1)};
   const Bytes two = write_shp(10, 10, {frame, frame});
   EXPECT_EQ(ShpFile::from_bytes_bounded(two, 99).error().message(),
             "Parse error in SHP file: Decoded frames exceed the presentation pixel budget");
@@ -170,7 +170,7 @@ TEST(ShpFile, BudgetsCountFrameAreasBeforeDecoding) {
   EXPECT_TRUE(ShpFile::from_bytes_bounded(two, 200));
 
   // Frames that share one data offset cannot multiply memory past the file budget.
-  std::vector<FrameSpec> shared(70, FrameSpec{.width = 1024, .height = 1024, .offset = 8 + 24 * 70});
+  std::vector<FrameLayout> shared(70, FrameLayout{.width = 1024, .height = 1024, .offset = 8 + 24 * 70});
   Bytes big = write_shp(1024, 1024, shared);
   big.resize(big.size() + 1024 * 1024, 3);
   EXPECT_EQ(ShpFile::from_bytes(big).error().message(),
