@@ -51,7 +51,8 @@ struct Tree {
   }
 };
 
-using Movie = std::variant<std::uint8_t, std::monostate>;
+struct TriggerMovie {};
+using Movie = std::variant<std::uint8_t, TriggerMovie>;
 
 // Writing an older layout: the absent check asks only struct fields.
 struct Inner {
@@ -181,7 +182,7 @@ TEST(SaveCodecBytes, RecordsAndEnums) {
   EXPECT_EQ(encoded(Order{Cell{1, 2}}), "01 00 00 00 01 00 02 00");
   EXPECT_EQ(encoded(Order{Attack{5, true}}), "02 00 00 00 05 00 00 00 00 00 00 00 01");
   EXPECT_EQ(encoded(Movie{std::uint8_t{5}}), "00 00 00 00 05");
-  EXPECT_EQ(encoded(Movie{std::monostate{}}), "error: the enum variant Movie::TriggerMovie cannot be serialized");
+  EXPECT_EQ(encoded(Movie{TriggerMovie{}}), "error: the enum variant Movie::TriggerMovie cannot be serialized");
   EXPECT_EQ(read_error<Movie>("01 00 00 00"), "invalid value: integer `1`, expected variant index 0 <= i < 1");
 }
 

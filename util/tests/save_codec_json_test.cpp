@@ -22,7 +22,8 @@ struct Player {
 using Role = std::variant<std::monostate, Player>;
 
 // Checksum(u8), or a kind that is never saved.
-using Continuation = std::variant<std::uint8_t, std::monostate>;
+struct TriggerMovie {};
+using Continuation = std::variant<std::uint8_t, TriggerMovie>;
 
 struct Slot {
   std::optional<std::uint8_t> raw_slot_index;
@@ -246,7 +247,7 @@ TEST(SaveCodecJson, RepeatedKeysAnywhereInTextAreRefused) {
 }
 
 TEST(SaveCodecJson, UnwritableVariantsFailToWriteAndAreNeverRead) {
-  auto written = sc::to_json_text(Continuation{std::monostate{}});
+  auto written = sc::to_json_text(Continuation{TriggerMovie{}});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message(), "the enum variant Continuation::TriggerMovie cannot be serialized");
   EXPECT_EQ(*sc::to_json_text(Continuation{std::uint8_t{4}}), R"({"Checksum":4})");

@@ -11,3 +11,5 @@
 #include "util/save_codec/read.h"
 #include "util/save_codec/serializer.h"
 #include "util/save_codec/write.h"
+#include "util/save_codec/layout.h"
+#include "util/save_codec/layout_describer.h"
