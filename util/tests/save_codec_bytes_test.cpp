@@ -304,6 +304,14 @@ TEST(SaveCodecBytes, OlderLayoutWritingLeavesFieldsOut) {
   s.end();
   s.serialize_struct("Other", 1);
   EXPECT_FALSE(s.absent("f"));
+  s.end();
+  // A saved form written by hand follows the same rule.
+  s.serialize_struct("Inner", 2);
+  ASSERT_TRUE(s.serialize_field("f", std::optional<std::int32_t>(5)));
+  ASSERT_TRUE(s.serialize_field("g", std::uint8_t{9}));
+  ASSERT_TRUE(s.serialize_element(std::uint8_t{1}));
+  s.end();
+  EXPECT_EQ(hex(s.output()), "09 01");
 }
 
 }  // namespace

@@ -42,6 +42,37 @@ TEST(SaveCodecMaps, LongKeysCompareBeyondTheirFirstBytes) {
   EXPECT_EQ(order, (std::vector<std::string>{"p", "prefix-a", "prefix-b", "prefix-aa", "prefix-a-long"}));
 }
 
+// The bytes a map must have: entries ordered by their encoded key bytes.
+template <class M>
+std::vector<std::uint8_t> reference_bytes(const M& map) {
+  std::vector<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> entries;
+  for (const auto& [key, value] : map) entries.emplace_back(*sc::serialize(key), *sc::serialize(value));
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::uint8_t> out = *sc::serialize(std::uint64_t{entries.size()});
+  for (const auto& [key, value] : entries) {
+    out.insert(out.end(), key.begin(), key.end());
+    out.insert(out.end(), value.begin(), value.end());
+  }
+  return out;
+}
+
+TEST(SaveCodecMaps, LargeMapsSortLikeSmallOnes) {
+  std::map<std::uint64_t, std::uint16_t> numbers;
+  std::map<std::string, std::uint8_t> texts;
+  std::uint64_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    numbers[i % 3 == 0 ? x : x % 1000] = static_cast<std::uint16_t>(i);
+    // Many keys share their first eight bytes (the length and "key-").
+    texts["key-" + std::to_string(x % 100000)] = static_cast<std::uint8_t>(i);
+    texts[std::string(i % 20, 'z')] = 1;
+  }
+  EXPECT_EQ(*sc::serialize(numbers), reference_bytes(numbers));
+  EXPECT_EQ(*sc::serialize(texts), reference_bytes(texts));
+  EXPECT_EQ(sc::deserialize<decltype(numbers)>(*sc::serialize(numbers))->value, numbers);
+  EXPECT_EQ(sc::deserialize<decltype(texts)>(*sc::serialize(texts))->value, texts);
+}
+
 TEST(SaveCodecMaps, HashAndOrderedMapsWriteTheSameBytes) {
   std::unordered_map<std::string, std::vector<std::string>> forward, backward;
   std::map<std::string, std::vector<std::string>> ordered;
@@ -92,6 +123,8 @@ TEST(SaveCodecMaps, ReadingAcceptsAnyOrderAndRepeatedKeys) {
                                           "01 00 00 00 00 00 00 00 08"));
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->value, (Map{{1, 8}}));
+  auto later_wins = sc::deserialize<std::map<std::uint8_t, std::uint8_t>>(bytes("03 00 00 00 00 00 00 00 05 0a 01 0b 05 0c"));
+  EXPECT_EQ(later_wins->value, (std::map<std::uint8_t, std::uint8_t>{{1, 0x0b}, {5, 0x0c}}));
   auto set = sc::deserialize<std::set<std::uint32_t>>(bytes("02 00 00 00 00 00 00 00 05 00 00 00 05 00 00 00"));
   EXPECT_EQ(set->value, (std::set<std::uint32_t>{5}));
 }

@@ -13,6 +13,10 @@ std::expected<void, Error> Deserializer::deserialize_string_into(std::string& ou
   return {};
 }
 
+bool Deserializer::fail_unexpected_end() { return fail(Error::unexpected_end()); }
+bool Deserializer::fail_invalid_bool(std::uint8_t byte) { return fail(Error::invalid_bool(byte)); }
+bool Deserializer::fail_invalid_option_tag(std::uint8_t tag) { return fail(Error::invalid_option_tag(tag)); }
+
 std::expected<std::string, Error> Deserializer::deserialize_string() {
   std::string out;
   if (auto r = deserialize_string_into(out); !r) return std::unexpected(std::move(r.error()));

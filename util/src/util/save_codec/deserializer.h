@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -58,6 +59,16 @@ class Deserializer {
     return v;
   }
 
+  // The same without a result object: false when too few bytes remain.
+  template <class I>
+  bool try_read_le(I& out) {
+    if (input_.size() < sizeof(I)) return false;
+    std::memcpy(&out, input_.data(), sizeof(I));
+    if constexpr (std::endian::native == std::endian::big) out = std::byteswap(out);
+    input_ = input_.subspan(sizeof(I));
+    return true;
+  }
+
   std::expected<std::uint64_t, Error> read_len() { return read_le<std::uint64_t>(); }
 
   // The u32 at the front, not consumed.
@@ -97,13 +108,27 @@ class Deserializer {
   // The same, into an existing string (keeps its storage).
   std::expected<void, Error> deserialize_string_into(std::string& out);
 
+  // The first error of a read, held until the reader's caller takes it
+  // (the generic readers return only whether they succeeded).
+  bool fail(Error error) {
+    if (!error_) error_ = std::move(error);
+    return false;
+  }
+  // The common failures, kept out of line so the readers stay small.
+  [[gnu::cold, gnu::noinline]] bool fail_unexpected_end();
+  [[gnu::cold, gnu::noinline]] bool fail_invalid_bool(std::uint8_t byte);
+  [[gnu::cold, gnu::noinline]] bool fail_invalid_option_tag(std::uint8_t tag);
+  Error take_error() {
+    Error error = error_ ? std::move(*error_) : Error::custom("a read failed without an error");
+    error_.reset();
+    return error;
+  }
+
   // Nesting of named types being read, bounded by kMaxNesting.
-  std::expected<void, Error> enter_nested() {
-    if (depth_ >= kMaxNesting) {
-      return std::unexpected(Error::custom("saved data nests more than {} records deep", kMaxNesting));
-    }
+  bool enter_nested() {
+    if (depth_ >= kMaxNesting) return fail(Error::custom("saved data nests more than {} records deep", kMaxNesting));
     ++depth_;
-    return {};
+    return true;
   }
   void leave_nested() { --depth_; }
 
@@ -128,6 +153,7 @@ class Deserializer {
 
   std::size_t depth_ = 0;
   std::size_t empty_element_budget_ = 0;
+  std::optional<Error> error_;
 };
 
 }  // namespace util::save_codec

@@ -340,10 +340,10 @@ decltype(auto) with_index(std::size_t i, F&& f) {
   return [&]<std::size_t... Is>(std::index_sequence<Is...>) -> decltype(auto) {
     using R = decltype(f(std::integral_constant<std::size_t, 0>{}));
     if constexpr (std::is_void_v<R>) {
-      ((i == Is ? (f(std::integral_constant<std::size_t, Is>{}), true) : false) || ...);
+      (void)((i == Is ? (f(std::integral_constant<std::size_t, Is>{}), true) : false) || ...);
     } else {
       R result{};
-      ((i == Is ? (result = f(std::integral_constant<std::size_t, Is>{}), true) : false) || ...);
+      (void)((i == Is ? (result = f(std::integral_constant<std::size_t, Is>{}), true) : false) || ...);
       return result;
     }
   }(std::make_index_sequence<N>{});

@@ -25,11 +25,16 @@ class Serializer {
  public:
   explicit Serializer(std::span<const FieldList> absent_fields = {}) : absent_fields_(absent_fields) {}
 
-  const std::vector<std::uint8_t>& output() const { return output_; }
-  std::vector<std::uint8_t> take_output() { return std::move(output_); }
+  // The bytes written so far.
+  std::span<const std::uint8_t> output() const { return {buffer_.data(), size_}; }
+  std::vector<std::uint8_t> take_output() {
+    buffer_.resize(size_);
+    size_ = 0;
+    return std::move(buffer_);
+  }
   std::span<const FieldList> absent_fields() const { return absent_fields_; }
 
-  void serialize_u8(std::uint8_t v) { output_.push_back(v); }
+  void serialize_u8(std::uint8_t v) { append_le(v); }
   void serialize_u16(std::uint16_t v) { append_le(v); }
   void serialize_u32(std::uint32_t v) { append_le(v); }
   void serialize_u64(std::uint64_t v) { append_le(v); }
@@ -39,18 +44,20 @@ class Serializer {
   }
   void serialize_f32(float v) { append_le(std::bit_cast<std::uint32_t>(v)); }
   void serialize_f64(double v) { append_le(std::bit_cast<std::uint64_t>(v)); }
-  void serialize_bool(bool v) { output_.push_back(v ? 1 : 0); }
+  void serialize_bool(bool v) { append_le(static_cast<std::uint8_t>(v ? 1 : 0)); }
   void serialize_str(std::string_view text) {
     append_le(static_cast<std::uint64_t>(text.size()));
     append_bytes(text.data(), text.size());
   }
-  void serialize_none() { output_.push_back(0); }
+  void serialize_none() { append_le(std::uint8_t{0}); }
   // The tag of a present optional value; the value follows.
-  void serialize_some() { output_.push_back(1); }
+  void serialize_some() { append_le(std::uint8_t{1}); }
   void write_variant(std::uint32_t index) { append_le(index); }
   void append_bytes(const void* data, std::size_t size) {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    output_.insert(output_.end(), p, p + size);
+    if (size == 0) return;
+    if (buffer_.size() - size_ < size) grow(size);
+    std::memcpy(buffer_.data() + size_, data, size);
+    size_ += size;
   }
 
   // True when the older layout being written lacks this field of the
@@ -81,20 +88,45 @@ class Serializer {
   }
   std::expected<SortedMap, Error> serialize_map(std::optional<std::uint64_t> length);
 
+  // One field of the struct being written: nothing when the older layout
+  // being written lacks it. For saved forms written by hand; field lists
+  // reach the same rule through v.field().
+  template <class T>
+  std::expected<void, Error> serialize_field(std::string_view name, const T& value);
+  // One tuple component or array element (no absent check).
+  template <class T>
+  std::expected<void, Error> serialize_element(const T& value);
+
   // Writes a whole map container through a SortedMap.
   template <class M>
   std::expected<void, Error> collect_map(const M& map);
+
+  // The first error of a write, held until the writer's caller takes it
+  // (the generic writers return only whether they succeeded).
+  bool fail(Error error) {
+    if (!error_) error_ = std::move(error);
+    return false;
+  }
+  Error take_error() {
+    Error error = error_ ? std::move(*error_) : Error::custom("a write failed without an error");
+    error_.reset();
+    return error;
+  }
 
  private:
   template <class I>
   void append_le(I v) {
     if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
-    const std::size_t at = output_.size();
-    output_.resize(at + sizeof(I));
-    std::memcpy(output_.data() + at, &v, sizeof(I));
+    if (buffer_.size() - size_ < sizeof(I)) grow(sizeof(I));
+    std::memcpy(buffer_.data() + size_, &v, sizeof(I));
+    size_ += sizeof(I);
   }
+  // The buffer grows geometrically; only the first size_ bytes are output.
+  void grow(std::size_t needed);
 
-  std::vector<std::uint8_t> output_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t size_ = 0;
+  std::optional<Error> error_;
   std::vector<std::string_view> stack_;
   std::span<const FieldList> absent_fields_;
 };
@@ -136,6 +168,8 @@ class SortedMap {
   };
 
   Span finish_run(std::size_t start) const { return {start, scratch_.output().size() - start}; }
+  // Buffers the entry of a key and its value.
+  std::expected<void, Error> add_entry(Span key, Span value);
 
   Serializer* parent_;
   Serializer scratch_;  // keys and values back to back
