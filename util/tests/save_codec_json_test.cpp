@@ -57,6 +57,24 @@ struct Options {
   friend bool operator==(const Options&, const Options&) = default;
 };
 
+// The example of docs/ARCHITECTURE.md, "Saved records".
+struct DocumentedUnit {
+  std::uint32_t id = 0;
+  Cell at;
+  std::optional<std::int16_t> hp;
+  std::map<std::uint64_t, std::string> tags;
+  bool elite = false;
+  static constexpr std::string_view kSavedName = "Unit";
+  template <class V>
+  void fields(V& v) {
+    v.field("id", id);
+    v.field("at", at);
+    v.field("hp", hp);
+    v.field("tags", tags);
+    v.field("elite", elite, sc::kJsonDefault, sc::json_skip_if([](bool b) { return !b; }));
+  }
+};
+
 struct Lenient {
   std::int32_t a = 0;
   static constexpr std::string_view kSavedName = "Lenient";
@@ -125,6 +143,27 @@ Doc sample() {
   doc.options.auto_balance = true;
   doc.factor = util::native_x87::NativeF32Bits::from_bits(0x3F800000);
   return doc;
+}
+
+TEST(SaveCodecJson, DocumentedExample) {
+  DocumentedUnit unit;
+  unit.id = 1;
+  unit.elite = true;
+  EXPECT_EQ(encoded(unit), "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");
+  EXPECT_EQ(*sc::to_json_text(unit), R"({"id":1,"at":{"x":0,"y":0},"hp":null,"tags":{},"elite":true})");
+  EXPECT_EQ(*sc::layout::describe<DocumentedUnit>(),
+            "Unit\nCell struct{x:i16,y:i16}\nUnit struct{id:u32,at:Cell,hp:option<i16>,tags:map<u64,str>,elite:bool}\n");
+  static constexpr std::string_view kTags[] = {"tags"};
+  static constexpr sc::FieldList kLacking[] = {{"Unit", kTags}};
+  const auto older = *sc::serialize_older(unit, kLacking);
+  std::vector<sc::Insertion> insertions;
+  std::vector<sc::Removal> removals;
+  auto read = sc::deserialize_previous_with_removals<DocumentedUnit>(older, {.lacking_fields = kLacking}, insertions,
+                                                                     removals);
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->value.elite);
+  ASSERT_EQ(insertions.size(), 1u);
+  EXPECT_EQ(insertions[0].position, 9u);
 }
 
 TEST(SaveCodecJson, WritesCompactlyInDeclarationOrder) {

@@ -23,15 +23,14 @@ namespace util::save_codec {
 class Deserializer {
  public:
   explicit Deserializer(std::span<const std::uint8_t> input)
-      : input_(input), input_len_(input.size()), empty_element_budget_(input.size() + kEmptyElementAllowance) {}
+      : input_(input), input_len_(input.size()) {}
   Deserializer(std::span<const std::uint8_t> input, const PreviousLayout& previous, std::vector<Insertion>& insertions,
                std::vector<Removal>& removals)
       : input_(input),
         input_len_(input.size()),
         previous_(&previous),
         insertions_(&insertions),
-        removals_(&removals),
-        empty_element_budget_(input.size() + kEmptyElementAllowance) {}
+        removals_(&removals) {}
 
   std::size_t remaining() const { return input_.size(); }
   std::span<const std::uint8_t> rest() const { return input_; }
@@ -133,8 +132,10 @@ class Deserializer {
   void leave_nested() { --depth_; }
 
   // Elements that take no bytes (empty records, empty tuples) are counted
-  // against a budget proportional to the input, so a large count of them
-  // cannot make a small input allocate or loop without end.
+  // against a fixed budget per read, so a large count of them cannot make a
+  // small input allocate or loop without end. The budget does not depend on
+  // the input's length, so whatever one read accepts, reading its value's
+  // own bytes accepts too.
   bool spend_empty_element() {
     if (empty_element_budget_ == 0) return false;
     --empty_element_budget_;
@@ -149,10 +150,10 @@ class Deserializer {
   const PreviousLayout* previous_ = nullptr;
   std::vector<Insertion>* insertions_ = nullptr;
   std::vector<Removal>* removals_ = nullptr;
-  static constexpr std::size_t kEmptyElementAllowance = 4096;
+  static constexpr std::size_t kEmptyElementBudget = std::size_t{1} << 20;
 
   std::size_t depth_ = 0;
-  std::size_t empty_element_budget_ = 0;
+  std::size_t empty_element_budget_ = kEmptyElementBudget;
   std::optional<Error> error_;
 };
 
