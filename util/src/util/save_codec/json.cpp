@@ -1,0 +1,155 @@
+#include "util/save_codec/json.h"
+
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+namespace util::save_codec {
+
+namespace {
+
+struct RepeatedKey {
+  std::string key;
+};
+
+// "one of `a`, `b`, `c`", "`a` or `b`", "`a`".
+std::string one_of(std::span<const std::string_view> names) {
+  if (names.size() == 1) return fmt::format("`{}`", names[0]);
+  if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
+  std::string text = "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += fmt::format("`{}`", names[i]);
+  }
+  return text;
+}
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Floats as the JSON layer shows them, always with a decimal point.
+std::string float_text(double v) {
+  std::string text = fmt::format("{}", v);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+std::expected<Json, JsonError> parse_json(std::string_view text) {
+  std::vector<std::unordered_set<std::string>> open_objects;
+  try {
+    Json json = Json::parse(
+        text.begin(), text.end(), [&](int, Json::parse_event_t event, Json& parsed) {
+          switch (event) {
+            case Json::parse_event_t::object_start:
+              open_objects.emplace_back();
+              break;
+            case Json::parse_event_t::object_end:
+              if (!open_objects.empty()) open_objects.pop_back();
+              break;
+            case Json::parse_event_t::key: {
+              std::string key = parsed.get<std::string>();
+              if (!open_objects.back().insert(key).second) throw RepeatedKey{std::move(key)};
+              break;
+            }
+            default:
+              break;
+          }
+          return true;
+        });
+    return json;
+  } catch (const RepeatedKey& repeated) {
+    return std::unexpected(JsonError{fmt::format("duplicate field `{}`", repeated.key)});
+  } catch (const Json::exception& e) {
+    std::string_view what = e.what();
+    // Drop the library's "[json.exception.parse_error.101] " prefix.
+    if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != std::string_view::npos) {
+      what.remove_prefix(close + 2);
+    }
+    return std::unexpected(JsonError{std::string(what)});
+  }
+}
+
+std::expected<std::string, Error> dump_json(const Json& json) {
+  try {
+    return json.dump();
+  } catch (const Json::exception& e) {
+    return std::unexpected(Error::custom(std::string(e.what())));
+  }
+}
+
+namespace json_detail {
+
+std::string unexpected(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", value.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", float_text(value.get<double>()));
+    case Json::value_t::string:
+      return "string " + debug_quoted(value.get_ref<const std::string&>());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
+  }
+}
+
+JsonError invalid_type(const Json& value, std::string_view expected) {
+  return JsonError{fmt::format("invalid type: {}, expected {}", unexpected(value), expected)};
+}
+
+JsonError invalid_value(std::string_view unexpected_text, std::string_view expected) {
+  return JsonError{fmt::format("invalid value: {}, expected {}", unexpected_text, expected)};
+}
+
+JsonError invalid_length(std::size_t length, std::string_view expected) {
+  return JsonError{fmt::format("invalid length {}, expected {}", length, expected)};
+}
+
+JsonError unknown_field(std::string_view key, std::span<const std::string_view> expected) {
+  if (expected.empty()) return JsonError{fmt::format("unknown field `{}`, there are no fields", key)};
+  return JsonError{fmt::format("unknown field `{}`, expected {}", key, one_of(expected))};
+}
+
+JsonError unknown_variant(std::string_view name, std::span<const std::string_view> expected) {
+  if (expected.empty()) return JsonError{fmt::format("unknown variant `{}`, there are no variants", name)};
+  return JsonError{fmt::format("unknown variant `{}`, expected {}", name, one_of(expected))};
+}
+
+JsonError missing_field(std::string_view name) { return JsonError{fmt::format("missing field `{}`", name)}; }
+
+JsonError too_deep() { return JsonError{fmt::format("JSON record nests more than {} records deep", kMaxNesting)}; }
+
+std::string integer_name(bool is_signed, std::size_t size) {
+  return fmt::format("{}{}", is_signed ? 'i' : 'u', size * 8);
+}
+
+std::expected<Tagged, JsonError> tagged(const Json& json) {
+  if (json.is_string()) return Tagged{json.get_ref<const std::string&>(), nullptr};
+  if (json.is_object()) {
+    if (json.size() != 1) return std::unexpected(invalid_value("map", "map with a single key"));
+    auto it = json.begin();
+    return Tagged{it.key(), &it.value()};
+  }
+  return std::unexpected(invalid_type(json, "string or map"));
+}
+
+}  // namespace json_detail
+
+}  // namespace util::save_codec

@@ -1,0 +1,380 @@
+#pragma once
+
+// Reading any saved value from the codec's byte form into an existing
+// object (records are read into a default-constructed value). Under a
+// PreviousLayout, structs that the layout names are read field by field:
+// removed fields are read and their spans recorded, lacking fields are
+// decoded from their absent bytes (or zeros) and recorded as insertions.
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <expected>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "util/save_codec/deserializer.h"
+#include "util/save_codec/error.h"
+#include "util/save_codec/forms.h"
+#include "util/save_codec/previous_layout.h"
+
+namespace util::save_codec {
+
+namespace detail {
+
+// The generic readers return whether they succeeded; the first error waits
+// in the reader (Deserializer::fail) for read_value to hand it out.
+template <class T>
+bool read(Deserializer& d, T& value);
+
+// Up-front room of a list read: at most 1 MiB of elements, and never more
+// elements than bytes remain.
+inline constexpr std::size_t kReserveBytes = 1u << 20;
+// Up-front room of a hash map read.
+inline constexpr std::size_t kHashMapReserve = 21845;
+
+inline std::size_t reserve_count(std::uint64_t count, std::size_t remaining, std::size_t cap) {
+  return static_cast<std::size_t>(std::min<std::uint64_t>({count, cap, remaining}));
+}
+
+class FieldReader {
+ public:
+  static constexpr VisitKind kKind = VisitKind::Read;
+  explicit FieldReader(Deserializer& d) : d_(d) {}
+
+  template <class F, class... O>
+  void field(std::string_view, F&& member, const O&...) {
+    static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
+                  "a field that is read must be a modifiable member");
+    if (ok_) ok_ = read(d_, member);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  Deserializer& d_;
+  bool ok_ = true;
+};
+
+// Field access of a struct that the previous layout names.
+class HistoricalFields {
+ public:
+  static constexpr VisitKind kKind = VisitKind::Read;
+  HistoricalFields(Deserializer& d, std::string_view struct_name) : d_(d), struct_name_(struct_name) {}
+
+  template <class F, class... O>
+  void field(std::string_view name, F&& member, const O&...) {
+    static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
+                  "a field that is read must be a modifiable member");
+    if (!ok_) return;
+    const PreviousLayout& previous = *d_.previous();
+    if (removes(previous, struct_name_, name)) {
+      const std::uint64_t start = d_.position();
+      ok_ = read(d_, member);
+      if (ok_) d_.removals().push_back(Removal{start, d_.position() - start});
+    } else if (lacks(previous.lacking_fields, struct_name_, name)) {
+      ok_ = read_lacking(name, member);
+    } else {
+      ok_ = read(d_, member);
+    }
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  template <class F>
+  bool read_lacking(std::string_view name, F& member) {
+    std::span<const std::uint8_t> source(kZeros);
+    for (const AbsentBytes& entry : d_.previous()->absent_bytes) {
+      if (entry.struct_name == struct_name_ && entry.field == name) {
+        source = entry.bytes;
+        break;
+      }
+    }
+    // Nested records of the value are read in the current layout.
+    Deserializer second(source);
+    second.set_depth(d_.depth());
+    if (!read(second, member)) return d_.fail(second.take_error());
+    const std::size_t used = source.size() - second.remaining();
+    if (second.rest().data() + second.remaining() != source.data() + source.size()) {
+      return d_.fail(Error::custom("{}.{} read past its absent bytes", struct_name_, name));
+    }
+    d_.insertions().push_back(Insertion{d_.position(), source.first(used)});
+    return true;
+  }
+
+  Deserializer& d_;
+  std::string_view struct_name_;
+  bool ok_ = true;
+};
+
+template <class T>
+bool read_plain_fields(Deserializer& d, T& value) {
+  FieldReader reader(d);
+  value.fields(reader);
+  return reader.ok();
+}
+
+// Counts one level of named-type nesting for its lifetime.
+class Nested {
+ public:
+  explicit Nested(Deserializer& d) : d_(d), entered_(d.enter_nested()) {}
+  ~Nested() {
+    if (entered_) d_.leave_nested();
+  }
+  Nested(const Nested&) = delete;
+  Nested& operator=(const Nested&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  Deserializer& d_;
+  bool entered_;
+};
+
+template <class T>
+bool read_record(Deserializer& d, T& value) {
+  Nested nested(d);
+  if (!nested.entered()) return false;
+  const PreviousLayout* previous = d.previous();
+  if (previous == nullptr || !previous->names_struct(T::kSavedName)) return read_plain_fields(d, value);
+  const std::vector<std::string_view> names = field_names(value);
+  for (const FieldList& entry : previous->lacking_fields) {
+    if (entry.struct_name != T::kSavedName) continue;
+    for (std::string_view field : entry.fields) {
+      if (std::ranges::find(names, field) == names.end()) {
+        return d.fail(Error::custom("missing {}.{} in reader", T::kSavedName, field));
+      }
+    }
+  }
+  HistoricalFields fields(d, T::kSavedName);
+  value.fields(fields);
+  return fields.ok();
+}
+
+// The older-layout check of an enum, made before its index is read: a
+// stored record cannot hold a variant its layout did not have.
+bool check_absent_variant(Deserializer& d, std::string_view enum_name, std::span<const std::string_view> variants);
+
+inline bool read_variant_index(Deserializer& d, std::string_view enum_name,
+                               std::span<const std::string_view> variants, std::uint32_t& index) {
+  if (d.previous() != nullptr && !check_absent_variant(d, enum_name, variants)) return false;
+  if (!d.try_read_le(index)) return d.fail_unexpected_end();
+  if (index >= variants.size()) return d.fail(Error::invalid_variant_index(index, variants.size()));
+  return true;
+}
+
+template <class V>
+bool read_variant_value(Deserializer& d, V& value) {
+  static_assert(VariantFormMatches<V>, "VariantForm must list every alternative of the variant");
+  using Form = VariantForm<V>;
+  static constexpr auto names = readable_variant_names<V>();
+  Nested nested(d);
+  if (!nested.entered()) return false;
+  std::uint32_t index = 0;
+  if (!read_variant_index(d, Form::kName, names, index)) return false;
+  return with_index<names.size()>(index, [&](auto constant) -> bool {
+    constexpr std::size_t i = decltype(constant)::value;
+    constexpr VariantInfo info = Form::kVariants[i];
+    auto& alternative = value.template emplace<i>();
+    if constexpr (info.kind == VariantKind::Unit) {
+      return true;
+    } else if constexpr (info.kind == VariantKind::Struct) {
+      // Struct-variant fields are read plainly, in every layout.
+      return read_plain_fields(d, alternative);
+    } else {
+      return read(d, alternative);
+    }
+  });
+}
+
+template <class Insert>
+bool read_counted(Deserializer& d, std::uint64_t count, Insert&& insert) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::size_t before = d.remaining();
+    if (!insert()) return false;
+    if (d.remaining() == before && !d.spend_empty_element()) return d.fail(Error::length_overflow(count));
+  }
+  return true;
+}
+
+template <class S>
+bool read_sequence(Deserializer& d, S& value) {
+  using T = typename S::value_type;
+  std::uint64_t count = 0;
+  if (!d.try_read_le(count)) return d.fail_unexpected_end();
+  value.clear();
+  if constexpr (form_of<T>() == Form::Integer && detail::is_vector<S>::value) {
+    // Plain integers: one bounds check, one copy.
+    if (count > d.remaining() / sizeof(T)) return d.fail_unexpected_end();
+    auto bytes = *d.take(static_cast<std::size_t>(count) * sizeof(T));
+    value.resize(static_cast<std::size_t>(count));
+    if (!bytes.empty()) std::memcpy(value.data(), bytes.data(), bytes.size());
+    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+      for (auto& v : value) v = static_cast<T>(std::byteswap(static_cast<std::make_unsigned_t<T>>(v)));
+    }
+    return true;
+  } else {
+    if constexpr (detail::is_vector<S>::value) {
+      value.reserve(reserve_count(count, d.remaining(), kReserveBytes / sizeof(T)));
+    }
+    return read_counted(d, count, [&] { return read(d, value.emplace_back()); });
+  }
+}
+
+template <class S>
+bool read_set(Deserializer& d, S& value) {
+  using T = typename S::value_type;
+  std::uint64_t count = 0;
+  if (!d.try_read_le(count)) return d.fail_unexpected_end();
+  value.clear();
+  return read_counted(d, count, [&] {
+    T element{};
+    if (!read(d, element)) return false;
+    value.emplace_hint(value.end(), std::move(element));
+    return true;
+  });
+}
+
+template <class M>
+bool read_map(Deserializer& d, M& value) {
+  using K = typename M::key_type;
+  using V = typename M::mapped_type;
+  std::uint64_t count = 0;
+  if (!d.try_read_le(count)) return d.fail_unexpected_end();
+  value.clear();
+  if constexpr (detail::is_hash_map<M>::value) {
+    value.reserve(reserve_count(count, d.remaining(), kHashMapReserve));
+    return read_counted(d, count, [&] {
+      K key{};
+      if (!read(d, key)) return false;
+      V mapped{};
+      if (!read(d, mapped)) return false;
+      // A key stored twice keeps the later value.
+      value.insert_or_assign(std::move(key), std::move(mapped));
+      return true;
+    });
+  } else {
+    // Entries are stored in the order of their key bytes, not the keys'
+    // own order: gather them, sort them once and build the tree from the
+    // sorted run.
+    using Entry = std::pair<K, V>;
+    std::vector<Entry> entries;
+    entries.reserve(reserve_count(count, d.remaining(), kReserveBytes / sizeof(Entry)));
+    const bool ok = read_counted(d, count, [&] {
+      Entry& entry = entries.emplace_back();
+      return read(d, entry.first) && read(d, entry.second);
+    });
+    if (!ok) return false;
+    const auto less = value.key_comp();
+    auto by_key = [&](const Entry& a, const Entry& b) { return less(a.first, b.first); };
+    // Stable, so that of a key stored twice the later entry comes last.
+    if (!std::is_sorted(entries.begin(), entries.end(), by_key)) std::stable_sort(entries.begin(), entries.end(), by_key);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && !less(entries[i].first, entries[i + 1].first)) continue;  // the later wins
+      value.emplace_hint(value.end(), std::move(entries[i].first), std::move(entries[i].second));
+    }
+    return true;
+  }
+}
+
+template <class T>
+bool read(Deserializer& d, T& value) {
+  constexpr Form form = form_of<T>();
+  static_assert(form != Form::None, "this type has no saved form; give it a field list or a form trait");
+  static_assert(form != Form::Span, "a borrowed run is written only; read it into a std::vector");
+  if constexpr (form == Form::Proxy) {
+    Nested nested(d);
+    if (!nested.entered()) return false;
+    typename ProxyForm<T>::Proxy proxy{};
+    if (!read(d, proxy)) return false;
+    ProxyForm<T>::from_proxy(value, std::move(proxy));
+    return true;
+  } else if constexpr (form == Form::Newtype) {
+    Nested nested(d);
+    if (!nested.entered()) return false;
+    typename NewtypeForm<T>::Inner inner{};
+    if (!read(d, inner)) return false;
+    NewtypeForm<T>::set(value, std::move(inner));
+    return true;
+  } else if constexpr (form == Form::Record) {
+    return read_record(d, value);
+  } else if constexpr (form == Form::Enum) {
+    std::uint32_t index = 0;
+    if (!read_variant_index(d, EnumForm<T>::kName, EnumForm<T>::kVariants, index)) return false;
+    value = enum_from_index<T>(index);
+    return true;
+  } else if constexpr (form == Form::Variant) {
+    return read_variant_value(d, value);
+  } else if constexpr (form == Form::Bool) {
+    std::uint8_t byte;
+    if (!d.try_read_le(byte)) return d.fail_unexpected_end();
+    if (byte > 1) return d.fail_invalid_bool(byte);
+    value = byte == 1;
+    return true;
+  } else if constexpr (form == Form::Integer) {
+    std::make_unsigned_t<T> raw;
+    if (!d.try_read_le(raw)) return d.fail_unexpected_end();
+    value = static_cast<T>(raw);
+    return true;
+  } else if constexpr (form == Form::U128) {
+    std::uint64_t low;
+    std::uint64_t high;
+    if (d.remaining() < 16) return d.fail_unexpected_end();
+    d.try_read_le(low);
+    d.try_read_le(high);
+    value = (static_cast<u128>(high) << 64) | low;
+    return true;
+  } else if constexpr (form == Form::Float) {
+    using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+    Bits bits;
+    if (!d.try_read_le(bits)) return d.fail_unexpected_end();
+    value = std::bit_cast<T>(bits);
+    return true;
+  } else if constexpr (form == Form::String) {
+    if (auto r = d.deserialize_string_into(value); !r) return d.fail(std::move(r.error()));
+    return true;
+  } else if constexpr (form == Form::Optional || form == Form::Box) {
+    std::uint8_t tag;
+    if (!d.try_read_le(tag)) return d.fail_unexpected_end();
+    if (tag > 1) return d.fail_invalid_option_tag(tag);
+    if (tag == 0) {
+      value.reset();
+      return true;
+    }
+    if constexpr (form == Form::Optional) {
+      value.emplace();
+      return read(d, *value);
+    } else {
+      Nested nested(d);
+      if (!nested.entered()) return false;
+      value = std::make_unique<typename T::element_type>();
+      return read(d, *value);
+    }
+  } else if constexpr (form == Form::Sequence) {
+    return read_sequence(d, value);
+  } else if constexpr (form == Form::Set) {
+    return read_set(d, value);
+  } else if constexpr (form == Form::Array) {
+    for (auto& element : value) {
+      if (!read(d, element)) return false;
+    }
+    return true;
+  } else if constexpr (form == Form::Tuple) {
+    return std::apply([&](auto&... elements) { return (read(d, elements) && ...); }, value);
+  } else if constexpr (form == Form::OrderedMap || form == Form::HashMap) {
+    return read_map(d, value);
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+std::expected<void, Error> read_value(Deserializer& d, T& value) {
+  if (detail::read(d, value)) return {};
+  return std::unexpected(d.take_error());
+}
+
+}  // namespace util::save_codec

@@ -1,0 +1,230 @@
+#pragma once
+
+// Writing any saved value in the codec's byte form.
+
+#include <algorithm>
+#include <expected>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "util/panic.h"
+#include "util/save_codec/error.h"
+#include "util/save_codec/forms.h"
+#include "util/save_codec/serializer.h"
+
+namespace util::save_codec {
+
+namespace detail {
+
+// The generic writers return whether they succeeded; the first error waits
+// in the writer (Serializer::fail) for write_value to hand it out.
+template <class T>
+bool write(Serializer& s, const T& value);
+
+// The field visitor of the writer: a field the older layout lacks writes
+// nothing; the first error stops the list.
+class FieldWriter {
+ public:
+  static constexpr VisitKind kKind = VisitKind::Write;
+  FieldWriter(Serializer& s, bool check_absent) : s_(s), check_absent_(check_absent) {}
+
+  template <class F, class... O>
+  void field(std::string_view name, F&& value, const O&...) {
+    if (!ok_) return;
+    if (check_absent_ && s_.absent(name)) return;
+    ok_ = write(s_, value);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  Serializer& s_;
+  bool check_absent_;
+  bool ok_ = true;
+};
+
+template <class T>
+bool write_fields(Serializer& s, const T& value, bool check_absent) {
+  FieldWriter writer(s, check_absent);
+  visit_fields(value, writer);
+  return writer.ok();
+}
+
+template <class Range>
+bool write_elements(Serializer& s, const Range& range) {
+  for (const auto& element : range) {
+    if (!write(s, element)) return false;
+  }
+  return true;
+}
+
+[[gnu::cold, gnu::noinline]] bool fail_unwritable(Serializer& s, std::string_view enum_name, std::string_view variant);
+
+template <class V>
+bool write_variant_value(Serializer& s, const V& value) {
+  static_assert(VariantFormMatches<V>, "VariantForm must list every alternative of the variant");
+  using Form = VariantForm<V>;
+  return with_index<std::variant_size_v<V>>(value.index(), [&](auto index) -> bool {
+    constexpr std::size_t i = decltype(index)::value;
+    constexpr VariantInfo info = Form::kVariants[i];
+    using Alternative = std::variant_alternative_t<i, V>;
+    const auto& alternative = std::get<i>(value);
+    const auto saved_index = static_cast<std::uint32_t>(i);
+    if constexpr (info.kind == VariantKind::Unwritable) {
+      return fail_unwritable(s, Form::kName, info.name);
+    } else if constexpr (info.kind == VariantKind::Unit) {
+      s.write_variant(saved_index);
+      return true;
+    } else if constexpr (info.kind == VariantKind::Newtype) {
+      s.write_variant(saved_index);
+      return write(s, alternative);
+    } else if constexpr (info.kind == VariantKind::Tuple) {
+      static_assert(form_of<Alternative>() == save_codec::Form::Tuple ||
+                        form_of<Alternative>() == save_codec::Form::Array,
+                    "a tuple variant's alternative is a std::pair, std::tuple or std::array");
+      s.write_variant(saved_index);
+      return write(s, alternative);
+    } else {
+      static_assert(HasFields<Alternative>, "a struct variant's alternative has a field list");
+      // Struct-variant fields are present in every layout.
+      s.serialize_struct_variant(Form::kName, saved_index, info.name, 0);
+      if (!write_fields(s, alternative, false)) return false;
+      s.end();
+      return true;
+    }
+  });
+}
+
+template <class M>
+bool write_map(Serializer& s, const M& map);
+
+template <class T>
+bool write(Serializer& s, const T& value) {
+  constexpr Form form = form_of<T>();
+  static_assert(form != Form::None, "this type has no saved form; give it a field list or a form trait");
+  if constexpr (form == Form::Proxy) {
+    return write(s, ProxyForm<T>::to_proxy(value));
+  } else if constexpr (form == Form::Newtype) {
+    return write(s, NewtypeForm<T>::get(value));
+  } else if constexpr (form == Form::Record) {
+    s.serialize_struct(T::kSavedName, 0);
+    if (!write_fields(s, value, true)) return false;
+    s.end();
+    return true;
+  } else if constexpr (form == Form::Enum) {
+    const auto index = enum_index(value);
+    if (!index) util::invariant_failed("an enum value written to a save is one of its saved variants");
+    s.write_variant(*index);
+    return true;
+  } else if constexpr (form == Form::Variant) {
+    return write_variant_value(s, value);
+  } else if constexpr (form == Form::Bool) {
+    s.serialize_bool(value);
+    return true;
+  } else if constexpr (form == Form::Integer) {
+    using U = std::make_unsigned_t<T>;
+    if constexpr (sizeof(T) == 1) s.serialize_u8(static_cast<U>(value));
+    else if constexpr (sizeof(T) == 2) s.serialize_u16(static_cast<U>(value));
+    else if constexpr (sizeof(T) == 4) s.serialize_u32(static_cast<U>(value));
+    else s.serialize_u64(static_cast<U>(value));
+    return true;
+  } else if constexpr (form == Form::U128) {
+    s.serialize_u128(value);
+    return true;
+  } else if constexpr (form == Form::Float) {
+    if constexpr (std::is_same_v<T, float>) s.serialize_f32(value);
+    else s.serialize_f64(value);
+    return true;
+  } else if constexpr (form == Form::String) {
+    s.serialize_str(value);
+    return true;
+  } else if constexpr (form == Form::Optional || form == Form::Box) {
+    if (!value) {
+      s.serialize_none();
+      return true;
+    }
+    s.serialize_some();
+    return write(s, *value);
+  } else if constexpr (form == Form::Sequence || form == Form::Span || form == Form::Set) {
+    s.serialize_u64(value.size());
+    return write_elements(s, value);
+  } else if constexpr (form == Form::Array) {
+    return write_elements(s, value);
+  } else if constexpr (form == Form::Tuple) {
+    return std::apply([&](const auto&... elements) { return (write(s, elements) && ...); }, value);
+  } else if constexpr (form == Form::OrderedMap || form == Form::HashMap) {
+    return write_map(s, value);
+  }
+}
+
+}  // namespace detail
+
+template <class T>
+std::expected<void, Error> write_value(Serializer& s, const T& value) {
+  if (detail::write(s, value)) return {};
+  return std::unexpected(s.take_error());
+}
+
+template <class T>
+std::expected<void, Error> Serializer::serialize_field(std::string_view name, const T& value) {
+  if (absent(name)) return {};
+  return write_value(*this, value);
+}
+
+template <class T>
+std::expected<void, Error> Serializer::serialize_element(const T& value) {
+  return write_value(*this, value);
+}
+
+// SortedMap's templates (declared with the writer).
+
+template <class K>
+std::expected<void, Error> SortedMap::serialize_key(const K& key) {
+  const std::size_t start = scratch_.output().size();
+  if (!detail::write(scratch_, key)) return std::unexpected(scratch_.take_error());
+  pending_key_ = finish_run(start);
+  return {};
+}
+
+template <class V>
+std::expected<void, Error> SortedMap::serialize_value(const V& value) {
+  if (!pending_key_) return std::unexpected(Error::custom("a map value precedes its key"));
+  const Span key = *pending_key_;
+  pending_key_.reset();
+  const std::size_t start = scratch_.output().size();
+  if (!detail::write(scratch_, value)) return std::unexpected(scratch_.take_error());
+  return add_entry(key, finish_run(start));
+}
+
+template <class T>
+std::expected<std::vector<std::uint8_t>, Error> SortedMap::encode(std::span<const FieldList> absent_fields,
+                                                                  const T& value) {
+  Serializer fresh(absent_fields);
+  if (!detail::write(fresh, value)) return std::unexpected(fresh.take_error());
+  return fresh.take_output();
+}
+
+template <class M>
+std::expected<void, Error> Serializer::collect_map(const M& map) {
+  if (detail::write_map(*this, map)) return {};
+  return std::unexpected(take_error());
+}
+
+namespace detail {
+
+template <class M>
+bool write_map(Serializer& s, const M& map) {
+  auto sorted = s.serialize_map(map.size());
+  if (!sorted) return s.fail(std::move(sorted.error()));
+  for (const auto& [key, value] : map) {
+    if (auto r = sorted->serialize_entry(key, value); !r) return s.fail(std::move(r.error()));
+  }
+  if (auto r = sorted->end(); !r) return s.fail(std::move(r.error()));
+  return true;
+}
+
+}  // namespace detail
+
+}  // namespace util::save_codec
