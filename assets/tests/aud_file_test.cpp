@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/ima_adpcm.h"
-#include "log_capture.h"
+#include "test_support/capture_log.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ TEST(AudFile, HeaderAndUnsupportedFormats) {
   EXPECT_EQ(empty->first.uncompressed_size, 400u);
   EXPECT_EQ(empty->first.channels(), 2);
 
-  auto& log = test_support::captured_log();
-  log.take();
+  auto& log = test_log::capture();
+  log.take_messages();
   EXPECT_FALSE(decode_aud(aud_header(2)));
-  EXPECT_EQ(log.take(), std::vector<std::string>{"Unsupported .aud format: 2"});
+  EXPECT_EQ(log.take_messages(), std::vector<std::string>{"Unsupported .aud format: 2"});
 }
 
 TEST(AudFile, ImaStateCarriesAcrossChunks) {
@@ -71,18 +71,18 @@ TEST(AudFile, ChunkCutAtFileEndAndBadMagic) {
   add_chunk(cut, Bytes(10, 0x11), std::nullopt, 0xDEAF, 50);
   EXPECT_EQ(decode_aud(cut)->second.size(), 20u);
 
-  auto& log = test_support::captured_log();
-  log.take();
+  auto& log = test_log::capture();
+  log.take_messages();
   Bytes bad = aud_header(99);
   add_chunk(bad, Bytes(4, 0x11), 16);
   add_chunk(bad, Bytes(4, 0x22), 16, 0x1234);
   EXPECT_EQ(decode_aud(bad)->second.size(), 8u);
-  EXPECT_EQ(log.take(), std::vector<std::string>{"Invalid chunk magic at offset 24: 0x00001234 (expected 0x0000DEAF)"});
+  EXPECT_EQ(log.take_messages(), std::vector<std::string>{"Invalid chunk magic at offset 24: 0x00001234 (expected 0x0000DEAF)"});
 
   Bytes mismatch = aud_header(99);
   add_chunk(mismatch, Bytes(4, 0x11), 99);
   EXPECT_EQ(decode_aud(mismatch)->second.size(), 8u);
-  EXPECT_EQ(log.take(), std::vector<std::string>{"AUD chunk at 20: declared 99 output bytes, 16 produced from 4 compressed bytes"});
+  EXPECT_EQ(log.take_messages(), std::vector<std::string>{"AUD chunk at 20: declared 99 output bytes, 16 produced from 4 compressed bytes"});
 }
 
 TEST(AudFile, DeltaCode) {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 
 namespace {
 

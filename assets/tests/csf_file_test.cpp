@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 #include "csf_test_writer.h"
 
 namespace {

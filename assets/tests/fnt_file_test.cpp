@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log_capture.h"
+#include "test_support/capture_log.h"
 #include "util/sha256.h"
 
 namespace {
@@ -68,13 +68,13 @@ TEST(FntFile, HeaderChecks) {
   EXPECT_EQ(FntFile::from_bytes(cut).error().message(),
             "Parse error in FNT file: file too small for 2 glyphs of 3 bytes: 131105");
 
-  auto& log = test_support::captured_log();
-  log.take();
+  auto& log = test_log::capture();
+  log.take_messages();
   const FntFile empty = FntFile::from_bytes(write_fnt({})).value();
   EXPECT_EQ(empty.glyph_count(), 0u);
   EXPECT_TRUE(FntFile::from_bytes(write_fnt({.stride = 3})));
   EXPECT_TRUE(FntFile::from_bytes(write_fnt({.stride = 4})));
-  const auto messages = log.take();
+  const auto messages = log.take_messages();
   EXPECT_NE(std::find(messages.begin(), messages.end(), "FNT glyph_stride 4 != expected 3 (1 + 1 × 2), using file value"),
             messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(),

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 #include "i18n/catalog.h"
 #include "i18n/selection.h"
 #include "temp_folder.h"

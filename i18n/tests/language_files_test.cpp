@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 #include "temp_folder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 #include "i18n/catalog.h"
 #include "i18n/pseudo.h"
 #include "temp_folder.h"

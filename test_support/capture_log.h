@@ -1,7 +1,8 @@
 #pragma once
 
-// A process-wide logger for tests that check log lines: installed on first
-// use, it records every line at every level.
+// The one process-wide logger for tests that check log lines: installed on
+// first use, it records every line at every level. Shared by every test
+// binary so that two test files never install rival loggers.
 
 #include <memory>
 #include <mutex>
@@ -30,6 +31,13 @@ class CaptureLogger final : public util::log::Logger {
   std::vector<Line> take() {
     std::lock_guard lock(mutex_);
     return std::exchange(lines_, {});
+  }
+
+  // The messages alone, in order.
+  std::vector<std::string> take_messages() {
+    std::vector<std::string> out;
+    for (Line& line : take()) out.push_back(std::move(line.message));
+    return out;
   }
 
  private:
