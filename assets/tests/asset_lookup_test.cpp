@@ -177,3 +177,22 @@ TEST_F(AssetLookupTest, OpenForPlayReportsOnyx) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AssetLookupTest, EqualIdsAnswerAsTheArchiveSearchDoes) {
+  mix_test::Layout layout;
+  const std::int32_t id = assets::mix_hash::mix_id("twin.shp");
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    layout.index.push_back({id, i, 1});
+    layout.body.push_back(static_cast<std::uint8_t>('a' + i));
+  }
+  layout.index.push_back({assets::mix_hash::mix_id("other.shp"), 0, 2});
+  store_test::write_file(root_ / "expandmd09.mix", mix_test::write(layout));
+  AssetStore store = open();
+  const auto archive = assets::MixArchive::from_bytes(mix_test::write(layout));
+  EXPECT_EQ(as_text(*store.get_ref("twin.shp")), as_text(*archive->get_by_id(id)));
+  EXPECT_EQ(as_text(*store.get_ref("other.shp")), "ab");
+}
+
+}  // namespace

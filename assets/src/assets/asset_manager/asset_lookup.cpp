@@ -43,8 +43,8 @@ class LooseKey {
 
 }  // namespace
 
-const LooseAsset* AssetStore::loose_for_key(std::string_view name) const {
-  if (loose_files_.empty()) return nullptr;
+const LooseAsset* AssetStore::loose_for_key(std::string_view name, std::int32_t id) const {
+  if (!loose_ids_.contains(id)) return nullptr;
   const LooseKey key(name);
   const auto view = key.get();
   if (!view) return nullptr;
@@ -52,24 +52,27 @@ const LooseAsset* AssetStore::loose_for_key(std::string_view name) const {
   return found == loose_files_.end() ? nullptr : &found->second;
 }
 
-const LooseAsset* AssetStore::installed_loose_asset(std::string_view name) const { return loose_for_key(name); }
+const LooseAsset* AssetStore::installed_loose_asset(std::string_view name) const {
+  return loose_for_key(name, mix_hash::mix_id(name));
+}
 
 const LooseAsset* AssetStore::loose_asset(std::string_view name) const {
-  if (pinned(mix_hash::mix_id(name))) return nullptr;
-  return loose_for_key(name);
+  const std::int32_t id = mix_hash::mix_id(name);
+  if (pinned(id)) return nullptr;
+  return loose_for_key(name, id);
 }
 
 std::optional<ArchiveEntryRef> AssetStore::registered_entry(std::int32_t id) const {
-  const auto location = id_index_.find(id);
-  if (!location || location->priority >= archives_.size()) return std::nullopt;
-  return ArchiveEntryRef{&archives_[location->priority], location->id};
+  const auto found = id_index_.find_entry(id);
+  if (!found || found->location.priority >= archives_.size()) return std::nullopt;
+  return ArchiveEntryRef{&archives_[found->location.priority], found->location.id, found->position};
 }
 
 std::optional<ArchiveEntryRef> AssetStore::asset_entry(std::int32_t id) const {
   if (pinned(id)) {
     const NamedArchive* archive = pinned_names_->archive_for(id);
     if (archive == nullptr) return std::nullopt;
-    return ArchiveEntryRef{archive, id};
+    return ArchiveEntryRef{archive, id, std::nullopt};
   }
   return registered_entry(id);
 }
@@ -96,7 +99,7 @@ std::optional<std::span<const std::uint8_t>> AssetStore::get_ref(std::string_vie
   if (room.kind == RoomIniAnswer::Kind::Absent) return std::nullopt;
   const std::int32_t id = mix_hash::mix_id(name);
   if (!pinned(id)) {
-    if (const LooseAsset* loose = loose_for_key(name)) {
+    if (const LooseAsset* loose = loose_for_key(name, id)) {
       if (auto bytes = loose->bytes()) {
         util::log::trace(kLogTarget, "Found loose '{}' at {}", name, loose->path().string());
         return bytes;
@@ -106,7 +109,7 @@ std::optional<std::span<const std::uint8_t>> AssetStore::get_ref(std::string_vie
   const auto entry = asset_entry(id);
   if (!entry) return std::nullopt;
   util::log::trace(kLogTarget, "Found '{}' in {}", name, entry->archive->name);
-  return entry->archive->archive.get_by_id(entry->id);
+  return entry->bytes();
 }
 
 std::optional<ByteBuffer> AssetStore::get(std::string_view name) const {
@@ -118,7 +121,7 @@ std::optional<ByteBuffer> AssetStore::get(std::string_view name) const {
 std::optional<SharedBytes> AssetStore::get_shared(std::string_view name) const {
   const std::int32_t id = mix_hash::mix_id(name);
   if (!pinned(id)) {
-    if (const LooseAsset* loose = loose_for_key(name)) {
+    if (const LooseAsset* loose = loose_for_key(name, id)) {
       if (auto shared = loose->shared()) return shared;
     }
   }
@@ -131,12 +134,12 @@ bool AssetStore::contains(std::string_view name) const {
   const std::int32_t id = mix_hash::mix_id(name);
   if (asset_entry(id)) return true;
   if (pinned(id)) return false;
-  return loose_for_key(name) != nullptr;
+  return loose_for_key(name, id) != nullptr;
 }
 
 std::optional<ResolvedAssetFile> AssetStore::resolve_file_by_id(std::string_view name, std::int32_t id) const {
   if (!pinned(id)) {
-    if (const LooseAsset* loose = loose_for_key(name)) {
+    if (const LooseAsset* loose = loose_for_key(name, id)) {
       if (auto bytes = loose->bytes()) {
         return ResolvedAssetFile{ResolvedAssetFile::Loose{loose->path(), {*bytes, loose->source(), id}}};
       }
@@ -144,7 +147,7 @@ std::optional<ResolvedAssetFile> AssetStore::resolve_file_by_id(std::string_view
   }
   const auto entry = asset_entry(id);
   if (!entry) return std::nullopt;
-  const auto bytes = entry->archive->archive.get_by_id(entry->id);
+  const auto bytes = entry->bytes();
   if (!bytes) return std::nullopt;
   return ResolvedAssetFile{ResolvedAssetFile::Archive{{*bytes, entry->archive->name, entry->id}}};
 }
@@ -158,7 +161,7 @@ std::expected<std::optional<ResolvedAssetFile>, AssetError> AssetStore::resolve_
   const std::int32_t id = mix_hash::mix_id(name);
   if (!limit) return resolve_file_by_id(name, id);
   if (!pinned(id)) {
-    if (const LooseAsset* loose = loose_for_key(name)) {
+    if (const LooseAsset* loose = loose_for_key(name, id)) {
       auto bytes = loose->bytes_bounded(*limit);
       if (!bytes) return std::unexpected(std::move(bytes.error()));
       if (*bytes) {
@@ -168,7 +171,7 @@ std::expected<std::optional<ResolvedAssetFile>, AssetError> AssetStore::resolve_
   }
   const auto entry = asset_entry(id);
   if (!entry) return std::nullopt;
-  const auto bytes = entry->archive->archive.get_by_id(entry->id);
+  const auto bytes = entry->bytes();
   if (!bytes) return std::nullopt;
   if (auto within = asset_manager::check_asset_read_limit(bytes->size(), *limit); !within) {
     return std::unexpected(within.error());
@@ -228,7 +231,7 @@ std::optional<MixFileLoad> AssetStore::load_file_from_mix(std::string_view name)
   }
   if (!bytes) {
     if (const auto entry = asset_entry(id)) {
-      bytes = entry->archive->archive.get_by_id(entry->id);
+      bytes = entry->bytes();
       source = entry->archive->name;
     }
   }
@@ -241,12 +244,12 @@ std::optional<MixFileLoad> AssetStore::load_file_from_mix(std::string_view name)
 
 std::optional<std::pair<std::string_view, std::span<const std::uint8_t>>> AssetStore::resolve_ref_with_unmounted(
     std::string_view name, std::span<const UnmountedArchive> unmounted) const {
-  if (const LooseAsset* loose = loose_for_key(name)) {
+  const std::int32_t id = mix_hash::mix_id(name);
+  if (const LooseAsset* loose = loose_for_key(name, id)) {
     if (auto bytes = loose->bytes()) return std::pair(std::string_view(loose->source()), *bytes);
   }
-  const std::int32_t id = mix_hash::mix_id(name);
   if (const auto entry = registered_entry(id)) {
-    const auto bytes = entry->archive->archive.get_by_id(entry->id);
+    const auto bytes = entry->bytes();
     if (!bytes) return std::nullopt;
     return std::pair(std::string_view(entry->archive->name), *bytes);
   }

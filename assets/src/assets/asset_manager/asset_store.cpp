@@ -68,6 +68,7 @@ std::expected<AssetStore, AssetError> AssetStore::open_startup_archives(
     store.mod_folder_ = util::mod_package::ModFolder::loose(*mod_folder);
   }
   store.loose_files_ = std::move(*loose);
+  for (const auto& [key, asset] : store.loose_files_) store.loose_ids_.insert_first(mix_hash::mix_id(key), 0);
   store.root_ = root;
   store.archive_names_ = std::move(names);
   store.onyx_setting_ = onyx;
@@ -156,7 +157,7 @@ std::optional<ArchiveLocation> AssetStore::locate_named_archive(std::string_view
   if (first_answering(archives_, name) != nullptr) return ArchiveLocation{ArchiveLocation::Mounted{}};
   const std::int32_t id = mix_hash::mix_id(name);
   if (!pinned(id)) {
-    if (const LooseAsset* loose = loose_for_key(name)) return ArchiveLocation{ArchiveLocation::LooseFile{loose->path()}};
+    if (const LooseAsset* loose = loose_for_key(name, id)) return ArchiveLocation{ArchiveLocation::LooseFile{loose->path()}};
   }
   if (auto position = first_answering_position(unregistered_archives_, name)) {
     return ArchiveLocation{ArchiveLocation::Unregistered{*position}};
@@ -255,8 +256,15 @@ std::vector<RetailArchiveRecord> AssetStore::retail_archive_listing(const Retail
 namespace asset_manager {
 
 void index_first_matches(IdIndex& index, std::size_t priority, const MixArchive& archive) {
-  index.reserve(index.size() + archive.entry_count());
-  for (const MixEntry& entry : archive.entries()) index.insert_first(entry.id, priority);
+  const std::span<const MixEntry> entries = archive.entries();
+  index.reserve(index.size() + entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::int32_t id = entries[i].id;
+    const bool repeated = (i > 0 && entries[i - 1].id == id) || (i + 1 < entries.size() && entries[i + 1].id == id);
+    // Of equal ids the lookup uses the one its search meets first.
+    const std::size_t position = repeated ? archive.position_of(id).value_or(i) : i;
+    index.insert_first(id, priority, position);
+  }
 }
 
 std::optional<MixArchive> nested_archive(const MixArchive& archive, std::int32_t id) {

@@ -62,6 +62,12 @@ using LooseFileMap = std::unordered_map<std::string, LooseAsset, TextKeyHash, st
 struct ArchiveEntryRef {
   const NamedArchive* archive = nullptr;
   std::int32_t id = 0;
+  std::optional<std::size_t> position;  // the entry's place in the archive's index, when known
+
+  // The entry's bytes; none when its range lies outside the archive's data.
+  std::optional<std::span<const std::uint8_t>> bytes() const {
+    return position ? archive->archive.get_by_position(*position) : archive->archive.get_by_id(id);
+  }
 };
 
 // The two flags of a wildcard mount: some file of the family was found, and
@@ -294,7 +300,7 @@ class AssetStore {
   void log_search_order() const;
 
   bool pinned(std::int32_t id) const { return pinned_names_ && pinned_names_->holds(id); }
-  const LooseAsset* loose_for_key(std::string_view name) const;
+  const LooseAsset* loose_for_key(std::string_view name, std::int32_t id) const;
   std::optional<ArchiveEntryRef> registered_entry(std::int32_t id) const;
   std::optional<ArchiveEntryRef> asset_entry(std::int32_t id) const;
   RoomIniAnswer room_claim(std::string_view name) const;
@@ -327,6 +333,7 @@ class AssetStore {
   std::optional<util::mod_package::ModFolder> mod_folder_;
   IdIndex id_index_;
   LooseFileMap loose_files_;
+  IdIndex loose_ids_;  // the MIX ids of the loose files' names: a name not in it has no loose file
   std::shared_ptr<const RoomIniSources> room_inis_;
   std::unique_ptr<LoadCache> load_cache_;
   std::shared_ptr<const ClientInstall> client_install_;

@@ -4,7 +4,7 @@
 
 namespace assets {
 
-std::uint64_t IdIndex::multiplier() {
+std::uint64_t IdIndex::process_multiplier() {
   static const std::uint64_t value = [] {
     std::random_device device;
     const std::uint64_t drawn = (static_cast<std::uint64_t>(device()) << 32) ^ device();

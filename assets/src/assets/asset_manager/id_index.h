@@ -22,25 +22,35 @@ struct AssetLocation {
   friend bool operator==(const AssetLocation&, const AssetLocation&) = default;
 };
 
+// An id's slot: the location and the position of the id's entry in that
+// archive's sorted index, so that a lookup needs no second search.
+struct IndexedEntry {
+  AssetLocation location;
+  std::size_t position = 0;
+};
+
 class IdIndex {
  public:
   std::optional<AssetLocation> find(std::int32_t id) const {
-    if (slots_.empty()) return std::nullopt;
-    for (std::size_t at = home(id);; at = (at + 1) & mask_) {
-      const Slot& slot = slots_[at];
-      if (slot.priority == kEmpty) return std::nullopt;
-      if (slot.id == id) return AssetLocation{slot.priority, id};
-    }
+    const Slot* slot = probe(id);
+    if (slot == nullptr) return std::nullopt;
+    return AssetLocation{slot->priority, id};
   }
-  bool contains(std::int32_t id) const { return find(id).has_value(); }
+  std::optional<IndexedEntry> find_entry(std::int32_t id) const {
+    const Slot* slot = probe(id);
+    if (slot == nullptr) return std::nullopt;
+    return IndexedEntry{{slot->priority, id}, slot->position};
+  }
+  bool contains(std::int32_t id) const { return probe(id) != nullptr; }
 
-  // Inserts id -> priority unless the id is present; an entry is never replaced.
-  bool insert_first(std::int32_t id, std::size_t priority) {
+  // Inserts id -> (priority, position) unless the id is present; an entry is
+  // never replaced.
+  bool insert_first(std::int32_t id, std::size_t priority, std::size_t position = 0) {
     if ((size_ + 1) * 2 > slots_.size()) grow((size_ + 1) * 2);
     for (std::size_t at = home(id);; at = (at + 1) & mask_) {
       Slot& slot = slots_[at];
       if (slot.priority == kEmpty) {
-        slot = {id, static_cast<std::uint32_t>(priority)};
+        slot = {id, static_cast<std::uint32_t>(priority), static_cast<std::uint32_t>(position)};
         ++size_;
         return true;
       }
@@ -67,13 +77,23 @@ class IdIndex {
   struct Slot {
     std::int32_t id = 0;
     std::uint32_t priority = kEmpty;
+    std::uint32_t position = 0;
   };
 
+  const Slot* probe(std::int32_t id) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t at = home(id);; at = (at + 1) & mask_) {
+      const Slot& slot = slots_[at];
+      if (slot.priority == kEmpty) return nullptr;
+      if (slot.id == id) return &slot;
+    }
+  }
+
   std::size_t home(std::int32_t id) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * multiplier()) >> 32) &
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * multiplier_) >> 32) &
            mask_;
   }
-  static std::uint64_t multiplier();
+  static std::uint64_t process_multiplier();
 
   void grow(std::size_t minimum) {
     std::size_t capacity = 16;
@@ -83,13 +103,14 @@ class IdIndex {
     mask_ = capacity - 1;
     size_ = 0;
     for (const Slot& slot : old) {
-      if (slot.priority != kEmpty) insert_first(slot.id, slot.priority);
+      if (slot.priority != kEmpty) insert_first(slot.id, slot.priority, slot.position);
     }
   }
 
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t size_ = 0;
+  std::uint64_t multiplier_ = process_multiplier();
 };
 
 }  // namespace assets
