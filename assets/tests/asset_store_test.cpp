@@ -59,6 +59,11 @@ TEST_F(AssetStoreTest, RetailExpansionInstallMountsInTheRetailOrder) {
   EXPECT_TRUE(logged_first);
 }
 
+TEST(MediaArchiveMode, DebugForm) {
+  EXPECT_EQ(MediaArchiveMode::cd_wildcard().debug(), "CdWildcard");
+  EXPECT_EQ(MediaArchiveMode::numbered(2).debug(), "Numbered { media_index: 2 }");
+}
+
 TEST_F(AssetStoreTest, LooseArchiveReplacesTheCatalogueUnlessPinned) {
   retail_install();
   archive("du2.mix", {{"sidec01.mix", mix({{"side.shp", text("nested")}})}});

@@ -101,6 +101,7 @@ TEST_F(LooseFilesTest, InstallFilesByRelativePath) {
   EXPECT_FALSE(store.raw_relative_file_available("sounds/taunts/tau01.wav"));
   EXPECT_TRUE(store.raw_relative_file_available("SOUNDS/taunts/TAU01.wav"));
   EXPECT_FALSE(store.raw_relative_file_available("sounds"));
+  EXPECT_FALSE(store.raw_relative_file_available("../game/du2.mix"));
 }
 
 }  // namespace

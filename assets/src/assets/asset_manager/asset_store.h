@@ -199,6 +199,9 @@ class AssetStore {
   // matched as written or ignoring ASCII case. Paths that begin with a
   // separator or hold ".." (or another unsafe part) give nothing.
   std::optional<ByteBuffer> read_install_file(std::string_view relative) const;
+  // Whether a regular file lies at exactly that relative path (no case
+  // folding) in the mod folder or the game folder; false for paths that
+  // begin with a separator or hold an unsafe part.
   bool raw_relative_file_available(std::string_view relative) const;
 
   void set_pinned_names(std::optional<PinnedNames> pins) { pinned_names_ = std::move(pins); }
@@ -216,6 +219,9 @@ class AssetStore {
 
   std::expected<bool, AssetError> mount_startup_archive(std::string_view name, bool required, Issues* issues);
   std::expected<bool, AssetError> mount_reported_archive(std::string_view name, Issues* issues);
+  // The .mix files whose stems begin with the prefix in the game folder and
+  // the mod folder (each joined with the parent folder, which must be one
+  // safe component), the mod folder's replacing same-named game files.
   std::expected<WildcardMount, AssetError> mount_wildcard_archives(std::optional<std::string_view> parent,
                                                                    std::string_view prefix);
   std::expected<void, AssetError> mount_startup_map_media(MediaArchiveMode media, const ArchiveNames& names,

@@ -171,6 +171,7 @@ std::optional<ByteBuffer> AssetStore::read_install_file(std::string_view relativ
 }
 
 bool AssetStore::raw_relative_file_available(std::string_view relative) const {
+  if (!util::safe_path::relative_components(relative)) return false;
   if (mod_folder_ && asset_manager::retail_enumerated_file(mod_folder_->path() / relative)) return true;
   return asset_manager::retail_enumerated_file(root_ / relative);
 }

@@ -12,6 +12,7 @@
 #include "util/du2_launch.h"
 #include "util/error.h"
 #include "util/log.h"
+#include "util/safe_path.h"
 
 namespace assets {
 namespace {
@@ -116,6 +117,7 @@ std::expected<bool, AssetError> AssetStore::mount_reported_archive(std::string_v
 
 std::expected<WildcardMount, AssetError> AssetStore::mount_wildcard_archives(std::optional<std::string_view> parent,
                                                                              std::string_view prefix) {
+  if (parent && !util::safe_path::is_safe_component(*parent)) return WildcardMount{};
   std::vector<fs::path> folders = {root_};
   if (mod_folder_) folders.push_back(mod_folder_->path());
   if (parent) {
