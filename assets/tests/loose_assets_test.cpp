@@ -99,7 +99,7 @@ TEST_F(LooseAssetTest, UnreadableFileIsRememberedAsAbsent) {
   const auto lines = test_log::capture().take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, util::log::Level::Debug);
-  EXPECT_EQ(lines[0].target, "tilmark_assets::asset_manager");
+  EXPECT_EQ(lines[0].target, "tilmark_assets::assets::asset_manager");
   EXPECT_EQ(lines[0].message, "Skipping loose " + path.string() + ": No such file or directory (os error 2)");
 
   write("later.ini", 5);

@@ -59,24 +59,59 @@ TEST(ModDefinition, ResourceSections) {
   const ModDefinition empty_files = parsed("[files]\n");
   EXPECT_TRUE(empty_files.declares_resources);
   ASSERT_TRUE(empty_files.files);
-  EXPECT_FALSE(empty_files.files->rules);
+  EXPECT_EQ(empty_files.files->profile, util::ini_roots::IniProfile::Custom);
+  EXPECT_EQ(empty_files.files->rules, "rulesmd.ini");
+  EXPECT_EQ(empty_files.files->art, "artmd.ini");
+  EXPECT_EQ(empty_files.files->ai, "aimd.ini");
+  EXPECT_FALSE(empty_files.files->sound);
 
   const ModDefinition def = parsed(
       "[Files]\nRules=myrules.ini\nMapSelect=mymapsel.ini\nMapCatalog=maps.pkt\nTheaterSuffix=md\nother=\n"
-      "[archives]\nExpansionPrefix=xmd\nTheme=\n"
+      "[archives]\nExpansionPrefix=xmd\nTheme=xtheme.mix\n"
       "[extensions]\nonyx=Yes\nzavido=0\nhelios=no\n");
   ASSERT_TRUE(def.files);
   EXPECT_EQ(def.files->rules, "myrules.ini");
+  EXPECT_EQ(def.files->art, "artmd.ini");
   EXPECT_EQ(def.files->mapsel, "mymapsel.ini");
   EXPECT_EQ(def.files->map_catalog, "maps.pkt");
   EXPECT_EQ(def.files->theater_suffix, "md");
   EXPECT_EQ(def.archives.expansion_prefix, "xmd");
-  EXPECT_EQ(def.archives.theme, "");  // kept for the archive-name validation
-  EXPECT_FALSE(def.archives.map_prefix);
+  EXPECT_EQ(def.archives.theme, "xtheme.mix");
+  EXPECT_EQ(def.archives.map_prefix, "mapsmd");  // the default stays
   EXPECT_TRUE(def.requires_onyx);
   EXPECT_FALSE(def.requires_zavido);
   EXPECT_TRUE(parsed("[extensions]\n").declares_resources);
   EXPECT_TRUE(parsed("[ARCHIVES]").declares_resources);
+}
+
+TEST(ModDefinition, ResourcesAndEffectiveSettings) {
+  util::ini_roots::IniRootConfig in_force;
+  in_force.sound = "mysound.ini";
+  const ModDefinition plain = parsed("[archives]\nmapprefix=mymaps\n[extensions]\nzavido=1\n");
+  const assets::ResourceConfig config = plain.resources(in_force);
+  EXPECT_EQ(config.archive_names.map_prefix, "mymaps");
+  EXPECT_EQ(config.ini_roots, in_force);
+  EXPECT_FALSE(config.mod_folder);
+  EXPECT_FALSE(config.client_install);
+  EXPECT_FALSE(config.requires_onyx);
+  EXPECT_TRUE(config.requires_zavido);
+  EXPECT_EQ(parsed("[files]\nsound=s.ini\n").resources(in_force).ini_roots.sound, "s.ini");
+
+  using util::extension_setting::ExtensionSetting;
+  using util::onyx_launch::OnyxSetting;
+  EXPECT_EQ(config.effective_onyx(OnyxSetting::Off), OnyxSetting::Off);
+  EXPECT_EQ(config.effective_zavido(ExtensionSetting::Auto), ExtensionSetting::On);
+  EXPECT_EQ(config.effective_zavido(ExtensionSetting::Off).error().message(),
+            "This mod requires Zavido. Set Zavido to Auto or On in Options, restart, and choose the mod again.");
+  auto onyx = parsed("[extensions]\nonyx=true\n").resources(in_force);
+  EXPECT_EQ(onyx.effective_onyx(OnyxSetting::On), OnyxSetting::On);
+  EXPECT_EQ(onyx.effective_onyx(OnyxSetting::Off).error().message(),
+            "This mod requires Onyx. Set Onyx to Auto or On in Options, restart, and choose the mod again.");
+
+  const assets::ResourceConfig from_ini = assets::ResourceConfig::from_ini(in_force);
+  EXPECT_EQ(from_ini.archive_names, util::archive_names::ArchiveNames{});
+  EXPECT_EQ(from_ini.ini_roots, in_force);
+  EXPECT_FALSE(from_ini.requires_onyx || from_ini.requires_zavido);
 }
 
 TEST(ModDefinition, ParseFailures) {
@@ -92,6 +127,10 @@ TEST(ModDefinition, ParseFailures) {
       {"[files]\nrules=", "[Files] rules needs a file name"},
       {"[extensions]\nonyx=on", "[Extensions] onyx must be yes or no"},
       {"[extensions]\nhelios=1", "This build does not support required extension 'helios'. Use a compatible build or mod."},
+      {"[archives]\nTheme=", "[Archives]: archive theme must be a plain .mix filename of ASCII letters, digits, _ or -"},
+      {"[archives]\nmapprefix=../x", "[Archives]: archive map_prefix must be a nonempty prefix of ASCII letters, digits, _ or -"},
+      {"[files]\nrules=../rules.ini", "[Files]: rules root must be a plain nonempty .ini basename: '../rules.ini'"},
+      {"[files]\nmapcatalog=maps.ini", "[Files]: map_catalog root must be a plain nonempty .pkt basename: 'maps.ini'"},
   };
   for (const Case& c : cases) EXPECT_EQ(failure(c.text), c.message) << c.text;
 }
@@ -143,6 +182,17 @@ TEST_F(ModFileTest, ReadsFilesUpTo64KiB) {
             "Cannot read " + (dir_ / "none.ini").string() + ": No such file or directory (os error 2)");
   const fs::path broken = write("broken.ini", "[files]\nrules=\n");
   EXPECT_EQ(ModDefinition::read_file(broken).error().message(), broken.string() + ": [Files] rules needs a file name");
+}
+
+TEST_F(ModFileTest, ReadFindsTheFolderFileIgnoringCase) {
+  auto none = ModDefinition::read(dir_);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->name);
+  EXPECT_EQ(none->archives, util::archive_names::ArchiveNames{});
+  write("Mod.Ini", "[mod]\nname=Found\n");
+  auto found = ModDefinition::read(dir_);
+  ASSERT_TRUE(found) << found.error().message();
+  EXPECT_EQ(found->name, "Found");
 }
 
 }  // namespace

@@ -349,3 +349,42 @@ TEST_F(ConfigTest, RewrittenFileLoadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigTest, AssetKeysAndTheModFolderName) {
+  auto loaded = load(
+      "[paths]\ndu2_dir = \"/g\"\nmod = \"TILM HD\"\n"
+      "[assets]\nmix_key_modulus = \"0aFF01\"\nmix_key_exponent = '10001'\n");
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(loaded->assets.mix_key_modulus, "0aFF01");
+  EXPECT_EQ(loaded->assets.mix_key_exponent, "10001");
+  EXPECT_EQ(loaded->paths.mod_dir(), home_ / "Documents" / "Mods" / "TILM HD");
+  EXPECT_EQ(load("[paths]\ndu2_dir = \"/g\"\n")->assets, util::config::AssetsConfig{});
+
+  const std::string paths = "[paths]\ndu2_dir = \"/g\"\n";
+  struct Case {
+    std::string text;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {paths + "mod = \"../escape\"\n", "line 3: [paths] mod: `../escape` is not a single folder name"},
+      {paths + "mod = \"..\"\n", "line 3: [paths] mod: `..` is not a single folder name"},
+      {paths + "mod = \"a\\\\b\"\n", "line 3: [paths] mod: `a\\b` is not a single folder name"},
+      {paths + "mod = \"C:mods\"\n", "line 3: [paths] mod: `C:mods` is not a single folder name"},
+      {paths + "mod = \"/abs\"\n", "line 3: [paths] mod: `/abs` is not a single folder name"},
+      {paths + "[assets]\nmix_key_modulus = \"12 34\"\nmix_key_exponent = \"3\"\n",
+       "line 4: [assets] mix_key_modulus: expected hexadecimal digits, found `12 34`"},
+      {paths + "[assets]\nmix_key_exponent = \"0x3\"\n",
+       "line 4: [assets] mix_key_exponent: expected hexadecimal digits, found `0x3`"},
+      {paths + "[assets]\nmix_key_modulus = \"abcd\"\n",
+       "[assets] mix_key_modulus and mix_key_exponent must be set together"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.text), parse_failure(c.failure)) << c.text;
+
+  util::config::PathsConfig unsafe;
+  unsafe.mod = "../x";
+  EXPECT_EQ(unsafe.mod_dir(), std::nullopt);
+}
+
+}  // namespace

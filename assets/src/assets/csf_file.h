@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,8 @@ class CsfTextRef {
   std::variant<std::string_view, std::string> value_;
 };
 
+struct ActiveCsf;
+
 class CsfFile {
  public:
   // Parses a table into the hashed kind. A damaged record after the header
@@ -78,6 +81,20 @@ class CsfFile {
 
   // "du2.csf" for the base-game launch, else "du2md.csf".
   static std::string_view active_csf_name(bool du2_launch);
+  // The same for this process's launch (`du2_launch::enabled`).
+  static std::string_view active_csf_name();
+
+  // Fetches a file's bytes by name (normally the asset store's get_ref).
+  using Fetch = std::function<std::optional<std::span<const std::uint8_t>>(std::string_view name)>;
+  // The active string table: AssetNotFound without it, its parse error when
+  // it does not parse. With the base-game launch the expansion's table lends
+  // the labels the active one lacks; with Onyx the Onyx supplements are
+  // merged into the ordered table in candidate order.
+  static std::expected<ActiveCsf, AssetError> load_active(const Fetch& fetch, bool onyx);
+
+  // Adds every label of `other` that this table lacks, with its text; both
+  // tables hashed. Gives how many were added.
+  std::size_t adopt_missing(const CsfFile& other);
 
   // The supplement names in the order the loader tries them.
   std::vector<OnyxCandidate> onyx_candidates() const;
@@ -104,6 +121,12 @@ class CsfFile {
   CsfEntries table_;
   std::uint32_t version_ = 0;
   std::uint32_t language_ = 0;
+};
+
+// The active string table and the supplementary tables applied to it, in order.
+struct ActiveCsf {
+  CsfFile table;
+  std::vector<std::string> applied;
 };
 
 namespace csf_file {

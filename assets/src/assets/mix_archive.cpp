@@ -201,6 +201,19 @@ std::optional<std::span<const std::uint8_t>> MixArchive::get_by_id(std::int32_t 
   return data_.as_slice().subspan(range->first, range->second);
 }
 
+std::optional<std::size_t> MixArchive::position_of(std::int32_t id) const {
+  const MixEntry* entry = find(id);
+  if (entry == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(entry - entries_.data());
+}
+
+std::optional<std::span<const std::uint8_t>> MixArchive::get_by_position(std::size_t position) const {
+  if (position >= entries_.size()) return std::nullopt;
+  const auto range = range_of(entries_[position]);
+  if (!range) return std::nullopt;
+  return data_.as_slice().subspan(range->first, range->second);
+}
+
 std::optional<std::span<const std::uint8_t>> MixArchive::get_by_name(std::string_view name) const {
   return get_by_id(mix_hash::mix_id(name));
 }

@@ -49,6 +49,12 @@ class MixArchive {
   // Whether the index holds the id, whatever the entry's range.
   bool contains_id(std::int32_t id) const { return find(id) != nullptr; }
 
+  // The position in `entries()` of the entry the id lookup uses.
+  std::optional<std::size_t> position_of(std::int32_t id) const;
+  // The bytes of the entry at a position of `entries()`; none when the
+  // position is out of range or the entry's range lies outside the window.
+  std::optional<std::span<const std::uint8_t>> get_by_position(std::size_t position) const;
+
   // The entry's bytes parsed as an archive sharing this one's backing; none
   // when the id is absent or its range lies outside the window.
   std::expected<std::optional<MixArchive>, AssetError> nested_archive_by_id(std::int32_t id) const;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "assets/asset_manager/text_rules.h"
+#include "util/case_insensitive_path.h"
 #include "util/io_error.h"
 
 namespace assets {
@@ -114,7 +115,7 @@ std::optional<std::string>* mod_text_field(ModDefinition& def, std::string_view 
   return nullptr;
 }
 
-std::optional<std::string>* file_field(ModFileNames& files, std::string_view key) {
+std::optional<std::string>* file_field(util::ini_roots::IniRootConfig& files, std::string_view key) {
   if (key == "rules") return &files.rules;
   if (key == "art") return &files.art;
   if (key == "ai") return &files.ai;
@@ -130,13 +131,25 @@ std::optional<std::string>* file_field(ModFileNames& files, std::string_view key
   return nullptr;
 }
 
-std::optional<std::string>* archive_field(ModArchiveNames& archives, std::string_view key) {
+std::string* archive_field(util::archive_names::ArchiveNames& archives, std::string_view key) {
   if (key == "expansionprefix") return &archives.expansion_prefix;
   if (key == "mapprefix") return &archives.map_prefix;
   if (key == "multiplayer") return &archives.multiplayer;
   if (key == "theme") return &archives.theme;
   if (key == "movieprefix") return &archives.movie_prefix;
   return nullptr;
+}
+
+// A [files] section: the custom profile with the stock rules, art and AI
+// names until the section names its own.
+util::ini_roots::IniRootConfig files_section() {
+  const util::ini_roots::IniRoots stock;
+  util::ini_roots::IniRootConfig files;
+  files.profile = util::ini_roots::IniProfile::Custom;
+  files.rules = stock.rules;
+  files.art = stock.art;
+  files.ai = stock.ai;
+  return files;
 }
 
 bool resource_section(std::string_view section) {
@@ -163,7 +176,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     if (line.starts_with('[')) {
       if (line.size() == 1 || !line.ends_with(']')) return fail("A section header must end with ]");
       section = ascii_lower(trim_unicode_whitespace(line.substr(1, line.size() - 2)));
-      if (section == "files" && !def.files) def.files.emplace();
+      if (section == "files" && !def.files) def.files = files_section();
       if (resource_section(section)) def.declares_resources = true;
       continue;
     }
@@ -215,7 +228,17 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
       }
     }
   }
+  if (def.files) {
+    if (auto valid = def.files->validate(); !valid) return fail("[Files]: " + valid.error().text);
+  }
+  if (auto valid = def.archives.validate(); !valid) return fail("[Archives]: " + valid.error().text);
   return def;
+}
+
+std::expected<ModDefinition, ModDefinitionError> ModDefinition::read(const std::filesystem::path& folder) {
+  const auto file = util::case_insensitive_path::find(folder, "mod.ini");
+  if (!file) return ModDefinition{};
+  return read_file(*file);
 }
 
 std::expected<ModDefinition, ModDefinitionError> ModDefinition::read_file(const std::filesystem::path& path) {
@@ -259,6 +282,31 @@ std::string ModDefinition::title(std::string_view fallback) const {
   std::string out = name ? *name : std::string(fallback);
   if (version) out += " " + *version;
   return out;
+}
+
+ResourceConfig ModDefinition::resources(const util::ini_roots::IniRootConfig& in_force) const {
+  ResourceConfig config;
+  config.archive_names = archives;
+  config.ini_roots = files ? *files : in_force;
+  config.requires_onyx = requires_onyx;
+  config.requires_zavido = requires_zavido;
+  return config;
+}
+
+ResourceConfig ResourceConfig::from_ini(util::ini_roots::IniRootConfig ini) {
+  ResourceConfig config;
+  config.ini_roots = std::move(ini);
+  return config;
+}
+
+std::expected<util::onyx_launch::OnyxSetting, ModDefinitionError> ResourceConfig::effective_onyx(
+    util::onyx_launch::OnyxSetting user) const {
+  return effective_extension(requires_onyx, user, "Onyx");
+}
+
+std::expected<util::extension_setting::ExtensionSetting, ModDefinitionError> ResourceConfig::effective_zavido(
+    util::extension_setting::ExtensionSetting user) const {
+  return effective_extension(requires_zavido, user, "Zavido");
 }
 
 }  // namespace assets

@@ -2,18 +2,27 @@
 
 // ModDefinition: a mod folder's "mod.ini", which names the mod for the
 // interface and may replace the retail INI roots, archive names and required
-// engine extensions.
+// engine extensions. ResourceConfig: the names under which a game's or mod's
+// media and rules are mounted, with the mod folder and an outside client's
+// install, as the asset store takes them.
 //
-// The [files] and [archives] values are kept as the file states them; they
-// become the mod's INI roots and archive names, and are validated as plain
-// names, when those settings types take them over.
+// The [files] and [archives] values become the mod's INI roots configuration
+// and archive names, validated as plain names when the file is parsed.
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "assets/client_install.h"
+#include "util/archive_names.h"
+#include "util/extension_setting.h"
+#include "util/ini_roots.h"
+#include "util/mod_package.h"
+#include "util/onyx_launch.h"
 
 namespace assets {
 
@@ -22,43 +31,35 @@ struct ModDefinitionError {
   const std::string& message() const { return text; }
 };
 
-// The archive names a mod's [archives] section sets, in the order of the
-// archive-name settings.
-struct ModArchiveNames {
-  std::optional<std::string> expansion_prefix;
-  std::optional<std::string> map_prefix;
-  std::optional<std::string> multiplayer;
-  std::optional<std::string> theme;
-  std::optional<std::string> movie_prefix;
-};
+// The resource settings of the active game or mod.
+struct ResourceConfig {
+  util::archive_names::ArchiveNames archive_names;
+  util::ini_roots::IniRootConfig ini_roots;
+  std::optional<util::mod_package::ModFolder> mod_folder;
+  std::shared_ptr<const ClientInstall> client_install;
+  bool requires_onyx = false;
+  bool requires_zavido = false;
 
-// The INI file names a mod's [files] section sets, in the order of the INI
-// roots configuration. A [files] section means the custom profile, with the
-// default rules, art and AI names unless it sets them.
-struct ModFileNames {
-  std::optional<std::string> rules;
-  std::optional<std::string> art;
-  std::optional<std::string> ai;
-  std::optional<std::string> sound;
-  std::optional<std::string> eva;
-  std::optional<std::string> theater_suffix;
-  std::optional<std::string> theme;
-  std::optional<std::string> battle;
-  std::optional<std::string> mission;
-  std::optional<std::string> mapsel;
-  std::optional<std::string> modes;
-  std::optional<std::string> map_catalog;
+  // The default archive names and the given INI roots, nothing else.
+  static ResourceConfig from_ini(util::ini_roots::IniRootConfig ini);
+
+  // The user's setting, or On when the mod requires the extension and the
+  // user allows it; an error text when the user switched it off.
+  std::expected<util::onyx_launch::OnyxSetting, ModDefinitionError> effective_onyx(
+      util::onyx_launch::OnyxSetting user) const;
+  std::expected<util::extension_setting::ExtensionSetting, ModDefinitionError> effective_zavido(
+      util::extension_setting::ExtensionSetting user) const;
 };
 
 struct ModDefinition {
-  ModArchiveNames archives;
+  util::archive_names::ArchiveNames archives;
   std::optional<std::string> name;
   std::optional<std::string> version;
   std::optional<std::string> author;
   std::optional<std::string> about;
   std::optional<std::string> terms;
   std::optional<std::string> needs;
-  std::optional<ModFileNames> files;
+  std::optional<util::ini_roots::IniRootConfig> files;
   bool requires_onyx = false;
   bool requires_zavido = false;
   bool declares_resources = false;  // a [files], [archives] or [extensions] header, even empty
@@ -67,8 +68,16 @@ struct ModDefinition {
   static constexpr std::size_t kMaxTextLength = 300;  // characters
 
   static std::expected<ModDefinition, ModDefinitionError> parse(std::string_view text);
-  // Reads and parses the file at `path` (the folder's "mod.ini", found ignoring case).
+  // The folder's "mod.ini", found ignoring ASCII case; the default
+  // definition when the folder has none.
+  static std::expected<ModDefinition, ModDefinitionError> read(const std::filesystem::path& folder);
+  // Reads and parses the file at `path`.
   static std::expected<ModDefinition, ModDefinitionError> read_file(const std::filesystem::path& path);
+
+  // The mod's archive names, its own INI roots when it has a [files] section
+  // (else the configuration in force), no folder, no client install, and its
+  // requirements.
+  ResourceConfig resources(const util::ini_roots::IniRootConfig& in_force) const;
 
   // The name (or the fallback), then a space and the version when there is one.
   std::string title(std::string_view fallback) const;

@@ -15,6 +15,7 @@
 #include "util/du2_launch.h"
 #include "util/io_error.h"
 #include "util/log.h"
+#include "util/safe_path.h"
 #include "util/utf8_text.h"
 
 namespace util::config {
@@ -139,7 +140,15 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
     if (section == "paths") {
       if (key == "du2_dir") handled = string_into(du2_dir);
       else if (key == "settings_dir") handled = string_into(settings_dir);
-      else if (key == "mod") handled = string_into(config.paths.mod);
+      else if (key == "mod") {
+        handled = in_context([&]() -> Result<void> {
+          TILMARK_TRY(config.paths.mod, parse_string(value));
+          if (!config.paths.mod->empty() && !safe_path::is_safe_component(*config.paths.mod)) {
+            return error(fmt::format("`{}` is not a single folder name", *config.paths.mod));
+          }
+          return {};
+        }());
+      }
     } else if (section == "profile") {
       if (key == "name") handled = string_into(config.profile.name);
     } else if (section == "ini") {
@@ -160,6 +169,19 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
       for (const auto& [name, slot] : names) {
         if (key == name) handled = string_into(*slot);
       }
+    } else if (section == "assets") {
+      std::string* slot = key == "mix_key_modulus"    ? &config.assets.mix_key_modulus
+                          : key == "mix_key_exponent" ? &config.assets.mix_key_exponent
+                                                      : nullptr;
+      if (slot) {
+        handled = in_context([&]() -> Result<void> {
+          TILMARK_TRY(*slot, parse_string(value));
+          if (!std::all_of(slot->begin(), slot->end(), [](char c) { return is_hex(static_cast<unsigned char>(c)); })) {
+            return error(fmt::format("expected hexadecimal digits, found `{}`", *slot));
+          }
+          return {};
+        }());
+      }
     } else if (section == "graphics") {
       if (key == "translucent_fog") handled = bool_into(config.translucent_fog);
       else if (key == "extra_animations") handled = bool_into(config.extra_animations);
@@ -177,6 +199,9 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
   }
 
   if (!du2_dir) return error("missing `du2_dir` in [paths]");
+  if (config.assets.mix_key_modulus.empty() != config.assets.mix_key_exponent.empty()) {
+    return error("[assets] mix_key_modulus and mix_key_exponent must be set together");
+  }
   if (auto valid = config.ini.validate(); !valid) return std::unexpected(Error(valid.error()));
   config.paths.du2_dir = fs::path(*du2_dir);
   if (settings_dir) {
@@ -269,6 +294,12 @@ std::optional<std::string> PathsConfig::mod_name() const {
   std::error_code ec;
   if (fs::is_directory(mods_dir() / "TILM HD", ec)) return std::string("TILM HD");
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> PathsConfig::mod_dir() const {
+  const std::optional<std::string> name = mod_name();
+  if (!name) return std::nullopt;
+  return safe_path::join_component(mods_dir(), *name);
 }
 
 Result<void> PathsConfig::separate_settings_from_assets() {

@@ -45,6 +45,10 @@ struct PathsConfig {
   // The file's mod (none when empty); without one, "TILM HD" when that mod
   // folder exists.
   std::optional<std::string> mod_name() const;
+  // The selected mod's folder in the mods folder; none without a mod, or when
+  // the name is not one plain folder name (no separator, "..", drive or
+  // control character), which loading refuses.
+  std::optional<std::filesystem::path> mod_dir() const;
 
   // Replaces a settings folder that equals or lies in the game folder by the
   // user settings folder; fails when that one is in the game folder too.
@@ -62,10 +66,22 @@ struct ProfileConfig {
 
 inline constexpr std::uint32_t default_input_delay_ticks() { return 15; }
 
+// The [assets] section. The public key material that deciphers the key
+// blocks of enciphered MIX indexes is a setting, never built in:
+//   mix_key_modulus  = "…"   the modulus, hexadecimal, most significant digit first
+//   mix_key_exponent = "…"   the public exponent, the same way
+// Both empty (the default) or both set; hexadecimal digits only.
+struct AssetsConfig {
+  std::string mix_key_modulus;
+  std::string mix_key_exponent;
+  friend bool operator==(const AssetsConfig&, const AssetsConfig&) = default;
+};
+
 struct GameConfig {
   PathsConfig paths;
   ini_roots::IniRootConfig ini;
   ProfileConfig profile;
+  AssetsConfig assets;
   bool translucent_fog = false;
   bool extra_animations = true;
   bool high_terrain_building_lift = false;

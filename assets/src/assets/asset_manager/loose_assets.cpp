@@ -16,7 +16,7 @@
 namespace assets {
 namespace {
 
-constexpr std::string_view kLogTarget = "tilmark_assets::asset_manager";
+constexpr std::string_view kLogTarget = "tilmark_assets::assets::asset_manager";
 
 struct Descriptor {
   int fd = -1;

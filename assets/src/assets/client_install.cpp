@@ -1,0 +1,64 @@
+#include "assets/client_install.h"
+
+#include "assets/asset_manager/text_rules.h"
+
+namespace assets::client_install {
+namespace {
+
+using asset_manager::text_rules::ascii_lower;
+using asset_manager::text_rules::trim_unicode_whitespace;
+
+template <class Visit>
+void split_at(std::string_view text, char separator, Visit&& visit) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t cut = text.find(separator, start);
+    visit(text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+    if (cut == std::string_view::npos) return;
+    start = cut + 1;
+  }
+}
+
+}  // namespace
+
+GameModeTable game_mode_table(std::span<const std::string_view> mode_names) {
+  GameModeTable table;
+  for (std::string_view name : mode_names) table.insert_or_assign(ascii_lower(name), std::string(name));
+  return table;
+}
+
+std::vector<std::string> map_game_modes(std::string_view value, const AliasLookup& alias, const GameModeTable& table) {
+  std::vector<std::string> modes;
+  split_at(value, ',', [&](std::string_view item) {
+    const std::string_view trimmed = trim_unicode_whitespace(item);
+    const std::optional<std::string> expanded = alias ? alias(trimmed) : std::nullopt;
+    const std::string text = expanded ? *expanded : std::string(trimmed);
+    split_at(text, ',', [&](std::string_view piece) {
+      if (auto mode = table.find(ascii_lower(trim_unicode_whitespace(piece))); mode != table.end()) {
+        modes.push_back(mode->second);
+      }
+    });
+  });
+  return modes;
+}
+
+std::vector<std::string> resource_libraries(std::string_view parameters, const LibraryNameExtractor& extract) {
+  std::vector<std::string> names;
+  split_at(parameters, ' ', [&](std::string_view token) {
+    if (auto name = extract(token)) names.push_back(std::move(*name));
+  });
+  return names;
+}
+
+std::expected<std::vector<std::string>, std::string> map_path_components(const std::filesystem::path& path) {
+  std::vector<std::string> components;
+  for (const std::filesystem::path& part : path) {
+    const std::string& text = part.native();
+    if (text.empty()) continue;  // the empty name after a trailing separator
+    if (!asset_manager::text_rules::valid_utf8(text)) return std::unexpected(std::string(kMapPathNotUtf8));
+    components.push_back(text);
+  }
+  return components;
+}
+
+}  // namespace assets::client_install
