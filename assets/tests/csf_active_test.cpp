@@ -3,7 +3,7 @@
 #include <map>
 
 #include "assets/csf_file.h"
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 #include "csf_test_writer.h"
 #include "util/du2_launch.h"
 

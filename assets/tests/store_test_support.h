@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_manager/asset_store.h"
-#include "capture_log.h"
+#include "test_support/capture_log.h"
 #include "mix_test_writer.h"
 #include "util/du2_launch.h"
 
