@@ -37,7 +37,7 @@ class CaptureLogger final : public util::log::Logger {
   std::vector<LoggedLine> lines_;
 };
 
-// The process's capture logger, installed on first use; clears what it holds.
+// The process's capture logger, installed on first use.
 inline CaptureLogger& capture_logs() {
   static CaptureLogger* logger = [] {
     auto owned = std::make_unique<CaptureLogger>();
@@ -47,7 +47,6 @@ inline CaptureLogger& capture_logs() {
     return raw;
   }();
   if (logger == nullptr) std::abort();
-  logger->take();
   return *logger;
 }
 
