@@ -6,6 +6,7 @@
 
 #include "assets/mix_hash.h"
 #include "crc_forge.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -93,6 +94,20 @@ TEST(IniFileLoading, CarriageReturnsNulsAndLongLines) {
   EXPECT_EQ(parse(std::string_view("[A]\nx=1\0rest\n\0y=2\n", 20)).section("A")->entry_count(), 1u);
   const std::string long_value = "[A]\nk=" + std::string(600, 'v') + "\n";
   EXPECT_EQ(parse(long_value).section("A")->get("k")->size(), 511u - 2u);
+}
+
+TEST(IniFileLoading, CutsKeepTheRetailResultAndWarn) {
+  rules_test::capture_logs().take();
+  const IniFile file = parse("[A]\nk=" + std::string(600, 'v') + "\nshort=1\nn=1" + std::string(1, '\0') + "x\n");
+  EXPECT_EQ(file.section("A")->get("k")->size(), 509u);
+  EXPECT_EQ(file.section("A")->get("n"), "1");
+  std::vector<std::string> warnings;
+  for (const auto& line : rules_test::capture_logs().take()) {
+    if (line.target == rules::ini_parser::kLogTarget) warnings.push_back(line.message);
+  }
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "INI line 2 is longer than 511 characters; the text after them is dropped",
+                          "INI line 4 holds a NUL character; the text after it is dropped"}));
 }
 
 TEST(IniFileLoading, OrphanKeysAndEmptySectionsDisappear) {

@@ -314,7 +314,12 @@ IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> byt
           std::string_view value = lexed.value();
           if (key == "+") {
             key = loader.numbered_key(key, numbered);
-            value = ini_value::truncate_native_bytes(value, 510 - key.size());
+            const std::string_view kept = ini_value::truncate_native_bytes(value, 510 - key.size());
+            if (kept.size() != value.size()) {
+              util::log::warn(kLogTarget, "The value of [{}] {} is cut to {} characters; the text after them is dropped",
+                              *current, key, 510 - key.size());
+            }
+            value = kept;
           }
           loader.put_string(*current, key, value);
           if (*current == section_name) detail::Loader::replace_entry(collected, collected_keys, key, value);

@@ -60,6 +60,8 @@ class IniFile;
 // The longest line the engine reads, in characters.
 inline constexpr std::size_t kMaxLineChars = 511;
 
+inline constexpr std::string_view kLogTarget = "tilmark_rules::rules::ini_parser";
+
 struct LexedLine {
   enum class Kind : std::uint8_t { Section, Entry, Ignored };
   Kind kind = Kind::Ignored;
@@ -77,44 +79,54 @@ struct LexedLine {
 
 LexedLine lex_line(std::string_view line);
 
+// What cutting a line dropped.
+enum class LineCut : std::uint8_t { None, Long, Nul };
+
 // One piece of text between line feeds made ready for lex_line: carriage
 // returns removed, cut to 511 characters and before a NUL. Nothing for a
 // piece that is empty once its carriage returns are gone. `scratch` holds
 // the result when carriage returns had to be removed.
-std::optional<std::string_view> cut_line(std::string_view piece, std::string& scratch);
+std::optional<std::string_view> cut_line(std::string_view piece, std::string& scratch, LineCut* cut = nullptr);
 
 // The same for a piece of 8-bit bytes (one character each), widened; the
 // result is valid until the next call with the same scratch.
-std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::string& scratch);
+std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::string& scratch, LineCut* cut = nullptr);
+
+namespace detail {
+// The engine drops the text after a cut without notice; the reader says so.
+void warn_line_cut(std::size_t line_number, LineCut cut);
+
+template <class Cut, class OnLine>
+void split_lines(std::string_view text, const Cut& cut_piece, OnLine& on_line) {
+  std::string scratch;
+  std::size_t start = 0;
+  std::size_t line_number = 0;
+  for (;;) {
+    ++line_number;
+    const std::size_t end = text.find('\n', start);
+    const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    LineCut cut = LineCut::None;
+    if (auto line = cut_piece(piece, scratch, &cut)) {
+      if (cut != LineCut::None) [[unlikely]] warn_line_cut(line_number, cut);
+      on_line(*line);
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+}  // namespace detail
 
 // Splits the text at every line feed (the piece after the last one counts)
 // and hands each line that cut_line keeps to `on_line`.
 template <class OnLine>
 void read_lines(std::string_view text, OnLine&& on_line) {
-  std::string scratch;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (auto line = cut_line(piece, scratch)) on_line(*line);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  detail::split_lines(text, cut_line, on_line);
 }
 
 // The same over 8-bit bytes already cut after their last line feed.
 template <class OnLine>
 void read_byte_lines(std::string_view bytes, OnLine&& on_line) {
-  std::string scratch;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = bytes.find('\n', start);
-    const std::string_view piece =
-        bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (auto line = cut_byte_line(piece, scratch)) on_line(*line);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  detail::split_lines(bytes, cut_byte_line, on_line);
 }
 
 // The signed CRC of a name's 8-bit bytes (cut at a zero byte), no case

@@ -4,6 +4,7 @@
 
 #include "assets/mix_hash.h"
 #include "rules/ini_parser.h"
+#include "util/log.h"
 #include "util/retail_pointer_sort.h"
 #include "util/utf8.h"
 
@@ -17,9 +18,12 @@ bool any_high_byte(std::string_view text) {
   return false;
 }
 
-std::string_view cut_at_nul(std::string_view line) {
+// The line cut at its first NUL, noting the cut.
+std::string_view cut_at_nul(std::string_view line, LineCut* cut) {
   const std::size_t nul = line.find('\0');
-  return nul == std::string_view::npos ? line : line.substr(0, nul);
+  if (nul == std::string_view::npos) return line;
+  if (cut != nullptr) *cut = LineCut::Nul;
+  return line.substr(0, nul);
 }
 
 // The piece without carriage returns, copied into `scratch` only when it has
@@ -35,19 +39,35 @@ std::string_view without_carriage_returns(std::string_view piece, std::string& s
 
 }  // namespace
 
-std::optional<std::string_view> cut_line(std::string_view piece, std::string& scratch) {
+void detail::warn_line_cut(std::size_t line_number, LineCut cut) {
+  if (cut == LineCut::Long) {
+    util::log::warn(kLogTarget, "INI line {} is longer than {} characters; the text after them is dropped",
+                    line_number, kMaxLineChars);
+  } else if (cut == LineCut::Nul) {
+    util::log::warn(kLogTarget, "INI line {} holds a NUL character; the text after it is dropped", line_number);
+  }
+}
+
+std::optional<std::string_view> cut_line(std::string_view piece, std::string& scratch, LineCut* cut) {
   std::string_view line = without_carriage_returns(piece, scratch);
   if (line.empty()) return std::nullopt;
   // A line of at most 511 bytes has at most 511 characters.
-  if (line.size() > kMaxLineChars) line = ini_value::truncate_native_bytes(line, kMaxLineChars);
-  return cut_at_nul(line);
+  if (line.size() > kMaxLineChars) {
+    const std::string_view kept = ini_value::truncate_native_bytes(line, kMaxLineChars);
+    if (kept.size() != line.size() && cut != nullptr) *cut = LineCut::Long;
+    line = kept;
+  }
+  return cut_at_nul(line, cut);
 }
 
-std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::string& scratch) {
+std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::string& scratch, LineCut* cut) {
   std::string_view line = without_carriage_returns(bytes, scratch);
   if (line.empty()) return std::nullopt;
-  if (line.size() > kMaxLineChars) line = line.substr(0, kMaxLineChars);
-  line = cut_at_nul(line);
+  if (line.size() > kMaxLineChars) {
+    line = line.substr(0, kMaxLineChars);
+    if (cut != nullptr) *cut = LineCut::Long;
+  }
+  line = cut_at_nul(line, cut);
   if (!any_high_byte(line)) return line;
   // Widen: each byte from 0x80 becomes its two-byte character.
   const bool in_scratch = !scratch.empty() && line.data() >= scratch.data() &&
@@ -94,7 +114,7 @@ LexedLine lex_line(std::string_view line) {
 
 std::int32_t ini_name_crc(std::string_view name) {
   if (!any_high_byte(name)) {
-    const std::string_view bytes = cut_at_nul(name);
+    const std::string_view bytes = cut_at_nul(name, nullptr);
     return static_cast<std::int32_t>(assets::mix_hash::crc_engine(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
   }
