@@ -246,3 +246,41 @@ TEST(IniSectionSavedForm, RoundTripsAndChecksTheKeyOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IniNameCrc, MatchesTheEngineCrcAtEveryLength) {
+  std::string name;
+  for (int length = 0; length < 40; ++length) {
+    EXPECT_EQ(rules::ini_parser::ini_name_crc(name),
+              static_cast<std::int32_t>(assets::mix_hash::crc_engine(
+                  std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()))))
+        << length;
+    name.push_back(static_cast<char>('A' + (length * 7) % 50));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IniIndexSearch, FastSearchAnswersAsTheEngineSearch) {
+  using Pair = rules::ini_parser::CrcPair<std::uint32_t>;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Pair> index;
+    const std::uint32_t size = next() % 40;
+    for (std::uint32_t i = 0; i < size; ++i) index.push_back({static_cast<std::int32_t>(next() % 20) - 10, i});
+    rules::ini_parser::sort_section_index(index);
+    for (std::int32_t crc = -12; crc <= 12; ++crc) {
+      EXPECT_EQ(rules::ini_parser::find_crc(std::span<const Pair>(index), crc),
+                rules::ini_parser::find_crc_retail(std::span<const Pair>(index), crc));
+    }
+  }
+}
+
+}  // namespace

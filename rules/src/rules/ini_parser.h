@@ -165,7 +165,7 @@ using SectionIndex = std::vector<CrcPair<std::uint32_t>>;
 // The engine's binary search over a CRC-sorted index: the first entry it
 // reaches whose CRC equals `crc`.
 template <class Payload>
-std::optional<std::size_t> find_crc(std::span<const CrcPair<Payload>> index, std::int32_t crc) {
+std::optional<std::size_t> find_crc_retail(std::span<const CrcPair<Payload>> index, std::int32_t crc) {
   std::size_t lo = 0;
   std::size_t n = index.size();
   while (n > 0) {
@@ -182,6 +182,26 @@ std::optional<std::size_t> find_crc(std::span<const CrcPair<Payload>> index, std
     }
   }
   return std::nullopt;
+}
+
+// The same answer, found without mispredicted branches where the CRC occurs
+// once (any search of a sorted index finds a lone match); runs of equal CRCs
+// go through the engine's own search, whose path decides among them.
+template <class Payload>
+std::optional<std::size_t> find_crc(std::span<const CrcPair<Payload>> index, std::int32_t crc) {
+  if (index.empty()) return std::nullopt;
+  const CrcPair<Payload>* base = index.data();
+  std::size_t length = index.size();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    base = base[half - 1].crc < crc ? base + half : base;
+    length -= half;
+  }
+  const std::size_t at = static_cast<std::size_t>(base - index.data());
+  if (base->crc != crc) return std::nullopt;
+  const bool alone = (at == 0 || index[at - 1].crc != crc) && (at + 1 == index.size() || index[at + 1].crc != crc);
+  if (alone) return at;
+  return find_crc_retail(index, crc);
 }
 
 // Sorts with the retail sort, comparing the CRCs only.

@@ -112,7 +112,7 @@ class NameTable {
     cells_[i] = cell;
   }
 
-  void grow() { rehash(cells_.empty() ? 8 : cells_.size() * 2); }
+  void grow() { rehash(cells_.empty() ? 16 : cells_.size() * 2); }
 
   void rehash(std::size_t size) {
     std::vector<Cell> old = std::move(cells_);

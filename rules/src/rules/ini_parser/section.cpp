@@ -50,6 +50,11 @@ std::optional<std::uint32_t> IniSection::find_slot(std::string_view key) const {
 std::uint32_t IniSection::append_slot(std::string_view key, std::uint32_t hash, std::string_view value) {
   util::check_invariant(slots_.size() < std::numeric_limits<std::uint32_t>::max() - 1,
                         "an INI section holds fewer than 4 billion keys");
+  if (slots_.empty()) {
+    // Sections usually hold a few dozen keys; start with room for some.
+    slots_.reserve(8);
+    arena_.reserve(arena_.size() + 256);
+  }
   KeySlot slot;
   std::tie(slot.key, slot.value) = store_two(key, value);
   slot.hash = hash;
