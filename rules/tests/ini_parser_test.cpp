@@ -91,7 +91,8 @@ TEST(IniFileLoading, CarriageReturnsNulsAndLongLines) {
   EXPECT_EQ(crlf.section("A")->get("x"), "1");
   EXPECT_EQ(crlf.section("A")->get("y"), "2");
   EXPECT_EQ(parse("[A]\na\rb=1\n").section("A")->get("ab"), "1");
-  EXPECT_EQ(parse(std::string_view("[A]\nx=1\0rest\n\0y=2\n", 20)).section("A")->entry_count(), 1u);
+  constexpr char kNuls[] = "[A]\nx=1\0rest\n\0y=2\n";
+  EXPECT_EQ(parse(std::string_view(kNuls, sizeof kNuls - 1)).section("A")->entry_count(), 1u);
   const std::string long_value = "[A]\nk=" + std::string(600, 'v') + "\n";
   EXPECT_EQ(parse(long_value).section("A")->get("k")->size(), 511u - 2u);
 }

@@ -9,6 +9,7 @@
 
 #include "assets/mix_hash.h"
 #include "rules/ini_parser.h"
+#include "util/onyx_launch.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ TEST(IniSectionReaders, StringsAndNames) {
   // A value past the buffer is cut and the blanks the cut leaves are trimmed.
   EXPECT_EQ(one("AlphaImage", std::string(20, 'a') + "    bbbbbb").read_object_alpha_image("AlphaImage", "d"),
             std::string(20, 'a'));
+}
+
+TEST(IniSectionReaders, LaunchFileSettings) {
+  const IniFile launch = IniFile::load_plain("[Settings]\nOnyx=  On  \n");
+  EXPECT_EQ(util::onyx_launch::launch_file_setting(*launch.section("Settings")), util::onyx_launch::OnyxSetting::On);
+  EXPECT_EQ(util::onyx_launch::launch_file_setting(IniSection("Settings")), std::nullopt);
 }
 
 TEST(IniSectionReaders, RetailNumbers) {

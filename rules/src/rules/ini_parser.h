@@ -763,8 +763,6 @@ class IniFile {
   // no section index, counters 0.
   static IniFile from_saved(std::vector<IniSection> sections);
 
-  friend bool operator==(const IniFile& a, const IniFile& b) = delete;
-
  private:
   friend class ini_onyx_syntax::detail::Loader;
   friend class ini_onyx_syntax::LiveSectionIndex;
