@@ -19,17 +19,40 @@ std::atomic<std::uint64_t> ALLOCATIONS{0};
 // type sections of the usual keys.
 std::string generated_rules(std::size_t target) {
   static const char* const kKeys[] = {
-      "UIName=Name:Unit{}",     "Name=Unit {}",        "Prerequisite=GAPOWR,GAREFN", "Primary=120mm",
-      "Secondary=MammothTusk",  "Strength=300",        "Category=AFV",               "Armor=heavy",
-      "TechLevel=2",            "Sight=6",             "Speed=6",                    "Owner=British,French",
-      "Cost=900",               "Points=25",           "ROT=5",                      "Crusher=yes",
-      "Crewed=yes",             "SpeedType=Track",     "Locomotor={{4A582741-9839-11d1-B709-00A024DDAFD1}}",
-      "ThreatPosed=25",         "DamageParticleSystems=SparkSys,SmallGreySSys",    "VeteranAbilities=STRONGER,FASTER",
-      "EliteAbilities=SELF_HEAL", "Weight=3.5",        "Accelerates=false",          "ElitePrimary=120mmE",
-      "ImmuneToVeins=yes",      "MaxDebris=3",         "Size=3",                     "OpportunityFire=yes",
+      "UIName=Name:Unit{}",
+      "Name=Unit {}",
+      "Prerequisite=GAPOWR,GAREFN",
+      "Primary=120mm",
+      "Secondary=MammothTusk",
+      "Strength=300",
+      "Category=AFV",
+      "Armor=heavy",
+      "TechLevel=2",
+      "Sight=6",
+      "Speed=6",
+      "Owner=British,French",
+      "Cost=900",
+      "Points=25",
+      "ROT=5",
+      "Crusher=yes",
+      "Crewed=yes",
+      "SpeedType=Track",
+      "Locomotor={{4A582741-9839-11d1-B709-00A024DDAFD1}}",
+      "ThreatPosed=25",
+      "DamageParticleSystems=SparkSys,SmallGreySSys",
+      "VeteranAbilities=STRONGER,FASTER",
+      "EliteAbilities=SELF_HEAL",
+      "Weight=3.5",
+      "Accelerates=false",
+      "ElitePrimary=120mmE",
+      "ImmuneToVeins=yes",
+      "MaxDebris=3",
+      "Size=3",
+      "OpportunityFire=yes",
   };
   std::string text = "; generated rules\n[General]\nSpeed=60\nGameSpeedBias=1.0\n\n[VehicleTypes]\n";
-  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + "=UNIT" + std::to_string(i) + "\n";
+  for (int i = 0; i < 2000; ++i)
+    text += std::to_string(i) + "=UNIT" + std::to_string(i) + "\n";
   for (int type = 0; text.size() < target; ++type) {
     text += "\n[UNIT" + std::to_string(type) + "]\n";
     for (const char* key : kKeys) {
@@ -75,7 +98,8 @@ void BM_Lookups(benchmark::State& state) {
   const rules::onyx_switch::OnyxWay stock(rules::onyx_switch::kStockWay);
   const auto file = rules::ini_parser::IniFile::from_bytes(rules_text()).value();
   std::vector<std::string> sections;
-  for (int i = 0; i < 1000; ++i) sections.push_back("UNIT" + std::to_string(i));
+  for (int i = 0; i < 1000; ++i)
+    sections.push_back("UNIT" + std::to_string(i));
   const std::string_view keys[] = {"Strength", "Speed", "Primary", "Cost", "Armor", "Missing"};
   constexpr int kKeysPerSection = 100;
   std::uint64_t allocations = 0;
@@ -102,7 +126,8 @@ void BM_ScatteredLookups(benchmark::State& state) {
   const rules::onyx_switch::OnyxWay stock(rules::onyx_switch::kStockWay);
   const auto file = rules::ini_parser::IniFile::from_bytes(rules_text()).value();
   std::vector<std::string> sections;
-  for (int i = 0; i < 1000; ++i) sections.push_back("UNIT" + std::to_string((i * 7919) % 1000));
+  for (int i = 0; i < 1000; ++i)
+    sections.push_back("UNIT" + std::to_string((i * 7919) % 1000));
   const std::string_view keys[] = {"Strength", "Speed", "Primary", "Cost", "Armor", "Missing"};
   constexpr int kLookups = 100000;
   std::uint64_t allocations = 0;
@@ -115,9 +140,8 @@ void BM_ScatteredLookups(benchmark::State& state) {
     allocations += ALLOCATIONS.load(std::memory_order_relaxed) - before;
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
-  state.counters["ns_per_lookup"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kLookups,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLookups,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_ScatteredLookups)->Unit(benchmark::kMillisecond);
@@ -149,5 +173,9 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}

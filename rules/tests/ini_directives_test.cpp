@@ -50,7 +50,8 @@ DirectiveOptions dollar_options() {
 
 std::vector<DiagnosticKind> kinds(const std::vector<DirectiveDiagnostic>& diagnostics) {
   std::vector<DiagnosticKind> out;
-  for (const auto& d : diagnostics) out.push_back(d.kind);
+  for (const auto& d : diagnostics)
+    out.push_back(d.kind);
   return out;
 }
 
@@ -62,15 +63,15 @@ TEST(IncludeIdentity, NormalisesNames) {
   for (std::string_view inside : {"a.ini", "Sub\\..\\a.ini", "x/y.ini"}) {
     EXPECT_TRUE(rules::ini_directives::include_name_is_inside(inside)) << inside;
   }
-  for (std::string_view outside : {"../a.ini", "a/../../b.ini", "/etc/passwd", "\\share\\a.ini", "C:\\a.ini", "a\tb",
-                                   "", "./", ".."}) {
+  for (std::string_view outside :
+       {"../a.ini", "a/../../b.ini", "/etc/passwd", "\\share\\a.ini", "C:\\a.ini", "a\tb", "", "./", ".."}) {
     EXPECT_FALSE(rules::ini_directives::include_name_is_inside(outside)) << outside;
   }
 }
 
 TEST(Directives, DiagnosticTexts) {
-  const DirectiveDiagnostic d{DiagnosticKind::IncludeCycle, "rulesmd.ini", {"rulesmd.ini", "a.ini"},
-                              "Circular reference skipped"};
+  const DirectiveDiagnostic d{
+      DiagnosticKind::IncludeCycle, "rulesmd.ini", {"rulesmd.ini", "a.ini"}, "Circular reference skipped"};
   EXPECT_EQ(d.display(), "IncludeCycle in rulesmd.ini: Circular reference skipped (chain: rulesmd.ini -> a.ini)");
   EXPECT_EQ(d.debug(),
             "DirectiveDiagnostic { kind: IncludeCycle, source_name: \"rulesmd.ini\", reference_chain: "
@@ -98,7 +99,9 @@ TEST(Directives, FilesWithoutDirectivesComeBackUnchanged) {
 
 TEST(Directives, DollarFormWinsAndReadsDepthFirstOnce) {
   FakeFiles files;
-  files.files = {{"a.ini", "[$Include]\n1=c.ini\n[A]\nx=1\n"}, {"b.ini", "[B]\ny=2\n"}, {"c.ini", "[C]\nz=3\n"},
+  files.files = {{"a.ini", "[$Include]\n1=c.ini\n[A]\nx=1\n"},
+                 {"b.ini", "[B]\ny=2\n"},
+                 {"c.ini", "[C]\nz=3\n"},
                  {"h.ini", "[H]\nh=1\n"}};
   const IniFile top = IniFile::load_plain("[$Include]\n1=a.ini\n2=b.ini\n3=A.INI\n[#include]\n1=h.ini\n");
   auto result = process_directives(top, "top.ini", files.loader(), dollar_options());
@@ -111,8 +114,8 @@ TEST(Directives, DollarFormWinsAndReadsDepthFirstOnce) {
 
 TEST(Directives, MissingDollarIncludeEndsWhileHashIncludeGoesOn) {
   FakeFiles files;
-  auto dollar = process_directives(IniFile::load_plain("[$Include]\n1=gone.ini\n"), "top.ini", files.loader(),
-                                   dollar_options());
+  auto dollar =
+      process_directives(IniFile::load_plain("[$Include]\n1=gone.ini\n"), "top.ini", files.loader(), dollar_options());
   ASSERT_FALSE(dollar);
   EXPECT_EQ(dollar.error().kind, DiagnosticKind::IncludeMissing);
   EXPECT_EQ(dollar.error().reference_chain, (std::vector<std::string>{"top.ini", "gone.ini"}));
@@ -122,8 +125,8 @@ TEST(Directives, MissingDollarIncludeEndsWhileHashIncludeGoesOn) {
   auto hash = process_directives(IniFile::load_plain("[#include]\n1=gone.ini\n2=broken.ini\n3=ok.ini\n"), "top.ini",
                                  files.loader(), hash_options());
   ASSERT_TRUE(hash);
-  EXPECT_EQ(kinds(hash->diagnostics), (std::vector<DiagnosticKind>{DiagnosticKind::IncludeMissing,
-                                                                   DiagnosticKind::IncludeLoadFailed}));
+  EXPECT_EQ(kinds(hash->diagnostics),
+            (std::vector<DiagnosticKind>{DiagnosticKind::IncludeMissing, DiagnosticKind::IncludeLoadFailed}));
   EXPECT_EQ(hash->diagnostics[1].message, "Unable to load 'broken.ini': disk on fire");
   EXPECT_EQ(hash->ini.section("K")->get("k"), "1");
 
@@ -163,8 +166,8 @@ TEST(Directives, NamesLeavingTheGameFilesAreRefusedBeforeTheLoader) {
                                    files.loader(), hash_options());
   ASSERT_TRUE(result);
   EXPECT_TRUE(files.asked.empty());
-  EXPECT_EQ(kinds(result->diagnostics), (std::vector<DiagnosticKind>{DiagnosticKind::IncludeLoadFailed,
-                                                                     DiagnosticKind::IncludeLoadFailed}));
+  EXPECT_EQ(kinds(result->diagnostics),
+            (std::vector<DiagnosticKind>{DiagnosticKind::IncludeLoadFailed, DiagnosticKind::IncludeLoadFailed}));
   EXPECT_EQ(result->diagnostics[0].message, "Unable to load '../secret.ini': the name leaves the game's files");
   EXPECT_EQ(result->ini.section("S"), nullptr);
 }
@@ -172,7 +175,8 @@ TEST(Directives, NamesLeavingTheGameFilesAreRefusedBeforeTheLoader) {
 TEST(Directives, WorkLimitCountsEveryReference) {
   FakeFiles files;
   std::string text = "[#include]\n";
-  for (int i = 0; i < 1025; ++i) text += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
+  for (int i = 0; i < 1025; ++i)
+    text += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
   auto result = process_directives(IniFile::load_plain(text), "top.ini", files.loader(), hash_options());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, DiagnosticKind::IncludeWorkLimit);
@@ -180,7 +184,8 @@ TEST(Directives, WorkLimitCountsEveryReference) {
   EXPECT_TRUE(files.asked.empty());  // every pending key counts before the first is read
 
   std::string dollar = "[$Include]\n";
-  for (int i = 0; i < 1025; ++i) dollar += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
+  for (int i = 0; i < 1025; ++i)
+    dollar += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
   auto dollar_result = process_directives(IniFile::load_plain(dollar), "top.ini", files.loader(), dollar_options());
   ASSERT_FALSE(dollar_result);
   EXPECT_EQ(dollar_result.error().kind, DiagnosticKind::IncludeWorkLimit);
@@ -189,12 +194,12 @@ TEST(Directives, WorkLimitCountsEveryReference) {
 TEST(Directives, SixtyFourNestedLevelsAreReadAndTheSixtyFifthIsRefused) {
   FakeFiles files;
   for (int level = 1; level <= 65; ++level) {
-    files.files["f" + std::to_string(level) + ".ini"] =
-        "[#include]\nk" + std::to_string(level) + "=f" + std::to_string(level + 1) + ".ini\n[L" +
-        std::to_string(level) + "]\nx=1\n";
+    files.files["f" + std::to_string(level) + ".ini"] = "[#include]\nk" + std::to_string(level) + "=f" +
+                                                        std::to_string(level + 1) + ".ini\n[L" + std::to_string(level) +
+                                                        "]\nx=1\n";
   }
-  auto result = process_directives(IniFile::load_plain("[#include]\nk0=f1.ini\n"), "top.ini", files.loader(),
-                                   hash_options());
+  auto result =
+      process_directives(IniFile::load_plain("[#include]\nk0=f1.ini\n"), "top.ini", files.loader(), hash_options());
   ASSERT_TRUE(result);
   EXPECT_EQ(files.asked.size(), 64u);
   EXPECT_NE(result->ini.section("L64"), nullptr);
@@ -274,8 +279,10 @@ TEST(Inheritance, WorkLimit) {
   FakeFiles files;
   // 3000 children of a 16 KB parent copy far more than 64 times the text.
   std::string text = "[P]\n";
-  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::string(400, 'v') + "\n";
-  for (int i = 0; i < 3000; ++i) text += "[C" + std::to_string(i) + "]\n$Inherits=P\n";
+  for (int i = 0; i < 40; ++i)
+    text += "k" + std::to_string(i) + "=" + std::string(400, 'v') + "\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "[C" + std::to_string(i) + "]\n$Inherits=P\n";
   auto result = process_directives(IniFile::load_plain(text), "r.ini", files.loader(), hash_options());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, DiagnosticKind::InheritanceWorkLimit);

@@ -15,11 +15,14 @@ using rules::ini_parser::IniSection;
 using rules::ini_parser::LexedLine;
 using rules::ini_parser::PhysicalEntry;
 
-IniFile parse(std::string_view text) { return IniFile::load_plain(text); }
+IniFile parse(std::string_view text) {
+  return IniFile::load_plain(text);
+}
 
 std::string repeated_key_text(int n) {
   std::string text = "[A]\n";
-  for (int i = 1; i <= n; ++i) text += "A=" + std::to_string(i) + "\n";
+  for (int i = 1; i <= n; ++i)
+    text += "A=" + std::to_string(i) + "\n";
   return text;
 }
 
@@ -70,7 +73,8 @@ TEST(IniLexer, LineCutterRemovesCarriageReturnsAndCuts) {
   EXPECT_EQ(rules::ini_parser::cut_line(wide, scratch)->size(), 511u);
   // 511 characters of two bytes each.
   std::string accented;
-  for (int i = 0; i < 600; ++i) accented += "\xC3\xA9";
+  for (int i = 0; i < 600; ++i)
+    accented += "\xC3\xA9";
   EXPECT_EQ(rules::ini_parser::cut_line(accented, scratch)->size(), 1022u);
   // Bytes widen after the cut at 511 bytes.
   const std::string high(600, '\xE9');
@@ -106,9 +110,9 @@ TEST(IniFileLoading, CutsKeepTheRetailResultAndWarn) {
   for (const auto& line : rules_test::capture_logs().take()) {
     if (line.target == rules::ini_parser::kLogTarget) warnings.push_back(line.message);
   }
-  EXPECT_EQ(warnings, (std::vector<std::string>{
-                          "INI line 2 is longer than 511 characters; the text after them is dropped",
-                          "INI line 4 holds a NUL character; the text after it is dropped"}));
+  EXPECT_EQ(warnings,
+            (std::vector<std::string>{"INI line 2 is longer than 511 characters; the text after them is dropped",
+                                      "INI line 4 holds a NUL character; the text after it is dropped"}));
 }
 
 TEST(IniFileLoading, OrphanKeysAndEmptySectionsDisappear) {
@@ -214,8 +218,7 @@ TEST(IniSectionModel, ReadsAreNotedOnlyWhenFound) {
   auto [found, reads] = rules::onyx_switch::record([&] { return std::pair(s.value("a"), s.is_present("missing")); });
   EXPECT_EQ(found.first, "1");
   EXPECT_FALSE(found.second);
-  EXPECT_EQ(reads.keys(rules::onyx_switch::ReadKind::Plain),
-            (rules::onyx_switch::KeyPairs{{"S", "a"}}));
+  EXPECT_EQ(reads.keys(rules::onyx_switch::ReadKind::Plain), (rules::onyx_switch::KeyPairs{{"S", "a"}}));
   EXPECT_EQ(s.get("a"), "1");
 }
 
@@ -226,8 +229,8 @@ TEST(IniSectionSavedForm, RoundTripsAndChecksTheKeyOrder) {
   IniSection pass("S");
   pass.set("a", "3");
   section.overlay_rules_pass(pass);
-  auto restored = IniSection::from_saved("S", section.saved_entries(), section.saved_key_order(),
-                                         section.saved_projected_values());
+  auto restored =
+      IniSection::from_saved("S", section.saved_entries(), section.saved_key_order(), section.saved_projected_values());
   ASSERT_TRUE(restored.has_value());
   EXPECT_EQ(restored->keys().to_vector(), (std::vector<std::string_view>{"b", "a"}));
   EXPECT_EQ(restored->projected_values("a")->to_vector(), (std::vector<std::string_view>{"3"}));
@@ -275,7 +278,8 @@ TEST(IniIndexSearch, FastSearchAnswersAsTheEngineSearch) {
   for (int round = 0; round < 300; ++round) {
     std::vector<Pair> index;
     const std::uint32_t size = next() % 40;
-    for (std::uint32_t i = 0; i < size; ++i) index.push_back({static_cast<std::int32_t>(next() % 20) - 10, i});
+    for (std::uint32_t i = 0; i < size; ++i)
+      index.push_back({static_cast<std::int32_t>(next() % 20) - 10, i});
     rules::ini_parser::sort_section_index(index);
     for (std::int32_t crc = -12; crc <= 12; ++crc) {
       EXPECT_EQ(rules::ini_parser::find_crc(std::span<const Pair>(index), crc),

@@ -226,8 +226,8 @@ TEST(IniSectionReaders, OnyxReadersCountAsOnyxReadsOnlyWhileTheyRun) {
   EXPECT_TRUE(reads.map(rules::onyx_switch::ReadKind::Plain).empty());
   EXPECT_EQ(rules::onyx_switch::recorder_state(), before);
   // A not-Onyx read around an Onyx reader records a plain key.
-  auto [plain, plain_reads] =
-      rules::onyx_switch::record([&] { return rules::onyx_switch::not_onyx_read([&] { return s.read_onyx_int("K", 0); }); });
+  auto [plain, plain_reads] = rules::onyx_switch::record(
+      [&] { return rules::onyx_switch::not_onyx_read([&] { return s.read_onyx_int("K", 0); }); });
   EXPECT_EQ(plain, 1);
   EXPECT_EQ(plain_reads.keys(rules::onyx_switch::ReadKind::Plain), (rules::onyx_switch::KeyPairs{{"S", "K"}}));
 }
@@ -247,8 +247,8 @@ TEST(IniSectionReaders, HeliosAndZavidoReaders) {
   EXPECT_EQ(one("PrimaryFireFLH", "1,2").read_zavido_coord3("PrimaryFireFLH", {7, 7, 7}), (Triple{1, 2, 0}));
   EXPECT_EQ(one("PrimaryFireFLH", "1,2").read_onyx_coord3("PrimaryFireFLH", {7, 7, 7}), (Triple{7, 7, 7}));
   EXPECT_EQ(one("K", "x").read_zavido_coord3("K", {7, 7, 7}), (Triple{7, 7, 7}));
-  const auto nullable = layered("K", {"1,2,3", "none"}).read_helios_nullable_with<Rgb>(
-      "K", std::nullopt, rules::ini_value::parse_helios_color);
+  const auto nullable = layered("K", {"1,2,3", "none"})
+                            .read_helios_nullable_with<Rgb>("K", std::nullopt, rules::ini_value::parse_helios_color);
   EXPECT_EQ(nullable, std::nullopt);
 }
 
@@ -260,13 +260,15 @@ TEST(IniSectionReaders, GenericReaders) {
   EXPECT_EQ(s.read_int_fields<3>("K", 64, {7, 8, 9}), (Triple{1, 2, 9}));
   EXPECT_EQ(one("K", " ").read_int_fields_present<2>("K", 64, {7, 8}), (std::pair<bool, Pair>{false, {7, 8}}));
   EXPECT_EQ(IniSection("S").read_int_fields_present<2>("K", 64, {7, 8}).first, false);
-  const double recharge = one("RechargeTime", "1.5").read_double_with("RechargeTime", 7.0, [](double running, double d) {
-    return d == 0.0 ? running : d * 900.0;
-  });
+  const double recharge =
+      one("RechargeTime", "1.5").read_double_with("RechargeTime", 7.0, [](double running, double d) {
+        return d == 0.0 ? running : d * 900.0;
+      });
   EXPECT_EQ(recharge, 1350.0);
-  EXPECT_EQ(layered("K", {"ab", "  ", "cd"}).read_string_with("K", 64, std::string(), [](std::string r, std::string_view t) {
-    return r + std::string(t);
-  }), "abcd");
+  EXPECT_EQ(layered("K", {"ab", "  ", "cd"})
+                .read_string_with("K", 64, std::string(),
+                                  [](std::string r, std::string_view t) { return r + std::string(t); }),
+            "abcd");
 }
 
 }  // namespace

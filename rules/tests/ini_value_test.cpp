@@ -10,19 +10,28 @@ namespace {
 
 using namespace rules::ini_value;
 
-std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
+std::uint64_t bits_of(double value) {
+  return std::bit_cast<std::uint64_t>(value);
+}
 
 TEST(IniValueIntegers, CrtAtoiFollowsTheRuntime) {
   struct Case {
     std::string_view text;
     std::int32_t expected;
   };
-  const Case cases[] = {{"", 0},           {"   ", 0},         {"-", 0},
-                        {"+-5", 0},        {"\v12", 12},       {"12abc", 12},
-                        {"2147483648", -2147483647 - 1},       {"4294967296", 0},
-                        {"-2147483648", -2147483647 - 1},      {" -7", -7},
+  const Case cases[] = {{"", 0},
+                        {"   ", 0},
+                        {"-", 0},
+                        {"+-5", 0},
+                        {"\v12", 12},
+                        {"12abc", 12},
+                        {"2147483648", -2147483647 - 1},
+                        {"4294967296", 0},
+                        {"-2147483648", -2147483647 - 1},
+                        {" -7", -7},
                         {"+8", 8}};
-  for (const Case& c : cases) EXPECT_EQ(crt_atoi(c.text), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(crt_atoi(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueIntegers, RetailIntegerKeysReadHexadecimalForms) {
@@ -30,11 +39,11 @@ TEST(IniValueIntegers, RetailIntegerKeysReadHexadecimalForms) {
     std::string_view text;
     std::optional<std::int32_t> expected;
   };
-  const Case cases[] = {{"$ff", 255},     {"$", std::nullopt}, {"$-10", -16},        {"12h", 18},
-                        {"0x1Fh", 31},    {"h", std::nullopt}, {"0x10", 0},          {"FFH", 255},
-                        {"zzh", std::nullopt}, {"", 0},        {"   ", 0},          {"-5", -5},
-                        {"$ffffffff", -1}};
-  for (const Case& c : cases) EXPECT_EQ(parse_read_int_value(c.text), c.expected) << c.text;
+  const Case cases[] = {
+      {"$ff", 255}, {"$", std::nullopt},   {"$-10", -16}, {"12h", 18}, {"0x1Fh", 31}, {"h", std::nullopt}, {"0x10", 0},
+      {"FFH", 255}, {"zzh", std::nullopt}, {"", 0},       {"   ", 0},  {"-5", -5},    {"$ffffffff", -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_read_int_value(c.text), c.expected) << c.text;
   EXPECT_EQ(parse_read_int("$", 42), 42);
   EXPECT_EQ(parse_read_int("zzh", 42), 42);
   EXPECT_EQ(parse_read_int("abc", 42), 0);
@@ -49,9 +58,10 @@ TEST(IniValueIntegers, OnyxIntegersReadDollarAsDecimal) {
     std::string_view text;
     std::optional<std::int32_t> expected;
   };
-  const Case cases[] = {{"$12", 12},          {"$", std::nullopt}, {"$ -", std::nullopt}, {"12h", 18},
-                        {"abc", std::nullopt}, {" -7", -7},          {"", std::nullopt},    {"$ 9", 9}};
-  for (const Case& c : cases) EXPECT_EQ(parse_onyx_int(c.text), c.expected) << c.text;
+  const Case cases[] = {{"$12", 12},           {"$", std::nullopt}, {"$ -", std::nullopt}, {"12h", 18},
+                        {"abc", std::nullopt}, {" -7", -7},         {"", std::nullopt},    {"$ 9", 9}};
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_onyx_int(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueIntegers, DecimalCursorStopsWhereTheRuntimeStops) {
@@ -91,8 +101,8 @@ TEST(IniValueFields, PartialFieldsReadOnyxIntegersBetweenCommas) {
     std::size_t count;
     std::array<std::int32_t, 2> values;
   };
-  const Case cases[] = {{"5", 1, {5, 0}},       {"5,,6", 1, {5, 0}},   {" 5 , 6 ", 2, {5, 6}}, {"5,x", 1, {5, 0}},
-                        {"1h ,2", 2, {1, 2}},   {"$7, 8", 2, {7, 8}},  {",5", 0, {0, 0}},      {"", 0, {0, 0}}};
+  const Case cases[] = {{"5", 1, {5, 0}},     {"5,,6", 1, {5, 0}},  {" 5 , 6 ", 2, {5, 6}}, {"5,x", 1, {5, 0}},
+                        {"1h ,2", 2, {1, 2}}, {"$7, 8", 2, {7, 8}}, {",5", 0, {0, 0}},      {"", 0, {0, 0}}};
   for (const Case& c : cases) {
     std::array<std::int32_t, 2> slots{0, 0};
     EXPECT_EQ(scan_partial_int_fields(c.text, slots), c.count) << c.text;
@@ -122,10 +132,11 @@ TEST(IniValueBooleans, OnlyTheFirstByteDecides) {
     std::string_view text;
     std::uint8_t decision;
   };
-  const Case cases[] = {{"yes", kDecidesTrue}, {"Yes", kDecidesTrue},   {"TRUE", kDecidesTrue}, {"1", kDecidesTrue},
-                        {"no", kDecidesFalse}, {"False", kDecidesFalse}, {"0", kDecidesFalse}, {" yes", kNoDecision},
+  const Case cases[] = {{"yes", kDecidesTrue}, {"Yes", kDecidesTrue},    {"TRUE", kDecidesTrue}, {"1", kDecidesTrue},
+                        {"no", kDecidesFalse}, {"False", kDecidesFalse}, {"0", kDecidesFalse},   {" yes", kNoDecision},
                         {"on", kNoDecision},   {"2", kNoDecision},       {"", kNoDecision}};
-  for (const Case& c : cases) EXPECT_EQ(read_bool_decision(c.text), c.decision) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(read_bool_decision(c.text), c.decision) << c.text;
   EXPECT_TRUE(parse_read_bool("on", true));
   EXPECT_FALSE(parse_read_bool("on", false));
   EXPECT_FALSE(parse_read_bool("n", true));
@@ -136,11 +147,18 @@ TEST(IniValueText, TrimKeepsTheEnginesTrailingBlanks) {
     std::string_view text;
     std::string_view expected;
   };
-  const Case cases[] = {{"  abc  ", "abc"}, {"  a   ", "a "}, {"  a ", "a "},  {"   a ", "a"},
-                        {"abc\t", "abc"},   {"   ", ""},       {"", ""},        {"\x01x\x1f", "x"},
+  const Case cases[] = {{"  abc  ", "abc"},
+                        {"  a   ", "a "},
+                        {"  a ", "a "},
+                        {"   a ", "a"},
+                        {"abc\t", "abc"},
+                        {"   ", ""},
+                        {"", ""},
+                        {"\x01x\x1f", "x"},
                         // Characters, not bytes, are counted: two blanks keep two characters.
                         {"  \xC3\xA9   ", "\xC3\xA9 "}};
-  for (const Case& c : cases) EXPECT_EQ(strtrim_ascii(c.text), c.expected) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(strtrim_ascii(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueText, TruncationCountsCharacters) {
@@ -155,10 +173,11 @@ TEST(IniValueFloats, LeadingTokenGrammar) {
     std::string_view text;
     std::optional<std::string_view> token;
   };
-  const Case cases[] = {{"1.2.3", "1.2"},  {"1e", "1"},     {"1e+", "1"},   {"1E-5x", "1E-5"}, {".", std::nullopt},
-                        {"-", std::nullopt}, {".5", ".5"},  {"5.", "5."},   {"+.5", "+.5"},    {"inf", std::nullopt},
+  const Case cases[] = {{"1.2.3", "1.2"},     {"1e", "1"},  {"1e+", "1"},   {"1E-5x", "1E-5"}, {".", std::nullopt},
+                        {"-", std::nullopt},  {".5", ".5"}, {"5.", "5."},   {"+.5", "+.5"},    {"inf", std::nullopt},
                         {" 1", std::nullopt}, {"1,5", "1"}, {"1e5x", "1e5"}};
-  for (const Case& c : cases) EXPECT_EQ(leading_float_token(c.text), c.token) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(leading_float_token(c.text), c.token) << c.text;
 }
 
 TEST(IniValueFloats, RetailDoublesAreReadInSinglePrecision) {
@@ -182,15 +201,23 @@ TEST(IniValueFloats, ChoppedConversionRoundsTowardZero) {
     std::uint64_t bits;
   };
   const Case cases[] = {
-      {"0.1", true, 0x3FB9999999999999ull},  {"0.5", true, bits_of(0.5)},
-      {"0.25", true, bits_of(0.25)},         {"-0.1", true, 0xBFB9999999999999ull},
-      {"0.1", false, 0x3FB999999999999Aull}, {"1e400", true, bits_of(INFINITY)},
+      {"0.1", true, 0x3FB9999999999999ull},
+      {"0.5", true, bits_of(0.5)},
+      {"0.25", true, bits_of(0.25)},
+      {"-0.1", true, 0xBFB9999999999999ull},
+      {"0.1", false, 0x3FB999999999999Aull},
+      {"1e400", true, bits_of(INFINITY)},
       {"  0.3", true, 0x3FD3333333333333ull},  // nearest is ...33, below the text: kept
-      {"0.3", false, 0x3FD3333333333333ull},   {"0.7", true, 0x3FE6666666666666ull},
-      {"1e-400", true, 0},                     {"123456789012345678901234567890", true, 0x45F8EE90FF6C373Eull},
-      {"7e22", true, 0x44ADA56A4B0835BFull},     {"7e22", false, 0x44ADA56A4B0835C0ull},
-      {"1.7976931348623157e308", true, 0x7FEFFFFFFFFFFFFEull}, {"4.9e-324", true, 0},
-      {"1.1e-315", true, 0x000000000D45412Eull}, {"5e-320", true, 0x2788},
+      {"0.3", false, 0x3FD3333333333333ull},
+      {"0.7", true, 0x3FE6666666666666ull},
+      {"1e-400", true, 0},
+      {"123456789012345678901234567890", true, 0x45F8EE90FF6C373Eull},
+      {"7e22", true, 0x44ADA56A4B0835BFull},
+      {"7e22", false, 0x44ADA56A4B0835C0ull},
+      {"1.7976931348623157e308", true, 0x7FEFFFFFFFFFFFFEull},
+      {"4.9e-324", true, 0},
+      {"1.1e-315", true, 0x000000000D45412Eull},
+      {"5e-320", true, 0x2788},
   };
   for (const Case& c : cases) {
     const auto value = try_parse_leading_f64(c.text, c.chop);
@@ -234,10 +261,11 @@ TEST(IniValueTimes, ScoreTimesAreSixtiethsOfASecond) {
     std::string_view text;
     std::int32_t expected;
   };
-  const Case cases[] = {{"1:30:15", 324900}, {"1:30", 324000},   {"123", 2592000},  {"", 0},
+  const Case cases[] = {{"1:30:15", 324900},   {"1:30", 324000}, {"123", 2592000},   {"", 0},
                         {"-1:00:00", -216000}, {"1: 2", 223200}, {" 1 : 2", 216000}, {"1:2:3:4", 223380},
-                        {"+5", 1080000},     {"-", 0}};
-  for (const Case& c : cases) EXPECT_EQ(parse_campaign_score_time(c.text), c.expected) << c.text;
+                        {"+5", 1080000},       {"-", 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_campaign_score_time(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueUtf16, CommaHexUnitsRepeatThePreviousOnBadPieces) {
@@ -248,7 +276,11 @@ TEST(IniValueUtf16, CommaHexUnitsRepeatThePreviousOnBadPieces) {
   EXPECT_EQ(read_comma_hex_utf16("", u"Ab\0c", 10, u'F'), u"Ab");
   EXPECT_EQ(read_comma_hex_utf16(std::nullopt, u"Abc", 2, u'F'), u"Ab");
   EXPECT_EQ(read_comma_hex_utf16("4f,6e", u"", 0, u'F'), u"");
-  EXPECT_EQ(read_comma_hex_utf16(std::string_view("\0" "4f", 3), u"D", 10, u'F'), u"D");
+  EXPECT_EQ(read_comma_hex_utf16(std::string_view("\0"
+                                                  "4f",
+                                                  3),
+                                 u"D", 10, u'F'),
+            u"D");
   EXPECT_EQ(encode_comma_hex_utf16(u"One", 3), "4f,6e,65,");
   EXPECT_EQ(encode_comma_hex_utf16(u"", 3), "");
   EXPECT_EQ(encode_comma_hex_utf16(u"O\0e", 3), "4f,");

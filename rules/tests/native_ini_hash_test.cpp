@@ -19,9 +19,13 @@ using rules::ini_parser::IniFile;
 using rules::ini_parser::IniSection;
 using namespace rules::native_ini_hash;
 
-IniFile parse(std::string_view text) { return IniFile::load_plain(text); }
+IniFile parse(std::string_view text) {
+  return IniFile::load_plain(text);
+}
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // A file whose [Digest] section carries the SHA-1 of the rest, with extra
 // bytes after the digest if asked.
@@ -50,8 +54,7 @@ TEST(CanonicalText, LeftOutKeysTakeEmptiedSectionsWithThem) {
   const std::string_view skip[] = {"Picture"};
   const IniFile file = parse("[A]\nPicture=x\n[B]\nk=1\nPicture=y\n");
   EXPECT_EQ(text_of(file.save_to_pipe_without(std::nullopt, skip)), "[B]\r\nk=1\r\n");
-  EXPECT_EQ(file.multiplayer_digest_without(skip),
-            util::sha256::sha256_hex(std::string_view("[B]\r\nk=1\r\n")));
+  EXPECT_EQ(file.multiplayer_digest_without(skip), util::sha256::sha256_hex(std::string_view("[B]\r\nk=1\r\n")));
   const IniFile empty_section = IniFile::from_sections({IniSection("E")});
   EXPECT_EQ(text_of(empty_section.save_to_pipe_without(std::nullopt, skip)), "[E]\r\n");
   // Only the Digest section a lookup finds is left out.
@@ -112,9 +115,11 @@ TEST(NativeIniCrcs, NotOriginalComparesWithTheShippedCopies) {
   const IniFile ai = parse("[AI]\ny=1\n");
   const IniFile art = parse("[Art]\nImage=a\nPicture=p\n");
   std::vector<IniFile> mode_files;
-  for (int i = 0; i < 9; ++i) mode_files.push_back(parse("[Mode]\nn=" + std::to_string(i) + "\n"));
+  for (int i = 0; i < 9; ++i)
+    mode_files.push_back(parse("[Mode]\nn=" + std::to_string(i) + "\n"));
   std::vector<const IniFile*> modes;
-  for (const IniFile& mode : mode_files) modes.push_back(&mode);
+  for (const IniFile& mode : mode_files)
+    modes.push_back(&mode);
   const IniFile coop = parse("[Coop]\nc=1\n");
 
   const RetailIniCrcs shipped = RetailIniCrcs::from_shipped(&rules, modes, &coop, &ai, &art);

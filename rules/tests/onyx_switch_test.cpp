@@ -15,7 +15,8 @@ using namespace rules::onyx_switch;
 
 KeyReads noted(std::initializer_list<std::tuple<ReadKind, std::string, std::string>> pairs) {
   KeyReads reads;
-  for (const auto& [kind, section, key] : pairs) reads.note(kind, section, key);
+  for (const auto& [kind, section, key] : pairs)
+    reads.note(kind, section, key);
   return reads;
 }
 
@@ -104,12 +105,14 @@ TEST(OnyxDecision, InputsDecideInOrder) {
   const KeyReads none;
   OnyxInputs ships{{{"General", "X"}}, true, false};
   EXPECT_TRUE(ships.decide(kGeneralNo, none));
-  EXPECT_EQ(decisions(), (std::vector<std::string>{"Onyx plays in this game: onyx.mix is installed or the Onyx setting is On"}));
+  EXPECT_EQ(decisions(),
+            (std::vector<std::string>{"Onyx plays in this game: onyx.mix is installed or the Onyx setting is On"}));
 
   const OnyxInputs off{{{"Weapon", "IsMagBeam"}, {"A", "Z"}}, false, true};
   EXPECT_FALSE(off.decide(kGeneralNotGiven, none));
-  EXPECT_EQ(decisions(), (std::vector<std::string>{
-                             "Onyx stays off in this game, as the Onyx setting Off says: [A] Z is an Onyx key"}));
+  EXPECT_EQ(
+      decisions(),
+      (std::vector<std::string>{"Onyx stays off in this game, as the Onyx setting Off says: [A] Z is an Onyx key"}));
   EXPECT_TRUE(off.onyx_kept_off(kGeneralYes, none));
   EXPECT_TRUE(off.onyx_kept_off(kGeneralNotGiven, none));
   EXPECT_FALSE(off.onyx_kept_off(kGeneralNo, none));
@@ -118,8 +121,9 @@ TEST(OnyxDecision, InputsDecideInOrder) {
   EXPECT_TRUE(keys.decide(kGeneralNotGiven, none));
   EXPECT_EQ(decisions(), (std::vector<std::string>{"Onyx plays in this game: [Weapon] IsMagBeam is an Onyx key"}));
   EXPECT_FALSE(keys.decide(kGeneralNo, none));
-  EXPECT_EQ(decisions(), (std::vector<std::string>{
-                             "Onyx stays off in this game, as [General] Onyx=no says: [Weapon] IsMagBeam is an Onyx key"}));
+  EXPECT_EQ(decisions(),
+            (std::vector<std::string>{
+                "Onyx stays off in this game, as [General] Onyx=no says: [Weapon] IsMagBeam is an Onyx key"}));
   EXPECT_TRUE(OnyxInputs{}.decide(kGeneralYes, none));
   EXPECT_EQ(decisions(), (std::vector<std::string>{"Onyx plays in this game: [General] Onyx=yes"}));
   EXPECT_FALSE(OnyxInputs{}.decide(kGeneralNo, none));

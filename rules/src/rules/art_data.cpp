@@ -6,7 +6,8 @@
 namespace rules::art_data {
 
 std::int32_t art_native_crc(const ini_parser::IniFile& art) {
-  const util::sha1::Sha1Digest digest = util::sha1::sha1_bytes(art.save_to_pipe_without(std::nullopt, kArtCrcSkippedKeys));
+  const util::sha1::Sha1Digest digest =
+      util::sha1::sha1_bytes(art.save_to_pipe_without(std::nullopt, kArtCrcSkippedKeys));
   return static_cast<std::int32_t>(assets::mix_hash::crc_engine(digest));
 }
 

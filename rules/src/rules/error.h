@@ -73,7 +73,9 @@ class RulesError {
 
   static RulesError missing_scenario_registry() { return RulesError(MissingScenarioRegistry{}); }
   static RulesError invalid_saved_state(std::string what) { return RulesError(InvalidSavedState{std::move(what)}); }
-  static RulesError invalid_foundation(std::string type_id) { return RulesError(InvalidFoundation{std::move(type_id)}); }
+  static RulesError invalid_foundation(std::string type_id) {
+    return RulesError(InvalidFoundation{std::move(type_id)});
+  }
   static RulesError lang_rule_digest_rejected() { return RulesError(LangRuleDigestRejected{}); }
   static RulesError ext_module(std::string message) { return RulesError(ExtModule{std::move(message)}); }
   static RulesError invalid_utf8(Utf8Error error) { return RulesError(InvalidUtf8{error}); }

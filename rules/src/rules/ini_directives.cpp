@@ -25,7 +25,9 @@ constexpr std::string_view kInherits = "$Inherits";
 
 enum class Form : std::uint8_t { Dollar, Hash, Inheritance };
 
-bool onyx_plays() { return onyx_switch::onyx_way(); }
+bool onyx_plays() {
+  return onyx_switch::onyx_way();
+}
 
 constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -34,15 +36,16 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 std::uint64_t inherited_text_budget(const IniFile& file) {
   std::uint64_t sum = 0;
   for (const IniSection& section : file.sections()) {
-    for (const auto& [key, value] : section.raw_entries()) sum = saturating_add(sum, key.size() + value.size());
+    for (const auto& [key, value] : section.raw_entries())
+      sum = saturating_add(sum, key.size() + value.size());
   }
   return ini_onyx_syntax::copy_limit(sum);
 }
 
 // Unicode white space at both ends removed.
 bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string_view trim_unicode_space(std::string_view text) {
@@ -105,7 +108,8 @@ class Traversal {
     if (form == Form::Inheritance) {
       identity = std::string(name);
       if (std::find(identities_.begin(), identities_.end(), identity) != identities_.end()) {
-        if (auto stop = report(DiagnosticKind::InheritanceCycle, name, "Circular reference skipped")) return Failure(*stop);
+        if (auto stop = report(DiagnosticKind::InheritanceCycle, name, "Circular reference skipped"))
+          return Failure(*stop);
         return false;
       }
     } else {
@@ -144,7 +148,7 @@ class Traversal {
   // An included file read into `file`: the section of its own that names
   // further includes, if any.
   std::expected<std::optional<IniSection>, RulesError> load_included(IniFile& file, const assets::SharedBytes& bytes,
-                                                                      std::string_view section_name) {
+                                                                     std::string_view section_name) {
     if (onyx_plays()) return ini_onyx_syntax::load_into(file, bytes.as_slice(), section_name);
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     auto parsed = IniFile::from_bytes(through_last_line_feed(raw));
@@ -295,7 +299,8 @@ class Traversal {
     std::vector<std::string> parents;
     if (const auto value = file.section_at(*position).read_name(kInherits, std::numeric_limits<std::size_t>::max())) {
       ini_value::Strtok tokens(*value, ",");
-      while (auto token = tokens.next()) parents.emplace_back(trim_unicode_space(*token));
+      while (auto token = tokens.next())
+        parents.emplace_back(trim_unicode_space(*token));
     }
     bool resolved = true;
     for (const std::string& parent : parents) {
@@ -332,7 +337,8 @@ class Traversal {
                                         inherited_text_limit_, total)));
       }
       inherited_text_ = total;
-      for (const auto& [key, value] : copied) child.set(key, value);
+      for (const auto& [key, value] : copied)
+        child.set(key, value);
     }
     if (resolved) done_.insert(child_name);
     leave();
@@ -371,16 +377,26 @@ IniFile including_ini(IniFile file) {
 
 std::string_view kind_name(DiagnosticKind kind) {
   switch (kind) {
-    case DiagnosticKind::InvalidDepth: return "InvalidDepth";
-    case DiagnosticKind::IncludeCycle: return "IncludeCycle";
-    case DiagnosticKind::IncludeDepthLimit: return "IncludeDepthLimit";
-    case DiagnosticKind::IncludeWorkLimit: return "IncludeWorkLimit";
-    case DiagnosticKind::IncludeMissing: return "IncludeMissing";
-    case DiagnosticKind::IncludeLoadFailed: return "IncludeLoadFailed";
-    case DiagnosticKind::InheritanceCycle: return "InheritanceCycle";
-    case DiagnosticKind::InheritanceDepthLimit: return "InheritanceDepthLimit";
-    case DiagnosticKind::InheritanceParentMissing: return "InheritanceParentMissing";
-    case DiagnosticKind::InheritanceWorkLimit: return "InheritanceWorkLimit";
+    case DiagnosticKind::InvalidDepth:
+      return "InvalidDepth";
+    case DiagnosticKind::IncludeCycle:
+      return "IncludeCycle";
+    case DiagnosticKind::IncludeDepthLimit:
+      return "IncludeDepthLimit";
+    case DiagnosticKind::IncludeWorkLimit:
+      return "IncludeWorkLimit";
+    case DiagnosticKind::IncludeMissing:
+      return "IncludeMissing";
+    case DiagnosticKind::IncludeLoadFailed:
+      return "IncludeLoadFailed";
+    case DiagnosticKind::InheritanceCycle:
+      return "InheritanceCycle";
+    case DiagnosticKind::InheritanceDepthLimit:
+      return "InheritanceDepthLimit";
+    case DiagnosticKind::InheritanceParentMissing:
+      return "InheritanceParentMissing";
+    case DiagnosticKind::InheritanceWorkLimit:
+      return "InheritanceWorkLimit";
   }
   return "InvalidDepth";
 }
@@ -502,7 +518,8 @@ std::expected<ExpandedIni, DirectiveDiagnostic> process_directives(IniFile file,
   traversal.set_inherited_text_limit(inherited_text_budget(file));
   std::vector<std::string> names;
   names.reserve(file.section_count());
-  for (std::string_view name : file.section_names()) names.emplace_back(name);
+  for (std::string_view name : file.section_names())
+    names.emplace_back(name);
   for (const std::string& name : names) {
     auto inherited = traversal.inherit(name, file);
     if (!inherited) return std::unexpected(inherited.error());

@@ -30,9 +30,9 @@ namespace rules::ini_directives {
 inline constexpr std::size_t kIncludeReferenceLimit = 1024;
 
 struct DirectiveOptions {
-  std::size_t max_depth = 64;  // entries the active chain may hold beyond the top
-  bool fail_fast = false;      // a reported diagnostic ends the expansion
-  bool hash_includes = false;  // expand "#include"
+  std::size_t max_depth = 64;    // entries the active chain may hold beyond the top
+  bool fail_fast = false;        // a reported diagnostic ends the expansion
+  bool hash_includes = false;    // expand "#include"
   bool dollar_includes = false;  // expand "$Include"
 
   // Depth 64, collecting, "#include" exactly when Onyx plays on this thread

@@ -23,10 +23,14 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 
 // The retail growth of the table's reserved size.
-constexpr std::size_t grown(std::size_t count) { return count <= 10 ? count + 10 : count * 2; }
+constexpr std::size_t grown(std::size_t count) {
+  return count <= 10 ? count + 10 : count * 2;
+}
 
 // Blanks of the parent clause: U+0001 to U+0020 and U+0080 to U+00FF.
-constexpr bool is_clause_blank(char32_t c) { return (c >= 0x01 && c <= 0x20) || (c >= 0x80 && c <= 0xFF); }
+constexpr bool is_clause_blank(char32_t c) {
+  return (c >= 0x01 && c <= 0x20) || (c >= 0x80 && c <= 0xFF);
+}
 
 }  // namespace
 
@@ -74,7 +78,8 @@ LiveSectionIndex LiveSectionIndex::resume(IniFile& file) {
     }
     ini_parser::sort_section_index(live.table_);
   }
-  while (live.capacity_ < live.table_.size()) live.capacity_ = grown(live.capacity_);
+  while (live.capacity_ < live.table_.size())
+    live.capacity_ = grown(live.capacity_);
   live.sorted_ = true;
   return live;
 }
@@ -98,7 +103,8 @@ class Loader {
 
   static KeyMap key_map_of(const IniSection& section) {
     KeyMap map;
-    for (std::string_view key : section.keys()) map.insert_or_assign(ini_parser::ini_name_crc(key), std::string(key));
+    for (std::string_view key : section.keys())
+      map.insert_or_assign(ini_parser::ini_name_crc(key), std::string(key));
     return map;
   }
 
@@ -209,9 +215,11 @@ class Loader {
     file_.inherited_bytes_ = total;
     // Copied first: the puts may grow the section list or change the parent.
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const IniSection::PhysicalItem& item : parent.physical_slots()) entries.emplace_back(item.key, item.value);
+    for (const IniSection::PhysicalItem& item : parent.physical_slots())
+      entries.emplace_back(item.key, item.value);
     const std::string child_name(child);
-    for (const auto& [key, value] : entries) put_string(child_name, key, value);
+    for (const auto& [key, value] : entries)
+      put_string(child_name, key, value);
   }
 
   // "+" keys are numbered from the file's counter.
@@ -233,7 +241,9 @@ class Loader {
 
 }  // namespace detail
 
-IniFile load_fresh(std::string_view text) { return detail::Loader::fresh(text); }
+IniFile load_fresh(std::string_view text) {
+  return detail::Loader::fresh(text);
+}
 
 IniSection load_into(IniFile& file, std::span<const std::uint8_t> bytes, std::string_view section_name) {
   return detail::Loader::into(file, bytes, section_name);
@@ -262,12 +272,14 @@ IniFile detail::Loader::fresh(std::string_view text) {
         detail::Loader::replace_entry(*reading, reading_keys, key, lexed.value());
         break;
       }
-      case LexedLine::Kind::Ignored: break;
+      case LexedLine::Kind::Ignored:
+        break;
     }
   });
   loader.link(reading);
   std::move(loader.live_).store(file);
-  for (IniSection& section : file.sections_) section.build_fresh_index();
+  for (IniSection& section : file.sections_)
+    section.build_fresh_index();
   file.rebuild_first_sections();
   return file;
 }
@@ -288,8 +300,8 @@ IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> byt
   std::string numbered;
 
   auto read_piece = [&](std::string_view piece, bool tail) {
-    const std::string text = util::native_string::widen_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+    const std::string text =
+        util::native_string::widen_bytes(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
     ini_parser::read_lines(text, [&](std::string_view line) {
       if (stopped) return;
       const LexedLine lexed = ini_parser::lex_line(line);
@@ -316,8 +328,9 @@ IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> byt
             key = loader.numbered_key(key, numbered);
             const std::string_view kept = ini_value::truncate_native_bytes(value, 510 - key.size());
             if (kept.size() != value.size()) {
-              util::log::warn(kLogTarget, "The value of [{}] {} is cut to {} characters; the text after them is dropped",
-                              *current, key, 510 - key.size());
+              util::log::warn(kLogTarget,
+                              "The value of [{}] {} is cut to {} characters; the text after them is dropped", *current,
+                              key, 510 - key.size());
             }
             value = kept;
           }
@@ -325,7 +338,8 @@ IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> byt
           if (*current == section_name) detail::Loader::replace_entry(collected, collected_keys, key, value);
           break;
         }
-        case LexedLine::Kind::Ignored: break;
+        case LexedLine::Kind::Ignored:
+          break;
       }
     });
   };
@@ -333,7 +347,8 @@ IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> byt
   if (!stopped) read_piece(tail_piece, true);
 
   std::move(loader.live_).store(file);
-  for (std::size_t position : loader.touched_) file.sections_[position].build_fresh_index();
+  for (std::size_t position : loader.touched_)
+    file.sections_[position].build_fresh_index();
   file.rebuild_first_sections();
   return collected;
 }

@@ -104,10 +104,12 @@ void split_lines(std::string_view text, const Cut& cut_piece, OnLine& on_line) {
   for (;;) {
     ++line_number;
     const std::size_t end = text.find('\n', start);
-    const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view piece =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     LineCut cut = LineCut::None;
     if (auto line = cut_piece(piece, scratch, &cut)) {
-      if (cut != LineCut::None) [[unlikely]] warn_line_cut(line_number, cut);
+      if (cut != LineCut::None) [[unlikely]]
+        warn_line_cut(line_number, cut);
       on_line(*line);
     }
     if (end == std::string_view::npos) break;
@@ -222,7 +224,8 @@ void insert_source_index(std::vector<CrcPair<Payload>>& index, std::int32_t crc,
     rebuilt.push_back(old[*hit]);
   }
   std::size_t at = 0;
-  while (at < rebuilt.size() && rebuilt[at].crc < crc) ++at;
+  while (at < rebuilt.size() && rebuilt[at].crc < crc)
+    ++at;
   rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(at), CrcPair<Payload>{crc, payload});
   index = std::move(rebuilt);
 }
@@ -531,7 +534,7 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   T read_cut_values(std::string_view key, std::size_t buffer, T running, Step& step) const;
 
   std::string name_;
-  std::string arena_;  // key and value text of the slots, duplicates and lists
+  std::string arena_;           // key and value text of the slots, duplicates and lists
   std::vector<KeySlot> slots_;  // in key order; removed keys stay dead until compacted
   std::uint32_t dead_ = 0;
   detail::NameTable table_;  // key to slot
@@ -608,7 +611,8 @@ class IniSection::SlotRange {
 
    private:
     void skip() {
-      while (at_ < section_->slots_.size() && !section_->slots_[at_].live) ++at_;
+      while (at_ < section_->slots_.size() && !section_->slots_[at_].live)
+        ++at_;
     }
     const IniSection* section_ = nullptr;
     std::size_t at_ = 0;
@@ -637,9 +641,15 @@ struct IniSection::ValueOf {
   static std::string_view get(const IniSection& section, const KeySlot& slot) { return section.text(slot.value); }
 };
 
-inline IniSection::KeyRange IniSection::keys() const { return KeyRange(this); }
-inline IniSection::EntryRange IniSection::raw_entries() const { return EntryRange(this); }
-inline IniSection::ValueRange IniSection::registry_ids() const { return ValueRange(this); }
+inline IniSection::KeyRange IniSection::keys() const {
+  return KeyRange(this);
+}
+inline IniSection::EntryRange IniSection::raw_entries() const {
+  return EntryRange(this);
+}
+inline IniSection::ValueRange IniSection::registry_ids() const {
+  return ValueRange(this);
+}
 
 // The physical order: slot s is the next duplicate when that duplicate's slot
 // is s, otherwise the next key of the key order.
@@ -662,7 +672,9 @@ class IniSection::PhysicalRange {
       advance();
       return old;
     }
-    friend bool operator==(const iterator& a, const iterator& b) { return a.done_ == b.done_ && (a.done_ || a.slot_ == b.slot_); }
+    friend bool operator==(const iterator& a, const iterator& b) {
+      return a.done_ == b.done_ && (a.done_ || a.slot_ == b.slot_);
+    }
 
    private:
     void advance();
@@ -684,7 +696,9 @@ class IniSection::PhysicalRange {
   const IniSection* section_;
 };
 
-inline IniSection::PhysicalRange IniSection::physical_slots() const { return PhysicalRange(this); }
+inline IniSection::PhysicalRange IniSection::physical_slots() const {
+  return PhysicalRange(this);
+}
 
 // ---------------------------------------------------------------------------
 // Files
@@ -787,7 +801,8 @@ template <class T, class Step>
 T IniSection::fold_rules_values(std::string_view key, T fallback, Step&& step) const {
   if (auto list = projected_values(key)) {
     T running = std::move(fallback);
-    for (std::string_view value : *list) running = step(std::move(running), value);
+    for (std::string_view value : *list)
+      running = step(std::move(running), value);
     return running;
   }
   auto plain = get(key);
@@ -803,7 +818,8 @@ T IniSection::read_cut_values(std::string_view key, std::size_t buffer, T runnin
     if (!text.empty()) running = step(std::move(running), text);
   };
   if (auto list = projected_values(key)) {
-    for (std::string_view value : *list) apply(value);
+    for (std::string_view value : *list)
+      apply(value);
     return running;
   }
   auto plain = get(key);

@@ -5,7 +5,9 @@
 namespace rules::native_ini_hash {
 namespace {
 
-bool differs(std::int32_t crc, const std::optional<std::int32_t>& retail) { return !retail || *retail != crc; }
+bool differs(std::int32_t crc, const std::optional<std::int32_t>& retail) {
+  return !retail || *retail != crc;
+}
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -29,9 +31,8 @@ RetailIniCrcs RetailIniCrcs::from_shipped(const ini_parser::IniFile* rules,
 }
 
 NativeIniCrcs NativeIniCrcs::compute(const ini_parser::IniFile& rules,
-                                     std::span<const ini_parser::IniFile* const> modes,
-                                     const ini_parser::IniFile* coop, const ini_parser::IniFile& ai,
-                                     const ini_parser::IniFile& art) {
+                                     std::span<const ini_parser::IniFile* const> modes, const ini_parser::IniFile* coop,
+                                     const ini_parser::IniFile& ai, const ini_parser::IniFile& art) {
   NativeIniCrcs crcs;
   crcs.mode_crcs.reserve(modes.size());
   for (const ini_parser::IniFile* mode : modes) {
@@ -50,7 +51,8 @@ std::vector<NativeIni> NativeIniCrcs::not_original(const RetailIniCrcs& retail) 
   if (differs(rules_crc, retail.rules)) out.push_back(NativeIni::of(NativeIni::Kind::Rules));
   if (mode_crcs.size() == kRetailModeCount) {
     for (std::size_t i = 0; i < kRetailModeCount; ++i) {
-      if (differs(mode_crcs[i], retail.modes[i])) out.push_back(NativeIni::mode_number(static_cast<std::uint8_t>(i + 1)));
+      if (differs(mode_crcs[i], retail.modes[i]))
+        out.push_back(NativeIni::mode_number(static_cast<std::uint8_t>(i + 1)));
     }
   } else {
     out.push_back(NativeIni::of(NativeIni::Kind::Modes));
@@ -63,7 +65,8 @@ std::vector<NativeIni> NativeIniCrcs::not_original(const RetailIniCrcs& retail) 
 
 NativeIniHashes NativeIniCrcs::hashes() const {
   std::int32_t rules_hash = rules_crc;
-  for (std::int32_t crc : mode_crcs) rules_hash = wrapping_add(rules_hash, crc);
+  for (std::int32_t crc : mode_crcs)
+    rules_hash = wrapping_add(rules_hash, crc);
   if (coop_crc) rules_hash = wrapping_add(rules_hash, *coop_crc);
   return NativeIniHashes{rules_hash, ai_crc, art_crc};
 }

@@ -48,8 +48,7 @@ struct RetailIniCrcs {
   std::optional<std::int32_t> art;
 
   // Computed as NativeIniCrcs::compute computes each file's CRC.
-  static RetailIniCrcs from_shipped(const ini_parser::IniFile* rules,
-                                    std::span<const ini_parser::IniFile* const> modes,
+  static RetailIniCrcs from_shipped(const ini_parser::IniFile* rules, std::span<const ini_parser::IniFile* const> modes,
                                     const ini_parser::IniFile* coop, const ini_parser::IniFile* ai,
                                     const ini_parser::IniFile* art);
 
@@ -60,7 +59,7 @@ struct NativeIniCrcs {
   std::vector<std::int32_t> mode_crcs;
   std::optional<std::int32_t> coop_crc;
   std::int32_t rules_crc = 0;
-  std::int32_t ai_crc = 0;  // digest-checked
+  std::int32_t ai_crc = 0;   // digest-checked
   std::int32_t art_crc = 0;  // art_native_crc
 
   static NativeIniCrcs compute(const ini_parser::IniFile& rules, std::span<const ini_parser::IniFile* const> modes,

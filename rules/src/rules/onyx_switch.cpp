@@ -56,11 +56,16 @@ ReadKind kind_of(const Recorder& r) {
 
 std::uint32_t& depth_of(Recorder& r, detail::Marker marker) {
   switch (marker) {
-    case detail::Marker::Onyx: return r.onyx_depth;
-    case detail::Marker::NotOnyx: return r.not_onyx_depth;
-    case detail::Marker::Helios: return r.helios_depth;
-    case detail::Marker::NPatch: return r.npatch_depth;
-    case detail::Marker::Zavido: return r.zavido_depth;
+    case detail::Marker::Onyx:
+      return r.onyx_depth;
+    case detail::Marker::NotOnyx:
+      return r.not_onyx_depth;
+    case detail::Marker::Helios:
+      return r.helios_depth;
+    case detail::Marker::NPatch:
+      return r.npatch_depth;
+    case detail::Marker::Zavido:
+      return r.zavido_depth;
   }
   util::invariant_failed("a read marker is one of the five kinds");
 }
@@ -77,16 +82,23 @@ bool map_contains(const SectionKeys& map, std::string_view section, std::string_
 
 SectionKeys& KeyReads::map_mut(ReadKind kind) {
   switch (kind) {
-    case ReadKind::Plain: return plain_;
-    case ReadKind::Onyx: return onyx_;
-    case ReadKind::Helios: return helios_;
-    case ReadKind::Zavido: return zavido_;
-    case ReadKind::NPatch: return npatch_;
+    case ReadKind::Plain:
+      return plain_;
+    case ReadKind::Onyx:
+      return onyx_;
+    case ReadKind::Helios:
+      return helios_;
+    case ReadKind::Zavido:
+      return zavido_;
+    case ReadKind::NPatch:
+      return npatch_;
   }
   util::invariant_failed("a read kind is one of the five kinds");
 }
 
-const SectionKeys& KeyReads::map(ReadKind kind) const { return const_cast<KeyReads*>(this)->map_mut(kind); }
+const SectionKeys& KeyReads::map(ReadKind kind) const {
+  return const_cast<KeyReads*>(this)->map_mut(kind);
+}
 
 void KeyReads::note(ReadKind kind, std::string_view section, std::string_view key) {
   SectionKeys& target = map_mut(kind);
@@ -112,7 +124,8 @@ void KeyReads::absorb(KeyReads other) {
 KeyPairs KeyReads::keys(ReadKind kind) const {
   KeyPairs out;
   for (const auto& [section, keys] : map(kind)) {
-    for (const std::string& key : keys) out.emplace_hint(out.end(), section, key);
+    for (const std::string& key : keys)
+      out.emplace_hint(out.end(), section, key);
   }
   return out;
 }
@@ -143,10 +156,18 @@ KeyPairs KeyReads::only(ReadKind kind) const {
   return out;
 }
 
-KeyPairs KeyReads::onyx_only() const { return only(ReadKind::Onyx); }
-KeyPairs KeyReads::helios_only() const { return only(ReadKind::Helios); }
-KeyPairs KeyReads::zavido_only() const { return only(ReadKind::Zavido); }
-KeyPairs KeyReads::npatch_only() const { return only(ReadKind::NPatch); }
+KeyPairs KeyReads::onyx_only() const {
+  return only(ReadKind::Onyx);
+}
+KeyPairs KeyReads::helios_only() const {
+  return only(ReadKind::Helios);
+}
+KeyPairs KeyReads::zavido_only() const {
+  return only(ReadKind::Zavido);
+}
+KeyPairs KeyReads::npatch_only() const {
+  return only(ReadKind::NPatch);
+}
 
 bool KeyReads::empty() const {
   return onyx_.empty() && helios_.empty() && zavido_.empty() && npatch_.empty() && plain_.empty();
@@ -157,8 +178,8 @@ bool KeyReads::empty() const {
 
 RecorderState recorder_state() {
   Borrow r;
-  return RecorderState{r->reads.has_value(), r->onyx_depth,   r->not_onyx_depth, r->zavido_depth,
-                       r->helios_depth,      r->npatch_depth, r->way};
+  return RecorderState{r->reads.has_value(), r->onyx_depth, r->not_onyx_depth, r->zavido_depth, r->helios_depth,
+                       r->npatch_depth,      r->way};
 }
 
 bool onyx_way() {

@@ -24,45 +24,160 @@ struct ObjectKind {
   std::int32_t number;
 };
 constexpr std::array<ObjectKind, 74> kObjectKinds = {{
-    {"<none>", 0},         {"Unit", 1},          {"Aircraft", 2},         {"AircraftType", 3},
-    {"Anim", 4},           {"AnimType", 5},      {"Building", 6},         {"BuildingType", 7},
-    {"Bullet", 8},         {"BulletType", 9},    {"Campaign", 10},        {"Cell", 11},
-    {"Factory", 12},       {"House", 13},        {"HouseType", 14},       {"Infantry", 15},
-    {"InfantryType", 16},  {"Isotile", 17},      {"IsotileType", 18},     {"Light", 19},
-    {"Overlay", 20},       {"OverlayType", 21},  {"Particle", 22},        {"ParticleType", 23},
-    {"ParticleSystem", 24}, {"ParticleSystemType", 25}, {"Script", 26},   {"ScriptType", 27},
-    {"Side", 28},          {"Smudge", 29},       {"SmudgeType", 30},      {"Special", 31},
-    {"SuperWeaponType", 32}, {"TaskForce", 33},  {"Team", 34},            {"TeamType", 35},
-    {"Terrain", 36},       {"TerrainType", 37},  {"Trigger", 38},         {"TriggerType", 39},
-    {"UnitType", 40},      {"VoxelAnim", 41},    {"VoxelAnimType", 42},   {"Wave", 43},
-    {"Tag", 44},           {"TagType", 45},      {"Tiberium", 46},        {"Action", 47},
-    {"Event", 48},         {"WeaponType", 49},   {"WarheadType", 50},     {"Waypoint", 51},
-    {"Abstract", 52},      {"Tube", 53},         {"LightSource", 54},     {"EMPulse", 55},
-    {"TacticalMap", 56},   {"SuperWeapon", 57},  {"AITrigger", 58},       {"AITriggerType", 59},
-    {"Neuron", 60},        {"FoggedObject", 61}, {"AlphaShape", 62},      {"VeinholeMonster", 63},
-    {"NavyType", 64},      {"SpawnManager", 65}, {"CaptureManager", 66},  {"Parasite", 67},
-    {"Bomb", 68},          {"Temporal", 70},     {"RadSite", 69},         {"Airstrike", 71},
-    {"SlaveManager", 72},  {"DiskLaser", 73},
+    {"<none>", 0},
+    {"Unit", 1},
+    {"Aircraft", 2},
+    {"AircraftType", 3},
+    {"Anim", 4},
+    {"AnimType", 5},
+    {"Building", 6},
+    {"BuildingType", 7},
+    {"Bullet", 8},
+    {"BulletType", 9},
+    {"Campaign", 10},
+    {"Cell", 11},
+    {"Factory", 12},
+    {"House", 13},
+    {"HouseType", 14},
+    {"Infantry", 15},
+    {"InfantryType", 16},
+    {"Isotile", 17},
+    {"IsotileType", 18},
+    {"Light", 19},
+    {"Overlay", 20},
+    {"OverlayType", 21},
+    {"Particle", 22},
+    {"ParticleType", 23},
+    {"ParticleSystem", 24},
+    {"ParticleSystemType", 25},
+    {"Script", 26},
+    {"ScriptType", 27},
+    {"Side", 28},
+    {"Smudge", 29},
+    {"SmudgeType", 30},
+    {"Special", 31},
+    {"SuperWeaponType", 32},
+    {"TaskForce", 33},
+    {"Team", 34},
+    {"TeamType", 35},
+    {"Terrain", 36},
+    {"TerrainType", 37},
+    {"Trigger", 38},
+    {"TriggerType", 39},
+    {"UnitType", 40},
+    {"VoxelAnim", 41},
+    {"VoxelAnimType", 42},
+    {"Wave", 43},
+    {"Tag", 44},
+    {"TagType", 45},
+    {"Tiberium", 46},
+    {"Action", 47},
+    {"Event", 48},
+    {"WeaponType", 49},
+    {"WarheadType", 50},
+    {"Waypoint", 51},
+    {"Abstract", 52},
+    {"Tube", 53},
+    {"LightSource", 54},
+    {"EMPulse", 55},
+    {"TacticalMap", 56},
+    {"SuperWeapon", 57},
+    {"AITrigger", 58},
+    {"AITriggerType", 59},
+    {"Neuron", 60},
+    {"FoggedObject", 61},
+    {"AlphaShape", 62},
+    {"VeinholeMonster", 63},
+    {"NavyType", 64},
+    {"SpawnManager", 65},
+    {"CaptureManager", 66},
+    {"Parasite", 67},
+    {"Bomb", 68},
+    {"Temporal", 70},
+    {"RadSite", 69},
+    {"Airstrike", 71},
+    {"SlaveManager", 72},
+    {"DiskLaser", 73},
 }};
 
 constexpr std::array<std::string_view, 73> kActionNames = {
-    "None",           "Move",           "NoMove",          "Enter",          "Self",          "Attack",
-    "Harvest",        "Select",         "ToggleSelect",    "Capture",        "Eaten",         "Repair",
-    "Sell",           "SellUnit",       "NoSell",          "NoRepair",       "Sabotage",      "Tote",
-    "DontUse2",       "DontUse3",       "Nuke",            "DontUse4",       "DontUse5",      "DontUse6",
-    "DontUse7",       "DontUse8",       "GuardArea",       "Heal",           "Damage",        "GRepair",
-    "NoDeploy",       "NoEnter",        "NoGRepair",       "TogglePower",    "NoTogglePower", "EnterTunnel",
-    "NoEnterTunnel",  "IronCurtain",    "LightningStorm",  "ChronoSphere",   "ChronoWarp",    "ParaDrop",
-    "PlaceWaypoint",  "OldSunBug",      "EnterWaypointMode", "FollowWaypoint", "SelectWaypoint",
-    "LoopWaypointPath", "DragWaypoint", "AttackWaypoint",  "EnterWaypoint",  "PatrolWaypoint", "AreaAttack",
-    "IvanBomb",       "NoIvanBomb",     "Detonate",        "DetonateAll",    "DisarmBomb",    "SelectNode",
-    "AttackSupport",  "PlaceBeacon",    "SelectBeacon",    "AttackMoveNav",  "AttackMoveTar", "Demolish",
-    "AmerParaDrop",   "PsychicDominator", "SpyPlane",      "GeneticConverter", "ForceShield", "NoForceShield",
-    "Airstrike",      "PsychicReveal",
+    "None",
+    "Move",
+    "NoMove",
+    "Enter",
+    "Self",
+    "Attack",
+    "Harvest",
+    "Select",
+    "ToggleSelect",
+    "Capture",
+    "Eaten",
+    "Repair",
+    "Sell",
+    "SellUnit",
+    "NoSell",
+    "NoRepair",
+    "Sabotage",
+    "Tote",
+    "DontUse2",
+    "DontUse3",
+    "Nuke",
+    "DontUse4",
+    "DontUse5",
+    "DontUse6",
+    "DontUse7",
+    "DontUse8",
+    "GuardArea",
+    "Heal",
+    "Damage",
+    "GRepair",
+    "NoDeploy",
+    "NoEnter",
+    "NoGRepair",
+    "TogglePower",
+    "NoTogglePower",
+    "EnterTunnel",
+    "NoEnterTunnel",
+    "IronCurtain",
+    "LightningStorm",
+    "ChronoSphere",
+    "ChronoWarp",
+    "ParaDrop",
+    "PlaceWaypoint",
+    "OldSunBug",
+    "EnterWaypointMode",
+    "FollowWaypoint",
+    "SelectWaypoint",
+    "LoopWaypointPath",
+    "DragWaypoint",
+    "AttackWaypoint",
+    "EnterWaypoint",
+    "PatrolWaypoint",
+    "AreaAttack",
+    "IvanBomb",
+    "NoIvanBomb",
+    "Detonate",
+    "DetonateAll",
+    "DisarmBomb",
+    "SelectNode",
+    "AttackSupport",
+    "PlaceBeacon",
+    "SelectBeacon",
+    "AttackMoveNav",
+    "AttackMoveTar",
+    "Demolish",
+    "AmerParaDrop",
+    "PsychicDominator",
+    "SpyPlane",
+    "GeneticConverter",
+    "ForceShield",
+    "NoForceShield",
+    "Airstrike",
+    "PsychicReveal",
 };
 
 // The speed type names of the general rules, in number order.
-constexpr std::array<std::string_view, 8> kSpeedTypes = {"foot",  "track", "wheel",      "hover",
+constexpr std::array<std::string_view, 8> kSpeedTypes = {"foot",   "track", "wheel",      "hover",
                                                          "winged", "float", "amphibious", "floatbeach"};
 constexpr std::uint8_t kInvalidSpeedType = 255;
 
@@ -73,7 +188,9 @@ std::uint8_t speed_type_from_ini(std::string_view text) {
   return kInvalidSpeedType;
 }
 
-std::int32_t clamp_percent(std::int32_t value) { return value < 0 ? 0 : (value > 100 ? 100 : value); }
+std::int32_t clamp_percent(std::int32_t value) {
+  return value < 0 ? 0 : (value > 100 ? 100 : value);
+}
 
 }  // namespace
 
@@ -100,7 +217,8 @@ void IniSection::overlay(const IniSection& other) {
     overlay(copy);
     return;
   }
-  for (const auto& [key, value] : other.raw_entries()) set(key, value);
+  for (const auto& [key, value] : other.raw_entries())
+    set(key, value);
 }
 
 std::optional<ProjectedValues> IniSection::projected_values(std::string_view key) const {
@@ -112,8 +230,8 @@ std::optional<ProjectedValues> IniSection::projected_values(std::string_view key
 }
 
 std::int32_t IniSection::read_int(std::string_view key, std::int32_t fallback) const {
-  return fold_rules_values(key, fallback,
-                           [](std::int32_t running, std::string_view v) { return ini_value::parse_read_int(v, running); });
+  return fold_rules_values(
+      key, fallback, [](std::int32_t running, std::string_view v) { return ini_value::parse_read_int(v, running); });
 }
 
 bool IniSection::read_bool(std::string_view key, bool fallback) const {
@@ -126,7 +244,8 @@ double IniSection::read_double(std::string_view key, double fallback) const {
 }
 
 NativeF64Bits IniSection::read_double_bits(std::string_view key, NativeF64Bits fallback) const {
-  return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(read_double(key, std::bit_cast<double>(fallback.bits()))));
+  return NativeF64Bits::from_bits(
+      std::bit_cast<std::uint64_t>(read_double(key, std::bit_cast<double>(fallback.bits()))));
 }
 
 NativeF32Bits IniSection::read_double_to_float(std::string_view key, NativeF32Bits fallback) const {
@@ -235,8 +354,8 @@ Rgb IniSection::read_color_rgb_raw(std::string_view text, Rgb current, std::arra
 }
 
 Rgb IniSection::read_color_rgb(std::string_view key, Rgb fallback, std::array<std::int32_t, 3>* scratch) const {
-  return fold_rules_values(key, fallback,
-                           [scratch](Rgb running, std::string_view v) { return read_color_rgb_raw(v, running, scratch); });
+  return fold_rules_values(
+      key, fallback, [scratch](Rgb running, std::string_view v) { return read_color_rgb_raw(v, running, scratch); });
 }
 
 std::int32_t IniSection::read_campaign_score_time(std::string_view key, std::int32_t fallback) const {

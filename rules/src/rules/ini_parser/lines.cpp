@@ -14,7 +14,9 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-constexpr bool has_zero_byte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighBits) != 0; }
+constexpr bool has_zero_byte(std::uint64_t word) {
+  return ((word - kOnes) & ~word & kHighBits) != 0;
+}
 
 // What a line holds of the bytes its cutting looks for.
 struct LineScan {
@@ -66,8 +68,8 @@ std::string_view without_carriage_returns(std::string_view piece, std::string& s
 
 void detail::warn_line_cut(std::size_t line_number, LineCut cut) {
   if (cut == LineCut::Long) {
-    util::log::warn(kLogTarget, "INI line {} is longer than {} characters; the text after them is dropped",
-                    line_number, kMaxLineChars);
+    util::log::warn(kLogTarget, "INI line {} is longer than {} characters; the text after them is dropped", line_number,
+                    kMaxLineChars);
   } else if (cut == LineCut::Nul) {
     util::log::warn(kLogTarget, "INI line {} holds a NUL character; the text after it is dropped", line_number);
   }
@@ -117,11 +119,12 @@ std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::strin
   }
   if (!scan.high) return line;
   bool high = false;
-  for (char c : line) high = high || static_cast<unsigned char>(c) >= 0x80;
+  for (char c : line)
+    high = high || static_cast<unsigned char>(c) >= 0x80;
   if (!high) return line;
   // Widen: each byte from 0x80 becomes its two-byte character.
-  const bool in_scratch = !scratch.empty() && line.data() >= scratch.data() &&
-                          line.data() < scratch.data() + scratch.size();
+  const bool in_scratch =
+      !scratch.empty() && line.data() >= scratch.data() && line.data() < scratch.data() + scratch.size();
   std::size_t source_start = 0;
   const std::size_t length = line.size();
   if (in_scratch) {
@@ -206,13 +209,13 @@ bool is_native_none_type_name(std::string_view name) {
 }
 
 void sort_key_index(KeyIndex& index) {
-  util::retail_pointer_sort::sort_by(std::span(index), [](const CrcPair<PhysicalEntry>& a,
-                                                          const CrcPair<PhysicalEntry>& b) { return a.crc < b.crc; });
+  util::retail_pointer_sort::sort_by(
+      std::span(index), [](const CrcPair<PhysicalEntry>& a, const CrcPair<PhysicalEntry>& b) { return a.crc < b.crc; });
 }
 
 void sort_section_index(SectionIndex& index) {
-  util::retail_pointer_sort::sort_by(std::span(index), [](const CrcPair<std::uint32_t>& a,
-                                                          const CrcPair<std::uint32_t>& b) { return a.crc < b.crc; });
+  util::retail_pointer_sort::sort_by(
+      std::span(index), [](const CrcPair<std::uint32_t>& a, const CrcPair<std::uint32_t>& b) { return a.crc < b.crc; });
 }
 
 }  // namespace rules::ini_parser

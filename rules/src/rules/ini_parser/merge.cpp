@@ -75,7 +75,8 @@ void IniFile::merge_source_sections(const IniFile& source_file, bool add_missing
       if (hit) {
         const PhysicalEntry entry = (*target.crc_index_)[*hit].payload;
         if (entry.kind == PhysicalEntry::Kind::Duplicate) {
-          util::check_invariant(entry.index < target.duplicates_.size(), "a physical entry points inside the duplicates");
+          util::check_invariant(entry.index < target.duplicates_.size(),
+                                "a physical entry points inside the duplicates");
           target.duplicates_[entry.index].value = target.store(*value);
         } else {
           util::check_invariant(entry.index < target.entry_count(), "every key_order key has its entry");
@@ -128,7 +129,8 @@ void IniFile::replace_first_section(IniSection section) {
 
 IniFile IniFile::from_sections(std::vector<IniSection> sections) {
   IniFile file;
-  for (IniSection& section : sections) file.replace_first_section(std::move(section));
+  for (IniSection& section : sections)
+    file.replace_first_section(std::move(section));
   return file;
 }
 

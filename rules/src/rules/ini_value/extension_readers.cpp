@@ -57,8 +57,9 @@ std::optional<std::int32_t> IniSection::read_onyx_nullable_int(std::string_view 
 
 bool IniSection::read_onyx_bool(std::string_view key, bool fallback) const {
   onyx_switch::OnyxReads onyx;
-  return read_string_with(key, kExtensionBuffer, fallback,
-                          [](bool running, std::string_view text) { return ini_value::parse_read_bool(text, running); });
+  return read_string_with(key, kExtensionBuffer, fallback, [](bool running, std::string_view text) {
+    return ini_value::parse_read_bool(text, running);
+  });
 }
 
 std::optional<bool> IniSection::read_onyx_nullable_bool(std::string_view key, std::optional<bool> fallback) const {
@@ -185,7 +186,8 @@ std::optional<std::string> IniSection::read_onyx_pcx_filename(std::string_view k
   const auto name = read_name(key, kExtensionBuffer);
   if (!name) return std::nullopt;
   std::string out(ini_value::truncate_native_bytes(*name, 31));
-  for (char& c : out) c = ini_value::ascii_lower(c);
+  for (char& c : out)
+    c = ini_value::ascii_lower(c);
   return out;
 }
 
@@ -222,7 +224,8 @@ double IniSection::read_helios_double(std::string_view key, double fallback) con
   });
 }
 
-std::optional<Pair> IniSection::read_helios_nullable_int_pair(std::string_view key, std::optional<Pair> fallback) const {
+std::optional<Pair> IniSection::read_helios_nullable_int_pair(std::string_view key,
+                                                              std::optional<Pair> fallback) const {
   return read_string_with(key, kExtensionBuffer, fallback, [](std::optional<Pair> running, std::string_view text) {
     if (is_unset_word(text)) return std::optional<Pair>{};
     Pair slots = running.value_or(Pair{0, 0});

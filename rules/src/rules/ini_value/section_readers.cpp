@@ -99,7 +99,7 @@ std::optional<std::vector<std::string_view>> IniSection::read_list(std::string_v
 }
 
 std::optional<std::vector<std::string_view>> IniSection::read_trimmed_list(std::string_view key,
-                                                                          std::size_t size) const {
+                                                                           std::size_t size) const {
   auto list = read_list(key, size);
   if (!list) return std::nullopt;
   for (std::string_view& piece : *list) {
@@ -126,9 +126,7 @@ std::optional<std::vector<Rgb>> IniSection::read_color_list(std::string_view key
   std::vector<Rgb> colors;
   for (std::size_t i = 0; i + 3 <= pieces.size(); i += 3) {
     // The bracket characters are dropped whatever they are.
-    const auto component = [](std::string_view piece) {
-      return static_cast<std::uint8_t>(ini_value::crt_atoi(piece));
-    };
+    const auto component = [](std::string_view piece) { return static_cast<std::uint8_t>(ini_value::crt_atoi(piece)); };
     colors.push_back(Rgb{component(pieces[i].substr(1)), component(pieces[i + 1]),
                          component(pieces[i + 2].substr(0, pieces[i + 2].size() - 1))});
   }
