@@ -1,0 +1,356 @@
+#include "rules/ini_onyx_syntax.h"
+
+#include <limits>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "util/log.h"
+#include "util/native_string.h"
+#include "util/retail_pointer_sort.h"
+#include "util/utf8.h"
+
+namespace rules::ini_onyx_syntax {
+
+using ini_parser::IniFile;
+using ini_parser::IniSection;
+using ini_parser::LexedLine;
+
+namespace {
+
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// The retail growth of the table's reserved size.
+constexpr std::size_t grown(std::size_t count) {
+  return count <= 10 ? count + 10 : count * 2;
+}
+
+// Blanks of the parent clause: U+0001 to U+0020 and U+0080 to U+00FF.
+constexpr bool is_clause_blank(char32_t c) {
+  return (c >= 0x01 && c <= 0x20) || (c >= 0x80 && c <= 0xFF);
+}
+
+}  // namespace
+
+std::uint64_t copy_limit(std::uint64_t loaded_bytes) {
+  const std::uint64_t product =
+      loaded_bytes > std::numeric_limits<std::uint64_t>::max() / 64 ? kMaxCopyLimit : loaded_bytes * 64;
+  return product < kMinCopyLimit ? kMinCopyLimit : (product > kMaxCopyLimit ? kMaxCopyLimit : product);
+}
+
+// ---------------------------------------------------------------------------
+// LiveSectionIndex
+
+std::optional<std::size_t> LiveSectionIndex::find(std::int32_t crc) {
+  if (table_.empty()) return std::nullopt;
+  if (last_hit_ && table_[*last_hit_].crc == crc) return table_[*last_hit_].payload;
+  if (!sorted_) {
+    ini_parser::sort_section_index(table_);
+    last_hit_.reset();
+    sorted_ = true;
+  }
+  const auto hit = ini_parser::find_crc(std::span<const ini_parser::CrcPair<std::uint32_t>>(table_), crc);
+  if (!hit) return std::nullopt;
+  last_hit_ = *hit;
+  return table_[*hit].payload;
+}
+
+void LiveSectionIndex::push(std::int32_t crc, std::uint32_t position) {
+  if (table_.size() == capacity_) {
+    capacity_ = grown(table_.size());
+    last_hit_.reset();
+  }
+  table_.push_back({crc, position});
+  sorted_ = false;
+}
+
+LiveSectionIndex LiveSectionIndex::resume(IniFile& file) {
+  LiveSectionIndex live;
+  if (file.section_index_) {
+    live.table_ = std::move(*file.section_index_);
+    file.section_index_.reset();
+  } else {
+    live.table_.reserve(file.sections_.size());
+    for (std::uint32_t position = 0; position < file.sections_.size(); ++position) {
+      live.table_.push_back({ini_parser::ini_name_crc(file.sections_[position].name()), position});
+    }
+    ini_parser::sort_section_index(live.table_);
+  }
+  while (live.capacity_ < live.table_.size())
+    live.capacity_ = grown(live.capacity_);
+  live.sorted_ = true;
+  return live;
+}
+
+void LiveSectionIndex::store(IniFile& file) && {
+  if (!sorted_) ini_parser::sort_section_index(table_);
+  file.section_index_ = std::move(table_);
+}
+
+// ---------------------------------------------------------------------------
+// The loader
+
+namespace detail {
+
+// CRC of a key name to the key as written.
+using KeyMap = std::unordered_map<std::int32_t, std::string>;
+
+class Loader {
+ public:
+  Loader(IniFile& file, LiveSectionIndex live) : file_(file), live_(std::move(live)) {}
+
+  static KeyMap key_map_of(const IniSection& section) {
+    KeyMap map;
+    for (std::string_view key : section.keys())
+      map.insert_or_assign(ini_parser::ini_name_crc(key), std::string(key));
+    return map;
+  }
+
+  // The put rule: an entry whose key has the same CRC is replaced, and the
+  // key moves to the end of its section.
+  static void replace_entry(IniSection& section, KeyMap& keys, std::string_view key, std::string_view value) {
+    const std::int32_t crc = ini_parser::ini_name_crc(key);
+    auto [slot, inserted] = keys.try_emplace(crc, key);
+    if (!inserted) {
+      section.remove_key(slot->second);
+      slot->second.assign(key);
+    }
+    // A key of the same name kept under another CRC slot of the map (only a
+    // collision in a section read without this syntax gives one) still moves.
+    section.remove_key(key);
+    section.append_slot(key, ini_parser::detail::hash_name(key), value);
+  }
+
+  void put_string(std::string_view section_name, std::string_view key, std::string_view value) {
+    const std::int32_t crc = ini_parser::ini_name_crc(section_name);
+    std::optional<std::size_t> position = live_.find(crc);
+    if (!position) {
+      file_.sections_.emplace_back(section_name);
+      position = file_.sections_.size() - 1;
+      live_.push(crc, static_cast<std::uint32_t>(*position));
+    }
+    IniSection& section = file_.sections_[*position];
+    auto maps = key_maps_.find(*position);
+    if (maps == key_maps_.end()) maps = key_maps_.emplace(*position, key_map_of(section)).first;
+    replace_entry(section, maps->second, key, value);
+    touched_.insert(*position);
+  }
+
+  void link(std::optional<IniSection>& reading) {
+    if (!reading) return;
+    if (reading->has_entries()) {
+      const std::int32_t crc = ini_parser::ini_name_crc(reading->name());
+      file_.sections_.push_back(std::move(*reading));
+      live_.push(crc, static_cast<std::uint32_t>(file_.sections_.size() - 1));
+    }
+    reading.reset();
+  }
+
+  // The parent of a header's rest ":[Parent]", if it names a known section.
+  std::optional<std::size_t> pre_process(std::string_view rest) {
+    std::size_t at = 0;
+    auto peek = [&](std::size_t& next) -> std::optional<char32_t> {
+      if (at >= rest.size()) return std::nullopt;
+      next = at;
+      return util::utf8::next_code_point(rest, next);
+    };
+    auto skip_blanks = [&] {
+      std::size_t next = 0;
+      while (auto c = peek(next)) {
+        if (!is_clause_blank(*c)) break;
+        at = next;
+      }
+    };
+    auto expect = [&](char32_t wanted) {
+      std::size_t next = 0;
+      const auto c = peek(next);
+      if (!c || *c != wanted) return false;
+      at = next;
+      return true;
+    };
+    skip_blanks();
+    if (!expect(':')) return std::nullopt;
+    skip_blanks();
+    if (!expect('[')) return std::nullopt;
+    skip_blanks();
+    const std::size_t start = at;
+    std::size_t name_end = start;
+    std::size_t next = 0;
+    bool closed = false;
+    while (auto c = peek(next)) {
+      if (*c == ']') {
+        closed = true;
+        break;
+      }
+      if (*c == ';') break;
+      at = next;
+      if (!is_clause_blank(*c)) name_end = at;
+    }
+    if (!closed || name_end == start) return std::nullopt;
+    const std::string_view parent = rest.substr(start, name_end - start);
+    const auto position = live_.find(ini_parser::ini_name_crc(parent));
+    if (!position) {
+      util::log::warn(kLogTarget,
+                      "An INI section inherits from section '{}', which doesn't exist or has not been parsed yet.",
+                      parent);
+    }
+    return position;
+  }
+
+  void copy_section(std::size_t parent_position, std::string_view child) {
+    const IniSection& parent = file_.sections_[parent_position];
+    std::uint64_t size = 0;
+    for (const IniSection::PhysicalItem& item : parent.physical_slots()) {
+      size = saturating_add(size, item.key.size() + item.value.size());
+    }
+    const std::uint64_t total = saturating_add(file_.inherited_bytes_, size);
+    if (total > copy_limit(file_.loaded_bytes_)) {
+      util::log::warn(kLogTarget,
+                      "Section '{}' does not inherit from '{}': the INI's inherited sections exceed TILM's copy limit.",
+                      child, parent.name());
+      return;
+    }
+    file_.inherited_bytes_ = total;
+    // Copied first: the puts may grow the section list or change the parent.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const IniSection::PhysicalItem& item : parent.physical_slots())
+      entries.emplace_back(item.key, item.value);
+    const std::string child_name(child);
+    for (const auto& [key, value] : entries)
+      put_string(child_name, key, value);
+  }
+
+  // "+" keys are numbered from the file's counter.
+  std::string_view numbered_key(std::string_view key, std::string& scratch) {
+    if (key != "+") return key;
+    scratch = "var_" + std::to_string(file_.plus_key_counter_);
+    file_.plus_key_counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(file_.plus_key_counter_) + 1u);
+    return scratch;
+  }
+
+  static IniFile fresh(std::string_view text);
+  static IniSection into(IniFile& file, std::span<const std::uint8_t> bytes, std::string_view section_name);
+
+  IniFile& file_;
+  LiveSectionIndex live_;
+  std::unordered_map<std::size_t, KeyMap> key_maps_;
+  std::set<std::size_t> touched_;
+};
+
+}  // namespace detail
+
+IniFile load_fresh(std::string_view text) {
+  return detail::Loader::fresh(text);
+}
+
+IniSection load_into(IniFile& file, std::span<const std::uint8_t> bytes, std::string_view section_name) {
+  return detail::Loader::into(file, bytes, section_name);
+}
+
+IniFile detail::Loader::fresh(std::string_view text) {
+  IniFile file;
+  file.loaded_bytes_ = text.size();
+  detail::Loader loader(file, LiveSectionIndex{});
+  std::optional<IniSection> reading;
+  detail::KeyMap reading_keys;
+  std::string numbered;
+  ini_parser::read_lines(text, [&](std::string_view line) {
+    const LexedLine lexed = ini_parser::lex_line(line);
+    switch (lexed.kind) {
+      case LexedLine::Kind::Section: {
+        loader.link(reading);
+        if (const auto parent = loader.pre_process(lexed.rest())) loader.copy_section(*parent, lexed.name());
+        reading.emplace(lexed.name());
+        reading_keys.clear();
+        break;
+      }
+      case LexedLine::Kind::Entry: {
+        if (!reading) break;
+        const std::string_view key = loader.numbered_key(lexed.key(), numbered);
+        detail::Loader::replace_entry(*reading, reading_keys, key, lexed.value());
+        break;
+      }
+      case LexedLine::Kind::Ignored:
+        break;
+    }
+  });
+  loader.link(reading);
+  std::move(loader.live_).store(file);
+  for (IniSection& section : file.sections_)
+    section.build_fresh_index();
+  file.rebuild_first_sections();
+  return file;
+}
+
+IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> bytes, std::string_view section_name) {
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::size_t last = all.rfind('\n');
+  const std::string_view main_piece = last == std::string_view::npos ? std::string_view{} : all.substr(0, last + 1);
+  const std::string_view tail_piece = last == std::string_view::npos ? all : all.substr(last + 1);
+  file.loaded_bytes_ = saturating_add(file.loaded_bytes_, bytes.size());
+
+  detail::Loader loader(file, LiveSectionIndex::resume(file));
+  IniSection collected(section_name);
+  detail::KeyMap collected_keys;
+  std::optional<std::string> current;
+  bool seen_header = false;
+  bool stopped = false;
+  std::string numbered;
+
+  auto read_piece = [&](std::string_view piece, bool tail) {
+    const std::string text =
+        util::native_string::widen_bytes(std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+    ini_parser::read_lines(text, [&](std::string_view line) {
+      if (stopped) return;
+      const LexedLine lexed = ini_parser::lex_line(line);
+      switch (lexed.kind) {
+        case LexedLine::Kind::Section: {
+          if (tail) {
+            // A header on the unterminated last line ends the reading.
+            if (seen_header) loader.pre_process(lexed.rest());
+            stopped = true;
+            return;
+          }
+          if (seen_header) {
+            if (const auto parent = loader.pre_process(lexed.rest())) loader.copy_section(*parent, lexed.name());
+          }
+          seen_header = true;
+          current.emplace(lexed.name());
+          break;
+        }
+        case LexedLine::Kind::Entry: {
+          if (!current) break;
+          std::string_view key = lexed.key();
+          std::string_view value = lexed.value();
+          if (key == "+") {
+            key = loader.numbered_key(key, numbered);
+            const std::string_view kept = ini_value::truncate_native_bytes(value, 510 - key.size());
+            if (kept.size() != value.size()) {
+              util::log::warn(kLogTarget,
+                              "The value of [{}] {} is cut to {} characters; the text after them is dropped", *current,
+                              key, 510 - key.size());
+            }
+            value = kept;
+          }
+          loader.put_string(*current, key, value);
+          if (*current == section_name) detail::Loader::replace_entry(collected, collected_keys, key, value);
+          break;
+        }
+        case LexedLine::Kind::Ignored:
+          break;
+      }
+    });
+  };
+  read_piece(main_piece, false);
+  if (!stopped) read_piece(tail_piece, true);
+
+  std::move(loader.live_).store(file);
+  for (std::size_t position : loader.touched_)
+    file.sections_[position].build_fresh_index();
+  file.rebuild_first_sections();
+  return collected;
+}
+
+}  // namespace rules::ini_onyx_syntax

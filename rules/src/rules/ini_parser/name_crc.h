@@ -1,0 +1,14 @@
+#pragma once
+
+// The engine's name CRC (assets::mix_hash::crc_engine: CRC-32 with the
+// engine's padding of a last incomplete group) computed eight bytes at a
+// time, since every key of every INI line goes through it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rules::ini_parser::detail {
+
+std::uint32_t engine_crc(const std::uint8_t* bytes, std::size_t length);
+
+}  // namespace rules::ini_parser::detail
