@@ -9,7 +9,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "audio_bag_test_writer.h"
 #include "test_support/capture_log.h"
 
 namespace {
@@ -22,63 +24,14 @@ using assets::audio_bag::AudioIndexParts;
 using assets::audio_bag::AudioPayload;
 using Bytes = std::vector<std::uint8_t>;
 using Samples = std::vector<std::int16_t>;
+using audio_test::PairWriter;
+using audio_test::Record;
+using audio_test::retail_idx;
+using audio_test::write_idx;
 
 constexpr std::uint32_t kStereo = 1;
 constexpr std::uint32_t k16Bit = 4;
 constexpr std::uint32_t kIma = 8;
-
-void put_u32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// One index record; `name` is written as raw bytes, zero-padded to 16.
-struct Record {
-  std::string name;
-  std::uint32_t offset = 0;
-  std::uint32_t size = 0;
-  std::uint32_t rate = 22050;
-  std::uint32_t flags = 0;
-  std::uint32_t chunk = 0;  // written only in 36-byte records
-};
-
-// Writes an index: the two leading header words, the record count (the
-// records' own unless given) and the records in the given layout.
-Bytes write_idx(std::uint32_t word0, std::uint32_t word1, const std::vector<Record>& records,
-                std::size_t record_size, std::optional<std::uint32_t> count = std::nullopt) {
-  Bytes out;
-  put_u32(out, word0);
-  put_u32(out, word1);
-  put_u32(out, count.value_or(static_cast<std::uint32_t>(records.size())));
-  for (const Record& r : records) {
-    Bytes name(r.name.begin(), r.name.end());
-    name.resize(16, 0);
-    out.insert(out.end(), name.begin(), name.end());
-    put_u32(out, r.offset);
-    put_u32(out, r.size);
-    put_u32(out, r.rate);
-    put_u32(out, r.flags);
-    if (record_size == 36) put_u32(out, r.chunk);
-  }
-  return out;
-}
-
-Bytes retail_idx(const std::vector<Record>& records, std::size_t record_size) {
-  return write_idx(0, record_size == 32 ? 1 : 2, records, record_size);
-}
-
-// A bag built sound by sound, with the records that point into it.
-struct PairWriter {
-  Bytes bag;
-  std::vector<Record> records;
-
-  PairWriter& add(std::string name, const Bytes& payload, std::uint32_t flags = 0, std::uint32_t chunk = 0,
-                  std::uint32_t rate = 22050) {
-    records.push_back({std::move(name), static_cast<std::uint32_t>(bag.size()),
-                       static_cast<std::uint32_t>(payload.size()), rate, flags, chunk});
-    bag.insert(bag.end(), payload.begin(), payload.end());
-    return *this;
-  }
-};
 
 AudioIndex parse(const Bytes& idx, const Bytes& bag = {}, AudioIndexMode mode = AudioIndexMode::Retail) {
   auto index = AudioIndex::parse(idx, SharedBytes::from_vector(bag), mode);
@@ -441,6 +394,18 @@ TEST(AudioIndexPair, AMalformedIndexIsAParseErrorNamingItsSource) {
   EXPECT_EQ(error->detail, "unsupported or truncated index from expandmd01.mix");
   EXPECT_EQ(loaded.error().message(),
             "Parse error in audio.idx file: unsupported or truncated index from expandmd01.mix");
+}
+
+TEST(AudioIndexSources, JsonHoldsTheFieldsInDeclarationOrder) {
+  const assets::audio_bag::AudioIndexSources sources{{"audiomd.mix", -836228515, 12, "ab"},
+                                                     {"loose:/game/audio.bag", 7, 3, "cd"}};
+  EXPECT_EQ(nlohmann::ordered_json(sources).dump(),
+            R"({"idx":{"source_archive":"audiomd.mix","entry_id":-836228515,"payload_len":12,"source_sha256":"ab"},)"
+            R"("bag":{"source_archive":"loose:/game/audio.bag","entry_id":7,"payload_len":3,"source_sha256":"cd"}})");
+  // A report that keeps its keys sorted sorts these too.
+  EXPECT_EQ(nlohmann::json(nlohmann::ordered_json(sources)).dump(),
+            R"({"bag":{"entry_id":7,"payload_len":3,"source_archive":"loose:/game/audio.bag","source_sha256":"cd"},)"
+            R"("idx":{"entry_id":-836228515,"payload_len":12,"source_archive":"audiomd.mix","source_sha256":"ab"}})");
 }
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "assets/asset_manager/resolved_asset_file.h"
 #include "assets/error.h"
 #include "assets/shared_bytes.h"
@@ -86,6 +88,12 @@ class AudioIndex {
   // Gives the pieces up; the index's number is not carried.
   AudioIndexParts into_parts() &&;
 
+  // One exact-only index of the Onyx pairs, in the order given: the bags
+  // back to back, each entry pointing into its own index's bag, and of the
+  // entries sharing a name the one of the last index (of one index, the last
+  // of its file). Takes a fresh number.
+  static AudioIndex merge_onyx(std::vector<AudioIndex> indexes);
+
   // The sample index of the name, ASCII case ignored; of several entries of
   // one name, the last. Nothing when no entry has the name.
   std::optional<std::size_t> find_sample_index(std::string_view name) const;
@@ -133,7 +141,8 @@ std::optional<DecodedBagAudio> decode_bag_audio(const AudioBagEntry& entry, std:
 // the archive or loose file that supplied them, and its MIX id.
 using AudioPayload = AssetResolutionRef;
 
-// Which file supplied one side of a pair.
+// Which file supplied one side of a pair. The JSON forms (`to_json`) hold
+// exactly the fields as keys, in declaration order.
 struct AudioSourceIdentity {
   std::string source_archive;
   std::int32_t entry_id = 0;
@@ -155,6 +164,9 @@ struct LoadedAudioIndex {
   AudioIndexSources sources;
   std::vector<AudioIndexSources> extra_sources;  // further pairs merged in
 };
+
+void to_json(nlohmann::ordered_json& json, const AudioSourceIdentity& identity);
+void to_json(nlohmann::ordered_json& json, const AudioIndexSources& sources);
 
 AudioIndexSources audio_index_sources(const AudioPayload& idx, const AudioPayload& bag);
 

@@ -37,6 +37,7 @@
 #include "assets/asset_manager/retail_archive_sources.h"
 #include "assets/asset_manager/room_ini_sources.h"
 #include "assets/asset_manager/store_records.h"
+#include "assets/audio_bag.h"
 #include "assets/client_install.h"
 #include "assets/error.h"
 #include "assets/mix_archive.h"
@@ -212,6 +213,11 @@ class AssetStore {
   // Chooses the idx and bag sources of every candidate name.
   void select_audio_pair();
   std::optional<SelectedAudioBytes> selected_audio_ref(const SelectedAudioRef& ref) const;
+  // Loads the index from the chosen sources. Without Onyx: the first pair
+  // (none when a side was never found; a vanished source is AssetNotFound).
+  // With Onyx: every complete pair that reads and parses, merged in order;
+  // the others are logged and skipped, so this never fails.
+  std::expected<std::optional<audio_bag::LoadedAudioIndex>, AssetError> load_audio_index() const;
   // Whether Onyx applies to the sound index and the string tables.
   bool onyx_applies() const;
 
@@ -374,6 +380,9 @@ class AssetCandidates {
 };
 
 namespace asset_manager {
+
+using audio_bag::audio_index_sources;
+using audio_bag::load_audio_index_pair;
 
 // Adds each id of the archive, in entry order, at the priority unless the
 // index already holds it.
