@@ -73,6 +73,99 @@ TEST(SaveCodecMaps, LargeMapsSortLikeSmallOnes) {
   EXPECT_EQ(sc::deserialize<decltype(texts)>(*sc::serialize(texts))->value, texts);
 }
 
+enum class Tint : std::uint8_t { Red, Green, Blue };
+struct Handle {
+  std::uint32_t value = 0;
+  friend auto operator<=>(const Handle&, const Handle&) = default;
+};
+
+}  // namespace
+
+template <>
+struct util::save_codec::EnumForm<Tint> {
+  static constexpr std::string_view kName = "Tint";
+  static constexpr std::array<std::string_view, 3> kVariants = {"Red", "Green", "Blue"};
+};
+template <>
+struct util::save_codec::NewtypeForm<Handle> {
+  static constexpr std::string_view kName = "Handle";
+  using Inner = std::uint32_t;
+  static Inner get(const Handle& h) { return h.value; }
+  static void set(Handle& h, Inner v) { h.value = v; }
+};
+
+namespace {
+
+// Maps of every kind of short key (written from the keys' own bytes) give
+// the bytes of the buffered writer and read back, small and large.
+template <class K>
+void check_short_keys(K (*make)(std::uint64_t)) {
+  // An older-layout table that names no field of these types: the buffered
+  // writer, with the same bytes.
+  static constexpr std::array<std::string_view, 1> kOther = {"x"};
+  static constexpr std::array<sc::FieldList, 1> kTable = {{{"Unrelated", kOther}}};
+  for (int size : {0, 1, 5, 40, 300, 5000}) {
+    std::map<K, std::uint16_t> map;
+    std::uint64_t x = 99 + static_cast<std::uint64_t>(size);
+    for (int i = 0; i < size; ++i) {
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+      map[make(x >> 11)] = static_cast<std::uint16_t>(i);
+    }
+    const auto out = *sc::serialize(map);
+    EXPECT_EQ(out, reference_bytes(map)) << size;
+    EXPECT_EQ(out, *sc::serialize_older(map, kTable)) << size;
+    std::unordered_map<K, std::uint16_t, std::hash<std::uint64_t>> hashed;
+    if constexpr (std::is_integral_v<K>) {
+      hashed.insert(map.begin(), map.end());
+      EXPECT_EQ(*sc::serialize(hashed), out) << size;
+    }
+    auto back = sc::deserialize<std::map<K, std::uint16_t>>(out);
+    ASSERT_TRUE(back) << size;
+    EXPECT_EQ(back->value, map) << size;
+  }
+}
+
+TEST(SaveCodecMaps, ShortKeysWriteTheBufferedBytes) {
+  check_short_keys<std::uint64_t>([](std::uint64_t x) { return x; });
+  check_short_keys<std::uint64_t>([](std::uint64_t x) { return x % 700; });
+  check_short_keys<std::int64_t>([](std::uint64_t x) { return static_cast<std::int64_t>(x << 9); });
+  check_short_keys<std::int32_t>([](std::uint64_t x) { return static_cast<std::int32_t>(x); });
+  check_short_keys<std::int16_t>([](std::uint64_t x) { return static_cast<std::int16_t>(x); });
+  check_short_keys<std::int8_t>([](std::uint64_t x) { return static_cast<std::int8_t>(x); });
+  check_short_keys<std::uint8_t>([](std::uint64_t x) { return static_cast<std::uint8_t>(x); });
+  check_short_keys<bool>([](std::uint64_t x) { return (x & 1) != 0; });
+  check_short_keys<Tint>([](std::uint64_t x) { return static_cast<Tint>(x % 3); });
+  check_short_keys<Handle>([](std::uint64_t x) { return Handle{static_cast<std::uint32_t>(x)}; });
+  using Cell = std::pair<std::uint16_t, std::uint16_t>;
+  check_short_keys<Cell>([](std::uint64_t x) { return Cell(x & 0x3FF, (x >> 20) & 0x3FF); });
+  using Owned = std::pair<std::int32_t, std::uint32_t>;
+  check_short_keys<Owned>([](std::uint64_t x) { return Owned(static_cast<std::int32_t>(x % 9) - 4, x >> 30); });
+  using Triple = std::tuple<std::uint8_t, bool, std::int16_t>;
+  check_short_keys<Triple>([](std::uint64_t x) {
+    return Triple(static_cast<std::uint8_t>(x), (x & 256) != 0, static_cast<std::int16_t>(x >> 20));
+  });
+  // Longer tuples take the buffered writer.
+  using Wide = std::pair<std::uint64_t, std::int32_t>;
+  check_short_keys<Wide>([](std::uint64_t x) { return Wide(x % 50, static_cast<std::int32_t>(x >> 32)); });
+}
+
+TEST(SaveCodecMaps, LargeReadsKeepTheLaterOfRepeatedKeys) {
+  // 200 entries whose keys repeat: each key's last value wins.
+  std::vector<std::uint8_t> input = *sc::serialize(std::uint64_t{200});
+  std::map<std::int32_t, std::uint32_t> expected;
+  for (std::uint32_t i = 0; i < 200; ++i) {
+    const std::int32_t key = static_cast<std::int32_t>(i * 7919 % 61) - 30;
+    const auto key_bytes = *sc::serialize(key);
+    const auto value_bytes = *sc::serialize(i);
+    input.insert(input.end(), key_bytes.begin(), key_bytes.end());
+    input.insert(input.end(), value_bytes.begin(), value_bytes.end());
+    expected[key] = i;
+  }
+  auto back = sc::deserialize<std::map<std::int32_t, std::uint32_t>>(input);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, expected);
+}
+
 TEST(SaveCodecMaps, HashAndOrderedMapsWriteTheSameBytes) {
   std::unordered_map<std::string, std::vector<std::string>> forward, backward;
   std::map<std::string, std::vector<std::string>> ordered;

@@ -4,6 +4,7 @@
 // Auto lets the installed game decide; On and Off force it. Stored in saved
 // games by its number.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -21,3 +22,15 @@ ExtensionSetting from_ini_text(std::string_view text);
 std::string_view ini_value(ExtensionSetting setting);
 
 }  // namespace util::extension_setting
+
+namespace util::save_codec {
+template <class E>
+struct EnumForm;
+}
+
+// Saved as an enum of three unit variants, by its number.
+template <>
+struct util::save_codec::EnumForm<util::extension_setting::ExtensionSetting> {
+  static constexpr std::string_view kName = "ExtensionSetting";
+  static constexpr std::array<std::string_view, 3> kVariants = {"Auto", "On", "Off"};
+};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,14 @@ struct NativeHeap {
 
   NativeHeap() = default;
   explicit NativeHeap(std::size_t bound) : size(bound) {}
+
+  // Saved as the record "NativeHeap": the slots as a list, then the bound.
+  static constexpr std::string_view kSavedName = "NativeHeap";
+  template <class V>
+  void fields(V& v) {
+    v.field("slots", slots);
+    v.field("size", size);
+  }
 
   // Adds the element, or drops it silently when the heap is full.
   // `before(a, b)` is true when a must leave the heap before b.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace util::pixel_conversion {
 
@@ -18,6 +19,16 @@ struct PixelConversionBounds {
   static std::array<std::int32_t, 2> isometric_pixel_to_leptons(std::int32_t px, std::int32_t py);
 
   friend bool operator==(const PixelConversionBounds&, const PixelConversionBounds&) = default;
+
+  // Saved as the record "PixelConversionBounds" (width, height); its JSON
+  // form skips keys it does not know.
+  static constexpr std::string_view kSavedName = "PixelConversionBounds";
+  static constexpr bool kJsonSkipUnknownKeys = true;
+  template <class V>
+  void fields(V& v) {
+    v.field("width", width);
+    v.field("height", height);
+  }
 };
 
 }  // namespace util::pixel_conversion

@@ -82,3 +82,20 @@ class Sparse {
 };
 
 }  // namespace util::sparse
+
+namespace util::save_codec {
+template <class T>
+struct ProxyForm;
+}
+
+// In every form a holder is the value that reading gives (the shared default
+// when absent), with T's own record name and layout; a value read back goes
+// through from_value.
+template <class T>
+struct util::save_codec::ProxyForm<util::sparse::Sparse<T>> {
+  using Proxy = T;
+  static const T& to_proxy(const util::sparse::Sparse<T>& holder) { return holder.get(); }
+  static void from_proxy(util::sparse::Sparse<T>& holder, T&& value) {
+    holder = util::sparse::Sparse<T>::from_value(std::move(value));
+  }
+};

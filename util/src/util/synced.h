@@ -373,3 +373,31 @@ class Synced {
 };
 
 }  // namespace util::synced
+
+namespace util::save_codec {
+template <class T>
+struct ProxyForm;
+}
+
+// A chunked vector is saved as the list of its items in index order (no
+// chunks, marks or changed bits); one read back is new and syncs everything
+// first.
+template <class T>
+struct util::save_codec::ProxyForm<util::synced::ChunkedVec<T>> {
+  using Proxy = std::vector<T>;
+  static std::vector<T> to_proxy(const util::synced::ChunkedVec<T>& vec) { return vec.to_vec(); }
+  static void from_proxy(util::synced::ChunkedVec<T>& vec, std::vector<T>&& items) {
+    vec = util::synced::ChunkedVec<T>(std::move(items));
+  }
+};
+
+// A synced value is saved as its value alone; one read back is new and
+// changed.
+template <class T>
+struct util::save_codec::ProxyForm<util::synced::Synced<T>> {
+  using Proxy = T;
+  static const T& to_proxy(const util::synced::Synced<T>& synced) { return synced.get(); }
+  static void from_proxy(util::synced::Synced<T>& synced, T&& value) {
+    synced = util::synced::Synced<T>::restored(std::move(value));
+  }
+};

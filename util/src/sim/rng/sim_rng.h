@@ -44,6 +44,9 @@ class SimRng {
  public:
   // Table from seeded_words(seed), index_a 0, index_b 103, enabled, no side stream.
   explicit SimRng(std::uint32_t seed);
+  // The generator of seed 0: what a record holding a generator starts from
+  // before a saved form is read into it.
+  SimRng() : SimRng(0) {}
 
   // A generator from its saved fields; both indices must lie in 0..249. The
   // side-stream values are absent, as after every read of a saved form.

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "util/save_codec/layout.h"
+
 namespace sim::rng::table {
 
 std::string TableLengthError::message() const {
@@ -17,6 +19,11 @@ std::expected<native_random::Words, TableLengthError> from_words(std::span<const
   native_random::Words table{};
   std::ranges::copy(words, table.begin());
   return table;
+}
+
+std::expected<native_random::Words, TableLengthError> deserialize(std::span<const std::uint32_t> words) {
+  if (util::save_codec::layout::describing()) return native_random::Words{};
+  return from_words(words);
 }
 
 }  // namespace sim::rng::table

@@ -24,4 +24,8 @@ struct TableLengthError {
 // The table of the words read, or the length error.
 std::expected<native_random::Words, TableLengthError> from_words(std::span<const std::uint32_t> words);
 
+// The table of a saved form's "state" field: 250 zero words while the save
+// codec describes a layout (whatever was read), otherwise from_words.
+std::expected<native_random::Words, TableLengthError> deserialize(std::span<const std::uint32_t> words);
+
 }  // namespace sim::rng::table

@@ -105,6 +105,11 @@ struct NewtypeForm;
 //     static P to_proxy(const T&);
 //     static void from_proxy(T&, P&&);
 //   };
+// to_proxy may return a view that every writer handles exactly as P (a
+// const reference to a P, a std::span for a std::vector P). from_proxy may
+// return std::expected<void, E> (E with message()) to refuse what was read:
+// the byte reader then fails with Error::custom of that text, the JSON
+// reader with that text and the layout describer with its custom error.
 template <class T>
 struct ProxyForm;
 
@@ -287,6 +292,21 @@ constexpr E enum_from_index(std::uint32_t index) {
     return EnumForm<E>::kValues[index];
   } else {
     return static_cast<E>(static_cast<std::underlying_type_t<E>>(index));
+  }
+}
+
+// Puts a proxy that a reader filled into the value; the refusal's text when
+// from_proxy refuses it.
+template <class T>
+std::optional<std::string> proxy_into(T& value, typename ProxyForm<T>::Proxy&& proxy) {
+  using R = decltype(ProxyForm<T>::from_proxy(value, std::move(proxy)));
+  if constexpr (std::is_void_v<R>) {
+    ProxyForm<T>::from_proxy(value, std::move(proxy));
+    return std::nullopt;
+  } else {
+    R refused = ProxyForm<T>::from_proxy(value, std::move(proxy));
+    if (refused) return std::nullopt;
+    return std::string(refused.error().message());
   }
 }
 

@@ -414,7 +414,7 @@ std::expected<void, JsonError> read_key(const std::string& text, K& key, std::si
   } else if constexpr (form == Form::Proxy) {
     typename ProxyForm<K>::Proxy proxy{};
     if (auto r = read_key(text, proxy, depth); !r) return r;
-    ProxyForm<K>::from_proxy(key, std::move(proxy));
+    if (auto refused = proxy_into(key, std::move(proxy))) return std::unexpected(JsonError{std::move(*refused)});
     return {};
   } else if constexpr (form == Form::Enum) {
     return read(Json(text), key, depth);
@@ -502,7 +502,7 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
   if constexpr (form == Form::Proxy) {
     typename ProxyForm<T>::Proxy proxy{};
     if (auto r = read(json, proxy, inner); !r) return r;
-    ProxyForm<T>::from_proxy(value, std::move(proxy));
+    if (auto refused = proxy_into(value, std::move(proxy))) return std::unexpected(JsonError{std::move(*refused)});
     return {};
   } else if constexpr (form == Form::Newtype) {
     typename NewtypeForm<T>::Inner held{};

@@ -231,7 +231,7 @@ std::expected<void, Error> describe_value(Tracer& tracer, Layout& slot, bool rec
   if constexpr (form == Form::Proxy) {
     typename ProxyForm<T>::Proxy proxy{};
     if (auto r = describe_value(tracer, slot, recursion, proxy); !r) return r;
-    ProxyForm<T>::from_proxy(placeholder, std::move(proxy));
+    if (auto refused = proxy_into(placeholder, std::move(proxy))) return std::unexpected(Error::custom(std::move(*refused)));
     return {};
   } else if constexpr (form == Form::Newtype) {
     return detail::describe_newtype(tracer, slot, recursion, placeholder);

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <expected>
 #include <string_view>
 #include <tuple>
@@ -19,6 +21,7 @@
 #include "util/save_codec/deserializer.h"
 #include "util/save_codec/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/key_order.h"
 #include "util/save_codec/previous_layout.h"
 
 namespace util::save_codec {
@@ -238,6 +241,15 @@ bool read_set(Deserializer& d, S& value) {
   });
 }
 
+// An integer as an unsigned number of the same order.
+template <class K>
+std::uint64_t integer_order(K key) {
+  using U = std::make_unsigned_t<K>;
+  auto bits = static_cast<std::uint64_t>(static_cast<U>(key));
+  if constexpr (std::is_signed_v<K>) bits ^= std::uint64_t{1} << (8 * sizeof(K) - 1);
+  return bits;
+}
+
 template <class M>
 bool read_map(Deserializer& d, M& value) {
   using K = typename M::key_type;
@@ -268,6 +280,22 @@ bool read_map(Deserializer& d, M& value) {
       return read(d, entry.first) && read(d, entry.second);
     });
     if (!ok) return false;
+    if constexpr (form_of<K>() == Form::Integer &&
+                  (std::is_same_v<typename M::key_compare, std::less<K>> ||
+                   std::is_same_v<typename M::key_compare, std::less<>>)) {
+      // Integer keys: order the positions of the entries by key value rather
+      // than moving the entries themselves.
+      std::vector<KeyOrder> order;
+      order.reserve(entries.size());
+      for (std::size_t i = 0; i < entries.size(); ++i) order.push_back(KeyOrder{integer_order(entries[i].first), i});
+      sort_key_order(order);
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 < order.size() && order[i].key == order[i + 1].key) continue;  // the later wins
+        Entry& entry = entries[order[i].tag];
+        value.emplace_hint(value.end(), std::move(entry.first), std::move(entry.second));
+      }
+      return true;
+    }
     const auto less = value.key_comp();
     auto by_key = [&](const Entry& a, const Entry& b) { return less(a.first, b.first); };
     // Stable, so that of a key stored twice the later entry comes last.
@@ -290,7 +318,7 @@ bool read(Deserializer& d, T& value) {
     if (!nested.entered()) return false;
     typename ProxyForm<T>::Proxy proxy{};
     if (!read(d, proxy)) return false;
-    ProxyForm<T>::from_proxy(value, std::move(proxy));
+    if (auto refused = proxy_into(value, std::move(proxy))) return d.fail(Error::custom(std::move(*refused)));
     return true;
   } else if constexpr (form == Form::Newtype) {
     Nested nested(d);

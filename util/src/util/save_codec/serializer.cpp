@@ -2,10 +2,13 @@
 
 #include "util/save_codec/write.h"
 
+#include "util/save_codec/key_order.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace util::save_codec {
 
@@ -19,46 +22,13 @@ std::expected<SortedMap, Error> Serializer::serialize_map(std::optional<std::uin
   return SortedMap(*this, static_cast<std::size_t>(*length));
 }
 
-namespace {
+namespace detail {
 
-// Sorts map entries by their key prefixes (a radix sort of the eight
-// leading key bytes, skipping bytes that never differ), then orders runs of
-// equal prefixes by whole keys. Small maps take a comparison sort.
-template <class Entry, class Less>
-void sort_entries(std::vector<Entry>& entries, Less less) {
-  const std::size_t n = entries.size();
-  if (n < 256) {
-    std::sort(entries.begin(), entries.end(), less);
-    return;
-  }
-  std::array<std::array<std::size_t, 256>, 8> counts{};
-  for (const Entry& e : entries) {
-    for (unsigned digit = 0; digit < 8; ++digit) ++counts[digit][(e.prefix >> (8 * digit)) & 0xFF];
-  }
-  std::vector<Entry> scratch(n);
-  for (unsigned digit = 0; digit < 8; ++digit) {
-    auto& count = counts[digit];
-    if (std::ranges::find(count, n) != count.end()) continue;
-    std::size_t offset = 0;
-    for (std::size_t& c : count) {
-      const std::size_t here = c;
-      c = offset;
-      offset += here;
-    }
-    for (const Entry& e : entries) scratch[count[(e.prefix >> (8 * digit)) & 0xFF]++] = e;
-    entries.swap(scratch);
-  }
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    while (j < n && entries[j].prefix == entries[i].prefix) ++j;
-    if (j - i > 1) {
-      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(j), less);
-    }
-    i = j;
-  }
+void sort_key_order(std::vector<KeyOrder>& order) {
+  sort_by_key(order, [](const KeyOrder& a, const KeyOrder& b) { return a.key != b.key ? a.key < b.key : a.tag < b.tag; });
 }
 
-}  // namespace
+}  // namespace detail
 
 SortedMap::SortedMap(Serializer& parent, std::size_t capacity)
     : parent_(&parent), scratch_(parent.absent_fields()) {
@@ -88,7 +58,7 @@ std::expected<void, Error> SortedMap::end() {
   }
   const std::uint8_t* bytes = scratch_.output().data();
   auto less = [bytes](const Entry& a, const Entry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.key != b.key) return a.key < b.key;
     const std::size_t common = std::min(a.key_size, b.key_size);
     if (common > 8) {
       const int c = std::memcmp(bytes + a.key_offset + 8, bytes + b.key_offset + 8, common - 8);
@@ -96,7 +66,7 @@ std::expected<void, Error> SortedMap::end() {
     }
     return a.key_size < b.key_size;
   };
-  if (!std::is_sorted(entries_.begin(), entries_.end(), less)) sort_entries(entries_, less);
+  detail::sort_by_key(entries_, less);
   parent_->serialize_u64(entries_.size());
   for (const Entry& e : entries_) {
     if (e.value_offset == e.key_offset + e.key_size) {

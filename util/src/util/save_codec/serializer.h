@@ -156,7 +156,7 @@ class SortedMap {
 
  private:
   struct Entry {
-    std::uint64_t prefix;  // the first key bytes, big-endian, for quick ordering
+    std::uint64_t key;  // the first eight key bytes, big-endian, for quick ordering
     std::uint32_t key_offset;
     std::uint32_t key_size;
     std::uint32_t value_offset;

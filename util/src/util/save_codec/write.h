@@ -3,15 +3,20 @@
 // Writing any saved value in the codec's byte form.
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <expected>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "util/panic.h"
 #include "util/save_codec/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/key_order.h"
 #include "util/save_codec/serializer.h"
 
 namespace util::save_codec {
@@ -214,8 +219,91 @@ std::expected<void, Error> Serializer::collect_map(const M& map) {
 
 namespace detail {
 
+// The number of bytes of a map key whose encoding has a fixed size of at
+// most eight bytes and is cheap to work out from the key (integers, bools,
+// enums and newtypes, pairs and tuples of them); 0 for every other key.
+template <class K>
+constexpr std::size_t short_key_size() {
+  constexpr Form form = form_of<K>();
+  if constexpr (form == Form::Integer) {
+    return sizeof(K);
+  } else if constexpr (form == Form::Bool) {
+    return 1;
+  } else if constexpr (form == Form::Enum) {
+    return 4;
+  } else if constexpr (form == Form::Newtype) {
+    return short_key_size<typename NewtypeForm<K>::Inner>();
+  } else if constexpr (form == Form::Tuple) {
+    return []<std::size_t... Is>(std::index_sequence<Is...>) {
+      constexpr std::array<std::size_t, sizeof...(Is)> sizes = {short_key_size<std::tuple_element_t<Is, K>>()...};
+      std::size_t total = 0;
+      for (std::size_t size : sizes) {
+        if (size == 0) return std::size_t{0};
+        total += size;
+      }
+      return total <= 8 ? total : 0;
+    }(std::make_index_sequence<std::tuple_size_v<K>>{});
+  } else {
+    return 0;
+  }
+}
+
+// The key's encoded bytes as a big-endian number, left-aligned in 64 bits:
+// comparing two of them compares the key bytes. Integers are written
+// little-endian, so their first byte is their lowest.
+template <class K>
+std::uint64_t short_key_bytes(const K& key) {
+  constexpr Form form = form_of<K>();
+  if constexpr (form == Form::Integer) {
+    return std::byteswap(static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<K>>(key)));
+  } else if constexpr (form == Form::Bool) {
+    return static_cast<std::uint64_t>(key ? 1 : 0) << 56;
+  } else if constexpr (form == Form::Enum) {
+    const auto index = enum_index(key);
+    if (!index) util::invariant_failed("an enum value written to a save is one of its saved variants");
+    return std::byteswap(static_cast<std::uint64_t>(*index));
+  } else if constexpr (form == Form::Newtype) {
+    return short_key_bytes(NewtypeForm<K>::get(key));
+  } else {
+    static_assert(form == Form::Tuple);
+    return [&]<std::size_t... Is>(std::index_sequence<Is...>) {
+      std::uint64_t bytes = 0;
+      std::size_t offset = 0;
+      ((bytes |= short_key_bytes(std::get<Is>(key)) >> (8 * offset),
+        offset += short_key_size<std::tuple_element_t<Is, K>>()),
+       ...);
+      return bytes;
+    }(std::make_index_sequence<std::tuple_size_v<K>>{});
+  }
+}
+
+// A map whose keys are short, written in the current layout: the entries
+// are ordered by their key bytes worked out from the keys and written
+// straight into the output, with the same bytes as a SortedMap gives.
+template <class M>
+bool write_short_key_map(Serializer& s, const M& map) {
+  std::vector<KeyOrder> order;
+  order.reserve(map.size());
+  for (const auto& entry : map) {
+    order.push_back(KeyOrder{short_key_bytes(entry.first), reinterpret_cast<std::uintptr_t>(&entry)});
+  }
+  sort_key_order(order);
+  s.serialize_u64(order.size());
+  for (const KeyOrder& item : order) {
+    const auto& entry = *reinterpret_cast<const typename M::value_type*>(item.tag);
+    if (!write(s, entry.first) || !write(s, entry.second)) return false;
+  }
+  return true;
+}
+
 template <class M>
 bool write_map(Serializer& s, const M& map) {
+  // With an older-layout table, keys and values go through the SortedMap's
+  // fresh writers (an empty struct stack); without one the output is the
+  // same either way.
+  if constexpr (short_key_size<typename M::key_type>() != 0) {
+    if (s.absent_fields().empty()) return write_short_key_map(s, map);
+  }
   auto sorted = s.serialize_map(map.size());
   if (!sorted) return s.fail(std::move(sorted.error()));
   for (const auto& [key, value] : map) {
