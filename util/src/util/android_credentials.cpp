@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "util/ascii.h"
 #include "util/hook_cell.h"
-#include "util/utf8_text.h"
 
 namespace util::android_credentials {
 namespace {
@@ -56,7 +56,7 @@ bool install(Hooks hooks) { return cell().fill(hooks); }
 
 std::uint64_t digest(std::string_view user_name, std::string_view password) {
   std::uint64_t hash = kFnvOffsetBasis;
-  for (char c : user_name) mix(hash, static_cast<unsigned char>(utf8_text::ascii_lower(c)));
+  for (char c : user_name) mix(hash, static_cast<unsigned char>(ascii::to_lower(c)));
   mix(hash, 0xFF);
   for (char c : password) mix(hash, static_cast<unsigned char>(c));
   mix(hash, 0xFF);
