@@ -8,15 +8,13 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/text_rules.h"
+#include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/io_error.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
-
-using asset_manager::text_rules::ascii_lower;
-using asset_manager::text_rules::trim_unicode_whitespace;
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -170,12 +168,12 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     if (const std::size_t comment = line.find(';'); comment != std::string_view::npos) line = line.substr(0, comment);
-    line = trim_unicode_whitespace(line);
+    line = util::utf8::trim(line);
     if (line.empty()) continue;
 
     if (line.starts_with('[')) {
       if (line.size() == 1 || !line.ends_with(']')) return fail("A section header must end with ]");
-      section = ascii_lower(trim_unicode_whitespace(line.substr(1, line.size() - 2)));
+      section = util::ascii::lowercase(util::utf8::trim(line.substr(1, line.size() - 2)));
       if (section == "files" && !def.files) def.files = files_section();
       if (resource_section(section)) def.declares_resources = true;
       continue;
@@ -188,8 +186,8 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
       }
       continue;
     }
-    const std::string key = ascii_lower(trim_unicode_whitespace(line.substr(0, equals)));
-    const std::string_view value = trim_unicode_whitespace(line.substr(equals + 1));
+    const std::string key = util::ascii::lowercase(util::utf8::trim(line.substr(0, equals)));
+    const std::string_view value = util::utf8::trim(line.substr(equals + 1));
 
     if (section == "mod") {
       if (auto* field = mod_text_field(def, key)) {
@@ -209,7 +207,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     } else if (section == "archives") {
       if (auto* field = archive_field(def.archives, key)) *field = std::string(value);
     } else if (section == "extensions") {
-      const std::string flag = ascii_lower(value);
+      const std::string flag = util::ascii::lowercase(value);
       bool enabled;
       if (flag == "1" || flag == "yes" || flag == "true") {
         enabled = true;
