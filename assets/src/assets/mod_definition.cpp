@@ -20,67 +20,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::unexpected<ModDefinitionError> fail(std::string text) { return std::unexpected(ModDefinitionError{std::move(text)}); }
 
-// UTF-8 with each maximal ill-formed subsequence replaced by U+FFFD.
-std::string decode_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<std::uint8_t>(bytes[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char>(b0);
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    while (taken < length && i + taken < bytes.size()) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + taken]);
-      if (b < low || b > high) break;
-      low = 0x80;
-      high = 0xBF;
-      ++taken;
-    }
-    if (taken == length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += kReplacement;
-    }
-    i += taken;
-  }
-  return out;
-}
-
-// The first `limit` characters of UTF-8 text.
-std::string first_characters(std::string_view text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) {
-      if (characters == limit) return std::string(text.substr(0, i));
-      ++characters;
-    }
-  }
-  return std::string(text);
-}
-
 // The line as a quoted string with backslash escapes.
 std::string quoted(std::string_view line) {
   std::string out = "\"";
@@ -191,7 +130,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
 
     if (section == "mod") {
       if (auto* field = mod_text_field(def, key)) {
-        std::string cut = first_characters(value, kMaxTextLength);
+        std::string cut(util::utf8::first_characters(value, kMaxTextLength));
         const bool damaged = key != "needs" && cut.find(kReplacement) != std::string::npos;
         if (cut.empty() || damaged) {
           field->reset();
@@ -271,7 +210,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::read_file(const 
   if (got > kMaxFileSize) return too_large();
   bytes.resize(got);
 
-  auto parsed = parse(decode_lossy(bytes));
+  auto parsed = parse(util::utf8::decode_lossy(bytes));
   if (!parsed) return fail(fmt::format("{}: {}", shown, parsed.error().text));
   return parsed;
 }
