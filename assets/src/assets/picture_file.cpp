@@ -7,22 +7,13 @@
 #include "assets/picture_png.h"
 #include "assets/picture_webp.h"
 #include "util/ascii.h"
+#include "util/overloaded.h"
 
 namespace assets::picture_file {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string PictureError::message() const {
   using E = PictureError;
-  return std::visit(Overloaded{
+  return std::visit(util::overloaded::Overloaded{
                         [](const E::Png& e) { return fmt::format("not a readable PNG: {}", e.cause); },
                         [](const E::Webp& e) { return fmt::format("not a readable WebP: {}", e.cause); },
                         [](const E::NoFrames&) { return std::string("an APNG with no frames"); },
