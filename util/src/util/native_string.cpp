@@ -49,14 +49,7 @@ std::string widen_bytes(std::span<const std::uint8_t> bytes) {
   if (!any_high_bit(bytes.data(), bytes.size())) return std::string(bytes.begin(), bytes.end());
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
+  for (std::uint8_t b : bytes) utf8::append(out, b);  // each byte as the code point of its value
   return out;
 }
 
