@@ -127,6 +127,16 @@ TEST(FntFile, PlaceholdersAndTextWidth) {
   EXPECT_EQ(drawn.front().first, 'A');
 }
 
+TEST(FntFile, IllFormedTextMeasuresOneReplacementPerBadSequence) {
+  FontLayout layout{.records = {{6}, {7}, {4}}};
+  layout.map = {{'A', 1}, {'B', 2}, {0xFFFD, 3}};
+  const FntFile font = FntFile::from_bytes(write_fnt(layout)).value();
+  EXPECT_EQ(font.text_width("A\xE2\x82" "B"), 6u + 4u + 7u + 2u);  // a cut sequence is one U+FFFD
+  EXPECT_EQ(font.text_width("\xF0\x9F\x98"), 4u);
+  EXPECT_EQ(font.text_width("\xC0\xAF"), 4u + 4u + 1u);  // neither byte begins a sequence
+  EXPECT_EQ(font.text_width("\xEF\xBF\xBD"), 4u);
+}
+
 TEST(FntFile, BlankFontHasNothing) {
   const FntFile font = FntFile::blank(12, 14);
   EXPECT_EQ(font.glyph_count(), 0u);

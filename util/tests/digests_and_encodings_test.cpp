@@ -74,6 +74,12 @@ TEST(Base64, StrictDecodeTable) {
       {"QQ=", "Invalid base64: length 2 (+ 1 padding) is not a multiple of 4", false},
       {"QQ#=", "Invalid base64 character: '#'", false},
       {"QQ\v=", "Invalid base64 character: '\\u{b}'", false},
+      {"QQ\xC3\xA9=", "Invalid base64 character: '\xC3\xA9'", false},
+      // Bytes that are not UTF-8 show as U+FFFD, never as what an overlong
+      // form or a surrogate would spell.
+      {"QQ\xC0\x80", "Invalid base64 character: '\xEF\xBF\xBD'", false},
+      {"QQ\xED\xA0\x80", "Invalid base64 character: '\xEF\xBF\xBD'", false},
+      {"QQ\xF7\xBF\xBF\xBF", "Invalid base64 character: '\xEF\xBF\xBD'", false},
   };
   for (const Case& c : cases) {
     auto r = util::base64::base64_decode(c.text);

@@ -1,12 +1,10 @@
 #include "assets/client_install.h"
 
-#include "assets/asset_manager/text_rules.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace assets::client_install {
 namespace {
-
-using asset_manager::text_rules::ascii_lower;
-using asset_manager::text_rules::trim_unicode_whitespace;
 
 template <class Visit>
 void split_at(std::string_view text, char separator, Visit&& visit) {
@@ -23,18 +21,18 @@ void split_at(std::string_view text, char separator, Visit&& visit) {
 
 GameModeTable game_mode_table(std::span<const std::string_view> mode_names) {
   GameModeTable table;
-  for (std::string_view name : mode_names) table.insert_or_assign(ascii_lower(name), std::string(name));
+  for (std::string_view name : mode_names) table.insert_or_assign(util::ascii::lowercase(name), std::string(name));
   return table;
 }
 
 std::vector<std::string> map_game_modes(std::string_view value, const AliasLookup& alias, const GameModeTable& table) {
   std::vector<std::string> modes;
   split_at(value, ',', [&](std::string_view item) {
-    const std::string_view trimmed = trim_unicode_whitespace(item);
+    const std::string_view trimmed = util::utf8::trim(item);
     const std::optional<std::string> expanded = alias ? alias(trimmed) : std::nullopt;
     const std::string text = expanded ? *expanded : std::string(trimmed);
     split_at(text, ',', [&](std::string_view piece) {
-      if (auto mode = table.find(ascii_lower(trim_unicode_whitespace(piece))); mode != table.end()) {
+      if (auto mode = table.find(util::ascii::lowercase(util::utf8::trim(piece))); mode != table.end()) {
         modes.push_back(mode->second);
       }
     });
@@ -55,7 +53,7 @@ std::expected<std::vector<std::string>, std::string> map_path_components(const s
   for (const std::filesystem::path& part : path) {
     const std::string& text = part.native();
     if (text.empty()) continue;  // the empty name after a trailing separator
-    if (!asset_manager::text_rules::valid_utf8(text)) return std::unexpected(std::string(kMapPathNotUtf8));
+    if (!util::utf8::is_valid(text)) return std::unexpected(std::string(kMapPathNotUtf8));
     components.push_back(text);
   }
   return components;

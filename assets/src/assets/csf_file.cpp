@@ -10,6 +10,7 @@
 #include "util/native_string.h"
 #include "util/panic.h"
 #include "util/read_helpers.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
@@ -24,24 +25,6 @@ constexpr std::uint32_t kStringTag = 0x53545220;    // " RTS"
 constexpr std::uint32_t kExtraStringTag = 0x53545257;  // "WRTS"
 constexpr std::uint32_t kAnyLanguage = 0xFFFFFFFF;
 constexpr std::size_t kDynamicTextLimit = 101;
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string upper_key(std::string_view label) {
   return util::native_string::with_ascii_uppercase(label, [](std::string_view key) { return std::string(key); });
@@ -164,26 +147,19 @@ std::string decode_csf_string(std::span<const std::uint8_t> stored) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char16_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+      util::utf8::append(out, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
-      append_utf8(out, 0xFFFD);
+      util::utf8::append(out, util::utf8::kReplacement);
     } else {
-      append_utf8(out, u);
+      util::utf8::append(out, u);
     }
   }
   return out;
 }
 
 std::string_view onyx_dynamic_text(std::string_view text) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) {
-      if (characters == kDynamicTextLimit) return text.substr(0, i);
-      ++characters;
-    }
-  }
-  return text;
+  return util::utf8::first_characters(text, kDynamicTextLimit);
 }
 
 std::string_view language_code(std::uint32_t language) {

@@ -2,22 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "util/overloaded.h"
+
 namespace assets {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string AssetError::message() const {
   using E = AssetError;
   return std::visit(
-      Overloaded{
+      util::overloaded::Overloaded{
           [](const E::Io& e) { return fmt::format("IO error reading asset file: {}", e.error.message()); },
           [](const E::ReadLimitExceeded& e) {
             return fmt::format("Asset exceeds {}-byte read limit (observed {} bytes)", e.maximum, e.actual);
@@ -66,7 +58,7 @@ std::string AssetError::debug() const {
     return fmt::format("{} {{ reason: {} }}", name, quoted(r));
   };
   return std::visit(
-      Overloaded{
+      util::overloaded::Overloaded{
           [](const E::Io& e) { return fmt::format("Io({})", e.error.message()); },
           [](const E::ReadLimitExceeded& e) {
             return fmt::format("ReadLimitExceeded {{ maximum: {}, actual: {} }}", e.maximum, e.actual);

@@ -7,6 +7,7 @@
 #include "util/log.h"
 #include "util/read_helpers.h"
 #include "util/sha256.h"
+#include "util/utf8.h"
 
 namespace assets::fnt_file {
 namespace {
@@ -14,48 +15,6 @@ namespace {
 constexpr std::string_view kLogTarget = "tilmark_assets::fnt_file";
 
 AssetError fnt_error(std::string detail) { return AssetError::parse("FNT", std::move(detail)); }
-
-// Next code point of a UTF-8 text; a malformed sequence gives U+FFFD for its
-// first byte.
-std::uint32_t next_codepoint(std::string_view text, std::size_t& at) {
-  const auto b0 = static_cast<std::uint8_t>(text[at]);
-  auto cont = [&](std::size_t k) -> int {
-    if (at + k >= text.size()) return -1;
-    const auto b = static_cast<std::uint8_t>(text[at + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) {
-    ++at;
-    return b0;
-  }
-  std::size_t len = 0;
-  std::uint32_t cp = 0;
-  std::uint32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++at;
-    return 0xFFFD;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    const int c = cont(k);
-    if (c < 0) {
-      ++at;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | static_cast<std::uint32_t>(c);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++at;
-    return 0xFFFD;
-  }
-  at += len;
-  return cp;
-}
 
 }  // namespace
 
@@ -165,7 +124,7 @@ std::uint32_t FntFile::text_width(std::string_view text) const {
   std::uint32_t sum = 0;
   std::uint32_t count = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const std::uint32_t cp = next_codepoint(text, at);
+    const char32_t cp = util::utf8::next_code_point(text, at);
     if (cp > 0xFFFF) continue;
     if (const FntGlyph* g = glyph(static_cast<std::uint16_t>(cp))) {
       sum += g->width;  // wraps at 32 bits

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/ascii.h"
+
 namespace assets::mix_hash {
 namespace {
 
@@ -21,7 +23,9 @@ inline std::uint32_t step(std::uint32_t crc, std::uint8_t byte) {
   return kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
 }
 
-inline std::uint8_t upper(std::uint8_t b) { return (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 32) : b; }
+inline std::uint8_t upper(std::uint8_t b) {
+  return static_cast<std::uint8_t>(util::ascii::to_upper(static_cast<char>(b)));
+}
 
 // The padded checksum over bytes mapped through `map`, without a copy.
 template <class Map>

@@ -8,80 +8,17 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/text_rules.h"
+#include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/io_error.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
 
-using asset_manager::text_rules::ascii_lower;
-using asset_manager::text_rules::trim_unicode_whitespace;
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::unexpected<ModDefinitionError> fail(std::string text) { return std::unexpected(ModDefinitionError{std::move(text)}); }
-
-// UTF-8 with each maximal ill-formed subsequence replaced by U+FFFD.
-std::string decode_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<std::uint8_t>(bytes[i]);
-    if (b0 < 0x80) {
-      out += static_cast<char>(b0);
-      ++i;
-      continue;
-    }
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t taken = 1;
-    while (taken < length && i + taken < bytes.size()) {
-      const auto b = static_cast<std::uint8_t>(bytes[i + taken]);
-      if (b < low || b > high) break;
-      low = 0x80;
-      high = 0xBF;
-      ++taken;
-    }
-    if (taken == length) {
-      out.append(bytes.substr(i, length));
-    } else {
-      out += kReplacement;
-    }
-    i += taken;
-  }
-  return out;
-}
-
-// The first `limit` characters of UTF-8 text.
-std::string first_characters(std::string_view text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<std::uint8_t>(text[i]) & 0xC0) != 0x80) {
-      if (characters == limit) return std::string(text.substr(0, i));
-      ++characters;
-    }
-  }
-  return std::string(text);
-}
 
 // The line as a quoted string with backslash escapes.
 std::string quoted(std::string_view line) {
@@ -170,12 +107,12 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     if (const std::size_t comment = line.find(';'); comment != std::string_view::npos) line = line.substr(0, comment);
-    line = trim_unicode_whitespace(line);
+    line = util::utf8::trim(line);
     if (line.empty()) continue;
 
     if (line.starts_with('[')) {
       if (line.size() == 1 || !line.ends_with(']')) return fail("A section header must end with ]");
-      section = ascii_lower(trim_unicode_whitespace(line.substr(1, line.size() - 2)));
+      section = util::ascii::lowercase(util::utf8::trim(line.substr(1, line.size() - 2)));
       if (section == "files" && !def.files) def.files = files_section();
       if (resource_section(section)) def.declares_resources = true;
       continue;
@@ -188,12 +125,12 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
       }
       continue;
     }
-    const std::string key = ascii_lower(trim_unicode_whitespace(line.substr(0, equals)));
-    const std::string_view value = trim_unicode_whitespace(line.substr(equals + 1));
+    const std::string key = util::ascii::lowercase(util::utf8::trim(line.substr(0, equals)));
+    const std::string_view value = util::utf8::trim(line.substr(equals + 1));
 
     if (section == "mod") {
       if (auto* field = mod_text_field(def, key)) {
-        std::string cut = first_characters(value, kMaxTextLength);
+        std::string cut(util::utf8::first_characters(value, kMaxTextLength));
         const bool damaged = key != "needs" && cut.find(kReplacement) != std::string::npos;
         if (cut.empty() || damaged) {
           field->reset();
@@ -209,7 +146,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     } else if (section == "archives") {
       if (auto* field = archive_field(def.archives, key)) *field = std::string(value);
     } else if (section == "extensions") {
-      const std::string flag = ascii_lower(value);
+      const std::string flag = util::ascii::lowercase(value);
       bool enabled;
       if (flag == "1" || flag == "yes" || flag == "true") {
         enabled = true;
@@ -273,7 +210,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::read_file(const 
   if (got > kMaxFileSize) return too_large();
   bytes.resize(got);
 
-  auto parsed = parse(decode_lossy(bytes));
+  auto parsed = parse(util::utf8::decode_lossy(bytes));
   if (!parsed) return fail(fmt::format("{}: {}", shown, parsed.error().text));
   return parsed;
 }

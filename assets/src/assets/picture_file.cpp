@@ -6,22 +6,14 @@
 
 #include "assets/picture_png.h"
 #include "assets/picture_webp.h"
+#include "util/ascii.h"
+#include "util/overloaded.h"
 
 namespace assets::picture_file {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string PictureError::message() const {
   using E = PictureError;
-  return std::visit(Overloaded{
+  return std::visit(util::overloaded::Overloaded{
                         [](const E::Png& e) { return fmt::format("not a readable PNG: {}", e.cause); },
                         [](const E::Webp& e) { return fmt::format("not a readable WebP: {}", e.cause); },
                         [](const E::NoFrames&) { return std::string("an APNG with no frames"); },
@@ -78,8 +70,7 @@ std::optional<std::string> webp_twin(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view ext = name.substr(dot + 1);
-  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-  if (ext.size() != 3 || lower(ext[0]) != 'p' || lower(ext[1]) != 'n' || lower(ext[2]) != 'g') return std::nullopt;
+  if (!util::ascii::equals_ignore_case(ext, "png")) return std::nullopt;
   std::string twin(name.substr(0, dot + 1));
   twin += ext == "PNG" ? "WEBP" : "webp";
   return twin;

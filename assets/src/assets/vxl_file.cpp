@@ -7,6 +7,7 @@
 
 #include "util/error.h"
 #include "util/read_helpers.h"
+#include "util/utf8.h"
 
 namespace assets::vxl_file {
 namespace {
@@ -15,77 +16,14 @@ constexpr char kMagic[16] = "Voxel Animation";
 
 AssetError invalid(std::string reason) { return AssetError::InvalidVxlFile{std::move(reason)}; }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string read_null_string(std::span<const std::uint8_t> bytes, std::size_t max_length) {
   const auto field = bytes.first(std::min(bytes.size(), max_length));
   const auto end = std::find(field.begin(), field.end(), 0);
   const std::span<const std::uint8_t> text(field.begin(), end);
-  std::string out;
-  out.reserve(text.size());
-  // Each maximal invalid subsequence becomes one U+FFFD.
-  for (std::size_t i = 0; i < text.size();) {
-    const std::uint8_t b0 = text[i];
-    if (b0 < 0x80) {
-      out.push_back(static_cast<char>(b0));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    std::uint32_t cp = 0;
-    std::uint8_t lo = 0x80;
-    std::uint8_t hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2, cp = b0 & 0x0F;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3, cp = b0 & 0x07;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
-      append_utf8(out, 0xFFFD);
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k <= need; ++k) {
-      if (i + k >= text.size()) break;
-      const std::uint8_t b = text[i + k];
-      if (b < lo || b > hi) break;
-      lo = 0x80;
-      hi = 0xBF;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (k <= need) {
-      append_utf8(out, 0xFFFD);
-      i += k;
-      continue;
-    }
-    append_utf8(out, cp);
-    i += need + 1;
-  }
-  return out;
+  return util::utf8::decode_lossy(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint8_t> bytes) {

@@ -4,13 +4,11 @@
 #include <mutex>
 #include <utility>
 
+#include "util/fnv1a.h"
 #include "util/hook_cell.h"
 
 namespace util::android_autofill {
 namespace {
-
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 hook_cell::HookCell<Hooks>& cell() {
   static hook_cell::HookCell<Hooks> hooks;
@@ -36,17 +34,14 @@ Session& session() {
   return instance;
 }
 
+// The bytes, then a 0xFF separator.
 void mix(std::uint64_t& hash, std::string_view bytes) {
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= kFnvPrime;
-  }
-  hash ^= 0xFF;
-  hash *= kFnvPrime;
+  for (char c : bytes) fnv1a::mix(hash, static_cast<std::uint8_t>(c));
+  fnv1a::mix(hash, 0xFF);
 }
 
 std::uint64_t signature_of(const EditableSnapshot& snapshot) {
-  std::uint64_t hash = kFnvOffsetBasis;
+  std::uint64_t hash = fnv1a::kOffsetBasis;
   for (const auto& field : snapshot.fields) {
     mix(hash, field.name);
     mix(hash, field.text);

@@ -2,14 +2,12 @@
 
 #include <mutex>
 
+#include "util/ascii.h"
+#include "util/fnv1a.h"
 #include "util/hook_cell.h"
-#include "util/utf8_text.h"
 
 namespace util::android_credentials {
 namespace {
-
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 hook_cell::HookCell<Hooks>& cell() {
   static hook_cell::HookCell<Hooks> hooks;
@@ -37,11 +35,6 @@ RequestSlot& slot() {
   return instance;
 }
 
-void mix(std::uint64_t& hash, unsigned char byte) {
-  hash ^= byte;
-  hash *= kFnvPrime;
-}
-
 // A new request number, dropping any pending result.
 std::uint64_t next_request() {
   RequestSlot& s = slot();
@@ -55,11 +48,11 @@ std::uint64_t next_request() {
 bool install(Hooks hooks) { return cell().fill(hooks); }
 
 std::uint64_t digest(std::string_view user_name, std::string_view password) {
-  std::uint64_t hash = kFnvOffsetBasis;
-  for (char c : user_name) mix(hash, static_cast<unsigned char>(utf8_text::ascii_lower(c)));
-  mix(hash, 0xFF);
-  for (char c : password) mix(hash, static_cast<unsigned char>(c));
-  mix(hash, 0xFF);
+  std::uint64_t hash = fnv1a::kOffsetBasis;
+  for (char c : user_name) fnv1a::mix(hash, static_cast<std::uint8_t>(ascii::to_lower(c)));
+  fnv1a::mix(hash, 0xFF);
+  for (char c : password) fnv1a::mix(hash, static_cast<std::uint8_t>(c));
+  fnv1a::mix(hash, 0xFF);
   return hash;
 }
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8_text.h"
+#include "util/ascii.h"
 
 namespace util::archive_names {
 namespace {
@@ -14,7 +14,7 @@ bool plain_char(char c) {
 bool plain_prefix(std::string_view prefix) { return prefix.size() <= 249 && plain_stem(prefix); }
 
 bool plain_mix_name(std::string_view name) {
-  if (name.size() < 5 || name.size() > 255 || !utf8_text::ends_with_ignore_ascii_case(name, ".mix")) return false;
+  if (name.size() < 5 || name.size() > 255 || !ascii::ends_with_ignore_case(name, ".mix")) return false;
   std::string_view stem = name.substr(0, name.size() - 4);
   return plain_stem(stem) && !reserved_device(stem);
 }
@@ -59,7 +59,7 @@ bool plain_stem(std::string_view text) {
 }
 
 bool reserved_device(std::string_view stem) {
-  std::string upper = utf8_text::ascii_uppercase(stem);
+  std::string upper = ascii::uppercase(stem);
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '0' &&
          upper[3] <= '9';

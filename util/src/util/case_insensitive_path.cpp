@@ -5,7 +5,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "util/utf8_text.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace util::case_insensitive_path {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::filesystem::path> find(const std::filesystem::path& folder, s
   std::string best_name;
   for (const auto& path : *entries) {
     std::string stored = path.filename().string();
-    if (!utf8_text::equals_ignore_ascii_case(utf8_text::lossy(stored), name)) continue;
+    if (!ascii::equals_ignore_case(utf8::decode_lossy(stored), name)) continue;
     if (!best || stored < best_name) {
       best = path;
       best_name = std::move(stored);
@@ -61,9 +62,9 @@ std::expected<std::vector<std::filesystem::path>, IoError> native_listing_over(
     }
     listed_any = true;
     std::unordered_set<std::string> names;
-    for (const auto& path : *entries) names.insert(utf8_text::ascii_lowercase(path.filename().string()));
+    for (const auto& path : *entries) names.insert(ascii::lowercase(path.filename().string()));
     std::erase_if(merged, [&](const std::filesystem::path& path) {
-      return names.contains(utf8_text::ascii_lowercase(path.filename().string()));
+      return names.contains(ascii::lowercase(path.filename().string()));
     });
     merged.insert(merged.end(), std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end()));
   }
@@ -78,7 +79,7 @@ std::expected<std::vector<std::filesystem::path>, IoError> native_listing_over(
   keyed.reserve(merged.size());
   for (auto& path : merged) {
     std::string name = path.filename().string();
-    keyed.push_back(Keyed{utf8_text::ascii_uppercase(name), std::move(name), std::move(path)});
+    keyed.push_back(Keyed{ascii::uppercase(name), std::move(name), std::move(path)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     if (a.upper != b.upper) return a.upper < b.upper;

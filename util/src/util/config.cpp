@@ -16,7 +16,7 @@
 #include "util/io_error.h"
 #include "util/log.h"
 #include "util/safe_path.h"
-#include "util/utf8_text.h"
+#include "util/utf8.h"
 
 namespace util::config {
 namespace {
@@ -61,11 +61,11 @@ std::uint32_t hex_value(char32_t c) {
 }
 
 // Text before the first '#', trimmed at its end.
-std::string_view cut_comment(std::string_view raw) { return utf8_text::trim_end(raw.substr(0, raw.find('#'))); }
+std::string_view cut_comment(std::string_view raw) { return utf8::trim_end(raw.substr(0, raw.find('#'))); }
 
 // After a closing quote: nothing, or a comment.
 Result<std::string> finish_string(std::string value, std::string_view after) {
-  std::string_view rest = utf8_text::trim_start(after);
+  std::string_view rest = utf8::trim_start(after);
   if (!rest.empty() && rest.front() != '#') return error(fmt::format("unexpected `{}` after the value", rest));
   return value;
 }
@@ -106,7 +106,7 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
     pos = lf == std::string_view::npos ? text.size() + 1 : lf + 1;
     ++line_number;
 
-    std::string_view line = utf8_text::trim(raw_line);
+    std::string_view line = utf8::trim(raw_line);
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
       auto name = section_name(line);
@@ -116,8 +116,8 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
     }
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return error(fmt::format("line {}: expected `key = value`", line_number));
-    std::string key(utf8_text::trim(line.substr(0, eq)));
-    std::string_view value = utf8_text::trim(line.substr(eq + 1));
+    std::string key(utf8::trim(line.substr(0, eq)));
+    std::string_view value = utf8::trim(line.substr(eq + 1));
     if (!seen.emplace(section, key).second) {
       return error(fmt::format("line {}: duplicate key `{}` in [{}]", line_number, key, section));
     }
@@ -266,7 +266,7 @@ void append_quoted(std::string& out, std::string_view value) {
   std::size_t pos = 0;
   while (pos < value.size()) {
     std::size_t start = pos;
-    char32_t c = utf8_text::decode(value, pos);
+    char32_t c = utf8::next_code_point(value, pos);
     if (c == '"') {
       out += "\\\"";
     } else if (c == '\\') {
@@ -314,7 +314,7 @@ Result<void> PathsConfig::separate_settings_from_assets() {
 
 std::optional<std::string> ProfileConfig::player_name() const {
   if (!name) return std::nullopt;
-  std::string_view trimmed = utf8_text::trim(*name);
+  std::string_view trimmed = utf8::trim(*name);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -339,7 +339,7 @@ Result<GameConfig> GameConfig::load_from(const fs::path& working_dir, const fs::
       if (text.error().kind() == IoErrorKind::NotFound) continue;
       return std::unexpected(Error(text.error()).context(config_context(ConfigFileError::Stage::Read, candidate)));
     }
-    std::size_t valid = utf8_text::valid_prefix(*text);
+    std::size_t valid = utf8::check(*text).valid_up_to;
     if (valid != text->size()) {
       return std::unexpected(
           Error(fmt::format("the file is not UTF-8 text (invalid byte at offset {}); save it as UTF-8", valid))
@@ -415,9 +415,9 @@ fs::path resolved_directory(const fs::path& path) {
 }
 
 std::optional<std::string_view> section_name(std::string_view line) {
-  std::string_view cut = utf8_text::trim_end(line.substr(0, line.find('#')));
+  std::string_view cut = utf8::trim_end(line.substr(0, line.find('#')));
   if (cut.size() < 2 || !cut.starts_with('[') || !cut.ends_with(']')) return std::nullopt;
-  return utf8_text::trim(cut.substr(1, cut.size() - 2));
+  return utf8::trim(cut.substr(1, cut.size() - 2));
 }
 
 Result<std::string> parse_string(std::string_view raw) {
@@ -432,7 +432,7 @@ Result<std::string> parse_string(std::string_view raw) {
   while (true) {
     if (pos >= raw.size()) return error("unterminated string");
     std::size_t start = pos;
-    char32_t c = utf8_text::decode(raw, pos);
+    char32_t c = utf8::next_code_point(raw, pos);
     if (c == '"') return finish_string(std::move(value), raw.substr(pos));
     if (c != '\\') {
       value.append(raw.substr(start, pos - start));
@@ -440,7 +440,7 @@ Result<std::string> parse_string(std::string_view raw) {
     }
     if (pos >= raw.size()) return error("unterminated string");
     std::size_t escape_start = pos;
-    char32_t e = utf8_text::decode(raw, pos);
+    char32_t e = utf8::next_code_point(raw, pos);
     switch (e) {
       case '"': value += '"'; break;
       case '\\': value += '\\'; break;
@@ -457,7 +457,7 @@ Result<std::string> parse_string(std::string_view raw) {
         bool hex = true;
         std::uint32_t code = 0;
         while (count < digits && pos < raw.size()) {
-          char32_t d = utf8_text::decode(raw, pos);
+          char32_t d = utf8::next_code_point(raw, pos);
           ++count;
           if (is_hex(d)) {
             code = code << 4 | hex_value(d);
@@ -470,7 +470,7 @@ Result<std::string> parse_string(std::string_view raw) {
           return error(fmt::format("invalid escape `\\{}{}`", static_cast<char>(e),
                                    raw.substr(taken_start, pos - taken_start)));
         }
-        utf8_text::append(value, code);
+        utf8::append(value, code);
         break;
       }
       default:
@@ -529,7 +529,7 @@ std::string set_paths_key(std::string_view text, std::string_view key, std::stri
   std::size_t first_header = kNone, key_line = kNone, commented = kNone;
   bool in_paths = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = utf8_text::trim(lines[i]);
+    std::string_view line = utf8::trim(lines[i]);
     if (line.starts_with('[')) {
       in_paths = section_name(line).value_or("") == "paths";
       if (in_paths && first_header == kNone) first_header = i;
@@ -539,13 +539,13 @@ std::string set_paths_key(std::string_view text, std::string_view key, std::stri
     if (line.starts_with('#')) {
       std::string_view after = line.substr(1);
       std::size_t eq = after.find('=');
-      if (commented == kNone && eq != std::string_view::npos && utf8_text::trim(after.substr(0, eq)) == key) {
+      if (commented == kNone && eq != std::string_view::npos && utf8::trim(after.substr(0, eq)) == key) {
         commented = i;
       }
       continue;
     }
     std::size_t eq = line.find('=');
-    if (eq != std::string_view::npos && utf8_text::trim(line.substr(0, eq)) == key) key_line = i;
+    if (eq != std::string_view::npos && utf8::trim(line.substr(0, eq)) == key) key_line = i;
   }
 
   std::string new_line(key);
@@ -558,7 +558,7 @@ std::string set_paths_key(std::string_view text, std::string_view key, std::stri
   } else if (first_header != kNone) {
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first_header) + 1, std::move(new_line));
   } else {
-    if (!lines.empty() && !utf8_text::trim(lines.back()).empty()) lines.emplace_back();
+    if (!lines.empty() && !utf8::trim(lines.back()).empty()) lines.emplace_back();
     lines.emplace_back("[paths]");
     lines.push_back(std::move(new_line));
   }

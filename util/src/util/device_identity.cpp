@@ -1,7 +1,7 @@
 #include "util/device_identity.h"
 
 #include "util/hook_cell.h"
-#include "util/utf8_text.h"
+#include "util/utf8.h"
 
 namespace util::device_identity {
 namespace {
@@ -10,8 +10,6 @@ hook_cell::HookCell<Hooks>& cell() {
   static hook_cell::HookCell<Hooks> hooks;
   return hooks;
 }
-
-bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -22,19 +20,19 @@ std::optional<std::string> handle_suffix() {
   if (hooks == nullptr || hooks->suffix == nullptr) return std::nullopt;
   std::optional<std::string> suffix = hooks->suffix();
   if (!suffix) return std::nullopt;
-  std::string_view trimmed = utf8_text::trim(*suffix);
+  std::string_view trimmed = utf8::trim(*suffix);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
 
 std::string suffixed_handle(std::string_view handle, const std::optional<std::string>& suffix, std::size_t max_bytes) {
   if (!suffix) return std::string(handle);
-  const std::string_view trimmed = utf8_text::trim(*suffix);
+  const std::string_view trimmed = utf8::trim(*suffix);
   if (trimmed.empty()) return std::string(handle);
   std::string candidate = std::string(handle) + "-" + std::string(trimmed);
   if (candidate.size() > max_bytes) {
     std::size_t cut = max_bytes;
-    while (cut > 0 && continues_character(candidate[cut])) --cut;
+    while (cut > 0 && utf8::is_continuation(candidate[cut])) --cut;
     candidate.resize(cut);
   }
   return candidate.size() > handle.size() ? candidate : std::string(handle);

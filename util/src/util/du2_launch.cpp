@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "util/utf8_text.h"
+#include "util/ascii.h"
 
 namespace util::du2_launch {
 namespace {
@@ -16,7 +16,7 @@ void configure(std::span<const std::string> arguments) {
   for (const std::string& argument : arguments) {
     // Non-ASCII bytes can never match, so comparing the raw bytes is the
     // same as comparing the argument's text.
-    if (utf8_text::equals_ignore_ascii_case(argument, "-du2")) {
+    if (ascii::equals_ignore_case(argument, "-du2")) {
       requested = true;
       break;
     }

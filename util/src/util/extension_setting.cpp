@@ -1,13 +1,14 @@
 #include "util/extension_setting.h"
 
-#include "util/utf8_text.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace util::extension_setting {
 
 std::optional<ExtensionSetting> parse(std::string_view text) {
-  text = utf8_text::trim(text);
+  text = utf8::trim(text);
   if (text.empty()) return std::nullopt;
-  std::string lower = utf8_text::ascii_lowercase(text);
+  std::string lower = ascii::lowercase(text);
   if (lower == "1" || lower == "on" || lower == "yes" || lower == "true") return ExtensionSetting::On;
   if (lower == "0" || lower == "no" || lower == "off" || lower == "false") return ExtensionSetting::Off;
   if (lower == "auto") return ExtensionSetting::Auto;

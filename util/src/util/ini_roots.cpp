@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8_text.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace util::ini_roots {
 namespace {
@@ -78,13 +79,13 @@ bool IniRoots::agreed_files_are_stock() const {
   auto mine = agreed_files();
   auto stock = kStock.agreed_files();
   for (std::size_t i = 0; i < mine.size(); ++i) {
-    if (!utf8_text::equals_ignore_ascii_case(mine[i], stock[i])) return false;
+    if (!ascii::equals_ignore_case(mine[i], stock[i])) return false;
   }
   return true;
 }
 
 bool IniRoots::is_stock() const {
-  return agreed_files_are_stock() && utf8_text::equals_ignore_ascii_case(theater_suffix, "md");
+  return agreed_files_are_stock() && ascii::equals_ignore_case(theater_suffix, "md");
 }
 
 std::string IniRoots::theater_ini(std::string_view theater) const {
@@ -109,8 +110,8 @@ IniRoots IniRoots::with_official_gameplay_files() const {
 
 std::expected<void, IniRootError> validate_basename(std::string_view label, std::string_view name,
                                                     std::string_view suffix) {
-  bool ok = !name.empty() && utf8_text::trim(name).size() == name.size() &&
-            utf8_text::ends_with_ignore_ascii_case(name, suffix) && name.size() > suffix.size();
+  bool ok = !name.empty() && utf8::trim(name).size() == name.size() &&
+            ascii::ends_with_ignore_case(name, suffix) && name.size() > suffix.size();
   for (std::size_t i = 0; ok && i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c < 0x20 || std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos) ok = false;

@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8_text.h"
+#include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace util::ini_writer {
 namespace {
@@ -36,11 +37,11 @@ std::expected<std::vector<Wanted>, IniWriteError> wanted_list(std::string_view s
   std::vector<Wanted> wanted;
   wanted.reserve(values.size());
   for (const auto& [raw_key, value] : values) {
-    std::string_view key = utf8_text::trim(raw_key);
+    std::string_view key = utf8::trim(raw_key);
     if (has_line_break(key)) return std::unexpected(IniWriteError{IniWriteError::Part::Key, std::string(key)});
     if (has_line_break(value)) return std::unexpected(IniWriteError{IniWriteError::Part::Value, std::string(key)});
     auto same = std::find_if(wanted.begin(), wanted.end(),
-                             [&](const Wanted& w) { return utf8_text::equals_ignore_ascii_case(w.key, key); });
+                             [&](const Wanted& w) { return ascii::equals_ignore_case(w.key, key); });
     if (same != wanted.end()) {
       same->key = key;
       same->value = value;
@@ -79,19 +80,19 @@ std::optional<std::string_view> key_name_bytes(std::string_view content) {
   std::size_t eq = content.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   std::string_view head = content.substr(0, eq + 1);
-  if (!utf8_text::valid(head)) return std::nullopt;
-  std::string_view trimmed = utf8_text::trim(head);
+  if (!utf8::is_valid(head)) return std::nullopt;
+  std::string_view trimmed = utf8::trim(head);
   if (trimmed.starts_with('#') || trimmed.starts_with(';') || trimmed.starts_with('[')) return std::nullopt;
-  std::string_view key = utf8_text::trim(content.substr(0, eq));
+  std::string_view key = utf8::trim(content.substr(0, eq));
   if (key.empty()) return std::nullopt;
   return key;
 }
 
 std::optional<std::string_view> section_header_name(std::string_view content) {
-  if (!utf8_text::valid(content)) return std::nullopt;
-  std::string_view trimmed = utf8_text::trim(content);
+  if (!utf8::is_valid(content)) return std::nullopt;
+  std::string_view trimmed = utf8::trim(content);
   if (trimmed.size() < 2 || !trimmed.starts_with('[') || !trimmed.ends_with(']')) return std::nullopt;
-  return utf8_text::trim(trimmed.substr(1, trimmed.size() - 2));
+  return utf8::trim(trimmed.substr(1, trimmed.size() - 2));
 }
 
 std::expected<std::string, IniWriteError> set_ini_byte_values(std::string_view text, std::string_view section,
@@ -100,7 +101,7 @@ std::expected<std::string, IniWriteError> set_ini_byte_values(std::string_view t
   auto wanted_or = wanted_list(section, values);
   if (!wanted_or) return std::unexpected(wanted_or.error());
   std::vector<Wanted>& wanted = *wanted_or;
-  std::string_view name = utf8_text::trim(section);
+  std::string_view name = utf8::trim(section);
 
   std::vector<Line> lines = split_lines(text);
   bool found = false;
@@ -112,7 +113,7 @@ std::expected<std::string, IniWriteError> set_ini_byte_values(std::string_view t
         inside = false;
         break;  // only the first section of that name is edited
       }
-      if (utf8_text::equals_ignore_ascii_case(*header, name)) {
+      if (ascii::equals_ignore_case(*header, name)) {
         found = inside = true;
         insertion = i;
       }
@@ -122,7 +123,7 @@ std::expected<std::string, IniWriteError> set_ini_byte_values(std::string_view t
     if (auto key = key_name_bytes(lines[i].content)) {
       insertion = i;
       for (Wanted& w : wanted) {
-        if (!w.line && utf8_text::equals_ignore_ascii_case(w.key, *key)) {
+        if (!w.line && ascii::equals_ignore_case(w.key, *key)) {
           w.line = i;
           break;
         }
@@ -179,17 +180,17 @@ std::expected<std::string, IniWriteError> set_ini_values(std::string_view text, 
 std::string remove_ini_keys(std::string_view text, std::string_view section,
                             const std::vector<std::string_view>& keys) {
   if (keys.empty()) return std::string(text);
-  std::string_view name = utf8_text::trim(section);
+  std::string_view name = utf8::trim(section);
   std::string out;
   out.reserve(text.size());
   bool inside = false;
   for_each_line(text, [&](const Line& line) {
     if (auto header = section_header_name(line.content)) {
-      inside = utf8_text::equals_ignore_ascii_case(*header, name);
+      inside = ascii::equals_ignore_case(*header, name);
     } else if (inside) {
       if (auto key = key_name_bytes(line.content)) {
         for (std::string_view k : keys) {
-          if (utf8_text::equals_ignore_ascii_case(utf8_text::trim(k), *key)) return;
+          if (ascii::equals_ignore_case(utf8::trim(k), *key)) return;
         }
       }
     }
@@ -218,9 +219,9 @@ std::string remove_ini_sections(std::string_view text, const std::function<bool(
 
 std::expected<std::string, IniWriteError> replace_ini_section(std::string_view text, std::string_view section,
                                                               const Values& values) {
-  std::string_view name = utf8_text::trim(section);
+  std::string_view name = utf8::trim(section);
   std::string without = remove_ini_sections(
-      text, [&](std::string_view header) { return utf8_text::equals_ignore_ascii_case(header, name); });
+      text, [&](std::string_view header) { return ascii::equals_ignore_case(header, name); });
   return set_ini_byte_values(without, section, values);
 }
 

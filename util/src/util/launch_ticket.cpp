@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "util/ascii.h"
 #include "util/log.h"
-#include "util/utf8_text.h"
+#include "util/utf8.h"
 
 namespace util::launch_ticket {
 namespace {
@@ -26,7 +27,7 @@ bool ticket_char(char c) {
 // "https://" in any ASCII case, then at least one character.
 bool https_address(std::string_view address) {
   constexpr std::string_view kScheme = "https://";
-  return address.size() > kScheme.size() && utf8_text::equals_ignore_ascii_case(address.substr(0, kScheme.size()), kScheme);
+  return address.size() > kScheme.size() && ascii::starts_with_ignore_case(address, kScheme);
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ TicketState classify(std::string_view ticket, std::optional<std::string_view> lo
     if (!ticket_char(c)) return Malformed{};
   }
   if (!lobby) return NoLobby{};
-  std::string_view address = utf8_text::trim(*lobby);
+  std::string_view address = utf8::trim(*lobby);
   while (address.ends_with('/')) address.remove_suffix(1);
   if (address.empty()) return NoLobby{};
   if (!https_address(address)) return InsecureLobby{};
@@ -50,7 +51,7 @@ void take_from_env() {
   std::string ticket(raw);
   ::unsetenv(kTicketVariable);
   std::optional<std::string> lobby;
-  if (const char* value = std::getenv(kLobbyVariable); value != nullptr && utf8_text::valid(value)) lobby = value;
+  if (const char* value = std::getenv(kLobbyVariable); value != nullptr && utf8::is_valid(value)) lobby = value;
   TicketState state = classify(ticket, lobby);
   std::lock_guard lock(ticket_mutex());
   TICKET() = std::move(state);

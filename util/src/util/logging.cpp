@@ -12,8 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "util/ascii.h"
 #include "util/gzip.h"
-#include "util/utf8_text.h"
+#include "util/utf8.h"
 #include "util/version.h"
 
 namespace util::logging {
@@ -43,7 +44,7 @@ std::optional<LevelFilter> level_filter_named(std::string_view text) {
       {"info", LevelFilter::Info}, {"debug", LevelFilter::Debug}, {"trace", LevelFilter::Trace},
   };
   for (const auto& [name, level] : kNames) {
-    if (utf8_text::equals_ignore_ascii_case(text, name)) return level;
+    if (ascii::equals_ignore_case(text, name)) return level;
   }
   return std::nullopt;
 }
@@ -204,17 +205,17 @@ Filter Filter::parse(std::string_view spec) {
   std::vector<Directive>& out = filter.directives_;
   while (true) {
     std::size_t comma = directives_text.find(',');
-    std::string_view piece = utf8_text::trim(directives_text.substr(0, comma));
+    std::string_view piece = utf8::trim(directives_text.substr(0, comma));
     if (!piece.empty()) {
       Directive directive;
       bool keep = true;
       if (std::size_t eq = piece.find('='); eq != std::string_view::npos) {
-        std::string_view name = utf8_text::trim(piece.substr(0, eq));
+        std::string_view name = utf8::trim(piece.substr(0, eq));
         std::string_view level_text = piece.substr(eq + 1);
         directive.prefix = std::string(name);
-        if (utf8_text::trim(level_text).empty()) {
+        if (utf8::trim(level_text).empty()) {
           directive.level = LevelFilter::Trace;
-        } else if (auto level = level_filter_named(utf8_text::trim(level_text))) {
+        } else if (auto level = level_filter_named(utf8::trim(level_text))) {
           directive.level = *level;
         } else {
           print_stderr(fmt::format("warning: invalid logging spec '{}', ignoring it\n", level_text));
@@ -363,7 +364,7 @@ void prune_old_logs(const std::filesystem::path& logs_dir, std::string_view stem
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
-    if (utf8_text::valid(name) && is_log_archive(name, stem)) archives.emplace_back(std::move(name), it->path());
+    if (utf8::is_valid(name) && is_log_archive(name, stem)) archives.emplace_back(std::move(name), it->path());
   }
   if (archives.size() <= kKeptArchives) return;
   std::sort(archives.begin(), archives.end());
@@ -465,7 +466,7 @@ void Logger::flush() {
 
 std::expected<void, log::SetLoggerError> install(std::string_view default_spec, std::optional<RollingFile> output) {
   std::string spec(default_spec);
-  if (const char* value = std::getenv(kFilterVariable); value != nullptr && utf8_text::valid(value)) spec = value;
+  if (const char* value = std::getenv(kFilterVariable); value != nullptr && utf8::is_valid(value)) spec = value;
   Filter filter = Filter::parse(spec);
   LevelFilter max = filter.max_level();
   auto installed = log::set_logger(std::make_unique<Logger>(std::move(filter), std::move(output)));

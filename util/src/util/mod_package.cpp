@@ -18,16 +18,14 @@
 
 #include <fmt/format.h>
 
+#include "util/ascii.h"
 #include "util/file_system.h"
 #include "util/utf8.h"
-#include "util/utf8_text.h"
 
 namespace util::mod_package {
 namespace {
 
 namespace fs = std::filesystem;
-using utf8_text::ascii_lowercase;
-using utf8_text::equals_ignore_ascii_case;
 
 IoError invalid(std::string message) { return IoError::custom(IoErrorKind::InvalidData, std::move(message)); }
 std::unexpected<IoError> fail(std::string message) { return std::unexpected(invalid(std::move(message))); }
@@ -41,8 +39,8 @@ std::string depth_message() { return fmt::format("mod package paths exceed {} le
 // Names that are never part of a mod: hidden files and the litter of file
 // managers.
 bool skipped_name(std::string_view name) {
-  return name.starts_with('.') || equals_ignore_ascii_case(name, "__MACOSX") ||
-         equals_ignore_ascii_case(name, "Thumbs.db") || equals_ignore_ascii_case(name, "desktop.ini");
+  return name.starts_with('.') || ascii::equals_ignore_case(name, "__MACOSX") ||
+         ascii::equals_ignore_case(name, "Thumbs.db") || ascii::equals_ignore_case(name, "desktop.ini");
 }
 
 std::string file_name_bytes(const fs::path& path) { return path.filename().native(); }
@@ -290,7 +288,7 @@ class Merge {
   }
 
   std::expected<void, IoError> write_file(const std::string& relative, std::uint64_t size, const Reader& reader) {
-    if (!seen_files_.insert(ascii_lowercase(relative)).second) {
+    if (!seen_files_.insert(ascii::lowercase(relative)).second) {
       return fail(fmt::format("a mod part contains {} twice", relative));
     }
     if (size > bytes_left_) return fail(fmt::format("mod package exceeds {} GiB unpacked", kMaxUnpackedBytes >> 30));
@@ -333,7 +331,7 @@ class Merge {
       const bool last = slash == std::string::npos;
       const std::string component = relative.substr(start, last ? std::string::npos : slash - start);
       if (!key.empty()) key += '/';
-      key += ascii_lowercase(component);
+      key += ascii::lowercase(component);
       const bool folder = !last || is_dir;
       if (auto staged = staged_names_.find(key); staged != staged_names_.end()) {
         if (staged->second.is_dir != folder) {
@@ -457,7 +455,7 @@ struct Package {
 };
 
 bool root_file_name(std::string_view name) {
-  const std::string lower = ascii_lowercase(name);
+  const std::string lower = ascii::lowercase(name);
   return lower == "mod.ini" || lower == "tilmui.ini" || lower == "mod-files.txt" || is_mod_strings_file(name);
 }
 
@@ -473,7 +471,7 @@ std::expected<std::optional<Package>, IoError> scan(const fs::path& folder, cons
       return false;
     }
     if (skipped_name(name)) return true;
-    const std::string lower = ascii_lowercase(name);
+    const std::string lower = ascii::lowercase(name);
     auto add_part = [&](Part part) {
       if (package.parts.size() <= kMaxParts) package.parts.push_back(std::move(part));
     };
@@ -527,7 +525,7 @@ std::expected<bool, IoError> folder_parts_hold_assets(const std::vector<Part>& p
 std::expected<void, IoError> check_part_names(const std::vector<Part>& parts) {
   std::unordered_set<std::string> names;
   for (const Part& part : parts) {
-    if (!names.insert(ascii_lowercase(part.name)).second) {
+    if (!names.insert(ascii::lowercase(part.name)).second) {
       return fail(fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted_name(part.name)));
     }
   }
@@ -591,7 +589,7 @@ std::expected<std::optional<PreparedFolder>, IoError> prepare(const fs::path& fo
   if (auto names = check_part_names(package.parts); !names) return std::unexpected(names.error());
   if (package.parts.size() >= 2) {
     std::vector<std::pair<std::string, Part>> keyed;
-    for (Part& part : package.parts) keyed.emplace_back(ascii_lowercase(part.name), std::move(part));
+    for (Part& part : package.parts) keyed.emplace_back(ascii::lowercase(part.name), std::move(part));
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) package.parts[i] = std::move(keyed[i].second);
   }
@@ -624,7 +622,7 @@ std::expected<std::optional<PreparedFolder>, IoError> prepare(const fs::path& fo
 }
 
 bool is_mod_strings_file(std::string_view name) {
-  const std::string lower = ascii_lowercase(name);
+  const std::string lower = ascii::lowercase(name);
   if (lower == "strings.ini") return true;
   constexpr std::string_view kPrefix = "strings.";
   constexpr std::string_view kSuffix = ".ini";
@@ -656,7 +654,7 @@ bool is_mod_strings_file(std::string_view name) {
 bool asset_directory(std::string_view name) {
   static constexpr std::array<std::string_view, 7> kNames = {"ini",      "maps",      "hd_art",    "taunts",
                                                              "mixfiles", "resources", "widescreen"};
-  return std::any_of(kNames.begin(), kNames.end(), [&](std::string_view n) { return equals_ignore_ascii_case(n, name); });
+  return std::any_of(kNames.begin(), kNames.end(), [&](std::string_view n) { return ascii::equals_ignore_case(n, name); });
 }
 
 bool asset_extension(std::string_view extension) {
@@ -664,7 +662,7 @@ bool asset_extension(std::string_view extension) {
       "aud", "bag", "bik", "csf", "fnt", "hva", "ini", "map", "mix", "mpr", "pal",
       "pcx", "pkt", "png", "shp", "sno", "tem", "urb", "vpl", "vxl", "wav", "mdm"};
   return std::any_of(kExtensions.begin(), kExtensions.end(),
-                     [&](std::string_view e) { return equals_ignore_ascii_case(e, extension); });
+                     [&](std::string_view e) { return ascii::equals_ignore_case(e, extension); });
 }
 
 std::expected<void, IoError> portable_component(std::string_view name) {
@@ -678,8 +676,8 @@ std::expected<void, IoError> portable_component(std::string_view name) {
       return refused();
     }
   }
-  std::string stem = ascii_lowercase(name.substr(0, name.find('.')));
-  stem = std::string(utf8_text::trim_end(stem));
+  std::string stem = ascii::lowercase(name.substr(0, name.find('.')));
+  stem = std::string(utf8::trim_end(stem));
   static constexpr std::array<std::string_view, 6> kReserved = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   if (std::find(kReserved.begin(), kReserved.end(), stem) != kReserved.end()) return refused();
   if (stem.starts_with("com") || stem.starts_with("lpt")) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "util/ascii.h"
 #include "util/file_system.h"
 #include "util/native_string.h"
 #include "util/utf8.h"
@@ -62,12 +63,8 @@ NativeFileName NativeFileName::truncated(std::size_t n) const {
 }
 
 bool NativeFileName::is_ascii_name(std::string_view text) const {
-  if (bytes_.size() != text.size()) return false;
-  const auto lower = [](std::uint8_t b) { return b >= 'A' && b <= 'Z' ? static_cast<std::uint8_t>(b | 0x20) : b; };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(bytes_[i]) != lower(static_cast<std::uint8_t>(text[i]))) return false;
-  }
-  return true;
+  return ascii::equals_ignore_case(std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()),
+                                   text);
 }
 
 std::string NativeFileName::display() const { return native_string::acp_decode(bytes_); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace util::native_string {
@@ -48,14 +49,7 @@ std::string widen_bytes(std::span<const std::uint8_t> bytes) {
   if (!any_high_bit(bytes.data(), bytes.size())) return std::string(bytes.begin(), bytes.end());
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
+  for (std::uint8_t b : bytes) utf8::append(out, b);  // each byte as the code point of its value
   return out;
 }
 
@@ -159,8 +153,7 @@ std::uint32_t crt_wcstoul(std::u16string_view text, std::uint32_t base) { return
 
 std::strong_ordering crt_strcmpi(std::string_view a, std::string_view b) {
   const auto folded = [](char32_t c) {
-    const auto low = static_cast<std::uint8_t>(c & 0xFF);
-    return low >= 0x41 && low <= 0x5A ? static_cast<std::uint8_t>(low + 0x20) : low;
+    return static_cast<std::uint8_t>(ascii::to_lower(static_cast<char>(c & 0xFF)));
   };
   std::size_t i = 0;
   std::size_t j = 0;
@@ -209,7 +202,7 @@ bool has_ascii_lowercase(std::string_view name) {
 
 void ascii_uppercase_in_place(char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
-    if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = static_cast<char>(bytes[i] ^ 0x20);
+    bytes[i] = ascii::to_upper(bytes[i]);
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include "util/extension_setting.h"
 #include "util/log.h"
-#include "util/utf8_text.h"
+#include "util/utf8.h"
 
 namespace util::onyx_launch {
 namespace {
@@ -18,8 +18,10 @@ std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t start = pos;
-    char32_t c = utf8_text::decode(text, pos);
+    const std::size_t start = pos;
+    const utf8::Decoded decoded = utf8::decode_at(text, pos);
+    pos += decoded.length;
+    const char32_t c = decoded.code_point;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -30,7 +32,7 @@ std::string debug_quoted(std::string_view text) {
       default:
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else if (c == utf8_text::kReplacement && text.substr(start, pos - start) != "\xEF\xBF\xBD") {
+        } else if (!decoded.valid) {
           out += "\xEF\xBF\xBD";
         } else {
           out.append(text.substr(start, pos - start));

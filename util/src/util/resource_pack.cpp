@@ -14,11 +14,11 @@
 
 #include <fmt/format.h>
 
+#include "util/ascii.h"
 #include "util/config.h"
 #include "util/file_system.h"
 #include "util/log.h"
 #include "util/utf8.h"
-#include "util/utf8_text.h"
 
 namespace util::resource_pack {
 namespace {
@@ -249,8 +249,8 @@ const FileOps& system_file_ops() {
 
 bool ignored(std::span<const std::string> components) {
   for (const auto& component : components) {
-    if (component == "__MACOSX" || utf8_text::equals_ignore_ascii_case(component, "Thumbs.db") ||
-        utf8_text::equals_ignore_ascii_case(component, ".DS_Store")) {
+    if (component == "__MACOSX" || ascii::equals_ignore_case(component, "Thumbs.db") ||
+        ascii::equals_ignore_case(component, ".DS_Store")) {
       return true;
     }
   }
@@ -288,8 +288,8 @@ std::expected<Plan, PackError> plan(zip_reader::Archive& archive) {
     top->bytes = saturating_add(top->bytes, entry->size);
 
     if (parts.size() != 2) continue;
-    const bool main = utf8_text::equals_ignore_ascii_case(parts[1], "du2.mix");
-    const bool expansion = utf8_text::equals_ignore_ascii_case(parts[1], "du2md.mix");
+    const bool main = ascii::equals_ignore_case(parts[1], "du2.mix");
+    const bool expansion = ascii::equals_ignore_case(parts[1], "du2md.mix");
     if (!main && !expansion) continue;
     auto candidate =
         std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) { return c.name == parts[0]; });
@@ -301,7 +301,7 @@ std::expected<Plan, PackError> plan(zip_reader::Archive& archive) {
   const Candidate* game = nullptr;
   for (const auto& candidate : candidates) {
     if (!candidate.main || !candidate.expansion) continue;
-    if (candidate.name == kHdFolder || utf8_text::equals_ignore_ascii_case(candidate.name, "mods") ||
+    if (candidate.name == kHdFolder || ascii::equals_ignore_case(candidate.name, "mods") ||
         candidate.name.starts_with('.')) {
       continue;
     }

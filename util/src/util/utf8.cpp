@@ -59,6 +59,18 @@ Check check(std::string_view bytes) {
   return {at, std::nullopt};
 }
 
+Decoded decode_at(std::string_view text, std::size_t position) {
+  const Sequence s = sequence_at(text, position);
+  if (s.kind == Kind::Valid) return {s.code_point, s.len, true};
+  return {kReplacement, s.len, false};
+}
+
+char32_t next_code_point(std::string_view text, std::size_t& position) {
+  const Sequence s = sequence_at(text, position);
+  position += s.len;
+  return s.kind == Kind::Valid ? s.code_point : kReplacement;
+}
+
 std::string decode_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
@@ -68,21 +80,15 @@ std::string decode_lossy(std::string_view bytes) {
     if (s.kind == Kind::Valid) {
       out.append(bytes.substr(at, s.len));
     } else {
-      append(out, U'\uFFFD');
+      append(out, kReplacement);
     }
     at += s.len;
   }
   return out;
 }
 
-char32_t next_code_point(std::string_view text, std::size_t& position) {
-  const Sequence s = sequence_at(text, position);
-  position += s.len;
-  return s.kind == Kind::Valid ? s.code_point : U'\uFFFD';
-}
-
 void append(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = U'\uFFFD';
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -98,6 +104,48 @@ void append(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
+}
+
+std::string_view first_characters(std::string_view text, std::size_t count) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_continuation(text[i])) {
+      if (characters == count) return text.substr(0, i);
+      ++characters;
+    }
+  }
+  return text;
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Sequence s = sequence_at(text, at);
+    if (s.kind != Kind::Valid || !is_white_space(s.code_point)) break;
+    at += s.len;
+  }
+  return text.substr(at);
+}
+
+// Walks back from the end: a sequence begins at the last byte that is not a
+// continuation byte, at most three bytes before the end. A lead byte is never
+// part of the sequence before it, so this finds the same last character as
+// decoding from the front.
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t start = text.size() - 1;
+    while (start > 0 && text.size() - start < 4 && is_continuation(text[start])) --start;
+    const Sequence s = sequence_at(text, start);
+    if (s.kind != Kind::Valid || start + s.len != text.size() || !is_white_space(s.code_point)) break;
+    text.remove_suffix(s.len);
+  }
+  return text;
 }
 
 }  // namespace util::utf8

@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "util/utf8_text.h"
+#include "util/utf8.h"
 
 namespace util::version {
 
 std::optional<VersionParts> version_parts(std::string_view text) {
-  text = utf8_text::trim(text);
+  text = utf8::trim(text);
   std::array<std::uint32_t, 3> parts{};
   std::size_t count = 0;
   while (true) {

@@ -6,9 +6,10 @@
 
 #include "assets/asset_manager/archive_names.h"
 #include "assets/asset_manager/asset_store.h"
-#include "assets/asset_manager/text_rules.h"
 #include "assets/mix_hash.h"
+#include "util/ascii.h"
 #include "util/log.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
@@ -20,12 +21,9 @@ class LooseKey {
  public:
   explicit LooseKey(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return;
-    if (!asset_manager::text_rules::valid_utf8(name)) return;
+    if (!util::utf8::is_valid(name)) return;
     char* out = name.size() <= buffer_.size() ? buffer_.data() : (heap_.resize(name.size()), heap_.data());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      const char c = name[i];
-      out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    }
+    for (std::size_t i = 0; i < name.size(); ++i) out[i] = util::ascii::to_lower(name[i]);
     key_ = std::string_view(out, name.size());
     valid_ = true;
   }
@@ -87,7 +85,7 @@ std::optional<ArchiveEntryRef> AssetStore::lookup_asset_entry(std::string_view n
 
 RoomIniAnswer AssetStore::room_claim(std::string_view name) const {
   if (room_inis_ == nullptr) return RoomIniAnswer::not_claimed();
-  if (name.size() < 4 || !asset_manager::text_rules::equals_ignore_ascii_case(name.substr(name.size() - 4), ".ini")) {
+  if (!util::ascii::ends_with_ignore_case(name, ".ini")) {
     return RoomIniAnswer::not_claimed();
   }
   return room_inis_->raw(name);

@@ -10,8 +10,10 @@
 #include <system_error>
 
 #include "assets/asset_manager/text_rules.h"
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/panic.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
@@ -59,8 +61,8 @@ std::expected<void, util::IoError> read_into(int fd, ByteBuffer& out, std::size_
 bool picture_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const auto ext = asset_manager::text_rules::extension_of(name);
-  return ext && (asset_manager::text_rules::equals_ignore_ascii_case(*ext, "png") ||
-                 asset_manager::text_rules::equals_ignore_ascii_case(*ext, "webp"));
+  return ext && (util::ascii::equals_ignore_case(*ext, "png") ||
+                 util::ascii::equals_ignore_case(*ext, "webp"));
 }
 
 }  // namespace
@@ -205,8 +207,8 @@ bool is_transient_io_error(const util::IoError& error) {
 
 std::optional<std::string> loose_lookup_key(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return std::nullopt;
-  if (!text_rules::valid_utf8(name)) return std::nullopt;
-  return text_rules::ascii_lower(name);
+  if (!util::utf8::is_valid(name)) return std::nullopt;
+  return util::ascii::lowercase(name);
 }
 
 bool retail_enumerated_file(const std::filesystem::path& path) {

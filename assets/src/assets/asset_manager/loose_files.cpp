@@ -5,11 +5,12 @@
 
 #include "assets/asset_manager/archive_names.h"
 #include "assets/asset_manager/asset_store.h"
-#include "assets/asset_manager/text_rules.h"
 #include "assets/mix_hash.h"
+#include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/file_system.h"
 #include "util/safe_path.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
@@ -43,8 +44,8 @@ std::expected<LooseFileMap, AssetError> AssetStore::open_loose_root(const fs::pa
     if (ec) break;
     const fs::path& path = it->path();
     const std::string name = path.filename().native();
-    if (!asset_manager::text_rules::valid_utf8(name) || !asset_manager::retail_enumerated_file(path)) continue;
-    std::string key = asset_manager::text_rules::ascii_lower(name);
+    if (!util::utf8::is_valid(name) || !asset_manager::retail_enumerated_file(path)) continue;
+    std::string key = util::ascii::lowercase(name);
     auto found = files.find(key);
     if (found == files.end()) {
       files.emplace(std::move(key), LooseAsset(path));

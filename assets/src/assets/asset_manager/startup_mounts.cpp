@@ -6,27 +6,20 @@
 
 #include "assets/asset_manager/archive_names.h"
 #include "assets/asset_manager/asset_store.h"
-#include "assets/asset_manager/text_rules.h"
 #include "assets/mix_hash.h"
+#include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/du2_launch.h"
 #include "util/error.h"
 #include "util/log.h"
 #include "util/safe_path.h"
+#include "util/utf8.h"
 
 namespace assets {
 namespace {
 
 namespace fs = std::filesystem;
 using asset_manager::archive_name_matches;
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -132,7 +125,7 @@ std::expected<WildcardMount, AssetError> AssetStore::mount_wildcard_archives(std
   const bool du2 = util::du2_launch::enabled();
   for (const fs::path& path : *listing) {
     const std::string file_name = path.filename().native();
-    if (!asset_manager::retail_enumerated_file(path) || !asset_manager::text_rules::valid_utf8(file_name) ||
+    if (!asset_manager::retail_enumerated_file(path) || !util::utf8::is_valid(file_name) ||
         !asset_manager::mix_wildcard_family_matches(path, prefix)) {
       continue;
     }
@@ -165,7 +158,7 @@ std::expected<void, AssetError> AssetStore::mount_startup_map_media(MediaArchive
     TILMARK_TRY_VOID(mount_startup_archive(fmt::format("maps{:02}.mix", disc), false, issues));
     return {};
   }
-  const std::string pattern = upper(names.map_prefix) + "*.MIX";
+  const std::string pattern = util::ascii::uppercase(names.map_prefix) + "*.MIX";
   auto first = mount_wildcard_archives(std::nullopt, names.map_prefix);
   if (!first) return record_archive_issue(pattern, false, std::move(first.error()), issues);
   if (!first->matched) {
@@ -187,7 +180,7 @@ std::expected<void, AssetError> AssetStore::mount_startup_movie_media(MediaArchi
     if (!mounted) TILMARK_TRY_VOID(mount_reported_archive(fmt::format("movies{:02}.mix", disc), issues));
     return {};
   }
-  const std::string prefix = upper(names.movie_prefix);
+  const std::string prefix = util::ascii::uppercase(names.movie_prefix);
   const std::string first_disc = prefix + "01.MIX";
   const std::string third_disc = prefix + "03.MIX";
   const auto in_folder = [](const std::string& name) { return "MIXFILES/" + name; };

@@ -8,7 +8,9 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/asset_manager/text_rules.h"
 #include "assets/mix_hash.h"
+#include "util/ascii.h"
 #include "util/log.h"
+#include "util/utf8.h"
 
 namespace assets {
 
@@ -34,7 +36,7 @@ void AssetStore::take_out_of_search_order(std::vector<std::string>& set) {
 }
 
 void AssetStore::activate_theater_archives(std::string_view theater, std::span<const std::string> names) {
-  if (active_theater_ && asset_manager::text_rules::equals_ignore_ascii_case(*active_theater_, theater)) return;
+  if (active_theater_ && util::ascii::equals_ignore_case(*active_theater_, theater)) return;
   take_out_of_search_order(theater_archives_);
   for (const std::string& name : names) {
     const auto location = locate_named_archive(name);
@@ -118,8 +120,8 @@ std::expected<bool, AssetError> AssetStore::register_loose_yro_archive(const std
   const std::string file_name = path.filename().native();
   const auto extension = asset_manager::text_rules::extension_of(file_name);
   if (!asset_manager::retail_enumerated_file(path) || !extension ||
-      !asset_manager::text_rules::equals_ignore_ascii_case(*extension, "mdo") ||
-      !asset_manager::text_rules::valid_utf8(file_name)) {
+      !util::ascii::equals_ignore_case(*extension, "mdo") ||
+      !util::utf8::is_valid(file_name)) {
     return false;
   }
   if (archive_is_known(file_name)) return true;

@@ -29,6 +29,17 @@ struct ThreadStart {
   bool named;
 };
 
+// Takes the job at the front of the queue and runs it with the lock
+// released; the job is destroyed before the lock is taken again.
+void run_front(std::deque<WorkerPool::Job>& queue, std::unique_lock<std::mutex>& lock) {
+  WorkerPool::Job job = std::move(queue.front());
+  queue.pop_front();
+  lock.unlock();
+  job();
+  job = nullptr;
+  lock.lock();
+}
+
 PoolCell& process_cell() {
   // Never destroyed: the pool lives until the process ends.
   static PoolCell* cell = new PoolCell;
@@ -100,12 +111,7 @@ void WorkerPool::work(std::size_t index, bool named) {
   for (;;) {
     work_ready_.wait(lock, [&] { return !queue_.empty() || stop_; });
     if (queue_.empty()) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    job();
-    job = nullptr;
-    lock.lock();
+    run_front(queue_, lock);
   }
 }
 
@@ -142,12 +148,7 @@ void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
       work_ready_.wait(lock);
       continue;
     }
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    job();
-    job = nullptr;
-    lock.lock();
+    run_front(queue_, lock);
   }
   // The wake-up that ended the wait may have been meant for an idle worker.
   if (!queue_.empty()) work_ready_.notify_one();

@@ -1,5 +1,7 @@
 #include "util/save_codec/error.h"
 
+#include "util/utf8.h"
+
 namespace util::save_codec {
 
 std::string Utf8Error::message() const {
@@ -8,43 +10,10 @@ std::string Utf8Error::message() const {
 }
 
 std::optional<Utf8Error> validate_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  while (i < size) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t width = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      width = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      width = 3;
-      if (lead == 0xE0) low = 0xA0;   // overlong
-      if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      width = 4;
-      if (lead == 0xF0) low = 0x90;   // overlong
-      if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-      return Utf8Error{i, 1};
-    }
-    // Count the continuation bytes that fit; the first misfit ends the bad
-    // sequence, the end of the input makes it incomplete.
-    for (std::size_t k = 1; k < width; ++k) {
-      if (i + k >= size) return Utf8Error{i, std::nullopt};
-      const unsigned char c = bytes[i + k];
-      const unsigned char lo = k == 1 ? low : 0x80;
-      const unsigned char hi = k == 1 ? high : 0xBF;
-      if (c < lo || c > hi) return Utf8Error{i, static_cast<std::uint8_t>(k)};
-    }
-    i += width;
-  }
-  return std::nullopt;
+  const utf8::Check check = utf8::check(text);
+  if (check.valid_up_to == text.size()) return std::nullopt;
+  if (!check.error_len) return Utf8Error{check.valid_up_to, std::nullopt};
+  return Utf8Error{check.valid_up_to, static_cast<std::uint8_t>(*check.error_len)};  // at most 3
 }
 
 Error Error::invalid_length(std::uint64_t count, std::string_view expected) {
