@@ -152,10 +152,10 @@ TEST_F(PackImportTest, LogsTheImport) {
         std::exit(0);
       },
       testing::ExitedWithCode(0),
-      "^INFO tilmark_util::pack_import: pack import: unpacking [^ ]+/pack.zip into ([^ \n]+)\n"
-      "INFO tilmark_util::pack_import: pack import: installed Installed \\{ game: \"[^ ]+/Game\", hd: None \\}\n"
-      "INFO tilmark_util::pack_import: pack import: unpacking [^\n]*\n"
-      "ERROR tilmark_util::pack_import: pack import: 70254593 bytes needed, 7 free\n$");
+      "^INFO tilmark_util::util::pack_import: pack import: unpacking [^ ]+/pack.zip into ([^ \n]+)\n"
+      "INFO tilmark_util::util::pack_import: pack import: installed Installed \\{ game: \"[^ ]+/Game\", hd: None \\}\n"
+      "INFO tilmark_util::util::pack_import: pack import: unpacking [^\n]*\n"
+      "ERROR tilmark_util::util::pack_import: pack import: 70254593 bytes needed, 7 free\n$");
 }
 
 }  // namespace

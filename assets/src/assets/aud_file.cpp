@@ -9,7 +9,7 @@
 namespace assets::aud_file {
 namespace {
 
-constexpr std::string_view kLogTarget = "tilmark_assets::aud_file";
+constexpr std::string_view kLogTarget = "tilmark_assets::assets::aud_file";
 
 // The delta code of compression 1; `cur` starts at 0 in every chunk.
 void decode_delta(std::span<const std::uint8_t> data, std::vector<std::int16_t>& out) {

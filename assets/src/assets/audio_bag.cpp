@@ -12,7 +12,7 @@
 namespace assets::audio_bag {
 namespace {
 
-constexpr std::string_view kLogTarget = "tilmark_assets::audio_bag";
+constexpr std::string_view kLogTarget = "tilmark_assets::assets::audio_bag";
 
 unsigned char ascii_upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 

@@ -17,7 +17,7 @@ namespace {
 
 using util::read_helpers::read_u32_le;
 
-constexpr std::string_view kLogTarget = "tilmark_assets::csf_file";
+constexpr std::string_view kLogTarget = "tilmark_assets::assets::csf_file";
 constexpr std::size_t kHeaderSize = 24;
 constexpr std::uint32_t kMagic = 0x43534620;        // " FSC"
 constexpr std::uint32_t kLabelTag = 0x4C424C20;     // " LBL"

@@ -12,7 +12,7 @@
 namespace assets::fnt_file {
 namespace {
 
-constexpr std::string_view kLogTarget = "tilmark_assets::fnt_file";
+constexpr std::string_view kLogTarget = "tilmark_assets::assets::fnt_file";
 
 AssetError fnt_error(std::string detail) { return AssetError::parse("FNT", std::move(detail)); }
 

@@ -16,7 +16,7 @@ namespace {
 
 using picture_file::kPictureStorageLimit;
 
-constexpr std::string_view kLogTarget = "tilmark_assets::picture_frames";
+constexpr std::string_view kLogTarget = "tilmark_assets::assets::picture_frames";
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
 // Every APNG frame takes at least its 38-byte frame control chunk.
 constexpr std::size_t kMinApngFrameBytes = 38;

@@ -20,7 +20,7 @@
 namespace util::android_memory {
 namespace {
 
-constexpr std::string_view kLog = "tilmark_util::android_memory";
+constexpr std::string_view kLog = "tilmark_util::util::android_memory";
 constexpr std::uint64_t kMiB = 1 << 20;
 
 // Reads a small /proc file into the buffer; gives the bytes read.

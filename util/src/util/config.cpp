@@ -22,7 +22,7 @@ namespace util::config {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::string_view kTarget = "tilmark_util::config";
+constexpr std::string_view kTarget = "tilmark_util::util::config";
 constexpr std::string_view kFileName = "config.toml";
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 

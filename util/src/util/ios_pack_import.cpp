@@ -13,7 +13,7 @@
 namespace util::ios_pack_import {
 namespace {
 
-constexpr std::string_view kLog = "tilmark_util::ios_pack_import";
+constexpr std::string_view kLog = "tilmark_util::util::ios_pack_import";
 
 hook_cell::HookCell<Platform>& platform() {
   static hook_cell::HookCell<Platform> hooks;

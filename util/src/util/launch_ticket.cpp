@@ -63,7 +63,7 @@ std::optional<LaunchTicket> take() {
     std::lock_guard lock(ticket_mutex());
     state = std::exchange(TICKET(), Empty{});
   }
-  constexpr std::string_view kTarget = "tilmark_util::launch_ticket";
+  constexpr std::string_view kTarget = "tilmark_util::util::launch_ticket";
   if (auto* ready = std::get_if<Ready>(&state)) return std::move(ready->ticket);
   if (std::holds_alternative<Malformed>(state)) {
     log::warn(kTarget, "The launcher's sign-in ticket is malformed; it is ignored");

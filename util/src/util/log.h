@@ -5,7 +5,7 @@
 // Before a logger is installed every record is dropped.
 //
 // A target names the emitting module: the library's name, then the module
-// path within it, e.g. "tilmark_util::logging", "tilmark_core::sim::world".
+// path within it, e.g. "tilmark_util::util::logging", "tilmark_core::sim::world".
 
 #include <cstdint>
 #include <expected>

@@ -73,7 +73,7 @@ std::optional<OnyxSetting> launch_file_setting(const LaunchSettingsSection& sett
   if (!settings.is_present("Onyx")) return std::nullopt;
   std::string value = settings.read_string("Onyx", "", 32);
   if (auto parsed = parse(value)) return parsed;
-  log::warn("tilmark_util::onyx_launch", "[Settings] Onyx={} is not Auto, On or Off; this launch plays Auto",
+  log::warn("tilmark_util::util::onyx_launch", "[Settings] Onyx={} is not Auto, On or Off; this launch plays Auto",
             debug_quoted(value));
   return OnyxSetting::Auto;
 }

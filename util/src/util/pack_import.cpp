@@ -6,7 +6,7 @@
 namespace util::pack_import {
 namespace {
 
-constexpr std::string_view kLog = "tilmark_util::pack_import";
+constexpr std::string_view kLog = "tilmark_util::util::pack_import";
 
 import_status::ImportEvent failed(const resource_pack::PackError& error) {
   std::string message = error.message();

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kLog = "tilmark_util::resource_pack";
+constexpr std::string_view kLog = "tilmark_util::util::resource_pack";
 
 // How many "<name>.old", "<name>.old-2", ... names a kept backup may try.
 constexpr int kKeptNameTries = 100;

@@ -13,7 +13,7 @@
 namespace util::single_instance {
 namespace {
 
-constexpr std::string_view kTarget = "tilmark_util::single_instance";
+constexpr std::string_view kTarget = "tilmark_util::util::single_instance";
 
 }  // namespace
 
