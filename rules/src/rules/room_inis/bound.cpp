@@ -104,6 +104,7 @@ class Binding {
         error_ = std::move(bytes.error());
         return IncludeOutcome::missing();
       }
+      util::log::info(kLogTarget, "Rebuilt included room INI {} ({} bytes)", identity, bytes->size());
       cached = rebuilt_.emplace(identity, assets::SharedBytes::from_vector(std::move(*bytes))).first;
     }
     include_loads_ = saturating_add(include_loads_, cached->second.size());
