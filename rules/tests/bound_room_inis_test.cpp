@@ -174,6 +174,17 @@ TEST_F(BoundRoomInisTest, RootContentErrors) {
   EXPECT_EQ(text(edited->raw("rulesmd.ini").bytes), rules_.substr(0, 10) + "INSERTED" + rules_.substr(10));
 }
 
+TEST_F(BoundRoomInisTest, RebuiltFilesShareOneBudget) {
+  const std::string big_rules = "[General]\nA=1\n" + std::string(9 << 20, ';') + "\n";
+  const std::string big_art = "[Tank]\nB=1\n" + std::string(8 << 20, ';') + "\n";
+  archive("expandmd01.mix",
+          {{"rulesmd.ini", bytes(big_rules)}, {"artmd.ini", bytes(big_art)}, {"aimd.ini", bytes(ai_)}});
+  const assets::AssetStore store = open_store();
+  Sources sources = stock();
+  sources.roots = {retail(big_rules), retail(big_art), retail(ai_), std::nullopt, std::nullopt};
+  expect_error(bind(store, sources), "room INIs too large");
+}
+
 TEST_F(BoundRoomInisTest, IncludesNeedTheReaderThatCapturedThem) {
   loose_file("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=extra.ini\n2=notes.txt\n3=gone.ini\n4=artmd.ini\n");
   loose_file("extra.ini", "[Extra]\nA=1\n");

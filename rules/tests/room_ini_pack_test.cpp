@@ -360,6 +360,14 @@ TEST_F(RoomIniCaptureTest, OversizedIncludesExceedTheLimit) {
   const auto pack = RoomIniPack::capture(store, "", false);
   ASSERT_FALSE(pack);
   EXPECT_EQ(pack.error().message(), "included room INI exceeds limit");
+
+  // Within the include allowance, but past what the pack may carry in all.
+  loose_file("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=big.ini\n" + std::string(10 << 20, ';') + "\n");
+  loose_file("big.ini", std::string(7 << 20, 'x'));
+  const assets::AssetStore second = open_store(OnyxSetting::On);
+  const auto too_large = RoomIniPack::capture(second, "", false);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().message(), "room INIs too large");
 }
 
 }  // namespace
