@@ -286,7 +286,9 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   class PhysicalRange;
 
   // An empty section of that name, looked up by exact name.
-  explicit IniSection(std::string_view name = {});
+  explicit IniSection(std::string_view name);
+  // The same without a name (also what readers of saved sections start from).
+  IniSection() : IniSection(std::string_view()) {}
 
   // The shared empty section.
   static const IniSection& empty();
@@ -969,3 +971,5 @@ namespace rules {
 using ini_parser::IniFile;
 using ini_parser::IniSection;
 }  // namespace rules
+
+#include "rules/ini_parser/saved_form.h"

@@ -247,6 +247,14 @@ struct OnyxInputs {
   // The Onyx setting Off kept Onyx off although the data asks for it.
   bool onyx_kept_off(std::uint8_t general_onyx, const KeyReads& projection) const;
 
+  static constexpr std::string_view kSavedName = "OnyxInputs";
+  template <class V>
+  void fields(V& v) {
+    v.field("keys", keys);
+    v.field("ships_onyx", ships_onyx);
+    v.field("keys_off", keys_off);
+  }
+
   friend bool operator==(const OnyxInputs&, const OnyxInputs&) = default;
 };
 

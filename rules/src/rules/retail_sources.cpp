@@ -34,4 +34,8 @@ bool match_ai_file(const util::ini_roots::IniRoots& roots_in_force, bool mod_fol
   return ini_value::eq_ignore_ascii_case(roots_in_force.ai, util::ini_roots::IniRoots{}.ai);
 }
 
+bool match_ai_file(const assets::AssetStore& store, bool lockstep, bool computer_seats) {
+  return match_ai_file(gameplay_roots_in_force(store), store.mod_folder().has_value(), lockstep, computer_seats);
+}
+
 }  // namespace rules::retail_sources

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_manager/asset_store.h"
 #include "assets/asset_manager/resolved_asset_file.h"
 #include "rules/ini_directives.h"
 #include "rules/ini_parser.h"
@@ -53,5 +54,10 @@ IniSourceIdentity source_identity(std::string_view logical_name, const assets::A
 // when it pins roots, else the store's) the default name, ignoring ASCII case.
 bool match_ai_file(const util::ini_roots::IniRoots& roots_in_force, bool mod_folder_active, bool lockstep,
                    bool computer_seats);
+// The same for a store: its gameplay roots in force and its mod folder.
+bool match_ai_file(const assets::AssetStore& store, bool lockstep, bool computer_seats);
 
 }  // namespace rules::retail_sources
+
+#include "rules/retail_sources/folder_files.h"
+#include "rules/retail_sources/shipped_inis.h"
