@@ -28,10 +28,11 @@ TEST(PlayerSlots, NamesAndSlots) {
     std::string_view name;
     std::optional<std::uint32_t> slot;
   };
-  const Case cases[] = {{"<Player @ A>", 0},   {"<Player @ Z>", 25},  {"<Player @ AA>", 26}, {"<Player @ DP>", 119},
+  const Case cases[] = {{"<Player @ A>", 0},   {"<Player @ Z>", 25},  {"<Player @ AA>", 26},  {"<Player @ DP>", 119},
                         {"<Player @ DQ>", {}}, {"<Player @ EA>", {}}, {"<Player @ AAA>", {}}, {"<Player @ a>", {}},
                         {"<Player @ >", {}},   {"<Player @ A", {}},   {"<player @ A>", {}}};
-  for (const Case& c : cases) EXPECT_EQ(house_type_player_at(c.name), c.slot) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(house_type_player_at(c.name), c.slot) << c.name;
   EXPECT_FALSE(house_type_player_at_text(4474));
   EXPECT_FALSE(house_type_player_at_text(4595));
   EXPECT_EQ(house_type_player_at_text(4475), "<Player @ A>");
@@ -47,7 +48,8 @@ class FakeTerrainBuilder final : public TerrainTypeBuilder {
  public:
   bool builds = true;
   std::optional<rules::terrain_object_type::TerrainObjectType> from_retained(
-      std::string_view name, const rules::ini_parser::IniSection&, const rules::terrain_object_type::TerrainTypeReadState&,
+      std::string_view name, const rules::ini_parser::IniSection&,
+      const rules::terrain_object_type::TerrainTypeReadState&,
       const rules::object_image::ObjectImageState&) const override {
     if (!builds) return std::nullopt;
     return rules::terrain_object_type::TerrainObjectType{std::string(name), rules::armor::ArmorId{0}};
@@ -95,7 +97,8 @@ TEST(ProcessedLayers, AccessorsAndViews) {
   const auto warheads = layers.warhead_read_states().to_vector();
   EXPECT_EQ(warheads, (std::vector<std::string_view>{"AP", "HE"}));
   std::vector<std::string> names;
-  for (const auto& [name, trailer] : layers.aircraft_trailer_states()) names.emplace_back(name);
+  for (const auto& [name, trailer] : layers.aircraft_trailer_states())
+    names.emplace_back(name);
   EXPECT_TRUE(names.empty());
   add(layers, RulesTypeFamily::Animation, "FIRE");
   const auto refs = layers.anim_type_reference_states().to_vector();
@@ -160,7 +163,8 @@ class FakeChecks final : public ArtStateChecks {
   bool tiberium = true;
   std::optional<rules::RulesError> image;
   bool model_plan_valid(const rules::voxel_model_plan::VoxelModelPlan&) const override { return plan; }
-  bool model_slots_valid(const rules::voxel_model_plan::VoxelModelPlan&, const rules::object_image::ModelSlots&) const override {
+  bool model_slots_valid(const rules::voxel_model_plan::VoxelModelPlan&,
+                         const rules::object_image::ModelSlots&) const override {
     return slots;
   }
   std::optional<rules::RulesError> object_image_error(const rules::object_image::ObjectImageState&) const override {
@@ -223,17 +227,18 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
       {"saved armor catalog differs from the saved Onyx mode",
        [](P& l) { l.registry().onyx_armors = rules::onyx_armor::stock_armor_catalog(); }},
       {"Onyx armor state in retail rules", [&](P& l) { type(l, RulesTypeFamily::Vehicle).armor_id.value = 11; }},
-      {"invalid Onyx armor registry",
-       [&](P& l) { type(l, RulesTypeFamily::Warhead).onyx_verses->entries.resize(10); }, true},
-      {"invalid Onyx armor registry",
-       [&](P& l) { type(l, RulesTypeFamily::Warhead).onyx_verses->entries.resize(12); }, true},
+      {"invalid Onyx armor registry", [&](P& l) { type(l, RulesTypeFamily::Warhead).onyx_verses->entries.resize(10); },
+       true},
+      {"invalid Onyx armor registry", [&](P& l) { type(l, RulesTypeFamily::Warhead).onyx_verses->entries.resize(12); },
+       true},
       {"invalid Onyx armor registry", [&](P& l) { type(l, RulesTypeFamily::Side).onyx_verses.emplace(); }, true},
       {"invalid retained Country parent",
        [&](P& l) { type(l, RulesTypeFamily::Infantry).country_parent = "Americans"; }},
       {"invalid retained Country parent",
        [&](P& l) {
          std::string parent;
-         for (int i = 0; i < 25; ++i) parent += "\xC3\xA4";
+         for (int i = 0; i < 25; ++i)
+           parent += "\xC3\xA4";
          type(l, RulesTypeFamily::Country).country_parent = parent;
        }},
       {"Aircraft trailer is outside its type family or AnimType registry",
@@ -269,9 +274,10 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
       {"global TechnoType order does not identify each live type exactly once",
        [](P& l) { l.registry().techno_type_order.pop_back(); }},
       {"prerequisite reference is outside its registry",
-       [&](P& l) { type(l, RulesTypeFamily::Vehicle).prerequisite = {rules::prerequisite::Prerequisite(std::int32_t{1})}; }},
-      {"type reference is outside its registry",
-       [&](P& l) { type(l, RulesTypeFamily::Weapon).weapon.projectile = 1; }},
+       [&](P& l) {
+         type(l, RulesTypeFamily::Vehicle).prerequisite = {rules::prerequisite::Prerequisite(std::int32_t{1})};
+       }},
+      {"type reference is outside its registry", [&](P& l) { type(l, RulesTypeFamily::Weapon).weapon.projectile = 1; }},
       {"type reference is outside its registry",
        [&](P& l) { type(l, RulesTypeFamily::Vehicle).weapon_slots.extra_base = {std::nullopt}; }},
       {"type reference is outside its registry",
@@ -329,7 +335,10 @@ TEST_F(SavedRulesCheck, CustomFoundations) {
       {65536, 1, {}, outline},
       {65535, 65535, {}, outline},
       {1, 1, {}, std::vector(10, kOutlineEnd)},
-      {1, 1, {}, [&] {
+      {1,
+       1,
+       {},
+       [&] {
          auto open = outline;
          open.back() = {0, 0};
          return open;
@@ -419,19 +428,20 @@ TEST_F(SavedRulesCheck, RestoreImageLoadsInFamilyOrder) {
   // Families by ascending number: Terrain (6) before Building (7), whatever
   // order the types were constructed in.
   const std::vector<std::string> expected = {
-      "theater TEMPERATE", "unowned TREE01 2", "unowned GAPOWR 0", "pair BARL",      "generic MTNKSWAP",
-      "unowned MTNK 0",    "generic apc",      "unowned apc 0",    "generic APC",    "unowned APC 0",
-      "generic ORCA",      "unowned ORCA 0",   "generic E1",       "unowned E1 0",   "unowned FIRE 1",
+      "theater TEMPERATE", "unowned TREE01 2", "unowned GAPOWR 0", "pair BARL",          "generic MTNKSWAP",
+      "unowned MTNK 0",    "generic apc",      "unowned apc 0",    "generic APC",        "unowned APC 0",
+      "generic ORCA",      "unowned ORCA 0",   "generic E1",       "unowned E1 0",       "unowned FIRE 1",
       "anim FIRE",         "init anim FIRE",   "generic VDEBRIS",  "unowned Invisible 0"};
   EXPECT_EQ(loads.calls, expected);
   ASSERT_EQ(loads.requests.size(), 6u);
-  EXPECT_FALSE(loads.requests[1].apc);   // "apc"
-  EXPECT_TRUE(loads.requests[2].apc);    // "APC"
+  EXPECT_FALSE(loads.requests[1].apc);  // "apc"
+  EXPECT_TRUE(loads.requests[2].apc);   // "APC"
   EXPECT_TRUE(loads.requests[2].turret);
   EXPECT_TRUE(loads.requests[0].vehicle && !loads.requests[3].vehicle);
   EXPECT_EQ(families[RulesTypeFamily::Building][0].object_image.voxel_load, "KEEP");
   EXPECT_EQ(families[RulesTypeFamily::VoxelAnimation][0].object_image.voxel_load, "VDEBRIS");
-  EXPECT_EQ(families[RulesTypeFamily::Terrain][0].terrain_type_read_state->occupy_list_bound, std::optional<bool>(true));
+  EXPECT_EQ(families[RulesTypeFamily::Terrain][0].terrain_type_read_state->occupy_list_bound,
+            std::optional<bool>(true));
   EXPECT_EQ(families[RulesTypeFamily::Weapon][0].object_image, weapon_before);
   // The compaction walks every type of every family in ascending order.
   EXPECT_EQ(loads.compacted, (std::vector<std::uint32_t>{0, 0, 0, 1, 2, 3, 4, 5, 0, 6, 0, 0}));

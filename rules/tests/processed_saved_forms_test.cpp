@@ -41,7 +41,10 @@ std::string read_error(const Bytes& bytes) {
   return read ? std::string() : read.error().message();
 }
 
-Bytes u32(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)}; }
+Bytes u32(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+          static_cast<std::uint8_t>(v >> 24)};
+}
 
 // A registry with one of most kinds of content.
 ProcessedRulesLayers filled_layers() {
@@ -50,10 +53,15 @@ ProcessedRulesLayers filled_layers() {
   layers.registry() = NativeRulesRegistryState(true);
   auto& r = layers.registry();
   ConstructionEvents events;
-  for (auto [family, name] : std::initializer_list<std::pair<RulesTypeFamily, std::string_view>>{
-           {RulesTypeFamily::Vehicle, "MTNK"}, {RulesTypeFamily::Building, "GAPOWR"}, {RulesTypeFamily::Country, "Americans"},
-           {RulesTypeFamily::Side, "GDI"}, {RulesTypeFamily::Warhead, "AP"}, {RulesTypeFamily::Infantry, "E1"},
-           {RulesTypeFamily::Terrain, "TREE01"}, {RulesTypeFamily::Weapon, "M60"}}) {
+  for (auto [family, name] :
+       std::initializer_list<std::pair<RulesTypeFamily, std::string_view>>{{RulesTypeFamily::Vehicle, "MTNK"},
+                                                                           {RulesTypeFamily::Building, "GAPOWR"},
+                                                                           {RulesTypeFamily::Country, "Americans"},
+                                                                           {RulesTypeFamily::Side, "GDI"},
+                                                                           {RulesTypeFamily::Warhead, "AP"},
+                                                                           {RulesTypeFamily::Infantry, "E1"},
+                                                                           {RulesTypeFamily::Terrain, "TREE01"},
+                                                                           {RulesTypeFamily::Weapon, "M60"}}) {
     find_or_construct_type(r.families, r.techno_type_order, events, family, name);
   }
   layers.native_type_construction_trace.construction_events = events;
@@ -63,8 +71,8 @@ ProcessedRulesLayers filled_layers() {
   tank.body.set("Name", "Grizzly \xC3\xA4");
   tank.weapon_slots.base[0] = "105mm";
   tank.weapon_slots.extra_elite = {std::nullopt, "X"};
-  tank.techno_references.convert_land = rules::superweapon_type::TechnoTypeReference{
-      rules::object_type::ObjectCategory::Vehicle, "HTNK"};
+  tank.techno_references.convert_land =
+      rules::superweapon_type::TechnoTypeReference{rules::object_type::ObjectCategory::Vehicle, "HTNK"};
   tank.prerequisite = {rules::prerequisite::Prerequisite(rules::prerequisite::PrerequisiteGroup::Factory),
                        rules::prerequisite::Prerequisite(std::int32_t{0})};
   auto& weapon = r.families[RulesTypeFamily::Weapon][0].weapon;
@@ -168,8 +176,8 @@ TEST(SavedProcessedType, OlderLayoutWithoutBaseDefense) {
   EXPECT_EQ(older->size() + 12, current.size());
   std::vector<sc::Insertion> insertions;
   std::vector<sc::Removal> removals;
-  auto read = sc::deserialize_previous_with_removals<ProcessedType>(*older, {.lacking_fields = kLacking}, insertions,
-                                                                    removals);
+  auto read =
+      sc::deserialize_previous_with_removals<ProcessedType>(*older, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value.du2_base_defense, (std::array<std::int32_t, 3>{0, 0, 0}));
   EXPECT_EQ(read->value.selection_group, "after");
@@ -179,8 +187,8 @@ TEST(SavedProcessedType, OlderLayoutWithoutBaseDefense) {
   // A migration naming a field the record does not have is refused.
   static constexpr std::string_view kUnknown[] = {"no_such_field"};
   static constexpr sc::FieldList kBad[] = {{"ProcessedType", kUnknown}};
-  auto refused = sc::deserialize_previous_with_removals<ProcessedType>(current, {.lacking_fields = kBad}, insertions,
-                                                                       removals);
+  auto refused =
+      sc::deserialize_previous_with_removals<ProcessedType>(current, {.lacking_fields = kBad}, insertions, removals);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "missing ProcessedType.no_such_field in reader");
 }
@@ -199,8 +207,8 @@ TEST(SavedSubRecords, OlderLayoutsOfAnimationsAndWarheads) {
   EXPECT_EQ(older->size() + 31, bytes_of(type).size());
   std::vector<sc::Insertion> insertions;
   std::vector<sc::Removal> removals;
-  auto read = sc::deserialize_previous_with_removals<ProcessedType>(*older, {.lacking_fields = kLacking}, insertions,
-                                                                    removals);
+  auto read =
+      sc::deserialize_previous_with_removals<ProcessedType>(*older, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value.anim_references.next, "SMOKE");
   EXPECT_FALSE(read->value.anim_references.bounce_sound || read->value.anim_references.expire_sound);
@@ -314,10 +322,11 @@ TEST(SavedLayers, CorruptBytesAreRefused) {
 TEST(SavedLayouts, DescribeTheRecords) {
   auto description = sc::layout::describe<ProcessedRulesLayers>();
   ASSERT_TRUE(description) << description.error().message();
-  for (std::string_view record : {"ProcessedRulesLayers struct{ini:IniFile,content_hash:u64,",
-                                  "NativeTypeConstructionTrace struct{allocated_super_weapon_type_count:u64,registry_state:",
-                                  "ProcessedType struct{threat_coefficients:ThreatCoefficients,native_stored_id:str,body:",
-                                  "GeneralTypeLists struct{metallic_debris:seq<str>", "RulesTypeFamily"}) {
+  for (std::string_view record :
+       {"ProcessedRulesLayers struct{ini:IniFile,content_hash:u64,",
+        "NativeTypeConstructionTrace struct{allocated_super_weapon_type_count:u64,registry_state:",
+        "ProcessedType struct{threat_coefficients:ThreatCoefficients,native_stored_id:str,body:",
+        "GeneralTypeLists struct{metallic_debris:seq<str>", "RulesTypeFamily"}) {
     EXPECT_NE(description->find(record), std::string::npos) << record;
   }
 }

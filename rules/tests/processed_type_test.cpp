@@ -30,8 +30,10 @@ TEST(RulesTypeFamily, NamesOrderAndCategories) {
     std::uint32_t number;
     std::string_view name;
   };
-  const Case cases[] = {{RulesTypeFamily::Country, 0, "Country"},          {RulesTypeFamily::SuperWeapon, 3, "SuperWeapon"},
-                        {RulesTypeFamily::Building, 7, "Building"},        {RulesTypeFamily::Infantry, 10, "Infantry"},
+  const Case cases[] = {{RulesTypeFamily::Country, 0, "Country"},
+                        {RulesTypeFamily::SuperWeapon, 3, "SuperWeapon"},
+                        {RulesTypeFamily::Building, 7, "Building"},
+                        {RulesTypeFamily::Infantry, 10, "Infantry"},
                         {RulesTypeFamily::VoxelAnimation, 12, "VoxelAnimation"},
                         {RulesTypeFamily::ParticleSystem, 14, "ParticleSystem"},
                         {RulesTypeFamily::Projectile, 16, "Projectile"}};
@@ -232,7 +234,8 @@ TEST(References, TechnoReferencesReplaceObjectTypeAttributes) {
   type.conversion_on_land = rules::superweapon_type::TechnoTypeReference{};
   TechnoTypeReferences refs;
   refs.death_weapon = "NukeWeapon";
-  refs.convert_water = rules::superweapon_type::TechnoTypeReference{rules::object_type::ObjectCategory::Vehicle, "Boat"};
+  refs.convert_water =
+      rules::superweapon_type::TechnoTypeReference{rules::object_type::ObjectCategory::Vehicle, "Boat"};
   refs.convert_script = rules::superweapon_type::TechnoTypeReference{rules::object_type::ObjectCategory::Building, "X"};
   refs.apply_to(type);
   EXPECT_TRUE(type.debris_types.empty());
@@ -279,7 +282,8 @@ TEST(References, AnimReferenceHashFoldsInTheRecordedOrder) {
     h.write_u8(0xFF);
   };
   auto ten_zeros = [](util::state_hasher::StateHasher& h) {
-    for (int i = 0; i < 10; ++i) h.write_isize(0);
+    for (int i = 0; i < 10; ++i)
+      h.write_isize(0);
   };
   EXPECT_EQ(hash_of({}), expected_of(ten_zeros));
   AnimTypeReferences weapon_only;
@@ -303,7 +307,8 @@ TEST(WeaponSlots, PrismSlotSkipsPrimarySecondaryAndExtras) {
   slots.base[2] = "A";
   EXPECT_EQ(slots.unused_prism_slot(false), 3u);
   EXPECT_EQ(slots.unused_prism_slot(true), 2u);
-  for (std::size_t i = 2; i < kWeaponSlotCount; ++i) slots.base[i] = "W";
+  for (std::size_t i = 2; i < kWeaponSlotCount; ++i)
+    slots.base[i] = "W";
   slots.base[0].reset();
   slots.extra_base = {std::nullopt};
   EXPECT_FALSE(slots.unused_prism_slot(false));
@@ -311,9 +316,11 @@ TEST(WeaponSlots, PrismSlotSkipsPrimarySecondaryAndExtras) {
 
 class FactoryRecords : public ::testing::Test {
  protected:
-  static rules::ini_parser::IniSection section(std::initializer_list<std::pair<std::string_view, std::string_view>> kv) {
+  static rules::ini_parser::IniSection section(
+      std::initializer_list<std::pair<std::string_view, std::string_view>> kv) {
     rules::ini_parser::IniSection s("GAWEAP");
-    for (const auto& [k, v] : kv) s.set(k, v);
+    for (const auto& [k, v] : kv)
+      s.set(k, v);
     return s;
   }
   CountryLookup countries = [](std::string_view text) -> std::optional<rules::ruleset::CountryIdx> {
@@ -332,8 +339,10 @@ TEST_F(FactoryRecords, OwnersReadPasses) {
   OnyxFactoryOwners owners;
   owners.allowed = {rules::ruleset::CountryIdx{3}};
   built_at_answer = std::vector<std::int32_t>{};
-  OnyxFactoryOwners::read_pass(owners, section({{"FactoryOwners", ""}, {"FactoryOwners.Forbidden", "russians,,AMERICANS"},
-                                                {"FactoryOwners.HaveAllPlans", "yes"}}),
+  OnyxFactoryOwners::read_pass(owners,
+                               section({{"FactoryOwners", ""},
+                                        {"FactoryOwners.Forbidden", "russians,,AMERICANS"},
+                                        {"FactoryOwners.HaveAllPlans", "yes"}}),
                                countries, buildings);
   EXPECT_EQ(owners.phase, kPhaseRead);
   EXPECT_EQ(owners.allowed, (std::vector<rules::ruleset::CountryIdx>{{3}}));  // empty value keeps it
@@ -345,9 +354,10 @@ TEST_F(FactoryRecords, OwnersReadPasses) {
   // building list keeps what was read.
   owners.built_at = {4};
   built_at_answer.reset();
-  OnyxFactoryOwners::read_pass(owners, section({{"FactoryOwners", "none"}, {"FactoryOwners.HaveAllPlans", "yes"},
-                                                {"FactoryOwners.Permanent", "no"}}),
-                               countries, buildings);
+  OnyxFactoryOwners::read_pass(
+      owners,
+      section({{"FactoryOwners", "none"}, {"FactoryOwners.HaveAllPlans", "yes"}, {"FactoryOwners.Permanent", "no"}}),
+      countries, buildings);
   EXPECT_TRUE(owners.allowed.empty());
   EXPECT_FALSE(owners.permanent);
   EXPECT_EQ(owners.built_at, (std::vector<std::int32_t>{4}));

@@ -50,14 +50,13 @@ TEST(RegistryState, ColdStart) {
     F64 value;
     std::uint64_t bits;
   };
-  for (const Bits& b : {Bits{r.rules_ambient_change_rate, 0x3FC999999999999Aull},
-                        Bits{r.rules_ambient_change_step, 0x3FB999999999999Aull},
-                        Bits{r.rules_unit_repair_rate, 0x3F90624DD2F1A9FCull},
-                        Bits{r.rules_infantry_repair_rate, 0x3F90624DD2F1A9FCull},
-                        Bits{r.rules_patrol_scan_minutes, 0x3F90624DD2F1A9FCull},
-                        Bits{r.rules_charge_to_drain_ratio, 0x4008000000000000ull},
-                        Bits{r.rules_shroud_rate, 0x4010000000000000ull}, Bits{r.rules_fog_rate, 0x3FA999999999999Aull},
-                        Bits{r.rules_crate.regen, 0x4024000000000000ull}}) {
+  for (const Bits& b :
+       {Bits{r.rules_ambient_change_rate, 0x3FC999999999999Aull},
+        Bits{r.rules_ambient_change_step, 0x3FB999999999999Aull}, Bits{r.rules_unit_repair_rate, 0x3F90624DD2F1A9FCull},
+        Bits{r.rules_infantry_repair_rate, 0x3F90624DD2F1A9FCull},
+        Bits{r.rules_patrol_scan_minutes, 0x3F90624DD2F1A9FCull},
+        Bits{r.rules_charge_to_drain_ratio, 0x4008000000000000ull}, Bits{r.rules_shroud_rate, 0x4010000000000000ull},
+        Bits{r.rules_fog_rate, 0x3FA999999999999Aull}, Bits{r.rules_crate.regen, 0x4024000000000000ull}}) {
     EXPECT_EQ(b.value.bits(), b.bits);
   }
   EXPECT_EQ(r.rules_detail, (rules::ruleset::sections::DetailRules{15, 20, 5}));
@@ -153,7 +152,8 @@ TEST(RegistryState, LoadingTextHsvAndAmbientInputs) {
 TEST(RegistryState, TraceSplitsIntoItsParts) {
   NativeTypeConstructionTrace trace;
   trace.allocated_super_weapon_type_count = 3;
-  trace.construction_events.push_back({"X", rules::native_processing::processed_type::NativeTypeConstructionKind::Side});
+  trace.construction_events.push_back(
+      {"X", rules::native_processing::processed_type::NativeTypeConstructionKind::Side});
   auto [events, count, registry] = std::move(trace).into_parts();
   EXPECT_EQ(events.size(), 1u);
   EXPECT_EQ(count, 3u);
@@ -208,10 +208,12 @@ TEST(RegistryChecks, Prerequisites) {
   const std::string catalog = "Invalid saved Rules state: invalid retained generic prerequisite catalog";
   EXPECT_EQ(with([](auto& c) { c.onyx_prerequisites.reset(); }),
             "Invalid saved Rules state: saved prerequisite catalog does not match the saved Onyx mode");
-  EXPECT_EQ(with([](auto& c) { c.families[RulesTypeFamily::Vehicle][0].prerequisite = {Prerequisite(std::int32_t{1})}; }),
-            outside);
-  EXPECT_EQ(with([](auto& c) { c.families[RulesTypeFamily::Vehicle][0].prerequisite = {Prerequisite(std::int32_t{-1})}; }),
-            outside);
+  EXPECT_EQ(
+      with([](auto& c) { c.families[RulesTypeFamily::Vehicle][0].prerequisite = {Prerequisite(std::int32_t{1})}; }),
+      outside);
+  EXPECT_EQ(
+      with([](auto& c) { c.families[RulesTypeFamily::Vehicle][0].prerequisite = {Prerequisite(std::int32_t{-1})}; }),
+      outside);
   EXPECT_EQ(with([](auto& c) {
               c.families[RulesTypeFamily::Vehicle][0].techno_combat.prerequisites.negatives = {
                   Prerequisite(std::uint32_t{5})};
@@ -244,9 +246,10 @@ TEST(RegistryChecks, OutgoingRuntimeFieldsApplyOnlyWhenAllPass) {
   auto& vehicles = r.families[RulesTypeFamily::Vehicle];
   {
     NativeRulesRegistryState copy = r;
-    EXPECT_EQ(saved_message(copy.consume_outgoing_type_runtime_fields({{ObjectCategory::Vehicle, "MTNK", 3}},
-                                                                      {{"GAPOWR", 3, "ANIM"}}, {})),
-              "Invalid saved Rules state: outgoing PowerUp animation does not identify one exact live BuildingType slot");
+    EXPECT_EQ(
+        saved_message(copy.consume_outgoing_type_runtime_fields({{ObjectCategory::Vehicle, "MTNK", 3}},
+                                                                {{"GAPOWR", 3, "ANIM"}}, {})),
+        "Invalid saved Rules state: outgoing PowerUp animation does not identify one exact live BuildingType slot");
     EXPECT_EQ(copy.families[RulesTypeFamily::Vehicle][0].tech_level, 255);
   }
   vehicles[1].native_stored_id = "MTNK";  // two vehicles share the name

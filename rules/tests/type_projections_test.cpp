@@ -15,7 +15,8 @@ TEST(HouseTypeIndex, RandomDisplayAndIdentifierMatches) {
   const Members none;
   EXPECT_EQ(house_type_index_of_name("Americans", none), -1);
   EXPECT_EQ(house_type_index_of_name("<RANDOM>", none), -2);
-  const Members members = {{"<random>", std::nullopt}, {"Americans", std::optional<std::string_view>("USA")},
+  const Members members = {{"<random>", std::nullopt},
+                           {"Americans", std::optional<std::string_view>("USA")},
                            {"Soviet", std::optional<std::string_view>("americans")}};
   EXPECT_EQ(house_type_index_of_name("<Random>", members), -2);
   EXPECT_EQ(house_type_index_of_name("<random> ", members), -1);
@@ -27,7 +28,8 @@ TEST(HouseTypeIndex, RandomDisplayAndIdentifierMatches) {
 
 TEST(OnyxCountryIndex, NoneAndNames) {
   const std::vector<std::string_view> names = {"Americans", "Russians"};
-  for (std::string_view none : {"none", "NONE", "<None>", "<nOnE>"}) EXPECT_FALSE(onyx_country_index_of_name(none, names));
+  for (std::string_view none : {"none", "NONE", "<None>", "<nOnE>"})
+    EXPECT_FALSE(onyx_country_index_of_name(none, names));
   EXPECT_EQ(onyx_country_index_of_name("russians", names), 1);
   const std::vector<std::string_view> with_none_prefix = {"nonesuch"};
   EXPECT_EQ(onyx_country_index_of_name("NoneSuch", with_none_prefix), 0);
@@ -42,7 +44,8 @@ TEST(AnimRuntimeKeys, RepeatedNamesGetComposedKeys) {
   EXPECT_FALSE(anim_type_runtime_key(names, 3));
   const auto keys = anim_type_runtime_keys(names);
   ASSERT_EQ(keys.size(), 3u);
-  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(key_text(keys[i]), key_text(*anim_type_runtime_key(names, i)));
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    EXPECT_EQ(key_text(keys[i]), key_text(*anim_type_runtime_key(names, i)));
   EXPECT_EQ(composed_anim_key(7, "X"), std::string(1, '\0') + "ANIM:7:X");
 }
 
@@ -53,7 +56,7 @@ TEST(RegistryProjections, RowsInConstructionOrder) {
   rules::native_processing::processed_type::ConstructionEvents events;
   auto add = [&](RulesTypeFamily family, std::string_view name) {
     return rules::native_processing::processed_type::find_or_construct_type(r.families, r.techno_type_order, events,
-                                                                             family, name);
+                                                                            family, name);
   };
   add(RulesTypeFamily::Country, "Americans");
   add(RulesTypeFamily::Country, "Russians");

@@ -15,8 +15,7 @@ namespace rules::attach_effect {
 struct AttachEffectTypeCatalog {
   static constexpr std::string_view kSavedName = "AttachEffectTypeCatalog";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const AttachEffectTypeCatalog&, const AttachEffectTypeCatalog&) = default;
 };
 

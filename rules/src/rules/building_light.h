@@ -12,11 +12,9 @@
 namespace rules::building_light {
 
 struct BuildingLightRules {
-
   static constexpr std::string_view kSavedName = "BuildingLightRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const BuildingLightRules&, const BuildingLightRules&) = default;
 };
 

@@ -32,15 +32,29 @@ enum class RulesCompatibility : std::uint32_t {
 };
 
 // Whether this build supports the kind: only the retail rules.
-constexpr bool matches_build(RulesCompatibility kind) { return kind == RulesCompatibility::Retail; }
+constexpr bool matches_build(RulesCompatibility kind) {
+  return kind == RulesCompatibility::Retail;
+}
 
 }  // namespace rules::compatibility
 
 template <>
 struct util::save_codec::EnumForm<rules::compatibility::RulesCompatibility> {
   static constexpr std::string_view kName = "RulesCompatibility";
-  static constexpr std::array<std::string_view, 16> kVariants = {
-      "Retail",       "Onyx",           "Helios",          "Npatch",           "OnyxHelios",       "OnyxNpatch",
-      "HeliosNpatch", "OnyxHeliosNpatch", "TilmX",         "OnyxTilmX",        "HeliosTilmX",      "NpatchTilmX",
-      "OnyxHeliosTilmX", "OnyxNpatchTilmX", "HeliosNpatchTilmX", "OnyxHeliosNpatchTilmX"};
+  static constexpr std::array<std::string_view, 16> kVariants = {"Retail",
+                                                                 "Onyx",
+                                                                 "Helios",
+                                                                 "Npatch",
+                                                                 "OnyxHelios",
+                                                                 "OnyxNpatch",
+                                                                 "HeliosNpatch",
+                                                                 "OnyxHeliosNpatch",
+                                                                 "TilmX",
+                                                                 "OnyxTilmX",
+                                                                 "HeliosTilmX",
+                                                                 "NpatchTilmX",
+                                                                 "OnyxHeliosTilmX",
+                                                                 "OnyxNpatchTilmX",
+                                                                 "HeliosNpatchTilmX",
+                                                                 "OnyxHeliosNpatchTilmX"};
 };

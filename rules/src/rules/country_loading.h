@@ -12,9 +12,9 @@
 namespace rules::country_loading {
 
 struct OnyxCountryLoading {
-  std::string file;     // picture pattern, may hold one "%s"
+  std::string file;  // picture pattern, may hold one "%s"
   std::string palette;
-  std::string name;     // string-table labels
+  std::string name;  // string-table labels
   std::string special;
   std::string brief;
   std::int32_t color = -1;  // twice a colour scheme's index, or -1

@@ -15,8 +15,7 @@ namespace rules::digital_display {
 struct DigitalDisplayTypeCatalog {
   static constexpr std::string_view kSavedName = "DigitalDisplayTypeCatalog";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const DigitalDisplayTypeCatalog&, const DigitalDisplayTypeCatalog&) = default;
 };
 

@@ -52,7 +52,6 @@ using Foundation = std::variant<std::uint8_t, CustomFoundation, InvalidCustomFou
 template <>
 struct util::save_codec::VariantForm<rules::foundation::Foundation> {
   static constexpr std::string_view kName = "Foundation";
-  static constexpr std::array<VariantInfo, 3> kVariants = {{{"Stock", VariantKind::Newtype},
-                                                            {"Custom", VariantKind::Newtype},
-                                                            {"InvalidCustom", VariantKind::Unit}}};
+  static constexpr std::array<VariantInfo, 3> kVariants = {
+      {{"Stock", VariantKind::Newtype}, {"Custom", VariantKind::Newtype}, {"InvalidCustom", VariantKind::Unit}}};
 };

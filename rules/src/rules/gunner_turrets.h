@@ -12,11 +12,9 @@
 namespace rules::gunner_turrets {
 
 struct GunnerTurrets {
-
   static constexpr std::string_view kSavedName = "GunnerTurrets";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const GunnerTurrets&, const GunnerTurrets&) = default;
 };
 

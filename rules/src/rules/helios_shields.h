@@ -15,8 +15,7 @@ namespace rules::helios_shields {
 struct ShieldTypeCatalog {
   static constexpr std::string_view kSavedName = "ShieldTypeCatalog";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const ShieldTypeCatalog&, const ShieldTypeCatalog&) = default;
 };
 

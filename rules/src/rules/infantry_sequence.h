@@ -45,7 +45,8 @@ struct SequenceSoundIndex {
 
 struct InfantrySequenceBank {
   std::vector<SequenceRecord> records = std::vector<SequenceRecord>(kSequenceKindCount);
-  std::vector<std::vector<SequenceSoundIndex>> sounds = std::vector<std::vector<SequenceSoundIndex>>(kSequenceKindCount);
+  std::vector<std::vector<SequenceSoundIndex>> sounds =
+      std::vector<std::vector<SequenceSoundIndex>>(kSequenceKindCount);
   SequenceRecord struggle;
 
   static constexpr std::string_view kSavedName = "InfantrySequenceBank";

@@ -30,8 +30,8 @@ template <>
 struct util::save_codec::EnumForm<rules::locomotor_type::SpeedType> {
   using S = rules::locomotor_type::SpeedType;
   static constexpr std::string_view kName = "SpeedType";
-  static constexpr std::array<std::string_view, 9> kVariants = {
-      "Foot", "Track", "Wheel", "Hover", "Winged", "Float", "Amphibious", "FloatBeach", "Invalid"};
+  static constexpr std::array<std::string_view, 9> kVariants = {"Foot",  "Track",      "Wheel",      "Hover",  "Winged",
+                                                                "Float", "Amphibious", "FloatBeach", "Invalid"};
   static constexpr std::array<S, 9> kValues = {S::Foot,  S::Track,      S::Wheel,      S::Hover,  S::Winged,
                                                S::Float, S::Amphibious, S::FloatBeach, S::Invalid};
 };

@@ -96,18 +96,20 @@ struct ObjectType {
   native_processing::processed_type::OnyxFactoryOwners factory_owners;
 
   // Copies of both conversions; an absent one clears its side.
-  static void bind_surface_conversions(ObjectType& type, const std::optional<superweapon_type::TechnoTypeReference>& water,
+  static void bind_surface_conversions(ObjectType& type,
+                                       const std::optional<superweapon_type::TechnoTypeReference>& water,
                                        const std::optional<superweapon_type::TechnoTypeReference>& land) {
     type.conversion_on_water = water;
     type.conversion_on_land = land;
   }
   // The conversion on water when the flag is set, else the one on land.
   static const std::optional<superweapon_type::TechnoTypeReference>& surface_conversion(const ObjectType& type,
-                                                                                       bool on_water) {
+                                                                                        bool on_water) {
     return on_water ? type.conversion_on_water : type.conversion_on_land;
   }
   // Replaces the type's copy of all six fields of the record.
-  static void project_factory_owners(ObjectType& type, const native_processing::processed_type::OnyxFactoryOwners& owners) {
+  static void project_factory_owners(ObjectType& type,
+                                     const native_processing::processed_type::OnyxFactoryOwners& owners) {
     type.factory_owners = owners;
   }
 };

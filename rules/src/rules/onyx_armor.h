@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "util/native_x87.h"
 #include "rules/armor.h"
+#include "util/native_x87.h"
 
 namespace rules::onyx_armor {
 

@@ -15,8 +15,7 @@ namespace rules::onyx_bounty {
 struct BountyTypeRules {
   static constexpr std::string_view kSavedName = "BountyTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const BountyTypeRules&, const BountyTypeRules&) = default;
 };
 

@@ -15,8 +15,7 @@ namespace rules::onyx_building_type {
 struct BuildingTypeExtRules {
   static constexpr std::string_view kSavedName = "BuildingTypeExtRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const BuildingTypeExtRules&, const BuildingTypeExtRules&) = default;
 };
 

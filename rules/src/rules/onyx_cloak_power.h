@@ -15,8 +15,7 @@ namespace rules::onyx_cloak_power {
 struct CloakPowerTypeRules {
   static constexpr std::string_view kSavedName = "CloakPowerTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const CloakPowerTypeRules&, const CloakPowerTypeRules&) = default;
 };
 

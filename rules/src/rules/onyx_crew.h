@@ -15,8 +15,7 @@ namespace rules::onyx_crew {
 struct CrewTypeRules {
   static constexpr std::string_view kSavedName = "CrewTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const CrewTypeRules&, const CrewTypeRules&) = default;
 };
 

@@ -15,8 +15,7 @@ namespace rules::onyx_driver {
 struct DriverTypeRules {
   static constexpr std::string_view kSavedName = "DriverTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const DriverTypeRules&, const DriverTypeRules&) = default;
 };
 

@@ -15,8 +15,7 @@ namespace rules::onyx_infiltration {
 struct InfiltrationTypeRules {
   static constexpr std::string_view kSavedName = "InfiltrationTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const InfiltrationTypeRules&, const InfiltrationTypeRules&) = default;
 };
 

@@ -16,8 +16,7 @@ namespace rules::onyx_mouse_cursor {
 struct MouseCursors {
   static constexpr std::string_view kSavedName = "MouseCursors";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const MouseCursors&, const MouseCursors&) = default;
 };
 

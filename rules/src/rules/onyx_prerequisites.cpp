@@ -5,7 +5,8 @@ namespace rules::onyx_prerequisites {
 GenericPrerequisites builtin_generic_prerequisites() {
   GenericPrerequisites catalog;
   catalog.groups.reserve(prerequisite::kGroupNames.size());
-  for (std::string_view name : prerequisite::kGroupNames) catalog.groups.push_back(GenericPrerequisite{std::string(name), {}, {}});
+  for (std::string_view name : prerequisite::kGroupNames)
+    catalog.groups.push_back(GenericPrerequisite{std::string(name), {}, {}});
   return catalog;
 }
 

@@ -15,8 +15,7 @@ namespace rules::onyx_production {
 struct ProductionTypeRules {
   static constexpr std::string_view kSavedName = "ProductionTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const ProductionTypeRules&, const ProductionTypeRules&) = default;
 };
 

@@ -15,8 +15,7 @@ namespace rules::onyx_spotlight {
 struct SpotlightTypeRules {
   static constexpr std::string_view kSavedName = "SpotlightTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const SpotlightTypeRules&, const SpotlightTypeRules&) = default;
 };
 

@@ -15,8 +15,7 @@ namespace rules::onyx_tiberium {
 struct TiberiumExtRules {
   static constexpr std::string_view kSavedName = "TiberiumExtRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const TiberiumExtRules&, const TiberiumExtRules&) = default;
 };
 

@@ -15,16 +15,14 @@ namespace rules::onyx_veterancy {
 struct VeterancyTypeRules {
   static constexpr std::string_view kSavedName = "VeterancyTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const VeterancyTypeRules&, const VeterancyTypeRules&) = default;
 };
 
 struct AcademyTypeRules {
   static constexpr std::string_view kSavedName = "AcademyTypeRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const AcademyTypeRules&, const AcademyTypeRules&) = default;
 };
 

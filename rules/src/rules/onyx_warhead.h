@@ -56,8 +56,7 @@ struct AttachEffectRules {
 struct OnyxWarheadRules {
   static constexpr std::string_view kSavedName = "OnyxWarheadRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxWarheadRules&, const OnyxWarheadRules&) = default;
 };
 

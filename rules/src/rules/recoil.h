@@ -12,11 +12,9 @@
 namespace rules::recoil {
 
 struct RecoilConfig {
-
   static constexpr std::string_view kSavedName = "RecoilConfig";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const RecoilConfig&, const RecoilConfig&) = default;
 };
 

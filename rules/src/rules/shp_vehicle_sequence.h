@@ -15,8 +15,7 @@ namespace rules::shp_vehicle_sequence {
 struct UnitShpReadState {
   static constexpr std::string_view kSavedName = "UnitShpReadState";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const UnitShpReadState&, const UnitShpReadState&) = default;
 };
 

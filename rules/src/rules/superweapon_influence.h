@@ -15,16 +15,14 @@ namespace rules::superweapon_influence {
 struct TechnoSuperWeaponRules {
   static constexpr std::string_view kSavedName = "TechnoSuperWeaponRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const TechnoSuperWeaponRules&, const TechnoSuperWeaponRules&) = default;
 };
 
 struct SuperWeaponInfluence {
   static constexpr std::string_view kSavedName = "SuperWeaponInfluence";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const SuperWeaponInfluence&, const SuperWeaponInfluence&) = default;
 };
 

@@ -15,8 +15,7 @@ namespace rules::superweapon_targeting {
 struct OnyxSuperWeaponTargetingState {
   static constexpr std::string_view kSavedName = "OnyxSuperWeaponTargetingState";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxSuperWeaponTargetingState&, const OnyxSuperWeaponTargetingState&) = default;
 };
 

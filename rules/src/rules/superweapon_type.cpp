@@ -6,7 +6,8 @@ namespace rules::superweapon_type {
 
 OnyxSuperWeaponMetadata project(const OnyxSuperWeaponAvailability&, const std::optional<std::string>&,
                                 const std::optional<SuperWeaponBuildingRequirements>&, const OnyxSuperWeaponCharge&,
-                                const superweapon_influence::SuperWeaponInfluence&, superweapon_targeting::OnyxSuperWeaponTargetingState, const OnyxSuperWeaponLaunch&) {
+                                const superweapon_influence::SuperWeaponInfluence&,
+                                superweapon_targeting::OnyxSuperWeaponTargetingState, const OnyxSuperWeaponLaunch&) {
   util::invariant_failed("OnyxSuperWeaponMetadata::project is not built yet");
 }
 

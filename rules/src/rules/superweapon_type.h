@@ -33,48 +33,42 @@ struct TechnoTypeReference {
 struct SuperWeaponBuildingRequirements {
   static constexpr std::string_view kSavedName = "SuperWeaponBuildingRequirements";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const SuperWeaponBuildingRequirements&, const SuperWeaponBuildingRequirements&) = default;
 };
 
 struct OnyxSuperWeaponAvailability {
   static constexpr std::string_view kSavedName = "OnyxSuperWeaponAvailability";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxSuperWeaponAvailability&, const OnyxSuperWeaponAvailability&) = default;
 };
 
 struct OnyxSuperWeaponPresentation {
   static constexpr std::string_view kSavedName = "OnyxSuperWeaponPresentation";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxSuperWeaponPresentation&, const OnyxSuperWeaponPresentation&) = default;
 };
 
 struct OnyxSuperWeaponCharge {
   static constexpr std::string_view kSavedName = "OnyxSuperWeaponCharge";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxSuperWeaponCharge&, const OnyxSuperWeaponCharge&) = default;
 };
 
 struct OnyxSuperWeaponLaunch {
   static constexpr std::string_view kSavedName = "OnyxSuperWeaponLaunch";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxSuperWeaponLaunch&, const OnyxSuperWeaponLaunch&) = default;
 };
 
 struct UnitDeliveryRules {
   static constexpr std::string_view kSavedName = "UnitDeliveryRules";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const UnitDeliveryRules&, const UnitDeliveryRules&) = default;
 };
 
@@ -84,7 +78,9 @@ struct OnyxSuperWeaponMetadata {};
 OnyxSuperWeaponMetadata project(const OnyxSuperWeaponAvailability& availability,
                                 const std::optional<std::string>& aux_building,
                                 const std::optional<SuperWeaponBuildingRequirements>& building_requirements,
-                                const OnyxSuperWeaponCharge& charge, const superweapon_influence::SuperWeaponInfluence& influence,
-                                superweapon_targeting::OnyxSuperWeaponTargetingState targeting, const OnyxSuperWeaponLaunch& launch);
+                                const OnyxSuperWeaponCharge& charge,
+                                const superweapon_influence::SuperWeaponInfluence& influence,
+                                superweapon_targeting::OnyxSuperWeaponTargetingState targeting,
+                                const OnyxSuperWeaponLaunch& launch);
 
 }  // namespace rules::superweapon_type

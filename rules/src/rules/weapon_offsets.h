@@ -15,8 +15,7 @@ namespace rules::weapon_offsets {
 struct WeaponSlotGeometry {
   static constexpr std::string_view kSavedName = "WeaponSlotGeometry";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const WeaponSlotGeometry&, const WeaponSlotGeometry&) = default;
 };
 

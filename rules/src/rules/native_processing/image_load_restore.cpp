@@ -61,7 +61,8 @@ void restore_type(RulesTypeFamily family, ProcessedType& type, voxel_model_plan:
   loads.load_unowned_shp(image, unowned_load_kind(family), theater);
   if (family == RulesTypeFamily::Building) {
     if (auto names = loads.building_voxel_read_names(type.body)) {
-      if (names->first) loads.optional_pair(plan, image.model_slots, voxel_model_plan::PairSlot::Auxiliary, *names->first);
+      if (names->first)
+        loads.optional_pair(plan, image.model_slots, voxel_model_plan::PairSlot::Auxiliary, *names->first);
       loads.optional_pair(plan, image.model_slots, voxel_model_plan::PairSlot::Barrel, names->second);
     }
   }
@@ -99,11 +100,13 @@ std::expected<void, RulesError> ProcessedRulesLayers::restore_object_image_loads
   // The families table is ordered by family number.
   for (auto& [family, list] : r.families) {
     if (!restores_images(family)) continue;
-    for (ProcessedType& type : list) restore_type(family, type, r.model_plan, theater, loads);
+    for (ProcessedType& type : list)
+      restore_type(family, type, r.model_plan, theater, loads);
   }
   loads.compact(r.model_plan, [&r](const std::function<void(object_image::ModelSlots&)>& visit) {
     for (auto& [family, list] : r.families) {
-      for (ProcessedType& type : list) visit(type.object_image.model_slots);
+      for (ProcessedType& type : list)
+        visit(type.object_image.model_slots);
     }
   });
   return {};

@@ -13,7 +13,8 @@ ini_parser::IniSection SavedSection::rebuild() && {
   }
   std::vector<std::string> by_entry;
   by_entry.reserve(entries.size());
-  for (const auto& entry : entries) by_entry.push_back(entry.first);
+  for (const auto& entry : entries)
+    by_entry.push_back(entry.first);
   if (auto section = ini_parser::IniSection::from_saved(name, entries, by_entry, projected_values)) {
     return std::move(*section);
   }
@@ -23,14 +24,16 @@ ini_parser::IniSection SavedSection::rebuild() && {
 SavedIni SavedIni::of(const ini_parser::IniFile& file) {
   SavedIni saved;
   saved.sections.reserve(file.section_count());
-  for (const ini_parser::IniSection& section : file.sections()) saved.sections.push_back(SavedSection::of(section));
+  for (const ini_parser::IniSection& section : file.sections())
+    saved.sections.push_back(SavedSection::of(section));
   return saved;
 }
 
 ini_parser::IniFile SavedIni::rebuild() && {
   std::vector<ini_parser::IniSection> rebuilt;
   rebuilt.reserve(sections.size());
-  for (SavedSection& section : sections) rebuilt.push_back(std::move(section).rebuild());
+  for (SavedSection& section : sections)
+    rebuilt.push_back(std::move(section).rebuild());
   return ini_parser::IniFile::from_sections(std::move(rebuilt));
 }
 

@@ -71,9 +71,9 @@ struct SavedOnyxInputs {
 
 namespace detail {
 template <class V>
-constexpr bool kWrites = V::kKind == util::save_codec::VisitKind::Write ||
-                         V::kKind == util::save_codec::VisitKind::JsonWrite ||
-                         V::kKind == util::save_codec::VisitKind::Walk;
+constexpr bool kWrites =
+    V::kKind == util::save_codec::VisitKind::Write || V::kKind == util::save_codec::VisitKind::JsonWrite ||
+    V::kKind == util::save_codec::VisitKind::Walk;
 template <class V>
 constexpr bool kReads =
     V::kKind == util::save_codec::VisitKind::Read || V::kKind == util::save_codec::VisitKind::JsonRead;
@@ -100,7 +100,8 @@ void onyx_inputs_field(V& v, std::string_view name, onyx_switch::OnyxInputs& inp
   SavedOnyxInputs saved;
   if constexpr (detail::kWrites<V>) saved = SavedOnyxInputs{inputs.keys, inputs.ships_onyx, inputs.keys_off};
   v.field(name, saved);
-  if constexpr (detail::kReads<V>) inputs = onyx_switch::OnyxInputs{std::move(saved.keys), saved.ships_onyx, saved.keys_off};
+  if constexpr (detail::kReads<V>)
+    inputs = onyx_switch::OnyxInputs{std::move(saved.keys), saved.ships_onyx, saved.keys_off};
 }
 
 }  // namespace rules::native_processing::ini_forms_pending

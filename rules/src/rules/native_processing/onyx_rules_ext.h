@@ -15,8 +15,7 @@ namespace rules::native_processing::onyx_rules_ext {
 struct OnyxGlobalControls {
   static constexpr std::string_view kSavedName = "OnyxGlobalControls";
   template <class V>
-  void fields(V&) {
-  }
+  void fields(V&) {}
   friend bool operator==(const OnyxGlobalControls&, const OnyxGlobalControls&) = default;
 };
 

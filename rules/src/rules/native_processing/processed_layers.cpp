@@ -84,7 +84,8 @@ std::optional<std::string_view> stored_name_at(const processed_type::FamiliesTab
   if (!index) return std::nullopt;
   const auto* list = family_list(families, family);
   if (list == nullptr) util::invariant_failed("no entry found for key");
-  if (*index >= list->size()) util::invariant_failed("a weapon's projectile and warhead indices lie inside their lists");
+  if (*index >= list->size())
+    util::invariant_failed("a weapon's projectile and warhead indices lie inside their lists");
   return std::string_view((*list)[static_cast<std::size_t>(*index)].native_stored_id);
 }
 
@@ -170,7 +171,9 @@ ProcessedRulesLayers::into_ini_and_native_type_construction_trace() && {
   return {std::move(ini_), std::move(native_type_construction_trace)};
 }
 
-ini_parser::IniFile ProcessedRulesLayers::into_projection_discarding_native_receipt() && { return std::move(ini_); }
+ini_parser::IniFile ProcessedRulesLayers::into_projection_discarding_native_receipt() && {
+  return std::move(ini_);
+}
 
 std::expected<std::optional<MapTerrainType>, RulesError> ProcessedRulesLayers::find_or_allocate_map_terrain_type(
     std::string_view name, const TerrainTypeBuilder& builder) {
@@ -179,8 +182,8 @@ std::expected<std::optional<MapTerrainType>, RulesError> ProcessedRulesLayers::f
   }
   NativeRulesRegistryState& r = registry();
   processed_type::ConstructionEvents events;
-  const std::size_t index = processed_type::find_or_construct_type(r.families, r.techno_type_order, events,
-                                                                   RulesTypeFamily::Terrain, name);
+  const std::size_t index =
+      processed_type::find_or_construct_type(r.families, r.techno_type_order, events, RulesTypeFamily::Terrain, name);
   const auto it = r.families.find(RulesTypeFamily::Terrain);
   if (it == r.families.end()) util::invariant_failed("no entry found for key");
   const std::vector<ProcessedType>& terrain = it->second;
@@ -199,7 +202,8 @@ std::expected<std::optional<MapTerrainType>, RulesError> ProcessedRulesLayers::f
   built->armor = type.armor_id;
   if (events.empty()) return MapTerrainType{std::move(*built), std::nullopt};
   ini_parser::IniSection listing("TerrainTypes");
-  for (std::size_t i = 0; i < terrain.size(); ++i) listing.set(std::to_string(i), terrain[i].native_stored_id);
+  for (std::size_t i = 0; i < terrain.size(); ++i)
+    listing.set(std::to_string(i), terrain[i].native_stored_id);
   ini_.replace_first_section(std::move(listing));
   return MapTerrainType{std::move(*built), std::move(events.back())};
 }

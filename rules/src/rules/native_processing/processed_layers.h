@@ -222,7 +222,7 @@ class ProcessedRulesLayers {
 
   // (stored name, the member of every type of the family), borrowed.
   template <class T>
-  auto member_view(RulesTypeFamily family, T ProcessedType::* member) const {
+  auto member_view(RulesTypeFamily family, T ProcessedType::*member) const {
     return view(family, [member](const ProcessedType& t) { return Named<T>(t.native_stored_id, t.*member); });
   }
   // (owned stored name, project(type)).
@@ -273,7 +273,9 @@ class ProcessedRulesLayers {
     const auto* families = &registry().families;
     return view(RulesTypeFamily::Weapon, [families](const ProcessedType& t) { return weapon_state(*families, t); });
   }
-  auto building_type_ext_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::building_type_ext); }
+  auto building_type_ext_states() const {
+    return member_view(RulesTypeFamily::Building, &ProcessedType::building_type_ext);
+  }
   auto infiltration_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::infiltration); }
   auto academy_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::academy); }
   auto additional_super_weapon_states() const {
@@ -291,9 +293,15 @@ class ProcessedRulesLayers {
   auto building_spotlight_flags() const {
     return member_view(RulesTypeFamily::Building, &ProcessedType::building_has_spotlight);
   }
-  auto du2_base_defense_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::du2_base_defense); }
-  auto explicit_factory_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::explicit_factory); }
-  auto building_upgrade_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::building_upgrade); }
+  auto du2_base_defense_states() const {
+    return member_view(RulesTypeFamily::Building, &ProcessedType::du2_base_defense);
+  }
+  auto explicit_factory_states() const {
+    return member_view(RulesTypeFamily::Building, &ProcessedType::explicit_factory);
+  }
+  auto building_upgrade_states() const {
+    return member_view(RulesTypeFamily::Building, &ProcessedType::building_upgrade);
+  }
   auto building_light_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::building_light); }
   auto secret_lab_states() const { return member_view(RulesTypeFamily::Building, &ProcessedType::secret_lab); }
   auto building_half_damage_smoke_locations() const {
@@ -307,11 +315,15 @@ class ProcessedRulesLayers {
     return view(RulesTypeFamily::Warhead, [](const ProcessedType& t) { return std::string_view(t.native_stored_id); });
   }
   auto onyx_warhead_states() const { return member_view(RulesTypeFamily::Warhead, &ProcessedType::onyx_warhead); }
-  auto warhead_particle_states() const { return member_view(RulesTypeFamily::Warhead, &ProcessedType::warhead_particle); }
+  auto warhead_particle_states() const {
+    return member_view(RulesTypeFamily::Warhead, &ProcessedType::warhead_particle);
+  }
   auto infantry_damage_spark_states() const {
     return member_view(RulesTypeFamily::Infantry, &ProcessedType::infantry_damage_sparks);
   }
-  auto infantry_civilian_states() const { return member_view(RulesTypeFamily::Infantry, &ProcessedType::infantry_civilian); }
+  auto infantry_civilian_states() const {
+    return member_view(RulesTypeFamily::Infantry, &ProcessedType::infantry_civilian);
+  }
   auto infantry_sequence_banks() const {
     return member_view(RulesTypeFamily::Infantry, &ProcessedType::infantry_sequence_bank);
   }
@@ -322,8 +334,12 @@ class ProcessedRulesLayers {
   }
   auto unit_speed_type_states() const { return member_view(RulesTypeFamily::Vehicle, &ProcessedType::unit_speed_type); }
   auto unit_shp_read_states() const { return member_view(RulesTypeFamily::Vehicle, &ProcessedType::unit_shp); }
-  auto aircraft_trailer_states() const { return member_view(RulesTypeFamily::Aircraft, &ProcessedType::aircraft_trailer); }
-  auto projectile_art_states() const { return member_view(RulesTypeFamily::Projectile, &ProcessedType::projectile_art); }
+  auto aircraft_trailer_states() const {
+    return member_view(RulesTypeFamily::Aircraft, &ProcessedType::aircraft_trailer);
+  }
+  auto projectile_art_states() const {
+    return member_view(RulesTypeFamily::Projectile, &ProcessedType::projectile_art);
+  }
   auto projectile_weapon_states() const {
     return view(RulesTypeFamily::Projectile, [](const ProcessedType& t) {
       return std::tuple<std::string_view, const std::optional<std::string>&, const std::optional<std::string>&>(
@@ -331,16 +347,18 @@ class ProcessedRulesLayers {
     });
   }
   auto anim_type_image_states() const {
-    return member_states(RulesTypeFamily::Animation,
-                         [](const ProcessedType& t) -> const object_image::ObjectImageState& { return t.object_image; });
+    return member_states(
+        RulesTypeFamily::Animation,
+        [](const ProcessedType& t) -> const object_image::ObjectImageState& { return t.object_image; });
   }
   auto anim_type_reference_states() const {
-    return member_states(RulesTypeFamily::Animation,
-                         [](const ProcessedType& t) -> const processed_type::AnimTypeReferences& {
-                           return t.anim_references;
-                         });
+    return member_states(
+        RulesTypeFamily::Animation,
+        [](const ProcessedType& t) -> const processed_type::AnimTypeReferences& { return t.anim_references; });
   }
-  auto anim_type_art_read_states() const { return member_view(RulesTypeFamily::Animation, &ProcessedType::anim_art_read); }
+  auto anim_type_art_read_states() const {
+    return member_view(RulesTypeFamily::Animation, &ProcessedType::anim_art_read);
+  }
   auto voxel_anim_reference_states() const {
     return view(RulesTypeFamily::VoxelAnimation, [](const ProcessedType& t) {
       return std::tuple<std::string_view, const processed_type::VoxelAnimTypeReferences&, std::int32_t>(
@@ -364,17 +382,18 @@ class ProcessedRulesLayers {
   }
   auto voxel_anim_type_projections() const {
     return view(RulesTypeFamily::VoxelAnimation, [](const ProcessedType& t) {
-      voxel_anim_type::VoxelAnimType type = t.voxel_anim_read
-                                                ? voxel_anim_type::VoxelAnimType::from_ini_section(t.native_stored_id, t.body)
-                                                : voxel_anim_type::VoxelAnimType::with_defaults(t.native_stored_id);
+      voxel_anim_type::VoxelAnimType type =
+          t.voxel_anim_read ? voxel_anim_type::VoxelAnimType::from_ini_section(t.native_stored_id, t.body)
+                            : voxel_anim_type::VoxelAnimType::with_defaults(t.native_stored_id);
       project_voxel_anim(type, t);
       return type;
     });
   }
   auto overlay_type_states() const {
     return view(RulesTypeFamily::Overlay, [](const ProcessedType& t) {
-      return OverlayTypeState{t.native_stored_id,     t.overlay_damage_levels, t.overlay_explodes,
-                              borrowed(t.overlay_cell_anim), t.object_image,   borrowed(t.object_crush_sound)};
+      return OverlayTypeState{t.native_stored_id, t.overlay_damage_levels,
+                              t.overlay_explodes, borrowed(t.overlay_cell_anim),
+                              t.object_image,     borrowed(t.object_crush_sound)};
     });
   }
 
@@ -397,8 +416,7 @@ class ProcessedRulesLayers {
       std::string_view name, const TerrainTypeBuilder& builder = owned_terrain_type_builder());
 
   // The saved-rules check; the first failing check's error.
-  std::expected<void, RulesError> validate_saved_state(
-      const ArtStateChecks& checks = owned_art_state_checks()) const;
+  std::expected<void, RulesError> validate_saved_state(const ArtStateChecks& checks = owned_art_state_checks()) const;
 
   // Rebuilds the image and voxel loads of all types after the layers were
   // read from a saved game. On a validation error nothing changes.

@@ -12,13 +12,17 @@ namespace {
 constexpr std::string_view kLogTarget = "tilmark_rules::rules::native_processing::processed_type";
 
 constexpr std::array<std::string_view, kFamilyCount> kFamilyNames = {
-    "Country",  "Side",     "Overlay",  "SuperWeapon", "Warhead",        "Smudge",         "Terrain",
-    "Building", "Vehicle",  "Aircraft", "Infantry",    "Animation",      "VoxelAnimation", "Particle",
-    "ParticleSystem", "Weapon", "Projectile"};
+    "Country",        "Side",     "Overlay",        "SuperWeapon", "Warhead",   "Smudge",
+    "Terrain",        "Building", "Vehicle",        "Aircraft",    "Infantry",  "Animation",
+    "VoxelAnimation", "Particle", "ParticleSystem", "Weapon",      "Projectile"};
 
-constexpr char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char fold_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-constexpr bool continues_sequence(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+constexpr bool continues_sequence(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // The starting values that depend on the Onyx answer.
 void apply_onyx_starting_values(ProcessedType& type, RulesTypeFamily family) {
@@ -63,7 +67,9 @@ void apply_terrain_starting_values(ProcessedType& type) {
 
 }  // namespace
 
-std::string_view family_name(RulesTypeFamily family) { return kFamilyNames[static_cast<std::size_t>(family)]; }
+std::string_view family_name(RulesTypeFamily family) {
+  return kFamilyNames[static_cast<std::size_t>(family)];
+}
 
 std::optional<object_type::ObjectCategory> object_category_of(RulesTypeFamily family) {
   switch (family) {
@@ -92,7 +98,8 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
 
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
-  for (char c : text) count += !continues_sequence(c);
+  for (char c : text)
+    count += !continues_sequence(c);
   return count;
 }
 
@@ -156,7 +163,8 @@ std::size_t find_or_construct_type(FamiliesTable& families, TechnoTypeOrder& tec
   if (onyx_switch::onyx_way()) apply_onyx_starting_values(type, family);
   if (family == RulesTypeFamily::Terrain) apply_terrain_starting_values(type);
   if (is_techno_family(family)) techno_order.emplace_back(family, index);
-  if (auto kind = construction_kind(family)) events.push_back(NativeTypeConstructionEvent{type.native_stored_id, *kind});
+  if (auto kind = construction_kind(family))
+    events.push_back(NativeTypeConstructionEvent{type.native_stored_id, *kind});
   return index;
 }
 
@@ -181,7 +189,8 @@ const KeyTriple kWarheadKeyTriple = {{{"IonCannon.Blast", RulesTypeFamily::Anima
 std::array<KeyResolution, 3> resolve_key_triple(const KeyTriple& triple,
                                                 const std::function<KeyResolution(const KeyFamily&)>& resolver) {
   std::array<KeyResolution, 3> results;
-  for (std::size_t i = 0; i < triple.size(); ++i) results[i] = resolver(triple[i]);
+  for (std::size_t i = 0; i < triple.size(); ++i)
+    results[i] = resolver(triple[i]);
   return results;
 }
 

@@ -100,11 +100,11 @@ enum class RulesTypeFamily : std::uint32_t {
 inline constexpr std::size_t kFamilyCount = 17;
 
 inline constexpr std::array<RulesTypeFamily, kFamilyCount> kAllFamilies = {
-    RulesTypeFamily::Country,        RulesTypeFamily::Side,       RulesTypeFamily::Overlay,
-    RulesTypeFamily::SuperWeapon,    RulesTypeFamily::Warhead,    RulesTypeFamily::Smudge,
-    RulesTypeFamily::Terrain,        RulesTypeFamily::Building,   RulesTypeFamily::Vehicle,
-    RulesTypeFamily::Aircraft,       RulesTypeFamily::Infantry,   RulesTypeFamily::Animation,
-    RulesTypeFamily::VoxelAnimation, RulesTypeFamily::Particle,   RulesTypeFamily::ParticleSystem,
+    RulesTypeFamily::Country,        RulesTypeFamily::Side,      RulesTypeFamily::Overlay,
+    RulesTypeFamily::SuperWeapon,    RulesTypeFamily::Warhead,   RulesTypeFamily::Smudge,
+    RulesTypeFamily::Terrain,        RulesTypeFamily::Building,  RulesTypeFamily::Vehicle,
+    RulesTypeFamily::Aircraft,       RulesTypeFamily::Infantry,  RulesTypeFamily::Animation,
+    RulesTypeFamily::VoxelAnimation, RulesTypeFamily::Particle,  RulesTypeFamily::ParticleSystem,
     RulesTypeFamily::Weapon,         RulesTypeFamily::Projectile};
 
 // The text form: the kind's name ("VoxelAnimation", "SuperWeapon", ...).
@@ -145,7 +145,8 @@ std::size_t character_count(std::string_view text);
 // Equal byte lengths and equal bytes once "A" to "Z" become "a" to "z".
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
-inline constexpr util::native_x87::NativeF64Bits kOne = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
+inline constexpr util::native_x87::NativeF64Bits kOne =
+    util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
 
 constexpr std::array<util::native_x87::NativeF64Bits, 11> stock_verses() {
   std::array<util::native_x87::NativeF64Bits, 11> verses{};
@@ -244,7 +245,8 @@ struct ProcessedType {
   std::optional<std::uint64_t> holds_what;
   particle_type::ParticleReadState particle_read;
   std::optional<std::uint64_t> particle_next;
-  particle_system_type::ParticleSystemBehavesLike particle_system_behavior = particle_system_type::ParticleSystemBehavesLike::Unknown;
+  particle_system_type::ParticleSystemBehavesLike particle_system_behavior =
+      particle_system_type::ParticleSystemBehavesLike::Unknown;
   std::optional<std::string> super_weapon_weapon;
   std::optional<std::string> super_weapon_aux_building;
   std::optional<superweapon_type::SuperWeaponBuildingRequirements> super_weapon_building_requirements;
@@ -262,7 +264,8 @@ struct ProcessedType {
   std::optional<std::string> particle_warhead;
   VoxelAnimTypeReferences voxel_anim_references;
   std::int32_t voxel_anim_damage = 0;
-  std::array<util::native_x87::NativeF64Bits, 2> voxel_anim_angular_velocities = {util::native_x87::NativeF64Bits(), util::native_x87::NativeF64Bits::from_bits(0x3FC656ED1CE64946ull)};
+  std::array<util::native_x87::NativeF64Bits, 2> voxel_anim_angular_velocities = {
+      util::native_x87::NativeF64Bits(), util::native_x87::NativeF64Bits::from_bits(0x3FC656ED1CE64946ull)};
   bool voxel_anim_read = false;
   std::array<bool, 3> voxel_anim_share_flags{};
   AnimTypeReferences anim_references;
@@ -485,7 +488,7 @@ template <>
 struct util::save_codec::EnumForm<rules::native_processing::processed_type::RulesTypeFamily> {
   static constexpr std::string_view kName = "RulesTypeFamily";
   static constexpr std::array<std::string_view, 17> kVariants = {
-      "Country",  "Side",     "Overlay",   "SuperWeapon",    "Warhead",  "Smudge",         "Terrain",
-      "Building", "Vehicle",  "Aircraft",  "Infantry",       "Animation", "VoxelAnimation", "Particle",
-      "ParticleSystem", "Weapon", "Projectile"};
+      "Country",        "Side",     "Overlay",        "SuperWeapon", "Warhead",   "Smudge",
+      "Terrain",        "Building", "Vehicle",        "Aircraft",    "Infantry",  "Animation",
+      "VoxelAnimation", "Particle", "ParticleSystem", "Weapon",      "Projectile"};
 };

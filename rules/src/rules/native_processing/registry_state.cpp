@@ -13,7 +13,9 @@ namespace {
 using processed_type::family_count;
 using processed_type::family_list;
 
-RulesError invalid(std::string_view what) { return RulesError::invalid_saved_state(std::string(what)); }
+RulesError invalid(std::string_view what) {
+  return RulesError::invalid_saved_state(std::string(what));
+}
 
 constexpr std::array<RulesTypeFamily, 4> kTechnoFamilies = {RulesTypeFamily::Building, RulesTypeFamily::Vehicle,
                                                             RulesTypeFamily::Aircraft, RulesTypeFamily::Infantry};
@@ -159,8 +161,7 @@ std::optional<std::array<std::uint8_t, 3>> NativeRulesRegistryState::loading_tex
 }
 
 void NativeRulesRegistryState::consume_outgoing_ambient_change_inputs(
-    std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>>
-        inputs) {
+    std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>> inputs) {
   if (inputs.first) rules_ambient_change_rate = *inputs.first;
   if (inputs.second) rules_ambient_change_step = *inputs.second;
 }
@@ -168,7 +169,8 @@ void NativeRulesRegistryState::consume_outgoing_ambient_change_inputs(
 std::expected<void, RulesError> NativeRulesRegistryState::validate_techno_type_order() const {
   const RulesError error = invalid("global TechnoType order does not identify each live type exactly once");
   std::size_t live = 0;
-  for (RulesTypeFamily family : kTechnoFamilies) live += family_count(families, family);
+  for (RulesTypeFamily family : kTechnoFamilies)
+    live += family_count(families, family);
   if (techno_type_order.size() != live) return std::unexpected(error);
   std::unordered_set<std::pair<RulesTypeFamily, std::uint64_t>, PairHash> seen;
   seen.reserve(live);
@@ -218,7 +220,8 @@ std::expected<void, RulesError> NativeRulesRegistryState::validate_prerequisites
   for (const auto& [family, list] : families) {
     for (const ProcessedType& type : list) {
       bool ok = in_range(type.prerequisite) && in_range(type.prerequisite_override);
-      for (const auto& extra : type.techno_combat.prerequisites.extra_lists) ok = ok && in_range(extra);
+      for (const auto& extra : type.techno_combat.prerequisites.extra_lists)
+        ok = ok && in_range(extra);
       ok = ok && in_range(type.techno_combat.prerequisites.negatives);
       if (!ok) return std::unexpected(invalid("prerequisite reference is outside its registry"));
     }
@@ -264,7 +267,8 @@ std::expected<void, RulesError> NativeRulesRegistryState::consume_outgoing_type_
   std::vector<std::size_t> power_up_targets;
   power_up_targets.reserve(power_ups.size());
   for (const auto& power_up : power_ups) {
-    const auto index = power_up.slot <= 2 ? exact_type_index(RulesTypeFamily::Building, power_up.building) : std::nullopt;
+    const auto index =
+        power_up.slot <= 2 ? exact_type_index(RulesTypeFamily::Building, power_up.building) : std::nullopt;
     if (!index) {
       return std::unexpected(invalid("outgoing PowerUp animation does not identify one exact live BuildingType slot"));
     }
@@ -274,7 +278,8 @@ std::expected<void, RulesError> NativeRulesRegistryState::consume_outgoing_type_
   damage_targets.reserve(voxel_damages.size());
   for (const auto& damage : voxel_damages) {
     const auto index = exact_type_index(RulesTypeFamily::VoxelAnimation, damage.name);
-    if (!index) return std::unexpected(invalid("outgoing VoxelAnim Damage does not identify one exact live VoxelAnimType"));
+    if (!index)
+      return std::unexpected(invalid("outgoing VoxelAnim Damage does not identify one exact live VoxelAnimType"));
     damage_targets.push_back(*index);
   }
   std::vector<std::size_t> level_targets;
@@ -297,12 +302,13 @@ std::expected<void, RulesError> NativeRulesRegistryState::consume_outgoing_type_
     auto& buildings = list_of(RulesTypeFamily::Building, "validated BuildingType family");
     for (std::size_t i = 0; i < power_ups.size(); ++i) {
       building_upgrade::BuildingUpgradeRules::set_normal_art_name(buildings[power_up_targets[i]].building_upgrade,
-                                                                 power_ups[i].slot, std::move(power_ups[i].animation));
+                                                                  power_ups[i].slot, std::move(power_ups[i].animation));
     }
   }
   if (!voxel_damages.empty()) {
     auto& voxels = list_of(RulesTypeFamily::VoxelAnimation, "validated VoxelAnimType family");
-    for (std::size_t i = 0; i < voxel_damages.size(); ++i) voxels[damage_targets[i]].voxel_anim_damage = voxel_damages[i].damage;
+    for (std::size_t i = 0; i < voxel_damages.size(); ++i)
+      voxels[damage_targets[i]].voxel_anim_damage = voxel_damages[i].damage;
   }
   return {};
 }

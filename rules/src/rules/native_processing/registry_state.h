@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "rules/attach_effect.h"
 #include "rules/color_add.h"
 #include "rules/compatibility.h"
 #include "rules/crate_rules.h"
 #include "rules/digital_display.h"
 #include "rules/error.h"
-#include "rules/attach_effect.h"
 #include "rules/helios_radiation.h"
 #include "rules/helios_shields.h"
 #include "rules/insignia_type.h"
@@ -165,8 +165,10 @@ class NativeRulesRegistryState {
   color_add::ColorAddTable rules_color_add;
   color_add::ColorAddSelectors rules_color_add_selectors;
   ruleset::sections::DetailRules rules_detail{15, 20, 5};
-  util::native_x87::NativeF64Bits rules_ambient_change_rate = util::native_x87::NativeF64Bits::from_bits(0x3FC999999999999Aull);
-  util::native_x87::NativeF64Bits rules_ambient_change_step = util::native_x87::NativeF64Bits::from_bits(0x3FB999999999999Aull);
+  util::native_x87::NativeF64Bits rules_ambient_change_rate =
+      util::native_x87::NativeF64Bits::from_bits(0x3FC999999999999Aull);
+  util::native_x87::NativeF64Bits rules_ambient_change_step =
+      util::native_x87::NativeF64Bits::from_bits(0x3FB999999999999Aull);
   bool rules_shroud_grow = false;
   util::native_x87::NativeF64Bits rules_shroud_rate;
   util::native_x87::NativeF64Bits rules_fog_rate;
@@ -244,8 +246,7 @@ class NativeRulesRegistryState {
 
   // Present values replace the ambient change rate and step.
   void consume_outgoing_ambient_change_inputs(
-      std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>>
-          inputs);
+      std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>> inputs);
 
   // The global techno order names every live techno type exactly once.
   std::expected<void, RulesError> validate_techno_type_order() const;

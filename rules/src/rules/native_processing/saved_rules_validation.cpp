@@ -16,7 +16,9 @@ using processed_type::family_count;
 using processed_type::find_existing_type;
 using processed_type::is_techno_family;
 
-RulesError invalid(std::string_view what) { return RulesError::invalid_saved_state(std::string(what)); }
+RulesError invalid(std::string_view what) {
+  return RulesError::invalid_saved_state(std::string(what));
+}
 
 std::string upper_ascii(std::string_view text) {
   std::string out(text);
@@ -78,8 +80,8 @@ class Validation {
       return fail("saved Country or Side registry exceeds its limit");
     }
     std::unordered_set<std::string> anim_keys;
-    for (const auto& key : type_projections::anim_type_runtime_keys(
-             type_projections::stored_names(r_, RulesTypeFamily::Animation))) {
+    for (const auto& key :
+         type_projections::anim_type_runtime_keys(type_projections::stored_names(r_, RulesTypeFamily::Animation))) {
       anim_keys.insert(upper_ascii(type_projections::key_text(key)));
     }
     const onyx_house_state::CountryVeterancyState default_veterancy;
@@ -150,7 +152,8 @@ class Validation {
     }
     const bool infantry = family == RulesTypeFamily::Infantry;
     if (t.infantry_sequence_bank.has_value() != infantry ||
-        (t.infantry_sequence_bank && !infantry_sequence::InfantrySequenceBank::valid_saved_state(*t.infantry_sequence_bank))) {
+        (t.infantry_sequence_bank &&
+         !infantry_sequence::InfantrySequenceBank::valid_saved_state(*t.infantry_sequence_bank))) {
       return fail("invalid InfantryType sequence bank");
     }
     if (auto image = checks_.object_image_error(t.object_image)) return std::unexpected(*image);
@@ -165,17 +168,19 @@ class Validation {
       const std::size_t countries = family_count(r_.families, RulesTypeFamily::Country);
       const std::size_t buildings = family_count(r_.families, RulesTypeFamily::Building);
       bool ok = true;
-      for (const ruleset::CountryIdx c : t.factory_owners->allowed) ok = ok && c.value < countries;
-      for (const ruleset::CountryIdx c : t.factory_owners->forbidden) ok = ok && c.value < countries;
-      for (const std::int32_t b : t.factory_owners->built_at) ok = ok && b >= 0 && static_cast<std::size_t>(b) < buildings;
+      for (const ruleset::CountryIdx c : t.factory_owners->allowed)
+        ok = ok && c.value < countries;
+      for (const ruleset::CountryIdx c : t.factory_owners->forbidden)
+        ok = ok && c.value < countries;
+      for (const std::int32_t b : t.factory_owners->built_at)
+        ok = ok && b >= 0 && static_cast<std::size_t>(b) < buildings;
       if (!ok) return fail("factory Country or BuiltAt reference is outside its registry");
     }
     if (t.explicit_factory.has_value() != (onyx_ && family == RulesTypeFamily::Building)) {
       return fail("explicit factory extension belongs to the wrong type family");
     }
     const bool side = family == RulesTypeFamily::Side;
-    const bool side_ok = onyx_ ? t.onyx_side.has_value() == side
-                               : !t.onyx_side || (side && r_.npatch_side_extensions);
+    const bool side_ok = onyx_ ? t.onyx_side.has_value() == side : !t.onyx_side || (side && r_.npatch_side_extensions);
     if (!side_ok) return fail("retained Side sidebar extension belongs to the wrong family");
     if (family != RulesTypeFamily::Country && t.country_veterancy != default_veterancy) {
       return fail("country veterancy stored on another type family");
@@ -187,7 +192,8 @@ class Validation {
       return true;
     };
     const auto& veterancy = t.country_veterancy;
-    if (!all_found(veterancy.infantry, RulesTypeFamily::Infantry) || !all_found(veterancy.units, RulesTypeFamily::Vehicle) ||
+    if (!all_found(veterancy.infantry, RulesTypeFamily::Infantry) ||
+        !all_found(veterancy.units, RulesTypeFamily::Vehicle) ||
         !all_found(veterancy.aircraft, RulesTypeFamily::Aircraft)) {
       return fail("country veteran reference is outside its type registry");
     }

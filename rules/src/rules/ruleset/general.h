@@ -18,8 +18,12 @@ using util::native_x87::NativeF64Bits;
 
 // 4.0 and 0.05 (the nearest doubles), the defaults of a field sequence
 // that ends early.
-constexpr NativeF64Bits default_shroud_rate() { return NativeF64Bits::from_bits(0x4010000000000000ull); }
-constexpr NativeF64Bits default_fog_rate() { return NativeF64Bits::from_bits(0x3FA999999999999Aull); }
+constexpr NativeF64Bits default_shroud_rate() {
+  return NativeF64Bits::from_bits(0x4010000000000000ull);
+}
+constexpr NativeF64Bits default_fog_rate() {
+  return NativeF64Bits::from_bits(0x3FA999999999999Aull);
+}
 
 struct GeneralRules {
   threat_coefficients::ThreatCoefficients threat_coefficients;
@@ -27,10 +31,10 @@ struct GeneralRules {
   NativeF64Bits shroud_rate = default_shroud_rate();
   NativeF64Bits fog_rate = default_fog_rate();
   double missile_rot_var = 0.25;
-  NativeF64Bits charge_to_drain_ratio = NativeF64Bits::from_bits(0x4008000000000000ull);   // 3.0
-  NativeF64Bits unit_repair_rate = NativeF64Bits::from_bits(0x3F90624DD2F1A9FCull);        // 0.016
-  NativeF64Bits infantry_repair_rate = NativeF64Bits::from_bits(0x3F90624DD2F1A9FCull);    // 0.016
-  NativeF64Bits patrol_scan_minutes = NativeF64Bits::from_bits(0x3F90624DD2F1A9FCull);     // 0.016
+  NativeF64Bits charge_to_drain_ratio = NativeF64Bits::from_bits(0x4008000000000000ull);  // 3.0
+  NativeF64Bits unit_repair_rate = NativeF64Bits::from_bits(0x3F90624DD2F1A9FCull);       // 0.016
+  NativeF64Bits infantry_repair_rate = NativeF64Bits::from_bits(0x3F90624DD2F1A9FCull);   // 0.016
+  NativeF64Bits patrol_scan_minutes = NativeF64Bits::from_bits(0x3F90624DD2F1A9FCull);    // 0.016
   std::array<std::int32_t, 3> class_extra_lights{};
   std::int32_t gravity = 3;
   std::int32_t tree_strength = 25;

@@ -23,7 +23,7 @@ struct WeaponReadState {
   std::int32_t range_leptons = 0;
   std::optional<std::uint64_t> projectile;  // index in the Projectile family
   std::int32_t damage = 0;
-  std::optional<std::uint64_t> warhead;     // index in the Warhead family
+  std::optional<std::uint64_t> warhead;  // index in the Warhead family
   std::vector<std::string> anim;
   std::optional<std::string> assault_anim;
   std::optional<std::string> occupant_anim;

@@ -159,9 +159,9 @@ struct WeaponSlots {
   std::int32_t turret_count = 0;
   std::int32_t weapon_count = 0;
   bool clear_all_weapons = false;
-  std::array<OptionalText, kWeaponSlotCount> base{};   // slot 0 primary, 1 secondary
+  std::array<OptionalText, kWeaponSlotCount> base{};  // slot 0 primary, 1 secondary
   std::array<OptionalText, kWeaponSlotCount> elite{};
-  std::vector<OptionalText> extra_base;   // slots 18 and up
+  std::vector<OptionalText> extra_base;  // slots 18 and up
   std::vector<OptionalText> extra_elite;
   weapon_offsets::WeaponOffsets offsets;
 
