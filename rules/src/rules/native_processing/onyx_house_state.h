@@ -32,14 +32,26 @@ struct OnyxSideState {
   friend bool operator==(const OnyxSideState&, const OnyxSideState&) = default;
 };
 
+// The loading and presentation of the empty country identifier, computed
+// once.
+inline const country_loading::OnyxCountryLoading& unknown_country_loading() {
+  static const country_loading::OnyxCountryLoading loading = country_loading::OnyxCountryLoading::for_country_id("");
+  return loading;
+}
+inline const onyx_country_presentation::OnyxCountryPresentation& unknown_country_presentation() {
+  static const onyx_country_presentation::OnyxCountryPresentation presentation =
+      onyx_country_presentation::for_country_id("");
+  return presentation;
+}
+
 // A country's extension state; its loading and presentation start as those
 // of the empty country identifier.
 struct OnyxCountryState {
   std::int32_t phase = 0;
   bool parent_initialized = false;
   std::vector<std::string> buildings;
-  country_loading::OnyxCountryLoading loading = country_loading::OnyxCountryLoading::for_country_id("");
-  onyx_country_presentation::OnyxCountryPresentation presentation = onyx_country_presentation::for_country_id("");
+  country_loading::OnyxCountryLoading loading = unknown_country_loading();
+  onyx_country_presentation::OnyxCountryPresentation presentation = unknown_country_presentation();
   onyx_country_paradrop::OnyxCountryParadrop paradrop;
   std::vector<std::string> power_plants;
   std::optional<bool> degrades;
