@@ -1,0 +1,81 @@
+#include "rules/country_loading.h"
+
+#include <cstddef>
+
+namespace rules::country_loading {
+
+namespace {
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::array<CountryLoadingDefaults, 10> kStockCountries = {{
+    {"Americans", "ustates", "MPLSU.PAL", "Name:Americans", "Name:Para", "LoadBrief:USA", "usai.pcx",
+     "STT:PlayerSideAmerica", "taunts\\tauam%02i.wav", "obsalli.shp", "usai.shp", 0},
+    {"Alliance", "korea", "MPLSK.PAL", "Name:Alliance", "Name:BEAGLE", "LoadBrief:Korea", "japi.pcx",
+     "STT:PlayerSideKorea", "taunts\\tauko%02i.wav", "obsalli.shp", "japi.shp", 0},
+    {"French", "france", "MPLSF.PAL", "Name:French", "Name:GTGCAN", "LoadBrief:French", "frai.pcx",
+     "STT:PlayerSideFrance", "taunts\\taufr%02i.wav", "obsalli.shp", "frai.shp", 0},
+    {"Germans", "germany", "MPLSG.PAL", "Name:Germans", "Name:TNKD", "LoadBrief:Germans", "geri.pcx",
+     "STT:PlayerSideGermany", "taunts\\tauge%02i.wav", "obsalli.shp", "geri.shp", 0},
+    {"British", "ukingdom", "MPLSUK.PAL", "Name:British", "Name:SNIPE", "LoadBrief:British", "gbri.pcx",
+     "STT:PlayerSideBritain", "taunts\\taubr%02i.wav", "obsalli.shp", "gbri.shp", 0},
+    {"Africans", "libya", "MPLSL.PAL", "Name:Africans", "Name:DTRUCK", "LoadBrief:Lybia", "djbi.pcx",
+     "STT:PlayerSideLibya", "taunts\\tauli%02i.wav", "obssovi.shp", "djbi.shp", 0},
+    {"Arabs", "iraq", "MPLSI.PAL", "Name:Arabs", "Name:DESO", "LoadBrief:Iraq", "arbi.pcx", "STT:PlayerSideIraq",
+     "taunts\\tauir%02i.wav", "obssovi.shp", "arbi.shp", 0},
+    {"Confederation", "cuba", "MPLSC.PAL", "Name:Confederation", "Name:TERROR", "LoadBrief:Cuba", "lati.pcx",
+     "STT:PlayerSideCuba", "taunts\\taucu%02i.wav", "obssovi.shp", "lati.shp", 0},
+    {"Russians", "russia", "MPLSR.PAL", "Name:Russians", "Name:TTNK", "LoadBrief:Russia", "rusi.pcx",
+     "STT:PlayerSideRussia", "taunts\\tauru%02i.wav", "obssovi.shp", "rusi.shp", 0},
+    {"ZudoCountry", "zudo", "MPYLS.PAL", "Name:ZudoCountry", "Name:ZUDO", "LoadBrief:ZudoCountry", "mdii.pcx",
+     "STT:PlayerSideZudoCountry", "taunts\\tauyu%02i.wav", "obszudo.shp", "mdii.shp", 1},
+}};
+
+const CountryLoadingDefaults* stock_country_by_id(std::string_view id) {
+  for (const CountryLoadingDefaults& row : kStockCountries) {
+    if (equal_ignoring_ascii_case(row.id, id)) return &row;
+  }
+  return nullptr;
+}
+
+const CountryLoadingDefaults* stock_country_loading(std::size_t index) {
+  return index < kStockCountries.size() ? &kStockCountries[index] : nullptr;
+}
+
+OnyxCountryLoading OnyxCountryLoading::for_country_id(std::string_view id) {
+  OnyxCountryLoading loading;
+  if (const CountryLoadingDefaults* row = stock_country_by_id(id)) {
+    loading.file = "ls%s" + std::string(row->stem) + ".shp";
+    loading.palette = ascii_lower(row->palette);
+    loading.name = row->name_label;
+    loading.special = row->special_label;
+    loading.brief = row->brief_label;
+  } else {
+    loading.file = "ls%sobs.shp";
+    loading.palette = ascii_lower("MPLSOBS.PAL");
+    loading.name = "GUI:Unknown";
+    loading.special = "GUI:Unknown";
+    loading.brief = "GUI:Unknown";
+  }
+  loading.color = -1;
+  return loading;
+}
+
+}  // namespace rules::country_loading

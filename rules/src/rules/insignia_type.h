@@ -1,0 +1,37 @@
+#pragma once
+
+// Insignia types and a type's insignia settings.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rules::insignia_type {
+
+struct InsigniaTypeCatalog {
+  static constexpr std::string_view kSavedName = "InsigniaTypeCatalog";
+  template <class V>
+  void fields(V&) {}
+  friend bool operator==(const InsigniaTypeCatalog&, const InsigniaTypeCatalog&) = default;
+};
+
+// Per rank (rookie, veteran, elite).
+struct OnyxInsignia {
+  std::array<std::vector<std::string>, 3> images{};
+  std::array<std::int32_t, 3> frames = {-1, -1, -1};
+  std::optional<bool> show_enemy;
+
+  static constexpr std::string_view kSavedName = "OnyxInsignia";
+  template <class V>
+  void fields(V& v) {
+    v.field("images", images);
+    v.field("frames", frames);
+    v.field("show_enemy", show_enemy);
+  }
+  friend bool operator==(const OnyxInsignia&, const OnyxInsignia&) = default;
+};
+
+}  // namespace rules::insignia_type
