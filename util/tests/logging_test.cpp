@@ -46,7 +46,7 @@ TEST(LoggingFilter, Parsing) {
     LevelFilter level;
   };
   struct Case {
-    const char* spec;
+    const char* filter_text;
     std::vector<Probe> probes;
     std::optional<std::string> message_filter;
     LevelFilter max;
@@ -95,10 +95,10 @@ TEST(LoggingFilter, Parsing) {
       {"curl=warn", {{"curl::x", LevelFilter::Warn}}, std::nullopt, LevelFilter::Warn},
   };
   for (const Case& c : cases) {
-    Filter filter = Filter::parse(c.spec);
-    for (const Probe& p : c.probes) EXPECT_EQ(filter.level_for(p.target), p.level) << c.spec << " / " << p.target;
-    EXPECT_EQ(filter.message_filter(), c.message_filter) << c.spec;
-    EXPECT_EQ(filter.max_level(), c.max) << c.spec;
+    Filter filter = Filter::parse(c.filter_text);
+    for (const Probe& p : c.probes) EXPECT_EQ(filter.level_for(p.target), p.level) << c.filter_text << " / " << p.target;
+    EXPECT_EQ(filter.message_filter(), c.message_filter) << c.filter_text;
+    EXPECT_EQ(filter.max_level(), c.max) << c.filter_text;
   }
 }
 

@@ -195,12 +195,12 @@ FoldedTarget fold_target(std::string_view target) {
 
 std::string canonical_target(std::string_view target) { return fold_target(target).str(); }
 
-Filter Filter::parse(std::string_view spec) {
+Filter Filter::parse(std::string_view filter_text) {
   Filter filter;
-  std::string_view directives_text = spec;
-  if (std::size_t slash = spec.find('/'); slash != std::string_view::npos) {
-    filter.message_filter_ = std::string(spec.substr(slash + 1));
-    directives_text = spec.substr(0, slash);
+  std::string_view directives_text = filter_text;
+  if (std::size_t slash = filter_text.find('/'); slash != std::string_view::npos) {
+    filter.message_filter_ = std::string(filter_text.substr(slash + 1));
+    directives_text = filter_text.substr(0, slash);
   }
   std::vector<Directive>& out = filter.directives_;
   while (true) {
@@ -464,10 +464,10 @@ void Logger::flush() {
   std::fflush(stderr);
 }
 
-std::expected<void, log::SetLoggerError> install(std::string_view default_spec, std::optional<RollingFile> output) {
-  std::string spec(default_spec);
-  if (const char* value = std::getenv(kFilterVariable); value != nullptr && utf8::is_valid(value)) spec = value;
-  Filter filter = Filter::parse(spec);
+std::expected<void, log::SetLoggerError> install(std::string_view default_filter, std::optional<RollingFile> output) {
+  std::string filter_text(default_filter);
+  if (const char* value = std::getenv(kFilterVariable); value != nullptr && utf8::is_valid(value)) filter_text = value;
+  Filter filter = Filter::parse(filter_text);
   LevelFilter max = filter.max_level();
   auto installed = log::set_logger(std::make_unique<Logger>(std::move(filter), std::move(output)));
   if (!installed) return installed;
@@ -499,8 +499,8 @@ std::expected<std::filesystem::path, IoError> init_file_logger(std::string_view 
   return live;
 }
 
-std::expected<void, log::SetLoggerError> init_stderr_logger(std::string_view default_spec) {
-  return install(default_spec, std::nullopt);
+std::expected<void, log::SetLoggerError> init_stderr_logger(std::string_view default_filter) {
+  return install(default_filter, std::nullopt);
 }
 
 std::optional<std::filesystem::path> log_file() {

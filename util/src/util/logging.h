@@ -30,7 +30,7 @@
 
 namespace util::logging {
 
-// Replaces the default filter specification when set to valid UTF-8 text.
+// Replaces the default filter text when set to valid UTF-8 text.
 inline constexpr const char* kFilterVariable = "TILMARK_LOG";
 
 // The folded target under which the GPU layer's hardware back end (Vulkan,
@@ -68,10 +68,10 @@ std::string canonical_target(std::string_view target);
 
 class Filter {
  public:
-  // Parses a specification: comma-separated directives ("info",
+  // Parses a filter text: comma-separated directives ("info",
   // "tilmark_core::sim=trace"), then optionally "/" and a message filter.
   // Pieces with an unknown level are reported on standard error and skipped.
-  static Filter parse(std::string_view spec);
+  static Filter parse(std::string_view filter_text);
 
   log::LevelFilter level_for(std::string_view target) const;
   log::LevelFilter level_for(const FoldedTarget& target) const;
@@ -167,17 +167,17 @@ class Logger final : public log::Logger {
   bool poisoned_ = false;  // an exception escaped while the mutex was held
 };
 
-// Installs a Logger with the filter of kFilterVariable, else `default_spec`,
+// Installs a Logger with the filter of kFilterVariable, else `default_filter`,
 // and sets the facade's maximum level. Fails, changing nothing, when a
 // logger is installed.
-std::expected<void, log::SetLoggerError> install(std::string_view default_spec, std::optional<RollingFile> output);
+std::expected<void, log::SetLoggerError> install(std::string_view default_filter, std::optional<RollingFile> output);
 
 // Prepares logs/ in the working folder, archives the previous live log,
 // prunes old archives, opens logs/<stem>.log and installs the file logger.
 // Gives the live log's path.
 std::expected<std::filesystem::path, IoError> init_file_logger(std::string_view stem);
 
-std::expected<void, log::SetLoggerError> init_stderr_logger(std::string_view default_spec);
+std::expected<void, log::SetLoggerError> init_stderr_logger(std::string_view default_filter);
 
 // The live log's path once the file logger was installed.
 std::optional<std::filesystem::path> log_file();
