@@ -23,8 +23,8 @@ TEST(CountryLoadingDefaults, StockTableAndIdDefaults) {
   EXPECT_EQ(americans.color, -1);
   const OnyxCountryLoading other = OnyxCountryLoading::for_country_id("Americans2");
   EXPECT_EQ(other.files(), std::pair(std::string_view("ls%sobs.shp"), std::string_view("mplsobs.pal")));
-  EXPECT_EQ(other.labels(),
-            std::tuple(std::string_view("GUI:Unknown"), std::string_view("GUI:Unknown"), std::string_view("GUI:Unknown")));
+  EXPECT_EQ(other.labels(), std::tuple(std::string_view("GUI:Unknown"), std::string_view("GUI:Unknown"),
+                                       std::string_view("GUI:Unknown")));
 
   ASSERT_NE(stock_country_loading(9), nullptr);
   EXPECT_EQ(stock_country_loading(9)->art(), std::pair(std::string_view("zudo"), std::string_view("MPYLS.PAL")));
@@ -57,9 +57,9 @@ TEST(CountryLoadingScreen, BackgroundFileOfAScreen) {
 }
 
 TEST(CountryLoadingScreen, OnyxOverridesAsOnyxReads) {
-  const IniFile file = IniFile::load_plain(
-      "[Americans]\nFile.LoadScreen=<NONE>\nFile.LoadScreenPAL=  my.pal  \nLoadScreenText.Brief=" +
-      std::string(40, 'b') + "\nLoadScreenText.Name=\xC3\xA9" + std::string(35, 'n') + "\n");
+  const IniFile file =
+      IniFile::load_plain("[Americans]\nFile.LoadScreen=<NONE>\nFile.LoadScreenPAL=  my.pal  \nLoadScreenText.Brief=" +
+                          std::string(40, 'b') + "\nLoadScreenText.Name=\xC3\xA9" + std::string(35, 'n') + "\n");
   const rules::ini_parser::IniSection& section = file.section_at(0);
   OnyxCountryLoading loading = OnyxCountryLoading::for_country_id("Americans");
   auto reads = rules::onyx_switch::record([&] { loading.read_primary(section); });
@@ -96,7 +96,8 @@ TEST(CountryLoadingScreen, TextColourFromTheSchemes) {
   zudo.initialize_color(1, std::vector<std::pair<std::string, std::string>>{});
   EXPECT_EQ(zudo.color, -1);
 
-  const IniFile file = IniFile::load_plain("[A]\nLoadScreenText.Color=red\n[B]\nLoadScreenText.Color=<none>\n[C]\nx=1\n");
+  const IniFile file =
+      IniFile::load_plain("[A]\nLoadScreenText.Color=red\n[B]\nLoadScreenText.Color=<none>\n[C]\nx=1\n");
   OnyxCountryLoading loading;
   loading.color = 7;
   loading.read_color(file.section_at(0), schemes);

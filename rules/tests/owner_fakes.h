@@ -118,8 +118,8 @@ class FakePasses final : public NativeRulesPasses {
     // The cold start allocates one country per root section, in order.
     rules::native_processing::processed_type::ConstructionEvents events;
     for (std::string_view name : root.section_names()) {
-      rules::native_processing::processed_type::find_or_construct_type(
-          registry.families, registry.techno_type_order, events, RulesTypeFamily::Country, name);
+      rules::native_processing::processed_type::find_or_construct_type(registry.families, registry.techno_type_order,
+                                                                       events, RulesTypeFamily::Country, name);
     }
     NativeTypeConstructionTrace trace = trace_of(std::move(registry), {"cold" + std::to_string(cold_starts)});
     return trace;
@@ -142,8 +142,7 @@ class FakePasses final : public NativeRulesPasses {
     return trace_of(std::move(registry), {"campaign"});
   }
   std::pair<std::int32_t, NativeTypeConstructionTrace> read_multiplayer_country(NativeRulesRegistryState registry,
-                                                                                const IniFile&,
-                                                                                const IniFile& settings,
+                                                                                const IniFile&, const IniFile& settings,
                                                                                 std::int32_t default_index) override {
     multiplayer_settings_side = settings.section_or_empty("MultiPlayer").read_string("Side", "", 128);
     return {default_index + 1, trace_of(std::move(registry), {"country"})};
@@ -172,8 +171,9 @@ class FakePasses final : public NativeRulesPasses {
     runs.push_back(seen);
     // A run allocates one vehicle type and records its event.
     rules::native_processing::processed_type::ConstructionEvents events;
-    rules::native_processing::processed_type::find_or_construct_type(
-        registry.families, registry.techno_type_order, events, RulesTypeFamily::Vehicle, "RUN" + std::to_string(runs.size()));
+    rules::native_processing::processed_type::find_or_construct_type(registry.families, registry.techno_type_order,
+                                                                     events, RulesTypeFamily::Vehicle,
+                                                                     "RUN" + std::to_string(runs.size()));
     if (on_map_rules != nullptr) (*on_map_rules)(rules::ruleset::RuleSet{});
     if (fail_layers) {
       return std::unexpected(NativeRulesProcessingFailure(*std::exchange(fail_layers, std::nullopt),

@@ -60,8 +60,9 @@ ProcessedRulesLayers world() {
 
 class OwnerQueries : public ::testing::Test {
  protected:
-  OwnerQueries() : owner_(make_owner(fakes_, sources(ini("[Soviet]\nLoadingTheme=SovTheme\n[Russians]\nLoadingTheme="
-                                                          "RusTheme\n[Americans]\nName=x\n")))) {
+  OwnerQueries()
+      : owner_(make_owner(fakes_, sources(ini("[Soviet]\nLoadingTheme=SovTheme\n[Russians]\nLoadingTheme="
+                                              "RusTheme\n[Americans]\nName=x\n")))) {
     owner_.install_saved_scenario_rules(world());
   }
   Fakes fakes_;

@@ -87,8 +87,10 @@ TEST(LangRuleDigest, CheckedOnlyWhenTheSelectionRequiresIt) {
       {"matching", selected_langrule(with_digest(body), true), Kind::Ini, {"Countries"}},
       {"missing", selected_langrule(ini(body), true), Kind::Rejected, {}},
       {"empty digest", selected_langrule(ini(body + "[Digest]\n1=\n"), true), Kind::Rejected, {}},
-      {"mismatch", selected_langrule(with_digest(body, util::base64::base64_encode(std::vector<std::uint8_t>(20, 7))), true),
-       Kind::Rejected, {}},
+      {"mismatch",
+       selected_langrule(with_digest(body, util::base64::base64_encode(std::vector<std::uint8_t>(20, 7))), true),
+       Kind::Rejected,
+       {}},
       {"unreadable", selected_langrule(with_digest(body, "@@@@"), true), Kind::Rejected, {}},
   };
   for (const Case& c : cases) {
@@ -120,7 +122,8 @@ TEST(LangRuleDigest, CheckedOnlyWhenTheSelectionRequiresIt) {
 TEST(ProcessOwnerPersonalRules, SettersAndTheSuperweaponLimit) {
   Fakes fakes;
   NativeRulesProcessOwner owner = make_owner(fakes);
-  const std::pair<std::int32_t, std::uint8_t> limits[] = {{-5, 0}, {0, 0}, {1, 0}, {2, 2}, {19, 19}, {20, 20}, {250, 20}};
+  const std::pair<std::int32_t, std::uint8_t> limits[] = {{-5, 0},  {0, 0},   {1, 0},   {2, 2},
+                                                          {19, 19}, {20, 20}, {250, 20}};
   for (auto [requested, stored] : limits) {
     owner.set_superweapon_limit(requested);
     EXPECT_EQ(owner.personal_rules().superweapon_limit, stored) << requested;
@@ -345,8 +348,9 @@ TEST(ProcessOwnerSavedRules, ProjectionChecksTheOnyxOfTheOpenGame) {
     ASSERT_TRUE(projected) << projected.error().message();
     EXPECT_EQ(fakes.rule_sets.rule_sets_built, 1);
     // Bound in order, read the way the layers were.
-    EXPECT_EQ(fakes.rule_sets.bindings, (std::vector<std::pair<std::string, bool>>{
-                                            {"sounds", open_with_onyx}, {"terrain", open_with_onyx}, {"eva", open_with_onyx}}));
+    EXPECT_EQ(fakes.rule_sets.bindings,
+              (std::vector<std::pair<std::string, bool>>{
+                  {"sounds", open_with_onyx}, {"terrain", open_with_onyx}, {"eva", open_with_onyx}}));
     fakes.rule_sets.fail_rule_set = RulesError::ext_module("no rule set");
     auto unbuilt = owner.project_saved_scenario_rules(same, checks);
     ASSERT_FALSE(unbuilt);

@@ -120,7 +120,8 @@ TEST_F(RulesSelectionTest, StartUpSelection) {
   mod_file("rulesmd.ini", "[General]\nName=Mod\n");
   mod_file("langrule.ini", "[Lang]\nA=1\n");
   const assets::AssetStore store = open_store(OnyxSetting::Off, true);
-  auto selected = RetailRulesSources::select(store, {ExtensionSetting::On, ExtensionSetting::Off, ExtensionSetting::Auto});
+  auto selected =
+      RetailRulesSources::select(store, {ExtensionSetting::On, ExtensionSetting::Off, ExtensionSetting::Auto});
   ASSERT_TRUE(selected) << selected.error().message();
   EXPECT_EQ(selected->rules.ini.section("General")->get("Name"), "Mod");
   EXPECT_EQ(section_names(selected->art.ini), (std::vector<std::string>{"Movies"}));
@@ -275,14 +276,16 @@ TEST_F(RulesSelectionTest, HandOverToTheOwner) {
   ASSERT_TRUE(without_rules);
   EXPECT_FALSE(without_rules->rule_set);
   EXPECT_TRUE(without_rules->projection);
-  EXPECT_TRUE(logged(take_logs(), "WARN " + std::string(kTarget) + ": Failed to parse startup rules projection: bad rules"));
+  EXPECT_TRUE(
+      logged(take_logs(), "WARN " + std::string(kTarget) + ": Failed to parse startup rules projection: bad rules"));
 
   Fakes unbuilt;
   unbuilt.passes.fail_layers = rules::RulesError::ext_module("no passes");
   auto without_projection = pick().into_startup(sounds, eva, unbuilt.neighbours());
   ASSERT_TRUE(without_projection);
   EXPECT_FALSE(without_projection->rule_set || without_projection->projection);
-  EXPECT_TRUE(logged(take_logs(), "WARN " + std::string(kTarget) + ": Failed to build startup rules projection: no passes"));
+  EXPECT_TRUE(
+      logged(take_logs(), "WARN " + std::string(kTarget) + ": Failed to build startup rules projection: no passes"));
 
   Fakes loading;
   EXPECT_TRUE(load_startup_rules(store, sounds, eva, {}, loading.neighbours()));

@@ -50,8 +50,10 @@ TEST(ScenarioLayers, KindsInOrderAndTheRejectedLangrule) {
   };
   using K = RulesLayerKind;
   const RulesLayerStack full = owner.scenario_layers(&extra, map, &langrule, &post, false);
-  EXPECT_EQ(kinds(full), (std::vector<std::pair<K, std::string>>{
-                             {K::Root, "General"}, {K::LangRule, "LangRule"}, {K::Mode, "Mode"}, {K::Map, "Map"}, {K::PostMap, "Post"}}));
+  EXPECT_EQ(
+      kinds(full),
+      (std::vector<std::pair<K, std::string>>{
+          {K::Root, "General"}, {K::LangRule, "LangRule"}, {K::Mode, "Mode"}, {K::Map, "Map"}, {K::PostMap, "Post"}}));
   // The owner's Onyx flag and four settings, whatever the thread reads.
   EXPECT_TRUE(full.ships_onyx);
   EXPECT_TRUE(full.onyx_off);
@@ -59,7 +61,8 @@ TEST(ScenarioLayers, KindsInOrderAndTheRejectedLangrule) {
   EXPECT_EQ(full.npatch_setting, ExtensionSetting::Off);
   // A rejected LANGRULE drops the extra rules with it.
   const RulesLayerStack rejected = owner.scenario_layers(&extra, map, nullptr, &post, true);
-  EXPECT_EQ(kinds(rejected), (std::vector<std::pair<K, std::string>>{{K::Root, "General"}, {K::Map, "Map"}, {K::PostMap, "Post"}}));
+  EXPECT_EQ(kinds(rejected),
+            (std::vector<std::pair<K, std::string>>{{K::Root, "General"}, {K::Map, "Map"}, {K::PostMap, "Post"}}));
   EXPECT_EQ(kinds(owner.startup_layers(nullptr)), (std::vector<std::pair<K, std::string>>{{K::Root, "General"}}));
 }
 
@@ -71,9 +74,9 @@ TEST(ScenarioLoad, NonCampaignWithPostMapCallback) {
   const IniFile post = ini("[TMCJ4F]\nk=1\n");
   NoHook hook;
   int calls = 0;
-  auto loaded = owner.load_scenario_with_ext_rules<int>(
-      ScenarioRulesPrefix{ScenarioRulesPrefix::NonCampaign{&extra}}, map,
-      PostMapRules<int>{&post, [&](RuleSet) { return ++calls * 10; }}, &hook);
+  auto loaded =
+      owner.load_scenario_with_ext_rules<int>(ScenarioRulesPrefix{ScenarioRulesPrefix::NonCampaign{&extra}}, map,
+                                              PostMapRules<int>{&post, [&](RuleSet) { return ++calls * 10; }}, &hook);
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(loaded->callback_value, 10);
@@ -100,8 +103,8 @@ TEST(ScenarioLoad, NonCampaignWithPostMapCallback) {
   EXPECT_EQ(phase_of(owner), Phase::Scenario);
   ASSERT_NE(owner.saved_scenario_rules(), nullptr);
   EXPECT_TRUE(owner.saved_scenario_rules()->native_type_construction_trace.construction_events.empty());
-  EXPECT_EQ(fakes.rule_sets.bindings, (std::vector<std::pair<std::string, bool>>{
-                                          {"sounds", true}, {"terrain", true}, {"eva", true}}));
+  EXPECT_EQ(fakes.rule_sets.bindings,
+            (std::vector<std::pair<std::string, bool>>{{"sounds", true}, {"terrain", true}, {"eva", true}}));
   auto [rule_set, rest] = std::move(loaded->load).into_parts();
   (void)rule_set;
   EXPECT_EQ(names_of(rest.prefix_events), (std::vector<std::string>{"prepass"}));
@@ -119,9 +122,9 @@ TEST(ScenarioLoad, PlainRoutesWithoutPostMap) {
 
   // A void callback reports that it ran.
   bool ran = false;
-  auto with_void = owner.load_scenario_with_ext_rules<void>(
-      ScenarioRulesPrefix{ScenarioRulesPrefix::NonCampaign{}}, map, PostMapRules<void>{&map, [&](RuleSet) { ran = true; }},
-      nullptr);
+  auto with_void =
+      owner.load_scenario_with_ext_rules<void>(ScenarioRulesPrefix{ScenarioRulesPrefix::NonCampaign{}}, map,
+                                               PostMapRules<void>{&map, [&](RuleSet) { ran = true; }}, nullptr);
   ASSERT_TRUE(with_void);
   EXPECT_TRUE(ran);
   EXPECT_TRUE(with_void->callback_value.has_value());
@@ -129,8 +132,8 @@ TEST(ScenarioLoad, PlainRoutesWithoutPostMap) {
   // A prepared prefix is consumed by the load with its ticket.
   const IniFile extra = ini("[Extra]\nk=1\n");
   PrefixTicket ticket = owner.prepare_noncampaign_scenario_prefix();
-  auto prepared = owner.load_scenario_with_ext_rules(
-      ScenarioRulesPrefix{ScenarioRulesPrefix::Prepared{&extra, ticket}}, map, nullptr);
+  auto prepared = owner.load_scenario_with_ext_rules(ScenarioRulesPrefix{ScenarioRulesPrefix::Prepared{&extra, ticket}},
+                                                     map, nullptr);
   ASSERT_TRUE(prepared);
   EXPECT_EQ(phase_of(owner), Phase::Scenario);
   EXPECT_EQ(ticket.references(), 1);
@@ -186,7 +189,8 @@ TEST(ScenarioLoad, FailuresLeaveTheRegistryInRegistry) {
   const auto plain = [] { return ScenarioRulesPrefix{ScenarioRulesPrefix::NonCampaign{}}; };
 
   fakes.passes.fail_campaign = RulesError::ext_module("campaign pass");
-  auto campaign = owner.load_scenario_with_ext_rules(ScenarioRulesPrefix{ScenarioRulesPrefix::Campaign{}}, map, nullptr);
+  auto campaign =
+      owner.load_scenario_with_ext_rules(ScenarioRulesPrefix{ScenarioRulesPrefix::Campaign{}}, map, nullptr);
   ASSERT_FALSE(campaign);
   EXPECT_EQ(campaign.error().message(), "campaign pass");
   EXPECT_EQ(phase_of(owner), Phase::Registry);
@@ -291,7 +295,8 @@ TEST(StartupProjection, KeepsAFreshRegistryOfTheOwnersOnyx) {
   EXPECT_EQ(run.mode, LayerRegistryMode::Keep);
   EXPECT_EQ(run.theater, 0);
   EXPECT_TRUE(run.registry_reads_onyx);
-  EXPECT_EQ(run.layers, (std::vector<SeenLayer>{{RulesLayerKind::Root, {"General"}}, {RulesLayerKind::LangRule, {"LangRule"}}}));
+  EXPECT_EQ(run.layers,
+            (std::vector<SeenLayer>{{RulesLayerKind::Root, {"General"}}, {RulesLayerKind::LangRule, {"LangRule"}}}));
   // The owner's own registry did not go into it.
   EXPECT_EQ(phase_of(owner), Phase::Shell);
   EXPECT_FALSE(projection->registry().families.contains(RulesTypeFamily::Country));

@@ -89,7 +89,8 @@ void OnyxCountryLoading::read_primary(const ini_parser::IniSection& section) {
   auto picture = [&](std::string_view key, std::string& field) {
     const auto value = section.read_name(key, 2048);
     if (!value) return;
-    const bool none = ini_value::eq_ignore_ascii_case(*value, "none") || ini_value::eq_ignore_ascii_case(*value, "<none>");
+    const bool none =
+        ini_value::eq_ignore_ascii_case(*value, "none") || ini_value::eq_ignore_ascii_case(*value, "<none>");
     field = none ? std::string() : first_31(*value);
   };
   auto label = [&](std::string_view key, std::string& field) {

@@ -108,13 +108,18 @@ std::int32_t OnyxCountryLoading::scheme_color(const Schemes& schemes, std::strin
 template <class Schemes>
 void OnyxCountryLoading::initialize_color(std::int32_t side_index, const Schemes& schemes) {
   switch (side_index) {
-    case 0: color = scheme_color(schemes, "AlliedLoad"); break;
-    case 1: color = scheme_color(schemes, "SovietLoad"); break;
+    case 0:
+      color = scheme_color(schemes, "AlliedLoad");
+      break;
+    case 1:
+      color = scheme_color(schemes, "SovietLoad");
+      break;
     case 2:
       color = scheme_color(schemes, "ZudoLoad");
       if (color < 0) color = scheme_color(schemes, "Purple");
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -8,9 +8,12 @@ using util::extension_setting::ExtensionSetting;
 
 bool NPatchInputs::fixes(std::uint8_t general_npatch) const {
   switch (setting) {
-    case ExtensionSetting::On: return true;
-    case ExtensionSetting::Auto: return general_npatch == onyx_switch::kGeneralYes;
-    case ExtensionSetting::Off: break;
+    case ExtensionSetting::On:
+      return true;
+    case ExtensionSetting::Auto:
+      return general_npatch == onyx_switch::kGeneralYes;
+    case ExtensionSetting::Off:
+      break;
   }
   return false;
 }

@@ -405,10 +405,11 @@ class NativeRulesProcessOwner {
   std::expected<void, RulesError> prepare_network_random_map_preview(const ini_parser::IniFile& map,
                                                                      std::string_view theater);
   // The owner's state is not touched by these three.
-  std::expected<ProcessedRulesLayers, RulesError> random_map_projection_from_state(
-      NativeRulesRegistryState registry, const ini_parser::IniFile& map, std::string_view theater) const;
-  std::expected<ProcessedRulesLayers, RulesError> network_random_map_preview_projection(
-      const ini_parser::IniFile& map, std::string_view theater) const;
+  std::expected<ProcessedRulesLayers, RulesError> random_map_projection_from_state(NativeRulesRegistryState registry,
+                                                                                   const ini_parser::IniFile& map,
+                                                                                   std::string_view theater) const;
+  std::expected<ProcessedRulesLayers, RulesError> network_random_map_preview_projection(const ini_parser::IniFile& map,
+                                                                                        std::string_view theater) const;
   std::expected<ProcessedRulesLayers, RulesError> startup_compatibility_projection() const;
 
   // --- Country and side queries (stop while a transition holds the registry) ---

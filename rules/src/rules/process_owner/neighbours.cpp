@@ -26,13 +26,13 @@ class OwnedPasses final : public NativeRulesPasses {
       const sound_ini::EvaRegistry& eva, const sound_ini::SoundRegistry& sounds, bool npatch_fixes,
       bool image_swap) override {
     return native_processing::process_native_campaign_rules_prepass(std::move(registry), campaign, art, eva, sounds,
-                                                                     npatch_fixes, image_swap);
+                                                                    npatch_fixes, image_swap);
   }
-  std::pair<std::int32_t, NativeTypeConstructionTrace> read_multiplayer_country(
-      NativeRulesRegistryState registry, const ini_parser::IniFile& rules_root, const ini_parser::IniFile& settings,
-      std::int32_t default_index) override {
-    return native_processing::read_native_multiplayer_country(std::move(registry), rules_root, settings,
-                                                              default_index);
+  std::pair<std::int32_t, NativeTypeConstructionTrace> read_multiplayer_country(NativeRulesRegistryState registry,
+                                                                                const ini_parser::IniFile& rules_root,
+                                                                                const ini_parser::IniFile& settings,
+                                                                                std::int32_t default_index) override {
+    return native_processing::read_native_multiplayer_country(std::move(registry), rules_root, settings, default_index);
   }
   NativeTypeConstructionTrace refresh_multiplayer_country_bodies(NativeRulesRegistryState registry,
                                                                  const ini_parser::IniFile& rules_root) override {
@@ -59,7 +59,9 @@ class OwnedRuleSetModel final : public RuleSetModel {
       const personal_rules::PersonalRules& personal) override {
     return personal.compatibility_crc();
   }
-  ini_cow::IniCow mod_scenario_root(ini_cow::IniCow root) override { return tilm_ai::mod_scenario_root(std::move(root)); }
+  ini_cow::IniCow mod_scenario_root(ini_cow::IniCow root) override {
+    return tilm_ai::mod_scenario_root(std::move(root));
+  }
   std::expected<RuleSet, RulesError> from_processed_rules(const ProcessedRulesLayers& layers) override {
     return RuleSet::from_processed_rules(layers);
   }
@@ -78,9 +80,9 @@ class OwnedRuleSetModel final : public RuleSetModel {
   void install_map_terrain_type(RuleSet& rules, terrain_object_type::TerrainObjectType type) override {
     rules.install_map_terrain_type(std::move(type));
   }
-  void refresh_country_side_projection(RuleSet& rules,
-                                       const std::vector<native_processing::type_projections::CountryRow>& countries,
-                                       const std::vector<native_processing::type_projections::SideRow>& sides) override {
+  void refresh_country_side_projection(
+      RuleSet& rules, const std::vector<native_processing::type_projections::CountryRow>& countries,
+      const std::vector<native_processing::type_projections::SideRow>& sides) override {
     rules.refresh_country_side_projection(countries, sides);
   }
   std::optional<std::string> read_sound_reference(const sound_ini::SoundRegistry& sounds,

@@ -51,10 +51,12 @@ using ruleset::RuleSet;
 class NativeRulesPasses {
  public:
   virtual ~NativeRulesPasses() = default;
-  virtual std::expected<NativeTypeConstructionTrace, RulesError> cold_start(
-      NativeRulesRegistryState registry, const ini_parser::IniFile& rules_root, const ini_parser::IniFile& art,
-      const ini_parser::IniFile* langrule, const sound_ini::EvaRegistry& eva,
-      const sound_ini::SoundRegistry& sounds) = 0;
+  virtual std::expected<NativeTypeConstructionTrace, RulesError> cold_start(NativeRulesRegistryState registry,
+                                                                            const ini_parser::IniFile& rules_root,
+                                                                            const ini_parser::IniFile& art,
+                                                                            const ini_parser::IniFile* langrule,
+                                                                            const sound_ini::EvaRegistry& eva,
+                                                                            const sound_ini::SoundRegistry& sounds) = 0;
   virtual NativeTypeConstructionTrace noncampaign_prepass(NativeRulesRegistryState registry,
                                                           const ini_parser::IniFile& scenario_root) = 0;
   virtual std::expected<NativeTypeConstructionTrace, NativeRulesProcessingFailure> campaign_prepass(
@@ -96,9 +98,8 @@ class RuleSetModel {
       RuleSet& rules, const std::vector<native_processing::type_projections::CountryRow>& countries,
       const std::vector<native_processing::type_projections::SideRow>& sides) = 0;
   virtual std::optional<std::string> read_sound_reference(const sound_ini::SoundRegistry& sounds,
-                                                          const ini_parser::IniSection& section,
-                                                          std::string_view key, std::size_t buffer,
-                                                          std::optional<std::string> current) = 0;
+                                                          const ini_parser::IniSection& section, std::string_view key,
+                                                          std::size_t buffer, std::optional<std::string> current) = 0;
 };
 
 // The art and extension records the owner looks up.

@@ -26,7 +26,8 @@ LangRuleRead NativeLangRuleSource::read_for_process() const {
   if (const auto* selected = std::get_if<Selected>(&variant_)) {
     const ini_parser::IniFile& ini = selected->selected.ini;
     switch (ini.verify_digest(selected->digest_required)) {
-      case ini_parser::DigestCheck::NotChecked: return LangRuleRead{Kind::Ini, ini};
+      case ini_parser::DigestCheck::NotChecked:
+        return LangRuleRead{Kind::Ini, ini};
       case ini_parser::DigestCheck::Match: {
         ini_parser::IniFile checked = ini;
         checked.remove_digest_for_checked_load();
@@ -34,7 +35,8 @@ LangRuleRead NativeLangRuleSource::read_for_process() const {
       }
       case ini_parser::DigestCheck::Missing:
       case ini_parser::DigestCheck::Mismatch:
-      case ini_parser::DigestCheck::Unreadable: break;
+      case ini_parser::DigestCheck::Unreadable:
+        break;
     }
     return LangRuleRead{Kind::Rejected, std::nullopt};
   }
@@ -151,8 +153,8 @@ std::expected<NativeRulesProcessOwner, RulesError> NativeRulesProcessOwner::from
   auto [events, count, registry] = std::move(*cold).into_parts();
   (void)count;
   return NativeRulesProcessOwner(
-      std::move(snapshot), NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}},
-      neighbours);
+      std::move(snapshot),
+      NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}}, neighbours);
 }
 
 std::optional<std::uint32_t> NativeRulesProcessOwner::personal_rules_compatibility_crc() const {
@@ -252,8 +254,8 @@ std::expected<void, RulesError> NativeRulesProcessOwner::consume_outgoing_scenar
         ambient_change) {
   refuse_prepared_prefix();
   NativeRulesRegistryState registry = take_slot(kMayNotReenter).into_registry_state();
-  auto consumed =
-      registry.consume_outgoing_type_runtime_fields(std::move(tech_levels), std::move(power_ups), std::move(voxel_damages));
+  auto consumed = registry.consume_outgoing_type_runtime_fields(std::move(tech_levels), std::move(power_ups),
+                                                                std::move(voxel_damages));
   if (consumed) registry.consume_outgoing_ambient_change_inputs(ambient_change);
   slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Registry{std::move(registry)}};
   return consumed;

@@ -117,8 +117,8 @@ std::int32_t NativeRulesProcessOwner::read_multiplayer_country(const ini_parser:
                                                                std::int32_t default_index) {
   refuse_prepared_prefix();
   auto [registry, events] = take_slot(kReentered).into_shell_state();
-  auto [country, trace] = neighbours_.passes->read_multiplayer_country(std::move(registry), sources_.selected_rules_root,
-                                                                       settings, default_index);
+  auto [country, trace] = neighbours_.passes->read_multiplayer_country(
+      std::move(registry), sources_.selected_rules_root, settings, default_index);
   auto [new_events, count, read] = std::move(trace).into_parts();
   (void)count;
   events.insert(events.end(), std::make_move_iterator(new_events.begin()), std::make_move_iterator(new_events.end()));

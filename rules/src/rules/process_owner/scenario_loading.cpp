@@ -212,9 +212,9 @@ std::expected<ProcessedRulesLayers, RulesError> NativeRulesProcessOwner::network
 std::expected<ProcessedRulesLayers, RulesError> NativeRulesProcessOwner::startup_compatibility_projection() const {
   const LangRuleRead langrule = read_langrule_for_process();
   const RulesLayerStack stack = startup_layers(langrule.file());
-  auto run = neighbours_.passes->process_layers(stack, sources_.fixed_art, NativeRulesRegistryState(sources_.reads_onyx_way),
-                                                LayerRegistryMode::Keep, object_image::ImageTheater{}, *sources_.eva,
-                                                nullptr, *sources_.sounds, nullptr);
+  auto run = neighbours_.passes->process_layers(
+      stack, sources_.fixed_art, NativeRulesRegistryState(sources_.reads_onyx_way), LayerRegistryMode::Keep,
+      object_image::ImageTheater{}, *sources_.eva, nullptr, *sources_.sounds, nullptr);
   if (!run) return std::unexpected(std::move(run.error()).into_parts().first);
   return std::move(run->layers);
 }

@@ -228,7 +228,8 @@ util::Result<NativeRulesProcessOwner> RetailRulesSources::into_owner(
 util::Result<StartupRulesLoad> RetailRulesSources::into_startup(std::shared_ptr<const sound_ini::SoundRegistry> sounds,
                                                                 std::shared_ptr<const sound_ini::EvaRegistry> eva,
                                                                 process_owner::NativeRulesNeighbours neighbours) && {
-  TILMARK_TRY(NativeRulesProcessOwner owner, std::move(*this).into_owner(std::move(sounds), std::move(eva), neighbours));
+  TILMARK_TRY(NativeRulesProcessOwner owner,
+              std::move(*this).into_owner(std::move(sounds), std::move(eva), neighbours));
   auto projection = owner.startup_compatibility_projection();
   if (!projection) {
     util::log::warn(kLogTarget, "Failed to build startup rules projection: {}", projection.error().message());

@@ -56,7 +56,8 @@ struct StartupRulesLoad {
   std::optional<ruleset::RuleSet> rule_set;
   std::optional<ini_parser::IniFile> projection;
 
-  std::tuple<std::optional<ruleset::RuleSet>, std::optional<ini_parser::IniFile>, process_owner::NativeRulesProcessOwner>
+  std::tuple<std::optional<ruleset::RuleSet>, std::optional<ini_parser::IniFile>,
+             process_owner::NativeRulesProcessOwner>
   into_parts() && {
     return {std::move(rule_set), std::move(projection), std::move(owner)};
   }

@@ -38,9 +38,8 @@ class RuleSet {
 
   // Rebuilds the country and side registry (and the house masks that
   // follow the country list) from the registry's rows.
-  void refresh_country_side_projection(
-      const std::vector<native_processing::type_projections::CountryRow>& countries,
-      const std::vector<native_processing::type_projections::SideRow>& sides);
+  void refresh_country_side_projection(const std::vector<native_processing::type_projections::CountryRow>& countries,
+                                       const std::vector<native_processing::type_projections::SideRow>& sides);
 };
 
 }  // namespace rules::ruleset
