@@ -121,6 +121,34 @@ TEST(IniSavedForm, KeyOrdersThatDisagreeWithTheEntriesAreRefused) {
   }
 }
 
+TEST(IniSavedForm, TheCodecRefusesAKeyOrderThatDisagreesWithTheEntries) {
+  namespace saved = rules::ini_parser::saved;
+  const saved::WrittenSection agreeing{"S", {{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}};
+  const saved::WrittenSection repeated{"S", {{"a", "1"}, {"b", "2"}}, {"a", "a"}, {}};
+  const auto good = codec::serialize(agreeing);
+  const auto bad = codec::serialize(repeated);
+  ASSERT_TRUE(good && bad);
+  const auto read = codec::deserialize<IniSection>(*good);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value.keys().to_vector(), (std::vector<std::string_view>{"b", "a"}));
+  const auto refused = codec::deserialize<IniSection>(*bad);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "invalid saved INI key order");
+
+  // Inside a file, and in the JSON form.
+  std::vector<std::uint8_t> file = u64_bytes(1);
+  file.insert(file.end(), bad->begin(), bad->end());
+  const auto in_file = codec::deserialize<IniFile>(file);
+  ASSERT_FALSE(in_file);
+  EXPECT_EQ(in_file.error().message(), "invalid saved INI key order");
+  const auto json = codec::to_json_text(repeated);
+  ASSERT_TRUE(json);
+  const auto from_json = codec::from_json_text<IniFile>("{\"sections\":[" + *json + "]}");
+  ASSERT_FALSE(from_json);
+  EXPECT_NE(from_json.error().message().find("invalid saved INI key order"), std::string::npos)
+      << from_json.error().message();
+}
+
 TEST(OnyxInputsSavedForm, KeysAndFlags) {
   const rules::onyx_switch::OnyxInputs empty;
   const auto zero = codec::serialize(empty);

@@ -323,7 +323,7 @@ TEST(SavedLayouts, DescribeTheRecords) {
   auto description = sc::layout::describe<ProcessedRulesLayers>();
   ASSERT_TRUE(description) << description.error().message();
   for (std::string_view record :
-       {"ProcessedRulesLayers struct{ini:IniFile,content_hash:u64,",
+       {"ProcessedRulesLayers struct{ini:SavedIni,content_hash:u64,",
         "NativeTypeConstructionTrace struct{allocated_super_weapon_type_count:u64,registry_state:",
         "ProcessedType struct{threat_coefficients:ThreatCoefficients,native_stored_id:str,body:",
         "GeneralTypeLists struct{metallic_debris:seq<str>", "RulesTypeFamily"}) {

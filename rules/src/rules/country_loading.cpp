@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "rules/onyx_switch.h"
+#include "util/utf8.h"
+
 namespace rules::country_loading {
 
 namespace {
@@ -76,6 +79,52 @@ OnyxCountryLoading OnyxCountryLoading::for_country_id(std::string_view id) {
   }
   loading.color = -1;
   return loading;
+}
+
+void OnyxCountryLoading::read_primary(const ini_parser::IniSection& section) {
+  const onyx_switch::OnyxReads onyx;
+  // At most 31 characters of a value (not bytes: a widened byte from 0x80
+  // is one character).
+  auto first_31 = [](std::string_view value) { return std::string(util::utf8::first_characters(value, 31)); };
+  auto picture = [&](std::string_view key, std::string& field) {
+    const auto value = section.read_name(key, 2048);
+    if (!value) return;
+    const bool none =
+        ini_value::eq_ignore_ascii_case(*value, "none") || ini_value::eq_ignore_ascii_case(*value, "<none>");
+    field = none ? std::string() : first_31(*value);
+  };
+  auto label = [&](std::string_view key, std::string& field) {
+    if (const auto value = section.read_name(key, 2048)) field = first_31(*value);
+  };
+  picture("File.LoadScreen", file);
+  picture("File.LoadScreenPAL", palette);
+  label("LoadScreenText.Name", name);
+  label("LoadScreenText.SpecialName", special);
+  label("LoadScreenText.Brief", brief);
+}
+
+std::optional<std::string> OnyxCountryLoading::background_file(std::string_view pattern, bool screen_640) {
+  std::string out;
+  out.reserve(pattern.size() + 1);
+  bool resolution_written = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c != '%') {
+      out.push_back(c);
+      continue;
+    }
+    if (i + 1 == pattern.size()) return std::nullopt;
+    const char next = pattern[++i];
+    if (next == '%') {
+      out.push_back('%');
+    } else if (next == 's' && !resolution_written) {
+      out += screen_640 ? "640" : "800";
+      resolution_written = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
 }
 
 }  // namespace rules::country_loading

@@ -1,25 +1,42 @@
 #pragma once
 
-// The recorded inputs that decide whether the NPatch extension plays.
+// The recorded inputs that decide whether the NPatch extension plays, and
+// whether NPatch's corrections of retail behaviour (its fixes) apply.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "rules/ini_parser.h"
+#include "util/extension_setting.h"
 
 namespace rules::npatch_switch {
 
 // The (section, key) pairs of the extension's keys that the data sets.
 struct NPatchInputs {
   std::vector<std::pair<std::string, std::string>> keys;
+  // The launch's NPatch setting, carried by the layer stack.
+  util::extension_setting::ExtensionSetting setting = util::extension_setting::ExtensionSetting::Auto;
+
+  // Setting On: yes; Off (or any value but Auto): no; Auto: exactly for a
+  // [General] NPatch= of yes (0 no, 1 yes, 2 not given).
+  bool fixes(std::uint8_t general_npatch) const;
+
+  // The fixes before any pass runs: [General] NPatch= of each layer that
+  // gives it, a later layer overriding an earlier one, decides under Auto.
+  static bool fixes_from_layers(util::extension_setting::ExtensionSetting setting,
+                                std::span<const ini_parser::IniFile* const> layers);
 
   static constexpr std::string_view kSavedName = "NPatchInputs";
   template <class V>
   void fields(V& v) {
     v.field("keys", keys);
+    v.field("setting", setting);
   }
   friend bool operator==(const NPatchInputs&, const NPatchInputs&) = default;
 };

@@ -8,6 +8,10 @@ ImageTheater ImageTheater::from_name(std::string_view) {
   util::invariant_failed("ImageTheater::from_name is not built yet");
 }
 
+ImageTheater ImageTheater::from_map(const ini_parser::IniFile&) {
+  util::invariant_failed("ImageTheater::from_map is not built yet");
+}
+
 void ObjectImageState::load_du2_anim_constructor(ObjectImageState& state, std::string_view name) {
   const ObjectImageLoad load{std::string(name), false, false, true};
   if (state.shp_loads.empty()) state.shp_loads.push_back(load);

@@ -21,6 +21,8 @@ struct ImageTheater {
   friend bool operator==(const ImageTheater&, const ImageTheater&) = default;
 
   static ImageTheater from_name(std::string_view name);
+  // The theater a map's [Map] Theater names (TEMPERATE when it names none).
+  static ImageTheater from_map(const ini_parser::IniFile& map);
 };
 
 // One SHP load of an object image.

@@ -90,5 +90,8 @@ struct OnyxSideExtension {
 
 // The extension settings of a side beyond the first three.
 OnyxSideExtension extra_side_defaults(std::size_t side_index);
+// One process-wide extra-side default, made on first use and shared
+// read-only afterwards.
+const OnyxSideExtension& extra_side_defaults_shared();
 
 }  // namespace rules::onyx_side_extension

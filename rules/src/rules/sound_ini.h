@@ -1,12 +1,32 @@
 #pragma once
 
-// The general sound references that the rules passes collect.
+// The sound and EVA registries of the audio definitions, and the general
+// sound references that the rules passes collect.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "rules/ini_parser.h"
+
 namespace rules::sound_ini {
+
+// The parsed sound INI, built once per set of audio definitions and shared
+// read-only. Its entries come with the audio definitions.
+class SoundRegistry {
+ public:
+  // A rules key naming a sound, read through the section's layers (values
+  // cut to buffer - 1 characters and trimmed): a listed name replaces the
+  // running value with the name as the sound INI writes it; an empty or
+  // unlisted one leaves it.
+  std::optional<std::string> read_rules_reference(const ini_parser::IniSection& section, std::string_view key,
+                                                  std::size_t buffer, std::optional<std::string> current) const;
+};
+
+// The parsed EVA INI, built and shared like the sound registry. Its events
+// come with the audio definitions.
+class EvaRegistry {};
 
 struct GlobalSoundReferences {
   std::optional<std::string> gui_build;

@@ -21,7 +21,6 @@
 #include "rules/error.h"
 #include "rules/helios_switch.h"
 #include "rules/ini_parser.h"
-#include "rules/native_processing/ini_forms_pending.h"
 #include "rules/native_processing/processed_type.h"
 #include "rules/native_processing/registry_state.h"
 #include "rules/npatch_switch.h"
@@ -194,10 +193,10 @@ class ProcessedRulesLayers {
   static constexpr std::string_view kSavedName = "ProcessedRulesLayers";
   template <class V>
   void fields(V& v) {
-    ini_forms_pending::file_field(v, "ini", ini_);
+    v.field("ini", ini_);
     v.field("content_hash", content_hash);
     v.field("native_type_construction_trace", native_type_construction_trace);
-    ini_forms_pending::onyx_inputs_field(v, "onyx_inputs", onyx_inputs);
+    v.field("onyx_inputs", onyx_inputs);
     v.field("zavido_inputs", zavido_inputs);
     v.field("npatch_inputs", npatch_inputs);
     v.field("helios_inputs", helios_inputs);

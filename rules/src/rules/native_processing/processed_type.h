@@ -31,9 +31,9 @@
 #include "rules/gunner_turrets.h"
 #include "rules/hunter_seeker.h"
 #include "rules/infantry_sequence.h"
+#include "rules/ini_parser.h"
 #include "rules/insignia_type.h"
 #include "rules/locomotor_type.h"
-#include "rules/native_processing/ini_forms_pending.h"
 #include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/processed_type/factory_records.h"
 #include "rules/native_processing/processed_type/read_states.h"
@@ -284,7 +284,7 @@ struct ProcessedType {
   void fields(V& v) {
     v.field("threat_coefficients", threat_coefficients);
     v.field("native_stored_id", native_stored_id);
-    ini_forms_pending::section_field(v, "body", body);
+    v.field("body", body);
     v.field("object_image", object_image);
     v.field("object_crush_sound", object_crush_sound);
     v.field("aircraft_trailer", aircraft_trailer);

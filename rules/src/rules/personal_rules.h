@@ -1,0 +1,42 @@
+#pragma once
+
+// The user's personal gameplay rules: changes that never touch the game's
+// files but become a small overlay of the root rules INI before processing,
+// and are named to network peers by a compatibility CRC.
+
+#include <cstdint>
+#include <optional>
+
+#include "rules/ini_cow.h"
+#include "rules/ini_parser.h"
+
+namespace rules::personal_rules {
+
+// The super weapon limit a requested one gives: 0 below 2, the value from 2
+// to 19, 20 above.
+constexpr std::uint8_t admitted_superweapon_limit(std::int32_t requested) {
+  if (requested < 2) return 0;
+  if (requested > 20) return 20;
+  return static_cast<std::uint8_t>(requested);
+}
+
+struct PersonalRules {
+  bool terrain_deformation = false;
+  std::uint8_t superweapon_limit = 0;  // 0: no personal limit, else 2 to 20
+  bool building_production_queue = false;
+  std::uint32_t wasm_budget = 0;
+  bool automation_allowed = false;
+  bool original_ai = false;
+
+  void set_superweapon_limit(std::int32_t requested) { superweapon_limit = admitted_superweapon_limit(requested); }
+
+  // The root INI itself when nothing here changes it, else an owned copy
+  // with the overlay merged in.
+  ini_cow::IniCow scenario_root(const ini_parser::IniFile& root) const;
+  // Absent when no field differs from its neutral value.
+  std::optional<std::uint32_t> compatibility_crc() const;
+
+  friend bool operator==(const PersonalRules&, const PersonalRules&) = default;
+};
+
+}  // namespace rules::personal_rules
