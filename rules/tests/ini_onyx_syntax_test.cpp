@@ -56,6 +56,20 @@ TEST(OnyxSyntax, NumberedEntriesContinueAcrossLoads) {
   EXPECT_EQ(onyx::load_fresh("+=x\n[L]\n+=y\n").section("L")->keys().to_vector(), (Views{"var_0"}));
 }
 
+TEST(OnyxSyntax, NumberedValuesLoadedIntoAFileAreCutWithAWarning) {
+  const std::string text = "[L]\n+=" + std::string(600, 'v') + "\n+=short\n";
+  // The line itself is cut to 511 characters, leaving 509 for the value.
+  EXPECT_EQ(onyx::load_fresh(text).section("L")->get("var_0")->size(), 509u);
+  rules_test::capture_logs().take();
+  IniFile file = onyx::load_fresh("[L]\nx=1\n");
+  onyx::load_into(file, bytes(text), "#include");
+  EXPECT_EQ(file.section("L")->get("var_0")->size(), 510u - 5u);
+  EXPECT_EQ(file.section("L")->get("var_1"), "short");
+  EXPECT_EQ(
+      warnings(),
+      (std::vector<std::string>{"The value of [L] var_0 is cut to 505 characters; the text after them is dropped"}));
+}
+
 TEST(OnyxSyntax, ParentClauses) {
   rules_test::capture_logs().take();
   const IniFile file = onyx::load_fresh("[A]\nk=1\nj=2\n[B]:[A]\nk=3\n");

@@ -153,6 +153,13 @@ TEST(ProcessedLayers, MapTerrainTypes) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(),
             "Invalid value for [Terrain] TREE03: expected a terrain type that its rules can build, got 'TREE03'");
+  // A saved terrain type without its read state is refused the same way.
+  builder.builds = true;
+  layers.registry().families[RulesTypeFamily::Terrain][0].terrain_type_read_state.reset();
+  auto unread = layers.find_or_allocate_map_terrain_type("TREE01", builder);
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().message(),
+            "Invalid value for [Terrain] TREE01: expected a terrain type that its rules can build, got 'TREE01'");
 }
 
 // Configurable answers of the art-state checks.
