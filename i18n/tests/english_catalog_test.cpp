@@ -90,6 +90,8 @@ TEST(EnglishCatalog, QuotedTexts) {
   EXPECT_EQ(texts["TILM:MODULESTOPPED"], "{reason}. The match continues without it.");
   EXPECT_EQ(texts["TILM:PAGEOF"], "Page {page}/{pages}");
   EXPECT_EQ(texts["TILM:CRASHTEXT"], "The game ran into an internal error and has to close.\n\n{panic}\n\n{log}");
+  // The string-key option's help tells translators that edits show at once.
+  EXPECT_TRUE(texts["TILM:SHOWSTRINGKEYSHELP"].ends_with("Language files reload as soon as edited."));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "util/zip_reader.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,6 +167,24 @@ TEST(ZipReader, DataMustMatchItsCrcAndSize) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
+}
+
+TEST(ZipReader, EntryCountIsCapped) {
+  TempDir dir;
+  std::vector<ZipItem> items;
+  for (std::uint64_t i = 0; i < util::zip_reader::kMaxEntries; ++i)
+    items.push_back(ZipItem::folder(fmt::format("d{}/", i)));
+  test_support::write_zip(dir / "full.zip", items);
+  auto full = Archive::open(dir / "full.zip");
+  ASSERT_TRUE(full) << full.error().message();
+  EXPECT_EQ(full->size(), util::zip_reader::kMaxEntries);
+
+  items.push_back(ZipItem::folder("one-more/"));
+  test_support::write_zip(dir / "over.zip", items);
+  auto over = Archive::open(dir / "over.zip");
+  ASSERT_FALSE(over);
+  EXPECT_FALSE(over.error().is_io());
+  EXPECT_EQ(over.error().message(), "100001 entries, more than 100000");
 }
 
 TEST(ZipReader, OpenFailures) {
