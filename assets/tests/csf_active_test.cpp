@@ -69,6 +69,45 @@ TEST_F(CsfActiveTest, BaseGameBorrowsMissingLabels) {
   EXPECT_TRUE(CsfFile::load_active(fetch_from(files), false));
 }
 
+// The warnings of the capture, in order.
+Strings warnings() {
+  Strings out;
+  for (const auto& line : test_log::capture().take()) {
+    if (line.level == util::log::Level::Warn) out.push_back(line.message);
+  }
+  return out;
+}
+
+csf_test::Bytes truncated(csf_test::Bytes bytes) {
+  bytes.pop_back();
+  return bytes;
+}
+
+TEST_F(CsfActiveTest, DamagedOptionalTablesAreSkippedWithAWarning) {
+  Files files = {{"du2md.csf", table(3, 0, {{"GUI:A", {u"table"}}})},
+                 {"onyx.csf", table(3, 0, {{"GUI:B", {u"onyx"}}})},
+                 {"stringtable01.csf", truncated(table(3, 0, {{"GUI:A", {u"damaged"}}, {"GUI:C", {u"c"}}}))},
+                 {"stringtable02.csf", table(3, 0, {{"GUI:D", {u"d"}}})}};
+  auto active = CsfFile::load_active(fetch_from(files), true);
+  ASSERT_TRUE(active);
+  EXPECT_EQ(active->applied, (Strings{"onyx.csf", "stringtable02.csf"}));
+  EXPECT_EQ(active->table.text("GUI:A"), "table");
+  EXPECT_EQ(active->table.text("GUI:C"), "MISSING:'GUI:C'");
+  EXPECT_EQ(active->table.text("GUI:D"), "d");
+  // Label GUI:A takes 12 + 5 bytes from 24, its string 8 + 14; GUI:C's string starts at 63 + 17.
+  EXPECT_EQ(warnings(), Strings{"CSF supplement stringtable01.csf skipped: Parse error in CSF file: damaged string "
+                                "record at offset 80 (label at offset 63)"});
+
+  util::du2_launch::request();
+  Files base = {{"du2.csf", table(3, 0, {{"GUI:OK", {u"base ok"}}})},
+                {"du2md.csf", truncated(table(3, 0, {{"GUI:NEW", {u"md new"}}}))}};
+  auto fallback = CsfFile::load_active(fetch_from(base), false);
+  ASSERT_TRUE(fallback);
+  EXPECT_TRUE(fallback->applied.empty());
+  EXPECT_EQ(warnings(), Strings{"DU2 CSF fallback skipped: Parse error in CSF file: damaged string record at offset "
+                                "43 (label at offset 24)"});
+}
+
 TEST_F(CsfActiveTest, OnyxSupplementsInCandidateOrder) {
   Files files = {{"du2md.csf", table(3, 2, {{"GUI:A", {u"table"}}, {"GUI:B", {u"b"}}})},
                  {"onyx.csf", table(3, 7, {{"GUI:A", {u"onyx"}}, {"GUI:C", {u"c"}}})},

@@ -1,7 +1,5 @@
 // Choosing, reading and completing the active string table.
 
-#include <type_traits>
-
 #include "assets/csf_file.h"
 #include "util/du2_launch.h"
 #include "util/log.h"
@@ -10,10 +8,6 @@ namespace assets {
 namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::csf_file";
-
-// Whether a supplement merge was applied, whichever form its result takes.
-[[maybe_unused]] bool accepted(bool applied) { return applied; }
-[[maybe_unused]] bool accepted(const std::expected<bool, AssetError>& applied) { return applied && *applied; }
 
 }  // namespace
 
@@ -43,6 +37,8 @@ std::expected<ActiveCsf, AssetError> CsfFile::load_active(const Fetch& fetch, bo
           util::log::info(kLogTarget, "DU2 CSF fallback: adopted {} labels from du2md.csf", added);
           active.applied.emplace_back("du2md.csf");
         }
+      } else {
+        util::log::warn(kLogTarget, "DU2 CSF fallback skipped: {}", expansion.error().message());
       }
     }
   }
@@ -52,7 +48,13 @@ std::expected<ActiveCsf, AssetError> CsfFile::load_active(const Fetch& fetch, bo
     for (const OnyxCandidate& candidate : active.table.onyx_candidates()) {
       const auto supplement = fetch(candidate.name);
       if (!supplement) continue;
-      if (accepted(active.table.append_onyx(*supplement, candidate.force))) active.applied.push_back(candidate.name);
+      auto merged = active.table.append_onyx(*supplement, candidate.force);
+      if (!merged) {
+        // A damaged supplement changes nothing; the others still apply.
+        util::log::warn(kLogTarget, "CSF supplement {} skipped: {}", candidate.name, merged.error().message());
+      } else if (*merged) {
+        active.applied.push_back(candidate.name);
+      }
     }
   }
   return active;

@@ -89,7 +89,8 @@ class CsfFile {
   // The active string table: AssetNotFound without it, its parse error when
   // it does not parse. With the base-game launch the expansion's table lends
   // the labels the active one lacks; with Onyx the Onyx supplements are
-  // merged into the ordered table in candidate order.
+  // merged into the ordered table in candidate order. A damaged expansion
+  // table or supplement is skipped with a warning.
   static std::expected<ActiveCsf, AssetError> load_active(const Fetch& fetch, bool onyx);
 
   // Adds every label of `other` that this table lacks, with its text; both
