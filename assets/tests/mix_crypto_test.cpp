@@ -35,6 +35,7 @@ TEST(MixCrypto, KeyBlockFailures) {
   ASSERT_FALSE(unconfigured);
   EXPECT_TRUE(unconfigured.error().is<AssetError::MixDecryptionError>());
   EXPECT_NE(reason(unconfigured.error()).find("not configured"), std::string::npos);
+  EXPECT_NE(reason(unconfigured.error()).find("[assets] mix_key_modulus"), std::string::npos);
 
   auto zero = extract_blowfish_key(block, assets::MixKeyMaterial({0, 0}, {3}));
   ASSERT_FALSE(zero);

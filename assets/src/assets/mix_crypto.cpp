@@ -28,7 +28,9 @@ namespace {
 
 constexpr std::size_t kHalf = kKeyBlockSize / 2;
 
-AssetError decryption_error(std::string reason) { return AssetError::MixDecryptionError{std::move(reason)}; }
+AssetError decryption_error(std::string reason) {
+  return AssetError::MixDecryptionError{std::move(reason)};
+}
 
 struct BnDeleter {
   void operator()(BIGNUM* n) const { BN_free(n); }
@@ -51,7 +53,9 @@ std::expected<BlowfishKey, AssetError> extract_blowfish_key(std::span<const std:
         decryption_error(fmt::format("RSA key block too small: {} bytes (need {})", key_block.size(), kKeyBlockSize)));
   }
   if (material.empty()) {
-    return std::unexpected(decryption_error("RSA key material for enciphered MIX indexes is not configured"));
+    return std::unexpected(
+        decryption_error("RSA key material for enciphered MIX indexes is not configured (set [assets] mix_key_modulus "
+                         "and mix_key_exponent in config.toml)"));
   }
   Bn modulus = from_le(material.modulus_le());
   Bn exponent = from_le(material.exponent_le());
@@ -85,8 +89,7 @@ std::expected<BlowfishKey, AssetError> extract_blowfish_key(std::span<const std:
   return key;
 }
 
-std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_t> key,
-                                                     std::span<std::uint8_t> data) {
+std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
   if (data.size() % kBlockSize != 0) {
     return std::unexpected(decryption_error(
         fmt::format("Blowfish data length {} is not a multiple of block size {}", data.size(), kBlockSize)));
