@@ -91,6 +91,8 @@ function(tilmark_library name)
     foreach(fuzzer IN LISTS fuzzers)
       get_filename_component(stem "${fuzzer}" NAME_WE)
       add_executable(fuzz_${stem} "${fuzzer}")
+      # Fuzz targets may share the tests' records and helpers.
+      target_include_directories(fuzz_${stem} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}")
       target_link_libraries(fuzz_${stem} PRIVATE ${name} ${ARG_TEST_DEPS})
       target_link_options(fuzz_${stem} PRIVATE -fsanitize=fuzzer)
       set_target_properties(fuzz_${stem} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")

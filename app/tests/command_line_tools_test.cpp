@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,6 +10,7 @@
 
 #include "app/build_identity.h"
 #include "i18n/english_catalog.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -90,21 +89,14 @@ TEST(OneShotTools, ToolsNotYetServedFailWithoutPrinting) {
 // A private folder for the files of one test, removed afterwards.
 class LanguageCheckTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              (std::string("tilmark-language-check-") + info->name() + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   std::string write(const std::string& name, std::string_view bytes) {
     std::filesystem::path path = folder_ / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
 
-  std::filesystem::path folder_;
+  test_support::TempDir temp_;
+  std::filesystem::path folder_ = temp_.path();
 };
 
 TEST_F(LanguageCheckTool, UsageErrors) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support/capture_log.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ namespace fs = std::filesystem;
 
 class LooseAssetTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("tilmark_loose_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    test_log::capture().take();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { test_log::capture().take(); }
 
   fs::path write(const std::string& name, std::size_t size, char fill = 'x') {
     const fs::path path = dir_ / name;
@@ -35,7 +29,8 @@ class LooseAssetTest : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  test_support::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 void expect_limit(const AssetError& error, std::uint64_t maximum, std::uint64_t actual) {

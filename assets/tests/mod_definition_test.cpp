@@ -1,11 +1,11 @@
 #include "assets/mod_definition.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
+
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -151,17 +151,12 @@ TEST(ModDefinition, EffectiveExtensionSettings) {
 
 class ModFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("tilmark_mod_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path write(const std::string& name, const std::string& contents) {
     std::ofstream(dir_ / name, std::ios::binary) << contents;
     return dir_ / name;
   }
-  fs::path dir_;
+  test_support::TempDir temp_;
+  fs::path dir_ = temp_.path();
 };
 
 TEST_F(ModFileTest, ReadsFilesUpTo64KiB) {

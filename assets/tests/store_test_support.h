@@ -3,8 +3,6 @@
 // Game folders for asset store tests: MIX archives written by the test MIX
 // writer, loose files, and a minimal retail install.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,8 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "assets/asset_manager/asset_store.h"
-#include "test_support/capture_log.h"
 #include "mix_test_writer.h"
+#include "test_support/capture_log.h"
+#include "test_support/temp_dir.h"
 #include "util/du2_launch.h"
 
 namespace store_test {
@@ -48,20 +47,13 @@ inline const std::vector<std::string>& required_archives() {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tilmark-store-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) FAIL() << "mkdtemp";
-    base_ = pattern;
     root_ = base_ / "game";
     mod_ = base_ / "mod";
     fs::create_directories(root_);
     util::du2_launch::configure({});
     test_log::capture().take();
   }
-  void TearDown() override {
-    util::du2_launch::configure({});
-    std::error_code ignored;
-    fs::remove_all(base_, ignored);
-  }
+  void TearDown() override { util::du2_launch::configure({}); }
 
   void archive(const std::string& name, const std::vector<mix_test::File>& files, const fs::path& folder = {}) {
     write_file((folder.empty() ? root_ : folder) / name, mix(files));
@@ -92,7 +84,8 @@ class StoreTest : public ::testing::Test {
     return out;
   }
 
-  fs::path base_, root_, mod_;
+  test_support::TempDir temp_;
+  fs::path base_ = temp_.path(), root_, mod_;
 };
 
 }  // namespace store_test

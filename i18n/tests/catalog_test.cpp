@@ -8,16 +8,15 @@
 #include <vector>
 
 #include "assets/csf_file.h"
+#include "catalog_fixtures.h"
 #include "i18n/english_catalog.h"
 #include "i18n/pseudo.h"
 
 namespace {
 
+using catalog_test::language;
+using catalog_test::string_table;
 using i18n::Language;
-
-std::shared_ptr<const Language> language(std::string_view tag, std::string_view text) {
-  return std::make_shared<const Language>(Language::from_file(tag, text));
-}
 
 // Installs English (a small catalog, or the built-in one) and German, with
 // German selected, and the string-key view off.
@@ -106,35 +105,6 @@ TEST_F(CatalogTest, LabelAsksTheCatalogOnlyForExactTilmPrefix) {
   EXPECT_EQ(i18n::label("Tilm:Back", "fallback"), "fallback");
   EXPECT_EQ(i18n::label("TILM", "short"), "short");
   EXPECT_EQ(i18n::label("TILM:", "empty"), "MISSING:'TILM:'");
-}
-
-// A string table of one label per (label, text), as the retail format
-// stores it: UTF-16 code units with every bit inverted.
-assets::CsfFile string_table(const std::vector<std::pair<std::string, std::u16string>>& labels) {
-  std::vector<std::uint8_t> bytes;
-  auto tag = [&](std::string_view t) { bytes.insert(bytes.end(), t.begin(), t.end()); };
-  auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-  };
-  tag(" FSC");
-  for (std::uint32_t v : {3u, static_cast<std::uint32_t>(labels.size()), static_cast<std::uint32_t>(labels.size()), 0u, 0u}) {
-    u32(v);
-  }
-  for (const auto& [name, text] : labels) {
-    tag(" LBL");
-    u32(1);
-    u32(static_cast<std::uint32_t>(name.size()));
-    tag(name);
-    tag(" RTS");
-    u32(static_cast<std::uint32_t>(text.size()));
-    for (char16_t unit : text) {
-      bytes.push_back(static_cast<std::uint8_t>(~unit));
-      bytes.push_back(static_cast<std::uint8_t>(~(unit >> 8)));
-    }
-  }
-  auto table = assets::CsfFile::from_bytes(bytes);
-  if (!table) ADD_FAILURE() << table.error().message();
-  return std::move(*table);
 }
 
 TEST_F(CatalogTest, LabelAsksTheStringTableForGameLabels) {

@@ -5,16 +5,14 @@
 #include <limits>
 #include <memory>
 
+#include "catalog_fixtures.h"
 #include "i18n/catalog.h"
 #include "i18n/pseudo.h"
 
 namespace {
 
+using catalog_test::language;
 using i18n::Language;
-
-std::shared_ptr<const Language> language(std::string_view tag, std::string_view text) {
-  return std::make_shared<const Language>(Language::from_file(tag, text));
-}
 
 class CountedTest : public ::testing::Test {
  protected:

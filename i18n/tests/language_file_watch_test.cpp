@@ -4,17 +4,17 @@
 
 #include <thread>
 
-#include "test_support/capture_log.h"
 #include "i18n/catalog.h"
 #include "i18n/selection.h"
-#include "temp_folder.h"
+#include "test_support/capture_log.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test_files::TempFolder;
-using test_files::write_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 struct FakeState {
   std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
@@ -68,8 +68,8 @@ class WatchTest : public ::testing::Test {
   }
 
   FakeState state_;
-  TempFolder settings_;
-  TempFolder work_;
+  TempDir settings_;
+  TempDir work_;
 };
 
 TEST_F(WatchTest, ScansAtMostOncePerWholeSecond) {
@@ -174,7 +174,7 @@ TEST_F(WatchTest, NoticesLetAPollSkipTheListing) {
 }
 
 TEST_F(WatchTest, LinkedFilesAreAlwaysListed) {
-  TempFolder elsewhere;
+  TempDir elsewhere;
   write_file(elsewhere / "german.ini", "[Strings]\n");
   fs::create_symlink(elsewhere / "german.ini", settings_ / "tilmark.de.ini");
   state_.watchable = true;
@@ -190,8 +190,8 @@ TEST_F(WatchTest, LinkedFilesAreAlwaysListed) {
 }
 
 TEST(LanguageFileStamp, ListsLanguageFileNamesSorted) {
-  TempFolder a;
-  TempFolder b;
+  TempDir a;
+  TempDir b;
   write_file(b / "tilmark.x.ini", "12");  // no other test of the tag
   write_file(a / "TILMARK.de.INI", "123");
   write_file(a / "tilmark..ini", "");
@@ -215,7 +215,7 @@ TEST(LanguageFileStamp, ListsLanguageFileNamesSorted) {
 }
 
 TEST(FolderChanges, SystemNoticesOfAFolder) {
-  TempFolder folder;
+  TempDir folder;
   std::unique_ptr<i18n::FolderChanges> changes = i18n::system_folder_changes();
   const fs::path folders[] = {folder.path()};
   ASSERT_TRUE(changes->watch(folders));

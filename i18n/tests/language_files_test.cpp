@@ -5,13 +5,13 @@
 #include <array>
 
 #include "test_support/capture_log.h"
-#include "temp_folder.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_files::TempFolder;
-using test_files::write_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 std::vector<std::string> warnings() {
   std::vector<std::string> out;
@@ -22,7 +22,7 @@ std::vector<std::string> warnings() {
 }
 
 TEST(LanguageFiles, ListingKeepsValidTagsSortedByteWise) {
-  TempFolder folder;
+  TempDir folder;
   for (const char* name : {"tilmark.de.ini", "TILMARK.DE.INI", "tilmark.pt-BR.ini", "tilmark.qps-ploc.ini",
                            "TILMARK.QPS-PLOC.ini", "tilmark.pt_BR.ini", "tilmark..ini", "tilmark.x.ini", "readme.txt",
                            "tilmark.de.ini.bak", "tilmark.de.cameos"}) {
@@ -40,7 +40,7 @@ TEST(LanguageFiles, ListingKeepsValidTagsSortedByteWise) {
 }
 
 TEST(LanguageFiles, ReadingWarnsAndSkips) {
-  TempFolder folder;
+  TempDir folder;
   test_log::capture().take();
   write_file(folder / "tilmark.de.ini", "\xEF\xBB\xBF[Strings]\nTILM:A=B\n");
   write_file(folder / "tilmark.fr.ini", "[Strings]\nTILM:A=caf\xE9\n");
@@ -69,8 +69,8 @@ TEST(LanguageFiles, ReadingWarnsAndSkips) {
 }
 
 TEST(LanguageFiles, CompanionsFromFoldersThenTheTable) {
-  TempFolder settings;
-  TempFolder installed;
+  TempDir settings;
+  TempDir installed;
   static constexpr std::array<std::uint8_t, 2> kKorean = {0xFF, 0xFE};
   static constexpr std::array<std::uint8_t, 3> kVietnamese = {1, 2, 3};
   const std::array<i18n::CompanionRow, 3> table = {{{"ko", kKorean}, {"vi", kVietnamese}, {"vi", kKorean}}};
@@ -99,7 +99,7 @@ TEST(LanguageFiles, CompanionsFromFoldersThenTheTable) {
 }
 
 TEST(LanguageFiles, InstalledFolderAmongPackagedResources) {
-  TempFolder root;
+  TempDir root;
   fs::create_directories(root / "bin");
   EXPECT_EQ(i18n::installed_language_dir_for(root / "bin" / "tilmark"), std::nullopt);
   fs::create_directories(root / "Resources" / "languages");

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/capture_log.h"
 #include "i18n/english_catalog.h"
 #include "i18n/pseudo.h"
-#include "temp_folder.h"
+#include "test_support/capture_log.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using test_files::TempFolder;
-using test_files::write_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 const std::vector<std::string> kBuiltinTags = {"en", "ar", "de", "es", "ko", "pt-BR", "ru",
                                                "sv", "th", "tr", "vi", "zh-CN", "zh-TW"};
@@ -58,7 +58,7 @@ TEST(Languages, BuiltInListThenThePseudoLanguage) {
 }
 
 TEST(Languages, SettingsFilesReplaceInPlaceOrAppend) {
-  TempFolder settings;
+  TempDir settings;
   write_file(settings / "tilmark.DE.ini", "[Language]\nName=Deutsch (Spieler)\n[Strings]\nTILM:Quit=Ende\n");
   write_file(settings / "tilmark.fr.ini", "[Language]\nName=Français\n[Strings]\nTILM:Quit=Quitter\n");
   write_file(settings / "tilmark.nl.ini", "[Strings]\nTILM:Quit={name} Afsluiten\nTILM:Language={x} Taal\n");
@@ -88,8 +88,8 @@ TEST(Languages, SettingsFilesReplaceInPlaceOrAppend) {
 }
 
 TEST(Languages, InstalledFilesComeBetweenBuiltInAndSettings) {
-  TempFolder settings;
-  TempFolder installed;
+  TempDir settings;
+  TempDir installed;
   write_file(installed / "tilmark.de.ini", "[Language]\nName=Installiert\n[Strings]\n");
   write_file(installed / "tilmark.sv.ini", "[Language]\nName=Installerad\n[Strings]\n");
   write_file(installed / "tilmark.fi.ini", "[Language]\nName=Suomi\n[Strings]\n");
@@ -107,7 +107,7 @@ TEST(Languages, InstalledFilesComeBetweenBuiltInAndSettings) {
 }
 
 TEST(Languages, AnEnglishFileIsThePseudoLanguagesRoot) {
-  TempFolder settings;
+  TempDir settings;
   write_file(settings / "tilmark.en.ini", "[Language]\nName=Mine\n[Strings]\nTILM:Quit=Leave\n");
   const i18n::LanguageList list = i18n::languages(settings.path(), std::nullopt);
   EXPECT_EQ(list.front()->name, "Mine");
@@ -116,8 +116,8 @@ TEST(Languages, AnEnglishFileIsThePseudoLanguagesRoot) {
 }
 
 TEST(Languages, CompanionsFromTheSettingsThenTheInstalledFolder) {
-  TempFolder settings;
-  TempFolder installed;
+  TempDir settings;
+  TempDir installed;
   const std::string cameos = std::string("QCL1") + '\x0C' + "adogicon.shp" + '\x30' + std::string(4, '\0');
   write_file(settings / "tilmark.ko.cameos", cameos);
   write_file(installed / "tilmark.ko.cameos", "QCL0");

@@ -12,8 +12,8 @@
 #include "i18n/catalog.h"
 #include "i18n/pseudo.h"
 #include "i18n/selection.h"
-#include "temp_folder.h"
 #include "test_support/capture_log.h"
+#include "test_support/temp_dir.h"
 #include "util/du2_launch.h"
 
 namespace {
@@ -253,14 +253,14 @@ Bytes mix(const std::vector<std::pair<std::string, std::string>>& files) {
 }
 
 TEST_F(ModStringsTest, ReadsThroughTheAssetStore) {
-  test_files::TempFolder folder;
+  test_support::TempDir folder;
   const std::filesystem::path game = folder / "game";
   const std::filesystem::path mod = folder / "mod";
-  test_files::write_file(game / "du2md.mix",
-                         mix({{"strings.ini", "[Strings]\nGUI:Save=Archive save\nGUI:Load=Archive load\n"},
-                              {"strings.en.ini", "[Strings]\nGUI:Quit=Archive quit\n"}}));
-  test_files::write_file(mod / "strings.DE.ini", "[Strings]\nGUI:Save=Mod speichern\n");
-  test_files::write_file(mod / "strings.ini", "[Strings]\nGUI:Load=Mod load\n");
+  test_support::write_file(game / "du2md.mix",
+                           mix({{"strings.ini", "[Strings]\nGUI:Save=Archive save\nGUI:Load=Archive load\n"},
+                                {"strings.en.ini", "[Strings]\nGUI:Quit=Archive quit\n"}}));
+  test_support::write_file(mod / "strings.DE.ini", "[Strings]\nGUI:Save=Mod speichern\n");
+  test_support::write_file(mod / "strings.ini", "[Strings]\nGUI:Load=Mod load\n");
 
   util::du2_launch::configure({});
   assets::AssetStore::Issues issues;  // the other retail archives are missing

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/capture_log.h"
 #include "i18n/catalog.h"
 #include "i18n/pseudo.h"
-#include "temp_folder.h"
+#include "test_support/capture_log.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
-using test_files::TempFolder;
-using test_files::write_file;
+using test_support::TempDir;
+using test_support::write_file;
 
 std::vector<std::string> messages(util::log::Level level) {
   std::vector<std::string> out;
@@ -77,7 +77,7 @@ TEST(Selection, InitReplacesTheWholeCatalogAndAdvancesTheRevision) {
 }
 
 TEST(Selection, SettingsFolderLanguagesAreOffered) {
-  TempFolder settings;
+  TempDir settings;
   write_file(settings / "tilmark.fr.ini", "[Language]\nName=Français\n[Strings]\nTILM:Quit=Quitter\n");
   EXPECT_EQ(init(std::nullopt, {"fr-CA"}, settings.path()), "fr");
   EXPECT_EQ(i18n::tr("TILM:Quit"), "Quitter");
@@ -107,7 +107,7 @@ TEST(Selection, SelectSwitchesByTag) {
 }
 
 TEST(Selection, MenuPutsEnglishFirstAndShowsThePseudoLanguageOnlyWhenCurrent) {
-  TempFolder settings;
+  TempDir settings;
   write_file(settings / "tilmark.af.ini", "[Language]\nName=Afrikaans\n[Strings]\n");
   init(std::nullopt, {}, settings.path());
   const std::vector<std::string> builtin = {"en", "af", "ar", "de", "es", "ko", "pt-BR",
@@ -123,7 +123,7 @@ TEST(Selection, MenuPutsEnglishFirstAndShowsThePseudoLanguageOnlyWhenCurrent) {
 }
 
 TEST(Selection, SubtitleFileIsShared) {
-  TempFolder settings;
+  TempDir settings;
   write_file(settings / "tilmark.th.subtitles.txt", "\xFF\xFE");
   init("th", {}, settings.path());
   assets::SharedBuffer first = i18n::subtitle_file();

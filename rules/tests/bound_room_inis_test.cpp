@@ -5,37 +5,19 @@
 #include "assets/mix_hash.h"
 #include "room_store.h"
 #include "rules/room_inis.h"
-#include "util/base64.h"
-#include "util/sha256.h"
 
 namespace {
 
 using namespace rules::room_inis;
+using room_test::base64_of;
 using room_test::bytes;
+using room_test::digest;
+using room_test::expect_error;
 using room_test::OnyxSetting;
 using room_test::text;
 
-std::string digest(std::string_view s) {
-  return util::sha256::sha256_hex(s);
-}
-std::string b64(std::string_view s) {
-  return util::base64::base64_encode({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
-}
-
-class BoundRoomInisTest : public room_test::RoomStoreTest {
+class BoundRoomInisTest : public room_test::RootInisTest {
  protected:
-  const std::string rules_ = "[General]\nName=Rules\n";
-  const std::string art_ = "[Tank]\nImage=TANK\n";
-  const std::string ai_ = "[AI]\nX=1\n";
-
-  void SetUp() override {
-    RoomStoreTest::SetUp();
-    install({{"rulesmd.ini", bytes(rules_)},
-             {"artmd.ini", bytes(art_)},
-             {"aimd.ini", bytes(ai_)},
-             {"mode.ini", bytes("[Mode]\nA=1\n")}});
-  }
-
   // A pack body of the stock roots with the given contents.
   static Sources stock(std::string_view mode = "") {
     Sources sources;
@@ -47,12 +29,8 @@ class BoundRoomInisTest : public room_test::RoomStoreTest {
     const RoomIniPack pack = RoomIniPack::of_body(sources.to_json());
     return BoundRoomInis::bind_with_roots(store, pack.manifest, pack.body.as_slice(), mode, std::nullopt);
   }
-  void expect_error(const util::Result<BoundRoomInis>& bound, std::string_view message) {
-    ASSERT_FALSE(bound) << message;
-    EXPECT_EQ(bound.error().message(), message);
-  }
   Content retail(std::string_view s) { return Content{Content::Retail{digest(s)}}; }
-  Content file(std::string_view s) { return Content{Content::File{b64(s)}}; }
+  Content file(std::string_view s) { return Content{Content::File{base64_of(s)}}; }
 };
 
 TEST_F(BoundRoomInisTest, CapturedPacksBindAndServeTheRoomsFiles) {
@@ -167,7 +145,7 @@ TEST_F(BoundRoomInisTest, RootContentErrors) {
                "the room needs the original custom.ini");
 
   Sources exact = stock();
-  exact.roots = {Content{Content::Edit{digest(rules_), 10, rules_.size() - 10, b64("INSERTED")}}, retail(art_),
+  exact.roots = {Content{Content::Edit{digest(rules_), 10, rules_.size() - 10, base64_of("INSERTED")}}, retail(art_),
                  retail(ai_), std::nullopt, std::nullopt};
   const auto edited = bind(store, exact);
   ASSERT_TRUE(edited) << edited.error().message();

@@ -6,6 +6,7 @@
 #include "rules/helios_switch.h"
 #include "rules/npatch_switch.h"
 #include "rules/zavido_switch.h"
+#include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {
@@ -14,13 +15,7 @@ namespace sc = util::save_codec;
 using rules::ini_parser::IniFile;
 using util::extension_setting::ExtensionSetting;
 using Bytes = std::vector<std::uint8_t>;
-
-template <class T>
-Bytes bytes_of(const T& value) {
-  auto written = sc::serialize(value);
-  EXPECT_TRUE(written) << written.error().message();
-  return written ? *written : Bytes{};
-}
+using saved_test::bytes_of;
 
 template <class Inputs>
 void expect_keys_then_setting(std::string_view record) {

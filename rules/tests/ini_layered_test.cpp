@@ -5,24 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "layered_section.h"
 #include "rules/ini_parser.h"
 
 namespace {
 
+using ini_test::layered;
 using rules::ini_parser::IniFile;
 using rules::ini_parser::IniSection;
 using rules::ini_value::Rgb;
-
-// A projection section of [S] with one pass per value given for `key`.
-IniSection layered(std::string_view key, const std::vector<std::string>& values) {
-  IniFile projection;
-  for (const std::string& value : values) {
-    IniSection pass("S");
-    pass.set(key, value);
-    projection.merge_rules_projection(IniFile::from_sections({pass}));
-  }
-  return projection.section_or_empty("S");
-}
 
 TEST(IniLayers, PassesFoldFromTheDefault) {
   EXPECT_EQ(layered("Strength", {"100", "abc"}).read_int("Strength", 7), 0);

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "assets/mix_hash.h"
+#include "layered_section.h"
 #include "rules/ini_parser.h"
 #include "util/onyx_launch.h"
 
 namespace {
 
+using ini_test::layered;
 using rules::ini_parser::IniFile;
 using rules::ini_parser::IniSection;
 using rules::ini_value::PartialIntPair;
@@ -25,16 +27,6 @@ IniSection one(std::string_view key, std::string_view value) {
   IniSection section("S");
   section.set(key, value);
   return section;
-}
-
-IniSection layered(std::string_view key, const std::vector<std::string>& values) {
-  IniFile projection;
-  for (const std::string& value : values) {
-    IniSection pass("S");
-    pass.set(key, value);
-    projection.merge_rules_projection(IniFile::from_sections({pass}));
-  }
-  return projection.section_or_empty("S");
 }
 
 TEST(IniSectionReaders, StringsAndNames) {

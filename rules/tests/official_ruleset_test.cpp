@@ -4,20 +4,15 @@
 
 #include "room_store.h"
 #include "rules/room_inis.h"
-#include "util/base64.h"
-#include "util/sha256.h"
 
 namespace {
 
 using namespace rules::room_inis;
+using room_test::base64_of;
 using room_test::bytes;
-
-std::string digest(std::string_view s) {
-  return util::sha256::sha256_hex(s);
-}
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using room_test::digest;
+using room_test::expect_error;
+using room_test::span_of;
 
 OfficialFile pin(std::string name, std::string_view content) {
   return OfficialFile{std::move(name), content.size(), digest(content)};
@@ -53,9 +48,9 @@ class OfficialRulesetTest : public room_test::RoomStoreTest {
   std::string body_for(std::string_view mode) const {
     Sources sources;
     sources.names = rules::room_inis::names({"rulesmd.ini", "artmd.ini", "aimd.ini", mode, "langrule.ini"});
-    sources.roots[0] = Content{Content::File{util::base64::base64_encode(span_of(rules_))}};
-    sources.roots[1] = Content{Content::File{util::base64::base64_encode(span_of(art_))}};
-    sources.roots[2] = Content{Content::File{util::base64::base64_encode(span_of(ai_))}};
+    sources.roots[0] = Content{Content::File{base64_of(rules_)}};
+    sources.roots[1] = Content{Content::File{base64_of(art_)}};
+    sources.roots[2] = Content{Content::File{base64_of(ai_)}};
     return sources.to_json();
   }
   OfficialRuleset ruleset(std::string_view mode = "") const {
@@ -68,10 +63,6 @@ class OfficialRulesetTest : public room_test::RoomStoreTest {
     r.files[1] = pin("artmd.ini", art_);
     r.files[2] = pin("aimd.ini", ai_);
     return r;
-  }
-  static void expect_error(const util::Result<void>& result, std::string_view message) {
-    ASSERT_FALSE(result) << message;
-    EXPECT_EQ(result.error().message(), message);
   }
 };
 
@@ -215,7 +206,7 @@ TEST_F(OfficialRulesetTest, DownloadsAreVerifiedAgainstEveryPin) {
   retail.roots[1] = Content{Content::Retail{digest(art_)}};
   expect_error(verified(retail), "unexpected official INI");
   Sources changed = base;
-  changed.roots[2] = Content{Content::File{util::base64::base64_encode(span_of("[AI]\nX=2\n"))}};
+  changed.roots[2] = Content{Content::File{base64_of("[AI]\nX=2\n")}};
   expect_error(verified(changed), "official INI verification failed");
 
   std::string damaged = body;

@@ -5,6 +5,7 @@
 
 #include "rules/native_processing/processed_layers.h"
 #include "rules/onyx_switch.h"
+#include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {
@@ -18,13 +19,7 @@ using rules::native_processing::processed_type::WeaponReadState;
 using rules::native_processing::processed_type::WeaponSlots;
 using rules::onyx_switch::OnyxWay;
 using Bytes = std::vector<std::uint8_t>;
-
-template <class T>
-Bytes bytes_of(const T& value) {
-  auto written = sc::serialize(value);
-  EXPECT_TRUE(written) << written.error().message();
-  return written ? *written : Bytes{};
-}
+using saved_test::bytes_of;
 
 template <class T>
 T read_back(const Bytes& bytes) {

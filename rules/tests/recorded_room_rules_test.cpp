@@ -3,41 +3,25 @@
 #include "room_store.h"
 #include "rules/room_inis.h"
 #include "util/base64.h"
-#include "util/sha256.h"
 #include "util/zlib_stream.h"
 
 namespace {
 
 using namespace rules::room_inis;
+using room_test::base64_of;
 using room_test::bytes;
+using room_test::digest;
+using room_test::expect_error;
+using room_test::span_of;
 
-std::string digest(std::string_view s) {
-  return util::sha256::sha256_hex(s);
-}
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-class RecordedRoomRulesTest : public room_test::RoomStoreTest {
+class RecordedRoomRulesTest : public room_test::RootInisTest {
  protected:
-  const std::string rules_ = "[General]\nName=Rules\n";
-  const std::string art_ = "[Tank]\nImage=TANK\n";
-  const std::string ai_ = "[AI]\nX=1\n";
-
-  void SetUp() override {
-    RoomStoreTest::SetUp();
-    install({{"rulesmd.ini", bytes(rules_)},
-             {"artmd.ini", bytes(art_)},
-             {"aimd.ini", bytes(ai_)},
-             {"mode.ini", bytes("[Mode]\nA=1\n")}});
-  }
-
   RoomIniPack official_pack(std::string_view mode) const {
     Sources sources;
     sources.names = rules::room_inis::names({"rulesmd.ini", "artmd.ini", "aimd.ini", mode, "langrule.ini"});
     for (std::size_t i = 0; i < 3; ++i) {
       const std::string& content = i == 0 ? rules_ : i == 1 ? art_ : ai_;
-      sources.roots[i] = Content{Content::File{util::base64::base64_encode(span_of(content))}};
+      sources.roots[i] = Content{Content::File{base64_of(content)}};
     }
     return RoomIniPack::of_body(sources.to_json());
   }
@@ -55,11 +39,6 @@ class RecordedRoomRulesTest : public room_test::RoomStoreTest {
     auto stream = util::zlib_stream::compress(span_of(body), 1);
     stream->insert(stream->end(), trailing.begin(), trailing.end());
     return util::base64::base64_encode(*stream);
-  }
-  template <class T>
-  static void expect_error(const util::Result<T>& result, std::string_view message) {
-    ASSERT_FALSE(result) << message;
-    EXPECT_EQ(result.error().message(), message);
   }
 };
 

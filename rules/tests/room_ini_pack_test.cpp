@@ -5,22 +5,16 @@
 #include "room_store.h"
 #include "rules/room_inis.h"
 #include "util/base64.h"
-#include "util/sha256.h"
 
 namespace {
 
 using namespace rules::room_inis;
+using room_test::base64_of;
 using room_test::bytes;
+using room_test::digest;
 using room_test::OnyxSetting;
+using room_test::span_of;
 using room_test::text;
-
-std::string digest(std::string_view s) {
-  return util::sha256::sha256_hex(s);
-}
-
-std::span<const std::uint8_t> span_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 TEST(RoomIniNames, DependencyAndIniNameRules) {
   struct Case {
@@ -164,10 +158,9 @@ TEST(RoomIniContent, CapturesChangesAsCompactlyAsItCan) {
   std::string small_changed = small;
   small_changed[25] = 'b';
   EXPECT_EQ(Content::capture(span_of(small_changed), span_of(small)),
-            (Content{Content::File{util::base64::base64_encode(span_of(small_changed))}}));
+            (Content{Content::File{base64_of(small_changed)}}));
   EXPECT_EQ(Content::capture(span_of(small), span_of(small)), (Content{Content::Retail{digest(small)}}));
-  EXPECT_EQ(Content::capture(span_of(small), std::nullopt),
-            (Content{Content::File{util::base64::base64_encode(span_of(small))}}));
+  EXPECT_EQ(Content::capture(span_of(small), std::nullopt), (Content{Content::File{base64_of(small)}}));
 }
 
 Sources sample_sources() {
@@ -247,20 +240,8 @@ TEST(RoomIniSources, ReadersRefuseWhatNoPeerWrites) {
   }
 }
 
-class RoomIniCaptureTest : public room_test::RoomStoreTest {
+class RoomIniCaptureTest : public room_test::RootInisTest {
  protected:
-  const std::string rules_ = "[General]\nName=Rules\n";
-  const std::string art_ = "[Tank]\nImage=TANK\n";
-  const std::string ai_ = "[AI]\nX=1\n";
-
-  void SetUp() override {
-    RoomStoreTest::SetUp();
-    install({{"rulesmd.ini", bytes(rules_)},
-             {"artmd.ini", bytes(art_)},
-             {"aimd.ini", bytes(ai_)},
-             {"mode.ini", bytes("[Mode]\nA=1\n")}});
-  }
-
   Sources captured(const assets::AssetStore& store, std::string_view mode = "", bool computers = false) {
     auto pack = RoomIniPack::capture(store, mode, computers);
     if (!pack) {
@@ -293,7 +274,7 @@ TEST_F(RoomIniCaptureTest, ModeLangRuleAndTheStockAiCopy) {
   const Sources sources = captured(modded, "MODE.INI");
   EXPECT_EQ(sources.names[3], "mode.ini");
   EXPECT_EQ(sources.roots[3], (Content{Content::Retail{digest("[Mode]\nA=1\n")}}));
-  EXPECT_EQ(sources.roots[4], (Content{Content::File{util::base64::base64_encode(span_of("[L]\nA=1\n"))}}));
+  EXPECT_EQ(sources.roots[4], (Content{Content::File{base64_of("[L]\nA=1\n")}}));
   EXPECT_TRUE(sources.mod_rules);
   // A mod folder is active: the AI INI in use is captured.
   EXPECT_TRUE(std::holds_alternative<Content::File>(sources.roots[2]->value));
@@ -331,7 +312,7 @@ TEST_F(RoomIniCaptureTest, IncludesAreCapturedWhenOnyxPlays) {
   const Sources sources = captured(onyx);
   ASSERT_EQ(sources.includes.size(), 2u);
   EXPECT_EQ(sources.includes.at("extra.ini"),
-            (Content{Content::File{util::base64::base64_encode(span_of("[Extra]\nA=1\n[#include]\n1=extra.ini\n"))}}));
+            (Content{Content::File{base64_of("[Extra]\nA=1\n[#include]\n1=extra.ini\n")}}));
   EXPECT_EQ(sources.includes.at("notes.txt"), (Content{Content::Installed{digest("hello")}}));
   EXPECT_EQ(rules::onyx_switch::recorder_state().way, rules::onyx_switch::kLaunchWay);
 }

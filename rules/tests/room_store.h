@@ -2,15 +2,20 @@
 
 // Game folders for the rules sources tests: the archives a store needs,
 // shipped INIs in "expandmd01.mix" and in "localmd.mix" nested in
-// "du2md.mix", loose game-folder files, and a mod folder.
+// "du2md.mix", loose game-folder files, and a mod folder; with the digest,
+// base64 and error checks those tests share.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assets/tests/store_test_support.h"
+#include "util/base64.h"
+#include "util/error.h"
 #include "util/onyx_launch.h"
+#include "util/sha256.h"
 
 namespace room_test {
 
@@ -23,6 +28,21 @@ inline Bytes bytes(std::string_view s) {
 }
 inline std::string text(std::span<const std::uint8_t> b) {
   return std::string(b.begin(), b.end());
+}
+inline std::span<const std::uint8_t> span_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+inline std::string digest(std::string_view s) {
+  return util::sha256::sha256_hex(s);
+}
+inline std::string base64_of(std::string_view s) {
+  return util::base64::base64_encode(span_of(s));
+}
+
+template <class T>
+void expect_error(const util::Result<T>& result, std::string_view message) {
+  ASSERT_FALSE(result) << message;
+  EXPECT_EQ(result.error().message(), message);
 }
 
 class RoomStoreTest : public store_test::StoreTest {
@@ -51,6 +71,23 @@ class RoomStoreTest : public store_test::StoreTest {
                                                            assets::MediaArchiveMode::numbered(2), onyx, {}, nullptr);
     if (!store) ADD_FAILURE() << store.error().message();
     return std::move(store).value();
+  }
+};
+
+// The retail install with small rules, art and AI INIs and "mode.ini" in
+// "expandmd01.mix".
+class RootInisTest : public RoomStoreTest {
+ protected:
+  const std::string rules_ = "[General]\nName=Rules\n";
+  const std::string art_ = "[Tank]\nImage=TANK\n";
+  const std::string ai_ = "[AI]\nX=1\n";
+
+  void SetUp() override {
+    RoomStoreTest::SetUp();
+    install({{"rulesmd.ini", bytes(rules_)},
+             {"artmd.ini", bytes(art_)},
+             {"aimd.ini", bytes(ai_)},
+             {"mode.ini", bytes("[Mode]\nA=1\n")}});
   }
 };
 

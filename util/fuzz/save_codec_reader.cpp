@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "save_codec_test_support.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/native_x87.h"
 #include "util/save_codec/save_codec.h"
@@ -20,22 +21,8 @@
 namespace {
 
 namespace sc = util::save_codec;
-
-struct Id {
-  std::uint32_t value = 0;
-  friend auto operator<=>(const Id&, const Id&) = default;
-};
-
-struct Cell {
-  std::int16_t x = 0;
-  std::int16_t y = 0;
-  static constexpr std::string_view kSavedName = "Cell";
-  template <class V>
-  void fields(V& v) {
-    v.field("x", x);
-    v.field("y", y);
-  }
-};
+using codec_test::Cell;
+using codec_test::InternedId;
 
 struct Empty {
   static constexpr std::string_view kSavedName = "Empty";
@@ -105,7 +92,7 @@ struct Record {
   std::vector<Order> orders;
   std::map<std::uint32_t, std::set<std::uint64_t>> sets;
   std::unordered_map<std::string, std::vector<std::string>> sections;
-  std::map<Id, Cell> by_id;
+  std::map<InternedId, Cell> by_id;
   std::set<std::pair<std::string, std::string>> keys;
   std::vector<Empty> empties;
   std::deque<Speed> speeds;
@@ -140,7 +127,7 @@ struct Record {
 struct JsonRecord {
   Legacy legacy;
   std::vector<Order> orders;
-  std::map<Id, Cell> by_id;
+  std::map<InternedId, Cell> by_id;
   std::set<std::pair<std::string, std::string>> keys;
   std::vector<Empty> empties;
   Tree tree;
@@ -159,14 +146,6 @@ struct JsonRecord {
 };
 
 }  // namespace
-
-template <>
-struct util::save_codec::NewtypeForm<Id> {
-  static constexpr std::string_view kName = "InternedId";
-  using Inner = std::uint32_t;
-  static Inner get(const Id& v) { return v.value; }
-  static void set(Id& v, Inner inner) { v.value = inner; }
-};
 
 template <>
 struct util::save_codec::VariantForm<Order> {

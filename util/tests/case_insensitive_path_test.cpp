@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 

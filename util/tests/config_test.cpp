@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "util/du2_launch.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +13,8 @@
 #include "util/sha1.h"
 #include "util/sha256.h"
 #include "util/transfer_digest.h"
+
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -135,15 +135,10 @@ TEST(ReadHelpers, BoundsAreChecked) {
 
 class GzipTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / fmt::format("tilmark-gzip-{}-{}", ::getpid(), counter_++);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void write(const std::filesystem::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 
-  std::filesystem::path dir_;
-  static inline int counter_ = 0;
+  test_support::TempDir temp_;
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(GzipTest, CompressesAndRemovesTheSource) {

@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
+using test_support::read_file;
+using test_support::TempDir;
 namespace fs = util::file_system;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_text(const std::filesystem::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -45,13 +42,13 @@ auto rename_to(const std::filesystem::path& target, std::filesystem::path* seen 
 }
 
 TEST(FileSystem, StagedWritesReplaceTheTargetThroughAFreshStagingFile) {
-  TempFolder folder;
+  TempDir folder;
   const auto target = folder.path() / "map.bin";
   write_text(target, "old");
   std::filesystem::path staged;
   const Bytes content = bytes_of("new content");
   ASSERT_TRUE(fs::write_staged(folder.path(), content, rename_to(target, &staged)));
-  EXPECT_EQ(read_text(target), "new content");
+  EXPECT_EQ(read_file(target), "new content");
   EXPECT_EQ(listing(folder.path()), std::vector<std::string>{"map.bin"});
 
   const std::string name = staged.filename();
@@ -64,11 +61,11 @@ TEST(FileSystem, StagedWritesReplaceTheTargetThroughAFreshStagingFile) {
   write_text(folder.path() / (prefix + std::to_string(number + 1) + ".tmp"), "crash leftover");
   ASSERT_TRUE(fs::write_staged(folder.path(), Bytes{}, rename_to(target, &staged)));
   EXPECT_EQ(staged.filename(), prefix + std::to_string(number + 2) + ".tmp");
-  EXPECT_EQ(read_text(target), "");
+  EXPECT_EQ(read_file(target), "");
 }
 
 TEST(FileSystem, AFailedCommitRemovesTheStagingFileAndReturnsItsError) {
-  TempFolder folder;
+  TempDir folder;
   struct CommitError {
     std::string text;
     explicit CommitError(std::string t) : text(std::move(t)) {}
@@ -97,45 +94,45 @@ TEST(FileSystem, AFailedCommitRemovesTheStagingFileAndReturnsItsError) {
 }
 
 TEST(FileSystem, NewWritesNeverReplaceAnExistingFile) {
-  TempFolder folder;
+  TempDir folder;
   const auto target = folder.path() / "kept.map";
   ASSERT_TRUE(fs::write_new(target, Bytes{}));
-  EXPECT_EQ(read_text(target), "");
+  EXPECT_EQ(read_file(target), "");
   write_text(target, "first");
   auto again = fs::write_new(target, bytes_of("second"));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind(), util::IoErrorKind::AlreadyExists);
-  EXPECT_EQ(read_text(target), "first");
+  EXPECT_EQ(read_file(target), "first");
   EXPECT_EQ(listing(folder.path()), std::vector<std::string>{"kept.map"});
 }
 
 TEST(FileSystem, NewWritesToABareNameStageInTheCurrentFolder) {
-  TempFolder folder;
+  TempDir folder;
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder.path());
   auto written = fs::write_new("bare.bin", bytes_of("here"));
   std::filesystem::current_path(previous);
   ASSERT_TRUE(written);
-  EXPECT_EQ(read_text(folder.path() / "bare.bin"), "here");
+  EXPECT_EQ(read_file(folder.path() / "bare.bin"), "here");
   EXPECT_EQ(listing(folder.path()), std::vector<std::string>{"bare.bin"});
 }
 
 TEST(FileSystem, NoClobberMovesKeepTheSourceOnFailure) {
-  TempFolder folder;
+  TempDir folder;
   const auto source = folder.path() / "source";
   const auto target = folder.path() / "target";
   write_text(source, "s");
   write_text(target, "t");
   EXPECT_FALSE(fs::persist_noclobber(source, target));
-  EXPECT_EQ(read_text(source), "s");
+  EXPECT_EQ(read_file(source), "s");
   std::filesystem::remove(target);
   ASSERT_TRUE(fs::persist_noclobber(source, target));
   EXPECT_FALSE(fs::exists(source));
-  EXPECT_EQ(read_text(target), "s");
+  EXPECT_EQ(read_file(target), "s");
 }
 
 TEST(FileSystem, ExistenceFollowsLinksAndRegularFilesRefuseEverythingElse) {
-  TempFolder folder;
+  TempDir folder;
   const auto file = folder.path() / "file";
   const auto link = folder.path() / "link";
   const auto dangling = folder.path() / "dangling";

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "child_process.h"
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "util/folder_picker.h"
 #include "util/import_status.h"
 #include "util/ios.h"

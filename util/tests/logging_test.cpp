@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 

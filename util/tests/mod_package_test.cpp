@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "zip_test_writer.h"
 
 namespace {

@@ -7,18 +7,15 @@
 #include <limits>
 #include <string>
 
-#include "temp_folder.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
+using test_support::read_file;
+using test_support::TempDir;
 using util::native_file_name::NativeFileName;
 namespace nfn = util::native_file_name;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(NativeFileName, NamesHoldCodePageBytesAndDisplayDecoded) {
   EXPECT_EQ(NativeFileName::from(std::string("ab\0cd", 5)).bytes(), (Bytes{'a', 'b'}));
@@ -39,7 +36,7 @@ TEST(NativeFileName, NamesHoldCodePageBytesAndDisplayDecoded) {
 }
 
 TEST(NativeFileName, ReadsStopAtTheSizeLimit) {
-  TempFolder folder;
+  TempDir folder;
   const NativeFileName name = NativeFileName::from("seed.sed");
   ASSERT_TRUE(nfn::write(folder.path(), name, Bytes(100, 7), true));
 
@@ -56,18 +53,18 @@ TEST(NativeFileName, ReadsStopAtTheSizeLimit) {
 }
 
 TEST(NativeFileName, WritesReplaceOnlyWhenAskedAndDeletesNeedTheFile) {
-  TempFolder folder;
+  TempDir folder;
   const NativeFileName name = NativeFileName::from_bytes(Bytes{'s', 0xE9, '.', 's', 'e', 'd'});  // Latin-1 byte
   ASSERT_TRUE(nfn::write(folder.path(), name, Bytes{'1'}, false));
-  EXPECT_EQ(read_text(folder.path() / "s\u00E9.sed"), "1");
+  EXPECT_EQ(read_file(folder.path() / "s\u00E9.sed"), "1");
   EXPECT_TRUE(nfn::available(folder.path(), name));
 
   auto refused = nfn::write(folder.path(), name, Bytes{'2'}, false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().kind(), util::IoErrorKind::AlreadyExists);
-  EXPECT_EQ(read_text(folder.path() / "s\u00E9.sed"), "1");
+  EXPECT_EQ(read_file(folder.path() / "s\u00E9.sed"), "1");
   ASSERT_TRUE(nfn::write(folder.path(), name, Bytes{'3'}, true));
-  EXPECT_EQ(read_text(folder.path() / "s\u00E9.sed"), "3");
+  EXPECT_EQ(read_file(folder.path() / "s\u00E9.sed"), "3");
 
   ASSERT_TRUE(nfn::delete_file(folder.path(), name));
   EXPECT_FALSE(nfn::available(folder.path(), name));
@@ -76,7 +73,7 @@ TEST(NativeFileName, WritesReplaceOnlyWhenAskedAndDeletesNeedTheFile) {
 }
 
 TEST(NativeFileName, WritesAndDeletesRefuseNamesThatLeaveTheFolder) {
-  TempFolder folder;
+  TempDir folder;
   std::filesystem::create_directory(folder.path() / "inner");
   std::ofstream(folder.path() / "victim") << "keep";
   const std::filesystem::path inner = folder.path() / "inner";
@@ -89,7 +86,7 @@ TEST(NativeFileName, WritesAndDeletesRefuseNamesThatLeaveTheFolder) {
     EXPECT_FALSE(nfn::write(inner, name, Bytes{'x'}, false)) << bad;
     EXPECT_FALSE(nfn::delete_file(inner, name)) << bad;
   }
-  EXPECT_EQ(read_text(folder.path() / "victim"), "keep");
+  EXPECT_EQ(read_file(folder.path() / "victim"), "keep");
   EXPECT_TRUE(std::filesystem::is_empty(inner));
   ASSERT_TRUE(nfn::write(inner, NativeFileName::from("..hidden. name"), Bytes{'x'}, true));
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "util/log.h"
 #include "zip_writer.h"
 

@@ -21,10 +21,6 @@ struct Player {
 // Observer, or Player { group }.
 using Role = std::variant<std::monostate, Player>;
 
-// Checksum(u8), or a kind that is never saved.
-struct TriggerMovie {};
-using Continuation = std::variant<std::uint8_t, TriggerMovie>;
-
 struct Slot {
   std::optional<std::uint8_t> raw_slot_index;
   std::string name;
@@ -117,15 +113,6 @@ struct util::save_codec::VariantForm<Role> {
   static constexpr std::array<VariantInfo, 2> kVariants = {{
       {"Observer", VariantKind::Unit},
       {"Player", VariantKind::Struct},
-  }};
-};
-
-template <>
-struct util::save_codec::VariantForm<Continuation> {
-  static constexpr std::string_view kName = "Continuation";
-  static constexpr std::array<VariantInfo, 2> kVariants = {{
-      {"Checksum", VariantKind::Newtype},
-      {"TriggerMovie", VariantKind::Unwritable},
   }};
 };
 

@@ -152,9 +152,6 @@ struct Names {
   }
 };
 
-struct TriggerMovie {};
-using Continuation = std::variant<std::uint8_t, TriggerMovie>;
-
 }  // namespace
 
 template <>
@@ -167,15 +164,6 @@ template <>
 struct util::save_codec::EnumForm<Three> {
   static constexpr std::string_view kName = "Three";
   static constexpr std::array<std::string_view, 3> kVariants = {"A", "B", "C"};
-};
-
-template <>
-struct util::save_codec::VariantForm<Continuation> {
-  static constexpr std::string_view kName = "Continuation";
-  static constexpr std::array<VariantInfo, 2> kVariants = {{
-      {"Checksum", VariantKind::Newtype},
-      {"TriggerMovie", VariantKind::Unwritable},
-  }};
 };
 
 namespace {

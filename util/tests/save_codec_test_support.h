@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the save codec tests: hex text of bytes and a few small
-// records with every kind of saved form.
+// Helpers shared by the save codec tests and fuzz targets: hex text of bytes
+// and a few small records with every kind of saved form.
 
 #include <cstdint>
 #include <map>
@@ -75,6 +75,12 @@ struct Cell {
   friend auto operator<=>(const Cell&, const Cell&) = default;
 };
 
+// A number that names an interned string; saved as the newtype "InternedId".
+struct InternedId {
+  std::uint32_t value = 0;
+  friend auto operator<=>(const InternedId&, const InternedId&) = default;
+};
+
 struct Attack {
   std::uint64_t target = 0;
   bool force = false;
@@ -90,6 +96,10 @@ struct Attack {
 using Order = std::variant<std::monostate, Cell, Attack>;
 
 enum class Speed : std::uint8_t { Slow, Normal, Fast };
+
+// Checksum(u8), or a kind that is never saved.
+struct TriggerMovie {};
+using Continuation = std::variant<std::uint8_t, TriggerMovie>;
 
 struct Unit {
   std::uint32_t id = 0;
@@ -120,6 +130,14 @@ struct Scene {
 }  // namespace codec_test
 
 template <>
+struct util::save_codec::NewtypeForm<codec_test::InternedId> {
+  static constexpr std::string_view kName = "InternedId";
+  using Inner = std::uint32_t;
+  static Inner get(const codec_test::InternedId& v) { return v.value; }
+  static void set(codec_test::InternedId& v, Inner inner) { v.value = inner; }
+};
+
+template <>
 struct util::save_codec::VariantForm<codec_test::Order> {
   static constexpr std::string_view kName = "Order";
   static constexpr std::array<VariantInfo, 3> kVariants = {{
@@ -133,4 +151,13 @@ template <>
 struct util::save_codec::EnumForm<codec_test::Speed> {
   static constexpr std::string_view kName = "Speed";
   static constexpr std::array<std::string_view, 3> kVariants = {"Slow", "Normal", "Fast"};
+};
+
+template <>
+struct util::save_codec::VariantForm<codec_test::Continuation> {
+  static constexpr std::string_view kName = "Continuation";
+  static constexpr std::array<VariantInfo, 2> kVariants = {{
+      {"Checksum", VariantKind::Newtype},
+      {"TriggerMovie", VariantKind::Unwritable},
+  }};
 };

@@ -33,11 +33,6 @@ using util::sparse::Sparse;
 using util::synced::ChunkedVec;
 using util::synced::Synced;
 
-struct InternedId {
-  std::uint32_t value = 0;
-  friend bool operator==(const InternedId&, const InternedId&) = default;
-};
-
 // An interned-id marker over four floats: the floats' own newtype clears it.
 struct ArmedFloats {
   std::array<NativeF32Bits, 4> floats{};
@@ -109,14 +104,6 @@ struct PlainGrid {
 };
 
 }  // namespace
-
-template <>
-struct util::save_codec::NewtypeForm<InternedId> {
-  static constexpr std::string_view kName = "InternedId";
-  using Inner = std::uint32_t;
-  static Inner get(const InternedId& id) { return id.value; }
-  static void set(InternedId& id, Inner value) { id.value = value; }
-};
 
 template <>
 struct util::save_codec::NewtypeForm<ArmedFloats> {

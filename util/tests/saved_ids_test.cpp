@@ -12,18 +12,15 @@
 #include <variant>
 #include <vector>
 
+#include "save_codec_test_support.h"
 #include "util/native_x87.h"
 
 namespace {
 
 namespace saved_ids = sim::snapshot::saved_ids;
+using codec_test::InternedId;
 using util::save_codec::VariantInfo;
 using util::save_codec::VariantKind;
-
-struct InternedId {
-  std::uint32_t value = 0;
-  friend auto operator<=>(const InternedId&, const InternedId&) = default;
-};
 
 struct Other {
   std::uint32_t value = 0;
@@ -106,14 +103,6 @@ std::string walk_error(const auto& root, std::size_t names) {
 }
 
 }  // namespace
-
-template <>
-struct util::save_codec::NewtypeForm<InternedId> {
-  static constexpr std::string_view kName = "InternedId";
-  using Inner = std::uint32_t;
-  static Inner get(const InternedId& v) { return v.value; }
-  static void set(InternedId& v, Inner inner) { v.value = inner; }
-};
 
 template <>
 struct util::save_codec::NewtypeForm<Other> {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "zip_writer.h"
 
 namespace {

@@ -7,8 +7,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "util/save_codec/json.h"
+
 namespace rules::room_inis::json {
 namespace {
+
+namespace json_text = util::save_codec::json_detail;
 
 // Builds the document from the parser's events; refuses deep nesting.
 class Builder {
@@ -116,33 +120,6 @@ class Builder {
   std::string error_;
 };
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string float_text(double v) {
-  std::string text = fmt::format("{}", v);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
-// "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
-std::string one_of(std::span<const std::string_view> names) {
-  if (names.size() == 1) return fmt::format("`{}`", names[0]);
-  if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
-  std::string text = "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += fmt::format("`{}`", names[i]);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::expected<Value, std::string> parse(std::string_view text) {
@@ -166,9 +143,9 @@ std::string unexpected(const Value& value) {
     case Value::Kind::Signed:
       return fmt::format("integer `{}`", value.signed_number);
     case Value::Kind::Float:
-      return fmt::format("floating point `{}`", float_text(value.float_number));
+      return fmt::format("floating point `{}`", json_text::float_text(value.float_number));
     case Value::Kind::String:
-      return "string " + debug_quoted(value.text);
+      return "string " + json_text::debug_quoted(value.text);
     case Value::Kind::Array:
       return "sequence";
     case Value::Kind::Object:
@@ -182,11 +159,11 @@ std::string invalid_type(const Value& value, std::string_view expected) {
 }
 
 std::string invalid_value(std::string_view unexpected_text, std::string_view expected) {
-  return fmt::format("invalid value: {}, expected {}", unexpected_text, expected);
+  return json_text::invalid_value(unexpected_text, expected).text;
 }
 
 std::string invalid_length(std::size_t length, std::string_view expected) {
-  return fmt::format("invalid length {}, expected {}", length, expected);
+  return json_text::invalid_length(length, expected).text;
 }
 
 std::expected<Fields, std::string> Fields::read(const Value& value, std::string_view type_name,
@@ -200,9 +177,7 @@ std::expected<Fields, std::string> Fields::read(const Value& value, std::string_
     for (const Member& member : value.members) {
       const auto found = std::find(names.begin(), names.end(), std::string_view(member.key));
       if (found == names.end()) {
-        return std::unexpected(names.empty()
-                                   ? fmt::format("unknown field `{}`, there are no fields", member.key)
-                                   : fmt::format("unknown field `{}`, expected {}", member.key, one_of(names)));
+        return std::unexpected(json_text::unknown_field(member.key, names).text);
       }
       const auto i = static_cast<std::size_t>(found - names.begin());
       if (seen[i]) return std::unexpected(fmt::format("duplicate field `{}`", member.key));
@@ -210,7 +185,7 @@ std::expected<Fields, std::string> Fields::read(const Value& value, std::string_
       if (!(is_optional(i) && member.value.is_null())) fields.values_[i] = &member.value;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!seen[i] && !is_optional(i)) return std::unexpected(fmt::format("missing field `{}`", names[i]));
+      if (!seen[i] && !is_optional(i)) return std::unexpected(json_text::missing_field(names[i]).text);
     }
     return fields;
   }

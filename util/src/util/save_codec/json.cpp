@@ -24,22 +24,6 @@ std::string one_of(std::span<const std::string_view> names) {
   return text;
 }
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// Floats as the JSON layer shows them, always with a decimal point.
-std::string float_text(double v) {
-  std::string text = fmt::format("{}", v);
-  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-  return text;
-}
-
 }  // namespace
 
 std::expected<Json, JsonError> parse_json(std::string_view text) {
@@ -86,6 +70,21 @@ std::expected<std::string, Error> dump_json(const Json& json) {
 }
 
 namespace json_detail {
+
+std::string debug_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string float_text(double v) {
+  std::string text = fmt::format("{}", v);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
 
 std::string unexpected(const Json& value) {
   switch (value.type()) {

@@ -40,6 +40,11 @@ std::expected<Json, JsonError> parse_json(std::string_view text);
 
 namespace json_detail {
 
+// The text between double quotes, with `"` and `\` escaped.
+std::string debug_quoted(std::string_view text);
+// A float as the JSON layer shows it, always with a decimal point.
+std::string float_text(double v);
+
 // How the JSON layer names a value it did not expect: "integer `5`",
 // "string \"x\"", "map", ...
 std::string unexpected(const Json& value);
