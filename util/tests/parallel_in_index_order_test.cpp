@@ -99,6 +99,57 @@ TEST(InIndexOrder, AnyShuffleOfClaimsGivesTheSequentialResult) {
   }
 }
 
+TEST(InIndexOrder, ItemsContinuedInFurtherBlocksMergeAsOneArray) {
+  // Taker A holds 0..4 and 8..12 split over three blocks, one run crossing a
+  // block boundary; taker B holds 4..8 in one array.
+  std::vector<Taken<std::string>> records(2);
+  records[0].items = {"0", "1", "2"};
+  records[0].more = {{"3", "8"}, {"9", "10", "11"}};
+  records[0].runs = {{0, 4}, {8, 4}};
+  records[1].items = {"4", "5", "6", "7"};
+  records[1].runs = {{4, 4}};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i)
+    expected.push_back(std::to_string(i));
+  EXPECT_EQ(in_index_order(records), expected);
+  std::reverse(records.begin(), records.end());
+  EXPECT_EQ(in_index_order(std::move(records)), expected);
+
+  // One record with items in several blocks: the blocks back to back.
+  std::vector<Taken<int>> alone(2);
+  alone[1].items = {0, 1};
+  alone[1].more = {{}, {2}, {3, 4}};
+  alone[1].runs = {{0, 5}};
+  EXPECT_EQ(in_index_order(std::move(alone)), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(InIndexOrder, AppendingPastTheCapacityOpensBlocksAndMovesNothing) {
+  Taken<int> taken;
+  taken.items.reserve(4);
+  const int* first = taken.items.data();
+  sim::parallel::room_for(taken, 3).insert(taken.items.end(), {0, 1, 2});
+  std::vector<int>& next = sim::parallel::room_for(taken, 3);  // 1 left: a new block
+  next.insert(next.end(), {3, 4, 5});
+  {
+    sim::parallel::Appender<int> out(taken);
+    for (int i = 6; i < 200; ++i)
+      out.push_back(i);
+    EXPECT_EQ(out.appended(), 194u);
+  }
+  EXPECT_EQ(taken.items.data(), first);
+  EXPECT_EQ(taken.items.capacity(), 4u);
+  ASSERT_GE(taken.more.size(), 2u);
+  EXPECT_EQ(sim::parallel::held(taken), 200u);
+  std::vector<int> joined = taken.items;
+  for (const std::vector<int>& block : taken.more) {
+    EXPECT_FALSE(block.empty());
+    joined.insert(joined.end(), block.begin(), block.end());
+  }
+  std::vector<int> expected(200);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(joined, expected);
+}
+
 TEST(InIndexOrder, InconsistentRecordsStayInBounds) {
   std::vector<Taken<int>> records(2);
   records[0].items = {1, 2};

@@ -28,35 +28,98 @@ struct Run {
 
 // One taker's share of a pass. The items are the runs' items back to back,
 // run after run; starts strictly increase within one record and no two runs
-// of one pass share a start.
+// of one pass share a start. A taker whose array filled up goes on in `more`
+// instead of moving what it holds to a larger array: the record's items are
+// then `items` followed by each block of `more`.
 template <class T>
 struct Taken {
   std::vector<T> items;
   std::vector<Run> runs;
+  std::vector<std::vector<T>> more;
+};
+
+// The number of items a taker record holds.
+template <class T>
+std::size_t held(const Taken<T>& taken) {
+  std::size_t count = taken.items.size();
+  for (const std::vector<T>& block : taken.more) count += block.size();
+  return count;
+}
+
+// The block of a taker record that takes the next `count` items without
+// moving what it holds: the last block when it has room for them (or holds
+// nothing yet), otherwise a new one.
+template <class T>
+std::vector<T>& room_for(Taken<T>& taken, std::size_t count) {
+  std::vector<T>& last = taken.more.empty() ? taken.items : taken.more.back();
+  if (last.empty() || last.capacity() - last.size() >= count) return last;
+  const std::size_t capacity = std::max({held(taken), last.capacity(), count});
+  std::vector<T>& block = taken.more.emplace_back();
+  block.reserve(capacity);
+  return block;
+}
+
+// Appends items one at a time to a taker record, opening a new block when
+// the last one is full.
+template <class T>
+class Appender {
+ public:
+  explicit Appender(Taken<T>& taken) : taken_(taken), block_(&room_for(taken, 0)), before_(held(taken)) {}
+
+  void push_back(const T& item) { room().push_back(item); }
+  void push_back(T&& item) { room().push_back(std::move(item)); }
+  // The items appended since construction.
+  std::uint64_t appended() const { return held(taken_) - before_; }
+
+ private:
+  std::vector<T>& room() {
+    if (block_->size() == block_->capacity()) [[unlikely]] {
+      block_ = &room_for(taken_, std::max<std::size_t>(block_->size(), 16));
+    }
+    return *block_;
+  }
+
+  Taken<T>& taken_;
+  std::vector<T>* block_;
+  std::size_t before_;
 };
 
 // The taker records' items in index order. Items are only moved; when at most
-// one record holds items its own array is returned as it is.
+// one record holds items and it kept them in one array, that array is
+// returned as it is.
 template <class T>
 std::vector<T> in_index_order(std::vector<Taken<T>> records) {
-  std::erase_if(records, [](const Taken<T>& r) { return r.items.empty(); });
+  std::erase_if(records, [](const Taken<T>& r) { return held(r) == 0; });
   if (records.empty()) return {};
-  if (records.size() == 1) return std::move(records.front().items);
+  if (records.size() == 1 && records.front().more.empty()) return std::move(records.front().items);
 
-  // Run entries first, then one cursor entry per record (its `count` holds
-  // the position of the next unread item), so the table is the only block
-  // besides the result.
+  std::size_t item_total = 0;
+  for (const Taken<T>& r : records) item_total += held(r);
+  std::vector<T> result;
+  result.reserve(item_total);
+  const auto take_block = [&](std::vector<T>& block, std::size_t from, std::size_t count) {
+    const auto first = block.begin() + static_cast<std::ptrdiff_t>(from);
+    result.insert(result.end(), std::make_move_iterator(first),
+                  std::make_move_iterator(first + static_cast<std::ptrdiff_t>(count)));
+  };
+  if (records.size() == 1) {
+    Taken<T>& only = records.front();
+    take_block(only.items, 0, only.items.size());
+    for (std::vector<T>& block : only.more) take_block(block, 0, block.size());
+    return result;
+  }
+
+  // Run entries first, then one cursor entry per record (its `start` holds
+  // the block being read, 0 for `items`, and its `count` the position of the
+  // next unread item in it), so the table is the only block besides the
+  // result.
   struct Entry {
     std::uint64_t start;
     std::uint64_t position;
     std::uint64_t count;
   };
   std::size_t run_total = 0;
-  std::size_t item_total = 0;
-  for (const Taken<T>& r : records) {
-    run_total += r.runs.size();
-    item_total += r.items.size();
-  }
+  for (const Taken<T>& r : records) run_total += r.runs.size();
   std::vector<Entry> table;
   table.reserve(run_total + records.size());
   for (std::size_t position = 0; position < records.size(); ++position) {
@@ -70,19 +133,23 @@ std::vector<T> in_index_order(std::vector<Taken<T>> records) {
     std::vector<Run>().swap(records[position].runs);
   }
 
-  std::vector<T> result;
-  result.reserve(item_total);
   for (std::size_t e = 0; e < run_total; ++e) {
     const Entry& entry = table[e];
     util::check_invariant(entry.position < records.size(), "a merge run designates an existing taker record");
-    std::vector<T>& items = records[entry.position].items;
-    std::uint64_t& cursor = table[run_total + entry.position].count;
-    const std::uint64_t left = items.size() - cursor;
-    const std::uint64_t moved = std::min(entry.count, left);
-    const auto from = items.begin() + static_cast<std::ptrdiff_t>(cursor);
-    result.insert(result.end(), std::make_move_iterator(from),
-                  std::make_move_iterator(from + static_cast<std::ptrdiff_t>(moved)));
-    cursor += moved;
+    Taken<T>& record = records[entry.position];
+    Entry& cursor = table[run_total + entry.position];
+    std::uint64_t wanted = entry.count;
+    while (wanted != 0 && cursor.start <= record.more.size()) {
+      std::vector<T>& block = cursor.start == 0 ? record.items : record.more[cursor.start - 1];
+      const std::uint64_t moved = std::min(wanted, block.size() - cursor.count);
+      take_block(block, cursor.count, moved);
+      wanted -= moved;
+      cursor.count += moved;
+      if (cursor.count == block.size()) {
+        ++cursor.start;
+        cursor.count = 0;
+      }
+    }
   }
   return result;
 }
