@@ -150,6 +150,25 @@ TEST(InIndexOrder, AppendingPastTheCapacityOpensBlocksAndMovesNothing) {
   EXPECT_EQ(joined, expected);
 }
 
+TEST(InIndexOrder, SpareArraysAreReusedOnlyForSimilarSizes) {
+  struct Item {  // an item type of this test alone, so no other merge left spares of it
+    std::string text;
+  };
+  using Spares = sim::parallel::SpareBlocks<Item>;
+  std::vector<Item> block;
+  block.reserve(100);
+  block.push_back({"left over"});
+  const Item* storage = block.data();
+  Spares::give(std::move(block));
+  std::vector<Item> small = Spares::take(10);  // too large a spare for 10 items
+  EXPECT_NE(small.data(), storage);
+  EXPECT_GE(small.capacity(), 10u);
+  std::vector<Item> reused = Spares::take(60);
+  EXPECT_EQ(reused.data(), storage);
+  EXPECT_TRUE(reused.empty());
+  EXPECT_EQ(Spares::take(60).capacity(), 60u);  // nothing spare left
+}
+
 TEST(InIndexOrder, InconsistentRecordsStayInBounds) {
   std::vector<Taken<int>> records(2);
   records[0].items = {1, 2};

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,60 @@ struct Taken {
   std::vector<std::vector<T>> more;
 };
 
+// Spare taker arrays of one item type, emptied by earlier merges and kept
+// with their storage, so that passes run one after another do not hand
+// their arrays back to the system and fault in fresh ones. Holds a few
+// arrays at most; the first-fit one is taken only when its capacity is at
+// most twice what is asked for.
+template <class T>
+class SpareBlocks {
+ public:
+  static constexpr std::size_t kKept = 8;
+
+  // An empty array with room for at least `capacity` items.
+  static std::vector<T> take(std::size_t capacity) {
+    std::vector<T> block;
+    {
+      SpareBlocks& spares = instance();
+      std::lock_guard lock(spares.mutex_);
+      for (std::size_t k = 0; k < spares.blocks_.size(); ++k) {
+        const std::size_t have = spares.blocks_[k].capacity();
+        if (have >= capacity && have / 2 <= capacity) {
+          block = std::move(spares.blocks_[k]);
+          spares.blocks_.erase(spares.blocks_.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        }
+      }
+    }
+    if (block.capacity() < capacity) block.reserve(capacity);
+    return block;
+  }
+
+  // Keeps `block` for a later pass, emptied, or releases it when enough are kept.
+  static void give(std::vector<T>&& block) {
+    block.clear();
+    if (block.capacity() == 0) return;
+    std::vector<T> released;
+    SpareBlocks& spares = instance();
+    std::lock_guard lock(spares.mutex_);
+    if (spares.blocks_.size() == kKept) {
+      released = std::move(spares.blocks_.front());
+      spares.blocks_.erase(spares.blocks_.begin());
+    }
+    spares.blocks_.push_back(std::move(block));
+  }
+
+ private:
+  static SpareBlocks& instance() {
+    // Never destroyed: merges may run while the process exits.
+    static SpareBlocks* spares = new SpareBlocks;
+    return *spares;
+  }
+
+  std::mutex mutex_;
+  std::vector<std::vector<T>> blocks_;
+};
+
 // The number of items a taker record holds.
 template <class T>
 std::size_t held(const Taken<T>& taken) {
@@ -54,9 +109,7 @@ std::vector<T>& room_for(Taken<T>& taken, std::size_t count) {
   std::vector<T>& last = taken.more.empty() ? taken.items : taken.more.back();
   if (last.empty() || last.capacity() - last.size() >= count) return last;
   const std::size_t capacity = std::max({held(taken), last.capacity(), count});
-  std::vector<T>& block = taken.more.emplace_back();
-  block.reserve(capacity);
-  return block;
+  return taken.more.emplace_back(SpareBlocks<T>::take(capacity));
 }
 
 // Appends items one at a time to a taker record, opening a new block when
@@ -106,6 +159,8 @@ std::vector<T> in_index_order(std::vector<Taken<T>> records) {
     Taken<T>& only = records.front();
     take_block(only.items, 0, only.items.size());
     for (std::vector<T>& block : only.more) take_block(block, 0, block.size());
+    SpareBlocks<T>::give(std::move(only.items));
+    for (std::vector<T>& block : only.more) SpareBlocks<T>::give(std::move(block));
     return result;
   }
 
@@ -150,6 +205,10 @@ std::vector<T> in_index_order(std::vector<Taken<T>> records) {
         cursor.count = 0;
       }
     }
+  }
+  for (Taken<T>& record : records) {
+    SpareBlocks<T>::give(std::move(record.items));
+    for (std::vector<T>& block : record.more) SpareBlocks<T>::give(std::move(block));
   }
   return result;
 }

@@ -62,7 +62,7 @@ struct NewTaken {
   std::size_t capacity;
   Share<Item> operator()() const {
     Share<Item> share;
-    share.taken.items.reserve(capacity);
+    share.taken.items = SpareBlocks<Item>::take(capacity);
     return share;
   }
 };
