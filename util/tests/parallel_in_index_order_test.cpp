@@ -169,6 +169,31 @@ TEST(InIndexOrder, SpareArraysAreReusedOnlyForSimilarSizes) {
   EXPECT_EQ(Spares::take(60).capacity(), 60u);  // nothing spare left
 }
 
+TEST(InIndexOrder, SpareArraysKeepAtMostTheirByteBudget) {
+  struct Item {  // an item type of this test alone
+    std::uint64_t word;
+  };
+  using Spares = sim::parallel::SpareBlocks<Item>;
+  const std::size_t half = Spares::kKeptBytes / sizeof(Item) / 2;
+  std::vector<Item> too_large;
+  too_large.reserve(2 * half + 1);
+  Spares::give(std::move(too_large));  // over the budget alone: released
+  EXPECT_EQ(Spares::take(2 * half + 1).capacity(), 2 * half + 1);
+
+  std::vector<const Item*> storage;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<Item> block;
+    block.reserve(half);
+    storage.push_back(block.data());
+    Spares::give(std::move(block));  // the third pushes out the first
+  }
+  std::vector<Item> second = Spares::take(half);
+  std::vector<Item> third = Spares::take(half);
+  EXPECT_EQ(second.data(), storage[1]);
+  EXPECT_EQ(third.data(), storage[2]);
+  EXPECT_EQ(Spares::take(half).capacity(), half);  // the first was released
+}
+
 TEST(InIndexOrder, InconsistentRecordsStayInBounds) {
   std::vector<Taken<int>> records(2);
   records[0].items = {1, 2};

@@ -42,12 +42,14 @@ struct Taken {
 // Spare taker arrays of one item type, emptied by earlier merges and kept
 // with their storage, so that passes run one after another do not hand
 // their arrays back to the system and fault in fresh ones. Holds a few
-// arrays at most; the first-fit one is taken only when its capacity is at
-// most twice what is asked for.
+// arrays of at most kKeptBytes together (the oldest go first); the
+// first-fit one is taken only when its capacity is at most twice what is
+// asked for.
 template <class T>
 class SpareBlocks {
  public:
   static constexpr std::size_t kKept = 8;
+  static constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
 
   // An empty array with room for at least `capacity` items.
   static std::vector<T> take(std::size_t capacity) {
@@ -59,6 +61,7 @@ class SpareBlocks {
         const std::size_t have = spares.blocks_[k].capacity();
         if (have >= capacity && have / 2 <= capacity) {
           block = std::move(spares.blocks_[k]);
+          spares.bytes_ -= have * sizeof(T);
           spares.blocks_.erase(spares.blocks_.begin() + static_cast<std::ptrdiff_t>(k));
           break;
         }
@@ -71,14 +74,17 @@ class SpareBlocks {
   // Keeps `block` for a later pass, emptied, or releases it when enough are kept.
   static void give(std::vector<T>&& block) {
     block.clear();
-    if (block.capacity() == 0) return;
-    std::vector<T> released;
+    const std::size_t bytes = block.capacity() * sizeof(T);
+    if (bytes == 0 || bytes > kKeptBytes) return;
+    std::vector<std::vector<T>> released;
     SpareBlocks& spares = instance();
     std::lock_guard lock(spares.mutex_);
-    if (spares.blocks_.size() == kKept) {
-      released = std::move(spares.blocks_.front());
+    while (!spares.blocks_.empty() && (spares.blocks_.size() == kKept || spares.bytes_ + bytes > kKeptBytes)) {
+      spares.bytes_ -= spares.blocks_.front().capacity() * sizeof(T);
+      released.push_back(std::move(spares.blocks_.front()));
       spares.blocks_.erase(spares.blocks_.begin());
     }
+    spares.bytes_ += bytes;
     spares.blocks_.push_back(std::move(block));
   }
 
@@ -91,6 +97,7 @@ class SpareBlocks {
 
   std::mutex mutex_;
   std::vector<std::vector<T>> blocks_;
+  std::size_t bytes_ = 0;
 };
 
 // The number of items a taker record holds.
