@@ -99,6 +99,101 @@ TEST(InIndexOrder, AnyShuffleOfClaimsGivesTheSequentialResult) {
   }
 }
 
+TEST(InIndexOrder, ItemsContinuedInFurtherBlocksMergeAsOneArray) {
+  // Taker A holds 0..4 and 8..12 split over three blocks, one run crossing a
+  // block boundary; taker B holds 4..8 in one array.
+  std::vector<Taken<std::string>> records(2);
+  records[0].items = {"0", "1", "2"};
+  records[0].more = {{"3", "8"}, {"9", "10", "11"}};
+  records[0].runs = {{0, 4}, {8, 4}};
+  records[1].items = {"4", "5", "6", "7"};
+  records[1].runs = {{4, 4}};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i)
+    expected.push_back(std::to_string(i));
+  EXPECT_EQ(in_index_order(records), expected);
+  std::reverse(records.begin(), records.end());
+  EXPECT_EQ(in_index_order(std::move(records)), expected);
+
+  // One record with items in several blocks: the blocks back to back.
+  std::vector<Taken<int>> alone(2);
+  alone[1].items = {0, 1};
+  alone[1].more = {{}, {2}, {3, 4}};
+  alone[1].runs = {{0, 5}};
+  EXPECT_EQ(in_index_order(std::move(alone)), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(InIndexOrder, AppendingPastTheCapacityOpensBlocksAndMovesNothing) {
+  Taken<int> taken;
+  taken.items.reserve(4);
+  const int* first = taken.items.data();
+  sim::parallel::room_for(taken, 3).insert(taken.items.end(), {0, 1, 2});
+  std::vector<int>& next = sim::parallel::room_for(taken, 3);  // 1 left: a new block
+  next.insert(next.end(), {3, 4, 5});
+  {
+    sim::parallel::Appender<int> out(taken);
+    for (int i = 6; i < 200; ++i)
+      out.push_back(i);
+    EXPECT_EQ(out.appended(), 194u);
+  }
+  EXPECT_EQ(taken.items.data(), first);
+  EXPECT_EQ(taken.items.capacity(), 4u);
+  ASSERT_GE(taken.more.size(), 2u);
+  EXPECT_EQ(sim::parallel::held(taken), 200u);
+  std::vector<int> joined = taken.items;
+  for (const std::vector<int>& block : taken.more) {
+    EXPECT_FALSE(block.empty());
+    joined.insert(joined.end(), block.begin(), block.end());
+  }
+  std::vector<int> expected(200);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(joined, expected);
+}
+
+TEST(InIndexOrder, SpareArraysAreReusedOnlyForSimilarSizes) {
+  struct Item {  // an item type of this test alone, so no other merge left spares of it
+    std::string text;
+  };
+  using Spares = sim::parallel::SpareBlocks<Item>;
+  std::vector<Item> block;
+  block.reserve(100);
+  block.push_back({"left over"});
+  const Item* storage = block.data();
+  Spares::give(std::move(block));
+  std::vector<Item> small = Spares::take(10);  // too large a spare for 10 items
+  EXPECT_NE(small.data(), storage);
+  EXPECT_GE(small.capacity(), 10u);
+  std::vector<Item> reused = Spares::take(60);
+  EXPECT_EQ(reused.data(), storage);
+  EXPECT_TRUE(reused.empty());
+  EXPECT_EQ(Spares::take(60).capacity(), 60u);  // nothing spare left
+}
+
+TEST(InIndexOrder, SpareArraysKeepAtMostTheirByteBudget) {
+  struct Item {  // an item type of this test alone
+    std::uint64_t word;
+  };
+  using Spares = sim::parallel::SpareBlocks<Item>;
+  const std::size_t half = Spares::kKeptBytes / sizeof(Item) / 2;
+  std::vector<Item> too_large;
+  too_large.reserve(2 * half + 1);
+  Spares::give(std::move(too_large));  // over the budget alone: released
+  EXPECT_EQ(Spares::take(2 * half + 1).capacity(), 2 * half + 1);
+
+  std::vector<const Item*> storage;
+  for (int k = 0; k < 3; ++k) {
+    std::vector<Item> block;
+    block.reserve(half);
+    storage.push_back(block.data());
+    Spares::give(std::move(block));  // the third pushes out the first
+  }
+  std::vector<Item> second = Spares::take(half);
+  std::vector<Item> third = Spares::take(half);
+  EXPECT_EQ(second.data(), storage[1]);
+  EXPECT_EQ(third.data(), storage[2]);
+  EXPECT_EQ(Spares::take(half).capacity(), half);  // the first was released
+}
+
 TEST(InIndexOrder, InconsistentRecordsStayInBounds) {
   std::vector<Taken<int>> records(2);
   records[0].items = {1, 2};

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,6 +129,49 @@ TEST_P(ParallelOps, AnyIndexFindsAPassingIndexAndTestsAllWhenNonePasses) {
     EXPECT_EQ(calls.load(), n);
   }
   EXPECT_FALSE(parallel::any_index(0, [](std::size_t) { return true; }));
+}
+
+TEST_P(ParallelOps, TakersThatOutgrowTheirShareGiveTheSequentialResult) {
+  // Helpers stall on their first index, so the calling thread claims far more
+  // than its reserved share and the others far less.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mutex;
+  std::set<std::thread::id> stalled;
+  const auto stall_helpers = [&] {
+    if (std::this_thread::get_id() == caller) return;
+    {
+      std::lock_guard lock(mutex);
+      if (!stalled.insert(std::this_thread::get_id()).second) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  const std::size_t n = 70000;
+  std::vector<std::string> all;
+  std::vector<std::size_t> odd;
+  for (std::size_t i = 0; i < n; ++i) {
+    all.push_back(std::to_string(i));
+    if (i % 2 == 1) odd.push_back(i);
+  }
+  EXPECT_EQ(parallel::map_indices(n,
+                                  [&](std::size_t i) {
+                                    stall_helpers();
+                                    return std::to_string(i);
+                                  }),
+            all);
+  stalled.clear();
+  EXPECT_EQ(parallel::filter_map_indices(n,
+                                         [&](std::size_t i) -> std::optional<std::string> {
+                                           stall_helpers();
+                                           return std::to_string(i);
+                                         }),
+            all);
+  stalled.clear();
+  EXPECT_EQ(parallel::select_indices(n,
+                                     [&](std::size_t i) {
+                                       stall_helpers();
+                                       return i % 2 == 1;
+                                     }),
+            odd);
 }
 
 TEST_P(ParallelOps, ForEachMutTouchesEveryElementOnce) {

@@ -48,38 +48,64 @@ struct NeverDone {
   bool done() const { return false; }
 };
 
+// One taker's record of a one-stage operation. A taker that runs the whole
+// operation alone grows its array in place, since its array becomes the
+// result; any other keeps what it produced where it is until the merge.
+template <class Item>
+struct Share {
+  Taken<Item> taken;
+  bool alone = false;
+};
+
 template <class Item>
 struct NewTaken {
   std::size_t capacity;
-  Taken<Item> operator()() const {
-    Taken<Item> taken;
-    taken.items.reserve(capacity);
-    return taken;
+  Share<Item> operator()() const {
+    Share<Item> share;
+    share.taken.items = SpareBlocks<Item>::take(capacity);
+    return share;
   }
 };
 
-// Runs `step(scratch, index, items)` for every index of a claim and records
-// the run when it produced items.
-template <class Step>
+// Runs `step(scratch, index, out)` for every index of a claim and records
+// the run when it produced items. With `PerIndex` every index appends one
+// item, so the room for the claim is found once.
+template <class Step, bool PerIndex>
 struct VisitSteps : NeverDone {
   Step step;
   template <class Scratch, class Item>
-  void operator()(Scratch& scratch, IndexRange range, Taken<Item>& taken) const {
-    const std::size_t before = taken.items.size();
-    for (std::size_t i = range.begin; i < range.end; ++i) step(scratch, i, taken.items);
-    if (taken.items.size() != before) taken.runs.push_back({range.begin, taken.items.size() - before});
+  void operator()(Scratch& scratch, IndexRange range, Share<Item>& share) const {
+    Taken<Item>& taken = share.taken;
+    const auto into = [&](std::vector<Item>& out) {
+      const std::size_t before = out.size();
+      for (std::size_t i = range.begin; i < range.end; ++i) step(scratch, i, out);
+      if (out.size() != before) taken.runs.push_back({range.begin, out.size() - before});
+    };
+    if constexpr (PerIndex) {
+      into(share.alone ? taken.items : room_for(taken, range.end - range.begin));
+    } else if (share.alone) {
+      into(taken.items);
+    } else {
+      Appender<Item> out(taken);
+      for (std::size_t i = range.begin; i < range.end; ++i) step(scratch, i, out);
+      if (out.appended() != 0) taken.runs.push_back({range.begin, out.appended()});
+    }
   }
 };
 
 // The one-stage operations: the hand-out of the takers, then the merge.
-template <class Item, class Scratch, class Step>
-std::vector<Item> take_and_merge(std::size_t n, bool filtered, Scratch& scratch, const Step& step) {
+template <class Item, bool Filtered, class Scratch, class Step>
+std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& step) {
   const PoolContext context = PoolContext::current();
   Claims claims(Takes::chunked(n, context.threads));
-  const NewTaken<Item> new_record{filtered ? capacity_filtered(n, context.threads)
+  const NewTaken<Item> new_record{Filtered ? capacity_filtered(n, context.threads)
                                            : capacity_per_index(n, context.threads)};
-  const VisitSteps<const Step&> visit{{}, step};
-  return in_index_order(take_all<Taken<Item>>(context, claims, scratch, new_record, visit));
+  const VisitSteps<const Step&, !Filtered> visit{{}, step};
+  std::vector<Share<Item>> shares = take_all<Share<Item>>(context, claims, scratch, new_record, visit);
+  std::vector<Taken<Item>> records;
+  records.reserve(shares.size());
+  for (Share<Item>& share : shares) records.push_back(std::move(share.taken));
+  return in_index_order(std::move(records));
 }
 
 inline void check_element(std::size_t index, std::size_t len) {
@@ -100,11 +126,11 @@ auto map(const Items& input, const F& f) -> std::vector<std::invoke_result_t<con
     return out;
   }
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, std::vector<R>& out) {
+  auto step = [&](NoScratch&, std::size_t i, auto& out) {
     detail::check_element(i, items.size());
     out.push_back(std::invoke(f, items[i]));
   };
-  return detail::take_and_merge<R>(items.size(), false, scratch, step);
+  return detail::take_and_merge<R, false>(items.size(), scratch, step);
 }
 
 // As map, each taker passing its own scratch value to every call it makes:
@@ -120,11 +146,11 @@ auto map_with(const Items& input, S scratch, const F& f) -> std::vector<std::inv
     for (const T& item : items) out.push_back(std::invoke(f, scratch, item));
     return out;
   }
-  auto step = [&](S& own, std::size_t i, std::vector<R>& out) {
+  auto step = [&](S& own, std::size_t i, auto& out) {
     detail::check_element(i, items.size());
     out.push_back(std::invoke(f, own, items[i]));
   };
-  return detail::take_and_merge<R>(items.size(), false, scratch, step);
+  return detail::take_and_merge<R, false>(items.size(), scratch, step);
 }
 
 // One result per index of 0..n, in index order. No small-input route: up to
@@ -133,8 +159,8 @@ template <class F>
 auto map_indices(std::size_t n, const F& f) -> std::vector<std::invoke_result_t<const F&, std::size_t>> {
   using R = std::invoke_result_t<const F&, std::size_t>;
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, std::vector<R>& out) { out.push_back(std::invoke(f, i)); };
-  return detail::take_and_merge<R>(n, false, scratch, step);
+  auto step = [&](NoScratch&, std::size_t i, auto& out) { out.push_back(std::invoke(f, i)); };
+  return detail::take_and_merge<R, false>(n, scratch, step);
 }
 
 // The results present for the indices of 0..n, in increasing index order.
@@ -150,10 +176,10 @@ auto filter_map_indices(std::size_t n, const F& f)
     return out;
   }
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, std::vector<R>& out) {
+  auto step = [&](NoScratch&, std::size_t i, auto& out) {
     if (auto result = std::invoke(f, i)) out.push_back(std::move(*result));
   };
-  return detail::take_and_merge<R>(n, true, scratch, step);
+  return detail::take_and_merge<R, true>(n, scratch, step);
 }
 
 // The indices of 0..n whose flag is true, increasing.
@@ -167,10 +193,10 @@ std::vector<std::size_t> select_indices(std::size_t n, const F& f) {
     return out;
   }
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, std::vector<std::size_t>& out) {
+  auto step = [&](NoScratch&, std::size_t i, auto& out) {
     if (std::invoke(f, i)) out.push_back(i);
   };
-  return detail::take_and_merge<std::size_t>(n, true, scratch, step);
+  return detail::take_and_merge<std::size_t, true>(n, scratch, step);
 }
 
 // Two stages in one hand-out: the elements of `items` one claim each, in
@@ -186,6 +212,7 @@ auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, con
   struct Record {
     Taken<A> first;
     Taken<B> second;
+    bool alone = false;
   };
   const std::size_t a = items.size();
   const PoolContext context = PoolContext::current();
@@ -206,20 +233,28 @@ auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, con
     void operator()(NoScratch&, IndexRange range, Record& record) const {
       const std::size_t a = items.size();
       if (range.begin < a) {
+        std::vector<A>& out = record.alone ? record.first.items : room_for(record.first, range.end - range.begin);
         for (std::size_t k = range.begin; k < range.end; ++k) {
           detail::check_element(k, a);
-          record.first.items.push_back(std::invoke(first, items[k]));
+          out.push_back(std::invoke(first, items[k]));
         }
         record.first.runs.push_back({range.begin, range.end - range.begin});
         return;
       }
-      const std::size_t before = record.second.items.size();
+      if (record.alone) {
+        std::vector<B>& out = record.second.items;
+        const std::size_t before = out.size();
+        for (std::size_t j = range.begin - a; j < range.end - a; ++j) {
+          if (auto result = std::invoke(second, j)) out.push_back(std::move(*result));
+        }
+        if (out.size() != before) record.second.runs.push_back({range.begin - a, out.size() - before});
+        return;
+      }
+      Appender<B> out(record.second);
       for (std::size_t j = range.begin - a; j < range.end - a; ++j) {
-        if (auto result = std::invoke(second, j)) record.second.items.push_back(std::move(*result));
+        if (auto result = std::invoke(second, j)) out.push_back(std::move(*result));
       }
-      if (record.second.items.size() != before) {
-        record.second.runs.push_back({range.begin - a, record.second.items.size() - before});
-      }
+      if (out.appended() != 0) record.second.runs.push_back({range.begin - a, out.appended()});
     }
   };
   const Visit visit{{}, items, first, second};

@@ -88,9 +88,13 @@ struct NoScratch {};
 
 // One taker's claiming loop. `visit(scratch, range, record)` handles one
 // claim; `visit.done()` ends the loop before the next claim.
+// A record with an `alone` flag learns when its taker runs the whole
+// operation by itself.
 template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
-Record pulled(ClaimSource& claims, Scratch& scratch, const NewRecord& new_record, const Visit& visit) {
+Record pulled(ClaimSource& claims, Scratch& scratch, const NewRecord& new_record, const Visit& visit,
+              bool alone = false) {
   Record record = new_record();
+  if constexpr (requires { record.alone = true; }) record.alone = alone;
   while (!visit.done()) {
     std::optional<IndexRange> range = claims.next();
     if (!range) break;
@@ -192,7 +196,7 @@ std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Sc
   const std::size_t helpers = pulling() ? 0 : std::min(context.most_helpers, count == 0 ? 0 : count - 1);
   if (helpers == 0) {
     std::vector<Record> records;
-    records.push_back(pulled<Record>(claims, scratch, new_record, visit));
+    records.push_back(pulled<Record>(claims, scratch, new_record, visit, true));
     return records;
   }
   return takers.side_by_side(*context.pool, helpers, scratch);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -19,6 +20,8 @@ namespace {
 constexpr std::string_view kLogTarget = "tilmark_util::sim::parallel";
 constexpr std::size_t kWorkerThreads = 3;
 constexpr std::size_t kWorkerStack = 8 * 1024 * 1024;
+
+constexpr std::chrono::microseconds kWaitSpin{50};
 
 thread_local WorkerPool* t_worker_of = nullptr;
 thread_local const PoolOverride* t_override = nullptr;
@@ -38,6 +41,12 @@ void run_front(std::deque<WorkerPool::Job>& queue, std::unique_lock<std::mutex>&
   job();
   job = nullptr;
   lock.lock();
+}
+
+void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
 }
 
 PoolCell& process_cell() {
@@ -138,6 +147,17 @@ WorkerPool* WorkerPool::of_current_thread() { return t_worker_of; }
 
 void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
   if (pending.load(std::memory_order_acquire) == 0) return;
+  if (t_worker_of != this) {
+    // Helpers that share a pass end within about one chunk of the caller:
+    // watching the count that long is cheaper than being woken.
+    const auto until = std::chrono::steady_clock::now() + kWaitSpin;
+    do {
+      for (int round = 0; round < 64; ++round) {
+        if (pending.load(std::memory_order_acquire) == 0) return;
+        spin_pause();
+      }
+    } while (std::chrono::steady_clock::now() < until);
+  }
   std::unique_lock lock(mutex_);
   if (t_worker_of != this) {
     scope_done_.wait(lock, [&] { return pending.load(std::memory_order_acquire) == 0; });
