@@ -53,6 +53,10 @@ class Serializer {
   // The tag of a present optional value; the value follows.
   void serialize_some() { append_le(std::uint8_t{1}); }
   void write_variant(std::uint32_t index) { append_le(index); }
+  // Room for `size` more bytes, exactly (a size worked out in advance).
+  void reserve(std::size_t size) {
+    if (buffer_.size() - size_ < size) buffer_.resize(size_ + size);
+  }
   // The spare room after the output, for writers that fill it through a
   // pointer: bytes go from cursor() up to room_end(), then advance_to()
   // takes the end of what was written.

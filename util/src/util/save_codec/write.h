@@ -278,6 +278,71 @@ bool write(Serializer& s, const T& value) {
   }
 }
 
+// The exact byte count of a value in the current layout, so that the
+// output is sized once; kUnknownSize for variants and proxies, whose
+// writers then grow the output as they go.
+inline constexpr std::size_t kUnknownSize = SIZE_MAX;
+
+constexpr std::size_t add_sizes(std::size_t a, std::size_t b) {
+  return a == kUnknownSize || b == kUnknownSize ? kUnknownSize : a + b;
+}
+
+template <class T>
+std::size_t encoded_size(const T& value);
+
+struct FieldSizer {
+  static constexpr VisitKind kKind = VisitKind::Write;
+  std::size_t total = 0;
+  template <class F, class... O>
+  void field(std::string_view, F&& value, const O&...) {
+    total = add_sizes(total, encoded_size(value));
+  }
+};
+
+template <class T>
+std::size_t encoded_size(const T& value) {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Integer || form == Form::Float) {
+    return sizeof(T);
+  } else if constexpr (form == Form::Bool) {
+    return 1;
+  } else if constexpr (form == Form::U128) {
+    return 16;
+  } else if constexpr (form == Form::Enum) {
+    return 4;
+  } else if constexpr (form == Form::String) {
+    return 8 + value.size();
+  } else if constexpr (form == Form::Newtype) {
+    return encoded_size(NewtypeForm<T>::get(value));
+  } else if constexpr (form == Form::Record) {
+    FieldSizer sizer;
+    visit_fields(value, sizer);
+    return sizer.total;
+  } else if constexpr (form == Form::Optional || form == Form::Box) {
+    return value ? add_sizes(1, encoded_size(*value)) : 1;
+  } else if constexpr (form == Form::Sequence || form == Form::Span || form == Form::Set || form == Form::Array) {
+    std::size_t total = form == Form::Array ? 0 : 8;
+    for (const auto& element : value)
+      total = add_sizes(total, encoded_size(element));
+    return total;
+  } else if constexpr (form == Form::Tuple) {
+    return std::apply(
+        [](const auto&... elements) {
+          std::size_t total = 0;
+          ((total = add_sizes(total, encoded_size(elements))), ...);
+          return total;
+        },
+        value);
+  } else if constexpr (form == Form::OrderedMap || form == Form::HashMap) {
+    std::size_t total = 8;
+    for (const auto& [key, mapped] : value)
+      total = add_sizes(total, add_sizes(encoded_size(key), encoded_size(mapped)));
+    return total;
+  } else {
+    return kUnknownSize;
+  }
+}
+
 }  // namespace detail
 
 template <class T>
