@@ -41,6 +41,12 @@ class Deserializer {
   std::vector<Insertion>& insertions() { return *insertions_; }
   std::vector<Removal>& removals() { return *removals_; }
 
+  // The unread bytes as pointers, for readers that walk them directly;
+  // consume_to() takes everything before `p`.
+  const std::uint8_t* cursor() const { return input_.data(); }
+  const std::uint8_t* input_end() const { return input_.data() + input_.size(); }
+  void consume_to(const std::uint8_t* p) { input_ = input_.subspan(static_cast<std::size_t>(p - input_.data())); }
+
   std::expected<std::span<const std::uint8_t>, Error> take(std::size_t n) {
     if (input_.size() < n) return std::unexpected(Error::unexpected_end());
     auto bytes = input_.first(n);

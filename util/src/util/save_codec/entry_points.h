@@ -29,6 +29,7 @@ struct Decoded {
 template <class T>
 std::expected<std::vector<std::uint8_t>, Error> serialize(const T& value) {
   Serializer s;
+  if (const std::size_t size = detail::encoded_size(value); size != detail::kUnknownSize) s.reserve(size);
   if (auto r = write_value(s, value); !r) return std::unexpected(std::move(r.error()));
   return s.take_output();
 }

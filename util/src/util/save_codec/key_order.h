@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -79,8 +80,9 @@ void sort_by_key(std::vector<Item>& items, const Less& less) {
     std::sort(items.begin(), items.end(), less);
     return;
   }
-  std::vector<Item> scratch(items.size());
-  radix_sort_by_key(items.data(), scratch.data(), items.size(), 64, less);
+  // Every scratch item is written before it is read.
+  const auto scratch = std::make_unique_for_overwrite<Item[]>(items.size());
+  radix_sort_by_key(items.data(), scratch.get(), items.size(), 64, less);
 }
 
 // One map entry with its ordering key; `tag` tells entries apart (an

@@ -137,12 +137,148 @@ class Nested {
   bool entered_;
 };
 
+// A record in the current layout is read through a pointer into the input,
+// held here rather than in the reader so that it stays in a register between
+// fields. Scalars are taken straight through it, with the same checks and
+// failures as the general reader; any other value is handed to the general
+// reader with the cursor synced.
+struct ReadCursor {
+  Deserializer& d;
+  const std::uint8_t* p;
+  const std::uint8_t* end;
+
+  explicit ReadCursor(Deserializer& reader) : d(reader), p(reader.cursor()), end(reader.input_end()) {}
+  template <class I>
+  bool take_le(I& out) {
+    if (static_cast<std::size_t>(end - p) < sizeof(I)) return d.fail_unexpected_end();
+    std::memcpy(&out, p, sizeof(I));
+    if constexpr (std::endian::native == std::endian::big) out = std::byteswap(out);
+    p += sizeof(I);
+    return true;
+  }
+  // Reads the value through the reader itself.
+  template <class T>
+  bool general(T& value) {
+    d.consume_to(p);
+    const bool ok = read(d, value);
+    p = d.cursor();
+    return ok;
+  }
+};
+
+template <class T>
+bool read_direct(ReadCursor& c, T& value);
+
+class DirectFieldReader {
+ public:
+  static constexpr VisitKind kKind = VisitKind::Read;
+  explicit DirectFieldReader(ReadCursor& c) : c_(c) {}
+
+  template <class F, class... O>
+  void field(std::string_view, F&& member, const O&...) {
+    static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
+                  "a field that is read must be a modifiable member");
+    if (ok_) ok_ = read_direct(c_, member);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  ReadCursor& c_;
+  bool ok_ = true;
+};
+
+// The fields of a record whose nesting is already counted.
+template <class T>
+bool read_direct_fields(ReadCursor& c, T& value) {
+  DirectFieldReader reader(c);
+  value.fields(reader);
+  return reader.ok();
+}
+
+template <class T>
+bool read_direct(ReadCursor& c, T& value) {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Newtype) {
+    if (!c.d.enter_nested()) return false;
+    typename NewtypeForm<T>::Inner inner{};
+    const bool ok = read_direct(c, inner);
+    c.d.leave_nested();
+    if (!ok) return false;
+    NewtypeForm<T>::set(value, std::move(inner));
+    return true;
+  } else if constexpr (form == Form::Record) {
+    if (!c.d.enter_nested()) return false;
+    const bool ok = read_direct_fields(c, value);
+    c.d.leave_nested();
+    return ok;
+  } else if constexpr (form == Form::Enum) {
+    // No older layout, so no variant is absent.
+    constexpr auto& variants = EnumForm<T>::kVariants;
+    std::uint32_t index = 0;
+    if (!c.take_le(index)) return false;
+    if (index >= variants.size()) return c.d.fail(Error::invalid_variant_index(index, variants.size()));
+    value = enum_from_index<T>(index);
+    return true;
+  } else if constexpr (form == Form::Bool) {
+    std::uint8_t byte = 0;
+    if (!c.take_le(byte)) return false;
+    if (byte > 1) return c.d.fail_invalid_bool(byte);
+    value = byte == 1;
+    return true;
+  } else if constexpr (form == Form::Integer) {
+    std::make_unsigned_t<T> raw = 0;
+    if (!c.take_le(raw)) return false;
+    value = static_cast<T>(raw);
+    return true;
+  } else if constexpr (form == Form::U128) {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    if (static_cast<std::size_t>(c.end - c.p) < 16) return c.d.fail_unexpected_end();
+    c.take_le(low);
+    c.take_le(high);
+    value = (static_cast<u128>(high) << 64) | low;
+    return true;
+  } else if constexpr (form == Form::Float) {
+    using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+    Bits bits = 0;
+    if (!c.take_le(bits)) return false;
+    value = std::bit_cast<T>(bits);
+    return true;
+  } else if constexpr (form == Form::Optional) {
+    std::uint8_t tag = 0;
+    if (!c.take_le(tag)) return false;
+    if (tag > 1) return c.d.fail_invalid_option_tag(tag);
+    if (tag == 0) {
+      value.reset();
+      return true;
+    }
+    value.emplace();
+    return read_direct(c, *value);
+  } else if constexpr (form == Form::Array) {
+    for (auto& element : value) {
+      if (!read_direct(c, element)) return false;
+    }
+    return true;
+  } else if constexpr (form == Form::Tuple) {
+    return std::apply([&](auto&... elements) { return (read_direct(c, elements) && ...); }, value);
+  } else {
+    return c.general(value);
+  }
+}
+
 template <class T>
 bool read_record(Deserializer& d, T& value) {
   Nested nested(d);
   if (!nested.entered()) return false;
   const PreviousLayout* previous = d.previous();
-  if (previous == nullptr || !previous->names_struct(T::kSavedName)) return read_plain_fields(d, value);
+  if (previous == nullptr) {
+    ReadCursor c(d);
+    const bool ok = read_direct_fields(c, value);
+    d.consume_to(c.p);
+    return ok;
+  }
+  if (!previous->names_struct(T::kSavedName)) return read_plain_fields(d, value);
   const std::vector<std::string_view> names = field_names(value);
   for (const FieldList& entry : previous->lacking_fields) {
     if (entry.struct_name != T::kSavedName) continue;

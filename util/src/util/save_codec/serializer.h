@@ -53,6 +53,23 @@ class Serializer {
   // The tag of a present optional value; the value follows.
   void serialize_some() { append_le(std::uint8_t{1}); }
   void write_variant(std::uint32_t index) { append_le(index); }
+  // Room for `size` more bytes, exactly (a size worked out in advance).
+  void reserve(std::size_t size) {
+    if (buffer_.size() - size_ < size) buffer_.resize(size_ + size);
+  }
+  // The spare room after the output, for writers that fill it through a
+  // pointer: bytes go from cursor() up to room_end(), then advance_to()
+  // takes the end of what was written.
+  std::uint8_t* cursor() { return buffer_.data() + size_; }
+  std::uint8_t* room_end() { return buffer_.data() + buffer_.size(); }
+  void advance_to(const std::uint8_t* end) { size_ = static_cast<std::size_t>(end - buffer_.data()); }
+  // Takes the output up to `end`, makes room for `needed` more bytes and
+  // returns the new cursor().
+  [[gnu::noinline]] std::uint8_t* make_room(const std::uint8_t* end, std::size_t needed) {
+    advance_to(end);
+    grow(needed);
+    return cursor();
+  }
   void append_bytes(const void* data, std::size_t size) {
     if (size == 0) return;
     if (buffer_.size() - size_ < size) grow(size);

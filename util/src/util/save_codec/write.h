@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <string_view>
 #include <tuple>
@@ -105,6 +106,113 @@ bool write_variant_value(Serializer& s, const V& value) {
 template <class M>
 bool write_map(Serializer& s, const M& map);
 
+// A record in the current layout is written through a pointer into the
+// writer's spare room, held here rather than in the writer so that it stays
+// in a register between fields. Scalars are put straight through it; any
+// other value is handed to the general writer with the cursor synced.
+struct WriteCursor {
+  Serializer& s;
+  std::uint8_t* p;
+  std::uint8_t* end;
+
+  explicit WriteCursor(Serializer& writer) : s(writer), p(writer.cursor()), end(writer.room_end()) {}
+  void need(std::size_t n) {
+    if (static_cast<std::size_t>(end - p) < n) {
+      p = s.make_room(p, n);
+      end = s.room_end();
+    }
+  }
+  template <class I>
+  void put_le(I v) {
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    need(sizeof(I));
+    std::memcpy(p, &v, sizeof(I));
+    p += sizeof(I);
+  }
+  void put_byte(std::uint8_t v) {
+    need(1);
+    *p++ = v;
+  }
+  // Writes the value through the writer itself.
+  template <class T>
+  bool general(const T& value) {
+    s.advance_to(p);
+    const bool ok = write(s, value);
+    p = s.cursor();
+    end = s.room_end();
+    return ok;
+  }
+};
+
+template <class T>
+bool write_direct(WriteCursor& c, const T& value);
+
+class DirectFieldWriter {
+ public:
+  static constexpr VisitKind kKind = VisitKind::Write;
+  explicit DirectFieldWriter(WriteCursor& c) : c_(c) {}
+
+  template <class F, class... O>
+  void field(std::string_view, F&& value, const O&...) {
+    if (ok_) ok_ = write_direct(c_, value);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  WriteCursor& c_;
+  bool ok_ = true;
+};
+
+template <class T>
+bool write_direct(WriteCursor& c, const T& value) {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Newtype) {
+    return write_direct(c, NewtypeForm<T>::get(value));
+  } else if constexpr (form == Form::Record) {
+    DirectFieldWriter writer(c);
+    visit_fields(value, writer);
+    return writer.ok();
+  } else if constexpr (form == Form::Enum) {
+    const auto index = enum_index(value);
+    if (!index) util::invariant_failed("an enum value written to a save is one of its saved variants");
+    c.put_le(*index);
+    return true;
+  } else if constexpr (form == Form::Bool) {
+    c.put_byte(value ? 1 : 0);
+    return true;
+  } else if constexpr (form == Form::Integer) {
+    c.put_le(static_cast<std::make_unsigned_t<T>>(value));
+    return true;
+  } else if constexpr (form == Form::U128) {
+    c.put_le(static_cast<std::uint64_t>(value));
+    c.put_le(static_cast<std::uint64_t>(value >> 64));
+    return true;
+  } else if constexpr (form == Form::Float) {
+    if constexpr (std::is_same_v<T, float>)
+      c.put_le(std::bit_cast<std::uint32_t>(value));
+    else
+      c.put_le(std::bit_cast<std::uint64_t>(value));
+    return true;
+  } else if constexpr (form == Form::Optional) {
+    if (!value) {
+      c.put_byte(0);
+      return true;
+    }
+    c.put_byte(1);
+    return write_direct(c, *value);
+  } else if constexpr (form == Form::Array) {
+    for (const auto& element : value) {
+      if (!write_direct(c, element)) return false;
+    }
+    return true;
+  } else if constexpr (form == Form::Tuple) {
+    return std::apply([&](const auto&... elements) { return (write_direct(c, elements) && ...); }, value);
+  } else {
+    return c.general(value);
+  }
+}
+
 template <class T>
 bool write(Serializer& s, const T& value) {
   constexpr Form form = form_of<T>();
@@ -114,6 +222,12 @@ bool write(Serializer& s, const T& value) {
   } else if constexpr (form == Form::Newtype) {
     return write(s, NewtypeForm<T>::get(value));
   } else if constexpr (form == Form::Record) {
+    if (s.absent_fields().empty()) {
+      WriteCursor c(s);
+      const bool ok = write_direct(c, value);
+      s.advance_to(c.p);
+      return ok;
+    }
     s.serialize_struct(T::kSavedName, 0);
     if (!write_fields(s, value, true)) return false;
     s.end();
@@ -161,6 +275,71 @@ bool write(Serializer& s, const T& value) {
     return std::apply([&](const auto&... elements) { return (write(s, elements) && ...); }, value);
   } else if constexpr (form == Form::OrderedMap || form == Form::HashMap) {
     return write_map(s, value);
+  }
+}
+
+// The exact byte count of a value in the current layout, so that the
+// output is sized once; kUnknownSize for variants and proxies, whose
+// writers then grow the output as they go.
+inline constexpr std::size_t kUnknownSize = SIZE_MAX;
+
+constexpr std::size_t add_sizes(std::size_t a, std::size_t b) {
+  return a == kUnknownSize || b == kUnknownSize ? kUnknownSize : a + b;
+}
+
+template <class T>
+std::size_t encoded_size(const T& value);
+
+struct FieldSizer {
+  static constexpr VisitKind kKind = VisitKind::Write;
+  std::size_t total = 0;
+  template <class F, class... O>
+  void field(std::string_view, F&& value, const O&...) {
+    total = add_sizes(total, encoded_size(value));
+  }
+};
+
+template <class T>
+std::size_t encoded_size(const T& value) {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Integer || form == Form::Float) {
+    return sizeof(T);
+  } else if constexpr (form == Form::Bool) {
+    return 1;
+  } else if constexpr (form == Form::U128) {
+    return 16;
+  } else if constexpr (form == Form::Enum) {
+    return 4;
+  } else if constexpr (form == Form::String) {
+    return 8 + value.size();
+  } else if constexpr (form == Form::Newtype) {
+    return encoded_size(NewtypeForm<T>::get(value));
+  } else if constexpr (form == Form::Record) {
+    FieldSizer sizer;
+    visit_fields(value, sizer);
+    return sizer.total;
+  } else if constexpr (form == Form::Optional || form == Form::Box) {
+    return value ? add_sizes(1, encoded_size(*value)) : 1;
+  } else if constexpr (form == Form::Sequence || form == Form::Span || form == Form::Set || form == Form::Array) {
+    std::size_t total = form == Form::Array ? 0 : 8;
+    for (const auto& element : value)
+      total = add_sizes(total, encoded_size(element));
+    return total;
+  } else if constexpr (form == Form::Tuple) {
+    return std::apply(
+        [](const auto&... elements) {
+          std::size_t total = 0;
+          ((total = add_sizes(total, encoded_size(elements))), ...);
+          return total;
+        },
+        value);
+  } else if constexpr (form == Form::OrderedMap || form == Form::HashMap) {
+    std::size_t total = 8;
+    for (const auto& [key, mapped] : value)
+      total = add_sizes(total, add_sizes(encoded_size(key), encoded_size(mapped)));
+    return total;
+  } else {
+    return kUnknownSize;
   }
 }
 
