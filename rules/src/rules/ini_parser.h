@@ -335,6 +335,9 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   void insert_initial(std::string_view key, std::string_view value);
   // Rebuilds the CRC index over the physical entries with the retail sort.
   void build_fresh_index();
+  // Makes room for as many lines and as much text as `model` holds (the
+  // loaders' guess for the next section from the one before).
+  void reserve_like(const IniSection& model);
   void drop_crc_index() { crc_index_.reset(); }
 
   // --- Rules layers ---------------------------------------------------------

@@ -47,6 +47,7 @@ std::vector<IniSection> plain_sections(ForEachLine&& for_each_line) {
     switch (lexed.kind) {
       case LexedLine::Kind::Section:
         sections.emplace_back(lexed.name());
+        if (sections.size() > 1) sections.back().reserve_like(sections[sections.size() - 2]);
         open = true;
         break;
       case LexedLine::Kind::Entry:

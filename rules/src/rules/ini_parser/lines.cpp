@@ -64,6 +64,14 @@ std::string_view without_carriage_returns(std::string_view piece, std::string& s
   return scratch;
 }
 
+// strtrim_ascii, answered in place for the usual text without blanks at
+// either end.
+std::string_view trim(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text.front()) > 32 && static_cast<unsigned char>(text.back()) > 32)
+    return text;
+  return ini_value::strtrim_ascii(text);
+}
+
 }  // namespace
 
 void detail::warn_line_cut(std::size_t line_number, LineCut cut) {
@@ -146,7 +154,7 @@ std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::strin
 }
 
 LexedLine lex_line(std::string_view line) {
-  const std::string_view trimmed = ini_value::strtrim_ascii(line);
+  const std::string_view trimmed = trim(line);
   if (trimmed.empty()) return {};
   if (trimmed.front() == '[') {
     const std::size_t close = trimmed.find(']', 1);
@@ -156,11 +164,11 @@ LexedLine lex_line(std::string_view line) {
   }
   std::string_view work = line;
   const std::size_t comment = work.find(';');
-  if (comment != std::string_view::npos) work = ini_value::strtrim_ascii(work.substr(0, comment));
+  if (comment != std::string_view::npos) work = trim(work.substr(0, comment));
   const std::size_t equals = work.find('=');
   if (equals == std::string_view::npos) return {};
-  const std::string_view key = ini_value::strtrim_ascii(work.substr(0, equals));
-  const std::string_view value = ini_value::strtrim_ascii(work.substr(equals + 1));
+  const std::string_view key = trim(work.substr(0, equals));
+  const std::string_view value = trim(work.substr(equals + 1));
   if (key.empty() || value.empty()) return {};
   return LexedLine{LexedLine::Kind::Entry, key, value};
 }

@@ -210,12 +210,25 @@ void IniSection::insert_initial(std::string_view key, std::string_view value) {
   append_slot(key, hash, value);
 }
 
+void IniSection::reserve_like(const IniSection& model) {
+  const std::size_t lines = model.slots_.size() + model.duplicates_.size();
+  slots_.reserve(lines);
+  table_.reserve(lines);
+  arena_.reserve(model.arena_.size());
+}
+
 void IniSection::build_fresh_index() {
   if (dead_ != 0) compact();
   KeyIndex index;
   index.reserve(entry_count() + duplicates_.size());
-  for (const PhysicalItem& item : physical_slots())
-    index.push_back({ini_name_crc(item.key), item.entry});
+  if (duplicates_.empty()) {
+    // The physical order is the key order.
+    for (std::uint32_t id = 0; id < slots_.size(); ++id)
+      index.push_back({ini_name_crc(text(slots_[id].key)), PhysicalEntry::key(id)});
+  } else {
+    for (const PhysicalItem& item : physical_slots())
+      index.push_back({ini_name_crc(item.key), item.entry});
+  }
   sort_key_index(index);
   crc_index_ = std::move(index);
 }
