@@ -56,7 +56,10 @@ LineScan scan_line(std::string_view line) {
 // The piece without carriage returns, copied into `scratch` only when it has
 // any.
 std::string_view without_carriage_returns(std::string_view piece, std::string& scratch) {
-  if (piece.find('\r') == std::string_view::npos) return piece;
+  const std::size_t first = piece.find('\r');
+  if (first == std::string_view::npos) return piece;
+  // The usual CR LF line: its one carriage return is its last character.
+  if (first + 1 == piece.size()) return piece.substr(0, first);
   scratch.clear();
   for (char c : piece) {
     if (c != '\r') scratch.push_back(c);
@@ -81,6 +84,36 @@ void detail::warn_line_cut(std::size_t line_number, LineCut cut) {
   } else if (cut == LineCut::Nul) {
     util::log::warn(kLogTarget, "INI line {} holds a NUL character; the text after it is dropped", line_number);
   }
+}
+
+bool detail::is_plain_ascii(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t i = 0;
+  // Whole blocks first, folded without branches so that they vectorize.
+  constexpr std::size_t kBlock = 64;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    std::uint64_t flags = 0;
+    for (std::size_t j = 0; j < kBlock; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i + j, 8);
+      flags |= ((word - kOnes) & ~word) | word;
+    }
+    if ((flags & kHighBits) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (bytes[i] == 0 || bytes[i] >= 0x80) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> detail::cut_plain_line(std::string_view piece, std::string& scratch, LineCut* cut) {
+  std::string_view line = without_carriage_returns(piece, scratch);
+  if (line.empty()) return std::nullopt;
+  if (line.size() > kMaxLineChars) {
+    if (cut != nullptr) *cut = LineCut::Long;
+    line = line.substr(0, kMaxLineChars);
+  }
+  return line;
 }
 
 std::optional<std::string_view> cut_line(std::string_view piece, std::string& scratch, LineCut* cut) {
