@@ -1,5 +1,7 @@
 // Line cutting, lexing, name CRCs and the retail-sorted indexes.
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "rules/ini_parser.h"
@@ -209,22 +211,8 @@ LexedLine lex_line(std::string_view line) {
 std::int32_t ini_name_crc(std::string_view name) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
   // The bytes up to a NUL, as long as every byte is ASCII.
-  std::size_t length = 0;
-  bool ascii = true;
-  while (length + 8 <= name.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + length, 8);
-    if (has_zero_byte(word) || (word & kHighBits) != 0) break;
-    length += 8;
-  }
-  for (; length < name.size(); ++length) {
-    if (bytes[length] == 0) break;
-    if (bytes[length] >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) return static_cast<std::int32_t>(detail::engine_crc(bytes, length));
+  if (const std::optional<std::uint32_t> crc = detail::engine_crc_ascii(bytes, name.size()))
+    return static_cast<std::int32_t>(*crc);
   // The 8-bit bytes of the characters (above U+00FF "?"), up to a zero byte.
   constexpr std::size_t kStackBytes = 512;
   std::uint8_t stack[kStackBytes];
@@ -249,14 +237,41 @@ bool is_native_none_type_name(std::string_view name) {
   return ini_value::eq_ignore_ascii_case(name, "none") || ini_value::eq_ignore_ascii_case(name, "<none>");
 }
 
+namespace {
+
+// The retail sort by CRC. Where every CRC differs, the sorted order is the
+// only one, so a faster sort finds it; the retail sort runs (on the order as
+// given) only where equal CRCs make its steps decide.
+template <class Payload>
+void sort_crc_pairs(std::vector<CrcPair<Payload>>& index) {
+  using Pair = CrcPair<Payload>;
+  if (index.size() < 2) return;
+  auto by_crc = [](const Pair& a, const Pair& b) { return a.crc < b.crc; };
+  constexpr std::size_t kStackPairs = 64;
+  std::array<Pair, kStackPairs> stack;
+  std::vector<Pair> heap;
+  std::span<Pair> given(stack.data(), index.size());
+  if (index.size() > kStackPairs) {
+    heap.resize(index.size());
+    given = heap;
+  }
+  std::copy(index.begin(), index.end(), given.begin());
+  std::sort(index.begin(), index.end(), by_crc);
+  const auto equal =
+      std::adjacent_find(index.begin(), index.end(), [](const Pair& a, const Pair& b) { return a.crc == b.crc; });
+  if (equal == index.end()) return;
+  std::copy(given.begin(), given.end(), index.begin());
+  util::retail_pointer_sort::sort_by(std::span(index), by_crc);
+}
+
+}  // namespace
+
 void sort_key_index(KeyIndex& index) {
-  util::retail_pointer_sort::sort_by(
-      std::span(index), [](const CrcPair<PhysicalEntry>& a, const CrcPair<PhysicalEntry>& b) { return a.crc < b.crc; });
+  sort_crc_pairs(index);
 }
 
 void sort_section_index(SectionIndex& index) {
-  util::retail_pointer_sort::sort_by(
-      std::span(index), [](const CrcPair<std::uint32_t>& a, const CrcPair<std::uint32_t>& b) { return a.crc < b.crc; });
+  sort_crc_pairs(index);
 }
 
 }  // namespace rules::ini_parser
