@@ -96,26 +96,29 @@ namespace detail {
 // The engine drops the text after a cut without notice; the reader says so.
 void warn_line_cut(std::size_t line_number, LineCut cut);
 
-// Whether the text holds no NUL and no byte from 0x80: then both cuts only
-// remove carriage returns and cut long lines.
-bool is_plain_ascii(std::string_view text);
+// Text without a NUL or a byte from 0x80, whose lines both cuts only free of
+// carriage returns and cut to 511 characters.
+enum class PlainText : std::uint8_t { No, WithCarriageReturns, WithoutCarriageReturns };
+PlainText plain_text_kind(std::string_view text);
 
-// cut_line for a piece of plain ASCII text.
-std::optional<std::string_view> cut_plain_line(std::string_view piece, std::string& scratch, LineCut* cut);
+// cut_line for a piece of plain text of that kind.
+std::optional<std::string_view> cut_plain_line(std::string_view piece, PlainText kind, std::string& scratch,
+                                               LineCut* cut);
 
 template <class Cut, class OnLine>
 void split_lines(std::string_view text, const Cut& cut_piece, OnLine& on_line) {
   std::string scratch;
   std::size_t start = 0;
   std::size_t line_number = 0;
-  const bool plain = is_plain_ascii(text);
+  const PlainText plain = plain_text_kind(text);
   for (;;) {
     ++line_number;
     const std::size_t end = text.find('\n', start);
     const std::string_view piece =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     LineCut cut = LineCut::None;
-    if (auto line = plain ? cut_plain_line(piece, scratch, &cut) : cut_piece(piece, scratch, &cut)) {
+    if (auto line =
+            plain != PlainText::No ? cut_plain_line(piece, plain, scratch, &cut) : cut_piece(piece, scratch, &cut)) {
       if (cut != LineCut::None) [[unlikely]]
         warn_line_cut(line_number, cut);
       on_line(*line);
