@@ -4,10 +4,6 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "rules/ini_parser.h"
 #include "rules/ini_parser/name_crc.h"
 #include "util/log.h"
@@ -97,23 +93,6 @@ detail::PlainText detail::plain_text_kind(std::string_view text) {
   std::size_t i = 0;
   bool carriage_returns = false;
   constexpr std::size_t kBlock = 64;
-#if defined(__SSE2__)
-  // Sixteen bytes a step: a byte from 0x80 or a zero byte (equal to zero:
-  // all ones) sets a high bit.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i returns = _mm_set1_epi8('\r');
-  __m128i seen_returns = zero;
-  for (; i + kBlock <= text.size(); i += kBlock) {
-    __m128i bad = zero;
-    for (std::size_t j = 0; j < kBlock; j += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + j));
-      bad = _mm_or_si128(bad, _mm_or_si128(v, _mm_cmpeq_epi8(v, zero)));
-      seen_returns = _mm_or_si128(seen_returns, _mm_cmpeq_epi8(v, returns));
-    }
-    if (_mm_movemask_epi8(bad) != 0) return PlainText::No;
-  }
-  carriage_returns = _mm_movemask_epi8(seen_returns) != 0;
-#else
   // Whole blocks first, folded without branches.
   constexpr std::uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0Dull;
   for (; i + kBlock <= text.size(); i += kBlock) {
@@ -129,7 +108,6 @@ detail::PlainText detail::plain_text_kind(std::string_view text) {
     if ((flags & kHighBits) != 0) return PlainText::No;
     carriage_returns = carriage_returns || (returns & kHighBits) != 0;
   }
-#endif
   for (; i < text.size(); ++i) {
     if (bytes[i] == 0 || bytes[i] >= 0x80) return PlainText::No;
     carriage_returns = carriage_returns || bytes[i] == '\r';
