@@ -289,3 +289,31 @@ TEST(IniIndexSearch, FastSearchAnswersAsTheEngineSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-text scan that picks the plain route: a NUL or a byte from 0x80
+// anywhere, in a full block or the tail, sends the text down the full cut.
+TEST(IniLexer, PlainTextScanFindsEveryByteThatNeedsTheFullCut) {
+  using rules::ini_parser::detail::PlainText;
+  using rules::ini_parser::detail::plain_text_kind;
+  const std::string base(150, 'a');
+  EXPECT_EQ(plain_text_kind(base), PlainText::WithoutCarriageReturns);
+  EXPECT_EQ(plain_text_kind(""), PlainText::WithoutCarriageReturns);
+  for (std::size_t at : {0u, 7u, 8u, 63u, 64u, 127u, 128u, 149u}) {
+    for (char byte : {'\0', '\x80', '\xff', '\r', '\x7f'}) {
+      std::string text = base;
+      text[at] = byte;
+      const PlainText expected = byte == '\r'     ? PlainText::WithCarriageReturns
+                                 : byte == '\x7f' ? PlainText::WithoutCarriageReturns
+                                                  : PlainText::No;
+      EXPECT_EQ(plain_text_kind(text), expected) << "byte " << int(static_cast<unsigned char>(byte)) << " at " << at;
+    }
+  }
+  std::string both = base;
+  both[3] = '\r';
+  both[100] = '\x81';
+  EXPECT_EQ(plain_text_kind(both), PlainText::No);
+}
+
+}  // namespace

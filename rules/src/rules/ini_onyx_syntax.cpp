@@ -94,8 +94,73 @@ void LiveSectionIndex::store(IniFile& file) && {
 
 namespace detail {
 
-// CRC of a key name to the key as written.
-using KeyMap = std::unordered_map<std::int32_t, std::string>;
+// CRC of a key name to the key as written: an open-addressing table over
+// the CRCs (already well mixed), the keys' text in one buffer.
+class KeyMap {
+ public:
+  void reserve(std::size_t keys) {
+    std::size_t wanted = 16;
+    while (wanted < keys * 2)
+      wanted *= 2;
+    if (wanted > cells_.size()) rehash(wanted);
+  }
+
+  // The key kept under `crc`; nothing after keeping `key` under it. The
+  // answer is valid until the next change.
+  std::optional<std::string_view> find_or_add(std::int32_t crc, std::string_view key) {
+    if ((count_ + 1) * 2 > cells_.size()) rehash(cells_.empty() ? 16 : cells_.size() * 2);
+    Cell& cell = cells_[locate(crc)];
+    if (cell.used) return std::string_view(text_).substr(cell.offset, cell.length);
+    cell = Cell{crc, append(key), static_cast<std::uint32_t>(key.size()), true};
+    ++count_;
+    return std::nullopt;
+  }
+
+  void insert_or_assign(std::int32_t crc, std::string_view key) {
+    if (find_or_add(crc, key)) {
+      Cell& cell = cells_[locate(crc)];
+      cell.offset = append(key);
+      cell.length = static_cast<std::uint32_t>(key.size());
+    }
+  }
+
+ private:
+  struct Cell {
+    std::int32_t crc = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    bool used = false;
+  };
+
+  // The cell holding `crc`, or the free cell where it belongs.
+  std::size_t locate(std::int32_t crc) const {
+    const std::size_t mask = cells_.size() - 1;
+    std::size_t i = static_cast<std::uint32_t>(crc) & mask;
+    while (cells_[i].used && cells_[i].crc != crc)
+      i = (i + 1) & mask;
+    return i;
+  }
+
+  std::uint32_t append(std::string_view key) {
+    util::check_invariant(text_.size() <= std::numeric_limits<std::uint32_t>::max() - key.size(),
+                          "the keys of an INI section hold less than 4 GiB of text");
+    const auto offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(key);
+    return offset;
+  }
+
+  void rehash(std::size_t size) {
+    std::vector<Cell> old = std::move(cells_);
+    cells_.assign(size, Cell{});
+    for (const Cell& cell : old) {
+      if (cell.used) cells_[locate(cell.crc)] = cell;
+    }
+  }
+
+  std::vector<Cell> cells_;
+  std::string text_;
+  std::size_t count_ = 0;
+};
 
 class Loader {
  public:
@@ -103,8 +168,9 @@ class Loader {
 
   static KeyMap key_map_of(const IniSection& section) {
     KeyMap map;
+    map.reserve(section.entry_count());
     for (std::string_view key : section.keys())
-      map.insert_or_assign(ini_parser::ini_name_crc(key), std::string(key));
+      map.insert_or_assign(ini_parser::ini_name_crc(key), key);
     return map;
   }
 
@@ -112,14 +178,18 @@ class Loader {
   // key moves to the end of its section.
   static void replace_entry(IniSection& section, KeyMap& keys, std::string_view key, std::string_view value) {
     const std::int32_t crc = ini_parser::ini_name_crc(key);
-    auto [slot, inserted] = keys.try_emplace(crc, key);
-    if (!inserted) {
-      section.remove_key(slot->second);
-      slot->second.assign(key);
+    // Every key of the section has its CRC in the map, so a new CRC is a new
+    // key.
+    if (const std::optional<std::string_view> kept = keys.find_or_add(crc, key)) {
+      section.remove_key(*kept);
+      if (*kept != key) {
+        // A key of the same name kept under another CRC slot of the map (only
+        // a collision in a section read without this syntax gives one) still
+        // moves.
+        section.remove_key(key);
+        keys.insert_or_assign(crc, key);
+      }
     }
-    // A key of the same name kept under another CRC slot of the map (only a
-    // collision in a section read without this syntax gives one) still moves.
-    section.remove_key(key);
     section.append_slot(key, ini_parser::detail::hash_name(key), value);
   }
 
@@ -263,7 +333,13 @@ IniFile detail::Loader::fresh(std::string_view text) {
         loader.link(reading);
         if (const auto parent = loader.pre_process(lexed.rest())) loader.copy_section(*parent, lexed.name());
         reading.emplace(lexed.name());
-        reading_keys.clear();
+        // A new map, sized like the last section: clearing would wipe every
+        // bucket the largest section so far needed.
+        reading_keys = detail::KeyMap();
+        if (!file.sections_.empty()) {
+          reading->reserve_like(file.sections_.back());
+          reading_keys.reserve(file.sections_.back().entry_count());
+        }
         break;
       }
       case LexedLine::Kind::Entry: {

@@ -96,18 +96,29 @@ namespace detail {
 // The engine drops the text after a cut without notice; the reader says so.
 void warn_line_cut(std::size_t line_number, LineCut cut);
 
+// Text without a NUL or a byte from 0x80, whose lines both cuts only free of
+// carriage returns and cut to 511 characters.
+enum class PlainText : std::uint8_t { No, WithCarriageReturns, WithoutCarriageReturns };
+PlainText plain_text_kind(std::string_view text);
+
+// cut_line for a piece of plain text of that kind.
+std::optional<std::string_view> cut_plain_line(std::string_view piece, PlainText kind, std::string& scratch,
+                                               LineCut* cut);
+
 template <class Cut, class OnLine>
 void split_lines(std::string_view text, const Cut& cut_piece, OnLine& on_line) {
   std::string scratch;
   std::size_t start = 0;
   std::size_t line_number = 0;
+  const PlainText plain = plain_text_kind(text);
   for (;;) {
     ++line_number;
     const std::size_t end = text.find('\n', start);
     const std::string_view piece =
         text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     LineCut cut = LineCut::None;
-    if (auto line = cut_piece(piece, scratch, &cut)) {
+    if (auto line =
+            plain != PlainText::No ? cut_plain_line(piece, plain, scratch, &cut) : cut_piece(piece, scratch, &cut)) {
       if (cut != LineCut::None) [[unlikely]]
         warn_line_cut(line_number, cut);
       on_line(*line);
@@ -335,6 +346,9 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   void insert_initial(std::string_view key, std::string_view value);
   // Rebuilds the CRC index over the physical entries with the retail sort.
   void build_fresh_index();
+  // Makes room for as many lines and as much text as `model` holds (the
+  // loaders' guess for the next section from the one before).
+  void reserve_like(const IniSection& model);
   void drop_crc_index() { crc_index_.reset(); }
 
   // --- Rules layers ---------------------------------------------------------

@@ -1,5 +1,7 @@
 // Line cutting, lexing, name CRCs and the retail-sorted indexes.
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "rules/ini_parser.h"
@@ -56,12 +58,23 @@ LineScan scan_line(std::string_view line) {
 // The piece without carriage returns, copied into `scratch` only when it has
 // any.
 std::string_view without_carriage_returns(std::string_view piece, std::string& scratch) {
-  if (piece.find('\r') == std::string_view::npos) return piece;
+  const std::size_t first = piece.find('\r');
+  if (first == std::string_view::npos) return piece;
+  // The usual CR LF line: its one carriage return is its last character.
+  if (first + 1 == piece.size()) return piece.substr(0, first);
   scratch.clear();
   for (char c : piece) {
     if (c != '\r') scratch.push_back(c);
   }
   return scratch;
+}
+
+// strtrim_ascii, answered in place for the usual text without blanks at
+// either end.
+std::string_view trim(std::string_view text) {
+  if (!text.empty() && static_cast<unsigned char>(text.front()) > 32 && static_cast<unsigned char>(text.back()) > 32)
+    return text;
+  return ini_value::strtrim_ascii(text);
 }
 
 }  // namespace
@@ -73,6 +86,44 @@ void detail::warn_line_cut(std::size_t line_number, LineCut cut) {
   } else if (cut == LineCut::Nul) {
     util::log::warn(kLogTarget, "INI line {} holds a NUL character; the text after it is dropped", line_number);
   }
+}
+
+detail::PlainText detail::plain_text_kind(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t i = 0;
+  bool carriage_returns = false;
+  constexpr std::size_t kBlock = 64;
+  // Whole blocks first, folded without branches.
+  constexpr std::uint64_t kCarriageReturns = 0x0D0D0D0D0D0D0D0Dull;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    std::uint64_t flags = 0;
+    std::uint64_t returns = 0;
+    for (std::size_t j = 0; j < kBlock; j += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i + j, 8);
+      flags |= ((word - kOnes) & ~word) | word;
+      const std::uint64_t cr = word ^ kCarriageReturns;
+      returns |= (cr - kOnes) & ~cr;
+    }
+    if ((flags & kHighBits) != 0) return PlainText::No;
+    carriage_returns = carriage_returns || (returns & kHighBits) != 0;
+  }
+  for (; i < text.size(); ++i) {
+    if (bytes[i] == 0 || bytes[i] >= 0x80) return PlainText::No;
+    carriage_returns = carriage_returns || bytes[i] == '\r';
+  }
+  return carriage_returns ? PlainText::WithCarriageReturns : PlainText::WithoutCarriageReturns;
+}
+
+std::optional<std::string_view> detail::cut_plain_line(std::string_view piece, PlainText kind, std::string& scratch,
+                                                       LineCut* cut) {
+  std::string_view line = kind == PlainText::WithCarriageReturns ? without_carriage_returns(piece, scratch) : piece;
+  if (line.empty()) return std::nullopt;
+  if (line.size() > kMaxLineChars) {
+    if (cut != nullptr) *cut = LineCut::Long;
+    line = line.substr(0, kMaxLineChars);
+  }
+  return line;
 }
 
 std::optional<std::string_view> cut_line(std::string_view piece, std::string& scratch, LineCut* cut) {
@@ -146,7 +197,7 @@ std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::strin
 }
 
 LexedLine lex_line(std::string_view line) {
-  const std::string_view trimmed = ini_value::strtrim_ascii(line);
+  const std::string_view trimmed = trim(line);
   if (trimmed.empty()) return {};
   if (trimmed.front() == '[') {
     const std::size_t close = trimmed.find(']', 1);
@@ -156,11 +207,11 @@ LexedLine lex_line(std::string_view line) {
   }
   std::string_view work = line;
   const std::size_t comment = work.find(';');
-  if (comment != std::string_view::npos) work = ini_value::strtrim_ascii(work.substr(0, comment));
+  if (comment != std::string_view::npos) work = trim(work.substr(0, comment));
   const std::size_t equals = work.find('=');
   if (equals == std::string_view::npos) return {};
-  const std::string_view key = ini_value::strtrim_ascii(work.substr(0, equals));
-  const std::string_view value = ini_value::strtrim_ascii(work.substr(equals + 1));
+  const std::string_view key = trim(work.substr(0, equals));
+  const std::string_view value = trim(work.substr(equals + 1));
   if (key.empty() || value.empty()) return {};
   return LexedLine{LexedLine::Kind::Entry, key, value};
 }
@@ -168,22 +219,8 @@ LexedLine lex_line(std::string_view line) {
 std::int32_t ini_name_crc(std::string_view name) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
   // The bytes up to a NUL, as long as every byte is ASCII.
-  std::size_t length = 0;
-  bool ascii = true;
-  while (length + 8 <= name.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + length, 8);
-    if (has_zero_byte(word) || (word & kHighBits) != 0) break;
-    length += 8;
-  }
-  for (; length < name.size(); ++length) {
-    if (bytes[length] == 0) break;
-    if (bytes[length] >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) return static_cast<std::int32_t>(detail::engine_crc(bytes, length));
+  if (const std::optional<std::uint32_t> crc = detail::engine_crc_ascii(bytes, name.size()))
+    return static_cast<std::int32_t>(*crc);
   // The 8-bit bytes of the characters (above U+00FF "?"), up to a zero byte.
   constexpr std::size_t kStackBytes = 512;
   std::uint8_t stack[kStackBytes];
@@ -208,14 +245,41 @@ bool is_native_none_type_name(std::string_view name) {
   return ini_value::eq_ignore_ascii_case(name, "none") || ini_value::eq_ignore_ascii_case(name, "<none>");
 }
 
+namespace {
+
+// The retail sort by CRC. Where every CRC differs, the sorted order is the
+// only one, so a faster sort finds it; the retail sort runs (on the order as
+// given) only where equal CRCs make its steps decide.
+template <class Payload>
+void sort_crc_pairs(std::vector<CrcPair<Payload>>& index) {
+  using Pair = CrcPair<Payload>;
+  if (index.size() < 2) return;
+  auto by_crc = [](const Pair& a, const Pair& b) { return a.crc < b.crc; };
+  constexpr std::size_t kStackPairs = 64;
+  std::array<Pair, kStackPairs> stack;
+  std::vector<Pair> heap;
+  std::span<Pair> given(stack.data(), index.size());
+  if (index.size() > kStackPairs) {
+    heap.resize(index.size());
+    given = heap;
+  }
+  std::copy(index.begin(), index.end(), given.begin());
+  std::sort(index.begin(), index.end(), by_crc);
+  const auto equal =
+      std::adjacent_find(index.begin(), index.end(), [](const Pair& a, const Pair& b) { return a.crc == b.crc; });
+  if (equal == index.end()) return;
+  std::copy(given.begin(), given.end(), index.begin());
+  util::retail_pointer_sort::sort_by(std::span(index), by_crc);
+}
+
+}  // namespace
+
 void sort_key_index(KeyIndex& index) {
-  util::retail_pointer_sort::sort_by(
-      std::span(index), [](const CrcPair<PhysicalEntry>& a, const CrcPair<PhysicalEntry>& b) { return a.crc < b.crc; });
+  sort_crc_pairs(index);
 }
 
 void sort_section_index(SectionIndex& index) {
-  util::retail_pointer_sort::sort_by(
-      std::span(index), [](const CrcPair<std::uint32_t>& a, const CrcPair<std::uint32_t>& b) { return a.crc < b.crc; });
+  sort_crc_pairs(index);
 }
 
 }  // namespace rules::ini_parser

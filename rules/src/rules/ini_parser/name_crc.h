@@ -6,9 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace rules::ini_parser::detail {
 
 std::uint32_t engine_crc(const std::uint8_t* bytes, std::size_t length);
+
+// engine_crc of the bytes before the first zero byte, when none of them is
+// from 0x80 (nothing otherwise), in the same pass as the scan.
+std::optional<std::uint32_t> engine_crc_ascii(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace rules::ini_parser::detail

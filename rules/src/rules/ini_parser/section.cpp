@@ -38,6 +38,22 @@ std::pair<IniSection::TextRef, IniSection::TextRef> IniSection::store_two(std::s
       return std::nullopt;
     return static_cast<std::size_t>(text.data() - arena_.data());
   };
+  // A key and value of one line outside the arena, a few bytes apart: one
+  // copy of the whole run (the arena's layout is its own).
+  constexpr std::size_t kMaxGap = 16;
+  if (!first.empty() && !second.empty() && second.data() >= first.data() + first.size() &&
+      static_cast<std::size_t>(second.data() - (first.data() + first.size())) <= kMaxGap) {
+    const std::size_t run = static_cast<std::size_t>(second.data() - first.data()) + second.size();
+    const std::string_view whole(first.data(), run);
+    const bool whole_outside =
+        whole.data() + whole.size() <= arena_.data() || whole.data() >= arena_.data() + arena_.size();
+    if (whole_outside) {
+      const TextRef all = store(whole);
+      return {TextRef{all.offset, static_cast<std::uint32_t>(first.size())},
+              TextRef{static_cast<std::uint32_t>(all.offset + run - second.size()),
+                      static_cast<std::uint32_t>(second.size())}};
+    }
+  }
   const std::optional<std::size_t> second_offset = offset_in_arena(second);
   const TextRef a = store(first);
   if (second_offset) second = std::string_view(arena_.data() + *second_offset, second.size());
@@ -210,12 +226,25 @@ void IniSection::insert_initial(std::string_view key, std::string_view value) {
   append_slot(key, hash, value);
 }
 
+void IniSection::reserve_like(const IniSection& model) {
+  const std::size_t lines = model.slots_.size() + model.duplicates_.size();
+  slots_.reserve(lines);
+  table_.reserve(lines);
+  arena_.reserve(model.arena_.size());
+}
+
 void IniSection::build_fresh_index() {
   if (dead_ != 0) compact();
   KeyIndex index;
   index.reserve(entry_count() + duplicates_.size());
-  for (const PhysicalItem& item : physical_slots())
-    index.push_back({ini_name_crc(item.key), item.entry});
+  if (duplicates_.empty()) {
+    // The physical order is the key order.
+    for (std::uint32_t id = 0; id < slots_.size(); ++id)
+      index.push_back({ini_name_crc(text(slots_[id].key)), PhysicalEntry::key(id)});
+  } else {
+    for (const PhysicalItem& item : physical_slots())
+      index.push_back({ini_name_crc(item.key), item.entry});
+  }
   sort_key_index(index);
   crc_index_ = std::move(index);
 }
