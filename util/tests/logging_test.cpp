@@ -116,13 +116,13 @@ TEST(LoggingFilter, UnknownLevelIsReportedAndSkipped) {
   // The piece is trimmed as a whole; the level text keeps its inner spacing.
   Filter filter = Filter::parse(" tilmark_core= loud ,info");
   std::string printed = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(printed, "warning: invalid logging spec ' loud', ignoring it\n");
+  EXPECT_EQ(printed, "warning: invalid logging filter ' loud', ignoring it\n");
   EXPECT_EQ(filter.directives().size(), 1u);
   EXPECT_EQ(filter.level_for("tilmark_core::x"), LevelFilter::Info);
 
   testing::internal::CaptureStderr();
   Filter only_bad = Filter::parse("tilmark_core=loud");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: invalid logging spec 'loud', ignoring it\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: invalid logging filter 'loud', ignoring it\n");
   EXPECT_EQ(only_bad.level_for("anything"), LevelFilter::Error);
 }
 

@@ -218,7 +218,7 @@ Filter Filter::parse(std::string_view filter_text) {
         } else if (auto level = level_filter_named(utf8::trim(level_text))) {
           directive.level = *level;
         } else {
-          print_stderr(fmt::format("warning: invalid logging spec '{}', ignoring it\n", level_text));
+          print_stderr(fmt::format("warning: invalid logging filter '{}', ignoring it\n", level_text));
           keep = false;
         }
       } else if (auto level = level_filter_named(piece)) {
