@@ -27,6 +27,17 @@ TEST(NativeString, WideningAndNarrowingRoundTripEveryByte) {
   EXPECT_EQ(ns::narrow_widened("\u00FF"), Bytes{0xFF});
 }
 
+TEST(NativeString, AsciiTextIsWhatWideningLeavesAlone) {
+  const std::string plain(20, 'a');
+  EXPECT_TRUE(ns::is_ascii(plain));
+  EXPECT_TRUE(ns::is_ascii(std::string("A\0\x7f", 3)));
+  for (std::size_t at : {0u, 7u, 8u, 15u, 16u, 19u}) {  // in a whole word and in the tail
+    std::string text = plain;
+    text[at] = '\x80';
+    EXPECT_FALSE(ns::is_ascii(text)) << at;
+  }
+}
+
 TEST(NativeString, CodePageDecodingPrefersUtf8AndFallsBackToLatin1) {
   struct Case {
     Bytes bytes;

@@ -45,6 +45,8 @@ constexpr std::uint32_t digit_value(char16_t unit) {
 
 }  // namespace
 
+bool is_ascii(std::string_view bytes) { return !any_high_bit(bytes); }
+
 std::string widen_bytes(std::span<const std::uint8_t> bytes) {
   if (!any_high_bit(bytes.data(), bytes.size())) return std::string(bytes.begin(), bytes.end());
   std::string out;

@@ -47,6 +47,9 @@ class MaybeNewText {
 // Each byte b becomes the character U+00bb (zero bytes included).
 std::string widen_bytes(std::span<const std::uint8_t> bytes);
 
+// Whether every byte is below 0x80, so that widening leaves the bytes as they are.
+bool is_ascii(std::string_view bytes);
+
 // One byte per character: the character itself up to U+00FF, else "?".
 std::vector<std::uint8_t> narrow_widened(std::string_view text);
 

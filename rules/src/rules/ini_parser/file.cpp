@@ -1,7 +1,6 @@
 // The file model: loading, section lookups and the saved form.
 
 #include <algorithm>
-#include <cstring>
 
 #include "rules/ini_onyx_syntax.h"
 #include "rules/ini_parser.h"
@@ -14,20 +13,6 @@ namespace {
 std::string_view through_last_line_feed(std::string_view bytes) {
   const std::size_t last = bytes.rfind('\n');
   return last == std::string_view::npos ? std::string_view{} : bytes.substr(0, last + 1);
-}
-
-// Whether every byte is below 0x80 (widening leaves such text as it is).
-bool all_ascii(std::string_view bytes) {
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return false;
-  }
-  for (; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -107,7 +92,7 @@ std::expected<IniFile, RulesError> IniFile::from_str(std::string_view text) {
 std::expected<IniFile, RulesError> IniFile::from_bytes(std::string_view bytes) {
   if (onyx_switch::onyx_way()) {
     const std::string_view kept = through_last_line_feed(bytes);
-    if (all_ascii(kept)) return ini_onyx_syntax::load_fresh(kept);
+    if (util::native_string::is_ascii(kept)) return ini_onyx_syntax::load_fresh(kept);
     const std::string text =
         util::native_string::widen_bytes(std::span(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size()));
     return ini_onyx_syntax::load_fresh(text);

@@ -110,9 +110,12 @@ std::size_t held(const Taken<T>& taken) {
 
 // The block of a taker record that takes the next `count` items without
 // moving what it holds: the last block when it has room for them (or holds
-// nothing yet), otherwise a new one.
+// nothing yet), otherwise a new one. A taker that runs the whole pass alone
+// (`in_place`) always takes its own array, which grows: that array becomes
+// the result.
 template <class T>
-std::vector<T>& room_for(Taken<T>& taken, std::size_t count) {
+std::vector<T>& room_for(Taken<T>& taken, std::size_t count, bool in_place = false) {
+  if (in_place) return taken.items;
   std::vector<T>& last = taken.more.empty() ? taken.items : taken.more.back();
   if (last.empty() || last.capacity() - last.size() >= count) return last;
   const std::size_t capacity = std::max({held(taken), last.capacity(), count});
@@ -120,11 +123,12 @@ std::vector<T>& room_for(Taken<T>& taken, std::size_t count) {
 }
 
 // Appends items one at a time to a taker record, opening a new block when
-// the last one is full.
+// the last one is full (growing its own array when `in_place`, as room_for).
 template <class T>
 class Appender {
  public:
-  explicit Appender(Taken<T>& taken) : taken_(taken), block_(&room_for(taken, 0)), before_(held(taken)) {}
+  explicit Appender(Taken<T>& taken, bool in_place = false)
+      : taken_(taken), in_place_(in_place), block_(&room_for(taken, 0, in_place)), before_(held(taken)) {}
 
   void push_back(const T& item) { room().push_back(item); }
   void push_back(T&& item) { room().push_back(std::move(item)); }
@@ -133,13 +137,14 @@ class Appender {
 
  private:
   std::vector<T>& room() {
-    if (block_->size() == block_->capacity()) [[unlikely]] {
+    if (!in_place_ && block_->size() == block_->capacity()) [[unlikely]] {
       block_ = &room_for(taken_, std::max<std::size_t>(block_->size(), 16));
     }
     return *block_;
   }
 
   Taken<T>& taken_;
+  bool in_place_;
   std::vector<T>* block_;
   std::size_t before_;
 };

@@ -76,17 +76,13 @@ struct VisitSteps : NeverDone {
   template <class Scratch, class Item>
   void operator()(Scratch& scratch, IndexRange range, Share<Item>& share) const {
     Taken<Item>& taken = share.taken;
-    const auto into = [&](std::vector<Item>& out) {
+    if constexpr (PerIndex) {
+      std::vector<Item>& out = room_for(taken, range.end - range.begin, share.alone);
       const std::size_t before = out.size();
       for (std::size_t i = range.begin; i < range.end; ++i) step(scratch, i, out);
       if (out.size() != before) taken.runs.push_back({range.begin, out.size() - before});
-    };
-    if constexpr (PerIndex) {
-      into(share.alone ? taken.items : room_for(taken, range.end - range.begin));
-    } else if (share.alone) {
-      into(taken.items);
     } else {
-      Appender<Item> out(taken);
+      Appender<Item> out(taken, share.alone);
       for (std::size_t i = range.begin; i < range.end; ++i) step(scratch, i, out);
       if (out.appended() != 0) taken.runs.push_back({range.begin, out.appended()});
     }
@@ -233,7 +229,7 @@ auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, con
     void operator()(NoScratch&, IndexRange range, Record& record) const {
       const std::size_t a = items.size();
       if (range.begin < a) {
-        std::vector<A>& out = record.alone ? record.first.items : room_for(record.first, range.end - range.begin);
+        std::vector<A>& out = room_for(record.first, range.end - range.begin, record.alone);
         for (std::size_t k = range.begin; k < range.end; ++k) {
           detail::check_element(k, a);
           out.push_back(std::invoke(first, items[k]));
@@ -241,16 +237,7 @@ auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, con
         record.first.runs.push_back({range.begin, range.end - range.begin});
         return;
       }
-      if (record.alone) {
-        std::vector<B>& out = record.second.items;
-        const std::size_t before = out.size();
-        for (std::size_t j = range.begin - a; j < range.end - a; ++j) {
-          if (auto result = std::invoke(second, j)) out.push_back(std::move(*result));
-        }
-        if (out.size() != before) record.second.runs.push_back({range.begin - a, out.size() - before});
-        return;
-      }
-      Appender<B> out(record.second);
+      Appender<B> out(record.second, record.alone);
       for (std::size_t j = range.begin - a; j < range.end - a; ++j) {
         if (auto result = std::invoke(second, j)) out.push_back(std::move(*result));
       }

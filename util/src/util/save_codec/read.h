@@ -43,22 +43,34 @@ inline std::size_t reserve_count(std::uint64_t count, std::size_t remaining, std
   return static_cast<std::size_t>(std::min<std::uint64_t>({count, cap, remaining}));
 }
 
+struct ReadCursor;
+template <class T>
+bool read_direct(ReadCursor& c, T& value);
+
+// The field visitor of a record with no older-layout table: `Source` is the
+// reader itself, or a cursor into its input (a current-layout record).
+template <class Source>
 class FieldReader {
  public:
   static constexpr VisitKind kKind = VisitKind::Read;
-  explicit FieldReader(Deserializer& d) : d_(d) {}
+  explicit FieldReader(Source& source) : source_(source) {}
 
   template <class F, class... O>
   void field(std::string_view, F&& member, const O&...) {
     static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
                   "a field that is read must be a modifiable member");
-    if (ok_) ok_ = read(d_, member);
+    if (!ok_) return;
+    if constexpr (std::is_same_v<Source, ReadCursor>) {
+      ok_ = read_direct(source_, member);
+    } else {
+      ok_ = read(source_, member);
+    }
   }
 
   bool ok() const { return ok_; }
 
  private:
-  Deserializer& d_;
+  Source& source_;
   bool ok_ = true;
 };
 
@@ -166,32 +178,10 @@ struct ReadCursor {
   }
 };
 
-template <class T>
-bool read_direct(ReadCursor& c, T& value);
-
-class DirectFieldReader {
- public:
-  static constexpr VisitKind kKind = VisitKind::Read;
-  explicit DirectFieldReader(ReadCursor& c) : c_(c) {}
-
-  template <class F, class... O>
-  void field(std::string_view, F&& member, const O&...) {
-    static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
-                  "a field that is read must be a modifiable member");
-    if (ok_) ok_ = read_direct(c_, member);
-  }
-
-  bool ok() const { return ok_; }
-
- private:
-  ReadCursor& c_;
-  bool ok_ = true;
-};
-
 // The fields of a record whose nesting is already counted.
 template <class T>
 bool read_direct_fields(ReadCursor& c, T& value) {
-  DirectFieldReader reader(c);
+  FieldReader reader(c);
   value.fields(reader);
   return reader.ok();
 }

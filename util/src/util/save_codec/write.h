@@ -29,24 +29,34 @@ namespace detail {
 template <class T>
 bool write(Serializer& s, const T& value);
 
-// The field visitor of the writer: a field the older layout lacks writes
-// nothing; the first error stops the list.
+struct WriteCursor;
+template <class T>
+bool write_direct(WriteCursor& c, const T& value);
+
+// The field visitor of the writer: `Sink` is the writer itself, where a
+// field the older layout lacks writes nothing, or a cursor into its spare
+// room (a current-layout record); the first error stops the list.
+template <class Sink>
 class FieldWriter {
  public:
   static constexpr VisitKind kKind = VisitKind::Write;
-  FieldWriter(Serializer& s, bool check_absent) : s_(s), check_absent_(check_absent) {}
+  explicit FieldWriter(Sink& sink, bool check_absent = false) : sink_(sink), check_absent_(check_absent) {}
 
   template <class F, class... O>
   void field(std::string_view name, F&& value, const O&...) {
     if (!ok_) return;
-    if (check_absent_ && s_.absent(name)) return;
-    ok_ = write(s_, value);
+    if constexpr (std::is_same_v<Sink, WriteCursor>) {
+      ok_ = write_direct(sink_, value);
+    } else {
+      if (check_absent_ && sink_.absent(name)) return;
+      ok_ = write(sink_, value);
+    }
   }
 
   bool ok() const { return ok_; }
 
  private:
-  Serializer& s_;
+  Sink& sink_;
   bool check_absent_;
   bool ok_ = true;
 };
@@ -145,32 +155,12 @@ struct WriteCursor {
 };
 
 template <class T>
-bool write_direct(WriteCursor& c, const T& value);
-
-class DirectFieldWriter {
- public:
-  static constexpr VisitKind kKind = VisitKind::Write;
-  explicit DirectFieldWriter(WriteCursor& c) : c_(c) {}
-
-  template <class F, class... O>
-  void field(std::string_view, F&& value, const O&...) {
-    if (ok_) ok_ = write_direct(c_, value);
-  }
-
-  bool ok() const { return ok_; }
-
- private:
-  WriteCursor& c_;
-  bool ok_ = true;
-};
-
-template <class T>
 bool write_direct(WriteCursor& c, const T& value) {
   constexpr Form form = form_of<T>();
   if constexpr (form == Form::Newtype) {
     return write_direct(c, NewtypeForm<T>::get(value));
   } else if constexpr (form == Form::Record) {
-    DirectFieldWriter writer(c);
+    FieldWriter writer(c);
     visit_fields(value, writer);
     return writer.ok();
   } else if constexpr (form == Form::Enum) {
