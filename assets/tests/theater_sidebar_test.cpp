@@ -123,14 +123,14 @@ TEST_F(TheaterSidebarTest, MapPackageFiles) {
   archive("Map.MDO", {{"map.map", text("map")}}, root_ / "maps");
   loose("maps/other.mix", "x");
   loose("maps/broken.mdo", "broken");
-  EXPECT_EQ(store.register_loose_yro_archive(root_ / "maps" / "Map.MDO"), true);
+  EXPECT_EQ(store.register_loose_mdo_archive(root_ / "maps" / "Map.MDO"), true);
   EXPECT_EQ(as_text(*store.get_ref("map.map")), "map");
   const std::size_t count = store.archives().size();
-  EXPECT_EQ(store.register_loose_yro_archive(root_ / "maps" / "Map.MDO"), true);
+  EXPECT_EQ(store.register_loose_mdo_archive(root_ / "maps" / "Map.MDO"), true);
   EXPECT_EQ(store.archives().size(), count);
-  EXPECT_EQ(store.register_loose_yro_archive(root_ / "maps" / "other.mix"), false);
-  EXPECT_EQ(store.register_loose_yro_archive(root_ / "maps" / "none.mdo"), false);
-  EXPECT_FALSE(store.register_loose_yro_archive(root_ / "maps" / "broken.mdo"));
+  EXPECT_EQ(store.register_loose_mdo_archive(root_ / "maps" / "other.mix"), false);
+  EXPECT_EQ(store.register_loose_mdo_archive(root_ / "maps" / "none.mdo"), false);
+  EXPECT_FALSE(store.register_loose_mdo_archive(root_ / "maps" / "broken.mdo"));
 }
 
 }  // namespace

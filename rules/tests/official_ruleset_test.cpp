@@ -55,7 +55,7 @@ class OfficialRulesetTest : public room_test::RoomStoreTest {
   }
   OfficialRuleset ruleset(std::string_view mode = "") const {
     OfficialRuleset r;
-    r.version = "yr-1.0";
+    r.version = "du-1.0";
     const std::string body = body_for(mode);
     r.source_sha256 = digest(body);
     r.byte_length = body.size();
@@ -79,8 +79,8 @@ TEST_F(OfficialRulesetTest, ValidationChecksInOrder) {
       {[](OfficialRuleset& r) { r.version = std::string(48, 'a'); }, "", ""},
       {[](OfficialRuleset& r) { r.version = std::string(49, 'a'); }, "", inv},
       {[](OfficialRuleset& r) { r.version = ""; }, "", inv},
-      {[](OfficialRuleset& r) { r.version = "Yr"; }, "", inv},
-      {[](OfficialRuleset& r) { r.version = "yr_1"; }, "", inv},
+      {[](OfficialRuleset& r) { r.version = "Du"; }, "", inv},
+      {[](OfficialRuleset& r) { r.version = "du_1"; }, "", inv},
       {[](OfficialRuleset& r) { r.version = ".."; }, "", inv},
       {[](OfficialRuleset& r) { r.version = "1..2"; }, "", ""},
       {[](OfficialRuleset& r) { r.byte_length = 8'388'608; }, "", ""},
@@ -247,7 +247,7 @@ TEST_F(OfficialRulesetTest, JsonForm) {
   OfficialRuleset r = ruleset();
   r.files[4] = pin("langrule.ini", "[L]\n");
   const std::string text = r.to_json();
-  EXPECT_EQ(text.substr(0, 28), "{\"version\":\"yr-1.0\",\"source_");
+  EXPECT_EQ(text.substr(0, 28), "{\"version\":\"du-1.0\",\"source_");
   EXPECT_NE(text.find("[{\"name\":\"rulesmd.ini\",\"byte_length\":" + std::to_string(rules_.size()) +
                       ",\"source_sha256\":\"" + digest(rules_) + "\"},"),
             std::string::npos);

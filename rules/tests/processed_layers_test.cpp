@@ -203,7 +203,7 @@ class SavedRulesCheck : public ::testing::Test {
     ProcessedRulesLayers layers;
     layers.registry() = rules::native_processing::registry_state::NativeRulesRegistryState(true);
     add(layers, RulesTypeFamily::Building, "GAPOWR");
-    add(layers, RulesTypeFamily::Side, "GDI");
+    add(layers, RulesTypeFamily::Side, "Ash");
     add(layers, RulesTypeFamily::Warhead, "AP");
     return layers;
   }
@@ -320,7 +320,7 @@ TEST_F(SavedRulesCheck, NeighbourChecksAndSideExtensions) {
   layers.registry().families[RulesTypeFamily::Aircraft][0].aircraft_trailer.animation = "fire";
   EXPECT_EQ(check(layers), "");
   // A side extension without the Onyx way needs the NPatch side flag.
-  add(layers, RulesTypeFamily::Side, "GDI");
+  add(layers, RulesTypeFamily::Side, "Ash");
   layers.registry().families[RulesTypeFamily::Side][0].onyx_side.emplace();
   EXPECT_EQ(check(layers), "Invalid saved Rules state: retained Side sidebar extension belongs to the wrong family");
   layers.registry().npatch_side_extensions = true;

@@ -52,7 +52,7 @@ ProcessedRulesLayers filled_layers() {
        std::initializer_list<std::pair<RulesTypeFamily, std::string_view>>{{RulesTypeFamily::Vehicle, "MTNK"},
                                                                            {RulesTypeFamily::Building, "GAPOWR"},
                                                                            {RulesTypeFamily::Country, "Americans"},
-                                                                           {RulesTypeFamily::Side, "GDI"},
+                                                                           {RulesTypeFamily::Side, "Ash"},
                                                                            {RulesTypeFamily::Warhead, "AP"},
                                                                            {RulesTypeFamily::Infantry, "E1"},
                                                                            {RulesTypeFamily::Terrain, "TREE01"},

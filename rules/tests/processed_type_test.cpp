@@ -209,7 +209,7 @@ TEST(TypeConstruction, StartingValuesByFamilyAndOnyxWay) {
       }
       EXPECT_TRUE(warhead.onyx_warhead);
     }
-    const ProcessedType& side = t.at(RulesTypeFamily::Side, t.add(RulesTypeFamily::Side, "GDI"));
+    const ProcessedType& side = t.at(RulesTypeFamily::Side, t.add(RulesTypeFamily::Side, "Ash"));
     EXPECT_EQ(side.onyx_side.has_value(), onyx);
     const ProcessedType& country = t.at(RulesTypeFamily::Country, t.add(RulesTypeFamily::Country, "AMERICANS"));
     EXPECT_EQ(country.country_veterancy.onyx.loading.palette, onyx ? "mplsu.pal" : "mplsobs.pal");

@@ -24,10 +24,10 @@ TEST(SourceIdentity, DescribesTheBytesRead) {
   EXPECT_EQ(empty.source_sha256, util::sha256::sha256_hex(std::string_view()));
   const std::uint8_t bytes[] = {'a', 'b'};
   const IniSourceIdentity two =
-      source_identity("a.ini", assets::AssetResolutionRef{bytes, "ra2md.mix -> local.mix", -5});
+      source_identity("a.ini", assets::AssetResolutionRef{bytes, "du2md.mix -> local.mix", -5});
   EXPECT_EQ(
       two.to_json(),
-      "{\"logical_name\":\"a.ini\",\"source_archive\":\"ra2md.mix -> local.mix\",\"entry_id\":-5,\"payload_len\":2,"
+      "{\"logical_name\":\"a.ini\",\"source_archive\":\"du2md.mix -> local.mix\",\"entry_id\":-5,\"payload_len\":2,"
       "\"source_sha256\":\"" +
           util::sha256::sha256_hex(std::string_view("ab")) + "\"}");
 }

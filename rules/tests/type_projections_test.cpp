@@ -60,8 +60,8 @@ TEST(RegistryProjections, RowsInConstructionOrder) {
   };
   add(RulesTypeFamily::Country, "Americans");
   add(RulesTypeFamily::Country, "Russians");
-  add(RulesTypeFamily::Side, "GDI");
-  r.families[RulesTypeFamily::Side].emplace_back("Nod");  // no extension state
+  add(RulesTypeFamily::Side, "Ash");
+  r.families[RulesTypeFamily::Side].emplace_back("Elm");  // no extension state
   add(RulesTypeFamily::Animation, "FIRE");
   r.families[RulesTypeFamily::Country][1].country_side_index = 1;
   r.families[RulesTypeFamily::Animation][0].anim_art_read = true;

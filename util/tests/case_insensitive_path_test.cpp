@@ -69,14 +69,14 @@ TEST(CaseInsensitivePath, ListingOrder) {
 TEST(CaseInsensitivePath, LaterFoldersOverride) {
   test_support::TempDir retail, mod, missing_parent;
   test_support::write_file(retail / "EXPANDMD01.MIX", "");
-  test_support::write_file(retail / "ra2md.mix", "");
+  test_support::write_file(retail / "du2md.mix", "");
   test_support::write_file(mod / "expandmd01.mix", "");
   test_support::write_file(mod / "Expandmd01.mix", "");
   fs::path missing = missing_parent / "none";
   const std::vector<fs::path> folders = {missing, retail.path(), mod.path()};
   auto merged = cip::native_listing_over(folders);
   ASSERT_TRUE(merged);
-  EXPECT_EQ(*merged, (std::vector<fs::path>{mod / "Expandmd01.mix", mod / "expandmd01.mix", retail / "ra2md.mix"}));
+  EXPECT_EQ(*merged, (std::vector<fs::path>{mod / "Expandmd01.mix", mod / "expandmd01.mix", retail / "du2md.mix"}));
 
   const std::vector<fs::path> only_missing = {missing, missing_parent / "other"};
   auto none = cip::native_listing_over(only_missing);

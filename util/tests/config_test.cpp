@@ -84,7 +84,7 @@ TEST_F(ConfigTest, EveryKey) {
       "settings_dir = \"/elsewhere/settings\"\r\n"
       "mod = \"My Mod\" # chosen\r\n"
       "[ profile ] # the player\r\n"
-      "name = \"  Tanya \\u00e9\\U0001F600\\t \"\r\n"
+      "name = \"  Vela \\u00e9\\U0001F600\\t \"\r\n"
       "[ini]\r\n"
       "profile = \"custom\"\r\n"
       "rules = \"r.ini\"\r\nart = \"a.ini\"\r\nai = \"i.ini\"\r\n"
@@ -98,7 +98,7 @@ TEST_F(ConfigTest, EveryKey) {
   EXPECT_EQ(c.paths.settings_dir, "/elsewhere/settings");
   EXPECT_EQ(c.paths.legacy_settings_dir, "/elsewhere/settings");
   EXPECT_EQ(c.paths.mod_name(), "My Mod");
-  EXPECT_EQ(c.profile.player_name(), "Tanya \xc3\xa9\xf0\x9f\x98\x80");
+  EXPECT_EQ(c.profile.player_name(), "Vela \xc3\xa9\xf0\x9f\x98\x80");
   EXPECT_EQ(c.ini.profile, util::ini_roots::IniProfile::Custom);
   EXPECT_EQ(c.ini.rules, "r.ini");
   EXPECT_EQ(c.ini.map_catalog, "m.pkt");
@@ -174,9 +174,9 @@ TEST_F(ConfigTest, IgnoredAndAllowedLines) {
     ASSERT_TRUE(loaded) << text << ": " << loaded.error().message();
     EXPECT_EQ(loaded->paths.du2_dir, "/g");
   }
-  auto literal = load("[paths]\ndu2_dir = 'C:\\games\\ra2'\n");
+  auto literal = load("[paths]\ndu2_dir = 'C:\\games\\du2'\n");
   ASSERT_TRUE(literal);
-  EXPECT_EQ(literal->paths.du2_dir.string(), work_.string() + "/C:\\games\\ra2");
+  EXPECT_EQ(literal->paths.du2_dir.string(), work_.string() + "/C:\\games\\du2");
 }
 
 TEST_F(ConfigTest, ReadFailures) {
@@ -212,28 +212,28 @@ TEST_F(ConfigTest, CandidatesAndPath) {
 }
 
 TEST_F(ConfigTest, SettingsLeaveTheGameFolder) {
-  auto same = load("[paths]\ndu2_dir = \"/games/ra2\"\nsettings_dir = \"/games/ra2\"\n");
+  auto same = load("[paths]\ndu2_dir = \"/games/du2\"\nsettings_dir = \"/games/du2\"\n");
   ASSERT_TRUE(same);
   EXPECT_EQ(same->paths.settings_dir, home_ / "Documents");
-  EXPECT_EQ(same->paths.legacy_settings_dir, "/games/ra2");
-  auto inside = load("[paths]\ndu2_dir = \"/games/ra2\"\nsettings_dir = \"/games/ra2/../ra2/sub\"\n");
+  EXPECT_EQ(same->paths.legacy_settings_dir, "/games/du2");
+  auto inside = load("[paths]\ndu2_dir = \"/games/du2\"\nsettings_dir = \"/games/du2/../du2/sub\"\n");
   ASSERT_TRUE(inside);
   EXPECT_EQ(inside->paths.settings_dir, home_ / "Documents");
-  auto sibling = load("[paths]\ndu2_dir = \"/games/ra2\"\nsettings_dir = \"/games/ra2-settings\"\n");
+  auto sibling = load("[paths]\ndu2_dir = \"/games/du2\"\nsettings_dir = \"/games/du2-settings\"\n");
   ASSERT_TRUE(sibling);
-  EXPECT_EQ(sibling->paths.settings_dir, "/games/ra2-settings");
+  EXPECT_EQ(sibling->paths.settings_dir, "/games/du2-settings");
   auto trapped = load("[paths]\ndu2_dir = \"" + home_.string() + "\"\nsettings_dir = \"" + home_.string() + "\"\n");
   ASSERT_FALSE(trapped);
   EXPECT_EQ(trapped.error().message(), "TILM settings must be outside the game folder; set [paths] settings_dir");
 
-  auto moved = sibling->with_retail_directory("/games/ra2-settings/game");
+  auto moved = sibling->with_retail_directory("/games/du2-settings/game");
   ASSERT_TRUE(moved);
-  EXPECT_EQ(moved->paths.du2_dir, "/games/ra2-settings/game");
-  EXPECT_EQ(moved->paths.settings_dir, "/games/ra2-settings");
+  EXPECT_EQ(moved->paths.du2_dir, "/games/du2-settings/game");
+  EXPECT_EQ(moved->paths.settings_dir, "/games/du2-settings");
   auto moved_over = sibling->with_retail_directory("/games");
   ASSERT_TRUE(moved_over);
   EXPECT_EQ(moved_over->paths.settings_dir, home_ / "Documents");
-  EXPECT_EQ(moved_over->paths.legacy_settings_dir, "/games/ra2-settings");
+  EXPECT_EQ(moved_over->paths.legacy_settings_dir, "/games/du2-settings");
 }
 
 TEST_F(ConfigTest, WithoutAFileTheGameFolderIsFound) {
@@ -292,7 +292,7 @@ TEST(ConfigValues, PlayerName) {
     std::optional<std::string> name;
     std::optional<std::string> player;
   };
-  const Case cases[] = {{std::nullopt, std::nullopt}, {" ", std::nullopt}, {" Boris\t", "Boris"}, {"A B", "A B"}};
+  const Case cases[] = {{std::nullopt, std::nullopt}, {" ", std::nullopt}, {" Orin\t", "Orin"}, {"A B", "A B"}};
   for (const Case& c : cases) EXPECT_EQ(util::config::ProfileConfig{c.name}.player_name(), c.player);
 }
 

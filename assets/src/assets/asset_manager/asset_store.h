@@ -244,7 +244,7 @@ class AssetStore {
   void activate_theater_archives(std::string_view theater, std::span<const std::string> names);
   std::vector<UnmountedArchive> theater_archives_unmounted(std::span<const std::string> names) const;
   std::expected<bool, AssetError> activate_sidebar_archives(std::int32_t side);
-  std::expected<bool, AssetError> register_loose_yro_archive(const std::filesystem::path& path);
+  std::expected<bool, AssetError> register_loose_mdo_archive(const std::filesystem::path& path);
 
   // --- presentation art ----------------------------------------------------
 

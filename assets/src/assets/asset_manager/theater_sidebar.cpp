@@ -116,7 +116,7 @@ std::expected<bool, AssetError> AssetStore::activate_sidebar_archives(std::int32
   return true;
 }
 
-std::expected<bool, AssetError> AssetStore::register_loose_yro_archive(const std::filesystem::path& path) {
+std::expected<bool, AssetError> AssetStore::register_loose_mdo_archive(const std::filesystem::path& path) {
   const std::string file_name = path.filename().native();
   const auto extension = asset_manager::text_rules::extension_of(file_name);
   if (!asset_manager::retail_enumerated_file(path) || !extension ||

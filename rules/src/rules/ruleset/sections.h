@@ -77,14 +77,14 @@ struct PrismSupportRules {
 };
 
 struct GeneralBuildingTypes {
-  std::optional<std::string> gdi_gate_one;
-  std::optional<std::string> gdi_gate_two;
-  std::optional<std::string> nod_gate_one;
-  std::optional<std::string> nod_gate_two;
+  std::optional<std::string> ash_gate_one;
+  std::optional<std::string> ash_gate_two;
+  std::optional<std::string> elm_gate_one;
+  std::optional<std::string> elm_gate_two;
   std::optional<std::string> wall_tower;
-  std::optional<std::string> gdi_power_plant;
-  std::optional<std::string> nod_regular_power;
-  std::optional<std::string> nod_advanced_power;
+  std::optional<std::string> ash_power_plant;
+  std::optional<std::string> elm_regular_power;
+  std::optional<std::string> elm_advanced_power;
   std::optional<std::string> third_power_plant;
   std::vector<std::optional<std::string>> side_gate_one;
   std::vector<std::optional<std::string>> side_gate_two;
@@ -94,14 +94,14 @@ struct GeneralBuildingTypes {
   static constexpr std::string_view kSavedName = "GeneralBuildingTypes";
   template <class V>
   void fields(V& v) {
-    v.field("gdi_gate_one", gdi_gate_one);
-    v.field("gdi_gate_two", gdi_gate_two);
-    v.field("nod_gate_one", nod_gate_one);
-    v.field("nod_gate_two", nod_gate_two);
+    v.field("ash_gate_one", ash_gate_one);
+    v.field("ash_gate_two", ash_gate_two);
+    v.field("elm_gate_one", elm_gate_one);
+    v.field("elm_gate_two", elm_gate_two);
     v.field("wall_tower", wall_tower);
-    v.field("gdi_power_plant", gdi_power_plant);
-    v.field("nod_regular_power", nod_regular_power);
-    v.field("nod_advanced_power", nod_advanced_power);
+    v.field("ash_power_plant", ash_power_plant);
+    v.field("elm_regular_power", elm_regular_power);
+    v.field("elm_advanced_power", elm_advanced_power);
     v.field("third_power_plant", third_power_plant);
     v.field("side_gate_one", side_gate_one);
     v.field("side_gate_two", side_gate_two);
