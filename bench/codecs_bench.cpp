@@ -65,7 +65,8 @@ void BM_LcwDecompressChunks(benchmark::State& state) {
   const auto chunks = split_chunks(packed);
   Bytes out(8192);
   for (auto _ : state) {
-    for (const Chunk& c : chunks) benchmark::DoNotOptimize(util::lcw::lcw_decompress(c.stream, std::span(out).first(c.size)));
+    for (const Chunk& c : chunks)
+      benchmark::DoNotOptimize(util::lcw::lcw_decompress(c.stream, std::span(out).first(c.size)));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
@@ -239,7 +240,8 @@ Bytes voxel_file(std::size_t* voxels) {
     const std::size_t height = 10 + (c * 13) % 10;
     for (std::size_t part = 0; part < 2; ++part) {
       body.insert(body.end(), {static_cast<std::uint8_t>(part * 2), static_cast<std::uint8_t>(height / 2)});
-      for (std::size_t z = 0; z < height / 2; ++z) body.insert(body.end(), {static_cast<std::uint8_t>(16 + z), static_cast<std::uint8_t>(c % 244)});
+      for (std::size_t z = 0; z < height / 2; ++z)
+        body.insert(body.end(), {static_cast<std::uint8_t>(16 + z), static_cast<std::uint8_t>(c % 244)});
       body.push_back(0);
       *voxels += height / 2;
     }

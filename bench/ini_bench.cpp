@@ -51,8 +51,7 @@ std::string generated_rules(std::size_t target) {
       "OpportunityFire=yes",
   };
   std::string text = "; generated rules\n[General]\nSpeed=60\nGameSpeedBias=1.0\n\n[VehicleTypes]\n";
-  for (int i = 0; i < 2000; ++i)
-    text += std::to_string(i) + "=UNIT" + std::to_string(i) + "\n";
+  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + "=UNIT" + std::to_string(i) + "\n";
   for (int type = 0; text.size() < target; ++type) {
     text += "\n[UNIT" + std::to_string(type) + "]\n";
     for (const char* key : kKeys) {
@@ -98,8 +97,7 @@ void BM_Lookups(benchmark::State& state) {
   const rules::onyx_switch::OnyxWay stock(rules::onyx_switch::kStockWay);
   const auto file = rules::ini_parser::IniFile::from_bytes(rules_text()).value();
   std::vector<std::string> sections;
-  for (int i = 0; i < 1000; ++i)
-    sections.push_back("UNIT" + std::to_string(i));
+  for (int i = 0; i < 1000; ++i) sections.push_back("UNIT" + std::to_string(i));
   const std::string_view keys[] = {"Strength", "Speed", "Primary", "Cost", "Armor", "Missing"};
   constexpr int kKeysPerSection = 100;
   std::uint64_t allocations = 0;
@@ -126,8 +124,7 @@ void BM_ScatteredLookups(benchmark::State& state) {
   const rules::onyx_switch::OnyxWay stock(rules::onyx_switch::kStockWay);
   const auto file = rules::ini_parser::IniFile::from_bytes(rules_text()).value();
   std::vector<std::string> sections;
-  for (int i = 0; i < 1000; ++i)
-    sections.push_back("UNIT" + std::to_string((i * 7919) % 1000));
+  for (int i = 0; i < 1000; ++i) sections.push_back("UNIT" + std::to_string((i * 7919) % 1000));
   const std::string_view keys[] = {"Strength", "Speed", "Primary", "Cost", "Armor", "Missing"};
   constexpr int kLookups = 100000;
   std::uint64_t allocations = 0;
@@ -173,9 +170,5 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

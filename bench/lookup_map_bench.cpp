@@ -115,10 +115,10 @@ void BM_Iterate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-#define LOOKUP_MAP_BENCH(name)                                                   \
-  BENCHMARK_TEMPLATE(name, Ours<std::uint64_t>)->Arg(1000)->Arg(100000);         \
-  BENCHMARK_TEMPLATE(name, Standard<std::uint64_t>)->Arg(1000)->Arg(100000);     \
-  BENCHMARK_TEMPLATE(name, Ours<std::string>)->Arg(1000)->Arg(100000);           \
+#define LOOKUP_MAP_BENCH(name)                                               \
+  BENCHMARK_TEMPLATE(name, Ours<std::uint64_t>)->Arg(1000)->Arg(100000);     \
+  BENCHMARK_TEMPLATE(name, Standard<std::uint64_t>)->Arg(1000)->Arg(100000); \
+  BENCHMARK_TEMPLATE(name, Ours<std::string>)->Arg(1000)->Arg(100000);       \
   BENCHMARK_TEMPLATE(name, Standard<std::string>)->Arg(1000)->Arg(100000)
 
 LOOKUP_MAP_BENCH(BM_Insert);

@@ -59,8 +59,8 @@ void BM_MixLookupByName(benchmark::State& state) {
   }
   if (found != all.size() * state.iterations()) state.SkipWithError("a name was not found");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kEntries);
-  state.counters["ns_per_lookup"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixLookupByName)->Unit(benchmark::kMicrosecond);
 

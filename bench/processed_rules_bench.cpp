@@ -16,8 +16,7 @@ using namespace rules::native_processing::processed_type;
 
 std::vector<std::string> names(std::size_t count) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < count; ++i)
-    out.push_back("TYPE" + std::to_string(i * 7919 % 100000));
+  for (std::size_t i = 0; i < count; ++i) out.push_back("TYPE" + std::to_string(i * 7919 % 100000));
   return out;
 }
 
@@ -42,8 +41,7 @@ void BM_FindExisting(benchmark::State& state) {
   FamiliesTable families;
   TechnoTypeOrder order;
   ConstructionEvents events;
-  for (const std::string& name : list)
-    find_or_construct_type(families, order, events, RulesTypeFamily::Weapon, name);
+  for (const std::string& name : list) find_or_construct_type(families, order, events, RulesTypeFamily::Weapon, name);
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(find_existing_type(families, RulesTypeFamily::Weapon, list[i++ % list.size()]));
@@ -58,8 +56,7 @@ void BM_SaveRegistry(benchmark::State& state) {
   for (const std::string& name : names(static_cast<std::size_t>(state.range(0)))) {
     find_or_construct_type(registry.families, registry.techno_type_order, events, RulesTypeFamily::Vehicle, name);
   }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(util::save_codec::serialize(registry));
+  for (auto _ : state) benchmark::DoNotOptimize(util::save_codec::serialize(registry));
 }
 BENCHMARK(BM_SaveRegistry)->Arg(1000);
 

@@ -55,9 +55,15 @@ void run_emulated(benchmark::State& state, Op op) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
 }
 
-void BM_EmulatedAdd(benchmark::State& state) { run_emulated(state, [](auto& a, auto& b) { return X87Chop53::add(a, b); }); }
-void BM_EmulatedMul(benchmark::State& state) { run_emulated(state, [](auto& a, auto& b) { return X87Chop53::mul(a, b); }); }
-void BM_EmulatedDiv(benchmark::State& state) { run_emulated(state, [](auto& a, auto& b) { return *X87Chop53::div(a, b); }); }
+void BM_EmulatedAdd(benchmark::State& state) {
+  run_emulated(state, [](auto& a, auto& b) { return X87Chop53::add(a, b); });
+}
+void BM_EmulatedMul(benchmark::State& state) {
+  run_emulated(state, [](auto& a, auto& b) { return X87Chop53::mul(a, b); });
+}
+void BM_EmulatedDiv(benchmark::State& state) {
+  run_emulated(state, [](auto& a, auto& b) { return *X87Chop53::div(a, b); });
+}
 
 void BM_EmulatedStoreF32(benchmark::State& state) {
   const Operands& o = operands();
@@ -125,20 +131,20 @@ const HardwareOperands& hardware_operands() {
   return o;
 }
 
-#define TILMARK_HW_BINARY(name, insn)                                                                    \
-  void name(benchmark::State& state) {                                                                   \
-    RetailControlWord cw;                                                                                \
-    const HardwareOperands& o = hardware_operands();                                                     \
-    std::array<Reg80, kBatch> out;                                                                       \
-    for (auto _ : state) {                                                                               \
-      for (std::size_t i = 0; i < kBatch; ++i) {                                                         \
+#define TILMARK_HW_BINARY(name, insn)                                                                         \
+  void name(benchmark::State& state) {                                                                        \
+    RetailControlWord cw;                                                                                     \
+    const HardwareOperands& o = hardware_operands();                                                          \
+    std::array<Reg80, kBatch> out;                                                                            \
+    for (auto _ : state) {                                                                                    \
+      for (std::size_t i = 0; i < kBatch; ++i) {                                                              \
         asm volatile("fldt %1\n\tfldt %2\n\t" insn "\n\tfstpt %0" : "=m"(out[i]) : "m"(o.a[i]), "m"(o.b[i])); \
-      }                                                                                                  \
-      benchmark::DoNotOptimize(out);                                                                     \
-      benchmark::ClobberMemory();                                                                        \
-    }                                                                                                    \
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));                    \
-  }                                                                                                      \
+      }                                                                                                       \
+      benchmark::DoNotOptimize(out);                                                                          \
+      benchmark::ClobberMemory();                                                                             \
+    }                                                                                                         \
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));                          \
+  }                                                                                                           \
   BENCHMARK(name)
 
 TILMARK_HW_BINARY(BM_HardwareAdd, "faddp");

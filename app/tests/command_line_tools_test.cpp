@@ -58,8 +58,8 @@ TEST(VersionTool, PrintsOneCompactJsonLine) {
 }
 
 TEST(VersionTool, AnyFurtherArgumentIsAUsageError) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--version", "--version"},
-                                        std::vector<std::string>{"--version", "x"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--version", "--version"}, std::vector<std::string>{"--version", "x"}}) {
     std::string out;
     ToolAnswer answer = run(args, &out);
     ASSERT_TRUE(answer.has_value());
@@ -131,7 +131,9 @@ TEST_F(LanguageCheckTool, UnreadableOrNotUtf8FileIsAnErrorNamingIt) {
   ASSERT_FALSE(answer->has_value());
   EXPECT_TRUE(answer->error().message().starts_with("read " + folder_.string() + ": ")) << answer->error().message();
 
-  std::string latin1 = write("tilmark.fr.ini", "[Strings]\nTILM:Download=T\xE9l\xE9" "charger\n");
+  std::string latin1 = write("tilmark.fr.ini",
+                             "[Strings]\nTILM:Download=T\xE9l\xE9"
+                             "charger\n");
   answer = run({"--check-language", latin1}, &out);
   ASSERT_FALSE(answer->has_value());
   EXPECT_EQ(answer->error().message(), latin1 + " is not UTF-8 text");
@@ -153,14 +155,16 @@ TEST_F(LanguageCheckTool, CompleteFileEndsWithStatusZero) {
 }
 
 TEST_F(LanguageCheckTool, IncompleteFileEndsWithStatusOne) {
-  std::string path = write("TILMARK.pt-BR.INI", "[Language]\nName=Português (Brasil)\n[Strings]\nTILM:Download=Baixar\n");
+  std::string path =
+      write("TILMARK.pt-BR.INI", "[Language]\nName=Português (Brasil)\n[Strings]\nTILM:Download=Baixar\n");
   std::string out;
   ToolAnswer answer = run({"--check-language", path}, &out);
   ASSERT_TRUE(answer.has_value());
   ASSERT_TRUE(answer->has_value());
   EXPECT_EQ(**answer, 1);
-  EXPECT_TRUE(out.starts_with("TILMARK.pt-BR.INI: Português (Brasil) (pt-BR), plural forms one, many, other\n"
-                              "1 of 1273 TILM texts translated\n\nUntranslated, with the English (1272):\n"))
+  EXPECT_TRUE(
+      out.starts_with("TILMARK.pt-BR.INI: Português (Brasil) (pt-BR), plural forms one, many, other\n"
+                      "1 of 1273 TILM texts translated\n\nUntranslated, with the English (1272):\n"))
       << out.substr(0, 300);
   EXPECT_EQ(out.back(), '\n');
 

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using assets::shp_file::ShpFile;
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto palette = assets::pal_file::Palette::from_rgb([](std::uint8_t i) { return assets::pal_file::Color::rgb(i, i, i); });
+  const auto palette =
+      assets::pal_file::Palette::from_rgb([](std::uint8_t i) { return assets::pal_file::Color::rgb(i, i, i); });
   if (auto file = ShpFile::from_bytes(bytes)) {
     for (std::size_t i = 0; i <= file->frames.size(); ++i) (void)file->frame_to_rgba(i, palette);
   }

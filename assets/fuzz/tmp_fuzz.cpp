@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using assets::tmp_file::TmpFile;
   const std::span<const std::uint8_t> bytes(data, size);
-  const auto palette = assets::pal_file::Palette::from_rgb([](std::uint8_t i) { return assets::pal_file::Color::rgb(i, 0, i); });
+  const auto palette =
+      assets::pal_file::Palette::from_rgb([](std::uint8_t i) { return assets::pal_file::Color::rgb(i, 0, i); });
   if (auto file = TmpFile::from_bytes(bytes)) {
     // Large canvases only slow the search down: their conversion is the same loop.
     for (std::size_t i = 0; i <= file->tiles.size(); ++i) {

@@ -105,7 +105,8 @@ TEST_F(AssetStoreTest, InspectingAnEmptyFolderListsEveryProblem) {
   ASSERT_TRUE(numbered) << numbered.error().message();
   EXPECT_TRUE(numbered->first.archives().empty());
   std::vector<assets::ArchiveIssue> expected;
-  for (const std::string& name : store_test::required_archives()) expected.push_back({name, "Asset not found: " + name, true});
+  for (const std::string& name : store_test::required_archives())
+    expected.push_back({name, "Asset not found: " + name, true});
   std::vector<assets::ArchiveIssue> numbered_issues = expected;
   for (const char* name : {"mapsmd03.mix", "multimd.mix", "movies03.mix"}) {
     numbered_issues.push_back({name, std::string("Asset not found: ") + name, false});
@@ -215,7 +216,8 @@ TEST_F(AssetStoreTest, ModSourcesOnyxWarningAndIniRoots) {
     std::optional<util::ini_roots::IniRoots> gameplay_roots() const override { return std::nullopt; }
     assets::RoomIniAnswer raw(std::string_view name) const override {
       static const std::string ai = "[AI]";
-      if (name == "aimd.ini") return assets::RoomIniAnswer::with({reinterpret_cast<const std::uint8_t*>(ai.data()), ai.size()});
+      if (name == "aimd.ini")
+        return assets::RoomIniAnswer::with({reinterpret_cast<const std::uint8_t*>(ai.data()), ai.size()});
       return assets::RoomIniAnswer::not_claimed();
     }
   };
@@ -232,8 +234,8 @@ TEST_F(AssetStoreTest, RetailArchiveListingOffersTheSearchOrder) {
     std::optional<assets::RetailArchiveRecord> retail_archive(const AssetStore&, std::string_view identifier,
                                                               const assets::MixArchive& archive) const override {
       if (identifier == "du2.mix") {
-        return assets::RetailArchiveRecord{"du2", "local.mix",
-                                           *assets::asset_manager::nested_archive(archive, assets::mix_hash::mix_id("local.mix"))};
+        return assets::RetailArchiveRecord{
+            "du2", "local.mix", *assets::asset_manager::nested_archive(archive, assets::mix_hash::mix_id("local.mix"))};
       }
       if (identifier == "du2md.mix") return assets::RetailArchiveRecord{"du2md", std::nullopt, &archive};
       return std::nullopt;

@@ -27,8 +27,8 @@ void add_chunk(Bytes& file, const Bytes& data, std::optional<std::uint16_t> outp
                std::uint32_t magic = 0xDEAF, std::optional<std::uint16_t> declared = std::nullopt) {
   const std::uint16_t n = declared.value_or(static_cast<std::uint16_t>(data.size()));
   const std::uint16_t out = output.value_or(static_cast<std::uint16_t>(data.size() * 4));
-  file.insert(file.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(out),
-                           static_cast<std::uint8_t>(out >> 8)});
+  file.insert(file.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                           static_cast<std::uint8_t>(out), static_cast<std::uint8_t>(out >> 8)});
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<std::uint8_t>(magic >> (8 * i)));
   file.insert(file.end(), data.begin(), data.end());
 }
@@ -77,12 +77,14 @@ TEST(AudFile, ChunkCutAtFileEndAndBadMagic) {
   add_chunk(bad, Bytes(4, 0x11), 16);
   add_chunk(bad, Bytes(4, 0x22), 16, 0x1234);
   EXPECT_EQ(decode_aud(bad)->second.size(), 8u);
-  EXPECT_EQ(log.take_messages(), std::vector<std::string>{"Invalid chunk magic at offset 24: 0x00001234 (expected 0x0000DEAF)"});
+  EXPECT_EQ(log.take_messages(),
+            std::vector<std::string>{"Invalid chunk magic at offset 24: 0x00001234 (expected 0x0000DEAF)"});
 
   Bytes mismatch = aud_header(99);
   add_chunk(mismatch, Bytes(4, 0x11), 99);
   EXPECT_EQ(decode_aud(mismatch)->second.size(), 8u);
-  EXPECT_EQ(log.take_messages(), std::vector<std::string>{"AUD chunk at 20: declared 99 output bytes, 16 produced from 4 compressed bytes"});
+  EXPECT_EQ(log.take_messages(),
+            std::vector<std::string>{"AUD chunk at 20: declared 99 output bytes, 16 produced from 4 compressed bytes"});
 }
 
 TEST(AudFile, DeltaCode) {

@@ -82,8 +82,7 @@ TEST(AudioIndex, HeaderDecidesLayoutOrRefusal) {
   truncated.pop_back();
   const std::vector<Case> cases = {
       {"11 bytes", eleven, AudioIndexMode::Retail, std::nullopt, "AudioIndex: idx too short (11 bytes)"},
-      {"11 bytes, extension", eleven, AudioIndexMode::Extension, std::nullopt,
-       "AudioIndex: idx too short (11 bytes)"},
+      {"11 bytes, extension", eleven, AudioIndexMode::Extension, std::nullopt, "AudioIndex: idx too short (11 bytes)"},
       {"version 1", write_idx(99, 1, two, 32), AudioIndexMode::Retail, 0, ""},
       {"version 2", write_idx(99, 2, two, 36), AudioIndexMode::Retail, 7, ""},
       {"version 3", write_idx(0, 3, two, 36), AudioIndexMode::Retail, std::nullopt,
@@ -135,8 +134,8 @@ TEST(AudioIndex, RecordsAreReadAsStored) {
       {"caf\xc3\xa9", 0, 0, 0, 0, 0},  // only ASCII letters change case
   };
   const AudioIndex index = parse(retail_idx(records, 36));
-  EXPECT_EQ(names(index), (std::vector<std::string>{"ABCDEFGHIJKLMNOP", "CAF\xc3\xa9", "CUT", "GIRLYELL",
-                                                    "X\xef\xbf\xbdY"}));
+  EXPECT_EQ(names(index),
+            (std::vector<std::string>{"ABCDEFGHIJKLMNOP", "CAF\xc3\xa9", "CUT", "GIRLYELL", "X\xef\xbf\xbdY"}));
   const AudioBagEntry& girl = index.entries()[3];
   EXPECT_EQ(girl, (AudioBagEntry{"GIRLYELL", 10, 20, 44100, 0xF00D, 512}));
   EXPECT_TRUE(girl.is_ima_adpcm());
@@ -223,9 +222,9 @@ TEST(AudioIndex, NameVariants) {
 
 TEST(AudioIndex, EntriesPastTheBagAreRefusedWithTheirNumbers) {
   const std::vector<Record> records = {
-      {"EDGE", 6, 4},       // ends exactly at the bag's end
-      {"EMPTY", 10, 0},     // empty, at the end
-      {"LONG", 7, 4},       // one byte too many
+      {"EDGE", 6, 4},           // ends exactly at the bag's end
+      {"EMPTY", 10, 0},         // empty, at the end
+      {"LONG", 7, 4},           // one byte too many
       {"WRAP", 0xFFFFFFFF, 2},  // would wrap in 32 bits
   };
   const AudioIndex index = parse(retail_idx(records, 36), Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
@@ -367,9 +366,9 @@ TEST(AudioIndexPair, LoadsOverACopyWithItsSources) {
 
   auto loaded = assets::audio_bag::load_audio_index_pair(idx_payload, bag_payload).value();
   EXPECT_EQ(loaded.sources, assets::audio_bag::audio_index_sources(idx_payload, bag_payload));
-  EXPECT_EQ(loaded.sources.bag, (assets::audio_bag::AudioSourceIdentity{
-                                    "loose:audio.bag", -1, 3,
-                                    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}));
+  EXPECT_EQ(loaded.sources.bag,
+            (assets::audio_bag::AudioSourceIdentity{
+                "loose:audio.bag", -1, 3, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}));
   EXPECT_EQ(loaded.sources.idx.source_archive, "audiomd.mix");
   EXPECT_EQ(loaded.sources.idx.entry_id, 0x12345678);
   EXPECT_EQ(loaded.sources.idx.payload_len, idx.size());
@@ -385,8 +384,7 @@ TEST(AudioIndexPair, LoadsOverACopyWithItsSources) {
 TEST(AudioIndexPair, AMalformedIndexIsAParseErrorNamingItsSource) {
   const Bytes idx = write_idx(0, 3, {}, 36);  // version 3 is refused in the retail mode
   const Bytes bag;
-  const auto loaded =
-      assets::audio_bag::load_audio_index_pair({idx, "expandmd01.mix", 1}, {bag, "expandmd01.mix", 2});
+  const auto loaded = assets::audio_bag::load_audio_index_pair({idx, "expandmd01.mix", 1}, {bag, "expandmd01.mix", 2});
   ASSERT_FALSE(loaded);
   const auto* error = loaded.error().get<assets::AssetError::ParseError>();
   ASSERT_NE(error, nullptr);

@@ -14,8 +14,7 @@ namespace audio_test {
 using Bytes = std::vector<std::uint8_t>;
 
 inline void put_u32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
 // One index record; `name` is written as raw bytes, zero-padded to 16.

@@ -171,8 +171,7 @@ TEST_F(AudioIndexLoadTest, WithOnyxUsablePairsMergeInCandidateOrder) {
 
   const AudioIndex& index = (*loaded)->index;
   std::vector<std::string> names;
-  for (const auto& entry : index.entries())
-    names.push_back(entry.name);
+  for (const auto& entry : index.entries()) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{"BOOM", "LATE", "ONLYOLD", "ZED"}));
   EXPECT_EQ(index.bags().size(), 3u);
   EXPECT_EQ(sound(index, "boom"), "new boom");  // the later candidate's sound and bag

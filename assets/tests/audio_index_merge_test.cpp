@@ -27,9 +27,7 @@ std::string sound(const AudioIndex& index, std::string_view name) {
   return std::string(found->bytes.begin(), found->bytes.end());
 }
 
-Bytes text(std::string_view s) {
-  return Bytes(s.begin(), s.end());
-}
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 TEST(AudioIndexMerge, LaterIndexesWinAndEveryEntryKeepsItsOwnBag) {
   PairWriter first;
@@ -47,8 +45,7 @@ TEST(AudioIndexMerge, LaterIndexesWinAndEveryEntryKeepsItsOwnBag) {
   const AudioIndex merged = AudioIndex::merge_onyx(std::move(inputs));
 
   std::vector<std::string> names;
-  for (const auto& entry : merged.entries())
-    names.push_back(entry.name);
+  for (const auto& entry : merged.entries()) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{"ALPHA", "BOOM", "OLD", "ZULU"}));
   EXPECT_EQ(std::vector<std::size_t>(merged.entry_bags().begin(), merged.entry_bags().end()),
             (std::vector<std::size_t>{1, 1, 2, 0}));

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "assets/csf_file.h"
-#include "test_support/capture_log.h"
 #include "csf_test_writer.h"
+#include "test_support/capture_log.h"
 #include "util/du2_launch.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support/capture_log.h"
 #include "csf_test_writer.h"
+#include "test_support/capture_log.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST(CsfFile, LookupsFoldAsciiCaseOnly) {
   CsfFile file = parse(csf_test::table(3, 0, {{"GUI:OK", {{u"OK"}}}, {"caf\xE9", {{u"cafe"}}}}));
   EXPECT_EQ(file.get("gui:ok"), std::optional<std::string_view>("OK"));
   EXPECT_EQ(file.get("CAF\xC3\xA9"), std::optional<std::string_view>("cafe"));  // stored byte 0xE9 is U+00E9
-  EXPECT_FALSE(file.get("CAF\xC3\x89"));                                       // U+00C9 is another label
+  EXPECT_FALSE(file.get("CAF\xC3\x89"));                                        // U+00C9 is another label
   EXPECT_EQ(text_of(file, "Foo"), "MISSING:'Foo'");
   EXPECT_FALSE(file.text("gui:ok").owned());
   const std::string long_label(70, 'g');
@@ -182,7 +182,8 @@ TEST(CsfFile, OrderedTablesTakeSupplements) {
   EXPECT_EQ(entries[0].first, "A");
   EXPECT_EQ(entries[2].first, "C");
 
-  EXPECT_EQ(applied(file.append_onyx(supplement(2, 3, {{"b", {{u"new b"}}}, {"D", {{u"d"}}}, {"C", {}}}), false)), "applied");
+  EXPECT_EQ(applied(file.append_onyx(supplement(2, 3, {{"b", {{u"new b"}}}, {"D", {{u"d"}}}, {"C", {}}}), false)),
+            "applied");
   EXPECT_EQ(text_of(file, "B"), "new b");
   EXPECT_EQ(text_of(file, "d"), "d");
   file.set_fallback("C", "fallback c");

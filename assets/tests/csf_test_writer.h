@@ -13,8 +13,9 @@ namespace csf_test {
 using Bytes = std::vector<std::uint8_t>;
 
 struct String {
-  String(std::u16string t, std::optional<std::string> e = std::nullopt) : text(std::move(t)), extra(std::move(e)) {}  // NOLINT
-  String(const char16_t* t) : text(t) {}  // NOLINT(google-explicit-constructor)
+  String(std::u16string t, std::optional<std::string> e = std::nullopt)
+      : text(std::move(t)), extra(std::move(e)) {}  // NOLINT
+  String(const char16_t* t) : text(t) {}            // NOLINT(google-explicit-constructor)
 
   std::u16string text;
   std::optional<std::string> extra;  // written as a "WRTS" record
@@ -30,7 +31,8 @@ inline void put_u32(Bytes& out, std::uint32_t v) {
 }
 inline void put_tag(Bytes& out, std::string_view tag) { out.insert(out.end(), tag.begin(), tag.end()); }
 
-inline Bytes header(std::uint32_t version, std::uint32_t language, std::uint32_t labels = 1, std::uint32_t strings = 1) {
+inline Bytes header(std::uint32_t version, std::uint32_t language, std::uint32_t labels = 1,
+                    std::uint32_t strings = 1) {
   Bytes out;
   put_tag(out, " FSC");
   put_u32(out, version);

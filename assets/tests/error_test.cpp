@@ -16,7 +16,8 @@ TEST(AssetError, MessagesFillPlaceholdersInFieldOrder) {
     std::string message;
   };
   const Case cases[] = {
-      {AssetError::ReadLimitExceeded{1048576, 2000000}, "Asset exceeds 1048576-byte read limit (observed 2000000 bytes)"},
+      {AssetError::ReadLimitExceeded{1048576, 2000000},
+       "Asset exceeds 1048576-byte read limit (observed 2000000 bytes)"},
       {AssetError::ShpFrameOutOfRange{12, 12}, "SHP frame index 12 out of range (file has 12 frames)"},
       {AssetError::parse("INI", "bad line"), "Parse error in INI file: bad line"},
       {AssetError::AssetNotFound{"rulesmd.ini"}, "Asset not found: rulesmd.ini"},

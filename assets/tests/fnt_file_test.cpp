@@ -22,7 +22,7 @@ struct FontLayout {
   std::uint32_t bitmap_rows = 2;
   std::optional<std::uint32_t> stride = std::nullopt;
   std::uint32_t cell_height = 10;
-  std::vector<Bytes> records{};                           // width byte and bitmap, padded to the stride
+  std::vector<Bytes> records{};                                // width byte and bitmap, padded to the stride
   std::vector<std::pair<std::uint32_t, std::uint16_t>> map{};  // code point, glyph number
 };
 
@@ -50,7 +50,8 @@ Bytes write_fnt(const FontLayout& f) {
 }
 
 TEST(FntFile, HeaderChecks) {
-  EXPECT_EQ(FntFile::from_bytes(Bytes(131099)).error().message(), "Parse error in FNT file: file too small: 131099 < 131100");
+  EXPECT_EQ(FntFile::from_bytes(Bytes(131099)).error().message(),
+            "Parse error in FNT file: file too small: 131099 < 131100");
   Bytes wrong = write_fnt({});
   wrong[0] = 'F';
   wrong[3] = 't';
@@ -75,8 +76,9 @@ TEST(FntFile, HeaderChecks) {
   EXPECT_TRUE(FntFile::from_bytes(write_fnt({.stride = 3})));
   EXPECT_TRUE(FntFile::from_bytes(write_fnt({.stride = 4})));
   const auto messages = log.take_messages();
-  EXPECT_NE(std::find(messages.begin(), messages.end(), "FNT glyph_stride 4 != expected 3 (1 + 1 × 2), using file value"),
-            messages.end());
+  EXPECT_NE(
+      std::find(messages.begin(), messages.end(), "FNT glyph_stride 4 != expected 3 (1 + 1 × 2), using file value"),
+      messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(),
                       "Parsed GAME.FNT: 0 glyphs, cell_height=10, bitmap_rows=2, bytes_per_row=1"),
             messages.end());
@@ -117,9 +119,11 @@ TEST(FntFile, PlaceholdersAndTextWidth) {
   EXPECT_TRUE(font.draws(0x5E00));  // 63 uses are not enough
   EXPECT_EQ(font.text_width("AB"), 14u);
   EXPECT_EQ(font.text_width("A"), 6u);
-  EXPECT_EQ(font.text_width("A\xF0\x9F\x98\x80" "B"), 14u);  // U+1F600 is skipped
-  EXPECT_EQ(font.text_width("A\xE2\x82\xAC"), 10u);             // U+20AC
-  EXPECT_EQ(font.text_width("\xE4\xB8\x80"), 5u);               // a placeholder still measures
+  EXPECT_EQ(font.text_width("A\xF0\x9F\x98\x80"
+                            "B"),
+            14u);                                    // U+1F600 is skipped
+  EXPECT_EQ(font.text_width("A\xE2\x82\xAC"), 10u);  // U+20AC
+  EXPECT_EQ(font.text_width("\xE4\xB8\x80"), 5u);    // a placeholder still measures
   EXPECT_EQ(font.text_width("zz"), 0u);
   EXPECT_EQ(font.text_width(""), 0u);
   const auto drawn = font.drawn_codepoints();
@@ -131,7 +135,9 @@ TEST(FntFile, IllFormedTextMeasuresOneReplacementPerBadSequence) {
   FontLayout layout{.records = {{6}, {7}, {4}}};
   layout.map = {{'A', 1}, {'B', 2}, {0xFFFD, 3}};
   const FntFile font = FntFile::from_bytes(write_fnt(layout)).value();
-  EXPECT_EQ(font.text_width("A\xE2\x82" "B"), 6u + 4u + 7u + 2u);  // a cut sequence is one U+FFFD
+  EXPECT_EQ(font.text_width("A\xE2\x82"
+                            "B"),
+            6u + 4u + 7u + 2u);  // a cut sequence is one U+FFFD
   EXPECT_EQ(font.text_width("\xF0\x9F\x98"), 4u);
   EXPECT_EQ(font.text_width("\xC0\xAF"), 4u + 4u + 1u);  // neither byte begins a sequence
   EXPECT_EQ(font.text_width("\xEF\xBF\xBD"), 4u);

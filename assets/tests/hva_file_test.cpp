@@ -37,7 +37,8 @@ Bytes write_hva(std::uint32_t frames, std::uint32_t sections, std::size_t names 
 }
 
 TEST(HvaFile, Errors) {
-  EXPECT_EQ(HvaFile::from_bytes(Bytes(23)).error().message(), "Invalid HVA file: File too small: 23 bytes (need at least 24)");
+  EXPECT_EQ(HvaFile::from_bytes(Bytes(23)).error().message(),
+            "Invalid HVA file: File too small: 23 bytes (need at least 24)");
   EXPECT_EQ(HvaFile::from_bytes(write_hva(0, 0)).error().message(), "Invalid HVA file: Section count is zero");
   EXPECT_EQ(HvaFile::from_bytes(write_hva(0, 1, 0)).error().message(),
             "Invalid HVA file: File too small for 1 section names: 24 bytes");

@@ -1,7 +1,7 @@
 #include "assets/asset_manager/loose_assets.h"
 
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -146,8 +146,8 @@ TEST_F(LooseAssetTest, SharedMapsLargeFilesAndLargePictures) {
     bool mapped;
   };
   const Case cases[] = {
-      {"cameo.png", 20000, true},   {"cameo.WEBP", 16384, true}, {"cameo.shp", 20000, false},
-      {"small.png", 16383, false},  {"movie.bik", 1048576, true}, {"almost.bik", 1048575, false},
+      {"cameo.png", 20000, true},  {"cameo.WEBP", 16384, true},  {"cameo.shp", 20000, false},
+      {"small.png", 16383, false}, {"movie.bik", 1048576, true}, {"almost.bik", 1048575, false},
   };
   for (const Case& c : cases) {
     LooseAsset asset(write(c.name, c.size));

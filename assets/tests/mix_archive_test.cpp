@@ -37,7 +37,8 @@ const std::vector<mix_test::File> kFiles = {
 
 TEST(MixArchive, AllThreeHeaderFormsOpenAndFindFilesByName) {
   for (Header header : {Header::Classic, Header::Plain, Header::Enciphered}) {
-    auto archive = MixArchive::from_bytes(mix_test::write(mix_test::pack(kFiles, header)), mix_test::test_key().material());
+    auto archive =
+        MixArchive::from_bytes(mix_test::write(mix_test::pack(kFiles, header)), mix_test::test_key().material());
     ASSERT_TRUE(archive) << archive.error().message();
     EXPECT_EQ(archive->entry_count(), 3u);
     EXPECT_EQ(as_text(archive->get_by_name("RULESMD.INI")), "[General]");
@@ -97,8 +98,8 @@ TEST(MixArchive, EncipheredIndexLongerThanTheDataIsRefused) {
   EXPECT_EQ(header_reason(MixArchive::from_bytes(bytes, mix_test::test_key().material())),
             "File too small for encrypted index: 124 bytes (need 132)");
   // Archives of an entry-less index and an exactly-sized classic index open.
-  EXPECT_TRUE(MixArchive::from_bytes(mix_test::write(mix_test::pack({}, Header::Enciphered)),
-                                     mix_test::test_key().material()));
+  EXPECT_TRUE(
+      MixArchive::from_bytes(mix_test::write(mix_test::pack({}, Header::Enciphered)), mix_test::test_key().material()));
   auto exact = MixArchive::from_bytes(mix_test::write(mix_test::Layout{Header::Classic, 0, {{5, 0, 0}}, {}, 0}));
   ASSERT_TRUE(exact);
   EXPECT_EQ(exact->data().size(), 18u);
@@ -162,7 +163,8 @@ TEST(MixArchive, EntriesOutsideTheDataAreFoundOnlyByContainsId) {
 }
 
 TEST(MixArchive, NestedArchivesShareTheParentBytesAndPath) {
-  const Bytes inner = mix_test::write(mix_test::pack({{"inner.ini", mix_test::text_bytes("inside")}}, Header::Enciphered));
+  const Bytes inner =
+      mix_test::write(mix_test::pack({{"inner.ini", mix_test::text_bytes("inside")}}, Header::Enciphered));
   const Bytes outer = mix_test::write(
       mix_test::pack({{"readme.txt", mix_test::text_bytes("hello")}, {"local.mix", inner}, {"bad.mix", {1, 0}}}));
   const auto path = std::filesystem::temp_directory_path() / ("tilmark_mix_" + std::to_string(::getpid()) + ".mix");

@@ -24,7 +24,8 @@ TEST(MixKeySetting, HexTextsBecomeLittleEndianNumbers) {
   EXPECT_TRUE(material("", "")->empty());
   EXPECT_EQ(material("12", "").error().message(),
             "Parse error in MIX key setting file: mix_key_modulus and mix_key_exponent must be set together");
-  EXPECT_EQ(material("1g", "3").error().message(), "Parse error in MIX key setting file: mix_key_modulus is not hexadecimal");
+  EXPECT_EQ(material("1g", "3").error().message(),
+            "Parse error in MIX key setting file: mix_key_modulus is not hexadecimal");
 }
 
 TEST(MixKeySetting, ConfiguredKeyOpensAnEncipheredArchive) {
@@ -33,7 +34,8 @@ TEST(MixKeySetting, ConfiguredKeyOpensAnEncipheredArchive) {
   settings.mix_key_exponent = "010001";
   auto key = material(settings);
   ASSERT_TRUE(key);
-  auto bytes = mix_test::write(mix_test::pack({{"rules.ini", mix_test::text_bytes("[General]")}}, mix_test::Header::Enciphered));
+  auto bytes =
+      mix_test::write(mix_test::pack({{"rules.ini", mix_test::text_bytes("[General]")}}, mix_test::Header::Enciphered));
   auto archive = assets::MixArchive::from_bytes(bytes, *key);
   ASSERT_TRUE(archive) << archive.error().message();
   EXPECT_TRUE(archive->get_by_name("rules.ini"));

@@ -150,7 +150,7 @@ enum class Header { Classic, Plain, Enciphered };
 
 struct Layout {
   Header header = Header::Plain;
-  std::uint16_t flags = 0;  // bit 1 is set for Enciphered; bit 0 appends the body's SHA-1
+  std::uint16_t flags = 0;              // bit 1 is set for Enciphered; bit 0 appends the body's SHA-1
   std::vector<assets::MixEntry> index;  // written in this order
   Bytes body;
   std::optional<std::uint32_t> stated_body_size;  // defaults to the body's length

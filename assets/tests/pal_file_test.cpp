@@ -53,7 +53,8 @@ TEST(PalFile, FromRgbCallsEveryIndexInOrder) {
     return Color::rgb(i, static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(4 * i));
   });
   const auto rgba = fallback.to_rgba_bytes();
-  EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 8), (std::vector<std::uint8_t>{0, 255, 0, 255, 1, 254, 4, 255}));
+  EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin(), rgba.begin() + 8),
+            (std::vector<std::uint8_t>{0, 255, 0, 255, 1, 254, 4, 255}));
 }
 
 }  // namespace

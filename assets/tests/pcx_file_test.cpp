@@ -81,8 +81,8 @@ TEST(PcxFile, HeaderChecks) {
     EXPECT_EQ(file.error().message(), "Parse error in PCX file: " + c.detail) << c.name;
   }
   // xmin 1 with xmax 0xFFFF is the widest picture: 65,535.
-  auto widest = PcxFile::from_bytes(write_pcx({.xmin = 1, .xmax = 0xFFFF, .bytes_per_line = 0xFFFF},
-                                              Bytes(1041 * 2, 0xFF), true));
+  auto widest = PcxFile::from_bytes(
+      write_pcx({.xmin = 1, .xmax = 0xFFFF, .bytes_per_line = 0xFFFF}, Bytes(1041 * 2, 0xFF), true));
   ASSERT_TRUE(widest);
   EXPECT_EQ(widest->width, 65535);
   EXPECT_EQ(widest->pixels, Bytes(65535, 0xFF));
@@ -140,8 +140,7 @@ TEST(PcxFile, TransferRulesAndBudget) {
   // A final run of 10 where 3 bytes are missing: lenient keeps E bytes.
   const Header row{.planes = 1, .xmax = 9, .bytes_per_line = 10};
   const Bytes overshoot = {1, 2, 3, 0xCA, 9};  // 3 literals + a run of 10 = 13 > 10
-  EXPECT_EQ(PcxFile::from_bytes(write_pcx(row, overshoot, true)).value().pixels,
-            (Bytes{1, 2, 3, 9, 9, 9, 9, 9, 9, 9}));
+  EXPECT_EQ(PcxFile::from_bytes(write_pcx(row, overshoot, true)).value().pixels, (Bytes{1, 2, 3, 9, 9, 9, 9, 9, 9, 9}));
   EXPECT_EQ(PcxFile::from_transfer_bytes(write_pcx(row, overshoot, true)).error().message(),
             "Parse error in PCX file: Unreferenced transfer PCX data");
   EXPECT_EQ(PcxFile::from_transfer_bytes(write_pcx(row, {0xC0, 1, 0xCA, 2}, true)).error().message(),
@@ -173,7 +172,8 @@ TEST(PcxFile, EncoderRunsAndRoundTrip) {
   // Odd widths keep bytes per line at the width.
   Bytes odd_rgb(3 * 5 * 2);
   for (std::size_t i = 0; i < odd_rgb.size(); ++i) odd_rgb[i] = static_cast<std::uint8_t>(i * 37);
-  EXPECT_EQ(PcxFile::from_transfer_bytes(assets::pcx_file::encode_direct_rgb(5, 2, odd_rgb).value()).value().pixels, odd_rgb);
+  EXPECT_EQ(PcxFile::from_transfer_bytes(assets::pcx_file::encode_direct_rgb(5, 2, odd_rgb).value()).value().pixels,
+            odd_rgb);
 
   // A written file whose scan byte at L - 769 happens to be 12 still reads back.
   Bytes column(3 * 300, 1);

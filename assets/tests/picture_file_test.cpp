@@ -46,7 +46,8 @@ TEST(PictureHeader, KindsAndDecoderErrors) {
   const Bytes lossy = webp_lossy_alpha(9, 6, solid(9, 6, 1, 2, 3, 100));
   EXPECT_EQ(PictureHeader::read(lossy).value(), (PictureHeader{9, 6, 1}));
   const Bytes frame = image_chunks(webp_lossless(2, 2, solid(2, 2, 9, 9, 9, 255)));
-  const Bytes animated = animated_webp(4, 4, {{.width = 2, .height = 2, .data = frame}, {.width = 2, .height = 2, .data = frame}});
+  const Bytes animated =
+      animated_webp(4, 4, {{.width = 2, .height = 2, .data = frame}, {.width = 2, .height = 2, .data = frame}});
   EXPECT_EQ(PictureHeader::read(animated).value(), (PictureHeader{4, 4, 2}));
   EXPECT_EQ(PictureHeader::read(animated_webp(4, 4, {})).error().message(), "an APNG with no frames");
   EXPECT_EQ(PictureHeader::read(Bytes{}).error().is<PictureError::Png>(), true);

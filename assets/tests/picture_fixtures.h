@@ -63,7 +63,10 @@ struct PngLayout {
 };
 
 inline std::size_t row_bytes(const PngLayout& s, std::uint32_t width) {
-  const std::size_t channels = s.color_type == 0 || s.color_type == 3 ? 1 : s.color_type == 2 ? 3 : s.color_type == 4 ? 2 : 4;
+  const std::size_t channels = s.color_type == 0 || s.color_type == 3 ? 1
+                               : s.color_type == 2                    ? 3
+                               : s.color_type == 4                    ? 2
+                                                                      : 4;
   return (width * channels * s.bit_depth + 7) / 8;
 }
 
@@ -114,8 +117,8 @@ inline Bytes fctl(std::uint32_t& sequence, const ApngFrame& f) {
 
 // An APNG: `default_image` is the IDAT picture (canvas sized); when
 // `default_is_frame`, frames[0] describes it (its pixels unused).
-inline Bytes apng_file(const PngLayout& s, std::uint32_t declared_frames, const Bytes& default_image, bool default_is_frame,
-                       const std::vector<ApngFrame>& frames) {
+inline Bytes apng_file(const PngLayout& s, std::uint32_t declared_frames, const Bytes& default_image,
+                       bool default_is_frame, const std::vector<ApngFrame>& frames) {
   Bytes out;
   png_head(out, s);
   Bytes actl;

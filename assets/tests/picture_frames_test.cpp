@@ -12,9 +12,9 @@
 
 namespace {
 
+using assets::picture_file::PictureError;
 using assets::picture_frames::FrameStream;
 using assets::picture_frames::PictureFrames;
-using assets::picture_file::PictureError;
 using namespace picture_fixtures;
 
 Bytes pixel(const Bytes& canvas, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
@@ -66,7 +66,10 @@ TEST(FrameStreamPng, StillPicturesInEveryColourType) {
        {.width = 2, .height = 1, .color_type = 3, .palette = Bytes{10, 20, 30, 40, 50, 60}, .trns = Bytes{0}},
        {0, 1},
        {10, 20, 30, 0}},
-      {"rgb 16-bit", {.width = 1, .height = 1, .bit_depth = 16, .color_type = 2}, {0xAB, 0xCD, 0x12, 0x34, 0x56, 0x78}, {0xAB, 0x12, 0x56, 255}},
+      {"rgb 16-bit",
+       {.width = 1, .height = 1, .bit_depth = 16, .color_type = 2},
+       {0xAB, 0xCD, 0x12, 0x34, 0x56, 0x78},
+       {0xAB, 0x12, 0x56, 255}},
   };
   for (const Case& c : cases) {
     const Bytes file = png_file(c.layout, c.pixels);
@@ -92,7 +95,14 @@ TEST(FrameStreamPng, ApngDisposalBlendingAndDelays) {
   // operation.
   const std::vector<ApngFrame> frames = {
       {.width = 2, .height = 2, .delay_num = 1, .delay_den = 10, .dispose = 2},
-      {.x = 1, .y = 1, .width = 1, .height = 1, .delay_num = 7, .delay_den = 0, .dispose = 2, .blend = 1,
+      {.x = 1,
+       .y = 1,
+       .width = 1,
+       .height = 1,
+       .delay_num = 7,
+       .delay_den = 0,
+       .dispose = 2,
+       .blend = 1,
        .pixels = {0, 255, 0, 128}},
       {.width = 1, .height = 1, .dispose = 0, .blend = 0, .pixels = {1, 2, 3, 4}},
   };
@@ -104,12 +114,12 @@ TEST(FrameStreamPng, ApngDisposalBlendingAndDelays) {
   EXPECT_EQ(stream.delay_ms(), 100u);
   auto f1v = stream.next_frame().value().value();
   const Bytes f1(f1v.begin(), f1v.end());
-  EXPECT_EQ(pixel(f1, 2, 0, 0), (Bytes{0, 0, 0, 0}));        // disposed to background
-  EXPECT_EQ(pixel(f1, 2, 1, 1), (Bytes{0, 255, 0, 128}));    // over a transparent pixel
-  EXPECT_EQ(stream.delay_ms(), 70u);                          // denominator 0 counts as 100
+  EXPECT_EQ(pixel(f1, 2, 0, 0), (Bytes{0, 0, 0, 0}));      // disposed to background
+  EXPECT_EQ(pixel(f1, 2, 1, 1), (Bytes{0, 255, 0, 128}));  // over a transparent pixel
+  EXPECT_EQ(stream.delay_ms(), 70u);                       // denominator 0 counts as 100
   auto f2v = stream.next_frame().value().value();
   const Bytes f2(f2v.begin(), f2v.end());
-  EXPECT_EQ(pixel(f2, 2, 1, 1), (Bytes{0, 0, 0, 0}));        // frame 1's region restored
+  EXPECT_EQ(pixel(f2, 2, 1, 1), (Bytes{0, 0, 0, 0}));  // frame 1's region restored
   EXPECT_EQ(pixel(f2, 2, 0, 0), (Bytes{1, 2, 3, 4}));
   EXPECT_EQ(stream.delay_ms(), 0u);
   EXPECT_FALSE(stream.next_frame());
@@ -125,8 +135,9 @@ TEST(FrameStreamPng, DefaultImageWithoutFctlIsSkipped) {
 
 TEST(FrameStreamPng, FramesOutsideTheCanvasAndMissingFrames) {
   const PngLayout rgb{.width = 2, .height = 2, .color_type = 2};
-  const Bytes outside = apng_file(rgb, 2, Bytes(12, 1), false,
-                                  {ApngFrame{.pixels = {1, 1, 1}}, ApngFrame{.x = 1, .width = 2, .height = 1, .pixels = Bytes(6, 2)}});
+  const Bytes outside =
+      apng_file(rgb, 2, Bytes(12, 1), false,
+                {ApngFrame{.pixels = {1, 1, 1}}, ApngFrame{.x = 1, .width = 2, .height = 1, .pixels = Bytes(6, 2)}});
   auto stream = FrameStream::open(outside).value();
   EXPECT_TRUE(stream.next_frame().value());
   auto failed = stream.next_frame().value();
@@ -205,13 +216,19 @@ TEST(FrameStreamWebp, AnimationErrors) {
   EXPECT_EQ(FrameStream::open(animated_webp(3, 3, {})).error().message(), "an APNG with no frames");
 
   // Data that decodes to another size than the ANMF frame states.
-  auto mismatch = FrameStream::open(animated_webp(4, 4, {{.width = 3, .height = 2, .data = frame}, {.width = 2, .height = 2, .data = frame}})).value();
+  auto mismatch =
+      FrameStream::open(
+          animated_webp(4, 4, {{.width = 3, .height = 2, .data = frame}, {.width = 2, .height = 2, .data = frame}}))
+          .value();
   auto failed = mismatch.next_frame().value();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "a WebP animation frame that is not its ANMF size");
   EXPECT_FALSE(mismatch.next_frame());
 
-  auto broken = FrameStream::open(animated_webp(4, 4, {{.width = 2, .height = 2, .data = Bytes{'V', 'P', '8', 'L', 2, 0, 0, 0, 1, 2}}})).value();
+  auto broken =
+      FrameStream::open(
+          animated_webp(4, 4, {{.width = 2, .height = 2, .data = Bytes{'V', 'P', '8', 'L', 2, 0, 0, 0, 1, 2}}}))
+          .value();
   EXPECT_EQ(broken.next_frame().value().error().message(), "not a readable WebP: libwebp could not decode it");
 }
 
@@ -234,8 +251,8 @@ TEST(FrameStreamWebp, WarmUpPicturesHaveTheirForm) {
 
 TEST(PictureFrames, DecodeCopiesEveryCanvas) {
   const PngLayout rgb{.width = 1, .height = 1, .color_type = 2};
-  const Bytes file = apng_file(rgb, 3, {9, 9, 9}, true,
-                               {ApngFrame{}, ApngFrame{.pixels = {1, 2, 3}}, ApngFrame{.pixels = {4, 5, 6}}});
+  const Bytes file =
+      apng_file(rgb, 3, {9, 9, 9}, true, {ApngFrame{}, ApngFrame{.pixels = {1, 2, 3}}, ApngFrame{.pixels = {4, 5, 6}}});
   const PictureFrames frames = PictureFrames::decode(file).value();
   EXPECT_EQ(frames.width, 1u);
   ASSERT_EQ(frames.frames.size(), 3u);

@@ -75,7 +75,7 @@ TEST(SharedBytes, ReadAheadTouchesEveryPageAndOutlivesTheCaller) {
     ASSERT_TRUE(mapped);
     mapped->read_ahead();
     mapped->slice(4096, 4096).read_ahead(0, 100);
-  }  // the caller's views go at once; the workers hold their own
+  }                                                  // the caller's views go at once; the workers hold their own
   SharedBytes::from_vector({1, 2, 3}).read_ahead();  // owned: nothing happens
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }

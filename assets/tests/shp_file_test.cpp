@@ -49,8 +49,8 @@ struct FrameLayout {
   std::uint16_t width = 0, height = 0;
   std::uint8_t flags = 0;
   std::array<std::uint8_t, 3> radar{};
-  Bytes data{};                             // stored frame data
-  std::optional<std::uint32_t> offset = {}; // forced data offset
+  Bytes data{};                              // stored frame data
+  std::optional<std::uint32_t> offset = {};  // forced data offset
 };
 
 // Writes an SHP(v2) file; frame data follow the headers in order.
@@ -104,10 +104,11 @@ TEST(ShpFile, HeaderValidation) {
 
 TEST(ShpFile, DecodesRawAndRleFrames) {
   const Bytes pixels = sample_pixels(13, 9);
-  const Bytes file_bytes = write_shp(40, 30,
-                                     {{.x = 3, .y = 4, .width = 13, .height = 9, .flags = 0, .radar = {1, 2, 3}, .data = pixels},
-                                      {.width = 13, .height = 9, .flags = 3, .data = rle_encode(pixels, 13, 9)},
-                                      {.width = 0, .height = 5}});
+  const Bytes file_bytes =
+      write_shp(40, 30,
+                {{.x = 3, .y = 4, .width = 13, .height = 9, .flags = 0, .radar = {1, 2, 3}, .data = pixels},
+                 {.width = 13, .height = 9, .flags = 3, .data = rle_encode(pixels, 13, 9)},
+                 {.width = 0, .height = 5}});
   const ShpFile file = ShpFile::from_bytes(file_bytes).value();
   ASSERT_EQ(file.frames.size(), 3u);
   EXPECT_EQ(file.frames[0].pixels, pixels);
@@ -116,7 +117,8 @@ TEST(ShpFile, DecodesRawAndRleFrames) {
   EXPECT_EQ(file.frames[0].radar_color, (std::array<std::uint8_t, 3>{1, 2, 3}));
   EXPECT_EQ(file.frames[0].x, 3);
   EXPECT_EQ(ShpFile::decode_frame(file_bytes, 1).value().pixels, pixels);
-  EXPECT_EQ(ShpFile::decode_frame(file_bytes, 3).error().message(), "SHP frame index 3 out of range (file has 3 frames)");
+  EXPECT_EQ(ShpFile::decode_frame(file_bytes, 3).error().message(),
+            "SHP frame index 3 out of range (file has 3 frames)");
   EXPECT_EQ(ShpFile::encoded_frame_data(file_bytes, 0).value().size(), file_bytes.size() - (8 + 3 * 24));
 }
 
@@ -129,21 +131,32 @@ TEST(ShpFile, FrameErrors) {
   const std::string p = "Parse error in SHP file: ";
   const Case cases[] = {
       {"zero offset", {.width = 4, .height = 4, .offset = 0}, p + "Frame 0 is nonempty but has a zero data offset"},
-      {"offset past end", {.width = 4, .height = 4, .offset = 32}, p + "Frame 0 data offset 32 is past end of file (32)"},
-      {"short raw", {.width = 10, .height = 10, .data = Bytes(99, 1)}, p + "Frame 0 raw data extends past end of file (99 of 100 bytes)"},
-      {"rle prefix 2 under-runs", {.width = 3, .height = 1, .flags = 2, .data = {2, 0}},
+      {"offset past end",
+       {.width = 4, .height = 4, .offset = 32},
+       p + "Frame 0 data offset 32 is past end of file (32)"},
+      {"short raw",
+       {.width = 10, .height = 10, .data = Bytes(99, 1)},
+       p + "Frame 0 raw data extends past end of file (99 of 100 bytes)"},
+      {"rle prefix 2 under-runs",
+       {.width = 3, .height = 1, .flags = 2, .data = {2, 0}},
        p + "RLE scanline 0 under-runs: produced 0 of 3 pixels"},
-      {"rle prefix below 2", {.width = 1, .height = 1, .flags = 2, .data = {1, 0}},
+      {"rle prefix below 2",
+       {.width = 1, .height = 1, .flags = 2, .data = {1, 0}},
        p + "RLE scanline 0 length 1 is smaller than its 2-byte prefix"},
-      {"rle row past data", {.width = 1, .height = 1, .flags = 2, .data = {9, 0, 5}},
+      {"rle row past data",
+       {.width = 1, .height = 1, .flags = 2, .data = {9, 0, 5}},
        p + "RLE scanline 0 extends past frame data (9 > 3)"},
-      {"rle ends in zero run", {.width = 4, .height = 1, .flags = 2, .data = {4, 0, 7, 0}},
+      {"rle ends in zero run",
+       {.width = 4, .height = 1, .flags = 2, .data = {4, 0, 7, 0}},
        p + "RLE scanline 0 ends inside a zero run"},
-      {"rle truncated second row", {.width = 1, .height = 2, .flags = 2, .data = {3, 0, 7, 4}},
+      {"rle truncated second row",
+       {.width = 1, .height = 2, .flags = 2, .data = {3, 0, 7, 4}},
        p + "RLE data truncated at scanline 1 (offset 3)"},
-      {"rle infeasible", {.width = 255, .height = 3, .flags = 2, .data = {4, 0, 0, 255, 0}},
+      {"rle infeasible",
+       {.width = 255, .height = 3, .flags = 2, .data = {4, 0, 0, 255, 0}},
        p + "RLE frame needs 765 pixels but 5 frame bytes cannot produce past 510"},
-      {"rle over frame budget", {.width = 5000, .height = 5000, .flags = 2, .data = {4, 0}},
+      {"rle over frame budget",
+       {.width = 5000, .height = 5000, .flags = 2, .data = {4, 0}},
        p + "RLE frame rectangle 5000x5000 is 25000000 pixels, past the 16777216-pixel frame budget"},
   };
   for (const Case& c : cases) {
@@ -157,7 +170,8 @@ TEST(ShpFile, RleRunsAreCutAtTheRowEnd) {
   // 0x00 0x05 with three pixels left appends three zeros and ends the row;
   // bytes after a complete row are skipped, and c = 0 appends nothing.
   const Bytes data = {9, 0, 7, 0, 0, 0, 5, 0xEE, 0xEE, 5, 0, 8, 0, 3};
-  const ShpFile file = ShpFile::from_bytes(write_shp(4, 2, {{.width = 4, .height = 2, .flags = 2, .data = data}})).value();
+  const ShpFile file =
+      ShpFile::from_bytes(write_shp(4, 2, {{.width = 4, .height = 2, .flags = 2, .data = data}})).value();
   EXPECT_EQ(file.frames[0].pixels, (Bytes{7, 0, 0, 0, 8, 0, 0, 0}));
 }
 
@@ -201,7 +215,8 @@ TEST(ShpFile, HeaderProbes) {
   EXPECT_EQ(ShpFile::frame_radar_color_from_bytes(bytes, 9).value(), (std::array<std::uint8_t, 3>{}));
   // Areas 12, 12, 12 and a negative one: the first of the equal areas wins.
   EXPECT_EQ(ShpFile::largest_frame_from_bytes(bytes), 0u);
-  EXPECT_EQ(ShpFile::largest_frame_from_bytes(write_shp(1, 1, {{.width = 1, .height = 1}, {.width = 2, .height = 1}})), 1u);
+  EXPECT_EQ(ShpFile::largest_frame_from_bytes(write_shp(1, 1, {{.width = 1, .height = 1}, {.width = 2, .height = 1}})),
+            1u);
   EXPECT_EQ(ShpFile::largest_frame_from_bytes(Bytes(3)), 0u);
   EXPECT_FALSE(ShpFile::frame_count_from_bytes(Bytes(3)));
 }

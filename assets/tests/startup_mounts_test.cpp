@@ -23,9 +23,9 @@ class StartupMountsTest : public store_test::StoreTest {
 
 TEST_F(StartupMountsTest, BaseGameLaunchPutsTheExpansionLast) {
   retail_install();
-  for (const char* name : {"langmd.mix", "language.mix", "audiomd.mix", "audio.mix", "genermd.mix", "generic.mix",
-                           "isogenmd.mix", "isogen.mix", "multi.mix", "theme.mix", "ecachemd.mix", "ecache01.mix",
-                           "expand01.mix", "expandmd01.mix"}) {
+  for (const char* name :
+       {"langmd.mix", "language.mix", "audiomd.mix", "audio.mix", "genermd.mix", "generic.mix", "isogenmd.mix",
+        "isogen.mix", "multi.mix", "theme.mix", "ecachemd.mix", "ecache01.mix", "expand01.mix", "expandmd01.mix"}) {
     archive(name, {});
   }
   archive("mapsmd03.mix", {});
@@ -34,10 +34,10 @@ TEST_F(StartupMountsTest, BaseGameLaunchPutsTheExpansionLast) {
   util::du2_launch::request();
   AssetStore store = open();
   EXPECT_EQ(names(store.archives()),
-            (Strings{"language.mix", "expand01.mix", "du2.mix", "cache.mix", "local.mix", "audio.mix", "ecache01.mix",
-                     "generic.mix", "isogen.mix", "conquer.mix", "cameo.mix", "maps03.mix", "multi.mix", "theme.mix",
-                     "movies03.mix", "langmd.mix", "du2md.mix", "cachemd.mix", "localmd.mix", "audiomd.mix",
-                     "conqmd.mix", "genermd.mix", "isogenmd.mix", "cameomd.mix"}));
+            (Strings{"language.mix", "expand01.mix", "du2.mix",      "cache.mix",   "local.mix",    "audio.mix",
+                     "ecache01.mix", "generic.mix",  "isogen.mix",   "conquer.mix", "cameo.mix",    "maps03.mix",
+                     "multi.mix",    "theme.mix",    "movies03.mix", "langmd.mix",  "du2md.mix",    "cachemd.mix",
+                     "localmd.mix",  "audiomd.mix",  "conqmd.mix",   "genermd.mix", "isogenmd.mix", "cameomd.mix"}));
   EXPECT_TRUE(store.deferred_md_archives().empty());
 
   // A name already put off is not put off twice.
@@ -133,8 +133,8 @@ TEST_F(StartupMountsTest, CatalogueAndOnDemandPairs) {
   archive("du2.mix", {{"load.mix", mix({{"load.pcx", text("base")}})}, {"loadmd.mix", mix({{"x", text("second")}})}});
   AssetStore store = open();
   // Each name comes from the first archive holding it; empty archives are passed over.
-  EXPECT_EQ(names(store.unregistered_archives()), (Strings{"du2md.mix -> loadmd.mix", "du2md.mix -> ntrlmd.mix",
-                                                           "du2.mix -> load.mix"}));
+  EXPECT_EQ(names(store.unregistered_archives()),
+            (Strings{"du2md.mix -> loadmd.mix", "du2md.mix -> ntrlmd.mix", "du2.mix -> load.mix"}));
   EXPECT_EQ(store.register_loading_archives(), true);
   EXPECT_EQ(names(store.archives()).back(), "du2.mix -> load.mix");
   EXPECT_EQ(as_text(*store.get_ref("load.pcx")), "md");

@@ -38,9 +38,8 @@ inline std::string as_text(std::span<const std::uint8_t> bytes) { return std::st
 // The archives a store needs to open without an issue, each holding one
 // file named after it ("<archive>.txt").
 inline const std::vector<std::string>& required_archives() {
-  static const std::vector<std::string> names = {"du2md.mix",   "du2.mix",     "cachemd.mix", "cache.mix",
-                                                 "localmd.mix", "local.mix",   "conqmd.mix",  "conquer.mix",
-                                                 "cameomd.mix", "cameo.mix"};
+  static const std::vector<std::string> names = {"du2md.mix", "du2.mix",    "cachemd.mix", "cache.mix",   "localmd.mix",
+                                                 "local.mix", "conqmd.mix", "conquer.mix", "cameomd.mix", "cameo.mix"};
   return names;
 }
 

@@ -15,13 +15,14 @@ class TheaterSidebarTest : public store_test::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     retail_install();
-    archive("du2.mix", {{"temperat.mix", mix({{"clear01.tem", text("temperate")}, {"tem.mix", mix({{"t", text("t")}})}})},
-                        {"snow.mix", mix({{"clear01.tem", text("snow")}})},
-                        {"lunar.mix", text("not an archive")},
-                        {"sidec01.mix", mix({{"SIDEBAR.PAL", text("side one")}})},
-                        {"sidenc01.mix", mix({{"side.shp", text("nc")}})},
-                        {"sidec02md.mix", mix({{"SIDEBAR.PAL", text("side two")}})},
-                        {"sidec03.mix", mix({{"SIDEBAR.PAL", text("side three")}})}});
+    archive("du2.mix",
+            {{"temperat.mix", mix({{"clear01.tem", text("temperate")}, {"tem.mix", mix({{"t", text("t")}})}})},
+             {"snow.mix", mix({{"clear01.tem", text("snow")}})},
+             {"lunar.mix", text("not an archive")},
+             {"sidec01.mix", mix({{"SIDEBAR.PAL", text("side one")}})},
+             {"sidenc01.mix", mix({{"side.shp", text("nc")}})},
+             {"sidec02md.mix", mix({{"SIDEBAR.PAL", text("side two")}})},
+             {"sidec03.mix", mix({{"SIDEBAR.PAL", text("side three")}})}});
   }
 };
 
@@ -82,7 +83,8 @@ TEST_F(TheaterSidebarTest, TheaterArchivesOpenedWithoutMounting) {
   archive("urban.mix", {{"u.tem", text("u")}});
   AssetStore store = open();
   const std::size_t mounted = store.archives().size();
-  const auto list = store.theater_archives_unmounted(Strings{"temperat.mix", "tem.mix", "urban.mix", "cache.mix", "none.mix"});
+  const auto list =
+      store.theater_archives_unmounted(Strings{"temperat.mix", "tem.mix", "urban.mix", "cache.mix", "none.mix"});
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].name, "du2.mix -> temperat.mix");
   EXPECT_EQ(list[0].get(), store.archive("temperat.mix"));  // borrowed in place

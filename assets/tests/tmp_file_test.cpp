@@ -94,7 +94,8 @@ TEST(TmpFile, TemplateValidationOrder) {
     std::string reason;
   };
   const Case cases[] = {
-      {256, 1, 60, 30, "Raw template cell count 256 disagrees with low-byte count 0 (raw dimensions 256x1, decoded 0x1)"},
+      {256, 1, 60, 30,
+       "Raw template cell count 256 disagrees with low-byte count 0 (raw dimensions 256x1, decoded 0x1)"},
       {256, 0, 60, 30, "Template dimensions contain nonzero high bytes: 256x0"},
       {0, 5, 60, 30, "Template dimensions are zero: 0x5"},
       {1, 1, 3, 30, "Tile dimensions too small: 3x30 (min 4x2)"},
@@ -114,7 +115,8 @@ TEST(TmpFile, TemplateValidationOrder) {
 }
 
 TEST(TmpFile, DiamondRowsLandCentred) {
-  const Bytes bytes = write_tmp(2, 1, 60, 30, {Cell{.depth = true, .height_level = 3, .land_type = 7, .slope_type = 2}, std::nullopt});
+  const Bytes bytes =
+      write_tmp(2, 1, 60, 30, {Cell{.depth = true, .height_level = 3, .land_type = 7, .slope_type = 2}, std::nullopt});
   const TmpFile file = TmpFile::from_bytes(bytes).value();
   ASSERT_EQ(file.tiles.size(), 2u);
   EXPECT_FALSE(file.tiles[1]);
@@ -141,8 +143,15 @@ TEST(TmpFile, DiamondRowsLandCentred) {
 }
 
 TEST(TmpFile, ExtraAboveTheDiamondGrowsTheCanvas) {
-  const Cell cell{.x = 10, .y = 40, .depth = true, .damaged = true, .extra = true, .extra_x = 10, .extra_y = 20,
-                  .extra_width = 60, .extra_height = 20};
+  const Cell cell{.x = 10,
+                  .y = 40,
+                  .depth = true,
+                  .damaged = true,
+                  .extra = true,
+                  .extra_x = 10,
+                  .extra_y = 20,
+                  .extra_width = 60,
+                  .extra_height = 20};
   const Bytes bytes = write_tmp(1, 1, 60, 30, {cell});
   const TmpFile file = TmpFile::from_bytes(bytes).value();
   const auto& tile = *file.tiles[0];
@@ -174,7 +183,8 @@ TEST(TmpFile, CellErrors) {
       {"cell past end", past_end, "Tile cell at offset 100000 extends past file end (972)"},
       {"diamond range", truncated, "Stored diamond color range 72..972 extends past file end 971"},
       {"extra x overflow",
-       write_tmp(1, 1, 60, 30, {Cell{.x = 1, .extra = true, .extra_x = INT32_MIN, .extra_width = 1, .extra_height = 1}}),
+       write_tmp(1, 1, 60, 30,
+                 {Cell{.x = 1, .extra = true, .extra_x = INT32_MIN, .extra_width = 1, .extra_height = 1}}),
        "Extra X origin -2147483648 cannot be represented relative to stored tile X 1"},
       {"far extra",
        write_tmp(1, 1, 60, 30, {Cell{.extra = true, .extra_x = 3000, .extra_width = 1, .extra_height = 1}}),
@@ -208,7 +218,8 @@ TEST(TmpFile, TileToRgbaMasksIndexZeroOutsideTheDiamond) {
   const std::size_t s = diamond_size(31);
   std::fill_n(bytes.begin() + 16 + 12 + 52, s, 0);
   const TmpFile file = TmpFile::from_bytes(bytes).value();
-  const auto palette = assets::pal_file::Palette::from_rgb([](std::uint8_t i) { return assets::pal_file::Color::rgb(i, 1, 2); });
+  const auto palette =
+      assets::pal_file::Palette::from_rgb([](std::uint8_t i) { return assets::pal_file::Color::rgb(i, 1, 2); });
   const Bytes rgba = file.tile_to_rgba(0, palette).value();
   ASSERT_EQ(rgba.size(), 60u * 31u * 4u);
   auto alpha = [&](std::size_t x, std::size_t y) { return rgba[(y * 60 + x) * 4 + 3]; };
@@ -224,7 +235,9 @@ TEST(TmpFile, TileToRgbaMasksIndexZeroOutsideTheDiamond) {
 }
 
 TEST(TmpFile, PristineFieldsReadHeadersOnly) {
-  const Bytes bytes = write_tmp(2, 1, 48, 24, {std::nullopt, Cell{.y = 5, .damaged = true, .extra = true, .extra_y = -3, .extra_width = 1, .extra_height = 1}});
+  const Bytes bytes = write_tmp(
+      2, 1, 48, 24,
+      {std::nullopt, Cell{.y = 5, .damaged = true, .extra = true, .extra_y = -3, .extra_width = 1, .extra_height = 1}});
   EXPECT_EQ(TmpFile::pristine_header_fields_from_bytes(bytes).value(),
             (std::vector<std::pair<std::int32_t, bool>>{{24, false}, {32, true}}));
   EXPECT_EQ(TmpFile::pristine_header_fields_from_bytes(Bytes(16)).error().message(),

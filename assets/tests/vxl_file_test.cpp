@@ -99,7 +99,8 @@ Bytes write_vxl(const Model& m) {
 // column 2 has two spans, column 3 points past the file. A last span of no
 // voxels skips each column to its top.
 Model sample_model() {
-  LimbBody body = limb_body(4, {{Span{1, {{5, 1}, {6, 2}}}, Span{1}}, {}, {Span{0, {{7, 3}}}, Span{1, {{8, 4}}}, Span{1}}, {}});
+  LimbBody body =
+      limb_body(4, {{Span{1, {{5, 1}, {6, 2}}}, Span{1}}, {}, {Span{0, {{7, 3}}}, Span{1, {{8, 4}}}, Span{1}}, {}});
   put32(body.bytes, 12, 1000000);
   Model m;
   m.limbs = {{"body", 0}};
@@ -109,7 +110,8 @@ Model sample_model() {
 }
 
 TEST(VxlFile, HeaderChecks) {
-  EXPECT_EQ(VxlFile::from_bytes(Bytes(31)).error().message(), "Invalid VXL file: File too small for header: 31 bytes (need 32)");
+  EXPECT_EQ(VxlFile::from_bytes(Bytes(31)).error().message(),
+            "Invalid VXL file: File too small for header: 31 bytes (need 32)");
   Bytes zero(32);
   std::memcpy(zero.data(), "Voxel Animation", 16);
   EXPECT_EQ(VxlFile::from_bytes(zero).error().message(), "Invalid VXL file: Limb count is zero");
@@ -196,9 +198,9 @@ TEST(VxlFile, SpansSaturateDropAndFail) {
             (std::vector<VxlVoxel>{{0, 0, 0, 9, 9}, {0, 0, 1, 8, 8}}));
   bytes[tail_start] = 10;  // heights 10 and 11: dropped
   bytes.pop_back();
-  EXPECT_EQ(VxlFile::from_bytes(bytes).error().message(),
-            "Invalid VXL file: Voxel span needs 4 bytes at offset " + std::to_string(tail_start + 2) + ", but file is " +
-                std::to_string(bytes.size()) + " bytes");
+  EXPECT_EQ(VxlFile::from_bytes(bytes).error().message(), "Invalid VXL file: Voxel span needs 4 bytes at offset " +
+                                                              std::to_string(tail_start + 2) + ", but file is " +
+                                                              std::to_string(bytes.size()) + " bytes");
 }
 
 TEST(VxlFile, VoxelBudgetIsSharedAcrossLimbs) {
@@ -216,7 +218,10 @@ TEST(VxlFile, NullStrings) {
   const Bytes full = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P', 'Q'};
   EXPECT_EQ(read_null_string(full, 16), "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(read_null_string(Bytes{'a', 0, 'b'}, 16), "a");
-  EXPECT_EQ(read_null_string(Bytes{'a', 0xFF, 'b', 0xE2, 0x82, 'c', 0xC3, 0xA9}, 16), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xC3\xA9");
+  EXPECT_EQ(read_null_string(Bytes{'a', 0xFF, 'b', 0xE2, 0x82, 'c', 0xC3, 0xA9}, 16),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD"
+            "c\xC3\xA9");
 }
 
 }  // namespace

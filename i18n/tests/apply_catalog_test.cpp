@@ -80,9 +80,9 @@ TEST_F(ApplyCatalogTest, SelectedLanguageThenOwnTextThenEnglish) {
   i18n::apply(table);
   EXPECT_EQ(table.text("GUI:Save"), "Speichern");
   EXPECT_EQ(table.text("gui:save"), "Speichern");
-  EXPECT_EQ(table.text("GUI:Load"), "Load");           // German lacks it: the table's own
-  EXPECT_EQ(table.text("GUI:Quit"), "Quit");           // English only falls back
-  EXPECT_EQ(table.text("TILM:Hello"), "Hello");         // neither table nor German: English
+  EXPECT_EQ(table.text("GUI:Load"), "Load");     // German lacks it: the table's own
+  EXPECT_EQ(table.text("GUI:Quit"), "Quit");     // English only falls back
+  EXPECT_EQ(table.text("TILM:Hello"), "Hello");  // neither table nor German: English
   EXPECT_EQ(table.text("GUI:Nowhere"), "MISSING:'GUI:Nowhere'");
 
   // With English selected its texts override the table's own.
@@ -136,7 +136,7 @@ TEST_F(ApplyCatalogTest, StringKeyViewShowsUpperCaseLabels) {
   ASSERT_TRUE(i18n::toggle_string_keys());
   i18n::apply(table);
   EXPECT_EQ(table.text("GUI:Save"), "GUI:SAVE");
-  EXPECT_EQ(table.text("gui:load"), "GUI:LOAD");    // the table's own, not in any catalog
+  EXPECT_EQ(table.text("gui:load"), "GUI:LOAD");  // the table's own, not in any catalog
   EXPECT_EQ(table.text("Name:Tank"), "NAME:TANK");
   EXPECT_EQ(table.text("TILM:Hello"), "TILM:HELLO");  // English only
   EXPECT_EQ(table.text("Mod:Only"), "MOD:ONLY");
@@ -152,7 +152,7 @@ TEST_F(ApplyCatalogTest, PseudoLanguage) {
   select(pseudo_, mod_strings({{"MOD:ONLY", "Mod text"}}, {}));
   assets::CsfFile table = game_table();
   i18n::apply(table);
-  EXPECT_EQ(table.text("Name:Tank"), i18n::pseudo("Tank"));     // only the table has it
+  EXPECT_EQ(table.text("Name:Tank"), i18n::pseudo("Tank"));  // only the table has it
   EXPECT_EQ(table.text("GUI:Load"), i18n::pseudo("Load"));
   EXPECT_EQ(table.text("GUI:Quit"), i18n::pseudo("Quit the game"));  // the pseudo-language's own
   EXPECT_EQ(table.text("TILM:Hello"), i18n::pseudo("Hello"));
@@ -164,8 +164,10 @@ TEST_F(ApplyCatalogTest, ModStringsPrecedence) {
     std::string label;
     std::string expected;
   };
-  select(german_, mod_strings({{"GUI:SAVE", "mod default save"}, {"GUI:LOAD", "mod default load"},
-                               {"NAME:TANK", "mod default tank"}, {"ODD]", "kept"}},
+  select(german_, mod_strings({{"GUI:SAVE", "mod default save"},
+                               {"GUI:LOAD", "mod default load"},
+                               {"NAME:TANK", "mod default tank"},
+                               {"ODD]", "kept"}},
                               {{"GUI:SAVE", "mod German save"}, {"GUI:QUIT", "mod German quit"}}));
   const Case cases[] = {
       {"GUI:Save", "mod German save"},  // beats the mod default and the German catalog

@@ -13,7 +13,8 @@ using i18n::PluralForm;
 
 TEST(CatalogFile, ByteOrderMarkAndCrLfParseLikePlainText) {
   std::string plain = "; comment\n[Language]\nName=Deutsch\n\n[Strings]\nTILM:A=Eins\nbroken\n";
-  std::string marked = "\xEF\xBB\xBF; comment\r\n[Language]\r\nName=Deutsch\r\n\r\n[Strings]\r\nTILM:A=Eins\r\nbroken\r\n";
+  std::string marked =
+      "\xEF\xBB\xBF; comment\r\n[Language]\r\nName=Deutsch\r\n\r\n[Strings]\r\nTILM:A=Eins\r\nbroken\r\n";
   FileContents a = i18n::parse(plain);
   FileContents b = i18n::parse(marked);
   ASSERT_EQ(a.entries.size(), 1u);
@@ -68,9 +69,8 @@ TEST(CatalogFile, PluralSuffixes) {
   EXPECT_EQ(c.entries[2].form, PluralForm::Few);
   EXPECT_EQ(c.entries[3].label, "]");
   EXPECT_EQ(c.problems,
-            (std::vector<std::string>{
-                "line 3: [single] is not a plural form; use zero, one, two, few, many or other",
-                "line 6: [] is not a plural form; use zero, one, two, few, many or other"}));
+            (std::vector<std::string>{"line 3: [single] is not a plural form; use zero, one, two, few, many or other",
+                                      "line 6: [] is not a plural form; use zero, one, two, few, many or other"}));
 }
 
 TEST(CatalogFile, KeysUpperCaseOnlyAsciiLetters) {

@@ -21,8 +21,7 @@ namespace catalog_test {
 inline assets::CsfFile string_table(const std::vector<std::pair<std::string, std::u16string>>& labels) {
   const auto count = static_cast<std::uint32_t>(labels.size());
   csf_test::Bytes bytes = csf_test::header(3, 0, count, count);
-  for (const auto& [name, text] : labels)
-    csf_test::add_label(bytes, {name, {text}});
+  for (const auto& [name, text] : labels) csf_test::add_label(bytes, {name, {text}});
   auto table = assets::CsfFile::from_bytes(bytes);
   if (!table) ADD_FAILURE() << table.error().message();
   return std::move(*table);

@@ -19,8 +19,8 @@ TEST(CharClasses, CjkSizedRanges) {
 }
 
 TEST(CharClasses, RightToLeftLetters) {
-  EXPECT_TRUE(i18n::is_right_to_left_letter(0x05D0));   // Hebrew alef
-  EXPECT_TRUE(i18n::is_right_to_left_letter(0x0627));   // Arabic alef
+  EXPECT_TRUE(i18n::is_right_to_left_letter(0x05D0));  // Hebrew alef
+  EXPECT_TRUE(i18n::is_right_to_left_letter(0x0627));  // Arabic alef
   EXPECT_TRUE(i18n::is_right_to_left_letter(0xFEFF));
   EXPECT_FALSE(i18n::is_right_to_left_letter(0x058F));
   EXPECT_FALSE(i18n::is_right_to_left_letter(0xFB1C));

@@ -44,8 +44,8 @@ TEST(LanguageCheck, TagFromFileName) {
   EXPECT_EQ(i18n::tag_from_file_name("tilmark.de.ini"), "de");
   EXPECT_EQ(i18n::tag_from_file_name("TILMARK.pt-BR.INI"), "pt-BR");
   EXPECT_EQ(i18n::tag_from_file_name("Tilmark.zh-cn.Ini"), "zh-cn");
-  for (const char* name : {"tilmark..ini", "tilmark.de.txt", "tilmark.12345678.ini", "de.ini", "tilmark.ini",
-                           "", "xtilmark.de.ini", "tilmark.de_DE.ini", "tilmark.de-u-co-phonebk.ini"}) {
+  for (const char* name : {"tilmark..ini", "tilmark.de.txt", "tilmark.12345678.ini", "de.ini", "tilmark.ini", "",
+                           "xtilmark.de.ini", "tilmark.de_DE.ini", "tilmark.de-u-co-phonebk.ini"}) {
     EXPECT_EQ(i18n::tag_from_file_name(name), std::nullopt) << name;
   }
 }

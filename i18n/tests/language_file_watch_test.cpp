@@ -21,7 +21,7 @@ struct FakeState {
   std::optional<fs::path> working;
   bool watchable = false;  // false: every poll lists
   bool changed = true;
-  int watches = 0;         // each listing is preceded by one
+  int watches = 0;  // each listing is preceded by one
 };
 
 class FakePlatform final : public i18n::WatchPlatform {

@@ -103,7 +103,8 @@ TEST(LanguageFiles, InstalledFolderAmongPackagedResources) {
   fs::create_directories(root / "bin");
   EXPECT_EQ(i18n::installed_language_dir_for(root / "bin" / "tilmark"), std::nullopt);
   fs::create_directories(root / "Resources" / "languages");
-  EXPECT_EQ(i18n::installed_language_dir_for(root / "bin" / "tilmark"), root / "bin" / ".." / "Resources" / "languages");
+  EXPECT_EQ(i18n::installed_language_dir_for(root / "bin" / "tilmark"),
+            root / "bin" / ".." / "Resources" / "languages");
   fs::create_directories(root / "bin" / "languages");
   EXPECT_EQ(i18n::installed_language_dir_for(root / "bin" / "tilmark"), root / "bin" / "languages");
   EXPECT_EQ(i18n::installed_language_dir_for("tilmark"), std::nullopt);

@@ -79,7 +79,7 @@ TEST(Subtags, Closeness) {
 }
 
 TEST(BestMatch, BuiltInLanguages) {
-  const std::vector<std::string> available = {"en", "ar", "de", "es", "ko", "pt-BR", "ru",
+  const std::vector<std::string> available = {"en", "ar", "de", "es", "ko",    "pt-BR", "ru",
                                               "sv", "th", "tr", "vi", "zh-CN", "zh-TW"};
   struct Case {
     std::vector<std::string> wanted;

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using test_support::TempDir;
 using test_support::write_file;
 
-const std::vector<std::string> kBuiltinTags = {"en", "ar", "de", "es", "ko", "pt-BR", "ru",
+const std::vector<std::string> kBuiltinTags = {"en", "ar", "de", "es", "ko",    "pt-BR", "ru",
                                                "sv", "th", "tr", "vi", "zh-CN", "zh-TW"};
 
 std::vector<std::string> tags(const i18n::LanguageList& list) {
@@ -38,9 +38,9 @@ std::vector<std::string> with(std::vector<std::string> list, std::initializer_li
 TEST(Languages, BuiltInListThenThePseudoLanguage) {
   const i18n::LanguageList list = i18n::languages(std::nullopt, std::nullopt);
   EXPECT_EQ(tags(list), with(kBuiltinTags, {"qps-ploc"}));
-  const std::vector<std::string> names = {"English",  "العربية", "Deutsch", "Español",   "한국어",  "Português (Brasil)",
-                                          "Русский", "Svenska", "ไทย",     "Türkçe",    "Tiếng Việt", "简体中文",
-                                          "繁體中文"};
+  const std::vector<std::string> names = {
+      "English", "العربية", "Deutsch",    "Español",  "한국어",  "Português (Brasil)", "Русский", "Svenska",
+      "ไทย",     "Türkçe",  "Tiếng Việt", "简体中文", "繁體中文"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(list[i]->name, names[i]);
     EXPECT_EQ(list[i]->right_to_left, list[i]->tag == "ar") << list[i]->tag;

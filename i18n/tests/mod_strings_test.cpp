@@ -109,8 +109,8 @@ TEST_F(ModStringsTest, AsksForEachTagAsTheListSpellsIt) {
   const std::vector<std::string> tags = {"en", "pt-BR", "zh-TW"};
   ModStrings strings = ModStrings::read(tags, files.reader());
 
-  EXPECT_EQ(files.asked(), (std::vector<std::string>{"strings.ini", "strings.en.ini", "strings.pt-BR.ini",
-                                                     "strings.zh-TW.ini"}));
+  EXPECT_EQ(files.asked(),
+            (std::vector<std::string>{"strings.ini", "strings.en.ini", "strings.pt-BR.ini", "strings.zh-TW.ini"}));
   ASSERT_EQ(strings.by_language.size(), 1u);
   EXPECT_EQ(strings.by_language[0].first, "pt-BR");
   EXPECT_EQ(strings.common.size(), 2u);
@@ -130,9 +130,10 @@ TEST_F(ModStringsTest, OnlyStringsIniLogsOnce) {
 }
 
 TEST_F(ModStringsTest, DamagedLinesAndPluralEntriesAreSkipped) {
-  FakeFiles files(Files{{"strings.de.ini",
-                    "[Language]\nName=Deutsch\n[Strings]\nA=eins\nB[one]={count} Ding\nnot a line\nC=drei\nA=wieder\n"
-                    "D[lots]=x\n"}});
+  FakeFiles files(
+      Files{{"strings.de.ini",
+             "[Language]\nName=Deutsch\n[Strings]\nA=eins\nB[one]={count} Ding\nnot a line\nC=drei\nA=wieder\n"
+             "D[lots]=x\n"}});
   const std::vector<std::string> tags = {"de"};
   ModStrings strings = ModStrings::read(tags, files.reader());
 
@@ -158,7 +159,8 @@ TEST_F(ModStringsTest, NonUtf8BytesAreRepaired) {
   FakeFiles files(Files{{"strings.ini", "[Strings]\nGUI:Cafe=Caf\xE9!\n"}});
   ModStrings strings = ModStrings::read({}, files.reader());
   EXPECT_EQ(text(strings, "en", "GUI:CAFE"), "Caf\xEF\xBF\xBD!");
-  EXPECT_EQ(take_log().warnings, std::vector<std::string>{"strings.ini is not UTF-8 text; its other letters are replaced"});
+  EXPECT_EQ(take_log().warnings,
+            std::vector<std::string>{"strings.ini is not UTF-8 text; its other letters are replaced"});
 }
 
 TEST_F(ModStringsTest, EmptyFileGivesAnEmptySet) {
@@ -187,8 +189,8 @@ TEST(ModStringsFile, FollowsTheModPackageRule) {
 class LoadModStringsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto english = std::make_shared<const Language>(
-        Language::from_file("en", "[Strings]\nTILM:Quit=Quit\nTILM:Back=Back\n"));
+    auto english =
+        std::make_shared<const Language>(Language::from_file("en", "[Strings]\nTILM:Quit=Quit\nTILM:Back=Back\n"));
     auto german = std::make_shared<const Language>(Language::from_file("de", "[Strings]\nTILM:Quit=Beenden\n"));
     auto pseudo = std::make_shared<const Language>(i18n::pseudo_language(*english));
     i18n::Catalog catalog({english, german, pseudo});
@@ -201,8 +203,8 @@ class LoadModStringsTest : public ::testing::Test {
 
 TEST_F(LoadModStringsTest, InstallsTheStringsForTheLanguageList) {
   FakeFiles files(Files{{"strings.ini", "[Strings]\nTILM:Back=Mod back\nTILM:Quit=Mod quit\n"},
-                   {"strings.de.ini", "[Strings]\nTILM:Quit=Mod beenden\n"},
-                   {"strings.qps-ploc.ini", "[Strings]\nTILM:Quit=never read\n"}});
+                        {"strings.de.ini", "[Strings]\nTILM:Quit=Mod beenden\n"},
+                        {"strings.qps-ploc.ini", "[Strings]\nTILM:Quit=never read\n"}});
   const std::uint64_t revision = i18n::catalog_revision();
   i18n::load_mod_strings(files.reader());
 

@@ -110,7 +110,7 @@ TEST(Selection, MenuPutsEnglishFirstAndShowsThePseudoLanguageOnlyWhenCurrent) {
   TempDir settings;
   write_file(settings / "tilmark.af.ini", "[Language]\nName=Afrikaans\n[Strings]\n");
   init(std::nullopt, {}, settings.path());
-  const std::vector<std::string> builtin = {"en", "af", "ar", "de", "es", "ko", "pt-BR",
+  const std::vector<std::string> builtin = {"en", "af", "ar", "de", "es", "ko",    "pt-BR",
                                             "ru", "sv", "th", "tr", "vi", "zh-CN", "zh-TW"};
   EXPECT_EQ(choice_tags(), builtin);
   EXPECT_EQ(i18n::choices()[1], (i18n::LanguageChoice{"af", "Afrikaans"}));

@@ -14,10 +14,10 @@ TEST(Utf8, DecodeAndLossyConversion) {
       {"plain", true, "plain"},
       {"\xC3\xA9", true, "\xC3\xA9"},
       {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
-      {"\xE9t\xE9", false, "\xEF\xBF\xBDt\xEF\xBF\xBD"},        // Latin-1
-      {"\xE2\x82", false, "\xEF\xBF\xBD"},                      // truncated: one replacement
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong
-      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xE9t\xE9", false, "\xEF\xBF\xBDt\xEF\xBF\xBD"},                                // Latin-1
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},                                              // truncated: one replacement
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
       {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},
   };

@@ -90,8 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   IniFile projection;
   projection.merge_rules_projection(file);
   projection.merge_rules_projection(merged);
-  for (const IniSection& section : projection.sections())
-    exercise(section);
+  for (const IniSection& section : projection.sections()) exercise(section);
   (void)IniFile::differing_sections_without(file, merged, skip);
   IniFile without_digest = file;
   without_digest.remove_digest_for_checked_load();
@@ -114,8 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   auto expanded = rules::ini_directives::process_directives(std::move(file), "top.ini", loader, options);
   if (expanded) {
-    for (const IniSection& section : expanded->ini.sections())
-      exercise(section);
+    for (const IniSection& section : expanded->ini.sections()) exercise(section);
   }
   return 0;
 }

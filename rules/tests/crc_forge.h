@@ -16,8 +16,7 @@ inline const std::array<std::uint32_t, 256>& crc_table() {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
-      for (int bit = 0; bit < 8; ++bit)
-        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
       t[i] = c;
     }
     return t;
@@ -27,8 +26,7 @@ inline const std::array<std::uint32_t, 256>& crc_table() {
 
 inline std::uint32_t crc_register(std::string_view bytes) {
   std::uint32_t reg = 0xFFFFFFFFu;
-  for (unsigned char b : bytes)
-    reg = crc_table()[(reg ^ b) & 0xFF] ^ (reg >> 8);
+  for (unsigned char b : bytes) reg = crc_table()[(reg ^ b) & 0xFF] ^ (reg >> 8);
   return reg;
 }
 

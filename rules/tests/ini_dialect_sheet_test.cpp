@@ -19,9 +19,7 @@ namespace onyx_switch = rules::onyx_switch;
 
 using Reader = std::function<std::string(const IniSection&, std::string_view key)>;
 
-std::string optional_text(std::optional<std::string_view> value) {
-  return value ? std::string(*value) : "<absent>";
-}
+std::string optional_text(std::optional<std::string_view> value) { return value ? std::string(*value) : "<absent>"; }
 
 const Reader kGet = [](const IniSection& s, std::string_view k) { return optional_text(s.get(k)); };
 const Reader kInt = [](const IniSection& s, std::string_view k) { return std::to_string(s.read_int(k, 77)); };

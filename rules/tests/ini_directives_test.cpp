@@ -50,8 +50,7 @@ DirectiveOptions dollar_options() {
 
 std::vector<DiagnosticKind> kinds(const std::vector<DirectiveDiagnostic>& diagnostics) {
   std::vector<DiagnosticKind> out;
-  for (const auto& d : diagnostics)
-    out.push_back(d.kind);
+  for (const auto& d : diagnostics) out.push_back(d.kind);
   return out;
 }
 
@@ -175,8 +174,7 @@ TEST(Directives, NamesLeavingTheGameFilesAreRefusedBeforeTheLoader) {
 TEST(Directives, WorkLimitCountsEveryReference) {
   FakeFiles files;
   std::string text = "[#include]\n";
-  for (int i = 0; i < 1025; ++i)
-    text += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
+  for (int i = 0; i < 1025; ++i) text += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
   auto result = process_directives(IniFile::load_plain(text), "top.ini", files.loader(), hash_options());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, DiagnosticKind::IncludeWorkLimit);
@@ -184,8 +182,7 @@ TEST(Directives, WorkLimitCountsEveryReference) {
   EXPECT_TRUE(files.asked.empty());  // every pending key counts before the first is read
 
   std::string dollar = "[$Include]\n";
-  for (int i = 0; i < 1025; ++i)
-    dollar += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
+  for (int i = 0; i < 1025; ++i) dollar += std::to_string(i) + "=f" + std::to_string(i) + ".ini\n";
   auto dollar_result = process_directives(IniFile::load_plain(dollar), "top.ini", files.loader(), dollar_options());
   ASSERT_FALSE(dollar_result);
   EXPECT_EQ(dollar_result.error().kind, DiagnosticKind::IncludeWorkLimit);
@@ -279,10 +276,8 @@ TEST(Inheritance, WorkLimit) {
   FakeFiles files;
   // 3000 children of a 16 KB parent copy far more than 64 times the text.
   std::string text = "[P]\n";
-  for (int i = 0; i < 40; ++i)
-    text += "k" + std::to_string(i) + "=" + std::string(400, 'v') + "\n";
-  for (int i = 0; i < 3000; ++i)
-    text += "[C" + std::to_string(i) + "]\n$Inherits=P\n";
+  for (int i = 0; i < 40; ++i) text += "k" + std::to_string(i) + "=" + std::string(400, 'v') + "\n";
+  for (int i = 0; i < 3000; ++i) text += "[C" + std::to_string(i) + "]\n$Inherits=P\n";
   auto result = process_directives(IniFile::load_plain(text), "r.ini", files.loader(), hash_options());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, DiagnosticKind::InheritanceWorkLimit);

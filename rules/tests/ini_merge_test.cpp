@@ -12,9 +12,7 @@ using rules::ini_parser::IniFile;
 using rules::ini_parser::IniSection;
 using Views = std::vector<std::string_view>;
 
-IniFile parse(std::string_view text) {
-  return IniFile::load_plain(text);
-}
+IniFile parse(std::string_view text) { return IniFile::load_plain(text); }
 
 TEST(IniMerge, OnlyTheFirstSectionOfANameIsMerged) {
   IniFile target = parse("[General]\na=1\n");

@@ -108,10 +108,8 @@ TEST(OnyxSyntax, CopyLimit) {
 TEST(OnyxSyntax, CopyBeyondTheLimitIsSkippedWithAWarning) {
   rules_test::capture_logs().take();
   std::string text = "[P]\n";
-  for (int i = 0; i < 10; ++i)
-    text += "k" + std::to_string(i) + "=" + std::string(500, 'v') + "\n";
-  for (int i = 0; i < 400; ++i)
-    text += "[C" + std::to_string(i) + "]:[P]\n";
+  for (int i = 0; i < 10; ++i) text += "k" + std::to_string(i) + "=" + std::string(500, 'v') + "\n";
+  for (int i = 0; i < 400; ++i) text += "[C" + std::to_string(i) + "]:[P]\n";
   const IniFile file = onyx::load_fresh(text);
   const std::uint64_t parent_size = 10 * (2 + 500);
   const std::uint64_t copies = (1u << 20) / parent_size;
@@ -154,8 +152,7 @@ TEST(OnyxSyntax, LiveIndexCachesTheLastHitUntilItGrows) {
   live.push(3, 2);
   EXPECT_EQ(live.find(3), 1u);  // the cache answers even unsorted
   EXPECT_FALSE(live.sorted());
-  for (std::uint32_t i = 3; i < 10; ++i)
-    live.push(100 + static_cast<std::int32_t>(i), i);
+  for (std::uint32_t i = 3; i < 10; ++i) live.push(100 + static_cast<std::int32_t>(i), i);
   live.push(200, 10);
   EXPECT_EQ(live.capacity(), 20u);
   EXPECT_EQ(live.last_hit(), std::nullopt);

@@ -15,14 +15,11 @@ using rules::ini_parser::IniSection;
 using rules::ini_parser::LexedLine;
 using rules::ini_parser::PhysicalEntry;
 
-IniFile parse(std::string_view text) {
-  return IniFile::load_plain(text);
-}
+IniFile parse(std::string_view text) { return IniFile::load_plain(text); }
 
 std::string repeated_key_text(int n) {
   std::string text = "[A]\n";
-  for (int i = 1; i <= n; ++i)
-    text += "A=" + std::to_string(i) + "\n";
+  for (int i = 1; i <= n; ++i) text += "A=" + std::to_string(i) + "\n";
   return text;
 }
 
@@ -73,8 +70,7 @@ TEST(IniLexer, LineCutterRemovesCarriageReturnsAndCuts) {
   EXPECT_EQ(rules::ini_parser::cut_line(wide, scratch)->size(), 511u);
   // 511 characters of two bytes each.
   std::string accented;
-  for (int i = 0; i < 600; ++i)
-    accented += "\xC3\xA9";
+  for (int i = 0; i < 600; ++i) accented += "\xC3\xA9";
   EXPECT_EQ(rules::ini_parser::cut_line(accented, scratch)->size(), 1022u);
   // Bytes widen after the cut at 511 bytes.
   const std::string high(600, '\xE9');
@@ -278,8 +274,7 @@ TEST(IniIndexSearch, FastSearchAnswersAsTheEngineSearch) {
   for (int round = 0; round < 300; ++round) {
     std::vector<Pair> index;
     const std::uint32_t size = next() % 40;
-    for (std::uint32_t i = 0; i < size; ++i)
-      index.push_back({static_cast<std::int32_t>(next() % 20) - 10, i});
+    for (std::uint32_t i = 0; i < size; ++i) index.push_back({static_cast<std::int32_t>(next() % 20) - 10, i});
     rules::ini_parser::sort_section_index(index);
     for (std::int32_t crc = -12; crc <= 12; ++crc) {
       EXPECT_EQ(rules::ini_parser::find_crc(std::span<const Pair>(index), crc),
@@ -295,8 +290,8 @@ namespace {
 // The whole-text scan that picks the plain route: a NUL or a byte from 0x80
 // anywhere, in a full block or the tail, sends the text down the full cut.
 TEST(IniLexer, PlainTextScanFindsEveryByteThatNeedsTheFullCut) {
-  using rules::ini_parser::detail::PlainText;
   using rules::ini_parser::detail::plain_text_kind;
+  using rules::ini_parser::detail::PlainText;
   const std::string base(150, 'a');
   EXPECT_EQ(plain_text_kind(base), PlainText::WithoutCarriageReturns);
   EXPECT_EQ(plain_text_kind(""), PlainText::WithoutCarriageReturns);

@@ -14,8 +14,7 @@ namespace codec = util::save_codec;
 
 std::vector<std::uint8_t> u64_bytes(std::uint64_t v) {
   std::vector<std::uint8_t> out;
-  for (int i = 0; i < 8; ++i)
-    out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   return out;
 }
 void put_str(std::vector<std::uint8_t>& out, std::string_view s) {
@@ -54,8 +53,7 @@ TEST(IniSavedForm, EntriesAreWrittenInEncodedKeyOrder) {
     put_str(expected, value);
   }
   expected.insert(expected.end(), three.begin(), three.end());
-  for (const char* key : {"Strength", "Name", "Cost"})
-    put_str(expected, key);
+  for (const char* key : {"Strength", "Name", "Cost"}) put_str(expected, key);
   const auto zero = u64_bytes(0);
   expected.insert(expected.end(), zero.begin(), zero.end());
   EXPECT_EQ(*saved, expected);

@@ -10,9 +10,7 @@ namespace {
 
 using namespace rules::ini_value;
 
-std::uint64_t bits_of(double value) {
-  return std::bit_cast<std::uint64_t>(value);
-}
+std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 TEST(IniValueIntegers, CrtAtoiFollowsTheRuntime) {
   struct Case {
@@ -30,8 +28,7 @@ TEST(IniValueIntegers, CrtAtoiFollowsTheRuntime) {
                         {"-2147483648", -2147483647 - 1},
                         {" -7", -7},
                         {"+8", 8}};
-  for (const Case& c : cases)
-    EXPECT_EQ(crt_atoi(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(crt_atoi(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueIntegers, RetailIntegerKeysReadHexadecimalForms) {
@@ -42,8 +39,7 @@ TEST(IniValueIntegers, RetailIntegerKeysReadHexadecimalForms) {
   const Case cases[] = {
       {"$ff", 255}, {"$", std::nullopt},   {"$-10", -16}, {"12h", 18}, {"0x1Fh", 31}, {"h", std::nullopt}, {"0x10", 0},
       {"FFH", 255}, {"zzh", std::nullopt}, {"", 0},       {"   ", 0},  {"-5", -5},    {"$ffffffff", -1}};
-  for (const Case& c : cases)
-    EXPECT_EQ(parse_read_int_value(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(parse_read_int_value(c.text), c.expected) << c.text;
   EXPECT_EQ(parse_read_int("$", 42), 42);
   EXPECT_EQ(parse_read_int("zzh", 42), 42);
   EXPECT_EQ(parse_read_int("abc", 42), 0);
@@ -60,8 +56,7 @@ TEST(IniValueIntegers, OnyxIntegersReadDollarAsDecimal) {
   };
   const Case cases[] = {{"$12", 12},           {"$", std::nullopt}, {"$ -", std::nullopt}, {"12h", 18},
                         {"abc", std::nullopt}, {" -7", -7},         {"", std::nullopt},    {"$ 9", 9}};
-  for (const Case& c : cases)
-    EXPECT_EQ(parse_onyx_int(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(parse_onyx_int(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueIntegers, DecimalCursorStopsWhereTheRuntimeStops) {
@@ -135,8 +130,7 @@ TEST(IniValueBooleans, OnlyTheFirstByteDecides) {
   const Case cases[] = {{"yes", kDecidesTrue}, {"Yes", kDecidesTrue},    {"TRUE", kDecidesTrue}, {"1", kDecidesTrue},
                         {"no", kDecidesFalse}, {"False", kDecidesFalse}, {"0", kDecidesFalse},   {" yes", kNoDecision},
                         {"on", kNoDecision},   {"2", kNoDecision},       {"", kNoDecision}};
-  for (const Case& c : cases)
-    EXPECT_EQ(read_bool_decision(c.text), c.decision) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(read_bool_decision(c.text), c.decision) << c.text;
   EXPECT_TRUE(parse_read_bool("on", true));
   EXPECT_FALSE(parse_read_bool("on", false));
   EXPECT_FALSE(parse_read_bool("n", true));
@@ -157,8 +151,7 @@ TEST(IniValueText, TrimKeepsTheEnginesTrailingBlanks) {
                         {"\x01x\x1f", "x"},
                         // Characters, not bytes, are counted: two blanks keep two characters.
                         {"  \xC3\xA9   ", "\xC3\xA9 "}};
-  for (const Case& c : cases)
-    EXPECT_EQ(strtrim_ascii(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(strtrim_ascii(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueText, TruncationCountsCharacters) {
@@ -176,8 +169,7 @@ TEST(IniValueFloats, LeadingTokenGrammar) {
   const Case cases[] = {{"1.2.3", "1.2"},     {"1e", "1"},  {"1e+", "1"},   {"1E-5x", "1E-5"}, {".", std::nullopt},
                         {"-", std::nullopt},  {".5", ".5"}, {"5.", "5."},   {"+.5", "+.5"},    {"inf", std::nullopt},
                         {" 1", std::nullopt}, {"1,5", "1"}, {"1e5x", "1e5"}};
-  for (const Case& c : cases)
-    EXPECT_EQ(leading_float_token(c.text), c.token) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(leading_float_token(c.text), c.token) << c.text;
 }
 
 TEST(IniValueFloats, RetailDoublesAreReadInSinglePrecision) {
@@ -264,8 +256,7 @@ TEST(IniValueTimes, ScoreTimesAreSixtiethsOfASecond) {
   const Case cases[] = {{"1:30:15", 324900},   {"1:30", 324000}, {"123", 2592000},   {"", 0},
                         {"-1:00:00", -216000}, {"1: 2", 223200}, {" 1 : 2", 216000}, {"1:2:3:4", 223380},
                         {"+5", 1080000},       {"-", 0}};
-  for (const Case& c : cases)
-    EXPECT_EQ(parse_campaign_score_time(c.text), c.expected) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(parse_campaign_score_time(c.text), c.expected) << c.text;
 }
 
 TEST(IniValueUtf16, CommaHexUnitsRepeatThePreviousOnBadPieces) {

@@ -10,8 +10,6 @@ namespace rules_test {
 using LoggedLine = test_log::Line;
 using CaptureLogger = test_log::CaptureLogger;
 
-inline CaptureLogger& capture_logs() {
-  return test_log::capture();
-}
+inline CaptureLogger& capture_logs() { return test_log::capture(); }
 
 }  // namespace rules_test

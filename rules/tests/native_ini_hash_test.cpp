@@ -19,13 +19,9 @@ using rules::ini_parser::IniFile;
 using rules::ini_parser::IniSection;
 using namespace rules::native_ini_hash;
 
-IniFile parse(std::string_view text) {
-  return IniFile::load_plain(text);
-}
+IniFile parse(std::string_view text) { return IniFile::load_plain(text); }
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // A file whose [Digest] section carries the SHA-1 of the rest, with extra
 // bytes after the digest if asked.
@@ -115,11 +111,9 @@ TEST(NativeIniCrcs, NotOriginalComparesWithTheShippedCopies) {
   const IniFile ai = parse("[AI]\ny=1\n");
   const IniFile art = parse("[Art]\nImage=a\nPicture=p\n");
   std::vector<IniFile> mode_files;
-  for (int i = 0; i < 9; ++i)
-    mode_files.push_back(parse("[Mode]\nn=" + std::to_string(i) + "\n"));
+  for (int i = 0; i < 9; ++i) mode_files.push_back(parse("[Mode]\nn=" + std::to_string(i) + "\n"));
   std::vector<const IniFile*> modes;
-  for (const IniFile& mode : mode_files)
-    modes.push_back(&mode);
+  for (const IniFile& mode : mode_files) modes.push_back(&mode);
   const IniFile coop = parse("[Coop]\nc=1\n");
 
   const RetailIniCrcs shipped = RetailIniCrcs::from_shipped(&rules, modes, &coop, &ai, &art);

@@ -87,8 +87,7 @@ TEST_F(OfficialRulesetTest, ValidationChecksInOrder) {
       {[](OfficialRuleset& r) { r.byte_length = 0; }, "", inv},
       {[](OfficialRuleset& r) { r.byte_length = 8'388'609; }, "", inv},
       {[](OfficialRuleset& r) {
-         for (char& c : r.source_sha256)
-           c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         for (char& c : r.source_sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
        },
        "", inv},
       {[](OfficialRuleset& r) { r.files[0]->name = "RULESMD.INI"; }, "", gameplay},

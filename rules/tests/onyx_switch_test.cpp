@@ -15,8 +15,7 @@ using namespace rules::onyx_switch;
 
 KeyReads noted(std::initializer_list<std::tuple<ReadKind, std::string, std::string>> pairs) {
   KeyReads reads;
-  for (const auto& [kind, section, key] : pairs)
-    reads.note(kind, section, key);
+  for (const auto& [kind, section, key] : pairs) reads.note(kind, section, key);
   return reads;
 }
 

@@ -44,9 +44,7 @@ inline bool logged(const std::vector<std::string>& lines, std::string_view line)
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-inline IniFile ini(std::string_view text) {
-  return IniFile::load_plain(text);
-}
+inline IniFile ini(std::string_view text) { return IniFile::load_plain(text); }
 
 inline NativeTypeConstructionEvent event(std::string name) {
   return NativeTypeConstructionEvent{std::move(name), NativeTypeConstructionKind::Country};
@@ -55,15 +53,13 @@ inline NativeTypeConstructionEvent event(std::string name) {
 inline NativeTypeConstructionTrace trace_of(NativeRulesRegistryState registry, std::vector<std::string> events) {
   NativeTypeConstructionTrace trace;
   trace.registry_state = std::move(registry);
-  for (std::string& name : events)
-    trace.construction_events.push_back(event(std::move(name)));
+  for (std::string& name : events) trace.construction_events.push_back(event(std::move(name)));
   return trace;
 }
 
 inline std::vector<std::string> names_of(const ConstructionEvents& events) {
   std::vector<std::string> names;
-  for (const auto& e : events)
-    names.push_back(e.name);
+  for (const auto& e : events) names.push_back(e.name);
   return names;
 }
 
@@ -88,8 +84,7 @@ struct SeenRun {
 
 inline std::vector<std::string> section_names(const IniFile& file) {
   std::vector<std::string> names;
-  for (std::string_view name : file.section_names())
-    names.emplace_back(name);
+  for (std::string_view name : file.section_names()) names.emplace_back(name);
   return names;
 }
 
@@ -126,8 +121,7 @@ class FakePasses final : public NativeRulesPasses {
   }
   NativeTypeConstructionTrace noncampaign_prepass(NativeRulesRegistryState registry, const IniFile& root) override {
     std::string joined;
-    for (std::string_view name : root.section_names())
-      joined += std::string(name) + ";";
+    for (std::string_view name : root.section_names()) joined += std::string(name) + ";";
     prepass_roots.push_back(joined);
     return trace_of(std::move(registry), {"prepass"});
   }

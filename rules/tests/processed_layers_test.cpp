@@ -31,8 +31,7 @@ TEST(PlayerSlots, NamesAndSlots) {
   const Case cases[] = {{"<Player @ A>", 0},   {"<Player @ Z>", 25},  {"<Player @ AA>", 26},  {"<Player @ DP>", 119},
                         {"<Player @ DQ>", {}}, {"<Player @ EA>", {}}, {"<Player @ AAA>", {}}, {"<Player @ a>", {}},
                         {"<Player @ >", {}},   {"<Player @ A", {}},   {"<player @ A>", {}}};
-  for (const Case& c : cases)
-    EXPECT_EQ(house_type_player_at(c.name), c.slot) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(house_type_player_at(c.name), c.slot) << c.name;
   EXPECT_FALSE(house_type_player_at_text(4474));
   EXPECT_FALSE(house_type_player_at_text(4595));
   EXPECT_EQ(house_type_player_at_text(4475), "<Player @ A>");
@@ -97,8 +96,7 @@ TEST(ProcessedLayers, AccessorsAndViews) {
   const auto warheads = layers.warhead_read_states().to_vector();
   EXPECT_EQ(warheads, (std::vector<std::string_view>{"AP", "HE"}));
   std::vector<std::string> names;
-  for (const auto& [name, trailer] : layers.aircraft_trailer_states())
-    names.emplace_back(name);
+  for (const auto& [name, trailer] : layers.aircraft_trailer_states()) names.emplace_back(name);
   EXPECT_TRUE(names.empty());
   add(layers, RulesTypeFamily::Animation, "FIRE");
   const auto refs = layers.anim_type_reference_states().to_vector();
@@ -244,8 +242,7 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
       {"invalid retained Country parent",
        [&](P& l) {
          std::string parent;
-         for (int i = 0; i < 25; ++i)
-           parent += "\xC3\xA4";
+         for (int i = 0; i < 25; ++i) parent += "\xC3\xA4";
          type(l, RulesTypeFamily::Country).country_parent = parent;
        }},
       {"Aircraft trailer is outside its type family or AnimType registry",

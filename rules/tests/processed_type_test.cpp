@@ -282,8 +282,7 @@ TEST(References, AnimReferenceHashFoldsInTheRecordedOrder) {
     h.write_u8(0xFF);
   };
   auto ten_zeros = [](util::state_hasher::StateHasher& h) {
-    for (int i = 0; i < 10; ++i)
-      h.write_isize(0);
+    for (int i = 0; i < 10; ++i) h.write_isize(0);
   };
   EXPECT_EQ(hash_of({}), expected_of(ten_zeros));
   AnimTypeReferences weapon_only;
@@ -307,8 +306,7 @@ TEST(WeaponSlots, PrismSlotSkipsPrimarySecondaryAndExtras) {
   slots.base[2] = "A";
   EXPECT_EQ(slots.unused_prism_slot(false), 3u);
   EXPECT_EQ(slots.unused_prism_slot(true), 2u);
-  for (std::size_t i = 2; i < kWeaponSlotCount; ++i)
-    slots.base[i] = "W";
+  for (std::size_t i = 2; i < kWeaponSlotCount; ++i) slots.base[i] = "W";
   slots.base[0].reset();
   slots.extra_base = {std::nullopt};
   EXPECT_FALSE(slots.unused_prism_slot(false));
@@ -319,8 +317,7 @@ class FactoryRecords : public ::testing::Test {
   static rules::ini_parser::IniSection section(
       std::initializer_list<std::pair<std::string_view, std::string_view>> kv) {
     rules::ini_parser::IniSection s("GAWEAP");
-    for (const auto& [k, v] : kv)
-      s.set(k, v);
+    for (const auto& [k, v] : kv) s.set(k, v);
     return s;
   }
   CountryLookup countries = [](std::string_view text) -> std::optional<rules::ruleset::CountryIdx> {

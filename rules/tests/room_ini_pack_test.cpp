@@ -77,8 +77,7 @@ TEST(RoomIniManifest, ValidityAndVerification) {
       {{digest("x"), 8'388'609}, false},  {{std::string(64, 'A'), 5}, false}, {{std::string(63, 'a'), 5}, false},
       {{std::string(64, 'g'), 5}, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.manifest.valid(), c.valid) << c.manifest.to_json();
+  for (const Case& c : cases) EXPECT_EQ(c.manifest.valid(), c.valid) << c.manifest.to_json();
 
   const std::string changed = "{\"a\":2}";
   const auto mismatch = manifest.verify(span_of(changed));
@@ -88,8 +87,7 @@ TEST(RoomIniManifest, ValidityAndVerification) {
   ++longer.byte_length;
   EXPECT_FALSE(longer.verify(span_of(body)));
   RoomIniManifest upper = manifest;
-  for (char& c : upper.source_sha256)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper.source_sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_FALSE(upper.verify(span_of(body)));
 
   const std::string big(8'388'608, 'x');
@@ -137,8 +135,7 @@ TEST(RoomIniManifest, JsonForms) {
 
 TEST(RoomIniContent, CapturesChangesAsCompactlyAsItCan) {
   std::string shipped;
-  for (int i = 0; i < 200; ++i)
-    shipped += "[Section" + std::to_string(i) + "]\nKey=Value\n";
+  for (int i = 0; i < 200; ++i) shipped += "[Section" + std::to_string(i) + "]\nKey=Value\n";
   std::string middle = shipped;
   middle.replace(shipped.size() / 2, 3, "XYZ");
   const Content edit = Content::capture(span_of(middle), span_of(shipped));
@@ -202,8 +199,7 @@ TEST(RoomIniSources, ReadersRefuseWhatNoPeerWrites) {
            ",\"mod_rules\":false}";
   };
   std::string many = "{";
-  for (int i = 0; i < 1025; ++i)
-    many += (i ? "," : "") + ("\"f" + std::to_string(i) + ".ini\":{\"file\":\"\"}");
+  for (int i = 0; i < 1025; ++i) many += (i ? "," : "") + ("\"f" + std::to_string(i) + ".ini\":{\"file\":\"\"}");
   many += "}";
   struct Case {
     std::string json;

@@ -23,21 +23,13 @@ using Bytes = std::vector<std::uint8_t>;
 using Files = std::vector<mix_test::File>;
 using util::onyx_launch::OnyxSetting;
 
-inline Bytes bytes(std::string_view s) {
-  return Bytes(s.begin(), s.end());
-}
-inline std::string text(std::span<const std::uint8_t> b) {
-  return std::string(b.begin(), b.end());
-}
+inline Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+inline std::string text(std::span<const std::uint8_t> b) { return std::string(b.begin(), b.end()); }
 inline std::span<const std::uint8_t> span_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
-inline std::string digest(std::string_view s) {
-  return util::sha256::sha256_hex(s);
-}
-inline std::string base64_of(std::string_view s) {
-  return util::base64::base64_encode(span_of(s));
-}
+inline std::string digest(std::string_view s) { return util::sha256::sha256_hex(s); }
+inline std::string base64_of(std::string_view s) { return util::base64::base64_encode(span_of(s)); }
 
 template <class T>
 void expect_error(const util::Result<T>& result, std::string_view message) {

@@ -44,8 +44,7 @@ TEST(ScenarioLayers, KindsInOrderAndTheRejectedLangrule) {
   const IniFile langrule = ini("[LangRule]\nk=1\n");
   auto kinds = [](const RulesLayerStack& stack) {
     std::vector<std::pair<RulesLayerKind, std::string>> out;
-    for (const auto& layer : stack.iter_passes())
-      out.emplace_back(layer.kind, section_names(layer.ini).at(0));
+    for (const auto& layer : stack.iter_passes()) out.emplace_back(layer.kind, section_names(layer.ini).at(0));
     return out;
   };
   using K = RulesLayerKind;

@@ -164,8 +164,7 @@ TEST_F(ShippedInisTest, RegisteredRetailArchivesAndTheirNestedCounterparts) {
                         {"conqmd.mix", store_test::mix({{"c.shp", bytes("retail")}})}});
   const assets::AssetStore store = open_store();
   std::vector<std::pair<std::string, std::optional<std::string>>> listed;
-  for (const auto& record : registered_retail(store))
-    listed.emplace_back(record.source, record.inner);
+  for (const auto& record : registered_retail(store)) listed.emplace_back(record.source, record.inner);
   const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
       {"expandmd01.mix", std::nullopt},
       {"du2md.mix", std::nullopt},

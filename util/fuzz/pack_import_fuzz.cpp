@@ -30,8 +30,8 @@ const std::filesystem::path& folder() {
 
 void check_safe(const std::vector<std::string>& components) {
   for (const auto& c : components) {
-    if (c.empty() || c == "." || c == ".." || c.find('/') != std::string::npos ||
-        c.find('\\') != std::string::npos || c.find('\0') != std::string::npos) {
+    if (c.empty() || c == "." || c == ".." || c.find('/') != std::string::npos || c.find('\\') != std::string::npos ||
+        c.find('\0') != std::string::npos) {
       abort();
     }
   }

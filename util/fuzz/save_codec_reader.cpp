@@ -204,11 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
       const bool with_absent = !input.empty() && (input[0] & 1);
-      const sc::PreviousLayout previous{.lacking_fields = kLacking,
-                                        .absent_bytes = with_absent ? std::span<const sc::AbsentBytes>(kAbsent)
-                                                                    : std::span<const sc::AbsentBytes>(),
-                                        .removed_fields = kRemoved,
-                                        .absent_variants = kAddedVariants};
+      const sc::PreviousLayout previous{
+          .lacking_fields = kLacking,
+          .absent_bytes = with_absent ? std::span<const sc::AbsentBytes>(kAbsent) : std::span<const sc::AbsentBytes>(),
+          .removed_fields = kRemoved,
+          .absent_variants = kAddedVariants};
       std::vector<sc::Insertion> insertions;
       std::vector<sc::Removal> removals;
       auto read = sc::deserialize_previous_with_removals<Record>(input, previous, insertions, removals);

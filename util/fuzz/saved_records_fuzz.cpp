@@ -93,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
       std::vector<sc::Insertion> insertions;
       std::vector<sc::Removal> removals;
-      auto read = sc::deserialize_previous_with_removals<Records>(input, {.lacking_fields = kLacking}, insertions,
-                                                                   removals);
+      auto read =
+          sc::deserialize_previous_with_removals<Records>(input, {.lacking_fields = kLacking}, insertions, removals);
       if (read) check(read->value);
       break;
     }

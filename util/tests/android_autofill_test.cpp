@@ -25,9 +25,9 @@ TEST(AndroidAutofill, WithoutAndWithHooks) {
   EXPECT_TRUE(af::take_batches().empty());
   EXPECT_FALSE(af::is_editing());
 
-  ASSERT_TRUE(af::install({[](const af::EditableSnapshot& s) { g_calls.push_back("sync " + std::to_string(s.fields.size())); },
-                           [] { g_calls.push_back("await"); }, [] { g_calls.push_back("commit"); },
-                           [] { g_calls.push_back("cancel"); }}));
+  ASSERT_TRUE(af::install(
+      {[](const af::EditableSnapshot& s) { g_calls.push_back("sync " + std::to_string(s.fields.size())); },
+       [] { g_calls.push_back("await"); }, [] { g_calls.push_back("commit"); }, [] { g_calls.push_back("cancel"); }}));
   EXPECT_TRUE(af::is_editing());
   af::sync(snapshot);
   af::sync(snapshot);  // unchanged
@@ -41,8 +41,7 @@ TEST(AndroidAutofill, WithoutAndWithHooks) {
   EXPECT_TRUE(af::is_editing());
   af::sync(snapshot);  // the signature went with the session
   EXPECT_TRUE(af::take_batches().empty());
-  EXPECT_EQ(g_calls,
-            (std::vector<std::string>{"sync 2", "await", "commit", "sync 1", "await", "cancel", "sync 2"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"sync 2", "await", "commit", "sync 1", "await", "cancel", "sync 2"}));
 }
 
 }  // namespace

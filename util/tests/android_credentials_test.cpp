@@ -54,8 +54,8 @@ TEST(AndroidCredentials, SaveRequestCancel) {
   cr::cancel();
   cr::request();
   EXPECT_EQ(cr::take(), std::nullopt);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"save ANN pw", "save Ann other", "save Ann pw", "request 1",
-                                               "request 2", "cancel", "request 4"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"save ANN pw", "save Ann other", "save Ann pw", "request 1", "request 2",
+                                               "cancel", "request 4"}));
 }
 
 }  // namespace

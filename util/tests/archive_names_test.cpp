@@ -20,8 +20,8 @@ TEST(ArchiveNames, MixNames) {
     bool ok;
   };
   const Case cases[] = {
-      {"MULTI.MIX", true},  {"com10.mix", true},    {"a-b_c.Mix", true}, {"multi.mi", false},
-      {".mix", false},      {"con.mix", false},     {"com1.mix", false}, {"LPT9.MIX", false},
+      {"MULTI.MIX", true},     {"com10.mix", true},      {"a-b_c.Mix", true}, {"multi.mi", false},
+      {".mix", false},         {"con.mix", false},       {"com1.mix", false}, {"LPT9.MIX", false},
       {"multi md.mix", false}, {"dir/multi.mix", false}, {"nul.MIX", false},
   };
   for (const Case& c : cases) {

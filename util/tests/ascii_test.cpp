@@ -22,7 +22,7 @@ TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   EXPECT_TRUE(a::equals_ignore_case("Strings", "sTRINGS"));
   EXPECT_FALSE(a::equals_ignore_case("String", "Strings"));
   EXPECT_FALSE(a::equals_ignore_case("\xC3\xA9", "\xC3\x89"));  // é and É are different
-  EXPECT_FALSE(a::equals_ignore_case("@", "`"));                 // 0x40 and 0x60 differ only in bit 0x20
+  EXPECT_FALSE(a::equals_ignore_case("@", "`"));                // 0x40 and 0x60 differ only in bit 0x20
   EXPECT_TRUE(a::equals_ignore_case("", ""));
   EXPECT_TRUE(a::starts_with_ignore_case("TILM://lobby", "tilm://"));
   EXPECT_FALSE(a::starts_with_ignore_case("til", "tilm"));

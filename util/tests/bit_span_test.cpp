@@ -27,7 +27,7 @@ TEST(BitSpan, WordsAndMasksCoverTheInclusiveRange) {
       {64, 64, {{1, 0x1}}},
       {63, 128, {{0, 0x8000000000000000ull}, {1, ~0ull}, {2, 0x1}}},
       {10, 5, {{0, 0}}},  // beyond last within one word: an empty mask
-      {70, 5, {}},         // beyond last in a later word: no word
+      {70, 5, {}},        // beyond last in a later word: no word
   };
   for (const Case& c : cases) EXPECT_EQ(words(c.first, c.last), c.words) << c.first << ".." << c.last;
 }

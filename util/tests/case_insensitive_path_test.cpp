@@ -28,9 +28,10 @@ TEST(CaseInsensitivePath, FindPrefersTheSmallestStoredName) {
     std::optional<const char*> found;
   };
   const Case cases[] = {
-      {"RULES.INI", "Rules.ini"}, {"rules.ini", "Rules.ini"}, {"rules.in", std::nullopt},
-      {"rules.ini ", std::nullopt}, {"", std::nullopt},       {"..", std::nullopt},
-      {".", std::nullopt},          {"sub/../rules.ini", std::nullopt},
+      {"RULES.INI", "Rules.ini"}, {"rules.ini", "Rules.ini"},
+      {"rules.in", std::nullopt}, {"rules.ini ", std::nullopt},
+      {"", std::nullopt},         {"..", std::nullopt},
+      {".", std::nullopt},        {"sub/../rules.ini", std::nullopt},
   };
   for (const Case& c : cases) {
     auto found = cip::find(dir.path(), c.name);

@@ -183,8 +183,9 @@ TEST_F(ConfigTest, ReadFailures) {
   test_support::write_file(work_ / "config.toml", "[paths]\ndu2_dir = \"/g\xff\"\n");
   auto not_text = GameConfig::load_from(work_, exe_);
   ASSERT_FALSE(not_text);
-  EXPECT_EQ(not_text.error().message(), "Failed to read config file: " + (work_ / "config.toml").string() +
-                                            ": the file is not UTF-8 text (invalid byte at offset 21); save it as UTF-8");
+  EXPECT_EQ(not_text.error().message(),
+            "Failed to read config file: " + (work_ / "config.toml").string() +
+                ": the file is not UTF-8 text (invalid byte at offset 21); save it as UTF-8");
   fs::remove(work_ / "config.toml");
   fs::create_directories(work_ / "config.toml");
   auto folder = GameConfig::load_from(work_, exe_);
@@ -330,7 +331,8 @@ TEST(ConfigSetPathsKey, Rewrites) {
       {"no extra blank line", "[graphics]\nx = true\n\n", "mod", "m", "[graphics]\nx = true\n\n[paths]\nmod = \"m\"\n"},
       {"CR LF and a byte-order mark", "\xEF\xBB\xBF[paths]\r\nmod = \"a\"\r\n[x]\n", "mod", "b",
        "[paths]\r\nmod = \"b\"\r\n[x]\r\n"},
-      {"escapes", "", "mod", "q\"b\\t\tc\x01\xc2\x85\x7f\xc3\xa9", "[paths]\nmod = \"q\\\"b\\\\t\\u0009c\\u0001\\u0085\\u007F\xc3\xa9\"\n"},
+      {"escapes", "", "mod", "q\"b\\t\tc\x01\xc2\x85\x7f\xc3\xa9",
+       "[paths]\nmod = \"q\\\"b\\\\t\\u0009c\\u0001\\u0085\\u007F\xc3\xa9\"\n"},
       {"a broken header is a nameless section", "[paths\nmod = \"a\"\n", "mod", "b",
        "[paths\nmod = \"a\"\n\n[paths]\nmod = \"b\"\n"},
   };

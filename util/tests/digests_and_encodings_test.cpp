@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <fmt/format.h>
 
 #include "util/base64.h"
 #include "util/gzip.h"

@@ -62,8 +62,8 @@ TEST(Direction, ProjectedScreenVectors) {
     std::int32_t x1, y1;
     std::uint8_t direction;
   };
-  for (Case c : {Case{10, -4, 2}, Case{10, -5, 1}, Case{5, -12, 1}, Case{5, -13, 0}, Case{10, 5, 3},
-                 Case{-10, -5, 7}, Case{-10, 5, 5}, Case{5, 0, 2}, Case{-5, 0, 6}, Case{0, 0, 4}, Case{0, -3, 0}}) {
+  for (Case c : {Case{10, -4, 2}, Case{10, -5, 1}, Case{5, -12, 1}, Case{5, -13, 0}, Case{10, 5, 3}, Case{-10, -5, 7},
+                 Case{-10, 5, 5}, Case{5, 0, 2}, Case{-5, 0, 6}, Case{0, 0, 4}, Case{0, -3, 0}}) {
     EXPECT_EQ(direction_from_projected(0, 0, c.x1, c.y1), c.direction) << c.x1 << "," << c.y1;
   }
   EXPECT_EQ(direction_from_projected(INT32_MAX, 0, INT32_MIN, 7), direction_from_projected(0, 0, 1, 7));

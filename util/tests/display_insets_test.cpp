@@ -18,10 +18,19 @@ TEST(DisplayInsets, ScalesWithHalvesAwayFromZero) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {44, 1920, 960, 88}, {44, 960, 1920, 22}, {1, 3, 2, 2},     {-1, 3, 2, -2},
-      {5, 1, 3, 2},        {4, 1, 3, 1},        {-4, 1, 3, -1},   {7, 0, 5, 0},
-      {44, 1920, 0, 44},   {-3, 9, 0, -3},      {kMax, 0xFFFFFFFFu, 1, kMax},
-      {kMin, 0xFFFFFFFFu, 1, kMin},              {kMin, 1, 1, kMin},
+      {44, 1920, 960, 88},
+      {44, 960, 1920, 22},
+      {1, 3, 2, 2},
+      {-1, 3, 2, -2},
+      {5, 1, 3, 2},
+      {4, 1, 3, 1},
+      {-4, 1, 3, -1},
+      {7, 0, 5, 0},
+      {44, 1920, 0, 44},
+      {-3, 9, 0, -3},
+      {kMax, 0xFFFFFFFFu, 1, kMax},
+      {kMin, 0xFFFFFFFFu, 1, kMin},
+      {kMin, 1, 1, kMin},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(util::display_insets::scale(c.inset, c.frame, c.surface), c.expected)

@@ -13,9 +13,14 @@ TEST(Du2Launch, Arguments) {
     bool enabled;
   };
   const std::vector<Case> cases = {
-      {{"tilmark", "-du2"}, true}, {{"-DU2"}, true},       {{"-Du2", "-map"}, true},
-      {{"--du2"}, false},          {{"-du2x"}, false},     {{"du2"}, false},
-      {{}, false},                 {{"\xff-du2"}, false},
+      {{"tilmark", "-du2"}, true},
+      {{"-DU2"}, true},
+      {{"-Du2", "-map"}, true},
+      {{"--du2"}, false},
+      {{"-du2x"}, false},
+      {{"du2"}, false},
+      {{}, false},
+      {{"\xff-du2"}, false},
   };
   for (const Case& c : cases) {
     util::du2_launch::configure(c.arguments);

@@ -15,11 +15,20 @@ TEST(ExtensionSetting, ParsingAndIniText) {
     std::optional<ExtensionSetting> parsed;
   };
   const Case cases[] = {
-      {" YES ", ExtensionSetting::On}, {"True", ExtensionSetting::On},    {"1", ExtensionSetting::On},
-      {"on", ExtensionSetting::On},    {"Off", ExtensionSetting::Off},    {"FALSE", ExtensionSetting::Off},
-      {"0", ExtensionSetting::Off},    {"no", ExtensionSetting::Off},     {"AUTO", ExtensionSetting::Auto},
-      {"", std::nullopt},              {"maybe", std::nullopt},           {"2", std::nullopt},
-      {"o n", std::nullopt},           {"\xc2\xa0on\xc2\xa0", ExtensionSetting::On},
+      {" YES ", ExtensionSetting::On},
+      {"True", ExtensionSetting::On},
+      {"1", ExtensionSetting::On},
+      {"on", ExtensionSetting::On},
+      {"Off", ExtensionSetting::Off},
+      {"FALSE", ExtensionSetting::Off},
+      {"0", ExtensionSetting::Off},
+      {"no", ExtensionSetting::Off},
+      {"AUTO", ExtensionSetting::Auto},
+      {"", std::nullopt},
+      {"maybe", std::nullopt},
+      {"2", std::nullopt},
+      {"o n", std::nullopt},
+      {"\xc2\xa0on\xc2\xa0", ExtensionSetting::On},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(util::extension_setting::parse(c.text), c.parsed) << c.text;

@@ -16,7 +16,9 @@ NativeF32Bits f(float v) { return NativeF32Bits::from_bits(std::bit_cast<std::ui
 
 std::array<float, 4> row(const util::native_quaternion::RotationRows& rows, int r) {
   std::array<float, 4> out{};
-  for (int c = 0; c < 4; ++c) out[static_cast<std::size_t>(c)] = std::bit_cast<float>(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].bits());
+  for (int c = 0; c < 4; ++c)
+    out[static_cast<std::size_t>(c)] =
+        std::bit_cast<float>(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].bits());
   return out;
 }
 
@@ -46,7 +48,8 @@ TEST(NativeQuaternion, RotationRows) {
   EXPECT_EQ((*about_z)[1][1].bits(), 0x331302AEu);
   EXPECT_EQ(quaternion_to_matrix({f(0), NativeF32Bits::from_bits(0x7FC00000), f(0), f(1)}).error(),
             NativeX87Error::non_finite_input(X87Format::F32));
-  EXPECT_EQ(quaternion_to_matrix({f(0), f(0x1p64f), f(0), f(0)}).error(), NativeX87Error::store_overflow(X87Format::F32));
+  EXPECT_EQ(quaternion_to_matrix({f(0), f(0x1p64f), f(0), f(0)}).error(),
+            NativeX87Error::store_overflow(X87Format::F32));
   auto big_w = quaternion_to_matrix({f(0), f(0), f(0), f(0x1p64f)});
   ASSERT_TRUE(big_w);
   EXPECT_EQ(row(*big_w, 0), (R{1, 0, 0, 0}));
@@ -66,8 +69,7 @@ TEST(FlhTransform, FireCoordinates) {
   // A pose matrix basis: the identity pose with facing A relative to B.
   FlhBasis pose{1, util::native_affine::Matrix4::identity()};
   EXPECT_EQ(native_flh_world_delta_xyz(100, 0, 0, none, {16384, 16384, 0}, false, pose), (O{100, 0, 0}));
-  EXPECT_EQ(native_flh_world_delta_xyz(0, INT32_MIN, 0, none, {16384, 0, 0}, true, absolute),
-            (O{0, INT32_MIN, 0}));
+  EXPECT_EQ(native_flh_world_delta_xyz(0, INT32_MIN, 0, none, {16384, 0, 0}, true, absolute), (O{0, INT32_MIN, 0}));
 }
 
 TEST(FlhTransform, BuildingBarrels) {

@@ -19,8 +19,8 @@ TEST(FolderPicker, ForwardsToTheFirstHooksOnly) {
   EXPECT_FALSE(util::folder_picker::request(Pick::Zip));
   EXPECT_FALSE(util::folder_picker::cancel_import());
 
-  EXPECT_TRUE(util::folder_picker::install({[] { return ++g_folder, false; }, [] { return ++g_zip, true; },
-                                            [] { return ++g_cancel, true; }}));
+  EXPECT_TRUE(util::folder_picker::install(
+      {[] { return ++g_folder, false; }, [] { return ++g_zip, true; }, [] { return ++g_cancel, true; }}));
   EXPECT_FALSE(util::folder_picker::install({[] { return true; }, [] { return false; }, [] { return false; }}));
 
   EXPECT_FALSE(util::folder_picker::request(Pick::Folder));

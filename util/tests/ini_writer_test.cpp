@@ -29,11 +29,20 @@ TEST(IniWriter, KeyAndHeaderLines) {
     std::optional<std::string_view> header;
   };
   const Case cases[] = {
-      {" Key = v", "Key", std::nullopt},     {"k=\xff", "k", std::nullopt},        {"#k=1", std::nullopt, std::nullopt},
-      {" ;k=1", std::nullopt, std::nullopt}, {"[k]=1", std::nullopt, std::nullopt}, {"=v", std::nullopt, std::nullopt},
-      {"  =v", std::nullopt, std::nullopt},  {"k\xff=1", std::nullopt, std::nullopt}, {"no equals", std::nullopt, std::nullopt},
-      {" [ Name ] ", std::nullopt, "Name"},  {"[]", std::nullopt, ""},              {"[", std::nullopt, std::nullopt},
-      {"[a] ; note", std::nullopt, std::nullopt}, {"[a\xff]", std::nullopt, std::nullopt},
+      {" Key = v", "Key", std::nullopt},
+      {"k=\xff", "k", std::nullopt},
+      {"#k=1", std::nullopt, std::nullopt},
+      {" ;k=1", std::nullopt, std::nullopt},
+      {"[k]=1", std::nullopt, std::nullopt},
+      {"=v", std::nullopt, std::nullopt},
+      {"  =v", std::nullopt, std::nullopt},
+      {"k\xff=1", std::nullopt, std::nullopt},
+      {"no equals", std::nullopt, std::nullopt},
+      {" [ Name ] ", std::nullopt, "Name"},
+      {"[]", std::nullopt, ""},
+      {"[", std::nullopt, std::nullopt},
+      {"[a] ; note", std::nullopt, std::nullopt},
+      {"[a\xff]", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(iw::key_name_bytes(c.content), c.key) << c.content;
@@ -50,27 +59,48 @@ TEST(IniWriter, SetValues) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"rewrites the key line only", kAudio, "Audio", {{"Volume", "7"}},
+      {"rewrites the key line only",
+       kAudio,
+       "Audio",
+       {{"Volume", "7"}},
        "[Audio]\r\n; comment\r\nVolume=7\r\nOther=1\r\n\r\n[Video]\r\nGamma=2\r\n"},
-      {"new key after the last key line", kAudio, " audio ", {{"Music", "3"}},
+      {"new key after the last key line",
+       kAudio,
+       " audio ",
+       {{"Music", "3"}},
        "[Audio]\r\n; comment\r\nvolume = 5 ; loud\r\nOther=1\r\nMusic=3\r\n\r\n[Video]\r\nGamma=2\r\n"},
-      {"missing section after an unterminated line", "a=1", "S", {{"k", "v"}, {"j", "w"}},
+      {"missing section after an unterminated line",
+       "a=1",
+       "S",
+       {{"k", "v"}, {"j", "w"}},
        "a=1\r\n[S]\r\nk=v\r\nj=w\r\n"},
       {"empty text", "", "S", {{"k", "v"}}, "[S]\r\nk=v\r\n"},
       {"section name as given", "x\n", " S ", {{" k ", "v"}}, "x\n[ S ]\r\nk=v\r\n"},
       {"duplicates collapse to the last", "", "S", {{"a", "1"}, {"b", "0"}, {"A", "2"}}, "[S]\r\nA=2\r\nb=0\r\n"},
-      {"only the first section of a name", "[A]\nx=1\n[B]\n[A]\ny=2\n", "a", {{"y", "3"}},
+      {"only the first section of a name",
+       "[A]\nx=1\n[B]\n[A]\ny=2\n",
+       "a",
+       {{"y", "3"}},
        "[A]\nx=1\ny=3\r\n[B]\n[A]\ny=2\n"},
       {"a repeated key rewrites its first line", "[A]\nk=1\nk=2\n", "A", {{"K", "9"}}, "[A]\nK=9\nk=2\n"},
-      {"LF endings stay on kept and rewritten lines", "[A]\nk=1\n; c\n", "A", {{"k", "2"}, {"n", "3"}},
+      {"LF endings stay on kept and rewritten lines",
+       "[A]\nk=1\n; c\n",
+       "A",
+       {{"k", "2"}, {"n", "3"}},
        "[A]\nk=2\nn=3\r\n; c\n"},
       {"insertion after an unterminated last line", "[A]\nk=1", "A", {{"j", "2"}}, "[A]\nk=1\r\nj=2\r\n"},
       {"rewritten unterminated last line", "[A]\nk=1", "A", {{"k", "2"}, {"j", "3"}}, "[A]\nk=2\r\nj=3\r\n"},
       {"header only", "[A]", "A", {{"k", "1"}}, "[A]\r\nk=1\r\n"},
-      {"no key lines: after the header", "[A]\r\n; only a comment\r\n", "A", {{"k", "1"}},
+      {"no key lines: after the header",
+       "[A]\r\n; only a comment\r\n",
+       "A",
+       {{"k", "1"}},
        "[A]\r\nk=1\r\n; only a comment\r\n"},
       {"invalid UTF-8 lines are opaque", "[A]\nk\xff=1\n", "A", {{"k", "\xfe"}}, "[A]\nk=\xfe\r\nk\xff=1\n"},
-      {"a header with a comment is no header", "[A] ; note\nk=1\n", "A", {{"k", "2"}},
+      {"a header with a comment is no header",
+       "[A] ; note\nk=1\n",
+       "A",
+       {{"k", "2"}},
        "[A] ; note\nk=1\n[A]\r\nk=2\r\n"},
       {"lines before the first header are kept", "k=1\n[A]\n", "A", {{"k", "2"}}, "k=1\n[A]\nk=2\r\n"},
       {"no values: a copy", "[A]\nk=1", "A", {}, "[A]\nk=1"},
@@ -115,8 +145,7 @@ TEST(IniWriter, RemoveKeys) {
 TEST(IniWriter, RemoveSections) {
   const std::string text = "; head\n[Layouts]\n0=Main\n\n[Main]\nx=1\n[Main.Sidebar]\ny=2\n[Other]\nz=3";
   auto layouts = [](std::string_view name) { return name == "Layouts" || name == "layouts"; };
-  EXPECT_EQ(iw::remove_ini_sections(text, layouts),
-            "; head\n[Main]\nx=1\n[Main.Sidebar]\ny=2\n[Other]\nz=3");
+  EXPECT_EQ(iw::remove_ini_sections(text, layouts), "; head\n[Main]\nx=1\n[Main.Sidebar]\ny=2\n[Other]\nz=3");
   auto main_layout = [](std::string_view name) { return name == "Main" || name.starts_with("Main."); };
   EXPECT_EQ(iw::remove_ini_sections(text, main_layout), "; head\n[Layouts]\n0=Main\n\n[Other]\nz=3");
   EXPECT_EQ(iw::remove_ini_sections(text, [](std::string_view) { return true; }), "; head\n");
@@ -127,7 +156,8 @@ TEST(IniWriter, ReplaceSection) {
   EXPECT_EQ(iw::replace_ini_section(text, "GAME", {{"c", "3"}, {"d", "4"}}).value(),
             "[Setup]\nold=1\n[GAME]\r\nc=3\r\nd=4\r\n");
   EXPECT_EQ(iw::replace_ini_section(text, "Game", {}).value(), "[Setup]\nold=1\n");
-  EXPECT_EQ(iw::replace_ini_section("[Setup]\nold=1", "New", {{"k", "v"}}).value(), "[Setup]\nold=1\r\n[New]\r\nk=v\r\n");
+  EXPECT_EQ(iw::replace_ini_section("[Setup]\nold=1", "New", {{"k", "v"}}).value(),
+            "[Setup]\nold=1\r\n[New]\r\nk=v\r\n");
 }
 
 }  // namespace

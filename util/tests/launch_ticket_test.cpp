@@ -37,7 +37,8 @@ TEST(LaunchTicket, Classify) {
       {kTicket, "lobby.example", lt::InsecureLobby{}},
       {kTicket, "https://", lt::InsecureLobby{}},
   };
-  for (const Case& c : cases) EXPECT_EQ(lt::classify(c.ticket, c.lobby), c.state) << c.ticket << " " << c.lobby.value_or("-");
+  for (const Case& c : cases)
+    EXPECT_EQ(lt::classify(c.ticket, c.lobby), c.state) << c.ticket << " " << c.lobby.value_or("-");
 }
 
 // The slot and the environment are process-wide, so each run is a child.

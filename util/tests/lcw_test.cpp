@@ -132,7 +132,8 @@ TEST(LcwCompress, RoundTripsMixedData) {
     const int kind = static_cast<int>(rng() % 3);
     const int len = 1 + static_cast<int>(rng() % 200);
     const auto value = static_cast<std::uint8_t>(rng());
-    for (int i = 0; i < len; ++i) data.push_back(kind == 0 ? value : static_cast<std::uint8_t>(rng() % (kind == 1 ? 2 : 256)));
+    for (int i = 0; i < len; ++i)
+      data.push_back(kind == 0 ? value : static_cast<std::uint8_t>(rng() % (kind == 1 ? 2 : 256)));
   }
   for (std::size_t chunk : {std::size_t{1}, std::size_t{100}, std::size_t{8192}}) {
     EXPECT_EQ(decode_chunks(compress_chunks(data, chunk)), data) << chunk;

@@ -52,7 +52,9 @@ TEST(LoggingFilter, Parsing) {
     LevelFilter max;
   };
   const Case cases[] = {
-      {"info", {{"tilmark_core::sim", LevelFilter::Info}, {"anything", LevelFilter::Info}}, std::nullopt,
+      {"info",
+       {{"tilmark_core::sim", LevelFilter::Info}, {"anything", LevelFilter::Info}},
+       std::nullopt,
        LevelFilter::Info},
       {"", {{"tilmark_core::sim", LevelFilter::Error}}, std::nullopt, LevelFilter::Error},
       {"tilmark_core::sim=trace",
@@ -63,15 +65,22 @@ TEST(LoggingFilter, Parsing) {
        std::nullopt,
        LevelFilter::Trace},
       {"info,tilmark_core=debug,tilmark_core=warn",
-       {{"tilmark_core::sim", LevelFilter::Warn}, {"tilmark::app", LevelFilter::Info}}, std::nullopt,
+       {{"tilmark_core::sim", LevelFilter::Warn}, {"tilmark::app", LevelFilter::Info}},
+       std::nullopt,
        LevelFilter::Info},
       {"debug,info", {{"x", LevelFilter::Info}}, std::nullopt, LevelFilter::Info},
-      {"tilmark_core=", {{"tilmark_core::a", LevelFilter::Trace}, {"tilmark::a", LevelFilter::Off}}, std::nullopt,
+      {"tilmark_core=",
+       {{"tilmark_core::a", LevelFilter::Trace}, {"tilmark::a", LevelFilter::Off}},
+       std::nullopt,
        LevelFilter::Trace},
       {"=debug", {{"anything", LevelFilter::Debug}}, std::nullopt, LevelFilter::Debug},
-      {" INFO , tilmark_core = DeBuG ,, ", {{"tilmark_core::x", LevelFilter::Debug}, {"y", LevelFilter::Info}},
-       std::nullopt, LevelFilter::Debug},
-      {"tilmark_core", {{"tilmark_core::x", LevelFilter::Trace}, {"y", LevelFilter::Off}}, std::nullopt,
+      {" INFO , tilmark_core = DeBuG ,, ",
+       {{"tilmark_core::x", LevelFilter::Debug}, {"y", LevelFilter::Info}},
+       std::nullopt,
+       LevelFilter::Debug},
+      {"tilmark_core",
+       {{"tilmark_core::x", LevelFilter::Trace}, {"y", LevelFilter::Off}},
+       std::nullopt,
        LevelFilter::Trace},
       {"warn/needle", {{"x", LevelFilter::Warn}}, std::string("needle"), LevelFilter::Warn},
       {"/needle", {{"x", LevelFilter::Error}}, std::string("needle"), LevelFilter::Error},
@@ -96,7 +105,8 @@ TEST(LoggingFilter, Parsing) {
   };
   for (const Case& c : cases) {
     Filter filter = Filter::parse(c.filter_text);
-    for (const Probe& p : c.probes) EXPECT_EQ(filter.level_for(p.target), p.level) << c.filter_text << " / " << p.target;
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(filter.level_for(p.target), p.level) << c.filter_text << " / " << p.target;
     EXPECT_EQ(filter.message_filter(), c.message_filter) << c.filter_text;
     EXPECT_EQ(filter.max_level(), c.max) << c.filter_text;
   }
@@ -206,7 +216,8 @@ TEST(LoggingFormat, ControlCharactersAreEscaped) {
   const Case cases[] = {
       {"plain text", "plain text"},
       {"two\nlines", "two\\nlines"},
-      {"fake\n[2026-12-17T01:22:40Z ERROR tilmark_core::x] forged", "fake\\n[2026-12-17T01:22:40Z ERROR tilmark_core::x] forged"},
+      {"fake\n[2026-12-17T01:22:40Z ERROR tilmark_core::x] forged",
+       "fake\\n[2026-12-17T01:22:40Z ERROR tilmark_core::x] forged"},
       {"\r\t", "\\r\\t"},
       {"\x1b[31mred", "\\u{1b}[31mred"},
       {std::string("nul\0byte", 8), "nul\\u{0}byte"},
@@ -229,9 +240,15 @@ TEST(LoggingArchives, Names) {
     bool archive;
   };
   const Case cases[] = {
-      {"du2-20261217T012240Z.log.gz", true}, {"du2-20261217T012240Z-3.log", true}, {"du2-.log", true},
-      {"du2.log", false},                    {"du2-x.gz", false},                  {"du2-x.log.gz.gz", false},
-      {"du2x-1.log", false},                 {"map-picture-1.log", false},         {"du2", false},
+      {"du2-20261217T012240Z.log.gz", true},
+      {"du2-20261217T012240Z-3.log", true},
+      {"du2-.log", true},
+      {"du2.log", false},
+      {"du2-x.gz", false},
+      {"du2-x.log.gz.gz", false},
+      {"du2x-1.log", false},
+      {"map-picture-1.log", false},
+      {"du2", false},
   };
   for (const Case& c : cases) EXPECT_EQ(util::logging::is_log_archive(c.name, "du2"), c.archive) << c.name;
   EXPECT_TRUE(util::logging::is_log_archive("map-picture-1.log.gz", "map-picture"));
@@ -284,7 +301,8 @@ TEST(LoggingArchives, PruneKeepsTheTwentyHighest) {
 TEST(LoggingRolling, RollsWhenALinePassesTheLimit) {
   test_support::TempDir dir;
   fs::path live = dir / "du2.log";
-  auto file = util::logging::RollingFile::open(live, "du2", [] { return kTime; }, 100);
+  auto file = util::logging::RollingFile::open(
+      live, "du2", [] { return kTime; }, 100);
   ASSERT_TRUE(file);
   std::string a(59, 'a'), b(39, 'b');
   file->write_line(a + "\n");
@@ -312,7 +330,8 @@ TEST(LoggingRolling, ReopensAfterTheFolderComesBack) {
   fs::path logs = dir / "logs";
   fs::create_directories(logs);
   test_support::write_file(logs / "du2.log", std::string(10, 'x'));
-  auto file = util::logging::RollingFile::open(logs / "du2.log", "du2", [] { return kTime; }, 16);
+  auto file = util::logging::RollingFile::open(
+      logs / "du2.log", "du2", [] { return kTime; }, 16);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->size(), 10u);
   fs::remove_all(logs);

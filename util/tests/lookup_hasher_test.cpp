@@ -9,8 +9,8 @@
 
 namespace {
 
-using util::lookup_hasher::LookupHasher;
 using util::lookup_hasher::lookup_hash;
+using util::lookup_hasher::LookupHasher;
 
 TEST(LookupHasher, WorkedValues) {
   EXPECT_EQ(lookup_hash(std::uint64_t{1}), 0x517CC1B727220A95ull);

@@ -171,7 +171,8 @@ TEST(LookupTable, RemovalAndReinsertion) {
   }
   for (std::uint64_t k = 0; k < 2000; k += 2) EXPECT_TRUE(map.insert({k, -static_cast<int>(k)}).second);
   EXPECT_EQ(map.size(), 2000u);
-  for (std::uint64_t k = 0; k < 2000; ++k) EXPECT_EQ(map.at(k), k % 2 == 1 ? static_cast<int>(k) : -static_cast<int>(k));
+  for (std::uint64_t k = 0; k < 2000; ++k)
+    EXPECT_EQ(map.at(k), k % 2 == 1 ? static_cast<int>(k) : -static_cast<int>(k));
   for (std::uint64_t k = 0; k < 2000; ++k) map.erase(k);
   EXPECT_TRUE(map.empty());
   EXPECT_EQ(map.begin(), map.end());
@@ -298,8 +299,8 @@ void differential(std::uint64_t seed, std::size_t steps, std::uint64_t key_range
         const auto jt = theirs.find(k);
         ASSERT_EQ(it == ours.end(), jt == theirs.end());
         if (it != ours.end()) {
-      EXPECT_EQ(it->second, jt->second);
-    }
+          EXPECT_EQ(it->second, jt->second);
+        }
         break;
       }
       default:

@@ -71,9 +71,13 @@ TEST(LzoDecompress, ReportsErrors) {
       {"missing M2 operand", {0x14, 'a', 'b', 'c', 0x40}, 16, "LZO: input truncated"},
       {"missing M3 distance", {0x14, 'a', 'b', 'c', 0x21, 0}, 16, "LZO: input truncated"},
       {"unterminated extension", {0x14, 'a', 'b', 'c', 0x20, 0, 0}, 16, "LZO: input truncated"},
-      {"far back-ref", {0x14, 'a', 'b', 'c', 0x7C, 0x01, 0x11, 0, 0}, 16,
+      {"far back-ref",
+       {0x14, 'a', 'b', 'c', 0x7C, 0x01, 0x11, 0, 0},
+       16,
        "LZO: back-reference distance 16 at output pos 3"},
-      {"M1 far after long first run", {0x15, 'a', 'b', 'c', 'd', 0x00, 0x00, 0x11, 0, 0}, 16,
+      {"M1 far after long first run",
+       {0x15, 'a', 'b', 'c', 'd', 0x00, 0x00, 0x11, 0, 0},
+       16,
        "LZO: back-reference distance 2049 at output pos 4"},
       {"match overflow", {0x14, 'a', 'b', 'c', 0x48, 0x00, 0x11, 0, 0}, 4, "LZO: output buffer overflow"},
       {"literal overflow", {0x14, 'a', 'b', 'c', 0x11, 0, 0}, 2, "LZO: output buffer overflow"},
@@ -155,7 +159,8 @@ TEST(LzoChunks, RoundTripsVariedData) {
         const std::size_t from = rng() % data.size();
         for (int i = 0; i < len; ++i) data.push_back(data[from + i % (data.size() - from)]);
       } else {
-        for (int i = 0; i < len; ++i) data.push_back(static_cast<std::uint8_t>(kind == 0 ? 0 : rng() % (kind == 1 ? 4 : 256)));
+        for (int i = 0; i < len; ++i)
+          data.push_back(static_cast<std::uint8_t>(kind == 0 ? 0 : rng() % (kind == 1 ? 4 : 256)));
       }
     }
     for (std::size_t chunk : {std::size_t{1}, std::size_t{333}, std::size_t{8192}}) {

@@ -37,7 +37,9 @@ class ModPackageTest : public testing::Test {
     }
   }
 
-  void zip(std::string_view name, const std::vector<Entry>& entries) { write_file(mod_ / name, zip_test::write(entries)); }
+  void zip(std::string_view name, const std::vector<Entry>& entries) {
+    write_file(mod_ / name, zip_test::write(entries));
+  }
 
   std::size_t temporary_folders() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_ / "tmp"), fs::directory_iterator()));
@@ -171,8 +173,14 @@ TEST_F(ModPackageTest, UnsafeAndSpecialZipEntries) {
     const char* entry;
     const char* component;
   };
-  for (const Unsafe& c : {Unsafe{"../x.ini", ".."}, {"/x.ini", ""}, {"a//b.ini", ""}, {"AUX.txt", "AUX.txt"},
-                          {"con .ini", "con .ini"}, {"file.", "file."}, {"a|b", "a|b"}, {"C:/x.ini", "C:"},
+  for (const Unsafe& c : {Unsafe{"../x.ini", ".."},
+                          {"/x.ini", ""},
+                          {"a//b.ini", ""},
+                          {"AUX.txt", "AUX.txt"},
+                          {"con .ini", "con .ini"},
+                          {"file.", "file."},
+                          {"a|b", "a|b"},
+                          {"C:/x.ini", "C:"},
                           {"__MACOSX/../x", ".."}}) {
     zip("a.zip", {{.name = c.entry, .content = "x"}});
     EXPECT_EQ(failure(), prefix + "unsafe mod package path component " + util::mod_package::quoted_name(c.component))
@@ -256,9 +264,9 @@ TEST(ModPackageNames, ModStringsFiles) {
                           "strings.sr-latn-rs-2x.ini"}) {
     EXPECT_TRUE(util::mod_package::is_mod_strings_file(yes)) << yes;
   }
-  for (const char* no : {"strings.qps-ploc.ini", "strings..ini", "strings.d.ini", "strings.deut.ini",
-                         "strings.de-a.ini", "strings.de-toolongtag.ini", "strings.a-bb-cc-dd-ee.ini", "strings.de.txt",
-                         "strings.1a.ini"}) {
+  for (const char* no :
+       {"strings.qps-ploc.ini", "strings..ini", "strings.d.ini", "strings.deut.ini", "strings.de-a.ini",
+        "strings.de-toolongtag.ini", "strings.a-bb-cc-dd-ee.ini", "strings.de.txt", "strings.1a.ini"}) {
     EXPECT_FALSE(util::mod_package::is_mod_strings_file(no)) << no;
   }
 }
@@ -267,8 +275,9 @@ TEST(ModPackageNames, PortableComponents) {
   for (const char* ok : {"rules.ini", "Mod Folder", "com10", "lpt", "conin", "\xC3\xA9t\xC3\xA9.ini", "aux_x"}) {
     EXPECT_TRUE(util::mod_package::portable_component(ok)) << ok;
   }
-  for (const char* bad : {"", ".", "..", "a.", "a ", "a:b", "a*b", "a?b", "a<b", "a>b", "a\"b", "a\\b", "a/b", "a\tb",
-                          "\xC2\x85", "CON", "nul.txt", "Com1", "lpt9.x", "com\xC2\xB9", "conout$.ini", "con .ini"}) {
+  for (const char* bad : {"",        ".",    "..",     "a.",          "a ",          "a:b",     "a*b",      "a?b",
+                          "a<b",     "a>b",  "a\"b",   "a\\b",        "a/b",         "a\tb",    "\xC2\x85", "CON",
+                          "nul.txt", "Com1", "lpt9.x", "com\xC2\xB9", "conout$.ini", "con .ini"}) {
     EXPECT_FALSE(util::mod_package::portable_component(bad)) << bad;
   }
   EXPECT_FALSE(util::mod_package::portable_component(std::string(256, 'a')));

@@ -15,7 +15,8 @@ X87Value x(double v) { return *X87Chop53::load_f64(std::bit_cast<std::uint64_t>(
 
 Matrix4 sample() {
   Matrix4 m;
-  float values[16] = {0.5f, -1.25f, 3.0f, 7.0f, 2.0f, 0.75f, -0.5f, 9.0f, 1.5f, 4.0f, 0.25f, 11.0f, 10.0f, -20.0f, 30.0f, 1.0f};
+  float values[16] = {0.5f, -1.25f, 3.0f,  7.0f,  2.0f,  0.75f,  -0.5f, 9.0f,
+                      1.5f, 4.0f,   0.25f, 11.0f, 10.0f, -20.0f, 30.0f, 1.0f};
   for (int i = 0; i < 16; ++i) m.columns[static_cast<std::size_t>(i)] = f(values[i]);
   return m;
 }
@@ -122,7 +123,8 @@ TEST(NativeAffineDeathTest, BrokenInvariantsStop) {
   EXPECT_DEATH(rotate_z(nan, f(0), f(1)), "finite voxel basis");
   EXPECT_DEATH(rotate_y(nan, f(0), f(1)), "voxel basis is finite: f32 NaN or infinity");
   EXPECT_DEATH(rotate_x(Matrix4::identity(), NativeF32Bits::from_bits(0x7F800000), f(1)), "finite table entry");
-  EXPECT_DEATH(translate_axis(Matrix4::identity(), 0, NativeF32Bits::from_bits(0x7F800000)), "finite native translation");
+  EXPECT_DEATH(translate_axis(Matrix4::identity(), 0, NativeF32Bits::from_bits(0x7F800000)),
+               "finite native translation");
   Matrix4 big = Matrix4::identity();
   big.at(0, 0) = f(3e38f);
   EXPECT_DEATH(translate_axis(big, 0, f(3e38f)), "native translation fits float");

@@ -34,9 +34,9 @@ TEST(NativeAngle, FacingsOfDeltas) {
     std::uint8_t facing8;
   };
   const Case cases[] = {
-      {0, -1, 0, 0},          {1, 0, 16383, 63},      {0, 1, 32767, 127},  {-1, 0, -16383, 192},
-      {0, 0, 16383, 63},      {1, -1, 8315, 32},      {1, 1, 24451, 95},   {-1, 1, 41082, 160},
-      {-1, -1, -8315, 223},   {3, -4, 6768, 26},      {100, -1, 16383, 63}, {-1000, 1, 49150, 191},
+      {0, -1, 0, 0},        {1, 0, 16383, 63}, {0, 1, 32767, 127},   {-1, 0, -16383, 192},
+      {0, 0, 16383, 63},    {1, -1, 8315, 32}, {1, 1, 24451, 95},    {-1, 1, 41082, 160},
+      {-1, -1, -8315, 223}, {3, -4, 6768, 26}, {100, -1, 16383, 63}, {-1000, 1, 49150, 191},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(facing16_from_delta(c.dx, c.dy), c.facing) << c.dx << "," << c.dy;
@@ -46,7 +46,8 @@ TEST(NativeAngle, FacingsOfDeltas) {
   EXPECT_EQ(static_cast<std::uint16_t>(facing16_from_delta(-1, -1)), 57221);
   EXPECT_EQ(facing16_between({10, 10}, {11, 9}), 8315);
   EXPECT_EQ(facing16_between({INT32_MIN, 0}, {INT32_MAX, 0}), 16383);
-  EXPECT_EQ(facing16_from_delta(INT32_MIN, INT32_MIN), facing16_from_angle(native_atan2_f32_x87(f(-2147483648.0f), f(-2147483648.0f))));
+  EXPECT_EQ(facing16_from_delta(INT32_MIN, INT32_MIN),
+            facing16_from_angle(native_atan2_f32_x87(f(-2147483648.0f), f(-2147483648.0f))));
 }
 
 // The native double shortcut answers exactly as the x87 route.

@@ -19,7 +19,8 @@ TEST(NativeBallistics, ZeroGravity) {
   for (std::int32_t range : {0, 1, 1000, INT32_MAX}) EXPECT_EQ(ballistic_launch_speed(range, none, false), 0);
   for (std::int32_t speed : {0, 10, 1000}) {
     for (std::int32_t distance : {0, 500, 100000}) {
-      for (std::int32_t height : {-1000, 0, 1000}) EXPECT_TRUE(ballistic_can_reach(speed, distance, height, none, false));
+      for (std::int32_t height : {-1000, 0, 1000})
+        EXPECT_TRUE(ballistic_can_reach(speed, distance, height, none, false));
     }
   }
 }
@@ -31,7 +32,8 @@ TEST(NativeBallistics, LaunchSpeeds) {
   auto root = util::native_x87::sqrt_approx_f32(*X87Chop53::load_f32(std::bit_cast<std::uint32_t>(7199.99951171875f)));
   EXPECT_EQ(ballistic_launch_speed(1000, six, false), static_cast<std::int32_t>(std::bit_cast<float>(*root)));
   EXPECT_EQ(ballistic_launch_speed(1000, six, false), 84);
-  auto floating = util::native_x87::sqrt_approx_f32(*X87Chop53::load_f32(std::bit_cast<std::uint32_t>(3599.999755859375f)));
+  auto floating =
+      util::native_x87::sqrt_approx_f32(*X87Chop53::load_f32(std::bit_cast<std::uint32_t>(3599.999755859375f)));
   EXPECT_EQ(ballistic_launch_speed(1000, six, true), static_cast<std::int32_t>(std::bit_cast<float>(*floating)));
   EXPECT_EQ(*X87Chop53::store_f64(ballistic_gravity(six, true)), std::bit_cast<std::uint64_t>(3.0));
   // A negative range gives the root of the magnitude.

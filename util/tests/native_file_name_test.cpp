@@ -77,8 +77,8 @@ TEST(NativeFileName, WritesAndDeletesRefuseNamesThatLeaveTheFolder) {
   std::filesystem::create_directory(folder.path() / "inner");
   std::ofstream(folder.path() / "victim") << "keep";
   const std::filesystem::path inner = folder.path() / "inner";
-  for (const char* bad : {"", ".", "..", "../victim", "a/b", "a\\b", "C:victim", "tab\there", "bell\x07",
-                          "\u0085next", "del\x7F"}) {
+  for (const char* bad :
+       {"", ".", "..", "../victim", "a/b", "a\\b", "C:victim", "tab\there", "bell\x07", "\u0085next", "del\x7F"}) {
     const NativeFileName name = NativeFileName::from(bad);
     auto written = nfn::write(inner, name, Bytes{'x'}, true);
     ASSERT_FALSE(written) << bad;

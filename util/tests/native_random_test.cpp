@@ -26,7 +26,7 @@ TEST(NativeRandom, SeededWordsFollowTheSignedShifts) {
   };
   // Word 0 of seed 0 is 0x5B730B80 in the textbook (unsigned) algorithm.
   const Case cases[] = {
-      {0, 0, 0xAD2EAA18u},   {0, 1, 0x667051BBu}, {0, 2, 0xBEB8385Du}, {0, 103, 0xE468C6EBu},
+      {0, 0, 0xAD2EAA18u},   {0, 1, 0x667051BBu},   {0, 2, 0xBEB8385Du}, {0, 103, 0xE468C6EBu},
       {0, 248, 0xAD5EA053u}, {0, 249, 0xD72E1536u}, {1, 0, 0xF45FE0A3u}, {1, 1, 0x7ED75A0Cu},
   };
   for (const Case& c : cases) {
@@ -90,7 +90,7 @@ TEST(NativeRandom, UnitDrawThresholds) {
 TEST(NativeRandom, ThresholdSplitsTheDrawsAtTheProbability) {
   EXPECT_TRUE(unit_draw_below(0x3FFFFFFF, 0.5));
   EXPECT_FALSE(unit_draw_below(0x40000000, 0.5));
-  const double probabilities[] = {0.5,  0.1,  0.01,   1e-9, 0.3333333333333333, 0.999,
+  const double probabilities[] = {0.5,  0.1,  0.01,         1e-9,        0.3333333333333333,      0.999,
                                   0.75, 1e-5, 0.9999999999, 0.123456789, std::nextafter(1.0, 0.0)};
   for (double p : probabilities) {
     const auto t = static_cast<std::uint32_t>(unit_draw_threshold(p));
@@ -107,22 +107,13 @@ TEST(NativeRandom, MinutesTimerFrames) {
     std::int32_t draw;
     std::int32_t frames;
   } cases[] = {
-      {1.0, 0, 450},
-      {1.0, 0x40000000, 1125},
-      {1.0, 0x7FFFFFFE, 1799},  // the product truncates to 1350 - 2^-42
-      {0.7, 0, 314},            // 450 x 0.7 truncates below 315
-      {0.7, 0x7FFFFFFE, 1259},
-      {0.1, 0x7FFFFFFE, 179},
-      {2.5, 0x3FFFFFFF, 2812},
-      {3.0, 1, 1350},
-      {5.0, 123456789, 2638},
-      {1e7, 0, 205032704},  // 4500000000 keeps its low 32 bits
-      {0.0, 0x40000000, 0},
-      {0.001, 0, 0},
-      {kNan, 0x40000000, 0},
-      {kInf, 0x40000000, 0},
-      {-kInf, 0, 0},
-      {1e305, 0x40000000, 0},  // 1800 x minutes overflows the double
+      {1.0, 0, 450},           {1.0, 0x40000000, 1125}, {1.0, 0x7FFFFFFE, 1799},  // the product truncates to 1350 -
+                                                                                  // 2^-42
+      {0.7, 0, 314},                                                              // 450 x 0.7 truncates below 315
+      {0.7, 0x7FFFFFFE, 1259}, {0.1, 0x7FFFFFFE, 179},  {2.5, 0x3FFFFFFF, 2812}, {3.0, 1, 1350},
+      {5.0, 123456789, 2638},  {1e7, 0, 205032704},  // 4500000000 keeps its low 32 bits
+      {0.0, 0x40000000, 0},    {0.001, 0, 0},           {kNan, 0x40000000, 0},   {kInf, 0x40000000, 0},
+      {-kInf, 0, 0},           {1e305, 0x40000000, 0},  // 1800 x minutes overflows the double
   };
   for (const auto& c : cases) {
     EXPECT_EQ(minutes_timer_frames(c.minutes, c.draw).frames, c.frames)

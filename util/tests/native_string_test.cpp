@@ -51,10 +51,10 @@ TEST(NativeString, CodePageDecodingPrefersUtf8AndFallsBackToLatin1) {
       {{0xE9}, "\u00E9"},
       {{0xE2, 0x82, 0xAC}, "\u20AC"},
       {{0xC3, 0xA9, 0xFF}, "\u00C3\u00A9\u00FF"},
-      {{0xC3, 0xA9, 0xC3}, "\u00E9"},  // the cut-off tail is dropped
-      {{0x61, 0xC3}, "a\u00C3"},       // the valid part is ASCII: all Latin-1
-      {{0xC0, 0xAF}, "\u00C0\u00AF"},  // overlong
-      {{0xED, 0xA0, 0x80}, "\u00ED\u00A0\u0080"},  // surrogate
+      {{0xC3, 0xA9, 0xC3}, "\u00E9"},                          // the cut-off tail is dropped
+      {{0x61, 0xC3}, "a\u00C3"},                               // the valid part is ASCII: all Latin-1
+      {{0xC0, 0xAF}, "\u00C0\u00AF"},                          // overlong
+      {{0xED, 0xA0, 0x80}, "\u00ED\u00A0\u0080"},              // surrogate
       {{0xF4, 0x90, 0x80, 0x80}, "\u00F4\u0090\u0080\u0080"},  // above U+10FFFF
       {{0x41, 0x42}, "AB"},
   };
@@ -122,10 +122,16 @@ TEST(NativeString, WideNumbersFollowTheRetailRuntime) {
       {u"4294967296", 10, 0x7FFFFFFF, 0xFFFFFFFFu},
       {u"-4294967295", 10, INT32_MIN, 1},
       {u"3000000000", 10, 0x7FFFFFFF, 3000000000u},
-      {u"12\u00B34", 10, 12, 12},   // a non-ASCII unit stops the digits
-      {u"\u00A012", 10, 0, 0},      // and is no blank
-      {std::u16string(u"1\0" u"2", 3), 10, 1, 1},  // a zero unit is neither blank nor digit
-      {std::u16string(u"\0" u"5", 2), 10, 0, 0},
+      {u"12\u00B34", 10, 12, 12},  // a non-ASCII unit stops the digits
+      {u"\u00A012", 10, 0, 0},     // and is no blank
+      {std::u16string(u"1\0"
+                      u"2",
+                      3),
+       10, 1, 1},  // a zero unit is neither blank nor digit
+      {std::u16string(u"\0"
+                      u"5",
+                      2),
+       10, 0, 0},
       {u"", 10, 0, 0},
       {u"-", 10, 0, 0},
   };
@@ -169,9 +175,16 @@ TEST(NativeString, TrimStopsAtTheLengthOfTheLeadingBlanks) {
     std::u16string trimmed;
   };
   const Case cases[] = {
-      {u"  a  ", u"a "},   {u"  a ", u"a "}, {u"   a   ", u"a  "}, {u"   a", u"a"},
-      {u" a  ", u"a"},     {u"  ab  ", u"ab"}, {u"a  ", u"a"},     {u"    ", u""},
-      {u"", u""},          {u"\t\x01x\x1F", u"x\x1F"},
+      {u"  a  ", u"a "},
+      {u"  a ", u"a "},
+      {u"   a   ", u"a  "},
+      {u"   a", u"a"},
+      {u" a  ", u"a"},
+      {u"  ab  ", u"ab"},
+      {u"a  ", u"a"},
+      {u"    ", u""},
+      {u"", u""},
+      {u"\t\x01x\x1F", u"x\x1F"},
       {std::u16string(3, u'\0'), u""},
   };
   for (const Case& c : cases) {

@@ -37,8 +37,7 @@ TEST(MaskedX87Chop53, InfinitiesAndInvalidOperations) {
   EXPECT_EQ(MaskedX87Chop53::div(d(5), kNegInf), d(-0.0));
   EXPECT_EQ(MaskedX87Chop53::store_f32_masked_chop(kNegInf), 0xFF800000u);
   EXPECT_EQ(MaskedX87Chop53::store_f64_masked_chop(d(1e300)), std::bit_cast<std::uint64_t>(1e300));
-  EXPECT_EQ(MaskedX87Chop53::store_f64_masked_chop(MaskedX87Chop53::mul(d(-1e300), d(1e300))),
-            0xFFEFFFFFFFFFFFFFu);
+  EXPECT_EQ(MaskedX87Chop53::store_f64_masked_chop(MaskedX87Chop53::mul(d(-1e300), d(1e300))), 0xFFEFFFFFFFFFFFFFu);
   EXPECT_EQ(MaskedX87Chop53::neg(kNegInf), kPosInf);
   EXPECT_EQ(MaskedX87Chop53::neg(kIndefinite), MaskedX87Value::nan(false, 1ull << 62));
 }
@@ -115,8 +114,7 @@ TEST(MaskedX87Chop53, ElementOperationsOfTheSparkConversions) {
   EXPECT_EQ(util::native_x87::scale_f32_masked(NativeF32Bits::from_bits(0x40800000), half).bits(), 0x40000000u);
   EXPECT_EQ(util::native_x87::scale_f32_masked(NativeF32Bits::from_bits(0x7F7FFFFF), d(4)).bits(), 0x7F7FFFFFu);
   // 3 x 0.5 + 1 = 2.5
-  EXPECT_EQ(util::native_x87::offset_f32_masked(d(3), NativeF32Bits::from_bits(0x3F800000), half).bits(),
-            0x40200000u);
+  EXPECT_EQ(util::native_x87::offset_f32_masked(d(3), NativeF32Bits::from_bits(0x3F800000), half).bits(), 0x40200000u);
 }
 
 }  // namespace

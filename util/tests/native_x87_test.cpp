@@ -99,7 +99,8 @@ TEST(X87Chop53, IntegerConversions) {
 TEST(X87Chop53, ErrorMessages) {
   EXPECT_EQ(NativeX87Error::non_finite_input(X87Format::F32).message(),
             "f32 NaN or infinity is outside the verified x87 domain");
-  EXPECT_EQ(NativeX87Error::store_overflow(X87Format::F64).message(), "f64 overflow is outside the verified x87 domain");
+  EXPECT_EQ(NativeX87Error::store_overflow(X87Format::F64).message(),
+            "f64 overflow is outside the verified x87 domain");
   EXPECT_EQ(NativeX87Error::division_by_zero().message(), "x87 division by zero is outside the verified finite domain");
   EXPECT_EQ(NativeX87Error::integer_conversion().message(),
             "x87 integer conversion is outside the verified signed 64-bit domain");
@@ -113,8 +114,8 @@ TEST(X87Chop53, ChopSumAndStoredBits) {
   // 16777215 + 0.5 is not a single: the sum is cut down, not rounded to even.
   EXPECT_EQ(chop_sum_f32(16777215.0f, 0.5f), 16777215.0f);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(chop_sum_f32(1.0f, 0.001f)),
-            *X87Chop53::store_f32(X87Chop53::add(*X87Chop53::load_f32(0x3F800000), *X87Chop53::load_f32(
-                                                                                     std::bit_cast<std::uint32_t>(0.001f)))));
+            *X87Chop53::store_f32(X87Chop53::add(*X87Chop53::load_f32(0x3F800000),
+                                                 *X87Chop53::load_f32(std::bit_cast<std::uint32_t>(0.001f)))));
   EXPECT_TRUE(NativeF32Bits::from_bits(0x80000000).is_zero());
   EXPECT_FALSE(NativeF32Bits::from_bits(0x00000001).is_zero());
 }

@@ -66,8 +66,7 @@ TEST(OnyxLaunch, LaunchFileKey) {
   EXPECT_EQ(util::onyx_launch::launch_file_setting(FakeSettings("maybe")), OnyxSetting::Auto);
   EXPECT_EQ(util::onyx_launch::launch_file_setting(FakeSettings("")), OnyxSetting::Auto);
   // Only 31 bytes are read: the 32nd byte cannot rescue the value.
-  EXPECT_EQ(util::onyx_launch::launch_file_setting(FakeSettings(std::string(31, ' ') + "on")),
-            OnyxSetting::Auto);
+  EXPECT_EQ(util::onyx_launch::launch_file_setting(FakeSettings(std::string(31, ' ') + "on")), OnyxSetting::Auto);
 }
 
 TEST(OnyxLaunchDeathTest, UnrecognisedValueIsLoggedQuoted) {
@@ -75,7 +74,9 @@ TEST(OnyxLaunchDeathTest, UnrecognisedValueIsLoggedQuoted) {
   class Stderr final : public util::log::Logger {
    public:
     bool enabled(util::log::Level, std::string_view) const override { return true; }
-    void log(const util::log::Record& r) override { std::fprintf(stderr, "%.*s\n", int(r.message.size()), r.message.data()); }
+    void log(const util::log::Record& r) override {
+      std::fprintf(stderr, "%.*s\n", int(r.message.size()), r.message.data());
+    }
     void flush() override {}
   };
   EXPECT_EXIT(

@@ -60,8 +60,8 @@ TEST(ImportStatus, QueueKeepsOrderAndDrainsEmpty) {
   is::note(is::NoSpace{2, 1});
   is::note(is::Cancelled{});
   const auto drained = is::drain();
-  EXPECT_EQ(texts(drained), (Texts{"Started", "Sized 10", "Advanced 4", "Finished /r/Game", "Failed x", "NoSpace 2 1",
-                                   "Cancelled"}));
+  EXPECT_EQ(texts(drained),
+            (Texts{"Started", "Sized 10", "Advanced 4", "Finished /r/Game", "Failed x", "NoSpace 2 1", "Cancelled"}));
   for (std::size_t i = 0; i < drained.size(); ++i) EXPECT_EQ(drained[i].index(), i);
   EXPECT_TRUE(is::drain().empty());
 }
@@ -90,8 +90,8 @@ class PackImportTest : public testing::Test {
   void SetUp() override {
     (void)is::drain();
     zip_ = packs_ / "pack.zip";
-    test_support::write_zip(zip_, {ZipItem::file("Game/du2.mix", std::string(3 * kMiB, 'm'), true),
-                                   ZipItem::file("Game/du2md.mix", "e")});
+    test_support::write_zip(
+        zip_, {ZipItem::file("Game/du2.mix", std::string(3 * kMiB, 'm'), true), ZipItem::file("Game/du2md.mix", "e")});
   }
   is::ImportEvent run(util::resource_pack::FreeSpace free = fixed_free(std::uint64_t{1} << 40),
                       util::pack_import::Completion completion = succeed) {
@@ -137,8 +137,8 @@ TEST_F(PackImportTest, LogsTheImport) {
    public:
     bool enabled(util::log::Level, std::string_view) const override { return true; }
     void log(const util::log::Record& r) override {
-      std::fprintf(stderr, "%s %.*s: %.*s\n", std::string(util::log::level_name(r.level)).c_str(),
-                   int(r.target.size()), r.target.data(), int(r.message.size()), r.message.data());
+      std::fprintf(stderr, "%s %.*s: %.*s\n", std::string(util::log::level_name(r.level)).c_str(), int(r.target.size()),
+                   r.target.data(), int(r.message.size()), r.message.data());
     }
     void flush() override {}
   };

@@ -16,7 +16,8 @@ TEST(PanicDeathTest, InvariantFailedNamesTheInvariantAndAborts) {
 TEST(PanicDeathTest, HookRunsBeforeAbort) {
   EXPECT_DEATH(
       {
-        util::set_panic_hook([](const util::PanicInfo& info) { std::fprintf(stderr, "hooked: %s\n", info.message.c_str()); });
+        util::set_panic_hook(
+            [](const util::PanicInfo& info) { std::fprintf(stderr, "hooked: %s\n", info.message.c_str()); });
         util::check_invariant(false, "two plus two is four");
       },
       "hooked: two plus two is four");

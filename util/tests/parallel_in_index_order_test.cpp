@@ -109,8 +109,7 @@ TEST(InIndexOrder, ItemsContinuedInFurtherBlocksMergeAsOneArray) {
   records[1].items = {"4", "5", "6", "7"};
   records[1].runs = {{4, 4}};
   std::vector<std::string> expected;
-  for (int i = 0; i < 12; ++i)
-    expected.push_back(std::to_string(i));
+  for (int i = 0; i < 12; ++i) expected.push_back(std::to_string(i));
   EXPECT_EQ(in_index_order(records), expected);
   std::reverse(records.begin(), records.end());
   EXPECT_EQ(in_index_order(std::move(records)), expected);
@@ -132,8 +131,7 @@ TEST(InIndexOrder, AppendingPastTheCapacityOpensBlocksAndMovesNothing) {
   next.insert(next.end(), {3, 4, 5});
   {
     sim::parallel::Appender<int> out(taken);
-    for (int i = 6; i < 200; ++i)
-      out.push_back(i);
+    for (int i = 6; i < 200; ++i) out.push_back(i);
     EXPECT_EQ(out.appended(), 194u);
   }
   EXPECT_EQ(taken.items.data(), first);

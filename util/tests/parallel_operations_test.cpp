@@ -81,8 +81,7 @@ TEST_P(ParallelOps, MappingOperationsGiveTheSequentialResult) {
     const auto with_scratch = [](std::uint64_t& scratch, std::uint64_t x) { return mix(x) + scratch; };
     std::vector<std::uint64_t> shifted = mapped;
     for (std::uint64_t& x : shifted) x += 3;
-    EXPECT_EQ(parallel::map_with(std::span<const std::uint64_t>(input), std::uint64_t{3}, with_scratch), shifted)
-        << n;
+    EXPECT_EQ(parallel::map_with(std::span<const std::uint64_t>(input), std::uint64_t{3}, with_scratch), shifted) << n;
   }
 }
 
@@ -193,9 +192,7 @@ TEST_P(ParallelOps, EveryTakerStartsFromTheScratchValuePassedIn) {
     int calls = 0;
     Scratch() = default;
     explicit Scratch(int b) : base(b) {}
-    Scratch(const Scratch& other) : base(other.base), calls(0) {
-      calls_seen_by_copies.fetch_add(other.calls);
-    }
+    Scratch(const Scratch& other) : base(other.base), calls(0) { calls_seen_by_copies.fetch_add(other.calls); }
     Scratch& operator=(const Scratch&) = default;
   };
   std::vector<int> input(5000, 1);
@@ -318,16 +315,12 @@ TEST_P(ParallelOps, AlongsideRunsBothActionsAndRaisesAFailureOfEither) {
 
   // Nested pairs, as the presentation copy runs them.
   std::atomic<int> parts{0};
-  parallel::alongside(
-      [&] {
-        parallel::alongside([&] { parts.fetch_add(1); }, [&] { parts.fetch_add(1); });
-      },
-      [&] { parallel::alongside([&] { parts.fetch_add(1); }, [&] { parts.fetch_add(1); }); });
+  parallel::alongside([&] { parallel::alongside([&] { parts.fetch_add(1); }, [&] { parts.fetch_add(1); }); },
+                      [&] { parallel::alongside([&] { parts.fetch_add(1); }, [&] { parts.fetch_add(1); }); });
   EXPECT_EQ(parts.load(), 4);
 
   std::atomic<bool> second_done{false};
-  EXPECT_THROW(parallel::alongside([] { throw std::runtime_error("first failed"); },
-                                   [&] { second_done.store(true); }),
+  EXPECT_THROW(parallel::alongside([] { throw std::runtime_error("first failed"); }, [&] { second_done.store(true); }),
                std::runtime_error);
   EXPECT_TRUE(second_done.load());
   std::atomic<bool> first_done{false};

@@ -125,7 +125,7 @@ TEST(Takes, ChunkSizesFollowThePoolThreadCount) {
     std::size_t chunk;
     std::size_t count;
   };
-  const Case cases[] = {{0, 32, 0},     {32, 32, 1},    {33, 32, 2},     {1000, 32, 32},
+  const Case cases[] = {{0, 32, 0},     {32, 32, 1},    {33, 32, 2},    {1000, 32, 32},
                         {2111, 32, 66}, {2112, 33, 64}, {6400, 100, 64}};
   for (const Case& c : cases) {
     Takes takes = Takes::chunked(c.n, 3);

@@ -62,9 +62,7 @@ rp::FileOps failing_renames(std::function<bool(const fs::path& from, const fs::p
   return ops;
 }
 
-bool in_staging(const fs::path& path) {
-  return path.parent_path().filename().string().starts_with(rp::kStagingPrefix);
-}
+bool in_staging(const fs::path& path) { return path.parent_path().filename().string().starts_with(rp::kStagingPrefix); }
 
 std::vector<std::string> root_names(const fs::path& root) {
   std::vector<std::string> names;
@@ -115,9 +113,11 @@ TEST(ResourcePack, Plans) {
   auto f = [](std::string name, std::size_t size) { return ZipItem::file(std::move(name), std::string(size, 'x')); };
   const std::string no_game = "no folder in that ZIP holds du2md.mix and du2.mix";
   const Case cases[] = {
-      {"game and hd", {f("Game/du2.mix", 3), f("Game/du2md.mix", 5), f("TILM HD/art.mix", 7)},
+      {"game and hd",
+       {f("Game/du2.mix", 3), f("Game/du2md.mix", 5), f("TILM HD/art.mix", 7)},
        rp::Plan{"Game", 15, true}},
-      {"folder entries count nothing", {ZipItem::folder("Game/"), f("Game/du2.mix", 1), f("Game/du2md.mix", 1)},
+      {"folder entries count nothing",
+       {ZipItem::folder("Game/"), f("Game/du2.mix", 1), f("Game/du2md.mix", 1)},
        rp::Plan{"Game", 2, false}},
       {"an hd folder entry alone sets hd",
        {ZipItem::folder("TILM HD/"), f("Game/du2.mix", 1), f("Game/du2md.mix", 1)},
@@ -133,16 +133,20 @@ TEST(ResourcePack, Plans) {
       {"only du2.mix", {f("Game/du2.mix", 1)}, std::unexpected(no_game)},
       {"too deep", {f("Game/Sub/du2.mix", 1), f("Game/du2md.mix", 1)}, std::unexpected(no_game)},
       {"empty", {}, std::unexpected(no_game)},
-      {"two games", {f("A/du2.mix", 1), f("A/du2md.mix", 1), f("B/du2.mix", 1), f("B/du2md.mix", 1)},
+      {"two games",
+       {f("A/du2.mix", 1), f("A/du2md.mix", 1), f("B/du2.mix", 1), f("B/du2md.mix", 1)},
        std::unexpected("cannot read that ZIP (more than one game folder)")},
-      {"a climb", {f("Game/du2.mix", 1), f("Game/du2md.mix", 1), f("../evil.ini", 1)},
+      {"a climb",
+       {f("Game/du2.mix", 1), f("Game/du2md.mix", 1), f("../evil.ini", 1)},
        std::unexpected("cannot read that ZIP (a path outside its folder: ../evil.ini)")},
       {"a dot", {f("./x", 1)}, std::unexpected("cannot read that ZIP (a path outside its folder: ./x)")},
       {"absolute", {f("/etc/x", 1)}, std::unexpected("cannot read that ZIP (a path outside its folder: /etc/x)")},
       {"a drive", {f("C:\\x", 1)}, std::unexpected("cannot read that ZIP (a path outside its folder: C:\\x)")},
-      {"a code page 437 climb", {f("..\\\x81", 1)},
+      {"a code page 437 climb",
+       {f("..\\\x81", 1)},
        std::unexpected("cannot read that ZIP (a path outside its folder: ..\\\u00FC)")},
-      {"a link", {f("Game/du2.mix", 1), f("Game/du2md.mix", 1), ZipItem::link("Game/data", "/etc")},
+      {"a link",
+       {f("Game/du2.mix", 1), f("Game/du2md.mix", 1), ZipItem::link("Game/data", "/etc")},
        std::unexpected("cannot read that ZIP (a link at Game/data)")},
   };
   for (const auto& c : cases) {
@@ -175,9 +179,10 @@ TEST(ResourcePack, ErrorTexts) {
 TEST(ResourcePack, UnpackWritesOnlyThePlannedFolders) {
   TempDir dir;
   const std::string big((3 << 20) + 17, 'b');
-  test_support::write_zip(dir / "p.zip", {ZipItem::file("Game/du2.mix", "m"), ZipItem::file("Game/du2md.mix", big, true),
-                                          ZipItem::folder("Game/Empty/"), ZipItem::file("Game/.DS_Store", "l"),
-                                          ZipItem::file("Other/x", "o"), ZipItem::file("TILM HD/a/b.mix", "hd")});
+  test_support::write_zip(
+      dir / "p.zip",
+      {ZipItem::file("Game/du2.mix", "m"), ZipItem::file("Game/du2md.mix", big, true), ZipItem::folder("Game/Empty/"),
+       ZipItem::file("Game/.DS_Store", "l"), ZipItem::file("Other/x", "o"), ZipItem::file("TILM HD/a/b.mix", "hd")});
   auto archive = util::zip_reader::Archive::open(dir / "p.zip");
   ASSERT_TRUE(archive);
   auto planned = rp::plan(*archive);
@@ -210,8 +215,8 @@ TEST(ResourcePack, UnpackWritesOnlyThePlannedFolders) {
 
 TEST(ResourcePack, UnpackRefusesDamagedData) {
   TempDir dir;
-  test_support::write_zip(dir / "p.zip", {ZipItem::file("Game/du2.mix", "MAIN-ARCHIVE-BYTES"),
-                                          ZipItem::file("Game/du2md.mix", "e")});
+  test_support::write_zip(dir / "p.zip",
+                          {ZipItem::file("Game/du2.mix", "MAIN-ARCHIVE-BYTES"), ZipItem::file("Game/du2md.mix", "e")});
   auto bytes = test_support::read_bytes(dir / "p.zip");
   const std::string_view from = "ARCHIVE";
   auto it = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
@@ -366,10 +371,9 @@ TEST_F(InstallTest, DiskFullWhileUnpackingReportsAFreshReading) {
 
 TEST_F(InstallTest, CancelStopsAndCleansUp) {
   old_install();
-  auto installed = rp::install(zip_, root_.path(), cancel_, fixed_free(kLots),
-                               [&](std::uint64_t done, std::uint64_t) {
-                                 if (done > 0) cancel_ = true;
-                               });
+  auto installed = rp::install(zip_, root_.path(), cancel_, fixed_free(kLots), [&](std::uint64_t done, std::uint64_t) {
+    if (done > 0) cancel_ = true;
+  });
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().kind(), Kind::Cancelled);
   EXPECT_EQ(read_file(root_.path() / "Game" / "du2.mix"), "old-main");
@@ -390,9 +394,8 @@ TEST_F(InstallTest, SweepsLeftoversBeforeOpeningTheArchive) {
 
 TEST_F(InstallTest, FailedGameSwapPutsTheOldFoldersBack) {
   old_install();
-  auto ops = failing_renames([](const fs::path& from, const fs::path&) {
-    return from.filename() == "Game" && in_staging(from);
-  });
+  auto ops = failing_renames(
+      [](const fs::path& from, const fs::path&) { return from.filename() == "Game" && in_staging(from); });
   auto installed = install(ops);
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().kind(), Kind::Io);
@@ -404,9 +407,8 @@ TEST_F(InstallTest, FailedGameSwapPutsTheOldFoldersBack) {
 
 TEST_F(InstallTest, FailedGameSwapWithoutOldHdRemovesTheNewOne) {
   write_file(root_.path() / "Game" / "du2.mix", "old-main");
-  auto ops = failing_renames([](const fs::path& from, const fs::path&) {
-    return from.filename() == "Game" && in_staging(from);
-  });
+  auto ops = failing_renames(
+      [](const fs::path& from, const fs::path&) { return from.filename() == "Game" && in_staging(from); });
   ASSERT_FALSE(install(ops));
   EXPECT_EQ(read_file(root_.path() / "Game" / "du2.mix"), "old-main");
   EXPECT_TRUE(fs::is_empty(root_.path() / "Mods"));
@@ -423,8 +425,8 @@ TEST_F(InstallTest, BackupThatCannotGoBackIsKeptBesideIt) {
   ASSERT_FALSE(installed);
   const fs::path kept = root_.path() / "Mods" / "TILM HD.old";
   EXPECT_EQ(installed.error().kept(), std::vector<fs::path>{kept});
-  EXPECT_EQ(installed.error().message(), "Permission denied (os error 13); the previous folder is kept at " +
-                                             kept.string());
+  EXPECT_EQ(installed.error().message(),
+            "Permission denied (os error 13); the previous folder is kept at " + kept.string());
   EXPECT_EQ(read_file(kept / "art.mix"), "old-art");
   EXPECT_EQ(read_file(root_.path() / "Game" / "du2.mix"), "old-main");
 
@@ -462,9 +464,8 @@ TEST_F(InstallTest, BackupThatCannotMoveAtAllKeepsTheStagingFolder) {
 
 TEST_F(InstallTest, FailedHdSwapLeavesTheGameAlone) {
   old_install();
-  auto ops = failing_renames([](const fs::path& from, const fs::path&) {
-    return from.filename() == "TILM HD" && in_staging(from);
-  });
+  auto ops = failing_renames(
+      [](const fs::path& from, const fs::path&) { return from.filename() == "TILM HD" && in_staging(from); });
   auto installed = install(ops);
   ASSERT_FALSE(installed);
   EXPECT_TRUE(installed.error().kept().empty());

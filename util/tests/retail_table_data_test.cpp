@@ -128,7 +128,8 @@ void write_data_file(const std::string& root, const std::string& module, const s
       "#include \"util/{}.h\"\n\nnamespace {} {{\n",
       module, ns);
   for (const DataArray& a : arrays) {
-    text += fmt::format("\nconst std::array<{}, {}> {}{{\n{}}};\n", a.type, a.size, a.name, hex_rows(a.values, a.digits));
+    text +=
+        fmt::format("\nconst std::array<{}, {}> {}{{\n{}}};\n", a.type, a.size, a.name, hex_rows(a.values, a.digits));
   }
   text += fmt::format("\n}}  // namespace {}\n", ns);
   std::ofstream(root + "/" + module + ".cpp", std::ios::binary) << text;

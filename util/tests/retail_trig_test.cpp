@@ -94,7 +94,8 @@ TEST(RetailTrig, ArcSines) {
 TEST(RetailTrigDeathTest, ArcSineOutsideTheTableStops) {
   EXPECT_DEATH(AcosTable::retail().asin_lookup(d(1.5)), "an arcsine table index lies in 0..4096");
   EXPECT_DEATH(AcosTable::retail().asin_lookup(d(-3)), "an arcsine table index lies in 0..4096");
-  EXPECT_DEATH(AcosTable::retail().asin_lookup(X87Value{1ull << 52, 1024, false}), "AsinFromTable takes a finite double");
+  EXPECT_DEATH(AcosTable::retail().asin_lookup(X87Value{1ull << 52, 1024, false}),
+               "AsinFromTable takes a finite double");
 }
 
 TEST(NativeTrig, Tangents) {
@@ -158,8 +159,10 @@ TEST(NativeTrig, FacingIndexAnglesMatchTheX87ChainForEveryFacing) {
     std::int32_t a = static_cast<std::int32_t>(*X87Chop53::ftol_i64(X87Chop53::mul(radians, scale)));
     auto stepped = util::native_trig::facing_step_world_xy({0, 0}, facing, 1 << 20);
     // x' = trunc(2^20 cos), y' = -trunc(2^20 sin): both exact in the singles.
-    auto expect_x = X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(1 << 20), util::retail_trig::table_value(table.cos(a))));
-    auto expect_y = X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(1 << 20), util::retail_trig::table_value(table.sin(a))));
+    auto expect_x =
+        X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(1 << 20), util::retail_trig::table_value(table.cos(a))));
+    auto expect_y =
+        X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(1 << 20), util::retail_trig::table_value(table.sin(a))));
     ASSERT_EQ(stepped[0], *expect_x) << f;
     ASSERT_EQ(stepped[1], -*expect_y) << f;
   }

@@ -23,8 +23,7 @@ TEST(RngTable, OtherLengthsNameTheCount) {
     auto table = from_words(words);
     ASSERT_FALSE(table.has_value()) << count;
     EXPECT_EQ(table.error().count, count);
-    EXPECT_EQ(table.error().message(),
-              "the random number table holds " + std::to_string(count) + " words, not 250");
+    EXPECT_EQ(table.error().message(), "the random number table holds " + std::to_string(count) + " words, not 250");
   }
 }
 

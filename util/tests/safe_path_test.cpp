@@ -8,7 +8,8 @@ using util::safe_path::is_safe_component;
 using util::safe_path::relative_components;
 
 TEST(SafePath, Components) {
-  for (const char* ok : {"rules.ini", "TILM HD", "a..b", "...", "\xC3\xA9", "ab:c"}) EXPECT_TRUE(is_safe_component(ok)) << ok;
+  for (const char* ok : {"rules.ini", "TILM HD", "a..b", "...", "\xC3\xA9", "ab:c"})
+    EXPECT_TRUE(is_safe_component(ok)) << ok;
   for (const char* bad : {"", ".", "..", "a/b", "a\\b", "C:", "c:x", "a\nb", "\x7F", "tab\t"}) {
     EXPECT_FALSE(is_safe_component(bad)) << bad;
   }

@@ -120,7 +120,8 @@ TEST(SaveCodecBytes, ScalarForms) {
 }
 
 TEST(SaveCodecBytes, FloatsRoundTripBitForBit) {
-  for (std::uint64_t bits : {0x8000000000000000ull, 0x7FF8000000000001ull, 0xFFF0000000000000ull, 0x7FF4000000000000ull}) {
+  for (std::uint64_t bits :
+       {0x8000000000000000ull, 0x7FF8000000000001ull, 0xFFF0000000000000ull, 0x7FF4000000000000ull}) {
     auto out = sc::serialize(std::bit_cast<double>(bits));
     auto back = sc::deserialize<double>(*out);
     ASSERT_TRUE(back);
@@ -159,8 +160,7 @@ TEST(SaveCodecBytes, OptionalForms) {
 
 TEST(SaveCodecBytes, ArraysTuplesAndLists) {
   EXPECT_EQ(encoded(std::array<std::int32_t, 3>{1, 2, 3}), "01 00 00 00 02 00 00 00 03 00 00 00");
-  EXPECT_EQ(encoded(std::vector<std::int32_t>{1, 2, 3}),
-            "03 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00");
+  EXPECT_EQ(encoded(std::vector<std::int32_t>{1, 2, 3}), "03 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 03 00 00 00");
   EXPECT_EQ(encoded(std::array<std::uint8_t, 3>{1, 2, 3}), "01 02 03");
   EXPECT_EQ(encoded(std::vector<std::uint8_t>{1, 2, 3}), "03 00 00 00 00 00 00 00 01 02 03");
   EXPECT_EQ(encoded(std::vector<std::string>()), "00 00 00 00 00 00 00 00");
@@ -217,12 +217,16 @@ TEST(SaveCodecBytes, ReaderRefusals) {
       {read_error<std::uint32_t>, "01 02 03", "unexpected end of input"},
       {read_error<std::string>, "0a 00 00 00 00 00 00 00 61 62 63", "unexpected end of input"},
       {read_error<std::string>, "01 00 00 00", "unexpected end of input"},
-      {read_error<std::string>, "01 00 00 00 00 00 00 00 ff", "invalid UTF-8 string: invalid utf-8 sequence of 1 bytes from index 0"},
-      {read_error<std::string>, "03 00 00 00 00 00 00 00 61 e2 82", "invalid UTF-8 string: incomplete utf-8 byte sequence from index 1"},
-      {read_error<std::string>, "02 00 00 00 00 00 00 00 ed a0", "invalid UTF-8 string: invalid utf-8 sequence of 1 bytes from index 0"},
+      {read_error<std::string>, "01 00 00 00 00 00 00 00 ff",
+       "invalid UTF-8 string: invalid utf-8 sequence of 1 bytes from index 0"},
+      {read_error<std::string>, "03 00 00 00 00 00 00 00 61 e2 82",
+       "invalid UTF-8 string: incomplete utf-8 byte sequence from index 1"},
+      {read_error<std::string>, "02 00 00 00 00 00 00 00 ed a0",
+       "invalid UTF-8 string: invalid utf-8 sequence of 1 bytes from index 0"},
       {read_error<std::vector<std::uint64_t>>,
        "00 00 00 00 00 01 00 00 01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00", "unexpected end of input"},
-      {read_error<std::vector<std::string>>, "ff ff ff ff ff ff ff ff 00 00 00 00 00 00 00 00", "unexpected end of input"},
+      {read_error<std::vector<std::string>>, "ff ff ff ff ff ff ff ff 00 00 00 00 00 00 00 00",
+       "unexpected end of input"},
       {read_error<std::array<std::optional<std::uint64_t>, 21>>, "00 00 00 02", "invalid Option tag 2"},
       {read_error<std::array<bool, 3>>, "01 00 07", "invalid bool byte 7"},
       {read_error<Speed>, "03 00 00 00", "invalid value: integer `3`, expected variant index 0 <= i < 3"},
@@ -232,7 +236,8 @@ TEST(SaveCodecBytes, ReaderRefusals) {
       {read_error<Pair>, "01 02 00 00", "unexpected end of input"},
       // Elements that take no bytes cannot claim more than the input holds.
       {read_error<std::vector<Empty>>, "00 00 00 00 00 00 01 00", "length 281474976710656 does not fit in memory"},
-      {read_error<std::set<std::tuple<>>>, "ff ff ff ff ff ff ff ff", "length 18446744073709551615 does not fit in memory"},
+      {read_error<std::set<std::tuple<>>>, "ff ff ff ff ff ff ff ff",
+       "length 18446744073709551615 does not fit in memory"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.input;
   EXPECT_EQ(read_error<std::vector<Empty>>("03 00 00 00 00 00 00 00"), "ok");

@@ -138,15 +138,16 @@ TEST(SaveCodecJson, DocumentedExample) {
   unit.elite = true;
   EXPECT_EQ(encoded(unit), "01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01");
   EXPECT_EQ(*sc::to_json_text(unit), R"({"id":1,"at":{"x":0,"y":0},"hp":null,"tags":{},"elite":true})");
-  EXPECT_EQ(*sc::layout::describe<DocumentedUnit>(),
-            "Unit\nCell struct{x:i16,y:i16}\nUnit struct{id:u32,at:Cell,hp:option<i16>,tags:map<u64,str>,elite:bool}\n");
+  EXPECT_EQ(
+      *sc::layout::describe<DocumentedUnit>(),
+      "Unit\nCell struct{x:i16,y:i16}\nUnit struct{id:u32,at:Cell,hp:option<i16>,tags:map<u64,str>,elite:bool}\n");
   static constexpr std::string_view kTags[] = {"tags"};
   static constexpr sc::FieldList kLacking[] = {{"Unit", kTags}};
   const auto older = *sc::serialize_older(unit, kLacking);
   std::vector<sc::Insertion> insertions;
   std::vector<sc::Removal> removals;
-  auto read = sc::deserialize_previous_with_removals<DocumentedUnit>(older, {.lacking_fields = kLacking}, insertions,
-                                                                     removals);
+  auto read =
+      sc::deserialize_previous_with_removals<DocumentedUnit>(older, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->value.elite);
   ASSERT_EQ(insertions.size(), 1u);
@@ -156,10 +157,11 @@ TEST(SaveCodecJson, DocumentedExample) {
 TEST(SaveCodecJson, WritesCompactlyInDeclarationOrder) {
   auto text = sc::to_json_text(sample());
   ASSERT_TRUE(text);
-  EXPECT_EQ(*text,
-            R"({"name":"duel","speed":"Fast","slots":[{"raw_slot_index":3,"name":"ann","role":{"Player":{"group":2}}},)"
-            R"({"raw_slot_index":null,"name":"bob","role":"Observer"}],"cells":{"9":{"x":-3,"y":4},"10":{"x":1,"y":2}},)"
-            R"("rgb":[1,2,3],"at":[-1,5],"options":{"credits":10000},"factor":1065353216})");
+  EXPECT_EQ(
+      *text,
+      R"({"name":"duel","speed":"Fast","slots":[{"raw_slot_index":3,"name":"ann","role":{"Player":{"group":2}}},)"
+      R"({"raw_slot_index":null,"name":"bob","role":"Observer"}],"cells":{"9":{"x":-3,"y":4},"10":{"x":1,"y":2}},)"
+      R"("rgb":[1,2,3],"at":[-1,5],"options":{"credits":10000},"factor":1065353216})");
   Options options;
   options.no_auto_attack = true;
   options.teams = 0;
@@ -176,7 +178,8 @@ TEST(SaveCodecJson, RoundTripDropsOnlyTheNeverWrittenSwitch) {
 }
 
 TEST(SaveCodecJson, DocumentTable) {
-  const std::string rest = R"("speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":{"credits":1},"factor":0)";
+  const std::string rest =
+      R"("speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":{"credits":1},"factor":0)";
   struct Case {
     std::string document;
     std::string expected;  // "ok" or the error text
@@ -184,7 +187,8 @@ TEST(SaveCodecJson, DocumentTable) {
   const Case cases[] = {
       {"{\"name\":\"a\"," + rest + "}", "ok"},
       // Keys in any order.
-      {R"({"factor":0,"options":{"credits":1},"at":[0,0],"rgb":[0,0,0],"cells":{},"slots":[],"speed":"Slow","name":"a"})", "ok"},
+      {R"({"factor":0,"options":{"credits":1},"at":[0,0],"rgb":[0,0,0],"cells":{},"slots":[],"speed":"Slow","name":"a"})",
+       "ok"},
       // The array form, with and without trailing defaults.
       {R"(["a","Slow",[],{},[0,0,0],[0,0],[1,false,null],0])", "ok"},
       {R"(["a","Slow",[],{},[0,0,0],[0,0],[1,true,null,["q"],true],0])", "ok"},
@@ -201,33 +205,48 @@ TEST(SaveCodecJson, DocumentTable) {
       {"\"doc\"", "invalid type: string \"doc\", expected struct Doc"},
       {"{\"name\":7," + rest + "}", "invalid type: integer `7`, expected a string"},
       {R"({"name":"a","speed":"Medium"})", "unknown variant `Medium`, expected one of `Slow`, `Normal`, `Fast`"},
-      {R"({"name":"a","speed":{"Fast":null},"slots":[],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":[1,false,null],"factor":0})", "ok"},
+      {R"({"name":"a","speed":{"Fast":null},"slots":[],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":[1,false,null],"factor":0})",
+       "ok"},
       {R"({"name":"a","speed":{"Fast":1}})", "invalid type: integer `1`, expected unit"},
       {R"({"name":"a","speed":3})", "invalid type: integer `3`, expected string or map"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0],"at":[0,0]})", "invalid length 2, expected an array of length 3"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0,0]})", "invalid length 4, expected fewer elements in array"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,256]})", "invalid value: integer `256`, expected u8"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,-1]})", "invalid value: integer `-1`, expected u8"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,1.5]})", "invalid type: floating point `1.5`, expected u8"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0],"at":[0]})", "invalid length 1, expected a tuple of size 2"},
-      {R"({"name":"a","speed":"Slow","slots":[],"cells":{"x":{"x":0,"y":0}}})", "invalid type: string \"x\", expected u32"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0],"at":[0,0]})",
+       "invalid length 2, expected an array of length 3"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0,0]})",
+       "invalid length 4, expected fewer elements in array"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,256]})",
+       "invalid value: integer `256`, expected u8"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,-1]})",
+       "invalid value: integer `-1`, expected u8"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,1.5]})",
+       "invalid type: floating point `1.5`, expected u8"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0],"at":[0]})",
+       "invalid length 1, expected a tuple of size 2"},
+      {R"({"name":"a","speed":"Slow","slots":[],"cells":{"x":{"x":0,"y":0}}})",
+       "invalid type: string \"x\", expected u32"},
       {R"({"name":"a","speed":"Slow","slots":[],"cells":[]})", "invalid type: sequence, expected a map"},
       {R"({"name":"a","speed":"Slow","slots":{}})", "invalid type: map, expected a sequence"},
       // Nested records, roles and optional keys.
-      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":"Observer"}],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":{"credits":1},"factor":0})", "ok"},
-      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":"Player"}]})", "invalid type: unit variant, expected struct variant"},
+      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":"Observer"}],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":{"credits":1},"factor":0})",
+       "ok"},
+      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":"Player"}]})",
+       "invalid type: unit variant, expected struct variant"},
       {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":{}}}]})", "missing field `group`"},
-      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":[]}}]})", "invalid length 0, expected struct variant Role::Player with 1 element"},
-      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":7}}]})", "invalid type: integer `7`, expected struct variant Role::Player"},
-      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":[1],"Observer":null}}]})", "invalid value: map, expected map with a single key"},
-      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":"Boss"}]})", "unknown variant `Boss`, expected `Observer` or `Player`"},
+      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":[]}}]})",
+       "invalid length 0, expected struct variant Role::Player with 1 element"},
+      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":7}}]})",
+       "invalid type: integer `7`, expected struct variant Role::Player"},
+      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":{"Player":[1],"Observer":null}}]})",
+       "invalid value: map, expected map with a single key"},
+      {R"({"name":"a","speed":"Slow","slots":[{"name":"x","role":"Boss"}]})",
+       "unknown variant `Boss`, expected `Observer` or `Player`"},
       {R"({"name":"a","speed":"Slow","slots":[["x"]]})", "invalid type: string \"x\", expected u8"},
       {R"({"name":"a","speed":"Slow","slots":[[null,"x"]]})", "invalid length 2, expected struct Slot with 3 elements"},
       {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":{"credits":1,"extra":1}})",
        "unknown field `extra`, expected one of `credits`, `no_auto_attack`, `teams`, `queue`, `auto_balance`"},
       {R"({"name":"a","speed":"Slow","slots":[],"cells":{},"rgb":[0,0,0],"at":[0,0],"options":{"credits":1},"factor":-1})",
        "invalid value: integer `-1`, expected u32"},
-      {"{\"name\":\"a\"", "parse error at line 1, column 12: syntax error while parsing object - unexpected end of input; expected '}'"},
+      {"{\"name\":\"a\"",
+       "parse error at line 1, column 12: syntax error while parsing object - unexpected end of input; expected '}'"},
   };
   for (const Case& c : cases) {
     auto doc = sc::from_json_text<Doc>(c.document);
@@ -247,7 +266,8 @@ TEST(SaveCodecJson, DefaultsAndOptionalKeys) {
   EXPECT_TRUE(options->auto_balance);
   EXPECT_EQ(*sc::to_json_text(*options), R"({"credits":5})");
   // An optional field may be left out of an object, not out of an array.
-  EXPECT_EQ(sc::from_json_text<Slot>(R"([null,"x"])").error().text, "invalid length 2, expected struct Slot with 3 elements");
+  EXPECT_EQ(sc::from_json_text<Slot>(R"([null,"x"])").error().text,
+            "invalid length 2, expected struct Slot with 3 elements");
   auto lenient = sc::from_json_text<Lenient>(R"({"b":[1,{"c":2}],"a":4})");
   ASSERT_TRUE(lenient);
   EXPECT_EQ(lenient->a, 4);

@@ -223,7 +223,8 @@ TEST(SaveCodecLayout, LinesSortByBytesAndEveryVariantIsReached) {
 TEST(SaveCodecLayout, FailurePaths) {
   auto failing = layout::describe<Failing>();
   ASSERT_FALSE(failing);
-  EXPECT_EQ(failing.error().message(), "Failing > deep > [] > {value} > 1 > Never: an enum without variants has no value");
+  EXPECT_EQ(failing.error().message(),
+            "Failing > deep > [] > {value} > 1 > Never: an enum without variants has no value");
   auto flaky = layout::describe<HoldsFlaky>();
   ASSERT_FALSE(flaky);
   EXPECT_EQ(flaky.error().message(), "HoldsFlaky > second > Flaky: two decodes read different layouts");

@@ -194,29 +194,33 @@ TEST(SaveCodecMaps, SetsKeepTheirOwnOrder) {
 
 TEST(SaveCodecMaps, NestedContainersAsValues) {
   std::map<std::uint32_t, std::set<std::uint64_t>> sets{{1, {256, 1}}};
-  EXPECT_EQ(encoded(sets),
-            "01 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00");
+  EXPECT_EQ(
+      encoded(sets),
+      "01 00 00 00 00 00 00 00 01 00 00 00 02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00");
   // A map nested as a value is sorted by its own keys.
   std::map<std::uint8_t, std::map<std::uint16_t, std::int32_t>> maps{{2, {{1, -1}, {256, 5}}}};
-  EXPECT_EQ(encoded(maps),
-            "01 00 00 00 00 00 00 00 02 02 00 00 00 00 00 00 00 00 01 05 00 00 00 01 00 ff ff ff ff");
+  EXPECT_EQ(encoded(maps), "01 00 00 00 00 00 00 00 02 02 00 00 00 00 00 00 00 00 01 05 00 00 00 01 00 ff ff ff ff");
   auto back = sc::deserialize<decltype(maps)>(*sc::serialize(maps));
   EXPECT_EQ(back->value, maps);
 }
 
 TEST(SaveCodecMaps, ReadingAcceptsAnyOrderAndRepeatedKeys) {
   using Map = std::map<std::uint64_t, std::uint8_t>;
-  auto in_order = sc::deserialize<Map>(bytes("02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 07 "
-                                             "00 01 00 00 00 00 00 00 09"));
-  auto reversed = sc::deserialize<Map>(bytes("02 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 09 "
-                                             "01 00 00 00 00 00 00 00 07"));
+  auto in_order =
+      sc::deserialize<Map>(bytes("02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 07 "
+                                 "00 01 00 00 00 00 00 00 09"));
+  auto reversed =
+      sc::deserialize<Map>(bytes("02 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 09 "
+                                 "01 00 00 00 00 00 00 00 07"));
   ASSERT_TRUE(in_order && reversed);
   EXPECT_EQ(in_order->value, reversed->value);
-  auto twice = sc::deserialize<Map>(bytes("02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 07 "
-                                          "01 00 00 00 00 00 00 00 08"));
+  auto twice =
+      sc::deserialize<Map>(bytes("02 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 07 "
+                                 "01 00 00 00 00 00 00 00 08"));
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->value, (Map{{1, 8}}));
-  auto later_wins = sc::deserialize<std::map<std::uint8_t, std::uint8_t>>(bytes("03 00 00 00 00 00 00 00 05 0a 01 0b 05 0c"));
+  auto later_wins =
+      sc::deserialize<std::map<std::uint8_t, std::uint8_t>>(bytes("03 00 00 00 00 00 00 00 05 0a 01 0b 05 0c"));
   EXPECT_EQ(later_wins->value, (std::map<std::uint8_t, std::uint8_t>{{1, 0x0b}, {5, 0x0c}}));
   auto set = sc::deserialize<std::set<std::uint32_t>>(bytes("02 00 00 00 00 00 00 00 05 00 00 00 05 00 00 00"));
   EXPECT_EQ(set->value, (std::set<std::uint32_t>{5}));

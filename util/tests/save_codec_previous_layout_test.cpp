@@ -156,7 +156,8 @@ TEST(SaveCodecPreviousLayout, RemovedFieldsAreReadAndCut) {
   EXPECT_EQ(read.removals, (std::vector<sc::Removal>{{14, 27}}));
   EXPECT_TRUE(read.insertions.empty());
   // A removed field running past the end records nothing.
-  Read short_read = read_holder("09 05 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 01", {.removed_fields = kRemoved});
+  Read short_read =
+      read_holder("09 05 00 00 00 00 00 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 01", {.removed_fields = kRemoved});
   EXPECT_EQ(short_read.result.error().message(), "unexpected end of input");
   EXPECT_TRUE(short_read.removals.empty());
 }
@@ -187,7 +188,8 @@ TEST(SaveCodecPreviousLayout, UnnamedStructsReadAsUsual) {
   const auto stored = *sc::serialize(holder);
   std::vector<sc::Insertion> insertions;
   std::vector<sc::Removal> removals;
-  auto read = sc::deserialize_previous_with_removals<Holder>(stored, {.lacking_fields = kLacking}, insertions, removals);
+  auto read =
+      sc::deserialize_previous_with_removals<Holder>(stored, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read);
   EXPECT_EQ(*sc::serialize(read->value), stored);
   EXPECT_TRUE(insertions.empty());
@@ -202,7 +204,8 @@ TEST(SaveCodecPreviousLayout, StructWithoutFields) {
   std::vector<sc::Insertion> insertions;
   std::vector<sc::Removal> removals;
   const std::vector<std::uint8_t> input{0xAB};
-  auto read = sc::deserialize_previous_with_removals<NoFields>(input, {.lacking_fields = kLacking}, insertions, removals);
+  auto read =
+      sc::deserialize_previous_with_removals<NoFields>(input, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->rest.size(), 1u);
 }

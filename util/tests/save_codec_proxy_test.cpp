@@ -82,9 +82,9 @@ TEST(SaveCodecProxy, RefusalsCarryTheirOwnText) {
   ASSERT_FALSE(json);
   EXPECT_EQ(json.error().message(), "200 is above 100 percent");
   // A refused map key is refused the same way.
-  auto key = sc::from_json_text<std::map<Percent, std::uint8_t, decltype([](Percent a, Percent b) {
-                                  return a.value < b.value;
-                                })>>(R"({"101":1})");
+  auto key = sc::from_json_text<
+      std::map<Percent, std::uint8_t, decltype([](Percent a, Percent b) { return a.value < b.value; })>>(
+      R"({"101":1})");
   ASSERT_FALSE(key);
   EXPECT_EQ(key.error().message(), "101 is above 100 percent");
 }

@@ -134,8 +134,7 @@ TEST(SavedForms, StoredFloatArraysAreTheirBitsBackToBack) {
   EXPECT_EQ(encoded(five), "00 00 80 3f 00 00 00 80 01 00 c0 7f 01 00 00 00 ff ff ff ff");
   const std::array<NativeF64Bits, 3> three = {f64(0x3FF0000000000000), f64(0x8000000000000000),
                                               f64(0x7FF8000000000001)};
-  EXPECT_EQ(encoded(three),
-            "00 00 00 00 00 00 f0 3f 00 00 00 00 00 00 00 80 01 00 00 00 00 00 f8 7f");
+  EXPECT_EQ(encoded(three), "00 00 00 00 00 00 f0 3f 00 00 00 00 00 00 00 80 01 00 00 00 00 00 f8 7f");
   const std::array<NativeF64Bits, 4> four = {f64(1), f64(2), f64(0xFFF0000000000000), f64(0x0123456789ABCDEF)};
   EXPECT_EQ(encoded(four),
             "01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 f0 ff ef cd ab 89 67 45 23 01");
@@ -148,7 +147,8 @@ TEST(SavedForms, StoredFloatArraysAreTheirBitsBackToBack) {
   ASSERT_TRUE(four_back);
   for (std::size_t i = 0; i < four.size(); ++i) EXPECT_EQ(four_back->value[i].bits(), four[i].bits());
 
-  EXPECT_EQ(*sc::to_json_text(std::array<NativeF32Bits, 2>{f32(0x3F800000), f32(0xFFFFFFFF)}), "[1065353216,4294967295]");
+  EXPECT_EQ(*sc::to_json_text(std::array<NativeF32Bits, 2>{f32(0x3F800000), f32(0xFFFFFFFF)}),
+            "[1065353216,4294967295]");
   EXPECT_EQ((*layout::describe<std::array<NativeF64Bits, 3>>()),
             "(NativeF64Bits,NativeF64Bits,NativeF64Bits)\nNativeF64Bits struct(u64)\n");
   EXPECT_EQ((*layout::describe<std::array<NativeF32Bits, 5>>()),
@@ -162,7 +162,8 @@ TEST(SavedForms, ShortFloatArraysFailAfterTheElementsRead) {
     std::size_t left;
   };
   // An array of three doubles from 20 bytes reads two, then stops.
-  for (const Case& c : {Case{20, "unexpected end of input", 4}, Case{24, "ok", 0}, Case{7, "unexpected end of input", 7}}) {
+  for (const Case& c :
+       {Case{20, "unexpected end of input", 4}, Case{24, "ok", 0}, Case{7, "unexpected end of input", 7}}) {
     EXPECT_EQ((read_and_rest<std::array<NativeF64Bits, 3>>(std::vector<std::uint8_t>(c.available, 0x11))),
               std::make_pair(c.error, c.left))
         << c.available;
@@ -172,7 +173,8 @@ TEST(SavedForms, ShortFloatArraysFailAfterTheElementsRead) {
               std::make_pair(c.error, c.left))
         << c.available;
   }
-  for (const Case& c : {Case{19, "unexpected end of input", 3}, Case{20, "ok", 0}, Case{0, "unexpected end of input", 0}}) {
+  for (const Case& c :
+       {Case{19, "unexpected end of input", 3}, Case{20, "ok", 0}, Case{0, "unexpected end of input", 0}}) {
     EXPECT_EQ((read_and_rest<std::array<NativeF32Bits, 5>>(std::vector<std::uint8_t>(c.available, 0x33))),
               std::make_pair(c.error, c.left))
         << c.available;
@@ -216,8 +218,8 @@ TEST(SavedForms, PixelConversionBoundsOlderLayouts) {
     sc::PreviousLayout previous;
     std::int32_t height;
   };
-  for (const Case& c : {Case{{.lacking_fields = kLacking, .absent_bytes = kSupplied}, 448},
-                        Case{{.lacking_fields = kLacking}, 0}}) {
+  for (const Case& c :
+       {Case{{.lacking_fields = kLacking, .absent_bytes = kSupplied}, 448}, Case{{.lacking_fields = kLacking}, 0}}) {
     std::vector<sc::Insertion> insertions;
     std::vector<sc::Removal> removals;
     auto read = sc::deserialize_previous_with_removals<PixelConversionBounds>(input, c.previous, insertions, removals);
@@ -252,8 +254,7 @@ TEST(SavedForms, PixelConversionBoundsJson) {
   };
   for (const Case& c : cases) {
     auto read = sc::from_json_text<PixelConversionBounds>(c.document);
-    const std::string outcome =
-        read ? fmt::format("{},{}", read->width, read->height) : read.error().message();
+    const std::string outcome = read ? fmt::format("{},{}", read->width, read->height) : read.error().message();
     EXPECT_EQ(outcome, c.outcome) << c.document;
   }
 }
@@ -261,8 +262,7 @@ TEST(SavedForms, PixelConversionBoundsJson) {
 TEST(SavedForms, NativeHeap) {
   NativeHeap<std::uint32_t> heap(10);
   heap.slots = {3, 5, 0xFFFFFFFF};
-  EXPECT_EQ(encoded(heap),
-            "03 00 00 00 00 00 00 00 03 00 00 00 05 00 00 00 ff ff ff ff 0a 00 00 00 00 00 00 00");
+  EXPECT_EQ(encoded(heap), "03 00 00 00 00 00 00 00 03 00 00 00 05 00 00 00 ff ff ff ff 0a 00 00 00 00 00 00 00");
   auto back = sc::deserialize<NativeHeap<std::uint32_t>>(*sc::serialize(heap));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->value.slots, heap.slots);
@@ -364,9 +364,9 @@ TEST(SavedForms, ExtensionSettingIsAnEnumOfThreeUnitVariants) {
     const char* bytes;
     const char* json;
   };
-  for (const Case& c : {Case{ExtensionSetting::Auto, "00 00 00 00", "\"Auto\""},
-                        Case{ExtensionSetting::On, "01 00 00 00", "\"On\""},
-                        Case{ExtensionSetting::Off, "02 00 00 00", "\"Off\""}}) {
+  for (const Case& c :
+       {Case{ExtensionSetting::Auto, "00 00 00 00", "\"Auto\""}, Case{ExtensionSetting::On, "01 00 00 00", "\"On\""},
+        Case{ExtensionSetting::Off, "02 00 00 00", "\"Off\""}}) {
     EXPECT_EQ(encoded(c.setting), c.bytes);
     auto back = sc::deserialize<ExtensionSetting>(bytes(c.bytes));
     ASSERT_TRUE(back);

@@ -157,16 +157,25 @@ TEST(SavedIds, ErrorsNameTheInnermostHolder) {
     std::string expected;
   };
   const Case cases[] = {
-      {[](World& w) { w.houses.states[InternedId{9}] = {}; }, "Unknown { owner: \"Houses\", field: \"states\", id: 9 }"},
+      {[](World& w) { w.houses.states[InternedId{9}] = {}; },
+       "Unknown { owner: \"Houses\", field: \"states\", id: 9 }"},
       {[](World& w) { w.houses.states.begin()->second.ally = InternedId{8}; },
        "Unknown { owner: \"HouseState\", field: \"ally\", id: 8 }"},
-      {[](World& w) { w.houses.order.push_back(InternedId{7}); }, "Unknown { owner: \"Houses\", field: \"order\", id: 7 }"},
+      {[](World& w) { w.houses.order.push_back(InternedId{7}); },
+       "Unknown { owner: \"Houses\", field: \"order\", id: 7 }"},
       {[](World& w) { w.anims[0].remap = AnimRemap{InternedId{6}}; },
        "Unknown { owner: \"Anim\", field: \"remap\", id: 6 }"},
-      {[](World& w) { w.anims[0].remap = AnimRemap{Remap{InternedId{1}, InternedId{5}}}; },
+      {[](World& w) {
+         w.anims[0].remap = AnimRemap{Remap{InternedId{1}, InternedId{5}}};
+       },
        "Unknown { owner: \"AnimRemap\", field: \"palette\", id: 5 }"},
-      {[](World& w) { w.anims[1].pairs = {{InternedId{4}, 0}}; }, "Unknown { owner: \"Anim\", field: \"pairs\", id: 4 }"},
-      {[](World& w) { w.anims[1].by_index = {{1, InternedId{3}}}; },
+      {[](World& w) {
+         w.anims[1].pairs = {{InternedId{4}, 0}};
+       },
+       "Unknown { owner: \"Anim\", field: \"pairs\", id: 4 }"},
+      {[](World& w) {
+         w.anims[1].by_index = {{1, InternedId{3}}};
+       },
        "Unknown { owner: \"Anim\", field: \"by_index\", id: 3 }"},
       // Two bad keys of one ordered map: the smaller is met first.
       {[](World& w) {

@@ -42,8 +42,9 @@ std::string le32(std::uint32_t v) {
 // The saved bytes of a generator, written out field by field.
 std::string expected_bytes(std::uint8_t disabled, std::int32_t index_a, std::int32_t index_b,
                            const std::vector<std::uint32_t>& words) {
-  std::string out = fmt::format("{:02x} {} {} {} 00 00 00 00", disabled, le32(static_cast<std::uint32_t>(index_a)),
-                                le32(static_cast<std::uint32_t>(index_b)), le32(static_cast<std::uint32_t>(words.size())));
+  std::string out =
+      fmt::format("{:02x} {} {} {} 00 00 00 00", disabled, le32(static_cast<std::uint32_t>(index_a)),
+                  le32(static_cast<std::uint32_t>(index_b)), le32(static_cast<std::uint32_t>(words.size())));
   for (std::uint32_t w : words) out += " " + le32(w);
   return out;
 }
@@ -135,8 +136,8 @@ TEST(SimRngSaved, OlderLayouts) {
   static constexpr sc::FieldList kNoState[] = {{"SimRng", kState}};
   const auto without_state = *sc::serialize_older(rng, kNoState);
   EXPECT_EQ(without_state.size(), 9u);
-  auto refused = sc::deserialize_previous_with_removals<SimRng>(without_state, {.lacking_fields = kNoState},
-                                                                insertions, removals);
+  auto refused =
+      sc::deserialize_previous_with_removals<SimRng>(without_state, {.lacking_fields = kNoState}, insertions, removals);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "the random number table holds 0 words, not 250");
 }

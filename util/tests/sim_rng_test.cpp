@@ -98,10 +98,9 @@ TEST(SimRng, RangeEdges) {
     bool draws;
   };
   const Case cases[] = {
-      {7, 7, 7, false},
-      {kMin, kMax, 0, false},              // lo XOR 0x80000000
-      {-1, kMax, kMax, false},             // span 0x80000000
-      {0, kMax, kMin, false},              // span 0x7FFFFFFF
+      {7, 7, 7, false},        {kMin, kMax, 0, false},  // lo XOR 0x80000000
+      {-1, kMax, kMax, false},                          // span 0x80000000
+      {0, kMax, kMin, false},                           // span 0x7FFFFFFF
       {kMax, 0, kMin, false},
   };
   for (const Case& c : cases) {

@@ -17,8 +17,8 @@ TEST(SqrtApprox, TableTellingRowsAndSum) {
     std::size_t index;
     std::uint32_t value;
   };
-  for (Row r : {Row{0, 0}, Row{1, 511}, Row{4096, 1885296}, Row{4608, 2097152}, Row{8191, 3474313},
-                Row{8192, 3474675}, Row{12288, 6140887}, Row{16383, 8388095}}) {
+  for (Row r : {Row{0, 0}, Row{1, 511}, Row{4096, 1885296}, Row{4608, 2097152}, Row{8191, 3474313}, Row{8192, 3474675},
+                Row{12288, 6140887}, Row{16383, 8388095}}) {
     EXPECT_EQ(t[r.index], r.value) << r.index;
   }
   EXPECT_EQ(std::accumulate(t.begin(), t.end(), std::uint64_t{0}), 64785141459u);
@@ -34,7 +34,8 @@ TEST(SqrtApprox, RootsOfSingles) {
   EXPECT_EQ(sqrt_approx_f32(X87Value{1ull << 52, 128, false}).error(), NativeX87Error::store_overflow(X87Format::F32));
   // A subnormal keeps its bits as the fraction: E = -127.
   std::uint32_t sub = *sqrt_approx_f32(*X87Chop53::load_f32(0x00400000));
-  EXPECT_EQ(sub, sqrt_approx_table()[8192 + (0x00400000u >> 10)] + (static_cast<std::uint32_t>(-64) << 23) + 0x3F800000u);
+  EXPECT_EQ(sub,
+            sqrt_approx_table()[8192 + (0x00400000u >> 10)] + (static_cast<std::uint32_t>(-64) << 23) + 0x3F800000u);
 }
 
 TEST(SqrtApprox, Lengths) {
@@ -44,12 +45,18 @@ TEST(SqrtApprox, Lengths) {
     std::int32_t length;
   };
   const Case cases[] = {
-      {{3, 4, 0}, false, 5},       {{5, 12, 0}, false, 13},     {{1, 2, 2}, true, 3},
-      {{1, 1, 0}, false, 1},       {{256, 256, 0}, false, 362}, {{100, 200, 300}, true, 374},
-      {{65536, 65536, 65536}, true, 113511}, {{0, 0, 0}, true, 0},
+      {{3, 4, 0}, false, 5},
+      {{5, 12, 0}, false, 13},
+      {{1, 2, 2}, true, 3},
+      {{1, 1, 0}, false, 1},
+      {{256, 256, 0}, false, 362},
+      {{100, 200, 300}, true, 374},
+      {{65536, 65536, 65536}, true, 113511},
+      {{0, 0, 0}, true, 0},
   };
   for (const Case& c : cases) {
-    std::int32_t got = c.three ? sqrt_approx_length(c.v) : sqrt_approx_length(std::array<std::int32_t, 2>{c.v[0], c.v[1]});
+    std::int32_t got =
+        c.three ? sqrt_approx_length(c.v) : sqrt_approx_length(std::array<std::int32_t, 2>{c.v[0], c.v[1]});
     EXPECT_EQ(got, c.length) << c.v[0] << "," << c.v[1] << "," << c.v[2];
   }
   EXPECT_EQ(distance_3d_leptons({0, 0, 0}, {3, 4, 0}), 5);
@@ -86,12 +93,13 @@ TEST(SqrtApprox, HeightOffsets) {
     std::int32_t z;
     std::int32_t pixels;
   };
-  const Case cases[] = {{0, 0},     {1, 0},     {4, 1},       {7, 1},       {104, 15},    {208, 30},
-                        {416, 60},  {727, 104}, {728, 105},   {729, 106},   {1000, 145},  {16383, 2352},
-                        {-1, 0},    {-104, -14}, {-728, -103}, {-2000, -286}, {20000, 2871}};
+  const Case cases[] = {{0, 0},    {1, 0},      {4, 1},       {7, 1},        {104, 15},    {208, 30},
+                        {416, 60}, {727, 104},  {728, 105},   {729, 106},    {1000, 145},  {16383, 2352},
+                        {-1, 0},   {-104, -14}, {-728, -103}, {-2000, -286}, {20000, 2871}};
   for (const Case& c : cases) EXPECT_EQ(adjust_for_z_standard(c.z), c.pixels) << c.z;
   EXPECT_EQ(*adjust_for_z_with_multiplier(20000, kStandardHeightMultiplier), 2871);
-  EXPECT_EQ(adjust_for_z_with_multiplier(5, 0x7FF0000000000000).error(), NativeX87Error::non_finite_input(X87Format::F64));
+  EXPECT_EQ(adjust_for_z_with_multiplier(5, 0x7FF0000000000000).error(),
+            NativeX87Error::non_finite_input(X87Format::F64));
   EXPECT_EQ(adjust_for_z_with_multiplier(INT32_MAX, 0x7FE0000000000000).error(), NativeX87Error::integer_conversion());
 }
 

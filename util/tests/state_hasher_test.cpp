@@ -14,8 +14,8 @@ namespace {
 
 using util::native_x87::NativeF32Bits;
 using util::native_x87::NativeF64Bits;
-using util::state_hasher::StateHasher;
 using util::state_hasher::hash_value;
+using util::state_hasher::StateHasher;
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -105,8 +105,7 @@ TEST(StateHasher, TypedWritesZeroExtend) {
             state_of([](StateHasher& h) { h.write_u64(0xFFFFFFFFull); }));
   EXPECT_NE(state_of([](StateHasher& h) { h.write_i32(-1); }), state_of([](StateHasher& h) { h.write_i64(-1); }));
   EXPECT_EQ(state_of([](StateHasher& h) { h.write_i8(-1); }), state_of([](StateHasher& h) { h.write_u64(0xFF); }));
-  EXPECT_EQ(state_of([](StateHasher& h) { h.write_i16(-2); }),
-            state_of([](StateHasher& h) { h.write_u64(0xFFFE); }));
+  EXPECT_EQ(state_of([](StateHasher& h) { h.write_i16(-2); }), state_of([](StateHasher& h) { h.write_u64(0xFFFE); }));
   EXPECT_EQ(state_of([](StateHasher& h) { h.write_f32_bits(NativeF32Bits::from_bits(0x3F800000u)); }),
             state_of([](StateHasher& h) { h.write_u32(0x3F800000u); }));
   EXPECT_EQ(state_of([](StateHasher& h) { h.write_f64_bits(NativeF64Bits::from_bits(0x3FF0000000000000ull)); }),
@@ -223,12 +222,7 @@ TEST(StateHasher, RecordFoldsSplitAtTheBufferSize) {
     std::vector<std::size_t> writes;
   };
   const Case cases[] = {
-      {8, 0, {}},
-      {8, 512, {4096}},
-      {8, 513, {4096, 8}},
-      {17, 240, {4080}},
-      {17, 241, {4080, 17}},
-      {4, 1025, {4096, 4}},
+      {8, 0, {}}, {8, 512, {4096}}, {8, 513, {4096, 8}}, {17, 240, {4080}}, {17, 241, {4080, 17}}, {4, 1025, {4096, 4}},
   };
   for (const Case& c : cases) {
     std::vector<std::uint32_t> records(c.records);
@@ -239,16 +233,19 @@ TEST(StateHasher, RecordFoldsSplitAtTheBufferSize) {
     StateHasher folded;
     switch (c.record_bytes) {
       case 4:
-        util::state_hasher::hash_record_iter<4>(folded, records.size(), records,
-                                                [&](std::uint32_t r, std::span<std::uint8_t, 4> out) { pack_into(r, out); });
+        util::state_hasher::hash_record_iter<4>(
+            folded, records.size(), records,
+            [&](std::uint32_t r, std::span<std::uint8_t, 4> out) { pack_into(r, out); });
         break;
       case 8:
-        util::state_hasher::hash_record_iter<8>(folded, records.size(), records,
-                                                [&](std::uint32_t r, std::span<std::uint8_t, 8> out) { pack_into(r, out); });
+        util::state_hasher::hash_record_iter<8>(
+            folded, records.size(), records,
+            [&](std::uint32_t r, std::span<std::uint8_t, 8> out) { pack_into(r, out); });
         break;
       default:
-        util::state_hasher::hash_records<17>(folded, std::span<const std::uint32_t>(records),
-                                             [&](std::uint32_t r, std::span<std::uint8_t, 17> out) { pack_into(r, out); });
+        util::state_hasher::hash_records<17>(
+            folded, std::span<const std::uint32_t>(records),
+            [&](std::uint32_t r, std::span<std::uint8_t, 17> out) { pack_into(r, out); });
     }
     // The same bytes written in the expected splits.
     std::vector<std::uint8_t> packed(c.records * c.record_bytes);

@@ -14,7 +14,10 @@ TEST(Utf8, ChecksReportTheValidPrefixAndTheKindOfFault) {
   EXPECT_EQ(util::utf8::check("a\xE2\x82"), (util::utf8::Check{1, std::nullopt}));
   EXPECT_EQ(util::utf8::check("a\xE2\x28"), (util::utf8::Check{1, 1}));
   EXPECT_EQ(util::utf8::check("\xFF"), (util::utf8::Check{0, 1}));
-  EXPECT_EQ(util::utf8::decode_lossy("a\xFF" "b\xE2\x82"), "a\uFFFD" "b\uFFFD");
+  EXPECT_EQ(util::utf8::decode_lossy("a\xFF"
+                                     "b\xE2\x82"),
+            "a\uFFFD"
+            "b\uFFFD");
   EXPECT_EQ(util::utf8::decode_lossy("\xF0\x9F\x98\x80"), "\U0001F600");
 }
 
@@ -27,12 +30,12 @@ TEST(Utf8, ValidPrefix) {
       {"plain", 5},
       {"\xc3\xa9", 2},
       {"ab\xff", 2},
-      {"a\xc0\xaf", 1},              // overlong
-      {"a\xe0\x80\xaf", 1},          // overlong
-      {"a\xed\xa0\x80", 1},          // surrogate
-      {"a\xf4\x90\x80\x80", 1},      // above 10FFFF
+      {"a\xc0\xaf", 1},          // overlong
+      {"a\xe0\x80\xaf", 1},      // overlong
+      {"a\xed\xa0\x80", 1},      // surrogate
+      {"a\xf4\x90\x80\x80", 1},  // above 10FFFF
       {"a\xf0\x9f\x98\x80z", 6},
-      {"a\xe2\x82", 1},              // cut short
+      {"a\xe2\x82", 1},  // cut short
       {std::string("\0x", 2), 2},
   };
   for (const Case& c : cases) {
@@ -87,12 +90,17 @@ TEST(Utf8, FirstCharacters) {
 }
 
 TEST(Utf8, LossyAndTrim) {
-  EXPECT_EQ(u::decode_lossy("a\xff" "b\xe2\x82" "c\xef\xbf\xbd"), "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xef\xbf\xbd");
+  EXPECT_EQ(u::decode_lossy("a\xff"
+                            "b\xe2\x82"
+                            "c\xef\xbf\xbd"),
+            "a\xef\xbf\xbd"
+            "b\xef\xbf\xbd"
+            "c\xef\xbf\xbd");
   EXPECT_EQ(u::trim("\xe3\x80\x80 \t x y\xc2\xa0\n"), "x y");
   EXPECT_EQ(u::trim_start("\xc2\x85z "), "z ");
   EXPECT_EQ(u::trim_end(" z\xe2\x80\xa8"), " z");
   EXPECT_EQ(u::trim("\xff "), "\xff");
-  EXPECT_EQ(u::trim("\x0b"), "");  // vertical tab is white space
+  EXPECT_EQ(u::trim("\x0b"), "");                      // vertical tab is white space
   EXPECT_EQ(u::trim("\xe2\x80\x8b"), "\xe2\x80\x8b");  // a zero-width space is not
 }
 
@@ -108,8 +116,8 @@ TEST(Utf8, BadBytesAreNeverWhiteSpace) {
 }
 
 TEST(Utf8, WhiteSpaceIsTheUnicodeProperty) {
-  const char32_t white[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2005, 0x200A,
-                            0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  const char32_t white[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,  0x1680,
+                            0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   for (char32_t c : white) EXPECT_TRUE(u::is_white_space(c)) << static_cast<std::uint32_t>(c);
   const char32_t other[] = {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x84, 0x180E, 0x200B, 0x2060, 0xFEFF, 0xFFFD};
   for (char32_t c : other) EXPECT_FALSE(u::is_white_space(c)) << static_cast<std::uint32_t>(c);

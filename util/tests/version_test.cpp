@@ -38,9 +38,8 @@ TEST(Version, Serves) {
     bool serves;
   };
   const Case cases[] = {
-      {"0.4.8", "0.4.8", true}, {"0.4.8", "0.4", true},   {"0.4.8", "0.5", false},
-      {"0.4.8", "1", false},    {"0.4.8", "latest", false}, {"dev", "99", true},
-      {"dev", "latest", true},  {"0.10", "0.9.9", true},
+      {"0.4.8", "0.4.8", true},   {"0.4.8", "0.4", true}, {"0.4.8", "0.5", false}, {"0.4.8", "1", false},
+      {"0.4.8", "latest", false}, {"dev", "99", true},    {"dev", "latest", true}, {"0.10", "0.9.9", true},
   };
   for (const Case& c : cases) EXPECT_EQ(version_serves(c.have, c.need), c.serves) << c.have << " vs " << c.need;
   EXPECT_EQ(util::version::retail_internal_version(), "1.001TUC");

@@ -85,7 +85,9 @@ TEST(ZipReader, SafeComponents) {
 }
 
 TEST(ZipReader, Cp437Names) {
-  EXPECT_EQ(util::zip_reader::decode_cp437("Game/\x81" "ber \xE1\xFF"), "Game/\u00FCber \u00DF\u00A0");
+  EXPECT_EQ(util::zip_reader::decode_cp437("Game/\x81"
+                                           "ber \xE1\xFF"),
+            "Game/\u00FCber \u00DF\u00A0");
 
   TempDir dir;
   const auto zip = dir / "names.zip";

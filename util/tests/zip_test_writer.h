@@ -22,7 +22,7 @@ struct Entry {
   std::optional<std::uint32_t> unix_mode = std::nullopt;      // full st_mode, written in the external attributes
   std::optional<std::uint32_t> declared_size = std::nullopt;  // defaults to the content's size
   std::optional<std::uint32_t> crc = std::nullopt;            // defaults to the content's CRC-32
-  bool encrypted = false;                       // sets the flag only; the data stays plain
+  bool encrypted = false;                                     // sets the flag only; the data stays plain
 };
 
 inline void put16(Bytes& out, std::uint32_t v) {
@@ -52,8 +52,8 @@ inline std::string write(const std::vector<Entry>& entries) {
   Bytes central;
   for (const Entry& e : entries) {
     const Bytes data = e.deflate ? raw_deflate(e.content) : Bytes(e.content.begin(), e.content.end());
-    const auto crc = e.crc.value_or(
-        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size()))));
+    const auto crc = e.crc.value_or(static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size()))));
     const auto size = e.declared_size.value_or(static_cast<std::uint32_t>(e.content.size()));
     const std::uint32_t flags = 0x800 | (e.encrypted ? 1u : 0u);
     const std::uint32_t method = e.deflate ? 8 : 0;

@@ -8,14 +8,11 @@ namespace {
 
 using namespace util::zlib_stream;
 
-std::vector<std::uint8_t> bytes_of(std::string_view s) {
-  return {s.begin(), s.end()};
-}
+std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 TEST(ZlibStream, CompressesAndInflatesWholeStreams) {
   std::string text;
-  for (int i = 0; i < 5000; ++i)
-    text += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\n";
   const auto stream = compress(bytes_of(text), 1);
   ASSERT_TRUE(stream);
   EXPECT_EQ((*stream)[0], 0x78);  // a zlib header

@@ -35,9 +35,7 @@ BuildIdentity build_identity() {
   };
 }
 
-std::string version_text() {
-  return std::string(TILMARK_PACKAGE_VERSION) + ":" + kNetworkBuildDigest;
-}
+std::string version_text() { return std::string(TILMARK_PACKAGE_VERSION) + ":" + kNetworkBuildDigest; }
 
 VersionReport version_report() { return VersionReport{version_text(), build_identity()}; }
 

@@ -37,8 +37,8 @@ std::uint32_t word_at(std::span<const std::uint8_t> bytes, std::size_t offset) {
 AudioBagEntry read_record(std::span<const std::uint8_t> record) {
   const auto* raw = reinterpret_cast<const char*>(record.data());
   const void* zero = std::memchr(raw, 0, kNameSize);
-  const std::size_t name_length = zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - raw)
-                                                  : kNameSize;
+  const std::size_t name_length =
+      zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - raw) : kNameSize;
   AudioBagEntry entry;
   entry.name = util::utf8::decode_lossy(std::string_view(raw, name_length));
   for (char& c : entry.name) c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));

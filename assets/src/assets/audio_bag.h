@@ -66,7 +66,7 @@ struct BagSound {
 
 // The pieces of an index, for building one from several (the Onyx merge).
 struct AudioIndexParts {
-  std::vector<AudioBagEntry> entries;  // sorted by name (byte-wise)
+  std::vector<AudioBagEntry> entries;   // sorted by name (byte-wise)
   std::vector<std::size_t> entry_bags;  // per entry, its position in `bags`
   std::vector<SharedBytes> bags;
   bool exact_only = false;

@@ -19,9 +19,9 @@ using util::read_helpers::read_u32_le;
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::csf_file";
 constexpr std::size_t kHeaderSize = 24;
-constexpr std::uint32_t kMagic = 0x43534620;        // " FSC"
-constexpr std::uint32_t kLabelTag = 0x4C424C20;     // " LBL"
-constexpr std::uint32_t kStringTag = 0x53545220;    // " RTS"
+constexpr std::uint32_t kMagic = 0x43534620;           // " FSC"
+constexpr std::uint32_t kLabelTag = 0x4C424C20;        // " LBL"
+constexpr std::uint32_t kStringTag = 0x53545220;       // " RTS"
 constexpr std::uint32_t kExtraStringTag = 0x53545257;  // "WRTS"
 constexpr std::uint32_t kAnyLanguage = 0xFFFFFFFF;
 constexpr std::size_t kDynamicTextLimit = 101;

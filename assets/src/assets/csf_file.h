@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "assets/error.h"
-#include "util/lookup_hasher.h"
 #include "assets/onyx_labels.h"
+#include "util/lookup_hasher.h"
 
 namespace assets {
 
@@ -155,10 +155,10 @@ std::string type_ui_name(std::optional<std::string_view> label, const CsfFile* t
 struct CsfArg {
   std::variant<std::int64_t, std::string_view> value;
 
-  CsfArg(std::int64_t n) : value(n) {}           // NOLINT(google-explicit-constructor)
-  CsfArg(int n) : value(std::int64_t{n}) {}      // NOLINT(google-explicit-constructor)
-  CsfArg(std::string_view s) : value(s) {}       // NOLINT(google-explicit-constructor)
-  CsfArg(const char* s) : value(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
+  CsfArg(std::int64_t n) : value(n) {}                          // NOLINT(google-explicit-constructor)
+  CsfArg(int n) : value(std::int64_t{n}) {}                     // NOLINT(google-explicit-constructor)
+  CsfArg(std::string_view s) : value(s) {}                      // NOLINT(google-explicit-constructor)
+  CsfArg(const char* s) : value(std::string_view(s)) {}         // NOLINT(google-explicit-constructor)
   CsfArg(const std::string& s) : value(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
 };
 

@@ -14,35 +14,77 @@
 namespace assets {
 
 struct AssetError {
-  struct Io { util::IoError error; };
-  struct ReadLimitExceeded { std::uint64_t maximum; std::uint64_t actual; };
-  struct AmbiguousLooseName { std::string name; };
-  struct InvalidPalSize { std::uint64_t expected; std::uint64_t actual; };
-  struct InvalidShpHeader { std::string reason; };
-  struct ShpFrameOutOfRange { std::uint16_t index; std::uint16_t count; };
-  struct ParseError { std::string format; std::string detail; };
-  struct InvalidMixHeader { std::string reason; };
-  struct MixDecryptionError { std::string reason; };
-  struct AssetNotFound { std::string name; };
-  struct InvalidTmpFile { std::string reason; };
-  struct TmpTileOutOfRange { std::uint64_t index; std::uint64_t count; };
-  struct InvalidVxlFile { std::string reason; };
-  struct InvalidHvaFile { std::string reason; };
-  struct BinkError { std::string reason; };
-  struct BinkFrameOutOfRange { std::uint64_t index; std::uint64_t count; };
-  struct BinkAudioError { std::string reason; };
-  struct WebmMovieError { std::string reason; };
+  struct Io {
+    util::IoError error;
+  };
+  struct ReadLimitExceeded {
+    std::uint64_t maximum;
+    std::uint64_t actual;
+  };
+  struct AmbiguousLooseName {
+    std::string name;
+  };
+  struct InvalidPalSize {
+    std::uint64_t expected;
+    std::uint64_t actual;
+  };
+  struct InvalidShpHeader {
+    std::string reason;
+  };
+  struct ShpFrameOutOfRange {
+    std::uint16_t index;
+    std::uint16_t count;
+  };
+  struct ParseError {
+    std::string format;
+    std::string detail;
+  };
+  struct InvalidMixHeader {
+    std::string reason;
+  };
+  struct MixDecryptionError {
+    std::string reason;
+  };
+  struct AssetNotFound {
+    std::string name;
+  };
+  struct InvalidTmpFile {
+    std::string reason;
+  };
+  struct TmpTileOutOfRange {
+    std::uint64_t index;
+    std::uint64_t count;
+  };
+  struct InvalidVxlFile {
+    std::string reason;
+  };
+  struct InvalidHvaFile {
+    std::string reason;
+  };
+  struct BinkError {
+    std::string reason;
+  };
+  struct BinkFrameOutOfRange {
+    std::uint64_t index;
+    std::uint64_t count;
+  };
+  struct BinkAudioError {
+    std::string reason;
+  };
+  struct WebmMovieError {
+    std::string reason;
+  };
 
-  using Variant = std::variant<Io, ReadLimitExceeded, AmbiguousLooseName, InvalidPalSize, InvalidShpHeader,
-                               ShpFrameOutOfRange, ParseError, InvalidMixHeader, MixDecryptionError, AssetNotFound,
-                               InvalidTmpFile, TmpTileOutOfRange, InvalidVxlFile, InvalidHvaFile, BinkError,
-                               BinkFrameOutOfRange, BinkAudioError, WebmMovieError>;
+  using Variant =
+      std::variant<Io, ReadLimitExceeded, AmbiguousLooseName, InvalidPalSize, InvalidShpHeader, ShpFrameOutOfRange,
+                   ParseError, InvalidMixHeader, MixDecryptionError, AssetNotFound, InvalidTmpFile, TmpTileOutOfRange,
+                   InvalidVxlFile, InvalidHvaFile, BinkError, BinkFrameOutOfRange, BinkAudioError, WebmMovieError>;
 
   Variant value;
 
   template <class V>
     requires std::constructible_from<Variant, V&&>
-  AssetError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
+  AssetError(V&& v) : value(std::forward<V>(v)) {}          // NOLINT(google-explicit-constructor)
   AssetError(util::IoError e) : value(Io{std::move(e)}) {}  // NOLINT(google-explicit-constructor)
 
   // Shorthands for the variants most readers build.
@@ -51,9 +93,13 @@ struct AssetError {
   }
 
   template <class V>
-  bool is() const { return std::holds_alternative<V>(value); }
+  bool is() const {
+    return std::holds_alternative<V>(value);
+  }
   template <class V>
-  const V* get() const { return std::get_if<V>(&value); }
+  const V* get() const {
+    return std::get_if<V>(&value);
+  }
 
   // The display form of the variant's table text.
   std::string message() const;

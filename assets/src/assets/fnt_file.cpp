@@ -33,10 +33,11 @@ std::expected<FntFile, AssetError> FntFile::from_bytes(std::span<const std::uint
   if (magic != kMagic) {
     return std::unexpected(fnt_error(fmt::format("bad magic: 0x{:08X}, expected 0x{:08X}", magic, kMagic)));
   }
-  if (stride == 0 || bitmap_rows == 0 || bytes_per_row == 0) return std::unexpected(fnt_error("zero-valued header field"));
+  if (stride == 0 || bitmap_rows == 0 || bytes_per_row == 0)
+    return std::unexpected(fnt_error("zero-valued header field"));
   if (bitmap_rows > 255 || bytes_per_row > 32) {
-    return std::unexpected(fnt_error(fmt::format("glyph bitmap of {} rows of {} bytes is past {} rows of {}",
-                                                 bitmap_rows, bytes_per_row, 255, 32)));
+    return std::unexpected(fnt_error(
+        fmt::format("glyph bitmap of {} rows of {} bytes is past {} rows of {}", bitmap_rows, bytes_per_row, 255, 32)));
   }
   const std::uint32_t bitmap_bytes = bytes_per_row * bitmap_rows;
   if (stride <= bitmap_bytes) {
@@ -61,7 +62,8 @@ std::expected<FntFile, AssetError> FntFile::from_bytes(std::span<const std::uint
   std::map<std::uint32_t, std::size_t> uses;
   std::uint64_t total = 0;
   for (std::uint32_t cp = 0; cp <= 0xFFFF; ++cp) {
-    const std::uint32_t n = bytes[kHeaderSize + 2 * cp] | (static_cast<std::uint32_t>(bytes[kHeaderSize + 2 * cp + 1]) << 8);
+    const std::uint32_t n =
+        bytes[kHeaderSize + 2 * cp] | (static_cast<std::uint32_t>(bytes[kHeaderSize + 2 * cp + 1]) << 8);
     if (n == 0) continue;
     const std::uint64_t start = static_cast<std::uint64_t>(n - 1) * stride;
     if (start > data.size() || data.size() - start < stride) continue;

@@ -30,8 +30,7 @@ std::unexpected<AssetError> header_error(std::string reason) {
 std::expected<std::vector<MixEntry>, AssetError> copy_entries(std::span<const std::uint8_t> bytes, std::size_t start,
                                                               std::size_t count, std::size_t reported_length) {
   if (start > bytes.size() || (bytes.size() - start) / kEntrySize < count) {
-    return header_error(
-        fmt::format("Index of {} entries at {} extends past data ({})", count, start, reported_length));
+    return header_error(fmt::format("Index of {} entries at {} extends past data ({})", count, start, reported_length));
   }
   std::vector<MixEntry> entries(count);
   const std::uint8_t* at = bytes.data() + start;
@@ -88,8 +87,7 @@ std::expected<MixArchive, AssetError> MixArchive::from_data(MixData data, const 
     if (n < 6 || !body_size) return header_error("File too small for old-header MIX header");
     const std::size_t needed = 6 + kEntrySize * count;
     if (n < needed) {
-      return header_error(
-          fmt::format("File too small for {} old-header index entries: need {} bytes", count, needed));
+      return header_error(fmt::format("File too small for {} old-header index entries: need {} bytes", count, needed));
     }
     auto copied = copy_entries(bytes, 6, count, n);
     if (!copied) return std::unexpected(copied.error());
@@ -115,11 +113,10 @@ std::expected<MixArchive, AssetError> MixArchive::from_data(MixData data, const 
   } else {
     archive.flags_ = *second;
     if (n < kEncipheredIndexStart) {
-      return header_error(fmt::format("File too small for RSA key block: {} bytes (need at least {})", n,
-                                      kEncipheredIndexStart));
+      return header_error(
+          fmt::format("File too small for RSA key block: {} bytes (need at least {})", n, kEncipheredIndexStart));
     }
-    auto blowfish_key =
-        mix_crypto::extract_blowfish_key(bytes.subspan(kKeyBlockStart, mix_crypto::kKeyBlockSize), key);
+    auto blowfish_key = mix_crypto::extract_blowfish_key(bytes.subspan(kKeyBlockStart, mix_crypto::kKeyBlockSize), key);
     if (!blowfish_key) return std::unexpected(blowfish_key.error());
     if (n < kEncipheredIndexStart + mix_crypto::kBlockSize) {
       return header_error("File too small for encrypted index header");
@@ -278,7 +275,8 @@ std::expected<void, AssetError> MixArchive::validate_complete_layout(
     }
     cursor = end;
   }
-  if (cursor != body_size_ && !padded_to(cursor, body_size_)) return header_error("Unreferenced transfer MIX body tail");
+  if (cursor != body_size_ && !padded_to(cursor, body_size_))
+    return header_error("Unreferenced transfer MIX body tail");
   return {};
 }
 

@@ -28,9 +28,7 @@ namespace {
 
 constexpr std::size_t kHalf = kKeyBlockSize / 2;
 
-AssetError decryption_error(std::string reason) {
-  return AssetError::MixDecryptionError{std::move(reason)};
-}
+AssetError decryption_error(std::string reason) { return AssetError::MixDecryptionError{std::move(reason)}; }
 
 struct BnDeleter {
   void operator()(BIGNUM* n) const { BN_free(n); }

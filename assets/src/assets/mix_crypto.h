@@ -53,8 +53,7 @@ std::expected<BlowfishKey, AssetError> extract_blowfish_key(std::span<const std:
                                                             const MixKeyMaterial& material);
 
 // Deciphers whole 8-byte blocks in place, each on its own (ECB).
-std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_t> key,
-                                                     std::span<std::uint8_t> data);
+std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
 
 }  // namespace mix_crypto
 }  // namespace assets

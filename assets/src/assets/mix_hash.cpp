@@ -19,9 +19,7 @@ constexpr std::array<std::uint32_t, 256> make_table() {
 
 constexpr std::array<std::uint32_t, 256> kCrcTable = make_table();
 
-inline std::uint32_t step(std::uint32_t crc, std::uint8_t byte) {
-  return kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-}
+inline std::uint32_t step(std::uint32_t crc, std::uint8_t byte) { return kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
 
 inline std::uint8_t upper(std::uint8_t b) {
   return static_cast<std::uint8_t>(util::ascii::to_upper(static_cast<char>(b)));

@@ -18,19 +18,33 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-std::unexpected<ModDefinitionError> fail(std::string text) { return std::unexpected(ModDefinitionError{std::move(text)}); }
+std::unexpected<ModDefinitionError> fail(std::string text) {
+  return std::unexpected(ModDefinitionError{std::move(text)});
+}
 
 // The line as a quoted string with backslash escapes.
 std::string quoted(std::string_view line) {
   std::string out = "\"";
   for (char c : line) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
@@ -160,8 +174,8 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
       } else if (key == "zavido") {
         def.requires_zavido = enabled;
       } else if (enabled) {
-        return fail(fmt::format(
-            "This build does not support required extension '{}'. Use a compatible build or mod.", key));
+        return fail(
+            fmt::format("This build does not support required extension '{}'. Use a compatible build or mod.", key));
       }
     }
   }

@@ -20,7 +20,7 @@ void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-constexpr std::size_t kPaletteTail = kVgaPaletteSize + 1;  // marker 12 and 768 bytes
+constexpr std::size_t kPaletteTail = kVgaPaletteSize + 1;                  // marker 12 and 768 bytes
 constexpr std::size_t kPaletteMinLength = kHeaderSize + kPaletteTail - 1;  // 896
 constexpr std::size_t kEncoderMaxRun = 47;
 

@@ -20,12 +20,12 @@ inline constexpr std::size_t kHeaderSize = 128;
 inline constexpr std::size_t kVgaPaletteSize = 768;
 
 struct PcxPolicy {
-  bool strict_transfer = false;          // refuse every byte the picture does not use
-  std::optional<std::uint64_t> budget;   // decoded bytes
+  bool strict_transfer = false;         // refuse every byte the picture does not use
+  std::optional<std::uint64_t> budget;  // decoded bytes
 };
 
 struct PcxFile {
-  std::vector<std::uint8_t> pixels;  // indexes, or red-green-blue triples; row-major
+  std::vector<std::uint8_t> pixels;                     // indexes, or red-green-blue triples; row-major
   std::array<std::uint8_t, kVgaPaletteSize> palette{};  // zero for direct colour
   std::uint16_t width = 0;
   std::uint16_t height = 0;

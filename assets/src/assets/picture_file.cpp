@@ -13,26 +13,21 @@ namespace assets::picture_file {
 
 std::string PictureError::message() const {
   using E = PictureError;
-  return std::visit(util::overloaded::Overloaded{
-                        [](const E::Png& e) { return fmt::format("not a readable PNG: {}", e.cause); },
-                        [](const E::Webp& e) { return fmt::format("not a readable WebP: {}", e.cause); },
-                        [](const E::NoFrames&) { return std::string("an APNG with no frames"); },
-                        [](const E::StorageLimit& e) {
-                          return fmt::format("{} decoded bytes exceeds the picture storage limit of {}", e.bytes,
-                                             kPictureStorageLimit);
-                        },
-                        [](const E::CanvasTooLarge&) {
-                          return std::string("a canvas too large to decode on this platform");
-                        },
-                        [](const E::FrameOutsideCanvas&) { return std::string("a frame region outside the canvas"); },
-                        [](const E::AnmfSizeMismatch&) {
-                          return std::string("a WebP animation frame that is not its ANMF size");
-                        },
-                        [](const E::LibwebpFailed&) {
-                          return std::string("not a readable WebP: libwebp could not decode it");
-                        },
-                    },
-                    value);
+  return std::visit(
+      util::overloaded::Overloaded{
+          [](const E::Png& e) { return fmt::format("not a readable PNG: {}", e.cause); },
+          [](const E::Webp& e) { return fmt::format("not a readable WebP: {}", e.cause); },
+          [](const E::NoFrames&) { return std::string("an APNG with no frames"); },
+          [](const E::StorageLimit& e) {
+            return fmt::format("{} decoded bytes exceeds the picture storage limit of {}", e.bytes,
+                               kPictureStorageLimit);
+          },
+          [](const E::CanvasTooLarge&) { return std::string("a canvas too large to decode on this platform"); },
+          [](const E::FrameOutsideCanvas&) { return std::string("a frame region outside the canvas"); },
+          [](const E::AnmfSizeMismatch&) { return std::string("a WebP animation frame that is not its ANMF size"); },
+          [](const E::LibwebpFailed&) { return std::string("not a readable WebP: libwebp could not decode it"); },
+      },
+      value);
 }
 
 std::optional<std::string> PictureError::cause() const {

@@ -35,8 +35,8 @@ struct PictureError {
   struct FrameOutsideCanvas {};
   struct AnmfSizeMismatch {};
   struct LibwebpFailed {};
-  using Variant = std::variant<Png, Webp, NoFrames, StorageLimit, CanvasTooLarge, FrameOutsideCanvas,
-                               AnmfSizeMismatch, LibwebpFailed>;
+  using Variant = std::variant<Png, Webp, NoFrames, StorageLimit, CanvasTooLarge, FrameOutsideCanvas, AnmfSizeMismatch,
+                               LibwebpFailed>;
 
   Variant value;
 
@@ -45,9 +45,13 @@ struct PictureError {
   PictureError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
 
   template <class V>
-  bool is() const { return std::holds_alternative<V>(value); }
+  bool is() const {
+    return std::holds_alternative<V>(value);
+  }
   template <class V>
-  const V* get() const { return std::get_if<V>(&value); }
+  const V* get() const {
+    return std::get_if<V>(&value);
+  }
 
   std::string message() const;
   // The wrapped decoder's message for Png and Webp, nothing otherwise.
@@ -105,7 +109,8 @@ auto find_picture(std::string_view name, Probe&& probe)
   if (auto found = probe(name)) return FoundPicture<R>{FoundName(name), std::move(*found)};
   auto twin = webp_twin(name);
   if (!twin) return std::nullopt;
-  if (auto found = probe(std::string_view(*twin))) return FoundPicture<R>{FoundName(std::move(*twin)), std::move(*found)};
+  if (auto found = probe(std::string_view(*twin)))
+    return FoundPicture<R>{FoundName(std::move(*twin)), std::move(*found)};
   return std::nullopt;
 }
 

@@ -105,7 +105,11 @@ void warm_libwebp() {
 
 FrameStream::FrameStream(std::vector<std::uint8_t> bytes, std::uint32_t width, std::uint32_t height,
                          std::uint64_t frame_count, std::variant<PngFrames, WebpFrames> decoder)
-    : bytes_(std::move(bytes)), decoder_(std::move(decoder)), frame_count_(frame_count), width_(width), height_(height) {}
+    : bytes_(std::move(bytes)),
+      decoder_(std::move(decoder)),
+      frame_count_(frame_count),
+      width_(width),
+      height_(height) {}
 
 std::expected<FrameStream, PictureError> FrameStream::open(std::span<const std::uint8_t> bytes) {
   std::vector<std::uint8_t> owned(bytes.begin(), bytes.end());
@@ -220,7 +224,8 @@ std::expected<void, PictureError> FrameStream::next_png(PngFrames& png) {
     } else {
       const std::size_t row_bytes = static_cast<std::size_t>(previous.width) * 4;
       for (std::uint32_t r = 0; r < previous.height; ++r) {
-        std::memcpy(canvas_.data() + (static_cast<std::size_t>(previous.y) + r) * stride + static_cast<std::size_t>(previous.x) * 4,
+        std::memcpy(canvas_.data() + (static_cast<std::size_t>(previous.y) + r) * stride +
+                        static_cast<std::size_t>(previous.x) * 4,
                     png.saved.data() + r * row_bytes, row_bytes);
       }
     }
@@ -256,9 +261,10 @@ std::expected<void, PictureError> FrameStream::next_png(PngFrames& png) {
   if (png.disposal_op == 2 && region_row != 0 && region.height != 0) {
     png.saved.resize(region_row * region.height);
     for (std::uint32_t r = 0; r < region.height; ++r) {
-      std::memcpy(png.saved.data() + r * region_row,
-                  canvas_.data() + (static_cast<std::size_t>(region.y) + r) * stride + static_cast<std::size_t>(region.x) * 4,
-                  region_row);
+      std::memcpy(
+          png.saved.data() + r * region_row,
+          canvas_.data() + (static_cast<std::size_t>(region.y) + r) * stride + static_cast<std::size_t>(region.x) * 4,
+          region_row);
     }
   }
   if (region.height == 0 || region.width == 0) return {};
@@ -267,7 +273,8 @@ std::expected<void, PictureError> FrameStream::next_png(PngFrames& png) {
   const std::size_t source_row = static_cast<std::size_t>(region.width) * channels;
   for (std::uint32_t r = 0; r < region.height; ++r) {
     const std::uint8_t* src = png.frame.data() + r * source_row;
-    std::uint8_t* dst = canvas_.data() + (static_cast<std::size_t>(region.y) + r) * stride + static_cast<std::size_t>(region.x) * 4;
+    std::uint8_t* dst =
+        canvas_.data() + (static_cast<std::size_t>(region.y) + r) * stride + static_cast<std::size_t>(region.x) * 4;
     if (channels == 4 && !over) {
       std::memcpy(dst, src, region_row);
       continue;
@@ -310,8 +317,9 @@ std::expected<void, PictureError> FrameStream::next_webp(WebpFrames& webp) {
       put32(16);  // flags byte 0x10: alpha present
       const std::uint32_t w = frame.width - 1;
       const std::uint32_t h = frame.height - 1;
-      out.insert(out.end(), {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w >> 16),
-                             static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16)});
+      out.insert(out.end(),
+                 {static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w >> 16),
+                  static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h >> 16)});
     }
     out.insert(out.end(), data.begin(), data.end());
     file = out;
@@ -325,7 +333,8 @@ std::expected<void, PictureError> FrameStream::next_webp(WebpFrames& webp) {
   int w = 0;
   int h = 0;
   if (WebPGetInfo(file.data(), file.size(), &w, &h) == 0) return fail(PictureError::LibwebpFailed{});
-  if (w < 1 || h < 1 || static_cast<std::uint32_t>(w) != region.width || static_cast<std::uint32_t>(h) != region.height) {
+  if (w < 1 || h < 1 || static_cast<std::uint32_t>(w) != region.width ||
+      static_cast<std::uint32_t>(h) != region.height) {
     return fail(PictureError::AnmfSizeMismatch{});
   }
   if (static_cast<std::uint64_t>(w) >= (std::uint64_t{1} << 29)) return fail(PictureError::CanvasTooLarge{});
@@ -333,7 +342,8 @@ std::expected<void, PictureError> FrameStream::next_webp(WebpFrames& webp) {
   const std::uint64_t size = mul_sat(row, static_cast<std::uint64_t>(h));
   if (size == kSaturated || size > std::numeric_limits<std::size_t>::max()) return fail(PictureError::CanvasTooLarge{});
   webp.scratch.resize(static_cast<std::size_t>(size));
-  if (WebPDecodeRGBAInto(file.data(), file.size(), webp.scratch.data(), webp.scratch.size(), static_cast<int>(row)) == nullptr) {
+  if (WebPDecodeRGBAInto(file.data(), file.size(), webp.scratch.data(), webp.scratch.size(), static_cast<int>(row)) ==
+      nullptr) {
     return fail(PictureError::LibwebpFailed{});
   }
 
@@ -344,7 +354,8 @@ std::expected<void, PictureError> FrameStream::next_webp(WebpFrames& webp) {
   const std::size_t stride = static_cast<std::size_t>(width_) * 4;
   for (std::uint32_t r = 0; r < region.height; ++r) {
     const std::uint8_t* src = webp.scratch.data() + r * row;
-    std::uint8_t* dst = canvas_.data() + (static_cast<std::size_t>(region.y) + r) * stride + static_cast<std::size_t>(region.x) * 4;
+    std::uint8_t* dst =
+        canvas_.data() + (static_cast<std::size_t>(region.y) + r) * stride + static_cast<std::size_t>(region.x) * 4;
     if (!blend) {
       std::memcpy(dst, src, static_cast<std::size_t>(row));
       continue;
@@ -370,8 +381,8 @@ std::expected<PictureFrames, PictureError> PictureFrames::decode(std::span<const
   out.width = width;
   out.height = height;
   // The declared count is the file's word; no more frames than its bytes can hold are reserved.
-  out.frames.reserve(static_cast<std::size_t>(
-      std::min<std::uint64_t>(stream->frame_count(), bytes.size() / kMinApngFrameBytes + 1)));
+  out.frames.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(stream->frame_count(), bytes.size() / kMinApngFrameBytes + 1)));
   while (auto frame = stream->next_frame()) {
     if (!*frame) return std::unexpected(std::move(frame->error()));
     out.frames.emplace_back((*frame)->begin(), (*frame)->end());

@@ -60,8 +60,8 @@ class FrameStream {
     Region disposal_region;
   };
 
-  FrameStream(std::vector<std::uint8_t> bytes, std::uint32_t width, std::uint32_t height,
-              std::uint64_t frame_count, std::variant<PngFrames, WebpFrames> decoder);
+  FrameStream(std::vector<std::uint8_t> bytes, std::uint32_t width, std::uint32_t height, std::uint64_t frame_count,
+              std::variant<PngFrames, WebpFrames> decoder);
   // The decoders' spans point into `bytes`, whose buffer moves with it.
   static std::expected<FrameStream, PictureError> open_png(std::vector<std::uint8_t> bytes);
   static std::expected<FrameStream, PictureError> open_webp(std::vector<std::uint8_t> bytes);

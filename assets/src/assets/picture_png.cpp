@@ -176,7 +176,7 @@ std::expected<PngHeaderInfo, std::string> read_header(std::span<const std::uint8
 }
 
 std::expected<PngFrameReader::Chunk, std::string> PngFrameReader::chunk_at(std::span<const std::uint8_t> bytes,
-                                                                          std::size_t pos) {
+                                                                           std::size_t pos) {
   if (pos > bytes.size() || bytes.size() - pos < 12) {
     return std::unexpected(fmt::format("truncated chunk at byte {}", pos));
   }

@@ -74,7 +74,7 @@ class PngFrameReader {
 
   std::span<const std::uint8_t> bytes_;
   PngHeaderInfo info_;
-  std::span<const std::uint8_t> ihdr_;             // IHDR payload
+  std::span<const std::uint8_t> ihdr_;               // IHDR payload
   std::vector<std::span<const std::uint8_t>> kept_;  // PLTE and tRNS, whole chunks
   std::optional<FrameControl> default_control_;
   std::size_t next_ = 0;  // where the walk goes on

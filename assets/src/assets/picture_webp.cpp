@@ -19,7 +19,7 @@ struct Chunk {
   const std::uint8_t* fourcc;
   std::size_t payload;  // offset
   std::size_t size;
-  std::size_t next;     // the next chunk header, after the pad byte
+  std::size_t next;  // the next chunk header, after the pad byte
 };
 
 // The chunk at `pos`; its payload must lie within the bytes.
@@ -96,8 +96,8 @@ std::expected<WebpInfo, std::string> read_header(std::span<const std::uint8_t> b
   if (is(*first, "VP8 ")) return vp8_size(payload);
   if (is(*first, "VP8L")) return vp8l_size(payload);
   if (!is(*first, "VP8X")) {
-    return std::unexpected(fmt::format("Invalid chunk signature \"{}\"",
-                                       std::string(reinterpret_cast<const char*>(first->fourcc), 4)));
+    return std::unexpected(
+        fmt::format("Invalid chunk signature \"{}\"", std::string(reinterpret_cast<const char*>(first->fourcc), 4)));
   }
   if (payload.size() < 10) return std::unexpected(kInvalidChunkSize);
   WebpInfo info;

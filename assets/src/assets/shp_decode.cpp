@@ -19,8 +19,8 @@ std::expected<std::vector<std::uint8_t>, AssetError> decode_rle_frame(std::span<
     return std::unexpected(parse_error("RLE frame dimensions overflow addressable memory"));
   }
   if (pixels > kRleFramePixelBudget) {
-    return std::unexpected(parse_error(fmt::format("RLE frame rectangle {}x{} is {} pixels, past the {}-pixel frame budget",
-                                                   w, h, pixels, kRleFramePixelBudget)));
+    return std::unexpected(parse_error(fmt::format(
+        "RLE frame rectangle {}x{} is {} pixels, past the {}-pixel frame budget", w, h, pixels, kRleFramePixelBudget)));
   }
   const std::uint64_t length = data.size();
   // Each two input bytes yield at most 255 pixels.
@@ -74,8 +74,8 @@ std::expected<std::vector<std::uint8_t>, AssetError> decode_rle_frame(std::span<
     std::uint64_t at = pos + 2;
     while (produced < w) {
       if (at >= end) {
-        return std::unexpected(parse_error(
-            fmt::format("RLE scanline {} under-runs: produced {} of {} pixels", row, produced, w)));
+        return std::unexpected(
+            parse_error(fmt::format("RLE scanline {} under-runs: produced {} of {} pixels", row, produced, w)));
       }
       const std::uint8_t b = data[at++];
       if (b != 0) {

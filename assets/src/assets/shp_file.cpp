@@ -34,13 +34,13 @@ std::uint64_t area(std::span<const std::uint8_t> header) {
 std::expected<ShpHeaders, AssetError> ShpHeaders::parse(std::span<const std::uint8_t> bytes) {
   const std::size_t length = bytes.size();
   if (length < kFileHeaderSize) {
-    return std::unexpected(AssetError(AssetError::InvalidShpHeader{
-        fmt::format("File too small for header: {} bytes (need at least 8)", length)}));
+    return std::unexpected(AssetError(
+        AssetError::InvalidShpHeader{fmt::format("File too small for header: {} bytes (need at least 8)", length)}));
   }
   const std::uint16_t zero = u16_at(bytes, 0);
   if (zero != 0) {
-    return std::unexpected(AssetError(AssetError::InvalidShpHeader{
-        fmt::format("First two bytes should be 0 for SHP(v2) format, got {}", zero)}));
+    return std::unexpected(AssetError(
+        AssetError::InvalidShpHeader{fmt::format("First two bytes should be 0 for SHP(v2) format, got {}", zero)}));
   }
   ShpHeaders headers;
   headers.width = u16_at(bytes, 2);
@@ -62,8 +62,8 @@ std::expected<std::span<const std::uint8_t>, AssetError> ShpFile::frame_data_at(
     return std::unexpected(parse_error(fmt::format("Frame {} is nonempty but has a zero data offset", index)));
   }
   if (data_offset >= bytes.size()) {
-    return std::unexpected(parse_error(
-        fmt::format("Frame {} data offset {} is past end of file ({})", index, data_offset, bytes.size())));
+    return std::unexpected(
+        parse_error(fmt::format("Frame {} data offset {} is past end of file ({})", index, data_offset, bytes.size())));
   }
   return bytes.subspan(data_offset);
 }
@@ -87,8 +87,8 @@ std::expected<ShpFrame, AssetError> ShpFile::frame_at(std::span<const std::uint8
   }
   const std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
   if (data.size() < pixels) {
-    return std::unexpected(parse_error(fmt::format("Frame {} raw data extends past end of file ({} of {} bytes)",
-                                                   index, data.size(), pixels)));
+    return std::unexpected(parse_error(
+        fmt::format("Frame {} raw data extends past end of file ({} of {} bytes)", index, data.size(), pixels)));
   }
   frame.pixels.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(pixels));
   return frame;
@@ -114,7 +114,8 @@ std::expected<ShpFile, AssetError> ShpFile::from_bytes_with_budget(std::span<con
   for (std::size_t i = 0; i < headers.frame_count; ++i) {
     const std::uint64_t pixels = area(headers.frame_header(i));
     if (pixel_budget) {
-      if (pixels > *pixel_budget) return std::unexpected(parse_error("Decoded frames exceed the presentation pixel budget"));
+      if (pixels > *pixel_budget)
+        return std::unexpected(parse_error("Decoded frames exceed the presentation pixel budget"));
       *pixel_budget -= pixels;
     }
     if (pixels > file_left) {
@@ -142,9 +143,10 @@ std::expected<std::span<const std::uint8_t>, AssetError> ShpFile::encoded_frame_
 }
 
 std::expected<std::vector<std::uint8_t>, AssetError> ShpFile::frame_to_rgba(std::size_t index,
-                                                                           const pal_file::Palette& palette) const {
+                                                                            const pal_file::Palette& palette) const {
   if (index >= frames.size()) {
-    return std::unexpected(out_of_range(index, static_cast<std::uint16_t>(std::min<std::size_t>(frames.size(), 0xFFFF))));
+    return std::unexpected(
+        out_of_range(index, static_cast<std::uint16_t>(std::min<std::size_t>(frames.size(), 0xFFFF))));
   }
   const ShpFrame& frame = frames[index];
   std::vector<std::uint8_t> rgba(frame.pixels.size() * 4);

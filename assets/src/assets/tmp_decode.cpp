@@ -70,7 +70,8 @@ std::expected<void, AssetError> unpack_diamond(std::span<const std::uint8_t> sou
     }
     // Columns of the diamond box: the row is centred; the canvas origin is 0 or negative.
     const std::int64_t row = static_cast<std::int64_t>(i) - origin_y;
-    const std::int64_t column = (static_cast<std::int64_t>(tile_width) - static_cast<std::int64_t>(width)) / 2 - origin_x;
+    const std::int64_t column =
+        (static_cast<std::int64_t>(tile_width) - static_cast<std::int64_t>(width)) / 2 - origin_x;
     if (row < 0 || column < 0 || static_cast<std::uint64_t>(row) >= rows ||
         static_cast<std::uint64_t>(column) + width > canvas_width) {
       return std::unexpected(
@@ -155,12 +156,12 @@ std::expected<TmpTile, AssetError> parse_tile_cell(std::span<const std::uint8_t>
     std::int32_t dx32 = 0;
     std::int32_t dy32 = 0;
     if (__builtin_sub_overflow(extra_x, x, &dx32)) {
-      return std::unexpected(invalid(
-          fmt::format("Extra X origin {} cannot be represented relative to stored tile X {}", extra_x, x)));
+      return std::unexpected(
+          invalid(fmt::format("Extra X origin {} cannot be represented relative to stored tile X {}", extra_x, x)));
     }
     if (__builtin_sub_overflow(extra_y, y, &dy32)) {
-      return std::unexpected(invalid(
-          fmt::format("Extra Y origin {} cannot be represented relative to stored tile Y {}", extra_y, y)));
+      return std::unexpected(
+          invalid(fmt::format("Extra Y origin {} cannot be represented relative to stored tile Y {}", extra_y, y)));
     }
     dx = dx32;
     dy = dy32;
@@ -200,12 +201,13 @@ std::expected<TmpTile, AssetError> parse_tile_cell(std::span<const std::uint8_t>
     }
     diamond_size += width;
     if (diamond_size > kTileByteBudget) {
-      return std::unexpected(invalid(
-          fmt::format("Tile {}x{} exceeds the {}-byte tile budget", tile_width, tile_height, kTileByteBudget)));
+      return std::unexpected(
+          invalid(fmt::format("Tile {}x{} exceeds the {}-byte tile budget", tile_width, tile_height, kTileByteBudget)));
     }
   }
 
-  TILMARK_TRY(const auto diamond_color, checked_cell_slice(file, offset, "diamond color", kCellHeaderSize, diamond_size));
+  TILMARK_TRY(const auto diamond_color,
+              checked_cell_slice(file, offset, "diamond color", kCellHeaderSize, diamond_size));
   std::span<const std::uint8_t> diamond_depth;
   if (has_depth) {
     TILMARK_TRY(diamond_depth, checked_cell_slice(file, offset, "diamond depth", depth_offset, diamond_size));
@@ -226,8 +228,8 @@ std::expected<TmpTile, AssetError> parse_tile_cell(std::span<const std::uint8_t>
                                                canvas_width, canvas_height, kTileByteBudget)));
   }
   if (canvas > pixel_budget) {
-    return std::unexpected(invalid(fmt::format("Decoded cells exceed the {}-pixel template budget",
-                                               kTemplatePixelBudget)));
+    return std::unexpected(
+        invalid(fmt::format("Decoded cells exceed the {}-pixel template budget", kTemplatePixelBudget)));
   }
   pixel_budget -= canvas;
 
@@ -236,7 +238,8 @@ std::expected<TmpTile, AssetError> parse_tile_cell(std::span<const std::uint8_t>
   tile.width = static_cast<std::uint32_t>(canvas_width);
   tile.height = static_cast<std::uint32_t>(canvas_height);
   const auto cw = static_cast<std::uint32_t>(canvas_width);
-  TILMARK_TRY_VOID(unpack_diamond(diamond_color, tile.color, cw, tile_width, tile_height, tile.origin_x, tile.origin_y));
+  TILMARK_TRY_VOID(
+      unpack_diamond(diamond_color, tile.color, cw, tile_width, tile_height, tile.origin_x, tile.origin_y));
   if (has_depth) {
     TILMARK_TRY_VOID(
         unpack_diamond(diamond_depth, tile.depth, cw, tile_width, tile_height, tile.origin_x, tile.origin_y));

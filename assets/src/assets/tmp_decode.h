@@ -66,8 +66,7 @@ std::expected<std::vector<std::uint8_t>, AssetError> zeroed_plane(std::uint64_t 
 // Diamond rows into a plane of width `canvas_width`, placed by the origin.
 std::expected<void, AssetError> unpack_diamond(std::span<const std::uint8_t> source, std::span<std::uint8_t> plane,
                                                std::uint32_t canvas_width, std::uint32_t tile_width,
-                                               std::uint32_t tile_height, std::int32_t origin_x,
-                                               std::int32_t origin_y);
+                                               std::uint32_t tile_height, std::int32_t origin_x, std::int32_t origin_y);
 
 // The extra rectangle (dx, dy from the diamond box) onto the planes; colour
 // 0 is see-through. Without extra depth the depth plane keeps its bytes.

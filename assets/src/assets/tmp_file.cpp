@@ -68,7 +68,7 @@ std::expected<TmpFile, AssetError> TmpFile::from_bytes(std::span<const std::uint
 }
 
 std::expected<std::vector<std::uint8_t>, AssetError> TmpFile::tile_to_rgba(std::size_t index,
-                                                                          const pal_file::Palette& palette) const {
+                                                                           const pal_file::Palette& palette) const {
   const std::uint64_t count = static_cast<std::uint64_t>(template_width) * template_height;
   if (index >= count || index >= tiles.size()) {
     return std::unexpected(AssetError(AssetError::TmpTileOutOfRange{index, count}));

@@ -13,8 +13,8 @@ std::expected<VplFile, AssetError> VplFile::from_bytes(std::span<const std::uint
   using util::read_helpers::read_u32_le;
   const std::uint64_t length = bytes.size();
   if (length < kPagesOffset) {
-    return std::unexpected(AssetError::parse(
-        "VPL", fmt::format("File too small: {} bytes (need at least {})", length, kPagesOffset)));
+    return std::unexpected(
+        AssetError::parse("VPL", fmt::format("File too small: {} bytes (need at least {})", length, kPagesOffset)));
   }
   VplFile file;
   file.header_word0 = *read_u32_le(bytes, 0);

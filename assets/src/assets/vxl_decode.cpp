@@ -26,17 +26,19 @@ std::expected<std::vector<VxlVoxel>, AssetError> decode_limb_voxels(
                           start_table <= length && (length - start_table) / 4 >= columns &&
                           (length - end_table) / 4 >= columns;
   if (!tables_fit) {
-    return std::unexpected(invalid(fmt::format("Column offset tables extend past file end (start={}, end={}, cols={}, file={})",
-                                               span_start_offset, span_end_offset, columns, length)));
+    return std::unexpected(
+        invalid(fmt::format("Column offset tables extend past file end (start={}, end={}, cols={}, file={})",
+                            span_start_offset, span_end_offset, columns, length)));
   }
   std::vector<VxlVoxel> voxels;
   if (columns == 0 || size_z == 0) return voxels;
 
   for (std::uint64_t c = 0; c < columns; ++c) {
     const std::size_t entry_at = static_cast<std::size_t>(start_table + 4 * c);
-    const auto entry = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(file[entry_at]) | (static_cast<std::uint32_t>(file[entry_at + 1]) << 8) |
-        (static_cast<std::uint32_t>(file[entry_at + 2]) << 16) | (static_cast<std::uint32_t>(file[entry_at + 3]) << 24));
+    const auto entry = static_cast<std::int32_t>(static_cast<std::uint32_t>(file[entry_at]) |
+                                                 (static_cast<std::uint32_t>(file[entry_at + 1]) << 8) |
+                                                 (static_cast<std::uint32_t>(file[entry_at + 2]) << 16) |
+                                                 (static_cast<std::uint32_t>(file[entry_at + 3]) << 24));
     if (entry < 0) continue;
     const auto x = static_cast<std::uint8_t>(c % size_x);
     const auto y = static_cast<std::uint8_t>(c / size_x);
@@ -55,8 +57,8 @@ std::expected<std::vector<VxlVoxel>, AssetError> decode_limb_voxels(
         continue;
       }
       if (2 * count > left - 2) {
-        return std::unexpected(invalid(fmt::format("Voxel span needs {} bytes at offset {}, but file is {} bytes",
-                                                   2 * count, p + 2, length)));
+        return std::unexpected(invalid(
+            fmt::format("Voxel span needs {} bytes at offset {}, but file is {} bytes", 2 * count, p + 2, length)));
       }
       for (std::uint64_t j = 0; j < count; ++j) {
         const std::uint64_t h = std::min<std::uint64_t>(z + j, 255);

@@ -22,8 +22,7 @@ std::string read_null_string(std::span<const std::uint8_t> bytes, std::size_t ma
   const auto field = bytes.first(std::min(bytes.size(), max_length));
   const auto end = std::find(field.begin(), field.end(), 0);
   const std::span<const std::uint8_t> text(field.begin(), end);
-  return util::utf8::decode_lossy(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  return util::utf8::decode_lossy(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint8_t> bytes) {
@@ -31,8 +30,7 @@ std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint
   using util::read_helpers::read_u32_le;
   const std::uint64_t length = bytes.size();
   if (length < kHeaderSize) {
-    return std::unexpected(
-        invalid(fmt::format("File too small for header: {} bytes (need {})", length, kHeaderSize)));
+    return std::unexpected(invalid(fmt::format("File too small for header: {} bytes (need {})", length, kHeaderSize)));
   }
   const std::uint32_t palette_count = *read_u32_le(bytes, 16);
   const std::uint32_t limb_count = *read_u32_le(bytes, 20);
@@ -46,12 +44,12 @@ std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint
   const std::uint64_t b = h + kLimbHeaderSize * static_cast<std::uint64_t>(limb_count);
   const std::uint64_t t = b + body_size;
   if (t > length || t + kTailerSize * static_cast<std::uint64_t>(tailer_count) > length) {
-    return std::unexpected(invalid(
-        fmt::format("File too small: {} bytes for {} limbs, {} tailers, a body of {} bytes, palette_count={}", length,
-                    limb_count, tailer_count, body_size, palette_count)));
+    return std::unexpected(
+        invalid(fmt::format("File too small: {} bytes for {} limbs, {} tailers, a body of {} bytes, palette_count={}",
+                            length, limb_count, tailer_count, body_size, palette_count)));
   }
-  const auto body = std::make_shared<const std::vector<std::uint8_t>>(
-      bytes.begin() + static_cast<std::ptrdiff_t>(b), bytes.begin() + static_cast<std::ptrdiff_t>(t));
+  const auto body = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin() + static_cast<std::ptrdiff_t>(b),
+                                                                      bytes.begin() + static_cast<std::ptrdiff_t>(t));
 
   VxlFile file;
   file.limb_count = limb_count;
@@ -66,8 +64,8 @@ std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint
     limb.name = read_null_string(bytes.subspan(static_cast<std::size_t>(header)), kNameSize);
     const std::uint32_t tailer_index = *read_u32_le(bytes, static_cast<std::size_t>(header + 16));
     if (tailer_index >= tailer_count) {
-      return std::unexpected(invalid(fmt::format("Limb header {} selects tailer {}, but tailer_count is {}", i,
-                                                 tailer_index, tailer_count)));
+      return std::unexpected(invalid(
+          fmt::format("Limb header {} selects tailer {}, but tailer_count is {}", i, tailer_index, tailer_count)));
     }
     const std::uint64_t tailer = t + kTailerSize * static_cast<std::uint64_t>(tailer_index);
     if (tailer > length || length - tailer < kTailerSize) return past_end();

@@ -32,7 +32,7 @@ struct VxlLimb {
   std::vector<VxlVoxel> voxels;  // column by column, bottom to top
   std::array<NativeF32Bits, 3> min_bounds{};
   std::array<NativeF32Bits, 3> max_bounds{};
-  std::array<NativeF32Bits, 12> transform{};  // 3 × 4, row by row
+  std::array<NativeF32Bits, 12> transform{};              // 3 × 4, row by row
   std::shared_ptr<const std::vector<std::uint8_t>> body;  // one copy shared by every limb of a file
   std::size_t span_start_offset = 0;
   std::size_t span_end_offset = 0;

@@ -46,8 +46,8 @@ std::optional<CameoLabels> parse(std::span<const std::uint8_t> bytes) {
     rest = rest.subspan(name_length + 1);
     if (first_row > kCameoHeight) return std::nullopt;
     if (rest.size() < 4) return std::nullopt;
-    const std::uint32_t checksum = std::uint32_t{rest[0]} | std::uint32_t{rest[1]} << 8 |
-                                   std::uint32_t{rest[2]} << 16 | std::uint32_t{rest[3]} << 24;
+    const std::uint32_t checksum = std::uint32_t{rest[0]} | std::uint32_t{rest[1]} << 8 | std::uint32_t{rest[2]} << 16 |
+                                   std::uint32_t{rest[3]} << 24;
     rest = rest.subspan(4);
     const std::size_t patch_size = region_size(first_row);
     if (rest.size() < patch_size) return std::nullopt;

@@ -25,8 +25,8 @@
 namespace i18n {
 
 struct Entry {
-  std::string label;  // as written, trimmed, without a plural suffix; never empty
-  std::string text;   // after escape processing
+  std::string label;     // as written, trimmed, without a plural suffix; never empty
+  std::string text;      // after escape processing
   std::size_t line = 0;  // 1-based
   std::optional<PluralForm> form;
 

@@ -141,9 +141,8 @@ CheckReport check(std::string_view file_name, std::string_view file_text) {
   for (const Group& group : english_groups.all()) {
     const Group* translated = file_groups.find(group.label);
     if (!translated) {
-      auto shown = std::find_if(group.entries.begin(), group.entries.end(), [](const Entry* e) {
-        return !e->form || *e->form == PluralForm::Other;
-      });
+      auto shown = std::find_if(group.entries.begin(), group.entries.end(),
+                                [](const Entry* e) { return !e->form || *e->form == PluralForm::Other; });
       report.untranslated.emplace_back(group.label, shown == group.entries.end() ? std::string() : (*shown)->text);
       continue;
     }
@@ -175,8 +174,8 @@ std::string CheckReport::text() const {
   }
   std::string forms;
   for (const std::string& form : plural_forms) forms += (forms.empty() ? "" : ", ") + form;
-  std::string out = fmt::format("{}: {} ({}), plural forms {}{}\n", file, name ? *name : "no [Language] Name=",
-                                *tag, forms, right_to_left ? ", reads right to left" : "");
+  std::string out = fmt::format("{}: {} ({}), plural forms {}{}\n", file, name ? *name : "no [Language] Name=", *tag,
+                                forms, right_to_left ? ", reads right to left" : "");
   out += fmt::format("{} of {} TILM texts translated\n", total - untranslated.size(), total);
   if (game_texts != 0) out += fmt::format("{} of the game's own texts translated\n", game_texts);
 

@@ -14,8 +14,8 @@
 namespace i18n {
 
 struct CheckReport {
-  std::string file;                                              // as the caller gave it
-  std::vector<std::string> plural_forms;                         // the forms the language's rules use
+  std::string file;                                               // as the caller gave it
+  std::vector<std::string> plural_forms;                          // the forms the language's rules use
   std::vector<std::pair<std::string, std::string>> untranslated;  // (English label, English text)
   std::vector<std::string> plural_missing;
   std::vector<std::string> differing;

@@ -59,6 +59,8 @@ std::string tr_count(std::string_view label, std::uint8_t count, Args args) {
 
 std::string tr_count(std::string_view label, std::int32_t count, Args args) { return counted_text(label, count, args); }
 
-std::string tr_count(std::string_view label, std::uint32_t count, Args args) { return counted_text(label, count, args); }
+std::string tr_count(std::string_view label, std::uint32_t count, Args args) {
+  return counted_text(label, count, args);
+}
 
 }  // namespace i18n

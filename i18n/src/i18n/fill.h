@@ -38,8 +38,8 @@ class Args {
  public:
   Args() = default;
   Args(std::initializer_list<Arg> args) : args_(args.begin(), args.size()) {}  // NOLINT
-  Args(std::span<const Arg> args) : args_(args) {}                            // NOLINT
-  Args(const std::vector<Arg>& args) : args_(args) {}                         // NOLINT
+  Args(std::span<const Arg> args) : args_(args) {}                             // NOLINT
+  Args(const std::vector<Arg>& args) : args_(args) {}                          // NOLINT
 
   auto begin() const { return args_.begin(); }
   auto end() const { return args_.end(); }

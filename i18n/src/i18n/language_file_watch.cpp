@@ -123,7 +123,8 @@ bool LanguageFileWatch::poll(const std::optional<fs::path>& settings_folder) {
   return true;
 }
 
-void LanguageFileWatch::reload(const std::optional<fs::path>& settings_folder, const std::optional<fs::path>& checkout) {
+void LanguageFileWatch::reload(const std::optional<fs::path>& settings_folder,
+                               const std::optional<fs::path>& checkout) {
   std::string current = catalog()->selected->tag;
 
   LanguageList list = languages(settings_folder);
@@ -132,7 +133,8 @@ void LanguageFileWatch::reload(const std::optional<fs::path>& settings_folder, c
     for (const LanguageFile& file : settings_files(*checkout)) {
       std::optional<std::string> text = read_language_file_quietly(file.path);
       if (!text) continue;
-      auto language = std::make_shared<const Language>(Language::with_companions(Language::from_file(file.tag, *text), folders));
+      auto language =
+          std::make_shared<const Language>(Language::with_companions(Language::from_file(file.tag, *text), folders));
       if (place_language(list, std::move(language))) {
         util::log::info(kLogTarget, "tilmark.{}.ini in the checkout replaces the loaded one", file.tag);
       }

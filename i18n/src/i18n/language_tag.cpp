@@ -49,8 +49,8 @@ std::optional<LanguageIdentifier> parse_language_identifier(std::string_view tex
   if (parts[i].size() < 2 || parts[i].size() > 3 || !all_of(parts[i], is_alpha)) return std::nullopt;
   id.language = to_ascii_lower(parts[i++]);
   if (i < parts.size() && parts[i].size() == 4 && all_of(parts[i], is_alpha)) id.script = title_case(parts[i++]);
-  if (i < parts.size() && ((parts[i].size() == 2 && all_of(parts[i], is_alpha)) ||
-                           (parts[i].size() == 3 && all_of(parts[i], is_digit)))) {
+  if (i < parts.size() &&
+      ((parts[i].size() == 2 && all_of(parts[i], is_alpha)) || (parts[i].size() == 3 && all_of(parts[i], is_digit)))) {
     id.region = to_ascii_upper(parts[i++]);
   }
   for (; i < parts.size(); ++i) {

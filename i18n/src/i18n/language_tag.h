@@ -17,7 +17,7 @@ namespace i18n {
 // A language identifier, case-normalised: language lower case, script title
 // case, region upper case, variants lower case.
 struct LanguageIdentifier {
-  std::string language;  // two or three letters
+  std::string language;               // two or three letters
   std::optional<std::string> script;  // four letters
   std::optional<std::string> region;  // two letters or three digits
   std::vector<std::string> variants;  // five to eight letters or digits, or a digit and three

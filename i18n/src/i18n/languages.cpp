@@ -35,7 +35,8 @@ LanguageList languages(const std::optional<fs::path>& settings_folder) {
   return languages(settings_folder, installed_language_dir());
 }
 
-LanguageList languages(const std::optional<fs::path>& settings_folder, const std::optional<fs::path>& installed_folder) {
+LanguageList languages(const std::optional<fs::path>& settings_folder,
+                       const std::optional<fs::path>& installed_folder) {
   std::vector<fs::path> folders;
   if (settings_folder) folders.push_back(*settings_folder);
   if (installed_folder) folders.push_back(*installed_folder);

@@ -6,12 +6,18 @@ namespace i18n {
 
 std::string_view plural_form_name(PluralForm form) {
   switch (form) {
-    case PluralForm::Zero: return "zero";
-    case PluralForm::One: return "one";
-    case PluralForm::Two: return "two";
-    case PluralForm::Few: return "few";
-    case PluralForm::Many: return "many";
-    case PluralForm::Other: return "other";
+    case PluralForm::Zero:
+      return "zero";
+    case PluralForm::One:
+      return "one";
+    case PluralForm::Two:
+      return "two";
+    case PluralForm::Few:
+      return "few";
+    case PluralForm::Many:
+      return "many";
+    case PluralForm::Other:
+      return "other";
   }
   return "other";
 }

@@ -11,7 +11,7 @@ namespace i18n {
 
 enum class PluralForm : std::uint8_t { Zero, One, Two, Few, Many, Other };
 
-inline constexpr std::array<PluralForm, 6> kPluralForms = {PluralForm::Zero, PluralForm::One, PluralForm::Two,
+inline constexpr std::array<PluralForm, 6> kPluralForms = {PluralForm::Zero, PluralForm::One,  PluralForm::Two,
                                                            PluralForm::Few,  PluralForm::Many, PluralForm::Other};
 
 // The lower-case English word: "zero", "one", ..., "other".

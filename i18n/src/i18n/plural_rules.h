@@ -34,9 +34,9 @@ class PluralRules {
   explicit PluralRules(std::unique_ptr<Impl> impl);
   friend PluralRules plural_rules(std::string_view tag);
 
-// The same rules from a small per-thread cache, for lookups made many times
-// a frame. The reference stays valid until the thread's next call.
-const PluralRules& cached_plural_rules(std::string_view tag);
+  // The same rules from a small per-thread cache, for lookups made many times
+  // a frame. The reference stays valid until the thread's next call.
+  const PluralRules& cached_plural_rules(std::string_view tag);
 
   std::unique_ptr<Impl> impl_;
   std::vector<PluralForm> forms_;

@@ -12,8 +12,7 @@ constexpr std::size_t kDescriptionUnits = 128;
 
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    c = ini_value::ascii_upper(c);
+  for (char& c : out) c = ini_value::ascii_upper(c);
   return out;
 }
 

@@ -32,9 +32,7 @@ enum class RulesCompatibility : std::uint32_t {
 };
 
 // Whether this build supports the kind: only the retail rules.
-constexpr bool matches_build(RulesCompatibility kind) {
-  return kind == RulesCompatibility::Retail;
-}
+constexpr bool matches_build(RulesCompatibility kind) { return kind == RulesCompatibility::Retail; }
 
 }  // namespace rules::compatibility
 

@@ -35,8 +35,6 @@ struct RadiationTypeCatalog {
 };
 
 // The catalog holding its one default type, "Radiation".
-inline RadiationTypeCatalog with_default() {
-  return RadiationTypeCatalog{{RadiationType{"Radiation"}}};
-}
+inline RadiationTypeCatalog with_default() { return RadiationTypeCatalog{{RadiationType{"Radiation"}}}; }
 
 }  // namespace rules::helios_radiation

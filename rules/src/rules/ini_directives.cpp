@@ -25,9 +25,7 @@ constexpr std::string_view kInherits = "$Inherits";
 
 enum class Form : std::uint8_t { Dollar, Hash, Inheritance };
 
-bool onyx_plays() {
-  return onyx_switch::onyx_way();
-}
+bool onyx_plays() { return onyx_switch::onyx_way(); }
 
 constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -36,8 +34,7 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 std::uint64_t inherited_text_budget(const IniFile& file) {
   std::uint64_t sum = 0;
   for (const IniSection& section : file.sections()) {
-    for (const auto& [key, value] : section.raw_entries())
-      sum = saturating_add(sum, key.size() + value.size());
+    for (const auto& [key, value] : section.raw_entries()) sum = saturating_add(sum, key.size() + value.size());
   }
   return ini_onyx_syntax::copy_limit(sum);
 }
@@ -299,8 +296,7 @@ class Traversal {
     std::vector<std::string> parents;
     if (const auto value = file.section_at(*position).read_name(kInherits, std::numeric_limits<std::size_t>::max())) {
       ini_value::Strtok tokens(*value, ",");
-      while (auto token = tokens.next())
-        parents.emplace_back(trim_unicode_space(*token));
+      while (auto token = tokens.next()) parents.emplace_back(trim_unicode_space(*token));
     }
     bool resolved = true;
     for (const std::string& parent : parents) {
@@ -337,8 +333,7 @@ class Traversal {
                                         inherited_text_limit_, total)));
       }
       inherited_text_ = total;
-      for (const auto& [key, value] : copied)
-        child.set(key, value);
+      for (const auto& [key, value] : copied) child.set(key, value);
     }
     if (resolved) done_.insert(child_name);
     leave();
@@ -518,8 +513,7 @@ std::expected<ExpandedIni, DirectiveDiagnostic> process_directives(IniFile file,
   traversal.set_inherited_text_limit(inherited_text_budget(file));
   std::vector<std::string> names;
   names.reserve(file.section_count());
-  for (std::string_view name : file.section_names())
-    names.emplace_back(name);
+  for (std::string_view name : file.section_names()) names.emplace_back(name);
   for (const std::string& name : names) {
     auto inherited = traversal.inherit(name, file);
     if (!inherited) return std::unexpected(inherited.error());

@@ -23,14 +23,10 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 
 // The retail growth of the table's reserved size.
-constexpr std::size_t grown(std::size_t count) {
-  return count <= 10 ? count + 10 : count * 2;
-}
+constexpr std::size_t grown(std::size_t count) { return count <= 10 ? count + 10 : count * 2; }
 
 // Blanks of the parent clause: U+0001 to U+0020 and U+0080 to U+00FF.
-constexpr bool is_clause_blank(char32_t c) {
-  return (c >= 0x01 && c <= 0x20) || (c >= 0x80 && c <= 0xFF);
-}
+constexpr bool is_clause_blank(char32_t c) { return (c >= 0x01 && c <= 0x20) || (c >= 0x80 && c <= 0xFF); }
 
 }  // namespace
 
@@ -78,8 +74,7 @@ LiveSectionIndex LiveSectionIndex::resume(IniFile& file) {
     }
     ini_parser::sort_section_index(live.table_);
   }
-  while (live.capacity_ < live.table_.size())
-    live.capacity_ = grown(live.capacity_);
+  while (live.capacity_ < live.table_.size()) live.capacity_ = grown(live.capacity_);
   live.sorted_ = true;
   return live;
 }
@@ -100,8 +95,7 @@ class KeyMap {
  public:
   void reserve(std::size_t keys) {
     std::size_t wanted = 16;
-    while (wanted < keys * 2)
-      wanted *= 2;
+    while (wanted < keys * 2) wanted *= 2;
     if (wanted > cells_.size()) rehash(wanted);
   }
 
@@ -136,8 +130,7 @@ class KeyMap {
   std::size_t locate(std::int32_t crc) const {
     const std::size_t mask = cells_.size() - 1;
     std::size_t i = static_cast<std::uint32_t>(crc) & mask;
-    while (cells_[i].used && cells_[i].crc != crc)
-      i = (i + 1) & mask;
+    while (cells_[i].used && cells_[i].crc != crc) i = (i + 1) & mask;
     return i;
   }
 
@@ -169,8 +162,7 @@ class Loader {
   static KeyMap key_map_of(const IniSection& section) {
     KeyMap map;
     map.reserve(section.entry_count());
-    for (std::string_view key : section.keys())
-      map.insert_or_assign(ini_parser::ini_name_crc(key), key);
+    for (std::string_view key : section.keys()) map.insert_or_assign(ini_parser::ini_name_crc(key), key);
     return map;
   }
 
@@ -285,11 +277,9 @@ class Loader {
     file_.inherited_bytes_ = total;
     // Copied first: the puts may grow the section list or change the parent.
     std::vector<std::pair<std::string, std::string>> entries;
-    for (const IniSection::PhysicalItem& item : parent.physical_slots())
-      entries.emplace_back(item.key, item.value);
+    for (const IniSection::PhysicalItem& item : parent.physical_slots()) entries.emplace_back(item.key, item.value);
     const std::string child_name(child);
-    for (const auto& [key, value] : entries)
-      put_string(child_name, key, value);
+    for (const auto& [key, value] : entries) put_string(child_name, key, value);
   }
 
   // "+" keys are numbered from the file's counter.
@@ -311,9 +301,7 @@ class Loader {
 
 }  // namespace detail
 
-IniFile load_fresh(std::string_view text) {
-  return detail::Loader::fresh(text);
-}
+IniFile load_fresh(std::string_view text) { return detail::Loader::fresh(text); }
 
 IniSection load_into(IniFile& file, std::span<const std::uint8_t> bytes, std::string_view section_name) {
   return detail::Loader::into(file, bytes, section_name);
@@ -354,8 +342,7 @@ IniFile detail::Loader::fresh(std::string_view text) {
   });
   loader.link(reading);
   std::move(loader.live_).store(file);
-  for (IniSection& section : file.sections_)
-    section.build_fresh_index();
+  for (IniSection& section : file.sections_) section.build_fresh_index();
   file.rebuild_first_sections();
   return file;
 }
@@ -423,8 +410,7 @@ IniSection detail::Loader::into(IniFile& file, std::span<const std::uint8_t> byt
   if (!stopped) read_piece(tail_piece, true);
 
   std::move(loader.live_).store(file);
-  for (std::size_t position : loader.touched_)
-    file.sections_[position].build_fresh_index();
+  for (std::size_t position : loader.touched_) file.sections_[position].build_fresh_index();
   file.rebuild_first_sections();
   return collected;
 }

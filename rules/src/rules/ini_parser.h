@@ -235,8 +235,7 @@ void insert_source_index(std::vector<CrcPair<Payload>>& index, std::int32_t crc,
     rebuilt.push_back(old[*hit]);
   }
   std::size_t at = 0;
-  while (at < rebuilt.size() && rebuilt[at].crc < crc)
-    ++at;
+  while (at < rebuilt.size() && rebuilt[at].crc < crc) ++at;
   rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(at), CrcPair<Payload>{crc, payload});
   index = std::move(rebuilt);
 }
@@ -627,8 +626,7 @@ class IniSection::SlotRange {
 
    private:
     void skip() {
-      while (at_ < section_->slots_.size() && !section_->slots_[at_].live)
-        ++at_;
+      while (at_ < section_->slots_.size() && !section_->slots_[at_].live) ++at_;
     }
     const IniSection* section_ = nullptr;
     std::size_t at_ = 0;
@@ -657,15 +655,9 @@ struct IniSection::ValueOf {
   static std::string_view get(const IniSection& section, const KeySlot& slot) { return section.text(slot.value); }
 };
 
-inline IniSection::KeyRange IniSection::keys() const {
-  return KeyRange(this);
-}
-inline IniSection::EntryRange IniSection::raw_entries() const {
-  return EntryRange(this);
-}
-inline IniSection::ValueRange IniSection::registry_ids() const {
-  return ValueRange(this);
-}
+inline IniSection::KeyRange IniSection::keys() const { return KeyRange(this); }
+inline IniSection::EntryRange IniSection::raw_entries() const { return EntryRange(this); }
+inline IniSection::ValueRange IniSection::registry_ids() const { return ValueRange(this); }
 
 // The physical order: slot s is the next duplicate when that duplicate's slot
 // is s, otherwise the next key of the key order.
@@ -712,9 +704,7 @@ class IniSection::PhysicalRange {
   const IniSection* section_;
 };
 
-inline IniSection::PhysicalRange IniSection::physical_slots() const {
-  return PhysicalRange(this);
-}
+inline IniSection::PhysicalRange IniSection::physical_slots() const { return PhysicalRange(this); }
 
 // ---------------------------------------------------------------------------
 // Files
@@ -817,8 +807,7 @@ template <class T, class Step>
 T IniSection::fold_rules_values(std::string_view key, T fallback, Step&& step) const {
   if (auto list = projected_values(key)) {
     T running = std::move(fallback);
-    for (std::string_view value : *list)
-      running = step(std::move(running), value);
+    for (std::string_view value : *list) running = step(std::move(running), value);
     return running;
   }
   auto plain = get(key);
@@ -834,8 +823,7 @@ T IniSection::read_cut_values(std::string_view key, std::size_t buffer, T runnin
     if (!text.empty()) running = step(std::move(running), text);
   };
   if (auto list = projected_values(key)) {
-    for (std::string_view value : *list)
-      apply(value);
+    for (std::string_view value : *list) apply(value);
     return running;
   }
   auto plain = get(key);

@@ -53,18 +53,10 @@ inline constexpr std::uint8_t kNoDecision = 2;
 
 // The C runtime's blanks: tab, line feed, vertical tab, form feed, carriage
 // return and space.
-constexpr bool is_crt_blank(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-constexpr bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-constexpr char ascii_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-constexpr char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
+constexpr bool is_crt_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
 
 // Integers. Accumulation wraps in unsigned 32-bit arithmetic; "-" negates
@@ -139,8 +131,6 @@ class Strtok {
   std::string_view separators_;
 };
 
-inline Strtok strtok(std::string_view text, std::string_view separators) {
-  return Strtok(text, separators);
-}
+inline Strtok strtok(std::string_view text, std::string_view separators) { return Strtok(text, separators); }
 
 }  // namespace rules::ini_value

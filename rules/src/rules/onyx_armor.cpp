@@ -9,8 +9,7 @@ namespace {
 // UTF-8 characters: every byte that does not continue a sequence.
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
-  for (unsigned char c : text)
-    count += (c & 0xC0) != 0x80;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
   return count;
 }
 

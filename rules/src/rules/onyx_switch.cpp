@@ -96,9 +96,7 @@ SectionKeys& KeyReads::map_mut(ReadKind kind) {
   util::invariant_failed("a read kind is one of the five kinds");
 }
 
-const SectionKeys& KeyReads::map(ReadKind kind) const {
-  return const_cast<KeyReads*>(this)->map_mut(kind);
-}
+const SectionKeys& KeyReads::map(ReadKind kind) const { return const_cast<KeyReads*>(this)->map_mut(kind); }
 
 void KeyReads::note(ReadKind kind, std::string_view section, std::string_view key) {
   SectionKeys& target = map_mut(kind);
@@ -124,8 +122,7 @@ void KeyReads::absorb(KeyReads other) {
 KeyPairs KeyReads::keys(ReadKind kind) const {
   KeyPairs out;
   for (const auto& [section, keys] : map(kind)) {
-    for (const std::string& key : keys)
-      out.emplace_hint(out.end(), section, key);
+    for (const std::string& key : keys) out.emplace_hint(out.end(), section, key);
   }
   return out;
 }
@@ -156,18 +153,10 @@ KeyPairs KeyReads::only(ReadKind kind) const {
   return out;
 }
 
-KeyPairs KeyReads::onyx_only() const {
-  return only(ReadKind::Onyx);
-}
-KeyPairs KeyReads::helios_only() const {
-  return only(ReadKind::Helios);
-}
-KeyPairs KeyReads::zavido_only() const {
-  return only(ReadKind::Zavido);
-}
-KeyPairs KeyReads::npatch_only() const {
-  return only(ReadKind::NPatch);
-}
+KeyPairs KeyReads::onyx_only() const { return only(ReadKind::Onyx); }
+KeyPairs KeyReads::helios_only() const { return only(ReadKind::Helios); }
+KeyPairs KeyReads::zavido_only() const { return only(ReadKind::Zavido); }
+KeyPairs KeyReads::npatch_only() const { return only(ReadKind::NPatch); }
 
 bool KeyReads::empty() const {
   return onyx_.empty() && helios_.empty() && zavido_.empty() && npatch_.empty() && plain_.empty();

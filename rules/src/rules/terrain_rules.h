@@ -58,9 +58,7 @@ struct LandTypeSemantics {
 inline constexpr std::size_t kLandTypeCount = 12;
 
 // Rows 2, 3 and 4 (water, rock, wall) are the ground-blocked ones.
-constexpr bool ground_blocked_row(std::size_t row) {
-  return row >= 2 && row <= 4;
-}
+constexpr bool ground_blocked_row(std::size_t row) { return row >= 2 && row <= 4; }
 
 struct TerrainRules {
   // Every row not buildable with all eight costs present at 0.0; the

@@ -77,8 +77,8 @@ void sync(const EditableSnapshot& snapshot) {
     if (s.signature == signature) return;
     s.signature = signature;
     for (const auto& field : snapshot.fields) {
-      const bool known = std::any_of(s.fields.begin(), s.fields.end(),
-                                     [&](const RegisteredField& r) { return r.name == field.name; });
+      const bool known =
+          std::any_of(s.fields.begin(), s.fields.end(), [&](const RegisteredField& r) { return r.name == field.name; });
       if (!known) s.fields.push_back({field.name, s.next_field++});
     }
   }

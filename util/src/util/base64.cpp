@@ -13,13 +13,20 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 // backslashes and control characters.
 std::string debug_char(char32_t c) {
   switch (c) {
-    case '\'': return "'\\''";
-    case '\\': return "'\\\\'";
-    case '\n': return "'\\n'";
-    case '\r': return "'\\r'";
-    case '\t': return "'\\t'";
-    case 0: return "'\\0'";
-    default: break;
+    case '\'':
+      return "'\\''";
+    case '\\':
+      return "'\\\\'";
+    case '\n':
+      return "'\\n'";
+    case '\r':
+      return "'\\r'";
+    case '\t':
+      return "'\\t'";
+    case 0:
+      return "'\\0'";
+    default:
+      break;
   }
   if (c < 0x20 || c == 0x7f) return fmt::format("'\\u{{{:x}}}'", static_cast<std::uint32_t>(c));
   std::string out = "'";
@@ -93,8 +100,8 @@ std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_
     }
   }
   if ((alphabet_count + padding) % 4 != 0) {
-    return std::unexpected(fmt::format("Invalid base64: length {} (+ {} padding) is not a multiple of 4",
-                                       alphabet_count, padding));
+    return std::unexpected(
+        fmt::format("Invalid base64: length {} (+ {} padding) is not a multiple of 4", alphabet_count, padding));
   }
   if (in_group == 3) {
     word <<= 6;

@@ -124,7 +124,8 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
 
     auto in_context = [&]<class T>(Result<T> parsed) -> Result<T> {
       if (parsed) return parsed;
-      return std::unexpected(std::move(parsed.error()).context(fmt::format("line {}: [{}] {}", line_number, section, key)));
+      return std::unexpected(
+          std::move(parsed.error()).context(fmt::format("line {}: [{}] {}", line_number, section, key)));
     };
     auto string_into = [&](std::optional<std::string>& slot) -> Result<void> {
       TILMARK_TRY(slot, in_context(parse_string(value)));
@@ -138,8 +139,10 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
     Result<void> handled;
     auto& ini = config.ini;
     if (section == "paths") {
-      if (key == "du2_dir") handled = string_into(du2_dir);
-      else if (key == "settings_dir") handled = string_into(settings_dir);
+      if (key == "du2_dir")
+        handled = string_into(du2_dir);
+      else if (key == "settings_dir")
+        handled = string_into(settings_dir);
       else if (key == "mod") {
         handled = in_context([&]() -> Result<void> {
           TILMARK_TRY(config.paths.mod, parse_string(value));
@@ -153,9 +156,17 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
       if (key == "name") handled = string_into(config.profile.name);
     } else if (section == "ini") {
       const std::pair<std::string_view, std::optional<std::string>*> names[] = {
-          {"rules", &ini.rules},   {"art", &ini.art},           {"ai", &ini.ai},         {"sound", &ini.sound},
-          {"eva", &ini.eva},       {"theme", &ini.theme},       {"battle", &ini.battle}, {"mission", &ini.mission},
-          {"mapsel", &ini.mapsel}, {"modes", &ini.modes},       {"map_catalog", &ini.map_catalog},
+          {"rules", &ini.rules},
+          {"art", &ini.art},
+          {"ai", &ini.ai},
+          {"sound", &ini.sound},
+          {"eva", &ini.eva},
+          {"theme", &ini.theme},
+          {"battle", &ini.battle},
+          {"mission", &ini.mission},
+          {"mapsel", &ini.mapsel},
+          {"modes", &ini.modes},
+          {"map_catalog", &ini.map_catalog},
           {"theater_suffix", &ini.theater_suffix}};
       if (key == "profile") {
         handled = in_context([&]() -> Result<void> {
@@ -183,14 +194,19 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
         }());
       }
     } else if (section == "graphics") {
-      if (key == "translucent_fog") handled = bool_into(config.translucent_fog);
-      else if (key == "extra_animations") handled = bool_into(config.extra_animations);
-      else if (key == "high_terrain_building_lift") handled = bool_into(config.high_terrain_building_lift);
+      if (key == "translucent_fog")
+        handled = bool_into(config.translucent_fog);
+      else if (key == "extra_animations")
+        handled = bool_into(config.extra_animations);
+      else if (key == "high_terrain_building_lift")
+        handled = bool_into(config.high_terrain_building_lift);
     } else if (section == "gameplay") {
       if (key == "input_delay_ticks") {
         auto ticks = in_context(parse_u32(value));
-        if (ticks) config.input_delay_ticks = *ticks;
-        else handled = std::unexpected(ticks.error());
+        if (ticks)
+          config.input_delay_ticks = *ticks;
+        else
+          handled = std::unexpected(ticks.error());
       } else if (key == "pause_on_focus_loss") {
         handled = bool_into(config.pause_on_focus_loss);
       }
@@ -217,7 +233,8 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
 
 Result<GameConfig> load_file(std::string_view text, const fs::path& file) {
   auto parsed = parse_text(text, file);
-  if (!parsed) return std::unexpected(std::move(parsed.error()).context(config_context(ConfigFileError::Stage::Parse, file)));
+  if (!parsed)
+    return std::unexpected(std::move(parsed.error()).context(config_context(ConfigFileError::Stage::Parse, file)));
   GameConfig config = std::move(*parsed);
   fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   PathsConfig& paths = config.paths;
@@ -325,8 +342,8 @@ Result<GameConfig> GameConfig::load() {
   if (ec) return std::unexpected(Error(IoError::from_error_code(ec)).context("Failed to locate the working directory"));
   fs::path executable = fs::read_symlink("/proc/self/exe", ec);
   if (ec) {
-    return std::unexpected(
-        Error(IoError::from_error_code(ec)).context("Failed to locate the running executable for retail asset discovery"));
+    return std::unexpected(Error(IoError::from_error_code(ec))
+                               .context("Failed to locate the running executable for retail asset discovery"));
   }
   return load_from(working, executable);
 }
@@ -442,13 +459,27 @@ Result<std::string> parse_string(std::string_view raw) {
     std::size_t escape_start = pos;
     char32_t e = utf8::next_code_point(raw, pos);
     switch (e) {
-      case '"': value += '"'; break;
-      case '\\': value += '\\'; break;
-      case 'b': value += '\b'; break;
-      case 'f': value += '\f'; break;
-      case 'n': value += '\n'; break;
-      case 'r': value += '\r'; break;
-      case 't': value += '\t'; break;
+      case '"':
+        value += '"';
+        break;
+      case '\\':
+        value += '\\';
+        break;
+      case 'b':
+        value += '\b';
+        break;
+      case 'f':
+        value += '\f';
+        break;
+      case 'n':
+        value += '\n';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 't':
+        value += '\t';
+        break;
       case 'u':
       case 'U': {
         std::size_t digits = e == 'u' ? 4 : 8;
@@ -467,8 +498,8 @@ Result<std::string> parse_string(std::string_view raw) {
         }
         bool scalar = code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
         if (count < digits || !hex || !scalar) {
-          return error(fmt::format("invalid escape `\\{}{}`", static_cast<char>(e),
-                                   raw.substr(taken_start, pos - taken_start)));
+          return error(
+              fmt::format("invalid escape `\\{}{}`", static_cast<char>(e), raw.substr(taken_start, pos - taken_start)));
         }
         utf8::append(value, code);
         break;
@@ -491,8 +522,8 @@ Result<std::uint32_t> parse_u32(std::string_view raw) {
   std::string digits(cut);
   std::erase(digits, '_');
   auto fail_with = [&](std::string_view reason) -> Result<std::uint32_t> {
-    return std::unexpected(
-        Error(std::string(reason)).context(fmt::format("expected a whole number from 0 to 4294967295, found `{}`", cut)));
+    return std::unexpected(Error(std::string(reason))
+                               .context(fmt::format("expected a whole number from 0 to 4294967295, found `{}`", cut)));
   };
   std::string_view number = digits;
   if (number.empty()) return fail_with("cannot parse integer from empty string");

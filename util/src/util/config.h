@@ -90,7 +90,8 @@ struct GameConfig {
 
   // Loads from the working folder's and then the executable's config.toml.
   static Result<GameConfig> load();
-  static Result<GameConfig> load_from(const std::filesystem::path& working_dir, const std::filesystem::path& executable);
+  static Result<GameConfig> load_from(const std::filesystem::path& working_dir,
+                                      const std::filesystem::path& executable);
 
   // The config.toml in use (the one a rewrite goes to).
   static std::optional<std::filesystem::path> path();
@@ -112,7 +113,7 @@ Result<std::filesystem::path> default_settings_dir();
 
 // The working folder's config.toml, then the executable folder's.
 Result<std::vector<std::filesystem::path>> config_candidates(const std::filesystem::path& working_dir,
-                                                            const std::filesystem::path& executable);
+                                                             const std::filesystem::path& executable);
 
 // The canonical form of the path, or of its nearest existing ancestor joined
 // with the rest, so that folders not yet made compare correctly.

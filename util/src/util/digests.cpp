@@ -12,9 +12,9 @@ namespace sha1 {
 Sha1Digest sha1_bytes(std::span<const std::uint8_t> bytes) {
   Sha1Digest out{};
   unsigned int length = 0;
-  check_invariant(EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha1(), nullptr) == 1 &&
-                      length == out.size(),
-                  "SHA-1 of bytes in memory succeeds");
+  check_invariant(
+      EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha1(), nullptr) == 1 && length == out.size(),
+      "SHA-1 of bytes in memory succeeds");
   return out;
 }
 

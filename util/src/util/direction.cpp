@@ -14,7 +14,7 @@ constexpr std::array<CellDelta, 8> kDeltas{{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0
 
 // Sine-table entry 512 over entry 2560 and 1536 over 3584, each quotient cut
 // to 53 bits.
-constexpr std::uint64_t kTangentOneSixteenth = 0x3FDA8279A061EB64;    // T1
+constexpr std::uint64_t kTangentOneSixteenth = 0x3FDA8279A061EB64;     // T1
 constexpr std::uint64_t kTangentThreeSixteenths = 0x4003504F2E96FC59;  // T2
 
 X87Value magnitude(std::int32_t v) {
@@ -32,7 +32,9 @@ std::optional<CellDelta> direction_delta(std::uint8_t direction) {
 
 CellDelta cell_delta_unchecked(std::uint8_t direction) { return kDeltas[direction & 7u]; }
 
-std::uint8_t direction_from_facing(std::uint8_t facing8) { return static_cast<std::uint8_t>(((facing8 + 16) >> 5) & 7); }
+std::uint8_t direction_from_facing(std::uint8_t facing8) {
+  return static_cast<std::uint8_t>(((facing8 + 16) >> 5) & 7);
+}
 
 CellDelta delta_from_facing(std::uint8_t facing8) { return kDeltas[direction_from_facing(facing8)]; }
 

@@ -25,7 +25,8 @@ std::int32_t scale(std::int32_t inset, std::uint32_t frame, std::uint32_t surfac
   const unsigned __int128 rounded = (magnitude * 2 + surface) / (static_cast<unsigned __int128>(surface) * 2);
   constexpr auto kMax = static_cast<unsigned __int128>(std::numeric_limits<std::int32_t>::max());
   if (negative) {
-    return rounded > kMax + 1 ? std::numeric_limits<std::int32_t>::min() : static_cast<std::int32_t>(-static_cast<std::int64_t>(rounded));
+    return rounded > kMax + 1 ? std::numeric_limits<std::int32_t>::min()
+                              : static_cast<std::int32_t>(-static_cast<std::int64_t>(rounded));
   }
   return rounded > kMax ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(rounded);
 }

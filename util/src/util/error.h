@@ -69,8 +69,7 @@ std::unexpected<Error> fail(fmt::format_string<Args...> format, Args&&... args) 
 // Converts any expected into a Result, adding the context on failure only
 // (the context is formatted only then).
 template <class T, class E, class... Args>
-Result<T> with_context(std::expected<T, E>&& result, fmt::format_string<Args...> format,
-                       Args&&... args) {
+Result<T> with_context(std::expected<T, E>&& result, fmt::format_string<Args...> format, Args&&... args) {
   if (result) {
     if constexpr (std::is_void_v<T>) {
       return {};
@@ -103,15 +102,15 @@ struct fmt::formatter<util::Error> : fmt::formatter<std::string_view> {
 
 // TILMARK_TRY(auto value, expression): evaluates an expected; on failure
 // returns its error from the enclosing function, otherwise binds the value.
-#define TILMARK_TRY(lhs, expr)                                          \
-  auto TILMARK_CONCAT(tilmark_try_, __LINE__) = (expr);                 \
-  if (!TILMARK_CONCAT(tilmark_try_, __LINE__))                          \
+#define TILMARK_TRY(lhs, expr)                                                         \
+  auto TILMARK_CONCAT(tilmark_try_, __LINE__) = (expr);                                \
+  if (!TILMARK_CONCAT(tilmark_try_, __LINE__))                                         \
     return std::unexpected(std::move(TILMARK_CONCAT(tilmark_try_, __LINE__).error())); \
   lhs = std::move(*TILMARK_CONCAT(tilmark_try_, __LINE__))
 
 // TILMARK_TRY_VOID(expression): as TILMARK_TRY for an expected<void, E>.
-#define TILMARK_TRY_VOID(expr)                                          \
-  do {                                                                  \
-    auto tilmark_try_void_ = (expr);                                    \
+#define TILMARK_TRY_VOID(expr)                                                            \
+  do {                                                                                    \
+    auto tilmark_try_void_ = (expr);                                                      \
     if (!tilmark_try_void_) return std::unexpected(std::move(tilmark_try_void_.error())); \
   } while (false)

@@ -19,9 +19,12 @@ ExtensionSetting from_ini_text(std::string_view text) { return parse(text).value
 
 std::string_view ini_value(ExtensionSetting setting) {
   switch (setting) {
-    case ExtensionSetting::Auto: return "Auto";
-    case ExtensionSetting::On: return "On";
-    case ExtensionSetting::Off: return "Off";
+    case ExtensionSetting::Auto:
+      return "Auto";
+    case ExtensionSetting::On:
+      return "On";
+    case ExtensionSetting::Off:
+      return "Off";
   }
   return "Auto";
 }

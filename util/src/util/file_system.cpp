@@ -166,9 +166,12 @@ std::expected<void, IoError> persist_noclobber(const std::filesystem::path& sour
   if (!g_no_exclusive_rename.load()) {
     int error = 0;
     switch (rename_exclusive(absolute.c_str(), target.c_str(), error)) {
-      case Exclusive::Done: return {};
-      case Exclusive::Failed: return std::unexpected(IoError::from_errno(error));
-      case Exclusive::Unsupported: break;
+      case Exclusive::Done:
+        return {};
+      case Exclusive::Failed:
+        return std::unexpected(IoError::from_errno(error));
+      case Exclusive::Unsupported:
+        break;
     }
   }
   // A hard link fails when the target exists; then the source name goes.

@@ -37,7 +37,8 @@ Offset world_offset(const Matrix4& m) {
 }
 
 Matrix4 translate_axes(Matrix4 m, const Offset& by) {
-  for (int axis = 0; axis < 3; ++axis) m = native_affine::translate_axis(m, axis, single(by[static_cast<std::size_t>(axis)]));
+  for (int axis = 0; axis < 3; ++axis)
+    m = native_affine::translate_axis(m, axis, single(by[static_cast<std::size_t>(axis)]));
   return m;
 }
 

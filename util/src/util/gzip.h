@@ -10,8 +10,7 @@ namespace util::gzip {
 
 // Writes a gzip-compressed copy (deflate level 1) of `source` to a new file
 // `destination` (refused if it exists); a partial destination is removed.
-std::expected<void, IoError> gzip_copy(const std::filesystem::path& source,
-                                       const std::filesystem::path& destination);
+std::expected<void, IoError> gzip_copy(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Compresses `path` into "<path>.gz"-style sibling (extension "log" becomes
 // "log.gz") and deletes the source. Nothing is done for a ".gz" path or when

@@ -24,9 +24,7 @@ class HookCell {
   }
 
   // The value, or nullptr while the cell is empty (or still being filled).
-  const T* get() const {
-    return state_.load(std::memory_order_acquire) == kFilled ? &*value_ : nullptr;
-  }
+  const T* get() const { return state_.load(std::memory_order_acquire) == kFilled ? &*value_ : nullptr; }
 
  private:
   static constexpr std::uint8_t kEmpty = 0;

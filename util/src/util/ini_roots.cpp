@@ -30,20 +30,28 @@ std::expected<IniProfile, IniRootError> parse_profile(std::string_view text) {
 
 std::string_view profile_text(IniProfile profile) {
   switch (profile) {
-    case IniProfile::Md: return "md";
-    case IniProfile::Auto: return "auto";
-    case IniProfile::Du2: return "du2";
-    case IniProfile::Custom: return "custom";
+    case IniProfile::Md:
+      return "md";
+    case IniProfile::Auto:
+      return "auto";
+    case IniProfile::Du2:
+      return "du2";
+    case IniProfile::Custom:
+      return "custom";
   }
   return "md";
 }
 
 std::string_view profile_display_name(IniProfile profile) {
   switch (profile) {
-    case IniProfile::Md: return "Md";
-    case IniProfile::Auto: return "Auto";
-    case IniProfile::Du2: return "Du2";
-    case IniProfile::Custom: return "Custom";
+    case IniProfile::Md:
+      return "Md";
+    case IniProfile::Auto:
+      return "Auto";
+    case IniProfile::Du2:
+      return "Du2";
+    case IniProfile::Custom:
+      return "Custom";
   }
   return "Md";
 }
@@ -84,9 +92,7 @@ bool IniRoots::agreed_files_are_stock() const {
   return true;
 }
 
-bool IniRoots::is_stock() const {
-  return agreed_files_are_stock() && ascii::equals_ignore_case(theater_suffix, "md");
-}
+bool IniRoots::is_stock() const { return agreed_files_are_stock() && ascii::equals_ignore_case(theater_suffix, "md"); }
 
 std::string IniRoots::theater_ini(std::string_view theater) const {
   std::string out(theater);
@@ -110,8 +116,8 @@ IniRoots IniRoots::with_official_gameplay_files() const {
 
 std::expected<void, IniRootError> validate_basename(std::string_view label, std::string_view name,
                                                     std::string_view suffix) {
-  bool ok = !name.empty() && utf8::trim(name).size() == name.size() &&
-            ascii::ends_with_ignore_case(name, suffix) && name.size() > suffix.size();
+  bool ok = !name.empty() && utf8::trim(name).size() == name.size() && ascii::ends_with_ignore_case(name, suffix) &&
+            name.size() > suffix.size();
   for (std::size_t i = 0; ok && i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     if (c < 0x20 || std::string_view("\"*/:<>?\\|").find(static_cast<char>(c)) != std::string_view::npos) ok = false;
@@ -132,7 +138,7 @@ std::expected<void, IniRootError> IniRootConfig::validate() const {
     return error("rules/art/ai overrides require profile=custom and all three names");
   }
   const std::pair<std::string_view, const std::optional<std::string>*> optional_roots[] = {
-      {"sound", &sound}, {"eva", &eva},       {"theme", &theme}, {"battle", &battle},
+      {"sound", &sound},     {"eva", &eva},       {"theme", &theme}, {"battle", &battle},
       {"mission", &mission}, {"mapsel", &mapsel}, {"modes", &modes}};
   for (const auto& [key, value] : optional_roots) {
     if (*value) {

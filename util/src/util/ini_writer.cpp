@@ -63,9 +63,12 @@ void append_entry(std::string& out, const Wanted& w) {
 
 std::string IniWriteError::message() const {
   switch (part) {
-    case Part::Section: return "an INI section name cannot hold a line break";
-    case Part::Key: return "an INI key cannot hold a line break";
-    case Part::Value: return fmt::format("the INI value of {} cannot hold a line break", key);
+    case Part::Section:
+      return "an INI section name cannot hold a line break";
+    case Part::Key:
+      return "an INI key cannot hold a line break";
+    case Part::Value:
+      return fmt::format("the INI value of {} cannot hold a line break", key);
   }
   return {};
 }
@@ -220,8 +223,8 @@ std::string remove_ini_sections(std::string_view text, const std::function<bool(
 std::expected<std::string, IniWriteError> replace_ini_section(std::string_view text, std::string_view section,
                                                               const Values& values) {
   std::string_view name = utf8::trim(section);
-  std::string without = remove_ini_sections(
-      text, [&](std::string_view header) { return ascii::equals_ignore_case(header, name); });
+  std::string without =
+      remove_ini_sections(text, [&](std::string_view header) { return ascii::equals_ignore_case(header, name); });
   return set_ini_byte_values(without, section, values);
 }
 

@@ -52,8 +52,7 @@ std::expected<std::string, IniWriteError> set_ini_values(std::string_view text, 
                                                          const Values& values);
 
 // Drops the key lines of the keys from every section named `section`.
-std::string remove_ini_keys(std::string_view text, std::string_view section,
-                            const std::vector<std::string_view>& keys);
+std::string remove_ini_keys(std::string_view text, std::string_view section, const std::vector<std::string_view>& keys);
 
 // Drops every section whose name the predicate accepts, with all its lines.
 std::string remove_ini_sections(std::string_view text, const std::function<bool(std::string_view)>& accepts);

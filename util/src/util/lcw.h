@@ -38,9 +38,13 @@ struct LcwError {
   LcwError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
 
   template <class V>
-  bool is() const { return std::holds_alternative<V>(value); }
+  bool is() const {
+    return std::holds_alternative<V>(value);
+  }
   template <class V>
-  const V* get() const { return std::get_if<V>(&value); }
+  const V* get() const {
+    return std::get_if<V>(&value);
+  }
 
   std::string message() const;
   friend bool operator==(const LcwError&, const LcwError&) = default;

@@ -20,7 +20,9 @@ std::int32_t wmul(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 // Truncating division that cannot overflow (the divisors here are positive).
-std::int32_t tdiv(std::int32_t a, std::int32_t b) { return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b); }
+std::int32_t tdiv(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b);
+}
 
 constexpr std::array<Offset, 5> kSpots{{{128, 128}, {64, 64}, {192, 64}, {64, 192}, {192, 192}}};
 
@@ -35,11 +37,10 @@ ScreenPoint screen_32(std::int32_t x, std::int32_t y, std::int32_t h) {
 }  // namespace
 
 const RampTable kRampTable{{
-    {0, 0, 0, 0, 0},       {1, 0, 0, 104, 0},      {0, 1, 0, 104, 0},      {-1, 0, 104, 104, 0},
-    {0, -1, 104, 104, 0},  {1, 1, -104, 104, 0},   {-1, 1, 0, 104, 0},     {-1, -1, 104, 104, 0},
-    {1, -1, 0, 104, 0},    {1, 1, 0, 104, 0},      {-1, 1, 104, 104, 0},   {-1, -1, 208, 104, 0},
-    {1, -1, 104, 104, 0},  {1, 1, 0, 208, 0},      {-1, 1, 104, 208, 0},   {-1, -1, 208, 208, 0},
-    {1, -1, 104, 208, 0},  {0, 0, 0, 52, 52},      {0, 0, 104, 52, -52},   {0, 0, 0, 52, 52},
+    {0, 0, 0, 0, 0},       {1, 0, 0, 104, 0},     {0, 1, 0, 104, 0},     {-1, 0, 104, 104, 0}, {0, -1, 104, 104, 0},
+    {1, 1, -104, 104, 0},  {-1, 1, 0, 104, 0},    {-1, -1, 104, 104, 0}, {1, -1, 0, 104, 0},   {1, 1, 0, 104, 0},
+    {-1, 1, 104, 104, 0},  {-1, -1, 208, 104, 0}, {1, -1, 104, 104, 0},  {1, 1, 0, 208, 0},    {-1, 1, 104, 208, 0},
+    {-1, -1, 208, 208, 0}, {1, -1, 104, 208, 0},  {0, 0, 0, 52, 52},     {0, 0, 104, 52, -52}, {0, 0, 0, 52, 52},
     {0, 0, 104, 52, -52},
 }};
 
@@ -66,8 +67,8 @@ Offset subcell_lepton_offset(bool use_spot, std::uint8_t spot) {
   return {o[0] * 65536, o[1] * 65536};
 }
 
-ScreenPoint lepton_to_screen(std::int16_t cell_x, std::int16_t cell_y, std::int32_t fraction_x,
-                             std::int32_t fraction_y, std::int8_t level) {
+ScreenPoint lepton_to_screen(std::int16_t cell_x, std::int16_t cell_y, std::int32_t fraction_x, std::int32_t fraction_y,
+                             std::int8_t level) {
   std::int32_t h = level != 0 ? native_x87::adjust_for_z_standard(level * kLevelHeight) : 0;
   return screen_32(absolute_lepton_axis(cell_x, fraction_x), absolute_lepton_axis(cell_y, fraction_y), h);
 }
@@ -96,9 +97,11 @@ std::int32_t native_pixel_height_leptons(std::int32_t pixel_height) {
   return static_cast<std::int32_t>(product / (static_cast<__int128>(1) << 52));
 }
 
-std::expected<std::int32_t, UnsupportedGroundSlope> ground_height_with_level_height(
-    std::int8_t level, std::uint8_t ramp, std::int32_t x, std::int32_t y, std::int32_t level_height,
-    const RampTable& ramps) {
+std::expected<std::int32_t, UnsupportedGroundSlope> ground_height_with_level_height(std::int8_t level,
+                                                                                    std::uint8_t ramp, std::int32_t x,
+                                                                                    std::int32_t y,
+                                                                                    std::int32_t level_height,
+                                                                                    const RampTable& ramps) {
   std::int32_t base = wmul(level, level_height);
   std::int32_t g = tdiv(wadd(wmul(base, 256), 128), 256);
   if (ramp == 0) return g;

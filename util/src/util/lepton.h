@@ -38,8 +38,8 @@ Offset subcell_lepton_offset(bool use_spot, std::uint8_t spot);
 
 // Screen pixels as singles.
 using ScreenPoint = std::array<native_x87::NativeF32Bits, 2>;
-ScreenPoint lepton_to_screen(std::int16_t cell_x, std::int16_t cell_y, std::int32_t fraction_x,
-                             std::int32_t fraction_y, std::int8_t level);
+ScreenPoint lepton_to_screen(std::int16_t cell_x, std::int16_t cell_y, std::int32_t fraction_x, std::int32_t fraction_y,
+                             std::int8_t level);
 ScreenPoint lepton_to_screen_exact_z(std::int16_t cell_x, std::int16_t cell_y, std::int32_t fraction_x,
                                      std::int32_t fraction_y, std::int32_t z);
 ScreenPoint absolute_leptons_to_screen(std::int32_t x, std::int32_t y, std::int32_t z);
@@ -67,8 +67,10 @@ struct UnsupportedGroundSlope {
 };
 
 // The height in leptons at the low 8 bits of x and y on the ramp.
-std::expected<std::int32_t, UnsupportedGroundSlope> ground_height_with_level_height(
-    std::int8_t level, std::uint8_t ramp, std::int32_t x, std::int32_t y, std::int32_t level_height,
-    const RampTable& ramps);
+std::expected<std::int32_t, UnsupportedGroundSlope> ground_height_with_level_height(std::int8_t level,
+                                                                                    std::uint8_t ramp, std::int32_t x,
+                                                                                    std::int32_t y,
+                                                                                    std::int32_t level_height,
+                                                                                    const RampTable& ramps);
 
 }  // namespace util::lepton

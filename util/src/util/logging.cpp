@@ -24,10 +24,10 @@ using log::Level;
 using log::LevelFilter;
 
 constexpr std::pair<std::string_view, std::string_view> kFolding[] = {
-    {"tilmark_util::", "tilmark_core::"},  {"tilmark_assets::", "tilmark_core::"},
-    {"tilmark_rules::", "tilmark_core::"}, {"tilmark_map::", "tilmark_core::"},
-    {"tilmark_i18n::", "tilmark::"},       {"tilmark_ui::", "tilmark::"},
-    {"tilmark_audio::", "tilmark::"},      {"tilmark_render::", "tilmark::"},
+    {"tilmark_util::", "tilmark_core::"},   {"tilmark_assets::", "tilmark_core::"},
+    {"tilmark_rules::", "tilmark_core::"},  {"tilmark_map::", "tilmark_core::"},
+    {"tilmark_i18n::", "tilmark::"},        {"tilmark_ui::", "tilmark::"},
+    {"tilmark_audio::", "tilmark::"},       {"tilmark_render::", "tilmark::"},
     {"tilmark_asset_tools::", "tilmark::"},
 };
 
@@ -292,10 +292,18 @@ void append_escaped_message(std::string& out, std::string_view message) {
     }
     flush_plain(i);
     switch (code) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += fmt::format("\\u{{{:x}}}", code); break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += fmt::format("\\u{{{:x}}}", code);
+        break;
     }
     i += length - 1;
     plain_from = i + 1;
@@ -378,8 +386,12 @@ void prune_old_logs(const std::filesystem::path& logs_dir, std::string_view stem
 
 RollingFile::RollingFile(std::filesystem::path live_path, std::string stem, Clock clock, std::uint64_t size,
                          std::uint64_t limit, int fd)
-    : live_path_(std::move(live_path)), stem_(std::move(stem)), clock_(std::move(clock)), size_(size),
-      limit_(limit), fd_(fd) {}
+    : live_path_(std::move(live_path)),
+      stem_(std::move(stem)),
+      clock_(std::move(clock)),
+      size_(size),
+      limit_(limit),
+      fd_(fd) {}
 
 std::expected<RollingFile, IoError> RollingFile::open(std::filesystem::path live_path, std::string stem, Clock clock,
                                                       std::uint64_t limit) {
@@ -391,8 +403,12 @@ std::expected<RollingFile, IoError> RollingFile::open(std::filesystem::path live
 }
 
 RollingFile::RollingFile(RollingFile&& other) noexcept
-    : live_path_(std::move(other.live_path_)), stem_(std::move(other.stem_)), clock_(std::move(other.clock_)),
-      size_(other.size_), limit_(other.limit_), fd_(std::exchange(other.fd_, -1)) {}
+    : live_path_(std::move(other.live_path_)),
+      stem_(std::move(other.stem_)),
+      clock_(std::move(other.clock_)),
+      size_(other.size_),
+      limit_(other.limit_),
+      fd_(std::exchange(other.fd_, -1)) {}
 
 RollingFile& RollingFile::operator=(RollingFile&& other) noexcept {
   if (this != &other) {

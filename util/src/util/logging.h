@@ -137,8 +137,8 @@ class RollingFile {
   void write_line(std::string_view line);
 
  private:
-  RollingFile(std::filesystem::path live_path, std::string stem, Clock clock, std::uint64_t size,
-              std::uint64_t limit, int fd);
+  RollingFile(std::filesystem::path live_path, std::string stem, Clock clock, std::uint64_t size, std::uint64_t limit,
+              int fd);
   void roll_over();
 
   std::filesystem::path live_path_;

@@ -137,13 +137,13 @@ class LookupMap : public lookup_table::Table<std::pair<const K, V>, lookup_table
   V& at(const K& key) { return found(this->find(key)); }
   const V& at(const K& key) const { return found(this->find(key)); }
   template <class Q>
-    requires Base::template kLooksUpBy<Q>
-  V& at(const Q& key) {
+    requires Base::template
+  kLooksUpBy<Q> V& at(const Q& key) {
     return found(this->find(key));
   }
   template <class Q>
-    requires Base::template kLooksUpBy<Q>
-  const V& at(const Q& key) const {
+    requires Base::template
+  kLooksUpBy<Q> const V& at(const Q& key) const {
     return found(this->find(key));
   }
 

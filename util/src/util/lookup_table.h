@@ -81,9 +81,9 @@ constexpr std::size_t capacity_for(unsigned bits) { return (std::size_t{1} << bi
 // the two types keeps.
 template <class Hash, class Equal, class K, class Q>
 concept HeterogeneousKey =
-    !std::same_as<std::remove_cvref_t<Q>, K> && requires { typename Hash::is_transparent; } &&
-    (requires { typename Equal::is_transparent; } || std::same_as<Equal, std::equal_to<K>>) &&
-    std::is_invocable_v<const Hash&, const Q&>;
+    !std::same_as<std::remove_cvref_t<Q>, K> && requires { typename Hash::is_transparent; } && (requires {
+      typename Equal::is_transparent;
+    } || std::same_as<Equal, std::equal_to<K>>)&&std::is_invocable_v<const Hash&, const Q&>;
 
 }  // namespace detail
 

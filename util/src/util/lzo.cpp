@@ -170,9 +170,7 @@ inline std::uint32_t key_at(std::span<const std::uint8_t> in, std::size_t i) {
          (static_cast<std::uint32_t>(in[i + 2]) << 16);
 }
 
-inline std::size_t slot_of(std::uint32_t key) {
-  return static_cast<std::uint32_t>(key * 2654435761u) >> 19;
-}
+inline std::size_t slot_of(std::uint32_t key) { return static_cast<std::uint32_t>(key * 2654435761u) >> 19; }
 
 class Encoder {
  public:

@@ -35,9 +35,13 @@ struct LzoError {
   LzoError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
 
   template <class V>
-  bool is() const { return std::holds_alternative<V>(value); }
+  bool is() const {
+    return std::holds_alternative<V>(value);
+  }
   template <class V>
-  const V* get() const { return std::get_if<V>(&value); }
+  const V* get() const {
+    return std::get_if<V>(&value);
+  }
 
   std::string message() const;
   friend bool operator==(const LzoError&, const LzoError&) = default;

@@ -227,7 +227,8 @@ struct Descriptor {
 
 class Merge {
  public:
-  Merge(fs::path root, CancelFlag cancel) : buffer_(kCopyBufferSize, 0), root_(std::move(root)), cancel_(std::move(cancel)) {}
+  Merge(fs::path root, CancelFlag cancel)
+      : buffer_(kCopyBufferSize, 0), root_(std::move(root)), cancel_(std::move(cancel)) {}
 
   void clear_seen() { seen_files_.clear(); }
 
@@ -526,7 +527,8 @@ std::expected<void, IoError> check_part_names(const std::vector<Part>& parts) {
   std::unordered_set<std::string> names;
   for (const Part& part : parts) {
     if (!names.insert(ascii::lowercase(part.name)).second) {
-      return fail(fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted_name(part.name)));
+      return fail(
+          fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted_name(part.name)));
     }
   }
   return {};
@@ -636,7 +638,8 @@ bool is_mod_strings_file(std::string_view name) {
   std::size_t start = 0;
   while (true) {
     const std::size_t dash = tag.find('-', start);
-    const std::string_view subtag = tag.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
+    const std::string_view subtag =
+        tag.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
     ++count;
     if (count > 4) return false;
     if (count == 1) {
@@ -654,7 +657,8 @@ bool is_mod_strings_file(std::string_view name) {
 bool asset_directory(std::string_view name) {
   static constexpr std::array<std::string_view, 7> kNames = {"ini",      "maps",      "hd_art",    "taunts",
                                                              "mixfiles", "resources", "widescreen"};
-  return std::any_of(kNames.begin(), kNames.end(), [&](std::string_view n) { return ascii::equals_ignore_case(n, name); });
+  return std::any_of(kNames.begin(), kNames.end(),
+                     [&](std::string_view n) { return ascii::equals_ignore_case(n, name); });
 }
 
 bool asset_extension(std::string_view extension) {
@@ -695,12 +699,24 @@ std::string quoted_name(std::string_view name) {
     const std::size_t start = at;
     const char32_t c = utf8::next_code_point(name, at);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));

@@ -206,15 +206,22 @@ Matrix4 translate(const Matrix4& m, const Point3& offset) {
     for (int k = 0; k < 3; ++k) {
       a = add(mul(t[k], e[i][k]), a);
       // Rows 0 and 1 keep their running sum in a single between the steps.
-      if (i < 2 && k < 2) a = load_or_stop(store_or_stop(a, "an intermediate translation fits float"), "a stored single is finite");
+      if (i < 2 && k < 2)
+        a = load_or_stop(store_or_stop(a, "an intermediate translation fits float"), "a stored single is finite");
     }
     out.at(i, 3) = store_or_stop(a, "translation fits float");
   }
   return out;
 }
 
-Matrix4 rotate_x(const Matrix4& m, NativeF32Bits sine, NativeF32Bits cosine) { return rotate(m, sine, cosine, Axis::X); }
-Matrix4 rotate_y(const Matrix4& m, NativeF32Bits sine, NativeF32Bits cosine) { return rotate(m, sine, cosine, Axis::Y); }
-Matrix4 rotate_z(const Matrix4& m, NativeF32Bits sine, NativeF32Bits cosine) { return rotate(m, sine, cosine, Axis::Z); }
+Matrix4 rotate_x(const Matrix4& m, NativeF32Bits sine, NativeF32Bits cosine) {
+  return rotate(m, sine, cosine, Axis::X);
+}
+Matrix4 rotate_y(const Matrix4& m, NativeF32Bits sine, NativeF32Bits cosine) {
+  return rotate(m, sine, cosine, Axis::Y);
+}
+Matrix4 rotate_z(const Matrix4& m, NativeF32Bits sine, NativeF32Bits cosine) {
+  return rotate(m, sine, cosine, Axis::Z);
+}
 
 }  // namespace util::native_affine

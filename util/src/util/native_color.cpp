@@ -30,7 +30,8 @@ native_x87::X87Result<Rgb8> interpolate_rgb8(const Rgb8& from, const Rgb8& to, n
   if (!w) return std::unexpected(w.error());
   X87Value u = X87Chop53::add(X87Chop53::load_i32(1), X87Chop53::neg(*w));
   auto channel = [&](std::uint8_t a, std::uint8_t b) {
-    return to_byte(X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(a), u), X87Chop53::mul(X87Chop53::load_i32(b), *w)));
+    return to_byte(
+        X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(a), u), X87Chop53::mul(X87Chop53::load_i32(b), *w)));
   };
   return Rgb8{channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue)};
 }

@@ -17,8 +17,8 @@ std::array<std::int32_t, N> interpolate_n(const std::array<std::int32_t, N>& a, 
   X87Value u = X87Chop53::sub(X87Chop53::load_i32(1), t);
   std::array<std::int32_t, N> out{};
   for (std::size_t k = 0; k < N; ++k) {
-    X87Value r = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(a[k]), u),
-                                X87Chop53::mul(X87Chop53::load_i32(b[k]), t));
+    X87Value r =
+        X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(a[k]), u), X87Chop53::mul(X87Chop53::load_i32(b[k]), t));
     auto v = X87Chop53::ftol_i64(r);
     if (!v) invariant_failed("finite signed-coordinate interpolation fits i64");
     out[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*v)));

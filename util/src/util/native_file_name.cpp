@@ -63,8 +63,7 @@ NativeFileName NativeFileName::truncated(std::size_t n) const {
 }
 
 bool NativeFileName::is_ascii_name(std::string_view text) const {
-  return ascii::equals_ignore_case(std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()),
-                                   text);
+  return ascii::equals_ignore_case(std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size()), text);
 }
 
 std::string NativeFileName::display() const { return native_string::acp_decode(bytes_); }
@@ -89,9 +88,8 @@ std::expected<void, IoError> write(const std::filesystem::path& folder, const Na
   auto target = checked_path(folder, name);
   if (!target) return std::unexpected(std::move(target.error()));
   if (!replace) return file_system::write_new(*target, bytes);
-  return file_system::write_staged(folder, bytes, [&](const std::filesystem::path& staged) {
-    return file_system::rename_over(staged, *target);
-  });
+  return file_system::write_staged(
+      folder, bytes, [&](const std::filesystem::path& staged) { return file_system::rename_over(staged, *target); });
 }
 
 std::expected<void, IoError> delete_file(const std::filesystem::path& folder, const NativeFileName& name) {

@@ -19,8 +19,8 @@ X87Result<X87Value> stored(const X87Value& value) {
   return *X87Chop53::load_f32(*bits);
 }
 
-#define TILMARK_STORE(lhs, expr)                         \
-  auto lhs##_bits = X87Chop53::store_f32(expr);          \
+#define TILMARK_STORE(lhs, expr)                               \
+  auto lhs##_bits = X87Chop53::store_f32(expr);                \
   if (!lhs##_bits) return std::unexpected(lhs##_bits.error()); \
   NativeF32Bits lhs = NativeF32Bits::from_bits(*lhs##_bits)
 

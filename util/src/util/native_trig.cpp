@@ -17,8 +17,7 @@ constexpr std::uint64_t kRadiansToTangentIndex = 0x40845F306DC9C883;  // 2048/pi
 
 // M = (pi/32767 as a double) x (8192/pi as a single) = 1/4 + K x 2^-78,
 // exactly; the facing's index angle is (16383 - s) x M truncated.
-constexpr unsigned __int128 kFacingToIndexNumerator =
-    (static_cast<unsigned __int128>(1) << 76) + 0x1FF56BA1CF5DE585ull;
+constexpr unsigned __int128 kFacingToIndexNumerator = (static_cast<unsigned __int128>(1) << 76) + 0x1FF56BA1CF5DE585ull;
 constexpr int kFacingToIndexShift = 78;
 
 std::int32_t facing_index_angle(std::uint16_t facing) {
@@ -45,7 +44,8 @@ std::int32_t step_coordinate(std::int32_t v, std::int32_t step, NativeF32Bits en
   int shift = (biased != 0 ? biased : 1) - 150 + kFixedPoint;
   if (shift < 0 || shift > 53) invariant_failed("facing step table entries lie within the fixed-point range");
   bool negative = ((bits & native_x87::kF32Sign) != 0) != subtract;
-  __int128 term = static_cast<__int128>(static_cast<std::int64_t>(step) * mantissa) * (static_cast<__int128>(1) << shift);
+  __int128 term =
+      static_cast<__int128>(static_cast<std::int64_t>(step) * mantissa) * (static_cast<__int128>(1) << shift);
   __int128 sum = static_cast<__int128>(v) * (static_cast<__int128>(1) << kFixedPoint) + (negative ? -term : term);
   // Truncation toward zero of sum / 2^76.
   __int128 quotient = sum / (static_cast<__int128>(1) << kFixedPoint);

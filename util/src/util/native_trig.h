@@ -18,7 +18,8 @@ native_x87::X87Value native_tan_from_table(const native_x87::X87Value& radians);
 
 // The retail (sine, cosine) of a step of -31..31 thirty-seconds of a turn;
 // nothing outside.
-std::optional<std::pair<native_x87::NativeF32Bits, native_x87::NativeF32Bits>> native_sin_cos_by_step(std::int32_t step);
+std::optional<std::pair<native_x87::NativeF32Bits, native_x87::NativeF32Bits>> native_sin_cos_by_step(
+    std::int32_t step);
 
 using Point = std::array<std::int32_t, 2>;
 

@@ -144,8 +144,8 @@ struct X87Chop53 {
       int p = 31 - std::countl_zero(fraction);
       return X87Value{static_cast<std::uint64_t>(fraction) << (52 - p), p - 149, negative};
     }
-    return X87Value{(static_cast<std::uint64_t>(fraction) | (1ull << 23)) << 29, static_cast<std::int32_t>(biased) - 127,
-                    negative};
+    return X87Value{(static_cast<std::uint64_t>(fraction) | (1ull << 23)) << 29,
+                    static_cast<std::int32_t>(biased) - 127, negative};
   }
 
   static constexpr X87Result<X87Value> load_f64(std::uint64_t bits) {
@@ -229,7 +229,8 @@ struct X87Chop53 {
     if (a_zero) return b.negative ? std::strong_ordering::greater : std::strong_ordering::less;
     if (b_zero) return a.negative ? std::strong_ordering::less : std::strong_ordering::greater;
     if (a.negative != b.negative) return a.negative ? std::strong_ordering::less : std::strong_ordering::greater;
-    std::strong_ordering magnitude = a.exponent != b.exponent ? a.exponent <=> b.exponent : a.significand <=> b.significand;
+    std::strong_ordering magnitude =
+        a.exponent != b.exponent ? a.exponent <=> b.exponent : a.significand <=> b.significand;
     return a.negative ? 0 <=> magnitude : magnitude;
   }
 
@@ -337,7 +338,9 @@ constexpr std::uint32_t i64_to_f32_bits_nearest(std::int64_t v) {
   std::uint32_t sign = v < 0 ? kF32Sign : 0u;
   std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
   int p = 63 - std::countl_zero(m);
-  if (p <= 23) return sign | (static_cast<std::uint32_t>(p + 127) << 23) | (static_cast<std::uint32_t>(m << (23 - p)) & kF32FractionMask);
+  if (p <= 23)
+    return sign | (static_cast<std::uint32_t>(p + 127) << 23) |
+           (static_cast<std::uint32_t>(m << (23 - p)) & kF32FractionMask);
   int drop = p - 23;
   std::uint64_t kept = m >> drop;
   std::uint64_t rest = m & ((1ull << drop) - 1);

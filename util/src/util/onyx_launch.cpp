@@ -23,12 +23,24 @@ std::string debug_quoted(std::string_view text) {
     pos += decoded.length;
     const char32_t c = decoded.code_point;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
           out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
@@ -58,9 +70,12 @@ std::string_view ini_value(OnyxSetting setting) {
 
 OnyxSetting where_it_decides(OnyxSetting setting, bool ships, bool other) {
   switch (setting) {
-    case OnyxSetting::Auto: return OnyxSetting::Auto;
-    case OnyxSetting::On: return ships ? OnyxSetting::Auto : OnyxSetting::On;
-    case OnyxSetting::Off: return ships || other ? OnyxSetting::Off : OnyxSetting::Auto;
+    case OnyxSetting::Auto:
+      return OnyxSetting::Auto;
+    case OnyxSetting::On:
+      return ships ? OnyxSetting::Auto : OnyxSetting::On;
+    case OnyxSetting::Off:
+      return ships || other ? OnyxSetting::Off : OnyxSetting::Auto;
   }
   return OnyxSetting::Auto;
 }

@@ -28,9 +28,8 @@ void ProgressNotes::operator()(std::uint64_t done, std::uint64_t total) {
 }
 
 import_status::ImportEvent install(const std::filesystem::path& zip_path, const std::filesystem::path& root,
-                                   const resource_pack::CancelFlag& cancel,
-                                   const resource_pack::FreeSpace& free_space, const Completion& completion,
-                                   const resource_pack::FileOps& ops) {
+                                   const resource_pack::CancelFlag& cancel, const resource_pack::FreeSpace& free_space,
+                                   const Completion& completion, const resource_pack::FileOps& ops) {
   log::info(kLog, "pack import: unpacking {} into {}", zip_path.string(), root.string());
   ProgressNotes notes;
   auto installed = resource_pack::install(
@@ -42,8 +41,10 @@ import_status::ImportEvent install(const std::filesystem::path& zip_path, const 
       case resource_pack::PackError::Kind::NoSpace:
         log::error(kLog, "pack import: {} bytes needed, {} free", error.needed(), error.free());
         return import_status::NoSpace{error.needed(), error.free()};
-      case resource_pack::PackError::Kind::Cancelled: return import_status::Cancelled{};
-      default: return failed(error);
+      case resource_pack::PackError::Kind::Cancelled:
+        return import_status::Cancelled{};
+      default:
+        return failed(error);
     }
   }
   if (auto completed = completion(*installed); !completed) {

@@ -33,8 +33,8 @@ class ProgressNotes {
 };
 
 import_status::ImportEvent install(const std::filesystem::path& zip_path, const std::filesystem::path& root,
-                                   const resource_pack::CancelFlag& cancel,
-                                   const resource_pack::FreeSpace& free_space, const Completion& completion,
+                                   const resource_pack::CancelFlag& cancel, const resource_pack::FreeSpace& free_space,
+                                   const Completion& completion,
                                    const resource_pack::FileOps& ops = resource_pack::system_file_ops());
 
 }  // namespace util::pack_import

@@ -23,8 +23,7 @@ inline std::optional<std::uint32_t> read_u32_le(std::span<const std::uint8_t> by
 }
 
 // The stored single's bits at the offset.
-inline std::optional<native_x87::NativeF32Bits> read_f32_le(std::span<const std::uint8_t> bytes,
-                                                            std::size_t offset) {
+inline std::optional<native_x87::NativeF32Bits> read_f32_le(std::span<const std::uint8_t> bytes, std::size_t offset) {
   if (auto bits = read_u32_le(bytes, offset)) return native_x87::NativeF32Bits::from_bits(*bits);
   return std::nullopt;
 }

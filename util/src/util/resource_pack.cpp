@@ -230,13 +230,21 @@ PackError PackError::from_zip(const zip_reader::ZipError& error) {
 std::string PackError::message() const {
   std::string text;
   switch (kind_) {
-    case Kind::Cancelled: text = "cancelled"; break;
+    case Kind::Cancelled:
+      text = "cancelled";
+      break;
     case Kind::NoSpace:
       text = fmt::format("not enough space: {} MB needed, {} MB free", needed_ >> 20, free_ >> 20);
       break;
-    case Kind::NoGameFolder: text = "no folder in that ZIP holds du2md.mix and du2.mix"; break;
-    case Kind::Unreadable: text = fmt::format("cannot read that ZIP ({})", detail_); break;
-    case Kind::Io: text = io_ ? io_->message() : std::string(); break;
+    case Kind::NoGameFolder:
+      text = "no folder in that ZIP holds du2md.mix and du2.mix";
+      break;
+    case Kind::Unreadable:
+      text = fmt::format("cannot read that ZIP ({})", detail_);
+      break;
+    case Kind::Io:
+      text = io_ ? io_->message() : std::string();
+      break;
   }
   for (const auto& path : kept_) text += fmt::format("; the previous folder is kept at {}", path.string());
   return text;
@@ -347,8 +355,7 @@ std::expected<void, PackError> unpack(zip_reader::Archive& archive, const Plan& 
       // Entries are checked against their sizes, so the plan's total bounds
       // the data; a plan made for another archive must not let more through.
       if (*got > plan.bytes - written) {
-        return std::unexpected(
-            PackError::unreadable(fmt::format("more data than the {} bytes planned", plan.bytes)));
+        return std::unexpected(PackError::unreadable(fmt::format("more data than the {} bytes planned", plan.bytes)));
       }
       if (auto put = ops.write(file.fd, std::span<const std::uint8_t>(buffer.data(), *got)); !put) {
         return std::unexpected(PackError::io(put.error()));
@@ -424,13 +431,10 @@ std::expected<std::uint64_t, IoError> free_space(const fs::path& path) {
   return bytes;
 }
 
-bool is_storage_full(const IoError& error) {
-  return error.raw_os_error() == ENOSPC || error.raw_os_error() == EDQUOT;
-}
+bool is_storage_full(const IoError& error) { return error.raw_os_error() == ENOSPC || error.raw_os_error() == EDQUOT; }
 
 std::expected<Installed, PackError> install(const fs::path& zip_path, const fs::path& root, const CancelFlag& cancel,
-                                            const FreeSpace& free_space, const Progress& progress,
-                                            const FileOps& ops) {
+                                            const FreeSpace& free_space, const Progress& progress, const FileOps& ops) {
   sweep(root);
 
   auto archive = zip_reader::Archive::open(zip_path);

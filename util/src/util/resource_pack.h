@@ -39,7 +39,7 @@ inline constexpr std::uint64_t kSpaceMargin = 64 << 20;
 inline constexpr std::size_t kCopyBufferSize = 1 << 20;
 
 struct Plan {
-  std::string game;        // the game folder's name, as in the archive
+  std::string game;         // the game folder's name, as in the archive
   std::uint64_t bytes = 0;  // the file data to unpack, saturating
   bool hd = false;          // something lies under "TILM HD"
   friend bool operator==(const Plan&, const Plan&) = default;

@@ -55,8 +55,7 @@ namespace {
 std::int32_t radians_to_index(const X87Value& radians) {
   using native_x87::MaskedX87Chop53;
   using native_x87::MaskedX87Value;
-  MaskedX87Value p =
-      MaskedX87Chop53::mul(MaskedX87Value::from(radians), MaskedX87Chop53::load_f32(kRadiansToIndex));
+  MaskedX87Value p = MaskedX87Chop53::mul(MaskedX87Value::from(radians), MaskedX87Chop53::load_f32(kRadiansToIndex));
   return MaskedX87Chop53::ftol_i32_low_masked(p);
 }
 

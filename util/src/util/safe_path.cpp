@@ -18,7 +18,8 @@ std::optional<std::vector<std::string_view>> relative_components(std::string_vie
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = path.find_first_of("/\\", start);
-    const std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const std::string_view part =
+        path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (!part.empty()) {
       if (!is_safe_component(part)) return std::nullopt;
       parts.push_back(part);

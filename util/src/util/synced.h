@@ -226,7 +226,9 @@ class ChunkedVec {
   const_iterator end() const { return const_iterator(&chunks_, len_); }
 
   // Equal length and items; chunk history, marks and versions do not count.
-  friend bool operator==(const ChunkedVec& a, const ChunkedVec& b) { return a.len_ == b.len_ && a.chunks_ == b.chunks_; }
+  friend bool operator==(const ChunkedVec& a, const ChunkedVec& b) {
+    return a.len_ == b.len_ && a.chunks_ == b.chunks_;
+  }
 
   // Copies everything when forced or when the copy is a stranger, otherwise
   // the chunks written since the last sync. Only the copy's items, length and

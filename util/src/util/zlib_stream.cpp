@@ -13,9 +13,7 @@ constexpr std::size_t kPiece = std::size_t{1} << 30;
 // Output grows from this size, so that a short stream never reserves the cap.
 constexpr std::size_t kFirstOutput = 64 * 1024;
 
-uInt piece(std::size_t remaining) {
-  return static_cast<uInt>(std::min(remaining, kPiece));
-}
+uInt piece(std::size_t remaining) { return static_cast<uInt>(std::min(remaining, kPiece)); }
 
 std::string zlib_text(const z_stream& z, const char* fallback) {
   return z.msg != nullptr ? std::string(z.msg) : std::string(fallback);

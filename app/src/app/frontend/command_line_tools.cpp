@@ -76,8 +76,8 @@ ToolAnswer try_probe(Args args, std::ostream&) { return not_built(args, "--probe
 ToolAnswer try_generate_map(Args args, std::ostream&) { return not_built(args, "--generate-map"); }
 
 ToolAnswer run_one_shot_tools(Args args, std::ostream& out) {
-  for (auto tool : {try_replay_verify, try_game_data_check, try_language_check, try_version, try_probe,
-                    try_generate_map}) {
+  for (auto tool :
+       {try_replay_verify, try_game_data_check, try_language_check, try_version, try_probe, try_generate_map}) {
     if (auto answer = tool(args, out)) return answer;
   }
   return std::nullopt;

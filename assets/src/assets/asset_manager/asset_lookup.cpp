@@ -179,7 +179,8 @@ std::expected<std::optional<ResolvedAssetFile>, AssetError> AssetStore::resolve_
 
 std::optional<AssetResolutionRef> AssetStore::resolve_ref(std::string_view name) const {
   const RoomIniAnswer room = room_claim(name);
-  if (room.kind == RoomIniAnswer::Kind::Bytes) return AssetResolutionRef{room.bytes, kRoomSource, mix_hash::mix_id(name)};
+  if (room.kind == RoomIniAnswer::Kind::Bytes)
+    return AssetResolutionRef{room.bytes, kRoomSource, mix_hash::mix_id(name)};
   if (room.kind == RoomIniAnswer::Kind::Absent) return std::nullopt;
   auto file = resolve_file(name);
   if (!file) return std::nullopt;
@@ -263,9 +264,12 @@ std::optional<std::pair<std::string_view, std::span<const std::uint8_t>>> AssetS
 
 bool AssetStore::onyx_applies() const {
   switch (onyx_setting_) {
-    case OnyxSetting::On: return true;
-    case OnyxSetting::Off: return false;
-    case OnyxSetting::Auto: return first_answering(archives_, "onyx.mix") != nullptr;
+    case OnyxSetting::On:
+      return true;
+    case OnyxSetting::Off:
+      return false;
+    case OnyxSetting::Auto:
+      return first_answering(archives_, "onyx.mix") != nullptr;
   }
   return false;
 }

@@ -29,9 +29,10 @@ std::string debug_roots(const util::ini_roots::IniRoots& roots) {
   return fmt::format(
       "IniRoots {{ profile: {}, rules: {}, art: {}, ai: {}, sound: {}, eva: {}, theater_suffix: {}, theme: {}, "
       "battle: {}, mission: {}, mapsel: {}, modes: {}, map_catalog: {} }}",
-      util::ini_roots::profile_display_name(roots.profile), debug_text(roots.rules), debug_text(roots.art), debug_text(roots.ai),
-      debug_text(roots.sound), debug_text(roots.eva), debug_text(roots.theater_suffix), debug_text(roots.theme), debug_text(roots.battle),
-      debug_text(roots.mission), debug_text(roots.mapsel), debug_text(roots.modes), debug_text(roots.map_catalog));
+      util::ini_roots::profile_display_name(roots.profile), debug_text(roots.rules), debug_text(roots.art),
+      debug_text(roots.ai), debug_text(roots.sound), debug_text(roots.eva), debug_text(roots.theater_suffix),
+      debug_text(roots.theme), debug_text(roots.battle), debug_text(roots.mission), debug_text(roots.mapsel),
+      debug_text(roots.modes), debug_text(roots.map_catalog));
 }
 
 }  // namespace
@@ -51,12 +52,15 @@ const MixArchive* UnmountedArchive::get() const {
 
 AssetStore::AssetStore() : load_cache_(std::make_unique<LoadCache>()) {}
 
-std::expected<AssetStore, AssetError> AssetStore::open_startup_archives(
-    const fs::path& root, const std::optional<fs::path>& mod_folder, MediaArchiveMode media, OnyxSetting onyx,
-    ArchiveNames names, Issues* issues, const MixKeyMaterial& key) {
+std::expected<AssetStore, AssetError> AssetStore::open_startup_archives(const fs::path& root,
+                                                                        const std::optional<fs::path>& mod_folder,
+                                                                        MediaArchiveMode media, OnyxSetting onyx,
+                                                                        ArchiveNames names, Issues* issues,
+                                                                        const MixKeyMaterial& key) {
   const bool du2 = util::du2_launch::enabled();
   if (du2) names = ArchiveNames::du2();
-  if (auto valid = names.validate(); !valid) return std::unexpected(AssetError::parse("archive names", valid.error().text));
+  if (auto valid = names.validate(); !valid)
+    return std::unexpected(AssetError::parse("archive names", valid.error().text));
 
   auto loose = open_loose_root(root);
   if (!loose) return std::unexpected(std::move(loose.error()));
@@ -127,8 +131,8 @@ std::expected<void, AssetError> AssetStore::with_ini_roots(const util::ini_roots
 }
 
 void AssetStore::log_search_order() const {
-  util::log::info(kLogTarget, "Retail archive search order ({} registered archives, first match wins):",
-                  archives_.size());
+  util::log::info(kLogTarget,
+                  "Retail archive search order ({} registered archives, first match wins):", archives_.size());
   for (std::size_t i = 0; i < archives_.size(); ++i) {
     util::log::info(kLogTarget, "  [{:2}] {} ({} entries)", i, archives_[i].name, archives_[i].archive.entry_count());
   }
@@ -157,7 +161,8 @@ std::optional<ArchiveLocation> AssetStore::locate_named_archive(std::string_view
   if (first_answering(archives_, name) != nullptr) return ArchiveLocation{ArchiveLocation::Mounted{}};
   const std::int32_t id = mix_hash::mix_id(name);
   if (!pinned(id)) {
-    if (const LooseAsset* loose = loose_for_key(name, id)) return ArchiveLocation{ArchiveLocation::LooseFile{loose->path()}};
+    if (const LooseAsset* loose = loose_for_key(name, id))
+      return ArchiveLocation{ArchiveLocation::LooseFile{loose->path()}};
   }
   if (auto position = first_answering_position(unregistered_archives_, name)) {
     return ArchiveLocation{ArchiveLocation::Unregistered{*position}};
@@ -217,8 +222,8 @@ void AssetStore::append_registered_archive(NamedArchive archive) {
   archives_.push_back(std::move(archive));
 }
 
-std::expected<void, AssetError> AssetStore::record_archive_issue(std::string_view name, bool required,
-                                                                 AssetError error, Issues* issues) const {
+std::expected<void, AssetError> AssetStore::record_archive_issue(std::string_view name, bool required, AssetError error,
+                                                                 Issues* issues) const {
   if (issues != nullptr) {
     issues->push_back({std::string(name), error.message(), required});
     return {};
@@ -248,7 +253,8 @@ void AssetStore::rebuild_id_index() {
 std::vector<RetailArchiveRecord> AssetStore::retail_archive_listing(const RetailArchiveSources& sources) const {
   std::vector<RetailArchiveRecord> records;
   for (const NamedArchive& archive : archives_) {
-    if (auto record = sources.retail_archive(*this, archive.name, archive.archive)) records.push_back(std::move(*record));
+    if (auto record = sources.retail_archive(*this, archive.name, archive.archive))
+      records.push_back(std::move(*record));
   }
   return records;
 }

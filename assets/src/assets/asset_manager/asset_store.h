@@ -112,19 +112,21 @@ class AssetStore {
   // key material deciphers enciphered indexes of every archive the store
   // ever mounts.
   static std::expected<AssetStore, AssetError> open_startup_archives(
-      const std::filesystem::path& root, const std::optional<std::filesystem::path>& mod_folder,
-      MediaArchiveMode media, OnyxSetting onyx, ArchiveNames names, Issues* issues, const MixKeyMaterial& key = {});
+      const std::filesystem::path& root, const std::optional<std::filesystem::path>& mod_folder, MediaArchiveMode media,
+      OnyxSetting onyx, ArchiveNames names, Issues* issues, const MixKeyMaterial& key = {});
   // No mod folder, Onyx Auto, the default names, no issue list.
   static std::expected<AssetStore, AssetError> create(const std::filesystem::path& root, MediaArchiveMode media,
                                                       const MixKeyMaterial& key = {});
   // The config's archive names; warns when Onyx is On without "onyx.mix".
-  static std::expected<AssetStore, AssetError> with_mod_and_onyx(
-      const std::filesystem::path& root, const std::optional<std::filesystem::path>& mod_folder,
-      MediaArchiveMode media, OnyxSetting onyx, const ResourceConfig& config, const MixKeyMaterial& key = {});
+  static std::expected<AssetStore, AssetError> with_mod_and_onyx(const std::filesystem::path& root,
+                                                                 const std::optional<std::filesystem::path>& mod_folder,
+                                                                 MediaArchiveMode media, OnyxSetting onyx,
+                                                                 const ResourceConfig& config,
+                                                                 const MixKeyMaterial& key = {});
   // The store together with every problem found.
   static std::expected<std::pair<AssetStore, Issues>, AssetError> inspect_install(const std::filesystem::path& root,
-                                                                                   MediaArchiveMode media,
-                                                                                   const MixKeyMaterial& key = {});
+                                                                                  MediaArchiveMode media,
+                                                                                  const MixKeyMaterial& key = {});
 
   // Takes the config's mod folder (when it has one) and client install.
   void with_mod_sources(const ResourceConfig& config);
@@ -289,7 +291,7 @@ class AssetStore {
 
   // The palettes a sidebar change evicts from the load cache.
   static constexpr std::array<std::string_view, 4> kSidebarPalettes = {"MDII.PAL", "OBSERVER.PAL", "SIDEBAR.PAL",
-                                                                      "UIBKGD.PAL"};
+                                                                       "UIBKGD.PAL"};
 
  private:
   struct LoadCache {

@@ -21,9 +21,7 @@ AssetError retained_entry_missing(const SelectedAudioRef& ref) {
       fmt::format("retained audio entry {:08X} in {}", static_cast<std::uint32_t>(ref.id), ref.source)};
 }
 
-AudioPayload payload(const SelectedAudioBytes& read) {
-  return AudioPayload{read.bytes, read.source, read.id};
-}
+AudioPayload payload(const SelectedAudioBytes& read) { return AudioPayload{read.bytes, read.source, read.id}; }
 
 LoadResult load_plain(const AssetStore& store) {
   const auto& pairs = store.audio_pairs();
@@ -73,8 +71,6 @@ LoadResult load_onyx(const AssetStore& store) {
 
 }  // namespace
 
-LoadResult AssetStore::load_audio_index() const {
-  return onyx_applies() ? load_onyx(*this) : load_plain(*this);
-}
+LoadResult AssetStore::load_audio_index() const { return onyx_applies() ? load_onyx(*this) : load_plain(*this); }
 
 }  // namespace assets

@@ -61,8 +61,7 @@ std::expected<void, util::IoError> read_into(int fd, ByteBuffer& out, std::size_
 bool picture_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
   const auto ext = asset_manager::text_rules::extension_of(name);
-  return ext && (util::ascii::equals_ignore_case(*ext, "png") ||
-                 util::ascii::equals_ignore_case(*ext, "webp"));
+  return ext && (util::ascii::equals_ignore_case(*ext, "png") || util::ascii::equals_ignore_case(*ext, "webp"));
 }
 
 }  // namespace

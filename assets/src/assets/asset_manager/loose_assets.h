@@ -68,7 +68,7 @@ class LooseAsset {
  private:
   struct Snapshot {
     std::atomic<bool> set{false};
-    std::mutex writer;  // one whole read at a time; bounded reads only offer
+    std::mutex writer;   // one whole read at a time; bounded reads only offer
     SharedBuffer bytes;  // written once, before `set`
   };
 

@@ -26,13 +26,13 @@ using asset_manager::archive_name_matches;
 namespace asset_manager {
 
 const std::array<std::string_view, 51> kNamedNestedArchives = {
-    "audio.mix",    "audiomd.mix",  "cache.mix",    "cachemd.mix",   "cameo.mix",    "cameomd.mix",  "cameos.mix",
-    "conquer.mix",  "conqmd.mix",   "des.mix",      "desert.mix",    "generic.mix",  "genermd.mix",  "isodes.mix",
-    "isodesmd.mix", "isogen.mix",   "isogenmd.mix", "isolun.mix",    "isolunmd.mix", "isosnomd.mix", "isosnow.mix",
-    "isotemp.mix",  "isotem.mix",   "isotemmd.mix", "isourb.mix",    "isourbmd.mix", "isoubn.mix",   "isoubnmd.mix",
-    "load.mix",     "loadmd.mix",   "local.mix",    "localmd.mix",   "lun.mix",      "lunar.mix",    "neutral.mix",
-    "ntrlmd.mix",   "sidec01.mix",  "sidec01md.mix", "sidec02.mix",  "sidec02md.mix", "sidenc01.mix", "sidenc02.mix",
-    "sno.mix",      "snow.mix",     "snowmd.mix",   "tem.mix",       "temperat.mix", "ubn.mix",      "urb.mix",
+    "audio.mix",    "audiomd.mix", "cache.mix",     "cachemd.mix", "cameo.mix",     "cameomd.mix",  "cameos.mix",
+    "conquer.mix",  "conqmd.mix",  "des.mix",       "desert.mix",  "generic.mix",   "genermd.mix",  "isodes.mix",
+    "isodesmd.mix", "isogen.mix",  "isogenmd.mix",  "isolun.mix",  "isolunmd.mix",  "isosnomd.mix", "isosnow.mix",
+    "isotemp.mix",  "isotem.mix",  "isotemmd.mix",  "isourb.mix",  "isourbmd.mix",  "isoubn.mix",   "isoubnmd.mix",
+    "load.mix",     "loadmd.mix",  "local.mix",     "localmd.mix", "lun.mix",       "lunar.mix",    "neutral.mix",
+    "ntrlmd.mix",   "sidec01.mix", "sidec01md.mix", "sidec02.mix", "sidec02md.mix", "sidenc01.mix", "sidenc02.mix",
+    "sno.mix",      "snow.mix",    "snowmd.mix",    "tem.mix",     "temperat.mix",  "ubn.mix",      "urb.mix",
     "urban.mix",    "urbann.mix"};
 
 }  // namespace asset_manager
@@ -40,9 +40,15 @@ const std::array<std::string_view, 51> kNamedNestedArchives = {
 std::expected<void, AssetError> AssetStore::mount_startup_sequence(MediaArchiveMode media, Issues* issues) {
   bool onyx = false;
   switch (onyx_setting_) {
-    case OnyxSetting::On: onyx = true; break;
-    case OnyxSetting::Off: onyx = false; break;
-    case OnyxSetting::Auto: onyx = auto_mounts_onyx(); break;
+    case OnyxSetting::On:
+      onyx = true;
+      break;
+    case OnyxSetting::Off:
+      onyx = false;
+      break;
+    case OnyxSetting::Auto:
+      onyx = auto_mounts_onyx();
+      break;
   }
   const auto mount = [&](std::string_view name, bool required) -> std::expected<bool, AssetError> {
     return mount_startup_archive(name, required, issues);
@@ -171,8 +177,8 @@ std::expected<void, AssetError> AssetStore::mount_startup_map_media(MediaArchive
   return {};
 }
 
-std::expected<void, AssetError> AssetStore::mount_startup_movie_media(MediaArchiveMode media,
-                                                                      const ArchiveNames& names, Issues* issues) {
+std::expected<void, AssetError> AssetStore::mount_startup_movie_media(MediaArchiveMode media, const ArchiveNames& names,
+                                                                      Issues* issues) {
   if (const auto* numbered = std::get_if<MediaArchiveMode::Numbered>(&media.value)) {
     const std::int64_t disc = std::int64_t{numbered->media_index} + 1;
     TILMARK_TRY(const bool mounted,
@@ -241,8 +247,7 @@ void AssetStore::catalog_named_nested_archives() {
   for (NamedArchive& archive : catalogued) unregistered_archives_.push_back(std::move(archive));
 }
 
-std::expected<bool, AssetError> AssetStore::mount_pair(std::string_view base, std::string_view md,
-                                                       bool base_first) {
+std::expected<bool, AssetError> AssetStore::mount_pair(std::string_view base, std::string_view md, bool base_first) {
   if (base_first) {
     TILMARK_TRY(const bool mounted, mount_named_archive(base, false));
     if (mounted) TILMARK_TRY_VOID(mount_named_archive(md, false));

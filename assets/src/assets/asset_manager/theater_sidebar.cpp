@@ -80,7 +80,8 @@ std::vector<UnmountedArchive> AssetStore::theater_archives_unmounted(std::span<c
           } else if constexpr (std::is_same_v<Found, ArchiveLocation::Nested>) {
             const NamedArchive& holder = archives_[found.priority];
             UnmountedArchive entry{fmt::format("{} -> {}", holder.name, name), std::monostate{}};
-            if (auto nested = asset_manager::nested_archive(holder.archive, found.id)) entry.archive = std::move(*nested);
+            if (auto nested = asset_manager::nested_archive(holder.archive, found.id))
+              entry.archive = std::move(*nested);
             out.push_back(std::move(entry));
           } else if constexpr (std::is_same_v<Found, ArchiveLocation::LooseFile>) {
             UnmountedArchive entry{name, std::monostate{}};
@@ -120,8 +121,7 @@ std::expected<bool, AssetError> AssetStore::register_loose_mdo_archive(const std
   const std::string file_name = path.filename().native();
   const auto extension = asset_manager::text_rules::extension_of(file_name);
   if (!asset_manager::retail_enumerated_file(path) || !extension ||
-      !util::ascii::equals_ignore_case(*extension, "mdo") ||
-      !util::utf8::is_valid(file_name)) {
+      !util::ascii::equals_ignore_case(*extension, "mdo") || !util::utf8::is_valid(file_name)) {
     return false;
   }
   if (archive_is_known(file_name)) return true;

@@ -92,9 +92,7 @@ std::vector<std::uint8_t> IniFile::save_to_pipe_without(std::optional<std::strin
   return out;
 }
 
-std::int32_t IniFile::native_crc() const {
-  return crc_of_sha1(save_to_pipe_without(std::nullopt, {}));
-}
+std::int32_t IniFile::native_crc() const { return crc_of_sha1(save_to_pipe_without(std::nullopt, {})); }
 
 std::int32_t IniFile::digest_checked_crc() const {
   IniFile copy = *this;

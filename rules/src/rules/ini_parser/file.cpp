@@ -33,8 +33,7 @@ void IniFile::add_position(std::uint32_t position) {
 void IniFile::rebuild_first_sections() {
   section_positions_.clear();
   section_positions_.reserve(sections_.size());
-  for (std::uint32_t position = 0; position < sections_.size(); ++position)
-    add_position(position);
+  for (std::uint32_t position = 0; position < sections_.size(); ++position) add_position(position);
 }
 
 // The sections of the retail loader, before empty sections are dropped.
@@ -62,8 +61,7 @@ std::vector<IniSection> plain_sections(ForEachLine&& for_each_line) {
 
 IniFile IniFile::finish_plain(std::vector<IniSection> sections) {
   std::erase_if(sections, [](const IniSection& section) { return !section.has_entries(); });
-  for (IniSection& section : sections)
-    section.build_fresh_index();
+  for (IniSection& section : sections) section.build_fresh_index();
   SectionIndex index;
   index.reserve(sections.size());
   for (std::uint32_t position = 0; position < sections.size(); ++position) {
@@ -133,8 +131,7 @@ const IniSection& IniFile::section_or_empty(std::string_view name) const {
 std::vector<std::string_view> IniFile::section_names() const {
   std::vector<std::string_view> names;
   names.reserve(sections_.size());
-  for (const IniSection& section : sections_)
-    names.push_back(section.name());
+  for (const IniSection& section : sections_) names.push_back(section.name());
   return names;
 }
 

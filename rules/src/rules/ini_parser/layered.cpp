@@ -188,9 +188,7 @@ std::uint8_t speed_type_from_ini(std::string_view text) {
   return kInvalidSpeedType;
 }
 
-std::int32_t clamp_percent(std::int32_t value) {
-  return value < 0 ? 0 : (value > 100 ? 100 : value);
-}
+std::int32_t clamp_percent(std::int32_t value) { return value < 0 ? 0 : (value > 100 ? 100 : value); }
 
 }  // namespace
 
@@ -217,8 +215,7 @@ void IniSection::overlay(const IniSection& other) {
     overlay(copy);
     return;
   }
-  for (const auto& [key, value] : other.raw_entries())
-    set(key, value);
+  for (const auto& [key, value] : other.raw_entries()) set(key, value);
 }
 
 std::optional<ProjectedValues> IniSection::projected_values(std::string_view key) const {

@@ -16,9 +16,7 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
-constexpr bool has_zero_byte(std::uint64_t word) {
-  return ((word - kOnes) & ~word & kHighBits) != 0;
-}
+constexpr bool has_zero_byte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighBits) != 0; }
 
 // What a line holds of the bytes its cutting looks for.
 struct LineScan {
@@ -170,8 +168,7 @@ std::optional<std::string_view> cut_byte_line(std::string_view bytes, std::strin
   }
   if (!scan.high) return line;
   bool high = false;
-  for (char c : line)
-    high = high || static_cast<unsigned char>(c) >= 0x80;
+  for (char c : line) high = high || static_cast<unsigned char>(c) >= 0x80;
   if (!high) return line;
   // Widen: each byte from 0x80 becomes its two-byte character.
   const bool in_scratch =
@@ -274,12 +271,8 @@ void sort_crc_pairs(std::vector<CrcPair<Payload>>& index) {
 
 }  // namespace
 
-void sort_key_index(KeyIndex& index) {
-  sort_crc_pairs(index);
-}
+void sort_key_index(KeyIndex& index) { sort_crc_pairs(index); }
 
-void sort_section_index(SectionIndex& index) {
-  sort_crc_pairs(index);
-}
+void sort_section_index(SectionIndex& index) { sort_crc_pairs(index); }
 
 }  // namespace rules::ini_parser

@@ -129,8 +129,7 @@ void IniFile::replace_first_section(IniSection section) {
 
 IniFile IniFile::from_sections(std::vector<IniSection> sections) {
   IniFile file;
-  for (IniSection& section : sections)
-    file.replace_first_section(std::move(section));
+  for (IniSection& section : sections) file.replace_first_section(std::move(section));
   return file;
 }
 

@@ -12,8 +12,7 @@ constexpr Tables make_tables() {
   Tables tables{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
-    for (int bit = 0; bit < 8; ++bit)
-      c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     tables[0][i] = c;
   }
   for (std::size_t t = 1; t < 8; ++t) {
@@ -27,9 +26,7 @@ constexpr Tables make_tables() {
 
 constexpr Tables kTables = make_tables();
 
-inline std::uint32_t step(std::uint32_t crc, std::uint8_t byte) {
-  return kTables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8);
-}
+inline std::uint32_t step(std::uint32_t crc, std::uint8_t byte) { return kTables[0][(crc ^ byte) & 0xFF] ^ (crc >> 8); }
 
 // Eight bytes at once (slicing by eight; the tables assume little-endian
 // words, as every target is).
@@ -49,8 +46,7 @@ std::uint32_t finish(std::uint32_t crc, const std::uint8_t* bytes, std::size_t l
   if (partial != 0) {
     crc = step(crc, static_cast<std::uint8_t>(partial));
     const std::uint8_t fill = bytes[length - partial];
-    for (std::size_t i = 0; i < 3 - partial; ++i)
-      crc = step(crc, fill);
+    for (std::size_t i = 0; i < 3 - partial; ++i) crc = step(crc, fill);
   }
   return ~crc;
 }
@@ -89,8 +85,7 @@ std::uint32_t engine_crc(const std::uint8_t* bytes, std::size_t length) {
     p += 8;
     rest -= 8;
   }
-  while (rest-- > 0)
-    crc = step(crc, *p++);
+  while (rest-- > 0) crc = step(crc, *p++);
   return finish(crc, bytes, length);
 }
 

@@ -95,8 +95,7 @@ class NameTable {
 
   void reserve(std::size_t names) {
     std::size_t wanted = 8;
-    while (wanted < names * 2)
-      wanted *= 2;
+    while (wanted < names * 2) wanted *= 2;
     if (wanted > cells_.size()) rehash(wanted);
   }
 
@@ -109,8 +108,7 @@ class NameTable {
   void place(Cell cell) {
     const std::size_t mask = cells_.size() - 1;
     std::size_t i = cell.hash & mask;
-    while (cells_[i].id_plus_one != 0)
-      i = (i + 1) & mask;
+    while (cells_[i].id_plus_one != 0) i = (i + 1) & mask;
     cells_[i] = cell;
   }
 

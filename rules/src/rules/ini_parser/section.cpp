@@ -114,13 +114,9 @@ std::optional<std::string_view> IniSection::value(std::string_view key) const {
   return found;
 }
 
-std::optional<std::string_view> IniSection::raw_value(std::string_view key) const {
-  return value(key);
-}
+std::optional<std::string_view> IniSection::raw_value(std::string_view key) const { return value(key); }
 
-bool IniSection::is_present(std::string_view key) const {
-  return value(key).has_value();
-}
+bool IniSection::is_present(std::string_view key) const { return value(key).has_value(); }
 
 IniSection::Duplicate IniSection::duplicate(std::size_t index) const {
   const StoredDuplicate& d = duplicates_.at(index);
@@ -157,8 +153,7 @@ void IniSection::PhysicalRange::iterator::advance() {
       ++next_duplicate_;
       return;
     }
-    while (next_raw_ < s.slots_.size() && !s.slots_[next_raw_].live)
-      ++next_raw_;
+    while (next_raw_ < s.slots_.size() && !s.slots_[next_raw_].live) ++next_raw_;
     if (next_raw_ < s.slots_.size()) {
       const KeySlot& k = s.slots_[next_raw_];
       current_ = PhysicalItem{PhysicalEntry::key(next_ordinal_), s.text(k.key), s.text(k.value)};
@@ -173,16 +168,14 @@ void IniSection::PhysicalRange::iterator::advance() {
 std::vector<std::string_view> IniSection::physical_keys() const {
   std::vector<std::string_view> out;
   out.reserve(entry_count() + duplicates_.size());
-  for (const PhysicalItem& item : physical_slots())
-    out.push_back(item.key);
+  for (const PhysicalItem& item : physical_slots()) out.push_back(item.key);
   return out;
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> IniSection::physical_entries() const {
   std::vector<std::pair<std::string_view, std::string_view>> out;
   out.reserve(entry_count() + duplicates_.size());
-  for (const PhysicalItem& item : physical_slots())
-    out.emplace_back(item.key, item.value);
+  for (const PhysicalItem& item : physical_slots()) out.emplace_back(item.key, item.value);
   return out;
 }
 
@@ -242,8 +235,7 @@ void IniSection::build_fresh_index() {
     for (std::uint32_t id = 0; id < slots_.size(); ++id)
       index.push_back({ini_name_crc(text(slots_[id].key)), PhysicalEntry::key(id)});
   } else {
-    for (const PhysicalItem& item : physical_slots())
-      index.push_back({ini_name_crc(item.key), item.entry});
+    for (const PhysicalItem& item : physical_slots()) index.push_back({ini_name_crc(item.key), item.entry});
   }
   sort_key_index(index);
   crc_index_ = std::move(index);
@@ -289,8 +281,7 @@ void IniSection::compact() {
   dead_ = 0;
   table_.clear();
   table_.reserve(slots_.size());
-  for (std::uint32_t id = 0; id < slots_.size(); ++id)
-    table_.insert(id, slots_[id].hash);
+  for (std::uint32_t id = 0; id < slots_.size(); ++id) table_.insert(id, slots_[id].hash);
 }
 
 // ---------------------------------------------------------------------------
@@ -298,16 +289,14 @@ void IniSection::compact() {
 
 std::map<std::string, std::string> IniSection::saved_entries() const {
   std::map<std::string, std::string> out;
-  for (const auto& [key, value] : raw_entries())
-    out.emplace(key, value);
+  for (const auto& [key, value] : raw_entries()) out.emplace(key, value);
   return out;
 }
 
 std::vector<std::string> IniSection::saved_key_order() const {
   std::vector<std::string> out;
   out.reserve(entry_count());
-  for (std::string_view key : keys())
-    out.emplace_back(key);
+  for (std::string_view key : keys()) out.emplace_back(key);
   return out;
 }
 
@@ -316,8 +305,7 @@ std::map<std::string, std::vector<std::string>> IniSection::saved_projected_valu
   for (const KeySlot& slot : slots_) {
     if (!slot.live || slot.projected == 0) continue;
     std::vector<std::string> values;
-    for (const TextRef ref : projected_lists_[slot.projected - 1])
-      values.emplace_back(text(ref));
+    for (const TextRef ref : projected_lists_[slot.projected - 1]) values.emplace_back(text(ref));
     out.emplace(std::string(text(slot.key)), std::move(values));
   }
   return out;
@@ -337,8 +325,7 @@ std::expected<IniSection, IniSection::SavedKeyOrderError> IniSection::from_saved
     const auto id = section.find_slot(key);
     if (!id) return std::unexpected(SavedKeyOrderError{});
     KeySlot& slot = section.slots_[*id];
-    for (const std::string& value : values)
-      section.append_projected(slot, section.store(value));
+    for (const std::string& value : values) section.append_projected(slot, section.store(value));
   }
   return section;
 }

@@ -186,8 +186,7 @@ std::optional<std::string> IniSection::read_onyx_pcx_filename(std::string_view k
   const auto name = read_name(key, kExtensionBuffer);
   if (!name) return std::nullopt;
   std::string out(ini_value::truncate_native_bytes(*name, 31));
-  for (char& c : out)
-    c = ini_value::ascii_lower(c);
+  for (char& c : out) c = ini_value::ascii_lower(c);
   return out;
 }
 

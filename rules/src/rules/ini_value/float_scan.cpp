@@ -50,8 +50,7 @@ std::optional<std::int64_t> leading_decimal_exponent(std::string_view token) {
     if (!first) return std::nullopt;
     leading = -*first;
   }
-  while (pos < token.size() && token[pos] != 'e' && token[pos] != 'E')
-    ++pos;
+  while (pos < token.size() && token[pos] != 'e' && token[pos] != 'E') ++pos;
   std::int64_t exponent = 0;
   if (pos < token.size()) {
     ++pos;
@@ -118,8 +117,7 @@ class BigUint {
       exponent -= 9;
     }
     std::uint32_t rest = 1;
-    for (std::uint64_t i = 0; i < exponent; ++i)
-      rest *= 10u;
+    for (std::uint64_t i = 0; i < exponent; ++i) rest *= 10u;
     if (rest != 1) multiply_small(rest);
   }
 
@@ -161,8 +159,7 @@ class BigUint {
  private:
   std::size_t significant() const {
     std::size_t n = limbs_.size();
-    while (n > 0 && limbs_[n - 1] == 0)
-      --n;
+    while (n > 0 && limbs_[n - 1] == 0) --n;
     return n;
   }
 
@@ -275,9 +272,7 @@ double percent_x87(double value) {
   return std::bit_cast<double>(MaskedX87Chop53::store_f64_masked_chop(product));
 }
 
-bool has_percent(std::string_view text) {
-  return text.find('%') != std::string_view::npos;
-}
+bool has_percent(std::string_view text) { return text.find('%') != std::string_view::npos; }
 
 // A double rounded to single precision, to nearest with ties to even; past
 // the single range an infinity.
@@ -327,8 +322,7 @@ double parse_read_double(std::string_view text) {
 
 std::optional<double> try_parse_leading_f64(std::string_view text, bool chop) {
   std::size_t pos = 0;
-  while (pos < text.size() && is_crt_blank(text[pos]))
-    ++pos;
+  while (pos < text.size() && is_crt_blank(text[pos])) ++pos;
   const auto token = leading_float_token(text.substr(pos));
   if (!token) return std::nullopt;
   const double nearest = parse_nearest<double>(*token);

@@ -8,9 +8,7 @@
 namespace rules::ini_value {
 namespace {
 
-constexpr bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 constexpr std::uint32_t hex_value(char c) {
   if (is_digit(c)) return static_cast<std::uint32_t>(c - '0');
@@ -33,8 +31,7 @@ std::uint32_t accumulate_decimal(std::string_view text, std::size_t& pos) {
 }
 
 std::size_t skip_crt_blanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && is_crt_blank(text[pos]))
-    ++pos;
+  while (pos < text.size() && is_crt_blank(text[pos])) ++pos;
   return pos;
 }
 
@@ -56,12 +53,8 @@ std::optional<std::int32_t> signed_decimal(std::string_view text) {
   return signed_decimal(text, pos);
 }
 
-constexpr bool is_trim_blank(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-constexpr bool is_continuation(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+constexpr bool is_trim_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+constexpr bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -178,8 +171,7 @@ std::size_t scan_partial_int_fields(std::string_view text, std::span<std::int32_
     const std::size_t comma = rest.find(',', start);
     std::string_view field =
         rest.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    while (!field.empty() && is_crt_blank(field.back()))
-      field.remove_suffix(1);
+    while (!field.empty() && is_crt_blank(field.back())) field.remove_suffix(1);
     if (!util::utf8::is_valid(field)) break;
     auto value = parse_onyx_int(field);
     if (!value) break;
@@ -236,12 +228,10 @@ bool parse_read_bool(std::string_view text, bool fallback) {
 
 std::string_view strtrim_ascii(std::string_view text) {
   std::size_t leading = 0;
-  while (leading < text.size() && is_trim_blank(text[leading]))
-    ++leading;
+  while (leading < text.size() && is_trim_blank(text[leading])) ++leading;
   std::string_view rest = text.substr(leading);
   std::size_t kept = rest.size();
-  while (kept > 0 && is_trim_blank(rest[kept - 1]))
-    --kept;
+  while (kept > 0 && is_trim_blank(rest[kept - 1])) --kept;
   if (leading == 0) return rest.substr(0, kept);
   // Characters of the rest without its trailing blanks, counted up to one
   // more than the leading blanks (all that the comparisons need).
@@ -290,8 +280,7 @@ std::optional<std::string_view> leading_float_token(std::string_view text) {
     std::size_t e = pos + 1;
     if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
     const std::size_t exponent_start = e;
-    while (e < text.size() && is_digit(text[e]))
-      ++e;
+    while (e < text.size() && is_digit(text[e])) ++e;
     if (e > exponent_start) pos = e;
   }
   return text.substr(0, pos);
@@ -321,8 +310,7 @@ std::int32_t parse_campaign_score_time(std::string_view text) {
   std::array<std::uint32_t, 3> fields{0, 0, 0};
   std::size_t pos = 0;
   for (std::size_t field = 0; field < 3; ++field) {
-    while (pos < text.size() && is_time_blank(text[pos]))
-      ++pos;
+    while (pos < text.size() && is_time_blank(text[pos])) ++pos;
     bool negative = false;
     std::size_t width = 2;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
@@ -382,10 +370,8 @@ std::string encode_comma_hex_utf16(std::u16string_view units, std::size_t count)
     if (unit == 0) break;
     char buffer[4];
     std::size_t length = 0;
-    for (std::uint32_t v = unit; v != 0; v >>= 4)
-      buffer[length++] = kDigits[v & 0xF];
-    while (length > 0)
-      out.push_back(buffer[--length]);
+    for (std::uint32_t v = unit; v != 0; v >>= 4) buffer[length++] = kDigits[v & 0xF];
+    while (length > 0) out.push_back(buffer[--length]);
     out.push_back(',');
   }
   return out;
@@ -420,22 +406,19 @@ void Strtok::advance(std::size_t n) {
 
 std::vector<std::string_view> Strtok::collect_borrowed() {
   std::vector<std::string_view> out;
-  while (auto piece = next())
-    out.push_back(*piece);
+  while (auto piece = next()) out.push_back(*piece);
   return out;
 }
 
 std::vector<std::string> Strtok::collect_owned() {
   std::vector<std::string> out;
-  while (auto piece = next())
-    out.emplace_back(*piece);
+  while (auto piece = next()) out.emplace_back(*piece);
   return out;
 }
 
 std::vector<std::int32_t> Strtok::collect_integers() {
   std::vector<std::int32_t> out;
-  while (auto piece = next())
-    out.push_back(crt_atoi(*piece));
+  while (auto piece = next()) out.push_back(crt_atoi(*piece));
   return out;
 }
 

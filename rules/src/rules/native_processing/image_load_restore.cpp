@@ -100,13 +100,11 @@ std::expected<void, RulesError> ProcessedRulesLayers::restore_object_image_loads
   // The families table is ordered by family number.
   for (auto& [family, list] : r.families) {
     if (!restores_images(family)) continue;
-    for (ProcessedType& type : list)
-      restore_type(family, type, r.model_plan, theater, loads);
+    for (ProcessedType& type : list) restore_type(family, type, r.model_plan, theater, loads);
   }
   loads.compact(r.model_plan, [&r](const std::function<void(object_image::ModelSlots&)>& visit) {
     for (auto& [family, list] : r.families) {
-      for (ProcessedType& type : list)
-        visit(type.object_image.model_slots);
+      for (ProcessedType& type : list) visit(type.object_image.model_slots);
     }
   });
   return {};

@@ -171,9 +171,7 @@ ProcessedRulesLayers::into_ini_and_native_type_construction_trace() && {
   return {std::move(ini_), std::move(native_type_construction_trace)};
 }
 
-ini_parser::IniFile ProcessedRulesLayers::into_projection_discarding_native_receipt() && {
-  return std::move(ini_);
-}
+ini_parser::IniFile ProcessedRulesLayers::into_projection_discarding_native_receipt() && { return std::move(ini_); }
 
 std::expected<std::optional<MapTerrainType>, RulesError> ProcessedRulesLayers::find_or_allocate_map_terrain_type(
     std::string_view name, const TerrainTypeBuilder& builder) {
@@ -202,8 +200,7 @@ std::expected<std::optional<MapTerrainType>, RulesError> ProcessedRulesLayers::f
   built->armor = type.armor_id;
   if (events.empty()) return MapTerrainType{std::move(*built), std::nullopt};
   ini_parser::IniSection listing("TerrainTypes");
-  for (std::size_t i = 0; i < terrain.size(); ++i)
-    listing.set(std::to_string(i), terrain[i].native_stored_id);
+  for (std::size_t i = 0; i < terrain.size(); ++i) listing.set(std::to_string(i), terrain[i].native_stored_id);
   ini_.replace_first_section(std::move(listing));
   return MapTerrainType{std::move(*built), std::move(events.back())};
 }

@@ -16,13 +16,9 @@ constexpr std::array<std::string_view, kFamilyCount> kFamilyNames = {
     "Terrain",        "Building", "Vehicle",        "Aircraft",    "Infantry",  "Animation",
     "VoxelAnimation", "Particle", "ParticleSystem", "Weapon",      "Projectile"};
 
-constexpr char fold_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+constexpr char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr bool continues_sequence(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
+constexpr bool continues_sequence(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // The starting values that depend on the Onyx answer.
 void apply_onyx_starting_values(ProcessedType& type, RulesTypeFamily family) {
@@ -67,9 +63,7 @@ void apply_terrain_starting_values(ProcessedType& type) {
 
 }  // namespace
 
-std::string_view family_name(RulesTypeFamily family) {
-  return kFamilyNames[static_cast<std::size_t>(family)];
-}
+std::string_view family_name(RulesTypeFamily family) { return kFamilyNames[static_cast<std::size_t>(family)]; }
 
 std::optional<object_type::ObjectCategory> object_category_of(RulesTypeFamily family) {
   switch (family) {
@@ -98,8 +92,7 @@ std::string_view first_characters(std::string_view text, std::size_t count) {
 
 std::size_t character_count(std::string_view text) {
   std::size_t count = 0;
-  for (char c : text)
-    count += !continues_sequence(c);
+  for (char c : text) count += !continues_sequence(c);
   return count;
 }
 
@@ -189,8 +182,7 @@ const KeyTriple kWarheadKeyTriple = {{{"IonCannon.Blast", RulesTypeFamily::Anima
 std::array<KeyResolution, 3> resolve_key_triple(const KeyTriple& triple,
                                                 const std::function<KeyResolution(const KeyFamily&)>& resolver) {
   std::array<KeyResolution, 3> results;
-  for (std::size_t i = 0; i < triple.size(); ++i)
-    results[i] = resolver(triple[i]);
+  for (std::size_t i = 0; i < triple.size(); ++i) results[i] = resolver(triple[i]);
   return results;
 }
 

@@ -13,9 +13,7 @@ namespace {
 using processed_type::family_count;
 using processed_type::family_list;
 
-RulesError invalid(std::string_view what) {
-  return RulesError::invalid_saved_state(std::string(what));
-}
+RulesError invalid(std::string_view what) { return RulesError::invalid_saved_state(std::string(what)); }
 
 constexpr std::array<RulesTypeFamily, 4> kTechnoFamilies = {RulesTypeFamily::Building, RulesTypeFamily::Vehicle,
                                                             RulesTypeFamily::Aircraft, RulesTypeFamily::Infantry};
@@ -169,8 +167,7 @@ void NativeRulesRegistryState::consume_outgoing_ambient_change_inputs(
 std::expected<void, RulesError> NativeRulesRegistryState::validate_techno_type_order() const {
   const RulesError error = invalid("global TechnoType order does not identify each live type exactly once");
   std::size_t live = 0;
-  for (RulesTypeFamily family : kTechnoFamilies)
-    live += family_count(families, family);
+  for (RulesTypeFamily family : kTechnoFamilies) live += family_count(families, family);
   if (techno_type_order.size() != live) return std::unexpected(error);
   std::unordered_set<std::pair<RulesTypeFamily, std::uint64_t>, PairHash> seen;
   seen.reserve(live);
@@ -220,8 +217,7 @@ std::expected<void, RulesError> NativeRulesRegistryState::validate_prerequisites
   for (const auto& [family, list] : families) {
     for (const ProcessedType& type : list) {
       bool ok = in_range(type.prerequisite) && in_range(type.prerequisite_override);
-      for (const auto& extra : type.techno_combat.prerequisites.extra_lists)
-        ok = ok && in_range(extra);
+      for (const auto& extra : type.techno_combat.prerequisites.extra_lists) ok = ok && in_range(extra);
       ok = ok && in_range(type.techno_combat.prerequisites.negatives);
       if (!ok) return std::unexpected(invalid("prerequisite reference is outside its registry"));
     }

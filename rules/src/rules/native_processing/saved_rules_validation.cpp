@@ -16,9 +16,7 @@ using processed_type::family_count;
 using processed_type::find_existing_type;
 using processed_type::is_techno_family;
 
-RulesError invalid(std::string_view what) {
-  return RulesError::invalid_saved_state(std::string(what));
-}
+RulesError invalid(std::string_view what) { return RulesError::invalid_saved_state(std::string(what)); }
 
 std::string upper_ascii(std::string_view text) {
   std::string out(text);
@@ -168,10 +166,8 @@ class Validation {
       const std::size_t countries = family_count(r_.families, RulesTypeFamily::Country);
       const std::size_t buildings = family_count(r_.families, RulesTypeFamily::Building);
       bool ok = true;
-      for (const ruleset::CountryIdx c : t.factory_owners->allowed)
-        ok = ok && c.value < countries;
-      for (const ruleset::CountryIdx c : t.factory_owners->forbidden)
-        ok = ok && c.value < countries;
+      for (const ruleset::CountryIdx c : t.factory_owners->allowed) ok = ok && c.value < countries;
+      for (const ruleset::CountryIdx c : t.factory_owners->forbidden) ok = ok && c.value < countries;
       for (const std::int32_t b : t.factory_owners->built_at)
         ok = ok && b >= 0 && static_cast<std::size_t>(b) < buildings;
       if (!ok) return fail("factory Country or BuiltAt reference is outside its registry");

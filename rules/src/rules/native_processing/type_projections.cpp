@@ -49,8 +49,7 @@ std::vector<AnimArtReadRow> anim_type_art_read_states(const NativeRulesRegistryS
   std::vector<AnimArtReadRow> rows;
   if (const auto* list = list_of(registry, RulesTypeFamily::Animation)) {
     rows.reserve(list->size());
-    for (const ProcessedType& t : *list)
-      rows.push_back(AnimArtReadRow{t.native_stored_id, t.anim_art_read});
+    for (const ProcessedType& t : *list) rows.push_back(AnimArtReadRow{t.native_stored_id, t.anim_art_read});
   }
   return rows;
 }
@@ -83,8 +82,7 @@ std::vector<std::string_view> stored_names(const NativeRulesRegistryState& regis
   std::vector<std::string_view> names;
   if (const auto* list = list_of(registry, family)) {
     names.reserve(list->size());
-    for (const ProcessedType& t : *list)
-      names.emplace_back(t.native_stored_id);
+    for (const ProcessedType& t : *list) names.emplace_back(t.native_stored_id);
   }
   return names;
 }

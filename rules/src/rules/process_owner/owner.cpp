@@ -175,9 +175,7 @@ const ProcessedRulesLayers* NativeRulesProcessOwner::prepared_random_map_rules()
   return preview ? preview->layers.get() : nullptr;
 }
 
-void NativeRulesProcessOwner::assert_no_prepared_prefix() const {
-  refuse_prepared_prefix();
-}
+void NativeRulesProcessOwner::assert_no_prepared_prefix() const { refuse_prepared_prefix(); }
 
 // --- Transitions ---------------------------------------------------------------
 

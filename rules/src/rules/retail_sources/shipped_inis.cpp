@@ -22,15 +22,11 @@ constexpr std::array<std::string_view, 7> kArtDrawingKeys = {
 constexpr std::string_view kTheaterDrawingKey = "PictureFileName";
 constexpr std::array<std::string_view, 6> kTheaterStems = {"temperat", "snow", "urban", "lunar", "desert", "urbann"};
 
-bool is_white(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view trim_white(std::string_view text) {
-  while (!text.empty() && is_white(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && is_white(text.back()))
-    text.remove_suffix(1);
+  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -43,8 +39,7 @@ bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b
 // for a path that ends in ".." or has no component.
 std::optional<std::string_view> path_file_name(std::string_view path) {
   for (;;) {
-    while (!path.empty() && path.back() == '/')
-      path.remove_suffix(1);
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
     const std::size_t cut = path.rfind('/');
     const std::string_view last = cut == std::string_view::npos ? path : path.substr(cut + 1);
     if (last == "." && cut != std::string_view::npos) {

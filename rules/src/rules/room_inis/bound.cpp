@@ -17,9 +17,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > UINT64_MAX - a ? UINT64_MAX : a + b;
-}
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 bool ends_with_ini(std::string_view name) {
   return name.size() >= 4 && ini_value::eq_ignore_ascii_case(name.substr(name.size() - 4), ".ini");
@@ -212,8 +210,7 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetSt
   for (const auto& [identity, bytes] : bound.bound_files_) {
     if (identity.empty()) continue;
     std::string upper = identity;
-    for (char& c : upper)
-      c = ini_value::ascii_upper(c);
+    for (char& c : upper) c = ini_value::ascii_upper(c);
     bound.bound_names_.insert(std::move(upper));
   }
   bound.mod_rules_ = sources.mod_rules;
@@ -222,8 +219,7 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetSt
 
 const std::optional<BoundRoomInis::SelectedIni>* BoundRoomInis::get(std::string_view name) const {
   std::string lower(name);
-  for (char& c : lower)
-    c = ini_value::ascii_lower(c);
+  for (char& c : lower) c = ini_value::ascii_lower(c);
   const auto found = selected_inis_.find(lower);
   return found == selected_inis_.end() ? nullptr : &found->second;
 }

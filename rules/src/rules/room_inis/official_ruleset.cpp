@@ -30,9 +30,7 @@ std::optional<GameplaySet> chosen_set(const std::optional<OfficialFile>& rules) 
   return std::nullopt;
 }
 
-bool version_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
+bool version_byte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
 
 bool valid_version(std::string_view version) {
   if (version.empty() || version.size() > kMaxRulesetVersion) return false;
@@ -41,9 +39,7 @@ bool valid_version(std::string_view version) {
   return std::all_of(version.begin(), version.end(), version_byte);
 }
 
-bool valid_length(std::uint64_t length) {
-  return length >= 1 && length <= kMaxPackBytes;
-}
+bool valid_length(std::uint64_t length) { return length >= 1 && length <= kMaxPackBytes; }
 
 std::string_view as_text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -149,20 +149,15 @@ bool dependency_name(std::string_view name) {
   return std::find(kReservedNames.begin(), kReservedNames.end(), last) == kReservedNames.end();
 }
 
-bool ini_name(std::string_view name) {
-  return name.size() >= 4 && name.ends_with(".ini") && dependency_name(name);
-}
+bool ini_name(std::string_view name) { return name.size() >= 4 && name.ends_with(".ini") && dependency_name(name); }
 
-bool root_name(std::string_view name) {
-  return ini_name(name) && name.find('/') == std::string_view::npos;
-}
+bool root_name(std::string_view name) { return ini_name(name) && name.find('/') == std::string_view::npos; }
 
 SlotNames names(const std::array<std::string_view, kSlotCount>& given) {
   SlotNames out;
   for (std::size_t i = 0; i < kSlotCount; ++i) {
     out[i] = std::string(given[i]);
-    for (char& c : out[i])
-      c = ini_value::ascii_lower(c);
+    for (char& c : out[i]) c = ini_value::ascii_lower(c);
   }
   return out;
 }
@@ -249,8 +244,7 @@ Content Content::capture(std::span<const std::uint8_t> file, std::optional<std::
   if (same_bytes(file, *shipped)) return Content{Retail{util::sha256::sha256_hex(*shipped)}};
   const std::size_t common = std::min(file.size(), shipped->size());
   std::size_t prefix = 0;
-  while (prefix < common && file[prefix] == (*shipped)[prefix])
-    ++prefix;
+  while (prefix < common && file[prefix] == (*shipped)[prefix]) ++prefix;
   std::size_t suffix = 0;
   while (suffix < common - prefix && file[file.size() - 1 - suffix] == (*shipped)[shipped->size() - 1 - suffix]) {
     ++suffix;
@@ -352,8 +346,7 @@ std::string Sources::to_json() const {
   writer.unsigned_number(version);
   writer.key("names");
   writer.begin_array();
-  for (const std::string& name : names)
-    writer.string(name);
+  for (const std::string& name : names) writer.string(name);
   writer.end_array();
   writer.key("roots");
   writer.begin_array();

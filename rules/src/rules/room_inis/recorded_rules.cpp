@@ -9,14 +9,11 @@ namespace {
 // The mode name as the pack's slot names hold it.
 std::string lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    c = ini_value::ascii_lower(c);
+  for (char& c : out) c = ini_value::ascii_lower(c);
   return out;
 }
 
-bool valid_mode(std::string_view mode) {
-  return mode.empty() || root_name(lower(mode));
-}
+bool valid_mode(std::string_view mode) { return mode.empty() || root_name(lower(mode)); }
 
 }  // namespace
 

@@ -18,12 +18,8 @@ using util::native_x87::NativeF64Bits;
 
 // 4.0 and 0.05 (the nearest doubles), the defaults of a field sequence
 // that ends early.
-constexpr NativeF64Bits default_shroud_rate() {
-  return NativeF64Bits::from_bits(0x4010000000000000ull);
-}
-constexpr NativeF64Bits default_fog_rate() {
-  return NativeF64Bits::from_bits(0x3FA999999999999Aull);
-}
+constexpr NativeF64Bits default_shroud_rate() { return NativeF64Bits::from_bits(0x4010000000000000ull); }
+constexpr NativeF64Bits default_fog_rate() { return NativeF64Bits::from_bits(0x3FA999999999999Aull); }
 
 struct GeneralRules {
   threat_coefficients::ThreatCoefficients threat_coefficients;

@@ -212,7 +212,8 @@ auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, con
   };
   const std::size_t a = items.size();
   const PoolContext context = PoolContext::current();
-  util::check_invariant(a <= std::numeric_limits<std::size_t>::max() - m, "a two-stage parallel pass counts its indices in a size value");
+  util::check_invariant(a <= std::numeric_limits<std::size_t>::max() - m,
+                        "a two-stage parallel pass counts its indices in a size value");
   Claims claims(Takes{a + m, a, chunk_size(m, context.threads)});
   const std::size_t first_capacity = capacity_per_index(a, context.threads);
   const std::size_t second_capacity = capacity_filtered(m, context.threads);

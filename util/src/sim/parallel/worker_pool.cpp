@@ -74,8 +74,8 @@ std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::build(const 
   if (config.stack_size != 0) {
     if (int rc = pthread_attr_setstacksize(&attributes, config.stack_size); rc != 0) {
       pthread_attr_destroy(&attributes);
-      return std::unexpected(fmt::format("cannot set a worker stack of {} bytes: {}", config.stack_size,
-                                         std::strerror(rc)));
+      return std::unexpected(
+          fmt::format("cannot set a worker stack of {} bytes: {}", config.stack_size, std::strerror(rc)));
     }
   }
   for (std::size_t i = 0; i < config.threads; ++i) {

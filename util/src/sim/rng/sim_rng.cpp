@@ -113,9 +113,7 @@ std::uint64_t SimRng::state() const {
   return hash;
 }
 
-SimRngLogicalState SimRng::logical_state() const {
-  return SimRngLogicalState{state_, index_a_, index_b_, disabled_};
-}
+SimRngLogicalState SimRng::logical_state() const { return SimRngLogicalState{state_, index_a_, index_b_, disabled_}; }
 
 bool SimRng::same_state_as(const SimRng& other) const {
   return disabled_ == other.disabled_ && index_a_ == other.index_a_ && index_b_ == other.index_b_ &&

@@ -96,7 +96,7 @@ class SimRng {
 
   // Saved fields, in the order of the saved form.
   std::uint8_t disabled_ = 0;
-  std::int32_t index_a_ = 0;  // 0..249, the word the next draw rewrites
+  std::int32_t index_a_ = 0;             // 0..249, the word the next draw rewrites
   std::int32_t index_b_ = kIndexBStart;  // 0..249, the word mixed in
   RngTable state_{};
   // Never saved.

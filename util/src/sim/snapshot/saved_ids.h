@@ -41,8 +41,7 @@ class SavedIdError {
   std::string message() const;
   std::string debug() const;
   friend bool operator==(const SavedIdError& a, const SavedIdError& b) {
-    return a.kind_ == b.kind_ && a.owner_ == b.owner_ && a.field_ == b.field_ && a.id_ == b.id_ &&
-           a.text() == b.text();
+    return a.kind_ == b.kind_ && a.owner_ == b.owner_ && a.field_ == b.field_ && a.id_ == b.id_ && a.text() == b.text();
   }
 
  private:
@@ -196,8 +195,8 @@ Result Walk::variant(const V& v) {
     constexpr VariantInfo info = Form::kVariants[i];
     const auto& alternative = std::get<i>(v);
     if constexpr (info.kind == VariantKind::Unwritable) {
-      return std::unexpected(SavedIdError::unwritable(
-          "the enum variant " + std::string(Form::kName) + "::" + std::string(info.name) + " cannot be serialized"));
+      return std::unexpected(SavedIdError::unwritable("the enum variant " + std::string(Form::kName) +
+                                                      "::" + std::string(info.name) + " cannot be serialized"));
     } else if constexpr (info.kind == VariantKind::Unit) {
       return {};
     } else if constexpr (info.kind == VariantKind::Struct) {

@@ -150,7 +150,9 @@ NativeF64Bits radians_from_facing16(std::uint16_t facing) {
 }
 
 std::int32_t facing16_from_f32_pair(NativeF32Bits y, NativeF32Bits x) {
-  auto finite = [](NativeF32Bits v) { return (v.bits() & native_x87::kF32ExponentMask) != native_x87::kF32ExponentMask; };
+  auto finite = [](NativeF32Bits v) {
+    return (v.bits() & native_x87::kF32ExponentMask) != native_x87::kF32ExponentMask;
+  };
   bool y_negative = (y.bits() & native_x87::kF32Sign) != 0;
   if (x.is_zero() && finite(y)) {
     if (y.is_zero()) return 16383;

@@ -7,7 +7,9 @@
 namespace util::direction_tables::quantize {
 
 // The nearest of 8 directions (0 north, clockwise).
-constexpr std::uint8_t dir_from_facing16(std::uint16_t f) { return static_cast<std::uint8_t>((((f >> 12) + 1) >> 1) & 7); }
+constexpr std::uint8_t dir_from_facing16(std::uint16_t f) {
+  return static_cast<std::uint8_t>((((f >> 12) + 1) >> 1) & 7);
+}
 // The nearest 8-bit facing; the top half-step wraps to 0.
 constexpr std::uint8_t round_facing16_to_8(std::uint16_t f) {
   return static_cast<std::uint8_t>((((f >> 7) & 511) + 1) >> 1);

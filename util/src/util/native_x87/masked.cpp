@@ -147,8 +147,7 @@ NativeF32Bits scale_f32_masked(NativeF32Bits element, const MaskedX87Value& k) {
 
 NativeF32Bits offset_f32_masked(const MaskedX87Value& d, NativeF32Bits base, const MaskedX87Value& t) {
   std::uint32_t product = MaskedX87Chop53::store_f32_masked_chop(MaskedX87Chop53::mul(d, t));
-  MaskedX87Value sum =
-      MaskedX87Chop53::add(MaskedX87Chop53::load_f32(product), MaskedX87Chop53::load_f32(base.bits()));
+  MaskedX87Value sum = MaskedX87Chop53::add(MaskedX87Chop53::load_f32(product), MaskedX87Chop53::load_f32(base.bits()));
   return NativeF32Bits::from_bits(MaskedX87Chop53::store_f32_masked_chop(sum));
 }
 

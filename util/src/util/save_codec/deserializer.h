@@ -22,15 +22,10 @@ namespace util::save_codec {
 
 class Deserializer {
  public:
-  explicit Deserializer(std::span<const std::uint8_t> input)
-      : input_(input), input_len_(input.size()) {}
+  explicit Deserializer(std::span<const std::uint8_t> input) : input_(input), input_len_(input.size()) {}
   Deserializer(std::span<const std::uint8_t> input, const PreviousLayout& previous, std::vector<Insertion>& insertions,
                std::vector<Removal>& removals)
-      : input_(input),
-        input_len_(input.size()),
-        previous_(&previous),
-        insertions_(&insertions),
-        removals_(&removals) {}
+      : input_(input), input_len_(input.size()), previous_(&previous), insertions_(&insertions), removals_(&removals) {}
 
   std::size_t remaining() const { return input_.size(); }
   std::span<const std::uint8_t> rest() const { return input_; }

@@ -125,30 +125,52 @@ struct FieldProbe {
   void field(std::string_view, F&&, const O&...) {}
 };
 
-template <class T> struct is_vector : std::false_type {};
-template <class T, class A> struct is_vector<std::vector<T, A>> : std::true_type {};
-template <class T> struct is_deque : std::false_type {};
-template <class T, class A> struct is_deque<std::deque<T, A>> : std::true_type {};
-template <class T> struct is_optional : std::false_type {};
-template <class T> struct is_optional<std::optional<T>> : std::true_type {};
-template <class T> struct is_box : std::false_type {};
-template <class T> struct is_box<std::unique_ptr<T>> : std::true_type {};
-template <class T> struct is_span : std::false_type {};
-template <class T> struct is_span<std::span<T>> : std::true_type {};
-template <class T> struct is_set : std::false_type {};
-template <class T, class C, class A> struct is_set<std::set<T, C, A>> : std::true_type {};
-template <class T> struct is_array : std::false_type {};
-template <class T, std::size_t N> struct is_array<std::array<T, N>> : std::true_type {};
-template <class T> struct is_tuple : std::false_type {};
-template <class A, class B> struct is_tuple<std::pair<A, B>> : std::true_type {};
-template <class... Ts> struct is_tuple<std::tuple<Ts...>> : std::true_type {};
-template <class T> struct is_ordered_map : std::false_type {};
-template <class K, class V, class C, class A> struct is_ordered_map<std::map<K, V, C, A>> : std::true_type {};
-template <class T> struct is_hash_map : std::false_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_deque : std::false_type {};
+template <class T, class A>
+struct is_deque<std::deque<T, A>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_box : std::false_type {};
+template <class T>
+struct is_box<std::unique_ptr<T>> : std::true_type {};
+template <class T>
+struct is_span : std::false_type {};
+template <class T>
+struct is_span<std::span<T>> : std::true_type {};
+template <class T>
+struct is_set : std::false_type {};
+template <class T, class C, class A>
+struct is_set<std::set<T, C, A>> : std::true_type {};
+template <class T>
+struct is_array : std::false_type {};
+template <class T, std::size_t N>
+struct is_array<std::array<T, N>> : std::true_type {};
+template <class T>
+struct is_tuple : std::false_type {};
+template <class A, class B>
+struct is_tuple<std::pair<A, B>> : std::true_type {};
+template <class... Ts>
+struct is_tuple<std::tuple<Ts...>> : std::true_type {};
+template <class T>
+struct is_ordered_map : std::false_type {};
+template <class K, class V, class C, class A>
+struct is_ordered_map<std::map<K, V, C, A>> : std::true_type {};
+template <class T>
+struct is_hash_map : std::false_type {};
 template <class K, class V, class H, class E, class A>
 struct is_hash_map<std::unordered_map<K, V, H, E, A>> : std::true_type {};
-template <class T> struct is_std_variant : std::false_type {};
-template <class... Ts> struct is_std_variant<std::variant<Ts...>> : std::true_type {};
+template <class T>
+struct is_std_variant : std::false_type {};
+template <class... Ts>
+struct is_std_variant<std::variant<Ts...>> : std::true_type {};
 
 }  // namespace detail
 
@@ -182,10 +204,10 @@ template <class T>
 concept SavedProxy = requires { typename ProxyForm<T>::Proxy; };
 
 template <class T>
-concept SavedInteger = std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
-                       !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> &&
-                       !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> && !std::is_same_v<T, u128> &&
-                       !std::is_same_v<T, __int128> && sizeof(T) <= 8;
+concept SavedInteger =
+    std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t> &&
+    !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
+    !std::is_same_v<T, u128> && !std::is_same_v<T, __int128> && sizeof(T) <= 8;
 
 // The kind of saved form a type has; every visitor dispatches on it.
 enum class Form {
@@ -214,26 +236,46 @@ enum class Form {
 template <class T>
 constexpr Form form_of() {
   using U = std::remove_cv_t<T>;
-  if constexpr (SavedProxy<U>) return Form::Proxy;
-  else if constexpr (SavedNewtype<U>) return Form::Newtype;
-  else if constexpr (SavedRecord<U>) return Form::Record;
-  else if constexpr (SavedEnum<U>) return Form::Enum;
-  else if constexpr (SavedVariant<U>) return Form::Variant;
-  else if constexpr (std::is_same_v<U, bool>) return Form::Bool;
-  else if constexpr (SavedInteger<U>) return Form::Integer;
-  else if constexpr (std::is_same_v<U, u128>) return Form::U128;
-  else if constexpr (std::is_same_v<U, float> || std::is_same_v<U, double>) return Form::Float;
-  else if constexpr (std::is_same_v<U, std::string>) return Form::String;
-  else if constexpr (detail::is_optional<U>::value) return Form::Optional;
-  else if constexpr (detail::is_box<U>::value) return Form::Box;
-  else if constexpr (detail::is_vector<U>::value || detail::is_deque<U>::value) return Form::Sequence;
-  else if constexpr (detail::is_span<U>::value) return Form::Span;
-  else if constexpr (detail::is_set<U>::value) return Form::Set;
-  else if constexpr (detail::is_array<U>::value) return Form::Array;
-  else if constexpr (detail::is_tuple<U>::value) return Form::Tuple;
-  else if constexpr (detail::is_ordered_map<U>::value) return Form::OrderedMap;
-  else if constexpr (detail::is_hash_map<U>::value) return Form::HashMap;
-  else return Form::None;
+  if constexpr (SavedProxy<U>)
+    return Form::Proxy;
+  else if constexpr (SavedNewtype<U>)
+    return Form::Newtype;
+  else if constexpr (SavedRecord<U>)
+    return Form::Record;
+  else if constexpr (SavedEnum<U>)
+    return Form::Enum;
+  else if constexpr (SavedVariant<U>)
+    return Form::Variant;
+  else if constexpr (std::is_same_v<U, bool>)
+    return Form::Bool;
+  else if constexpr (SavedInteger<U>)
+    return Form::Integer;
+  else if constexpr (std::is_same_v<U, u128>)
+    return Form::U128;
+  else if constexpr (std::is_same_v<U, float> || std::is_same_v<U, double>)
+    return Form::Float;
+  else if constexpr (std::is_same_v<U, std::string>)
+    return Form::String;
+  else if constexpr (detail::is_optional<U>::value)
+    return Form::Optional;
+  else if constexpr (detail::is_box<U>::value)
+    return Form::Box;
+  else if constexpr (detail::is_vector<U>::value || detail::is_deque<U>::value)
+    return Form::Sequence;
+  else if constexpr (detail::is_span<U>::value)
+    return Form::Span;
+  else if constexpr (detail::is_set<U>::value)
+    return Form::Set;
+  else if constexpr (detail::is_array<U>::value)
+    return Form::Array;
+  else if constexpr (detail::is_tuple<U>::value)
+    return Form::Tuple;
+  else if constexpr (detail::is_ordered_map<U>::value)
+    return Form::OrderedMap;
+  else if constexpr (detail::is_hash_map<U>::value)
+    return Form::HashMap;
+  else
+    return Form::None;
 }
 
 template <class T>

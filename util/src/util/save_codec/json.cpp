@@ -29,25 +29,24 @@ std::string one_of(std::span<const std::string_view> names) {
 std::expected<Json, JsonError> parse_json(std::string_view text) {
   std::vector<std::unordered_set<std::string>> open_objects;
   try {
-    Json json = Json::parse(
-        text.begin(), text.end(), [&](int, Json::parse_event_t event, Json& parsed) {
-          switch (event) {
-            case Json::parse_event_t::object_start:
-              open_objects.emplace_back();
-              break;
-            case Json::parse_event_t::object_end:
-              if (!open_objects.empty()) open_objects.pop_back();
-              break;
-            case Json::parse_event_t::key: {
-              std::string key = parsed.get<std::string>();
-              if (!open_objects.back().insert(key).second) throw RepeatedKey{std::move(key)};
-              break;
-            }
-            default:
-              break;
-          }
-          return true;
-        });
+    Json json = Json::parse(text.begin(), text.end(), [&](int, Json::parse_event_t event, Json& parsed) {
+      switch (event) {
+        case Json::parse_event_t::object_start:
+          open_objects.emplace_back();
+          break;
+        case Json::parse_event_t::object_end:
+          if (!open_objects.empty()) open_objects.pop_back();
+          break;
+        case Json::parse_event_t::key: {
+          std::string key = parsed.get<std::string>();
+          if (!open_objects.back().insert(key).second) throw RepeatedKey{std::move(key)};
+          break;
+        }
+        default:
+          break;
+      }
+      return true;
+    });
     return json;
   } catch (const RepeatedKey& repeated) {
     return std::unexpected(JsonError{fmt::format("duplicate field `{}`", repeated.key)});

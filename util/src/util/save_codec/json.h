@@ -178,7 +178,8 @@ std::expected<Json, Error> write(const T& value) {
     return write_fields(value);
   } else if constexpr (form == Form::Enum) {
     const auto index = enum_index(value);
-    if (!index) return std::unexpected(Error::custom("enum {} holds a value that is none of its variants", EnumForm<T>::kName));
+    if (!index)
+      return std::unexpected(Error::custom("enum {} holds a value that is none of its variants", EnumForm<T>::kName));
     return Json(std::string(EnumForm<T>::kVariants[*index]));
   } else if constexpr (form == Form::Variant) {
     return write_variant(value);
@@ -197,12 +198,12 @@ std::expected<Json, Error> write(const T& value) {
     std::apply(
         [&](const auto&... elements) {
           (void)((result = [&]() -> std::expected<void, Error> {
-              auto item = write(elements);
-              if (!item) return std::unexpected(std::move(item.error()));
-              array.push_back(std::move(*item));
-              return {};
-            }()) &&
-           ...);
+                   auto item = write(elements);
+                   if (!item) return std::unexpected(std::move(item.error()));
+                   array.push_back(std::move(*item));
+                   return {};
+                 }()) &&
+                 ...);
         },
         value);
     if (!result) return std::unexpected(std::move(result.error()));

@@ -182,8 +182,8 @@ std::uint32_t Tracer::choose(TypeKey key, std::uint32_t count, bool recursion) {
       if (!shape_any(shape, [](const Layout& l) { return l.holds_container(); })) return index;
     }
   }
-  const auto depth = static_cast<std::uint32_t>(
-      std::ranges::count_if(stack, [&](const auto& entry) { return entry.first == key; }));
+  const auto depth =
+      static_cast<std::uint32_t>(std::ranges::count_if(stack, [&](const auto& entry) { return entry.first == key; }));
   return depth == 0 ? 0 : (depth - 1) % count;
 }
 

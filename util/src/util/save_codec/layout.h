@@ -101,9 +101,9 @@ struct Container {
   enum class Kind { Struct, Enum };
 
   Kind kind = Kind::Struct;
-  Shape shape;                               // struct
-  std::vector<std::string_view> variants;    // enum: every variant name
-  std::map<std::uint32_t, Shape> chosen;     // enum: the shapes of the variants described
+  Shape shape;                             // struct
+  std::vector<std::string_view> variants;  // enum: every variant name
+  std::map<std::uint32_t, Shape> chosen;   // enum: the shapes of the variants described
 
   static Container structure(Shape shape) { return {Kind::Struct, std::move(shape), {}, {}}; }
   static Container enumeration(std::vector<std::string_view> variants, std::uint32_t index, Shape shape) {

@@ -40,10 +40,14 @@ constexpr std::string_view primitive_name() {
     return "bool";
   } else if constexpr (form == Form::Integer) {
     constexpr bool s = std::is_signed_v<T>;
-    if constexpr (sizeof(T) == 1) return s ? "i8" : "u8";
-    else if constexpr (sizeof(T) == 2) return s ? "i16" : "u16";
-    else if constexpr (sizeof(T) == 4) return s ? "i32" : "u32";
-    else return s ? "i64" : "u64";
+    if constexpr (sizeof(T) == 1)
+      return s ? "i8" : "u8";
+    else if constexpr (sizeof(T) == 2)
+      return s ? "i16" : "u16";
+    else if constexpr (sizeof(T) == 4)
+      return s ? "i32" : "u32";
+    else
+      return s ? "i64" : "u64";
   } else if constexpr (form == Form::U128) {
     return "u128";
   } else if constexpr (form == Form::Float) {
@@ -215,7 +219,8 @@ std::expected<void, Error> describe_variant(Tracer& tracer, Layout& slot, bool r
     }
     tracer.stack.pop_back();
     std::vector<std::string_view> variants(names.begin(), names.end());
-    auto recorded = tracer.record(key, Form::kName, Container::enumeration(std::move(variants), index, std::move(shape)));
+    auto recorded =
+        tracer.record(key, Form::kName, Container::enumeration(std::move(variants), index, std::move(shape)));
     if (!recorded) return std::unexpected(std::move(recorded.error()).within(Form::kName));
     return {};
   }
@@ -231,7 +236,8 @@ std::expected<void, Error> describe_value(Tracer& tracer, Layout& slot, bool rec
   if constexpr (form == Form::Proxy) {
     typename ProxyForm<T>::Proxy proxy{};
     if (auto r = describe_value(tracer, slot, recursion, proxy); !r) return r;
-    if (auto refused = proxy_into(placeholder, std::move(proxy))) return std::unexpected(Error::custom(std::move(*refused)));
+    if (auto refused = proxy_into(placeholder, std::move(proxy)))
+      return std::unexpected(Error::custom(std::move(*refused)));
     return {};
   } else if constexpr (form == Form::Newtype) {
     return detail::describe_newtype(tracer, slot, recursion, placeholder);

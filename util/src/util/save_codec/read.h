@@ -10,8 +10,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <expected>
+#include <functional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -287,8 +287,8 @@ bool read_record(Deserializer& d, T& value) {
 // stored record cannot hold a variant its layout did not have.
 bool check_absent_variant(Deserializer& d, std::string_view enum_name, std::span<const std::string_view> variants);
 
-inline bool read_variant_index(Deserializer& d, std::string_view enum_name,
-                               std::span<const std::string_view> variants, std::uint32_t& index) {
+inline bool read_variant_index(Deserializer& d, std::string_view enum_name, std::span<const std::string_view> variants,
+                               std::uint32_t& index) {
   if (d.previous() != nullptr && !check_absent_variant(d, enum_name, variants)) return false;
   if (!d.try_read_le(index)) return d.fail_unexpected_end();
   if (index >= variants.size()) return d.fail(Error::invalid_variant_index(index, variants.size()));
@@ -406,9 +406,8 @@ bool read_map(Deserializer& d, M& value) {
       return read(d, entry.first) && read(d, entry.second);
     });
     if (!ok) return false;
-    if constexpr (form_of<K>() == Form::Integer &&
-                  (std::is_same_v<typename M::key_compare, std::less<K>> ||
-                   std::is_same_v<typename M::key_compare, std::less<>>)) {
+    if constexpr (form_of<K>() == Form::Integer && (std::is_same_v<typename M::key_compare, std::less<K>> ||
+                                                    std::is_same_v<typename M::key_compare, std::less<>>)) {
       // Integer keys: order the positions of the entries by key value rather
       // than moving the entries themselves.
       std::vector<KeyOrder> order;
@@ -425,7 +424,8 @@ bool read_map(Deserializer& d, M& value) {
     const auto less = value.key_comp();
     auto by_key = [&](const Entry& a, const Entry& b) { return less(a.first, b.first); };
     // Stable, so that of a key stored twice the later entry comes last.
-    if (!std::is_sorted(entries.begin(), entries.end(), by_key)) std::stable_sort(entries.begin(), entries.end(), by_key);
+    if (!std::is_sorted(entries.begin(), entries.end(), by_key))
+      std::stable_sort(entries.begin(), entries.end(), by_key);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (i + 1 < entries.size() && !less(entries[i].first, entries[i + 1].first)) continue;  // the later wins
       value.emplace_hint(value.end(), std::move(entries[i].first), std::move(entries[i].second));

@@ -25,13 +25,13 @@ std::expected<SortedMap, Error> Serializer::serialize_map(std::optional<std::uin
 namespace detail {
 
 void sort_key_order(std::vector<KeyOrder>& order) {
-  sort_by_key(order, [](const KeyOrder& a, const KeyOrder& b) { return a.key != b.key ? a.key < b.key : a.tag < b.tag; });
+  sort_by_key(order,
+              [](const KeyOrder& a, const KeyOrder& b) { return a.key != b.key ? a.key < b.key : a.tag < b.tag; });
 }
 
 }  // namespace detail
 
-SortedMap::SortedMap(Serializer& parent, std::size_t capacity)
-    : parent_(&parent), scratch_(parent.absent_fields()) {
+SortedMap::SortedMap(Serializer& parent, std::size_t capacity) : parent_(&parent), scratch_(parent.absent_fields()) {
   entries_.reserve(capacity);
 }
 

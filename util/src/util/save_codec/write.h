@@ -97,9 +97,9 @@ bool write_variant_value(Serializer& s, const V& value) {
       s.write_variant(saved_index);
       return write(s, alternative);
     } else if constexpr (info.kind == VariantKind::Tuple) {
-      static_assert(form_of<Alternative>() == save_codec::Form::Tuple ||
-                        form_of<Alternative>() == save_codec::Form::Array,
-                    "a tuple variant's alternative is a std::pair, std::tuple or std::array");
+      static_assert(
+          form_of<Alternative>() == save_codec::Form::Tuple || form_of<Alternative>() == save_codec::Form::Array,
+          "a tuple variant's alternative is a std::pair, std::tuple or std::array");
       s.write_variant(saved_index);
       return write(s, alternative);
     } else {
@@ -234,17 +234,23 @@ bool write(Serializer& s, const T& value) {
     return true;
   } else if constexpr (form == Form::Integer) {
     using U = std::make_unsigned_t<T>;
-    if constexpr (sizeof(T) == 1) s.serialize_u8(static_cast<U>(value));
-    else if constexpr (sizeof(T) == 2) s.serialize_u16(static_cast<U>(value));
-    else if constexpr (sizeof(T) == 4) s.serialize_u32(static_cast<U>(value));
-    else s.serialize_u64(static_cast<U>(value));
+    if constexpr (sizeof(T) == 1)
+      s.serialize_u8(static_cast<U>(value));
+    else if constexpr (sizeof(T) == 2)
+      s.serialize_u16(static_cast<U>(value));
+    else if constexpr (sizeof(T) == 4)
+      s.serialize_u32(static_cast<U>(value));
+    else
+      s.serialize_u64(static_cast<U>(value));
     return true;
   } else if constexpr (form == Form::U128) {
     s.serialize_u128(value);
     return true;
   } else if constexpr (form == Form::Float) {
-    if constexpr (std::is_same_v<T, float>) s.serialize_f32(value);
-    else s.serialize_f64(value);
+    if constexpr (std::is_same_v<T, float>)
+      s.serialize_f32(value);
+    else
+      s.serialize_f64(value);
     return true;
   } else if constexpr (form == Form::String) {
     s.serialize_str(value);
@@ -312,8 +318,7 @@ std::size_t encoded_size(const T& value) {
     return value ? add_sizes(1, encoded_size(*value)) : 1;
   } else if constexpr (form == Form::Sequence || form == Form::Span || form == Form::Set || form == Form::Array) {
     std::size_t total = form == Form::Array ? 0 : 8;
-    for (const auto& element : value)
-      total = add_sizes(total, encoded_size(element));
+    for (const auto& element : value) total = add_sizes(total, encoded_size(element));
     return total;
   } else if constexpr (form == Form::Tuple) {
     return std::apply(

@@ -11,9 +11,7 @@ namespace {
 
 constexpr std::size_t kNameBuffer = 2048;
 
-bool phase_readable(std::int32_t phase) {
-  return phase == kPhaseNew || phase == kPhaseReading || phase == kPhaseRead;
-}
+bool phase_readable(std::int32_t phase) { return phase == kPhaseNew || phase == kPhaseReading || phase == kPhaseRead; }
 
 // The countries a country-list key names, in order; nothing when the key
 // gives no value.
