@@ -107,13 +107,23 @@ TEST(NativeRandom, MinutesTimerFrames) {
     std::int32_t draw;
     std::int32_t frames;
   } cases[] = {
-      {1.0, 0, 450},           {1.0, 0x40000000, 1125}, {1.0, 0x7FFFFFFE, 1799},  // the product truncates to 1350 -
-                                                                                  // 2^-42
-      {0.7, 0, 314},                                                              // 450 x 0.7 truncates below 315
-      {0.7, 0x7FFFFFFE, 1259}, {0.1, 0x7FFFFFFE, 179},  {2.5, 0x3FFFFFFF, 2812}, {3.0, 1, 1350},
-      {5.0, 123456789, 2638},  {1e7, 0, 205032704},  // 4500000000 keeps its low 32 bits
-      {0.0, 0x40000000, 0},    {0.001, 0, 0},           {kNan, 0x40000000, 0},   {kInf, 0x40000000, 0},
-      {-kInf, 0, 0},           {1e305, 0x40000000, 0},  // 1800 x minutes overflows the double
+      {1.0, 0, 450},
+      {1.0, 0x40000000, 1125},
+      {1.0, 0x7FFFFFFE, 1799},  // the product truncates to 1350 -
+                                // 2^-42
+      {0.7, 0, 314},            // 450 x 0.7 truncates below 315
+      {0.7, 0x7FFFFFFE, 1259},
+      {0.1, 0x7FFFFFFE, 179},
+      {2.5, 0x3FFFFFFF, 2812},
+      {3.0, 1, 1350},
+      {5.0, 123456789, 2638},
+      {1e7, 0, 205032704},  // 4500000000 keeps its low 32 bits
+      {0.0, 0x40000000, 0},
+      {0.001, 0, 0},
+      {kNan, 0x40000000, 0},
+      {kInf, 0x40000000, 0},
+      {-kInf, 0, 0},
+      {1e305, 0x40000000, 0},  // 1800 x minutes overflows the double
   };
   for (const auto& c : cases) {
     EXPECT_EQ(minutes_timer_frames(c.minutes, c.draw).frames, c.frames)
