@@ -356,16 +356,17 @@ std::expected<std::size_t, ZipError> EntryReader::read_stored(std::span<std::uin
 }
 
 std::expected<std::size_t, ZipError> EntryReader::read_whole(std::span<std::uint8_t> buffer) {
-  std::vector<std::uint8_t> input(static_cast<std::size_t>(compressed_size_));
+  // Left uninitialised: only the bytes read are used.
+  const auto capacity = static_cast<std::size_t>(compressed_size_);
+  const std::unique_ptr<std::uint8_t[]> input(new std::uint8_t[capacity]);
   std::size_t filled = 0;
-  while (filled < input.size()) {
-    auto got = read_raw(std::span(input).subspan(filled));
+  while (filled < capacity) {
+    auto got = read_raw({input.get() + filled, capacity - filled});
     if (!got) return got;
     if (*got == 0) break;
     filled += *got;
   }
-  auto inflated =
-      deflate::inflate_raw(std::span(input).first(filled), buffer.first(static_cast<std::size_t>(expected_size_)));
+  auto inflated = deflate::inflate_raw({input.get(), filled}, buffer.first(static_cast<std::size_t>(expected_size_)));
   if (!inflated) {
     switch (inflated.error()) {
       case deflate::InflateError::TooLong:
