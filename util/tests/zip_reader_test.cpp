@@ -134,6 +134,36 @@ TEST(ZipReader, EntryKindsAndData) {
   EXPECT_FALSE(archive->entry(4));
 }
 
+// A fixed-code deflate block: the literal "a", then a match of ten bytes five
+// back, before the start of the data.
+std::string match_before_the_start() {
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](std::uint32_t value, int n) {  // least significant bit first
+    for (int i = 0; i < n; ++i) {
+      bits |= ((value >> i) & 1u) << count;
+      if (++count == 8) {
+        out.push_back(static_cast<char>(bits));
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  auto code = [&](std::uint32_t value, int n) {  // Huffman codes: most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+  };
+  put(1, 1);            // the last block
+  put(1, 2);            // fixed codes
+  code(0x30 + 'a', 8);  // literal
+  code(264 - 256, 7);   // length 10
+  code(4, 5);           // distances 5 and 6
+  put(0, 1);            // 5
+  code(0, 7);           // end of block
+  put(0, 7);
+  return out;
+}
+
 // Every way of reading an entry (small streamed reads, reads into a buffer
 // that holds it whole, read_all) gives the same data or the same fault.
 TEST(ZipReader, EveryReadPathChecksSizeAndCrc) {
@@ -172,6 +202,10 @@ TEST(ZipReader, EveryReadPathChecksSizeAndCrc) {
        {.name = "a", .content = std::string(20, '\xFF'), .deflate = true, .declared_size = 17, .raw = true},
        Kind::Damaged,
        "a holds damaged compressed data"},
+      // libdeflate runs out of room first, zlib sees the distance first.
+      {"a match before the start, past the size",
+       {.name = "a", .content = match_before_the_start(), .deflate = true, .declared_size = 3, .raw = true},
+       Kind::Damaged},
       {"deflate data cut short",
        {.name = "a",
         .content = std::string(packed.begin(), packed.end() - 4),

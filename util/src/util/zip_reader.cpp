@@ -58,6 +58,61 @@ bool whole_input_fits(std::uint64_t compressed, std::uint64_t size) {
 
 // The input chunk of a streamed inflation.
 constexpr std::size_t kInflateInput = 64 << 10;
+// The most zlib takes or gives in one call.
+constexpr std::size_t kZlibStep = std::size_t{1} << 30;
+
+enum class ZlibEnd : std::uint8_t { Ended, TooLong, Damaged, OutOfMemory };
+
+// Inflates in memory with zlib, so that a stream libdeflate refused is
+// judged as a streamed read judges it: by the first of damaged data, a byte
+// past `output`, and the stream's end. Gives how it ended and the bytes made.
+std::pair<ZlibEnd, std::size_t> inflate_like_a_stream(std::span<const std::uint8_t> input,
+                                                      std::span<std::uint8_t> output) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {ZlibEnd::OutOfMemory, 0};
+  std::size_t in_at = 0;
+  std::size_t out_at = 0;
+  std::uint8_t probe = 0;
+  bool probing = false;
+  ZlibEnd end = ZlibEnd::Damaged;
+  for (;;) {
+    if (stream.avail_in == 0 && in_at < input.size()) {
+      const std::size_t step = std::min(input.size() - in_at, kZlibStep);
+      stream.next_in = const_cast<Bytef*>(input.data() + in_at);
+      stream.avail_in = static_cast<uInt>(step);
+      in_at += step;
+    }
+    if (stream.avail_out == 0) {
+      if (out_at < output.size()) {
+        const std::size_t step = std::min(output.size() - out_at, kZlibStep);
+        stream.next_out = output.data() + out_at;
+        stream.avail_out = static_cast<uInt>(step);
+        out_at += step;
+      } else if (!probing) {
+        probing = true;
+        stream.next_out = &probe;
+        stream.avail_out = 1;
+      } else {
+        end = ZlibEnd::TooLong;
+        break;
+      }
+    }
+    const int result = inflate(&stream, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) {
+      end = ZlibEnd::Ended;
+      break;
+    }
+    if (result == Z_MEM_ERROR) {
+      end = ZlibEnd::OutOfMemory;
+      break;
+    }
+    const bool starved = result == Z_BUF_ERROR && stream.avail_in == 0 && in_at == input.size();
+    if ((result != Z_OK && result != Z_BUF_ERROR) || starved) break;
+  }
+  const auto made = static_cast<std::size_t>(stream.total_out) - (probing && end != ZlibEnd::Ended ? 1 : 0);
+  inflateEnd(&stream);
+  return {end, std::min(made, output.size())};
+}
 
 bool is_drive(std::string_view component) {
   return component.size() >= 2 && component[1] == ':' &&
@@ -314,7 +369,8 @@ std::expected<void, ZipError> EntryReader::check_end() const {
     return std::unexpected(ZipError::entry_fault(
         ZipError::Kind::Short, fmt::format("{} ends after {} of its {} bytes", name_, done_, expected_size_)));
   }
-  if (crc_ != expected_crc_) {
+  // libzip has compared a stored entry's CRC-32 on reaching its end.
+  if (deflated_ && crc_ != expected_crc_) {
     return std::unexpected(
         ZipError::entry_fault(ZipError::Kind::Crc, fmt::format("{} does not match its CRC-32", name_)));
   }
@@ -345,8 +401,6 @@ std::expected<std::size_t, ZipError> EntryReader::read_stored(std::span<std::uin
         ZipError::Kind::Long, fmt::format("{} holds more than its {} bytes", name_, expected_size_)));
   }
   if (*got == 0) {
-    // libzip has compared the CRC-32 on reaching the end.
-    crc_ = expected_crc_;
     if (auto checked = check_end(); !checked) return std::unexpected(std::move(checked.error()));
     finished_ = true;
     return 0;
@@ -367,24 +421,32 @@ std::expected<std::size_t, ZipError> EntryReader::read_whole(std::span<std::uint
     filled += *got;
   }
   auto inflated = deflate::inflate_raw({input.get(), filled}, buffer.first(static_cast<std::size_t>(expected_size_)));
+  if (!inflated && inflated.error() == deflate::InflateError::OutOfMemory) return std::unexpected(out_of_memory());
+  std::size_t made = inflated ? *inflated : 0;
   if (!inflated) {
-    switch (inflated.error()) {
-      case deflate::InflateError::TooLong:
+    // libdeflate may meet a fault in another order than zlib (output space
+    // before a bad distance, say); the streamed reading decides which.
+    const auto [end, count] =
+        inflate_like_a_stream({input.get(), filled}, buffer.first(static_cast<std::size_t>(expected_size_)));
+    switch (end) {
+      case ZlibEnd::Ended:
+        made = count;
+        break;
+      case ZlibEnd::TooLong:
         return std::unexpected(ZipError::entry_fault(
             ZipError::Kind::Long, fmt::format("{} holds more than its {} bytes", name_, expected_size_)));
-      case deflate::InflateError::OutOfMemory:
+      case ZlibEnd::OutOfMemory:
         return std::unexpected(out_of_memory());
-      case deflate::InflateError::Damaged:
-        break;
+      case ZlibEnd::Damaged:
+        return std::unexpected(
+            ZipError::entry_fault(ZipError::Kind::Damaged, fmt::format("{} holds damaged compressed data", name_)));
     }
-    return std::unexpected(
-        ZipError::entry_fault(ZipError::Kind::Damaged, fmt::format("{} holds damaged compressed data", name_)));
   }
-  done_ = *inflated;
-  crc_ = deflate::crc32(0, buffer.first(*inflated));
+  done_ = made;
+  crc_ = deflate::crc32(0, buffer.first(made));
   if (auto checked = check_end(); !checked) return std::unexpected(std::move(checked.error()));
   finished_ = true;
-  return *inflated;
+  return made;
 }
 
 std::expected<std::size_t, ZipError> EntryReader::read_streamed(std::span<std::uint8_t> buffer) {

@@ -167,7 +167,7 @@ class EntryReader {
   std::uint64_t expected_size_ = 0;
   std::uint32_t expected_crc_ = 0;
   std::uint64_t done_ = 0;
-  std::uint32_t crc_ = 0;
+  std::uint32_t crc_ = 0;  // of the inflated data so far
   bool finished_ = false;
 };
 
