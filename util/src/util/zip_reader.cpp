@@ -109,7 +109,9 @@ std::pair<ZlibEnd, std::size_t> inflate_like_a_stream(std::span<const std::uint8
     const bool starved = result == Z_BUF_ERROR && stream.avail_in == 0 && in_at == input.size();
     if ((result != Z_OK && result != Z_BUF_ERROR) || starved) break;
   }
-  const auto made = static_cast<std::size_t>(stream.total_out) - (probing && end != ZlibEnd::Ended ? 1 : 0);
+  const bool probe_written = probing && stream.avail_out == 0;
+  if (probe_written) end = ZlibEnd::TooLong;  // also when that byte was the stream's last
+  const auto made = static_cast<std::size_t>(stream.total_out) - (probe_written ? 1 : 0);
   inflateEnd(&stream);
   return {end, std::min(made, output.size())};
 }
