@@ -83,9 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome whole = read_entry(*archive, *entry, buffer);
     if (entry->size > kWholeRead) continue;
     // Streamed in small pieces, read whole, or read by read_all: the same
-    // data or the same fault.
+    // data or the same fault, except that zlib refuses a few malformed
+    // streams libdeflate reads (the reserved length codes, surplus code
+    // lengths), where only the streamed read finds damaged data.
     std::vector<std::uint8_t> piece(7);
-    if (read_entry(*archive, *entry, piece) != whole) abort();
+    const Outcome streamed = read_entry(*archive, *entry, piece);
+    if (streamed != whole && streamed.fault != util::zip_reader::ZipError::Kind::Damaged) abort();
     auto all = archive->read_all(*entry, kWholeRead);
     const Outcome by_all = all ? Outcome{std::nullopt, std::move(*all)} : Outcome{all.error().kind(), {}};
     if (whole.fault != by_all.fault || (!whole.fault && whole.data != by_all.data)) abort();

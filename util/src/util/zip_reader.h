@@ -139,7 +139,8 @@ class EntryReader {
 
   // Up to `buffer.size()` bytes; 0 once the whole entry was read and checked.
   // A deflated entry whose size fits the buffer of the first read is
-  // inflated and checked in that read.
+  // inflated and checked in that read (with libdeflate, which reads a few
+  // malformed streams that streamed reads refuse as damaged).
   std::expected<std::size_t, ZipError> read(std::span<std::uint8_t> buffer);
 
  private:
