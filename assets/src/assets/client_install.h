@@ -6,7 +6,6 @@
 // the UTF-8 components of a map path. The reader itself (`ClientInstall`,
 // its INI reader and its records) is defined with the client install.
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/error.h"
 
 namespace assets {
 
@@ -49,8 +50,8 @@ std::vector<std::string> resource_libraries(std::string_view parameters, const L
 inline constexpr std::string_view kMapPathNotUtf8 = "Client map path is not UTF-8";
 
 // The path's components: the root as "/", "." and ".." as themselves, and
-// each other component as its text; the error text when one is not UTF-8.
-std::expected<std::vector<std::string>, std::string> map_path_components(const std::filesystem::path& path);
+// each other component as its text; an error when one is not UTF-8.
+util::Result<std::vector<std::string>> map_path_components(const std::filesystem::path& path);
 
 }  // namespace client_install
 }  // namespace assets

@@ -46,7 +46,7 @@ class Binding {
               return util::fail("invalid room INI edit");
             }
             auto middle = util::base64::base64_decode(form.data);
-            if (!middle) return util::fail("{}", middle.error());
+            if (!middle) return std::unexpected(std::move(middle.error()));
             const std::uint64_t length = form.prefix + form.suffix + middle->size();
             if (length > budget_) return util::fail("room INIs too large");
             budget_ -= length;
@@ -59,7 +59,7 @@ class Binding {
             return rebuilt;
           } else if constexpr (std::is_same_v<Form, Content::File>) {
             auto file = util::base64::base64_decode(form.base64);
-            if (!file) return util::fail("{}", file.error());
+            if (!file) return std::unexpected(std::move(file.error()));
             if (file->size() > budget_) return util::fail("room INIs too large");
             budget_ -= file->size();
             return std::move(*file);

@@ -49,7 +49,7 @@ struct OfficialFile {
   std::string source_sha256;
 
   void write(json::Writer& writer) const;
-  static std::expected<OfficialFile, std::string> from_value(const json::Value& value);
+  static util::Result<OfficialFile> from_value(const json::Value& value);
 
   friend bool operator==(const OfficialFile&, const OfficialFile&) = default;
 };
@@ -90,7 +90,7 @@ struct OfficialRuleset {
   std::string to_json() const;
   void write(json::Writer& writer) const;
   static util::Result<OfficialRuleset> from_json(std::string_view text);
-  static std::expected<OfficialRuleset, std::string> from_value(const json::Value& value);
+  static util::Result<OfficialRuleset> from_value(const json::Value& value);
 
   friend bool operator==(const OfficialRuleset&, const OfficialRuleset&) = default;
 };

@@ -84,7 +84,7 @@ struct RoomIniManifest {
   static util::Result<RoomIniManifest> from_json(std::string_view text);
   // Reads the stream to its end; a text longer than kManifestTextLimit is refused.
   static util::Result<RoomIniManifest> read_json(std::istream& in);
-  static std::expected<RoomIniManifest, std::string> from_value(const json::Value& value);
+  static util::Result<RoomIniManifest> from_value(const json::Value& value);
 
   friend bool operator==(const RoomIniManifest&, const RoomIniManifest&) = default;
 };
@@ -125,7 +125,7 @@ struct Content {
   static Content capture(std::span<const std::uint8_t> file, std::optional<std::span<const std::uint8_t>> shipped);
 
   void write(json::Writer& writer) const;
-  static std::expected<Content, std::string> from_value(const json::Value& value);
+  static util::Result<Content> from_value(const json::Value& value);
 
   friend bool operator==(const Content&, const Content&) = default;
 };
@@ -144,7 +144,7 @@ struct Sources {
   // "mod_rules".
   std::string to_json() const;
   static util::Result<Sources> from_json(std::string_view body);
-  static std::expected<Sources, std::string> from_value(const json::Value& value);
+  static util::Result<Sources> from_value(const json::Value& value);
 
   friend bool operator==(const Sources&, const Sources&) = default;
 };

@@ -39,7 +39,7 @@ struct RecordedRoomRules {
   std::string to_json() const;
   void write(json::Writer& writer) const;
   static util::Result<RecordedRoomRules> from_json(std::string_view text);
-  static std::expected<RecordedRoomRules, std::string> from_value(const json::Value& value);
+  static util::Result<RecordedRoomRules> from_value(const json::Value& value);
 
   friend bool operator==(const RecordedRoomRules&, const RecordedRoomRules&) = default;
 };
