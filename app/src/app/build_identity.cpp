@@ -1,5 +1,7 @@
 #include "app/build_identity.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/network_build.h"
 
 namespace app {
