@@ -8,16 +8,16 @@
 namespace {
 
 using assets::AssetError;
-using assets::AssetStore;
-using assets::PinnedNames;
-using assets::ResolvedAssetFile;
-using assets::RoomIniAnswer;
+using assets::asset_manager::AssetStore;
+using assets::asset_manager::PinnedNames;
+using assets::asset_manager::ResolvedAssetFile;
+using assets::asset_manager::RoomIniAnswer;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
 
 // A room that lists rules.ini as absent and gives its own art.ini.
-class Room final : public assets::RoomIniSources {
+class Room final : public assets::asset_manager::RoomIniSources {
  public:
   mutable std::vector<std::string> asked;
   std::optional<util::ini_roots::IniRoots> gameplay_roots() const override { return std::nullopt; }
@@ -104,7 +104,7 @@ TEST_F(AssetLookupTest, PinnedNames) {
   EXPECT_FALSE(store.contains("nowhere.shp"));
   EXPECT_EQ(store.loose_asset("rules.ini"), nullptr);
   EXPECT_NE(store.installed_loose_asset("rules.ini"), nullptr);
-  const std::vector<assets::UnmountedArchive> none;
+  const std::vector<assets::asset_manager::UnmountedArchive> none;
   EXPECT_EQ(as_text(store.resolve_ref_with_unmounted("rules.ini", none)->second), "loose rules");
 
   const auto variants = PinnedNames::with_letter_variants("clear01.tem");

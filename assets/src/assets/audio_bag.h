@@ -139,7 +139,7 @@ std::optional<DecodedBagAudio> decode_bag_audio(const AudioBagEntry& entry, std:
 
 // One file of a pair as the store resolved it: its bytes, the source label of
 // the archive or loose file that supplied them, and its MIX id.
-using AudioPayload = AssetResolutionRef;
+using AudioPayload = asset_manager::AssetResolutionRef;
 
 // Which file supplied one side of a pair. The JSON forms (`to_json`) hold
 // exactly the fields as keys, in declaration order.

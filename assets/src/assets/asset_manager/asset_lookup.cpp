@@ -4,14 +4,14 @@
 #include <array>
 #include <cstring>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 constexpr std::string_view kRoomSource = "room";
@@ -276,4 +276,4 @@ bool AssetStore::onyx_applies() const {
 
 void AssetStore::open_for_play() const { util::onyx_launch::open_for_play(onyx_applies()); }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/mix_hash.h"
 #include "util/du2_launch.h"
 #include "util/log.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 namespace fs = std::filesystem;
@@ -259,8 +259,6 @@ std::vector<RetailArchiveRecord> AssetStore::retail_archive_listing(const Retail
   return records;
 }
 
-namespace asset_manager {
-
 void index_first_matches(IdIndex& index, std::size_t priority, const MixArchive& archive) {
   const std::span<const MixEntry> entries = archive.entries();
   index.reserve(index.size() + entries.size());
@@ -279,5 +277,4 @@ std::optional<MixArchive> nested_archive(const MixArchive& archive, std::int32_t
   return std::move(**nested);
 }
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -48,7 +48,7 @@
 #include "util/mod_package.h"
 #include "util/onyx_launch.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 // Text keys looked up by view, without building a string.
 struct TextKeyHash {
@@ -381,8 +381,6 @@ class AssetCandidates {
   CandidateScope scope_;
 };
 
-namespace asset_manager {
-
 using audio_bag::audio_index_sources;
 using audio_bag::load_audio_index_pair;
 
@@ -396,5 +394,4 @@ std::optional<MixArchive> nested_archive(const MixArchive& archive, std::int32_t
 // The 51 archive names the catalogue of nested archives looks for.
 extern const std::array<std::string_view, 51> kNamedNestedArchives;
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -6,7 +6,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "util/log.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 using audio_bag::AudioIndex;
@@ -73,4 +73,4 @@ LoadResult load_onyx(const AssetStore& store) {
 
 LoadResult AssetStore::load_audio_index() const { return onyx_applies() ? load_onyx(*this) : load_plain(*this); }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

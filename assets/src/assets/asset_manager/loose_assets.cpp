@@ -15,7 +15,7 @@
 #include "util/panic.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::asset_manager";
@@ -177,8 +177,6 @@ std::optional<SharedBytes> LooseAsset::shared() const {
   return SharedBytes::from(**cached());
 }
 
-namespace asset_manager {
-
 std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit) {
   if (length > limit) return std::unexpected(AssetError(AssetError::ReadLimitExceeded{limit, length}));
   return {};
@@ -215,5 +213,4 @@ bool retail_enumerated_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error) && !error;
 }
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -23,7 +23,7 @@
 #include "assets/error.h"
 #include "assets/shared_bytes.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 class LooseAsset {
  public:
@@ -85,8 +85,6 @@ class LooseAsset {
   std::unique_ptr<Snapshot> snapshot_;
 };
 
-namespace asset_manager {
-
 // Nothing when length is at most limit, else ReadLimitExceeded (limit, length).
 std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit);
 
@@ -100,5 +98,4 @@ std::optional<std::string> loose_lookup_key(std::string_view name);
 // True when the path's metadata, following links, says it is a regular file.
 bool retail_enumerated_file(const std::filesystem::path& path);
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "util/ascii.h"
@@ -12,7 +12,7 @@
 #include "util/safe_path.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 namespace fs = std::filesystem;
@@ -177,4 +177,4 @@ bool AssetStore::raw_relative_file_available(std::string_view relative) const {
   return asset_manager::retail_enumerated_file(root_ / relative);
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -11,7 +11,7 @@
 
 #include "assets/mix_archive.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 class AssetStore;
 
@@ -39,4 +39,4 @@ class RetailArchiveSources {
                                                             const MixArchive& archive) const = 0;
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

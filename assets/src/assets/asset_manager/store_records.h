@@ -16,7 +16,7 @@
 #include "assets/mix_archive.h"
 #include "assets/shared_bytes.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 // One archive and the identifier it is known by: a file name as asked for
 // ("du2md.mix"), a nested archive ("du2.mix -> cache.mix"), or a media
@@ -107,4 +107,4 @@ struct SelectedAudioPair {
   friend bool operator==(const SelectedAudioPair&, const SelectedAudioPair&) = default;
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/asset_manager/text_rules.h"
 #include "assets/mix_hash.h"
@@ -12,7 +12,7 @@
 #include "util/log.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 using asset_manager::archive_name_matches;
 
@@ -131,4 +131,4 @@ std::expected<bool, AssetError> AssetStore::register_loose_mdo_archive(const std
   return true;
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

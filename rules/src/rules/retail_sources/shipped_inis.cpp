@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/mix_hash.h"
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
@@ -59,14 +59,14 @@ std::optional<std::string> digest_without(std::span<const std::uint8_t> bytes,
 }
 
 // The first archive of the name, searched archives before catalogued ones.
-const assets::MixArchive* named_archive(const assets::AssetStore& store, std::string_view name) {
+const assets::MixArchive* named_archive(const assets::asset_manager::AssetStore& store, std::string_view name) {
   return store.archive(name);
 }
 
 // The theater INI name in force for a theater file stem: the roots' name
 // when the store holds that file (a loose file of the install or a
 // registered entry), else the default roots' name.
-std::string theater_ini_name(const assets::AssetStore& store, std::string_view stem) {
+std::string theater_ini_name(const assets::asset_manager::AssetStore& store, std::string_view stem) {
   std::string name = gameplay_roots_in_force(store).theater_ini(stem);
   if (store.installed_loose_asset(name) != nullptr || store.lookup_registered_entry(name)) return name;
   return util::ini_roots::IniRoots{}.theater_ini(stem);
@@ -94,7 +94,7 @@ std::string game_folder_file(std::string_view source) {
   return std::string(outermost_archive(source));
 }
 
-util::ini_roots::IniRoots gameplay_roots_in_force(const assets::AssetStore& store) {
+util::ini_roots::IniRoots gameplay_roots_in_force(const assets::asset_manager::AssetStore& store) {
   if (const auto& room = store.room_inis()) {
     if (auto roots = room->gameplay_roots()) return std::move(*roots);
   }
@@ -140,7 +140,7 @@ std::optional<UsedIni> ShippedInis::used(std::string_view name) {
   if (trimmed.empty()) return std::nullopt;
   UsedIni used;
   bool found = false;
-  if (const assets::LooseAsset* loose = store_->installed_loose_asset(trimmed)) {
+  if (const assets::asset_manager::LooseAsset* loose = store_->installed_loose_asset(trimmed)) {
     if (auto bytes = loose->bytes()) {
       used.source = loose->source();
       used.bytes = *bytes;
@@ -172,7 +172,7 @@ std::optional<UsedIni> ShippedInis::used(std::string_view name) {
   return used;
 }
 
-std::vector<std::string> files_changing_shipped_inis(const assets::AssetStore& store,
+std::vector<std::string> files_changing_shipped_inis(const assets::asset_manager::AssetStore& store,
                                                      std::span<const std::string_view> names) {
   ShippedInis shipped(store);
   std::vector<std::string> files;
@@ -185,7 +185,7 @@ std::vector<std::string> files_changing_shipped_inis(const assets::AssetStore& s
   return files;
 }
 
-OriginalFiles original_files(const assets::AssetStore& store, std::string_view rules_name,
+OriginalFiles original_files(const assets::asset_manager::AssetStore& store, std::string_view rules_name,
                              std::span<const DifferingIni> entries) {
   ShippedInis shipped(store);
   OriginalFiles result;
@@ -216,7 +216,7 @@ const assets::MixArchive& RetailArchive::get() const {
   return std::get<assets::MixArchive>(archive);
 }
 
-std::optional<RetailArchive> retail_archive(const assets::AssetStore& store, std::string_view name,
+std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetStore& store, std::string_view name,
                                             const assets::MixArchive* archive) {
   if (archive != nullptr && shipped_source(name)) return RetailArchive{std::nullopt, archive};
   const std::size_t cut = name.rfind("->");
@@ -232,12 +232,12 @@ std::optional<RetailArchive> retail_archive(const assets::AssetStore& store, std
   return std::nullopt;
 }
 
-std::optional<assets::RetailArchiveRecord> RetailArchives::retail_archive(const assets::AssetStore& store,
-                                                                          std::string_view identifier,
-                                                                          const assets::MixArchive& archive) const {
+std::optional<assets::asset_manager::RetailArchiveRecord> RetailArchives::retail_archive(
+    const assets::asset_manager::AssetStore& store, std::string_view identifier,
+    const assets::MixArchive& archive) const {
   auto found = retail_sources::retail_archive(store, identifier, &archive);
   if (!found) return std::nullopt;
-  assets::RetailArchiveRecord record;
+  assets::asset_manager::RetailArchiveRecord record;
   record.source = std::string(identifier);
   record.inner = std::move(found->nested);
   if (const auto* borrowed = std::get_if<const assets::MixArchive*>(&found->archive)) {
@@ -248,11 +248,12 @@ std::optional<assets::RetailArchiveRecord> RetailArchives::retail_archive(const 
   return record;
 }
 
-std::vector<assets::RetailArchiveRecord> registered_retail(const assets::AssetStore& store) {
+std::vector<assets::asset_manager::RetailArchiveRecord> registered_retail(
+    const assets::asset_manager::AssetStore& store) {
   return store.retail_archive_listing(RetailArchives{});
 }
 
-std::vector<std::string_view> tilm_drawing_keys(const assets::AssetStore& store, std::string_view name) {
+std::vector<std::string_view> tilm_drawing_keys(const assets::asset_manager::AssetStore& store, std::string_view name) {
   const std::string_view trimmed = trim_white(name);
   if (ini_value::eq_ignore_ascii_case(trimmed, gameplay_roots_in_force(store).art)) {
     return {kArtDrawingKeys.begin(), kArtDrawingKeys.end()};

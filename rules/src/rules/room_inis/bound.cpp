@@ -26,7 +26,7 @@ bool ends_with_ini(std::string_view name) {
 // The working state of one binding.
 class Binding {
  public:
-  Binding(const assets::AssetStore& store, const Sources& sources,
+  Binding(const assets::asset_manager::AssetStore& store, const Sources& sources,
           std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files)
       : store_(store), sources_(sources), shipped_(store), bound_files_(bound_files) {}
 
@@ -128,7 +128,7 @@ class Binding {
     return copy->bytes;
   }
 
-  const assets::AssetStore& store_;
+  const assets::asset_manager::AssetStore& store_;
   const Sources& sources_;
   retail_sources::ShippedInis shipped_;
   std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files_;
@@ -140,7 +140,7 @@ class Binding {
 
 }  // namespace
 
-util::Result<BoundRoomInis> BoundRoomInis::bind_for_room(const assets::AssetStore& store,
+util::Result<BoundRoomInis> BoundRoomInis::bind_for_room(const assets::asset_manager::AssetStore& store,
                                                          const RoomIniManifest& manifest,
                                                          std::span<const std::uint8_t> body, std::string_view mode_ini,
                                                          bool use_official_files) {
@@ -149,7 +149,7 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_for_room(const assets::AssetStor
   return bind_with_roots(store, manifest, body, mode_ini, std::move(roots));
 }
 
-util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetStore& store,
+util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::asset_manager::AssetStore& store,
                                                            const RoomIniManifest& manifest,
                                                            std::span<const std::uint8_t> body,
                                                            std::string_view mode_ini,
@@ -183,9 +183,9 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetSt
     if (!parsed) return std::unexpected(util::Error(parsed.error()));
     const std::uint8_t* data = bytes.data();
     SelectedIni selected = SelectedIni::unexpanded(
-        std::move(*parsed),
-        retail_sources::source_identity(
-            name, assets::AssetResolutionRef{std::span(data, bytes.size()), "room", assets::mix_hash::mix_id(name)}));
+        std::move(*parsed), retail_sources::source_identity(
+                                name, assets::asset_manager::AssetResolutionRef{std::span(data, bytes.size()), "room",
+                                                                                assets::mix_hash::mix_id(name)}));
     if (onyx_switch::onyx_way()) {
       binding.start_root();
       auto expanded = ini_directives::process_directives(
@@ -224,15 +224,15 @@ const std::optional<BoundRoomInis::SelectedIni>* BoundRoomInis::get(std::string_
   return found == selected_inis_.end() ? nullptr : &found->second;
 }
 
-assets::RoomIniAnswer BoundRoomInis::raw(std::string_view name) const {
-  if (!ends_with_ini(name)) return assets::RoomIniAnswer::not_claimed();
+assets::asset_manager::RoomIniAnswer BoundRoomInis::raw(std::string_view name) const {
+  if (!ends_with_ini(name)) return assets::asset_manager::RoomIniAnswer::not_claimed();
   const auto found = bound_files_.find(ini_directives::include_identity(name));
-  if (found == bound_files_.end()) return assets::RoomIniAnswer::not_claimed();
-  if (!found->second) return assets::RoomIniAnswer::absent();
-  return assets::RoomIniAnswer::with(found->second->as_slice());
+  if (found == bound_files_.end()) return assets::asset_manager::RoomIniAnswer::not_claimed();
+  if (!found->second) return assets::asset_manager::RoomIniAnswer::absent();
+  return assets::asset_manager::RoomIniAnswer::with(found->second->as_slice());
 }
 
-const BoundRoomInis* bound_room(const assets::AssetStore& store) {
+const BoundRoomInis* bound_room(const assets::asset_manager::AssetStore& store) {
   return dynamic_cast<const BoundRoomInis*>(store.room_inis().get());
 }
 

@@ -116,7 +116,7 @@ bool OfficialRuleset::matches_gameplay_roots(const util::ini_roots::IniRoots& ro
          ini_value::eq_ignore_ascii_case(roots.art, set->art) && ini_value::eq_ignore_ascii_case(roots.ai, set->ai);
 }
 
-util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const assets::AssetStore& store,
+util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const assets::asset_manager::AssetStore& store,
                                                                      std::string_view mode_ini) const {
   TILMARK_TRY_VOID(validate(mode_ini));
   TILMARK_TRY(SlotNames expected, names(mode_ini));

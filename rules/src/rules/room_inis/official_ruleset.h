@@ -75,7 +75,8 @@ struct OfficialRuleset {
   // The pack rebuilt from local files that match their pins: the shipped
   // copy first, else the store's copy read within the pinned length.
   // Nothing when a pinned file is not available locally.
-  util::Result<std::optional<RoomIniPack>> local_pack(const assets::AssetStore& store, std::string_view mode_ini) const;
+  util::Result<std::optional<RoomIniPack>> local_pack(const assets::asset_manager::AssetStore& store,
+                                                      std::string_view mode_ini) const;
   // A downloaded body checked against the manifest and every pin.
   util::Result<RoomIniPack> verify_download(std::span<const std::uint8_t> body, std::string_view mode_ini) const;
   // The cached body when it verifies; nothing otherwise.

@@ -74,7 +74,7 @@ util::Result<void> read_array(const json::Value& value, Each&& each) {
 // --- Capture ----------------------------------------------------------------
 
 struct Capture {
-  const assets::AssetStore& store;
+  const assets::asset_manager::AssetStore& store;
   retail_sources::ShippedInis shipped;
   std::map<std::string, Content> includes;
   std::uint64_t budget = kFileBudget;
@@ -82,7 +82,7 @@ struct Capture {
   std::uint64_t include_loads = 0;
   std::optional<std::string> message;
 
-  explicit Capture(const assets::AssetStore& s) : store(s), shipped(s) {}
+  explicit Capture(const assets::asset_manager::AssetStore& s) : store(s), shipped(s) {}
 
   std::optional<std::span<const std::uint8_t>> shipped_bytes(std::string_view name) {
     auto copy = shipped.shipped(name);
@@ -432,8 +432,8 @@ RoomIniPack RoomIniPack::of_body(std::string body) {
   return pack;
 }
 
-util::Result<RoomIniPack> RoomIniPack::capture(const assets::AssetStore& store, std::string_view mode_ini,
-                                               bool seats_computers) {
+util::Result<RoomIniPack> RoomIniPack::capture(const assets::asset_manager::AssetStore& store,
+                                               std::string_view mode_ini, bool seats_computers) {
   const onyx_switch::OnyxWay way(onyx_switch::OnyxWay::mode_of(store.onyx_applies()));
   const util::ini_roots::IniRoots& roots = store.ini_roots();
   Capture capture(store);

@@ -161,7 +161,7 @@ struct RoomIniPack {
   // named, "langrule.ini" while a mod folder is active) and, when Onyx plays
   // for the store, every file their include directives load. The thread's
   // Onyx reading mode is set for the capture and restored afterwards.
-  static util::Result<RoomIniPack> capture(const assets::AssetStore& store, std::string_view mode_ini,
+  static util::Result<RoomIniPack> capture(const assets::asset_manager::AssetStore& store, std::string_view mode_ini,
                                            bool seats_computers);
 
   std::string_view body_text() const { return {reinterpret_cast<const char*>(body.data()), body.size()}; }

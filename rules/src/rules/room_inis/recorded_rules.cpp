@@ -30,7 +30,7 @@ util::Result<RecordedRoomRules> RecordedRoomRules::capture(const RoomIniPack& pa
   return RecordedRoomRules{pack.manifest, std::string(mode_ini), official, util::base64::base64_encode(*stream)};
 }
 
-util::Result<BoundRoomInis> RecordedRoomRules::bind(const assets::AssetStore& store) const {
+util::Result<BoundRoomInis> RecordedRoomRules::bind(const assets::asset_manager::AssetStore& store) const {
   if (!manifest.valid() || !valid_mode(mode) || zlib_base64.size() > kMaxRecordedText) {
     return util::fail("invalid recorded room rules");
   }

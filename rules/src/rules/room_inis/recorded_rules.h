@@ -33,7 +33,7 @@ struct RecordedRoomRules {
                                                  const std::optional<OfficialRuleset>& official);
   // The record checked (manifest, mode, text length, stream, body, official
   // pin) and bound to the store.
-  util::Result<BoundRoomInis> bind(const assets::AssetStore& store) const;
+  util::Result<BoundRoomInis> bind(const assets::asset_manager::AssetStore& store) const;
 
   // The object under "room_inis"; "official" is left out when absent.
   std::string to_json() const;
