@@ -89,8 +89,9 @@ TEST_F(AssetLookupTest, RoomLooseAndArchiveSteps) {
 
 TEST_F(AssetLookupTest, PinnedNames) {
   AssetStore store = open();
-  auto extra = assets::MixArchive::from_bytes(mix({{"pinned.shp", text("theater copy")}, {"rules.ini", text("r")}}));
-  auto unused = assets::MixArchive::from_bytes(mix({{"other.shp", text("x")}}));
+  auto extra = assets::mix_archive::MixArchive::from_bytes(
+      mix({{"pinned.shp", text("theater copy")}, {"rules.ini", text("r")}}));
+  auto unused = assets::mix_archive::MixArchive::from_bytes(mix({{"other.shp", text("x")}}));
   const std::vector<std::string_view> names = {"pinned.shp", "rules.ini", "nowhere.shp"};
   std::vector<PinnedNames::Offered> offered;
   offered.push_back({"unused.mix", std::nullopt, std::move(*unused)});
@@ -161,7 +162,8 @@ TEST_F(AssetLookupTest, CachedLoadsShareOneBuffer) {
   EXPECT_EQ(first->bytes.get(), second->bytes.get());
   EXPECT_EQ(*first->source, "expandmd01.mix");
   EXPECT_FALSE(store.load_file_from_mix("none.pal"));
-  store.append_registered_archive({"late.mix", *assets::MixArchive::from_bytes(mix({{"none.pal", text("now")}}))});
+  store.append_registered_archive(
+      {"late.mix", *assets::mix_archive::MixArchive::from_bytes(mix({{"none.pal", text("now")}}))});
   EXPECT_TRUE(store.load_file_from_mix("none.pal"));  // a miss is not cached
 }
 
@@ -190,7 +192,7 @@ TEST_F(AssetLookupTest, EqualIdsAnswerAsTheArchiveSearchDoes) {
   layout.index.push_back({assets::mix_hash::mix_id("other.shp"), 0, 2});
   store_test::write_file(root_ / "expandmd09.mix", mix_test::write(layout));
   AssetStore store = open();
-  const auto archive = assets::MixArchive::from_bytes(mix_test::write(layout));
+  const auto archive = assets::mix_archive::MixArchive::from_bytes(mix_test::write(layout));
   EXPECT_EQ(as_text(*store.get_ref("twin.shp")), as_text(*archive->get_by_id(id)));
   EXPECT_EQ(as_text(*store.get_ref("other.shp")), "ab");
 }

@@ -41,7 +41,8 @@ TEST_F(AssetStoreTest, RetailExpansionInstallMountsInTheRetailOrder) {
   EXPECT_EQ(store.id_index().find(assets::mix_hash::mix_id("rulesmd.ini"))->priority, 2u);
 
   // A later archive never shadows what an earlier one supplies.
-  store.append_registered_archive({"late.mix", *assets::MixArchive::from_bytes(mix({{"rulesmd.ini", text("late")}}))});
+  store.append_registered_archive(
+      {"late.mix", *assets::mix_archive::MixArchive::from_bytes(mix({{"rulesmd.ini", text("late")}}))});
   EXPECT_EQ(as_text(*store.get_ref("rulesmd.ini")), "expansion 05");
 
   // Asking for an archive that is mounted under a nested identifier mounts nothing.
@@ -178,7 +179,7 @@ TEST_F(AssetStoreTest, ArchiveNamesAreCheckedAndTheBaseGameNamesWin) {
 TEST_F(AssetStoreTest, ModSourcesOnyxWarningAndIniRoots) {
   retail_install();
   std::filesystem::create_directories(mod_);
-  assets::ResourceConfig config;
+  assets::mod_definition::ResourceConfig config;
   auto store = AssetStore::with_mod_and_onyx(root_, mod_, MediaArchiveMode::numbered(2), OnyxSetting::On, config);
   ASSERT_TRUE(store) << store.error().message();
   int warnings = 0;
@@ -233,7 +234,7 @@ TEST_F(AssetStoreTest, RetailArchiveListingOffersTheSearchOrder) {
   AssetStore store = open();
   struct Sources final : assets::asset_manager::RetailArchiveSources {
     std::optional<assets::asset_manager::RetailArchiveRecord> retail_archive(
-        const AssetStore&, std::string_view identifier, const assets::MixArchive& archive) const override {
+        const AssetStore&, std::string_view identifier, const assets::mix_archive::MixArchive& archive) const override {
       if (identifier == "du2.mix") {
         return assets::asset_manager::RetailArchiveRecord{
             "du2", "local.mix", *assets::asset_manager::nested_archive(archive, assets::mix_hash::mix_id("local.mix"))};

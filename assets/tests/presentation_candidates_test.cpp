@@ -60,7 +60,7 @@ TEST_F(PresentationCandidatesTest, ModAndBaseScopes) {
   AssetStore store = open_with_mod();
   ASSERT_TRUE(store.archive_is_known("expandmd03.mix"));
   store.append_registered_archive(
-      {"bytes.mix", *assets::MixArchive::from_bytes(mix({{"mouse.shp", text("from bytes")}}))});
+      {"bytes.mix", *assets::mix_archive::MixArchive::from_bytes(mix({{"mouse.shp", text("from bytes")}}))});
 
   EXPECT_EQ(all(store.presentation_asset_candidates("mouse.shp", kLimit, CandidateScope::Mod)),
             (std::vector<std::pair<std::string, std::string>>{{source("mouse.shp", mod_), "mod loose"},

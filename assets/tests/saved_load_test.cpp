@@ -41,7 +41,7 @@ TEST_F(SavedLoadTest, AFailedPreparationPutsTheStoreBack) {
     EXPECT_EQ(s.activate_sidebar_archives(1), true);
     s.load_file_from_mix("MDII.PAL");
     s.set_pinned_names(assets::asset_manager::PinnedNames(std::vector<std::string_view>{"clear01.tem"}, {}));
-    s.append_registered_archive({"extra.mix", *assets::MixArchive::from_bytes(mix({}))});
+    s.append_registered_archive({"extra.mix", *assets::mix_archive::MixArchive::from_bytes(mix({}))});
     return std::unexpected("broken save");
   });
   EXPECT_EQ(failed.error(), "broken save");

@@ -17,12 +17,10 @@
 
 #include "util/error.h"
 
-namespace assets {
+namespace assets::client_install {
 
 // The install of an outside client program found in a mod folder.
 class ClientInstall;
-
-namespace client_install {
 
 // The lower-case (ASCII) name of each known mode to the client's spelling;
 // of names that differ only in ASCII case the last in the client's order
@@ -53,5 +51,4 @@ inline constexpr std::string_view kMapPathNotUtf8 = "Client map path is not UTF-
 // each other component as its text; an error when one is not UTF-8.
 util::Result<std::vector<std::string>> map_path_components(const std::filesystem::path& path);
 
-}  // namespace client_install
-}  // namespace assets
+}  // namespace assets::client_install

@@ -55,7 +55,8 @@ LoadResult load_onyx(const AssetStore& store) {
     }
     // The store's bytes are borrowed; the index owns its bag.
     auto index = AudioIndex::from_onyx_idx_bag(
-        idx->bytes, SharedBytes::from_vector(ByteBuffer(bag->bytes.begin(), bag->bytes.end())));
+        idx->bytes,
+        shared_bytes::SharedBytes::from_vector(shared_bytes::ByteBuffer(bag->bytes.begin(), bag->bytes.end())));
     if (!index) {
       util::log::warn(AssetStore::kLogTarget, "Onyx audio pair skipped: malformed index from {}", idx->source);
       continue;

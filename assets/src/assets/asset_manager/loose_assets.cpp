@@ -37,7 +37,7 @@ std::expected<int, util::IoError> open_read(const std::filesystem::path& path) {
 }
 
 // Reads until end of file or until `cap` bytes have arrived.
-std::expected<void, util::IoError> read_into(int fd, ByteBuffer& out, std::size_t cap) {
+std::expected<void, util::IoError> read_into(int fd, shared_bytes::ByteBuffer& out, std::size_t cap) {
   constexpr std::size_t kChunk = 65536;
   while (out.size() < cap) {
     const std::size_t want = std::min(kChunk, cap - out.size());
@@ -72,7 +72,7 @@ LooseAsset::LooseAsset(std::filesystem::path path, bool ambiguous)
       ambiguous_(ambiguous),
       snapshot_(std::make_unique<Snapshot>()) {}
 
-std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
+std::expected<shared_bytes::SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
   auto fd = open_read(path_);
   if (!fd) return std::unexpected(AssetError(fd.error()));
   Descriptor file{*fd};
@@ -80,7 +80,7 @@ std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size
   if (::fstat(file.fd, &info) != 0) return std::unexpected(AssetError(util::IoError::from_errno(errno)));
   const auto size = static_cast<std::uint64_t>(info.st_size < 0 ? 0 : info.st_size);
 
-  auto buffer = std::make_shared<ByteBuffer>();
+  auto buffer = std::make_shared<shared_bytes::ByteBuffer>();
   std::size_t cap = std::numeric_limits<std::size_t>::max();
   if (limit) {
     if (auto ok = asset_manager::check_asset_read_limit(size, *limit); !ok) return std::unexpected(ok.error());
@@ -100,7 +100,7 @@ std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size
       return std::unexpected(ok.error());
     }
   }
-  return SharedBuffer(std::move(buffer));
+  return shared_bytes::SharedBuffer(std::move(buffer));
 }
 
 void LooseAsset::log_failure(const util::IoError& error, bool transient) const {
@@ -122,12 +122,12 @@ std::expected<LooseAsset::SnapshotRead, AssetError> LooseAsset::read_snapshot(st
   return std::unexpected(std::move(result.error()));
 }
 
-std::optional<const SharedBuffer*> LooseAsset::cached() const {
+std::optional<const shared_bytes::SharedBuffer*> LooseAsset::cached() const {
   if (!snapshot_->set.load(std::memory_order_acquire)) return std::nullopt;
   return &snapshot_->bytes;
 }
 
-void LooseAsset::offer(SharedBuffer bytes) const {
+void LooseAsset::offer(shared_bytes::SharedBuffer bytes) const {
   std::lock_guard lock(snapshot_->writer);
   if (snapshot_->set.load(std::memory_order_relaxed)) return;
   snapshot_->bytes = std::move(bytes);
@@ -159,22 +159,22 @@ std::expected<std::optional<std::span<const std::uint8_t>>, AssetError> LooseAss
     if (read->transient) return std::optional<std::span<const std::uint8_t>>();
     offer(std::move(read->bytes));
   }
-  const SharedBuffer& stored = **cached();
+  const shared_bytes::SharedBuffer& stored = **cached();
   if (stored == nullptr) return std::optional<std::span<const std::uint8_t>>();
   if (auto ok = asset_manager::check_asset_read_limit(stored->size(), limit); !ok) return std::unexpected(ok.error());
   return std::optional<std::span<const std::uint8_t>>(*stored);
 }
 
-std::optional<SharedBytes> LooseAsset::shared() const {
+std::optional<shared_bytes::SharedBytes> LooseAsset::shared() const {
   if (!cached()) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
     if (!error && (size >= kMapThreshold || (size >= kPictureMapThreshold && picture_extension(path_)))) {
-      if (auto mapped = SharedBytes::map_file(path_)) return std::move(*mapped);
+      if (auto mapped = shared_bytes::SharedBytes::map_file(path_)) return std::move(*mapped);
     }
   }
   if (!bytes()) return std::nullopt;
-  return SharedBytes::from(**cached());
+  return shared_bytes::SharedBytes::from(**cached());
 }
 
 std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit) {

@@ -28,7 +28,7 @@ class PinnedNames {
   struct Offered {
     std::string name;
     std::optional<std::string> inner;
-    std::variant<const MixArchive*, MixArchive> archive;
+    std::variant<const mix_archive::MixArchive*, mix_archive::MixArchive> archive;
   };
 
   PinnedNames() = default;

@@ -138,7 +138,7 @@ std::expected<WildcardMount, AssetError> AssetStore::mount_wildcard_archives(std
     const std::string identifier = parent ? fmt::format("{}\\{}", *parent, file_name) : file_name;
     bool mounted = archive_is_known(identifier);
     if (!mounted) {
-      auto loaded = MixArchive::load(path, mix_key_);
+      auto loaded = mix_archive::MixArchive::load(path, mix_key_);
       if (loaded) {
         append_registered_archive({identifier, std::move(*loaded)});
         mounted = true;

@@ -69,7 +69,7 @@ inline const std::vector<assets::asset_manager::RetailArchiveRecord>& FolderFile
 inline std::optional<std::span<const std::uint8_t>> FolderFiles::retail_copy(std::string_view name) {
   const std::int32_t id = assets::mix_hash::mix_id(name);
   for (const assets::asset_manager::RetailArchiveRecord& record : shipped()) {
-    const assets::MixArchive& archive = record.get();
+    const assets::mix_archive::MixArchive& archive = record.get();
     if (archive.contains_id(id)) return archive.get_by_id(id);
   }
   return std::nullopt;

@@ -85,7 +85,7 @@ util::Result<ExpandedSelection> expand_ini_with_assets(const assets::asset_manag
     counted += bytes.size();
     util::log::info(kLogTarget, "Including {} ({} bytes) from {}", identity, bytes.size(), (*resolved)->source);
     included.push_back(source_identity(identity, **resolved));
-    return IncludeOutcome::bytes(assets::SharedBytes::from_vector({bytes.begin(), bytes.end()}));
+    return IncludeOutcome::bytes(assets::shared_bytes::SharedBytes::from_vector({bytes.begin(), bytes.end()}));
   };
   auto expanded = ini_directives::process_directives(std::move(ini), name, loader, options);
   if (exceeded) return util::fail("{}", kBudgetExceeded);

@@ -59,7 +59,8 @@ std::optional<std::string> digest_without(std::span<const std::uint8_t> bytes,
 }
 
 // The first archive of the name, searched archives before catalogued ones.
-const assets::MixArchive* named_archive(const assets::asset_manager::AssetStore& store, std::string_view name) {
+const assets::mix_archive::MixArchive* named_archive(const assets::asset_manager::AssetStore& store,
+                                                     std::string_view name) {
   return store.archive(name);
 }
 
@@ -106,30 +107,32 @@ std::optional<std::span<const std::uint8_t>> UsedIni::shipped_bytes() const {
   return shipped;
 }
 
-std::optional<assets::MixArchive> ShippedInis::nested_local(std::string_view archive, std::string_view nested) const {
-  const assets::MixArchive* holder = named_archive(*store_, archive);
+std::optional<assets::mix_archive::MixArchive> ShippedInis::nested_local(std::string_view archive,
+                                                                         std::string_view nested) const {
+  const assets::mix_archive::MixArchive* holder = named_archive(*store_, archive);
   if (holder == nullptr) return std::nullopt;
   auto found = holder->nested_archive_by_id(assets::mix_hash::mix_id(nested));
   if (!found || !*found) return std::nullopt;
   return std::move(**found);
 }
 
-const assets::MixArchive* ShippedInis::opened(std::optional<std::optional<assets::MixArchive>>& slot,
-                                              std::string_view archive, std::string_view nested) {
+const assets::mix_archive::MixArchive* ShippedInis::opened(
+    std::optional<std::optional<assets::mix_archive::MixArchive>>& slot, std::string_view archive,
+    std::string_view nested) {
   if (!slot) slot.emplace(nested_local(archive, nested));
   return *slot ? &**slot : nullptr;
 }
 
 std::optional<ShippedInis::Shipped> ShippedInis::shipped(std::string_view name) {
   for (std::string_view archive : kRetailArchives) {
-    const assets::MixArchive* holder = named_archive(*store_, archive);
+    const assets::mix_archive::MixArchive* holder = named_archive(*store_, archive);
     if (holder == nullptr) continue;
     if (auto bytes = holder->get_by_name(name)) return Shipped{archive, *bytes};
   }
-  if (const assets::MixArchive* local = opened(local_, "du2md.mix", "localmd.mix")) {
+  if (const assets::mix_archive::MixArchive* local = opened(local_, "du2md.mix", "localmd.mix")) {
     if (auto bytes = local->get_by_name(name)) return Shipped{"du2md.mix", *bytes};
   }
-  if (const assets::MixArchive* local = opened(du2_local_, "du2.mix", "local.mix")) {
+  if (const assets::mix_archive::MixArchive* local = opened(du2_local_, "du2.mix", "local.mix")) {
     if (auto bytes = local->get_by_name(name)) return Shipped{"du2.mix", *bytes};
   }
   return std::nullopt;
@@ -211,19 +214,19 @@ OriginalFiles original_files(const assets::asset_manager::AssetStore& store, std
   return result;
 }
 
-const assets::MixArchive& RetailArchive::get() const {
-  if (const auto* borrowed = std::get_if<const assets::MixArchive*>(&archive)) return **borrowed;
-  return std::get<assets::MixArchive>(archive);
+const assets::mix_archive::MixArchive& RetailArchive::get() const {
+  if (const auto* borrowed = std::get_if<const assets::mix_archive::MixArchive*>(&archive)) return **borrowed;
+  return std::get<assets::mix_archive::MixArchive>(archive);
 }
 
 std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetStore& store, std::string_view name,
-                                            const assets::MixArchive* archive) {
+                                            const assets::mix_archive::MixArchive* archive) {
   if (archive != nullptr && shipped_source(name)) return RetailArchive{std::nullopt, archive};
   const std::size_t cut = name.rfind("->");
   const std::string_view last = trim_white(cut == std::string_view::npos ? name : name.substr(cut + 2));
   const std::int32_t id = assets::mix_hash::mix_id(last);
   for (std::string_view retail : kRetailArchives) {
-    const assets::MixArchive* holder = named_archive(store, retail);
+    const assets::mix_archive::MixArchive* holder = named_archive(store, retail);
     if (holder == nullptr) continue;
     auto nested = holder->nested_archive_by_id(id);
     if (!nested || !*nested) continue;
@@ -234,16 +237,16 @@ std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetSt
 
 std::optional<assets::asset_manager::RetailArchiveRecord> RetailArchives::retail_archive(
     const assets::asset_manager::AssetStore& store, std::string_view identifier,
-    const assets::MixArchive& archive) const {
+    const assets::mix_archive::MixArchive& archive) const {
   auto found = retail_sources::retail_archive(store, identifier, &archive);
   if (!found) return std::nullopt;
   assets::asset_manager::RetailArchiveRecord record;
   record.source = std::string(identifier);
   record.inner = std::move(found->nested);
-  if (const auto* borrowed = std::get_if<const assets::MixArchive*>(&found->archive)) {
+  if (const auto* borrowed = std::get_if<const assets::mix_archive::MixArchive*>(&found->archive)) {
     record.archive = *borrowed;
   } else {
-    record.archive = std::move(std::get<assets::MixArchive>(found->archive));
+    record.archive = std::move(std::get<assets::mix_archive::MixArchive>(found->archive));
   }
   return record;
 }

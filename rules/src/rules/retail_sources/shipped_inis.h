@@ -88,15 +88,15 @@ class ShippedInis {
   std::optional<UsedIni> used(std::string_view name);
   // The archive nested under the name's MIX id in the first archive of that
   // name (searched archives, then catalogued ones).
-  std::optional<assets::MixArchive> nested_local(std::string_view archive, std::string_view nested) const;
+  std::optional<assets::mix_archive::MixArchive> nested_local(std::string_view archive, std::string_view nested) const;
 
  private:
-  const assets::MixArchive* opened(std::optional<std::optional<assets::MixArchive>>& slot, std::string_view archive,
-                                   std::string_view nested);
+  const assets::mix_archive::MixArchive* opened(std::optional<std::optional<assets::mix_archive::MixArchive>>& slot,
+                                                std::string_view archive, std::string_view nested);
 
   const assets::asset_manager::AssetStore* store_;
-  std::optional<std::optional<assets::MixArchive>> local_;
-  std::optional<std::optional<assets::MixArchive>> du2_local_;
+  std::optional<std::optional<assets::mix_archive::MixArchive>> local_;
+  std::optional<std::optional<assets::mix_archive::MixArchive>> du2_local_;
 };
 
 // The game-folder files that change shipped INIs, once each, in first-seen order.
@@ -123,22 +123,22 @@ OriginalFiles original_files(const assets::asset_manager::AssetStore& store, std
 
 struct RetailArchive {
   std::optional<std::string> nested;  // the registered name, when found nested
-  std::variant<const assets::MixArchive*, assets::MixArchive> archive;
+  std::variant<const assets::mix_archive::MixArchive*, assets::mix_archive::MixArchive> archive;
 
-  const assets::MixArchive& get() const;
+  const assets::mix_archive::MixArchive& get() const;
 };
 
 // The registered archive itself when its name is a shipped source, else the
 // counterpart nested in a retail archive under the name's last "->" part.
 std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetStore& store, std::string_view name,
-                                            const assets::MixArchive* archive);
+                                            const assets::mix_archive::MixArchive* archive);
 
 // The store's retail archive listing through this module's retail sources.
 class RetailArchives final : public assets::asset_manager::RetailArchiveSources {
  public:
   std::optional<assets::asset_manager::RetailArchiveRecord> retail_archive(
       const assets::asset_manager::AssetStore& store, std::string_view identifier,
-      const assets::MixArchive& archive) const override;
+      const assets::mix_archive::MixArchive& archive) const override;
 };
 
 // The registered archives that are retail sources, in registration order.

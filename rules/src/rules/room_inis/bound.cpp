@@ -27,7 +27,7 @@ bool ends_with_ini(std::string_view name) {
 class Binding {
  public:
   Binding(const assets::asset_manager::AssetStore& store, const Sources& sources,
-          std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files)
+          std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>>& bound_files)
       : store_(store), sources_(sources), shipped_(store), bound_files_(bound_files) {}
 
   // The file a pack content stands for, charged to the budget.
@@ -103,7 +103,7 @@ class Binding {
         return IncludeOutcome::missing();
       }
       util::log::info(kLogTarget, "Rebuilt included room INI {} ({} bytes)", identity, bytes->size());
-      cached = rebuilt_.emplace(identity, assets::SharedBytes::from_vector(std::move(*bytes))).first;
+      cached = rebuilt_.emplace(identity, assets::shared_bytes::SharedBytes::from_vector(std::move(*bytes))).first;
     }
     include_loads_ = saturating_add(include_loads_, cached->second.size());
     if (include_loads_ > kFileBudget) return IncludeOutcome::failed("room INI includes exceed limit");
@@ -116,7 +116,7 @@ class Binding {
   }
   std::uint64_t include_loads() const { return include_loads_; }
   std::optional<util::Error>& error() { return error_; }
-  std::map<std::string, assets::SharedBytes, std::less<>>& rebuilt() { return rebuilt_; }
+  std::map<std::string, assets::shared_bytes::SharedBytes, std::less<>>& rebuilt() { return rebuilt_; }
 
  private:
   util::Result<std::span<const std::uint8_t>> proven_original(std::string_view name, std::string_view digest) {
@@ -131,9 +131,9 @@ class Binding {
   const assets::asset_manager::AssetStore& store_;
   const Sources& sources_;
   retail_sources::ShippedInis shipped_;
-  std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files_;
+  std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>>& bound_files_;
   std::uint64_t budget_ = kFileBudget;
-  std::map<std::string, assets::SharedBytes, std::less<>> rebuilt_;
+  std::map<std::string, assets::shared_bytes::SharedBytes, std::less<>> rebuilt_;
   std::uint64_t include_loads_ = 0;
   std::optional<util::Error> error_;
 };
@@ -198,7 +198,7 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::asset_m
       selected.diagnostics = std::move(expanded->diagnostics);
     }
     util::log::info(kLogTarget, "Bound room INI {} ({} bytes, {})", name, bytes.size(), selected.source.source_sha256);
-    bound.bound_files_.insert_or_assign(name, assets::SharedBytes::from_vector(std::move(bytes)));
+    bound.bound_files_.insert_or_assign(name, assets::shared_bytes::SharedBytes::from_vector(std::move(bytes)));
     bound.selected_inis_.insert_or_assign(name, std::move(selected));
   }
   if (binding.rebuilt().size() != sources.includes.size()) {

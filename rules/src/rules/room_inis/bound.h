@@ -63,7 +63,7 @@ class BoundRoomInis final : public assets::asset_manager::RoomIniSources {
   // The bound identities in ASCII upper case, empty ones left out.
   const std::set<std::string, std::less<>>& bound_names() const { return bound_names_; }
   const std::map<std::string, std::optional<SelectedIni>, std::less<>>& selected_inis() const { return selected_inis_; }
-  const std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files() const {
+  const std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>>& bound_files() const {
     return bound_files_;
   }
 
@@ -72,7 +72,7 @@ class BoundRoomInis final : public assets::asset_manager::RoomIniSources {
 
   std::optional<util::ini_roots::IniRoots> gameplay_roots_override_;
   std::map<std::string, std::optional<SelectedIni>, std::less<>> selected_inis_;
-  std::map<std::string, std::optional<assets::SharedBytes>, std::less<>> bound_files_;
+  std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>> bound_files_;
   std::set<std::string, std::less<>> bound_names_;
   bool mod_rules_ = false;
 };

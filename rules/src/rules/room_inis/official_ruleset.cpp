@@ -141,7 +141,7 @@ util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const asset
   const std::span<const std::uint8_t> body_bytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   TILMARK_TRY_VOID(manifest().verify(body_bytes));
   return std::optional<RoomIniPack>(
-      RoomIniPack{manifest(), assets::SharedBytes::from_vector({body_bytes.begin(), body_bytes.end()})});
+      RoomIniPack{manifest(), assets::shared_bytes::SharedBytes::from_vector({body_bytes.begin(), body_bytes.end()})});
 }
 
 util::Result<RoomIniPack> OfficialRuleset::verify_download(std::span<const std::uint8_t> body,
@@ -163,7 +163,7 @@ util::Result<RoomIniPack> OfficialRuleset::verify_download(std::span<const std::
     if (!decoded) return std::unexpected(std::move(decoded.error()));
     if (!matches_pin(*decoded, *file)) return util::fail("official INI verification failed");
   }
-  return RoomIniPack{manifest(), assets::SharedBytes::from_vector({body.begin(), body.end()})};
+  return RoomIniPack{manifest(), assets::shared_bytes::SharedBytes::from_vector({body.begin(), body.end()})};
 }
 
 std::optional<RoomIniPack> OfficialRuleset::cached_pack(const OfficialRulesetCacheStore& cache,

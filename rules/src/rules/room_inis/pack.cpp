@@ -110,7 +110,9 @@ struct Capture {
     if (!*resolved) return IncludeOutcome::missing();
     const std::span<const std::uint8_t> bytes = (*resolved)->entry().bytes;
     include_loads = bytes.size() > UINT64_MAX - include_loads ? UINT64_MAX : include_loads + bytes.size();
-    auto copy = [&] { return IncludeOutcome::bytes(assets::SharedBytes::from_vector({bytes.begin(), bytes.end()})); };
+    auto copy = [&] {
+      return IncludeOutcome::bytes(assets::shared_bytes::SharedBytes::from_vector({bytes.begin(), bytes.end()}));
+    };
     if (includes.contains(identity)) return copy();
     if (includes.size() >= kMaxIncludes) {
       message = "too many room INI includes";
@@ -427,7 +429,7 @@ util::Result<Sources> Sources::from_json(std::string_view body) {
 
 RoomIniPack RoomIniPack::of_body(std::string body) {
   RoomIniPack pack;
-  pack.body = assets::SharedBytes::from_vector({body.begin(), body.end()});
+  pack.body = assets::shared_bytes::SharedBytes::from_vector({body.begin(), body.end()});
   pack.manifest = RoomIniManifest::of(pack.body.as_slice());
   return pack;
 }

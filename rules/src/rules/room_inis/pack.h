@@ -152,7 +152,7 @@ struct Sources {
 // A captured pack: its manifest and the body, shared and never changed.
 struct RoomIniPack {
   RoomIniManifest manifest;
-  assets::SharedBytes body;
+  assets::shared_bytes::SharedBytes body;
 
   // A pack of a body text, with the body's own manifest.
   static RoomIniPack of_body(std::string body);
