@@ -11,6 +11,7 @@
 #include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/io_error.h"
+#include "util/quoted.h"
 #include "util/utf8.h"
 
 namespace assets {
@@ -20,40 +21,6 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::unexpected<ModDefinitionError> fail(std::string text) {
   return std::unexpected(ModDefinitionError{std::move(text)});
-}
-
-// The line as a quoted string with backslash escapes.
-std::string quoted(std::string_view line) {
-  std::string out = "\"";
-  for (char c : line) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::optional<std::string>* mod_text_field(ModDefinition& def, std::string_view key) {
@@ -135,7 +102,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
       if (resource_section(section)) {
-        return fail(fmt::format("[{}] expected Key=value, found {}", section, quoted(line)));
+        return fail(fmt::format("[{}] expected Key=value, found {}", section, util::quoted::debug(line)));
       }
       continue;
     }
