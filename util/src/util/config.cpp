@@ -1,11 +1,8 @@
 #include "util/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -13,6 +10,7 @@
 
 #include "util/case_insensitive_path.h"
 #include "util/du2_launch.h"
+#include "util/file_system.h"
 #include "util/io_error.h"
 #include "util/log.h"
 #include "util/safe_path.h"
@@ -28,28 +26,12 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::unexpected<Error> error(std::string text) { return std::unexpected(Error(std::move(text))); }
 
-// The whole file, or the error; ENOENT is reported as such for the caller.
+// The whole file, or the error; a missing file is reported as such for the
+// caller.
 std::expected<std::string, IoError> read_file(const fs::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  std::string out;
-  char buffer[16384];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError e = IoError::from_errno(errno);
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
+  auto bytes = file_system::read_capped(path, std::numeric_limits<std::uint64_t>::max());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return std::string(bytes->begin(), bytes->end());
 }
 
 bool is_hex(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
