@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/du2_launch.h"
 #include "util/file_system.h"
@@ -32,14 +33,6 @@ std::expected<std::string, IoError> read_file(const fs::path& path) {
   auto bytes = file_system::read_capped(path, std::numeric_limits<std::uint64_t>::max());
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return std::string(bytes->begin(), bytes->end());
-}
-
-bool is_hex(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::uint32_t hex_value(char32_t c) {
-  if (c <= '9') return c - '0';
-  if (c >= 'a') return c - 'a' + 10;
-  return c - 'A' + 10;
 }
 
 // Text before the first '#', trimmed at its end.
@@ -169,7 +162,8 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
       if (slot) {
         handled = in_context([&]() -> Result<void> {
           TILMARK_TRY(*slot, parse_string(value));
-          if (!std::all_of(slot->begin(), slot->end(), [](char c) { return is_hex(static_cast<unsigned char>(c)); })) {
+          if (!std::all_of(slot->begin(), slot->end(),
+                           [](char c) { return ascii::is_hex_digit(static_cast<unsigned char>(c)); })) {
             return error(fmt::format("expected hexadecimal digits, found `{}`", *slot));
           }
           return {};
@@ -472,8 +466,8 @@ Result<std::string> parse_string(std::string_view raw) {
         while (count < digits && pos < raw.size()) {
           char32_t d = utf8::next_code_point(raw, pos);
           ++count;
-          if (is_hex(d)) {
-            code = code << 4 | hex_value(d);
+          if (const auto digit = ascii::hex_value(d)) {
+            code = code << 4 | *digit;
           } else {
             hex = false;
           }
