@@ -501,20 +501,21 @@ Result<std::uint32_t> parse_u32(std::string_view raw) {
     return std::unexpected(Error(std::string(reason))
                                .context(fmt::format("expected a whole number from 0 to 4294967295, found `{}`", cut)));
   };
+  // The wording of the system's whole-number readers.
+  constexpr std::string_view kNotWhole = "not a whole number";
   std::string_view number = digits;
-  if (number.empty()) return fail_with("cannot parse integer from empty string");
-  if (number.front() == '+') number.remove_prefix(1);
-  if (number.empty()) return fail_with("invalid digit found in string");
+  if (number.starts_with('+')) number.remove_prefix(1);
+  if (number.empty()) return fail_with(kNotWhole);
   std::uint64_t value = 0;
   bool overflow = false;
   for (char c : number) {
-    if (c < '0' || c > '9') return fail_with("invalid digit found in string");
+    if (c < '0' || c > '9') return fail_with(kNotWhole);
     if (!overflow) {
       value = value * 10 + static_cast<std::uint64_t>(c - '0');
       if (value > 0xFFFFFFFFull) overflow = true;
     }
   }
-  if (overflow) return fail_with("number too large to fit in target type");
+  if (overflow) return fail_with("out of range");
   return static_cast<std::uint32_t>(value);
 }
 
