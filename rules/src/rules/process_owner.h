@@ -50,16 +50,6 @@ namespace rules::process_owner {
 
 inline constexpr std::string_view kLogTarget = "tilmark_rules::rules::process_owner";
 
-using native_processing::RulesLayerKind;
-using native_processing::processed_layers::ArtStateChecks;
-using native_processing::processed_layers::TerrainTypeBuilder;
-using native_processing::processed_type::ConstructionEvents;
-using native_processing::processed_type::ProcessedType;
-using native_processing::registry_state::OutgoingPowerUpAnimation;
-using native_processing::registry_state::OutgoingTechLevel;
-using native_processing::registry_state::OutgoingVoxelAnimDamage;
-using util::extension_setting::ExtensionSetting;
-
 // --- The language rules ------------------------------------------------------
 
 // What reading the LANGRULE source gave.
@@ -121,9 +111,9 @@ struct ColdStartSources {
   bool reads_onyx_way = false;
   bool mod_supplies_rules = false;
   bool onyx_off = false;
-  ExtensionSetting zavido = ExtensionSetting::Auto;
-  ExtensionSetting npatch = ExtensionSetting::Auto;
-  ExtensionSetting helios = ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting zavido = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting npatch = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting helios = util::extension_setting::ExtensionSetting::Auto;
 };
 
 // What every phase re-reads; fixed at construction but for the personal
@@ -141,9 +131,9 @@ struct NativeRulesSourceSnapshot {
   bool mod_supplies_rules = false;
   bool reads_onyx_way = false;  // Onyx plays in the open game
   bool onyx_off = false;        // the Onyx setting is Off
-  ExtensionSetting zavido = ExtensionSetting::Auto;
-  ExtensionSetting npatch = ExtensionSetting::Auto;
-  ExtensionSetting helios = ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting zavido = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting npatch = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting helios = util::extension_setting::ExtensionSetting::Auto;
 
   // NoSource without a LANGRULE source.
   LangRuleRead read_langrule() const;
@@ -178,7 +168,12 @@ struct NativeRulesRegistryOwner {
   };
   struct Shell {
     NativeRulesRegistryState registry;
-    ConstructionEvents events;  // since the last cold start
+    native_processing::processed_type::ConstructionEvents events;  // since the last cold start
+
+    // The registry a processing run left, with the run's events after
+    // `earlier`; the run's super weapon count is not kept.
+    static Shell after(NativeTypeConstructionTrace trace,
+                       native_processing::processed_type::ConstructionEvents earlier = {});
   };
   struct Registry {
     NativeRulesRegistryState registry;
@@ -199,7 +194,7 @@ struct NativeRulesRegistryOwner {
   // Stops for a prepared prefix: only its ticket holder may take it.
   NativeRulesRegistryState into_registry_state() &&;
   // Keeps the events where there are any.
-  std::pair<NativeRulesRegistryState, ConstructionEvents> into_shell_state() &&;
+  std::pair<NativeRulesRegistryState, native_processing::processed_type::ConstructionEvents> into_shell_state() &&;
 };
 
 // --- Results -------------------------------------------------------------------
@@ -244,8 +239,8 @@ struct NativeScenarioRulesLoad {
   struct Rest {
     ini_parser::IniFile merged_rules;
     ini_parser::IniFile fixed_art;
-    ConstructionEvents prefix_events;       // handed over by the prepass
-    ConstructionEvents constructor_events;  // of the processed layers
+    native_processing::processed_type::ConstructionEvents prefix_events;       // handed over by the prepass
+    native_processing::processed_type::ConstructionEvents constructor_events;  // of the processed layers
     std::uint64_t allocated_super_weapon_type_count = 0;
   };
   RuleSet rule_set;
@@ -352,12 +347,13 @@ class NativeRulesProcessOwner {
   void install_saved_scenario_rules(ProcessedRulesLayers layers);
   // The owner's state does not change.
   std::expected<RuleSet, RulesError> project_saved_scenario_rules(
-      const ProcessedRulesLayers& layers,
-      const ArtStateChecks& checks = native_processing::processed_layers::owned_art_state_checks());
+      const ProcessedRulesLayers& layers, const native_processing::processed_layers::ArtStateChecks& checks =
+                                              native_processing::processed_layers::owned_art_state_checks());
 
   std::expected<void, RulesError> consume_outgoing_scenario_rules(
-      std::vector<OutgoingTechLevel> tech_levels, std::vector<OutgoingPowerUpAnimation> power_ups,
-      std::vector<OutgoingVoxelAnimDamage> voxel_damages,
+      std::vector<native_processing::registry_state::OutgoingTechLevel> tech_levels,
+      std::vector<native_processing::registry_state::OutgoingPowerUpAnimation> power_ups,
+      std::vector<native_processing::registry_state::OutgoingVoxelAnimDamage> voxel_damages,
       std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>>
           ambient_change);
 
@@ -365,7 +361,8 @@ class NativeRulesProcessOwner {
   // into the rule set too.
   std::expected<std::optional<terrain_object_type::TerrainObjectType>, RulesError> find_or_allocate_map_terrain_type(
       std::string_view name, RuleSet& rules,
-      const TerrainTypeBuilder& builder = native_processing::processed_layers::owned_terrain_type_builder());
+      const native_processing::processed_layers::TerrainTypeBuilder& builder =
+          native_processing::processed_layers::owned_terrain_type_builder());
 
   // With the thread's Onyx reading mode set to the layers' Onyx flag.
   void bind_type_audio_references(RuleSet& rules, const ProcessedRulesLayers& layers);
@@ -414,7 +411,7 @@ class NativeRulesProcessOwner {
 
   // --- Country and side queries (stop while a transition holds the registry) ---
 
-  std::span<const ProcessedType> multiplayer_countries() const;
+  std::span<const native_processing::processed_type::ProcessedType> multiplayer_countries() const;
   std::optional<CountryLoadingAnswer> country_loading(std::uint16_t country) const;
   std::optional<std::array<std::uint8_t, 3>> country_loading_text_hsv(std::uint16_t country) const;
   std::vector<std::string> country_flag_files() const;
@@ -440,8 +437,9 @@ class NativeRulesProcessOwner {
   const NativeRulesRegistryState& query_registry() const;
   void refuse_prepared_prefix() const;
   NativeRulesRegistryOwner take_slot(std::string_view empty_message);
-  const std::vector<ProcessedType>* family(native_processing::processed_type::RulesTypeFamily family) const;
-  const ProcessedType* country_at(std::uint16_t country) const;
+  const std::vector<native_processing::processed_type::ProcessedType>* family(
+      native_processing::processed_type::RulesTypeFamily family) const;
+  const native_processing::processed_type::ProcessedType* country_at(std::uint16_t country) const;
 
   std::expected<NativeScenarioRulesLoad, RulesError> load_scenario(ScenarioRulesPrefix prefix,
                                                                    const ini_parser::IniFile& map,

@@ -11,6 +11,13 @@
 
 namespace rules::process_owner {
 
+using native_processing::processed_layers::ArtStateChecks;
+using native_processing::processed_layers::TerrainTypeBuilder;
+using native_processing::processed_type::ConstructionEvents;
+using native_processing::registry_state::OutgoingPowerUpAnimation;
+using native_processing::registry_state::OutgoingTechLevel;
+using native_processing::registry_state::OutgoingVoxelAnimDamage;
+
 namespace {
 
 using namespace messages;
@@ -95,6 +102,17 @@ NativeRulesRegistryState NativeRulesRegistryOwner::into_registry_state() && {
       state);
 }
 
+NativeRulesRegistryOwner::Shell NativeRulesRegistryOwner::Shell::after(NativeTypeConstructionTrace trace,
+                                                                       ConstructionEvents earlier) {
+  ConstructionEvents& run = trace.construction_events;
+  if (earlier.empty()) {
+    earlier = std::move(run);
+  } else {
+    earlier.insert(earlier.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  }
+  return Shell{std::move(trace.registry_state), std::move(earlier)};
+}
+
 std::pair<NativeRulesRegistryState, ConstructionEvents> NativeRulesRegistryOwner::into_shell_state() && {
   if (auto* shell = std::get_if<Shell>(&state)) return {std::move(shell->registry), std::move(shell->events)};
   if (auto* preview = std::get_if<RandomMapPreview>(&state)) {
@@ -150,11 +168,9 @@ std::expected<NativeRulesProcessOwner, RulesError> NativeRulesProcessOwner::from
                                      sources.helios};
   auto cold = snapshot.cold_registry(*neighbours.passes);
   if (!cold) return std::unexpected(std::move(cold.error()));
-  auto [events, count, registry] = std::move(*cold).into_parts();
-  (void)count;
-  return NativeRulesProcessOwner(
-      std::move(snapshot),
-      NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}}, neighbours);
+  return NativeRulesProcessOwner(std::move(snapshot),
+                                 NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(*cold))},
+                                 neighbours);
 }
 
 std::optional<std::uint32_t> NativeRulesProcessOwner::personal_rules_compatibility_crc() const {
@@ -190,9 +206,7 @@ std::expected<void, RulesError> NativeRulesProcessOwner::reset_for_network_match
   refuse_prepared_prefix();
   auto cold = sources_.cold_registry(*neighbours_.passes);
   if (!cold) return std::unexpected(std::move(cold.error()));
-  auto [events, count, registry] = std::move(*cold).into_parts();
-  (void)count;
-  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}};
+  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(*cold))};
   return {};
 }
 

@@ -10,6 +10,9 @@
 
 namespace rules::process_owner {
 
+using native_processing::RulesLayerKind;
+using util::extension_setting::ExtensionSetting;
+
 namespace {
 
 using namespace messages;
@@ -173,9 +176,7 @@ std::expected<void, RulesError> NativeRulesProcessOwner::prepare_random_map_prev
   auto run = process_preview(layers, std::move(registry), theater);
   if (!run) {
     auto [error, failed] = std::move(run.error()).into_parts();
-    auto [events, count, recovered] = std::move(failed).into_parts();
-    (void)count;
-    slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(recovered), std::move(events)}};
+    slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(failed))};
     return std::unexpected(std::move(error));
   }
   slot_ = NativeRulesRegistryOwner{
@@ -185,12 +186,7 @@ std::expected<void, RulesError> NativeRulesProcessOwner::prepare_random_map_prev
 
 std::expected<void, RulesError> NativeRulesProcessOwner::prepare_network_random_map_preview(
     const ini_parser::IniFile& map, std::string_view theater) {
-  refuse_prepared_prefix();
-  auto cold = sources_.cold_registry(*neighbours_.passes);
-  if (!cold) return std::unexpected(std::move(cold.error()));
-  auto [events, count, registry] = std::move(*cold).into_parts();
-  (void)count;
-  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}};
+  if (auto reset = reset_for_network_match(); !reset) return reset;
   return prepare_random_map_preview(map, theater, true);
 }
 
