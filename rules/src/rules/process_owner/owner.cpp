@@ -12,11 +12,15 @@
 namespace rules::process_owner {
 
 using native_processing::processed_layers::ArtStateChecks;
+using native_processing::processed_layers::ProcessedRulesLayers;
 using native_processing::processed_layers::TerrainTypeBuilder;
 using native_processing::processed_type::ConstructionEvents;
+using native_processing::registry_state::NativeRulesRegistryState;
+using native_processing::registry_state::NativeTypeConstructionTrace;
 using native_processing::registry_state::OutgoingPowerUpAnimation;
 using native_processing::registry_state::OutgoingTechLevel;
 using native_processing::registry_state::OutgoingVoxelAnimDamage;
+using ruleset::RuleSet;
 
 namespace {
 

@@ -13,6 +13,9 @@
 namespace rules::process_owner {
 
 using native_processing::processed_type::ProcessedType;
+using native_processing::registry_state::NativeRulesRegistryState;
+using native_processing::registry_state::NativeTypeConstructionTrace;
+using ruleset::RuleSet;
 
 namespace {
 

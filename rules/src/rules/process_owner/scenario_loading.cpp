@@ -10,7 +10,16 @@
 
 namespace rules::process_owner {
 
+using native_processing::ExtRulesHook;
+using native_processing::LayerRegistryMode;
+using native_processing::MapRulesCallback;
+using native_processing::NativeRulesProcessingFailure;
+using native_processing::ProcessedRun;
 using native_processing::RulesLayerKind;
+using native_processing::RulesLayerStack;
+using native_processing::processed_layers::ProcessedRulesLayers;
+using native_processing::registry_state::NativeRulesRegistryState;
+using native_processing::registry_state::NativeTypeConstructionTrace;
 using util::extension_setting::ExtensionSetting;
 
 namespace {
