@@ -11,15 +11,10 @@
 
 namespace rules::process_owner {
 
-using native_processing::processed_layers::ArtStateChecks;
 using native_processing::processed_layers::ProcessedRulesLayers;
-using native_processing::processed_layers::TerrainTypeBuilder;
 using native_processing::processed_type::ConstructionEvents;
 using native_processing::registry_state::NativeRulesRegistryState;
 using native_processing::registry_state::NativeTypeConstructionTrace;
-using native_processing::registry_state::OutgoingPowerUpAnimation;
-using native_processing::registry_state::OutgoingTechLevel;
-using native_processing::registry_state::OutgoingVoxelAnimDamage;
 using ruleset::RuleSet;
 
 namespace {
@@ -249,7 +244,7 @@ void NativeRulesProcessOwner::install_saved_scenario_rules(ProcessedRulesLayers 
 }
 
 std::expected<RuleSet, RulesError> NativeRulesProcessOwner::project_saved_scenario_rules(
-    const ProcessedRulesLayers& layers, const ArtStateChecks& checks) {
+    const ProcessedRulesLayers& layers, const native_processing::processed_layers::ArtStateChecks& checks) {
   const bool saved_with_onyx = layers.registry().reads_onyx_way;
   if (saved_with_onyx != sources_.reads_onyx_way) {
     return std::unexpected(RulesError::invalid_saved_state(
@@ -264,8 +259,9 @@ std::expected<RuleSet, RulesError> NativeRulesProcessOwner::project_saved_scenar
 }
 
 std::expected<void, RulesError> NativeRulesProcessOwner::consume_outgoing_scenario_rules(
-    std::vector<OutgoingTechLevel> tech_levels, std::vector<OutgoingPowerUpAnimation> power_ups,
-    std::vector<OutgoingVoxelAnimDamage> voxel_damages,
+    std::vector<native_processing::registry_state::OutgoingTechLevel> tech_levels,
+    std::vector<native_processing::registry_state::OutgoingPowerUpAnimation> power_ups,
+    std::vector<native_processing::registry_state::OutgoingVoxelAnimDamage> voxel_damages,
     std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>>
         ambient_change) {
   refuse_prepared_prefix();
@@ -278,8 +274,8 @@ std::expected<void, RulesError> NativeRulesProcessOwner::consume_outgoing_scenar
 }
 
 std::expected<std::optional<terrain_object_type::TerrainObjectType>, RulesError>
-NativeRulesProcessOwner::find_or_allocate_map_terrain_type(std::string_view name, RuleSet& rules,
-                                                           const TerrainTypeBuilder& builder) {
+NativeRulesProcessOwner::find_or_allocate_map_terrain_type(
+    std::string_view name, RuleSet& rules, const native_processing::processed_layers::TerrainTypeBuilder& builder) {
   auto* scenario = slot_ ? std::get_if<NativeRulesRegistryOwner::Scenario>(&slot_->state) : nullptr;
   if (scenario == nullptr) return std::unexpected(RulesError::missing_scenario_registry());
   auto found = scenario->layers->find_or_allocate_map_terrain_type(name, builder);

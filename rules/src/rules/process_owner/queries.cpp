@@ -13,9 +13,6 @@
 namespace rules::process_owner {
 
 using native_processing::processed_type::ProcessedType;
-using native_processing::registry_state::NativeRulesRegistryState;
-using native_processing::registry_state::NativeTypeConstructionTrace;
-using ruleset::RuleSet;
 
 namespace {
 
@@ -131,13 +128,13 @@ std::int32_t NativeRulesProcessOwner::read_multiplayer_country(const ini_parser:
 void NativeRulesProcessOwner::refresh_multiplayer_country_bodies() {
   refuse_prepared_prefix();
   auto [registry, events] = take_slot(kReentered).into_shell_state();
-  NativeTypeConstructionTrace trace =
+  native_processing::registry_state::NativeTypeConstructionTrace trace =
       neighbours_.passes->refresh_multiplayer_country_bodies(std::move(registry), sources_.selected_rules_root);
   slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(trace), std::move(events))};
 }
 
-void NativeRulesProcessOwner::project_multiplayer_countries(RuleSet& rules) const {
-  const NativeRulesRegistryState& registry = query_registry();
+void NativeRulesProcessOwner::project_multiplayer_countries(ruleset::RuleSet& rules) const {
+  const native_processing::registry_state::NativeRulesRegistryState& registry = query_registry();
   const onyx_switch::OnyxWay way(onyx_switch::OnyxWay::mode_of(registry.reads_onyx_way));
   neighbours_.rule_sets->refresh_country_side_projection(rules, type_projections::country_projection(registry),
                                                          type_projections::side_projection(registry));

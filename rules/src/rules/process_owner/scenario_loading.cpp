@@ -10,16 +10,11 @@
 
 namespace rules::process_owner {
 
-using native_processing::ExtRulesHook;
 using native_processing::LayerRegistryMode;
-using native_processing::MapRulesCallback;
-using native_processing::NativeRulesProcessingFailure;
-using native_processing::ProcessedRun;
 using native_processing::RulesLayerKind;
 using native_processing::RulesLayerStack;
 using native_processing::processed_layers::ProcessedRulesLayers;
 using native_processing::registry_state::NativeRulesRegistryState;
-using native_processing::registry_state::NativeTypeConstructionTrace;
 using util::extension_setting::ExtensionSetting;
 
 namespace {
@@ -78,15 +73,15 @@ RulesLayerStack NativeRulesProcessOwner::scenario_layers(const ini_parser::IniFi
 }
 
 std::expected<NativeScenarioRulesLoad, RulesError> NativeRulesProcessOwner::load_scenario_with_ext_rules(
-    ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, ExtRulesHook* hook) {
+    ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, native_processing::ExtRulesHook* hook) {
   return load_scenario(std::move(prefix), map, nullptr, nullptr, hook);
 }
 
 std::expected<NativeScenarioRulesLoad, RulesError> NativeRulesProcessOwner::load_scenario(
     ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, const ini_parser::IniFile* post_map,
-    const MapRulesCallback* callback, ExtRulesHook* hook) {
+    const native_processing::MapRulesCallback* callback, native_processing::ExtRulesHook* hook) {
   // 1. The prepass.
-  NativeTypeConstructionTrace trace;
+  native_processing::registry_state::NativeTypeConstructionTrace trace;
   const ini_parser::IniFile* extra_rules = nullptr;
   if (auto* plain = std::get_if<ScenarioRulesPrefix::NonCampaign>(&prefix.route)) {
     extra_rules = plain->extra_rules;
@@ -162,8 +157,9 @@ RandomMapPreviewLayers NativeRulesProcessOwner::random_map_preview_layers(
   return RandomMapPreviewLayers{std::move(stack), langrule.rejected()};
 }
 
-std::expected<ProcessedRun, NativeRulesProcessingFailure> NativeRulesProcessOwner::process_preview(
-    const RandomMapPreviewLayers& layers, NativeRulesRegistryState registry, std::string_view theater) const {
+std::expected<native_processing::ProcessedRun, native_processing::NativeRulesProcessingFailure>
+NativeRulesProcessOwner::process_preview(const RandomMapPreviewLayers& layers, NativeRulesRegistryState registry,
+                                         std::string_view theater) const {
   const LayerRegistryMode mode =
       layers.langrule_rejected ? LayerRegistryMode::ResetNoColorAdd : LayerRegistryMode::Reset;
   return neighbours_.passes->process_layers(layers.stack, sources_.fixed_art, std::move(registry), mode,
