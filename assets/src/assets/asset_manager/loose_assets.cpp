@@ -1,16 +1,11 @@
 #include "assets/asset_manager/loose_assets.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
-#include <new>
 #include <system_error>
 
 #include "assets/asset_manager/text_rules.h"
 #include "util/ascii.h"
+#include "util/file_system.h"
 #include "util/log.h"
 #include "util/panic.h"
 #include "util/utf8.h"
@@ -19,44 +14,6 @@ namespace assets::asset_manager {
 namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::asset_manager";
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::expected<int, util::IoError> open_read(const std::filesystem::path& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(util::IoError::from_errno(errno));
-  return fd;
-}
-
-// Reads until end of file or until `cap` bytes have arrived.
-std::expected<void, util::IoError> read_into(int fd, shared_bytes::ByteBuffer& out, std::size_t cap) {
-  constexpr std::size_t kChunk = 65536;
-  while (out.size() < cap) {
-    const std::size_t want = std::min(kChunk, cap - out.size());
-    const std::size_t at = out.size();
-    out.resize(at + want);
-    ssize_t got;
-    do {
-      got = ::read(fd, out.data() + at, want);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      const int error = errno;
-      out.resize(at);
-      return std::unexpected(util::IoError::from_errno(error));
-    }
-    out.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  return {};
-}
 
 bool picture_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
@@ -73,34 +30,24 @@ LooseAsset::LooseAsset(std::filesystem::path path, bool ambiguous)
       snapshot_(std::make_unique<Snapshot>()) {}
 
 std::expected<shared_bytes::SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
-  auto fd = open_read(path_);
-  if (!fd) return std::unexpected(AssetError(fd.error()));
-  Descriptor file{*fd};
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return std::unexpected(AssetError(util::IoError::from_errno(errno)));
-  const auto size = static_cast<std::uint64_t>(info.st_size < 0 ? 0 : info.st_size);
+  auto file = util::file_system::File::open_read(path_);
+  if (!file) return std::unexpected(AssetError(file.error()));
+  auto size = file->size();
+  if (!size) return std::unexpected(AssetError(size.error()));
 
-  auto buffer = std::make_shared<shared_bytes::ByteBuffer>();
-  std::size_t cap = std::numeric_limits<std::size_t>::max();
+  std::uint64_t cap = std::numeric_limits<std::uint64_t>::max();
   if (limit) {
-    if (auto ok = asset_manager::check_asset_read_limit(size, *limit); !ok) return std::unexpected(ok.error());
-    if (*limit != std::numeric_limits<std::size_t>::max()) cap = *limit + 1;
+    if (auto ok = asset_manager::check_asset_read_limit(*size, *limit); !ok) return std::unexpected(ok.error());
+    if (*limit != std::numeric_limits<std::size_t>::max()) cap = static_cast<std::uint64_t>(*limit) + 1;
   }
-  // The metadata's size is only a hint for the first reservation, which is
-  // capped; a file that cannot be held is an out-of-memory failure.
-  constexpr std::uint64_t kMaxReservation = 64ull << 20;
-  try {
-    buffer->reserve(static_cast<std::size_t>(std::min<std::uint64_t>({size, cap, kMaxReservation})));
-    if (auto ok = read_into(file.fd, *buffer, cap); !ok) return std::unexpected(AssetError(ok.error()));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AssetError(util::IoError::custom(util::IoErrorKind::OutOfMemory, "out of memory")));
-  }
+  auto bytes = util::file_system::read_capped(*file, cap);
+  if (!bytes) return std::unexpected(AssetError(bytes.error()));
   if (limit) {
-    if (auto ok = asset_manager::check_asset_read_limit(buffer->size(), *limit); !ok) {
+    if (auto ok = asset_manager::check_asset_read_limit(bytes->size(), *limit); !ok) {
       return std::unexpected(ok.error());
     }
   }
-  return shared_bytes::SharedBuffer(std::move(buffer));
+  return shared_bytes::SharedBuffer(std::make_shared<shared_bytes::ByteBuffer>(std::move(*bytes)));
 }
 
 void LooseAsset::log_failure(const util::IoError& error, bool transient) const {

@@ -6,8 +6,8 @@
 #include "assets/asset_manager/archive_matching.h"
 #include "assets/mix_hash.h"
 #include "rules/ini_parser.h"
-#include "rules/ini_value.h"
 #include "rules/retail_sources.h"
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
@@ -21,14 +21,6 @@ constexpr std::array<std::string_view, 7> kArtDrawingKeys = {
     "Picture", "PictureSize", "CameoPicture", "AltCameoPicture", "Model", "ModelSize", "ModelVoxels"};
 constexpr std::string_view kTheaterDrawingKey = "PictureFileName";
 constexpr std::array<std::string_view, 6> kTheaterStems = {"temperat", "snow", "urban", "lunar", "desert", "urbann"};
-
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trim_white(std::string_view text) {
-  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
@@ -77,14 +69,14 @@ std::string theater_ini_name(const assets::asset_manager::AssetStore& store, std
 
 std::string_view outermost_archive(std::string_view source) {
   const std::size_t cut = source.find(kChainSeparator);
-  return trim_white(cut == std::string_view::npos ? source : source.substr(0, cut));
+  return util::ascii::trim(cut == std::string_view::npos ? source : source.substr(0, cut));
 }
 
 bool shipped_source(std::string_view source) {
   if (source.size() > 5 && source.starts_with(kLoosePrefix)) return false;
   const std::string_view outer = outermost_archive(source);
   return std::any_of(kRetailArchives.begin(), kRetailArchives.end(),
-                     [outer](std::string_view name) { return ini_value::eq_ignore_ascii_case(outer, name); });
+                     [outer](std::string_view name) { return util::ascii::equals_ignore_case(outer, name); });
 }
 
 std::string game_folder_file(std::string_view source) {
@@ -139,7 +131,7 @@ std::optional<ShippedInis::Shipped> ShippedInis::shipped(std::string_view name) 
 }
 
 std::optional<UsedIni> ShippedInis::used(std::string_view name) {
-  const std::string_view trimmed = trim_white(name);
+  const std::string_view trimmed = util::ascii::trim(name);
   if (trimmed.empty()) return std::nullopt;
   UsedIni used;
   bool found = false;
@@ -223,7 +215,7 @@ std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetSt
                                             const assets::mix_archive::MixArchive* archive) {
   if (archive != nullptr && shipped_source(name)) return RetailArchive{std::nullopt, archive};
   const std::size_t cut = name.rfind("->");
-  const std::string_view last = trim_white(cut == std::string_view::npos ? name : name.substr(cut + 2));
+  const std::string_view last = util::ascii::trim(cut == std::string_view::npos ? name : name.substr(cut + 2));
   const std::int32_t id = assets::mix_hash::mix_id(last);
   for (std::string_view retail : kRetailArchives) {
     const assets::mix_archive::MixArchive* holder = named_archive(store, retail);
@@ -257,12 +249,12 @@ std::vector<assets::asset_manager::RetailArchiveRecord> registered_retail(
 }
 
 std::vector<std::string_view> tilm_drawing_keys(const assets::asset_manager::AssetStore& store, std::string_view name) {
-  const std::string_view trimmed = trim_white(name);
-  if (ini_value::eq_ignore_ascii_case(trimmed, gameplay_roots_in_force(store).art)) {
+  const std::string_view trimmed = util::ascii::trim(name);
+  if (util::ascii::equals_ignore_case(trimmed, gameplay_roots_in_force(store).art)) {
     return {kArtDrawingKeys.begin(), kArtDrawingKeys.end()};
   }
   for (std::string_view stem : kTheaterStems) {
-    if (ini_value::eq_ignore_ascii_case(trimmed, theater_ini_name(store, stem))) return {kTheaterDrawingKey};
+    if (util::ascii::equals_ignore_case(trimmed, theater_ini_name(store, stem))) return {kTheaterDrawingKey};
   }
   return {};
 }

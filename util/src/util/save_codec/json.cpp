@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "util/quoted.h"
+
 namespace util::save_codec {
 
 namespace {
@@ -70,14 +72,7 @@ std::expected<std::string, Error> dump_json(const Json& json) {
 
 namespace json_detail {
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
+std::string debug_quoted(std::string_view text) { return quoted::debug(text); }
 
 std::string float_text(double v) {
   std::string text = fmt::format("{}", v);
