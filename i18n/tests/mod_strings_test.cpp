@@ -265,9 +265,10 @@ TEST_F(ModStringsTest, ReadsThroughTheAssetStore) {
   test_support::write_file(mod / "strings.ini", "[Strings]\nGUI:Load=Mod load\n");
 
   util::du2_launch::configure({});
-  assets::AssetStore::Issues issues;  // the other retail archives are missing
-  auto store = assets::AssetStore::open_startup_archives(game, mod, assets::MediaArchiveMode::numbered(2),
-                                                         util::onyx_launch::OnyxSetting::Auto, {}, &issues);
+  assets::asset_manager::AssetStore::Issues issues;  // the other retail archives are missing
+  auto store = assets::asset_manager::AssetStore::open_startup_archives(
+      game, mod, assets::asset_manager::MediaArchiveMode::numbered(2), util::onyx_launch::OnyxSetting::Auto, {},
+      &issues);
   ASSERT_TRUE(store) << store.error().message();
   ASSERT_TRUE(store->get_ref("strings.ini").has_value());
 

@@ -111,17 +111,18 @@ std::optional<fs::path> installed_language_dir() {
   return installed_language_dir_for(*executable);
 }
 
-assets::SharedBuffer companion(std::string_view tag, std::string_view suffix, std::span<const fs::path> folders,
-                               CompanionTable table) {
+assets::shared_bytes::SharedBuffer companion(std::string_view tag, std::string_view suffix,
+                                             std::span<const fs::path> folders, CompanionTable table) {
   const std::string name = fmt::format("{}{}.{}", kPrefix, tag, suffix);
   // The name must stay one component of each folder.
   const bool one_component = name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
   for (const fs::path& folder : one_component ? folders : std::span<const fs::path>()) {
-    if (auto bytes = read_bytes(folder / name)) return std::make_shared<const assets::ByteBuffer>(std::move(*bytes));
+    if (auto bytes = read_bytes(folder / name))
+      return std::make_shared<const assets::shared_bytes::ByteBuffer>(std::move(*bytes));
   }
   for (const CompanionRow& row : table) {
     if (equals_ascii_ignoring_case(row.tag, tag)) {
-      return std::make_shared<const assets::ByteBuffer>(row.bytes.begin(), row.bytes.end());
+      return std::make_shared<const assets::shared_bytes::ByteBuffer>(row.bytes.begin(), row.bytes.end());
     }
   }
   return nullptr;

@@ -64,7 +64,7 @@ std::optional<std::filesystem::path> installed_language_dir_for(const std::files
 // it (a missing or unreadable file moves on silently), else from the first
 // row of the table whose tag equals the tag ignoring ASCII case; null when
 // none has it.
-assets::SharedBuffer companion(std::string_view tag, std::string_view suffix,
-                               std::span<const std::filesystem::path> folders, CompanionTable table);
+assets::shared_bytes::SharedBuffer companion(std::string_view tag, std::string_view suffix,
+                                             std::span<const std::filesystem::path> folders, CompanionTable table);
 
 }  // namespace i18n
