@@ -16,8 +16,6 @@ using bink_test::Bytes;
 using bink_test::PlaneRows;
 using bink_test::Row;
 
-enum Stream { kTypes, kSubTypes, kColors, kPatterns, kX, kY, kIntraDc, kInterDc, kRuns };
-
 // A movie of the given packets, parsed and decoded frame by frame; gives the
 // decoder after the last packet and the result of each decode.
 struct Decoded {
@@ -87,12 +85,11 @@ TEST(BinkDecoder, DecodesFillsAndReferencesThePreviousPicture) {
   top.block_types = {0, 2};
   top.x = {-8};
   top.y = {0};
-  top.colors = {1, 2};
-  for (int i = 0; i < 64; ++i) top.colors.push_back(i);
-  top.patterns.assign(8, 0x0F);
   Row bottom;
   bottom.block_types = {8, 9};
-  bottom.pending[kColors] = bottom.pending[kPatterns] = true;
+  bottom.colors = {1, 2};
+  for (int i = 0; i < 64; ++i) bottom.colors.push_back(i);
+  bottom.patterns.assign(8, 0x0F);
   const Decoded d = decode(16, 16, {packet(16, fill_frame()), packet(16, {{top, bottom}, {}, {}})});
   ASSERT_EQ(d.errors, (std::vector<std::string>{"", ""}));
   const BinkFrame& f = d.decoder->current();

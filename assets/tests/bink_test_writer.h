@@ -116,20 +116,26 @@ inline Bytes write_movie(const Movie& m) {
   return out;
 }
 
-// The values refilled into each stream at the start of one block row (in
-// stream order), and the bits the row's blocks read in block order. A stream
-// marked `pending` still holds values of an earlier refill and reads no count.
+// The values each stream gives the blocks of one block row (in stream
+// order), and the bits the row's blocks read in block order.
 struct Row {
   std::vector<int> block_types, sub_types, colors, patterns, x, y, intra_dc, inter_dc, runs;
   BitWriter blocks;
-  std::array<bool, 9> pending{};
+
+  const std::vector<int>& stream(int k) const {
+    const std::vector<int>* streams[9] = {&block_types, &sub_types, &colors,   &patterns, &x,
+                                          &y,           &intra_dc,  &inter_dc, &runs};
+    return *streams[k];
+  }
 };
 
 inline unsigned bits_for(std::uint32_t x) { return static_cast<unsigned>(std::bit_width(x)); }
 
 // Writes one plane coded with flat trees; `plane_width` and `block_columns`
-// as the decoder derives them. A stream left empty in a row is finished for
-// the rest of the plane.
+// as the decoder derives them. A stream is refilled, as the decoder does,
+// when the values of its last refill are all taken: with the values of the
+// row, or of the next row that takes any, or with a count of 0 that ends
+// it for the plane when no later row does.
 inline void write_plane(BitWriter& w, bool version_k, unsigned plane_width, unsigned block_columns,
                         const std::vector<Row>& rows) {
   if (version_k) w.bit(false);
@@ -146,22 +152,20 @@ inline void write_plane(BitWriter& w, bool version_k, unsigned plane_width, unsi
                               per_block,
                               bits_for(block_columns * 48 + 511)};
   bool finished[9] = {};
-  for (const Row& row : rows) {
-    const std::vector<int>* streams[9] = {&row.block_types, &row.sub_types, &row.colors,   &row.patterns, &row.x,
-                                          &row.y,           &row.intra_dc,  &row.inter_dc, &row.runs};
+  std::size_t held[9] = {};  // values refilled and not yet taken
+  for (std::size_t r = 0; r < rows.size(); ++r) {
     for (int k = 0; k < 9; ++k) {
-      const std::vector<int>& v = *streams[k];
-      if (row.pending[k]) continue;
-      if (finished[k]) {
-        if (!v.empty()) std::abort();  // the writer cannot reopen a finished stream
-        continue;
-      }
-      std::uint32_t count = static_cast<std::uint32_t>(v.size());
-      if (count == 0) {
+      if (finished[k] || held[k] > 0) continue;
+      std::size_t from = r;
+      while (from < rows.size() && rows[from].stream(k).empty()) ++from;
+      if (from == rows.size()) {
         finished[k] = true;
         w.put(0, widths[k]);
         continue;
       }
+      const std::vector<int>& v = rows[from].stream(k);
+      held[k] = v.size();
+      std::uint32_t count = static_cast<std::uint32_t>(v.size());
       if (k <= 1 && version_k) count ^= 187;
       w.put(count, widths[k]);
       switch (k) {
@@ -218,7 +222,8 @@ inline void write_plane(BitWriter& w, bool version_k, unsigned plane_width, unsi
         }
       }
     }
-    w.append(row.blocks);
+    for (int k = 0; k < 9; ++k) held[k] -= std::min(held[k], rows[r].stream(k).size());
+    w.append(rows[r].blocks);
   }
   w.align32();
 }
