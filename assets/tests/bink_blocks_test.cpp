@@ -58,6 +58,12 @@ TEST(BinkIdct, AcCoefficientFollowsTheIntegerTransform) {
     for (std::size_t c = 0; c < 8; ++c) EXPECT_EQ(p.at(0, r, c), row[c]) << r << "," << c;
   }
 
+  // The row pass alone: idct8 with the row adjustment gives the same row.
+  const std::vector<std::int32_t> in{0, 0, 4096, 0, 0, 665, 0, 0, 0, 0};
+  std::vector<std::int32_t> one_row(8);
+  idct8(in, {2, 5, 3, 4, 6, 7, 8, 9}, {0, 1, 2, 3, 4, 5, 6, 7}, one_row, true);
+  EXPECT_EQ(one_row, (std::vector<std::int32_t>{19, 18, 17, 17, 15, 15, 14, 13}));
+
   // A lone value in row 1 of column 0 takes the column transform.
   CoefficientBlock column{};
   column[8] = 256;  // s1 of column 0

@@ -10,15 +10,9 @@ AssetError exhausted_reading(unsigned n) {
   return AssetError::BinkError{fmt::format("bitstream exhausted reading {} bits", n)};
 }
 
-std::expected<bool, AssetError> BitReader::read_bit() {
-  if (end_ - position_ < 1) return std::unexpected(exhausted());
-  const auto at = static_cast<std::size_t>(position_);
-  ++position_;
-  return ((data_[at >> 3] >> (at & 7)) & 1) != 0;
-}
-
-std::expected<std::uint32_t, AssetError> BitReader::read_bits(unsigned n) {
-  if (end_ - position_ < static_cast<std::int64_t>(n)) return std::unexpected(exhausted_reading(n));
+// Fields wider than 16 bits, gathered a byte at a time; the caller has
+// checked that the bits are there.
+std::uint32_t BitReader::read_long(unsigned n) {
   std::uint32_t value = 0;
   unsigned got = 0;
   while (got < n) {
@@ -29,17 +23,6 @@ std::expected<std::uint32_t, AssetError> BitReader::read_bits(unsigned n) {
     value |= bits << got;
     got += take;
     position_ += take;
-  }
-  return value;
-}
-
-std::uint32_t BitReader::peek_bits(unsigned n) const {
-  std::uint32_t value = 0;
-  std::int64_t at = position_;
-  for (unsigned got = 0; got < n && at < end_; ++at, ++got) {
-    if (at < 0) continue;
-    const auto p = static_cast<std::size_t>(at);
-    value |= static_cast<std::uint32_t>((data_[p >> 3] >> (p & 7)) & 1) << got;
   }
   return value;
 }

@@ -15,18 +15,43 @@
 
 namespace assets::bink_bits {
 
+// "bitstream exhausted" and "bitstream exhausted reading {n} bits".
+AssetError exhausted();
+AssetError exhausted_reading(unsigned n);
+
 class BitReader {
  public:
   explicit BitReader(std::span<const std::uint8_t> data)
       : data_(data), end_(static_cast<std::int64_t>(data.size()) * 8) {}
 
-  std::expected<bool, AssetError> read_bit();
+  std::expected<bool, AssetError> read_bit() {
+    if (end_ - position_ < 1) return std::unexpected(exhausted());
+    const auto at = static_cast<std::size_t>(position_++);
+    return ((data_[at >> 3] >> (at & 7)) & 1) != 0;
+  }
   // n is 0 to 32; 0 bits read as 0 and consume nothing.
-  std::expected<std::uint32_t, AssetError> read_bits(unsigned n);
+  std::expected<std::uint32_t, AssetError> read_bits(unsigned n) {
+    if (end_ - position_ < static_cast<std::int64_t>(n)) return std::unexpected(exhausted_reading(n));
+    if (n <= 16) {
+      const std::uint32_t v = peek_bits(n);
+      position_ += n;
+      return v;
+    }
+    return read_long(n);
+  }
 
   // The next `n` bits (0 to 16) without consuming them; bits past the end
   // read as 0.
-  std::uint32_t peek_bits(unsigned n) const;
+  std::uint32_t peek_bits(unsigned n) const {
+    if (n == 0 || position_ < 0 || position_ >= end_) return 0;
+    // Up to 16 bits span at most three bytes; bytes past the end read as 0.
+    const auto at = static_cast<std::size_t>(position_);
+    const std::size_t byte = at >> 3;
+    std::uint32_t window = data_[byte];
+    if (byte + 1 < data_.size()) window |= static_cast<std::uint32_t>(data_[byte + 1]) << 8;
+    if (byte + 2 < data_.size()) window |= static_cast<std::uint32_t>(data_[byte + 2]) << 16;
+    return (window >> (at & 7)) & ((1u << n) - 1);
+  }
   // Moves on by `n` bits; the position may pass the end, which the next
   // bounded read reports.
   void skip_bits(unsigned n) { position_ += n; }
@@ -40,14 +65,12 @@ class BitReader {
   void align_32() { position_ = (position_ + 31) & ~std::int64_t{31}; }
 
  private:
+  std::uint32_t read_long(unsigned n);
+
   std::span<const std::uint8_t> data_;
   std::int64_t position_ = 0;
   std::int64_t end_ = 0;
 };
-
-// "bitstream exhausted" and "bitstream exhausted reading {n} bits".
-AssetError exhausted();
-AssetError exhausted_reading(unsigned n);
 
 inline constexpr unsigned kCodeCount = 16;
 inline constexpr unsigned kCodeSymbols = 16;

@@ -22,7 +22,7 @@ struct Eight {
   std::array<std::int32_t, 8> v;
 };
 
-Eight transform(const std::array<std::int32_t, 8>& s) {
+inline Eight transform(const std::array<std::int32_t, 8>& s) {
   const std::int32_t a0 = add(s[0], s[4]);
   const std::int32_t a1 = sub(s[0], s[4]);
   const std::int32_t a2 = add(s[2], s[6]);
@@ -49,6 +49,10 @@ void require_area(std::size_t plane_size, std::size_t start, std::size_t stride,
   }
 }
 
+void out_row_fill(std::array<std::int32_t, 64>& out, std::size_t r, std::int32_t v) {
+  for (std::size_t k = 0; k < 8; ++k) out[8 * r + k] = v;
+}
+
 // The two-dimensional transform into row-major outputs.
 std::array<std::int32_t, 64> inverse_transform(const CoefficientBlock& block) {
   std::array<std::int32_t, 64> temp{};
@@ -66,12 +70,21 @@ std::array<std::int32_t, 64> inverse_transform(const CoefficientBlock& block) {
     const Eight o = transform(s);
     for (std::size_t k = 0; k < 8; ++k) temp[8 * k + c] = o.v[k];
   }
-  std::array<std::int32_t, 64> out{};
-  constexpr std::array<std::size_t, 8> kRow{0, 1, 2, 3, 4, 5, 6, 7};
+  std::array<std::int32_t, 64> out;
   for (std::size_t r = 0; r < 8; ++r) {
-    std::array<std::size_t, 8> at{};
-    for (std::size_t k = 0; k < 8; ++k) at[k] = 8 * r + kRow[k];
-    idct8(temp, at, at, out, true);
+    std::array<std::int32_t, 8> s;
+    bool ac = false;
+    for (std::size_t k = 0; k < 8; ++k) {
+      s[k] = temp[8 * r + k];
+      if (k != 0 && s[k] != 0) ac = true;
+    }
+    // Without AC values the transform gives s0 in every output.
+    if (!ac) {
+      out_row_fill(out, r, idct_row_munge(s[0]));
+      continue;
+    }
+    const Eight o = transform(s);
+    for (std::size_t k = 0; k < 8; ++k) out[8 * r + k] = idct_row_munge(o.v[k]);
   }
   return out;
 }
