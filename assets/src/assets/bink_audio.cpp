@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "util/error.h"
+
 #include "util/panic.h"
 
 namespace assets::bink_audio {
@@ -27,10 +29,6 @@ std::unexpected<AssetError> audio_error(std::string text) {
 
 // Single bits are read as 1-bit fields, so a short packet names the count.
 std::expected<std::uint32_t, AssetError> bits(BitReader& reader, unsigned n) { return reader.read_bits(n); }
-
-#define BINK_TRY(var, expr) \
-  auto var = (expr);        \
-  if (!var) return std::unexpected(std::move(var.error()))
 
 Complex32 conj(Complex32 v) { return {v.re, -v.im}; }
 
@@ -134,16 +132,16 @@ std::expected<BinkAudioDecoder, AssetError> BinkAudioDecoder::create(std::uint16
 }
 
 std::expected<float, AssetError> BinkAudioDecoder::get_float(BitReader& reader) {
-  BINK_TRY(e, bits(reader, 5));
-  BINK_TRY(m, bits(reader, 23));
-  BINK_TRY(s, bits(reader, 1));
-  const float v = std::ldexp(1.0f, static_cast<int>(*e) - 23) * static_cast<float>(*m);
-  return *s != 0 ? -v : v;
+  TILMARK_TRY(auto e, bits(reader, 5));
+  TILMARK_TRY(auto m, bits(reader, 23));
+  TILMARK_TRY(auto s, bits(reader, 1));
+  const float v = std::ldexp(1.0f, static_cast<int>(e) - 23) * static_cast<float>(m);
+  return s != 0 ? -v : v;
 }
 
 std::expected<std::vector<float>, AssetError> BinkAudioDecoder::decode_packet(std::span<const std::uint8_t> packet) {
   std::vector<float> out;
-  BINK_TRY(done, decode_packet_into(packet, out));
+  TILMARK_TRY_VOID(decode_packet_into(packet, out));
   return out;
 }
 
@@ -175,26 +173,26 @@ std::expected<void, AssetError> BinkAudioDecoder::decode_block(BitReader& reader
   if (use_dct_) reader.skip_bits(2);
   std::array<float, 25> quant{};
   for (std::size_t ch = 0; ch < c; ++ch) {
-    BINK_TRY(c0, get_float(reader));
-    BINK_TRY(c1, get_float(reader));
-    coeffs_[0] = *c0 * root_;
-    coeffs_[1] = *c1 * root_;
+    TILMARK_TRY(auto c0, get_float(reader));
+    TILMARK_TRY(auto c1, get_float(reader));
+    coeffs_[0] = c0 * root_;
+    coeffs_[1] = c1 * root_;
     for (std::size_t i = 0; i < num_bands_; ++i) {
-      BINK_TRY(v, bits(reader, 8));
-      quant[i] = quant_table_[std::min<std::uint32_t>(*v, 95)];
+      TILMARK_TRY(auto v, bits(reader, 8));
+      quant[i] = quant_table_[std::min<std::uint32_t>(v, 95)];
     }
     std::size_t i = 2, k = 0;
     float q = quant[0];
     while (i < n) {
-      BINK_TRY(long_run, bits(reader, 1));
+      TILMARK_TRY(auto long_run, bits(reader, 1));
       std::size_t j = i + 8;
-      if (*long_run != 0) {
-        BINK_TRY(r, bits(reader, 4));
-        j = i + 8 * std::size_t{kRunLengths[*r]};
+      if (long_run != 0) {
+        TILMARK_TRY(auto r, bits(reader, 4));
+        j = i + 8 * std::size_t{kRunLengths[r]};
       }
       j = std::min(j, n);
-      BINK_TRY(width, bits(reader, 4));
-      if (*width == 0) {
+      TILMARK_TRY(auto width, bits(reader, 4));
+      if (width == 0) {
         std::fill(coeffs_.begin() + static_cast<std::ptrdiff_t>(i), coeffs_.begin() + static_cast<std::ptrdiff_t>(j),
                   0.0f);
         while (k < num_bands_ && bands_[k] < j) q = quant[k++];
@@ -203,13 +201,13 @@ std::expected<void, AssetError> BinkAudioDecoder::decode_block(BitReader& reader
       }
       for (; i < j; ++i) {
         if (k < num_bands_ && bands_[k] == i) q = quant[k++];
-        BINK_TRY(v, bits(reader, *width));
-        if (*v == 0) {
+        TILMARK_TRY(auto v, bits(reader, width));
+        if (v == 0) {
           coeffs_[i] = 0.0f;
           continue;
         }
-        BINK_TRY(sign, bits(reader, 1));
-        coeffs_[i] = (*sign != 0 ? -q : q) * static_cast<float>(*v);
+        TILMARK_TRY(auto sign, bits(reader, 1));
+        coeffs_[i] = (sign != 0 ? -q : q) * static_cast<float>(v);
       }
     }
     std::vector<float>& block = block_out_[ch];

@@ -6,16 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "util/error.h"
+
 #include "util/panic.h"
 
 namespace assets::bink_bundles {
 namespace {
 
 AssetError bink_error(std::string text) { return AssetError::BinkError{std::move(text)}; }
-
-#define BINK_TRY(var, expr) \
-  auto var = (expr);        \
-  if (!var) return std::unexpected(std::move(var.error()))
 
 }  // namespace
 
@@ -103,14 +101,14 @@ std::expected<void, AssetError> ValueStreams::start_plane(BitReader& reader, uns
     b.count_width = widths[k];
     if (k == index(BundleKind::Colors)) {
       for (HuffmanTree& tree : high_trees_) {
-        BINK_TRY(read, HuffmanTree::read(reader));
-        tree = *read;
+        TILMARK_TRY(auto read, HuffmanTree::read(reader));
+        tree = read;
       }
       last_high_ = 0;
     }
     if (k != index(BundleKind::IntraDc) && k != index(BundleKind::InterDc)) {
-      BINK_TRY(read, HuffmanTree::read(reader));
-      b.tree = *read;
+      TILMARK_TRY(auto read, HuffmanTree::read(reader));
+      b.tree = read;
     }
     b.write = b.read = b.start;
     b.finished = false;
@@ -120,15 +118,15 @@ std::expected<void, AssetError> ValueStreams::start_plane(BitReader& reader, uns
 
 std::expected<void, AssetError> ValueStreams::start_row(BitReader& reader, bool version_k) {
   using K = BundleKind;
-  BINK_TRY(types, refill_block_types(reader, bundles_[index(K::BlockTypes)], version_k));
-  BINK_TRY(sub_types, refill_block_types(reader, bundles_[index(K::SubBlockTypes)], version_k));
-  BINK_TRY(colors, refill_colors(reader, bundles_[index(K::Colors)]));
-  BINK_TRY(patterns, refill_patterns(reader, bundles_[index(K::Patterns)]));
-  BINK_TRY(x, refill_motion(reader, bundles_[index(K::XOffsets)]));
-  BINK_TRY(y, refill_motion(reader, bundles_[index(K::YOffsets)]));
-  BINK_TRY(intra, refill_dcs(reader, bundles_[index(K::IntraDc)], false));
-  BINK_TRY(inter, refill_dcs(reader, bundles_[index(K::InterDc)], true));
-  BINK_TRY(runs, refill_runs(reader, bundles_[index(K::Runs)]));
+  TILMARK_TRY_VOID(refill_block_types(reader, bundles_[index(K::BlockTypes)], version_k));
+  TILMARK_TRY_VOID(refill_block_types(reader, bundles_[index(K::SubBlockTypes)], version_k));
+  TILMARK_TRY_VOID(refill_colors(reader, bundles_[index(K::Colors)]));
+  TILMARK_TRY_VOID(refill_patterns(reader, bundles_[index(K::Patterns)]));
+  TILMARK_TRY_VOID(refill_motion(reader, bundles_[index(K::XOffsets)]));
+  TILMARK_TRY_VOID(refill_motion(reader, bundles_[index(K::YOffsets)]));
+  TILMARK_TRY_VOID(refill_dcs(reader, bundles_[index(K::IntraDc)], false));
+  TILMARK_TRY_VOID(refill_dcs(reader, bundles_[index(K::InterDc)], true));
+  TILMARK_TRY_VOID(refill_runs(reader, bundles_[index(K::Runs)]));
   return {};
 }
 
@@ -154,8 +152,8 @@ std::expected<std::uint32_t, AssetError> ValueStreams::refill_count(BitReader& r
 }
 
 std::expected<void, AssetError> ValueStreams::refill_block_types(BitReader& reader, Bundle& b, bool version_k) {
-  BINK_TRY(count, refill_count(reader, b));
-  std::uint32_t t = *count;
+  TILMARK_TRY(auto count, refill_count(reader, b));
+  std::uint32_t t = count;
   if (t == 0) return {};
   if (version_k) {
     if (t == 187) {
@@ -168,8 +166,8 @@ std::expected<void, AssetError> ValueStreams::refill_block_types(BitReader& read
   if (reader.bits_left() < 1) return std::unexpected(bink_error("read_block_types EOF"));
   std::uint8_t* out = storage_.get() + b.write;
   if (*reader.read_bit()) {
-    BINK_TRY(v, reader.read_bits(4));
-    std::memset(out, static_cast<int>(*v), t);
+    TILMARK_TRY(auto v, reader.read_bits(4));
+    std::memset(out, static_cast<int>(v), t);
   } else {
     std::uint8_t last = 0;
     std::uint32_t stored = 0;
@@ -191,8 +189,8 @@ std::expected<void, AssetError> ValueStreams::refill_block_types(BitReader& read
 }
 
 std::expected<void, AssetError> ValueStreams::refill_colors(BitReader& reader, Bundle& b) {
-  BINK_TRY(count, refill_count(reader, b));
-  const std::uint32_t t = *count;
+  TILMARK_TRY(auto count, refill_count(reader, b));
+  const std::uint32_t t = count;
   if (t == 0) return {};
   if (b.write + t > b.end) return std::unexpected(bink_error("Too many color values"));
   if (reader.bits_left() < 1) return std::unexpected(bink_error("read_colors EOF"));
@@ -216,8 +214,8 @@ std::expected<void, AssetError> ValueStreams::refill_colors(BitReader& reader, B
 }
 
 std::expected<void, AssetError> ValueStreams::refill_patterns(BitReader& reader, Bundle& b) {
-  BINK_TRY(count, refill_count(reader, b));
-  const std::uint32_t t = *count;
+  TILMARK_TRY(auto count, refill_count(reader, b));
+  const std::uint32_t t = count;
   if (t == 0) return {};
   if (b.write + t > b.end) return std::unexpected(bink_error("Too many pattern values"));
   std::uint8_t* out = storage_.get() + b.write;
@@ -232,25 +230,25 @@ std::expected<void, AssetError> ValueStreams::refill_patterns(BitReader& reader,
 }
 
 std::expected<void, AssetError> ValueStreams::refill_motion(BitReader& reader, Bundle& b) {
-  BINK_TRY(count, refill_count(reader, b));
-  const std::uint32_t t = *count;
+  TILMARK_TRY(auto count, refill_count(reader, b));
+  const std::uint32_t t = count;
   if (t == 0) return {};
   if (b.write + t > b.end) return std::unexpected(bink_error("Too many motion values"));
   if (reader.bits_left() < 1) return std::unexpected(bink_error("read_motion_values EOF"));
   std::uint8_t* out = storage_.get() + b.write;
   auto signed_value = [&](std::uint32_t v) -> std::expected<std::uint8_t, AssetError> {
     if (v == 0) return std::uint8_t{0};
-    BINK_TRY(sign, reader.read_bit());
-    return static_cast<std::uint8_t>(*sign ? -static_cast<int>(v) : static_cast<int>(v));
+    TILMARK_TRY(auto sign, reader.read_bit());
+    return static_cast<std::uint8_t>(sign ? -static_cast<int>(v) : static_cast<int>(v));
   };
   if (*reader.read_bit()) {
-    BINK_TRY(magnitude, reader.read_bits(4));
-    BINK_TRY(v, signed_value(*magnitude));
-    std::memset(out, *v, t);
+    TILMARK_TRY(auto magnitude, reader.read_bits(4));
+    TILMARK_TRY(auto v, signed_value(magnitude));
+    std::memset(out, v, t);
   } else {
     for (std::uint32_t i = 0; i < t; ++i) {
-      BINK_TRY(v, signed_value(b.tree.decode(tables_, reader)));
-      out[i] = *v;
+      TILMARK_TRY(auto v, signed_value(b.tree.decode(tables_, reader)));
+      out[i] = v;
     }
   }
   b.write += t;
@@ -258,15 +256,15 @@ std::expected<void, AssetError> ValueStreams::refill_motion(BitReader& reader, B
 }
 
 std::expected<void, AssetError> ValueStreams::refill_dcs(BitReader& reader, Bundle& b, bool signed_first) {
-  BINK_TRY(count, refill_count(reader, b));
-  const std::uint32_t t = *count;
+  TILMARK_TRY(auto count, refill_count(reader, b));
+  const std::uint32_t t = count;
   if (t == 0) return {};
   const unsigned first_bits = signed_first ? 10 : 11;
   if (reader.bits_left() < first_bits) return std::unexpected(bink_error("read_dcs EOF at first value"));
   auto v = static_cast<std::int32_t>(*reader.read_bits(first_bits));
   if (signed_first && v != 0) {
-    BINK_TRY(sign, reader.read_bit());
-    if (*sign) v = -v;
+    TILMARK_TRY(auto sign, reader.read_bit());
+    if (sign) v = -v;
   }
   if (b.end - b.write < 2) return std::unexpected(bink_error("DC buffer full"));
   std::uint8_t* storage = storage_.get();
@@ -279,14 +277,14 @@ std::expected<void, AssetError> ValueStreams::refill_dcs(BitReader& reader, Bund
   for (std::uint32_t i = 1; i < t; i += 8) {
     const std::uint32_t group = std::min<std::uint32_t>(8, t - i);
     if ((b.end - b.write) / 2 < group) return std::unexpected(bink_error("DC run out of bounds"));
-    BINK_TRY(width, reader.read_bits(4));
+    TILMARK_TRY(auto width, reader.read_bits(4));
     for (std::uint32_t j = 0; j < group; ++j) {
-      if (*width != 0) {
-        BINK_TRY(d, reader.read_bits(*width));
-        auto delta = static_cast<std::int32_t>(*d);
+      if (width != 0) {
+        TILMARK_TRY(auto d, reader.read_bits(width));
+        auto delta = static_cast<std::int32_t>(d);
         if (delta != 0) {
-          BINK_TRY(sign, reader.read_bit());
-          if (*sign) delta = -delta;
+          TILMARK_TRY(auto sign, reader.read_bit());
+          if (sign) delta = -delta;
         }
         v += delta;
         if (v < -32768 || v > 32767) return std::unexpected(bink_error(fmt::format("DC value out of range: {}", v)));
@@ -298,15 +296,15 @@ std::expected<void, AssetError> ValueStreams::refill_dcs(BitReader& reader, Bund
 }
 
 std::expected<void, AssetError> ValueStreams::refill_runs(BitReader& reader, Bundle& b) {
-  BINK_TRY(count, refill_count(reader, b));
-  const std::uint32_t t = *count;
+  TILMARK_TRY(auto count, refill_count(reader, b));
+  const std::uint32_t t = count;
   if (t == 0) return {};
   if (b.write + t > b.end) return std::unexpected(bink_error("Run value went out of bounds"));
   if (reader.bits_left() < 1) return std::unexpected(bink_error("read_runs EOF"));
   std::uint8_t* out = storage_.get() + b.write;
   if (*reader.read_bit()) {
-    BINK_TRY(v, reader.read_bits(4));
-    std::memset(out, static_cast<int>(*v), t);
+    TILMARK_TRY(auto v, reader.read_bits(4));
+    std::memset(out, static_cast<int>(v), t);
   } else {
     for (std::uint32_t i = 0; i < t; ++i) out[i] = b.tree.decode(tables_, reader);
   }

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "util/error.h"
+
 #include "assets/bink_blocks.h"
 #include "assets/bink_coeffs.h"
 
@@ -17,10 +19,6 @@ using bink_bundles::ValueStreams;
 std::unexpected<AssetError> fail(std::string text) {
   return std::unexpected(AssetError(AssetError::BinkError{std::move(text)}));
 }
-
-#define BINK_TRY(var, expr) \
-  auto var = (expr);        \
-  if (!var) return std::unexpected(std::move(var.error()))
 
 constexpr std::uint32_t round_up_16(std::uint32_t v) { return (v + 15) & ~15u; }
 
@@ -38,16 +36,16 @@ struct PlaneContext {
 // at `start` with rows `stride` apart.
 std::expected<void, AssetError> run_block(PlaneContext& p, std::span<std::uint8_t> out, std::size_t start,
                                           std::size_t stride, const char* overflow) {
-  BINK_TRY(pattern, p.reader.read_bits(4));
-  const auto& scan = bink_bundles::kPatternScans[*pattern];
+  TILMARK_TRY(auto pattern, p.reader.read_bits(4));
+  const auto& scan = bink_bundles::kPatternScans[pattern];
   auto at = [&](unsigned k) { return start + (scan[k] >> 3) * stride + (scan[k] & 7); };
   unsigned i = 0;
   do {
     const unsigned run = p.streams.next_byte(BundleKind::Runs) + 1u;
     i += run;
     if (i > 64) return fail(overflow);
-    BINK_TRY(same, p.reader.read_bit());
-    if (*same) {
+    TILMARK_TRY(auto same, p.reader.read_bit());
+    if (same) {
       const std::uint8_t c = p.streams.next_byte(BundleKind::Colors);
       for (unsigned k = i - run; k < i; ++k) out[at(k)] = c;
     } else {
@@ -73,8 +71,8 @@ std::expected<void, AssetError> dct_block(PlaneContext& p, bink_blocks::Coeffici
   block.fill(0);
   block[0] = p.streams.next_dc(intra ? BundleKind::IntraDc : BundleKind::InterDc);
   std::array<std::uint8_t, 64> set{};
-  BINK_TRY(coeffs, bink_coeffs::read_dct_coeffs(p.reader, block, set));
-  return bink_coeffs::dequantize(block, intra, *coeffs, set);
+  TILMARK_TRY(auto coeffs, bink_coeffs::read_dct_coeffs(p.reader, block, set));
+  return bink_coeffs::dequantize(block, intra, coeffs, set);
 }
 
 std::expected<void, AssetError> motion_copy(PlaneContext& p, std::size_t at) {
@@ -91,12 +89,12 @@ std::expected<void, AssetError> scaled_block(PlaneContext& p, std::size_t at) {
   bink_blocks::HalfBlock half{};
   switch (static_cast<BlockType>(kind)) {
     case BlockType::Run: {
-      BINK_TRY(run, run_block(p, half, 0, 8, "scaled run OOB"));
+      TILMARK_TRY_VOID(run_block(p, half, 0, 8, "scaled run OOB"));
       break;
     }
     case BlockType::Intra: {
       bink_blocks::CoefficientBlock block;
-      BINK_TRY(read, dct_block(p, block, true));
+      TILMARK_TRY_VOID(dct_block(p, block, true));
       bink_blocks::bink_idct_put(half, 0, 8, block);
       break;
     }
@@ -151,8 +149,8 @@ std::expected<BinkDecoder, AssetError> BinkDecoder::create(const bink_file::Bink
   if (header.height < 1 || header.height > bink_file::kMaxHeight) {
     return fail(fmt::format("invalid height {}", header.height));
   }
-  BINK_TRY(tables, bink_bits::build_code_tables());
-  return BinkDecoder(header, std::move(*tables));
+  TILMARK_TRY(auto tables, bink_bits::build_code_tables());
+  return BinkDecoder(header, std::move(tables));
 }
 
 std::expected<const BinkFrame*, AssetError> BinkDecoder::decode_frame(std::span<const std::uint8_t> packet) {
@@ -188,15 +186,15 @@ std::expected<void, AssetError> BinkDecoder::decode_plane(BitReader& reader, uns
   std::span<const std::uint8_t> ref = pick(previous_);
 
   if (version_k_) {
-    BINK_TRY(filled, reader.read_bit());
-    if (*filled) {
-      BINK_TRY(value, reader.read_bits(8));
-      for (std::uint32_t r = 0; r < ph; ++r) std::memset(dst.data() + r * stride, static_cast<int>(*value), pw);
+    TILMARK_TRY(auto filled, reader.read_bit());
+    if (filled) {
+      TILMARK_TRY(auto value, reader.read_bits(8));
+      for (std::uint32_t r = 0; r < ph; ++r) std::memset(dst.data() + r * stride, static_cast<int>(value), pw);
       reader.align_32();
       return {};
     }
   }
-  BINK_TRY(started, streams_.start_plane(reader, pw, bw));
+  TILMARK_TRY_VOID(streams_.start_plane(reader, pw, bw));
 
   PlaneContext p{reader, streams_,
                  dst,    ref,
@@ -204,7 +202,7 @@ std::expected<void, AssetError> BinkDecoder::decode_plane(BitReader& reader, uns
   bink_blocks::CoefficientBlock coefficients;
   bink_blocks::ResidueBlock residue;
   for (std::uint32_t by = 0; by < bh; ++by) {
-    BINK_TRY(refilled, streams_.start_row(reader, version_k_));
+    TILMARK_TRY_VOID(streams_.start_row(reader, version_k_));
     for (std::uint32_t bx = 0; bx < bw;) {
       const std::uint8_t type = streams_.next_byte(BundleKind::BlockTypes);
       const std::size_t at = 8 * std::size_t{bx} + 8 * std::size_t{by} * stride;
@@ -214,28 +212,28 @@ std::expected<void, AssetError> BinkDecoder::decode_plane(BitReader& reader, uns
           break;
         case BlockType::Scaled:
           if ((by & 1) == 0 && (bx & 1) == 0) {
-            BINK_TRY(drawn, scaled_block(p, at));
+            TILMARK_TRY_VOID(scaled_block(p, at));
           }
           ++bx;
           break;
         case BlockType::Motion: {
-          BINK_TRY(copied, motion_copy(p, at));
+          TILMARK_TRY_VOID(motion_copy(p, at));
           break;
         }
         case BlockType::Run: {
-          BINK_TRY(run, run_block(p, dst, at, stride, "run OOB"));
+          TILMARK_TRY_VOID(run_block(p, dst, at, stride, "run OOB"));
           break;
         }
         case BlockType::Residue: {
-          BINK_TRY(copied, motion_copy(p, at));
+          TILMARK_TRY_VOID(motion_copy(p, at));
           residue.fill(0);
-          BINK_TRY(budget, reader.read_bits(7));
-          BINK_TRY(read, bink_coeffs::read_residue(reader, residue, static_cast<int>(*budget)));
+          TILMARK_TRY(auto budget, reader.read_bits(7));
+          TILMARK_TRY_VOID(bink_coeffs::read_residue(reader, residue, static_cast<int>(budget)));
           bink_blocks::add_pixels8(dst, at, residue, stride);
           break;
         }
         case BlockType::Intra: {
-          BINK_TRY(read, dct_block(p, coefficients, true));
+          TILMARK_TRY_VOID(dct_block(p, coefficients, true));
           bink_blocks::bink_idct_put(dst, at, stride, coefficients);
           break;
         }
@@ -243,8 +241,8 @@ std::expected<void, AssetError> BinkDecoder::decode_plane(BitReader& reader, uns
           bink_blocks::fill_block(dst, at, streams_.next_byte(BundleKind::Colors), stride, 8);
           break;
         case BlockType::Inter: {
-          BINK_TRY(copied, motion_copy(p, at));
-          BINK_TRY(read, dct_block(p, coefficients, false));
+          TILMARK_TRY_VOID(motion_copy(p, at));
+          TILMARK_TRY_VOID(dct_block(p, coefficients, false));
           bink_blocks::bink_idct_add(dst, at, stride, coefficients);
           break;
         }

@@ -19,12 +19,6 @@ std::unexpected<AssetError> fail(std::string text) {
 constexpr std::uint32_t kTagI = 0x69'4B'49'42;  // "BIKi"
 constexpr std::uint32_t kTagK = 0x6B'4B'49'42;  // "BIKk"
 
-std::expected<BinkVersion, AssetError> version_from_tag(std::uint32_t tag) {
-  if (tag == kTagI) return BinkVersion::I;
-  if (tag == kTagK) return BinkVersion::K;
-  return fail(fmt::format("unsupported Bink signature 0x{:08X} (not BIKi or BIKk)", tag));
-}
-
 std::expected<std::size_t, AssetError> parse_audio_tracks(std::span<const std::uint8_t> bytes, BinkHeader& header) {
   const std::size_t at = header.header_length;
   const std::size_t n = header.audio_track_count;
@@ -59,6 +53,12 @@ std::expected<std::vector<FrameIndexEntry>, AssetError> parse_frame_index(std::s
 
 }  // namespace
 
+std::optional<BinkVersion> version_from_tag(std::uint32_t tag) {
+  if (tag == kTagI) return BinkVersion::I;
+  if (tag == kTagK) return BinkVersion::K;
+  return std::nullopt;
+}
+
 std::expected<BinkHeader, AssetError> BinkHeader::probe(std::span<const std::uint8_t> bytes) {
   constexpr std::array<std::size_t, 10> kOffsets{0, 4, 8, 12, 20, 24, 28, 32, 36, 40};
   std::array<std::uint32_t, 10> w{};
@@ -67,8 +67,8 @@ std::expected<BinkHeader, AssetError> BinkHeader::probe(std::span<const std::uin
     if (!v) return fail(fmt::format("Bink header truncated: {} bytes, need at least 0x2C", bytes.size()));
     w[i] = *v;
   }
-  auto version = version_from_tag(w[0]);
-  if (!version) return std::unexpected(std::move(version.error()));
+  const auto version = version_from_tag(w[0]);
+  if (!version) return fail(fmt::format("unsupported Bink signature 0x{:08X} (not BIKi or BIKk)", w[0]));
   BinkHeader h;
   h.file_size = std::uint64_t{w[1]} + 8;
   h.frame_count = w[2];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,9 @@ inline constexpr std::uint32_t kGrayscaleFlag = 0x20000;
 inline constexpr std::uint32_t kAlphaFlag = 0x100000;
 
 enum class BinkVersion : std::uint8_t { I, K };
+
+// The version of a signature word read little-endian ("BIKi" or "BIKk").
+std::optional<BinkVersion> version_from_tag(std::uint32_t tag);
 
 struct AudioTrackDescriptor {
   std::uint16_t sample_rate = 0;
