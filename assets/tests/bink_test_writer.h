@@ -18,8 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 class BitWriter {
  public:
+  // n bits of value, first bit first; bits above 31 are 0.
   void put(std::uint32_t value, unsigned n) {
-    for (unsigned i = 0; i < n; ++i) bit(((value >> i) & 1) != 0);
+    for (unsigned i = 0; i < n; ++i) bit(i < 32 && ((value >> i) & 1) != 0);
   }
   void bit(bool b) {
     if (count_ % 8 == 0) bytes_.push_back(0);
