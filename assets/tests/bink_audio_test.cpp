@@ -104,6 +104,17 @@ TEST(BinkAudio, RefusesMalformedPackets) {
   more.put(4 * 2000, 32);
   put_block(more, false, stereo->num_bands(), stereo->frame_len(), {}, {}, 0, {});
   EXPECT_EQ(stereo->decode_packet(more.bytes()).error().message(), "Bink error: bitstream exhausted reading 5 bits");
+
+  // A declared size far beyond what the bits can yield reserves only what
+  // they can: blocks of at least 64 bits, 960 samples each.
+  bink_test::BitWriter huge;
+  huge.put(0xFFFFFFFC, 32);
+  huge.put(0, 32);
+  std::vector<float> out;
+  auto mono = BinkAudioDecoder::create(22050, 0);
+  ASSERT_FALSE(mono->decode_packet_into(huge.bytes(), out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_LE(out.capacity(), 2u * 960);
 }
 
 // 2/N (c0 + sum c_k cos(pi k (2t + 1) / 2N)), in double precision.
