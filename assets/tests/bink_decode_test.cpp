@@ -152,24 +152,35 @@ TEST(BinkDecoder, RunBlockFollowsItsScan) {
 }
 
 TEST(BinkDecoder, ScaledBlocksCoverSixteenBySixteen) {
-  // Block column 0: a scaled fill; column 2: a scaled pattern whose rows
-  // set column 0 only, doubled. Odd columns and the odd row take one
-  // block-type value per two columns.
-  Row top;
-  top.block_types = {1, 1};
-  top.sub_types = {6, 8};
-  top.colors = {77, 3, 4};
-  top.patterns.assign(8, 0x01);
-  Row bottom;
-  bottom.block_types = {1, 1};
-  const Decoded d = decode(32, 16, {packet(32, {{top, bottom}, {}, {}})});
+  // Row 0: a scaled fill, then a scaled pattern whose rows set column 0
+  // only, doubled. Row 2: a scaled raw block of the values 0 to 63, doubled,
+  // then a scaled fill. Odd columns and odd rows take one block-type value
+  // per two columns.
+  Row r0;
+  r0.block_types = {1, 1};
+  r0.sub_types = {6, 8};
+  r0.colors = {77, 3, 4};
+  r0.patterns.assign(8, 0x01);
+  Row odd;
+  odd.block_types = {1, 1};
+  Row r2;
+  r2.block_types = {1, 1};
+  r2.sub_types = {9, 6};
+  for (int i = 0; i < 64; ++i) r2.colors.push_back(i);
+  r2.colors.push_back(5);
+  const Decoded d = decode(32, 32, {packet(32, {{r0, odd, r2, odd}, {}, {}})});
   ASSERT_EQ(d.errors[0], "");
   expect_plane(
-      d.decoder->current().luma, 32, 16, 32, [](std::size_t, std::size_t c) { return c < 16 ? 77 : (c < 18 ? 4 : 3); },
+      d.decoder->current().luma, 32, 32, 32,
+      [](std::size_t r, std::size_t c) -> int {
+        if (r < 16) return c < 16 ? 77 : (c < 18 ? 4 : 3);
+        if (c >= 16) return 5;
+        return static_cast<int>(((r - 16) / 2) * 8 + c / 2);
+      },
       "luma");
 }
 
-TEST(BinkDecoder, IntraAndResidueBlocks) {
+TEST(BinkDecoder, IntraResidueAndInterBlocks) {
   // Intra: DC 128 and coefficient 1 = 15 (plane 3, magnitude 7), quantiser
   // 0: DC 4096 and 665 after dequantising, giving every row
   // 19 18 17 17 15 15 14 13.
