@@ -95,7 +95,7 @@ std::expected<BinkHeader, AssetError> BinkHeader::probe(std::span<const std::uin
   return h;
 }
 
-std::expected<BinkFile, AssetError> BinkFile::parse(SharedBytes bytes) {
+std::expected<BinkFile, AssetError> BinkFile::parse(shared_bytes::SharedBytes bytes) {
   const auto data = bytes.deref();
   auto header = BinkHeader::probe(data);
   if (!header) return std::unexpected(std::move(header.error()));

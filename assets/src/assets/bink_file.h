@@ -63,7 +63,7 @@ struct AudioPacket {
 
 class BinkFile {
  public:
-  static std::expected<BinkFile, AssetError> parse(SharedBytes bytes);
+  static std::expected<BinkFile, AssetError> parse(shared_bytes::SharedBytes bytes);
 
   std::expected<std::span<const std::uint8_t>, AssetError> video_packet(std::uint32_t frame) const;
   std::expected<std::vector<AudioPacket>, AssetError> audio_packets(std::uint32_t frame) const;
@@ -71,7 +71,7 @@ class BinkFile {
   const BinkHeader& header() const { return header_; }
   const std::vector<FrameIndexEntry>& frames() const { return frames_; }
   std::uint32_t frame_count() const { return static_cast<std::uint32_t>(frames_.size()); }
-  const SharedBytes& bytes() const { return bytes_; }
+  const shared_bytes::SharedBytes& bytes() const { return bytes_; }
 
  private:
   // Walks frame `frame`'s audio packets, handing each to `audio` when set,
@@ -81,7 +81,7 @@ class BinkFile {
 
   BinkHeader header_;
   std::vector<FrameIndexEntry> frames_;
-  SharedBytes bytes_;
+  shared_bytes::SharedBytes bytes_;
 };
 
 }  // namespace assets::bink_file
