@@ -52,6 +52,62 @@ TEST(LzoStream, MatchesUseM2AndM3AndRoundTrip) {
   EXPECT_EQ(*decode(m3, 64), Bytes(40, 'z'));
 }
 
+// Inputs that reach every encoding choice of the compressor: long literal
+// runs, M2 and M3 matches, length extensions, overlapping sources, far
+// distances and matches that run to the end of the input.
+std::vector<Bytes> compressor_inputs() {
+  std::vector<Bytes> out;
+  std::mt19937 rng(17);
+  const char* const words[] = {"tank", "the ", "barracks ", "ore", " refinery", "\n", "unit", "=", "yes", "no,"};
+  Bytes text;
+  while (text.size() < 20000) {
+    for (const char* c = words[rng() % 10]; *c != 0; ++c) text.push_back(static_cast<std::uint8_t>(*c));
+  }
+  out.push_back(std::move(text));
+  Bytes runs;
+  for (int k = 0; k < 40; ++k) runs.insert(runs.end(), 1 + rng() % 700, static_cast<std::uint8_t>(rng() % 3));
+  out.push_back(std::move(runs));
+  Bytes noise(5000);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  out.push_back(noise);
+  Bytes far(noise.begin(), noise.begin() + 3000);
+  far.insert(far.end(), noise.begin(), noise.begin() + 1200);  // distance 3000
+  for (int k = 0; k < 200; ++k) far.push_back(static_cast<std::uint8_t>(rng() % 4));
+  far.insert(far.end(), noise.begin() + 100, noise.begin() + 140);
+  out.push_back(std::move(far));
+  Bytes pattern;
+  for (int k = 0; k < 999; ++k) pattern.push_back(static_cast<std::uint8_t>("abcab"[k % 5]));
+  out.push_back(std::move(pattern));
+  return out;
+}
+
+std::uint64_t fnv1a(const Bytes& bytes) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+  return h;
+}
+
+TEST(LzoStream, CompressionOutputIsPinned) {
+  // Sizes and digests of the streams this compressor has always written.
+  struct Pinned {
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  const Pinned pinned[] = {{8251, 0x8AF2DC00AEF596D8ull},
+                           {221, 0x9E5D13140D4D023Full},
+                           {5024, 0x2969E99091B735ABull},
+                           {3169, 0x9F8F964BBA534969ull},
+                           {16, 0xFC23CB5A4412672Full}};
+  const std::vector<Bytes> inputs = compressor_inputs();
+  ASSERT_EQ(inputs.size(), std::size(pinned));
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const Bytes stream = lzo1x_stream(inputs[k], true);
+    EXPECT_EQ(stream.size(), pinned[k].size) << k;
+    EXPECT_EQ(fnv1a(stream), pinned[k].digest) << k;
+    EXPECT_EQ(decode(stream, inputs[k].size()).value(), inputs[k]) << k;
+  }
+}
+
 TEST(LzoDecompress, HandlesEndAndEmptyInput) {
   EXPECT_EQ(decode({}, 4).value(), Bytes{});
   EXPECT_EQ(decode({0x11, 0, 0}, 4).value(), Bytes{});
