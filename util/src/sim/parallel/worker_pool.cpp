@@ -67,15 +67,14 @@ PoolConfig default_pool() {
 
 WorkerPool::WorkerPool(std::size_t threads) { threads_.reserve(threads); }
 
-std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::build(const PoolConfig& config) {
+util::Result<std::unique_ptr<WorkerPool>> WorkerPool::build(const PoolConfig& config) {
   std::unique_ptr<WorkerPool> pool(new WorkerPool(config.threads));
   pthread_attr_t attributes;
-  if (int rc = pthread_attr_init(&attributes); rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  if (int rc = pthread_attr_init(&attributes); rc != 0) return std::unexpected(util::Error(std::strerror(rc)));
   if (config.stack_size != 0) {
     if (int rc = pthread_attr_setstacksize(&attributes, config.stack_size); rc != 0) {
       pthread_attr_destroy(&attributes);
-      return std::unexpected(
-          fmt::format("cannot set a worker stack of {} bytes: {}", config.stack_size, std::strerror(rc)));
+      return util::fail("cannot set a worker stack of {} bytes: {}", config.stack_size, std::strerror(rc));
     }
   }
   for (std::size_t i = 0; i < config.threads; ++i) {
@@ -85,7 +84,7 @@ std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::build(const 
       delete start;
       pthread_attr_destroy(&attributes);
       // The destructor stops and joins the threads already running.
-      return std::unexpected(fmt::format("cannot create worker thread {}: {}", i, std::strerror(rc)));
+      return util::fail("cannot create worker thread {}: {}", i, std::strerror(rc));
     }
     pool->threads_.push_back(thread);
   }
@@ -235,7 +234,7 @@ std::optional<std::string> PoolCell::start(const PoolConfig& config) {
       pool_.store(owned_.get(), std::memory_order_release);
       return;
     } else {
-      reason = std::move(built.error());
+      reason = built.error().message();
     }
     warning = fmt::format("the worker pool keeps the thread pool's default stack size: {}", reason);
   });

@@ -22,6 +22,8 @@
 
 #include <pthread.h>
 
+#include "util/error.h"
+
 namespace sim::parallel {
 
 struct PoolConfig {
@@ -43,7 +45,7 @@ class WorkerPool {
 
   // Starts the threads and returns once every one of them runs; the error is
   // the system's description of a thread that could not be created.
-  static std::expected<std::unique_ptr<WorkerPool>, std::string> build(const PoolConfig& config);
+  static util::Result<std::unique_ptr<WorkerPool>> build(const PoolConfig& config);
 
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
