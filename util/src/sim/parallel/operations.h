@@ -89,11 +89,19 @@ struct VisitSteps : NeverDone {
   }
 };
 
-// The one-stage operations: the hand-out of the takers, then the merge.
+// The one-stage operations: the hand-out of the takers, then the merge. A
+// pass that enlists no helper is a plain loop on the calling thread.
 template <class Item, bool Filtered, class Scratch, class Step>
 std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& step) {
   const PoolContext context = PoolContext::current();
-  Claims claims(Takes::chunked(n, context.threads));
+  const Takes takes = Takes::chunked(n, context.threads);
+  if (!context.on_worker && helpers_for(context, takes.count()) == 0) {
+    std::vector<Item> out;
+    out.reserve(Filtered ? capacity_filtered(n, context.threads) : n);
+    for (std::size_t i = 0; i < n; ++i) step(scratch, i, out);
+    return out;
+  }
+  Claims claims(takes);
   const NewTaken<Item> new_record{Filtered ? capacity_filtered(n, context.threads)
                                            : capacity_per_index(n, context.threads)};
   const VisitSteps<const Step&, !Filtered> visit{{}, step};
@@ -102,6 +110,49 @@ std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& st
   records.reserve(shares.size());
   for (Share<Item>& share : shares) records.push_back(std::move(share.taken));
   return in_index_order(std::move(records));
+}
+
+// Results that takers may assign straight into their place in a result of
+// default values: not the bit-packed vector<bool>, whose elements share words.
+template <class Item>
+concept AssignedInPlace =
+    std::is_default_constructible_v<Item> && std::is_move_assignable_v<Item> && !std::is_same_v<Item, bool>;
+
+// Writes `result_of(scratch, i)` to position i of a result sized once.
+template <class Item, class ResultOf>
+struct VisitInPlace : NeverDone {
+  const ResultOf& result_of;
+  Item* out;
+  template <class Scratch>
+  void operator()(Scratch& scratch, IndexRange range, NoRecord&) const {
+    for (std::size_t i = range.begin; i < range.end; ++i) out[i] = result_of(scratch, i);
+  }
+};
+
+// The one-result-per-index operations: `result_of(scratch, i)` for every i of
+// 0..n. With helpers each taker writes its results straight into their place,
+// so nothing is merged; a pass that enlists no helper is a plain loop.
+template <class Item, class Scratch, class ResultOf>
+std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& result_of) {
+  if constexpr (AssignedInPlace<Item>) {
+    const PoolContext context = PoolContext::current();
+    const Takes takes = Takes::chunked(n, context.threads);
+    if (!context.on_worker && helpers_for(context, takes.count()) == 0) {
+      std::vector<Item> out;
+      out.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) out.push_back(result_of(scratch, i));
+      return out;
+    }
+    std::vector<Item> out(n);
+    Claims claims(takes);
+    const VisitInPlace<Item, ResultOf> visit{{}, result_of, out.data()};
+    auto new_record = [] { return NoRecord{}; };
+    take_all<NoRecord>(context, claims, scratch, new_record, visit);
+    return out;
+  } else {
+    auto step = [&](Scratch& own, std::size_t i, auto& out) { out.push_back(result_of(own, i)); };
+    return take_and_merge<Item, false>(n, scratch, step);
+  }
 }
 
 inline void check_element(std::size_t index, std::size_t len) {
@@ -122,11 +173,11 @@ auto map(const Items& input, const F& f) -> std::vector<std::invoke_result_t<con
     return out;
   }
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, auto& out) {
+  auto result_of = [&](NoScratch&, std::size_t i) -> R {
     detail::check_element(i, items.size());
-    out.push_back(std::invoke(f, items[i]));
+    return std::invoke(f, items[i]);
   };
-  return detail::take_and_merge<R, false>(items.size(), scratch, step);
+  return detail::map_each<R>(items.size(), scratch, result_of);
 }
 
 // As map, each taker passing its own scratch value to every call it makes:
@@ -142,11 +193,11 @@ auto map_with(const Items& input, S scratch, const F& f) -> std::vector<std::inv
     for (const T& item : items) out.push_back(std::invoke(f, scratch, item));
     return out;
   }
-  auto step = [&](S& own, std::size_t i, auto& out) {
+  auto result_of = [&](S& own, std::size_t i) -> R {
     detail::check_element(i, items.size());
-    out.push_back(std::invoke(f, own, items[i]));
+    return std::invoke(f, own, items[i]);
   };
-  return detail::take_and_merge<R, false>(items.size(), scratch, step);
+  return detail::map_each<R>(items.size(), scratch, result_of);
 }
 
 // One result per index of 0..n, in index order. No small-input route: up to
@@ -155,8 +206,8 @@ template <class F>
 auto map_indices(std::size_t n, const F& f) -> std::vector<std::invoke_result_t<const F&, std::size_t>> {
   using R = std::invoke_result_t<const F&, std::size_t>;
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, auto& out) { out.push_back(std::invoke(f, i)); };
-  return detail::take_and_merge<R, false>(n, scratch, step);
+  auto result_of = [&](NoScratch&, std::size_t i) -> R { return std::invoke(f, i); };
+  return detail::map_each<R>(n, scratch, result_of);
 }
 
 // The results present for the indices of 0..n, in increasing index order.

@@ -59,6 +59,13 @@ std::size_t capacity_filtered(std::size_t n, std::size_t threads);
 // parallel operation started then runs on this thread alone.
 bool pulling();
 
+// The helpers an operation of `claims` claims started outside the pool
+// enlists: none while the thread is pulling, else min(most_helpers, claims - 1).
+inline std::size_t helpers_for(const PoolContext& context, std::size_t claims) {
+  if (pulling()) return 0;
+  return std::min(context.most_helpers, claims == 0 ? 0 : claims - 1);
+}
+
 // Sets the calling thread's pulling flag for its lifetime.
 class Pulling {
  public:
@@ -193,7 +200,7 @@ std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Sc
   detail::Takers<Record, ClaimSource, Scratch, NewRecord, Visit> takers{claims, new_record, visit};
   const std::size_t count = claims.count();
   if (context.on_worker) return takers.as_pool_tasks(*context.pool, std::min(context.threads, count), scratch);
-  const std::size_t helpers = pulling() ? 0 : std::min(context.most_helpers, count == 0 ? 0 : count - 1);
+  const std::size_t helpers = helpers_for(context, count);
   if (helpers == 0) {
     std::vector<Record> records;
     records.push_back(pulled<Record>(claims, scratch, new_record, visit, true));
