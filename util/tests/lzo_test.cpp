@@ -1,5 +1,6 @@
 #include "util/lzo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string_view>
@@ -162,6 +163,50 @@ TEST(LzoDecompress, DecodesM1AndM4Forms) {
   // The same M4 match with too little output behind it.
   const Bytes short_m4 = {0x14, 'a', 'b', 'c', 0x11, 0x04, 0x00, 0x11, 0, 0};
   EXPECT_EQ(decode(short_m4, 64).error().message(), "LZO: back-reference distance 16385 at output pos 3");
+}
+
+TEST(LzoDecompress, CopiesRepeatTheirPatternAndWriteNothingPastTheCount) {
+  // A first literal run of `distance` bytes, then one M3 match of `length`
+  // at that distance (or a literal run only); the buffer's spare bytes stay
+  // as they were.
+  constexpr std::uint8_t kGuard = 0xEE;
+  const auto check = [&](const Bytes& stream, const Bytes& expected) {
+    Bytes out(expected.size() + 16, kGuard);
+    auto n = lzo1x_decompress(stream, out);
+    ASSERT_TRUE(n) << n.error().message();
+    ASSERT_EQ(*n, expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << expected.size();
+    EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(*n), out.end()), Bytes(16, kGuard)) << expected.size();
+  };
+  for (std::size_t distance = 1; distance <= 12; ++distance) {
+    for (std::size_t length = 3; length <= 300; length += length < 40 ? 1 : 130) {
+      Bytes stream = {static_cast<std::uint8_t>(17 + distance)};
+      Bytes expected;
+      for (std::size_t k = 0; k < distance; ++k) expected.push_back(static_cast<std::uint8_t>(1 + k * 37));
+      stream.insert(stream.end(), expected.begin(), expected.end());
+      if (length <= 33) {
+        stream.push_back(static_cast<std::uint8_t>(0x20 | (length - 2)));
+      } else {
+        stream.push_back(0x20);
+        std::size_t rest = length - 33;
+        for (; rest > 255; rest -= 255) stream.push_back(0);
+        stream.push_back(static_cast<std::uint8_t>(rest));
+      }
+      stream.insert(stream.end(), {static_cast<std::uint8_t>((distance - 1) << 2), 0, 0x11, 0, 0});
+      for (std::size_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+      SCOPED_TRACE(testing::Message() << "distance " << distance << " length " << length);
+      check(stream, expected);
+    }
+  }
+  for (std::size_t n = 1; n <= 70; ++n) {
+    Bytes literal(n);
+    for (std::size_t k = 0; k < n; ++k) literal[k] = static_cast<std::uint8_t>(200 - k);
+    Bytes stream = {static_cast<std::uint8_t>(17 + n)};
+    stream.insert(stream.end(), literal.begin(), literal.end());
+    stream.insert(stream.end(), {0x11, 0, 0});
+    SCOPED_TRACE(testing::Message() << "literals " << n);
+    check(stream, literal);
+  }
 }
 
 TEST(LzoChunks, ContainerFramingAndLimits) {
