@@ -85,7 +85,8 @@ inline void copy_match(std::uint8_t* dst, std::size_t distance, std::size_t leng
     step *= 2;
   }
   for (; left >= 8; left -= 8, dst += 8) copy_fixed<8>(dst, dst - step);
-  for (std::size_t i = 0; i < left; ++i) dst[i] = dst[i - step];
+  const std::uint8_t* const src = dst - step;
+  for (std::size_t i = 0; i < left; ++i) dst[i] = src[i];
 }
 
 // Decoder over one stream; every read and write is checked.
