@@ -104,6 +104,18 @@ TEST_P(ParallelOps, ResultsWithoutADefaultValueOrSharingWordsGiveTheSequentialRe
   }
 }
 
+TEST_P(ParallelOps, AResultTooLargeToMakeFailsBeforeAnyCall) {
+  std::atomic<std::size_t> calls{0};
+  EXPECT_THROW(parallel::map_indices(std::size_t{1} << 60,
+                                     [&](std::size_t i) {
+                                       calls.fetch_add(1);
+                                       return mix(i);
+                                     }),
+               std::length_error);
+  EXPECT_EQ(calls.load(), 0u);
+  EXPECT_FALSE(parallel::pulling());
+}
+
 TEST_P(ParallelOps, OnlyOneProducingIndexGivesOneResult) {
   auto out = parallel::filter_map_indices(5000, [](std::size_t i) -> std::optional<std::size_t> {
     if (i == 1000) return i * 2;

@@ -7,6 +7,7 @@
 // its result. A failure (an exception) thrown by it is raised again on the
 // calling thread once every taker has finished; no partial result remains.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <ranges>
 #include <span>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -113,25 +115,73 @@ std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& st
 }
 
 // Results that takers may assign straight into their place in a result of
-// default values: not the bit-packed vector<bool>, whose elements share words.
+// default values made without a failure of their own: not the bit-packed
+// vector<bool>, whose elements share words.
 template <class Item>
 concept AssignedInPlace =
-    std::is_default_constructible_v<Item> && std::is_move_assignable_v<Item> && !std::is_same_v<Item, bool>;
+    std::is_nothrow_default_constructible_v<Item> && std::is_move_assignable_v<Item> && !std::is_same_v<Item, bool>;
 
-// Writes `result_of(scratch, i)` to position i of a result sized once.
+// The result of a one-result-per-index pass, sized once by the calling
+// thread after it has enlisted the helpers, so that making it overlaps with
+// their start.
+template <class Item>
+class InPlaceResult {
+ public:
+  // Makes the result of n default values and hands it to the takers; when
+  // that fails the takers stop and the failure goes on.
+  void make(std::size_t n) {
+    try {
+      result_.emplace(n);
+    } catch (...) {
+      abandoned_.store(true, std::memory_order_release);
+      throw;
+    }
+    out_.store(result_->data(), std::memory_order_release);
+  }
+  // The result's items, or null while it does not exist yet.
+  Item* ready() const { return out_.load(std::memory_order_acquire); }
+  bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
+  // The result's items once made, or null when making them failed.
+  Item* await() const {
+    if (Item* out = ready()) [[likely]]
+      return out;
+    for (;;) {
+      for (int round = 0; round < 64; ++round) {
+        if (Item* out = ready()) return out;
+        if (abandoned_.load(std::memory_order_acquire)) return nullptr;
+        spin_pause();
+      }
+      std::this_thread::yield();
+    }
+  }
+  std::vector<Item> take() { return std::move(*result_); }
+
+ private:
+  std::optional<std::vector<Item>> result_;
+  std::atomic<Item*> out_{nullptr};
+  std::atomic<bool> abandoned_{false};
+};
+
+// Writes `result_of(scratch, i)` to position i of the result; a taker that
+// claims before the result exists waits for it.
 template <class Item, class ResultOf>
-struct VisitInPlace : NeverDone {
+struct VisitInPlace {
   const ResultOf& result_of;
-  Item* out;
+  const InPlaceResult<Item>& result;
+
+  bool done() const { return result.abandoned(); }
   template <class Scratch>
   void operator()(Scratch& scratch, IndexRange range, NoRecord&) const {
+    Item* const out = result.await();
+    if (out == nullptr) return;  // the result could not be made: done() ends the loop
     for (std::size_t i = range.begin; i < range.end; ++i) out[i] = result_of(scratch, i);
   }
 };
 
 // The one-result-per-index operations: `result_of(scratch, i)` for every i of
-// 0..n. With helpers each taker writes its results straight into their place,
-// so nothing is merged; a pass that enlists no helper is a plain loop.
+// 0..n. With helpers each taker writes its results straight into their place
+// in a result sized once, so nothing is merged; a pass that enlists no helper
+// is a plain loop.
 template <class Item, class Scratch, class ResultOf>
 std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& result_of) {
   if constexpr (AssignedInPlace<Item>) {
@@ -143,12 +193,12 @@ std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& resu
       for (std::size_t i = 0; i < n; ++i) out.push_back(result_of(scratch, i));
       return out;
     }
-    std::vector<Item> out(n);
+    InPlaceResult<Item> result;
     Claims claims(takes);
-    const VisitInPlace<Item, ResultOf> visit{{}, result_of, out.data()};
+    const VisitInPlace<Item, ResultOf> visit{result_of, result};
     auto new_record = [] { return NoRecord{}; };
-    take_all<NoRecord>(context, claims, scratch, new_record, visit);
-    return out;
+    take_all<NoRecord>(context, claims, scratch, new_record, visit, [&] { result.make(n); });
+    return result.take();
   } else {
     auto step = [&](Scratch& own, std::size_t i, auto& out) { out.push_back(result_of(own, i)); };
     return take_and_merge<Item, false>(n, scratch, step);

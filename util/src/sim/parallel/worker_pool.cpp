@@ -22,6 +22,7 @@ constexpr std::size_t kWorkerThreads = 3;
 constexpr std::size_t kWorkerStack = 8 * 1024 * 1024;
 
 constexpr std::chrono::microseconds kWaitSpin{50};
+constexpr std::chrono::microseconds kIdleSpin{100};
 
 thread_local WorkerPool* t_worker_of = nullptr;
 thread_local const PoolOverride* t_override = nullptr;
@@ -34,19 +35,15 @@ struct ThreadStart {
 
 // Takes the job at the front of the queue and runs it with the lock
 // released; the job is destroyed before the lock is taken again.
-void run_front(std::deque<WorkerPool::Job>& queue, std::unique_lock<std::mutex>& lock) {
+void run_front(std::deque<WorkerPool::Job>& queue, std::atomic<std::size_t>& queued,
+               std::unique_lock<std::mutex>& lock) {
   WorkerPool::Job job = std::move(queue.front());
   queue.pop_front();
+  queued.store(queue.size(), std::memory_order_relaxed);
   lock.unlock();
   job();
   job = nullptr;
   lock.lock();
-}
-
-void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
 }
 
 PoolCell& process_cell() {
@@ -117,9 +114,19 @@ void WorkerPool::work(std::size_t index, bool named) {
   ++started_;
   scope_done_.notify_all();
   for (;;) {
+    if (queue_.empty() && !stop_) {
+      // Parallel passes tend to follow each other closely: watching the queue
+      // a little while is cheaper than being woken for the next one.
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+      do {
+        for (int round = 0; round < 64 && queued_.load(std::memory_order_relaxed) == 0; ++round) spin_pause();
+      } while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until);
+      lock.lock();
+    }
     work_ready_.wait(lock, [&] { return !queue_.empty() || stop_; });
     if (queue_.empty()) return;
-    run_front(queue_, lock);
+    run_front(queue_, queued_, lock);
   }
 }
 
@@ -127,6 +134,7 @@ void WorkerPool::push(Job job) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(job));
+    queued_.store(queue_.size(), std::memory_order_relaxed);
   }
   work_ready_.notify_one();
 }
@@ -167,7 +175,7 @@ void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
       work_ready_.wait(lock);
       continue;
     }
-    run_front(queue_, lock);
+    run_front(queue_, queued_, lock);
   }
   // The wake-up that ended the wait may have been meant for an idle worker.
   if (!queue_.empty()) work_ready_.notify_one();

@@ -74,6 +74,7 @@ class WorkerPool {
   std::condition_variable work_ready_;  // a job was queued, a scope finished, or stop
   std::condition_variable scope_done_;  // a scope finished (waiters outside the pool)
   std::deque<Job> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), read without the lock by idle workers
   bool stop_ = false;
   std::size_t started_ = 0;
   std::vector<pthread_t> threads_;
@@ -162,6 +163,13 @@ class PoolOverride {
   std::size_t most_helpers_;
   friend struct PoolContext;
 };
+
+// One step of a busy wait: tells the processor the thread is spinning.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 // Where an operation started on the calling thread runs.
 struct PoolContext {
