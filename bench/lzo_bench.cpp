@@ -28,8 +28,9 @@ constexpr std::size_t kChunk = 8192;
 
 Bytes text_like(std::uint32_t seed) {
   std::mt19937 rng(seed);
-  const std::string_view words[] = {"Strength", "=", "Armor", "heavy", "Speed", "Owner", "Prerequisite", "yes",
-                                    "no",       ",", "Image", "Cost",  "\n",    "[",     "]",            "Weapon"};
+  const std::string_view words[] = {"Strength",     "=",   "Armor", "heavy", "Speed", "Owner",
+                                    "Prerequisite", "yes", "no",    ",",     "Image", "Cost",
+                                    "\n",           "[",   "]",     "Weapon"};
   Bytes out;
   out.reserve(kSize);
   while (out.size() < kSize) {
