@@ -136,7 +136,10 @@ void WorkerPool::push(Job job) {
     queue_.push_back(std::move(job));
     queued_.store(queue_.size(), std::memory_order_relaxed);
   }
-  work_ready_.notify_one();
+  // Every sleeping worker wakes, not only the one that takes this job: the
+  // helpers of a pass enlist each other, and workers already awake (watching
+  // the queue) take those jobs without waiting to be woken one by one.
+  work_ready_.notify_all();
 }
 
 void WorkerPool::spawn(Job job) {
