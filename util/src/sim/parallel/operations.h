@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -141,17 +142,20 @@ class InPlaceResult {
   // The result's items, or null while it does not exist yet.
   Item* ready() const { return out_.load(std::memory_order_acquire); }
   bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
-  // The result's items once made, or null when making them failed.
+  // The result's items once made, or null when making them failed. Making
+  // it takes about as long as writing it once, so a taker watches for it
+  // without giving up its processor for the first milliseconds.
   Item* await() const {
     if (Item* out = ready()) [[likely]]
       return out;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
       for (int round = 0; round < 64; ++round) {
         if (Item* out = ready()) return out;
         if (abandoned_.load(std::memory_order_acquire)) return nullptr;
         spin_pause();
       }
-      std::this_thread::yield();
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2)) std::this_thread::yield();
     }
   }
   std::vector<Item> take() { return std::move(*result_); }

@@ -22,6 +22,7 @@ constexpr std::size_t kWorkerThreads = 3;
 constexpr std::size_t kWorkerStack = 8 * 1024 * 1024;
 
 constexpr std::chrono::microseconds kWaitSpin{50};
+constexpr std::chrono::microseconds kWaitYield{2000};
 constexpr std::chrono::microseconds kIdleSpin{100};
 
 thread_local WorkerPool* t_worker_of = nullptr;
@@ -159,14 +160,19 @@ void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
   if (pending.load(std::memory_order_acquire) == 0) return;
   if (t_worker_of != this) {
     // Helpers that share a pass end within about one chunk of the caller:
-    // watching the count that long is cheaper than being woken.
-    const auto until = std::chrono::steady_clock::now() + kWaitSpin;
+    // watching the count that long is cheaper than being woken, and after a
+    // short spin the thread yields between looks so the helpers get the
+    // processor when it is shared.
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
     do {
       for (int round = 0; round < 64; ++round) {
         if (pending.load(std::memory_order_acquire) == 0) return;
         spin_pause();
       }
-    } while (std::chrono::steady_clock::now() < until);
+      if (now - start >= kWaitSpin) sched_yield();
+      now = std::chrono::steady_clock::now();
+    } while (now - start < kWaitYield);
   }
   std::unique_lock lock(mutex_);
   if (t_worker_of != this) {
