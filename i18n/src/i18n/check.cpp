@@ -97,10 +97,13 @@ void compare_placeholders(const Group& english, const Group& file, CheckReport& 
   }
 }
 
-void write_list(std::string& out, std::string_view heading, const std::vector<std::string>& items) {
+// `more` items past those listed count in the heading and end the list.
+void write_list(std::string& out, std::string_view heading, const std::vector<std::string>& items,
+                std::size_t more = 0) {
   if (items.empty()) return;
-  out += fmt::format("\n{} ({}):\n", heading, items.size());
+  out += fmt::format("\n{} ({}):\n", heading, items.size() + more);
   for (const std::string& item : items) out += fmt::format("  {}\n", item);
+  if (more != 0) out += fmt::format("  and {} more\n", more);
 }
 
 }  // namespace
@@ -125,6 +128,7 @@ CheckReport check(std::string_view file_name, std::string_view file_text) {
   report.tag = tag_from_file_name(file_name);
   report.name = file.name;
   report.problems = file.problems;
+  report.more_problems = file.more_problems;
 
   PluralRules rules = plural_rules(report.tag ? std::string_view(*report.tag) : std::string_view("en"));
   for (PluralForm form : rules.forms()) report.plural_forms.emplace_back(plural_form_name(form));
@@ -186,7 +190,7 @@ std::string CheckReport::text() const {
   write_list(out, "Plural forms missing", plural_missing);
   write_list(out, "Values that differ from the English", differing);
   write_list(out, "TILM labels English does not have (misspelt, or no longer used)", unknown_labels);
-  write_list(out, "Lines not understood", problems);
+  write_list(out, "Lines not understood", problems, more_problems);
   if (complete()) out += "\nComplete.\n";
   return out;
 }

@@ -20,7 +20,8 @@ struct CheckReport {
   std::vector<std::string> plural_missing;
   std::vector<std::string> differing;
   std::vector<std::string> unknown_labels;  // sorted
-  std::vector<std::string> problems;        // the file's parse problems
+  std::vector<std::string> problems;        // the file's parse problems, as many as the parse keeps
+  std::size_t more_problems = 0;            // the lines not understood past those
   std::optional<std::string> tag;           // from the file name
   std::optional<std::string> name;          // the file's [Language] Name
   std::size_t total = 0;                    // distinct English labels
