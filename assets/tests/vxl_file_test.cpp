@@ -228,7 +228,7 @@ TEST(VxlFile, ColumnsSharingARunOfEmptySpansStopAtTheStepBudget) {
   Bytes bytes = write_vxl(m);
   bytes.resize(bytes.size() + 3 * 20000, 0);  // past the tailer
   const auto steps = assets::vxl_decode::DecodeBudget::for_file(bytes.size()).steps;
-  EXPECT_EQ(steps, 16 * bytes.size());
+  EXPECT_EQ(steps, assets::vxl_decode::kSpanStepsPerByte * bytes.size());
   const auto file = VxlFile::from_bytes(bytes);
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error().message(), "Invalid VXL file: Voxel columns and spans exceed the " + std::to_string(steps) +

@@ -28,13 +28,12 @@ static_assert(sizeof(VxlVoxel) == 5);
 // few tens of thousands.
 inline constexpr std::uint64_t kFileVoxelBudget = 16777216;
 
-// Columns and spans one file may walk over all its limbs: sixteen per byte of
-// the file. A well-formed limb's columns and spans
-// each take bytes of their own (eight table bytes a column, three bytes or
-// more a span), so real files walk well under one per byte; crafted tables
-// that send every column through one long run of empty spans make no voxel
-// and stop here instead.
-inline constexpr std::uint64_t kSpanStepsPerByte = 16;
+// Columns and spans one file may walk over all its limbs: eight per byte of
+// the file. A well-formed limb's columns and spans each take bytes of their
+// own (eight table bytes a column, three bytes or more a span), so real files
+// walk well under one per byte; crafted tables that send every column
+// through one long run of empty spans make no voxel and stop here instead.
+inline constexpr std::uint64_t kSpanStepsPerByte = 8;
 
 // What one file may still spend on decoding, shared by its limbs.
 struct DecodeBudget {
