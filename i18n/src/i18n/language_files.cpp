@@ -23,6 +23,8 @@ constexpr std::string_view kLogTarget = "tilmark_i18n::i18n";
 constexpr std::string_view kPrefix = "tilmark.";
 constexpr std::string_view kSuffix = ".ini";
 
+// The whole file; past `limit` bytes (a language file's cap, when one is given) it
+// is refused.
 std::expected<std::vector<std::uint8_t>, util::IoError> read_bytes(
     const fs::path& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
   auto file = util::file_system::File::open_read(path);
@@ -34,7 +36,7 @@ std::expected<std::vector<std::uint8_t>, util::IoError> read_bytes(
   if (bytes.size() > limit) {
     return std::unexpected(util::IoError::custom(
         util::IoErrorKind::InvalidData,
-        fmt::format("larger than the {} bytes (4 MiB) a language file may have", kMaxLanguageFileSize)));
+        fmt::format("larger than the {} bytes ({} MiB) a language file may have", limit, limit >> 20)));
   }
   return bytes;
 }
