@@ -26,9 +26,16 @@ using rules::native_processing::NativeRulesProcessingFailure;
 using rules::native_processing::ProcessedRun;
 using rules::native_processing::RulesLayerKind;
 using rules::native_processing::RulesLayerStack;
+using rules::native_processing::processed_layers::ArtStateChecks;
+using rules::native_processing::processed_layers::ProcessedRulesLayers;
+using rules::native_processing::processed_layers::TerrainTypeBuilder;
+using rules::native_processing::processed_type::ConstructionEvents;
 using rules::native_processing::processed_type::NativeTypeConstructionEvent;
 using rules::native_processing::processed_type::NativeTypeConstructionKind;
 using rules::native_processing::processed_type::RulesTypeFamily;
+using rules::native_processing::registry_state::NativeRulesRegistryState;
+using rules::native_processing::registry_state::NativeTypeConstructionTrace;
+using rules::ruleset::RuleSet;
 using Phase = NativeRulesRegistryOwner::Phase;
 
 // The lines logged since the last call, as "LEVEL target: message".

@@ -9,6 +9,7 @@ namespace {
 
 using namespace owner_test;
 using rules::native_processing::processed_type::find_or_construct_type;
+using rules::native_processing::processed_type::ProcessedType;
 using rules::onyx_switch::OnyxWay;
 
 ProcessedType& add(NativeRulesRegistryState& r, RulesTypeFamily family, std::string_view name) {

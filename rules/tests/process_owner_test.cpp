@@ -364,8 +364,9 @@ TEST(ProcessOwnerOutgoing, ConsumedIntoRegistryEitherWay) {
   Fakes fakes;
   NativeRulesProcessOwner owner = make_owner(fakes);
   const auto rate = util::native_x87::NativeF64Bits::from_bits(0x4000000000000000ull);
-  auto refused = owner.consume_outgoing_scenario_rules(
-      {OutgoingTechLevel{rules::object_type::ObjectCategory::Vehicle, "NOPE", 3}}, {}, {}, {rate, std::nullopt});
+  auto refused = owner.consume_outgoing_scenario_rules({rules::native_processing::registry_state::OutgoingTechLevel{
+                                                           rules::object_type::ObjectCategory::Vehicle, "NOPE", 3}},
+                                                       {}, {}, {rate, std::nullopt});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(),
             "Invalid saved Rules state: outgoing TechLevel does not identify one exact live TechnoType");

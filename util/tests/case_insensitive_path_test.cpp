@@ -77,7 +77,7 @@ TEST(CaseInsensitivePath, LaterFoldersOverride) {
   const std::vector<fs::path> folders = {missing, retail.path(), mod.path()};
   auto merged = cip::native_listing_over(folders);
   ASSERT_TRUE(merged);
-  EXPECT_EQ(*merged, (std::vector<fs::path>{mod / "Expandmd01.mix", mod / "expandmd01.mix", retail / "du2md.mix"}));
+  EXPECT_EQ(*merged, (std::vector<fs::path>{retail / "du2md.mix", mod / "Expandmd01.mix", mod / "expandmd01.mix"}));
 
   const std::vector<fs::path> only_missing = {missing, missing_parent / "other"};
   auto none = cip::native_listing_over(only_missing);

@@ -134,14 +134,14 @@ TEST_F(ConfigTest, ParseFailures) {
       {paths + "[graphics]\ntranslucent_fog = true false # c\n",
        "line 4: [graphics] translucent_fog: expected true or false, found `true false`"},
       {paths + "[gameplay]\ninput_delay_ticks = -1\n",
-       "line 4: [gameplay] input_delay_ticks: expected a whole number from 0 to 4294967295, found `-1`: invalid "
-       "digit found in string"},
+       "line 4: [gameplay] input_delay_ticks: expected a whole number from 0 to 4294967295, found `-1`: not a "
+       "whole number"},
       {paths + "[gameplay]\ninput_delay_ticks = 4_294_967_296\n",
        "line 4: [gameplay] input_delay_ticks: expected a whole number from 0 to 4294967295, found `4_294_967_296`: "
-       "number too large to fit in target type"},
+       "out of range"},
       {paths + "[gameplay]\ninput_delay_ticks = # none\n",
-       "line 4: [gameplay] input_delay_ticks: expected a whole number from 0 to 4294967295, found ``: cannot parse "
-       "integer from empty string"},
+       "line 4: [gameplay] input_delay_ticks: expected a whole number from 0 to 4294967295, found ``: not a whole "
+       "number"},
       {paths + "[ini]\nprofile = \"Md\"\n",
        "line 4: [ini] profile: unknown INI profile 'Md'; use md, auto, du2 or custom with explicit file names"},
       {paths + "[ini]\nprofile = md\n", "line 4: [ini] profile: expected a quoted string"},
@@ -295,6 +295,36 @@ TEST(ConfigValues, PlayerName) {
   };
   const Case cases[] = {{std::nullopt, std::nullopt}, {" ", std::nullopt}, {" Orin\t", "Orin"}, {"A B", "A B"}};
   for (const Case& c : cases) EXPECT_EQ(util::config::ProfileConfig{c.name}.player_name(), c.player);
+}
+
+TEST(ConfigValues, WholeNumbers) {
+  struct Case {
+    std::string_view raw;
+    std::optional<std::uint32_t> value;
+    std::string_view cause;
+  };
+  const Case cases[] = {
+      {"0", 0u, ""},
+      {"+4_294_967_295 # most", 4294967295u, ""},
+      {"007", 7u, ""},
+      {"+", std::nullopt, "not a whole number"},
+      {"1 2", std::nullopt, "not a whole number"},
+      {"0x10", std::nullopt, "not a whole number"},
+      {"4294967296", std::nullopt, "out of range"},
+      // Far past the range: no wrap back into it.
+      {"18446744073709551617", std::nullopt, "out of range"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = util::config::parse_u32(c.raw);
+    if (c.value) {
+      ASSERT_TRUE(parsed) << c.raw;
+      EXPECT_EQ(*parsed, *c.value) << c.raw;
+    } else {
+      ASSERT_FALSE(parsed) << c.raw;
+      EXPECT_EQ(parsed.error().message(), "expected a whole number from 0 to 4294967295, found `" + std::string(c.raw) +
+                                              "`: " + std::string(c.cause));
+    }
+  }
 }
 
 TEST(ConfigValues, ResolvedDirectory) {

@@ -161,4 +161,44 @@ TEST(FileSystem, ExistenceFollowsLinksAndRegularFilesRefuseEverythingElse) {
   EXPECT_EQ(fs::regular_file(folder.path() / "missing").error().kind(), util::IoErrorKind::NotFound);
 }
 
+TEST(FileSystem, ReadCappedStopsAtTheCapOrTheEnd) {
+  TempDir folder;
+  const auto file = folder.path() / "six";
+  write_text(file, "abcdef");
+  struct Case {
+    std::uint64_t most;
+    std::string_view expected;
+  };
+  for (const Case& c :
+       {Case{0, ""}, Case{4, "abcd"}, Case{6, "abcdef"}, Case{7, "abcdef"}, Case{UINT64_MAX, "abcdef"}}) {
+    auto read = fs::read_capped(file, c.most);
+    ASSERT_TRUE(read) << c.most;
+    EXPECT_EQ(*read, bytes_of(c.expected)) << c.most;
+  }
+
+  write_text(folder.path() / "empty", "");
+  EXPECT_EQ(fs::read_capped(folder.path() / "empty", 10).value(), Bytes{});
+  EXPECT_EQ(fs::read_capped(folder.path() / "missing", 10).error().kind(), util::IoErrorKind::NotFound);
+  EXPECT_EQ(fs::read_capped(folder.path(), 10).error().raw_os_error(), EISDIR);
+
+  // An open file is read from where it stands.
+  auto opened = fs::File::open_read(file);
+  ASSERT_TRUE(opened);
+  std::uint8_t first[2];
+  ASSERT_EQ(opened->read(first).value(), 2u);
+  EXPECT_EQ(fs::read_capped(*opened, 3).value(), bytes_of("cde"));
+}
+
+TEST(FileSystem, ReadCappedReservesNoMoreThanTheCap) {
+  // A sparse file whose metadata claims a gibibyte.
+  TempDir folder;
+  const auto file = folder.path() / "sparse";
+  write_text(file, "");
+  ASSERT_EQ(::truncate(file.c_str(), 1 << 30), 0);
+  auto read = fs::read_capped(file, 4096);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 4096u);
+  EXPECT_LT(read->capacity(), 1u << 20);
+}
+
 }  // namespace

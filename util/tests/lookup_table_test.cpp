@@ -339,36 +339,58 @@ TEST(LookupTable, MatchesTheStandardMapUnderRandomOperations) {
   }
 }
 
-TEST(LookupTable, SameOperationsGiveTheSameOrder) {
-  const auto build = [](std::uint64_t seed) {
-    LookupMap<std::string, int> map;
-    TestRandom random(seed);
-    for (int step = 0; step < 5000; ++step) {
-      const std::string key = "key" + std::to_string(random.below(800));
-      if (random.below(3) == 0) {
-        map.erase(key);
-      } else {
-        map.try_emplace(key, step);
-      }
+// The documented order: inserting appends, erasing moves the last element
+// into the hole.
+class OrderModel {
+ public:
+  void insert(const std::string& key, int value) {
+    if (std::find_if(elements_.begin(), elements_.end(), [&](const auto& e) { return e.first == key; }) ==
+        elements_.end()) {
+      elements_.emplace_back(key, value);
     }
-    return map;
-  };
-  const auto a = build(42);
-  const auto b = build(42);
-  std::vector<std::pair<std::string, int>> walk_a(a.begin(), a.end());
-  std::vector<std::pair<std::string, int>> walk_b(b.begin(), b.end());
-  EXPECT_EQ(walk_a, walk_b);
-  EXPECT_GT(walk_a.size(), 100u);
+  }
+  void erase(const std::string& key) {
+    auto it = std::find_if(elements_.begin(), elements_.end(), [&](const auto& e) { return e.first == key; });
+    if (it == elements_.end()) return;
+    *it = std::move(elements_.back());
+    elements_.pop_back();
+  }
+  const std::vector<std::pair<std::string, int>>& elements() const { return elements_; }
+
+ private:
+  std::vector<std::pair<std::string, int>> elements_;
+};
+
+TEST(LookupTable, OrderFollowsTheDocumentedRuleAcrossGrowthAndCopies) {
+  LookupMap<std::string, int> map;
+  OrderModel model;
+  TestRandom random(42);
+  for (int step = 0; step < 5000; ++step) {
+    const std::string key = "key" + std::to_string(random.below(800));
+    if (random.below(3) == 0) {
+      map.erase(key);
+      model.erase(key);
+    } else {
+      map.try_emplace(key, step);
+      model.insert(key, step);
+    }
+  }
+  using Walk = std::vector<std::pair<std::string, int>>;
+  EXPECT_EQ(Walk(map.begin(), map.end()), model.elements());
+  EXPECT_GT(model.elements().size(), 100u);
 
   // A copy walks like its source, before and after the same further steps.
-  auto copy = a;
-  auto source = a;
-  EXPECT_EQ(copy.bucket_count(), source.bucket_count());
-  for (auto* map : {&copy, &source}) {
-    map->erase("key5");
-    map->try_emplace("fresh", 0);
+  auto copy = map;
+  EXPECT_EQ(copy.bucket_count(), map.bucket_count());
+  EXPECT_EQ(Walk(copy.begin(), copy.end()), model.elements());
+  for (auto* m : {&copy, &map}) {
+    m->erase("key5");
+    m->try_emplace("fresh", 0);
   }
-  EXPECT_TRUE(std::equal(copy.begin(), copy.end(), source.begin(), source.end()));
+  model.erase("key5");
+  model.insert("fresh", 0);
+  EXPECT_EQ(Walk(copy.begin(), copy.end()), model.elements());
+  EXPECT_EQ(Walk(map.begin(), map.end()), model.elements());
 }
 
 TEST(LookupTable, EqualityIgnoresOrder) {

@@ -34,9 +34,13 @@ TEST(NativeRandom, SeededWordsFollowTheSignedShifts) {
   }
 }
 
-TEST(NativeRandom, SameSeedSameTable) {
-  EXPECT_EQ(seeded_words(0xDEADBEEFu), seeded_words(0xDEADBEEFu));
-  EXPECT_NE(seeded_words(0xDEADBEEFu), seeded_words(0xDEADBEEEu));
+TEST(NativeRandom, TheSeedAloneDecidesTheTable) {
+  // Tables made before, for other seeds, leave no trace in a later one.
+  (void)seeded_words(1);
+  (void)seeded_words(0xDEADBEEFu);
+  const auto words = seeded_words(0);
+  EXPECT_EQ(words[0], 0xAD2EAA18u);
+  EXPECT_EQ(words[249], 0xD72E1536u);
 }
 
 // Whether r x d < p exactly, compared as integers: r x (2^30 + 1) x 2^-61

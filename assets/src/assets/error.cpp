@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "util/overloaded.h"
+#include "util/quoted.h"
 
 namespace assets {
 
@@ -46,14 +47,7 @@ std::string AssetError::message() const {
 
 std::string AssetError::debug() const {
   using E = AssetError;
-  auto quoted = [](const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  };
+  const auto quoted = &util::quoted::debug;
   auto reason = [&](std::string_view name, const std::string& r) {
     return fmt::format("{} {{ reason: {} }}", name, quoted(r));
   };

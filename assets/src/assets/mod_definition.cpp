@@ -1,8 +1,6 @@
 #include "assets/mod_definition.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -10,50 +8,18 @@
 
 #include "util/ascii.h"
 #include "util/case_insensitive_path.h"
+#include "util/file_system.h"
 #include "util/io_error.h"
+#include "util/quoted.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::mod_definition {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 std::unexpected<ModDefinitionError> fail(std::string text) {
   return std::unexpected(ModDefinitionError{std::move(text)});
-}
-
-// The line as a quoted string with backslash escapes.
-std::string quoted(std::string_view line) {
-  std::string out = "\"";
-  for (char c : line) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<std::uint8_t>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::optional<std::string>* mod_text_field(ModDefinition& def, std::string_view key) {
@@ -135,7 +101,7 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::parse(std::strin
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
       if (resource_section(section)) {
-        return fail(fmt::format("[{}] expected Key=value, found {}", section, quoted(line)));
+        return fail(fmt::format("[{}] expected Key=value, found {}", section, util::quoted::debug(line)));
       }
       continue;
     }
@@ -201,30 +167,13 @@ std::expected<ModDefinition, ModDefinitionError> ModDefinition::read_file(const 
   const auto too_large = [&] { return fail(fmt::format("{} must be a file smaller than 64 KiB", shown)); };
   if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) return too_large();
 
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(fmt::format("Cannot read {}: {}", shown, util::IoError::from_errno(errno).message()));
   // Never more than the limit and one byte, even if the file grew meanwhile.
-  std::string bytes(kMaxFileSize + 1, '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail(fmt::format("Cannot read {}: {}", shown, util::IoError::from_errno(error).message()));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (got > kMaxFileSize) return too_large();
-  bytes.resize(got);
+  auto bytes = util::file_system::read_capped(path, kMaxFileSize + 1);
+  if (!bytes) return fail(fmt::format("Cannot read {}: {}", shown, bytes.error().message()));
+  if (bytes->size() > kMaxFileSize) return too_large();
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
 
-  auto parsed = parse(util::utf8::decode_lossy(bytes));
+  auto parsed = parse(util::utf8::decode_lossy(text));
   if (!parsed) return fail(fmt::format("{}: {}", shown, parsed.error().text));
   return parsed;
 }
@@ -260,4 +209,4 @@ std::expected<util::extension_setting::ExtensionSetting, ModDefinitionError> Res
   return effective_extension(requires_zavido, user, "Zavido");
 }
 
-}  // namespace assets
+}  // namespace assets::mod_definition

@@ -2,38 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "util/quoted.h"
+
 namespace rules::error {
 namespace {
 
-// A text as a structural print shows it: in double quotes, with escapes.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out + "\"";
-}
+constexpr auto quoted = &util::quoted::debug;
 
 template <class... Ts>
 struct Overloaded : Ts... {

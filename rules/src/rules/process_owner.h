@@ -50,16 +50,6 @@ namespace rules::process_owner {
 
 inline constexpr std::string_view kLogTarget = "tilmark_rules::rules::process_owner";
 
-using native_processing::RulesLayerKind;
-using native_processing::processed_layers::ArtStateChecks;
-using native_processing::processed_layers::TerrainTypeBuilder;
-using native_processing::processed_type::ConstructionEvents;
-using native_processing::processed_type::ProcessedType;
-using native_processing::registry_state::OutgoingPowerUpAnimation;
-using native_processing::registry_state::OutgoingTechLevel;
-using native_processing::registry_state::OutgoingVoxelAnimDamage;
-using util::extension_setting::ExtensionSetting;
-
 // --- The language rules ------------------------------------------------------
 
 // What reading the LANGRULE source gave.
@@ -121,9 +111,9 @@ struct ColdStartSources {
   bool reads_onyx_way = false;
   bool mod_supplies_rules = false;
   bool onyx_off = false;
-  ExtensionSetting zavido = ExtensionSetting::Auto;
-  ExtensionSetting npatch = ExtensionSetting::Auto;
-  ExtensionSetting helios = ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting zavido = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting npatch = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting helios = util::extension_setting::ExtensionSetting::Auto;
 };
 
 // What every phase re-reads; fixed at construction but for the personal
@@ -141,14 +131,15 @@ struct NativeRulesSourceSnapshot {
   bool mod_supplies_rules = false;
   bool reads_onyx_way = false;  // Onyx plays in the open game
   bool onyx_off = false;        // the Onyx setting is Off
-  ExtensionSetting zavido = ExtensionSetting::Auto;
-  ExtensionSetting npatch = ExtensionSetting::Auto;
-  ExtensionSetting helios = ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting zavido = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting npatch = util::extension_setting::ExtensionSetting::Auto;
+  util::extension_setting::ExtensionSetting helios = util::extension_setting::ExtensionSetting::Auto;
 
   // NoSource without a LANGRULE source.
   LangRuleRead read_langrule() const;
   // A fresh cold-start registry with its events, made the same way each time.
-  std::expected<NativeTypeConstructionTrace, RulesError> cold_registry(NativeRulesPasses& passes) const;
+  std::expected<native_processing::registry_state::NativeTypeConstructionTrace, RulesError> cold_registry(
+      NativeRulesPasses& passes) const;
 };
 
 // --- The registry slot ---------------------------------------------------------
@@ -173,21 +164,26 @@ class PrefixTicket {
 // The registry in one of its five phases.
 struct NativeRulesRegistryOwner {
   struct PreparedPrefix {
-    NativeTypeConstructionTrace trace;
+    native_processing::registry_state::NativeTypeConstructionTrace trace;
     PrefixTicket ticket;
   };
   struct Shell {
-    NativeRulesRegistryState registry;
-    ConstructionEvents events;  // since the last cold start
+    native_processing::registry_state::NativeRulesRegistryState registry;
+    native_processing::processed_type::ConstructionEvents events;  // since the last cold start
+
+    // The registry a processing run left, with the run's events after
+    // `earlier`; the run's super weapon count is not kept.
+    static Shell after(native_processing::registry_state::NativeTypeConstructionTrace trace,
+                       native_processing::processed_type::ConstructionEvents earlier = {});
   };
   struct Registry {
-    NativeRulesRegistryState registry;
+    native_processing::registry_state::NativeRulesRegistryState registry;
   };
   struct RandomMapPreview {
-    std::unique_ptr<ProcessedRulesLayers> layers;  // the retained preview
+    std::unique_ptr<native_processing::processed_layers::ProcessedRulesLayers> layers;  // the retained preview
   };
   struct Scenario {
-    std::unique_ptr<ProcessedRulesLayers> layers;  // the current scenario's rules
+    std::unique_ptr<native_processing::processed_layers::ProcessedRulesLayers> layers;  // the current scenario's rules
   };
   enum class Phase : std::uint8_t { PreparedPrefix, Shell, Registry, RandomMapPreview, Scenario };
 
@@ -195,11 +191,13 @@ struct NativeRulesRegistryOwner {
 
   Phase phase() const { return static_cast<Phase>(state.index()); }
   // The registry state inside whatever the phase holds.
-  const NativeRulesRegistryState& registry() const;
+  const native_processing::registry_state::NativeRulesRegistryState& registry() const;
   // Stops for a prepared prefix: only its ticket holder may take it.
-  NativeRulesRegistryState into_registry_state() &&;
+  native_processing::registry_state::NativeRulesRegistryState into_registry_state() &&;
   // Keeps the events where there are any.
-  std::pair<NativeRulesRegistryState, ConstructionEvents> into_shell_state() &&;
+  std::pair<native_processing::registry_state::NativeRulesRegistryState,
+            native_processing::processed_type::ConstructionEvents>
+  into_shell_state() &&;
 };
 
 // --- Results -------------------------------------------------------------------
@@ -237,22 +235,22 @@ struct ScenarioRulesPrefix {
 template <class T>
 struct PostMapRules {
   const ini_parser::IniFile* ini = nullptr;
-  std::function<T(RuleSet)> callback;
+  std::function<T(ruleset::RuleSet)> callback;
 };
 
 struct NativeScenarioRulesLoad {
   struct Rest {
     ini_parser::IniFile merged_rules;
     ini_parser::IniFile fixed_art;
-    ConstructionEvents prefix_events;       // handed over by the prepass
-    ConstructionEvents constructor_events;  // of the processed layers
+    native_processing::processed_type::ConstructionEvents prefix_events;       // handed over by the prepass
+    native_processing::processed_type::ConstructionEvents constructor_events;  // of the processed layers
     std::uint64_t allocated_super_weapon_type_count = 0;
   };
-  RuleSet rule_set;
+  ruleset::RuleSet rule_set;
   Rest rest;
 
-  const RuleSet& rules() const { return rule_set; }
-  std::pair<RuleSet, Rest> into_parts() && { return {std::move(rule_set), std::move(rest)}; }
+  const ruleset::RuleSet& rules() const { return rule_set; }
+  std::pair<ruleset::RuleSet, Rest> into_parts() && { return {std::move(rule_set), std::move(rest)}; }
 };
 
 template <class T>
@@ -265,7 +263,7 @@ struct ScenarioRulesLoadWith {
 };
 
 struct RandomMapPreviewLayers {
-  RulesLayerStack stack;
+  native_processing::RulesLayerStack stack;
   bool langrule_rejected = false;
 };
 
@@ -333,42 +331,46 @@ class NativeRulesProcessOwner {
 
   // The slot, or null while a transition holds the registry.
   const NativeRulesRegistryOwner* registry_owner() const { return slot_ ? &*slot_ : nullptr; }
-  const ProcessedRulesLayers* saved_scenario_rules() const;
-  const ProcessedRulesLayers* prepared_random_map_rules() const;
+  const native_processing::processed_layers::ProcessedRulesLayers* saved_scenario_rules() const;
+  const native_processing::processed_layers::ProcessedRulesLayers* prepared_random_map_rules() const;
   void assert_no_prepared_prefix() const;
 
   // --- Transitions ---
 
   // Takes the registry out and leaves the slot empty for the caller to fill.
-  NativeRulesRegistryState take_pre_reset_state(bool reset_onyx_controls);
+  native_processing::registry_state::NativeRulesRegistryState take_pre_reset_state(bool reset_onyx_controls);
   // A fresh cold registry in Shell; on failure the slot stays as it was.
   std::expected<void, RulesError> reset_for_network_match();
 
   PrefixTicket prepare_noncampaign_scenario_prefix();
   // Leaves the slot empty for the caller to fill.
-  NativeTypeConstructionTrace take_prepared_noncampaign_trace(PrefixTicket ticket);
+  native_processing::registry_state::NativeTypeConstructionTrace take_prepared_noncampaign_trace(PrefixTicket ticket);
   void cancel_prepared_noncampaign_scenario_prefix(PrefixTicket ticket);
 
-  void install_saved_scenario_rules(ProcessedRulesLayers layers);
+  void install_saved_scenario_rules(native_processing::processed_layers::ProcessedRulesLayers layers);
   // The owner's state does not change.
-  std::expected<RuleSet, RulesError> project_saved_scenario_rules(
-      const ProcessedRulesLayers& layers,
-      const ArtStateChecks& checks = native_processing::processed_layers::owned_art_state_checks());
+  std::expected<ruleset::RuleSet, RulesError> project_saved_scenario_rules(
+      const native_processing::processed_layers::ProcessedRulesLayers& layers,
+      const native_processing::processed_layers::ArtStateChecks& checks =
+          native_processing::processed_layers::owned_art_state_checks());
 
   std::expected<void, RulesError> consume_outgoing_scenario_rules(
-      std::vector<OutgoingTechLevel> tech_levels, std::vector<OutgoingPowerUpAnimation> power_ups,
-      std::vector<OutgoingVoxelAnimDamage> voxel_damages,
+      std::vector<native_processing::registry_state::OutgoingTechLevel> tech_levels,
+      std::vector<native_processing::registry_state::OutgoingPowerUpAnimation> power_ups,
+      std::vector<native_processing::registry_state::OutgoingVoxelAnimDamage> voxel_damages,
       std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>>
           ambient_change);
 
   // Only the Scenario phase admits it. A newly allocated type is installed
   // into the rule set too.
   std::expected<std::optional<terrain_object_type::TerrainObjectType>, RulesError> find_or_allocate_map_terrain_type(
-      std::string_view name, RuleSet& rules,
-      const TerrainTypeBuilder& builder = native_processing::processed_layers::owned_terrain_type_builder());
+      std::string_view name, ruleset::RuleSet& rules,
+      const native_processing::processed_layers::TerrainTypeBuilder& builder =
+          native_processing::processed_layers::owned_terrain_type_builder());
 
   // With the thread's Onyx reading mode set to the layers' Onyx flag.
-  void bind_type_audio_references(RuleSet& rules, const ProcessedRulesLayers& layers);
+  void bind_type_audio_references(ruleset::RuleSet& rules,
+                                  const native_processing::processed_layers::ProcessedRulesLayers& layers);
 
   // --- Multiplayer agreement ---
 
@@ -381,19 +383,18 @@ class NativeRulesProcessOwner {
   // Personal rules over the selected root, then the mod's rewrite when the
   // mod supplies the rules; may borrow the root.
   ini_cow::IniCow scenario_root() const;
-  RulesLayerStack startup_layers(const ini_parser::IniFile* langrule) const;
-  RulesLayerStack scenario_layers(const ini_parser::IniFile* extra_rules, const ini_parser::IniFile& map,
-                                  const ini_parser::IniFile* langrule, const ini_parser::IniFile* post_map,
-                                  bool langrule_rejected) const;
+  native_processing::RulesLayerStack startup_layers(const ini_parser::IniFile* langrule) const;
+  native_processing::RulesLayerStack scenario_layers(const ini_parser::IniFile* extra_rules,
+                                                     const ini_parser::IniFile& map,
+                                                     const ini_parser::IniFile* langrule,
+                                                     const ini_parser::IniFile* post_map, bool langrule_rejected) const;
 
-  std::expected<NativeScenarioRulesLoad, RulesError> load_scenario_with_ext_rules(ScenarioRulesPrefix prefix,
-                                                                                  const ini_parser::IniFile& map,
-                                                                                  ExtRulesHook* hook);
+  std::expected<NativeScenarioRulesLoad, RulesError> load_scenario_with_ext_rules(
+      ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, native_processing::ExtRulesHook* hook);
   template <class T>
-  std::expected<ScenarioRulesLoadWith<T>, RulesError> load_scenario_with_ext_rules(ScenarioRulesPrefix prefix,
-                                                                                   const ini_parser::IniFile& map,
-                                                                                   PostMapRules<T> post_map,
-                                                                                   ExtRulesHook* hook);
+  std::expected<ScenarioRulesLoadWith<T>, RulesError> load_scenario_with_ext_rules(
+      ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, PostMapRules<T> post_map,
+      native_processing::ExtRulesHook* hook);
 
   // --- Random-map previews ---
 
@@ -405,16 +406,17 @@ class NativeRulesProcessOwner {
   std::expected<void, RulesError> prepare_network_random_map_preview(const ini_parser::IniFile& map,
                                                                      std::string_view theater);
   // The owner's state is not touched by these three.
-  std::expected<ProcessedRulesLayers, RulesError> random_map_projection_from_state(NativeRulesRegistryState registry,
-                                                                                   const ini_parser::IniFile& map,
-                                                                                   std::string_view theater) const;
-  std::expected<ProcessedRulesLayers, RulesError> network_random_map_preview_projection(const ini_parser::IniFile& map,
-                                                                                        std::string_view theater) const;
-  std::expected<ProcessedRulesLayers, RulesError> startup_compatibility_projection() const;
+  std::expected<native_processing::processed_layers::ProcessedRulesLayers, RulesError> random_map_projection_from_state(
+      native_processing::registry_state::NativeRulesRegistryState registry, const ini_parser::IniFile& map,
+      std::string_view theater) const;
+  std::expected<native_processing::processed_layers::ProcessedRulesLayers, RulesError>
+  network_random_map_preview_projection(const ini_parser::IniFile& map, std::string_view theater) const;
+  std::expected<native_processing::processed_layers::ProcessedRulesLayers, RulesError>
+  startup_compatibility_projection() const;
 
   // --- Country and side queries (stop while a transition holds the registry) ---
 
-  std::span<const ProcessedType> multiplayer_countries() const;
+  std::span<const native_processing::processed_type::ProcessedType> multiplayer_countries() const;
   std::optional<CountryLoadingAnswer> country_loading(std::uint16_t country) const;
   std::optional<std::array<std::uint8_t, 3>> country_loading_text_hsv(std::uint16_t country) const;
   std::vector<std::string> country_flag_files() const;
@@ -424,7 +426,7 @@ class NativeRulesProcessOwner {
   // Mutations: they end in Shell, the new events appended.
   std::int32_t read_multiplayer_country(const ini_parser::IniFile& settings, std::int32_t default_index);
   void refresh_multiplayer_country_bodies();
-  void project_multiplayer_countries(RuleSet& rules) const;
+  void project_multiplayer_countries(ruleset::RuleSet& rules) const;
 
   const onyx_side_extension::OnyxSideExtension* side_extension(std::int32_t side) const;
   SideScoreArt side_score_art(std::int32_t side) const;
@@ -437,21 +439,22 @@ class NativeRulesProcessOwner {
       : sources_(std::move(sources)), slot_(std::move(initial)), neighbours_(neighbours) {}
 
   // Guards.
-  const NativeRulesRegistryState& query_registry() const;
+  const native_processing::registry_state::NativeRulesRegistryState& query_registry() const;
   void refuse_prepared_prefix() const;
   NativeRulesRegistryOwner take_slot(std::string_view empty_message);
-  const std::vector<ProcessedType>* family(native_processing::processed_type::RulesTypeFamily family) const;
-  const ProcessedType* country_at(std::uint16_t country) const;
+  const std::vector<native_processing::processed_type::ProcessedType>* family(
+      native_processing::processed_type::RulesTypeFamily family) const;
+  const native_processing::processed_type::ProcessedType* country_at(std::uint16_t country) const;
 
   std::expected<NativeScenarioRulesLoad, RulesError> load_scenario(ScenarioRulesPrefix prefix,
                                                                    const ini_parser::IniFile& map,
                                                                    const ini_parser::IniFile* post_map,
-                                                                   const MapRulesCallback* callback,
-                                                                   ExtRulesHook* hook);
-  std::expected<ProcessedRun, NativeRulesProcessingFailure> process_preview(const RandomMapPreviewLayers& layers,
-                                                                            NativeRulesRegistryState registry,
-                                                                            std::string_view theater) const;
-  void finish_stack(RulesLayerStack& stack) const;
+                                                                   const native_processing::MapRulesCallback* callback,
+                                                                   native_processing::ExtRulesHook* hook);
+  std::expected<native_processing::ProcessedRun, native_processing::NativeRulesProcessingFailure> process_preview(
+      const RandomMapPreviewLayers& layers, native_processing::registry_state::NativeRulesRegistryState registry,
+      std::string_view theater) const;
+  void finish_stack(native_processing::RulesLayerStack& stack) const;
 
   NativeRulesSourceSnapshot sources_;
   std::optional<NativeRulesRegistryOwner> slot_;
@@ -460,11 +463,12 @@ class NativeRulesProcessOwner {
 
 template <class T>
 std::expected<ScenarioRulesLoadWith<T>, RulesError> NativeRulesProcessOwner::load_scenario_with_ext_rules(
-    ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, PostMapRules<T> post_map, ExtRulesHook* hook) {
+    ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, PostMapRules<T> post_map,
+    native_processing::ExtRulesHook* hook) {
   std::optional<CallbackValue<T>> value;
-  MapRulesCallback callback;
+  native_processing::MapRulesCallback callback;
   if (post_map.callback) {
-    callback = [&value, user = std::move(post_map.callback)](RuleSet rules) {
+    callback = [&value, user = std::move(post_map.callback)](ruleset::RuleSet rules) {
       if constexpr (std::is_void_v<T>) {
         user(std::move(rules));
         value.emplace();

@@ -2,9 +2,12 @@
 
 // ASCII case folding: only the letters A to Z and a to z change; every other
 // byte, including every byte of a multi-byte UTF-8 sequence, stays as it is,
-// so folded UTF-8 stays UTF-8.
+// so folded UTF-8 stays UTF-8. Also hexadecimal digits and trimming of the C
+// locale's white space.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,27 @@ constexpr bool starts_with_ignore_case(std::string_view text, std::string_view p
 
 constexpr bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && equals_ignore_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// The value of a hexadecimal digit, 0-9, a-f or A-F; nothing for any other
+// character (code points above 0x7F included).
+constexpr std::optional<std::uint8_t> hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+constexpr bool is_hex_digit(char32_t c) { return hex_value(c).has_value(); }
+
+// Space, tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text without the white space (is_space) at its ends.
+constexpr std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace util::ascii

@@ -1,18 +1,17 @@
 #include "util/config.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "util/ascii.h"
 #include "util/case_insensitive_path.h"
 #include "util/du2_launch.h"
+#include "util/file_system.h"
 #include "util/io_error.h"
 #include "util/log.h"
 #include "util/safe_path.h"
@@ -28,36 +27,12 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 std::unexpected<Error> error(std::string text) { return std::unexpected(Error(std::move(text))); }
 
-// The whole file, or the error; ENOENT is reported as such for the caller.
+// The whole file, or the error; a missing file is reported as such for the
+// caller.
 std::expected<std::string, IoError> read_file(const fs::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  std::string out;
-  char buffer[16384];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      IoError e = IoError::from_errno(errno);
-      ::close(fd);
-      return std::unexpected(e);
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-bool is_hex(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::uint32_t hex_value(char32_t c) {
-  if (c <= '9') return c - '0';
-  if (c >= 'a') return c - 'a' + 10;
-  return c - 'A' + 10;
+  auto bytes = file_system::read_capped(path, std::numeric_limits<std::uint64_t>::max());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // Text before the first '#', trimmed at its end.
@@ -187,7 +162,8 @@ Result<GameConfig> parse_text(std::string_view text, const fs::path& file) {
       if (slot) {
         handled = in_context([&]() -> Result<void> {
           TILMARK_TRY(*slot, parse_string(value));
-          if (!std::all_of(slot->begin(), slot->end(), [](char c) { return is_hex(static_cast<unsigned char>(c)); })) {
+          if (!std::all_of(slot->begin(), slot->end(),
+                           [](char c) { return ascii::is_hex_digit(static_cast<unsigned char>(c)); })) {
             return error(fmt::format("expected hexadecimal digits, found `{}`", *slot));
           }
           return {};
@@ -490,8 +466,8 @@ Result<std::string> parse_string(std::string_view raw) {
         while (count < digits && pos < raw.size()) {
           char32_t d = utf8::next_code_point(raw, pos);
           ++count;
-          if (is_hex(d)) {
-            code = code << 4 | hex_value(d);
+          if (const auto digit = ascii::hex_value(d)) {
+            code = code << 4 | *digit;
           } else {
             hex = false;
           }
@@ -525,20 +501,21 @@ Result<std::uint32_t> parse_u32(std::string_view raw) {
     return std::unexpected(Error(std::string(reason))
                                .context(fmt::format("expected a whole number from 0 to 4294967295, found `{}`", cut)));
   };
+  // The wording of the system's whole-number readers.
+  constexpr std::string_view kNotWhole = "not a whole number";
   std::string_view number = digits;
-  if (number.empty()) return fail_with("cannot parse integer from empty string");
-  if (number.front() == '+') number.remove_prefix(1);
-  if (number.empty()) return fail_with("invalid digit found in string");
+  if (number.starts_with('+')) number.remove_prefix(1);
+  if (number.empty()) return fail_with(kNotWhole);
   std::uint64_t value = 0;
   bool overflow = false;
   for (char c : number) {
-    if (c < '0' || c > '9') return fail_with("invalid digit found in string");
+    if (c < '0' || c > '9') return fail_with(kNotWhole);
     if (!overflow) {
       value = value * 10 + static_cast<std::uint64_t>(c - '0');
       if (value > 0xFFFFFFFFull) overflow = true;
     }
   }
-  if (overflow) return fail_with("number too large to fit in target type");
+  if (overflow) return fail_with("out of range");
   return static_cast<std::uint32_t>(value);
 }
 

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -78,7 +80,10 @@ File::~File() {
 }
 
 std::expected<File, IoError> File::open_read(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(last_error());
   return File(fd);
 }
@@ -183,6 +188,26 @@ std::expected<void, IoError> persist_noclobber(const std::filesystem::path& sour
 std::expected<void, IoError> rename_over(const std::filesystem::path& source, const std::filesystem::path& target) {
   if (std::rename(source.c_str(), target.c_str()) != 0) return std::unexpected(last_error());
   return {};
+}
+
+std::expected<std::vector<std::uint8_t>, IoError> read_capped(const File& file, std::uint64_t most) {
+  constexpr std::uint64_t kMaxReservation = 64ull << 20;
+  // The metadata's size is only a hint: the file may shrink or grow.
+  const std::uint64_t hint = file.size().value_or(0);
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.reserve(static_cast<std::size_t>(std::min({hint, most, kMaxReservation})));
+    if (auto read = file.read_to_end(bytes, most); !read) return std::unexpected(std::move(read.error()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IoError::custom(IoErrorKind::OutOfMemory, "out of memory"));
+  }
+  return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, IoError> read_capped(const std::filesystem::path& path, std::uint64_t most) {
+  auto file = File::open_read(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return read_capped(*file, most);
 }
 
 bool exists(const std::filesystem::path& path) {

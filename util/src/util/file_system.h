@@ -89,6 +89,15 @@ std::expected<void, IoError> persist_noclobber(const std::filesystem::path& sour
 // A replacing rename, the commit step of replacing writes.
 std::expected<void, IoError> rename_over(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// The bytes of a file from its current position to its end, or its first
+// `most` bytes when it is longer: a caller that must tell a file above a
+// limit from one at it asks for the limit plus one. The first reservation
+// follows the metadata's size but never exceeds `most` or 64 MiB; a file
+// that cannot be held fails with an out-of-memory error.
+std::expected<std::vector<std::uint8_t>, IoError> read_capped(const File& file, std::uint64_t most);
+// The same for the file at a path, opened for reading only.
+std::expected<std::vector<std::uint8_t>, IoError> read_capped(const std::filesystem::path& path, std::uint64_t most);
+
 // True when the path's metadata can be read (links followed).
 bool exists(const std::filesystem::path& path);
 

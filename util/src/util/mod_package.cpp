@@ -18,6 +18,7 @@
 
 #include "util/ascii.h"
 #include "util/file_system.h"
+#include "util/quoted.h"
 #include "util/utf8.h"
 #include "util/zip_reader.h"
 
@@ -590,40 +591,6 @@ std::expected<void, IoError> portable_component(std::string_view name) {
   return {};
 }
 
-std::string quoted_name(std::string_view name) {
-  std::string out = "\"";
-  std::size_t at = 0;
-  while (at < name.size()) {
-    const std::size_t start = at;
-    const char32_t c = utf8::next_code_point(name, at);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else {
-          out.append(name.substr(start, at - start));
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string quoted_name(std::string_view name) { return quoted::debug(name); }
 
 }  // namespace util::mod_package

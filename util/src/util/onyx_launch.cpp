@@ -2,57 +2,14 @@
 
 #include <atomic>
 
-#include <fmt/format.h>
-
 #include "util/extension_setting.h"
 #include "util/log.h"
-#include "util/utf8.h"
+#include "util/quoted.h"
 
 namespace util::onyx_launch {
 namespace {
 
 std::atomic<bool> SHIPS_ONYX{false};
-
-// The value between double quotes with escapes, as a debug print shows it.
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const utf8::Decoded decoded = utf8::decode_at(text, pos);
-    pos += decoded.length;
-    const char32_t c = decoded.code_point;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        } else if (!decoded.valid) {
-          out += "\xEF\xBF\xBD";
-        } else {
-          out.append(text.substr(start, pos - start));
-        }
-    }
-  }
-  return out + "\"";
-}
 
 }  // namespace
 
@@ -89,7 +46,7 @@ std::optional<OnyxSetting> launch_file_setting(const LaunchSettingsSection& sett
   std::string value = settings.read_string("Onyx", "", 32);
   if (auto parsed = parse(value)) return parsed;
   log::warn("tilmark_util::util::onyx_launch", "[Settings] Onyx={} is not Auto, On or Off; this launch plays Auto",
-            debug_quoted(value));
+            quoted::debug(value));
   return OnyxSetting::Auto;
 }
 

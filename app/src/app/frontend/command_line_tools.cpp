@@ -1,13 +1,12 @@
 #include "app/frontend/command_line_tools.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <limits>
 
 #include "app/build_identity.h"
 #include "i18n/check.h"
 #include "i18n/text.h"
+#include "util/file_system.h"
 #include "util/io_error.h"
 
 namespace app::frontend {
@@ -22,17 +21,9 @@ ToolAnswer not_built(Args args, std::string_view flag) {
 
 // The whole file, or the platform's error.
 std::expected<std::string, util::IoError> read_file(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return std::unexpected(util::IoError::from_errno(errno));
-  std::string bytes;
-  char buffer[1 << 16];
-  while (true) {
-    std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) break;
-  }
-  if (std::ferror(file.get())) return std::unexpected(util::IoError::from_errno(errno));
-  return bytes;
+  auto bytes = util::file_system::read_capped(path, std::numeric_limits<std::uint64_t>::max());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  return std::string(bytes->begin(), bytes->end());
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ ToolAnswer try_language_check(Args args, std::ostream& out) {
 ToolAnswer try_version(Args args, std::ostream& out) {
   if (!claims(args, "--version")) return std::nullopt;
   if (args.size() > 1) return util::Result<int>(util::fail("usage: tilmark --version"));
-  return print_line(out, version_line());
+  return print_line(out, build_identity::version_line());
 }
 
 ToolAnswer try_probe(Args args, std::ostream&) { return not_built(args, "--probe"); }

@@ -1,62 +1,19 @@
 #include "assets/asset_manager/loose_assets.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
-#include <new>
 #include <system_error>
 
 #include "assets/asset_manager/text_rules.h"
 #include "util/ascii.h"
+#include "util/file_system.h"
 #include "util/log.h"
 #include "util/panic.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::asset_manager";
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::expected<int, util::IoError> open_read(const std::filesystem::path& path) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(util::IoError::from_errno(errno));
-  return fd;
-}
-
-// Reads until end of file or until `cap` bytes have arrived.
-std::expected<void, util::IoError> read_into(int fd, ByteBuffer& out, std::size_t cap) {
-  constexpr std::size_t kChunk = 65536;
-  while (out.size() < cap) {
-    const std::size_t want = std::min(kChunk, cap - out.size());
-    const std::size_t at = out.size();
-    out.resize(at + want);
-    ssize_t got;
-    do {
-      got = ::read(fd, out.data() + at, want);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      const int error = errno;
-      out.resize(at);
-      return std::unexpected(util::IoError::from_errno(error));
-    }
-    out.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  return {};
-}
 
 bool picture_extension(const std::filesystem::path& path) {
   const std::string name = path.filename().string();
@@ -72,35 +29,25 @@ LooseAsset::LooseAsset(std::filesystem::path path, bool ambiguous)
       ambiguous_(ambiguous),
       snapshot_(std::make_unique<Snapshot>()) {}
 
-std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
-  auto fd = open_read(path_);
-  if (!fd) return std::unexpected(AssetError(fd.error()));
-  Descriptor file{*fd};
-  struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return std::unexpected(AssetError(util::IoError::from_errno(errno)));
-  const auto size = static_cast<std::uint64_t>(info.st_size < 0 ? 0 : info.st_size);
+std::expected<shared_bytes::SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
+  auto file = util::file_system::File::open_read(path_);
+  if (!file) return std::unexpected(AssetError(file.error()));
+  auto size = file->size();
+  if (!size) return std::unexpected(AssetError(size.error()));
 
-  auto buffer = std::make_shared<ByteBuffer>();
-  std::size_t cap = std::numeric_limits<std::size_t>::max();
+  std::uint64_t cap = std::numeric_limits<std::uint64_t>::max();
   if (limit) {
-    if (auto ok = asset_manager::check_asset_read_limit(size, *limit); !ok) return std::unexpected(ok.error());
-    if (*limit != std::numeric_limits<std::size_t>::max()) cap = *limit + 1;
+    if (auto ok = asset_manager::check_asset_read_limit(*size, *limit); !ok) return std::unexpected(ok.error());
+    if (*limit != std::numeric_limits<std::size_t>::max()) cap = static_cast<std::uint64_t>(*limit) + 1;
   }
-  // The metadata's size is only a hint for the first reservation, which is
-  // capped; a file that cannot be held is an out-of-memory failure.
-  constexpr std::uint64_t kMaxReservation = 64ull << 20;
-  try {
-    buffer->reserve(static_cast<std::size_t>(std::min<std::uint64_t>({size, cap, kMaxReservation})));
-    if (auto ok = read_into(file.fd, *buffer, cap); !ok) return std::unexpected(AssetError(ok.error()));
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(AssetError(util::IoError::custom(util::IoErrorKind::OutOfMemory, "out of memory")));
-  }
+  auto bytes = util::file_system::read_capped(*file, cap);
+  if (!bytes) return std::unexpected(AssetError(bytes.error()));
   if (limit) {
-    if (auto ok = asset_manager::check_asset_read_limit(buffer->size(), *limit); !ok) {
+    if (auto ok = asset_manager::check_asset_read_limit(bytes->size(), *limit); !ok) {
       return std::unexpected(ok.error());
     }
   }
-  return SharedBuffer(std::move(buffer));
+  return shared_bytes::SharedBuffer(std::make_shared<shared_bytes::ByteBuffer>(std::move(*bytes)));
 }
 
 void LooseAsset::log_failure(const util::IoError& error, bool transient) const {
@@ -122,12 +69,12 @@ std::expected<LooseAsset::SnapshotRead, AssetError> LooseAsset::read_snapshot(st
   return std::unexpected(std::move(result.error()));
 }
 
-std::optional<const SharedBuffer*> LooseAsset::cached() const {
+std::optional<const shared_bytes::SharedBuffer*> LooseAsset::cached() const {
   if (!snapshot_->set.load(std::memory_order_acquire)) return std::nullopt;
   return &snapshot_->bytes;
 }
 
-void LooseAsset::offer(SharedBuffer bytes) const {
+void LooseAsset::offer(shared_bytes::SharedBuffer bytes) const {
   std::lock_guard lock(snapshot_->writer);
   if (snapshot_->set.load(std::memory_order_relaxed)) return;
   snapshot_->bytes = std::move(bytes);
@@ -159,25 +106,23 @@ std::expected<std::optional<std::span<const std::uint8_t>>, AssetError> LooseAss
     if (read->transient) return std::optional<std::span<const std::uint8_t>>();
     offer(std::move(read->bytes));
   }
-  const SharedBuffer& stored = **cached();
+  const shared_bytes::SharedBuffer& stored = **cached();
   if (stored == nullptr) return std::optional<std::span<const std::uint8_t>>();
   if (auto ok = asset_manager::check_asset_read_limit(stored->size(), limit); !ok) return std::unexpected(ok.error());
   return std::optional<std::span<const std::uint8_t>>(*stored);
 }
 
-std::optional<SharedBytes> LooseAsset::shared() const {
+std::optional<shared_bytes::SharedBytes> LooseAsset::shared() const {
   if (!cached()) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
     if (!error && (size >= kMapThreshold || (size >= kPictureMapThreshold && picture_extension(path_)))) {
-      if (auto mapped = SharedBytes::map_file(path_)) return std::move(*mapped);
+      if (auto mapped = shared_bytes::SharedBytes::map_file(path_)) return std::move(*mapped);
     }
   }
   if (!bytes()) return std::nullopt;
-  return SharedBytes::from(**cached());
+  return shared_bytes::SharedBytes::from(**cached());
 }
-
-namespace asset_manager {
 
 std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit) {
   if (length > limit) return std::unexpected(AssetError(AssetError::ReadLimitExceeded{limit, length}));
@@ -215,5 +160,4 @@ bool retail_enumerated_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error) && !error;
 }
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -4,6 +4,12 @@
 
 namespace rules::process_owner {
 
+using native_processing::NativeRulesProcessingFailure;
+using native_processing::processed_layers::ProcessedRulesLayers;
+using native_processing::registry_state::NativeRulesRegistryState;
+using native_processing::registry_state::NativeTypeConstructionTrace;
+using ruleset::RuleSet;
+
 namespace {
 
 class OwnedPasses final : public NativeRulesPasses {
@@ -38,10 +44,11 @@ class OwnedPasses final : public NativeRulesPasses {
                                                                  const ini_parser::IniFile& rules_root) override {
     return native_processing::refresh_native_multiplayer_country_bodies(std::move(registry), rules_root);
   }
-  std::expected<ProcessedRun, NativeRulesProcessingFailure> process_layers(
-      const RulesLayerStack& stack, const ini_parser::IniFile& art, NativeRulesRegistryState registry,
-      LayerRegistryMode mode, object_image::ImageTheater theater, const sound_ini::EvaRegistry& eva,
-      const MapRulesCallback* on_map_rules, const sound_ini::SoundRegistry& sounds, ExtRulesHook* ext_hook) override {
+  std::expected<native_processing::ProcessedRun, NativeRulesProcessingFailure> process_layers(
+      const native_processing::RulesLayerStack& stack, const ini_parser::IniFile& art,
+      NativeRulesRegistryState registry, native_processing::LayerRegistryMode mode, object_image::ImageTheater theater,
+      const sound_ini::EvaRegistry& eva, const native_processing::MapRulesCallback* on_map_rules,
+      const sound_ini::SoundRegistry& sounds, native_processing::ExtRulesHook* ext_hook) override {
     return stack.process_internal(art, std::move(registry), mode, theater, eva, on_map_rules, sounds, ext_hook);
   }
 };

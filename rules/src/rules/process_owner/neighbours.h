@@ -36,43 +36,36 @@
 
 namespace rules::process_owner {
 
-using native_processing::ExtRulesHook;
-using native_processing::LayerRegistryMode;
-using native_processing::MapRulesCallback;
-using native_processing::NativeRulesProcessingFailure;
-using native_processing::ProcessedRun;
-using native_processing::RulesLayerStack;
-using native_processing::processed_layers::ProcessedRulesLayers;
-using native_processing::registry_state::NativeRulesRegistryState;
-using native_processing::registry_state::NativeTypeConstructionTrace;
-using ruleset::RuleSet;
-
 // The rules passes the owner runs on its registry state.
 class NativeRulesPasses {
  public:
   virtual ~NativeRulesPasses() = default;
-  virtual std::expected<NativeTypeConstructionTrace, RulesError> cold_start(NativeRulesRegistryState registry,
-                                                                            const ini_parser::IniFile& rules_root,
-                                                                            const ini_parser::IniFile& art,
-                                                                            const ini_parser::IniFile* langrule,
-                                                                            const sound_ini::EvaRegistry& eva,
-                                                                            const sound_ini::SoundRegistry& sounds) = 0;
-  virtual NativeTypeConstructionTrace noncampaign_prepass(NativeRulesRegistryState registry,
-                                                          const ini_parser::IniFile& scenario_root) = 0;
-  virtual std::expected<NativeTypeConstructionTrace, NativeRulesProcessingFailure> campaign_prepass(
-      NativeRulesRegistryState registry, const ini_parser::IniFile* campaign, const ini_parser::IniFile& art,
-      const sound_ini::EvaRegistry& eva, const sound_ini::SoundRegistry& sounds, bool npatch_fixes,
-      bool image_swap) = 0;
-  virtual std::pair<std::int32_t, NativeTypeConstructionTrace> read_multiplayer_country(
-      NativeRulesRegistryState registry, const ini_parser::IniFile& rules_root, const ini_parser::IniFile& settings,
-      std::int32_t default_index) = 0;
-  virtual NativeTypeConstructionTrace refresh_multiplayer_country_bodies(NativeRulesRegistryState registry,
-                                                                         const ini_parser::IniFile& rules_root) = 0;
+  virtual std::expected<native_processing::registry_state::NativeTypeConstructionTrace, RulesError> cold_start(
+      native_processing::registry_state::NativeRulesRegistryState registry, const ini_parser::IniFile& rules_root,
+      const ini_parser::IniFile& art, const ini_parser::IniFile* langrule, const sound_ini::EvaRegistry& eva,
+      const sound_ini::SoundRegistry& sounds) = 0;
+  virtual native_processing::registry_state::NativeTypeConstructionTrace noncampaign_prepass(
+      native_processing::registry_state::NativeRulesRegistryState registry,
+      const ini_parser::IniFile& scenario_root) = 0;
+  virtual std::expected<native_processing::registry_state::NativeTypeConstructionTrace,
+                        native_processing::NativeRulesProcessingFailure>
+  campaign_prepass(native_processing::registry_state::NativeRulesRegistryState registry,
+                   const ini_parser::IniFile* campaign, const ini_parser::IniFile& art,
+                   const sound_ini::EvaRegistry& eva, const sound_ini::SoundRegistry& sounds, bool npatch_fixes,
+                   bool image_swap) = 0;
+  virtual std::pair<std::int32_t, native_processing::registry_state::NativeTypeConstructionTrace>
+  read_multiplayer_country(native_processing::registry_state::NativeRulesRegistryState registry,
+                           const ini_parser::IniFile& rules_root, const ini_parser::IniFile& settings,
+                           std::int32_t default_index) = 0;
+  virtual native_processing::registry_state::NativeTypeConstructionTrace refresh_multiplayer_country_bodies(
+      native_processing::registry_state::NativeRulesRegistryState registry, const ini_parser::IniFile& rules_root) = 0;
   // The layered run of a stack (the stack's own process_internal).
-  virtual std::expected<ProcessedRun, NativeRulesProcessingFailure> process_layers(
-      const RulesLayerStack& stack, const ini_parser::IniFile& art, NativeRulesRegistryState registry,
-      LayerRegistryMode mode, object_image::ImageTheater theater, const sound_ini::EvaRegistry& eva,
-      const MapRulesCallback* on_map_rules, const sound_ini::SoundRegistry& sounds, ExtRulesHook* ext_hook) = 0;
+  virtual std::expected<native_processing::ProcessedRun, native_processing::NativeRulesProcessingFailure>
+  process_layers(const native_processing::RulesLayerStack& stack, const ini_parser::IniFile& art,
+                 native_processing::registry_state::NativeRulesRegistryState registry,
+                 native_processing::LayerRegistryMode mode, object_image::ImageTheater theater,
+                 const sound_ini::EvaRegistry& eva, const native_processing::MapRulesCallback* on_map_rules,
+                 const sound_ini::SoundRegistry& sounds, native_processing::ExtRulesHook* ext_hook) = 0;
 };
 
 // The rule-set model and the auxiliary records the owner builds or reads.
@@ -86,16 +79,19 @@ class RuleSetModel {
   virtual std::optional<std::uint32_t> personal_rules_compatibility_crc(
       const personal_rules::PersonalRules& personal) = 0;
   virtual ini_cow::IniCow mod_scenario_root(ini_cow::IniCow root) = 0;
-  virtual std::expected<RuleSet, RulesError> from_processed_rules(const ProcessedRulesLayers& layers) = 0;
-  virtual void bind_type_sound_references(RuleSet& rules, const ProcessedRulesLayers& layers,
+  virtual std::expected<ruleset::RuleSet, RulesError> from_processed_rules(
+      const native_processing::processed_layers::ProcessedRulesLayers& layers) = 0;
+  virtual void bind_type_sound_references(ruleset::RuleSet& rules,
+                                          const native_processing::processed_layers::ProcessedRulesLayers& layers,
                                           const sound_ini::SoundRegistry& sounds) = 0;
-  virtual void bind_terrain_type_sound_references(RuleSet& rules, const ProcessedRulesLayers& layers,
-                                                  const sound_ini::SoundRegistry& sounds) = 0;
-  virtual void bind_type_eva_references(RuleSet& rules, const ini_parser::IniFile& merged,
+  virtual void bind_terrain_type_sound_references(
+      ruleset::RuleSet& rules, const native_processing::processed_layers::ProcessedRulesLayers& layers,
+      const sound_ini::SoundRegistry& sounds) = 0;
+  virtual void bind_type_eva_references(ruleset::RuleSet& rules, const ini_parser::IniFile& merged,
                                         const sound_ini::EvaRegistry& eva) = 0;
-  virtual void install_map_terrain_type(RuleSet& rules, terrain_object_type::TerrainObjectType type) = 0;
+  virtual void install_map_terrain_type(ruleset::RuleSet& rules, terrain_object_type::TerrainObjectType type) = 0;
   virtual void refresh_country_side_projection(
-      RuleSet& rules, const std::vector<native_processing::type_projections::CountryRow>& countries,
+      ruleset::RuleSet& rules, const std::vector<native_processing::type_projections::CountryRow>& countries,
       const std::vector<native_processing::type_projections::SideRow>& sides) = 0;
   virtual std::optional<std::string> read_sound_reference(const sound_ini::SoundRegistry& sounds,
                                                           const ini_parser::IniSection& section, std::string_view key,

@@ -11,6 +11,12 @@
 
 namespace rules::process_owner {
 
+using native_processing::processed_layers::ProcessedRulesLayers;
+using native_processing::processed_type::ConstructionEvents;
+using native_processing::registry_state::NativeRulesRegistryState;
+using native_processing::registry_state::NativeTypeConstructionTrace;
+using ruleset::RuleSet;
+
 namespace {
 
 using namespace messages;
@@ -95,6 +101,17 @@ NativeRulesRegistryState NativeRulesRegistryOwner::into_registry_state() && {
       state);
 }
 
+NativeRulesRegistryOwner::Shell NativeRulesRegistryOwner::Shell::after(NativeTypeConstructionTrace trace,
+                                                                       ConstructionEvents earlier) {
+  ConstructionEvents& run = trace.construction_events;
+  if (earlier.empty()) {
+    earlier = std::move(run);
+  } else {
+    earlier.insert(earlier.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  }
+  return Shell{std::move(trace.registry_state), std::move(earlier)};
+}
+
 std::pair<NativeRulesRegistryState, ConstructionEvents> NativeRulesRegistryOwner::into_shell_state() && {
   if (auto* shell = std::get_if<Shell>(&state)) return {std::move(shell->registry), std::move(shell->events)};
   if (auto* preview = std::get_if<RandomMapPreview>(&state)) {
@@ -150,11 +167,9 @@ std::expected<NativeRulesProcessOwner, RulesError> NativeRulesProcessOwner::from
                                      sources.helios};
   auto cold = snapshot.cold_registry(*neighbours.passes);
   if (!cold) return std::unexpected(std::move(cold.error()));
-  auto [events, count, registry] = std::move(*cold).into_parts();
-  (void)count;
-  return NativeRulesProcessOwner(
-      std::move(snapshot),
-      NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}}, neighbours);
+  return NativeRulesProcessOwner(std::move(snapshot),
+                                 NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(*cold))},
+                                 neighbours);
 }
 
 std::optional<std::uint32_t> NativeRulesProcessOwner::personal_rules_compatibility_crc() const {
@@ -190,9 +205,7 @@ std::expected<void, RulesError> NativeRulesProcessOwner::reset_for_network_match
   refuse_prepared_prefix();
   auto cold = sources_.cold_registry(*neighbours_.passes);
   if (!cold) return std::unexpected(std::move(cold.error()));
-  auto [events, count, registry] = std::move(*cold).into_parts();
-  (void)count;
-  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}};
+  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(*cold))};
   return {};
 }
 
@@ -231,7 +244,7 @@ void NativeRulesProcessOwner::install_saved_scenario_rules(ProcessedRulesLayers 
 }
 
 std::expected<RuleSet, RulesError> NativeRulesProcessOwner::project_saved_scenario_rules(
-    const ProcessedRulesLayers& layers, const ArtStateChecks& checks) {
+    const ProcessedRulesLayers& layers, const native_processing::processed_layers::ArtStateChecks& checks) {
   const bool saved_with_onyx = layers.registry().reads_onyx_way;
   if (saved_with_onyx != sources_.reads_onyx_way) {
     return std::unexpected(RulesError::invalid_saved_state(
@@ -246,8 +259,9 @@ std::expected<RuleSet, RulesError> NativeRulesProcessOwner::project_saved_scenar
 }
 
 std::expected<void, RulesError> NativeRulesProcessOwner::consume_outgoing_scenario_rules(
-    std::vector<OutgoingTechLevel> tech_levels, std::vector<OutgoingPowerUpAnimation> power_ups,
-    std::vector<OutgoingVoxelAnimDamage> voxel_damages,
+    std::vector<native_processing::registry_state::OutgoingTechLevel> tech_levels,
+    std::vector<native_processing::registry_state::OutgoingPowerUpAnimation> power_ups,
+    std::vector<native_processing::registry_state::OutgoingVoxelAnimDamage> voxel_damages,
     std::pair<std::optional<util::native_x87::NativeF64Bits>, std::optional<util::native_x87::NativeF64Bits>>
         ambient_change) {
   refuse_prepared_prefix();
@@ -260,8 +274,8 @@ std::expected<void, RulesError> NativeRulesProcessOwner::consume_outgoing_scenar
 }
 
 std::expected<std::optional<terrain_object_type::TerrainObjectType>, RulesError>
-NativeRulesProcessOwner::find_or_allocate_map_terrain_type(std::string_view name, RuleSet& rules,
-                                                           const TerrainTypeBuilder& builder) {
+NativeRulesProcessOwner::find_or_allocate_map_terrain_type(
+    std::string_view name, RuleSet& rules, const native_processing::processed_layers::TerrainTypeBuilder& builder) {
   auto* scenario = slot_ ? std::get_if<NativeRulesRegistryOwner::Scenario>(&slot_->state) : nullptr;
   if (scenario == nullptr) return std::unexpected(RulesError::missing_scenario_registry());
   auto found = scenario->layers->find_or_allocate_map_terrain_type(name, builder);

@@ -12,6 +12,8 @@
 
 namespace rules::process_owner {
 
+using native_processing::processed_type::ProcessedType;
+
 namespace {
 
 using namespace messages;
@@ -119,26 +121,20 @@ std::int32_t NativeRulesProcessOwner::read_multiplayer_country(const ini_parser:
   auto [registry, events] = take_slot(kReentered).into_shell_state();
   auto [country, trace] = neighbours_.passes->read_multiplayer_country(
       std::move(registry), sources_.selected_rules_root, settings, default_index);
-  auto [new_events, count, read] = std::move(trace).into_parts();
-  (void)count;
-  events.insert(events.end(), std::make_move_iterator(new_events.begin()), std::make_move_iterator(new_events.end()));
-  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(read), std::move(events)}};
+  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(trace), std::move(events))};
   return country;
 }
 
 void NativeRulesProcessOwner::refresh_multiplayer_country_bodies() {
   refuse_prepared_prefix();
   auto [registry, events] = take_slot(kReentered).into_shell_state();
-  NativeTypeConstructionTrace trace =
+  native_processing::registry_state::NativeTypeConstructionTrace trace =
       neighbours_.passes->refresh_multiplayer_country_bodies(std::move(registry), sources_.selected_rules_root);
-  auto [new_events, count, refreshed] = std::move(trace).into_parts();
-  (void)count;
-  events.insert(events.end(), std::make_move_iterator(new_events.begin()), std::make_move_iterator(new_events.end()));
-  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(refreshed), std::move(events)}};
+  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(trace), std::move(events))};
 }
 
-void NativeRulesProcessOwner::project_multiplayer_countries(RuleSet& rules) const {
-  const NativeRulesRegistryState& registry = query_registry();
+void NativeRulesProcessOwner::project_multiplayer_countries(ruleset::RuleSet& rules) const {
+  const native_processing::registry_state::NativeRulesRegistryState& registry = query_registry();
   const onyx_switch::OnyxWay way(onyx_switch::OnyxWay::mode_of(registry.reads_onyx_way));
   neighbours_.rule_sets->refresh_country_side_projection(rules, type_projections::country_projection(registry),
                                                          type_projections::side_projection(registry));

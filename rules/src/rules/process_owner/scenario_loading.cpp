@@ -10,6 +10,13 @@
 
 namespace rules::process_owner {
 
+using native_processing::LayerRegistryMode;
+using native_processing::RulesLayerKind;
+using native_processing::RulesLayerStack;
+using native_processing::processed_layers::ProcessedRulesLayers;
+using native_processing::registry_state::NativeRulesRegistryState;
+using util::extension_setting::ExtensionSetting;
+
 namespace {
 
 using namespace messages;
@@ -66,15 +73,15 @@ RulesLayerStack NativeRulesProcessOwner::scenario_layers(const ini_parser::IniFi
 }
 
 std::expected<NativeScenarioRulesLoad, RulesError> NativeRulesProcessOwner::load_scenario_with_ext_rules(
-    ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, ExtRulesHook* hook) {
+    ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, native_processing::ExtRulesHook* hook) {
   return load_scenario(std::move(prefix), map, nullptr, nullptr, hook);
 }
 
 std::expected<NativeScenarioRulesLoad, RulesError> NativeRulesProcessOwner::load_scenario(
     ScenarioRulesPrefix prefix, const ini_parser::IniFile& map, const ini_parser::IniFile* post_map,
-    const MapRulesCallback* callback, ExtRulesHook* hook) {
+    const native_processing::MapRulesCallback* callback, native_processing::ExtRulesHook* hook) {
   // 1. The prepass.
-  NativeTypeConstructionTrace trace;
+  native_processing::registry_state::NativeTypeConstructionTrace trace;
   const ini_parser::IniFile* extra_rules = nullptr;
   if (auto* plain = std::get_if<ScenarioRulesPrefix::NonCampaign>(&prefix.route)) {
     extra_rules = plain->extra_rules;
@@ -150,8 +157,9 @@ RandomMapPreviewLayers NativeRulesProcessOwner::random_map_preview_layers(
   return RandomMapPreviewLayers{std::move(stack), langrule.rejected()};
 }
 
-std::expected<ProcessedRun, NativeRulesProcessingFailure> NativeRulesProcessOwner::process_preview(
-    const RandomMapPreviewLayers& layers, NativeRulesRegistryState registry, std::string_view theater) const {
+std::expected<native_processing::ProcessedRun, native_processing::NativeRulesProcessingFailure>
+NativeRulesProcessOwner::process_preview(const RandomMapPreviewLayers& layers, NativeRulesRegistryState registry,
+                                         std::string_view theater) const {
   const LayerRegistryMode mode =
       layers.langrule_rejected ? LayerRegistryMode::ResetNoColorAdd : LayerRegistryMode::Reset;
   return neighbours_.passes->process_layers(layers.stack, sources_.fixed_art, std::move(registry), mode,
@@ -173,9 +181,7 @@ std::expected<void, RulesError> NativeRulesProcessOwner::prepare_random_map_prev
   auto run = process_preview(layers, std::move(registry), theater);
   if (!run) {
     auto [error, failed] = std::move(run.error()).into_parts();
-    auto [events, count, recovered] = std::move(failed).into_parts();
-    (void)count;
-    slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(recovered), std::move(events)}};
+    slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell::after(std::move(failed))};
     return std::unexpected(std::move(error));
   }
   slot_ = NativeRulesRegistryOwner{
@@ -185,12 +191,7 @@ std::expected<void, RulesError> NativeRulesProcessOwner::prepare_random_map_prev
 
 std::expected<void, RulesError> NativeRulesProcessOwner::prepare_network_random_map_preview(
     const ini_parser::IniFile& map, std::string_view theater) {
-  refuse_prepared_prefix();
-  auto cold = sources_.cold_registry(*neighbours_.passes);
-  if (!cold) return std::unexpected(std::move(cold.error()));
-  auto [events, count, registry] = std::move(*cold).into_parts();
-  (void)count;
-  slot_ = NativeRulesRegistryOwner{NativeRulesRegistryOwner::Shell{std::move(registry), std::move(events)}};
+  if (auto reset = reset_for_network_match(); !reset) return reset;
   return prepare_random_map_preview(map, theater, true);
 }
 

@@ -34,13 +34,19 @@ struct JsonError {
   friend bool operator==(const JsonError&, const JsonError&) = default;
 };
 
+// Arrays and objects JSON text may nest, refused while parsing so that a
+// crafted text cannot build a deep tree: room for records nested
+// kMaxNesting deep, each with a few arrays and objects of its own.
+inline constexpr std::size_t kMaxJsonDepth = 4 * kMaxNesting;
+
 // Parses JSON text; a key repeated in any object is refused with
-// "duplicate field `key`".
+// "duplicate field `key`", and arrays and objects nested past kMaxJsonDepth
+// with "JSON nests more than 1024 containers deep".
 std::expected<Json, JsonError> parse_json(std::string_view text);
 
 namespace json_detail {
 
-// The text between double quotes, with `"` and `\` escaped.
+// The text as util::quoted::debug gives it.
 std::string debug_quoted(std::string_view text);
 // A float as the JSON layer shows it, always with a decimal point.
 std::string float_text(double v);
