@@ -212,12 +212,13 @@ TEST_F(ModPackageTest, ZipEntriesMustDeliverTheirDeclaredBytes) {
       {{.name = "x.ini", .content = "short", .deflate = true, .declared_size = 10}, "x.ini ended early"},
       {{.name = "x.ini", .content = "longer than said", .deflate = true, .declared_size = 4},
        "x.ini grew while being read"},
-      // A stored entry whose sizes disagree, or whose checksum is wrong, is
-      // refused by the archive reader itself.
+      // The archive reader refuses a stored entry whose sizes disagree.
       {{.name = "x.ini", .content = "short", .declared_size = 10}, "Zip archive inconsistent"},
-      {{.name = "x.ini", .content = "checked", .crc = 1234}, "CRC error"},
+      {{.name = "x.ini", .content = "checked", .crc = 1234}, "\"x.ini\" does not match its recorded CRC-32"},
       {{.name = "x.ini", .content = "checked too", .deflate = true, .crc = 99},
        "\"x.ini\" does not match its recorded CRC-32"},
+      {{.name = "x.ini", .content = "\xFF\xFF\xFF", .deflate = true, .raw = true},
+       "\"x.ini\" holds damaged compressed data"},
   };
   for (const Case& c : cases) {
     zip("a.zip", {c.entry});
@@ -225,6 +226,14 @@ TEST_F(ModPackageTest, ZipEntriesMustDeliverTheirDeclaredBytes) {
   }
   write_file(mod_ / "a.zip", "not a zip archive at all");
   EXPECT_NE(failure(), "ok");
+  EXPECT_EQ(temporary_folders(), 0u);
+}
+
+TEST_F(ModPackageTest, LocalHeadersMustAgreeWithTheCentralDirectory) {
+  for (const auto& [field, entry] : zip_test::local_header_lies({.name = "INI/rules.ini", .content = "rules"})) {
+    zip("a.zip", {entry});
+    EXPECT_EQ(failure(), (mod_ / "a.zip").string() + ": Zip archive inconsistent") << field;
+  }
   EXPECT_EQ(temporary_folders(), 0u);
 }
 
