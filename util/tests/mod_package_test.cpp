@@ -1,4 +1,5 @@
 #include "util/mod_package.h"
+#include "util/quoted.h"
 
 #include <sys/stat.h>
 
@@ -183,8 +184,7 @@ TEST_F(ModPackageTest, UnsafeAndSpecialZipEntries) {
                           {"C:/x.ini", "C:"},
                           {"__MACOSX/../x", ".."}}) {
     zip("a.zip", {{.name = c.entry, .content = "x"}});
-    EXPECT_EQ(failure(), prefix + "unsafe mod package path component " + util::mod_package::quoted_name(c.component))
-        << c.entry;
+    EXPECT_EQ(failure(), prefix + "unsafe mod package path component " + util::quoted::debug(c.component)) << c.entry;
   }
   for (std::uint32_t mode : {S_IFLNK | 0777u, S_IFIFO | 0644u, S_IFCHR | 0644u}) {
     zip("a.zip", {{.name = "x.ini", .content = "x", .unix_mode = mode}});
@@ -292,7 +292,6 @@ TEST(ModPackageNames, PortableComponents) {
   EXPECT_FALSE(util::mod_package::portable_component(std::string(256, 'a')));
   EXPECT_EQ(util::mod_package::portable_component("a|b").error().message(),
             "unsafe mod package path component \"a|b\"");
-  EXPECT_EQ(util::mod_package::quoted_name("a\"\\\n\x01"), "\"a\\\"\\\\\\n\\u{1}\"");
 }
 
 }  // namespace

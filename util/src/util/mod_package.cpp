@@ -101,13 +101,13 @@ IoError entry_failure(const zip_reader::ZipError& error, std::string_view name, 
   using Kind = zip_reader::ZipError::Kind;
   switch (error.kind()) {
     case Kind::Encrypted:
-      return invalid(fmt::format("{} is encrypted", quoted_name(name)));
+      return invalid(fmt::format("{} is encrypted", quoted::debug(name)));
     case Kind::UnsupportedMethod:
-      return invalid(fmt::format("{} uses unsupported compression method {}", quoted_name(name), error.number()));
+      return invalid(fmt::format("{} uses unsupported compression method {}", quoted::debug(name), error.number()));
     case Kind::Damaged:
-      return invalid(fmt::format("{} holds damaged compressed data", quoted_name(name)));
+      return invalid(fmt::format("{} holds damaged compressed data", quoted::debug(name)));
     case Kind::Crc:
-      return invalid(fmt::format("{} does not match its recorded CRC-32", quoted_name(name)));
+      return invalid(fmt::format("{} does not match its recorded CRC-32", quoted::debug(name)));
     case Kind::Short:
       return invalid(fmt::format("{} ended early", relative));
     case Kind::Long:
@@ -169,7 +169,7 @@ class Merge {
         if (auto placed = destination(child, true); !placed) return std::unexpected(placed.error());
         if (auto merged = directory(entry.path, child, depth + 1); !merged) return std::unexpected(merged.error());
       } else if (fs::is_symlink(entry.status)) {
-        return fail(fmt::format("mod package contains a link at {}", quoted_name(name)));
+        return fail(fmt::format("mod package contains a link at {}", quoted::debug(name)));
       } else if (auto copied = loose_file(entry.path, child); !copied) {
         return std::unexpected(copied.error());
       }
@@ -288,7 +288,7 @@ class Merge {
     }
 
     if (info->unix_type != 0 && info->unix_type != (is_dir ? S_IFDIR : S_IFREG)) {
-      return fail(fmt::format("mod package contains a link or special file at {}", quoted_name(name)));
+      return fail(fmt::format("mod package contains a link or special file at {}", quoted::debug(name)));
     }
 
     std::vector<std::string_view> components;
@@ -427,7 +427,7 @@ std::expected<void, IoError> check_part_names(const std::vector<Part>& parts) {
   for (const Part& part : parts) {
     if (!names.insert(ascii::lowercase(part.name)).second) {
       return fail(
-          fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted_name(part.name)));
+          fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted::debug(part.name)));
     }
   }
   return {};
@@ -569,7 +569,7 @@ bool asset_extension(std::string_view extension) {
 }
 
 std::expected<void, IoError> portable_component(std::string_view name) {
-  const auto refused = [&] { return fail(fmt::format("unsafe mod package path component {}", quoted_name(name))); };
+  const auto refused = [&] { return fail(fmt::format("unsafe mod package path component {}", quoted::debug(name))); };
   if (name.empty() || name.size() > 255 || name.back() == ' ' || name.back() == '.') return refused();
   std::size_t at = 0;
   while (at < name.size()) {
@@ -590,7 +590,5 @@ std::expected<void, IoError> portable_component(std::string_view name) {
   }
   return {};
 }
-
-std::string quoted_name(std::string_view name) { return quoted::debug(name); }
 
 }  // namespace util::mod_package

@@ -99,8 +99,4 @@ bool asset_extension(std::string_view extension);
 // on, else "unsafe mod package path component {quoted name}".
 std::expected<void, IoError> portable_component(std::string_view name);
 
-// The name between double quotes, with backslashes before quotes and
-// backslashes and escapes for control characters.
-std::string quoted_name(std::string_view name);
-
 }  // namespace util::mod_package
