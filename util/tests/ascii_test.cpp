@@ -31,4 +31,18 @@ TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   EXPECT_TRUE(a::ends_with_ignore_case("x", ""));
 }
 
+TEST(Ascii, HexDigitsAndBlanks) {
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    const bool decimal = c >= '0' && c <= '9';
+    const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    EXPECT_EQ(a::is_hex_digit(ch), decimal || letter) << c;
+    EXPECT_EQ(a::is_control_or_space(ch), c <= 32) << c;
+  }
+  EXPECT_EQ(a::hex_digit_value('0'), 0u);
+  EXPECT_EQ(a::hex_digit_value('9'), 9u);
+  EXPECT_EQ(a::hex_digit_value('a'), 10u);
+  EXPECT_EQ(a::hex_digit_value('F'), 15u);
+}
+
 }  // namespace

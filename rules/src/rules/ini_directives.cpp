@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "rules/ini_onyx_syntax.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace rules::ini_directives {
@@ -466,7 +467,7 @@ std::string include_identity(std::string_view name) {
     if (c == '/' || c == '\\') {
       finish_segment();
     } else {
-      segment.push_back(ini_value::ascii_lower(c));
+      segment.push_back(util::ascii::to_lower(c));
     }
   }
   finish_segment();

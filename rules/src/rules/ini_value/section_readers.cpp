@@ -10,6 +10,12 @@
 #include "util/utf8.h"
 
 namespace rules::ini_parser {
+
+using ini_value::NativeF32Bits;
+using ini_value::NativeF64Bits;
+using ini_value::PartialIntPair;
+using ini_value::Rgb;
+
 namespace {
 
 using ini_value::eq_ignore_ascii_case;
