@@ -256,4 +256,33 @@ TEST(OnyxSyntax, ParentClausesAfterManySectionsCostNoResorting) {
   EXPECT_EQ(live.sorted_entries(), 0u);
 }
 
+TEST(OnyxSyntax, RepeatedSectionsStopTheResortingAtItsLimit) {
+  // With one CRC repeated the engine's table is sorted on every lookup after
+  // a push; past the limit the index stops and answers through its CRCs.
+  onyx::LiveSectionIndex live;
+  EngineLiveTable engine;
+  live.limit_resorting(5000);
+  live.push(1, 0);
+  live.push(1, 1);
+  engine.push(1, 0);
+  engine.push(1, 1);
+  rules_test::capture_logs();
+  constexpr std::uint32_t kPushes = 1000;
+  for (std::uint32_t k = 2; k < kPushes; ++k) {
+    const auto crc = static_cast<std::int32_t>(k);
+    live.push(crc, k);
+    engine.push(crc, k);
+    ASSERT_EQ(live.find(crc), engine.find(crc));
+    ASSERT_EQ(live.find(crc - 1), engine.find(crc - 1));
+  }
+  EXPECT_LT(live.sorted_entries(), 5000u + kPushes);
+  EXPECT_TRUE(live.find(1).has_value());
+  EXPECT_EQ(warnings(), (std::vector<std::string>{
+                            "The INI's sections were re-sorted more often than TILM's limit allows; a repeated "
+                            "section name may now find another of its sections than the engine would."}));
+  IniFile file;
+  std::move(live).store(file);
+  EXPECT_EQ(file.section_index()->size(), kPushes);
+}
+
 }  // namespace

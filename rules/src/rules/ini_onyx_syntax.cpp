@@ -55,6 +55,12 @@ std::optional<std::size_t> LiveSectionIndex::find(std::int32_t crc) {
     return table_[*at].payload;
   }
   if (last_hit_ && table_[*last_hit_].crc == crc) return table_[*last_hit_].payload;
+  if (frozen_) {
+    const std::uint32_t* at = positions_.find(crc);
+    if (at == nullptr) return std::nullopt;
+    last_hit_ = *at;
+    return table_[*at].payload;
+  }
   if (!sorted_) {
     sort_table();
     last_hit_.reset();
@@ -80,6 +86,7 @@ void LiveSectionIndex::push(std::int32_t crc, std::uint32_t position) {
     }
     lay_out();
   }
+  if (frozen_) positions_.try_emplace(crc, static_cast<std::uint32_t>(table_.size()));
   table_.push_back({crc, position});
   sorted_ = false;
 }
@@ -98,6 +105,19 @@ std::optional<std::size_t> LiveSectionIndex::last_hit() const {
 void LiveSectionIndex::sort_table() {
   ini_parser::sort_section_index(table_);
   sorted_entries_ += table_.size();
+  if (!distinct_ && !frozen_ && sorted_entries_ > resort_limit_) freeze();
+}
+
+void LiveSectionIndex::freeze() {
+  util::log::warn(kLogTarget,
+                  "The INI's sections were re-sorted more often than TILM's limit allows; a repeated section name "
+                  "may now find another of its sections than the engine would.");
+  frozen_ = true;
+  const std::span<const ini_parser::CrcPair<std::uint32_t>> sorted(table_);
+  for (std::size_t at = 0; at < table_.size(); ++at) {
+    if (at > 0 && table_[at - 1].crc == table_[at].crc) continue;
+    positions_.try_emplace(table_[at].crc, static_cast<std::uint32_t>(*ini_parser::find_crc(sorted, table_[at].crc)));
+  }
 }
 
 void LiveSectionIndex::lay_out() {

@@ -15,8 +15,8 @@
 #include <span>
 #include <string_view>
 
-#include "rules/ini_parser.h"
 #include "rules/ini_parser/crc_slots.h"
+#include "rules/ini_parser/file.h"
 
 namespace rules::ini_onyx_syntax {
 
@@ -36,7 +36,13 @@ std::uint64_t copy_limit(std::uint64_t loaded_bytes);
 // first `engine_sorted_` entries in sorted order followed by the rest as
 // pushed, and it is laid out once, when a CRC repeats or the table is stored.
 // From then on the table is the engine's, sorted with the retail sort on
-// demand, since which of equal CRCs answers follows from that sort.
+// demand, since which of equal CRCs answers follows from that sort, until
+// those sorts have handled kMaxResortEntries entries: then the index warns
+// once, stops sorting until it is stored, and answers through the CRC table
+// (a repeated CRC keeps the entry a search found when sorting stopped, or
+// its first entry).
+inline constexpr std::uint64_t kMaxResortEntries = 1u << 26;
+
 class LiveSectionIndex {
  public:
   // The position of a section whose name has the CRC.
@@ -56,12 +62,16 @@ class LiveSectionIndex {
   std::size_t size() const { return table_.size(); }
   // Entries put through sorts so far (the index's work).
   std::uint64_t sorted_entries() const { return sorted_entries_; }
+  // Lowers the re-sorting limit (kMaxResortEntries by default).
+  void limit_resorting(std::uint64_t entries) { resort_limit_ = entries; }
 
  private:
   void sort_table();
   // Lays the table out as the engine has it and leaves the CRC table.
   void lay_out();
   void take_table(ini_parser::SectionIndex table);
+  // Stops re-sorting: the CRC table answers from the sorted table's hits.
+  void freeze();
 
   std::optional<std::size_t> last_hit_;
   ini_parser::SectionIndex table_;
@@ -74,6 +84,8 @@ class LiveSectionIndex {
   std::optional<std::int32_t> last_hit_crc_;
   std::size_t engine_sorted_ = 0;
   std::uint64_t sorted_entries_ = 0;
+  std::uint64_t resort_limit_ = kMaxResortEntries;
+  bool frozen_ = false;
 };
 
 // Parses a whole text into a new file. Never fails.

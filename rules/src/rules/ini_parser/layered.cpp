@@ -4,7 +4,7 @@
 #include <array>
 #include <bit>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/section.h"
 #include "util/native_x87/masked.h"
 
 namespace rules::ini_parser {

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/crc_index.h"
+#include "rules/ini_parser/lines.h"
 #include "rules/ini_parser/name_crc.h"
+#include "rules/ini_value.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/retail_pointer_sort.h"

@@ -180,11 +180,13 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
                                                         std::span<const std::string_view> extra_names) const;
   std::array<std::int32_t, 2> read_minmax(std::string_view key, std::array<std::int32_t, 2> fallback) const;
   std::array<std::int32_t, 3> read_coord3_fold(std::string_view key, std::array<std::int32_t, 3> fallback) const;
-  ini_value::Rgb read_color_rgb(std::string_view key, ini_value::Rgb fallback, std::array<std::int32_t, 3>* scratch = nullptr) const;
+  ini_value::Rgb read_color_rgb(std::string_view key, ini_value::Rgb fallback,
+                                std::array<std::int32_t, 3>* scratch = nullptr) const;
   std::int32_t read_campaign_score_time(std::string_view key, std::int32_t fallback) const;
 
   // The step of read_color_rgb for one value.
-  static ini_value::Rgb read_color_rgb_raw(std::string_view text, ini_value::Rgb current, std::array<std::int32_t, 3>* scratch);
+  static ini_value::Rgb read_color_rgb_raw(std::string_view text, ini_value::Rgb current,
+                                           std::array<std::int32_t, 3>* scratch);
 
   // --- Generic readers ------------------------------------------------------
 
@@ -220,7 +222,8 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   std::optional<std::vector<std::int32_t>> read_int_list(std::string_view key) const;
   std::optional<std::vector<ini_value::Rgb>> read_color_list(std::string_view key) const;
   std::array<std::int32_t, 3> read_coord_tokens(std::string_view key, std::array<std::int32_t, 3> fallback) const;
-  std::array<ini_value::NativeF32Bits, 3> read_float_tokens(std::string_view key, std::array<ini_value::NativeF32Bits, 3> fallback) const;
+  std::array<ini_value::NativeF32Bits, 3> read_float_tokens(std::string_view key,
+                                                            std::array<ini_value::NativeF32Bits, 3> fallback) const;
   // x, y, width, height; a missing or blank key gives zeros.
   std::array<std::int32_t, 4> read_rect(std::string_view key, std::array<std::int32_t, 4> fallback) const;
   // North 0, East 1, South 2, West 3, Air 4; other text -1.
@@ -253,14 +256,15 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   std::array<std::int32_t, 3> read_onyx_coord3(std::string_view key, std::array<std::int32_t, 3> fallback) const;
   std::optional<std::array<std::int32_t, 3>> read_onyx_nullable_coord3(
       std::string_view key, std::optional<std::array<std::int32_t, 3>> fallback) const;
-  std::optional<ini_value::Rgb> read_onyx_nullable_color(std::string_view key, std::optional<ini_value::Rgb> fallback) const;
+  std::optional<ini_value::Rgb> read_onyx_nullable_color(std::string_view key,
+                                                         std::optional<ini_value::Rgb> fallback) const;
   ini_value::PartialIntPair read_onyx_partial_int_pair(std::string_view key, ini_value::PartialIntPair fallback) const;
   std::int32_t read_onyx_leptons(std::string_view key, std::int32_t fallback) const;
   std::optional<std::int32_t> read_onyx_nullable_leptons(std::string_view key,
                                                          std::optional<std::int32_t> fallback) const;
   ini_value::NativeF64Bits read_onyx_double_bits(std::string_view key, ini_value::NativeF64Bits fallback) const;
-  std::optional<ini_value::NativeF64Bits> read_onyx_nullable_double_bits(std::string_view key,
-                                                              std::optional<ini_value::NativeF64Bits> fallback) const;
+  std::optional<ini_value::NativeF64Bits> read_onyx_nullable_double_bits(
+      std::string_view key, std::optional<ini_value::NativeF64Bits> fallback) const;
   ini_value::NativeF32Bits read_onyx_float_bits(std::string_view key, ini_value::NativeF32Bits fallback) const;
   std::int32_t read_onyx_emp_threshold(std::string_view key, std::int32_t fallback) const;
   std::string read_onyx_csf_label(std::string_view key, std::string fallback) const;

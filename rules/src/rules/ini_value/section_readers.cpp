@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "assets/mix_hash.h"
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/section.h"
 #include "util/native_x87/masked.h"
 #include "util/utf8.h"
 
