@@ -103,7 +103,8 @@ std::optional<std::size_t> LiveSectionIndex::last_hit() const {
 }
 
 void LiveSectionIndex::sort_table() {
-  ini_parser::sort_section_index(table_);
+  // The table holds equal CRCs here (or is stored): the retail sort decides.
+  util::retail_pointer_sort::sort_by(std::span(table_), [](const auto& a, const auto& b) { return a.crc < b.crc; });
   sorted_entries_ += table_.size();
   if (!distinct_ && !frozen_ && sorted_entries_ > resort_limit_) freeze();
 }

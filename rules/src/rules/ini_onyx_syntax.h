@@ -41,7 +41,7 @@ std::uint64_t copy_limit(std::uint64_t loaded_bytes);
 // once, stops sorting until it is stored, and answers through the CRC table
 // (a repeated CRC keeps the entry a search found when sorting stopped, or
 // its first entry).
-inline constexpr std::uint64_t kMaxResortEntries = 1u << 26;
+inline constexpr std::uint64_t kMaxResortEntries = 1u << 24;
 
 class LiveSectionIndex {
  public:
