@@ -18,6 +18,10 @@ TEST(Ascii, OnlyTheAsciiLettersChange) {
   }
 }
 
+TEST(Ascii, ControlsAndSpaceAreTheEnginesBlanks) {
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(a::is_control_or_space(static_cast<char>(c)), c <= 32) << c;
+}
+
 TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   EXPECT_TRUE(a::equals_ignore_case("Strings", "sTRINGS"));
   EXPECT_FALSE(a::equals_ignore_case("String", "Strings"));
@@ -31,18 +35,30 @@ TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   EXPECT_TRUE(a::ends_with_ignore_case("x", ""));
 }
 
-TEST(Ascii, HexDigitsAndBlanks) {
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    const bool decimal = c >= '0' && c <= '9';
-    const bool letter = (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    EXPECT_EQ(a::is_hex_digit(ch), decimal || letter) << c;
-    EXPECT_EQ(a::is_control_or_space(ch), c <= 32) << c;
+TEST(Ascii, HexDigitsInEitherCase) {
+  struct Case {
+    char32_t c;
+    std::optional<std::uint8_t> value;
+  };
+  const Case cases[] = {
+      {'0', 0},        {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15}, {'/', {}},       {':', {}},
+      {'@', {}},       {'G', {}}, {'`', {}}, {'g', {}}, {' ', {}}, {0, {}},   {U'\u0135', {}},  // low byte '5'
+      {U'\uFF10', {}},                                                                          // fullwidth zero
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(a::hex_value(c.c), c.value) << static_cast<std::uint32_t>(c.c);
+    EXPECT_EQ(a::is_hex_digit(c.c), c.value.has_value()) << static_cast<std::uint32_t>(c.c);
   }
-  EXPECT_EQ(a::hex_digit_value('0'), 0u);
-  EXPECT_EQ(a::hex_digit_value('9'), 9u);
-  EXPECT_EQ(a::hex_digit_value('a'), 10u);
-  EXPECT_EQ(a::hex_digit_value('F'), 15u);
+}
+
+TEST(Ascii, TrimTakesOnlyTheCLocaleWhiteSpace) {
+  EXPECT_EQ(a::trim(" \t\n\v\f\rdu2md.mix \r\n"), "du2md.mix");
+  EXPECT_EQ(a::trim("a b"), "a b");
+  EXPECT_EQ(a::trim(" \t "), "");
+  EXPECT_EQ(a::trim(""), "");
+  // NUL, the unit separator and a no-break space are not white space here.
+  EXPECT_EQ(a::trim(std::string_view("\0x\x1F", 3)), std::string_view("\0x\x1F", 3));
+  EXPECT_EQ(a::trim("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");
 }
 
 }  // namespace

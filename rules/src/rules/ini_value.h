@@ -52,9 +52,8 @@ inline constexpr std::uint8_t kDecidesFalse = 0;
 inline constexpr std::uint8_t kDecidesTrue = 1;
 inline constexpr std::uint8_t kNoDecision = 2;
 
-// The C runtime's blanks: tab, line feed, vertical tab, form feed, carriage
-// return and space.
-constexpr bool is_crt_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The C runtime's blanks (tab, line feed, vertical tab, form feed, carriage
+// return and space) are util::ascii::is_space.
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The ASCII folding of util::ascii under the names the rules code uses.
 constexpr char ascii_upper(char c) { return util::ascii::to_upper(c); }

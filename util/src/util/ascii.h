@@ -2,12 +2,12 @@
 
 // ASCII case folding: only the letters A to Z and a to z change; every other
 // byte, including every byte of a multi-byte UTF-8 sequence, stays as it is,
-// so folded UTF-8 stays UTF-8. Beside it the ASCII classes that parsers of
-// the retail formats share: hexadecimal digits, and the blanks of the
-// engine's trims (every byte up to 32, space and the control characters).
+// so folded UTF-8 stays UTF-8. Also hexadecimal digits and trimming of the C
+// locale's white space.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +15,10 @@ namespace util::ascii {
 
 constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// Bytes 0 to 32, the control characters and space: the blanks of the
+// engine's own trims.
+constexpr bool is_control_or_space(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string lowercase(std::string_view text);
 std::string uppercase(std::string_view text);
@@ -35,18 +39,25 @@ constexpr bool ends_with_ignore_case(std::string_view text, std::string_view suf
   return text.size() >= suffix.size() && equals_ignore_case(text.substr(text.size() - suffix.size()), suffix);
 }
 
-constexpr bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+// The value of a hexadecimal digit, 0-9, a-f or A-F; nothing for any other
+// character (code points above 0x7F included).
+constexpr std::optional<std::uint8_t> hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  return std::nullopt;
 }
 
-// The value of a hexadecimal digit (is_hex_digit holds).
-constexpr std::uint32_t hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-  return static_cast<std::uint32_t>(c - 'A' + 10);
-}
+constexpr bool is_hex_digit(char32_t c) { return hex_value(c).has_value(); }
 
-// Bytes 0 to 32: the control characters and space.
-constexpr bool is_control_or_space(char c) { return static_cast<unsigned char>(c) <= 32; }
+// Space, tab, line feed, vertical tab, form feed and carriage return.
+constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The text without the white space (is_space) at its ends.
+constexpr std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 }  // namespace util::ascii

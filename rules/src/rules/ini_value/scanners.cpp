@@ -9,8 +9,10 @@
 namespace rules::ini_value {
 namespace {
 
-using util::ascii::hex_digit_value;
 using util::ascii::is_hex_digit;
+
+// The value of a digit that is_hex_digit accepts.
+std::uint32_t hex_digit_value(char c) { return *util::ascii::hex_value(c); }
 
 constexpr std::int32_t as_signed(std::uint32_t value, bool negative) {
   return static_cast<std::int32_t>(negative ? 0u - value : value);
@@ -27,7 +29,7 @@ std::uint32_t accumulate_decimal(std::string_view text, std::size_t& pos) {
 }
 
 std::size_t skip_crt_blanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && is_crt_blank(text[pos])) ++pos;
+  while (pos < text.size() && util::ascii::is_space(text[pos])) ++pos;
   return pos;
 }
 
@@ -159,7 +161,7 @@ std::size_t scan_partial_int_fields(std::string_view text, std::span<std::int32_
     const std::size_t comma = rest.find(',', start);
     std::string_view field =
         rest.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    while (!field.empty() && is_crt_blank(field.back())) field.remove_suffix(1);
+    while (!field.empty() && util::ascii::is_space(field.back())) field.remove_suffix(1);
     if (!util::utf8::is_valid(field)) break;
     auto value = parse_onyx_int(field);
     if (!value) break;
