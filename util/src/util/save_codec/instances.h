@@ -61,30 +61,32 @@ std::expected<void, Error> describe_value(Tracer& tracer, Layout& slot, bool rec
 }  // namespace util::save_codec
 
 // One list of the functions per family, for declarations (`extern
-// template`) and definitions (`template`).
-#define TILMARK_SAVE_CODEC_WRITE_FUNCTIONS(prefix, T)                                                         \
-  prefix bool ::util::save_codec::detail::write<T>(::util::save_codec::Serializer&, const T&);                 \
-  prefix bool ::util::save_codec::detail::write_direct<T>(::util::save_codec::detail::WriteCursor&, const T&); \
-  prefix std::size_t ::util::save_codec::detail::encoded_size<T>(const T&)
+// template`) and definitions (`template`). Results come after the name: a
+// qualified name right after a type name would be read as a member of it.
+#define TILMARK_SAVE_CODEC_WRITE_FUNCTIONS(prefix, T)                                                                \
+  prefix auto ::util::save_codec::detail::write<T>(::util::save_codec::Serializer&, const T&)->bool;                 \
+  prefix auto ::util::save_codec::detail::write_direct<T>(::util::save_codec::detail::WriteCursor&, const T&)->bool; \
+  prefix auto ::util::save_codec::detail::encoded_size<T>(const T&)->std::size_t
 
-#define TILMARK_SAVE_CODEC_READ_FUNCTIONS(prefix, T)                                                    \
-  prefix bool ::util::save_codec::detail::read<T>(::util::save_codec::Deserializer&, T&);              \
-  prefix bool ::util::save_codec::detail::read_direct<T>(::util::save_codec::detail::ReadCursor&, T&); \
-  prefix std::size_t ::util::save_codec::detail::least_encoded_size<T>()
+#define TILMARK_SAVE_CODEC_READ_FUNCTIONS(prefix, T)                                                         \
+  prefix auto ::util::save_codec::detail::read<T>(::util::save_codec::Deserializer&, T&)->bool;              \
+  prefix auto ::util::save_codec::detail::read_direct<T>(::util::save_codec::detail::ReadCursor&, T&)->bool; \
+  prefix auto ::util::save_codec::detail::least_encoded_size<T>()->std::size_t
 
-#define TILMARK_SAVE_CODEC_JSON_WRITE_FUNCTIONS(prefix, T) \
-  prefix auto ::util::save_codec::json_detail::write<T>(const T&)->std::expected<::util::save_codec::Json, ::util::save_codec::Error>
+#define TILMARK_SAVE_CODEC_JSON_WRITE_FUNCTIONS(prefix, T)        \
+  prefix auto ::util::save_codec::json_detail::write<T>(const T&) \
+      ->std::expected<::util::save_codec::Json, ::util::save_codec::Error>
 
-#define TILMARK_SAVE_CODEC_JSON_READ_FUNCTIONS(prefix, T)                                               \
+#define TILMARK_SAVE_CODEC_JSON_READ_FUNCTIONS(prefix, T)                                                \
   prefix auto ::util::save_codec::json_detail::read<T>(const ::util::save_codec::Json&, T&, std::size_t) \
       ->std::expected<void, ::util::save_codec::JsonError>
 
-#define TILMARK_SAVE_CODEC_LAYOUT_FUNCTIONS(prefix, T)                                                    \
-  prefix auto ::util::save_codec::layout::describe_value<T>(::util::save_codec::layout::Tracer&,          \
+#define TILMARK_SAVE_CODEC_LAYOUT_FUNCTIONS(prefix, T)                                                     \
+  prefix auto ::util::save_codec::layout::describe_value<T>(::util::save_codec::layout::Tracer&,           \
                                                             ::util::save_codec::layout::Layout&, bool, T&) \
       ->std::expected<void, ::util::save_codec::layout::Error>
 
-#define TILMARK_SAVE_CODEC_EXTERN(T)                            \
+#define TILMARK_SAVE_CODEC_EXTERN(T)                           \
   TILMARK_SAVE_CODEC_WRITE_FUNCTIONS(extern template, T);      \
   TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, T);       \
   TILMARK_SAVE_CODEC_JSON_WRITE_FUNCTIONS(extern template, T); \
