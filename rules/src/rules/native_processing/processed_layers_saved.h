@@ -10,7 +10,7 @@
 #include "util/save_codec/instances.h"
 
 // The records compiled once, in processed_layers_saved_<family>.cpp.
-#define TILMARK_PROCESSED_LAYERS_SAVED_RECORDS(each)                                 \
+#define TILMARK_PROCESSED_LAYERS_SAVED_RECORDS(each)                           \
   each(rules::native_processing::registry_state::NativeRulesRegistryState);    \
   each(rules::native_processing::registry_state::NativeTypeConstructionTrace); \
   each(rules::native_processing::processed_layers::ProcessedRulesLayers)

@@ -21,7 +21,7 @@ struct util::save_codec::EnumForm<rules::native_processing::processed_type::Rule
 };
 
 // The records compiled once, in processed_type_saved_<family>.cpp.
-#define TILMARK_PROCESSED_TYPE_SAVED_RECORDS(each)                    \
+#define TILMARK_PROCESSED_TYPE_SAVED_RECORDS(each)                      \
   each(rules::native_processing::processed_type::ProcessedType);        \
   each(rules::native_processing::processed_type::TechnoTypeReferences); \
   each(rules::native_processing::processed_type::WeaponReadState);      \
