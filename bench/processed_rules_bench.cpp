@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/native_processing/processed_layers.h"
+#include "rules/native_processing/processed_layers_saved.h"
 #include "rules/onyx_switch.h"
 #include "util/save_codec/save_codec.h"
 

@@ -16,6 +16,11 @@ option(TILMARK_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(TILMARK_BENCH "Build the benchmarks under bench/" ON)
 option(TILMARK_TESTS "Build the unit tests" ON)
 
+# Function descriptions and line tables only (no local variables): stack
+# traces keep their functions, files and lines at a fraction of the compile
+# time of full debug information. Debug builds keep -g.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
 find_program(TILMARK_CCACHE ccache)
 if(TILMARK_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${TILMARK_CCACHE}")

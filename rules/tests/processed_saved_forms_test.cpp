@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "rules/native_processing/processed_layers.h"
+#include "rules/native_processing/processed_layers_saved.h"
 #include "rules/onyx_switch.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"

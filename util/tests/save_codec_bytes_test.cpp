@@ -319,4 +319,37 @@ TEST(SaveCodecBytes, OlderLayoutWritingLeavesFieldsOut) {
   EXPECT_EQ(hex(s.output()), "09 01");
 }
 
+// Takes 5 bytes at least (no target) and 24 in memory.
+struct Tracked {
+  std::uint32_t id = 0;
+  std::optional<std::uint64_t> target;
+  static constexpr std::string_view kSavedName = "Tracked";
+  template <class V>
+  void fields(V& v) {
+    v.field("id", id);
+    v.field("target", target);
+  }
+};
+
+// A list reserves as many elements as the remaining bytes can hold at the
+// least size of one: the whole list at once, never more than the input holds.
+TEST(SaveCodecBytes, ListsReserveByTheLeastElementSize) {
+  const std::vector<Tracked> many(50000);
+  const auto bytes = *sc::serialize(many);
+  sc::Deserializer whole(bytes);
+  std::vector<Tracked> read;
+  ASSERT_TRUE(sc::read_value(whole, read));
+  EXPECT_EQ(read.size(), 50000u);
+  EXPECT_EQ(read.capacity(), 50000u);
+
+  // A count far beyond the 100 bytes that follow it.
+  std::vector<std::uint8_t> claimed = *sc::serialize(std::uint64_t{1} << 40);
+  claimed.resize(claimed.size() + 100, 0);
+  sc::Deserializer short_input(claimed);
+  std::vector<Tracked> partial;
+  EXPECT_EQ(sc::read_value(short_input, partial).error().message(), "unexpected end of input");
+  // Room for the 20 elements the bytes hold, grown once for the 21st.
+  EXPECT_LE(partial.capacity(), 40u);
+}
+
 }  // namespace

@@ -71,7 +71,6 @@
 #include "rules/tiberium_type.h"
 #include "rules/warhead_type.h"
 #include "util/native_x87.h"
-#include "util/save_codec/forms.h"
 
 namespace rules::native_processing::processed_type {
 
@@ -483,12 +482,3 @@ std::array<KeyResolution, 3> resolve_key_triple(const KeyTriple& triple,
                                                 const std::function<KeyResolution(const KeyFamily&)>& resolver);
 
 }  // namespace rules::native_processing::processed_type
-
-template <>
-struct util::save_codec::EnumForm<rules::native_processing::processed_type::RulesTypeFamily> {
-  static constexpr std::string_view kName = "RulesTypeFamily";
-  static constexpr std::array<std::string_view, 17> kVariants = {
-      "Country",        "Side",     "Overlay",        "SuperWeapon", "Warhead",   "Smudge",
-      "Terrain",        "Building", "Vehicle",        "Aircraft",    "Infantry",  "Animation",
-      "VoxelAnimation", "Particle", "ParticleSystem", "Weapon",      "Projectile"};
-};

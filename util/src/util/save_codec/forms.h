@@ -172,6 +172,13 @@ struct is_std_variant : std::false_type {};
 template <class... Ts>
 struct is_std_variant<std::variant<Ts...>> : std::true_type {};
 
+// Elements without heap parts (small and trivially destructible, so their
+// readers and writers are small too) are read and written by loops with the
+// element's whole reader or writer inlined; others keep theirs out of line,
+// which is cheaper to compile.
+template <class T>
+inline constexpr bool kInlineElement = std::is_trivially_destructible_v<T> && sizeof(T) <= 128;
+
 }  // namespace detail
 
 template <class T>

@@ -33,14 +33,72 @@ namespace detail {
 template <class T>
 bool read(Deserializer& d, T& value);
 
-// Up-front room of a list read: at most 1 MiB of elements, and never more
-// elements than bytes remain.
+// Up-front room of a list of elements that may take no bytes: at most 1 MiB
+// of elements, and never more elements than bytes remain.
 inline constexpr std::size_t kReserveBytes = 1u << 20;
 // Up-front room of a hash map read.
 inline constexpr std::size_t kHashMapReserve = 21845;
 
 inline std::size_t reserve_count(std::uint64_t count, std::size_t remaining, std::size_t cap) {
   return static_cast<std::size_t>(std::min<std::uint64_t>({count, cap, remaining}));
+}
+
+template <class T>
+std::size_t least_encoded_size();
+
+// Sums the least sizes of a record's fields.
+struct LeastSizer {
+  static constexpr VisitKind kKind = VisitKind::Read;
+  std::size_t total = 0;
+  template <class F, class... O>
+  void field(std::string_view, F&&, const O&...) {
+    total += least_encoded_size<std::remove_cvref_t<F>>();
+  }
+};
+
+// The fewest bytes a value of T takes: no input holds more elements of T
+// than its remaining bytes over this (when it is not 0).
+template <class T>
+std::size_t least_encoded_size() {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Proxy) {
+    return least_encoded_size<typename ProxyForm<T>::Proxy>();
+  } else if constexpr (form == Form::Newtype) {
+    return least_encoded_size<typename NewtypeForm<T>::Inner>();
+  } else if constexpr (form == Form::Record) {
+    static const std::size_t least = [] {
+      T probe{};
+      LeastSizer sizer;
+      probe.fields(sizer);
+      return sizer.total;
+    }();
+    return least;
+  } else if constexpr (form == Form::Enum || form == Form::Variant) {
+    return 4;
+  } else if constexpr (form == Form::Bool || form == Form::Optional || form == Form::Box) {
+    return 1;
+  } else if constexpr (form == Form::Integer || form == Form::Float) {
+    return sizeof(T);
+  } else if constexpr (form == Form::U128) {
+    return 16;
+  } else if constexpr (form == Form::Array) {
+    return std::tuple_size_v<T> * least_encoded_size<typename T::value_type>();
+  } else if constexpr (form == Form::Tuple) {
+    return []<std::size_t... Is>(std::index_sequence<Is...>) {
+      return (std::size_t{0} + ... + least_encoded_size<std::tuple_element_t<Is, T>>());
+    }(std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else {
+    // Strings, lists, sets and maps start with their u64 count.
+    return 8;
+  }
+}
+
+// Up-front room of a list of `count` elements of T.
+template <class T>
+std::size_t reserve_elements(std::uint64_t count, std::size_t remaining) {
+  const std::size_t least = least_encoded_size<T>();
+  if (least == 0) return reserve_count(count, remaining, kReserveBytes / sizeof(T));
+  return static_cast<std::size_t>(std::min<std::uint64_t>(count, remaining / least));
 }
 
 struct ReadCursor;
@@ -61,9 +119,9 @@ class FieldReader {
                   "a field that is read must be a modifiable member");
     if (!ok_) return;
     if constexpr (std::is_same_v<Source, ReadCursor>) {
-      ok_ = read_direct(source_, member);
+      if (!read_direct(source_, member)) ok_ = false;
     } else {
-      ok_ = read(source_, member);
+      if (!read(source_, member)) ok_ = false;
     }
   }
 
@@ -74,17 +132,24 @@ class FieldReader {
   bool ok_ = true;
 };
 
-// Field access of a struct that the previous layout names.
+// Field access through the reader itself: of a struct that the previous
+// layout names (`named`), or plainly (fields read one after another). One
+// visitor for both keeps the readers that get compiled per record few.
 class HistoricalFields {
  public:
   static constexpr VisitKind kKind = VisitKind::Read;
-  HistoricalFields(Deserializer& d, std::string_view struct_name) : d_(d), struct_name_(struct_name) {}
+  HistoricalFields(Deserializer& d, std::string_view struct_name, bool named = true)
+      : d_(d), struct_name_(struct_name), named_(named) {}
 
   template <class F, class... O>
   void field(std::string_view name, F&& member, const O&...) {
     static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
                   "a field that is read must be a modifiable member");
     if (!ok_) return;
+    if (!named_) {
+      if (!read(d_, member)) ok_ = false;
+      return;
+    }
     const PreviousLayout& previous = *d_.previous();
     if (removes(previous, struct_name_, name)) {
       const std::uint64_t start = d_.position();
@@ -123,12 +188,13 @@ class HistoricalFields {
 
   Deserializer& d_;
   std::string_view struct_name_;
+  bool named_;
   bool ok_ = true;
 };
 
 template <class T>
 bool read_plain_fields(Deserializer& d, T& value) {
-  FieldReader reader(d);
+  HistoricalFields reader(d, {}, false);
   value.fields(reader);
   return reader.ok();
 }
@@ -329,6 +395,31 @@ bool read_counted(Deserializer& d, std::uint64_t count, Insert&& insert) {
   return true;
 }
 
+// The same through a cursor (the current layout).
+template <class Insert>
+bool read_counted_direct(ReadCursor& c, std::uint64_t count, Insert&& insert) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint8_t* before = c.p;
+    if (!insert()) return false;
+    if (c.p == before && !c.d.spend_empty_element()) return c.d.fail(Error::length_overflow(count));
+  }
+  return true;
+}
+
+template <class Each>
+[[gnu::flatten]] bool read_counted_inline(ReadCursor& c, std::uint64_t count, Each&& each) {
+  return read_counted_direct(c, count, each);
+}
+
+template <class T, class Each>
+bool read_elements_direct(ReadCursor& c, std::uint64_t count, Each&& each) {
+  if constexpr (kInlineElement<T>) {
+    return read_counted_inline(c, count, each);
+  } else {
+    return read_counted_direct(c, count, each);
+  }
+}
+
 template <class S>
 bool read_sequence(Deserializer& d, S& value) {
   using T = typename S::value_type;
@@ -347,7 +438,14 @@ bool read_sequence(Deserializer& d, S& value) {
     return true;
   } else {
     if constexpr (detail::is_vector<S>::value) {
-      value.reserve(reserve_count(count, d.remaining(), kReserveBytes / sizeof(T)));
+      value.reserve(reserve_elements<T>(count, d.remaining()));
+    }
+    if (d.previous() == nullptr) {
+      // The current layout: elements go through one cursor.
+      ReadCursor c(d);
+      const bool ok = read_elements_direct<T>(c, count, [&] { return read_direct(c, value.emplace_back()); });
+      d.consume_to(c.p);
+      return ok;
     }
     return read_counted(d, count, [&] { return read(d, value.emplace_back()); });
   }
@@ -400,11 +498,21 @@ bool read_map(Deserializer& d, M& value) {
     // sorted run.
     using Entry = std::pair<K, V>;
     std::vector<Entry> entries;
-    entries.reserve(reserve_count(count, d.remaining(), kReserveBytes / sizeof(Entry)));
-    const bool ok = read_counted(d, count, [&] {
-      Entry& entry = entries.emplace_back();
-      return read(d, entry.first) && read(d, entry.second);
-    });
+    entries.reserve(reserve_elements<Entry>(count, d.remaining()));
+    bool ok = false;
+    if (d.previous() == nullptr) {
+      ReadCursor c(d);
+      ok = read_elements_direct<Entry>(c, count, [&] {
+        Entry& entry = entries.emplace_back();
+        return read_direct(c, entry.first) && read_direct(c, entry.second);
+      });
+      d.consume_to(c.p);
+    } else {
+      ok = read_counted(d, count, [&] {
+        Entry& entry = entries.emplace_back();
+        return read(d, entry.first) && read(d, entry.second);
+      });
+    }
     if (!ok) return false;
     if constexpr (form_of<K>() == Form::Integer && (std::is_same_v<typename M::key_compare, std::less<K>> ||
                                                     std::is_same_v<typename M::key_compare, std::less<>>)) {

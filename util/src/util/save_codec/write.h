@@ -46,10 +46,10 @@ class FieldWriter {
   void field(std::string_view name, F&& value, const O&...) {
     if (!ok_) return;
     if constexpr (std::is_same_v<Sink, WriteCursor>) {
-      ok_ = write_direct(sink_, value);
+      if (!write_direct(sink_, value)) ok_ = false;
     } else {
       if (check_absent_ && sink_.absent(name)) return;
-      ok_ = write(sink_, value);
+      if (!write(sink_, value)) ok_ = false;
     }
   }
 
@@ -203,6 +203,26 @@ bool write_direct(WriteCursor& c, const T& value) {
   }
 }
 
+template <class Range, class Each>
+[[gnu::flatten]] bool write_each_inline(const Range& range, Each&& each) {
+  for (const auto& element : range) {
+    if (!each(element)) return false;
+  }
+  return true;
+}
+
+template <class Range, class Each>
+bool write_each(const Range& range, Each&& each) {
+  if constexpr (kInlineElement<std::remove_cvref_t<decltype(*std::begin(range))>>) {
+    return write_each_inline(range, each);
+  } else {
+    for (const auto& element : range) {
+      if (!each(element)) return false;
+    }
+    return true;
+  }
+}
+
 template <class T>
 bool write(Serializer& s, const T& value) {
   constexpr Form form = form_of<T>();
@@ -264,6 +284,13 @@ bool write(Serializer& s, const T& value) {
     return write(s, *value);
   } else if constexpr (form == Form::Sequence || form == Form::Span || form == Form::Set) {
     s.serialize_u64(value.size());
+    if (s.absent_fields().empty()) {
+      // The current layout: elements go through one cursor.
+      WriteCursor c(s);
+      const bool ok = write_each(value, [&](const auto& element) { return write_direct(c, element); });
+      s.advance_to(c.p);
+      return ok;
+    }
     return write_elements(s, value);
   } else if constexpr (form == Form::Array) {
     return write_elements(s, value);
@@ -463,11 +490,23 @@ bool write_short_key_map(Serializer& s, const M& map) {
   }
   sort_key_order(order);
   s.serialize_u64(order.size());
-  for (const KeyOrder& item : order) {
-    const auto& entry = *reinterpret_cast<const typename M::value_type*>(item.tag);
-    if (!write(s, entry.first) || !write(s, entry.second)) return false;
-  }
-  return true;
+  using Entry = typename M::value_type;
+  WriteCursor c(s);
+  const bool ok = [&] {
+    if constexpr (kInlineElement<Entry>) {
+      return write_each_inline(order, [&](const KeyOrder& item) {
+        const auto& entry = *reinterpret_cast<const Entry*>(item.tag);
+        return write_direct(c, entry.first) && write_direct(c, entry.second);
+      });
+    } else {
+      return write_each(order, [&](const KeyOrder& item) {
+        const auto& entry = *reinterpret_cast<const Entry*>(item.tag);
+        return write_direct(c, entry.first) && write_direct(c, entry.second);
+      });
+    }
+  }();
+  s.advance_to(c.p);
+  return ok;
 }
 
 template <class M>
