@@ -6,13 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <memory>
-#include <tuple>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <variant>
 #include <vector>

@@ -31,7 +31,8 @@ save_codec_fuzz::Record filled_record() {
   r.wide = -5;
   r.mask = 0x1234;
   r.text = "spice";
-  r.orders = {Stop{}, codec_test::Cell{3, -4}, Attack{9, true, {1, 2}}, std::pair<std::uint32_t, std::string>{5, "tag"}};
+  r.orders = {Stop{}, codec_test::Cell{3, -4}, Attack{9, true, {1, 2}},
+              std::pair<std::uint32_t, std::string>{5, "tag"}};
   r.sets = {{1, {2, 3}}};
   r.sections = {{"General", {"a", "b"}}};
   r.by_id = {{codec_test::InternedId{4}, codec_test::Cell{1, 2}}};

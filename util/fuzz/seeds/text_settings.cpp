@@ -28,8 +28,10 @@ std::vector<Seed> config_seeds() {
 std::vector<Seed> ini_writer_seeds() {
   using namespace std::string_view_literals;
   return {
-      {"set-existing.ini", text("Video\0Width\0" "800\0[Video]\r\nWidth=640\r\nHeight=480\r\n"sv)},
-      {"new-section.ini", text("Audio\0Volume\0" "7\0; comment\n[Video]\nWidth=640\n"sv)},
+      {"set-existing.ini", text("Video\0Width\0"
+                                "800\0[Video]\r\nWidth=640\r\nHeight=480\r\n"sv)},
+      {"new-section.ini", text("Audio\0Volume\0"
+                               "7\0; comment\n[Video]\nWidth=640\n"sv)},
       {"duplicates.ini", text("S\0K\0v\0[S]\nK=1\n[s]\nk=2\n[S]\r\nK = 3 ; tail\r\n\r\n"sv)},
   };
 }
