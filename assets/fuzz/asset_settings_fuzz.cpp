@@ -3,13 +3,13 @@
 // byte picks the reader; pieces are NUL-separated. No input may crash, and
 // key material read from hexadecimal digits reads back the same.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>

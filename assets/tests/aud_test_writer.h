@@ -25,7 +25,7 @@ inline Bytes aud_header(std::uint8_t compression, std::uint8_t flags = 0, std::u
 }
 
 inline void add_chunk(Bytes& file, const Bytes& data, std::optional<std::uint16_t> output = std::nullopt,
-               std::uint32_t magic = 0xDEAF, std::optional<std::uint16_t> declared = std::nullopt) {
+                      std::uint32_t magic = 0xDEAF, std::optional<std::uint16_t> declared = std::nullopt) {
   const std::uint16_t n = declared.value_or(static_cast<std::uint16_t>(data.size()));
   const std::uint16_t out = output.value_or(static_cast<std::uint16_t>(data.size() * 4));
   file.insert(file.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),

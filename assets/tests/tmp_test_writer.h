@@ -71,7 +71,7 @@ inline Bytes write_cell(const Cell& c, std::uint32_t th) {
 // A template; a cell given as nullopt is empty. `shared` makes every cell
 // point at the first cell's data.
 inline Bytes write_tmp(std::uint32_t w, std::uint32_t h, std::uint32_t tw, std::uint32_t th,
-                const std::vector<std::optional<Cell>>& cells, bool shared = false) {
+                       const std::vector<std::optional<Cell>>& cells, bool shared = false) {
   Bytes out(16 + 4 * cells.size());
   put32(out, 0, w);
   put32(out, 4, h);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/wav_file.h"
 #include "assets/ima_adpcm.h"
+#include "assets/wav_file.h"
 
 namespace wav_test {
 
@@ -16,7 +16,8 @@ using assets::wav_file::WavPcmCursor;
 using Bytes = std::vector<std::uint8_t>;
 using Samples = std::vector<std::int16_t>;
 
-inline void chunk(Bytes& out, std::string_view id, const Bytes& body, std::optional<std::uint32_t> size = std::nullopt) {
+inline void chunk(Bytes& out, std::string_view id, const Bytes& body,
+                  std::optional<std::uint32_t> size = std::nullopt) {
   out.insert(out.end(), id.begin(), id.end());
   const std::uint32_t n = size.value_or(static_cast<std::uint32_t>(body.size()));
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
@@ -24,8 +25,8 @@ inline void chunk(Bytes& out, std::string_view id, const Bytes& body, std::optio
   if (body.size() % 2 == 1) out.push_back(0);
 }
 
-inline Bytes fmt_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t align, std::uint16_t bits,
-               std::size_t size = 16) {
+inline Bytes fmt_body(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t align,
+                      std::uint16_t bits, std::size_t size = 16) {
   Bytes b(size);
   b[0] = static_cast<std::uint8_t>(tag);
   b[1] = static_cast<std::uint8_t>(tag >> 8);

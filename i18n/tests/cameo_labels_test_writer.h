@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "i18n/cameo_labels.h"
 #include "assets/mix_hash.h"
+#include "i18n/cameo_labels.h"
 #include "i18n/catalog.h"
 
 namespace cameo_test {

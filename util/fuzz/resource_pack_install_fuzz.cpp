@@ -81,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last = done;
   };
   auto installed = rp::install(
-      zip, dir / "root", cancel, [free](const fs::path&) -> std::expected<std::uint64_t, util::IoError> { return free; },
-      progress);
+      zip, dir / "root", cancel,
+      [free](const fs::path&) -> std::expected<std::uint64_t, util::IoError> { return free; }, progress);
   if (installed) {
     if (!fs::is_directory(installed->game, ec)) std::abort();
     (void)rp::debug_form(*installed);

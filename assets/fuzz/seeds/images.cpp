@@ -35,8 +35,14 @@ std::vector<Seed> tmp_seeds() {
   return {
       {"plain.tmp", write_tmp(2, 1, 60, 30, {Cell{.depth = true, .height_level = 3, .land_type = 7}, std::nullopt})},
       {"extra.tmp", write_tmp(1, 1, 60, 30,
-                              {Cell{.x = 0, .y = 0, .damaged = true, .extra = true, .extra_x = -4, .extra_y = -6,
-                                    .extra_width = 8, .extra_height = 6}})},
+                              {Cell{.x = 0,
+                                    .y = 0,
+                                    .damaged = true,
+                                    .extra = true,
+                                    .extra_x = -4,
+                                    .extra_y = -6,
+                                    .extra_width = 8,
+                                    .extra_height = 6}})},
   };
 }
 
@@ -91,9 +97,10 @@ std::vector<Seed> picture_seeds() {
   const Bytes rgba = solid(2, 2, 200, 10, 10, 255);
   Bytes png = png_file({.width = 2, .height = 2}, rgba);
   Bytes palette = png_file({.width = 2, .height = 1, .color_type = 3, .palette = Bytes{1, 2, 3, 4, 5, 6}}, Bytes{0, 1});
-  Bytes apng = apng_file({.width = 2, .height = 2}, 2, rgba, false,
-                         {{.width = 2, .height = 2, .delay_num = 1, .delay_den = 10, .pixels = rgba},
-                          {.x = 1, .y = 1, .width = 1, .height = 1, .blend = 1, .pixels = solid(1, 1, 0, 0, 255, 128)}});
+  Bytes apng =
+      apng_file({.width = 2, .height = 2}, 2, rgba, false,
+                {{.width = 2, .height = 2, .delay_num = 1, .delay_den = 10, .pixels = rgba},
+                 {.x = 1, .y = 1, .width = 1, .height = 1, .blend = 1, .pixels = solid(1, 1, 0, 0, 255, 128)}});
   Bytes webp = webp_lossless(2, 2, rgba);
   // The last byte's low bit asks for a full decode.
   for (Bytes* b : {&png, &palette, &apng, &webp}) b->push_back(1);

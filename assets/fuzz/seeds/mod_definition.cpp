@@ -14,8 +14,9 @@ std::vector<Seed> mod_definition_seeds() {
   return {
       {"mod-section.ini", text("\xEF\xBB\xBF[Mod]\r\nName = My Mod ; comment\r\nVERSION=1.2\nauthor=A;B\nhello\n"
                                "[other]\nname=not this one\n")},
-      {"resources.ini", text("[Mod]\nName=Red Sands\nAbout=Two lines\nNeeds=base\n[Files]\nrules=rules.ini\nart=art.ini\n"
-"[Archives]\nmapprefix=maps\ntheme=theme.mix\n[Extensions]\nonyx=yes\nzavido=0\n")},
+      {"resources.ini",
+       text("[Mod]\nName=Red Sands\nAbout=Two lines\nNeeds=base\n[Files]\nrules=rules.ini\nart=art.ini\n"
+            "[Archives]\nmapprefix=maps\ntheme=theme.mix\n[Extensions]\nonyx=yes\nzavido=0\n")},
   };
 }
 

@@ -32,8 +32,9 @@ std::vector<Seed> asset_settings_seeds() {
   return {
       {"mix-key.txt", selected(0, "c7f3a1b29e0d4c5b6a7980f1e2d3c4b5a6978801\00010001"sv)},
       {"mix-key-half.txt", selected(0, "\00010001"sv)},
-      {"game-modes.txt", selected(1, "Default, Coop ,Skirmish\0Coop=Cooperative,Free\nSkirmish=Battle\0"
-                                     "Battle,Cooperative,FREE,Free"sv)},
+      {"game-modes.txt", selected(1,
+                                  "Default, Coop ,Skirmish\0Coop=Cooperative,Free\nSkirmish=Battle\0"
+                                  "Battle,Cooperative,FREE,Free"sv)},
       {"launch-parameters.txt", selected(2, "-lib:art.dll  -x -lib:snd.dll")},
       {"map-path.txt", selected(3, "/maps/./../Sands/map.ini")},
   };

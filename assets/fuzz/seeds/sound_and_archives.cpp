@@ -95,9 +95,8 @@ std::vector<Seed> csf_seeds() {
 std::vector<Seed> mix_seeds() {
   using namespace mix_test;
   const Bytes nested = write(pack({{"inner.ini", text_bytes("[General]\nName=inner\n")}}));
-  const std::vector<File> files = {{"rulesmd.ini", text_bytes("[General]\r\n")},
-                                   {"local.mix", nested},
-                                   {"blank.pal", Bytes(48, 0)}};
+  const std::vector<File> files = {
+      {"rulesmd.ini", text_bytes("[General]\r\n")}, {"local.mix", nested}, {"blank.pal", Bytes(48, 0)}};
   Bytes plain = {0};
   const Bytes archive = write(pack(files));
   plain.insert(plain.end(), archive.begin(), archive.end());
