@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "util/ascii.h"
 #include "util/extension_setting.h"
 #include "util/launch_ticket.h"
 #include "util/logging.h"
@@ -59,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto state = util::launch_ticket::classify(text.substr(0, nul), lobby);
       if (const auto* ready = std::get_if<util::launch_ticket::Ready>(&state)) {
         if (ready->ticket.ticket.size() != util::launch_ticket::kTicketLength) std::abort();
-        if (!ready->ticket.lobby.starts_with("https") || ready->ticket.lobby.ends_with('/')) std::abort();
+        const std::string& address = ready->ticket.lobby;
+        if (!util::ascii::starts_with_ignore_case(address, "https://") || address.size() <= 8 || address.ends_with('/'))
+          std::abort();
       }
       break;
     }
