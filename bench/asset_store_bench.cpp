@@ -66,8 +66,10 @@ struct GameFolder {
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }
-  assets::AssetStore open() const {
-    return std::move(assets::AssetStore::create(root, assets::MediaArchiveMode::numbered(2))).value();
+  assets::asset_manager::AssetStore open() const {
+    return std::move(
+               assets::asset_manager::AssetStore::create(root, assets::asset_manager::MediaArchiveMode::numbered(2)))
+        .value();
   }
 
   fs::path root;
@@ -84,7 +86,7 @@ void BM_StoreMount10000(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     {
-      assets::AssetStore store = game.open();
+      assets::asset_manager::AssetStore store = game.open();
       state.ResumeTiming();
       auto mounted = store.mount_named_archive("units.mix", true);
       benchmark::DoNotOptimize(mounted);
@@ -98,7 +100,7 @@ BENCHMARK(BM_StoreMount10000)->Unit(benchmark::kMicrosecond);
 
 void BM_StoreLookup10000(benchmark::State& state) {
   const GameFolder& game = folder();
-  assets::AssetStore store = game.open();
+  assets::asset_manager::AssetStore store = game.open();
   if (!store.mount_named_archive("units.mix", true)) state.SkipWithError("units.mix did not mount");
   std::size_t found = 0;
   for (auto _ : state) {

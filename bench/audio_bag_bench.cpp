@@ -11,9 +11,9 @@
 
 namespace {
 
-using assets::SharedBytes;
 using assets::audio_bag::AudioIndex;
 using assets::audio_bag::AudioIndexMode;
+using assets::shared_bytes::SharedBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kSounds = 3000;

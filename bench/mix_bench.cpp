@@ -23,7 +23,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // A newer-header archive with a plain index and 16 bytes per file.
-assets::SharedBytes archive_bytes() {
+assets::shared_bytes::SharedBytes archive_bytes() {
   std::vector<std::uint8_t> out = {0, 0, 0, 0, kEntries & 0xFF, kEntries >> 8};
   put_u32(out, kEntries * 16);
   std::uint32_t offset = 0;
@@ -34,20 +34,20 @@ assets::SharedBytes archive_bytes() {
     offset += 16;
   }
   out.resize(out.size() + kEntries * 16, 0xAB);
-  return assets::SharedBytes::from_vector(std::move(out));
+  return assets::shared_bytes::SharedBytes::from_vector(std::move(out));
 }
 
 void BM_MixOpen10000(benchmark::State& state) {
-  const assets::SharedBytes bytes = archive_bytes();
+  const assets::shared_bytes::SharedBytes bytes = archive_bytes();
   for (auto _ : state) {
-    auto archive = assets::MixArchive::from_data(bytes);
+    auto archive = assets::mix_archive::MixArchive::from_data(bytes);
     benchmark::DoNotOptimize(archive);
   }
 }
 BENCHMARK(BM_MixOpen10000)->Unit(benchmark::kMicrosecond);
 
 void BM_MixLookupByName(benchmark::State& state) {
-  const auto archive = assets::MixArchive::from_data(archive_bytes());
+  const auto archive = assets::mix_archive::MixArchive::from_data(archive_bytes());
   const std::vector<std::string> all = names();
   std::size_t found = 0;
   for (auto _ : state) {

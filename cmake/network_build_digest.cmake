@@ -23,7 +23,7 @@ foreach(path IN LISTS files)
 endforeach()
 string(SHA256 digest "${manifest}")
 
-set(content "// Generated at build time; do not edit.\n#include \"app/network_build.h\"\n\nnamespace app {\n\nconst char kNetworkBuildDigest[] = \"${digest}\";\n\n}  // namespace app\n")
+set(content "// Generated at build time; do not edit.\n#include \"app/network_build.h\"\n\nnamespace app::network_build {\n\nconst char kNetworkBuildDigest[] = \"${digest}\";\n\n}  // namespace app::network_build\n")
 set(temp "${OUTPUT}.tmp")
 file(WRITE "${temp}" "${content}")
 file(COPY_FILE "${temp}" "${OUTPUT}" ONLY_IF_DIFFERENT)

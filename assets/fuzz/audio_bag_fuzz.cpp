@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto loaded = assets::audio_bag::load_audio_index_pair({idx, "fuzz.mix", 1}, {bag, "fuzz.mix", 2});
   if (loaded) exercise(loaded->index);
-  auto onyx = AudioIndex::from_onyx_idx_bag(idx, assets::SharedBytes::from_vector({bag.begin(), bag.end()}));
+  auto onyx =
+      AudioIndex::from_onyx_idx_bag(idx, assets::shared_bytes::SharedBytes::from_vector({bag.begin(), bag.end()}));
   if (onyx) {
     exercise(*onyx);
     exercise(AudioIndex::from_parts(std::move(*onyx).into_parts()));

@@ -14,13 +14,13 @@
 
 namespace {
 
-const assets::MixKeyMaterial& material() {
-  static const assets::MixKeyMaterial key = [] {
+const assets::mix_crypto::MixKeyMaterial& material() {
+  static const assets::mix_crypto::MixKeyMaterial key = [] {
     std::vector<std::uint8_t> modulus(40);
     for (std::size_t i = 0; i < modulus.size(); ++i) modulus[i] = static_cast<std::uint8_t>(0x9B + 31 * i);
     modulus[0] |= 1;
     modulus[39] = 0xC7;
-    return assets::MixKeyMaterial(std::move(modulus), {0x01, 0x00, 0x01});
+    return assets::mix_crypto::MixKeyMaterial(std::move(modulus), {0x01, 0x00, 0x01});
   }();
   return key;
 }
@@ -38,7 +38,7 @@ const std::vector<std::uint8_t>& key_block() {
 std::vector<std::uint8_t> enciphered(const std::uint8_t* data, std::size_t size) {
   static const auto blowfish = [] {
     auto key = assets::mix_crypto::extract_blowfish_key(key_block(), material());
-    return assets::Blowfish::create(*key);
+    return assets::blowfish::Blowfish::create(*key);
   }();
   std::vector<std::uint8_t> out = {0, 0, static_cast<std::uint8_t>(size > 0 ? data[0] | 2 : 2), 0};
   out.insert(out.end(), key_block().begin(), key_block().end());
@@ -60,9 +60,9 @@ std::vector<std::uint8_t> enciphered(const std::uint8_t* data, std::size_t size)
 
 bool padding(std::uint8_t b) { return b == 0 || b == 9 || b == 10 || b == 13 || (b >= 0x20 && b != 0x7F); }
 
-void exercise(const assets::MixArchive& archive, int depth) {
+void exercise(const assets::mix_archive::MixArchive& archive, int depth) {
   std::uint8_t sink = 0;
-  for (const assets::MixEntry& entry : archive.entries()) {
+  for (const assets::mix_archive::MixEntry& entry : archive.entries()) {
     if (auto bytes = archive.get_by_id(entry.id); bytes && !bytes->empty()) sink ^= bytes->front() ^ bytes->back();
     if (auto shared = archive.get_shared_by_id(entry.id); shared && !shared->empty()) sink ^= shared->deref()[0];
     if (depth < 2) {
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::vector<std::uint8_t> bytes =
       (data[0] & 1) ? enciphered(data + 1, size - 1) : std::vector<std::uint8_t>(data + 1, data + size);
-  auto archive = assets::MixArchive::from_bytes(std::move(bytes), material());
+  auto archive = assets::mix_archive::MixArchive::from_bytes(std::move(bytes), material());
   if (archive) exercise(*archive, 0);
   return 0;
 }

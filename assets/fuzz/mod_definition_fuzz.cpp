@@ -7,7 +7,7 @@
 #include "assets/mod_definition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto def = assets::ModDefinition::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto def = assets::mod_definition::ModDefinition::parse(std::string_view(reinterpret_cast<const char*>(data), size));
   if (def) static_cast<void>(def->title("fallback"));
   return 0;
 }

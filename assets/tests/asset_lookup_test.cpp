@@ -8,16 +8,16 @@
 namespace {
 
 using assets::AssetError;
-using assets::AssetStore;
-using assets::PinnedNames;
-using assets::ResolvedAssetFile;
-using assets::RoomIniAnswer;
+using assets::asset_manager::AssetStore;
+using assets::asset_manager::PinnedNames;
+using assets::asset_manager::ResolvedAssetFile;
+using assets::asset_manager::RoomIniAnswer;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
 
 // A room that lists rules.ini as absent and gives its own art.ini.
-class Room final : public assets::RoomIniSources {
+class Room final : public assets::asset_manager::RoomIniSources {
  public:
   mutable std::vector<std::string> asked;
   std::optional<util::ini_roots::IniRoots> gameplay_roots() const override { return std::nullopt; }
@@ -89,8 +89,9 @@ TEST_F(AssetLookupTest, RoomLooseAndArchiveSteps) {
 
 TEST_F(AssetLookupTest, PinnedNames) {
   AssetStore store = open();
-  auto extra = assets::MixArchive::from_bytes(mix({{"pinned.shp", text("theater copy")}, {"rules.ini", text("r")}}));
-  auto unused = assets::MixArchive::from_bytes(mix({{"other.shp", text("x")}}));
+  auto extra = assets::mix_archive::MixArchive::from_bytes(
+      mix({{"pinned.shp", text("theater copy")}, {"rules.ini", text("r")}}));
+  auto unused = assets::mix_archive::MixArchive::from_bytes(mix({{"other.shp", text("x")}}));
   const std::vector<std::string_view> names = {"pinned.shp", "rules.ini", "nowhere.shp"};
   std::vector<PinnedNames::Offered> offered;
   offered.push_back({"unused.mix", std::nullopt, std::move(*unused)});
@@ -104,7 +105,7 @@ TEST_F(AssetLookupTest, PinnedNames) {
   EXPECT_FALSE(store.contains("nowhere.shp"));
   EXPECT_EQ(store.loose_asset("rules.ini"), nullptr);
   EXPECT_NE(store.installed_loose_asset("rules.ini"), nullptr);
-  const std::vector<assets::UnmountedArchive> none;
+  const std::vector<assets::asset_manager::UnmountedArchive> none;
   EXPECT_EQ(as_text(store.resolve_ref_with_unmounted("rules.ini", none)->second), "loose rules");
 
   const auto variants = PinnedNames::with_letter_variants("clear01.tem");
@@ -161,7 +162,8 @@ TEST_F(AssetLookupTest, CachedLoadsShareOneBuffer) {
   EXPECT_EQ(first->bytes.get(), second->bytes.get());
   EXPECT_EQ(*first->source, "expandmd01.mix");
   EXPECT_FALSE(store.load_file_from_mix("none.pal"));
-  store.append_registered_archive({"late.mix", *assets::MixArchive::from_bytes(mix({{"none.pal", text("now")}}))});
+  store.append_registered_archive(
+      {"late.mix", *assets::mix_archive::MixArchive::from_bytes(mix({{"none.pal", text("now")}}))});
   EXPECT_TRUE(store.load_file_from_mix("none.pal"));  // a miss is not cached
 }
 
@@ -190,7 +192,7 @@ TEST_F(AssetLookupTest, EqualIdsAnswerAsTheArchiveSearchDoes) {
   layout.index.push_back({assets::mix_hash::mix_id("other.shp"), 0, 2});
   store_test::write_file(root_ / "expandmd09.mix", mix_test::write(layout));
   AssetStore store = open();
-  const auto archive = assets::MixArchive::from_bytes(mix_test::write(layout));
+  const auto archive = assets::mix_archive::MixArchive::from_bytes(mix_test::write(layout));
   EXPECT_EQ(as_text(*store.get_ref("twin.shp")), as_text(*archive->get_by_id(id)));
   EXPECT_EQ(as_text(*store.get_ref("other.shp")), "ab");
 }

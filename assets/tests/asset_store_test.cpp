@@ -7,8 +7,8 @@
 namespace {
 
 using assets::AssetError;
-using assets::AssetStore;
-using assets::MediaArchiveMode;
+using assets::asset_manager::AssetStore;
+using assets::asset_manager::MediaArchiveMode;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
@@ -41,7 +41,8 @@ TEST_F(AssetStoreTest, RetailExpansionInstallMountsInTheRetailOrder) {
   EXPECT_EQ(store.id_index().find(assets::mix_hash::mix_id("rulesmd.ini"))->priority, 2u);
 
   // A later archive never shadows what an earlier one supplies.
-  store.append_registered_archive({"late.mix", *assets::MixArchive::from_bytes(mix({{"rulesmd.ini", text("late")}}))});
+  store.append_registered_archive(
+      {"late.mix", *assets::mix_archive::MixArchive::from_bytes(mix({{"rulesmd.ini", text("late")}}))});
   EXPECT_EQ(as_text(*store.get_ref("rulesmd.ini")), "expansion 05");
 
   // Asking for an archive that is mounted under a nested identifier mounts nothing.
@@ -78,7 +79,7 @@ TEST_F(AssetStoreTest, LooseArchiveReplacesTheCatalogueUnlessPinned) {
   }
   AssetStore store = open();
   const std::vector<std::string_view> pinned = {"sidec01.mix"};
-  store.set_pinned_names(assets::PinnedNames(pinned, {}));
+  store.set_pinned_names(assets::asset_manager::PinnedNames(pinned, {}));
   ASSERT_EQ(store.mount_named_archive("sidec01.mix", true), true);
   EXPECT_EQ(store.archives().back().name, "du2.mix -> sidec01.mix");
 }
@@ -104,10 +105,10 @@ TEST_F(AssetStoreTest, InspectingAnEmptyFolderListsEveryProblem) {
   auto numbered = AssetStore::inspect_install(root_, MediaArchiveMode::numbered(2));
   ASSERT_TRUE(numbered) << numbered.error().message();
   EXPECT_TRUE(numbered->first.archives().empty());
-  std::vector<assets::ArchiveIssue> expected;
+  std::vector<assets::asset_manager::ArchiveIssue> expected;
   for (const std::string& name : store_test::required_archives())
     expected.push_back({name, "Asset not found: " + name, true});
-  std::vector<assets::ArchiveIssue> numbered_issues = expected;
+  std::vector<assets::asset_manager::ArchiveIssue> numbered_issues = expected;
   for (const char* name : {"mapsmd03.mix", "multimd.mix", "movies03.mix"}) {
     numbered_issues.push_back({name, std::string("Asset not found: ") + name, false});
   }
@@ -115,7 +116,7 @@ TEST_F(AssetStoreTest, InspectingAnEmptyFolderListsEveryProblem) {
 
   auto wildcard = AssetStore::inspect_install(root_, MediaArchiveMode::cd_wildcard());
   ASSERT_TRUE(wildcard);
-  std::vector<assets::ArchiveIssue> wildcard_issues = expected;
+  std::vector<assets::asset_manager::ArchiveIssue> wildcard_issues = expected;
   wildcard_issues.push_back({"MAPSMD*.MIX", "Asset not found: MAPSMD*.MIX", false});
   wildcard_issues.push_back({"multimd.mix", "Asset not found: multimd.mix", false});
   wildcard_issues.push_back({"MOVMD*.MIX", "Asset not found: MOVMD*.MIX", false});
@@ -178,7 +179,7 @@ TEST_F(AssetStoreTest, ArchiveNamesAreCheckedAndTheBaseGameNamesWin) {
 TEST_F(AssetStoreTest, ModSourcesOnyxWarningAndIniRoots) {
   retail_install();
   std::filesystem::create_directories(mod_);
-  assets::ResourceConfig config;
+  assets::mod_definition::ResourceConfig config;
   auto store = AssetStore::with_mod_and_onyx(root_, mod_, MediaArchiveMode::numbered(2), OnyxSetting::On, config);
   ASSERT_TRUE(store) << store.error().message();
   int warnings = 0;
@@ -212,13 +213,14 @@ TEST_F(AssetStoreTest, ModSourcesOnyxWarningAndIniRoots) {
             "Parse error in INI root selection file: selected Auto INI profile has missing, unreadable or empty roots: "
             "aimd.ini; use custom with a complete triplet for other file names; no files were mixed");
 
-  struct Room final : assets::RoomIniSources {
+  struct Room final : assets::asset_manager::RoomIniSources {
     std::optional<util::ini_roots::IniRoots> gameplay_roots() const override { return std::nullopt; }
-    assets::RoomIniAnswer raw(std::string_view name) const override {
+    assets::asset_manager::RoomIniAnswer raw(std::string_view name) const override {
       static const std::string ai = "[AI]";
       if (name == "aimd.ini")
-        return assets::RoomIniAnswer::with({reinterpret_cast<const std::uint8_t*>(ai.data()), ai.size()});
-      return assets::RoomIniAnswer::not_claimed();
+        return assets::asset_manager::RoomIniAnswer::with(
+            {reinterpret_cast<const std::uint8_t*>(ai.data()), ai.size()});
+      return assets::asset_manager::RoomIniAnswer::not_claimed();
     }
   };
   fresh.set_room_inis(std::make_shared<Room>());
@@ -230,14 +232,14 @@ TEST_F(AssetStoreTest, RetailArchiveListingOffersTheSearchOrder) {
   retail_install();
   archive("du2.mix", {{"local.mix", mix({{"x", text("x")}})}});
   AssetStore store = open();
-  struct Sources final : assets::RetailArchiveSources {
-    std::optional<assets::RetailArchiveRecord> retail_archive(const AssetStore&, std::string_view identifier,
-                                                              const assets::MixArchive& archive) const override {
+  struct Sources final : assets::asset_manager::RetailArchiveSources {
+    std::optional<assets::asset_manager::RetailArchiveRecord> retail_archive(
+        const AssetStore&, std::string_view identifier, const assets::mix_archive::MixArchive& archive) const override {
       if (identifier == "du2.mix") {
-        return assets::RetailArchiveRecord{
+        return assets::asset_manager::RetailArchiveRecord{
             "du2", "local.mix", *assets::asset_manager::nested_archive(archive, assets::mix_hash::mix_id("local.mix"))};
       }
-      if (identifier == "du2md.mix") return assets::RetailArchiveRecord{"du2md", std::nullopt, &archive};
+      if (identifier == "du2md.mix") return assets::asset_manager::RetailArchiveRecord{"du2md", std::nullopt, &archive};
       return std::nullopt;
     }
   };

@@ -16,12 +16,12 @@
 
 namespace {
 
-using assets::SharedBytes;
 using assets::audio_bag::AudioBagEntry;
 using assets::audio_bag::AudioIndex;
 using assets::audio_bag::AudioIndexMode;
 using assets::audio_bag::AudioIndexParts;
 using assets::audio_bag::AudioPayload;
+using assets::shared_bytes::SharedBytes;
 using Bytes = std::vector<std::uint8_t>;
 using Samples = std::vector<std::int16_t>;
 using audio_test::PairWriter;

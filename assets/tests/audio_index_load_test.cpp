@@ -11,7 +11,7 @@
 namespace {
 
 using assets::AssetError;
-using assets::AssetStore;
+using assets::asset_manager::AssetStore;
 using assets::audio_bag::AudioIndex;
 using assets::audio_bag::AudioIndexSources;
 using assets::audio_bag::AudioSourceIdentity;
@@ -41,8 +41,8 @@ std::vector<std::string> warnings() {
 class AudioIndexLoadTest : public store_test::StoreTest {
  protected:
   AssetStore open_onyx() {
-    auto store = AssetStore::open_startup_archives(root_, std::nullopt, assets::MediaArchiveMode::numbered(2),
-                                                   OnyxSetting::On, {}, nullptr);
+    auto store = AssetStore::open_startup_archives(
+        root_, std::nullopt, assets::asset_manager::MediaArchiveMode::numbered(2), OnyxSetting::On, {}, nullptr);
     if (!store) ADD_FAILURE() << store.error().message();
     return std::move(store).value();
   }
@@ -101,14 +101,14 @@ TEST_F(AudioIndexLoadTest, WithoutOnyxAVanishedSourceIsAnError) {
 
   // A pin keeps a loose file from answering: the source recorded is gone.
   const std::string loose_idx = "loose:" + (root_ / "audio.idx").string();
-  store.set_pinned_names(assets::PinnedNames(std::vector<std::string_view>{"audio.idx"}, {}));
+  store.set_pinned_names(assets::asset_manager::PinnedNames(std::vector<std::string_view>{"audio.idx"}, {}));
   auto loaded = store.load_audio_index();
   ASSERT_FALSE(loaded);
   const auto* missing = loaded.error().get<AssetError::AssetNotFound>();
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->name, "retained audio entry CE282A5D in " + loose_idx);  // the id is negative
 
-  store.set_pinned_names(assets::PinnedNames(std::vector<std::string_view>{"audio.bag"}, {}));
+  store.set_pinned_names(assets::asset_manager::PinnedNames(std::vector<std::string_view>{"audio.bag"}, {}));
   loaded = store.load_audio_index();
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().message(),
@@ -190,7 +190,8 @@ TEST_F(AudioIndexLoadTest, WithOnyxAVanishedSourceSkipsThePairAndNothingUsableGi
   store_test::write_file(root_ / "onyx.idx", audio_test::onyx_idx(pair.records, 32));
   store_test::write_file(root_ / "onyx.bag", text("b"));
   AssetStore store = open_onyx();
-  store.set_pinned_names(assets::PinnedNames(std::vector<std::string_view>{"audio.bag", "onyx.idx"}, {}));
+  store.set_pinned_names(
+      assets::asset_manager::PinnedNames(std::vector<std::string_view>{"audio.bag", "onyx.idx"}, {}));
   test_log::capture().take();
 
   const auto loaded = store.load_audio_index();

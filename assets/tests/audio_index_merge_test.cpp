@@ -9,8 +9,8 @@
 
 namespace {
 
-using assets::SharedBytes;
 using assets::audio_bag::AudioIndex;
+using assets::shared_bytes::SharedBytes;
 using audio_test::Bytes;
 using audio_test::PairWriter;
 

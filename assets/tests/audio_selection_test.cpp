@@ -4,8 +4,8 @@
 
 namespace {
 
-using assets::AssetStore;
-using assets::SelectedAudioRef;
+using assets::asset_manager::AssetStore;
+using assets::asset_manager::SelectedAudioRef;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
@@ -28,8 +28,8 @@ TEST_F(AudioSelectionTest, PairsAreChosenWhenTheStartupArchivesMount) {
     EXPECT_EQ(as_text(idx->bytes), "idx");
     EXPECT_EQ(idx->source, "audiomd.mix");
   }
-  auto onyx = AssetStore::open_startup_archives(root_, std::nullopt, assets::MediaArchiveMode::numbered(2),
-                                                OnyxSetting::On, {}, nullptr);
+  auto onyx = AssetStore::open_startup_archives(
+      root_, std::nullopt, assets::asset_manager::MediaArchiveMode::numbered(2), OnyxSetting::On, {}, nullptr);
   ASSERT_TRUE(onyx);
   const auto& pairs = onyx->audio_pairs();
   ASSERT_EQ(pairs.size(), 101u);
@@ -41,7 +41,7 @@ TEST_F(AudioSelectionTest, PairsAreChosenWhenTheStartupArchivesMount) {
   EXPECT_TRUE(pairs[6].idx);  // "audio", "onyx", then "audio01" on
   EXPECT_FALSE(pairs[6].bag);
 
-  onyx->set_pinned_names(assets::PinnedNames(std::vector<std::string_view>{"onyx.bag"}, {}));
+  onyx->set_pinned_names(assets::asset_manager::PinnedNames(std::vector<std::string_view>{"onyx.bag"}, {}));
   EXPECT_FALSE(onyx->selected_audio_ref(*pairs[1].bag));
   EXPECT_FALSE(onyx->selected_audio_ref(SelectedAudioRef{"gone.mix", std::nullopt, 1}));
 }

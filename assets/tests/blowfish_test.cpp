@@ -30,7 +30,7 @@ TEST(Blowfish, ReproducesThePublishedTestVectors) {
   };
   for (const Case& c : cases) {
     const Block key = block_of(c.key);
-    auto cipher = assets::Blowfish::create(key);
+    auto cipher = assets::blowfish::Blowfish::create(key);
     ASSERT_TRUE(cipher);
     auto [l, r] = cipher->encrypt(static_cast<std::uint32_t>(c.plain >> 32), static_cast<std::uint32_t>(c.plain));
     EXPECT_EQ((std::uint64_t{l} << 32) | r, c.cipher);
@@ -42,10 +42,10 @@ TEST(Blowfish, ReproducesThePublishedTestVectors) {
 
 TEST(Blowfish, KeyLengthsOutsideFourToFiftySixAreRefused) {
   std::array<std::uint8_t, 57> key{};
-  EXPECT_FALSE(assets::Blowfish::create(std::span(key).first(3)));
-  EXPECT_TRUE(assets::Blowfish::create(std::span(key).first(4)));
-  EXPECT_TRUE(assets::Blowfish::create(std::span(key).first(56)));
-  EXPECT_FALSE(assets::Blowfish::create(key));
+  EXPECT_FALSE(assets::blowfish::Blowfish::create(std::span(key).first(3)));
+  EXPECT_TRUE(assets::blowfish::Blowfish::create(std::span(key).first(4)));
+  EXPECT_TRUE(assets::blowfish::Blowfish::create(std::span(key).first(56)));
+  EXPECT_FALSE(assets::blowfish::Blowfish::create(key));
 }
 
 // The initial state is the fractional hexadecimal digits of pi, computed here

@@ -37,7 +37,7 @@ TEST(ClientInstallRecords, ResourceLibrariesAndMapPaths) {
 
   EXPECT_EQ(map_path_components("Maps/x.map"), (std::vector<std::string>{"Maps", "x.map"}));
   EXPECT_EQ(map_path_components("/a/../b"), (std::vector<std::string>{"/", "a", "..", "b"}));
-  EXPECT_EQ(map_path_components("Maps/\xFF.map").error(), "Client map path is not UTF-8");
+  EXPECT_EQ(map_path_components("Maps/\xFF.map").error().message(), "Client map path is not UTF-8");
 }
 
 }  // namespace

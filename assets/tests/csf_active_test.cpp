@@ -9,7 +9,7 @@
 
 namespace {
 
-using assets::CsfFile;
+using assets::csf_file::CsfFile;
 using csf_test::table;
 using Files = std::map<std::string, csf_test::Bytes, std::less<>>;
 using Strings = std::vector<std::string>;

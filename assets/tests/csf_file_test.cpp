@@ -12,7 +12,7 @@
 namespace {
 
 using assets::AssetError;
-using assets::CsfFile;
+using assets::csf_file::CsfFile;
 using csf_test::Label;
 
 CsfFile parse(const csf_test::Bytes& bytes) {
@@ -257,9 +257,9 @@ TEST(CsfFile, CandidatesAndNames) {
   EXPECT_EQ(CsfFile::active_csf_name(true), "du2.csf");
   EXPECT_EQ(CsfFile::active_csf_name(false), "du2md.csf");
 
-  EXPECT_EQ(assets::type_ui_name(std::nullopt, &german), "");
-  EXPECT_EQ(assets::type_ui_name("Foo", nullptr), "Foo");
-  EXPECT_EQ(assets::type_ui_name("Foo", &german), "MISSING:'Foo'");
+  EXPECT_EQ(assets::csf_file::type_ui_name(std::nullopt, &german), "");
+  EXPECT_EQ(assets::csf_file::type_ui_name("Foo", nullptr), "Foo");
+  EXPECT_EQ(assets::csf_file::type_ui_name("Foo", &german), "MISSING:'Foo'");
 }
 
 // Lookups in the ordered kind agree with a map for random tables.

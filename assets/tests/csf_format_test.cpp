@@ -4,8 +4,8 @@
 
 namespace {
 
-using assets::CsfArg;
-using assets::format_csf;
+using assets::csf_file::CsfArg;
+using assets::csf_file::format_csf;
 
 TEST(FormatCsf, FillsAndCopiesDirectives) {
   struct Case {

@@ -16,7 +16,7 @@
 namespace {
 
 using assets::AssetError;
-using assets::LooseAsset;
+using assets::asset_manager::LooseAsset;
 namespace fs = std::filesystem;
 
 class LooseAssetTest : public ::testing::Test {

@@ -5,7 +5,7 @@
 namespace {
 
 using assets::AssetError;
-using assets::AssetStore;
+using assets::asset_manager::AssetStore;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
@@ -25,7 +25,7 @@ TEST_F(LooseFilesTest, ScanKeepsTheSmallestSpellingInEitherOrder) {
     auto files = AssetStore::open_loose_root(folder);
     ASSERT_TRUE(files) << files.error().message();
     ASSERT_EQ(files->size(), 2u);
-    const assets::LooseAsset& rules = files->at("rules.ini");
+    const assets::asset_manager::LooseAsset& rules = files->at("rules.ini");
     EXPECT_EQ(rules.path(), folder / "RULES.INI");
     EXPECT_TRUE(rules.ambiguous());
     EXPECT_FALSE(files->at("link.ini").ambiguous());
@@ -43,7 +43,7 @@ TEST_F(LooseFilesTest, ModFilesShadowGameFiles) {
   archive("modarc.mix", {{"modarc.txt", text("inside")}}, mod_);
   AssetStore store = open_with_mod();
 
-  const assets::LooseAsset* rules = store.loose_asset("rules.ini");
+  const assets::asset_manager::LooseAsset* rules = store.loose_asset("rules.ini");
   ASSERT_NE(rules, nullptr);
   EXPECT_EQ(rules->path(), mod_ / "RULES.INI");
   ASSERT_NE(rules->shadowed(), nullptr);

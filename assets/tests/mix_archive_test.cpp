@@ -13,8 +13,8 @@
 namespace {
 
 using assets::AssetError;
-using assets::MixArchive;
-using assets::MixEntry;
+using assets::mix_archive::MixArchive;
+using assets::mix_archive::MixEntry;
 using mix_test::Bytes;
 using mix_test::Header;
 

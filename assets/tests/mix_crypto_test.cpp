@@ -31,13 +31,13 @@ TEST(MixCrypto, KeyBlockFailures) {
   EXPECT_EQ(too_small.error().message(), "MIX decryption failed: RSA key block too small: 79 bytes (need 80)");
 
   std::vector<std::uint8_t> block(80);
-  auto unconfigured = extract_blowfish_key(block, assets::MixKeyMaterial());
+  auto unconfigured = extract_blowfish_key(block, assets::mix_crypto::MixKeyMaterial());
   ASSERT_FALSE(unconfigured);
   EXPECT_TRUE(unconfigured.error().is<AssetError::MixDecryptionError>());
   EXPECT_NE(reason(unconfigured.error()).find("not configured"), std::string::npos);
   EXPECT_NE(reason(unconfigured.error()).find("[assets] mix_key_modulus"), std::string::npos);
 
-  auto zero = extract_blowfish_key(block, assets::MixKeyMaterial({0, 0}, {3}));
+  auto zero = extract_blowfish_key(block, assets::mix_crypto::MixKeyMaterial({0, 0}, {3}));
   ASSERT_FALSE(zero);
   EXPECT_TRUE(zero.error().is<AssetError::MixDecryptionError>());
 }

@@ -36,10 +36,10 @@ TEST(MixKeySetting, ConfiguredKeyOpensAnEncipheredArchive) {
   ASSERT_TRUE(key);
   auto bytes =
       mix_test::write(mix_test::pack({{"rules.ini", mix_test::text_bytes("[General]")}}, mix_test::Header::Enciphered));
-  auto archive = assets::MixArchive::from_bytes(bytes, *key);
+  auto archive = assets::mix_archive::MixArchive::from_bytes(bytes, *key);
   ASSERT_TRUE(archive) << archive.error().message();
   EXPECT_TRUE(archive->get_by_name("rules.ini"));
-  EXPECT_FALSE(assets::MixArchive::from_bytes(bytes));
+  EXPECT_FALSE(assets::mix_archive::MixArchive::from_bytes(bytes));
 }
 
 }  // namespace

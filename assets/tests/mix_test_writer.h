@@ -64,7 +64,9 @@ class TestRsaKey {
   TestRsaKey(const TestRsaKey&) = delete;
   TestRsaKey& operator=(const TestRsaKey&) = delete;
 
-  assets::MixKeyMaterial material() const { return assets::MixKeyMaterial(le(n_, 40), le(e_, 3)); }
+  assets::mix_crypto::MixKeyMaterial material() const {
+    return assets::mix_crypto::MixKeyMaterial(le(n_, 40), le(e_, 3));
+  }
 
   // One 40-byte cipher block: the little-endian value raised to the private exponent.
   std::array<std::uint8_t, 40> encipher(std::span<const std::uint8_t> plain_le) const {
@@ -132,7 +134,7 @@ inline assets::mix_crypto::BlowfishKey test_blowfish_key() {
 
 // ECB encipherment with the halves written most significant byte first.
 inline void blowfish_encrypt_ecb(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
-  auto cipher = assets::Blowfish::create(key);
+  auto cipher = assets::blowfish::Blowfish::create(key);
   for (std::size_t at = 0; at + 8 <= data.size(); at += 8) {
     auto load = [&](std::size_t o) {
       return (std::uint32_t{data[o]} << 24) | (std::uint32_t{data[o + 1]} << 16) | (std::uint32_t{data[o + 2]} << 8) |
@@ -150,8 +152,8 @@ enum class Header { Classic, Plain, Enciphered };
 
 struct Layout {
   Header header = Header::Plain;
-  std::uint16_t flags = 0;              // bit 1 is set for Enciphered; bit 0 appends the body's SHA-1
-  std::vector<assets::MixEntry> index;  // written in this order
+  std::uint16_t flags = 0;                           // bit 1 is set for Enciphered; bit 0 appends the body's SHA-1
+  std::vector<assets::mix_archive::MixEntry> index;  // written in this order
   Bytes body;
   std::optional<std::uint32_t> stated_body_size;  // defaults to the body's length
 };
@@ -182,7 +184,7 @@ inline Bytes write(const Layout& layout) {
       out.insert(out.end(), index.begin(), index.end());
       break;
     case Header::Enciphered: {
-      flags |= assets::MixArchive::kFlagEnciphered;
+      flags |= assets::mix_archive::MixArchive::kFlagEnciphered;
       put_u16(out, 0);
       put_u16(out, flags);
       const auto key = test_blowfish_key();
@@ -199,7 +201,7 @@ inline Bytes write(const Layout& layout) {
     }
   }
   out.insert(out.end(), layout.body.begin(), layout.body.end());
-  if (layout.header != Header::Classic && (flags & assets::MixArchive::kFlagChecksum)) {
+  if (layout.header != Header::Classic && (flags & assets::mix_archive::MixArchive::kFlagChecksum)) {
     const auto digest = util::sha1::sha1_bytes(layout.body);
     out.insert(out.end(), digest.begin(), digest.end());
   }

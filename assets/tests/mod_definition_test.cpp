@@ -9,7 +9,7 @@
 
 namespace {
 
-using assets::ModDefinition;
+using assets::mod_definition::ModDefinition;
 namespace fs = std::filesystem;
 
 ModDefinition parsed(std::string_view text) {
@@ -88,7 +88,7 @@ TEST(ModDefinition, ResourcesAndEffectiveSettings) {
   util::ini_roots::IniRootConfig in_force;
   in_force.sound = "mysound.ini";
   const ModDefinition plain = parsed("[archives]\nmapprefix=mymaps\n[extensions]\nzavido=1\n");
-  const assets::ResourceConfig config = plain.resources(in_force);
+  const assets::mod_definition::ResourceConfig config = plain.resources(in_force);
   EXPECT_EQ(config.archive_names.map_prefix, "mymaps");
   EXPECT_EQ(config.ini_roots, in_force);
   EXPECT_FALSE(config.mod_folder);
@@ -108,7 +108,7 @@ TEST(ModDefinition, ResourcesAndEffectiveSettings) {
   EXPECT_EQ(onyx.effective_onyx(OnyxSetting::Off).error().message(),
             "This mod requires Onyx. Set Onyx to Auto or On in Options, restart, and choose the mod again.");
 
-  const assets::ResourceConfig from_ini = assets::ResourceConfig::from_ini(in_force);
+  const assets::mod_definition::ResourceConfig from_ini = assets::mod_definition::ResourceConfig::from_ini(in_force);
   EXPECT_EQ(from_ini.archive_names, util::archive_names::ArchiveNames{});
   EXPECT_EQ(from_ini.ini_roots, in_force);
   EXPECT_FALSE(from_ini.requires_onyx || from_ini.requires_zavido);
@@ -141,7 +141,7 @@ TEST(ModDefinition, ParseFailures) {
 enum class Setting { Off, On, Auto };
 
 TEST(ModDefinition, EffectiveExtensionSettings) {
-  using assets::effective_extension;
+  using assets::mod_definition::effective_extension;
   EXPECT_EQ(effective_extension(false, Setting::Off, "Onyx"), Setting::Off);
   EXPECT_EQ(effective_extension(false, Setting::Auto, "Onyx"), Setting::Auto);
   EXPECT_EQ(effective_extension(true, Setting::Auto, "Onyx"), Setting::On);

@@ -4,8 +4,8 @@
 
 namespace {
 
-using assets::AssetStore;
-using assets::CandidateScope;
+using assets::asset_manager::AssetStore;
+using assets::asset_manager::CandidateScope;
 using store_test::mix;
 using store_test::text;
 using Strings = std::vector<std::string>;
@@ -13,7 +13,7 @@ using Strings = std::vector<std::string>;
 constexpr std::size_t kLimit = 67108864;
 
 // The candidates' (source, text) pairs in order.
-std::vector<std::pair<std::string, std::string>> all(assets::AssetCandidates candidates) {
+std::vector<std::pair<std::string, std::string>> all(assets::asset_manager::AssetCandidates candidates) {
   std::vector<std::pair<std::string, std::string>> out;
   while (auto next = candidates.next()) out.emplace_back(next->source, store_test::as_text(next->bytes));
   return out;
@@ -47,7 +47,7 @@ TEST_F(PresentationCandidatesTest, WithoutAModFolder) {
   EXPECT_TRUE(all(store.base_asset_candidates("none.shp", kLimit)).empty());
 
   const std::vector<std::string_view> pinned = {"mouse.shp"};
-  store.set_pinned_names(assets::PinnedNames(pinned, {}));
+  store.set_pinned_names(assets::asset_manager::PinnedNames(pinned, {}));
   EXPECT_EQ(all(store.base_asset_candidates("mouse.shp", kLimit)).size(), 2u);  // no loose candidate
 }
 
@@ -60,7 +60,7 @@ TEST_F(PresentationCandidatesTest, ModAndBaseScopes) {
   AssetStore store = open_with_mod();
   ASSERT_TRUE(store.archive_is_known("expandmd03.mix"));
   store.append_registered_archive(
-      {"bytes.mix", *assets::MixArchive::from_bytes(mix({{"mouse.shp", text("from bytes")}}))});
+      {"bytes.mix", *assets::mix_archive::MixArchive::from_bytes(mix({{"mouse.shp", text("from bytes")}}))});
 
   EXPECT_EQ(all(store.presentation_asset_candidates("mouse.shp", kLimit, CandidateScope::Mod)),
             (std::vector<std::pair<std::string, std::string>>{{source("mouse.shp", mod_), "mod loose"},

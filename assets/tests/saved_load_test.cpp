@@ -4,7 +4,7 @@
 
 namespace {
 
-using assets::AssetStore;
+using assets::asset_manager::AssetStore;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
@@ -40,8 +40,8 @@ TEST_F(SavedLoadTest, AFailedPreparationPutsTheStoreBack) {
     s.activate_theater_archives("SNOW", Strings{"snow.mix"});
     EXPECT_EQ(s.activate_sidebar_archives(1), true);
     s.load_file_from_mix("MDII.PAL");
-    s.set_pinned_names(assets::PinnedNames(std::vector<std::string_view>{"clear01.tem"}, {}));
-    s.append_registered_archive({"extra.mix", *assets::MixArchive::from_bytes(mix({}))});
+    s.set_pinned_names(assets::asset_manager::PinnedNames(std::vector<std::string_view>{"clear01.tem"}, {}));
+    s.append_registered_archive({"extra.mix", *assets::mix_archive::MixArchive::from_bytes(mix({}))});
     return std::unexpected("broken save");
   });
   EXPECT_EQ(failed.error(), "broken save");

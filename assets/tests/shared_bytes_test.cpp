@@ -11,7 +11,7 @@
 
 namespace {
 
-using assets::SharedBytes;
+using assets::shared_bytes::SharedBytes;
 
 class TempFile {
  public:

@@ -4,8 +4,8 @@
 
 namespace {
 
-using assets::AssetStore;
-using assets::MediaArchiveMode;
+using assets::asset_manager::AssetStore;
+using assets::asset_manager::MediaArchiveMode;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
@@ -14,10 +14,10 @@ using util::onyx_launch::OnyxSetting;
 
 class StartupMountsTest : public store_test::StoreTest {
  protected:
-  std::vector<assets::ArchiveIssue> issues_of(MediaArchiveMode media) {
+  std::vector<assets::asset_manager::ArchiveIssue> issues_of(MediaArchiveMode media) {
     auto inspected = AssetStore::inspect_install(root_, media);
     if (!inspected) ADD_FAILURE() << inspected.error().message();
-    return inspected ? inspected->second : std::vector<assets::ArchiveIssue>{};
+    return inspected ? inspected->second : std::vector<assets::asset_manager::ArchiveIssue>{};
   }
 };
 
@@ -84,9 +84,10 @@ TEST_F(StartupMountsTest, WildcardFamilies) {
   EXPECT_NE(at("MAPSMD01.MIX"), static_cast<std::ptrdiff_t>(order.size()));
   EXPECT_NE(at("MIXFILES\\MOVIES01.MIX"), static_cast<std::ptrdiff_t>(order.size()));
 
-  EXPECT_EQ(store.mount_wildcard_archives(std::nullopt, "nothing"), (assets::WildcardMount{false, false}));
-  EXPECT_EQ(store.mount_wildcard_archives("NOFOLDER", "x"), (assets::WildcardMount{false, false}));
-  EXPECT_EQ(store.mount_wildcard_archives(std::nullopt, "ecache"), (assets::WildcardMount{true, true}));
+  EXPECT_EQ(store.mount_wildcard_archives(std::nullopt, "nothing"),
+            (assets::asset_manager::WildcardMount{false, false}));
+  EXPECT_EQ(store.mount_wildcard_archives("NOFOLDER", "x"), (assets::asset_manager::WildcardMount{false, false}));
+  EXPECT_EQ(store.mount_wildcard_archives(std::nullopt, "ecache"), (assets::asset_manager::WildcardMount{true, true}));
 }
 
 TEST_F(StartupMountsTest, MediaPatternsAreReported) {

@@ -65,19 +65,21 @@ class StoreTest : public ::testing::Test {
     for (const std::string& name : required_archives()) archive(name, {{name + ".txt", text(name)}});
   }
 
-  assets::AssetStore open(assets::MediaArchiveMode media = assets::MediaArchiveMode::numbered(2)) {
-    auto store = assets::AssetStore::create(root_, media);
+  assets::asset_manager::AssetStore open(
+      assets::asset_manager::MediaArchiveMode media = assets::asset_manager::MediaArchiveMode::numbered(2)) {
+    auto store = assets::asset_manager::AssetStore::create(root_, media);
     if (!store) ADD_FAILURE() << store.error().message();
     return std::move(store).value();
   }
-  assets::AssetStore open_with_mod(util::onyx_launch::OnyxSetting onyx = util::onyx_launch::OnyxSetting::Auto,
-                                   assets::MediaArchiveMode media = assets::MediaArchiveMode::numbered(2)) {
-    auto store = assets::AssetStore::open_startup_archives(root_, mod_, media, onyx, {}, nullptr);
+  assets::asset_manager::AssetStore open_with_mod(
+      util::onyx_launch::OnyxSetting onyx = util::onyx_launch::OnyxSetting::Auto,
+      assets::asset_manager::MediaArchiveMode media = assets::asset_manager::MediaArchiveMode::numbered(2)) {
+    auto store = assets::asset_manager::AssetStore::open_startup_archives(root_, mod_, media, onyx, {}, nullptr);
     if (!store) ADD_FAILURE() << store.error().message();
     return std::move(store).value();
   }
 
-  static std::vector<std::string> names(const std::vector<assets::NamedArchive>& archives) {
+  static std::vector<std::string> names(const std::vector<assets::asset_manager::NamedArchive>& archives) {
     std::vector<std::string> out;
     for (const auto& a : archives) out.push_back(a.name);
     return out;

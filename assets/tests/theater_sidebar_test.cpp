@@ -4,7 +4,7 @@
 
 namespace {
 
-using assets::AssetStore;
+using assets::asset_manager::AssetStore;
 using store_test::as_text;
 using store_test::mix;
 using store_test::text;
@@ -29,7 +29,7 @@ class TheaterSidebarTest : public store_test::StoreTest {
 const Strings kTemperate = {"temperat.mix", "tem.mix", "isotemmd.mix", "isotemp.mix"};
 const Strings kSnow = {"snowmd.mix", "snow.mix", "sno.mix", "isosnomd.mix", "isosnow.mix"};
 
-const assets::NamedArchive* mounted(const AssetStore& store, std::string_view name) {
+const assets::asset_manager::NamedArchive* mounted(const AssetStore& store, std::string_view name) {
   for (const auto& archive : store.archives()) {
     if (archive.name == name) return &archive;
   }

@@ -17,7 +17,7 @@ using catalog_test::language;
 using catalog_test::string_table;
 using i18n::Language;
 
-assets::CsfFile game_table() {
+assets::csf_file::CsfFile game_table() {
   return string_table({{"GUI:Save", u"Save"}, {"GUI:Load", u"Load"}, {"GUI:Quit", u"Quit"}, {"Name:Tank", u"Tank"}});
 }
 
@@ -63,7 +63,7 @@ class ApplyCatalogTest : public ::testing::Test {
     i18n::install_catalog(std::move(catalog));
   }
 
-  static std::vector<std::string> answers(const assets::CsfFile& table) {
+  static std::vector<std::string> answers(const assets::csf_file::CsfFile& table) {
     std::vector<std::string> out;
     for (std::string_view label : {"GUI:Save", "GUI:Load", "GUI:Quit", "Name:Tank", "TILM:Hello", "tilm:hello",
                                    "TILM:Files[one]", "TILM:FILES[one]", "TILM:Files", "Mod:Only", "GUI:Nowhere"}) {
@@ -76,7 +76,7 @@ class ApplyCatalogTest : public ::testing::Test {
 };
 
 TEST_F(ApplyCatalogTest, SelectedLanguageThenOwnTextThenEnglish) {
-  assets::CsfFile table = game_table();
+  assets::csf_file::CsfFile table = game_table();
   i18n::apply(table);
   EXPECT_EQ(table.text("GUI:Save"), "Speichern");
   EXPECT_EQ(table.text("gui:save"), "Speichern");
@@ -95,7 +95,7 @@ TEST_F(ApplyCatalogTest, SelectedLanguageThenOwnTextThenEnglish) {
 TEST_F(ApplyCatalogTest, PluralEntriesNeverReachTheTable) {
   for (const auto& selected : {english_, german_, pseudo_}) {
     select(selected);
-    assets::CsfFile table = game_table();
+    assets::csf_file::CsfFile table = game_table();
     i18n::apply(table);
     EXPECT_EQ(table.text("TILM:Files[one]"), "MISSING:'TILM:Files[one]'") << selected->tag;
     EXPECT_EQ(table.text("TILM:Files[other]"), "MISSING:'TILM:Files[other]'") << selected->tag;
@@ -103,16 +103,16 @@ TEST_F(ApplyCatalogTest, PluralEntriesNeverReachTheTable) {
   }
   // Nor in the string-key view.
   ASSERT_TRUE(i18n::toggle_string_keys());
-  assets::CsfFile table = game_table();
+  assets::csf_file::CsfFile table = game_table();
   i18n::apply(table);
   EXPECT_EQ(table.text("TILM:Files[one]"), "MISSING:'TILM:Files[one]'");
 }
 
 TEST_F(ApplyCatalogTest, ApplyingAgainStartsAfresh) {
   select(german_, mod_strings({{"MOD:ONLY", "from the mod"}}, {}));
-  assets::CsfFile once = game_table();
+  assets::csf_file::CsfFile once = game_table();
   i18n::apply(once);
-  assets::CsfFile twice = game_table();
+  assets::csf_file::CsfFile twice = game_table();
   i18n::apply(twice);
   i18n::apply(twice);
   EXPECT_EQ(answers(twice), answers(once));
@@ -127,7 +127,7 @@ TEST_F(ApplyCatalogTest, ApplyingAgainStartsAfresh) {
 
 TEST_F(ApplyCatalogTest, StringKeyViewShowsUpperCaseLabels) {
   select(german_, mod_strings({{"MOD:ONLY", "from the mod"}}, {{"MOD:GERMAN", "Deutsch"}}));
-  assets::CsfFile table = game_table();
+  assets::csf_file::CsfFile table = game_table();
   const std::vector<std::string> texts = [&] {
     i18n::apply(table);
     return answers(table);
@@ -150,7 +150,7 @@ TEST_F(ApplyCatalogTest, StringKeyViewShowsUpperCaseLabels) {
 
 TEST_F(ApplyCatalogTest, PseudoLanguage) {
   select(pseudo_, mod_strings({{"MOD:ONLY", "Mod text"}}, {}));
-  assets::CsfFile table = game_table();
+  assets::csf_file::CsfFile table = game_table();
   i18n::apply(table);
   EXPECT_EQ(table.text("Name:Tank"), i18n::pseudo("Tank"));  // only the table has it
   EXPECT_EQ(table.text("GUI:Load"), i18n::pseudo("Load"));
@@ -177,7 +177,7 @@ TEST_F(ApplyCatalogTest, ModStringsPrecedence) {
       {"TILM:Hello", "Hello"},
       {"odd]", "kept"},  // mod keys are not filtered
   };
-  assets::CsfFile table = game_table();
+  assets::csf_file::CsfFile table = game_table();
   i18n::apply(table);
   for (const Case& c : cases) EXPECT_EQ(table.text(c.label), c.expected) << c.label;
 
@@ -190,7 +190,7 @@ TEST_F(ApplyCatalogTest, ModStringsPrecedence) {
 TEST_F(ApplyCatalogTest, ApplyCatalogTakesTheCatalogGiven) {
   i18n::Catalog held({english_, german_});
   held.selected = german_;
-  assets::CsfFile table = game_table();
+  assets::csf_file::CsfFile table = game_table();
   i18n::apply_catalog(held, true, table);
   EXPECT_EQ(table.text("GUI:Save"), "GUI:SAVE");
   i18n::apply_catalog(held, false, table);

@@ -18,11 +18,11 @@ namespace catalog_test {
 
 // A string table of one label per (label, text), as the retail format
 // stores it: UTF-16 code units with every bit inverted.
-inline assets::CsfFile string_table(const std::vector<std::pair<std::string, std::u16string>>& labels) {
+inline assets::csf_file::CsfFile string_table(const std::vector<std::pair<std::string, std::u16string>>& labels) {
   const auto count = static_cast<std::uint32_t>(labels.size());
   csf_test::Bytes bytes = csf_test::header(3, 0, count, count);
   for (const auto& [name, text] : labels) csf_test::add_label(bytes, {name, {text}});
-  auto table = assets::CsfFile::from_bytes(bytes);
+  auto table = assets::csf_file::CsfFile::from_bytes(bytes);
   if (!table) ADD_FAILURE() << table.error().message();
   return std::move(*table);
 }

@@ -108,7 +108,7 @@ TEST_F(CatalogTest, LabelAsksTheCatalogOnlyForExactTilmPrefix) {
 }
 
 TEST_F(CatalogTest, LabelAsksTheStringTableForGameLabels) {
-  assets::CsfFile table = string_table({{"GUI:Ok", u"Okay"}, {"TILM:Back", u"from the table"}});
+  assets::csf_file::CsfFile table = string_table({{"GUI:Ok", u"Okay"}, {"TILM:Back", u"from the table"}});
   table.set_override("GUI:Cancel", "Abbrechen");
   EXPECT_EQ(i18n::label(&table, "gui:ok", "fallback"), "Okay");
   EXPECT_EQ(i18n::label(&table, "GUI:Cancel", "fallback"), "Abbrechen");

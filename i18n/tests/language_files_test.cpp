@@ -68,6 +68,20 @@ TEST(LanguageFiles, ReadingWarnsAndSkips) {
   EXPECT_TRUE(warnings().empty());
 }
 
+TEST(LanguageFiles, FilesPastTheSizeCapAreRefused) {
+  TempDir folder;
+  test_log::capture().take();
+  const fs::path path = folder / "tilmark.de.ini";
+  write_file(path, std::string(i18n::kMaxLanguageFileSize + 1, ';'));
+  EXPECT_EQ(i18n::read_language_file(path), std::nullopt);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"Could not read " + path.string() +
+                                                 ": larger than the 4194304 bytes (4 MiB) a language file may have"});
+  EXPECT_EQ(i18n::read_language_file_quietly(path), std::nullopt);
+  EXPECT_TRUE(warnings().empty());
+  fs::resize_file(path, i18n::kMaxLanguageFileSize);
+  EXPECT_EQ(i18n::read_language_file(path), std::string(i18n::kMaxLanguageFileSize, ';'));
+}
+
 TEST(LanguageFiles, CompanionsFromFoldersThenTheTable) {
   TempDir settings;
   TempDir installed;
@@ -75,23 +89,25 @@ TEST(LanguageFiles, CompanionsFromFoldersThenTheTable) {
   static constexpr std::array<std::uint8_t, 3> kVietnamese = {1, 2, 3};
   const std::array<i18n::CompanionRow, 3> table = {{{"ko", kKorean}, {"vi", kVietnamese}, {"vi", kKorean}}};
   const std::array<fs::path, 2> folders = {settings.path(), installed.path()};
-  auto bytes = [](const assets::SharedBuffer& buffer) { return buffer ? std::optional(*buffer) : std::nullopt; };
+  auto bytes = [](const assets::shared_bytes::SharedBuffer& buffer) {
+    return buffer ? std::optional(*buffer) : std::nullopt;
+  };
 
-  EXPECT_EQ(bytes(i18n::companion("vi", "cameos", folders, table)), assets::ByteBuffer({1, 2, 3}));
-  EXPECT_EQ(bytes(i18n::companion("VI", "cameos", folders, table)), assets::ByteBuffer({1, 2, 3}));
+  EXPECT_EQ(bytes(i18n::companion("vi", "cameos", folders, table)), assets::shared_bytes::ByteBuffer({1, 2, 3}));
+  EXPECT_EQ(bytes(i18n::companion("VI", "cameos", folders, table)), assets::shared_bytes::ByteBuffer({1, 2, 3}));
   EXPECT_EQ(i18n::companion("pt-BR", "cameos", folders, table), nullptr);
 
   // An installed file beats the table, a settings file beats both, even empty.
   write_file(installed / "tilmark.ko.subtitles.txt", "installed");
   EXPECT_EQ(bytes(i18n::companion("ko", "subtitles.txt", folders, table)),
-            assets::ByteBuffer({'i', 'n', 's', 't', 'a', 'l', 'l', 'e', 'd'}));
+            assets::shared_bytes::ByteBuffer({'i', 'n', 's', 't', 'a', 'l', 'l', 'e', 'd'}));
   write_file(settings / "tilmark.ko.subtitles.txt", "");
-  EXPECT_EQ(bytes(i18n::companion("ko", "subtitles.txt", folders, table)), assets::ByteBuffer());
+  EXPECT_EQ(bytes(i18n::companion("ko", "subtitles.txt", folders, table)), assets::shared_bytes::ByteBuffer());
 
   // The name is built from the tag as spelled; an unreadable entry moves on.
   fs::create_directory(settings / "tilmark.vi.cameos");
   write_file(installed / "tilmark.vi.cameos", "x");
-  EXPECT_EQ(bytes(i18n::companion("vi", "cameos", folders, table)), assets::ByteBuffer({'x'}));
+  EXPECT_EQ(bytes(i18n::companion("vi", "cameos", folders, table)), assets::shared_bytes::ByteBuffer({'x'}));
 
   // A tag that would leave the folder is only looked up in the table.
   write_file(settings / "tilmark.a" / "b.cameos", "escaped");

@@ -130,7 +130,7 @@ TEST(Languages, CompanionsFromTheSettingsThenTheInstalledFolder) {
   EXPECT_EQ(korean.cameos.size(), 1u);
   EXPECT_TRUE(korean.cameos.contains("adogicon.shp"));
   ASSERT_NE(korean.subtitles, nullptr);
-  EXPECT_EQ(*korean.subtitles, assets::ByteBuffer({0xFF, 0xFE}));
+  EXPECT_EQ(*korean.subtitles, assets::shared_bytes::ByteBuffer({0xFF, 0xFE}));
   EXPECT_TRUE(list[10]->cameos.empty());
   EXPECT_EQ(list[10]->strings.at("TILM:QUIT"), "Thoát");  // its texts are unaffected
   EXPECT_EQ(messages(util::log::Level::Warn), std::vector<std::string>{"tilmark.vi.cameos is damaged; skipped"});

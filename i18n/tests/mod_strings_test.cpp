@@ -10,6 +10,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "i18n/catalog.h"
+#include "i18n/catalog_file.h"
 #include "i18n/pseudo.h"
 #include "i18n/selection.h"
 #include "test_support/capture_log.h"
@@ -155,6 +156,16 @@ TEST_F(ModStringsTest, DamagedLinesAndPluralEntriesAreSkipped) {
   EXPECT_EQ(logged.infos, std::vector<std::string>{"strings.de.ini: 2 labels"});
 }
 
+TEST_F(ModStringsTest, ProblemsPastTheCapAreCountedInOneWarning) {
+  std::string text = "[Strings]\n";
+  for (std::size_t i = 0; i < i18n::kMaxProblems + 5; ++i) text += "-\n";
+  FakeFiles files(Files{{"strings.ini", text}});
+  (void)ModStrings::read({}, files.reader());
+  Logged logged = take_log();
+  ASSERT_EQ(logged.warnings.size(), i18n::kMaxProblems + 1);
+  EXPECT_EQ(logged.warnings.back(), "strings.ini: and 5 more lines not understood");
+}
+
 TEST_F(ModStringsTest, NonUtf8BytesAreRepaired) {
   FakeFiles files(Files{{"strings.ini", "[Strings]\nGUI:Cafe=Caf\xE9!\n"}});
   ModStrings strings = ModStrings::read({}, files.reader());
@@ -265,9 +276,10 @@ TEST_F(ModStringsTest, ReadsThroughTheAssetStore) {
   test_support::write_file(mod / "strings.ini", "[Strings]\nGUI:Load=Mod load\n");
 
   util::du2_launch::configure({});
-  assets::AssetStore::Issues issues;  // the other retail archives are missing
-  auto store = assets::AssetStore::open_startup_archives(game, mod, assets::MediaArchiveMode::numbered(2),
-                                                         util::onyx_launch::OnyxSetting::Auto, {}, &issues);
+  assets::asset_manager::AssetStore::Issues issues;  // the other retail archives are missing
+  auto store = assets::asset_manager::AssetStore::open_startup_archives(
+      game, mod, assets::asset_manager::MediaArchiveMode::numbered(2), util::onyx_launch::OnyxSetting::Auto, {},
+      &issues);
   ASSERT_TRUE(store) << store.error().message();
   ASSERT_TRUE(store->get_ref("strings.ini").has_value());
 

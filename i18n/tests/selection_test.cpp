@@ -126,13 +126,13 @@ TEST(Selection, SubtitleFileIsShared) {
   TempDir settings;
   write_file(settings / "tilmark.th.subtitles.txt", "\xFF\xFE");
   init("th", {}, settings.path());
-  assets::SharedBuffer first = i18n::subtitle_file();
+  assets::shared_bytes::SharedBuffer first = i18n::subtitle_file();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(*first, assets::ByteBuffer({0xFF, 0xFE}));
+  EXPECT_EQ(*first, assets::shared_bytes::ByteBuffer({0xFF, 0xFE}));
   EXPECT_EQ(i18n::subtitle_file(), first);
   ASSERT_TRUE(i18n::select("de"));
   EXPECT_EQ(i18n::subtitle_file(), nullptr);
-  EXPECT_EQ(*first, assets::ByteBuffer({0xFF, 0xFE}));  // still held by its reader
+  EXPECT_EQ(*first, assets::shared_bytes::ByteBuffer({0xFF, 0xFE}));  // still held by its reader
 }
 
 }  // namespace

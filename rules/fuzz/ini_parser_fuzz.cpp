@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i < pieces.size(); ++i) {
       if (identity == std::to_string(i) + ".ini") {
         return rules::ini_directives::IncludeOutcome::bytes(
-            assets::SharedBytes::from_vector({pieces[i].begin(), pieces[i].end()}));
+            assets::shared_bytes::SharedBytes::from_vector({pieces[i].begin(), pieces[i].end()}));
       }
     }
     return identity == "fail.ini" ? rules::ini_directives::IncludeOutcome::failed("no")

@@ -24,7 +24,7 @@ class BoundRoomInisTest : public room_test::RootInisTest {
     sources.names = slot_names(util::ini_roots::IniRoots{}, mode);
     return sources;
   }
-  util::Result<BoundRoomInis> bind(const assets::AssetStore& store, const Sources& sources,
+  util::Result<BoundRoomInis> bind(const assets::asset_manager::AssetStore& store, const Sources& sources,
                                    std::string_view mode = "") {
     const RoomIniPack pack = RoomIniPack::of_body(sources.to_json());
     return BoundRoomInis::bind_with_roots(store, pack.manifest, pack.body.as_slice(), mode, std::nullopt);
@@ -35,13 +35,13 @@ class BoundRoomInisTest : public room_test::RootInisTest {
 
 TEST_F(BoundRoomInisTest, CapturedPacksBindAndServeTheRoomsFiles) {
   loose_file("rulesmd.ini", "[General]\nName=Changed\n");
-  const assets::AssetStore capturing = open_store();
+  const assets::asset_manager::AssetStore capturing = open_store();
   const auto pack = RoomIniPack::capture(capturing, "Mode.ini", false);
   ASSERT_TRUE(pack) << pack.error().message();
 
   // The binding peer has only the retail files.
   std::filesystem::remove(root_ / "rulesmd.ini");
-  assets::AssetStore store = open_store();
+  assets::asset_manager::AssetStore store = open_store();
   auto bound = BoundRoomInis::bind_for_room(store, pack->manifest, pack->body.as_slice(), "MODE.INI", false);
   ASSERT_TRUE(bound) << bound.error().message();
   EXPECT_FALSE(bound->gameplay_roots());
@@ -65,12 +65,12 @@ TEST_F(BoundRoomInisTest, CapturedPacksBindAndServeTheRoomsFiles) {
   EXPECT_FALSE(store.get_ref("langrule.ini"));
   EXPECT_EQ(text(*store.get_ref("artmd.ini")), art_);
   ASSERT_NE(bound_room(store), nullptr);
-  EXPECT_EQ(bound_room(store)->raw("readme.txt").kind, assets::RoomIniAnswer::Kind::NotClaimed);
+  EXPECT_EQ(bound_room(store)->raw("readme.txt").kind, assets::asset_manager::RoomIniAnswer::Kind::NotClaimed);
   EXPECT_EQ(rules::onyx_switch::recorder_state().way, rules::onyx_switch::kLaunchWay);
 }
 
 TEST_F(BoundRoomInisTest, PacksOfOtherRootsModesOrVersionsAreRefused) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   Sources sources = stock("mode.ini");
   sources.roots = {retail(rules_), retail(art_), retail(ai_), retail("[Mode]\nA=1\n"), std::nullopt};
   EXPECT_TRUE(bind(store, sources, "MODE.ini"));
@@ -96,16 +96,16 @@ TEST_F(BoundRoomInisTest, PacksOfOtherRootsModesOrVersionsAreRefused) {
 }
 
 TEST_F(BoundRoomInisTest, AbsentSlotsStayAbsent) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   Sources sources = stock("mode.ini");
   sources.roots = {retail(rules_), retail(art_), retail(ai_), std::nullopt, std::nullopt};
   const auto bound = bind(store, sources, "mode.ini");
   ASSERT_TRUE(bound) << bound.error().message();
   ASSERT_TRUE(bound->get("MODE.INI"));
   EXPECT_FALSE(*bound->get("MODE.INI"));
-  EXPECT_EQ(bound->raw("Mode.Ini").kind, assets::RoomIniAnswer::Kind::Absent);
-  EXPECT_EQ(bound->raw("langrule.ini").kind, assets::RoomIniAnswer::Kind::Absent);
-  EXPECT_EQ(bound->raw("unknown.ini").kind, assets::RoomIniAnswer::Kind::NotClaimed);
+  EXPECT_EQ(bound->raw("Mode.Ini").kind, assets::asset_manager::RoomIniAnswer::Kind::Absent);
+  EXPECT_EQ(bound->raw("langrule.ini").kind, assets::asset_manager::RoomIniAnswer::Kind::Absent);
+  EXPECT_EQ(bound->raw("unknown.ini").kind, assets::asset_manager::RoomIniAnswer::Kind::NotClaimed);
 
   Sources empty_mode = stock("");
   empty_mode.roots = {retail(rules_), retail(art_), retail(ai_), file("[M]\nA=1\n"), std::nullopt};
@@ -116,7 +116,7 @@ TEST_F(BoundRoomInisTest, AbsentSlotsStayAbsent) {
 }
 
 TEST_F(BoundRoomInisTest, RootContentErrors) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   struct Case {
     std::optional<Content> rules;
     std::string error;
@@ -157,7 +157,7 @@ TEST_F(BoundRoomInisTest, RebuiltFilesShareOneBudget) {
   const std::string big_art = "[Tank]\nB=1\n" + std::string(8 << 20, ';') + "\n";
   archive("expandmd01.mix",
           {{"rulesmd.ini", bytes(big_rules)}, {"artmd.ini", bytes(big_art)}, {"aimd.ini", bytes(ai_)}});
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   Sources sources = stock();
   sources.roots = {retail(big_rules), retail(big_art), retail(ai_), std::nullopt, std::nullopt};
   expect_error(bind(store, sources), "room INIs too large");
@@ -167,32 +167,32 @@ TEST_F(BoundRoomInisTest, IncludesNeedTheReaderThatCapturedThem) {
   loose_file("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=extra.ini\n2=notes.txt\n3=gone.ini\n4=artmd.ini\n");
   loose_file("extra.ini", "[Extra]\nA=1\n");
   loose_file("notes.txt", "hello");
-  const assets::AssetStore capturing = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore capturing = open_store(OnyxSetting::On);
   const auto pack = RoomIniPack::capture(capturing, "", false);
   ASSERT_TRUE(pack) << pack.error().message();
 
-  const assets::AssetStore onyx = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore onyx = open_store(OnyxSetting::On);
   const auto bound = BoundRoomInis::bind_for_room(onyx, pack->manifest, pack->body.as_slice(), "", false);
   ASSERT_TRUE(bound) << bound.error().message();
   EXPECT_EQ(text(bound->raw("EXTRA.INI").bytes), "[Extra]\nA=1\n");
-  EXPECT_EQ(bound->raw("gone.ini").kind, assets::RoomIniAnswer::Kind::Absent);
+  EXPECT_EQ(bound->raw("gone.ini").kind, assets::asset_manager::RoomIniAnswer::Kind::Absent);
   EXPECT_EQ(text(bound->raw("artmd.ini").bytes), art_);  // the root, not the include
-  EXPECT_EQ(bound->raw("notes.txt").kind, assets::RoomIniAnswer::Kind::NotClaimed);
+  EXPECT_EQ(bound->raw("notes.txt").kind, assets::asset_manager::RoomIniAnswer::Kind::NotClaimed);
   const auto* rules = bound->get("rulesmd.ini");
   ASSERT_TRUE(rules && *rules);
   EXPECT_EQ((*rules)->ini.section("Extra")->get("A"), "1");
   EXPECT_FALSE((*rules)->physical.section("Extra"));
 
-  const assets::AssetStore plain = open_store(OnyxSetting::Off);
+  const assets::asset_manager::AssetStore plain = open_store(OnyxSetting::Off);
   expect_error(BoundRoomInis::bind_for_room(plain, pack->manifest, pack->body.as_slice(), "", false),
                "the pack contains unused INIs or needs a different INI reader");
 
   loose_file("notes.txt", "changed");
-  const assets::AssetStore changed = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore changed = open_store(OnyxSetting::On);
   expect_error(BoundRoomInis::bind_for_room(changed, pack->manifest, pack->body.as_slice(), "", false),
                "the room requires a different notes.txt");
   std::filesystem::remove(root_ / "notes.txt");
-  const assets::AssetStore lacking = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore lacking = open_store(OnyxSetting::On);
   expect_error(BoundRoomInis::bind_for_room(lacking, pack->manifest, pack->body.as_slice(), "", false),
                "the room needs notes.txt");
 }
@@ -202,7 +202,7 @@ TEST_F(BoundRoomInisTest, NonIniIncludesMustBeInstalledOnes) {
   sources.roots = {file("[General]\nA=1\n[#include]\n1=notes.txt\n"), retail(art_), retail(ai_), std::nullopt,
                    std::nullopt};
   sources.includes.emplace("notes.txt", file("hello"));
-  const assets::AssetStore store = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::On);
   expect_error(bind(store, sources), "only gameplay INIs can be included in the snapshot");
 }
 
@@ -211,7 +211,7 @@ TEST_F(BoundRoomInisTest, RootsWinOverIncludesOfTheSameName) {
   sources.roots = {file("[General]\nA=1\n[#include]\n1=ARTMD.INI\n"), retail(art_), retail(ai_), std::nullopt,
                    std::nullopt};
   sources.includes.emplace("artmd.ini", file("[Other]\nB=2\n"));
-  const assets::AssetStore store = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::On);
   const auto bound = bind(store, sources);
   ASSERT_TRUE(bound) << bound.error().message();
   EXPECT_EQ(text(bound->raw("artmd.ini").bytes), art_);
@@ -223,7 +223,7 @@ TEST_F(BoundRoomInisTest, OfficialFilesOfTheStoresProfile) {
   sources.names = slot_names(util::ini_roots::IniRoots::du2(), "");
   archive("expandmd01.mix", {{"rules.ini", bytes(rules_)}, {"art.ini", bytes(art_)}, {"ai.ini", bytes(ai_)}});
   sources.roots = {retail(rules_), retail(art_), retail(ai_), std::nullopt, std::nullopt};
-  assets::AssetStore store = open_store();
+  assets::asset_manager::AssetStore store = open_store();
   const RoomIniPack pack = RoomIniPack::of_body(sources.to_json());
   expect_error(BoundRoomInis::bind_for_room(store, pack.manifest, pack.body.as_slice(), "", true),
                "room rules require different gameplay INI roots");

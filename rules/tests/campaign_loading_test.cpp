@@ -10,17 +10,17 @@ namespace {
 using namespace rules::campaign_loading;
 using rules::ini_parser::IniFile;
 
-assets::CsfFile strings() {
+assets::csf_file::CsfFile strings() {
   const auto bytes = csf_test::table(3, 0,
                                      {{"Name:All01", {{u"Lone Guardian"}}},
                                       {"Name:All01Sav", {{u"Guardian Save"}}},
                                       {"Name:Long", {{std::u16string(60, u'n')}}},
                                       {"Name:Zero", {{std::u16string(u"ab\0cd", 5)}}}});
-  return *assets::CsfFile::from_bytes(bytes);
+  return *assets::csf_file::CsfFile::from_bytes(bytes);
 }
 
 TEST(CampaignScenarioNames, NamesFromTheSectionAndTheStringTable) {
-  const assets::CsfFile table = strings();
+  const assets::csf_file::CsfFile table = strings();
   const IniFile ini = IniFile::load_plain(
       "[ALL01]\nName=41,42\nUIName=Name:All01\n[PLAIN]\nName=41,42\n[LONG]\nUIName=Name:Long\n"
       "[ZERO]\nUIName=Name:Zero\n");
@@ -47,7 +47,7 @@ TEST(CampaignScenarioNames, NamesFromTheSectionAndTheStringTable) {
 }
 
 TEST(CampaignScenarioNames, SavedForm) {
-  const assets::CsfFile table = strings();
+  const assets::csf_file::CsfFile table = strings();
   CampaignScenarioNames names;
   names.apply_ini(IniFile::load_plain("[ALL01]\nUIName=Name:All01\n"), "ALL01", table);
   const auto saved = util::save_codec::serialize(names);

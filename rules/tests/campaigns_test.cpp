@@ -84,7 +84,7 @@ TEST(CampaignRegistry, FromTheClientCatalog) {
 
 TEST(CampaignDefinition, DescriptionsAreLookedUpAndCut) {
   const auto bytes = csf_test::table(3, 0, {{"Name:Long", {{std::u16string(200, u'x')}}}});
-  const auto table = assets::CsfFile::from_bytes(bytes);
+  const auto table = assets::csf_file::CsfFile::from_bytes(bytes);
   ASSERT_TRUE(table);
   const CampaignRegistry registry = read(
       "[Battles]\n1=A\n2=B\n3=C\n[A]\nDescription=Name:Long\n[B]\nDescription=Name:Gone\n"

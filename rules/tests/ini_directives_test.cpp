@@ -30,7 +30,8 @@ struct FakeFiles {
       if (name == "broken.ini") return IncludeOutcome::failed("disk on fire");
       auto found = files.find(std::string(name));
       if (found == files.end()) return IncludeOutcome::missing();
-      return IncludeOutcome::bytes(assets::SharedBytes::from_vector({found->second.begin(), found->second.end()}));
+      return IncludeOutcome::bytes(
+          assets::shared_bytes::SharedBytes::from_vector({found->second.begin(), found->second.end()}));
     };
   }
 };

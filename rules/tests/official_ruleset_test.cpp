@@ -146,7 +146,7 @@ TEST_F(OfficialRulesetTest, NamesAndGameplayRoots) {
 TEST_F(OfficialRulesetTest, LocalPacksFromShippedOrStoredCopies) {
   install({{"rulesmd.ini", bytes("[General]\nName=Retail\n")}, {"artmd.ini", bytes(art_)}, {"aimd.ini", bytes(ai_)}});
   loose_file("rulesmd.ini", rules_);
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const OfficialRuleset r = ruleset();
   const auto pack = r.local_pack(store, "");
   ASSERT_TRUE(pack) << pack.error().message();

@@ -43,7 +43,7 @@ class RecordedRoomRulesTest : public room_test::RootInisTest {
 };
 
 TEST_F(RecordedRoomRulesTest, CapturedRecordsBindBack) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const auto pack = RoomIniPack::capture(store, "Mode.INI", false);
   ASSERT_TRUE(pack);
   const auto record = RecordedRoomRules::capture(*pack, "Mode.INI", std::nullopt);
@@ -65,7 +65,7 @@ TEST_F(RecordedRoomRulesTest, CapturedRecordsBindBack) {
 }
 
 TEST_F(RecordedRoomRulesTest, OfficialRecordsBindAgainstTheirPin) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const RoomIniPack pack = official_pack("");
   const OfficialRuleset ruleset = ruleset_of(pack);
   const auto record = RecordedRoomRules::capture(pack, "", ruleset);
@@ -100,7 +100,7 @@ TEST_F(RecordedRoomRulesTest, CaptureChecks) {
 }
 
 TEST_F(RecordedRoomRulesTest, BindChecksBeforeAndAfterInflating) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const RoomIniPack pack = official_pack("");
   const std::string body(pack.body_text());
   const RecordedRoomRules good = *RecordedRoomRules::capture(pack, "", std::nullopt);
@@ -137,7 +137,7 @@ TEST_F(RecordedRoomRulesTest, BindChecksBeforeAndAfterInflating) {
 }
 
 TEST_F(RecordedRoomRulesTest, RecordedRootsMustBeRoomIniNames) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   Sources sources;
   sources.names = {"rules", "artmd.ini", "aimd.ini", "", "langrule.ini"};
   const RoomIniPack pack = RoomIniPack::of_body(sources.to_json());

@@ -39,9 +39,9 @@ class RulesSelectionTest : public room_test::RoomStoreTest {
   }
 
   // The store with a room bound whose mode and LANGRULE slots are absent.
-  assets::AssetStore store_with_room(bool with_mod = false) {
+  assets::asset_manager::AssetStore store_with_room(bool with_mod = false) {
     using namespace rules::room_inis;
-    assets::AssetStore store = open_store(OnyxSetting::Off, with_mod);
+    assets::asset_manager::AssetStore store = open_store(OnyxSetting::Off, with_mod);
     Sources sources;
     sources.names = slot_names(util::ini_roots::IniRoots{}, "mode.ini");
     auto retail = [](std::string_view s) { return Content{Content::Retail{util::sha256::sha256_hex(s)}}; };
@@ -58,7 +58,7 @@ class RulesSelectionTest : public room_test::RoomStoreTest {
 TEST_F(RulesSelectionTest, PhysicalReadsKeepWholeLinesOnly) {
   loose_file("cut.ini", "[A]\nx=1\n[B]\ny=2");
   loose_file("nolf.ini", "[A]\nx=1");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   take_logs();
   auto cut = select_physical_ini(store, "cut.ini");
   ASSERT_TRUE(cut) << cut.error().message();
@@ -81,7 +81,7 @@ TEST_F(RulesSelectionTest, PhysicalReadsKeepWholeLinesOnly) {
 TEST_F(RulesSelectionTest, IncludesExpandOnlyWhenOnyxPlays) {
   loose_file("top.ini", "[Top]\nA=1\n[#include]\n1=EXTRA.ini\n2=gone.ini\n");
   loose_file("extra.ini", "[Extra]\nB=2\n");
-  const assets::AssetStore onyx = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore onyx = open_store(OnyxSetting::On);
   take_logs();
   auto expanded = select_ini(onyx, "top.ini");
   ASSERT_TRUE(expanded) << expanded.error().message();
@@ -98,7 +98,7 @@ TEST_F(RulesSelectionTest, IncludesExpandOnlyWhenOnyxPlays) {
   EXPECT_TRUE(logged(logs, "WARN " + std::string(kTarget) + ": INI directive: " + expanded->diagnostics[0].display()));
   EXPECT_EQ(rules::onyx_switch::recorder_state().way, rules::onyx_switch::kLaunchWay);
 
-  const assets::AssetStore plain = open_store(OnyxSetting::Off);
+  const assets::asset_manager::AssetStore plain = open_store(OnyxSetting::Off);
   auto flat = select_ini(plain, "top.ini");
   ASSERT_TRUE(flat);
   EXPECT_FALSE(flat->ini.section("Extra"));
@@ -110,7 +110,7 @@ TEST_F(RulesSelectionTest, IncludesShareA32MiBBudget) {
   loose_file("top.ini", "[Top]\nA=1\n[#include]\n1=small.ini\n2=big.ini\n");
   loose_file("small.ini", "[Small]\nA=1\n");
   loose_file("big.ini", std::string(kIncludeBudget - 4, 'x'));
-  const assets::AssetStore onyx = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore onyx = open_store(OnyxSetting::On);
   auto over = select_ini(onyx, "top.ini");
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().message(), "INI included sources exceed the 32 MiB expansion budget");
@@ -119,7 +119,7 @@ TEST_F(RulesSelectionTest, IncludesShareA32MiBBudget) {
 TEST_F(RulesSelectionTest, StartUpSelection) {
   mod_file("rulesmd.ini", "[General]\nName=Mod\n");
   mod_file("langrule.ini", "[Lang]\nA=1\n");
-  const assets::AssetStore store = open_store(OnyxSetting::Off, true);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::Off, true);
   auto selected =
       RetailRulesSources::select(store, {ExtensionSetting::On, ExtensionSetting::Off, ExtensionSetting::Auto});
   ASSERT_TRUE(selected) << selected.error().message();
@@ -136,7 +136,7 @@ TEST_F(RulesSelectionTest, StartUpSelection) {
 
   // Without a mod (or a room) the language rules are never read.
   loose_file("langrule.ini", "[Lang]\nA=1\n");
-  const assets::AssetStore plain = open_store();
+  const assets::asset_manager::AssetStore plain = open_store();
   auto without = RetailRulesSources::select(plain);
   ASSERT_TRUE(without);
   EXPECT_FALSE(without->language_rules || without->language_rules_error);
@@ -146,7 +146,7 @@ TEST_F(RulesSelectionTest, StartUpSelection) {
 TEST_F(RulesSelectionTest, AFailingLangruleIsKeptAFailingRulesFileIsNot) {
   mod_file("langrule.ini", "[Lang]\nA=1\n[#include]\n1=huge.ini\n");
   mod_file("huge.ini", std::string(kIncludeBudget + 1, 'x'));
-  const assets::AssetStore store = open_store(OnyxSetting::On, true);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::On, true);
   auto selected = RetailRulesSources::select(store);
   ASSERT_TRUE(selected) << selected.error().message();
   EXPECT_FALSE(selected->language_rules);
@@ -154,7 +154,7 @@ TEST_F(RulesSelectionTest, AFailingLangruleIsKeptAFailingRulesFileIsNot) {
   EXPECT_TRUE(selected->onyx);
 
   std::filesystem::remove(root_ / "expandmd01.mix");
-  const assets::AssetStore bare = open_store();
+  const assets::asset_manager::AssetStore bare = open_store();
   auto failed = RetailRulesSources::select(bare);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "retail INI rulesmd.ini is unavailable");
@@ -168,7 +168,7 @@ TEST_F(RulesSelectionTest, AFailingLangruleIsKeptAFailingRulesFileIsNot) {
 TEST_F(RulesSelectionTest, TheRoomAnswersAlone) {
   loose_file("langrule.ini", "[Lang]\nA=1\n");
   loose_file("mode.ini", "[Mode]\nA=1\n");
-  const assets::AssetStore store = store_with_room();
+  const assets::asset_manager::AssetStore store = store_with_room();
   // Slot 0 holds "[R]\nRoom=1\n".
   auto rules = select_ini(store, "RULESMD.INI");
   ASSERT_TRUE(rules);
@@ -190,7 +190,7 @@ TEST_F(RulesSelectionTest, TheRoomAnswersAlone) {
 }
 
 TEST_F(RulesSelectionTest, UserInterfaceAndModeInis) {
-  const assets::AssetStore none = open_store();
+  const assets::asset_manager::AssetStore none = open_store();
   EXPECT_FALSE(select_uimd(none));
   auto no_name = select_mode_ini(none, std::nullopt);
   ASSERT_TRUE(no_name);
@@ -207,7 +207,7 @@ TEST_F(RulesSelectionTest, UserInterfaceAndModeInis) {
 
   loose_file("UIMD.INI", "[UI]\nA=1\n");
   loose_file("mpmode.ini", "[M]\nA=1\n");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const auto ui = select_uimd(store);
   ASSERT_TRUE(ui);
   EXPECT_TRUE(ui->section("UI"));
@@ -217,13 +217,13 @@ TEST_F(RulesSelectionTest, UserInterfaceAndModeInis) {
 }
 
 TEST_F(RulesSelectionTest, TheShippedAiIniReplacesAGameFolderCopy) {
-  const assets::AssetStore retail = open_store();
+  const assets::asset_manager::AssetStore retail = open_store();
   auto shipped_from_archive = select_ai_ini(retail, true);
   ASSERT_TRUE(shipped_from_archive);
   EXPECT_EQ(shipped_from_archive->section("AI")->get("X"), "1");
 
   loose_file("aimd.ini", "[AI]\nX=2\n");
-  const assets::AssetStore changed = open_store();
+  const assets::asset_manager::AssetStore changed = open_store();
   auto shipped = select_ai_ini(changed, true);
   ASSERT_TRUE(shipped);
   EXPECT_EQ(shipped->section("AI")->get("X"), "1");
@@ -234,7 +234,7 @@ TEST_F(RulesSelectionTest, TheShippedAiIniReplacesAGameFolderCopy) {
 
 TEST_F(RulesSelectionTest, HandOverToTheOwner) {
   mod_file("langrule.ini", "[Lang]\nA=1\n");
-  const assets::AssetStore store = open_store(OnyxSetting::Off, true);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::Off, true);
   auto sounds = std::make_shared<const rules::sound_ini::SoundRegistry>();
   auto eva = std::make_shared<const rules::sound_ini::EvaRegistry>();
   auto pick = [&] {

@@ -19,12 +19,12 @@ TEST(SelectedIni, UnexpandedSelectionsHoldEqualCopies) {
 
 TEST(SourceIdentity, DescribesTheBytesRead) {
   const IniSourceIdentity empty =
-      source_identity("rulesmd.ini", assets::AssetResolutionRef{{}, "loose:/g/rulesmd.ini", 7});
+      source_identity("rulesmd.ini", assets::asset_manager::AssetResolutionRef{{}, "loose:/g/rulesmd.ini", 7});
   EXPECT_EQ(empty.payload_len, 0u);
   EXPECT_EQ(empty.source_sha256, util::sha256::sha256_hex(std::string_view()));
   const std::uint8_t bytes[] = {'a', 'b'};
   const IniSourceIdentity two =
-      source_identity("a.ini", assets::AssetResolutionRef{bytes, "du2md.mix -> local.mix", -5});
+      source_identity("a.ini", assets::asset_manager::AssetResolutionRef{bytes, "du2md.mix -> local.mix", -5});
   EXPECT_EQ(
       two.to_json(),
       "{\"logical_name\":\"a.ini\",\"source_archive\":\"du2md.mix -> local.mix\",\"entry_id\":-5,\"payload_len\":2,"

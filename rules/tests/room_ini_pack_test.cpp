@@ -238,7 +238,7 @@ TEST(RoomIniSources, ReadersRefuseWhatNoPeerWrites) {
 
 class RoomIniCaptureTest : public room_test::RootInisTest {
  protected:
-  Sources captured(const assets::AssetStore& store, std::string_view mode = "", bool computers = false) {
+  Sources captured(const assets::asset_manager::AssetStore& store, std::string_view mode = "", bool computers = false) {
     auto pack = RoomIniPack::capture(store, mode, computers);
     if (!pack) {
       ADD_FAILURE() << pack.error().message();
@@ -251,7 +251,7 @@ class RoomIniCaptureTest : public room_test::RootInisTest {
 
 TEST_F(RoomIniCaptureTest, RetailRootsTravelAsDigests) {
   loose_file("langrule.ini", "[L]\nA=1\n");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const Sources sources = captured(store);
   EXPECT_EQ(sources.names, (SlotNames{"rulesmd.ini", "artmd.ini", "aimd.ini", "", "langrule.ini"}));
   EXPECT_EQ(sources.roots[0], (Content{Content::Retail{digest(rules_)}}));
@@ -266,7 +266,7 @@ TEST_F(RoomIniCaptureTest, ModeLangRuleAndTheStockAiCopy) {
   loose_file("aimd.ini", "[AI]\nX=2\n");
   mod_file("rulesmd.ini", "[General]\nName=Mod\n");
   mod_file("langrule.ini", "[L]\nA=1\n");
-  const assets::AssetStore modded = open_store(OnyxSetting::Off, true);
+  const assets::asset_manager::AssetStore modded = open_store(OnyxSetting::Off, true);
   const Sources sources = captured(modded, "MODE.INI");
   EXPECT_EQ(sources.names[3], "mode.ini");
   EXPECT_EQ(sources.roots[3], (Content{Content::Retail{digest("[Mode]\nA=1\n")}}));
@@ -275,14 +275,14 @@ TEST_F(RoomIniCaptureTest, ModeLangRuleAndTheStockAiCopy) {
   // A mod folder is active: the AI INI in use is captured.
   EXPECT_TRUE(std::holds_alternative<Content::File>(sources.roots[2]->value));
 
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   EXPECT_EQ(captured(store).roots[2], (Content{Content::Retail{digest(ai_)}}));
   EXPECT_TRUE(std::holds_alternative<Content::File>(captured(store, "", true).roots[2]->value));
   EXPECT_FALSE(captured(store, "absent.ini").roots[3]);
 }
 
 TEST_F(RoomIniCaptureTest, RefusedNamesAndMissingRoots) {
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   for (const std::string& mode :
        {std::string("mode.txt"), std::string("spawn.ini"), std::string(".mode.ini"), std::string("settings.ini"),
         std::string("sub/mode.ini"), std::string(237, 'a') + ".ini"}) {
@@ -291,7 +291,7 @@ TEST_F(RoomIniCaptureTest, RefusedNamesAndMissingRoots) {
     EXPECT_EQ(pack.error().message(), "unsupported gameplay INI name") << mode;
   }
   archive("expandmd01.mix", {{"rulesmd.ini", bytes(rules_)}, {"aimd.ini", bytes(ai_)}});
-  const assets::AssetStore without_art = open_store();
+  const assets::asset_manager::AssetStore without_art = open_store();
   const auto pack = RoomIniPack::capture(without_art, "", false);
   ASSERT_FALSE(pack);
   EXPECT_EQ(pack.error().message(), "missing gameplay INI artmd.ini");
@@ -301,10 +301,10 @@ TEST_F(RoomIniCaptureTest, IncludesAreCapturedWhenOnyxPlays) {
   loose_file("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=extra.ini\n2=notes.txt\n3=gone.ini\n");
   loose_file("extra.ini", "[Extra]\nA=1\n[#include]\n1=extra.ini\n");
   loose_file("notes.txt", "hello");
-  const assets::AssetStore plain = open_store();
+  const assets::asset_manager::AssetStore plain = open_store();
   EXPECT_TRUE(captured(plain).includes.empty());
 
-  const assets::AssetStore onyx = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore onyx = open_store(OnyxSetting::On);
   const Sources sources = captured(onyx);
   ASSERT_EQ(sources.includes.size(), 2u);
   EXPECT_EQ(sources.includes.at("extra.ini"),
@@ -324,7 +324,7 @@ TEST_F(RoomIniCaptureTest, IncludeLimits) {
   }
   loose_file("rulesmd.ini", many_rules);
   loose_file("artmd.ini", many_art);
-  const assets::AssetStore store = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::On);
   const auto pack = RoomIniPack::capture(store, "", false);
   ASSERT_FALSE(pack);
   EXPECT_EQ(pack.error().message(), "too many room INI includes");
@@ -333,7 +333,7 @@ TEST_F(RoomIniCaptureTest, IncludeLimits) {
 TEST_F(RoomIniCaptureTest, OversizedIncludesExceedTheLimit) {
   loose_file("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=big.ini\n");
   loose_file("big.ini", std::string(kFileBudget + 1, 'x'));
-  const assets::AssetStore store = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore store = open_store(OnyxSetting::On);
   const auto pack = RoomIniPack::capture(store, "", false);
   ASSERT_FALSE(pack);
   EXPECT_EQ(pack.error().message(), "included room INI exceeds limit");
@@ -341,7 +341,7 @@ TEST_F(RoomIniCaptureTest, OversizedIncludesExceedTheLimit) {
   // Within the include allowance, but past what the pack may carry in all.
   loose_file("rulesmd.ini", "[General]\nName=Rules\n[#include]\n1=big.ini\n" + std::string(10 << 20, ';') + "\n");
   loose_file("big.ini", std::string(7 << 20, 'x'));
-  const assets::AssetStore second = open_store(OnyxSetting::On);
+  const assets::asset_manager::AssetStore second = open_store(OnyxSetting::On);
   const auto too_large = RoomIniPack::capture(second, "", false);
   ASSERT_FALSE(too_large);
   EXPECT_EQ(too_large.error().message(), "room INIs too large");

@@ -57,10 +57,11 @@ class RoomStoreTest : public store_test::StoreTest {
   void loose_file(const std::string& name, std::string_view content) { loose(name, content); }
   void mod_file(const std::string& name, std::string_view content) { loose(name, content, mod_); }
 
-  assets::AssetStore open_store(OnyxSetting onyx = OnyxSetting::Off, bool with_mod = false) {
+  assets::asset_manager::AssetStore open_store(OnyxSetting onyx = OnyxSetting::Off, bool with_mod = false) {
     if (with_mod) std::filesystem::create_directories(mod_);
-    auto store = assets::AssetStore::open_startup_archives(root_, with_mod ? std::optional(mod_) : std::nullopt,
-                                                           assets::MediaArchiveMode::numbered(2), onyx, {}, nullptr);
+    auto store = assets::asset_manager::AssetStore::open_startup_archives(
+        root_, with_mod ? std::optional(mod_) : std::nullopt, assets::asset_manager::MediaArchiveMode::numbered(2),
+        onyx, {}, nullptr);
     if (!store) ADD_FAILURE() << store.error().message();
     return std::move(store).value();
   }

@@ -29,8 +29,8 @@ ColdStartSources with_langrule() {
 class NoHook final : public ExtRulesHook {
  public:
   bool runs_at(rules::native_processing::ExtRulesPhase) override { return false; }
-  std::expected<std::optional<IniFile>, std::string> on_rules(rules::native_processing::ExtRulesPhase, const IniFile&,
-                                                              const RuleSet&) override {
+  std::expected<std::optional<IniFile>, rules::RulesError> on_rules(rules::native_processing::ExtRulesPhase,
+                                                                    const IniFile&, const RuleSet&) override {
     return std::nullopt;
   }
 };

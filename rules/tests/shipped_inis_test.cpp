@@ -52,7 +52,7 @@ TEST_F(ShippedInisTest, ShippedCopiesFollowTheRetailPrecedence) {
           {{"local.mix",
             store_test::mix({{"e.ini", bytes("local")}, {"f.ini", bytes("local")}, {"g.ini", bytes("local")}})},
            {"e.ini", bytes("du2")}});
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   ShippedInis shipped(store);
   struct Case {
     std::string_view name;
@@ -77,7 +77,7 @@ TEST_F(ShippedInisTest, UsedCopiesCompareWithoutDrawingKeys) {
   loose_file("artmd.ini", "[Tank]\nPicture=OTHER\nStrength=100\n");
   loose_file("rulesmd.ini", "[General]\nA=2\n");
   loose_file("mine.ini", "[X]\nY=1\n");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   ShippedInis shipped(store);
 
   const auto art = shipped.used("artmd.ini");
@@ -103,7 +103,7 @@ TEST_F(ShippedInisTest, UsedCopiesCompareWithoutDrawingKeys) {
 TEST_F(ShippedInisTest, UnchangedCopiesOfTheArchivesAndByteEqualFiles) {
   install({{"artmd.ini", bytes(kArt)}, {"rulesmd.ini", bytes("[General]\nA=1\n")}});
   loose_file("rulesmd.ini", "[General]\nA=1\n");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   ShippedInis shipped(store);
   const auto art = shipped.used("artmd.ini");
   ASSERT_TRUE(art);
@@ -120,7 +120,7 @@ TEST_F(ShippedInisTest, ChangingFilesAreListedOnceEach) {
   // Mounted before expandmd01.mix: its INIs replace the shipped ones.
   archive("expandmd02.mix", {{"rulesmd.ini", bytes("[A]\nx=2\n")}, {"artmd.ini", bytes("[A]\nStrength=2\n")}});
   loose_file("aimd.ini", "[A]\nx=3\n");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   const std::string_view names[] = {"rulesmd.ini", "artmd.ini", "aimd.ini", "missing.ini"};
   const auto files = files_changing_shipped_inis(store, names);
   EXPECT_EQ(files, (std::vector<std::string>{"expandmd02.mix", "aimd.ini"}));
@@ -130,7 +130,7 @@ TEST_F(ShippedInisTest, OriginalFilesNameTheRetailArchives) {
   install({{"artmd.ini", bytes("[A]\nx=1\n")}, {"aimd.ini", bytes("[A]\nx=1\n")}},
           {{"rulesmd.ini", bytes("[A]\nx=1\n")}});
   loose_file("aimd.ini", "[A]\nx=2\n");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   rules_test::capture_logs().take();
   const DifferingIni entries[] = {
       {"rulesmd.ini", false}, {"artmd.ini", false}, {"artmd.ini", true}, {"aimd.ini", false}, {"aimd.ini", true}};
@@ -151,7 +151,7 @@ TEST_F(ShippedInisTest, OriginalFilesNameTheRetailArchives) {
 
 TEST_F(ShippedInisTest, DrawingKeysOfArtAndTheaterInis) {
   install({{"TEMPERATmd.ini", bytes("[A]\nx=1\n")}});
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   EXPECT_EQ(tilm_drawing_keys(store, " ARTMD.INI ").size(), 7u);
   EXPECT_EQ(tilm_drawing_keys(store, "temperatmd.ini"), (std::vector<std::string_view>{"PictureFileName"}));
   EXPECT_EQ(tilm_drawing_keys(store, "SNOWmd.ini"), (std::vector<std::string_view>{"PictureFileName"}));
@@ -162,7 +162,7 @@ TEST_F(ShippedInisTest, RegisteredRetailArchivesAndTheirNestedCounterparts) {
   install({{"a.ini", bytes("x")}});
   archive("du2md.mix", {{"localmd.mix", store_test::mix({{"l.ini", bytes("l")}})},
                         {"conqmd.mix", store_test::mix({{"c.shp", bytes("retail")}})}});
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   std::vector<std::pair<std::string, std::optional<std::string>>> listed;
   for (const auto& record : registered_retail(store)) listed.emplace_back(record.source, record.inner);
   const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
@@ -180,7 +180,7 @@ TEST_F(ShippedInisTest, FolderFilesNoteFilesThatChangeWhatIsDerived) {
   loose_file("a.shp", "1299");  // same first two bytes
   loose_file("b.shp", "9999");
   loose_file("new.shp", "1234");
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   FolderFiles files(store);
   NotedFiles noted;
   auto head = [](std::span<const std::uint8_t> b) {
@@ -207,11 +207,11 @@ TEST_F(ShippedInisTest, FolderFilesNoteFilesThatChangeWhatIsDerived) {
 
 TEST_F(ShippedInisTest, MatchAiFileReadsTheStore) {
   install({{"a.ini", bytes("x")}});
-  const assets::AssetStore store = open_store();
+  const assets::asset_manager::AssetStore store = open_store();
   EXPECT_TRUE(match_ai_file(store, true, false));
   EXPECT_FALSE(match_ai_file(store, true, true));
   EXPECT_FALSE(match_ai_file(store, false, false));
-  const assets::AssetStore modded = open_store(room_test::OnyxSetting::Off, true);
+  const assets::asset_manager::AssetStore modded = open_store(room_test::OnyxSetting::Off, true);
   EXPECT_FALSE(match_ai_file(modded, true, false));
 }
 

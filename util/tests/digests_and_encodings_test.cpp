@@ -84,11 +84,11 @@ TEST(Base64, StrictDecodeTable) {
   for (const Case& c : cases) {
     auto r = util::base64::base64_decode(c.text);
     if (c.ok) {
-      ASSERT_TRUE(r) << c.text << ": " << r.error();
+      ASSERT_TRUE(r) << c.text << ": " << r.error().message();
       EXPECT_EQ(std::string(r->begin(), r->end()), c.bytes_or_error);
     } else {
       ASSERT_FALSE(r) << c.text;
-      EXPECT_EQ(r.error(), c.bytes_or_error);
+      EXPECT_EQ(r.error().message(), c.bytes_or_error);
     }
   }
 }

@@ -53,7 +53,7 @@ TEST(ZlibStream, DamagedStreams) {
   const std::vector<std::uint8_t> truncated(stream.begin(), stream.end() - 3);
   const auto early = inflate_capped(truncated, 1000);
   ASSERT_FALSE(early);
-  EXPECT_EQ(early.error(), "the zlib stream ends early");
+  EXPECT_EQ(early.error().message(), "the zlib stream ends early");
 
   auto corrupt = stream;
   corrupt[0] = 0x00;

@@ -1,8 +1,10 @@
 #include "app/build_identity.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/network_build.h"
 
-namespace app {
+namespace app::build_identity {
 
 nlohmann::ordered_json BuildIdentity::to_json() const {
   nlohmann::ordered_json j;
@@ -26,7 +28,7 @@ nlohmann::ordered_json VersionReport::to_json() const {
 BuildIdentity build_identity() {
   return BuildIdentity{
       .package_version = TILMARK_PACKAGE_VERSION,
-      .network_build = kNetworkBuildDigest,
+      .network_build = network_build::kNetworkBuildDigest,
       .helios = false,
       .npatch = true,
       .tilmx = false,
@@ -35,10 +37,10 @@ BuildIdentity build_identity() {
   };
 }
 
-std::string version_text() { return std::string(TILMARK_PACKAGE_VERSION) + ":" + kNetworkBuildDigest; }
+std::string version_text() { return std::string(TILMARK_PACKAGE_VERSION) + ":" + network_build::kNetworkBuildDigest; }
 
 VersionReport version_report() { return VersionReport{version_text(), build_identity()}; }
 
 std::string version_line() { return version_report().to_json().dump(); }
 
-}  // namespace app
+}  // namespace app::build_identity

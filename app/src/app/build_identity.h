@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-namespace app {
+namespace app::build_identity {
 
 struct BuildIdentity {
   std::string package_version;
@@ -40,4 +40,4 @@ VersionReport version_report();
 // The `--version` line: the version report as compact JSON, no line end.
 std::string version_line();
 
-}  // namespace app
+}  // namespace app::build_identity

@@ -59,7 +59,8 @@ std::uint64_t next_index_id() {
   return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::optional<AudioIndex> AudioIndex::parse(std::span<const std::uint8_t> idx, SharedBytes bag, AudioIndexMode mode) {
+std::optional<AudioIndex> AudioIndex::parse(std::span<const std::uint8_t> idx, shared_bytes::SharedBytes bag,
+                                            AudioIndexMode mode) {
   if (idx.size() < kHeaderSize) {
     util::log::warn(kLogTarget, "AudioIndex: idx too short ({} bytes)", idx.size());
     return std::nullopt;
@@ -102,7 +103,8 @@ std::optional<AudioIndex> AudioIndex::parse(std::span<const std::uint8_t> idx, S
   return index;
 }
 
-std::optional<AudioIndex> AudioIndex::from_onyx_idx_bag(std::span<const std::uint8_t> idx, SharedBytes bag) {
+std::optional<AudioIndex> AudioIndex::from_onyx_idx_bag(std::span<const std::uint8_t> idx,
+                                                        shared_bytes::SharedBytes bag) {
   return parse(idx, std::move(bag), AudioIndexMode::Extension);
 }
 
@@ -146,7 +148,7 @@ std::optional<BagSound> AudioIndex::get_exact_parts(std::string_view asked, std:
   const auto position = find_parts(asked, suffix);
   if (!position) return std::nullopt;
   const AudioBagEntry& entry = entries_[*position];
-  const SharedBytes& bag = bags_[entry_bags_[*position]];
+  const shared_bytes::SharedBytes& bag = bags_[entry_bags_[*position]];
   if (std::uint64_t{entry.offset} + entry.size > bag.size()) {
     util::log::warn(kLogTarget, "AudioIndex: entry '{}{}' overflows bag (offset={}, size={}, bag_len={})", asked,
                     suffix, entry.offset, entry.size, bag.size());

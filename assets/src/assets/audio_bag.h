@@ -68,7 +68,7 @@ struct BagSound {
 struct AudioIndexParts {
   std::vector<AudioBagEntry> entries;   // sorted by name (byte-wise)
   std::vector<std::size_t> entry_bags;  // per entry, its position in `bags`
-  std::vector<SharedBytes> bags;
+  std::vector<shared_bytes::SharedBytes> bags;
   bool exact_only = false;
 };
 
@@ -77,9 +77,10 @@ class AudioIndex {
   // Reads the index over the bag, which the index takes over. Malformed
   // headers are logged at warning level and give nothing; records are not
   // checked against the bag here (a lookup refuses an entry that overflows).
-  static std::optional<AudioIndex> parse(std::span<const std::uint8_t> idx, SharedBytes bag, AudioIndexMode mode);
+  static std::optional<AudioIndex> parse(std::span<const std::uint8_t> idx, shared_bytes::SharedBytes bag,
+                                         AudioIndexMode mode);
   // `parse` in the extension's mode.
-  static std::optional<AudioIndex> from_onyx_idx_bag(std::span<const std::uint8_t> idx, SharedBytes bag);
+  static std::optional<AudioIndex> from_onyx_idx_bag(std::span<const std::uint8_t> idx, shared_bytes::SharedBytes bag);
 
   // An index of the given pieces under a fresh number. The pieces must be
   // consistent (entries sorted, one bag position per entry, each in range);
@@ -108,7 +109,7 @@ class AudioIndex {
   bool exact_only() const { return exact_only_; }
   std::span<const AudioBagEntry> entries() const { return entries_; }
   std::span<const std::size_t> entry_bags() const { return entry_bags_; }
-  std::span<const SharedBytes> bags() const { return bags_; }
+  std::span<const shared_bytes::SharedBytes> bags() const { return bags_; }
 
  private:
   AudioIndex() = default;
@@ -119,7 +120,7 @@ class AudioIndex {
 
   std::vector<AudioBagEntry> entries_;
   std::vector<std::size_t> entry_bags_;
-  std::vector<SharedBytes> bags_;
+  std::vector<shared_bytes::SharedBytes> bags_;
   std::uint64_t id_ = 0;
   bool exact_only_ = false;
 };
@@ -139,7 +140,7 @@ std::optional<DecodedBagAudio> decode_bag_audio(const AudioBagEntry& entry, std:
 
 // One file of a pair as the store resolved it: its bytes, the source label of
 // the archive or loose file that supplied them, and its MIX id.
-using AudioPayload = AssetResolutionRef;
+using AudioPayload = asset_manager::AssetResolutionRef;
 
 // Which file supplied one side of a pair. The JSON forms (`to_json`) hold
 // exactly the fields as keys, in declaration order.

@@ -4,7 +4,7 @@
 
 #include "assets/blowfish_tables.h"
 
-namespace assets {
+namespace assets::blowfish {
 
 std::optional<Blowfish> Blowfish::create(std::span<const std::uint8_t> key) {
   if (key.size() < 4 || key.size() > 56) return std::nullopt;
@@ -74,4 +74,4 @@ void Blowfish::decrypt_block(std::span<std::uint8_t, 8> block) const {
   store(4, right);
 }
 
-}  // namespace assets
+}  // namespace assets::blowfish

@@ -9,7 +9,7 @@
 #include <span>
 #include <utility>
 
-namespace assets {
+namespace assets::blowfish {
 
 class Blowfish {
  public:
@@ -32,4 +32,4 @@ class Blowfish {
   std::array<std::array<std::uint32_t, 256>, 4> s_{};
 };
 
-}  // namespace assets
+}  // namespace assets::blowfish

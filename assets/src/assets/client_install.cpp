@@ -48,12 +48,12 @@ std::vector<std::string> resource_libraries(std::string_view parameters, const L
   return names;
 }
 
-std::expected<std::vector<std::string>, std::string> map_path_components(const std::filesystem::path& path) {
+util::Result<std::vector<std::string>> map_path_components(const std::filesystem::path& path) {
   std::vector<std::string> components;
   for (const std::filesystem::path& part : path) {
     const std::string& text = part.native();
     if (text.empty()) continue;  // the empty name after a trailing separator
-    if (!util::utf8::is_valid(text)) return std::unexpected(std::string(kMapPathNotUtf8));
+    if (!util::utf8::is_valid(text)) return util::fail("{}", kMapPathNotUtf8);
     components.push_back(text);
   }
   return components;

@@ -6,7 +6,6 @@
 // the UTF-8 components of a map path. The reader itself (`ClientInstall`,
 // its INI reader and its records) is defined with the client install.
 
-#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,12 +15,12 @@
 #include <string_view>
 #include <vector>
 
-namespace assets {
+#include "util/error.h"
+
+namespace assets::client_install {
 
 // The install of an outside client program found in a mod folder.
 class ClientInstall;
-
-namespace client_install {
 
 // The lower-case (ASCII) name of each known mode to the client's spelling;
 // of names that differ only in ASCII case the last in the client's order
@@ -49,8 +48,7 @@ std::vector<std::string> resource_libraries(std::string_view parameters, const L
 inline constexpr std::string_view kMapPathNotUtf8 = "Client map path is not UTF-8";
 
 // The path's components: the root as "/", "." and ".." as themselves, and
-// each other component as its text; the error text when one is not UTF-8.
-std::expected<std::vector<std::string>, std::string> map_path_components(const std::filesystem::path& path);
+// each other component as its text; an error when one is not UTF-8.
+util::Result<std::vector<std::string>> map_path_components(const std::filesystem::path& path);
 
-}  // namespace client_install
-}  // namespace assets
+}  // namespace assets::client_install

@@ -12,7 +12,7 @@
 #include "util/read_helpers.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::csf_file {
 namespace {
 
 using util::read_helpers::read_u32_le;
@@ -109,8 +109,6 @@ std::expected<Walk, AssetError> read_label(std::span<const std::uint8_t> bytes, 
 
 }  // namespace
 
-namespace csf_file {
-
 std::string label_key(std::span<const std::uint8_t> label) {
   // Only "a" to "z" fold, so folding the stored bytes before widening them
   // gives the same key as folding the text.
@@ -167,8 +165,6 @@ std::string_view language_code(std::uint32_t language) {
                                                               "it", "ja", "jb", "ko", "ch"};
   return language < kCodes.size() ? kCodes[language] : "us";
 }
-
-}  // namespace csf_file
 
 std::expected<CsfFile, AssetError> CsfFile::from_bytes(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kHeaderSize) {
@@ -325,4 +321,4 @@ std::string type_ui_name(std::optional<std::string_view> label, const CsfFile* t
   return table->text(*label).into_string();
 }
 
-}  // namespace assets
+}  // namespace assets::csf_file

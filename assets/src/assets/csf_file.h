@@ -21,7 +21,7 @@
 #include "assets/onyx_labels.h"
 #include "util/lookup_hasher.h"
 
-namespace assets {
+namespace assets::csf_file {
 
 using CsfText = std::string;  // UTF-8
 
@@ -130,8 +130,6 @@ struct ActiveCsf {
   std::vector<std::string> applied;
 };
 
-namespace csf_file {
-
 // The label key of a stored label (ISO 8859-1 bytes).
 std::string label_key(std::span<const std::uint8_t> label);
 
@@ -144,8 +142,6 @@ std::string_view onyx_dynamic_text(std::string_view text);
 
 // The two-letter code of a language id ("us" for 0 and unknown ids).
 std::string_view language_code(std::uint32_t language);
-
-}  // namespace csf_file
 
 // The interface name of a rule type: "" without a label, the label itself
 // without a table, else the table's text for it.
@@ -166,4 +162,4 @@ struct CsfArg {
 // text, %% writes "%"; a directive that cannot be filled is copied unchanged.
 std::string format_csf(std::string_view format, std::span<const CsfArg> args);
 
-}  // namespace assets
+}  // namespace assets::csf_file

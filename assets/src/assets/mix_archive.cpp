@@ -11,7 +11,7 @@
 #include "util/read_helpers.h"
 #include "util/sha1.h"
 
-namespace assets {
+namespace assets::mix_archive {
 namespace {
 
 using util::read_helpers::read_u16_le;
@@ -72,7 +72,8 @@ void sort_entries(std::vector<MixEntry>& entries) {
 
 }  // namespace
 
-std::expected<MixArchive, AssetError> MixArchive::from_data(MixData data, const MixKeyMaterial& key) {
+std::expected<MixArchive, AssetError> MixArchive::from_data(shared_bytes::MixData data,
+                                                            const mix_crypto::MixKeyMaterial& key) {
   const std::span<const std::uint8_t> bytes = data.as_slice();
   const std::size_t n = bytes.size();
   const auto first = read_u16_le(bytes, 0);
@@ -151,12 +152,13 @@ std::expected<MixArchive, AssetError> MixArchive::from_data(MixData data, const 
 }
 
 std::expected<MixArchive, AssetError> MixArchive::from_bytes(std::vector<std::uint8_t> bytes,
-                                                             const MixKeyMaterial& key) {
-  return from_data(SharedBytes::from_vector(std::move(bytes)), key);
+                                                             const mix_crypto::MixKeyMaterial& key) {
+  return from_data(shared_bytes::SharedBytes::from_vector(std::move(bytes)), key);
 }
 
-std::expected<MixArchive, AssetError> MixArchive::load(const std::filesystem::path& path, const MixKeyMaterial& key) {
-  auto mapped = SharedBytes::map_file(path);
+std::expected<MixArchive, AssetError> MixArchive::load(const std::filesystem::path& path,
+                                                       const mix_crypto::MixKeyMaterial& key) {
+  auto mapped = shared_bytes::SharedBytes::map_file(path);
   if (!mapped) return std::unexpected(AssetError(mapped.error()));
   auto archive = from_data(std::move(*mapped), key);
   if (archive) archive->container_path_ = std::make_shared<const std::string>(path.string());
@@ -215,7 +217,7 @@ std::optional<std::span<const std::uint8_t>> MixArchive::get_by_name(std::string
   return get_by_id(mix_hash::mix_id(name));
 }
 
-std::optional<SharedBytes> MixArchive::get_shared_by_id(std::int32_t id) const {
+std::optional<shared_bytes::SharedBytes> MixArchive::get_shared_by_id(std::int32_t id) const {
   const MixEntry* entry = find(id);
   if (entry == nullptr) return std::nullopt;
   const auto range = range_of(*entry);
@@ -280,4 +282,4 @@ std::expected<void, AssetError> MixArchive::validate_complete_layout(
   return {};
 }
 
-}  // namespace assets
+}  // namespace assets::mix_archive

@@ -20,7 +20,7 @@
 #include "assets/mix_crypto.h"
 #include "assets/shared_bytes.h"
 
-namespace assets {
+namespace assets::mix_archive {
 
 struct MixEntry {
   std::int32_t id = 0;
@@ -37,15 +37,17 @@ class MixArchive {
 
   // Parses the header and index of the window. An enciphered index needs the
   // key material; nested archives are parsed with the same material.
-  static std::expected<MixArchive, AssetError> from_data(MixData data, const MixKeyMaterial& key = {});
+  static std::expected<MixArchive, AssetError> from_data(shared_bytes::MixData data,
+                                                         const mix_crypto::MixKeyMaterial& key = {});
   static std::expected<MixArchive, AssetError> from_bytes(std::vector<std::uint8_t> bytes,
-                                                          const MixKeyMaterial& key = {});
+                                                          const mix_crypto::MixKeyMaterial& key = {});
   // Maps the file read-only and parses it; the archive remembers the path.
-  static std::expected<MixArchive, AssetError> load(const std::filesystem::path& path, const MixKeyMaterial& key = {});
+  static std::expected<MixArchive, AssetError> load(const std::filesystem::path& path,
+                                                    const mix_crypto::MixKeyMaterial& key = {});
 
   std::optional<std::span<const std::uint8_t>> get_by_id(std::int32_t id) const;
   std::optional<std::span<const std::uint8_t>> get_by_name(std::string_view name) const;
-  std::optional<SharedBytes> get_shared_by_id(std::int32_t id) const;
+  std::optional<shared_bytes::SharedBytes> get_shared_by_id(std::int32_t id) const;
   // Whether the index holds the id, whatever the entry's range.
   bool contains_id(std::int32_t id) const { return find(id) != nullptr; }
 
@@ -69,7 +71,7 @@ class MixArchive {
   std::size_t body_offset() const { return body_offset_; }
   std::uint32_t body_size() const { return body_size_; }
   std::uint16_t flags() const { return flags_; }
-  const MixData& data() const { return data_; }
+  const shared_bytes::MixData& data() const { return data_; }
 
   // A copy of the index sharing the bytes and the container path.
   MixArchive to_owned() const { return *this; }
@@ -84,10 +86,10 @@ class MixArchive {
   std::vector<std::int32_t> ids_;  // the entries' ids, searched apart for locality
   std::size_t body_offset_ = 0;
   std::uint32_t body_size_ = 0;
-  MixData data_;
+  shared_bytes::MixData data_;
   std::shared_ptr<const std::string> container_path_;
   std::uint16_t flags_ = 0;
-  MixKeyMaterial key_;
+  mix_crypto::MixKeyMaterial key_;
 };
 
-}  // namespace assets
+}  // namespace assets::mix_archive

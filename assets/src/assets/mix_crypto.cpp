@@ -8,7 +8,7 @@
 
 #include "assets/blowfish.h"
 
-namespace assets {
+namespace assets::mix_crypto {
 
 MixKeyMaterial::MixKeyMaterial(std::vector<std::uint8_t> modulus_le, std::vector<std::uint8_t> exponent_le)
     : parts_(std::make_shared<const Parts>(Parts{std::move(modulus_le), std::move(exponent_le)})) {}
@@ -23,7 +23,6 @@ std::span<const std::uint8_t> MixKeyMaterial::exponent_le() const {
   return parts_->exponent;
 }
 
-namespace mix_crypto {
 namespace {
 
 constexpr std::size_t kHalf = kKeyBlockSize / 2;
@@ -92,7 +91,7 @@ std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_
     return std::unexpected(decryption_error(
         fmt::format("Blowfish data length {} is not a multiple of block size {}", data.size(), kBlockSize)));
   }
-  auto cipher = Blowfish::create(key);
+  auto cipher = blowfish::Blowfish::create(key);
   if (!cipher) {
     return std::unexpected(decryption_error(fmt::format("Blowfish key length {} is not 4 to 56 bytes", key.size())));
   }
@@ -102,5 +101,4 @@ std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_
   return {};
 }
 
-}  // namespace mix_crypto
-}  // namespace assets
+}  // namespace assets::mix_crypto

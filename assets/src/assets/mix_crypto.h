@@ -16,7 +16,7 @@
 
 #include "assets/error.h"
 
-namespace assets {
+namespace assets::mix_crypto {
 
 // The public modulus and exponent that decode MIX key blocks, both as
 // little-endian unsigned integers. Empty by default; copies share the bytes.
@@ -37,8 +37,6 @@ class MixKeyMaterial {
   std::shared_ptr<const Parts> parts_;
 };
 
-namespace mix_crypto {
-
 inline constexpr std::size_t kKeyBlockSize = 80;
 inline constexpr std::size_t kBlowfishKeySize = 56;
 inline constexpr std::size_t kBlockSize = 8;
@@ -55,5 +53,4 @@ std::expected<BlowfishKey, AssetError> extract_blowfish_key(std::span<const std:
 // Deciphers whole 8-byte blocks in place, each on its own (ECB).
 std::expected<void, AssetError> blowfish_decrypt_ecb(std::span<const std::uint8_t> key, std::span<std::uint8_t> data);
 
-}  // namespace mix_crypto
-}  // namespace assets
+}  // namespace assets::mix_crypto

@@ -39,8 +39,9 @@ std::expected<std::vector<std::uint8_t>, AssetError> little_endian(std::string_v
 
 }  // namespace
 
-std::expected<MixKeyMaterial, AssetError> material(std::string_view modulus_hex, std::string_view exponent_hex) {
-  if (modulus_hex.empty() && exponent_hex.empty()) return MixKeyMaterial();
+std::expected<mix_crypto::MixKeyMaterial, AssetError> material(std::string_view modulus_hex,
+                                                               std::string_view exponent_hex) {
+  if (modulus_hex.empty() && exponent_hex.empty()) return mix_crypto::MixKeyMaterial();
   if (modulus_hex.empty() || exponent_hex.empty()) {
     return std::unexpected(
         AssetError::parse("MIX key setting", "mix_key_modulus and mix_key_exponent must be set together"));
@@ -49,10 +50,10 @@ std::expected<MixKeyMaterial, AssetError> material(std::string_view modulus_hex,
   if (!modulus) return std::unexpected(modulus.error());
   auto exponent = little_endian("mix_key_exponent", exponent_hex);
   if (!exponent) return std::unexpected(exponent.error());
-  return MixKeyMaterial(std::move(*modulus), std::move(*exponent));
+  return mix_crypto::MixKeyMaterial(std::move(*modulus), std::move(*exponent));
 }
 
-std::expected<MixKeyMaterial, AssetError> material(const util::config::AssetsConfig& settings) {
+std::expected<mix_crypto::MixKeyMaterial, AssetError> material(const util::config::AssetsConfig& settings) {
   return material(settings.mix_key_modulus, settings.mix_key_exponent);
 }
 

@@ -17,7 +17,8 @@ namespace assets::mix_key_setting {
 
 // ParseError {"MIX key setting", …} for a non-hexadecimal text or when only
 // one of the two is given.
-std::expected<MixKeyMaterial, AssetError> material(std::string_view modulus_hex, std::string_view exponent_hex);
-std::expected<MixKeyMaterial, AssetError> material(const util::config::AssetsConfig& settings);
+std::expected<mix_crypto::MixKeyMaterial, AssetError> material(std::string_view modulus_hex,
+                                                               std::string_view exponent_hex);
+std::expected<mix_crypto::MixKeyMaterial, AssetError> material(const util::config::AssetsConfig& settings);
 
 }  // namespace assets::mix_key_setting

@@ -13,7 +13,7 @@
 #include "util/quoted.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::mod_definition {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
@@ -209,4 +209,4 @@ std::expected<util::extension_setting::ExtensionSetting, ModDefinitionError> Res
   return effective_extension(requires_zavido, user, "Zavido");
 }
 
-}  // namespace assets
+}  // namespace assets::mod_definition

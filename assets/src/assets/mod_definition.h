@@ -24,7 +24,7 @@
 #include "util/mod_package.h"
 #include "util/onyx_launch.h"
 
-namespace assets {
+namespace assets::mod_definition {
 
 struct ModDefinitionError {
   std::string text;
@@ -36,7 +36,7 @@ struct ResourceConfig {
   util::archive_names::ArchiveNames archive_names;
   util::ini_roots::IniRootConfig ini_roots;
   std::optional<util::mod_package::ModFolder> mod_folder;
-  std::shared_ptr<const ClientInstall> client_install;
+  std::shared_ptr<const assets::client_install::ClientInstall> client_install;
   bool requires_onyx = false;
   bool requires_zavido = false;
 
@@ -97,4 +97,4 @@ std::expected<Setting, ModDefinitionError> effective_extension(bool required, Se
   return Setting::On;
 }
 
-}  // namespace assets
+}  // namespace assets::mod_definition

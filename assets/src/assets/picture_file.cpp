@@ -49,13 +49,13 @@ std::expected<void, PictureError> check_picture_storage(std::uint64_t bytes) {
 std::expected<PictureHeader, PictureError> PictureHeader::read(std::span<const std::uint8_t> bytes) {
   if (is_webp(bytes)) {
     auto info = picture_webp::read_header(bytes);
-    if (!info) return std::unexpected(PictureError(PictureError::Webp{std::move(info.error())}));
+    if (!info) return std::unexpected(PictureError(PictureError::Webp{info.error().message()}));
     if (!info->animated) return PictureHeader{info->width, info->height, 1};
     if (info->frames == 0) return std::unexpected(PictureError(PictureError::NoFrames{}));
     return PictureHeader{info->width, info->height, info->frames};
   }
   auto info = picture_png::read_header(bytes);
-  if (!info) return std::unexpected(PictureError(PictureError::Png{std::move(info.error())}));
+  if (!info) return std::unexpected(PictureError(PictureError::Png{info.error().message()}));
   if (!info->animation_frames) return PictureHeader{info->width, info->height, 1};
   if (*info->animation_frames == 0) return std::unexpected(PictureError(PictureError::NoFrames{}));
   return PictureHeader{info->width, info->height, *info->animation_frames};

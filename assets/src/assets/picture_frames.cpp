@@ -30,8 +30,8 @@ std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
   return __builtin_add_overflow(a, b, &r) ? kSaturated : r;
 }
 
-std::unexpected<PictureError> png_error(std::string cause) {
-  return std::unexpected(PictureError(PictureError::Png{std::move(cause)}));
+std::unexpected<PictureError> png_error(const util::Error& cause) {
+  return std::unexpected(PictureError(PictureError::Png{cause.message()}));
 }
 
 template <class E>
@@ -118,7 +118,7 @@ std::expected<FrameStream, PictureError> FrameStream::open(std::span<const std::
 
 std::expected<FrameStream, PictureError> FrameStream::open_png(std::vector<std::uint8_t> bytes) {
   auto reader = picture_png::PngFrameReader::open(bytes);
-  if (!reader) return png_error(std::move(reader.error()));
+  if (!reader) return png_error(reader.error());
   const picture_png::PngHeaderInfo info = reader->info();
   const std::uint64_t frame_count = info.animation_frames.value_or(1);
   if (frame_count == 0) return fail(PictureError::NoFrames{});
@@ -139,8 +139,8 @@ std::expected<FrameStream, PictureError> FrameStream::open_png(std::vector<std::
   if (skip_default) {
     // The IDAT image of an animation without a leading fcTL is not a frame.
     auto position = png.reader.next_position();
-    if (!position) return png_error(std::move(position.error()));
-    if (auto decoded = png.reader.decode(png.frame); !decoded) return png_error(std::move(decoded.error()));
+    if (!position) return png_error(position.error());
+    if (auto decoded = png.reader.decode(png.frame); !decoded) return png_error(decoded.error());
   }
   FrameStream stream(std::move(bytes), info.width, info.height, frame_count, std::move(png));
   try {
@@ -153,13 +153,13 @@ std::expected<FrameStream, PictureError> FrameStream::open_png(std::vector<std::
 
 std::expected<FrameStream, PictureError> FrameStream::open_webp(std::vector<std::uint8_t> bytes) {
   auto info = picture_webp::read_header(bytes);
-  if (!info) return fail(PictureError::Webp{std::move(info.error())});
+  if (!info) return fail(PictureError::Webp{info.error().message()});
   WebpFrames webp;
   std::uint64_t frame_count = 1;
   if (info->animated) {
     if (bytes.size() < 20) return fail(PictureError::NoFrames{});
     auto frames = picture_webp::scan_anmf_frames(bytes);
-    if (!frames) return fail(PictureError::Webp{std::move(frames.error())});
+    if (!frames) return fail(PictureError::Webp{frames.error().message()});
     if (frames->empty()) return fail(PictureError::NoFrames{});
     for (const auto& f : *frames) {
       if (static_cast<std::uint64_t>(f.x) + f.width > info->width ||
@@ -234,11 +234,11 @@ std::expected<void, PictureError> FrameStream::next_png(PngFrames& png) {
   png.disposal_region = {};
 
   auto position = png.reader.next_position();
-  if (!position) return png_error(std::move(position.error()));
+  if (!position) return png_error(position.error());
   // A frame larger than the canvas cannot be decoded into the frame buffer;
   // its region lies outside the canvas and is refused below.
   if (position->width <= width_ && position->height <= height_) {
-    if (auto decoded = png.reader.decode(png.frame); !decoded) return png_error(std::move(decoded.error()));
+    if (auto decoded = png.reader.decode(png.frame); !decoded) return png_error(decoded.error());
   }
 
   Region region{0, 0, width_, height_};

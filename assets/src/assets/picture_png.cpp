@@ -151,8 +151,8 @@ bool run_libpng(LibpngJob& job, ErrorSink& sink) {
   return true;
 }
 
-std::expected<FrameControl, std::string> parse_fctl(std::span<const std::uint8_t> data) {
-  if (data.size() != 26) return std::unexpected(std::string("invalid fcTL chunk length"));
+util::Result<FrameControl> parse_fctl(std::span<const std::uint8_t> data) {
+  if (data.size() != 26) return util::fail("invalid fcTL chunk length");
   FrameControl fc;
   fc.width = be32(data.data() + 4);
   fc.height = be32(data.data() + 8);
@@ -162,27 +162,26 @@ std::expected<FrameControl, std::string> parse_fctl(std::span<const std::uint8_t
   fc.delay_den = be16(data.data() + 22);
   fc.dispose_op = data[24];
   fc.blend_op = data[25];
-  if (fc.dispose_op > 2) return std::unexpected(fmt::format("invalid fcTL dispose operation {}", fc.dispose_op));
-  if (fc.blend_op > 1) return std::unexpected(fmt::format("invalid fcTL blend operation {}", fc.blend_op));
+  if (fc.dispose_op > 2) return util::fail("invalid fcTL dispose operation {}", fc.dispose_op);
+  if (fc.blend_op > 1) return util::fail("invalid fcTL blend operation {}", fc.blend_op);
   return fc;
 }
 
 }  // namespace
 
-std::expected<PngHeaderInfo, std::string> read_header(std::span<const std::uint8_t> bytes) {
+util::Result<PngHeaderInfo> read_header(std::span<const std::uint8_t> bytes) {
   auto reader = PngFrameReader::open(bytes);
   if (!reader) return std::unexpected(std::move(reader.error()));
   return reader->info();
 }
 
-std::expected<PngFrameReader::Chunk, std::string> PngFrameReader::chunk_at(std::span<const std::uint8_t> bytes,
-                                                                           std::size_t pos) {
+util::Result<PngFrameReader::Chunk> PngFrameReader::chunk_at(std::span<const std::uint8_t> bytes, std::size_t pos) {
   if (pos > bytes.size() || bytes.size() - pos < 12) {
-    return std::unexpected(fmt::format("truncated chunk at byte {}", pos));
+    return util::fail("truncated chunk at byte {}", pos);
   }
   const std::uint32_t length = be32(bytes.data() + pos);
-  if (length > 0x7FFFFFFFu) return std::unexpected(fmt::format("chunk length {} at byte {} is too large", length, pos));
-  if (length > bytes.size() - pos - 12) return std::unexpected(fmt::format("truncated chunk at byte {}", pos));
+  if (length > 0x7FFFFFFFu) return util::fail("chunk length {} at byte {} is too large", length, pos);
+  if (length > bytes.size() - pos - 12) return util::fail("truncated chunk at byte {}", pos);
   Chunk chunk;
   chunk.type = be32(bytes.data() + pos + 4);
   chunk.begin = pos;
@@ -191,11 +190,11 @@ std::expected<PngFrameReader::Chunk, std::string> PngFrameReader::chunk_at(std::
   return chunk;
 }
 
-std::expected<PngFrameReader, std::string> PngFrameReader::open(std::span<const std::uint8_t> bytes) {
+util::Result<PngFrameReader> PngFrameReader::open(std::span<const std::uint8_t> bytes) {
   // libpng validates the signature and the header chunk.
   ErrorSink sink{};
   LibpngJob job{bytes.data(), bytes.size(), 0, 0, 0, 0, nullptr, 0};
-  if (!run_libpng(job, sink)) return std::unexpected(std::string(sink.message));
+  if (!run_libpng(job, sink)) return util::fail("{}", sink.message);
 
   PngFrameReader reader;
   reader.bytes_ = bytes;
@@ -211,7 +210,7 @@ std::expected<PngFrameReader, std::string> PngFrameReader::open(std::span<const 
     } else if (chunk->type == kPlte || chunk->type == kTrns) {
       reader.kept_.push_back(bytes.subspan(chunk->begin, chunk->end - chunk->begin));
     } else if (chunk->type == kActl) {
-      if (chunk->data.size() != 8) return std::unexpected(std::string("invalid acTL chunk length"));
+      if (chunk->data.size() != 8) return util::fail("invalid acTL chunk length");
       if (!reader.info_.animation_frames) reader.info_.animation_frames = be32(chunk->data.data());
     } else if (chunk->type == kFctl) {
       auto fc = parse_fctl(chunk->data);
@@ -220,18 +219,18 @@ std::expected<PngFrameReader, std::string> PngFrameReader::open(std::span<const 
     } else if (chunk->type == kIdat) {
       break;
     } else if (chunk->type == kIend) {
-      return std::unexpected(std::string("no image data before IEND"));
+      return util::fail("no image data before IEND");
     }
     pos = chunk->end;
   }
-  if (reader.ihdr_.size() != 13) return std::unexpected(std::string("missing IHDR chunk"));
+  if (reader.ihdr_.size() != 13) return util::fail("missing IHDR chunk");
   // An fcTL before the image data only counts in an animated file.
   if (!reader.info_.animation_frames) reader.default_control_.reset();
   reader.next_ = pos;
   return reader;
 }
 
-std::expected<FramePosition, std::string> PngFrameReader::next_position() {
+util::Result<FramePosition> PngFrameReader::next_position() {
   pending_.clear();
   if (default_pending_) {
     default_pending_ = false;
@@ -248,7 +247,7 @@ std::expected<FramePosition, std::string> PngFrameReader::next_position() {
     if (default_control_) {
       const FrameControl& fc = *default_control_;
       if (fc.width != info_.width || fc.height != info_.height || fc.x != 0 || fc.y != 0) {
-        return std::unexpected(std::string("the first fcTL does not match the image header"));
+        return util::fail("the first fcTL does not match the image header");
       }
     }
     pending_position_ = FramePosition{default_control_, info_.width, info_.height};
@@ -267,20 +266,20 @@ std::expected<FramePosition, std::string> PngFrameReader::next_position() {
       control = *fc;
       break;
     }
-    if (chunk->type == kIend) return std::unexpected(std::string("fewer animation frames than acTL declares"));
-    if (chunk->type == kFdat) return std::unexpected(std::string("fdAT chunk without a frame control chunk"));
+    if (chunk->type == kIend) return util::fail("fewer animation frames than acTL declares");
+    if (chunk->type == kFdat) return util::fail("fdAT chunk without a frame control chunk");
   }
   for (;;) {
     auto chunk = chunk_at(bytes_, pos);
     if (!chunk || chunk->type != kFdat) break;
-    if (chunk->data.size() < 4) return std::unexpected(std::string("fdAT chunk too short"));
+    if (chunk->data.size() < 4) return util::fail("fdAT chunk too short");
     pending_.push_back(*chunk);
     pos = chunk->end;
   }
   next_ = pos;
   pending_fdat_ = true;
   if (pending_.empty() && control->width != 0 && control->height != 0) {
-    return std::unexpected(std::string("animation frame without image data"));
+    return util::fail("animation frame without image data");
   }
   pending_position_ = FramePosition{control, control->width, control->height};
   return pending_position_;
@@ -296,12 +295,12 @@ void PngFrameReader::append_chunk(std::uint32_t type, std::span<const std::uint8
   put_be32(frame_png_, crc);
 }
 
-std::expected<void, std::string> PngFrameReader::decode(std::span<std::uint8_t> out) {
+util::Result<void> PngFrameReader::decode(std::span<std::uint8_t> out) {
   const FramePosition& at = pending_position_;
   if (at.width == 0 || at.height == 0) return {};
   const std::size_t stride = static_cast<std::size_t>(at.width) * info_.channels;
   if (at.width > info_.width || at.height > info_.height || stride * at.height > out.size()) {
-    return std::unexpected(std::string("animation frame larger than the image"));
+    return util::fail("animation frame larger than the image");
   }
   frame_png_.clear();
   append(frame_png_, kSignature);
@@ -324,9 +323,9 @@ std::expected<void, std::string> PngFrameReader::decode(std::span<std::uint8_t> 
 
   ErrorSink sink{};
   LibpngJob job{frame_png_.data(), frame_png_.size(), 0, 0, 0, 0, out.data(), stride};
-  if (!run_libpng(job, sink)) return std::unexpected(std::string(sink.message));
+  if (!run_libpng(job, sink)) return util::fail("{}", sink.message);
   if (job.width != at.width || job.height != at.height || job.channels != info_.channels) {
-    return std::unexpected(std::string("animation frame decodes to another format than the image"));
+    return util::fail("animation frame decodes to another format than the image");
   }
   return {};
 }

@@ -7,11 +7,12 @@
 // transparency chunks as alpha, 16-bit samples cut to 8.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "util/error.h"
 
 namespace assets::picture_png {
 
@@ -26,7 +27,7 @@ struct PngHeaderInfo {
 };
 
 // Signature and chunks up to the image data; errors are the decoder's text.
-std::expected<PngHeaderInfo, std::string> read_header(std::span<const std::uint8_t> bytes);
+util::Result<PngHeaderInfo> read_header(std::span<const std::uint8_t> bytes);
 
 struct FrameControl {
   std::uint32_t x = 0;
@@ -49,7 +50,7 @@ struct FramePosition {
 // its fdAT chunks. Borrows the file bytes.
 class PngFrameReader {
  public:
-  static std::expected<PngFrameReader, std::string> open(std::span<const std::uint8_t> bytes);
+  static util::Result<PngFrameReader> open(std::span<const std::uint8_t> bytes);
 
   const PngHeaderInfo& info() const { return info_; }
   // An fcTL precedes the IDAT image, so that image is an animation frame.
@@ -57,10 +58,10 @@ class PngFrameReader {
   std::size_t line_size() const { return static_cast<std::size_t>(info_.width) * info_.channels; }
 
   // Moves to the next image and reports its frame control and size.
-  std::expected<FramePosition, std::string> next_position();
+  util::Result<FramePosition> next_position();
   // Decodes the image found by next_position into `out`, rows of
   // width × channels bytes.
-  std::expected<void, std::string> decode(std::span<std::uint8_t> out);
+  util::Result<void> decode(std::span<std::uint8_t> out);
 
  private:
   struct Chunk {
@@ -69,7 +70,7 @@ class PngFrameReader {
     std::size_t end = 0;    // after the CRC
     std::span<const std::uint8_t> data;
   };
-  static std::expected<Chunk, std::string> chunk_at(std::span<const std::uint8_t> bytes, std::size_t pos);
+  static util::Result<Chunk> chunk_at(std::span<const std::uint8_t> bytes, std::size_t pos);
   void append_chunk(std::uint32_t type, std::span<const std::uint8_t> data);
 
   std::span<const std::uint8_t> bytes_;

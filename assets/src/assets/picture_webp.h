@@ -5,10 +5,11 @@
 // decoded by libwebp elsewhere.
 
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "util/error.h"
 
 namespace assets::picture_webp {
 
@@ -21,7 +22,7 @@ struct WebpInfo {
 
 // Reads a WebP file's chunk list up to the image data; errors are the
 // reader's own text ("Invalid chunk size" for a chunk past the end).
-std::expected<WebpInfo, std::string> read_header(std::span<const std::uint8_t> bytes);
+util::Result<WebpInfo> read_header(std::span<const std::uint8_t> bytes);
 
 struct AnmfFrame {
   std::uint32_t x = 0;
@@ -36,6 +37,6 @@ struct AnmfFrame {
 };
 
 // Every top-level ANMF chunk from offset 12, in file order.
-std::expected<std::vector<AnmfFrame>, std::string> scan_anmf_frames(std::span<const std::uint8_t> bytes);
+util::Result<std::vector<AnmfFrame>> scan_anmf_frames(std::span<const std::uint8_t> bytes);
 
 }  // namespace assets::picture_webp

@@ -10,7 +10,7 @@
 
 #include "util/panic.h"
 
-namespace assets {
+namespace assets::shared_bytes {
 
 class SharedBytes::Backing {
  public:
@@ -127,4 +127,4 @@ void SharedBytes::read_ahead(std::size_t offset, std::size_t length) const {
   }
 }
 
-}  // namespace assets
+}  // namespace assets::shared_bytes

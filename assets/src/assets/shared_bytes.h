@@ -15,7 +15,7 @@
 
 #include "util/io_error.h"
 
-namespace assets {
+namespace assets::shared_bytes {
 
 using ByteBuffer = std::vector<std::uint8_t>;
 using SharedBuffer = std::shared_ptr<const ByteBuffer>;
@@ -70,4 +70,4 @@ class SharedBytes {
 // The name the archive uses for its own bytes.
 using MixData = SharedBytes;
 
-}  // namespace assets
+}  // namespace assets::shared_bytes

@@ -21,7 +21,7 @@ const StringMap* mod_set_for(const ModStrings& strings, std::string_view tag) {
   return nullptr;
 }
 
-void show_keys_of(const StringMap& strings, assets::CsfFile& table) {
+void show_keys_of(const StringMap& strings, assets::csf_file::CsfFile& table) {
   for (const auto& [key, text] : strings) {
     if (counted_key(key)) continue;
     std::string label = to_ascii_upper(key);
@@ -31,12 +31,12 @@ void show_keys_of(const StringMap& strings, assets::CsfFile& table) {
 
 }  // namespace
 
-void apply(assets::CsfFile& table) {
+void apply(assets::csf_file::CsfFile& table) {
   CatalogReadAccess access = catalog();
   apply_catalog(*access, show_string_keys(), table);
 }
 
-void apply_catalog(const Catalog& catalog, bool show_keys, assets::CsfFile& table) {
+void apply_catalog(const Catalog& catalog, bool show_keys, assets::csf_file::CsfFile& table) {
   const Language& english = catalog.english();
   const Language& selected = *catalog.selected;
   const bool pseudo_selected = selected.is_pseudo();

@@ -10,7 +10,7 @@
 // default strings, the selected language, the table's own text
 // pseudo-localised (pseudo-language only), the table's own text, English.
 
-namespace assets {
+namespace assets::csf_file {
 class CsfFile;
 }
 
@@ -20,9 +20,9 @@ struct Catalog;
 
 // Replaces the table's override and fallback layers from CATALOG, holding
 // read access throughout.
-void apply(assets::CsfFile& table);
+void apply(assets::csf_file::CsfFile& table);
 
 // The same from a catalog the caller holds, with labels shown or not.
-void apply_catalog(const Catalog& catalog, bool show_keys, assets::CsfFile& table);
+void apply_catalog(const Catalog& catalog, bool show_keys, assets::csf_file::CsfFile& table);
 
 }  // namespace i18n

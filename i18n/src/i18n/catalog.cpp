@@ -102,7 +102,7 @@ std::string tr(std::string_view label) {
   return missing(label);
 }
 
-std::string label(const assets::CsfFile* table, std::string_view label, std::string_view fallback) {
+std::string label(const assets::csf_file::CsfFile* table, std::string_view label, std::string_view fallback) {
   if (show_string_keys()) return label_key(label);
   if (label.size() >= 5 && label.starts_with("TILM:")) {
     if (std::optional<std::string> text = lookup_text(label)) return std::move(*text);

@@ -27,7 +27,7 @@
 #include "i18n/language.h"
 #include "i18n/mod_strings.h"
 
-namespace assets {
+namespace assets::csf_file {
 class CsfFile;
 }
 
@@ -107,7 +107,7 @@ std::string tr(std::string_view label);
 // beginning exactly "TILM:" come from the catalog; any other label is the
 // string table's text for it (what the catalog applied to the table
 // included), or the fallback when no table is given.
-std::string label(const assets::CsfFile* table, std::string_view label, std::string_view fallback);
+std::string label(const assets::csf_file::CsfFile* table, std::string_view label, std::string_view fallback);
 std::string label(std::string_view label, std::string_view fallback);
 
 std::string tr_fill(std::string_view label, Args args);

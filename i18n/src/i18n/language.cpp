@@ -22,7 +22,7 @@ Language Language::from_file(std::string_view tag, std::string_view text) {
 
 Language Language::with_companions(Language language, std::span<const std::filesystem::path> folders) {
   language.subtitles = companion(language.tag, kSubtitlesSuffix, folders, builtin_subtitles());
-  if (assets::SharedBuffer cameos = companion(language.tag, kCameosSuffix, folders, builtin_cameos())) {
+  if (assets::shared_bytes::SharedBuffer cameos = companion(language.tag, kCameosSuffix, folders, builtin_cameos())) {
     if (std::optional<CameoLabels> labels = cameo_labels::parse(*cameos)) {
       language.cameos = std::move(*labels);
     } else {

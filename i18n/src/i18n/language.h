@@ -20,11 +20,11 @@ namespace i18n {
 inline constexpr std::string_view kPseudoTag = "qps-ploc";
 
 struct Language {
-  std::string tag;                 // as spelled where the language came from, such as pt-BR
-  std::string name;                // the catalog's [Language] Name, else the tag
-  StringMap strings;               // Entry::key -> text; of two entries with one key the later wins
-  CameoLabels cameos;              // from the cameos companion; empty when none or damaged
-  assets::SharedBuffer subtitles;  // the whole subtitles companion; null when none
+  std::string tag;                               // as spelled where the language came from, such as pt-BR
+  std::string name;                              // the catalog's [Language] Name, else the tag
+  StringMap strings;                             // Entry::key -> text; of two entries with one key the later wins
+  CameoLabels cameos;                            // from the cameos companion; empty when none or damaged
+  assets::shared_bytes::SharedBuffer subtitles;  // the whole subtitles companion; null when none
   bool right_to_left = false;
 
   // Parses a catalog text; its problem lines are dropped here (the language

@@ -48,11 +48,17 @@ std::optional<std::string_view> language_file_tag(std::string_view file_name);
 // path. An unlistable folder gives none; the kind of entry is not tested.
 std::vector<LanguageFile> settings_files(const std::filesystem::path& folder);
 
-// The file's text; none (after a warning) when it cannot be read or is not
-// UTF-8. A byte-order mark is left for the catalog parser.
+// The largest language file read. A language file is kilobytes; a larger one
+// is refused unread rather than parsed into many times its size.
+inline constexpr std::uint64_t kMaxLanguageFileSize = 4 * 1024 * 1024;
+
+// The file's text; none (after a warning) when it cannot be read, is larger
+// than kMaxLanguageFileSize or is not UTF-8. A byte-order mark is left for
+// the catalog parser.
 std::optional<std::string> read_language_file(const std::filesystem::path& path);
 
-// The file's bytes as text, none when unreadable or not UTF-8; no message.
+// The file's bytes as text, none when unreadable, too large or not UTF-8; no
+// message.
 std::optional<std::string> read_language_file_quietly(const std::filesystem::path& path);
 
 // The "languages" folder among the running program's packaged resources.
@@ -64,7 +70,7 @@ std::optional<std::filesystem::path> installed_language_dir_for(const std::files
 // it (a missing or unreadable file moves on silently), else from the first
 // row of the table whose tag equals the tag ignoring ASCII case; null when
 // none has it.
-assets::SharedBuffer companion(std::string_view tag, std::string_view suffix,
-                               std::span<const std::filesystem::path> folders, CompanionTable table);
+assets::shared_bytes::SharedBuffer companion(std::string_view tag, std::string_view suffix,
+                                             std::span<const std::filesystem::path> folders, CompanionTable table);
 
 }  // namespace i18n

@@ -98,6 +98,6 @@ InterfaceLanguage interface_language() {
   return InterfaceLanguage{access->selected->tag, catalog_revision(), access->selected->right_to_left};
 }
 
-assets::SharedBuffer subtitle_file() { return catalog()->selected->subtitles; }
+assets::shared_bytes::SharedBuffer subtitle_file() { return catalog()->selected->subtitles; }
 
 }  // namespace i18n

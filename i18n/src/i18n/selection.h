@@ -53,6 +53,6 @@ std::vector<LanguageChoice> choices();
 std::string selected_language();
 InterfaceLanguage interface_language();
 // The current language's subtitles companion, shared; null when it has none.
-assets::SharedBuffer subtitle_file();
+assets::shared_bytes::SharedBuffer subtitle_file();
 
 }  // namespace i18n

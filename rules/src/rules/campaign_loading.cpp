@@ -70,7 +70,7 @@ std::string default_text_color(std::string_view section) {
 }  // namespace
 
 void CampaignScenarioNames::apply_ini(const ini_parser::IniFile& ini, std::string_view section,
-                                      const assets::CsfFile& strings) {
+                                      const assets::csf_file::CsfFile& strings) {
   name_.clear();
   ui_name_.clear();
   const ini_parser::IniSection* found = ini.section(section);

@@ -25,7 +25,7 @@ class CampaignScenarioNames {
  public:
   // Reads "Name" and, through "UIName", the string table's name and save
   // title of the scenario's section.
-  void apply_ini(const ini_parser::IniFile& ini, std::string_view section, const assets::CsfFile& strings);
+  void apply_ini(const ini_parser::IniFile& ini, std::string_view section, const assets::csf_file::CsfFile& strings);
 
   const std::u16string& name_units() const { return name_; }
   const std::string& ui_name() const { return ui_name_; }

@@ -50,7 +50,7 @@ std::string cut_to_units(std::string text, std::size_t limit) {
 
 }  // namespace
 
-std::string CampaignDefinition::description(const assets::CsfFile* strings) const {
+std::string CampaignDefinition::description(const assets::csf_file::CsfFile* strings) const {
   switch (description_.kind()) {
     case Description::Kind::None:
       return {};

@@ -67,7 +67,7 @@ class CampaignDefinition {
 
   // The description shown: a key's text from the string table (the key
   // itself without one), cut below 128 UTF-16 code units.
-  std::string description(const assets::CsfFile* strings) const;
+  std::string description(const assets::csf_file::CsfFile* strings) const;
 
   friend bool operator==(const CampaignDefinition&, const CampaignDefinition&) = default;
 

@@ -144,7 +144,8 @@ class Traversal {
 
   // An included file read into `file`: the section of its own that names
   // further includes, if any.
-  std::expected<std::optional<IniSection>, RulesError> load_included(IniFile& file, const assets::SharedBytes& bytes,
+  std::expected<std::optional<IniSection>, RulesError> load_included(IniFile& file,
+                                                                     const assets::shared_bytes::SharedBytes& bytes,
                                                                      std::string_view section_name) {
     if (onyx_plays()) return ini_onyx_syntax::load_into(file, bytes.as_slice(), section_name);
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -180,7 +181,7 @@ class Traversal {
       return Entered{};
     }
     IncludeOutcome outcome = loader_(name);
-    if (auto* bytes = std::get_if<assets::SharedBytes>(&outcome.value)) {
+    if (auto* bytes = std::get_if<assets::shared_bytes::SharedBytes>(&outcome.value)) {
       seen_.insert(identity);
       auto loaded = load_included(file, *bytes, section_name);
       if (!loaded) {

@@ -83,9 +83,9 @@ struct IncludeOutcome {
   struct Failed {
     std::string message;
   };
-  std::variant<assets::SharedBytes, Missing, Failed> value;
+  std::variant<assets::shared_bytes::SharedBytes, Missing, Failed> value;
 
-  static IncludeOutcome bytes(assets::SharedBytes bytes) { return IncludeOutcome{std::move(bytes)}; }
+  static IncludeOutcome bytes(assets::shared_bytes::SharedBytes bytes) { return IncludeOutcome{std::move(bytes)}; }
   static IncludeOutcome missing() { return IncludeOutcome{Missing{}}; }
   static IncludeOutcome failed(std::string message) { return IncludeOutcome{Failed{std::move(message)}}; }
 };

@@ -68,10 +68,11 @@ class ExtRulesHook {
  public:
   virtual ~ExtRulesHook() = default;
   virtual bool runs_at(ExtRulesPhase phase) = 0;
-  // An error text, or the INI to apply (none for nothing).
-  virtual std::expected<std::optional<ini_parser::IniFile>, std::string> on_rules(ExtRulesPhase phase,
-                                                                                  const ini_parser::IniFile& merged,
-                                                                                  const ruleset::RuleSet& rules) = 0;
+  // The INI to apply (none for nothing), or the module's failure as an
+  // ExtModule error that carries its text unchanged.
+  virtual std::expected<std::optional<ini_parser::IniFile>, RulesError> on_rules(ExtRulesPhase phase,
+                                                                                 const ini_parser::IniFile& merged,
+                                                                                 const ruleset::RuleSet& rules) = 0;
 };
 
 // Receives the rule set of the layers up to the first map layer, once.

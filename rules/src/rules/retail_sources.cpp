@@ -23,7 +23,8 @@ SelectedIni SelectedIni::unexpanded(ini_parser::IniFile physical, IniSourceIdent
   return selected;
 }
 
-IniSourceIdentity source_identity(std::string_view logical_name, const assets::AssetResolutionRef& resolved) {
+IniSourceIdentity source_identity(std::string_view logical_name,
+                                  const assets::asset_manager::AssetResolutionRef& resolved) {
   return IniSourceIdentity{std::string(logical_name), std::string(resolved.source), resolved.id, resolved.bytes.size(),
                            util::sha256::sha256_hex(resolved.bytes)};
 }
@@ -34,7 +35,7 @@ bool match_ai_file(const util::ini_roots::IniRoots& roots_in_force, bool mod_fol
   return ini_value::eq_ignore_ascii_case(roots_in_force.ai, util::ini_roots::IniRoots{}.ai);
 }
 
-bool match_ai_file(const assets::AssetStore& store, bool lockstep, bool computer_seats) {
+bool match_ai_file(const assets::asset_manager::AssetStore& store, bool lockstep, bool computer_seats) {
   return match_ai_file(gameplay_roots_in_force(store), store.mod_folder().has_value(), lockstep, computer_seats);
 }
 

@@ -47,7 +47,8 @@ struct SelectedIni {
   static SelectedIni unexpanded(ini_parser::IniFile physical, IniSourceIdentity source);
 };
 
-IniSourceIdentity source_identity(std::string_view logical_name, const assets::AssetResolutionRef& resolved);
+IniSourceIdentity source_identity(std::string_view logical_name,
+                                  const assets::asset_manager::AssetResolutionRef& resolved);
 
 // Whether the AI INI of a match is the stock one: lockstep play without
 // computer seats, no active mod, and the AI root in force (the bound room's
@@ -55,7 +56,7 @@ IniSourceIdentity source_identity(std::string_view logical_name, const assets::A
 bool match_ai_file(const util::ini_roots::IniRoots& roots_in_force, bool mod_folder_active, bool lockstep,
                    bool computer_seats);
 // The same for a store: its gameplay roots in force and its mod folder.
-bool match_ai_file(const assets::AssetStore& store, bool lockstep, bool computer_seats);
+bool match_ai_file(const assets::asset_manager::AssetStore& store, bool lockstep, bool computer_seats);
 
 }  // namespace rules::retail_sources
 

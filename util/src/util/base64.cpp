@@ -72,7 +72,7 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text) {
+util::Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   std::vector<std::uint8_t> out;
   out.reserve(text.size() / 4 * 3 + 3);
   std::uint32_t word = 0;
@@ -86,9 +86,9 @@ std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_
       ++padding;
       continue;
     }
-    if (padding > 0) return std::unexpected(std::string("Invalid base64: data after padding"));
+    if (padding > 0) return util::fail("Invalid base64: data after padding");
     std::optional<std::uint8_t> v = c < 0x80 ? sextet(static_cast<char>(c)) : std::nullopt;
-    if (!v) return std::unexpected(fmt::format("Invalid base64 character: {}", debug_char(c)));
+    if (!v) return util::fail("Invalid base64 character: {}", debug_char(c));
     ++alphabet_count;
     word = (word << 6) | *v;
     if (++in_group == 4) {
@@ -100,8 +100,7 @@ std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_
     }
   }
   if ((alphabet_count + padding) % 4 != 0) {
-    return std::unexpected(
-        fmt::format("Invalid base64: length {} (+ {} padding) is not a multiple of 4", alphabet_count, padding));
+    return util::fail("Invalid base64: length {} (+ {} padding) is not a multiple of 4", alphabet_count, padding);
   }
   if (in_group == 3) {
     word <<= 6;

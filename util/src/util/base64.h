@@ -4,19 +4,20 @@
 // and the lenient decoder of the retail map files' packed sections.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "util/error.h"
+
 namespace util::base64 {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
-// Skips TAB, LF, FF, CR and space; the error is the message text.
-std::expected<std::vector<std::uint8_t>, std::string> base64_decode(std::string_view text);
+// Skips TAB, LF, FF, CR and space.
+util::Result<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 // The 6-bit value of a standard-alphabet character.
 std::optional<std::uint8_t> sextet(char c);

@@ -21,9 +21,9 @@ std::string zlib_text(const z_stream& z, const char* fallback) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> compress(std::span<const std::uint8_t> bytes, int level) {
+util::Result<std::vector<std::uint8_t>> compress(std::span<const std::uint8_t> bytes, int level) {
   z_stream z{};
-  if (deflateInit(&z, level) != Z_OK) return std::unexpected(std::string("cannot start the zlib compressor"));
+  if (deflateInit(&z, level) != Z_OK) return util::fail("cannot start the zlib compressor");
   std::vector<std::uint8_t> out(
       deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(bytes.size(), std::numeric_limits<uLong>::max()))) +
       16);
@@ -44,7 +44,7 @@ std::expected<std::vector<std::uint8_t>, std::string> compress(std::span<const s
     out_at += given_out - z.avail_out;
     if (rc == Z_STREAM_ERROR) {
       deflateEnd(&z);
-      return std::unexpected(std::string("the zlib compressor failed"));
+      return util::fail("the zlib compressor failed");
     }
   }
   deflateEnd(&z);
@@ -52,14 +52,14 @@ std::expected<std::vector<std::uint8_t>, std::string> compress(std::span<const s
   return out;
 }
 
-std::expected<Inflated, std::string> inflate_capped(std::span<const std::uint8_t> stream, std::size_t max_output) {
+util::Result<Inflated> inflate_capped(std::span<const std::uint8_t> stream, std::size_t max_output) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return std::unexpected(std::string("cannot start the zlib inflater"));
+  if (inflateInit(&z) != Z_OK) return util::fail("cannot start the zlib inflater");
   Inflated result;
   result.bytes.resize(std::min(max_output, kFirstOutput));
   std::size_t in_at = 0;
   std::size_t out_at = 0;
-  std::expected<Inflated, std::string> failure;
+  util::Result<Inflated> failure;
   for (;;) {
     if (out_at == result.bytes.size()) {
       if (out_at == max_output) break;  // the cap is reached
@@ -79,21 +79,21 @@ std::expected<Inflated, std::string> inflate_capped(std::span<const std::uint8_t
       break;
     }
     if (rc == Z_NEED_DICT) {
-      failure = std::unexpected(std::string("the zlib stream needs a preset dictionary"));
+      failure = util::fail("the zlib stream needs a preset dictionary");
       break;
     }
     if (rc == Z_DATA_ERROR) {
-      failure = std::unexpected("corrupt zlib stream: " + zlib_text(z, "invalid data"));
+      failure = util::fail("corrupt zlib stream: {}", zlib_text(z, "invalid data"));
       break;
     }
     if (rc == Z_MEM_ERROR) {
-      failure = std::unexpected(std::string("the zlib inflater ran out of memory"));
+      failure = util::fail("the zlib inflater ran out of memory");
       break;
     }
     const bool stalled = given_in - z.avail_in == 0 && given_out - z.avail_out == 0;
     if (rc == Z_BUF_ERROR || stalled) {
       if (in_at == stream.size() && z.avail_out != 0) {
-        failure = std::unexpected(std::string("the zlib stream ends early"));
+        failure = util::fail("the zlib stream ends early");
         break;
       }
     }

@@ -7,16 +7,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "util/error.h"
+
 namespace util::zlib_stream {
 
-// The zlib stream of the bytes at the level (0 to 9); the error text when
-// the compressor refuses.
-std::expected<std::vector<std::uint8_t>, std::string> compress(std::span<const std::uint8_t> bytes, int level);
+// The zlib stream of the bytes at the level (0 to 9); an error when the
+// compressor refuses.
+util::Result<std::vector<std::uint8_t>> compress(std::span<const std::uint8_t> bytes, int level);
 
 struct Inflated {
   std::vector<std::uint8_t> bytes;
@@ -27,6 +28,6 @@ struct Inflated {
 // Inflates one zlib stream, producing at most `max_output` bytes. Stopping at
 // the cap is no error (`finished` stays false); a damaged stream, one that
 // needs a preset dictionary, and input that ends inside the stream are.
-std::expected<Inflated, std::string> inflate_capped(std::span<const std::uint8_t> stream, std::size_t max_output);
+util::Result<Inflated> inflate_capped(std::span<const std::uint8_t> stream, std::size_t max_output);
 
 }  // namespace util::zlib_stream

@@ -59,7 +59,7 @@ ToolAnswer try_language_check(Args args, std::ostream& out) {
 ToolAnswer try_version(Args args, std::ostream& out) {
   if (!claims(args, "--version")) return std::nullopt;
   if (args.size() > 1) return util::Result<int>(util::fail("usage: tilmark --version"));
-  return print_line(out, version_line());
+  return print_line(out, build_identity::version_line());
 }
 
 ToolAnswer try_probe(Args args, std::ostream&) { return not_built(args, "--probe"); }

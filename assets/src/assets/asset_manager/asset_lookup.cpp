@@ -4,14 +4,14 @@
 #include <array>
 #include <cstring>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 constexpr std::string_view kRoomSource = "room";
@@ -110,13 +110,13 @@ std::optional<std::span<const std::uint8_t>> AssetStore::get_ref(std::string_vie
   return entry->bytes();
 }
 
-std::optional<ByteBuffer> AssetStore::get(std::string_view name) const {
+std::optional<shared_bytes::ByteBuffer> AssetStore::get(std::string_view name) const {
   const auto bytes = get_ref(name);
   if (!bytes) return std::nullopt;
-  return ByteBuffer(bytes->begin(), bytes->end());
+  return shared_bytes::ByteBuffer(bytes->begin(), bytes->end());
 }
 
-std::optional<SharedBytes> AssetStore::get_shared(std::string_view name) const {
+std::optional<shared_bytes::SharedBytes> AssetStore::get_shared(std::string_view name) const {
   const std::int32_t id = mix_hash::mix_id(name);
   if (!pinned(id)) {
     if (const LooseAsset* loose = loose_for_key(name, id)) {
@@ -210,10 +210,11 @@ std::optional<std::pair<std::span<const std::uint8_t>, std::string_view>> AssetS
   return std::pair(entry->bytes, entry->source);
 }
 
-std::optional<std::pair<ByteBuffer, std::string>> AssetStore::get_with_source(std::string_view name) const {
+std::optional<std::pair<shared_bytes::ByteBuffer, std::string>> AssetStore::get_with_source(
+    std::string_view name) const {
   const auto found = get_with_source_ref(name);
   if (!found) return std::nullopt;
-  return std::pair(ByteBuffer(found->first.begin(), found->first.end()), std::string(found->second));
+  return std::pair(shared_bytes::ByteBuffer(found->first.begin(), found->first.end()), std::string(found->second));
 }
 
 std::optional<MixFileLoad> AssetStore::load_file_from_mix(std::string_view name) const {
@@ -235,7 +236,7 @@ std::optional<MixFileLoad> AssetStore::load_file_from_mix(std::string_view name)
     }
   }
   if (!bytes) return std::nullopt;
-  MixFileLoad load{std::make_shared<const ByteBuffer>(bytes->begin(), bytes->end()),
+  MixFileLoad load{std::make_shared<const shared_bytes::ByteBuffer>(bytes->begin(), bytes->end()),
                    std::make_shared<const std::string>(source)};
   std::lock_guard lock(load_cache_->lock);
   return load_cache_->map.try_emplace(id, std::move(load)).first->second;
@@ -253,7 +254,7 @@ std::optional<std::pair<std::string_view, std::span<const std::uint8_t>>> AssetS
     return std::pair(std::string_view(entry->archive->name), *bytes);
   }
   for (const UnmountedArchive& candidate : unmounted) {
-    const MixArchive* archive = candidate.get();
+    const mix_archive::MixArchive* archive = candidate.get();
     if (archive == nullptr || !archive->contains_id(id)) continue;
     const auto bytes = archive->get_by_id(id);
     if (!bytes) return std::nullopt;
@@ -276,4 +277,4 @@ bool AssetStore::onyx_applies() const {
 
 void AssetStore::open_for_play() const { util::onyx_launch::open_for_play(onyx_applies()); }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

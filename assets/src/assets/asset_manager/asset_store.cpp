@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/mix_hash.h"
 #include "util/du2_launch.h"
 #include "util/log.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,9 +44,9 @@ std::string MediaArchiveMode::debug() const {
   return "CdWildcard";
 }
 
-const MixArchive* UnmountedArchive::get() const {
-  if (const auto* borrowed = std::get_if<const MixArchive*>(&archive)) return *borrowed;
-  if (const auto* owned = std::get_if<MixArchive>(&archive)) return owned;
+const mix_archive::MixArchive* UnmountedArchive::get() const {
+  if (const auto* borrowed = std::get_if<const mix_archive::MixArchive*>(&archive)) return *borrowed;
+  if (const auto* owned = std::get_if<mix_archive::MixArchive>(&archive)) return owned;
   return nullptr;
 }
 
@@ -56,7 +56,7 @@ std::expected<AssetStore, AssetError> AssetStore::open_startup_archives(const fs
                                                                         const std::optional<fs::path>& mod_folder,
                                                                         MediaArchiveMode media, OnyxSetting onyx,
                                                                         ArchiveNames names, Issues* issues,
-                                                                        const MixKeyMaterial& key) {
+                                                                        const mix_crypto::MixKeyMaterial& key) {
   const bool du2 = util::du2_launch::enabled();
   if (du2) names = ArchiveNames::du2();
   if (auto valid = names.validate(); !valid)
@@ -85,15 +85,15 @@ std::expected<AssetStore, AssetError> AssetStore::open_startup_archives(const fs
 }
 
 std::expected<AssetStore, AssetError> AssetStore::create(const fs::path& root, MediaArchiveMode media,
-                                                         const MixKeyMaterial& key) {
+                                                         const mix_crypto::MixKeyMaterial& key) {
   return open_startup_archives(root, std::nullopt, media, OnyxSetting::Auto, ArchiveNames{}, nullptr, key);
 }
 
 std::expected<AssetStore, AssetError> AssetStore::with_mod_and_onyx(const fs::path& root,
                                                                     const std::optional<fs::path>& mod_folder,
                                                                     MediaArchiveMode media, OnyxSetting onyx,
-                                                                    const ResourceConfig& config,
-                                                                    const MixKeyMaterial& key) {
+                                                                    const mod_definition::ResourceConfig& config,
+                                                                    const mix_crypto::MixKeyMaterial& key) {
   auto store = open_startup_archives(root, mod_folder, media, onyx, config.archive_names, nullptr, key);
   if (!store) return store;
   if (onyx == OnyxSetting::On && store->first_answering(store->archives_, "onyx.mix") == nullptr) {
@@ -105,14 +105,14 @@ std::expected<AssetStore, AssetError> AssetStore::with_mod_and_onyx(const fs::pa
 }
 
 std::expected<std::pair<AssetStore, AssetStore::Issues>, AssetError> AssetStore::inspect_install(
-    const fs::path& root, MediaArchiveMode media, const MixKeyMaterial& key) {
+    const fs::path& root, MediaArchiveMode media, const mix_crypto::MixKeyMaterial& key) {
   Issues issues;
   auto store = open_startup_archives(root, std::nullopt, media, OnyxSetting::Auto, ArchiveNames{}, &issues, key);
   if (!store) return std::unexpected(std::move(store.error()));
   return std::pair<AssetStore, Issues>(std::move(*store), std::move(issues));
 }
 
-void AssetStore::with_mod_sources(const ResourceConfig& config) {
+void AssetStore::with_mod_sources(const mod_definition::ResourceConfig& config) {
   if (config.mod_folder) mod_folder_ = config.mod_folder;
   client_install_ = config.client_install;
 }
@@ -180,7 +180,7 @@ std::expected<bool, AssetError> AssetStore::mount_located(std::string_view name,
         if constexpr (std::is_same_v<Found, ArchiveLocation::Mounted>) {
           return true;
         } else if constexpr (std::is_same_v<Found, ArchiveLocation::LooseFile>) {
-          auto loaded = MixArchive::load(found.path, mix_key_);
+          auto loaded = mix_archive::MixArchive::load(found.path, mix_key_);
           if (!loaded) return std::unexpected(std::move(loaded.error()));
           if (auto stale = first_answering_position(unregistered_archives_, name)) {
             unregistered_archives_.erase(unregistered_archives_.begin() + static_cast<std::ptrdiff_t>(*stale));
@@ -233,7 +233,7 @@ std::expected<void, AssetError> AssetStore::record_archive_issue(std::string_vie
   return {};
 }
 
-const MixArchive* AssetStore::archive(std::string_view name) const {
+const mix_archive::MixArchive* AssetStore::archive(std::string_view name) const {
   if (const NamedArchive* found = first_answering(archives_, name)) return &found->archive;
   if (const NamedArchive* found = first_answering(unregistered_archives_, name)) return &found->archive;
   return nullptr;
@@ -259,10 +259,8 @@ std::vector<RetailArchiveRecord> AssetStore::retail_archive_listing(const Retail
   return records;
 }
 
-namespace asset_manager {
-
-void index_first_matches(IdIndex& index, std::size_t priority, const MixArchive& archive) {
-  const std::span<const MixEntry> entries = archive.entries();
+void index_first_matches(IdIndex& index, std::size_t priority, const mix_archive::MixArchive& archive) {
+  const std::span<const mix_archive::MixEntry> entries = archive.entries();
   index.reserve(index.size() + entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::int32_t id = entries[i].id;
@@ -273,11 +271,10 @@ void index_first_matches(IdIndex& index, std::size_t priority, const MixArchive&
   }
 }
 
-std::optional<MixArchive> nested_archive(const MixArchive& archive, std::int32_t id) {
+std::optional<mix_archive::MixArchive> nested_archive(const mix_archive::MixArchive& archive, std::int32_t id) {
   auto nested = archive.nested_archive_by_id(id);
   if (!nested || !*nested) return std::nullopt;
   return std::move(**nested);
 }
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -48,7 +48,7 @@
 #include "util/mod_package.h"
 #include "util/onyx_launch.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 // Text keys looked up by view, without building a string.
 struct TextKeyHash {
@@ -113,23 +113,22 @@ class AssetStore {
   // ever mounts.
   static std::expected<AssetStore, AssetError> open_startup_archives(
       const std::filesystem::path& root, const std::optional<std::filesystem::path>& mod_folder, MediaArchiveMode media,
-      OnyxSetting onyx, ArchiveNames names, Issues* issues, const MixKeyMaterial& key = {});
+      OnyxSetting onyx, ArchiveNames names, Issues* issues, const mix_crypto::MixKeyMaterial& key = {});
   // No mod folder, Onyx Auto, the default names, no issue list.
   static std::expected<AssetStore, AssetError> create(const std::filesystem::path& root, MediaArchiveMode media,
-                                                      const MixKeyMaterial& key = {});
+                                                      const mix_crypto::MixKeyMaterial& key = {});
   // The config's archive names; warns when Onyx is On without "onyx.mix".
   static std::expected<AssetStore, AssetError> with_mod_and_onyx(const std::filesystem::path& root,
                                                                  const std::optional<std::filesystem::path>& mod_folder,
                                                                  MediaArchiveMode media, OnyxSetting onyx,
-                                                                 const ResourceConfig& config,
-                                                                 const MixKeyMaterial& key = {});
+                                                                 const mod_definition::ResourceConfig& config,
+                                                                 const mix_crypto::MixKeyMaterial& key = {});
   // The store together with every problem found.
-  static std::expected<std::pair<AssetStore, Issues>, AssetError> inspect_install(const std::filesystem::path& root,
-                                                                                  MediaArchiveMode media,
-                                                                                  const MixKeyMaterial& key = {});
+  static std::expected<std::pair<AssetStore, Issues>, AssetError> inspect_install(
+      const std::filesystem::path& root, MediaArchiveMode media, const mix_crypto::MixKeyMaterial& key = {});
 
   // Takes the config's mod folder (when it has one) and client install.
-  void with_mod_sources(const ResourceConfig& config);
+  void with_mod_sources(const mod_definition::ResourceConfig& config);
   // Resolves and sets the INI roots; the store should be dropped on failure.
   std::expected<void, AssetError> with_ini_roots(const util::ini_roots::IniRootConfig& config);
 
@@ -145,7 +144,7 @@ class AssetStore {
   std::expected<void, AssetError> record_archive_issue(std::string_view name, bool required, AssetError error,
                                                        Issues* issues) const;
   // The first searched, else the first catalogued archive answering to the name.
-  const MixArchive* archive(std::string_view name) const;
+  const mix_archive::MixArchive* archive(std::string_view name) const;
   bool archive_is_known(std::string_view name) const;
 
   // The records the rules layer's retail sources give for the search order.
@@ -160,9 +159,9 @@ class AssetStore {
   // The pinned archive for a pinned name, else the registered entry.
   std::optional<ArchiveEntryRef> lookup_asset_entry(std::string_view name) const;
 
-  std::optional<ByteBuffer> get(std::string_view name) const;
+  std::optional<shared_bytes::ByteBuffer> get(std::string_view name) const;
   std::optional<std::span<const std::uint8_t>> get_ref(std::string_view name) const;
-  std::optional<SharedBytes> get_shared(std::string_view name) const;
+  std::optional<shared_bytes::SharedBytes> get_shared(std::string_view name) const;
   bool contains(std::string_view name) const;
   std::optional<ResolvedAssetFile> resolve_file(std::string_view name) const;
   std::expected<std::optional<ResolvedAssetFile>, AssetError> resolve_file_with_limit(
@@ -172,7 +171,7 @@ class AssetStore {
                                                                                    std::size_t limit) const;
   std::optional<std::pair<std::span<const std::uint8_t>, std::string_view>> get_with_source_ref(
       std::string_view name) const;
-  std::optional<std::pair<ByteBuffer, std::string>> get_with_source(std::string_view name) const;
+  std::optional<std::pair<shared_bytes::ByteBuffer, std::string>> get_with_source(std::string_view name) const;
   // A cached shared copy, keyed by MIX id.
   std::optional<MixFileLoad> load_file_from_mix(std::string_view name) const;
   // For theater archives not mounted: loose files (no pin test), the id
@@ -195,13 +194,13 @@ class AssetStore {
   const LooseAsset* mod_loose_asset(std::string_view name) const;
   // Nothing outside the mod folder; AmbiguousLooseName for several spellings;
   // a fresh bounded read otherwise.
-  std::expected<std::optional<SharedBuffer>, AssetError> read_mod_file_bounded(std::string_view name,
-                                                                               std::size_t limit) const;
+  std::expected<std::optional<shared_bytes::SharedBuffer>, AssetError> read_mod_file_bounded(std::string_view name,
+                                                                                             std::size_t limit) const;
   bool mod_supplies(std::string_view name) const;
   // A relative path through the mod folder, then the game folder, each part
   // matched as written or ignoring ASCII case. Paths that begin with a
   // separator or hold ".." (or another unsafe part) give nothing.
-  std::optional<ByteBuffer> read_install_file(std::string_view relative) const;
+  std::optional<shared_bytes::ByteBuffer> read_install_file(std::string_view relative) const;
   // Whether a regular file lies at exactly that relative path (no case
   // folding) in the mod folder or the game folder; false for paths that
   // begin with a separator or hold an unsafe part.
@@ -253,7 +252,7 @@ class AssetStore {
   AssetCandidates presentation_asset_candidates(std::string_view name, std::size_t limit, CandidateScope scope) const;
   AssetCandidates base_asset_candidates(std::string_view name, std::size_t limit) const;
   // Whether the archive was loaded from the mod folder (or nests in one that was).
-  bool archive_inside_mod_folder(const MixArchive& archive) const;
+  bool archive_inside_mod_folder(const mix_archive::MixArchive& archive) const;
 
   // --- saved games ---------------------------------------------------------
 
@@ -285,9 +284,9 @@ class AssetStore {
   const IdIndex& id_index() const { return id_index_; }
   const LooseFileMap& loose_files() const { return loose_files_; }
   const std::shared_ptr<const RoomIniSources>& room_inis() const { return room_inis_; }
-  const std::shared_ptr<const ClientInstall>& client_install() const { return client_install_; }
+  const std::shared_ptr<const assets::client_install::ClientInstall>& client_install() const { return client_install_; }
   OnyxSetting onyx_setting() const { return onyx_setting_; }
-  const MixKeyMaterial& mix_key() const { return mix_key_; }
+  const mix_crypto::MixKeyMaterial& mix_key() const { return mix_key_; }
 
   // The palettes a sidebar change evicts from the load cache.
   static constexpr std::array<std::string_view, 4> kSidebarPalettes = {"MDII.PAL", "OBSERVER.PAL", "SIDEBAR.PAL",
@@ -350,9 +349,9 @@ class AssetStore {
   IdIndex loose_ids_;  // the MIX ids of the loose files' names: a name not in it has no loose file
   std::shared_ptr<const RoomIniSources> room_inis_;
   std::unique_ptr<LoadCache> load_cache_;
-  std::shared_ptr<const ClientInstall> client_install_;
+  std::shared_ptr<const assets::client_install::ClientInstall> client_install_;
   OnyxSetting onyx_setting_ = OnyxSetting::Auto;
-  MixKeyMaterial mix_key_;
+  mix_crypto::MixKeyMaterial mix_key_;
 };
 
 // The lazy sequence of every copy of a name within one scope: the scope's
@@ -381,20 +380,17 @@ class AssetCandidates {
   CandidateScope scope_;
 };
 
-namespace asset_manager {
-
 using audio_bag::audio_index_sources;
 using audio_bag::load_audio_index_pair;
 
 // Adds each id of the archive, in entry order, at the priority unless the
 // index already holds it.
-void index_first_matches(IdIndex& index, std::size_t priority, const MixArchive& archive);
+void index_first_matches(IdIndex& index, std::size_t priority, const mix_archive::MixArchive& archive);
 
 // The archive nested under the id; nothing on an error or a missing entry.
-std::optional<MixArchive> nested_archive(const MixArchive& archive, std::int32_t id);
+std::optional<mix_archive::MixArchive> nested_archive(const mix_archive::MixArchive& archive, std::int32_t id);
 
 // The 51 archive names the catalogue of nested archives looks for.
 extern const std::array<std::string_view, 51> kNamedNestedArchives;
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

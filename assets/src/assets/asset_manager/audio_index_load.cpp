@@ -6,7 +6,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "util/log.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 using audio_bag::AudioIndex;
@@ -55,7 +55,8 @@ LoadResult load_onyx(const AssetStore& store) {
     }
     // The store's bytes are borrowed; the index owns its bag.
     auto index = AudioIndex::from_onyx_idx_bag(
-        idx->bytes, SharedBytes::from_vector(ByteBuffer(bag->bytes.begin(), bag->bytes.end())));
+        idx->bytes,
+        shared_bytes::SharedBytes::from_vector(shared_bytes::ByteBuffer(bag->bytes.begin(), bag->bytes.end())));
     if (!index) {
       util::log::warn(AssetStore::kLogTarget, "Onyx audio pair skipped: malformed index from {}", idx->source);
       continue;
@@ -73,4 +74,4 @@ LoadResult load_onyx(const AssetStore& store) {
 
 LoadResult AssetStore::load_audio_index() const { return onyx_applies() ? load_onyx(*this) : load_plain(*this); }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -6,7 +6,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 void AssetStore::select_audio_pair() {
   std::vector<std::string> candidates = {"audio"};
@@ -50,4 +50,4 @@ std::optional<SelectedAudioBytes> AssetStore::selected_audio_ref(const SelectedA
   return SelectedAudioBytes{*bytes, ref.source, ref.id};
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

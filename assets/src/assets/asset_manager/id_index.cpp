@@ -2,7 +2,7 @@
 
 #include <random>
 
-namespace assets {
+namespace assets::asset_manager {
 
 std::uint64_t IdIndex::process_multiplier() {
   static const std::uint64_t value = [] {
@@ -13,4 +13,4 @@ std::uint64_t IdIndex::process_multiplier() {
   return value;
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace assets {
+namespace assets::asset_manager {
 
 struct AssetLocation {
   std::size_t priority = 0;  // position in the search order
@@ -113,4 +113,4 @@ class IdIndex {
   std::uint64_t multiplier_ = process_multiplier();
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

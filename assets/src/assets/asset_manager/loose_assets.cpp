@@ -10,7 +10,7 @@
 #include "util/panic.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::asset_manager";
@@ -29,7 +29,7 @@ LooseAsset::LooseAsset(std::filesystem::path path, bool ambiguous)
       ambiguous_(ambiguous),
       snapshot_(std::make_unique<Snapshot>()) {}
 
-std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
+std::expected<shared_bytes::SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size_t> limit) const {
   auto file = util::file_system::File::open_read(path_);
   if (!file) return std::unexpected(AssetError(file.error()));
   auto size = file->size();
@@ -47,7 +47,7 @@ std::expected<SharedBuffer, AssetError> LooseAsset::read(std::optional<std::size
       return std::unexpected(ok.error());
     }
   }
-  return SharedBuffer(std::make_shared<ByteBuffer>(std::move(*bytes)));
+  return shared_bytes::SharedBuffer(std::make_shared<shared_bytes::ByteBuffer>(std::move(*bytes)));
 }
 
 void LooseAsset::log_failure(const util::IoError& error, bool transient) const {
@@ -69,12 +69,12 @@ std::expected<LooseAsset::SnapshotRead, AssetError> LooseAsset::read_snapshot(st
   return std::unexpected(std::move(result.error()));
 }
 
-std::optional<const SharedBuffer*> LooseAsset::cached() const {
+std::optional<const shared_bytes::SharedBuffer*> LooseAsset::cached() const {
   if (!snapshot_->set.load(std::memory_order_acquire)) return std::nullopt;
   return &snapshot_->bytes;
 }
 
-void LooseAsset::offer(SharedBuffer bytes) const {
+void LooseAsset::offer(shared_bytes::SharedBuffer bytes) const {
   std::lock_guard lock(snapshot_->writer);
   if (snapshot_->set.load(std::memory_order_relaxed)) return;
   snapshot_->bytes = std::move(bytes);
@@ -106,25 +106,23 @@ std::expected<std::optional<std::span<const std::uint8_t>>, AssetError> LooseAss
     if (read->transient) return std::optional<std::span<const std::uint8_t>>();
     offer(std::move(read->bytes));
   }
-  const SharedBuffer& stored = **cached();
+  const shared_bytes::SharedBuffer& stored = **cached();
   if (stored == nullptr) return std::optional<std::span<const std::uint8_t>>();
   if (auto ok = asset_manager::check_asset_read_limit(stored->size(), limit); !ok) return std::unexpected(ok.error());
   return std::optional<std::span<const std::uint8_t>>(*stored);
 }
 
-std::optional<SharedBytes> LooseAsset::shared() const {
+std::optional<shared_bytes::SharedBytes> LooseAsset::shared() const {
   if (!cached()) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
     if (!error && (size >= kMapThreshold || (size >= kPictureMapThreshold && picture_extension(path_)))) {
-      if (auto mapped = SharedBytes::map_file(path_)) return std::move(*mapped);
+      if (auto mapped = shared_bytes::SharedBytes::map_file(path_)) return std::move(*mapped);
     }
   }
   if (!bytes()) return std::nullopt;
-  return SharedBytes::from(**cached());
+  return shared_bytes::SharedBytes::from(**cached());
 }
-
-namespace asset_manager {
 
 std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit) {
   if (length > limit) return std::unexpected(AssetError(AssetError::ReadLimitExceeded{limit, length}));
@@ -162,5 +160,4 @@ bool retail_enumerated_file(const std::filesystem::path& path) {
   return std::filesystem::is_regular_file(path, error) && !error;
 }
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -23,7 +23,7 @@
 #include "assets/error.h"
 #include "assets/shared_bytes.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 class LooseAsset {
  public:
@@ -43,11 +43,11 @@ class LooseAsset {
   // A fresh read that never touches the snapshot. With a limit L, a file
   // larger than L (by its metadata, or by what arrives) gives
   // ReadLimitExceeded; failures of the file system give Io.
-  std::expected<SharedBuffer, AssetError> read(std::optional<std::size_t> limit) const;
+  std::expected<shared_bytes::SharedBuffer, AssetError> read(std::optional<std::size_t> limit) const;
 
   struct SnapshotRead {
-    SharedBuffer bytes;      // null: the file is unreadable
-    bool transient = false;  // the failure may pass; do not cache it
+    shared_bytes::SharedBuffer bytes;  // null: the file is unreadable
+    bool transient = false;            // the failure may pass; do not cache it
   };
   // `read` with its Io failures logged and turned into an unreadable file;
   // only ReadLimitExceeded reaches the caller.
@@ -60,7 +60,7 @@ class LooseAsset {
   std::expected<std::optional<std::span<const std::uint8_t>>, AssetError> bytes_bounded(std::size_t limit) const;
   // Shared bytes: large files (and large png or webp pictures) are mapped
   // without filling the snapshot; others share the cached buffer.
-  std::optional<SharedBytes> shared() const;
+  std::optional<shared_bytes::SharedBytes> shared() const;
 
   static constexpr std::uint64_t kMapThreshold = 1048576;
   static constexpr std::uint64_t kPictureMapThreshold = 16384;
@@ -68,14 +68,14 @@ class LooseAsset {
  private:
   struct Snapshot {
     std::atomic<bool> set{false};
-    std::mutex writer;   // one whole read at a time; bounded reads only offer
-    SharedBuffer bytes;  // written once, before `set`
+    std::mutex writer;                 // one whole read at a time; bounded reads only offer
+    shared_bytes::SharedBuffer bytes;  // written once, before `set`
   };
 
   // The cached value, when the snapshot is set.
-  std::optional<const SharedBuffer*> cached() const;
+  std::optional<const shared_bytes::SharedBuffer*> cached() const;
   // Stores the value unless the snapshot was set meanwhile.
-  void offer(SharedBuffer bytes) const;
+  void offer(shared_bytes::SharedBuffer bytes) const;
   void log_failure(const util::IoError& error, bool transient) const;
 
   std::filesystem::path path_;
@@ -84,8 +84,6 @@ class LooseAsset {
   std::unique_ptr<LooseAsset> shadowed_;
   std::unique_ptr<Snapshot> snapshot_;
 };
-
-namespace asset_manager {
 
 // Nothing when length is at most limit, else ReadLimitExceeded (limit, length).
 std::expected<void, AssetError> check_asset_read_limit(std::uint64_t length, std::size_t limit);
@@ -100,5 +98,4 @@ std::optional<std::string> loose_lookup_key(std::string_view name);
 // True when the path's metadata, following links, says it is a regular file.
 bool retail_enumerated_file(const std::filesystem::path& path);
 
-}  // namespace asset_manager
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "util/ascii.h"
@@ -12,7 +12,7 @@
 #include "util/safe_path.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,9 +71,9 @@ void AssetStore::lay_over(LooseFileMap& game, LooseFileMap mod) {
 PinnedNames::PinnedNames(std::span<const std::string_view> names, std::vector<Offered> offered) {
   for (std::string_view name : names) ids_.insert(mix_hash::mix_id(name));
   for (Offered& candidate : offered) {
-    const MixArchive& archive = std::holds_alternative<const MixArchive*>(candidate.archive)
-                                    ? *std::get<const MixArchive*>(candidate.archive)
-                                    : std::get<MixArchive>(candidate.archive);
+    const mix_archive::MixArchive& archive = std::holds_alternative<const mix_archive::MixArchive*>(candidate.archive)
+                                                 ? *std::get<const mix_archive::MixArchive*>(candidate.archive)
+                                                 : std::get<mix_archive::MixArchive>(candidate.archive);
     bool claimed = false;
     for (std::int32_t id : ids_) {
       if (index_.contains(id) || !archive.contains_id(id)) continue;
@@ -81,7 +81,7 @@ PinnedNames::PinnedNames(std::span<const std::string_view> names, std::vector<Of
       claimed = true;
     }
     if (!claimed) continue;
-    if (auto* owned = std::get_if<MixArchive>(&candidate.archive)) {
+    if (auto* owned = std::get_if<mix_archive::MixArchive>(&candidate.archive)) {
       archives_.push_back({std::move(candidate.name), std::move(*owned)});
     } else {
       archives_.push_back({std::move(candidate.name), archive.to_owned()});
@@ -118,14 +118,14 @@ const LooseAsset* AssetStore::mod_loose_asset(std::string_view name) const {
   return parent == folder ? loose : nullptr;
 }
 
-std::expected<std::optional<SharedBuffer>, AssetError> AssetStore::read_mod_file_bounded(std::string_view name,
-                                                                                         std::size_t limit) const {
+std::expected<std::optional<shared_bytes::SharedBuffer>, AssetError> AssetStore::read_mod_file_bounded(
+    std::string_view name, std::size_t limit) const {
   const LooseAsset* loose = mod_loose_asset(name);
   if (loose == nullptr) return std::nullopt;
   if (loose->ambiguous()) return std::unexpected(AssetError(AssetError::AmbiguousLooseName{std::string(name)}));
   auto bytes = loose->read(limit);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return std::optional<SharedBuffer>(std::move(*bytes));
+  return std::optional<shared_bytes::SharedBuffer>(std::move(*bytes));
 }
 
 bool AssetStore::mod_supplies(std::string_view name) const {
@@ -137,11 +137,11 @@ bool AssetStore::mod_supplies(std::string_view name) const {
   return entry && archive_inside_mod_folder(entry->archive->archive);
 }
 
-bool AssetStore::archive_inside_mod_folder(const MixArchive& archive) const {
+bool AssetStore::archive_inside_mod_folder(const mix_archive::MixArchive& archive) const {
   return mod_folder_ && archive.container_path() && inside_mod_folder(fs::path(*archive.container_path()));
 }
 
-std::optional<ByteBuffer> AssetStore::read_install_file(std::string_view relative) const {
+std::optional<shared_bytes::ByteBuffer> AssetStore::read_install_file(std::string_view relative) const {
   const auto parts = util::safe_path::relative_components(relative);
   if (!parts) return std::nullopt;
   std::vector<fs::path> roots;
@@ -177,4 +177,4 @@ bool AssetStore::raw_relative_file_available(std::string_view relative) const {
   return asset_manager::retail_enumerated_file(root_ / relative);
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

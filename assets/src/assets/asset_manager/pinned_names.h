@@ -19,7 +19,7 @@
 
 #include "assets/asset_manager/store_records.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 class PinnedNames {
  public:
@@ -28,7 +28,7 @@ class PinnedNames {
   struct Offered {
     std::string name;
     std::optional<std::string> inner;
-    std::variant<const MixArchive*, MixArchive> archive;
+    std::variant<const mix_archive::MixArchive*, mix_archive::MixArchive> archive;
   };
 
   PinnedNames() = default;
@@ -53,4 +53,4 @@ class PinnedNames {
   std::unordered_map<std::int32_t, std::size_t> index_;
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -4,7 +4,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 AssetCandidates AssetStore::presentation_asset_candidates(std::string_view name, std::size_t limit,
                                                           CandidateScope scope) const {
@@ -39,4 +39,4 @@ std::optional<AssetCandidates::Candidate> AssetCandidates::next() {
   return std::nullopt;
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-namespace assets {
+namespace assets::asset_manager {
 
 struct AssetResolutionRef {
   std::span<const std::uint8_t> bytes;
@@ -33,4 +33,4 @@ struct ResolvedAssetFile {
   }
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -11,7 +11,7 @@
 
 #include "assets/mix_archive.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 class AssetStore;
 
@@ -21,11 +21,11 @@ struct RetailArchiveRecord {
   std::optional<std::string> inner;  // the inner archive's name, for a nested one
   // The offered archive itself (borrowed from the store, valid while its
   // search order is unchanged) or an archive nested in it.
-  std::variant<const MixArchive*, MixArchive> archive;
+  std::variant<const mix_archive::MixArchive*, mix_archive::MixArchive> archive;
 
-  const MixArchive& get() const {
-    if (const auto* borrowed = std::get_if<const MixArchive*>(&archive)) return **borrowed;
-    return std::get<MixArchive>(archive);
+  const mix_archive::MixArchive& get() const {
+    if (const auto* borrowed = std::get_if<const mix_archive::MixArchive*>(&archive)) return **borrowed;
+    return std::get<mix_archive::MixArchive>(archive);
   }
 };
 
@@ -36,7 +36,7 @@ class RetailArchiveSources {
  public:
   virtual ~RetailArchiveSources() = default;
   virtual std::optional<RetailArchiveRecord> retail_archive(const AssetStore& store, std::string_view identifier,
-                                                            const MixArchive& archive) const = 0;
+                                                            const mix_archive::MixArchive& archive) const = 0;
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

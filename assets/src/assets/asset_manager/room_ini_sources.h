@@ -11,7 +11,7 @@
 
 #include "util/ini_roots.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 // What a room answers for a file name.
 struct RoomIniAnswer {
@@ -52,4 +52,4 @@ class NoRoomInis final : public RoomIniSources {
   RoomIniAnswer raw(std::string_view) const override { return RoomIniAnswer::not_claimed(); }
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -4,7 +4,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 AssetStore::SavedLoadState AssetStore::record_saved_load_state() const {
   SavedLoadState state;
@@ -53,4 +53,4 @@ void AssetStore::restore_saved_load_state(SavedLoadState recorded) {
   rebuild_id_index();
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "util/ascii.h"
@@ -15,15 +15,13 @@
 #include "util/safe_path.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 namespace {
 
 namespace fs = std::filesystem;
 using asset_manager::archive_name_matches;
 
 }  // namespace
-
-namespace asset_manager {
 
 const std::array<std::string_view, 51> kNamedNestedArchives = {
     "audio.mix",    "audiomd.mix", "cache.mix",     "cachemd.mix", "cameo.mix",     "cameomd.mix",  "cameos.mix",
@@ -34,8 +32,6 @@ const std::array<std::string_view, 51> kNamedNestedArchives = {
     "ntrlmd.mix",   "sidec01.mix", "sidec01md.mix", "sidec02.mix", "sidec02md.mix", "sidenc01.mix", "sidenc02.mix",
     "sno.mix",      "snow.mix",    "snowmd.mix",    "tem.mix",     "temperat.mix",  "ubn.mix",      "urb.mix",
     "urban.mix",    "urbann.mix"};
-
-}  // namespace asset_manager
 
 std::expected<void, AssetError> AssetStore::mount_startup_sequence(MediaArchiveMode media, Issues* issues) {
   bool onyx = false;
@@ -142,7 +138,7 @@ std::expected<WildcardMount, AssetError> AssetStore::mount_wildcard_archives(std
     const std::string identifier = parent ? fmt::format("{}\\{}", *parent, file_name) : file_name;
     bool mounted = archive_is_known(identifier);
     if (!mounted) {
-      auto loaded = MixArchive::load(path, mix_key_);
+      auto loaded = mix_archive::MixArchive::load(path, mix_key_);
       if (loaded) {
         append_registered_archive({identifier, std::move(*loaded)});
         mounted = true;
@@ -266,4 +262,4 @@ std::expected<bool, AssetError> AssetStore::register_neutral_archives() {
   return mount_pair("neutral.mix", "ntrlmd.mix", util::du2_launch::enabled());
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

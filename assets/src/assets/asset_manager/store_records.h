@@ -16,14 +16,14 @@
 #include "assets/mix_archive.h"
 #include "assets/shared_bytes.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 // One archive and the identifier it is known by: a file name as asked for
 // ("du2md.mix"), a nested archive ("du2.mix -> cache.mix"), or a media
 // archive in a subfolder ("MIXFILES\MOVIES01.MIX").
 struct NamedArchive {
   std::string name;
-  MixArchive archive;
+  mix_archive::MixArchive archive;
 };
 
 // One problem found while a folder's archives were mounted.
@@ -77,7 +77,7 @@ struct ArchiveLocation {
 
 // A cached read: a private copy of the file and its source label.
 struct MixFileLoad {
-  std::shared_ptr<const ByteBuffer> bytes;
+  std::shared_ptr<const shared_bytes::ByteBuffer> bytes;
   std::shared_ptr<const std::string> source;
 };
 
@@ -86,9 +86,9 @@ struct UnmountedArchive {
   std::string name;  // the identifier it would have if mounted
   // Absent (opening it failed), borrowed from the unregistered archives, or
   // opened for this list alone.
-  std::variant<std::monostate, const MixArchive*, MixArchive> archive;
+  std::variant<std::monostate, const mix_archive::MixArchive*, mix_archive::MixArchive> archive;
 
-  const MixArchive* get() const;
+  const mix_archive::MixArchive* get() const;
 };
 
 // Where a sound index file was found when the pair was chosen.
@@ -107,4 +107,4 @@ struct SelectedAudioPair {
   friend bool operator==(const SelectedAudioPair&, const SelectedAudioPair&) = default;
 };
 
-}  // namespace assets
+}  // namespace assets::asset_manager

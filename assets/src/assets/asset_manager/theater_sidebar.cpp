@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/asset_manager/asset_store.h"
 #include "assets/asset_manager/text_rules.h"
 #include "assets/mix_hash.h"
@@ -12,7 +12,7 @@
 #include "util/log.h"
 #include "util/utf8.h"
 
-namespace assets {
+namespace assets::asset_manager {
 
 using asset_manager::archive_name_matches;
 
@@ -62,7 +62,7 @@ std::vector<UnmountedArchive> AssetStore::theater_archives_unmounted(std::span<c
     if (!location) {
       const std::int32_t id = mix_hash::mix_id(name);
       for (const UnmountedArchive& earlier : out) {
-        const MixArchive* holder = earlier.get();
+        const mix_archive::MixArchive* holder = earlier.get();
         if (holder == nullptr || !holder->contains_id(id)) continue;
         UnmountedArchive entry{fmt::format("{} -> {}", earlier.name, name), std::monostate{}};
         if (auto nested = asset_manager::nested_archive(*holder, id)) entry.archive = std::move(*nested);
@@ -85,7 +85,7 @@ std::vector<UnmountedArchive> AssetStore::theater_archives_unmounted(std::span<c
             out.push_back(std::move(entry));
           } else if constexpr (std::is_same_v<Found, ArchiveLocation::LooseFile>) {
             UnmountedArchive entry{name, std::monostate{}};
-            if (auto loaded = MixArchive::load(found.path, mix_key_)) entry.archive = std::move(*loaded);
+            if (auto loaded = mix_archive::MixArchive::load(found.path, mix_key_)) entry.archive = std::move(*loaded);
             out.push_back(std::move(entry));
           }
         },
@@ -125,10 +125,10 @@ std::expected<bool, AssetError> AssetStore::register_loose_mdo_archive(const std
     return false;
   }
   if (archive_is_known(file_name)) return true;
-  auto loaded = MixArchive::load(path, mix_key_);
+  auto loaded = mix_archive::MixArchive::load(path, mix_key_);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   append_registered_archive({file_name, std::move(*loaded)});
   return true;
 }
 
-}  // namespace assets
+}  // namespace assets::asset_manager

@@ -20,7 +20,7 @@ AudioIndexSources audio_index_sources(const AudioPayload& idx, const AudioPayloa
 std::expected<LoadedAudioIndex, AssetError> load_audio_index_pair(const AudioPayload& idx, const AudioPayload& bag) {
   AudioIndexSources sources = audio_index_sources(idx, bag);
   // The payloads are borrowed from the store; the index owns its bag.
-  auto bag_copy = SharedBytes::from_vector(ByteBuffer(bag.bytes.begin(), bag.bytes.end()));
+  auto bag_copy = shared_bytes::SharedBytes::from_vector(shared_bytes::ByteBuffer(bag.bytes.begin(), bag.bytes.end()));
   auto index = AudioIndex::parse(idx.bytes, std::move(bag_copy), AudioIndexMode::Retail);
   if (!index) {
     return std::unexpected(

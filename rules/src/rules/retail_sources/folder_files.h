@@ -30,7 +30,7 @@ using NotedFiles = std::set<std::string, std::less<>>;
 
 class FolderFiles {
  public:
-  explicit FolderFiles(const assets::AssetStore& store) : store_(&store) {}
+  explicit FolderFiles(const assets::asset_manager::AssetStore& store) : store_(&store) {}
   FolderFiles(const FolderFiles&) = delete;
   FolderFiles& operator=(const FolderFiles&) = delete;
 
@@ -51,25 +51,25 @@ class FolderFiles {
                      NotedFiles& noted, Derive&& derive);
 
   // The registered retail archives (built on first use).
-  const std::vector<assets::RetailArchiveRecord>& shipped();
+  const std::vector<assets::asset_manager::RetailArchiveRecord>& shipped();
 
  private:
   // The bytes of the first retail archive holding the name's MIX id.
   std::optional<std::span<const std::uint8_t>> retail_copy(std::string_view name);
 
-  const assets::AssetStore* store_;
-  std::optional<std::vector<assets::RetailArchiveRecord>> shipped_;
+  const assets::asset_manager::AssetStore* store_;
+  std::optional<std::vector<assets::asset_manager::RetailArchiveRecord>> shipped_;
 };
 
-inline const std::vector<assets::RetailArchiveRecord>& FolderFiles::shipped() {
+inline const std::vector<assets::asset_manager::RetailArchiveRecord>& FolderFiles::shipped() {
   if (!shipped_) shipped_ = registered_retail(*store_);
   return *shipped_;
 }
 
 inline std::optional<std::span<const std::uint8_t>> FolderFiles::retail_copy(std::string_view name) {
   const std::int32_t id = assets::mix_hash::mix_id(name);
-  for (const assets::RetailArchiveRecord& record : shipped()) {
-    const assets::MixArchive& archive = record.get();
+  for (const assets::asset_manager::RetailArchiveRecord& record : shipped()) {
+    const assets::mix_archive::MixArchive& archive = record.get();
     if (archive.contains_id(id)) return archive.get_by_id(id);
   }
   return std::nullopt;

@@ -18,18 +18,19 @@ constexpr std::string_view kBudgetExceeded = "INI included sources exceed the 32
 
 // The room's entry for a name: null when no room is bound or the room does
 // not know the name; else its selection, or nothing for an absent file.
-const std::optional<SelectedIni>* room_entry(const assets::AssetStore& store, std::string_view name) {
+const std::optional<SelectedIni>* room_entry(const assets::asset_manager::AssetStore& store, std::string_view name) {
   const room_inis::BoundRoomInis* room = room_inis::bound_room(store);
   return room == nullptr ? nullptr : room->get(name);
 }
 
 }  // namespace
 
-util::Result<SelectedIni> select_ini(const assets::AssetStore& store, std::string_view name) {
+util::Result<SelectedIni> select_ini(const assets::asset_manager::AssetStore& store, std::string_view name) {
   return select_game_ini(store, name, store.onyx_applies());
 }
 
-util::Result<SelectedIni> select_game_ini(const assets::AssetStore& store, std::string_view name, bool onyx) {
+util::Result<SelectedIni> select_game_ini(const assets::asset_manager::AssetStore& store, std::string_view name,
+                                          bool onyx) {
   if (const auto* entry = room_entry(store, name)) {
     if (!*entry) return util::fail("room INI {} is absent", name);
     return **entry;
@@ -39,8 +40,8 @@ util::Result<SelectedIni> select_game_ini(const assets::AssetStore& store, std::
   return select_physical_ini(store, name);
 }
 
-util::Result<SelectedIni> select_physical_ini(const assets::AssetStore& store, std::string_view name) {
-  const std::optional<assets::AssetResolutionRef> resolved = store.resolve_ref(name);
+util::Result<SelectedIni> select_physical_ini(const assets::asset_manager::AssetStore& store, std::string_view name) {
+  const std::optional<assets::asset_manager::AssetResolutionRef> resolved = store.resolve_ref(name);
   if (!resolved) return util::fail("retail INI {} is unavailable", name);
   util::log::info(kLogTarget, "Loading {} ({} bytes) from {}", name, resolved->bytes.size(), resolved->source);
   auto parsed = ini_parser::IniFile::from_bytes(resolved->bytes);
@@ -48,7 +49,7 @@ util::Result<SelectedIni> select_physical_ini(const assets::AssetStore& store, s
   return SelectedIni::unexpanded(std::move(*parsed), source_identity(name, *resolved));
 }
 
-util::Result<SelectedIni> select_ini_with_options(const assets::AssetStore& store, std::string_view name,
+util::Result<SelectedIni> select_ini_with_options(const assets::asset_manager::AssetStore& store, std::string_view name,
                                                   const ini_directives::DirectiveOptions& options) {
   TILMARK_TRY(SelectedIni selected, select_physical_ini(store, name));
   TILMARK_TRY(ExpandedSelection expanded, expand_ini_with_assets(store, selected.physical, name, options));
@@ -58,8 +59,8 @@ util::Result<SelectedIni> select_ini_with_options(const assets::AssetStore& stor
   return selected;
 }
 
-util::Result<ExpandedSelection> expand_ini_with_assets(const assets::AssetStore& store, ini_parser::IniFile ini,
-                                                       std::string_view name,
+util::Result<ExpandedSelection> expand_ini_with_assets(const assets::asset_manager::AssetStore& store,
+                                                       ini_parser::IniFile ini, std::string_view name,
                                                        const ini_directives::DirectiveOptions& options) {
   using ini_directives::IncludeOutcome;
   std::size_t counted = 0;
@@ -84,7 +85,7 @@ util::Result<ExpandedSelection> expand_ini_with_assets(const assets::AssetStore&
     counted += bytes.size();
     util::log::info(kLogTarget, "Including {} ({} bytes) from {}", identity, bytes.size(), (*resolved)->source);
     included.push_back(source_identity(identity, **resolved));
-    return IncludeOutcome::bytes(assets::SharedBytes::from_vector({bytes.begin(), bytes.end()}));
+    return IncludeOutcome::bytes(assets::shared_bytes::SharedBytes::from_vector({bytes.begin(), bytes.end()}));
   };
   auto expanded = ini_directives::process_directives(std::move(ini), name, loader, options);
   if (exceeded) return util::fail("{}", kBudgetExceeded);
@@ -95,7 +96,7 @@ util::Result<ExpandedSelection> expand_ini_with_assets(const assets::AssetStore&
   return ExpandedSelection{std::move(expanded->ini), std::move(expanded->diagnostics), std::move(included)};
 }
 
-std::optional<ini_parser::IniFile> select_uimd(const assets::AssetStore& store) {
+std::optional<ini_parser::IniFile> select_uimd(const assets::asset_manager::AssetStore& store) {
   constexpr std::string_view kName = "UIMD.INI";
   if (const auto* entry = room_entry(store, kName)) {
     if (!*entry) return std::nullopt;
@@ -110,14 +111,14 @@ std::optional<ini_parser::IniFile> select_uimd(const assets::AssetStore& store) 
   return std::move(selected->ini);
 }
 
-util::Result<ini_parser::IniFile> select_ai_ini(const assets::AssetStore& store, bool shipped) {
+util::Result<ini_parser::IniFile> select_ai_ini(const assets::asset_manager::AssetStore& store, bool shipped) {
   const std::string name = gameplay_roots_in_force(store).ai;
   if (const auto* entry = room_entry(store, name)) {
     if (!*entry) return util::fail("room AI INI is absent");
     return (*entry)->ini;
   }
   if (shipped) {
-    const std::optional<assets::AssetResolutionRef> resolved = store.resolve_ref(name);
+    const std::optional<assets::asset_manager::AssetResolutionRef> resolved = store.resolve_ref(name);
     ShippedInis shipped_inis(store);
     std::optional<ShippedInis::Shipped> copy;
     if (resolved && !shipped_source(resolved->source)) copy = shipped_inis.shipped(name);
@@ -135,7 +136,7 @@ util::Result<ini_parser::IniFile> select_ai_ini(const assets::AssetStore& store,
   return std::move(selected.ini);
 }
 
-util::Result<std::optional<ini_parser::IniFile>> select_mode_ini(const assets::AssetStore& store,
+util::Result<std::optional<ini_parser::IniFile>> select_mode_ini(const assets::asset_manager::AssetStore& store,
                                                                  std::optional<std::string_view> requested) {
   if (!requested) return std::nullopt;
   const std::string_view name = ini_value::strtrim_ascii(*requested);
@@ -154,7 +155,7 @@ util::Result<std::optional<ini_parser::IniFile>> select_mode_ini(const assets::A
 
 // --- The start-up selection ------------------------------------------------------
 
-util::Result<RetailRulesSources> RetailRulesSources::select(const assets::AssetStore& store,
+util::Result<RetailRulesSources> RetailRulesSources::select(const assets::asset_manager::AssetStore& store,
                                                             ExtensionSettings settings) {
   const bool onyx = store.onyx_applies();
   const util::ini_roots::IniRoots roots = gameplay_roots_in_force(store);
@@ -247,7 +248,7 @@ util::Result<StartupRulesLoad> RetailRulesSources::into_startup(std::shared_ptr<
                           std::move(*projection).into_projection_discarding_native_receipt()};
 }
 
-std::optional<NativeRulesProcessOwner> load_startup_rules(const assets::AssetStore& store,
+std::optional<NativeRulesProcessOwner> load_startup_rules(const assets::asset_manager::AssetStore& store,
                                                           std::shared_ptr<const sound_ini::SoundRegistry> sounds,
                                                           std::shared_ptr<const sound_ini::EvaRegistry> eva,
                                                           ExtensionSettings settings,

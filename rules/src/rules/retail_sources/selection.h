@@ -77,7 +77,8 @@ struct RetailRulesSources {
   util::extension_setting::ExtensionSetting npatch = util::extension_setting::ExtensionSetting::Auto;
   util::extension_setting::ExtensionSetting helios = util::extension_setting::ExtensionSetting::Auto;
 
-  static util::Result<RetailRulesSources> select(const assets::AssetStore& store, ExtensionSettings settings = {});
+  static util::Result<RetailRulesSources> select(const assets::asset_manager::AssetStore& store,
+                                                 ExtensionSettings settings = {});
   RetailRulesSources with_personal_rules(personal_rules::PersonalRules personal) &&;
   util::Result<process_owner::NativeRulesProcessOwner> into_owner(
       std::shared_ptr<const sound_ini::SoundRegistry> sounds, std::shared_ptr<const sound_ini::EvaRegistry> eva,
@@ -89,25 +90,26 @@ struct RetailRulesSources {
 
 // `select` then `into_owner`; a failure is logged and gives nothing.
 std::optional<process_owner::NativeRulesProcessOwner> load_startup_rules(
-    const assets::AssetStore& store, std::shared_ptr<const sound_ini::SoundRegistry> sounds,
+    const assets::asset_manager::AssetStore& store, std::shared_ptr<const sound_ini::SoundRegistry> sounds,
     std::shared_ptr<const sound_ini::EvaRegistry> eva, ExtensionSettings settings = {},
     process_owner::NativeRulesNeighbours neighbours = process_owner::owned_neighbours());
 
 // With the store's Onyx choice.
-util::Result<SelectedIni> select_ini(const assets::AssetStore& store, std::string_view name);
-util::Result<SelectedIni> select_game_ini(const assets::AssetStore& store, std::string_view name, bool onyx);
+util::Result<SelectedIni> select_ini(const assets::asset_manager::AssetStore& store, std::string_view name);
+util::Result<SelectedIni> select_game_ini(const assets::asset_manager::AssetStore& store, std::string_view name,
+                                          bool onyx);
 // No directive is expanded.
-util::Result<SelectedIni> select_physical_ini(const assets::AssetStore& store, std::string_view name);
-util::Result<SelectedIni> select_ini_with_options(const assets::AssetStore& store, std::string_view name,
+util::Result<SelectedIni> select_physical_ini(const assets::asset_manager::AssetStore& store, std::string_view name);
+util::Result<SelectedIni> select_ini_with_options(const assets::asset_manager::AssetStore& store, std::string_view name,
                                                   const ini_directives::DirectiveOptions& options);
-util::Result<ExpandedSelection> expand_ini_with_assets(const assets::AssetStore& store, ini_parser::IniFile ini,
-                                                       std::string_view name,
+util::Result<ExpandedSelection> expand_ini_with_assets(const assets::asset_manager::AssetStore& store,
+                                                       ini_parser::IniFile ini, std::string_view name,
                                                        const ini_directives::DirectiveOptions& options);
-std::optional<ini_parser::IniFile> select_uimd(const assets::AssetStore& store);
+std::optional<ini_parser::IniFile> select_uimd(const assets::asset_manager::AssetStore& store);
 // With `shipped`, the shipped copy of the AI INI replaces a copy that does
 // not come from a retail archive.
-util::Result<ini_parser::IniFile> select_ai_ini(const assets::AssetStore& store, bool shipped);
-util::Result<std::optional<ini_parser::IniFile>> select_mode_ini(const assets::AssetStore& store,
+util::Result<ini_parser::IniFile> select_ai_ini(const assets::asset_manager::AssetStore& store, bool shipped);
+util::Result<std::optional<ini_parser::IniFile>> select_mode_ini(const assets::asset_manager::AssetStore& store,
                                                                  std::optional<std::string_view> name);
 
 }  // namespace rules::retail_sources

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 #include "assets/mix_hash.h"
 #include "rules/ini_parser.h"
 #include "rules/retail_sources.h"
@@ -51,14 +51,15 @@ std::optional<std::string> digest_without(std::span<const std::uint8_t> bytes,
 }
 
 // The first archive of the name, searched archives before catalogued ones.
-const assets::MixArchive* named_archive(const assets::AssetStore& store, std::string_view name) {
+const assets::mix_archive::MixArchive* named_archive(const assets::asset_manager::AssetStore& store,
+                                                     std::string_view name) {
   return store.archive(name);
 }
 
 // The theater INI name in force for a theater file stem: the roots' name
 // when the store holds that file (a loose file of the install or a
 // registered entry), else the default roots' name.
-std::string theater_ini_name(const assets::AssetStore& store, std::string_view stem) {
+std::string theater_ini_name(const assets::asset_manager::AssetStore& store, std::string_view stem) {
   std::string name = gameplay_roots_in_force(store).theater_ini(stem);
   if (store.installed_loose_asset(name) != nullptr || store.lookup_registered_entry(name)) return name;
   return util::ini_roots::IniRoots{}.theater_ini(stem);
@@ -86,7 +87,7 @@ std::string game_folder_file(std::string_view source) {
   return std::string(outermost_archive(source));
 }
 
-util::ini_roots::IniRoots gameplay_roots_in_force(const assets::AssetStore& store) {
+util::ini_roots::IniRoots gameplay_roots_in_force(const assets::asset_manager::AssetStore& store) {
   if (const auto& room = store.room_inis()) {
     if (auto roots = room->gameplay_roots()) return std::move(*roots);
   }
@@ -98,30 +99,32 @@ std::optional<std::span<const std::uint8_t>> UsedIni::shipped_bytes() const {
   return shipped;
 }
 
-std::optional<assets::MixArchive> ShippedInis::nested_local(std::string_view archive, std::string_view nested) const {
-  const assets::MixArchive* holder = named_archive(*store_, archive);
+std::optional<assets::mix_archive::MixArchive> ShippedInis::nested_local(std::string_view archive,
+                                                                         std::string_view nested) const {
+  const assets::mix_archive::MixArchive* holder = named_archive(*store_, archive);
   if (holder == nullptr) return std::nullopt;
   auto found = holder->nested_archive_by_id(assets::mix_hash::mix_id(nested));
   if (!found || !*found) return std::nullopt;
   return std::move(**found);
 }
 
-const assets::MixArchive* ShippedInis::opened(std::optional<std::optional<assets::MixArchive>>& slot,
-                                              std::string_view archive, std::string_view nested) {
+const assets::mix_archive::MixArchive* ShippedInis::opened(
+    std::optional<std::optional<assets::mix_archive::MixArchive>>& slot, std::string_view archive,
+    std::string_view nested) {
   if (!slot) slot.emplace(nested_local(archive, nested));
   return *slot ? &**slot : nullptr;
 }
 
 std::optional<ShippedInis::Shipped> ShippedInis::shipped(std::string_view name) {
   for (std::string_view archive : kRetailArchives) {
-    const assets::MixArchive* holder = named_archive(*store_, archive);
+    const assets::mix_archive::MixArchive* holder = named_archive(*store_, archive);
     if (holder == nullptr) continue;
     if (auto bytes = holder->get_by_name(name)) return Shipped{archive, *bytes};
   }
-  if (const assets::MixArchive* local = opened(local_, "du2md.mix", "localmd.mix")) {
+  if (const assets::mix_archive::MixArchive* local = opened(local_, "du2md.mix", "localmd.mix")) {
     if (auto bytes = local->get_by_name(name)) return Shipped{"du2md.mix", *bytes};
   }
-  if (const assets::MixArchive* local = opened(du2_local_, "du2.mix", "local.mix")) {
+  if (const assets::mix_archive::MixArchive* local = opened(du2_local_, "du2.mix", "local.mix")) {
     if (auto bytes = local->get_by_name(name)) return Shipped{"du2.mix", *bytes};
   }
   return std::nullopt;
@@ -132,7 +135,7 @@ std::optional<UsedIni> ShippedInis::used(std::string_view name) {
   if (trimmed.empty()) return std::nullopt;
   UsedIni used;
   bool found = false;
-  if (const assets::LooseAsset* loose = store_->installed_loose_asset(trimmed)) {
+  if (const assets::asset_manager::LooseAsset* loose = store_->installed_loose_asset(trimmed)) {
     if (auto bytes = loose->bytes()) {
       used.source = loose->source();
       used.bytes = *bytes;
@@ -164,7 +167,7 @@ std::optional<UsedIni> ShippedInis::used(std::string_view name) {
   return used;
 }
 
-std::vector<std::string> files_changing_shipped_inis(const assets::AssetStore& store,
+std::vector<std::string> files_changing_shipped_inis(const assets::asset_manager::AssetStore& store,
                                                      std::span<const std::string_view> names) {
   ShippedInis shipped(store);
   std::vector<std::string> files;
@@ -177,7 +180,7 @@ std::vector<std::string> files_changing_shipped_inis(const assets::AssetStore& s
   return files;
 }
 
-OriginalFiles original_files(const assets::AssetStore& store, std::string_view rules_name,
+OriginalFiles original_files(const assets::asset_manager::AssetStore& store, std::string_view rules_name,
                              std::span<const DifferingIni> entries) {
   ShippedInis shipped(store);
   OriginalFiles result;
@@ -203,19 +206,19 @@ OriginalFiles original_files(const assets::AssetStore& store, std::string_view r
   return result;
 }
 
-const assets::MixArchive& RetailArchive::get() const {
-  if (const auto* borrowed = std::get_if<const assets::MixArchive*>(&archive)) return **borrowed;
-  return std::get<assets::MixArchive>(archive);
+const assets::mix_archive::MixArchive& RetailArchive::get() const {
+  if (const auto* borrowed = std::get_if<const assets::mix_archive::MixArchive*>(&archive)) return **borrowed;
+  return std::get<assets::mix_archive::MixArchive>(archive);
 }
 
-std::optional<RetailArchive> retail_archive(const assets::AssetStore& store, std::string_view name,
-                                            const assets::MixArchive* archive) {
+std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetStore& store, std::string_view name,
+                                            const assets::mix_archive::MixArchive* archive) {
   if (archive != nullptr && shipped_source(name)) return RetailArchive{std::nullopt, archive};
   const std::size_t cut = name.rfind("->");
   const std::string_view last = util::ascii::trim(cut == std::string_view::npos ? name : name.substr(cut + 2));
   const std::int32_t id = assets::mix_hash::mix_id(last);
   for (std::string_view retail : kRetailArchives) {
-    const assets::MixArchive* holder = named_archive(store, retail);
+    const assets::mix_archive::MixArchive* holder = named_archive(store, retail);
     if (holder == nullptr) continue;
     auto nested = holder->nested_archive_by_id(id);
     if (!nested || !*nested) continue;
@@ -224,27 +227,28 @@ std::optional<RetailArchive> retail_archive(const assets::AssetStore& store, std
   return std::nullopt;
 }
 
-std::optional<assets::RetailArchiveRecord> RetailArchives::retail_archive(const assets::AssetStore& store,
-                                                                          std::string_view identifier,
-                                                                          const assets::MixArchive& archive) const {
+std::optional<assets::asset_manager::RetailArchiveRecord> RetailArchives::retail_archive(
+    const assets::asset_manager::AssetStore& store, std::string_view identifier,
+    const assets::mix_archive::MixArchive& archive) const {
   auto found = retail_sources::retail_archive(store, identifier, &archive);
   if (!found) return std::nullopt;
-  assets::RetailArchiveRecord record;
+  assets::asset_manager::RetailArchiveRecord record;
   record.source = std::string(identifier);
   record.inner = std::move(found->nested);
-  if (const auto* borrowed = std::get_if<const assets::MixArchive*>(&found->archive)) {
+  if (const auto* borrowed = std::get_if<const assets::mix_archive::MixArchive*>(&found->archive)) {
     record.archive = *borrowed;
   } else {
-    record.archive = std::move(std::get<assets::MixArchive>(found->archive));
+    record.archive = std::move(std::get<assets::mix_archive::MixArchive>(found->archive));
   }
   return record;
 }
 
-std::vector<assets::RetailArchiveRecord> registered_retail(const assets::AssetStore& store) {
+std::vector<assets::asset_manager::RetailArchiveRecord> registered_retail(
+    const assets::asset_manager::AssetStore& store) {
   return store.retail_archive_listing(RetailArchives{});
 }
 
-std::vector<std::string_view> tilm_drawing_keys(const assets::AssetStore& store, std::string_view name) {
+std::vector<std::string_view> tilm_drawing_keys(const assets::asset_manager::AssetStore& store, std::string_view name) {
   const std::string_view trimmed = util::ascii::trim(name);
   if (util::ascii::equals_ignore_case(trimmed, gameplay_roots_in_force(store).art)) {
     return {kArtDrawingKeys.begin(), kArtDrawingKeys.end()};

@@ -44,7 +44,7 @@ std::string game_folder_file(std::string_view source);
 
 // The INI roots that name the gameplay files in force: the bound room's when
 // it pins roots, else the store's own.
-util::ini_roots::IniRoots gameplay_roots_in_force(const assets::AssetStore& store);
+util::ini_roots::IniRoots gameplay_roots_in_force(const assets::asset_manager::AssetStore& store);
 
 // --- Shipped copies ---------------------------------------------------------
 
@@ -71,11 +71,11 @@ class ShippedInis {
     std::span<const std::uint8_t> bytes;
   };
 
-  explicit ShippedInis(const assets::AssetStore& store) : store_(&store) {}
+  explicit ShippedInis(const assets::asset_manager::AssetStore& store) : store_(&store) {}
   ShippedInis(const ShippedInis&) = delete;
   ShippedInis& operator=(const ShippedInis&) = delete;
 
-  const assets::AssetStore& store() const { return *store_; }
+  const assets::asset_manager::AssetStore& store() const { return *store_; }
 
   // The first retail archive that holds the name, in precedence order, then
   // the nested "localmd.mix" (answering "du2md.mix") and "local.mix"
@@ -88,19 +88,19 @@ class ShippedInis {
   std::optional<UsedIni> used(std::string_view name);
   // The archive nested under the name's MIX id in the first archive of that
   // name (searched archives, then catalogued ones).
-  std::optional<assets::MixArchive> nested_local(std::string_view archive, std::string_view nested) const;
+  std::optional<assets::mix_archive::MixArchive> nested_local(std::string_view archive, std::string_view nested) const;
 
  private:
-  const assets::MixArchive* opened(std::optional<std::optional<assets::MixArchive>>& slot, std::string_view archive,
-                                   std::string_view nested);
+  const assets::mix_archive::MixArchive* opened(std::optional<std::optional<assets::mix_archive::MixArchive>>& slot,
+                                                std::string_view archive, std::string_view nested);
 
-  const assets::AssetStore* store_;
-  std::optional<std::optional<assets::MixArchive>> local_;
-  std::optional<std::optional<assets::MixArchive>> du2_local_;
+  const assets::asset_manager::AssetStore* store_;
+  std::optional<std::optional<assets::mix_archive::MixArchive>> local_;
+  std::optional<std::optional<assets::mix_archive::MixArchive>> du2_local_;
 };
 
 // The game-folder files that change shipped INIs, once each, in first-seen order.
-std::vector<std::string> files_changing_shipped_inis(const assets::AssetStore& store,
+std::vector<std::string> files_changing_shipped_inis(const assets::asset_manager::AssetStore& store,
                                                      std::span<const std::string_view> names);
 
 struct OriginalFiles {
@@ -116,38 +116,39 @@ struct DifferingIni {
 };
 
 // The retail archives whose own INIs differ from the retail release.
-OriginalFiles original_files(const assets::AssetStore& store, std::string_view rules_name,
+OriginalFiles original_files(const assets::asset_manager::AssetStore& store, std::string_view rules_name,
                              std::span<const DifferingIni> entries);
 
 // --- Retail archives of the search order ------------------------------------
 
 struct RetailArchive {
   std::optional<std::string> nested;  // the registered name, when found nested
-  std::variant<const assets::MixArchive*, assets::MixArchive> archive;
+  std::variant<const assets::mix_archive::MixArchive*, assets::mix_archive::MixArchive> archive;
 
-  const assets::MixArchive& get() const;
+  const assets::mix_archive::MixArchive& get() const;
 };
 
 // The registered archive itself when its name is a shipped source, else the
 // counterpart nested in a retail archive under the name's last "->" part.
-std::optional<RetailArchive> retail_archive(const assets::AssetStore& store, std::string_view name,
-                                            const assets::MixArchive* archive);
+std::optional<RetailArchive> retail_archive(const assets::asset_manager::AssetStore& store, std::string_view name,
+                                            const assets::mix_archive::MixArchive* archive);
 
 // The store's retail archive listing through this module's retail sources.
-class RetailArchives final : public assets::RetailArchiveSources {
+class RetailArchives final : public assets::asset_manager::RetailArchiveSources {
  public:
-  std::optional<assets::RetailArchiveRecord> retail_archive(const assets::AssetStore& store,
-                                                            std::string_view identifier,
-                                                            const assets::MixArchive& archive) const override;
+  std::optional<assets::asset_manager::RetailArchiveRecord> retail_archive(
+      const assets::asset_manager::AssetStore& store, std::string_view identifier,
+      const assets::mix_archive::MixArchive& archive) const override;
 };
 
 // The registered archives that are retail sources, in registration order.
-std::vector<assets::RetailArchiveRecord> registered_retail(const assets::AssetStore& store);
+std::vector<assets::asset_manager::RetailArchiveRecord> registered_retail(
+    const assets::asset_manager::AssetStore& store);
 
 // --- Drawing keys -----------------------------------------------------------
 
 // The keys a comparison with the shipped copy leaves out: seven picture and
 // model keys for the art INI, "PictureFileName" for a theater INI.
-std::vector<std::string_view> tilm_drawing_keys(const assets::AssetStore& store, std::string_view name);
+std::vector<std::string_view> tilm_drawing_keys(const assets::asset_manager::AssetStore& store, std::string_view name);
 
 }  // namespace rules::retail_sources

@@ -26,8 +26,8 @@ bool ends_with_ini(std::string_view name) {
 // The working state of one binding.
 class Binding {
  public:
-  Binding(const assets::AssetStore& store, const Sources& sources,
-          std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files)
+  Binding(const assets::asset_manager::AssetStore& store, const Sources& sources,
+          std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>>& bound_files)
       : store_(store), sources_(sources), shipped_(store), bound_files_(bound_files) {}
 
   // The file a pack content stands for, charged to the budget.
@@ -46,7 +46,7 @@ class Binding {
               return util::fail("invalid room INI edit");
             }
             auto middle = util::base64::base64_decode(form.data);
-            if (!middle) return util::fail("{}", middle.error());
+            if (!middle) return std::unexpected(std::move(middle.error()));
             const std::uint64_t length = form.prefix + form.suffix + middle->size();
             if (length > budget_) return util::fail("room INIs too large");
             budget_ -= length;
@@ -59,7 +59,7 @@ class Binding {
             return rebuilt;
           } else if constexpr (std::is_same_v<Form, Content::File>) {
             auto file = util::base64::base64_decode(form.base64);
-            if (!file) return util::fail("{}", file.error());
+            if (!file) return std::unexpected(std::move(file.error()));
             if (file->size() > budget_) return util::fail("room INIs too large");
             budget_ -= file->size();
             return std::move(*file);
@@ -103,7 +103,7 @@ class Binding {
         return IncludeOutcome::missing();
       }
       util::log::info(kLogTarget, "Rebuilt included room INI {} ({} bytes)", identity, bytes->size());
-      cached = rebuilt_.emplace(identity, assets::SharedBytes::from_vector(std::move(*bytes))).first;
+      cached = rebuilt_.emplace(identity, assets::shared_bytes::SharedBytes::from_vector(std::move(*bytes))).first;
     }
     include_loads_ = saturating_add(include_loads_, cached->second.size());
     if (include_loads_ > kFileBudget) return IncludeOutcome::failed("room INI includes exceed limit");
@@ -116,7 +116,7 @@ class Binding {
   }
   std::uint64_t include_loads() const { return include_loads_; }
   std::optional<util::Error>& error() { return error_; }
-  std::map<std::string, assets::SharedBytes, std::less<>>& rebuilt() { return rebuilt_; }
+  std::map<std::string, assets::shared_bytes::SharedBytes, std::less<>>& rebuilt() { return rebuilt_; }
 
  private:
   util::Result<std::span<const std::uint8_t>> proven_original(std::string_view name, std::string_view digest) {
@@ -128,19 +128,19 @@ class Binding {
     return copy->bytes;
   }
 
-  const assets::AssetStore& store_;
+  const assets::asset_manager::AssetStore& store_;
   const Sources& sources_;
   retail_sources::ShippedInis shipped_;
-  std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files_;
+  std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>>& bound_files_;
   std::uint64_t budget_ = kFileBudget;
-  std::map<std::string, assets::SharedBytes, std::less<>> rebuilt_;
+  std::map<std::string, assets::shared_bytes::SharedBytes, std::less<>> rebuilt_;
   std::uint64_t include_loads_ = 0;
   std::optional<util::Error> error_;
 };
 
 }  // namespace
 
-util::Result<BoundRoomInis> BoundRoomInis::bind_for_room(const assets::AssetStore& store,
+util::Result<BoundRoomInis> BoundRoomInis::bind_for_room(const assets::asset_manager::AssetStore& store,
                                                          const RoomIniManifest& manifest,
                                                          std::span<const std::uint8_t> body, std::string_view mode_ini,
                                                          bool use_official_files) {
@@ -149,7 +149,7 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_for_room(const assets::AssetStor
   return bind_with_roots(store, manifest, body, mode_ini, std::move(roots));
 }
 
-util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetStore& store,
+util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::asset_manager::AssetStore& store,
                                                            const RoomIniManifest& manifest,
                                                            std::span<const std::uint8_t> body,
                                                            std::string_view mode_ini,
@@ -183,9 +183,9 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetSt
     if (!parsed) return std::unexpected(util::Error(parsed.error()));
     const std::uint8_t* data = bytes.data();
     SelectedIni selected = SelectedIni::unexpanded(
-        std::move(*parsed),
-        retail_sources::source_identity(
-            name, assets::AssetResolutionRef{std::span(data, bytes.size()), "room", assets::mix_hash::mix_id(name)}));
+        std::move(*parsed), retail_sources::source_identity(
+                                name, assets::asset_manager::AssetResolutionRef{std::span(data, bytes.size()), "room",
+                                                                                assets::mix_hash::mix_id(name)}));
     if (onyx_switch::onyx_way()) {
       binding.start_root();
       auto expanded = ini_directives::process_directives(
@@ -198,7 +198,7 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::AssetSt
       selected.diagnostics = std::move(expanded->diagnostics);
     }
     util::log::info(kLogTarget, "Bound room INI {} ({} bytes, {})", name, bytes.size(), selected.source.source_sha256);
-    bound.bound_files_.insert_or_assign(name, assets::SharedBytes::from_vector(std::move(bytes)));
+    bound.bound_files_.insert_or_assign(name, assets::shared_bytes::SharedBytes::from_vector(std::move(bytes)));
     bound.selected_inis_.insert_or_assign(name, std::move(selected));
   }
   if (binding.rebuilt().size() != sources.includes.size()) {
@@ -224,15 +224,15 @@ const std::optional<BoundRoomInis::SelectedIni>* BoundRoomInis::get(std::string_
   return found == selected_inis_.end() ? nullptr : &found->second;
 }
 
-assets::RoomIniAnswer BoundRoomInis::raw(std::string_view name) const {
-  if (!ends_with_ini(name)) return assets::RoomIniAnswer::not_claimed();
+assets::asset_manager::RoomIniAnswer BoundRoomInis::raw(std::string_view name) const {
+  if (!ends_with_ini(name)) return assets::asset_manager::RoomIniAnswer::not_claimed();
   const auto found = bound_files_.find(ini_directives::include_identity(name));
-  if (found == bound_files_.end()) return assets::RoomIniAnswer::not_claimed();
-  if (!found->second) return assets::RoomIniAnswer::absent();
-  return assets::RoomIniAnswer::with(found->second->as_slice());
+  if (found == bound_files_.end()) return assets::asset_manager::RoomIniAnswer::not_claimed();
+  if (!found->second) return assets::asset_manager::RoomIniAnswer::absent();
+  return assets::asset_manager::RoomIniAnswer::with(found->second->as_slice());
 }
 
-const BoundRoomInis* bound_room(const assets::AssetStore& store) {
+const BoundRoomInis* bound_room(const assets::asset_manager::AssetStore& store) {
   return dynamic_cast<const BoundRoomInis*>(store.room_inis().get());
 }
 

@@ -28,19 +28,20 @@
 
 namespace rules::room_inis {
 
-class BoundRoomInis final : public assets::RoomIniSources {
+class BoundRoomInis final : public assets::asset_manager::RoomIniSources {
  public:
   using SelectedIni = retail_sources::SelectedIni;
 
   // Binds against the store's roots, or against the official gameplay files
   // of its INI profile when the room plays an official ruleset.
-  static util::Result<BoundRoomInis> bind_for_room(const assets::AssetStore& store, const RoomIniManifest& manifest,
-                                                   std::span<const std::uint8_t> body, std::string_view mode_ini,
-                                                   bool use_official_files);
+  static util::Result<BoundRoomInis> bind_for_room(const assets::asset_manager::AssetStore& store,
+                                                   const RoomIniManifest& manifest, std::span<const std::uint8_t> body,
+                                                   std::string_view mode_ini, bool use_official_files);
   // Binds against the given roots (pinned by the result), else the store's
   // own. The store is only read. The thread's Onyx reading mode is set for
   // the binding and restored afterwards.
-  static util::Result<BoundRoomInis> bind_with_roots(const assets::AssetStore& store, const RoomIniManifest& manifest,
+  static util::Result<BoundRoomInis> bind_with_roots(const assets::asset_manager::AssetStore& store,
+                                                     const RoomIniManifest& manifest,
                                                      std::span<const std::uint8_t> body, std::string_view mode_ini,
                                                      std::optional<util::ini_roots::IniRoots> roots);
 
@@ -54,7 +55,7 @@ class BoundRoomInis final : public assets::RoomIniSources {
   // For names ending ".ini" (any case): the bytes bound to the name's include
   // identity (borrowed), or the absent marker; names the room does not know
   // are not claimed.
-  assets::RoomIniAnswer raw(std::string_view name) const override;
+  assets::asset_manager::RoomIniAnswer raw(std::string_view name) const override;
 
   // While installed, whether the active mod supplies the rules INI, as the
   // capturing peer saw it.
@@ -62,7 +63,7 @@ class BoundRoomInis final : public assets::RoomIniSources {
   // The bound identities in ASCII upper case, empty ones left out.
   const std::set<std::string, std::less<>>& bound_names() const { return bound_names_; }
   const std::map<std::string, std::optional<SelectedIni>, std::less<>>& selected_inis() const { return selected_inis_; }
-  const std::map<std::string, std::optional<assets::SharedBytes>, std::less<>>& bound_files() const {
+  const std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>>& bound_files() const {
     return bound_files_;
   }
 
@@ -71,12 +72,12 @@ class BoundRoomInis final : public assets::RoomIniSources {
 
   std::optional<util::ini_roots::IniRoots> gameplay_roots_override_;
   std::map<std::string, std::optional<SelectedIni>, std::less<>> selected_inis_;
-  std::map<std::string, std::optional<assets::SharedBytes>, std::less<>> bound_files_;
+  std::map<std::string, std::optional<assets::shared_bytes::SharedBytes>, std::less<>> bound_files_;
   std::set<std::string, std::less<>> bound_names_;
   bool mod_rules_ = false;
 };
 
 // The room bound to the store, when its room INI source is one.
-const BoundRoomInis* bound_room(const assets::AssetStore& store);
+const BoundRoomInis* bound_room(const assets::asset_manager::AssetStore& store);
 
 }  // namespace rules::room_inis

@@ -77,8 +77,8 @@ class Builder {
     return false;
   }
 
-  std::expected<Value, std::string> finish(bool parsed) {
-    if (!parsed || !root_) return std::unexpected(error_.empty() ? std::string("invalid JSON") : error_);
+  util::Result<Value> finish(bool parsed) {
+    if (!parsed || !root_) return util::fail("{}", error_.empty() ? std::string("invalid JSON") : error_);
     return std::move(*root_);
   }
 
@@ -122,13 +122,13 @@ class Builder {
 
 }  // namespace
 
-std::expected<Value, std::string> parse(std::string_view text) {
+util::Result<Value> parse(std::string_view text) {
   Builder builder;
   try {
     const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
     return builder.finish(parsed);
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    return util::fail("{}", e.what());
   }
 }
 
@@ -166,9 +166,8 @@ std::string invalid_length(std::size_t length, std::string_view expected) {
   return json_text::invalid_length(length, expected).text;
 }
 
-std::expected<Fields, std::string> Fields::read(const Value& value, std::string_view type_name,
-                                                std::span<const std::string_view> names,
-                                                std::span<const bool> optional) {
+util::Result<Fields> Fields::read(const Value& value, std::string_view type_name,
+                                  std::span<const std::string_view> names, std::span<const bool> optional) {
   auto is_optional = [&](std::size_t i) { return i < optional.size() && optional[i]; };
   Fields fields;
   fields.values_.assign(names.size(), nullptr);
@@ -177,56 +176,56 @@ std::expected<Fields, std::string> Fields::read(const Value& value, std::string_
     for (const Member& member : value.members) {
       const auto found = std::find(names.begin(), names.end(), std::string_view(member.key));
       if (found == names.end()) {
-        return std::unexpected(json_text::unknown_field(member.key, names).text);
+        return util::fail("{}", json_text::unknown_field(member.key, names).text);
       }
       const auto i = static_cast<std::size_t>(found - names.begin());
-      if (seen[i]) return std::unexpected(fmt::format("duplicate field `{}`", member.key));
+      if (seen[i]) return util::fail("duplicate field `{}`", member.key);
       seen[i] = true;
       if (!(is_optional(i) && member.value.is_null())) fields.values_[i] = &member.value;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (!seen[i] && !is_optional(i)) return std::unexpected(json_text::missing_field(names[i]).text);
+      if (!seen[i] && !is_optional(i)) return util::fail("{}", json_text::missing_field(names[i]).text);
     }
     return fields;
   }
   if (value.kind == Value::Kind::Array) {
     const std::size_t count = value.items.size();
-    if (count > names.size()) return std::unexpected(invalid_length(count, "fewer elements in array"));
+    if (count > names.size()) return util::fail("{}", invalid_length(count, "fewer elements in array"));
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (i >= count) {
         if (is_optional(i)) continue;
-        return std::unexpected(invalid_length(count, fmt::format("{} with {} elements", type_name, names.size())));
+        return util::fail("{}", invalid_length(count, fmt::format("{} with {} elements", type_name, names.size())));
       }
       if (!(is_optional(i) && value.items[i].is_null())) fields.values_[i] = &value.items[i];
     }
     return fields;
   }
-  return std::unexpected(invalid_type(value, type_name));
+  return util::fail("{}", invalid_type(value, type_name));
 }
 
-std::expected<std::string, std::string> read_string(const Value& value) {
-  if (value.kind != Value::Kind::String) return std::unexpected(invalid_type(value, "a string"));
+util::Result<std::string> read_string(const Value& value) {
+  if (value.kind != Value::Kind::String) return util::fail("{}", invalid_type(value, "a string"));
   return value.text;
 }
 
-std::expected<std::uint64_t, std::string> read_u64(const Value& value) {
+util::Result<std::uint64_t> read_u64(const Value& value) {
   if (value.kind == Value::Kind::Unsigned) return value.unsigned_number;
-  if (value.kind == Value::Kind::Signed) return std::unexpected(invalid_value(unexpected(value), "u64"));
-  return std::unexpected(invalid_type(value, "u64"));
+  if (value.kind == Value::Kind::Signed) return util::fail("{}", invalid_value(unexpected(value), "u64"));
+  return util::fail("{}", invalid_type(value, "u64"));
 }
 
-std::expected<std::uint8_t, std::string> read_u8(const Value& value) {
+util::Result<std::uint8_t> read_u8(const Value& value) {
   if (value.kind == Value::Kind::Unsigned && value.unsigned_number <= 0xFF) {
     return static_cast<std::uint8_t>(value.unsigned_number);
   }
   if (value.kind == Value::Kind::Unsigned || value.kind == Value::Kind::Signed) {
-    return std::unexpected(invalid_value(unexpected(value), "u8"));
+    return util::fail("{}", invalid_value(unexpected(value), "u8"));
   }
-  return std::unexpected(invalid_type(value, "u8"));
+  return util::fail("{}", invalid_type(value, "u8"));
 }
 
-std::expected<bool, std::string> read_bool(const Value& value) {
-  if (value.kind != Value::Kind::Bool) return std::unexpected(invalid_type(value, "a boolean"));
+util::Result<bool> read_bool(const Value& value) {
+  if (value.kind != Value::Kind::Bool) return util::fail("{}", invalid_type(value, "a boolean"));
   return value.boolean;
 }
 

@@ -13,13 +13,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/error.h"
 
 namespace rules::room_inis::json {
 
@@ -47,7 +48,7 @@ struct Member {
 };
 
 // Parses one JSON document (nothing but white space may follow it).
-std::expected<Value, std::string> parse(std::string_view text);
+util::Result<Value> parse(std::string_view text);
 
 // How a value is named in a type error: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
@@ -62,9 +63,8 @@ class Fields {
   // `type_name` names the record in type errors ("struct Sources"); the
   // positional form names it "<type_name> with <n> elements". Optional
   // fields may be missing (and null) in either form.
-  static std::expected<Fields, std::string> read(const Value& value, std::string_view type_name,
-                                                 std::span<const std::string_view> names,
-                                                 std::span<const bool> optional = {});
+  static util::Result<Fields> read(const Value& value, std::string_view type_name,
+                                   std::span<const std::string_view> names, std::span<const bool> optional = {});
 
   // The value of field i; null for a missing optional field.
   const Value* at(std::size_t i) const { return values_[i]; }
@@ -75,10 +75,10 @@ class Fields {
 
 // Scalar readers with the usual expectations ("a string", "u64", "u8",
 // "a boolean").
-std::expected<std::string, std::string> read_string(const Value& value);
-std::expected<std::uint64_t, std::string> read_u64(const Value& value);
-std::expected<std::uint8_t, std::string> read_u8(const Value& value);
-std::expected<bool, std::string> read_bool(const Value& value);
+util::Result<std::string> read_string(const Value& value);
+util::Result<std::uint64_t> read_u64(const Value& value);
+util::Result<std::uint8_t> read_u8(const Value& value);
+util::Result<bool> read_bool(const Value& value);
 
 // A compact writer: no white space, strings escaped as little as JSON
 // allows (quote, backslash and control characters).

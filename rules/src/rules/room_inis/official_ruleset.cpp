@@ -62,7 +62,7 @@ void OfficialFile::write(json::Writer& writer) const {
   writer.end_object();
 }
 
-std::expected<OfficialFile, std::string> OfficialFile::from_value(const json::Value& value) {
+util::Result<OfficialFile> OfficialFile::from_value(const json::Value& value) {
   static constexpr std::array<std::string_view, 3> kNames = {"name", "byte_length", "source_sha256"};
   auto fields = json::Fields::read(value, "struct OfficialFile", kNames);
   if (!fields) return std::unexpected(std::move(fields.error()));
@@ -116,7 +116,7 @@ bool OfficialRuleset::matches_gameplay_roots(const util::ini_roots::IniRoots& ro
          ini_value::eq_ignore_ascii_case(roots.art, set->art) && ini_value::eq_ignore_ascii_case(roots.ai, set->ai);
 }
 
-util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const assets::AssetStore& store,
+util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const assets::asset_manager::AssetStore& store,
                                                                      std::string_view mode_ini) const {
   TILMARK_TRY_VOID(validate(mode_ini));
   TILMARK_TRY(SlotNames expected, names(mode_ini));
@@ -141,7 +141,7 @@ util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const asset
   const std::span<const std::uint8_t> body_bytes(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   TILMARK_TRY_VOID(manifest().verify(body_bytes));
   return std::optional<RoomIniPack>(
-      RoomIniPack{manifest(), assets::SharedBytes::from_vector({body_bytes.begin(), body_bytes.end()})});
+      RoomIniPack{manifest(), assets::shared_bytes::SharedBytes::from_vector({body_bytes.begin(), body_bytes.end()})});
 }
 
 util::Result<RoomIniPack> OfficialRuleset::verify_download(std::span<const std::uint8_t> body,
@@ -160,10 +160,10 @@ util::Result<RoomIniPack> OfficialRuleset::verify_download(std::span<const std::
     const Content::File* whole = root ? std::get_if<Content::File>(&root->value) : nullptr;
     if (!file || whole == nullptr) return util::fail("unexpected official INI");
     auto decoded = util::base64::base64_decode(whole->base64);
-    if (!decoded) return util::fail("{}", decoded.error());
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
     if (!matches_pin(*decoded, *file)) return util::fail("official INI verification failed");
   }
-  return RoomIniPack{manifest(), assets::SharedBytes::from_vector({body.begin(), body.end()})};
+  return RoomIniPack{manifest(), assets::shared_bytes::SharedBytes::from_vector({body.begin(), body.end()})};
 }
 
 std::optional<RoomIniPack> OfficialRuleset::cached_pack(const OfficialRulesetCacheStore& cache,
@@ -217,7 +217,7 @@ std::string OfficialRuleset::to_json() const {
   return writer.take();
 }
 
-std::expected<OfficialRuleset, std::string> OfficialRuleset::from_value(const json::Value& value) {
+util::Result<OfficialRuleset> OfficialRuleset::from_value(const json::Value& value) {
   static constexpr std::array<std::string_view, 4> kNames = {"version", "source_sha256", "byte_length", "files"};
   auto fields = json::Fields::read(value, "struct OfficialRuleset", kNames);
   if (!fields) return std::unexpected(std::move(fields.error()));
@@ -233,10 +233,10 @@ std::expected<OfficialRuleset, std::string> OfficialRuleset::from_value(const js
   ruleset.byte_length = *length;
   const json::Value& files = *fields->at(3);
   const std::string expecting = fmt::format("an array of length {}", kSlotCount);
-  if (files.kind != json::Value::Kind::Array) return std::unexpected(json::invalid_type(files, expecting));
-  if (files.items.size() < kSlotCount) return std::unexpected(json::invalid_length(files.items.size(), expecting));
+  if (files.kind != json::Value::Kind::Array) return util::fail("{}", json::invalid_type(files, expecting));
+  if (files.items.size() < kSlotCount) return util::fail("{}", json::invalid_length(files.items.size(), expecting));
   if (files.items.size() > kSlotCount) {
-    return std::unexpected(json::invalid_length(files.items.size(), "fewer elements in array"));
+    return util::fail("{}", json::invalid_length(files.items.size(), "fewer elements in array"));
   }
   for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
     if (files.items[slot].is_null()) continue;
@@ -249,9 +249,9 @@ std::expected<OfficialRuleset, std::string> OfficialRuleset::from_value(const js
 
 util::Result<OfficialRuleset> OfficialRuleset::from_json(std::string_view text) {
   auto value = json::parse(text);
-  if (!value) return util::fail("{}", value.error());
+  if (!value) return std::unexpected(std::move(value.error()));
   auto ruleset = from_value(*value);
-  if (!ruleset) return util::fail("{}", ruleset.error());
+  if (!ruleset) return std::unexpected(std::move(ruleset.error()));
   return std::move(*ruleset);
 }
 

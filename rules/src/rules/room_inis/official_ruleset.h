@@ -49,7 +49,7 @@ struct OfficialFile {
   std::string source_sha256;
 
   void write(json::Writer& writer) const;
-  static std::expected<OfficialFile, std::string> from_value(const json::Value& value);
+  static util::Result<OfficialFile> from_value(const json::Value& value);
 
   friend bool operator==(const OfficialFile&, const OfficialFile&) = default;
 };
@@ -75,7 +75,8 @@ struct OfficialRuleset {
   // The pack rebuilt from local files that match their pins: the shipped
   // copy first, else the store's copy read within the pinned length.
   // Nothing when a pinned file is not available locally.
-  util::Result<std::optional<RoomIniPack>> local_pack(const assets::AssetStore& store, std::string_view mode_ini) const;
+  util::Result<std::optional<RoomIniPack>> local_pack(const assets::asset_manager::AssetStore& store,
+                                                      std::string_view mode_ini) const;
   // A downloaded body checked against the manifest and every pin.
   util::Result<RoomIniPack> verify_download(std::span<const std::uint8_t> body, std::string_view mode_ini) const;
   // The cached body when it verifies; nothing otherwise.
@@ -90,7 +91,7 @@ struct OfficialRuleset {
   std::string to_json() const;
   void write(json::Writer& writer) const;
   static util::Result<OfficialRuleset> from_json(std::string_view text);
-  static std::expected<OfficialRuleset, std::string> from_value(const json::Value& value);
+  static util::Result<OfficialRuleset> from_value(const json::Value& value);
 
   friend bool operator==(const OfficialRuleset&, const OfficialRuleset&) = default;
 };

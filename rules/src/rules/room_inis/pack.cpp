@@ -49,22 +49,22 @@ bool valid_component(std::string_view component) {
   return true;
 }
 
-std::expected<std::string, std::string> read_digest(const json::Value& value) {
+util::Result<std::string> read_digest(const json::Value& value) {
   auto text = json::read_string(value);
   if (!text) return text;
   if (!util::transfer_digest::valid_source_sha256(*text)) {
-    return std::unexpected(json::invalid_value(json::unexpected(value), "a lower-case SHA-256 digest"));
+    return util::fail("{}", json::invalid_value(json::unexpected(value), "a lower-case SHA-256 digest"));
   }
   return text;
 }
 
 template <std::size_t N, class Each>
-std::expected<void, std::string> read_array(const json::Value& value, Each&& each) {
+util::Result<void> read_array(const json::Value& value, Each&& each) {
   const std::string expecting = fmt::format("an array of length {}", N);
-  if (value.kind != json::Value::Kind::Array) return std::unexpected(json::invalid_type(value, expecting));
-  if (value.items.size() < N) return std::unexpected(json::invalid_length(value.items.size(), expecting));
+  if (value.kind != json::Value::Kind::Array) return util::fail("{}", json::invalid_type(value, expecting));
+  if (value.items.size() < N) return util::fail("{}", json::invalid_length(value.items.size(), expecting));
   if (value.items.size() > N)
-    return std::unexpected(json::invalid_length(value.items.size(), "fewer elements in array"));
+    return util::fail("{}", json::invalid_length(value.items.size(), "fewer elements in array"));
   for (std::size_t i = 0; i < N; ++i) {
     if (auto r = each(i, value.items[i]); !r) return r;
   }
@@ -74,7 +74,7 @@ std::expected<void, std::string> read_array(const json::Value& value, Each&& eac
 // --- Capture ----------------------------------------------------------------
 
 struct Capture {
-  const assets::AssetStore& store;
+  const assets::asset_manager::AssetStore& store;
   retail_sources::ShippedInis shipped;
   std::map<std::string, Content> includes;
   std::uint64_t budget = kFileBudget;
@@ -82,7 +82,7 @@ struct Capture {
   std::uint64_t include_loads = 0;
   std::optional<std::string> message;
 
-  explicit Capture(const assets::AssetStore& s) : store(s), shipped(s) {}
+  explicit Capture(const assets::asset_manager::AssetStore& s) : store(s), shipped(s) {}
 
   std::optional<std::span<const std::uint8_t>> shipped_bytes(std::string_view name) {
     auto copy = shipped.shipped(name);
@@ -110,7 +110,9 @@ struct Capture {
     if (!*resolved) return IncludeOutcome::missing();
     const std::span<const std::uint8_t> bytes = (*resolved)->entry().bytes;
     include_loads = bytes.size() > UINT64_MAX - include_loads ? UINT64_MAX : include_loads + bytes.size();
-    auto copy = [&] { return IncludeOutcome::bytes(assets::SharedBytes::from_vector({bytes.begin(), bytes.end()})); };
+    auto copy = [&] {
+      return IncludeOutcome::bytes(assets::shared_bytes::SharedBytes::from_vector({bytes.begin(), bytes.end()}));
+    };
     if (includes.contains(identity)) return copy();
     if (includes.size() >= kMaxIncludes) {
       message = "too many room INI includes";
@@ -206,7 +208,7 @@ util::Result<void> RoomIniManifest::write_json(std::ostream& out) const {
   return {};
 }
 
-std::expected<RoomIniManifest, std::string> RoomIniManifest::from_value(const json::Value& value) {
+util::Result<RoomIniManifest> RoomIniManifest::from_value(const json::Value& value) {
   static constexpr std::array<std::string_view, 2> kNames = {"source_sha256", "byte_length"};
   auto fields = json::Fields::read(value, "struct RoomIniManifest", kNames);
   if (!fields) return std::unexpected(std::move(fields.error()));
@@ -222,9 +224,9 @@ std::expected<RoomIniManifest, std::string> RoomIniManifest::from_value(const js
 
 util::Result<RoomIniManifest> RoomIniManifest::from_json(std::string_view text) {
   auto value = json::parse(text);
-  if (!value) return util::fail("{}", value.error());
+  if (!value) return std::unexpected(std::move(value.error()));
   auto manifest = from_value(*value);
-  if (!manifest) return util::fail("{}", manifest.error());
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
   return std::move(*manifest);
 }
 
@@ -286,18 +288,18 @@ void Content::write(json::Writer& writer) const {
   writer.end_object();
 }
 
-std::expected<Content, std::string> Content::from_value(const json::Value& value) {
+util::Result<Content> Content::from_value(const json::Value& value) {
   auto unknown = [](std::string_view tag) {
     return fmt::format("unknown variant `{}`, expected one of `retail`, `edit`, `file`, `installed`", tag);
   };
   if (value.kind == json::Value::Kind::String) {
     const auto known = std::find(kContentTags.begin(), kContentTags.end(), value.text);
-    if (known == kContentTags.end()) return std::unexpected(unknown(value.text));
-    return std::unexpected(fmt::format("invalid type: unit variant, expected {}",
-                                       value.text == "edit" ? "struct variant" : "newtype variant"));
+    if (known == kContentTags.end()) return util::fail("{}", unknown(value.text));
+    return util::fail("invalid type: unit variant, expected {}",
+                      value.text == "edit" ? "struct variant" : "newtype variant");
   }
-  if (value.kind != json::Value::Kind::Object) return std::unexpected(json::invalid_type(value, "variant identifier"));
-  if (value.members.size() != 1) return std::unexpected(json::invalid_value("map", "map with a single key"));
+  if (value.kind != json::Value::Kind::Object) return util::fail("{}", json::invalid_type(value, "variant identifier"));
+  if (value.members.size() != 1) return util::fail("{}", json::invalid_value("map", "map with a single key"));
   const std::string& tag = value.members[0].key;
   const json::Value& payload = value.members[0].value;
   if (tag == "retail") {
@@ -334,7 +336,7 @@ std::expected<Content, std::string> Content::from_value(const json::Value& value
     if (!digest) return std::unexpected(std::move(digest.error()));
     return Content{Installed{std::move(*digest)}};
   }
-  return std::unexpected(unknown(tag));
+  return util::fail("{}", unknown(tag));
 }
 
 // --- Pack body ------------------------------------------------------------------
@@ -371,7 +373,7 @@ std::string Sources::to_json() const {
   return writer.take();
 }
 
-std::expected<Sources, std::string> Sources::from_value(const json::Value& value) {
+util::Result<Sources> Sources::from_value(const json::Value& value) {
   static constexpr std::array<std::string_view, 5> kNames = {"version", "names", "roots", "includes", "mod_rules"};
   auto fields = json::Fields::read(value, "struct Sources", kNames);
   if (!fields) return std::unexpected(std::move(fields.error()));
@@ -381,29 +383,29 @@ std::expected<Sources, std::string> Sources::from_value(const json::Value& value
   sources.version = *version;
   auto read_names = read_array<kSlotCount>(*fields->at(1), [&](std::size_t i, const json::Value& item) {
     auto text = json::read_string(item);
-    if (!text) return std::expected<void, std::string>(std::unexpected(std::move(text.error())));
+    if (!text) return util::Result<void>(std::unexpected(std::move(text.error())));
     sources.names[i] = std::move(*text);
-    return std::expected<void, std::string>();
+    return util::Result<void>();
   });
   if (!read_names) return std::unexpected(std::move(read_names.error()));
   auto read_roots = read_array<kSlotCount>(*fields->at(2), [&](std::size_t i, const json::Value& item) {
-    if (item.is_null()) return std::expected<void, std::string>();
+    if (item.is_null()) return util::Result<void>();
     auto content = Content::from_value(item);
-    if (!content) return std::expected<void, std::string>(std::unexpected(std::move(content.error())));
+    if (!content) return util::Result<void>(std::unexpected(std::move(content.error())));
     sources.roots[i] = std::move(*content);
-    return std::expected<void, std::string>();
+    return util::Result<void>();
   });
   if (!read_roots) return std::unexpected(std::move(read_roots.error()));
   const json::Value& includes = *fields->at(3);
   if (includes.kind != json::Value::Kind::Object) {
-    return std::unexpected(json::invalid_type(includes, "bounded gameplay INI includes"));
+    return util::fail("{}", json::invalid_type(includes, "bounded gameplay INI includes"));
   }
   for (const json::Member& member : includes.members) {
     // Keys must name files inside the game's namespace in their normalised
     // form, each once.
     if (sources.includes.size() >= kMaxIncludes || !dependency_name(member.key) ||
         ini_directives::include_identity(member.key) != member.key || sources.includes.contains(member.key)) {
-      return std::unexpected(std::string("invalid or duplicate room INI include"));
+      return util::fail("invalid or duplicate room INI include");
     }
     auto content = Content::from_value(member.value);
     if (!content) return std::unexpected(std::move(content.error()));
@@ -417,9 +419,9 @@ std::expected<Sources, std::string> Sources::from_value(const json::Value& value
 
 util::Result<Sources> Sources::from_json(std::string_view body) {
   auto value = json::parse(body);
-  if (!value) return util::fail("{}", value.error());
+  if (!value) return std::unexpected(std::move(value.error()));
   auto sources = from_value(*value);
-  if (!sources) return util::fail("{}", sources.error());
+  if (!sources) return std::unexpected(std::move(sources.error()));
   return std::move(*sources);
 }
 
@@ -427,13 +429,13 @@ util::Result<Sources> Sources::from_json(std::string_view body) {
 
 RoomIniPack RoomIniPack::of_body(std::string body) {
   RoomIniPack pack;
-  pack.body = assets::SharedBytes::from_vector({body.begin(), body.end()});
+  pack.body = assets::shared_bytes::SharedBytes::from_vector({body.begin(), body.end()});
   pack.manifest = RoomIniManifest::of(pack.body.as_slice());
   return pack;
 }
 
-util::Result<RoomIniPack> RoomIniPack::capture(const assets::AssetStore& store, std::string_view mode_ini,
-                                               bool seats_computers) {
+util::Result<RoomIniPack> RoomIniPack::capture(const assets::asset_manager::AssetStore& store,
+                                               std::string_view mode_ini, bool seats_computers) {
   const onyx_switch::OnyxWay way(onyx_switch::OnyxWay::mode_of(store.onyx_applies()));
   const util::ini_roots::IniRoots& roots = store.ini_roots();
   Capture capture(store);

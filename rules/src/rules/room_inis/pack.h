@@ -84,7 +84,7 @@ struct RoomIniManifest {
   static util::Result<RoomIniManifest> from_json(std::string_view text);
   // Reads the stream to its end; a text longer than kManifestTextLimit is refused.
   static util::Result<RoomIniManifest> read_json(std::istream& in);
-  static std::expected<RoomIniManifest, std::string> from_value(const json::Value& value);
+  static util::Result<RoomIniManifest> from_value(const json::Value& value);
 
   friend bool operator==(const RoomIniManifest&, const RoomIniManifest&) = default;
 };
@@ -125,7 +125,7 @@ struct Content {
   static Content capture(std::span<const std::uint8_t> file, std::optional<std::span<const std::uint8_t>> shipped);
 
   void write(json::Writer& writer) const;
-  static std::expected<Content, std::string> from_value(const json::Value& value);
+  static util::Result<Content> from_value(const json::Value& value);
 
   friend bool operator==(const Content&, const Content&) = default;
 };
@@ -144,7 +144,7 @@ struct Sources {
   // "mod_rules".
   std::string to_json() const;
   static util::Result<Sources> from_json(std::string_view body);
-  static std::expected<Sources, std::string> from_value(const json::Value& value);
+  static util::Result<Sources> from_value(const json::Value& value);
 
   friend bool operator==(const Sources&, const Sources&) = default;
 };
@@ -152,7 +152,7 @@ struct Sources {
 // A captured pack: its manifest and the body, shared and never changed.
 struct RoomIniPack {
   RoomIniManifest manifest;
-  assets::SharedBytes body;
+  assets::shared_bytes::SharedBytes body;
 
   // A pack of a body text, with the body's own manifest.
   static RoomIniPack of_body(std::string body);
@@ -161,7 +161,7 @@ struct RoomIniPack {
   // named, "langrule.ini" while a mod folder is active) and, when Onyx plays
   // for the store, every file their include directives load. The thread's
   // Onyx reading mode is set for the capture and restored afterwards.
-  static util::Result<RoomIniPack> capture(const assets::AssetStore& store, std::string_view mode_ini,
+  static util::Result<RoomIniPack> capture(const assets::asset_manager::AssetStore& store, std::string_view mode_ini,
                                            bool seats_computers);
 
   std::string_view body_text() const { return {reinterpret_cast<const char*>(body.data()), body.size()}; }

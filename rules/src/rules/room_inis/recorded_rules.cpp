@@ -26,20 +26,20 @@ util::Result<RecordedRoomRules> RecordedRoomRules::capture(const RoomIniPack& pa
     return util::fail("recorded rules disagree with the official pin");
   }
   auto stream = util::zlib_stream::compress(pack.body.as_slice(), 1);
-  if (!stream) return util::fail("{}", stream.error());
+  if (!stream) return std::unexpected(std::move(stream.error()));
   return RecordedRoomRules{pack.manifest, std::string(mode_ini), official, util::base64::base64_encode(*stream)};
 }
 
-util::Result<BoundRoomInis> RecordedRoomRules::bind(const assets::AssetStore& store) const {
+util::Result<BoundRoomInis> RecordedRoomRules::bind(const assets::asset_manager::AssetStore& store) const {
   if (!manifest.valid() || !valid_mode(mode) || zlib_base64.size() > kMaxRecordedText) {
     return util::fail("invalid recorded room rules");
   }
   auto stream = util::base64::base64_decode(zlib_base64);
-  if (!stream) return util::fail("{}", stream.error());
+  if (!stream) return std::unexpected(std::move(stream.error()));
   // One byte past the pinned length tells an over-long body without
   // inflating more.
   auto inflated = util::zlib_stream::inflate_capped(*stream, static_cast<std::size_t>(manifest.byte_length) + 1);
-  if (!inflated) return util::fail("{}", inflated.error());
+  if (!inflated) return std::unexpected(std::move(inflated.error()));
   if (!inflated->finished || inflated->consumed != stream->size()) return util::fail("trailing compressed room rules");
   const std::span<const std::uint8_t> body = inflated->bytes;
   TILMARK_TRY_VOID(manifest.verify(body));
@@ -81,7 +81,7 @@ std::string RecordedRoomRules::to_json() const {
   return writer.take();
 }
 
-std::expected<RecordedRoomRules, std::string> RecordedRoomRules::from_value(const json::Value& value) {
+util::Result<RecordedRoomRules> RecordedRoomRules::from_value(const json::Value& value) {
   static constexpr std::array<std::string_view, 4> kNames = {"manifest", "mode", "official", "zlib_base64"};
   static constexpr std::array<bool, 4> kOptional = {false, false, true, false};
   auto fields = json::Fields::read(value, "struct RecordedRoomRules", kNames, kOptional);
@@ -106,9 +106,9 @@ std::expected<RecordedRoomRules, std::string> RecordedRoomRules::from_value(cons
 
 util::Result<RecordedRoomRules> RecordedRoomRules::from_json(std::string_view text) {
   auto value = json::parse(text);
-  if (!value) return util::fail("{}", value.error());
+  if (!value) return std::unexpected(std::move(value.error()));
   auto record = from_value(*value);
-  if (!record) return util::fail("{}", record.error());
+  if (!record) return std::unexpected(std::move(record.error()));
   return std::move(*record);
 }
 

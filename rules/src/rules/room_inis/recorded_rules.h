@@ -33,13 +33,13 @@ struct RecordedRoomRules {
                                                  const std::optional<OfficialRuleset>& official);
   // The record checked (manifest, mode, text length, stream, body, official
   // pin) and bound to the store.
-  util::Result<BoundRoomInis> bind(const assets::AssetStore& store) const;
+  util::Result<BoundRoomInis> bind(const assets::asset_manager::AssetStore& store) const;
 
   // The object under "room_inis"; "official" is left out when absent.
   std::string to_json() const;
   void write(json::Writer& writer) const;
   static util::Result<RecordedRoomRules> from_json(std::string_view text);
-  static std::expected<RecordedRoomRules, std::string> from_value(const json::Value& value);
+  static util::Result<RecordedRoomRules> from_value(const json::Value& value);
 
   friend bool operator==(const RecordedRoomRules&, const RecordedRoomRules&) = default;
 };

@@ -2,7 +2,7 @@
 
 #include "assets/csf_file.h"
 
-namespace assets {
+namespace assets::csf_file {
 namespace {
 
 bool ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -93,4 +93,4 @@ std::string format_csf(std::string_view format, std::span<const CsfArg> args) {
   return out;
 }
 
-}  // namespace assets
+}  // namespace assets::csf_file

@@ -1,26 +1,12 @@
-// SHA-1 and SHA-256 through OpenSSL's EVP interface.
+// SHA-256 through OpenSSL's EVP interface.
+
+#include "util/sha256.h"
 
 #include <openssl/evp.h>
 
 #include "util/panic.h"
-#include "util/sha1.h"
-#include "util/sha256.h"
 
-namespace util {
-namespace sha1 {
-
-Sha1Digest sha1_bytes(std::span<const std::uint8_t> bytes) {
-  Sha1Digest out{};
-  unsigned int length = 0;
-  check_invariant(
-      EVP_Digest(bytes.data(), bytes.size(), out.data(), &length, EVP_sha1(), nullptr) == 1 && length == out.size(),
-      "SHA-1 of bytes in memory succeeds");
-  return out;
-}
-
-}  // namespace sha1
-
-namespace sha256 {
+namespace util::sha256 {
 
 struct Sha256::State {
   EVP_MD_CTX* ctx = nullptr;
@@ -78,5 +64,4 @@ std::string sha256_hex(std::string_view text) {
   return sha256_hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-}  // namespace sha256
-}  // namespace util
+}  // namespace util::sha256

@@ -1,4 +1,4 @@
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace {
 
 using namespace assets::asset_manager;
 
-TEST(ArchiveNames, IdentifiersNameArchivesWholeNestedOrAfterTheLastArrow) {
+TEST(ArchiveMatching, IdentifiersNameArchivesWholeNestedOrAfterTheLastArrow) {
   struct Case {
     std::string_view identifier, name;
     bool matches;
@@ -28,7 +28,7 @@ TEST(ArchiveNames, IdentifiersNameArchivesWholeNestedOrAfterTheLastArrow) {
   for (const Case& c : cases) EXPECT_EQ(archive_name_matches(c.identifier, c.name), c.matches) << c.identifier;
 }
 
-TEST(ArchiveNames, ExpansionStartupArchives) {
+TEST(ArchiveMatching, ExpansionStartupArchives) {
   for (std::string_view name : {"expandmd01.mix", "EXPANDMD02.MIX", "du2md.mix", "langmd.mix", "langmd"}) {
     EXPECT_TRUE(is_md_startup_archive(name)) << name;
   }
@@ -37,7 +37,7 @@ TEST(ArchiveNames, ExpansionStartupArchives) {
   }
 }
 
-TEST(ArchiveNames, WildcardFamilies) {
+TEST(ArchiveMatching, WildcardFamilies) {
   EXPECT_TRUE(mix_wildcard_family_matches("/game/EXPANDMD03.MIX", "expandmd"));
   EXPECT_TRUE(mix_wildcard_family_matches("expandmd.mix", "expandmd"));
   EXPECT_TRUE(mix_wildcard_family_matches("anything.Mix", ""));
@@ -52,8 +52,10 @@ TEST(ArchiveNames, WildcardFamilies) {
 
 TEST(ResolvedAssetFile, EntryOfEitherForm) {
   const std::uint8_t bytes[] = {1, 2, 3};
-  const assets::ResolvedAssetFile loose{assets::ResolvedAssetFile::Loose{"/game/rules.ini", {bytes, "loose:x", 7}}};
-  const assets::ResolvedAssetFile archive{assets::ResolvedAssetFile::Archive{{bytes, "du2.mix", -3}}};
+  const assets::asset_manager::ResolvedAssetFile loose{
+      assets::asset_manager::ResolvedAssetFile::Loose{"/game/rules.ini", {bytes, "loose:x", 7}}};
+  const assets::asset_manager::ResolvedAssetFile archive{
+      assets::asset_manager::ResolvedAssetFile::Archive{{bytes, "du2.mix", -3}}};
   EXPECT_EQ(loose.entry().source, "loose:x");
   EXPECT_EQ(loose.entry().id, 7);
   EXPECT_EQ(archive.entry().id, -3);

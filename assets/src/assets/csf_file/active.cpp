@@ -4,7 +4,7 @@
 #include "util/du2_launch.h"
 #include "util/log.h"
 
-namespace assets {
+namespace assets::csf_file {
 namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::csf_file";
@@ -60,4 +60,4 @@ std::expected<ActiveCsf, AssetError> CsfFile::load_active(const Fetch& fetch, bo
   return active;
 }
 
-}  // namespace assets
+}  // namespace assets::csf_file

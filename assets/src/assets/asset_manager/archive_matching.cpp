@@ -1,4 +1,4 @@
-#include "assets/asset_manager/archive_names.h"
+#include "assets/asset_manager/archive_matching.h"
 
 #include "assets/asset_manager/text_rules.h"
 #include "util/ascii.h"

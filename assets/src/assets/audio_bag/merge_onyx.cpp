@@ -25,7 +25,7 @@ AudioIndex AudioIndex::merge_onyx(std::vector<AudioIndex> indexes) {
     for (std::size_t i = 0; i < parts.entries.size(); ++i) {
       placed.push_back({std::move(parts.entries[i]), parts.entry_bags[i] + earlier_bags});
     }
-    for (SharedBytes& bag : parts.bags) merged.bags.push_back(std::move(bag));
+    for (shared_bytes::SharedBytes& bag : parts.bags) merged.bags.push_back(std::move(bag));
   }
 
   // A stable sort keeps equal names in input order, so the last of each run
