@@ -101,7 +101,7 @@ std::vector<Seed> mix_seeds() {
   const Bytes archive = write(pack(files));
   plain.insert(plain.end(), archive.begin(), archive.end());
   Bytes checksum = {0};
-  const Bytes signed_archive = write(pack(files, Header::Plain, assets::MixArchive::kFlagChecksum));
+  const Bytes signed_archive = write(pack(files, Header::Plain, assets::mix_archive::MixArchive::kFlagChecksum));
   checksum.insert(checksum.end(), signed_archive.begin(), signed_archive.end());
   Bytes classic = {2};
   const Bytes old = write(pack(files, Header::Classic));
