@@ -91,6 +91,18 @@ function(tilmark_library name)
     endif()
   endif()
 
+  # fuzz/seeds/*.cpp make seeds_<folder>, the writer of the committed seed
+  # corpora in fuzz/corpus/<stem>/ (scripts/fuzz-seeds); a test checks them.
+  file(GLOB seed_writers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/seeds/*.cpp")
+  if(TILMARK_TESTS AND seed_writers)
+    get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    add_executable(seeds_${folder} ${seed_writers} "${PROJECT_SOURCE_DIR}/test_support/fuzz_seeds_main.cpp")
+    target_include_directories(seeds_${folder} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(seeds_${folder} PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest)
+    set_target_properties(seeds_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/seeds")
+    add_test(NAME seeds_${folder} COMMAND seeds_${folder} "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus" --check)
+  endif()
+
   if(TILMARK_FUZZ)
     file(GLOB fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
     foreach(fuzzer IN LISTS fuzzers)
