@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "util/quoted.h"
 #include "util/save_codec/json.h"
 
 namespace rules::room_inis::json {
@@ -145,7 +146,7 @@ std::string unexpected(const Value& value) {
     case Value::Kind::Float:
       return fmt::format("floating point `{}`", json_text::float_text(value.float_number));
     case Value::Kind::String:
-      return "string " + json_text::debug_quoted(value.text);
+      return "string " + util::quoted::debug(value.text);
     case Value::Kind::Array:
       return "sequence";
     case Value::Kind::Object:

@@ -80,8 +80,6 @@ std::expected<std::string, Error> dump_json(const Json& json) {
 
 namespace json_detail {
 
-std::string debug_quoted(std::string_view text) { return quoted::debug(text); }
-
 std::string float_text(double v) {
   std::string text = fmt::format("{}", v);
   if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
@@ -101,7 +99,7 @@ std::string unexpected(const Json& value) {
     case Json::value_t::number_float:
       return fmt::format("floating point `{}`", float_text(value.get<double>()));
     case Json::value_t::string:
-      return "string " + debug_quoted(value.get_ref<const std::string&>());
+      return "string " + quoted::debug(value.get_ref<const std::string&>());
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

@@ -46,8 +46,6 @@ std::expected<Json, JsonError> parse_json(std::string_view text);
 
 namespace json_detail {
 
-// The text as util::quoted::debug gives it.
-std::string debug_quoted(std::string_view text);
 // A float as the JSON layer shows it, always with a decimal point.
 std::string float_text(double v);
 

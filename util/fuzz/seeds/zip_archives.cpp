@@ -1,37 +1,31 @@
-// Writes the seed inputs of the ZIP fuzz targets with the tests' ZIP writer:
-// small archives that reach each path of the mod package merge and of the
-// pack plan and unpack, valid ones and ones with each kind of fault. Run
-// ./make_seeds from this folder after changing it; the seeds are committed.
+// Seeds for the ZIP targets, made with the tests' ZIP writer: small archives
+// that reach each path of the mod package merge and of the pack plan and
+// unpack, valid ones and ones with each kind of fault.
 
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "test_support/fuzz_seeds.h"
 #include "zip_test_writer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zip_test::Entry;
 
-struct Seed {
+struct Archive {
   std::string name;
   std::vector<Entry> entries;
 };
 
-void write_seeds(const fs::path& folder, const std::vector<Seed>& seeds) {
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const Seed& seed : seeds) {
-    std::ofstream out(folder / (seed.name + ".zip"), std::ios::binary);
-    const std::string bytes = zip_test::write(seed.entries);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+std::vector<test_support::fuzz_seeds::Seed> zipped(const std::vector<Archive>& archives) {
+  std::vector<test_support::fuzz_seeds::Seed> seeds;
+  for (const Archive& archive : archives) {
+    const std::string bytes = zip_test::write(archive.entries);
+    seeds.push_back({archive.name + ".zip", {bytes.begin(), bytes.end()}});
   }
+  return seeds;
 }
 
 std::string deep_path(int levels) {
@@ -49,7 +43,7 @@ std::string damaged(const std::string& text) {
 
 const std::string kRules = "[General]\nName=Seed\nStrength=300\n[Tags]\nA=1\nB=2\nC=3\n";
 
-std::vector<Seed> mod_part_seeds() {
+std::vector<Archive> mod_part_archives() {
   const Entry rules = {.name = "INI/rules.ini", .content = kRules, .deflate = true};
   Entry lying = rules;
   lying.local_name = "INI/other.ini";
@@ -83,7 +77,7 @@ std::vector<Seed> mod_part_seeds() {
   };
 }
 
-std::vector<Seed> pack_seeds() {
+std::vector<Archive> pack_archives() {
   const Entry main = {.name = "Game/du2.mix", .content = "main archive bytes", .deflate = false};
   const Entry expansion = {.name = "Game/du2md.mix", .content = kRules + kRules, .deflate = true};
   const Entry art = {.name = "TILM HD/art.mix", .content = "art", .deflate = true};
@@ -118,11 +112,10 @@ std::vector<Seed> pack_seeds() {
   };
 }
 
-}  // namespace
+std::vector<test_support::fuzz_seeds::Seed> mod_package_seeds() { return zipped(mod_part_archives()); }
+std::vector<test_support::fuzz_seeds::Seed> pack_import_seeds() { return zipped(pack_archives()); }
 
-int main(int argc, char** argv) {
-  const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::current_path();
-  write_seeds(root / "mod_package_fuzz", mod_part_seeds());
-  write_seeds(root / "pack_import_fuzz", pack_seeds());
-  return 0;
-}
+const test_support::fuzz_seeds::Register kModPackage("mod_package_fuzz", mod_package_seeds);
+const test_support::fuzz_seeds::Register kPackImport("pack_import_fuzz", pack_import_seeds);
+
+}  // namespace
