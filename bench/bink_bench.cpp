@@ -109,7 +109,7 @@ Bytes movie() {
 }
 
 void BM_BinkDecode640x400(benchmark::State& state) {
-  auto file = assets::bink_file::BinkFile::parse(assets::SharedBytes::from_vector(movie()));
+  auto file = assets::bink_file::BinkFile::parse(assets::shared_bytes::SharedBytes::from_vector(movie()));
   if (!file) {
     state.SkipWithError(file.error().message().c_str());
     return;

@@ -8,10 +8,10 @@
 
 namespace {
 
-using assets::SharedBytes;
 using assets::bink_decode::BinkDecoder;
 using assets::bink_decode::BinkFrame;
 using assets::bink_file::BinkFile;
+using assets::shared_bytes::SharedBytes;
 using bink_test::Bytes;
 using bink_test::PlaneRows;
 using bink_test::Row;

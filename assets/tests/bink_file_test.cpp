@@ -6,10 +6,10 @@
 
 namespace {
 
-using assets::SharedBytes;
 using assets::bink_file::BinkFile;
 using assets::bink_file::BinkHeader;
 using assets::bink_file::BinkVersion;
+using assets::shared_bytes::SharedBytes;
 using bink_test::Bytes;
 
 bink_test::Movie two_frame_movie() {

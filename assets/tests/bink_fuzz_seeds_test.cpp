@@ -104,7 +104,7 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
 
 TEST(BinkFuzzSeeds, DecodeAndCanBeWritten) {
   for (const auto& [name, bytes] : seeds()) {
-    auto file = assets::bink_file::BinkFile::parse(assets::SharedBytes::from_vector(bytes));
+    auto file = assets::bink_file::BinkFile::parse(assets::shared_bytes::SharedBytes::from_vector(bytes));
     ASSERT_TRUE(file) << name << ": " << file.error().message();
     auto decoder = assets::bink_decode::BinkDecoder::create(file->header());
     ASSERT_TRUE(decoder) << name;
