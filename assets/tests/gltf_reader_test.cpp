@@ -17,8 +17,8 @@ using assets::gltf_reader::Reader;
 using glb_test::Bin;
 using glb_test::Bytes;
 
-AccessorJson accessor(std::optional<std::uint64_t> view, std::uint32_t component, std::uint64_t count,
-                      std::string type, std::uint64_t offset = 0, bool normalized = false) {
+AccessorJson accessor(std::optional<std::uint64_t> view, std::uint32_t component, std::uint64_t count, std::string type,
+                      std::uint64_t offset = 0, bool normalized = false) {
   return AccessorJson{view, offset, component, normalized, count, std::move(type), false};
 }
 
@@ -75,23 +75,26 @@ TEST(GltfReader, RefusesAccessorsThatDoNotFit) {
   AccessorJson sparse = accessor(0, 5126, 1, "VEC3");
   sparse.sparse = true;
   const Doc doc = doc_over(bytes,
-                           {{0, 0, 36, 8}, {0, 0, 36, std::nullopt}, {0, 20, 17, std::nullopt}, {1, 0, 4, std::nullopt},
+                           {{0, 0, 36, 8},
+                            {0, 0, 36, std::nullopt},
+                            {0, 20, 17, std::nullopt},
+                            {1, 0, 4, std::nullopt},
                             {0, ~std::uint64_t{0}, 2, std::nullopt}},
                            {
-                               accessor(0, 5126, 1, "VEC3"),                // 0: stride 8 under 12-byte elements
-                               accessor(1, 5125, 3, "VEC3"),                // 1
-                               accessor(1, 5126, 3, "MAT4"),                // 2
-                               accessor(1, 5126, 3, "VEC3"),                // 3
-                               accessor(1, 5126, 3145729, "SCALAR"),        // 4
-                               accessor(1, 5126, 3, "VEC3", 4),             // 5: 4 + 36 > 36
-                               accessor(1, 5124, 1, "SCALAR"),              // 6
-                               accessor(1, 5122, 1, "SCALAR"),              // 7
-                               accessor(1, 5126, 1, "SCALAR"),              // 8
-                               accessor(9, 5126, 1, "SCALAR"),              // 9
-                               accessor(2, 5126, 1, "SCALAR"),              // 10: view past its buffer
-                               accessor(3, 5126, 1, "SCALAR"),              // 11: no buffer 1
-                               sparse,                                      // 12
-                               accessor(4, 5126, 1, "SCALAR"),              // 13: offset overflows
+                               accessor(0, 5126, 1, "VEC3"),                       // 0: stride 8 under 12-byte elements
+                               accessor(1, 5125, 3, "VEC3"),                       // 1
+                               accessor(1, 5126, 3, "MAT4"),                       // 2
+                               accessor(1, 5126, 3, "VEC3"),                       // 3
+                               accessor(1, 5126, 3145729, "SCALAR"),               // 4
+                               accessor(1, 5126, 3, "VEC3", 4),                    // 5: 4 + 36 > 36
+                               accessor(1, 5124, 1, "SCALAR"),                     // 6
+                               accessor(1, 5122, 1, "SCALAR"),                     // 7
+                               accessor(1, 5126, 1, "SCALAR"),                     // 8
+                               accessor(9, 5126, 1, "SCALAR"),                     // 9
+                               accessor(2, 5126, 1, "SCALAR"),                     // 10: view past its buffer
+                               accessor(3, 5126, 1, "SCALAR"),                     // 11: no buffer 1
+                               sparse,                                             // 12
+                               accessor(4, 5126, 1, "SCALAR"),                     // 13: offset overflows
                                accessor(1, 5126, 1, "SCALAR", ~std::uint64_t{0}),  // 14
                            });
   const Reader reader = Reader::create(doc, bytes).value();

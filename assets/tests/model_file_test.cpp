@@ -1,6 +1,9 @@
 #include "assets/model_file.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -83,9 +86,9 @@ const Fixture& fixture() {
 
 // A model over the shared BIN chunk with the given document members.
 Bytes over_bin(const std::string& members, const std::string& version = R"("2.0")") {
-  return glb_test::glb(R"({"asset":{"version":)" + version + "}," + fixture().json +
-                           (members.empty() ? "" : "," + members) + "}",
-                       fixture().bin);
+  return glb_test::glb(
+      R"({"asset":{"version":)" + version + "}," + fixture().json + (members.empty() ? "" : "," + members) + "}",
+      fixture().bin);
 }
 
 // One mesh with one primitive, given its members.
@@ -238,8 +241,10 @@ TEST(ModelFile, RefusesBrokenPrimitives) {
       {R"("attributes":{"POSITION":7})", "malformed glTF: index count not a multiple of 3"},
       {R"("attributes":{"POSITION":11})", "malformed glTF: non-finite POSITION"},
       {R"("attributes":{"POSITION":0,"NORMAL":10})", "malformed glTF: NORMAL count differs from POSITION"},
-      {R"("attributes":{"POSITION":0,"TEXCOORD_0":0})", "malformed glTF: accessor 0 is VEC3 where 2 components are needed"},
-      {R"("attributes":{"POSITION":0,"COLOR_0":6})", "malformed glTF: accessor 6 is VEC2 where 4 components are needed"},
+      {R"("attributes":{"POSITION":0,"TEXCOORD_0":0})",
+       "malformed glTF: accessor 0 is VEC3 where 2 components are needed"},
+      {R"("attributes":{"POSITION":0,"COLOR_0":6})",
+       "malformed glTF: accessor 6 is VEC2 where 4 components are needed"},
       {R"("attributes":{"POSITION":0,"COLOR_0":99})", "malformed glTF: accessor index out of range"},
       {R"("attributes":{"POSITION":0},"indices":8)", "malformed glTF: normalized indices"},
       {R"("attributes":{"POSITION":0},"indices":9)", "malformed glTF: vertex index out of range"},
@@ -289,9 +294,8 @@ TEST(ModelFile, ReadsAndChecksTheNodeHierarchy) {
 
 // A document whose BIN chunk holds one picture in view 0.
 Bytes with_picture(const Bytes& picture, const std::string& members) {
-  return glb_test::glb(R"({"asset":{"version":"2.0"},"bufferViews":[{"byteLength":)" +
-                           std::to_string(picture.size()) + R"(}],"buffers":[{"byteLength":)" +
-                           std::to_string(picture.size()) + "}]," + members + "}",
+  return glb_test::glb(R"({"asset":{"version":"2.0"},"bufferViews":[{"byteLength":)" + std::to_string(picture.size()) +
+                           R"(}],"buffers":[{"byteLength":)" + std::to_string(picture.size()) + "}]," + members + "}",
                        picture);
 }
 
@@ -406,6 +410,36 @@ TEST(ModelFile, ReadsAnimations) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(over_bin(R"("nodes":[{}],"animations":[{)" + c.animation + "}]")), c.message) << c.animation;
+  }
+}
+
+// Seeds for the glb fuzz target (assets/fuzz/corpus/glb_fuzz): they must
+// read, and with TILMARK_GLB_SEED_DIR set they are written there.
+TEST(ModelFile, FuzzSeedsReadAndCanBeWritten) {
+  using namespace picture_fixtures;
+  const Bytes png = png_file(PngLayout{.width = 2, .height = 1}, {10, 20, 30, 255, 40, 50, 60, 128});
+  const std::vector<std::pair<std::string, Bytes>> seeds = {
+      {"triangle.glb", glb_test::triangle()},
+      {"attributes.glb", primitive(R"("attributes":{"POSITION":0,"NORMAL":0,"TEXCOORD_0":6,"COLOR_0":5},
+          "indices":1,"material":0)",
+                                   R"("materials":[{"alphaMode":"BLEND"}],
+          "nodes":[{"name":"body","mesh":0,"children":[1]},{"name":"turret","mesh":0,"translation":[0,1,0]}])")},
+      {"animated.glb", over_bin(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],
+          "nodes":[{"name":"body","mesh":0,"children":[1]},{"name":"barrel","mesh":0,"rotation":[0,0,0,1]}],
+          "animations":[{"name":"barrel","samplers":[{"input":2,"output":3},{"input":13,"output":12,"interpolation":"STEP"}],
+            "channels":[{"sampler":0,"target":{"node":1,"path":"translation"}},
+                        {"sampler":1,"target":{"node":1,"path":"rotation"}}]}])")},
+      {"picture.glb", with_picture(png, R"("images":[{"bufferView":0}],"textures":[{"source":0}],
+          "materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])")},
+  };
+  for (const auto& [name, bytes] : seeds) EXPECT_EQ(read_error(bytes), "read") << name;
+  if (const char* dir = std::getenv("TILMARK_GLB_SEED_DIR")) {
+    const auto folder = std::filesystem::path(dir) / "glb_fuzz";
+    std::filesystem::create_directories(folder);
+    for (const auto& [name, bytes] : seeds) {
+      std::ofstream(folder / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
   }
 }
 

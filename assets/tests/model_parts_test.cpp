@@ -47,14 +47,21 @@ TEST(ModelParts, NamesParts) {
     std::optional<ModelPart> part;
   };
   const Case cases[] = {
-      {"Body", ModelPart::body()},           {"SHADOW", ModelPart::shadow()},
-      {"Turret", ModelPart::turret(0)},      {"TURRET0", ModelPart::turret(0)},
-      {"turret00", ModelPart::turret(0)},    {"turret12", ModelPart::turret(12)},
+      {"Body", ModelPart::body()},
+      {"SHADOW", ModelPart::shadow()},
+      {"Turret", ModelPart::turret(0)},
+      {"TURRET0", ModelPart::turret(0)},
+      {"turret00", ModelPart::turret(0)},
+      {"turret12", ModelPart::turret(12)},
       {"Barrel4294967295", ModelPart::barrel(4294967295u)},
-      {"barrel", ModelPart::barrel(0)},      {"turret_1", std::nullopt},
-      {"turret 1", std::nullopt},            {"turret+1", std::nullopt},
-      {"turret4294967296", std::nullopt},    {"bod", std::nullopt},
-      {"bodies", std::nullopt},              {"", std::nullopt},
+      {"barrel", ModelPart::barrel(0)},
+      {"turret_1", std::nullopt},
+      {"turret 1", std::nullopt},
+      {"turret+1", std::nullopt},
+      {"turret4294967296", std::nullopt},
+      {"bod", std::nullopt},
+      {"bodies", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ModelPart::from_name(c.name), c.part) << c.name;
   EXPECT_NE(ModelPart::turret(1), ModelPart::turret(2));
@@ -120,8 +127,8 @@ TEST(ModelParts, SamplesChannels) {
   // Fewer values than times: the first value.
   EXPECT_EQ(channel({0, 1, 2}, {{5, 0, 0, 0}, {6, 0, 0, 0}}).sample(1.5f), (std::array<float, 4>{5, 0, 0, 0}));
   // Rotations interpolate along the sphere: half of a quarter turn about z.
-  const auto turn = channel({0, 2}, {{0, 0, 0, 1}, {0, 0, kHalfRoot2, kHalfRoot2}}, Interpolation::Linear,
-                            AnimationPath::Rotation);
+  const auto turn =
+      channel({0, 2}, {{0, 0, 0, 1}, {0, 0, kHalfRoot2, kHalfRoot2}}, Interpolation::Linear, AnimationPath::Rotation);
   const auto half = turn.sample(1);
   EXPECT_NEAR(half[2], 0.38268343f, 1e-6f);
   EXPECT_NEAR(half[3], 0.92387953f, 1e-6f);

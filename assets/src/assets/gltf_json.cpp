@@ -57,7 +57,8 @@ std::uint64_t read_index(const Json& v) {
 
 std::uint32_t read_u32(const Json& v) {
   const std::uint64_t value = read_index(v);
-  if (value > std::numeric_limits<std::uint32_t>::max()) fail(fmt::format("invalid value: integer `{}`, expected u32", value));
+  if (value > std::numeric_limits<std::uint32_t>::max())
+    fail(fmt::format("invalid value: integer `{}`, expected u32", value));
   return static_cast<std::uint32_t>(value);
 }
 

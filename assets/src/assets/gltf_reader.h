@@ -46,9 +46,8 @@ class Reader {
   // `convert` takes the component's little-endian bytes and gives the value,
   // or nothing when it cannot read that component type.
   template <class T, class Convert>
-  std::expected<std::vector<T>, ModelError> elements(const gltf_json::AccessorJson& accessor,
-                                                     std::uint32_t components, std::uint32_t size,
-                                                     Convert&& convert) const;
+  std::expected<std::vector<T>, ModelError> elements(const gltf_json::AccessorJson& accessor, std::uint32_t components,
+                                                     std::uint32_t size, Convert&& convert) const;
 
   const gltf_json::Doc* doc_;
   std::vector<std::span<const std::uint8_t>> buffers_;

@@ -108,7 +108,8 @@ Result<std::vector<ModelImage>> read_images(const Doc& doc, const Reader& reader
     if (side > kImageSideLimit) return std::unexpected(ModelError::TooMany{"image side", side, kImageSideLimit});
     // At most 4096 × 4096 × (2^32 − 1) per image: no 64-bit overflow.
     pixels += static_cast<std::uint64_t>(header->width) * header->height * header->frames;
-    if (pixels > kImagePixelLimit) return std::unexpected(ModelError::TooMany{"image pixels", pixels, kImagePixelLimit});
+    if (pixels > kImagePixelLimit)
+      return std::unexpected(ModelError::TooMany{"image pixels", pixels, kImagePixelLimit});
     auto frames = picture_frames::PictureFrames::decode(bytes);
     if (!frames) return std::unexpected(ModelError::Image{std::move(frames.error())});
     if (frames->frames.empty()) {
@@ -154,7 +155,8 @@ Result<std::vector<ModelMaterial>> read_materials(const Doc& doc) {
     }
     std::optional<gltf_json::TextureInfoJson> base_texture;
     if (m.pbr_metallic_roughness) {
-      if (m.pbr_metallic_roughness->base_color_factor) out.base_color_factor = *m.pbr_metallic_roughness->base_color_factor;
+      if (m.pbr_metallic_roughness->base_color_factor)
+        out.base_color_factor = *m.pbr_metallic_roughness->base_color_factor;
       base_texture = m.pbr_metallic_roughness->base_color_texture;
     }
     TILMARK_TRY(auto base, texture_image(doc, base_texture));

@@ -85,12 +85,15 @@ Quaternion slerp(const Quaternion& a, const Quaternion& b_in, float t) {
 
 Matrix trs_matrix(const std::array<float, 3>& t, const Quaternion& q, const std::array<float, 3>& s) {
   const auto [x, y, z, w] = q;
+  // One row of this table per column of the matrix.
+  // clang-format off
   return {
-      (1 - 2 * (y * y + z * z)) * s[0], 2 * (x * y + w * z) * s[0], 2 * (x * z - w * y) * s[0], 0,
-      2 * (x * y - w * z) * s[1], (1 - 2 * (x * x + z * z)) * s[1], 2 * (y * z + w * x) * s[1], 0,
-      2 * (x * z + w * y) * s[2], 2 * (y * z - w * x) * s[2], (1 - 2 * (x * x + y * y)) * s[2], 0,
-      t[0], t[1], t[2], 1,
+      (1 - 2 * (y * y + z * z)) * s[0], 2 * (x * y + w * z) * s[0],       2 * (x * z - w * y) * s[0],       0,
+      2 * (x * y - w * z) * s[1],       (1 - 2 * (x * x + z * z)) * s[1], 2 * (y * z + w * x) * s[1],       0,
+      2 * (x * z + w * y) * s[2],       2 * (y * z - w * x) * s[2],       (1 - 2 * (x * x + y * y)) * s[2], 0,
+      t[0],                             t[1],                             t[2],                             1,
   };
+  // clang-format on
 }
 
 }  // namespace assets::model_parts

@@ -77,8 +77,7 @@ std::optional<std::size_t> Model::part_clip(const ModelPart& wanted) const {
 }
 
 Matrix Model::world_matrix_at(std::size_t node, std::optional<AnimationTime> at) const {
-  const ModelAnimation* animation =
-      at && at->animation < animations.size() ? &animations[at->animation] : nullptr;
+  const ModelAnimation* animation = at && at->animation < animations.size() ? &animations[at->animation] : nullptr;
   std::vector<Matrix> chain;
   std::optional<std::size_t> current = node;
   while (current && *current < nodes.size() && chain.size() <= nodes.size()) {
