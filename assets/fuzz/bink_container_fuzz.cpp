@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace assets;
   const std::span<const std::uint8_t> bytes(data, size);
   (void)bink_file::BinkHeader::probe(bytes);
-  auto file = bink_file::BinkFile::parse(SharedBytes::from_vector({data, data + size}));
+  auto file = bink_file::BinkFile::parse(shared_bytes::SharedBytes::from_vector({data, data + size}));
   if (!file) return 0;
   std::optional<bink_audio::BinkAudioDecoder> audio;
   if (!file->header().audio_tracks.empty()) {

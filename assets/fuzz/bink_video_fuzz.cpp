@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace assets;
-  auto file = bink_file::BinkFile::parse(SharedBytes::from_vector({data, data + size}));
+  auto file = bink_file::BinkFile::parse(shared_bytes::SharedBytes::from_vector({data, data + size}));
   if (!file) return 0;
   const auto& header = file->header();
   if (header.width > 256 || header.height > 256) return 0;

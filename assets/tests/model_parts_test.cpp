@@ -218,6 +218,15 @@ TEST(ModelParts, MeasuresBounds) {
   EXPECT_EQ(model.part_bounds(7), std::nullopt);
   EXPECT_EQ(Model{}.body_bounds(), std::nullopt);
 
+  // A hand-made model whose parents and children loop still ends: the walks
+  // stop after node-count nodes.
+  Model loop;
+  loop.meshes = {ModelMesh{{triangle(0, 0, 0)}, {}}};
+  loop.nodes = {ModelNode{"body", {1}, 0, Trs{}}, ModelNode{std::nullopt, {0, 5}, 0, Trs{}}};
+  loop.parents = {1, 0};
+  EXPECT_EQ(loop.part_bounds(0), (ModelBounds{{0, 0, 0}, {2, 3, 0}}));
+  EXPECT_EQ(loop.rest_world_matrix(1), kIdentity);
+
   assets::model_parts::BoundsBuilder box;
   box.add({0, 0, 0});
   box.add({std::numeric_limits<float>::quiet_NaN(), 2, -1});
