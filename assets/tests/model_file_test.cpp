@@ -254,6 +254,20 @@ TEST(ModelFile, RefusesBrokenPrimitives) {
   for (const auto& c : cases) EXPECT_EQ(read_error(primitive(c.members)), c.message) << c.members;
 }
 
+// Bounds and posing transform every position of every node's mesh, so the
+// positions summed over nodes are capped too: 1023 nodes of a 4098-vertex
+// zero mesh pass, 1024 do not.
+TEST(ModelFile, CapsInstancedVertices) {
+  const auto nodes = [](int count) {
+    std::string json = R"({"asset":{"version":"2.0"},"accessors":[{"componentType":5126,"count":4098,"type":"VEC3"}],
+        "meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"nodes":[)";
+    for (int i = 0; i < count; ++i) json += i ? R"(,{"mesh":0})" : R"({"mesh":0})";
+    return glb_test::glb(json + "]}");
+  };
+  EXPECT_EQ(read_error(nodes(1023)), "read");
+  EXPECT_EQ(read_error(nodes(1024)), "instanced vertices: 4196352 is more than the 4194304 a model may hold");
+}
+
 TEST(ModelFile, ReadsAndChecksTheNodeHierarchy) {
   const auto model = Model::from_glb(over_bin(R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],
       "nodes":[{"name":"a","children":[2]},{"matrix":[2,0,0,0,0,2,0,0,0,0,2,0,1,2,3,1],"translation":[9,9,9]},

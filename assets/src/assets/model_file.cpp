@@ -338,6 +338,21 @@ Result<Nodes> read_nodes(const Doc& doc) {
   return out;
 }
 
+Result<void> check_instances(const std::vector<ModelNode>& nodes, const std::vector<ModelMesh>& meshes) {
+  std::vector<std::uint64_t> mesh_vertices(meshes.size(), 0);
+  for (std::size_t m = 0; m < meshes.size(); ++m) {
+    for (const auto& primitive : meshes[m].primitives) mesh_vertices[m] += primitive.positions.size();
+  }
+  std::uint64_t total = 0;  // at most 1024 nodes × 1048576 vertices
+  for (const auto& node : nodes) {
+    if (node.mesh) total += mesh_vertices[*node.mesh];
+  }
+  if (total > kInstancedVertexLimit) {
+    return std::unexpected(ModelError::TooMany{"instanced vertices", total, kInstancedVertexLimit});
+  }
+  return {};
+}
+
 Result<std::vector<ModelAnimation>> read_animations(const Doc& doc, const Reader& reader) {
   std::vector<ModelAnimation> animations;
   std::uint64_t keys = 0;
@@ -412,6 +427,7 @@ std::expected<std::shared_ptr<const Model>, ModelError> Model::from_glb(std::spa
   TILMARK_TRY(auto materials, read_materials(doc));
   TILMARK_TRY(auto meshes, read_meshes(doc, reader));
   TILMARK_TRY(auto nodes, read_nodes(doc));
+  TILMARK_TRY_VOID(check_instances(nodes.nodes, meshes));
   TILMARK_TRY(auto animations, read_animations(doc, reader));
   auto model = std::make_shared<Model>();
   model->nodes = std::move(nodes.nodes);

@@ -32,6 +32,10 @@ inline constexpr std::uint64_t kImagePixelLimit = 33554432;
 inline constexpr std::uint64_t kVertexLimit = 1048576;
 inline constexpr std::uint64_t kIndexLimit = 3145728;
 inline constexpr std::uint64_t kAnimationKeyLimit = 1048576;
+// Positions summed over the nodes that hold a mesh, one mesh counted once per
+// node: bounds and posing transform each of them, and a mesh's positions may
+// cost no bytes (an accessor without a buffer view).
+inline constexpr std::uint64_t kInstancedVertexLimit = 4194304;
 
 struct Trs {
   std::array<float, 3> translation{0, 0, 0};
