@@ -16,6 +16,8 @@
 
 namespace assets::bink_file {
 
+using shared_bytes::SharedBytes;
+
 inline constexpr std::uint32_t kMaxFrames = 1'000'000;
 inline constexpr std::uint32_t kMaxWidth = 7680;
 inline constexpr std::uint32_t kMaxHeight = 4800;
