@@ -11,16 +11,18 @@ namespace {
 
 using assets::AssetError;
 using assets::movie_media::BinkMovie;
+using assets::movie_media::movie_installed;
 using assets::movie_media::MovieStore;
 using assets::movie_media::open_movie;
-using assets::movie_media::movie_installed;
 using assets::shared_bytes::SharedBytes;
 using media_test_data::Bytes;
 using media_test_data::read_fixture;
 
 class FakeStore final : public MovieStore {
  public:
-  void add(std::string name, Bytes bytes, std::string source) { files_[std::move(name)] = {std::move(bytes), std::move(source)}; }
+  void add(std::string name, Bytes bytes, std::string source) {
+    files_[std::move(name)] = {std::move(bytes), std::move(source)};
+  }
   std::optional<std::pair<std::span<const std::uint8_t>, std::string_view>> get_with_source_ref(
       std::string_view name) const override {
     reads.push_back(std::string(name));
