@@ -49,7 +49,8 @@ Bytes page_bytes(const Page& p, std::uint32_t sequence) {
     body.insert(body.end(), packet.begin(), packet.end());
   }
   Bytes out = {'O', 'g', 'g', 'S', 0, p.flags};
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(p.granule) >> (8 * i)));
+  for (int i = 0; i < 8; ++i)
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(p.granule) >> (8 * i)));
   for (std::uint32_t v : {p.serial, sequence, 0u}) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   }
@@ -178,15 +179,15 @@ TEST(OpusStream, FilesThatDoNotOpen) {
   // Family 1 with two uncoupled streams is not what a stereo decoder plays.
   Bytes head = opus_head(2, 0, 1);
   head.insert(head.end(), {2, 0, 0, 1});
-  EXPECT_FALSE(decode(ogg({{.packets = {head}, .granule = 0}, {.packets = {kTags}, .granule = 0},
+  EXPECT_FALSE(decode(ogg({{.packets = {head}, .granule = 0},
+                           {.packets = {kTags}, .granule = 0},
                            {.packets = {opus_silence(2)}, .granule = 960}})));
 }
 
 TEST(OpusFile, OverrideNames) {
   const std::pair<std::string, std::string> cases[] = {
-      {"bleep.aud", "bleep.opus"},   {"SONG.WAV", "SONG.opus"}, {".wav", ".opus"},
-      {"wav", "wav.opus"},           {"intro.mp3", "intro.mp3.opus"},
-      {"x\xC3\xA9wav", "x\xC3\xA9wav.opus"}};
+      {"bleep.aud", "bleep.opus"}, {"SONG.WAV", "SONG.opus"},       {".wav", ".opus"},
+      {"wav", "wav.opus"},         {"intro.mp3", "intro.mp3.opus"}, {"x\xC3\xA9wav", "x\xC3\xA9wav.opus"}};
   for (const auto& [name, want] : cases) EXPECT_EQ(override_name(name), want) << name;
 }
 

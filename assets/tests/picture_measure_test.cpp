@@ -6,8 +6,8 @@
 
 namespace {
 
-using assets::picture_measure::DrawnSize;
 using assets::picture_measure::drawn_size;
+using assets::picture_measure::DrawnSize;
 using assets::picture_measure::frame_drawn_size;
 using assets::picture_measure::largest_drawn_frame;
 using assets::picture_measure::mean_color;

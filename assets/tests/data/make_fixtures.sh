@@ -1,7 +1,7 @@
 #!/bin/sh
-# Makes the small movie and sound clips the asset tests read. Needs Debian's
-# ffmpeg (libaom-av1, libopus). Run from this folder; the outputs are
-# committed.
+# Makes the small movie and sound clips the asset tests and benchmarks read,
+# and the fuzz seeds. Needs Debian's ffmpeg (libaom-av1, libopus). Run from
+# this folder; the outputs are committed.
 set -eu
 common="-hide_banner -loglevel error -y -bitexact -fflags +bitexact"
 
@@ -24,3 +24,11 @@ ffmpeg $common -f lavfi -i "sine=frequency=660:sample_rate=48000:duration=0.25" 
 ffmpeg $common -f lavfi -i "testsrc=size=16x16:rate=30:duration=0.1" \
   -frames:v 1 -c:v libaom-av1 -cpu-used 8 -crf 50 -pix_fmt yuvj420p -color_range pc \
   -map_metadata -1 movie_av1_full_range.webm
+
+# Seeds of the WebM and Ogg fuzz targets.
+seeds=../../fuzz/corpus
+mkdir -p "$seeds/webm_fuzz" "$seeds/ogg_fuzz"
+cp movie_av1_opus.webm movie_av1_10bit.webm movie_av1_full_range.webm "$seeds/webm_fuzz/"
+cp sound_mono.opus "$seeds/ogg_fuzz/"
+ffmpeg $common -f lavfi -i "sine=frequency=300:sample_rate=48000:duration=0.06" -ac 2 \
+  -c:a libopus -b:a 12k -frame_duration 10 -map_metadata -1 "$seeds/ogg_fuzz/stereo_short.opus"
