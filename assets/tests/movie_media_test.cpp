@@ -6,6 +6,7 @@
 #include <string>
 
 #include "media_test_data.h"
+#include "test_support/capture_log.h"
 
 namespace {
 
@@ -77,8 +78,12 @@ TEST(OpenMovie, WorkingReplacementIsPreferred) {
   store.add("INTRO.webm", read_fixture("movie_av1_opus.webm"), "mod folder");
   store.add("INTRO.BIK", kBink, "movies.mix");
   BinkOpens bink;
+  auto& log = test_log::capture();
+  log.take_messages();
   auto opened = open_movie(store, "INTRO.BIK", bink.opener());
   ASSERT_TRUE(opened && *opened) << (opened ? "" : opened.error().message());
+  EXPECT_EQ(log.take_messages(), std::vector<std::string>{"Movie INTRO.BIK plays from INTRO.webm (mod folder): AV1 "
+                                                          "64x48 at 30/1 fps, 3 frames, Opus audio"});
   const auto& media = (*opened)->media;
   EXPECT_TRUE(media.is_webm());
   EXPECT_EQ((*opened)->source, "mod folder");
@@ -104,8 +109,13 @@ TEST(OpenMovie, BrokenReplacementFallsBackToBink) {
     store.add("intro.webm", c.webm, "mod folder");
     store.add("intro.bik", kBink, "movies.mix");
     BinkOpens bink;
+    auto& log = test_log::capture();
+    log.take_messages();
     auto opened = open_movie(store, "intro.bik", bink.opener());
     ASSERT_TRUE(opened && *opened) << c.name;
+    const auto lines = log.take_messages();
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0].rfind("Skipping movie intro.webm from mod folder: WebM movie error: ", 0), 0u) << lines[0];
     EXPECT_FALSE((*opened)->media.is_webm()) << c.name;
     EXPECT_EQ((*opened)->source, "movies.mix");
     EXPECT_EQ((*opened)->media.frame_count(), 7u);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "media_test_data.h"
+#include "test_support/capture_log.h"
 
 namespace {
 
@@ -156,11 +157,16 @@ TEST(WebmMovie, SoundtracksThatCannotPlayAreDropped) {
   const Case cases[] = {{"surround family", opus_head(2, 312, 1)},
                         {"six channels", opus_head(6, 312)},
                         {"short head", Bytes{'O', 'p', 'u', 's', 'H', 'e', 'a', 'd'}}};
+  auto& log = test_log::capture();
   for (const Case& c : cases) {
+    log.take_messages();
     auto movie = parse(movie_with({tracks({video_track(1, 40'000'000, 8, 8), opus_track(2, c.head)}),
                                    cluster(0, {frame, simple_block(2, 0, opus_silence(2))})}));
     ASSERT_TRUE(movie) << c.name;
     EXPECT_FALSE(movie->soundtrack()) << c.name;
+    const auto lines = log.take_messages();
+    ASSERT_EQ(lines.size(), 1u) << c.name;
+    EXPECT_EQ(lines[0].rfind("WebM movie soundtrack ignored: ", 0), 0u) << lines[0];
   }
   EXPECT_EQ(OpusTrack::from_head(opus_head(2, 312, 1)).error().message(),
             "WebM movie error: only mono and stereo Opus soundtracks are played");

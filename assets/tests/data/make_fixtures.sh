@@ -32,3 +32,7 @@ cp movie_av1_opus.webm movie_av1_10bit.webm movie_av1_full_range.webm "$seeds/we
 cp sound_mono.opus "$seeds/ogg_fuzz/"
 ffmpeg $common -f lavfi -i "sine=frequency=300:sample_rate=48000:duration=0.06" -ac 2 \
   -c:a libopus -b:a 12k -frame_duration 10 -map_metadata -1 "$seeds/ogg_fuzz/stereo_short.opus"
+# The same with a leading odd byte: the target puts page checksums right.
+for f in sound_mono.opus stereo_short.opus; do
+  { printf '\001'; cat "$seeds/ogg_fuzz/$f"; } > "$seeds/ogg_fuzz/fixed_$f"
+done
