@@ -1,5 +1,5 @@
-// Decoding speed of the map-pack compressors (LCW, LZO1X against liblzo2 on
-// the same streams), SHP frames and VXL models.
+// Decoding speed of the LCW map-pack compressor, SHP frames and VXL models
+// (LZO1X is in lzo_bench.cpp).
 
 #include <benchmark/benchmark.h>
 
@@ -11,11 +11,6 @@
 #include "assets/shp_file.h"
 #include "assets/vxl_file.h"
 #include "util/lcw.h"
-#include "util/lzo.h"
-
-#ifdef TILMARK_BENCH_LIBLZO
-#include <lzo/lzo1x.h>
-#endif
 
 namespace {
 
@@ -104,66 +99,6 @@ void BM_LcwDecompressCopies(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pos));
 }
 BENCHMARK(BM_LcwDecompressCopies);
-
-// Streams of 8 KiB chunks: ours (arg 0) or liblzo2's lzo1x_1 (arg 1).
-std::vector<Bytes> lzo_streams(const Bytes& data, bool library) {
-  std::vector<Bytes> out;
-  for (std::size_t at = 0; at < data.size(); at += 8192) {
-    const auto chunk = std::span(data).subspan(at, std::min<std::size_t>(8192, data.size() - at));
-    if (!library) {
-      out.push_back(util::lzo::lzo1x_stream(chunk, true));
-      continue;
-    }
-#ifdef TILMARK_BENCH_LIBLZO
-    static std::vector<std::uint8_t> work(LZO1X_1_MEM_COMPRESS);
-    Bytes stream(chunk.size() + chunk.size() / 16 + 64 + 3);
-    lzo_uint n = stream.size();
-    lzo1x_1_compress(chunk.data(), chunk.size(), stream.data(), &n, work.data());
-    stream.resize(n);
-    out.push_back(std::move(stream));
-#endif
-  }
-  return out;
-}
-
-void BM_LzoDecompressOurs(benchmark::State& state) {
-  const Bytes data = pack_like(1 << 20, 3);
-  const auto streams = lzo_streams(data, state.range(0) == 1);
-  if (streams.empty()) {
-    state.SkipWithError("liblzo2 not available");
-    return;
-  }
-  Bytes out(8192);
-  for (auto _ : state) {
-    for (const Bytes& s : streams) benchmark::DoNotOptimize(util::lzo::lzo1x_decompress(s, out));
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
-}
-BENCHMARK(BM_LzoDecompressOurs)->Arg(0)->Arg(1)->ArgName("liblzo_stream");
-
-#ifdef TILMARK_BENCH_LIBLZO
-void BM_LzoDecompressLiblzo2(benchmark::State& state) {
-  lzo_init();
-  const Bytes data = pack_like(1 << 20, 3);
-  const auto streams = lzo_streams(data, state.range(0) == 1);
-  Bytes out(8192);
-  for (auto _ : state) {
-    for (const Bytes& s : streams) {
-      lzo_uint n = out.size();
-      benchmark::DoNotOptimize(lzo1x_decompress_safe(s.data(), s.size(), out.data(), &n, nullptr));
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
-}
-BENCHMARK(BM_LzoDecompressLiblzo2)->Arg(0)->Arg(1)->ArgName("liblzo_stream");
-#endif
-
-void BM_LzoCompressChunks(benchmark::State& state) {
-  const Bytes data = pack_like(1 << 20, 4);
-  for (auto _ : state) benchmark::DoNotOptimize(util::lzo::compress_chunks(data, 8192));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
-}
-BENCHMARK(BM_LzoCompressChunks);
 
 void put16(Bytes& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);

@@ -205,12 +205,57 @@ TEST(VxlFile, SpansSaturateDropAndFail) {
 
 TEST(VxlFile, VoxelBudgetIsSharedAcrossLimbs) {
   const Bytes bytes = write_vxl(sample_model());
-  std::uint64_t budget = 5;
+  assets::vxl_decode::DecodeBudget budget{5, 1000};
   const std::uint64_t body_start = 32 + 770 + 28;
   ASSERT_TRUE(assets::vxl_decode::decode_limb_voxels(bytes, body_start, 0, 16, 32, 2, 2, 4, budget));
-  EXPECT_EQ(budget, 1u);
+  EXPECT_EQ(budget.voxels, 1u);
+  EXPECT_EQ(budget.steps, 1000u - 4 - 5);  // four columns, five spans
   auto second = assets::vxl_decode::decode_limb_voxels(bytes, body_start, 0, 16, 32, 2, 2, 4, budget);
   EXPECT_EQ(second.error().message(), "Invalid VXL file: Voxels exceed the 16777216-voxel file budget");
+}
+
+TEST(VxlFile, ColumnsSharingARunOfEmptySpansStopAtTheStepBudget) {
+  // Every column of a 64 × 64 limb starts in one run of 20,000 spans that
+  // skip nothing and hold nothing, up to the end of the file: walked in
+  // full, 82 million spans.
+  LimbBody body = limb_body(64 * 64, {});
+  for (std::size_t c = 0; c < 64 * 64; ++c) put32(body.bytes, 4 * c, static_cast<std::uint32_t>(3 * (c % 7)));
+  Model m;
+  m.palette_count = 0;
+  m.limbs = {{"a", 0}, {"b", 0}};
+  m.body = body.bytes;
+  m.tailers = {Tailer{body.start, body.end, static_cast<std::uint32_t>(body.bytes.size() + 92), 64, 64, 200}};
+  Bytes bytes = write_vxl(m);
+  bytes.resize(bytes.size() + 3 * 20000, 0);  // past the tailer
+  const auto steps = assets::vxl_decode::DecodeBudget::for_file(bytes.size()).steps;
+  EXPECT_EQ(steps, assets::vxl_decode::kSpanStepsPerByte * bytes.size());
+  const auto file = VxlFile::from_bytes(bytes);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().message(), "Invalid VXL file: Voxel columns and spans exceed the " + std::to_string(steps) +
+                                        "-step budget of a " + std::to_string(bytes.size()) + "-byte file");
+}
+
+TEST(VxlFile, LimbsSharingATailerWalkItOnce) {
+  // 256 columns of eight one-voxel spans: 2,304 steps a limb, so 128 limbs
+  // walking it each would overrun a file of about 16 KB.
+  std::vector<std::vector<Span>> columns(256);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (std::uint8_t k = 0; k < 8; ++k) columns[c].push_back(Span{0, {{static_cast<std::uint8_t>(c), k}}});
+  }
+  LimbBody body = limb_body(256, columns);
+  Model m;
+  m.palette_count = 0;
+  m.limbs.assign(128, {"turret", 0});
+  m.body = body.bytes;
+  m.tailers = {Tailer{body.start, body.end, body.data, 16, 16, 8}};
+  const Bytes bytes = write_vxl(m);
+  ASSERT_LT(assets::vxl_decode::DecodeBudget::for_file(bytes.size()).steps, 128u * (256 + 256 * 8));
+  const auto file = VxlFile::from_bytes(bytes);
+  ASSERT_TRUE(file) << file.error().message();
+  ASSERT_EQ(file->limbs.size(), 128u);
+  ASSERT_EQ(file->limbs[0].voxels.size(), 256u * 8);
+  EXPECT_EQ(file->limbs[0].voxels[9], (VxlVoxel{1, 0, 1, 1, 1}));
+  EXPECT_EQ(file->limbs[127].voxels, file->limbs[0].voxels);
 }
 
 TEST(VxlFile, NullStrings) {

@@ -27,6 +27,19 @@ TEST(CatalogFile, ByteOrderMarkAndCrLfParseLikePlainText) {
   EXPECT_EQ(b.problems, (std::vector<std::string>{"line 7: not Label=Text: broken"}));
 }
 
+TEST(CatalogFile, ProblemsPastTheCapAreOnlyCounted) {
+  std::string text = "[Strings]\n";
+  for (int i = 0; i < 100000; ++i) text += "x\n";
+  text += "TILM:A=B\n";
+  FileContents c = i18n::parse(text);
+  ASSERT_EQ(c.problems.size(), i18n::kMaxProblems);
+  EXPECT_EQ(c.problems.front(), "line 2: not Label=Text: x");
+  EXPECT_EQ(c.problems.back(), "line " + std::to_string(i18n::kMaxProblems + 1) + ": not Label=Text: x");
+  EXPECT_EQ(c.more_problems, 100000 - i18n::kMaxProblems);
+  ASSERT_EQ(c.entries.size(), 1u);
+  EXPECT_EQ(c.entries[0].line, 100002u);
+}
+
 TEST(CatalogFile, LabelAndTextAreTrimmedAndSplitAtTheFirstEquals) {
   FileContents c = i18n::parse("[Strings]\n  TILM:Speed = 90 = fast \t\nTILM:Two=a\\nb\\tc\\\\n\n");
   ASSERT_EQ(c.entries.size(), 2u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/catalog_file.h"
 #include "i18n/english_catalog.h"
 
 namespace {
@@ -186,6 +187,20 @@ TEST(LanguageCheck, ProblemsRightToLeftAndArabicForms) {
   EXPECT_LT(text.find("Plural forms missing"), text.find("Values that differ"));
   EXPECT_LT(text.find("Values that differ"), text.find("Lines not understood"));
   EXPECT_EQ(text.find("Complete."), std::string::npos);
+}
+
+TEST(LanguageCheck, ProblemsPastTheCapAreCountedAtTheEndOfTheirList) {
+  std::string file = "[Strings]\n";
+  for (std::size_t i = 0; i < i18n::kMaxProblems + 3; ++i) file += "?\n";
+  i18n::CheckReport report = i18n::check("tilmark.de.ini", file);
+  EXPECT_EQ(report.problems.size(), i18n::kMaxProblems);
+  EXPECT_EQ(report.more_problems, 3u);
+  const std::string text = report.text();
+  const std::string heading = "\nLines not understood (" + std::to_string(i18n::kMaxProblems + 3) + "):\n";
+  EXPECT_NE(text.find(heading + "  line 2: not Label=Text: ?\n"), std::string::npos) << text;
+  const std::string last = "line " + std::to_string(i18n::kMaxProblems + 1) + ": not Label=Text: ?";
+  EXPECT_TRUE(text.ends_with("  " + last + "\n  and 3 more\n")) << text;
+  EXPECT_FALSE(report.complete());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(Fill, Cases) {
        "-3 18446744073709551615 2.5",
        true},
       {"}{x}{", {{"x", "X"}}, "}X{", true},
+      {"{{{a}}{b}", {{"a", 1}, {"b", 2}}, "{{1}2", false},
   };
   for (const Case& c : cases) {
     i18n::Filled f = i18n::filled(c.text, c.args);
@@ -49,6 +50,16 @@ TEST(Placeholders, NamesInOrderWithRepeats) {
   EXPECT_EQ(i18n::placeholders("{{a}}"), (V{"a"}));
   EXPECT_EQ(i18n::placeholders("{} { a} {a-b} {é} {open"), V{});
   EXPECT_EQ(i18n::placeholders("{percent}% ({width}x{height})"), (V{"percent", "width", "height"}));
+  EXPECT_EQ(i18n::placeholders("{{{a}}{b}{"), (V{"a", "b"}));
+}
+
+TEST(Fill, ManyOpeningBracesBeforeOneClosingBrace) {
+  // Searched again from every brace, this text takes minutes.
+  const std::string text = std::string(1000000, '{') + "}";
+  const i18n::Filled f = i18n::filled(text, {{"a", 1}});
+  EXPECT_EQ(f.text, text);
+  EXPECT_FALSE(f.complete);
+  EXPECT_TRUE(i18n::placeholders(text).empty());
 }
 
 }  // namespace

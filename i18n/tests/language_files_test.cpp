@@ -68,6 +68,20 @@ TEST(LanguageFiles, ReadingWarnsAndSkips) {
   EXPECT_TRUE(warnings().empty());
 }
 
+TEST(LanguageFiles, FilesPastTheSizeCapAreRefused) {
+  TempDir folder;
+  test_log::capture().take();
+  const fs::path path = folder / "tilmark.de.ini";
+  write_file(path, std::string(i18n::kMaxLanguageFileSize + 1, ';'));
+  EXPECT_EQ(i18n::read_language_file(path), std::nullopt);
+  EXPECT_EQ(warnings(), std::vector<std::string>{"Could not read " + path.string() +
+                                                 ": larger than the 4194304 bytes (4 MiB) a language file may have"});
+  EXPECT_EQ(i18n::read_language_file_quietly(path), std::nullopt);
+  EXPECT_TRUE(warnings().empty());
+  fs::resize_file(path, i18n::kMaxLanguageFileSize);
+  EXPECT_EQ(i18n::read_language_file(path), std::string(i18n::kMaxLanguageFileSize, ';'));
+}
+
 TEST(LanguageFiles, CompanionsFromFoldersThenTheTable) {
   TempDir settings;
   TempDir installed;

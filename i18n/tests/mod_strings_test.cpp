@@ -10,6 +10,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
 #include "i18n/catalog.h"
+#include "i18n/catalog_file.h"
 #include "i18n/pseudo.h"
 #include "i18n/selection.h"
 #include "test_support/capture_log.h"
@@ -153,6 +154,16 @@ TEST_F(ModStringsTest, DamagedLinesAndPluralEntriesAreSkipped) {
                                  "strings.de.ini: line 5: plural forms are not read here; give one text",
                              }));
   EXPECT_EQ(logged.infos, std::vector<std::string>{"strings.de.ini: 2 labels"});
+}
+
+TEST_F(ModStringsTest, ProblemsPastTheCapAreCountedInOneWarning) {
+  std::string text = "[Strings]\n";
+  for (std::size_t i = 0; i < i18n::kMaxProblems + 5; ++i) text += "-\n";
+  FakeFiles files(Files{{"strings.ini", text}});
+  (void)ModStrings::read({}, files.reader());
+  Logged logged = take_log();
+  ASSERT_EQ(logged.warnings.size(), i18n::kMaxProblems + 1);
+  EXPECT_EQ(logged.warnings.back(), "strings.ini: and 5 more lines not understood");
 }
 
 TEST_F(ModStringsTest, NonUtf8BytesAreRepaired) {

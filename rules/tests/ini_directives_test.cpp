@@ -286,6 +286,21 @@ TEST(Inheritance, WorkLimit) {
   EXPECT_NE(result.error().message.find(" bytes exceeded: "), std::string::npos);
 }
 
+TEST(Inheritance, KeysVisitedAreBoundedToo) {
+  FakeFiles files;
+  // Children naming one 2000-key parent 60 times each copy nothing after the
+  // first time, but visit 1.2 million keys, above the floor of 2^20.
+  std::string text = "[P]\n";
+  for (int i = 0; i < 2000; ++i) text += "k" + std::to_string(i) + "=1\n";
+  std::string parents = "P";
+  for (int i = 1; i < 60; ++i) parents += ",P";
+  for (int i = 0; i < 10; ++i) text += "[C" + std::to_string(i) + "]\n$Inherits=" + parents + "\n";
+  auto result = process_directives(IniFile::load_plain(text), "r.ini", files.loader(), hash_options());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind, DiagnosticKind::InheritanceWorkLimit);
+  EXPECT_EQ(result.error().message, "Maximum inheritance work 1048576 keys visited exceeded: 1050000 keys");
+}
+
 TEST(Inheritance, TheInheritsKeyIsRecorded) {
   FakeFiles files;
   auto [result, reads] = onyx_switch::record([&] {

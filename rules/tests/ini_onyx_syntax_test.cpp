@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "crc_forge.h"
 #include "log_capture.h"
+#include "util/retail_pointer_sort.h"
 
 namespace {
 
@@ -163,6 +166,123 @@ TEST(OnyxSyntax, LiveIndexCachesTheLastHitUntilItGrows) {
   EXPECT_TRUE(resumed.sorted());
   std::move(resumed).store(file);
   EXPECT_TRUE(file.is_indexed());
+}
+
+// The engine's live table, step for step: the retail sort on every lookup
+// after a push.
+struct EngineLiveTable {
+  std::optional<std::size_t> last_hit;
+  rules::ini_parser::SectionIndex table;
+  std::size_t capacity = 0;
+  bool sorted = false;
+
+  std::optional<std::size_t> find(std::int32_t crc) {
+    if (table.empty()) return std::nullopt;
+    if (last_hit && table[*last_hit].crc == crc) return table[*last_hit].payload;
+    if (!sorted) {
+      sort();
+      last_hit.reset();
+    }
+    const auto hit =
+        rules::ini_parser::find_crc_retail(std::span<const rules::ini_parser::CrcPair<std::uint32_t>>(table), crc);
+    if (!hit) return std::nullopt;
+    last_hit = *hit;
+    return table[*hit].payload;
+  }
+  void sort() {
+    util::retail_pointer_sort::sort_by(std::span(table), [](const auto& a, const auto& b) { return a.crc < b.crc; });
+    sorted = true;
+  }
+  void push(std::int32_t crc, std::uint32_t position) {
+    if (table.size() == capacity) {
+      capacity = capacity <= 10 ? capacity + 10 : capacity * 2;
+      last_hit.reset();
+    }
+    table.push_back({crc, position});
+    sorted = false;
+  }
+};
+
+TEST(OnyxSyntax, LiveIndexAnswersLikeTheEnginesTable) {
+  // Runs of pushes and lookups over few CRCs (so they repeat at some point)
+  // and over many (so they mostly differ).
+  for (const std::int32_t spread : {4, 40, 4000}) {
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+      std::mt19937 random(seed);
+      onyx::LiveSectionIndex live;
+      EngineLiveTable engine;
+      for (std::uint32_t step = 0; step < 300; ++step) {
+        const auto crc = static_cast<std::int32_t>(random() % static_cast<std::uint32_t>(spread)) - spread / 2;
+        if (random() % 3 == 0) {
+          live.push(crc, step);
+          engine.push(crc, step);
+        } else {
+          ASSERT_EQ(live.find(crc), engine.find(crc)) << "spread " << spread << " seed " << seed << " step " << step;
+        }
+        ASSERT_EQ(live.sorted(), engine.sorted);
+        ASSERT_EQ(live.last_hit(), engine.last_hit);
+        ASSERT_EQ(live.capacity(), engine.capacity);
+      }
+      IniFile file;
+      std::move(live).store(file);
+      if (!engine.sorted) engine.sort();
+      const auto& stored = *file.section_index();
+      ASSERT_EQ(stored.size(), engine.table.size());
+      for (std::size_t i = 0; i < stored.size(); ++i) {
+        ASSERT_EQ(stored[i].crc, engine.table[i].crc);
+        ASSERT_EQ(stored[i].payload, engine.table[i].payload);
+      }
+    }
+  }
+}
+
+TEST(OnyxSyntax, ParentClausesAfterManySectionsCostNoResorting) {
+  // "[P]" then headers "[Sk]:[P]": each header looks up its parent and then
+  // its new child; the table is never re-sorted while its CRCs differ.
+  std::string text = "[P]\nk=v\n";
+  constexpr int kHeaders = 5000;
+  for (int k = 0; k < kHeaders; ++k) text += "[S" + std::to_string(k) + "]:[P]\n";
+  const IniFile file = onyx::load_fresh(text);
+  ASSERT_EQ(file.sections().size(), kHeaders + 1u);
+  EXPECT_EQ(file.section("S4999")->get("k"), "v");
+
+  onyx::LiveSectionIndex live;
+  live.push(1, 0);
+  for (std::uint32_t k = 1; k <= kHeaders; ++k) {
+    EXPECT_EQ(live.find(1), 0u);
+    live.push(static_cast<std::int32_t>(k + 1), k);
+    EXPECT_EQ(live.find(static_cast<std::int32_t>(k + 1)), k);
+  }
+  EXPECT_EQ(live.sorted_entries(), 0u);
+}
+
+TEST(OnyxSyntax, RepeatedSectionsStopTheResortingAtItsLimit) {
+  // With one CRC repeated the engine's table is sorted on every lookup after
+  // a push; past the limit the index stops and answers through its CRCs.
+  onyx::LiveSectionIndex live;
+  EngineLiveTable engine;
+  live.limit_resorting(5000);
+  live.push(1, 0);
+  live.push(1, 1);
+  engine.push(1, 0);
+  engine.push(1, 1);
+  rules_test::capture_logs();
+  constexpr std::uint32_t kPushes = 1000;
+  for (std::uint32_t k = 2; k < kPushes; ++k) {
+    const auto crc = static_cast<std::int32_t>(k);
+    live.push(crc, k);
+    engine.push(crc, k);
+    ASSERT_EQ(live.find(crc), engine.find(crc));
+    ASSERT_EQ(live.find(crc - 1), engine.find(crc - 1));
+  }
+  EXPECT_LT(live.sorted_entries(), 5000u + kPushes);
+  EXPECT_TRUE(live.find(1).has_value());
+  EXPECT_EQ(warnings(), (std::vector<std::string>{
+                            "The INI's sections were re-sorted more often than TILM's limit allows; a repeated "
+                            "section name may now find another of its sections than the engine would."}));
+  IniFile file;
+  std::move(live).store(file);
+  EXPECT_EQ(file.section_index()->size(), kPushes);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@ TEST(Ascii, OnlyTheAsciiLettersChange) {
   }
 }
 
+TEST(Ascii, ControlsAndSpaceAreTheEnginesBlanks) {
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(a::is_control_or_space(static_cast<char>(c)), c <= 32) << c;
+}
+
 TEST(Ascii, ComparisonsIgnoreOnlyAsciiCase) {
   EXPECT_TRUE(a::equals_ignore_case("Strings", "sTRINGS"));
   EXPECT_FALSE(a::equals_ignore_case("String", "Strings"));

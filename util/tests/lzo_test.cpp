@@ -1,5 +1,6 @@
 #include "util/lzo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string_view>
@@ -50,6 +51,62 @@ TEST(LzoStream, MatchesUseM2AndM3AndRoundTrip) {
   EXPECT_EQ(m3, (Bytes{0x12, 'z', 0x20, 6, 0, 0, 0x11, 0, 0}));
   for (const Bytes& stream : {m2, m3}) EXPECT_TRUE(decode(stream, 64));
   EXPECT_EQ(*decode(m3, 64), Bytes(40, 'z'));
+}
+
+// Inputs that reach every encoding choice of the compressor: long literal
+// runs, M2 and M3 matches, length extensions, overlapping sources, far
+// distances and matches that run to the end of the input.
+std::vector<Bytes> compressor_inputs() {
+  std::vector<Bytes> out;
+  std::mt19937 rng(17);
+  const char* const words[] = {"tank", "the ", "barracks ", "ore", " refinery", "\n", "unit", "=", "yes", "no,"};
+  Bytes text;
+  while (text.size() < 20000) {
+    for (const char* c = words[rng() % 10]; *c != 0; ++c) text.push_back(static_cast<std::uint8_t>(*c));
+  }
+  out.push_back(std::move(text));
+  Bytes runs;
+  for (int k = 0; k < 40; ++k) runs.insert(runs.end(), 1 + rng() % 700, static_cast<std::uint8_t>(rng() % 3));
+  out.push_back(std::move(runs));
+  Bytes noise(5000);
+  for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
+  out.push_back(noise);
+  Bytes far(noise.begin(), noise.begin() + 3000);
+  far.insert(far.end(), noise.begin(), noise.begin() + 1200);  // distance 3000
+  for (int k = 0; k < 200; ++k) far.push_back(static_cast<std::uint8_t>(rng() % 4));
+  far.insert(far.end(), noise.begin() + 100, noise.begin() + 140);
+  out.push_back(std::move(far));
+  Bytes pattern;
+  for (int k = 0; k < 999; ++k) pattern.push_back(static_cast<std::uint8_t>("abcab"[k % 5]));
+  out.push_back(std::move(pattern));
+  return out;
+}
+
+std::uint64_t fnv1a(const Bytes& bytes) {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+  return h;
+}
+
+TEST(LzoStream, CompressionOutputIsPinned) {
+  // Sizes and digests of the streams this compressor has always written.
+  struct Pinned {
+    std::size_t size;
+    std::uint64_t digest;
+  };
+  const Pinned pinned[] = {{8251, 0x8AF2DC00AEF596D8ull},
+                           {221, 0x9E5D13140D4D023Full},
+                           {5024, 0x2969E99091B735ABull},
+                           {3169, 0x9F8F964BBA534969ull},
+                           {16, 0xFC23CB5A4412672Full}};
+  const std::vector<Bytes> inputs = compressor_inputs();
+  ASSERT_EQ(inputs.size(), std::size(pinned));
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const Bytes stream = lzo1x_stream(inputs[k], true);
+    EXPECT_EQ(stream.size(), pinned[k].size) << k;
+    EXPECT_EQ(fnv1a(stream), pinned[k].digest) << k;
+    EXPECT_EQ(decode(stream, inputs[k].size()).value(), inputs[k]) << k;
+  }
 }
 
 TEST(LzoDecompress, HandlesEndAndEmptyInput) {
@@ -106,6 +163,50 @@ TEST(LzoDecompress, DecodesM1AndM4Forms) {
   // The same M4 match with too little output behind it.
   const Bytes short_m4 = {0x14, 'a', 'b', 'c', 0x11, 0x04, 0x00, 0x11, 0, 0};
   EXPECT_EQ(decode(short_m4, 64).error().message(), "LZO: back-reference distance 16385 at output pos 3");
+}
+
+TEST(LzoDecompress, CopiesRepeatTheirPatternAndWriteNothingPastTheCount) {
+  // A first literal run of `distance` bytes, then one M3 match of `length`
+  // at that distance (or a literal run only); the buffer's spare bytes stay
+  // as they were.
+  constexpr std::uint8_t kGuard = 0xEE;
+  const auto check = [&](const Bytes& stream, const Bytes& expected) {
+    Bytes out(expected.size() + 16, kGuard);
+    auto n = lzo1x_decompress(stream, out);
+    ASSERT_TRUE(n) << n.error().message();
+    ASSERT_EQ(*n, expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << expected.size();
+    EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(*n), out.end()), Bytes(16, kGuard)) << expected.size();
+  };
+  for (std::size_t distance = 1; distance <= 12; ++distance) {
+    for (std::size_t length = 3; length <= 300; length += length < 40 ? 1 : 130) {
+      Bytes stream = {static_cast<std::uint8_t>(17 + distance)};
+      Bytes expected;
+      for (std::size_t k = 0; k < distance; ++k) expected.push_back(static_cast<std::uint8_t>(1 + k * 37));
+      stream.insert(stream.end(), expected.begin(), expected.end());
+      if (length <= 33) {
+        stream.push_back(static_cast<std::uint8_t>(0x20 | (length - 2)));
+      } else {
+        stream.push_back(0x20);
+        std::size_t rest = length - 33;
+        for (; rest > 255; rest -= 255) stream.push_back(0);
+        stream.push_back(static_cast<std::uint8_t>(rest));
+      }
+      stream.insert(stream.end(), {static_cast<std::uint8_t>((distance - 1) << 2), 0, 0x11, 0, 0});
+      for (std::size_t k = 0; k < length; ++k) expected.push_back(expected[expected.size() - distance]);
+      SCOPED_TRACE(testing::Message() << "distance " << distance << " length " << length);
+      check(stream, expected);
+    }
+  }
+  for (std::size_t n = 1; n <= 70; ++n) {
+    Bytes literal(n);
+    for (std::size_t k = 0; k < n; ++k) literal[k] = static_cast<std::uint8_t>(200 - k);
+    Bytes stream = {static_cast<std::uint8_t>(17 + n)};
+    stream.insert(stream.end(), literal.begin(), literal.end());
+    stream.insert(stream.end(), {0x11, 0, 0});
+    SCOPED_TRACE(testing::Message() << "literals " << n);
+    check(stream, literal);
+  }
 }
 
 TEST(LzoChunks, ContainerFramingAndLimits) {

@@ -1,4 +1,5 @@
 #include "util/mod_package.h"
+#include "util/quoted.h"
 
 #include <sys/stat.h>
 
@@ -183,8 +184,7 @@ TEST_F(ModPackageTest, UnsafeAndSpecialZipEntries) {
                           {"C:/x.ini", "C:"},
                           {"__MACOSX/../x", ".."}}) {
     zip("a.zip", {{.name = c.entry, .content = "x"}});
-    EXPECT_EQ(failure(), prefix + "unsafe mod package path component " + util::mod_package::quoted_name(c.component))
-        << c.entry;
+    EXPECT_EQ(failure(), prefix + "unsafe mod package path component " + util::quoted::debug(c.component)) << c.entry;
   }
   for (std::uint32_t mode : {S_IFLNK | 0777u, S_IFIFO | 0644u, S_IFCHR | 0644u}) {
     zip("a.zip", {{.name = "x.ini", .content = "x", .unix_mode = mode}});
@@ -212,12 +212,13 @@ TEST_F(ModPackageTest, ZipEntriesMustDeliverTheirDeclaredBytes) {
       {{.name = "x.ini", .content = "short", .deflate = true, .declared_size = 10}, "x.ini ended early"},
       {{.name = "x.ini", .content = "longer than said", .deflate = true, .declared_size = 4},
        "x.ini grew while being read"},
-      // A stored entry whose sizes disagree, or whose checksum is wrong, is
-      // refused by the archive reader itself.
+      // The archive reader refuses a stored entry whose sizes disagree.
       {{.name = "x.ini", .content = "short", .declared_size = 10}, "Zip archive inconsistent"},
-      {{.name = "x.ini", .content = "checked", .crc = 1234}, "CRC error"},
+      {{.name = "x.ini", .content = "checked", .crc = 1234}, "\"x.ini\" does not match its recorded CRC-32"},
       {{.name = "x.ini", .content = "checked too", .deflate = true, .crc = 99},
        "\"x.ini\" does not match its recorded CRC-32"},
+      {{.name = "x.ini", .content = "\xFF\xFF\xFF", .deflate = true, .raw = true},
+       "\"x.ini\" holds damaged compressed data"},
   };
   for (const Case& c : cases) {
     zip("a.zip", {c.entry});
@@ -225,6 +226,14 @@ TEST_F(ModPackageTest, ZipEntriesMustDeliverTheirDeclaredBytes) {
   }
   write_file(mod_ / "a.zip", "not a zip archive at all");
   EXPECT_NE(failure(), "ok");
+  EXPECT_EQ(temporary_folders(), 0u);
+}
+
+TEST_F(ModPackageTest, LocalHeadersMustAgreeWithTheCentralDirectory) {
+  for (const auto& [field, entry] : zip_test::local_header_lies({.name = "INI/rules.ini", .content = "rules"})) {
+    zip("a.zip", {entry});
+    EXPECT_EQ(failure(), (mod_ / "a.zip").string() + ": Zip archive inconsistent") << field;
+  }
   EXPECT_EQ(temporary_folders(), 0u);
 }
 
@@ -283,7 +292,6 @@ TEST(ModPackageNames, PortableComponents) {
   EXPECT_FALSE(util::mod_package::portable_component(std::string(256, 'a')));
   EXPECT_EQ(util::mod_package::portable_component("a|b").error().message(),
             "unsafe mod package path component \"a|b\"");
-  EXPECT_EQ(util::mod_package::quoted_name("a\"\\\n\x01"), "\"a\\\"\\\\\\n\\u{1}\"");
 }
 
 }  // namespace

@@ -85,6 +85,37 @@ TEST_P(ParallelOps, MappingOperationsGiveTheSequentialResult) {
   }
 }
 
+TEST_P(ParallelOps, ResultsWithoutADefaultValueOrSharingWordsGiveTheSequentialResult) {
+  // No default value: the takers' results are merged. Bits of a vector<bool>
+  // share words: never written in place by several takers.
+  struct Moved {
+    explicit Moved(std::size_t v) : value(std::make_unique<std::size_t>(v)) {}
+    std::unique_ptr<std::size_t> value;
+  };
+  for (std::size_t n : kSizes) {
+    const auto moved = parallel::map_indices(n, [](std::size_t i) { return Moved(mix(i)); });
+    const auto odd = parallel::map_indices(n, [](std::size_t i) { return mix(i) % 2 == 1; });
+    ASSERT_EQ(moved.size(), n);
+    ASSERT_EQ(odd.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(*moved[i].value, mix(i)) << n << " " << i;
+      ASSERT_EQ(odd[i], mix(i) % 2 == 1) << n << " " << i;
+    }
+  }
+}
+
+TEST_P(ParallelOps, AResultTooLargeToMakeFailsBeforeAnyCall) {
+  std::atomic<std::size_t> calls{0};
+  EXPECT_THROW(parallel::map_indices(std::size_t{1} << 60,
+                                     [&](std::size_t i) {
+                                       calls.fetch_add(1);
+                                       return mix(i);
+                                     }),
+               std::length_error);
+  EXPECT_EQ(calls.load(), 0u);
+  EXPECT_FALSE(parallel::pulling());
+}
+
 TEST_P(ParallelOps, OnlyOneProducingIndexGivesOneResult) {
   auto out = parallel::filter_map_indices(5000, [](std::size_t i) -> std::optional<std::size_t> {
     if (i == 1000) return i * 2;

@@ -78,6 +78,12 @@ TEST(WorkerPool, StartingTwiceBuildsOnceAndAnEarlierDefaultPoolOnlyWarns) {
   EXPECT_EQ(&used_first.get(), fallback);
 }
 
+TEST(WorkerPool, AStackTheSystemRefusesFailsTheBuildWithItsReason) {
+  auto pool = sim::parallel::WorkerPool::build({1, 1, false});
+  ASSERT_FALSE(pool);
+  EXPECT_EQ(pool.error().message(), "cannot set a worker stack of 1 bytes: Invalid argument");
+}
+
 TEST(WorkerPool, MostHelpersFollowsTheCoreCount) {
   struct Case {
     std::size_t cores;

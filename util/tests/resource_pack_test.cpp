@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "test_support/temp_dir.h"
+#include "zip_test_writer.h"
 #include "zip_writer.h"
 
 namespace {
@@ -485,6 +486,22 @@ TEST_F(InstallTest, DamagedPackChangesNothing) {
   auto installed = install();
   ASSERT_FALSE(installed);
   EXPECT_EQ(installed.error().kind(), Kind::Unreadable);
+  EXPECT_EQ(read_file(root_.path() / "Game" / "du2.mix"), "old-main");
+  EXPECT_EQ(root_names(root_.path()), (std::vector<std::string>{"Game", "Mods"}));
+}
+
+// An entry whose local header disagrees with the central directory (which
+// names the file written) stops the install before anything is unpacked.
+TEST_F(InstallTest, LocalHeadersMustAgreeWithTheCentralDirectory) {
+  old_install();
+  const zip_test::Entry main = {.name = "Game/du2.mix", .content = "new-main"};
+  const zip_test::Entry expansion = {.name = "Game/du2md.mix", .content = "new-expansion", .deflate = true};
+  for (const auto& [field, lie] : zip_test::local_header_lies(expansion)) {
+    write_file(zip_, zip_test::write({main, lie}));
+    auto installed = install();
+    ASSERT_FALSE(installed) << field;
+    EXPECT_EQ(installed.error().message(), "cannot read that ZIP (Zip archive inconsistent)") << field;
+  }
   EXPECT_EQ(read_file(root_.path() / "Game" / "du2.mix"), "old-main");
   EXPECT_EQ(root_names(root_.path()), (std::vector<std::string>{"Game", "Mods"}));
 }

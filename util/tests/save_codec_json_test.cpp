@@ -292,6 +292,21 @@ TEST(SaveCodecJson, RepeatedKeysAnywhereInTextAreRefused) {
   EXPECT_TRUE(sc::parse_json(R"({"a":{"b":1},"c":{"b":2}})"));
 }
 
+TEST(SaveCodecJson, NestingPastTheDepthLimitIsRefusedWhileParsing) {
+  const auto nested = [](std::size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  EXPECT_TRUE(sc::parse_json(nested(sc::kMaxJsonDepth, '[', ']')));
+  const std::string refused = "JSON nests more than 1024 containers deep";
+  EXPECT_EQ(sc::parse_json(nested(sc::kMaxJsonDepth + 1, '[', ']')).error().text, refused);
+  std::string objects;
+  for (std::size_t i = 0; i <= sc::kMaxJsonDepth; ++i) objects += R"({"a":)";
+  EXPECT_EQ(sc::parse_json(objects + "1" + std::string(sc::kMaxJsonDepth + 1, '}')).error().text, refused);
+  // Refused at the limit, before the rest is read: built in full, a million
+  // brackets take some 75 MB and end in another error.
+  EXPECT_EQ(sc::parse_json(std::string(1000000, '[')).error().text, refused);
+}
+
 TEST(SaveCodecJson, UnwritableVariantsFailToWriteAndAreNeverRead) {
   auto written = sc::to_json_text(Continuation{TriggerMovie{}});
   ASSERT_FALSE(written);

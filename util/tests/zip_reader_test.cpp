@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_support/temp_dir.h"
+#include "zip_test_writer.h"
 #include "zip_writer.h"
 
 namespace {
@@ -36,20 +37,17 @@ std::string read_all(Archive& archive, const EntryInfo& entry, std::string* erro
   }
 }
 
-// Replaces the first occurrence of `from` in the bytes by `to` (same size).
-void patch(std::vector<std::uint8_t>& bytes, std::string_view from, std::string_view to) {
-  ASSERT_EQ(from.size(), to.size());
-  auto it = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
-  ASSERT_NE(it, bytes.end());
-  std::copy(to.begin(), to.end(), it);
-}
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
-// The central directory record's uncompressed size of the only entry.
-void set_central_size(std::vector<std::uint8_t>& bytes, std::uint32_t size) {
-  const std::string_view signature("PK\x01\x02", 4);
-  auto it = std::search(bytes.begin(), bytes.end(), signature.begin(), signature.end());
-  ASSERT_NE(it, bytes.end());
-  for (int i = 0; i < 4; ++i) it[24 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+// Bytes that deflate to little: a pseudo-random walk over a few letters.
+std::string noisy_text(std::size_t size) {
+  std::string out(size, 'a');
+  std::uint32_t state = 12345;
+  for (char& c : out) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>('a' + ((state >> 16) % 16));
+  }
+  return out;
 }
 
 TEST(ZipReader, SafeComponents) {
@@ -136,38 +134,155 @@ TEST(ZipReader, EntryKindsAndData) {
   EXPECT_FALSE(archive->entry(4));
 }
 
-TEST(ZipReader, DataMustMatchItsCrcAndSize) {
-  TempDir dir;
-  const auto zip = dir / "bad.zip";
-  test_support::write_zip(zip, {ZipItem::file("Game/a.ini", "HELLO-PAYLOAD-XYZ")});
-  const auto good = test_support::read_bytes(zip);
+// A fixed-code deflate block: the literal "a", then a match of ten bytes five
+// back, before the start of the data.
+std::string match_before_the_start() {
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](std::uint32_t value, int n) {  // least significant bit first
+    for (int i = 0; i < n; ++i) {
+      bits |= ((value >> i) & 1u) << count;
+      if (++count == 8) {
+        out.push_back(static_cast<char>(bits));
+        bits = 0;
+        count = 0;
+      }
+    }
+  };
+  auto code = [&](std::uint32_t value, int n) {  // Huffman codes: most significant bit first
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+  };
+  put(1, 1);            // the last block
+  put(1, 2);            // fixed codes
+  code(0x30 + 'a', 8);  // literal
+  code(264 - 256, 7);   // length 10
+  code(4, 5);           // distances 5 and 6
+  put(0, 1);            // 5
+  code(0, 7);           // end of block
+  put(0, 7);
+  return out;
+}
 
+// Every way of reading an entry (small streamed reads, reads into a buffer
+// that holds it whole, read_all) gives the same data or the same fault.
+TEST(ZipReader, EveryReadPathChecksSizeAndCrc) {
+  using Kind = util::zip_reader::ZipError::Kind;
+  const std::string text = "HELLO-PAYLOAD-XYZ";
+  const zip_test::Bytes packed = zip_test::raw_deflate(text);
+  const std::string big = noisy_text(300'000);  // more compressed bytes than one streamed input chunk
   struct Case {
     const char* what;
-    void (*damage)(std::vector<std::uint8_t>&);
-    std::string error;
+    zip_test::Entry entry;
+    std::optional<Kind> kind;
+    std::string message = {};
   };
-  const Case cases[] = {
-      {"a flipped byte", [](auto& b) { patch(b, "PAYLOAD", "PAYLOAX"); }, "does not match its CRC-32"},
-      {"a size too small", [](auto& b) { set_central_size(b, 5); }, "holds more than its 5 bytes"},
-      {"a size too large", [](auto& b) { set_central_size(b, 40); }, "ends after 17 of its 40 bytes"},
+  const std::vector<Case> cases = {
+      {"stored", {.name = "a", .content = text}, std::nullopt},
+      {"deflated", {.name = "a", .content = text, .deflate = true}, std::nullopt},
+      {"deflated, empty", {.name = "a", .content = "", .deflate = true}, std::nullopt},
+      {"deflated, large", {.name = "a", .content = big, .deflate = true}, std::nullopt},
+      {"stored, wrong CRC", {.name = "a", .content = text, .crc = 1}, Kind::Crc, "a does not match its CRC-32"},
+      {"deflated, wrong CRC",
+       {.name = "a", .content = text, .deflate = true, .crc = 1},
+       Kind::Crc,
+       "a does not match its CRC-32"},
+      {"large, wrong CRC", {.name = "a", .content = big, .deflate = true, .crc = 1}, Kind::Crc},
+      {"stored, sizes disagree", {.name = "a", .content = text, .declared_size = 40}, Kind::Format},
+      {"deflated, shorter than said",
+       {.name = "a", .content = text, .deflate = true, .declared_size = 40},
+       Kind::Short,
+       "a ends after 17 of its 40 bytes"},
+      {"deflated, longer than said",
+       {.name = "a", .content = text, .deflate = true, .declared_size = 5},
+       Kind::Long,
+       "a holds more than its 5 bytes"},
+      {"deflated, one byte longer than said",
+       {.name = "a", .content = text, .deflate = true, .declared_size = 16},
+       Kind::Long,
+       "a holds more than its 16 bytes"},
+      {"large, longer than said", {.name = "a", .content = big, .deflate = true, .declared_size = 70'000}, Kind::Long},
+      {"not deflate data",
+       {.name = "a", .content = std::string(20, '\xFF'), .deflate = true, .declared_size = 17, .raw = true},
+       Kind::Damaged,
+       "a holds damaged compressed data"},
+      // libdeflate runs out of room first, zlib sees the distance first.
+      {"a match before the start, past the size",
+       {.name = "a", .content = match_before_the_start(), .deflate = true, .declared_size = 3, .raw = true},
+       Kind::Damaged},
+      {"deflate data cut short",
+       {.name = "a",
+        .content = std::string(packed.begin(), packed.end() - 4),
+        .deflate = true,
+        .declared_size = 17,
+        .raw = true},
+       Kind::Damaged},
   };
-  for (const auto& c : cases) {
-    auto bytes = good;
-    c.damage(bytes);
-    if (testing::Test::HasFatalFailure()) return;
+  for (const Case& c : cases) {
+    const auto bytes = bytes_of(zip_test::write({c.entry}));
     auto archive = Archive::open_memory(bytes);
     ASSERT_TRUE(archive) << c.what << ": " << archive.error().message();
     auto entry = archive->entry(0);
     ASSERT_TRUE(entry) << c.what;
-    std::string error;
-    read_all(*archive, *entry, &error);
-    EXPECT_NE(error, "") << c.what;
-    // libzip may find the fault first; either way the read fails, and where
-    // it does not the message is ours.
-    if (error.find("Game/a.ini") != std::string::npos) {
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    for (std::size_t chunk : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+      std::optional<Kind> kind;
+      std::string message;
+      std::string data;
+      if (auto reader = archive->open_entry(*entry); !reader) {
+        kind = reader.error().kind();
+        message = reader.error().message();
+      } else {
+        std::vector<std::uint8_t> buffer(chunk);
+        for (;;) {
+          auto got = reader->read(buffer);
+          if (!got) {
+            kind = got.error().kind();
+            message = got.error().message();
+            break;
+          }
+          if (*got == 0) break;
+          data.append(reinterpret_cast<const char*>(buffer.data()), *got);
+        }
+      }
+      EXPECT_EQ(kind, c.kind) << c.what << ", reads of " << chunk << ": " << message;
+      if (!c.message.empty()) {
+        EXPECT_EQ(message, c.message) << c.what << ", reads of " << chunk;
+      }
+      if (!c.kind) {
+        EXPECT_EQ(data, c.entry.content) << c.what << ", reads of " << chunk;
+      }
     }
+    auto all = archive->read_all(*entry, 1 << 20);
+    EXPECT_EQ(all ? std::nullopt : std::optional(all.error().kind()), c.kind) << c.what << ", read_all";
+    if (all) {
+      EXPECT_EQ(std::string(all->begin(), all->end()), c.entry.content) << c.what;
+    }
+  }
+}
+
+TEST(ZipReader, ReadAllRefusesAnEntryAboveTheCap) {
+  const auto bytes = bytes_of(zip_test::write({{.name = "a", .content = "0123456789", .deflate = true}}));
+  auto archive = Archive::open_memory(bytes);
+  ASSERT_TRUE(archive);
+  auto entry = archive->entry(0);
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(archive->read_all(*entry, 10));
+  auto over = archive->read_all(*entry, 9);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().kind(), util::zip_reader::ZipError::Kind::TooLarge);
+  EXPECT_EQ(over.error().message(), "a holds 10 bytes, more than 9");
+}
+
+// A local header that disagrees with its central record in any field is
+// refused when the archive opens, whatever the entry's name or size says.
+TEST(ZipReader, LocalHeadersMustAgreeWithTheCentralDirectory) {
+  const zip_test::Entry base = {.name = "Game/a.ini", .content = "local and central", .deflate = true};
+  ASSERT_TRUE(Archive::open_memory(bytes_of(zip_test::write({base}))));
+  for (const auto& [field, entry] : zip_test::local_header_lies(base)) {
+    auto archive = Archive::open_memory(bytes_of(zip_test::write({entry})));
+    ASSERT_FALSE(archive) << field;
+    EXPECT_EQ(archive.error().kind(), util::zip_reader::ZipError::Kind::Format) << field;
+    EXPECT_EQ(archive.error().message(), "Zip archive inconsistent") << field;
   }
 }
 

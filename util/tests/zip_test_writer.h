@@ -1,7 +1,8 @@
 #pragma once
 
 // Test-side ZIP writer: stored and deflated entries with Unix modes, and
-// headers that may lie about sizes, checksums or encryption.
+// headers that may lie about sizes, checksums or encryption, or local headers
+// that disagree with the central directory.
 
 #include <zlib.h>
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zip_test {
@@ -23,6 +25,13 @@ struct Entry {
   std::optional<std::uint32_t> declared_size = std::nullopt;  // defaults to the content's size
   std::optional<std::uint32_t> crc = std::nullopt;            // defaults to the content's CRC-32
   bool encrypted = false;                                     // sets the flag only; the data stays plain
+  bool raw = false;  // with `deflate`: the content is written as the compressed data
+  // Local header fields that differ from the central record.
+  std::optional<std::string> local_name = std::nullopt;
+  std::optional<std::uint32_t> local_method = std::nullopt;
+  std::optional<std::uint32_t> local_compressed_size = std::nullopt;
+  std::optional<std::uint32_t> local_size = std::nullopt;
+  std::optional<std::uint32_t> local_crc = std::nullopt;
 };
 
 inline void put16(Bytes& out, std::uint32_t v) {
@@ -51,7 +60,7 @@ inline std::string write(const std::vector<Entry>& entries) {
   Bytes out;
   Bytes central;
   for (const Entry& e : entries) {
-    const Bytes data = e.deflate ? raw_deflate(e.content) : Bytes(e.content.begin(), e.content.end());
+    const Bytes data = e.deflate && !e.raw ? raw_deflate(e.content) : Bytes(e.content.begin(), e.content.end());
     const auto crc = e.crc.value_or(static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), static_cast<uInt>(e.content.size()))));
     const auto size = e.declared_size.value_or(static_cast<std::uint32_t>(e.content.size()));
@@ -59,18 +68,19 @@ inline std::string write(const std::vector<Entry>& entries) {
     const std::uint32_t method = e.deflate ? 8 : 0;
     const auto offset = static_cast<std::uint32_t>(out.size());
 
+    const std::string& local_name = e.local_name.value_or(e.name);
     put32(out, 0x04034b50);
     put16(out, 20);
     put16(out, flags);
-    put16(out, method);
+    put16(out, e.local_method.value_or(method));
     put16(out, 0);
     put16(out, 0x21);
-    put32(out, crc);
-    put32(out, static_cast<std::uint32_t>(data.size()));
-    put32(out, size);
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
+    put32(out, e.local_crc.value_or(crc));
+    put32(out, e.local_compressed_size.value_or(static_cast<std::uint32_t>(data.size())));
+    put32(out, e.local_size.value_or(size));
+    put16(out, static_cast<std::uint32_t>(local_name.size()));
     put16(out, 0);
-    out.insert(out.end(), e.name.begin(), e.name.end());
+    out.insert(out.end(), local_name.begin(), local_name.end());
     out.insert(out.end(), data.begin(), data.end());
 
     put32(central, 0x02014b50);
@@ -103,6 +113,23 @@ inline std::string write(const std::vector<Entry>& entries) {
   put32(out, central_offset);
   put16(out, 0);
   return std::string(out.begin(), out.end());
+}
+
+// Copies of `entry` whose local header disagrees with the central record in
+// one field each, named by the field.
+inline std::vector<std::pair<std::string, Entry>> local_header_lies(const Entry& entry) {
+  std::vector<std::pair<std::string, Entry>> out(5, {std::string(), entry});
+  out[0].first = "name";
+  out[0].second.local_name = entry.name + "x";
+  out[1].first = "method";
+  out[1].second.local_method = entry.deflate ? 0 : 8;
+  out[2].first = "compressed size";
+  out[2].second.local_compressed_size = 1;
+  out[3].first = "size";
+  out[3].second.local_size = 1;
+  out[4].first = "CRC-32";
+  out[4].second.local_crc = 1;
+  return out;
 }
 
 }  // namespace zip_test

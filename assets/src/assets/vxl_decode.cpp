@@ -9,12 +9,28 @@ namespace {
 
 AssetError invalid(std::string reason) { return AssetError::InvalidVxlFile{std::move(reason)}; }
 
+AssetError steps_exceeded(std::uint64_t length) {
+  const DecodeBudget full = DecodeBudget::for_file(length);
+  return invalid(
+      fmt::format("Voxel columns and spans exceed the {}-step budget of a {}-byte file", full.steps, length));
+}
+
 }  // namespace
+
+DecodeBudget DecodeBudget::for_file(std::uint64_t file_length) {
+  std::uint64_t steps = 0;
+  if (__builtin_mul_overflow(file_length, kSpanStepsPerByte, &steps)) steps = UINT64_MAX;
+  return DecodeBudget{kFileVoxelBudget, steps};
+}
+
+AssetError voxel_budget_exceeded() {
+  return invalid(fmt::format("Voxels exceed the {}-voxel file budget", kFileVoxelBudget));
+}
 
 std::expected<std::vector<VxlVoxel>, AssetError> decode_limb_voxels(
     std::span<const std::uint8_t> file, std::uint64_t body_start, std::uint32_t span_start_offset,
     std::uint32_t span_end_offset, std::uint32_t span_data_offset, std::uint8_t size_x, std::uint8_t size_y,
-    std::uint8_t size_z, std::uint64_t& voxel_budget) {
+    std::uint8_t size_z, DecodeBudget& budget) {
   const std::uint64_t length = file.size();
   const std::uint64_t columns = static_cast<std::uint64_t>(size_x) * size_y;
   std::uint64_t data_base = 0;
@@ -34,6 +50,8 @@ std::expected<std::vector<VxlVoxel>, AssetError> decode_limb_voxels(
   if (columns == 0 || size_z == 0) return voxels;
 
   for (std::uint64_t c = 0; c < columns; ++c) {
+    if (budget.steps == 0) return std::unexpected(steps_exceeded(length));
+    --budget.steps;
     const std::size_t entry_at = static_cast<std::size_t>(start_table + 4 * c);
     const auto entry = static_cast<std::int32_t>(static_cast<std::uint32_t>(file[entry_at]) |
                                                  (static_cast<std::uint32_t>(file[entry_at + 1]) << 8) |
@@ -47,6 +65,8 @@ std::expected<std::vector<VxlVoxel>, AssetError> decode_limb_voxels(
     std::uint64_t left = length - p;
     std::uint64_t z = 0;
     while (left >= 3) {
+      if (budget.steps == 0) return std::unexpected(steps_exceeded(length));
+      --budget.steps;
       const std::uint64_t skip = file[static_cast<std::size_t>(p)];
       const std::uint64_t count = file[static_cast<std::size_t>(p + 1)];
       z = std::min<std::uint64_t>(z + skip, 255);
@@ -63,10 +83,8 @@ std::expected<std::vector<VxlVoxel>, AssetError> decode_limb_voxels(
       for (std::uint64_t j = 0; j < count; ++j) {
         const std::uint64_t h = std::min<std::uint64_t>(z + j, 255);
         if (h >= size_z) continue;
-        if (voxel_budget == 0) {
-          return std::unexpected(invalid(fmt::format("Voxels exceed the {}-voxel file budget", kFileVoxelBudget)));
-        }
-        --voxel_budget;
+        if (budget.voxels == 0) return std::unexpected(voxel_budget_exceeded());
+        --budget.voxels;
         const auto pair = static_cast<std::size_t>(p + 2 + 2 * j);
         voxels.push_back(VxlVoxel{x, y, static_cast<std::uint8_t>(h), file[pair], file[pair + 1]});
       }

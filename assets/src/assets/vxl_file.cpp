@@ -55,7 +55,10 @@ std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint
   file.limb_count = limb_count;
   file.body_size = body_size;
   file.limbs.reserve(limb_count);  // the limb headers are present, 28 bytes each
-  std::uint64_t budget = vxl_decode::kFileVoxelBudget;
+  vxl_decode::DecodeBudget budget = vxl_decode::DecodeBudget::for_file(length);
+  // Limbs that select one tailer decode alike: the first one's voxels are
+  // copied, still taken from the voxel budget.
+  std::vector<std::uint32_t> first_limb_of_tailer(tailer_count, UINT32_MAX);  // the tailers are present
   for (std::uint32_t i = 0; i < limb_count; ++i) {
     const std::uint64_t header = h + kLimbHeaderSize * static_cast<std::uint64_t>(i);
     auto past_end = [&] { return std::unexpected(invalid(fmt::format("Limb {} lies past the end of the file", i))); };
@@ -86,8 +89,16 @@ std::expected<VxlFile, AssetError> VxlFile::from_bytes(std::span<const std::uint
     limb.span_start_offset = span_start;
     limb.span_end_offset = span_end;
     limb.span_data_offset = span_data;
-    TILMARK_TRY(limb.voxels, vxl_decode::decode_limb_voxels(bytes, b, span_start, span_end, span_data, limb.size_x,
-                                                            limb.size_y, limb.size_z, budget));
+    if (first_limb_of_tailer[tailer_index] != UINT32_MAX) {
+      const std::vector<VxlVoxel>& same = file.limbs[first_limb_of_tailer[tailer_index]].voxels;
+      if (same.size() > budget.voxels) return std::unexpected(vxl_decode::voxel_budget_exceeded());
+      budget.voxels -= same.size();
+      limb.voxels = same;
+    } else {
+      TILMARK_TRY(limb.voxels, vxl_decode::decode_limb_voxels(bytes, b, span_start, span_end, span_data, limb.size_x,
+                                                              limb.size_y, limb.size_z, budget));
+      first_limb_of_tailer[tailer_index] = i;
+    }
     limb.body = body;
     file.limbs.push_back(std::move(limb));
   }

@@ -23,6 +23,15 @@ std::string unescape(std::string_view text) {
   return out;
 }
 
+template <class... T>
+void add_problem(FileContents& contents, fmt::format_string<T...> format, T&&... args) {
+  if (contents.problems.size() < kMaxProblems) {
+    contents.problems.push_back(fmt::format(format, std::forward<T>(args)...));
+  } else {
+    ++contents.more_problems;
+  }
+}
+
 }  // namespace
 
 std::string label_key(std::string_view label) { return to_ascii_upper(label); }
@@ -60,7 +69,7 @@ FileContents parse(std::string_view text) {
       } else if (equals_ascii_ignoring_case(name, "Strings")) {
         section = Section::Strings;
       } else {
-        contents.problems.push_back(fmt::format("line {}: unknown section [{}]", n, name));
+        add_problem(contents, "line {}: unknown section [{}]", n, name);
         section = Section::Unknown;
       }
       continue;
@@ -72,7 +81,7 @@ FileContents parse(std::string_view text) {
 
     std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      contents.problems.push_back(fmt::format("line {}: not Label=Text: {}", n, line));
+      add_problem(contents, "line {}: not Label=Text: {}", n, line);
       continue;
     }
     std::string_view label = trim_white_space(line.substr(0, equals));
@@ -80,13 +89,13 @@ FileContents parse(std::string_view text) {
 
     switch (section) {
       case Section::None:
-        contents.problems.push_back(fmt::format("line {}: a text before [Strings]", n));
+        add_problem(contents, "line {}: a text before [Strings]", n);
         break;
       case Section::Language:
         if (equals_ascii_ignoring_case(label, "Name")) {
           contents.name = std::move(value);
         } else {
-          contents.problems.push_back(fmt::format("line {}: [Language] has only Name=, not {}=", n, label));
+          add_problem(contents, "line {}: [Language] has only Name=, not {}=", n, label);
         }
         break;
       case Section::Strings: {
@@ -97,15 +106,15 @@ FileContents parse(std::string_view text) {
             std::string_view form_text = label.substr(open + 1, label.size() - open - 2);
             form = plural_form_from_name(trim_white_space(form_text));
             if (!form) {
-              contents.problems.push_back(fmt::format(
-                  "line {}: [{}] is not a plural form; use zero, one, two, few, many or other", n, form_text));
+              add_problem(contents, "line {}: [{}] is not a plural form; use zero, one, two, few, many or other", n,
+                          form_text);
               break;
             }
             label = trim_white_space(label.substr(0, open));
           }
         }
         if (label.empty()) {
-          contents.problems.push_back(fmt::format("line {}: a text without a label", n));
+          add_problem(contents, "line {}: a text without a label", n);
           break;
         }
         contents.entries.push_back(Entry{std::string(label), std::move(value), n, form});

@@ -35,9 +35,14 @@ struct Entry {
   std::string key() const;
 };
 
+// Problems one parse keeps; the lines not understood past them are only
+// counted. A language file written by hand has a few.
+inline constexpr std::size_t kMaxProblems = 100;
+
 struct FileContents {
   std::vector<Entry> entries;         // in file order, duplicates kept
-  std::vector<std::string> problems;  // one per line not understood, in file order
+  std::vector<std::string> problems;  // one per line not understood, in file order, the first kMaxProblems
+  std::size_t more_problems = 0;      // lines not understood past those
   std::optional<std::string> name;    // the [Language] Name
 };
 

@@ -19,6 +19,7 @@ namespace {
 
 struct Group {
   std::string label;  // as first written
+  std::string key;    // label_key of the label
   std::vector<const Entry*> entries;
   bool counted = false;
 };
@@ -30,7 +31,7 @@ class Groups {
     for (const Entry& entry : entries) {
       std::string key = label_key(entry.label);
       auto [it, inserted] = index_.try_emplace(key, groups_.size());
-      if (inserted) groups_.push_back(Group{entry.label, {}, false});
+      if (inserted) groups_.push_back(Group{entry.label, std::move(key), {}, false});
       Group& group = groups_[it->second];
       group.entries.push_back(&entry);
       if (entry.form) group.counted = true;
@@ -39,8 +40,9 @@ class Groups {
 
   const std::vector<Group>& all() const { return groups_; }
 
-  const Group* find(std::string_view label) const {
-    auto it = index_.find(label_key(label));
+  // The group of a label_key.
+  const Group* find(const std::string& key) const {
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : &groups_[it->second];
   }
 
@@ -49,8 +51,7 @@ class Groups {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-std::string escape_line_feeds(std::string_view text) {
-  std::string out;
+void append_escaping_line_feeds(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '\n') {
       out += "\\n";
@@ -58,7 +59,6 @@ std::string escape_line_feeds(std::string_view text) {
       out.push_back(c);
     }
   }
-  return out;
 }
 
 void compare_forms(const Group& english, const Group& file, const PluralRules& rules, CheckReport& report) {
@@ -97,10 +97,17 @@ void compare_placeholders(const Group& english, const Group& file, CheckReport& 
   }
 }
 
-void write_list(std::string& out, std::string_view heading, const std::vector<std::string>& items) {
+// `more` items past those listed count in the heading and end the list.
+void write_list(std::string& out, std::string_view heading, const std::vector<std::string>& items,
+                std::size_t more = 0) {
   if (items.empty()) return;
-  out += fmt::format("\n{} ({}):\n", heading, items.size());
-  for (const std::string& item : items) out += fmt::format("  {}\n", item);
+  out += fmt::format("\n{} ({}):\n", heading, items.size() + more);
+  for (const std::string& item : items) {
+    out += "  ";
+    out += item;
+    out += '\n';
+  }
+  if (more != 0) out += fmt::format("  and {} more\n", more);
 }
 
 }  // namespace
@@ -125,6 +132,7 @@ CheckReport check(std::string_view file_name, std::string_view file_text) {
   report.tag = tag_from_file_name(file_name);
   report.name = file.name;
   report.problems = file.problems;
+  report.more_problems = file.more_problems;
 
   PluralRules rules = plural_rules(report.tag ? std::string_view(*report.tag) : std::string_view("en"));
   for (PluralForm form : rules.forms()) report.plural_forms.emplace_back(plural_form_name(form));
@@ -137,13 +145,14 @@ CheckReport check(std::string_view file_name, std::string_view file_text) {
   static const Groups english_groups(english.entries);
   Groups file_groups(file.entries);
   report.total = english_groups.all().size();
+  report.untranslated.reserve(report.total);
 
   for (const Group& group : english_groups.all()) {
-    const Group* translated = file_groups.find(group.label);
+    const Group* translated = file_groups.find(group.key);
     if (!translated) {
       auto shown = std::find_if(group.entries.begin(), group.entries.end(),
                                 [](const Entry* e) { return !e->form || *e->form == PluralForm::Other; });
-      report.untranslated.emplace_back(group.label, shown == group.entries.end() ? std::string() : (*shown)->text);
+      report.untranslated.emplace_back(group.label, shown == group.entries.end() ? std::string_view() : (*shown)->text);
       continue;
     }
     if (group.counted) compare_forms(group, *translated, rules, report);
@@ -151,8 +160,8 @@ CheckReport check(std::string_view file_name, std::string_view file_text) {
   }
 
   for (const Group& group : file_groups.all()) {
-    if (english_groups.find(group.label)) continue;
-    if (label_key(group.label).starts_with("TILM:")) {
+    if (english_groups.find(group.key)) continue;
+    if (group.key.starts_with("TILM:")) {
       report.unknown_labels.push_back(fmt::format("line {}: {}", group.entries.front()->line, group.label));
     } else {
       ++report.game_texts;
@@ -179,14 +188,20 @@ std::string CheckReport::text() const {
   out += fmt::format("{} of {} TILM texts translated\n", total - untranslated.size(), total);
   if (game_texts != 0) out += fmt::format("{} of the game's own texts translated\n", game_texts);
 
-  std::vector<std::string> pasteable;
-  pasteable.reserve(untranslated.size());
-  for (const auto& [label, english] : untranslated) pasteable.push_back(label + "=" + escape_line_feeds(english));
-  write_list(out, "Untranslated, with the English", pasteable);
+  if (!untranslated.empty()) {
+    out += fmt::format("\nUntranslated, with the English ({}):\n", untranslated.size());
+    for (const auto& [label, english] : untranslated) {
+      out += "  ";
+      out += label;
+      out += '=';
+      append_escaping_line_feeds(out, english);
+      out += '\n';
+    }
+  }
   write_list(out, "Plural forms missing", plural_missing);
   write_list(out, "Values that differ from the English", differing);
   write_list(out, "TILM labels English does not have (misspelt, or no longer used)", unknown_labels);
-  write_list(out, "Lines not understood", problems);
+  write_list(out, "Lines not understood", problems, more_problems);
   if (complete()) out += "\nComplete.\n";
   return out;
 }

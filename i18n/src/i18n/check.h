@@ -14,13 +14,16 @@
 namespace i18n {
 
 struct CheckReport {
-  std::string file;                                               // as the caller gave it
-  std::vector<std::string> plural_forms;                          // the forms the language's rules use
-  std::vector<std::pair<std::string, std::string>> untranslated;  // (English label, English text)
+  std::string file;                       // as the caller gave it
+  std::vector<std::string> plural_forms;  // the forms the language's rules use
+  // (English label, English text), views of the built-in English catalog,
+  // which lives as long as the program.
+  std::vector<std::pair<std::string_view, std::string_view>> untranslated;
   std::vector<std::string> plural_missing;
   std::vector<std::string> differing;
   std::vector<std::string> unknown_labels;  // sorted
-  std::vector<std::string> problems;        // the file's parse problems
+  std::vector<std::string> problems;        // the file's parse problems, as many as the parse keeps
+  std::size_t more_problems = 0;            // the lines not understood past those
   std::optional<std::string> tag;           // from the file name
   std::optional<std::string> name;          // the file's [Language] Name
   std::size_t total = 0;                    // distinct English labels

@@ -15,6 +15,7 @@ Filled filled(std::string_view text, Args args) {
   Filled result{std::string(), true};
   result.text.reserve(text.size());
   std::size_t pos = 0;
+  std::size_t close = 0;  // the first "}" after the last brace looked at, kept so each byte is searched once
   while (true) {
     std::size_t open = text.find('{', pos);
     if (open == std::string_view::npos) {
@@ -22,7 +23,7 @@ Filled filled(std::string_view text, Args args) {
       break;
     }
     result.text.append(text.substr(pos, open - pos));
-    std::size_t close = text.find('}', open + 1);
+    if (close <= open) close = text.find('}', open + 1);
     if (close == std::string_view::npos) {
       result.text.push_back('{');
       pos = open + 1;
@@ -53,8 +54,9 @@ std::optional<std::string> fill_all(std::string_view text, Args args) {
 
 std::vector<std::string_view> placeholders(std::string_view text) {
   std::vector<std::string_view> names;
+  std::size_t close = 0;  // as in filled
   for (std::size_t open = text.find('{'); open != std::string_view::npos; open = text.find('{', open + 1)) {
-    std::size_t close = text.find('}', open + 1);
+    if (close <= open) close = text.find('}', open + 1);
     if (close == std::string_view::npos) break;
     std::string_view name = text.substr(open + 1, close - open - 1);
     if (!name.empty() && std::all_of(name.begin(), name.end(), is_name_char)) names.push_back(name);

@@ -23,12 +23,21 @@ constexpr std::string_view kLogTarget = "tilmark_i18n::i18n";
 constexpr std::string_view kPrefix = "tilmark.";
 constexpr std::string_view kSuffix = ".ini";
 
-std::expected<std::vector<std::uint8_t>, util::IoError> read_bytes(const fs::path& path) {
+// The whole file; past `limit` bytes (a language file's cap, when one is given) it
+// is refused.
+std::expected<std::vector<std::uint8_t>, util::IoError> read_bytes(
+    const fs::path& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
   auto file = util::file_system::File::open_read(path);
   if (!file) return std::unexpected(std::move(file.error()));
   std::vector<std::uint8_t> bytes;
-  auto read = file->read_to_end(bytes, std::numeric_limits<std::uint64_t>::max());
+  const std::uint64_t most = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  auto read = file->read_to_end(bytes, most);
   if (!read) return std::unexpected(std::move(read.error()));
+  if (bytes.size() > limit) {
+    return std::unexpected(util::IoError::custom(
+        util::IoErrorKind::InvalidData,
+        fmt::format("larger than the {} bytes ({} MiB) a language file may have", limit, limit >> 20)));
+  }
   return bytes;
 }
 
@@ -78,7 +87,7 @@ std::vector<LanguageFile> settings_files(const fs::path& folder) {
 }
 
 std::optional<std::string> read_language_file(const fs::path& path) {
-  auto bytes = read_bytes(path);
+  auto bytes = read_bytes(path, kMaxLanguageFileSize);
   if (!bytes) {
     util::log::warn(kLogTarget, "Could not read {}: {}", to_utf8_lossy(path.native()), bytes.error().message());
     return std::nullopt;
@@ -92,7 +101,7 @@ std::optional<std::string> read_language_file(const fs::path& path) {
 }
 
 std::optional<std::string> read_language_file_quietly(const fs::path& path) {
-  auto bytes = read_bytes(path);
+  auto bytes = read_bytes(path, kMaxLanguageFileSize);
   if (!bytes) return std::nullopt;
   std::string text = as_text(std::move(*bytes));
   if (!is_valid_utf8(text)) return std::nullopt;

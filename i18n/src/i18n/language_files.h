@@ -48,11 +48,17 @@ std::optional<std::string_view> language_file_tag(std::string_view file_name);
 // path. An unlistable folder gives none; the kind of entry is not tested.
 std::vector<LanguageFile> settings_files(const std::filesystem::path& folder);
 
-// The file's text; none (after a warning) when it cannot be read or is not
-// UTF-8. A byte-order mark is left for the catalog parser.
+// The largest language file read. A language file is kilobytes; a larger one
+// is refused unread rather than parsed into many times its size.
+inline constexpr std::uint64_t kMaxLanguageFileSize = 4 * 1024 * 1024;
+
+// The file's text; none (after a warning) when it cannot be read, is larger
+// than kMaxLanguageFileSize or is not UTF-8. A byte-order mark is left for
+// the catalog parser.
 std::optional<std::string> read_language_file(const std::filesystem::path& path);
 
-// The file's bytes as text, none when unreadable or not UTF-8; no message.
+// The file's bytes as text, none when unreadable, too large or not UTF-8; no
+// message.
 std::optional<std::string> read_language_file_quietly(const std::filesystem::path& path);
 
 // The "languages" folder among the running program's packaged resources.

@@ -27,6 +27,9 @@ std::optional<StringMap> read_strings_file(const std::string& name, const ModStr
 
   FileContents contents = parse(raw);
   for (const std::string& problem : contents.problems) util::log::warn(kLogTarget, "{}: {}", name, problem);
+  if (contents.more_problems != 0) {
+    util::log::warn(kLogTarget, "{}: and {} more lines not understood", name, contents.more_problems);
+  }
 
   StringMap strings;
   for (Entry& entry : contents.entries) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/file.h"
 
 namespace rules::ini_cow {
 

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "rules/ini_onyx_syntax.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace rules::ini_directives {
@@ -37,6 +38,17 @@ std::uint64_t inherited_text_budget(const IniFile& file) {
     for (const auto& [key, value] : section.raw_entries()) sum = saturating_add(sum, key.size() + value.size());
   }
   return ini_onyx_syntax::copy_limit(sum);
+}
+
+// Keys that inheritance may visit (copied or already set in the child): 64
+// times the file's entries, within 2^20 and 2^24.
+std::uint64_t inherited_visit_budget(const IniFile& file) {
+  constexpr std::uint64_t kMinVisits = 1u << 20;
+  constexpr std::uint64_t kMaxVisits = 1u << 24;
+  std::uint64_t entries = 0;
+  for (const IniSection& section : file.sections()) entries += section.entry_count();
+  const std::uint64_t product = entries > kMaxVisits / 64 ? kMaxVisits : entries * 64;
+  return product < kMinVisits ? kMinVisits : product;
 }
 
 // Unicode white space at both ends removed.
@@ -316,6 +328,13 @@ class Traversal {
       }
       IniSection& child = file.section_at_mut(*position);
       const IniSection& source = file.section_at(*file.section_position(parent));
+      const std::uint64_t visits = saturating_add(inherited_visits_, source.entry_count());
+      if (visits > inherited_visit_limit_) {
+        return Failure(make(
+            DiagnosticKind::InheritanceWorkLimit,
+            fmt::format("Maximum inheritance work {} keys visited exceeded: {} keys", inherited_visit_limit_, visits)));
+      }
+      inherited_visits_ = visits;
       std::vector<std::pair<std::string, std::string>> copied;
       std::uint64_t size = 0;
       for (const auto& [key, value] : source.raw_entries()) {
@@ -342,7 +361,10 @@ class Traversal {
   }
 
   void seed_seen(std::string identity) { seen_.insert(std::move(identity)); }
-  void set_inherited_text_limit(std::uint64_t limit) { inherited_text_limit_ = limit; }
+  void set_inherited_limits(std::uint64_t text, std::uint64_t visits) {
+    inherited_text_limit_ = text;
+    inherited_visit_limit_ = visits;
+  }
   std::vector<DirectiveDiagnostic> take_diagnostics() { return std::move(diagnostics_); }
 
  private:
@@ -357,6 +379,8 @@ class Traversal {
   std::size_t include_references_ = 0;
   std::uint64_t inherited_text_ = 0;
   std::uint64_t inherited_text_limit_ = 0;
+  std::uint64_t inherited_visits_ = 0;
+  std::uint64_t inherited_visit_limit_ = 0;
   std::set<std::string, std::less<>> done_;
 };
 
@@ -444,7 +468,7 @@ std::string include_identity(std::string_view name) {
     if (c == '/' || c == '\\') {
       finish_segment();
     } else {
-      segment.push_back(ini_value::ascii_lower(c));
+      segment.push_back(util::ascii::to_lower(c));
     }
   }
   finish_segment();
@@ -511,7 +535,7 @@ std::expected<ExpandedIni, DirectiveDiagnostic> process_directives(IniFile file,
     if (*entered) traversal.leave();
   }
 
-  traversal.set_inherited_text_limit(inherited_text_budget(file));
+  traversal.set_inherited_limits(inherited_text_budget(file), inherited_visit_budget(file));
   std::vector<std::string> names;
   names.reserve(file.section_count());
   for (std::string_view name : file.section_names()) names.emplace_back(name);

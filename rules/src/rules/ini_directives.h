@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "assets/shared_bytes.h"
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/file.h"
 
 namespace rules::ini_directives {
 

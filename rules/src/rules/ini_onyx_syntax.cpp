@@ -1,10 +1,12 @@
 #include "rules/ini_onyx_syntax.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
 #include <unordered_map>
 
+#include "rules/ini_parser/crc_slots.h"
 #include "util/log.h"
 #include "util/native_string.h"
 #include "util/retail_pointer_sort.h"
@@ -41,9 +43,26 @@ std::uint64_t copy_limit(std::uint64_t loaded_bytes) {
 
 std::optional<std::size_t> LiveSectionIndex::find(std::int32_t crc) {
   if (table_.empty()) return std::nullopt;
+  if (distinct_) {
+    if (!(last_hit_crc_ && *last_hit_crc_ == crc) && !sorted_) {
+      engine_sorted_ = table_.size();
+      last_hit_crc_.reset();
+      sorted_ = true;
+    }
+    const std::uint32_t* at = positions_.find(crc);
+    if (at == nullptr) return std::nullopt;
+    last_hit_crc_ = crc;
+    return table_[*at].payload;
+  }
   if (last_hit_ && table_[*last_hit_].crc == crc) return table_[*last_hit_].payload;
+  if (frozen_) {
+    const std::uint32_t* at = positions_.find(crc);
+    if (at == nullptr) return std::nullopt;
+    last_hit_ = *at;
+    return table_[*at].payload;
+  }
   if (!sorted_) {
-    ini_parser::sort_section_index(table_);
+    sort_table();
     last_hit_.reset();
     sorted_ = true;
   }
@@ -57,30 +76,104 @@ void LiveSectionIndex::push(std::int32_t crc, std::uint32_t position) {
   if (table_.size() == capacity_) {
     capacity_ = grown(table_.size());
     last_hit_.reset();
+    last_hit_crc_.reset();
   }
+  if (distinct_) {
+    if (positions_.try_emplace(crc, static_cast<std::uint32_t>(table_.size())).second) {
+      table_.push_back({crc, position});
+      sorted_ = false;
+      return;
+    }
+    lay_out();
+  }
+  if (frozen_) positions_.try_emplace(crc, static_cast<std::uint32_t>(table_.size()));
   table_.push_back({crc, position});
   sorted_ = false;
 }
 
+std::optional<std::size_t> LiveSectionIndex::last_hit() const {
+  if (!distinct_) return last_hit_;
+  if (!last_hit_crc_) return std::nullopt;
+  const std::int32_t crc = *last_hit_crc_;
+  const std::size_t at = *positions_.find(crc);
+  if (at >= engine_sorted_) return at;
+  std::size_t rank = 0;
+  for (std::size_t i = 0; i < engine_sorted_; ++i) rank += table_[i].crc < crc ? 1 : 0;
+  return rank;
+}
+
+void LiveSectionIndex::sort_table() {
+  // The table holds equal CRCs here (or is stored): the retail sort decides.
+  util::retail_pointer_sort::sort_by(std::span(table_), [](const auto& a, const auto& b) { return a.crc < b.crc; });
+  sorted_entries_ += table_.size();
+  if (!distinct_ && !frozen_ && sorted_entries_ > resort_limit_) freeze();
+}
+
+void LiveSectionIndex::freeze() {
+  util::log::warn(kLogTarget,
+                  "The INI's sections were re-sorted more often than TILM's limit allows; a repeated section name "
+                  "may now find another of its sections than the engine would.");
+  frozen_ = true;
+  const std::span<const ini_parser::CrcPair<std::uint32_t>> sorted(table_);
+  for (std::size_t at = 0; at < table_.size(); ++at) {
+    if (at > 0 && table_[at - 1].crc == table_[at].crc) continue;
+    positions_.try_emplace(table_[at].crc, static_cast<std::uint32_t>(*ini_parser::find_crc(sorted, table_[at].crc)));
+  }
+}
+
+void LiveSectionIndex::lay_out() {
+  if (!distinct_) return;
+  last_hit_ = last_hit();
+  const auto by_crc = [](const auto& a, const auto& b) { return a.crc < b.crc; };
+  std::sort(table_.begin(), table_.begin() + static_cast<std::ptrdiff_t>(engine_sorted_), by_crc);
+  sorted_entries_ += engine_sorted_;
+  positions_.clear();
+  last_hit_crc_.reset();
+  distinct_ = false;
+}
+
+void LiveSectionIndex::take_table(ini_parser::SectionIndex table) {
+  table_ = std::move(table);
+  // Strictly ascending, or the engine's own layout from here on.
+  const bool ascending = std::adjacent_find(table_.begin(), table_.end(), [](const auto& a, const auto& b) {
+                           return a.crc >= b.crc;
+                         }) == table_.end();
+  if (!ascending) {
+    distinct_ = false;
+    return;
+  }
+  positions_.reserve(table_.size());
+  for (std::uint32_t at = 0; at < table_.size(); ++at) positions_.try_emplace(table_[at].crc, at);
+  engine_sorted_ = table_.size();
+}
+
 LiveSectionIndex LiveSectionIndex::resume(IniFile& file) {
   LiveSectionIndex live;
+  ini_parser::SectionIndex table;
   if (file.section_index_) {
-    live.table_ = std::move(*file.section_index_);
+    table = std::move(*file.section_index_);
     file.section_index_.reset();
   } else {
-    live.table_.reserve(file.sections_.size());
+    table.reserve(file.sections_.size());
     for (std::uint32_t position = 0; position < file.sections_.size(); ++position) {
-      live.table_.push_back({ini_parser::ini_name_crc(file.sections_[position].name()), position});
+      table.push_back({ini_parser::ini_name_crc(file.sections_[position].name()), position});
     }
-    ini_parser::sort_section_index(live.table_);
+    ini_parser::sort_section_index(table);
   }
+  live.take_table(std::move(table));
   while (live.capacity_ < live.table_.size()) live.capacity_ = grown(live.capacity_);
   live.sorted_ = true;
   return live;
 }
 
 void LiveSectionIndex::store(IniFile& file) && {
-  if (!sorted_) ini_parser::sort_section_index(table_);
+  if (distinct_) {
+    // Every CRC differs: the sorted order is the one the engine's sort gives.
+    engine_sorted_ = table_.size();
+    sorted_ = true;
+    lay_out();
+  }
+  if (!sorted_) sort_table();
   file.section_index_ = std::move(table_);
 }
 
@@ -89,50 +182,30 @@ void LiveSectionIndex::store(IniFile& file) && {
 
 namespace detail {
 
-// CRC of a key name to the key as written: an open-addressing table over
-// the CRCs (already well mixed), the keys' text in one buffer.
+// CRC of a key name to the key as written, the keys' text in one buffer.
 class KeyMap {
  public:
-  void reserve(std::size_t keys) {
-    std::size_t wanted = 16;
-    while (wanted < keys * 2) wanted *= 2;
-    if (wanted > cells_.size()) rehash(wanted);
-  }
+  void reserve(std::size_t keys) { cells_.reserve(keys); }
 
   // The key kept under `crc`; nothing after keeping `key` under it. The
   // answer is valid until the next change.
   std::optional<std::string_view> find_or_add(std::int32_t crc, std::string_view key) {
-    if ((count_ + 1) * 2 > cells_.size()) rehash(cells_.empty() ? 16 : cells_.size() * 2);
-    Cell& cell = cells_[locate(crc)];
-    if (cell.used) return std::string_view(text_).substr(cell.offset, cell.length);
-    cell = Cell{crc, append(key), static_cast<std::uint32_t>(key.size()), true};
-    ++count_;
+    const auto [cell, added] = cells_.try_emplace(crc, Span{});
+    if (!added) return std::string_view(text_).substr(cell->offset, cell->length);
+    *cell = Span{append(key), static_cast<std::uint32_t>(key.size())};
     return std::nullopt;
   }
 
   void insert_or_assign(std::int32_t crc, std::string_view key) {
-    if (find_or_add(crc, key)) {
-      Cell& cell = cells_[locate(crc)];
-      cell.offset = append(key);
-      cell.length = static_cast<std::uint32_t>(key.size());
-    }
+    const auto [cell, added] = cells_.try_emplace(crc, Span{});
+    *cell = Span{append(key), static_cast<std::uint32_t>(key.size())};
   }
 
  private:
-  struct Cell {
-    std::int32_t crc = 0;
+  struct Span {
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
-    bool used = false;
   };
-
-  // The cell holding `crc`, or the free cell where it belongs.
-  std::size_t locate(std::int32_t crc) const {
-    const std::size_t mask = cells_.size() - 1;
-    std::size_t i = static_cast<std::uint32_t>(crc) & mask;
-    while (cells_[i].used && cells_[i].crc != crc) i = (i + 1) & mask;
-    return i;
-  }
 
   std::uint32_t append(std::string_view key) {
     util::check_invariant(text_.size() <= std::numeric_limits<std::uint32_t>::max() - key.size(),
@@ -142,17 +215,8 @@ class KeyMap {
     return offset;
   }
 
-  void rehash(std::size_t size) {
-    std::vector<Cell> old = std::move(cells_);
-    cells_.assign(size, Cell{});
-    for (const Cell& cell : old) {
-      if (cell.used) cells_[locate(cell.crc)] = cell;
-    }
-  }
-
-  std::vector<Cell> cells_;
+  ini_parser::detail::CrcSlots<Span> cells_;
   std::string text_;
-  std::size_t count_ = 0;
 };
 
 class Loader {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/ascii.h"
 #include "util/native_x87.h"
 
 namespace rules::ini_value {
@@ -51,13 +52,15 @@ inline constexpr std::uint8_t kDecidesFalse = 0;
 inline constexpr std::uint8_t kDecidesTrue = 1;
 inline constexpr std::uint8_t kNoDecision = 2;
 
-// The C runtime's blanks: tab, line feed, vertical tab, form feed, carriage
-// return and space.
-constexpr bool is_crt_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The C runtime's blanks (tab, line feed, vertical tab, form feed, carriage
+// return and space) are util::ascii::is_space.
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b);
+// The ASCII folding of util::ascii under the names the rules code uses.
+constexpr char ascii_upper(char c) { return util::ascii::to_upper(c); }
+constexpr char ascii_lower(char c) { return util::ascii::to_lower(c); }
+constexpr bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
+  return util::ascii::equals_ignore_case(a, b);
+}
 
 // Integers. Accumulation wraps in unsigned 32-bit arithmetic; "-" negates
 // with wrap-around.

@@ -16,6 +16,10 @@ namespace util::ascii {
 constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 constexpr char to_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
+// Bytes 0 to 32, the control characters and space: the blanks of the
+// engine's own trims.
+constexpr bool is_control_or_space(char c) { return static_cast<unsigned char>(c) <= 32; }
+
 std::string lowercase(std::string_view text);
 std::string uppercase(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -30,6 +31,64 @@ namespace {
 const LzoError kTruncated{LzoError::InputTruncated{}};
 const LzoError kOverflow{LzoError::OutputOverflow{}};
 
+template <std::size_t N>
+inline void copy_fixed(std::uint8_t* dst, const std::uint8_t* src) {
+  std::memcpy(dst, src, N);
+}
+
+// Copies exactly n bytes between ranges that do not overlap, reading and
+// writing nothing outside them: short counts as two fixed-size copies that
+// may overlap each other, not as a library call.
+inline void copy_exact(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  if (n <= 8) {
+    if (n >= 4) {
+      copy_fixed<4>(dst, src);
+      copy_fixed<4>(dst + n - 4, src + n - 4);
+    } else if (n >= 2) {
+      copy_fixed<2>(dst, src);
+      copy_fixed<2>(dst + n - 2, src + n - 2);
+    } else if (n == 1) {
+      *dst = *src;
+    }
+  } else if (n <= 16) {
+    copy_fixed<8>(dst, src);
+    copy_fixed<8>(dst + n - 8, src + n - 8);
+  } else if (n <= 32) {
+    copy_fixed<16>(dst, src);
+    copy_fixed<16>(dst + n - 16, src + n - 16);
+  } else {
+    std::memcpy(dst, src, n);
+  }
+}
+
+// The match copy: dst[i] = dst[i - distance] for i in 0..length, in
+// increasing i, so a source that overlaps the copy repeats its pattern.
+inline void copy_match(std::uint8_t* dst, std::size_t distance, std::size_t length) {
+  if (distance >= length) {
+    copy_exact(dst, dst - distance, length);
+    return;
+  }
+  if (distance == 1) {
+    std::memset(dst, dst[-1], length);
+    return;
+  }
+  // The bytes from dst - distance on repeat with every multiple of the
+  // distance as period, so each copy may read from one such multiple back:
+  // the step doubles until whole 8-byte blocks fit behind the write.
+  std::size_t step = distance;
+  std::size_t left = length;
+  while (step < 8 && left != 0) {
+    const std::size_t n = std::min(step, left);
+    copy_exact(dst, dst - step, n);
+    dst += n;
+    left -= n;
+    step *= 2;
+  }
+  for (; left >= 8; left -= 8, dst += 8) copy_fixed<8>(dst, dst - step);
+  const std::uint8_t* const src = dst - step;
+  for (std::size_t i = 0; i < left; ++i) dst[i] = src[i];
+}
+
 // Decoder over one stream; every read and write is checked.
 class Decoder {
  public:
@@ -45,7 +104,7 @@ class Decoder {
     if (t > 17) {
       ++ip_;
       const std::size_t n = t - 17;
-      if (auto r = literals(n); !r) return std::unexpected(r.error());
+      if (!literals(n)) return std::unexpected(failure());
       state = n < 4 ? static_cast<unsigned>(n) : 4;
     }
     for (;;) {
@@ -54,15 +113,20 @@ class Decoder {
       std::size_t length = 0;
       std::size_t distance = 0;
       std::size_t trailing = 0;
-      if (t < 16) {
+      if (t >= 64) {
+        if (ip_ >= in_len_) return std::unexpected(kTruncated);
+        const std::size_t next = in_[ip_++];
+        length = (t >> 5) + 1;
+        distance = ((t >> 2) & 7) + (next << 3) + 1;
+        trailing = t & 3;
+      } else if (t < 16) {
         if (state == 0) {
           std::size_t n = t + 3;
           if (t == 0) {
-            auto ext = extension(15);
-            if (!ext) return std::unexpected(ext.error());
-            n = *ext + 3;
+            if (!extension(15, n)) return std::unexpected(kTruncated);
+            n += 3;
           }
-          if (auto r = literals(n); !r) return std::unexpected(r.error());
+          if (!literals(n)) return std::unexpected(failure());
           state = 4;
           continue;
         }
@@ -76,18 +140,11 @@ class Decoder {
           distance = (t >> 2) + (next << 2) + 1;
         }
         trailing = t & 3;
-      } else if (t >= 64) {
-        if (ip_ >= in_len_) return std::unexpected(kTruncated);
-        const std::size_t next = in_[ip_++];
-        length = (t >> 5) + 1;
-        distance = ((t >> 2) & 7) + (next << 3) + 1;
-        trailing = t & 3;
       } else if (t >= 32) {
         length = (t & 31) + 2;
         if ((t & 31) == 0) {
-          auto ext = extension(31);
-          if (!ext) return std::unexpected(ext.error());
-          length = *ext + 2;
+          if (!extension(31, length)) return std::unexpected(kTruncated);
+          length += 2;
         }
         if (in_len_ - ip_ < 2) return std::unexpected(kTruncated);
         const std::size_t d = in_[ip_] | (static_cast<std::size_t>(in_[ip_ + 1]) << 8);
@@ -97,9 +154,8 @@ class Decoder {
       } else {
         length = (t & 7) + 2;
         if ((t & 7) == 0) {
-          auto ext = extension(7);
-          if (!ext) return std::unexpected(ext.error());
-          length = *ext + 2;
+          if (!extension(7, length)) return std::unexpected(kTruncated);
+          length += 2;
         }
         if (in_len_ - ip_ < 2) return std::unexpected(kTruncated);
         const std::size_t d = in_[ip_] | (static_cast<std::size_t>(in_[ip_ + 1]) << 8);
@@ -108,50 +164,48 @@ class Decoder {
         distance = 16384 + ((t & 8) << 11) + (d >> 2);
         trailing = d & 3;
       }
-      if (auto r = match(distance, length); !r) return std::unexpected(r.error());
-      if (auto r = literals(trailing); !r) return std::unexpected(r.error());
+      if (distance > op_) return std::unexpected(LzoError(LzoError::InvalidBackRef{distance, op_}));
+      if (length > out_len_ - op_) return std::unexpected(kOverflow);
+      copy_match(out_ + op_, distance, length);
+      op_ += length;
+      if (trailing != 0 && !literals(trailing)) return std::unexpected(failure());
       state = static_cast<unsigned>(trailing);
     }
   }
 
  private:
   // A length extension: zero bytes add 255 each, the closing non-zero byte is
-  // added too, on top of `base`.
-  std::expected<std::size_t, LzoError> extension(std::size_t base) {
-    std::size_t value = base;
+  // added too, on top of `base`. False when the input ends first.
+  bool extension(std::size_t base, std::size_t& value) {
+    value = base;
     for (;;) {
-      if (ip_ >= in_len_) return std::unexpected(kTruncated);
+      if (ip_ >= in_len_) return false;
       const std::uint8_t b = in_[ip_++];
-      if (b != 0) return value + b;
+      if (b != 0) {
+        value += b;
+        return true;
+      }
       value += 255;
     }
   }
 
-  std::expected<void, LzoError> literals(std::size_t n) {
-    if (n > in_len_ - ip_) return std::unexpected(kTruncated);
-    if (n > out_len_ - op_) return std::unexpected(kOverflow);
-    if (n == 0) return {};
-    std::memcpy(out_ + op_, in_ + ip_, n);
+  // Copies n literal bytes; false with the cause kept for failure().
+  bool literals(std::size_t n) {
+    if (n > in_len_ - ip_) {
+      overflow_ = false;
+      return false;
+    }
+    if (n > out_len_ - op_) {
+      overflow_ = true;
+      return false;
+    }
+    copy_exact(out_ + op_, in_ + ip_, n);
     ip_ += n;
     op_ += n;
-    return {};
+    return true;
   }
 
-  std::expected<void, LzoError> match(std::size_t distance, std::size_t length) {
-    if (distance > op_) return std::unexpected(LzoError(LzoError::InvalidBackRef{distance, op_}));
-    if (length > out_len_ - op_) return std::unexpected(kOverflow);
-    std::uint8_t* dst = out_ + op_;
-    const std::uint8_t* src = dst - distance;
-    if (distance >= length) {
-      std::memcpy(dst, src, length);
-    } else if (distance == 1) {
-      std::memset(dst, *src, length);
-    } else {
-      for (std::size_t i = 0; i < length; ++i) dst[i] = src[i];
-    }
-    op_ += length;
-    return {};
-  }
+  LzoError failure() const { return overflow_ ? kOverflow : kTruncated; }
 
   const std::uint8_t* in_;
   std::size_t in_len_;
@@ -159,6 +213,7 @@ class Decoder {
   std::size_t out_len_;
   std::size_t ip_ = 0;
   std::size_t op_ = 0;
+  bool overflow_ = false;
 };
 
 constexpr std::size_t kTableSize = 8192;
@@ -171,6 +226,31 @@ inline std::uint32_t key_at(std::span<const std::uint8_t> in, std::size_t i) {
 }
 
 inline std::size_t slot_of(std::uint32_t key) { return static_cast<std::uint32_t>(key * 2654435761u) >> 19; }
+
+inline std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// 3 plus the number of bytes after the first three at `candidate` and at `i`
+// that agree, up to the first difference or the end of the input; compared
+// 8 bytes at a time. The source may overlap the bytes being matched.
+std::size_t match_length(std::span<const std::uint8_t> input, std::size_t candidate, std::size_t i) {
+  const std::uint8_t* const data = input.data();
+  const std::size_t n = input.size();
+  std::size_t length = 3;
+  while (n - i - length >= 8) {
+    const std::uint64_t diff = load8(data + candidate + length) ^ load8(data + i + length);
+    if (diff != 0) {
+      const int same = std::endian::native == std::endian::little ? std::countr_zero(diff) : std::countl_zero(diff);
+      return length + static_cast<std::size_t>(same / 8);
+    }
+    length += 8;
+  }
+  while (i + length < n && data[candidate + length] == data[i + length]) ++length;
+  return length;
+}
 
 class Encoder {
  public:
@@ -261,8 +341,7 @@ std::vector<std::uint8_t> lzo1x_stream(std::span<const std::uint8_t> input, bool
       ++i;
       continue;
     }
-    std::size_t length = 3;
-    while (i + length < n && input[candidate + length] == input[i + length]) ++length;
+    const std::size_t length = match_length(input, candidate, i);
     encoder.literal_run(input.subspan(literal_start, i - literal_start));
     encoder.match(length, i - candidate);
     const std::size_t insert_end = std::min(i + length, n - 2);

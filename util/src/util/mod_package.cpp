@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +20,7 @@
 #include "util/file_system.h"
 #include "util/quoted.h"
 #include "util/utf8.h"
+#include "util/zip_reader.h"
 
 namespace util::mod_package {
 namespace {
@@ -86,126 +85,37 @@ Reader file_reader(const file_system::File& file) {
 
 // --- ZIP parts --------------------------------------------------------------
 
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct ZipFileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
+// The read buffer under a ZIP part's central directory.
+constexpr std::size_t kZipReadBuffer = 8192;
 
-IoError zip_error(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  IoError out = invalid(zip_error_strerror(&error));
-  zip_error_fini(&error);
-  return out;
+// A reader's error as preparation reports it.
+IoError zip_failure(const zip_reader::ZipError& error) {
+  if (error.is_io()) return error.io_error();
+  if (error.kind() == zip_reader::ZipError::Kind::TooManyEntries) return invalid(entries_message());
+  return invalid(error.message());
 }
 
-std::expected<ZipHandle, IoError> open_zip(const fs::path& path) {
-  auto file = file_system::regular_file(path);
-  if (!file) return std::unexpected(file.error());
-  const int fd = ::fcntl(file->fd(), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-  int code = 0;
-  zip_t* archive = zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (archive == nullptr) {
-    ::close(fd);
-    return std::unexpected(zip_error(code));
+// A fault of one entry, named by its entry name or, for the size faults that
+// the copy reports, by its relative path.
+IoError entry_failure(const zip_reader::ZipError& error, std::string_view name, std::string_view relative) {
+  using Kind = zip_reader::ZipError::Kind;
+  switch (error.kind()) {
+    case Kind::Encrypted:
+      return invalid(fmt::format("{} is encrypted", quoted::debug(name)));
+    case Kind::UnsupportedMethod:
+      return invalid(fmt::format("{} uses unsupported compression method {}", quoted::debug(name), error.number()));
+    case Kind::Damaged:
+      return invalid(fmt::format("{} holds damaged compressed data", quoted::debug(name)));
+    case Kind::Crc:
+      return invalid(fmt::format("{} does not match its recorded CRC-32", quoted::debug(name)));
+    case Kind::Short:
+      return invalid(fmt::format("{} ended early", relative));
+    case Kind::Long:
+      return invalid(fmt::format("{} grew while being read", relative));
+    default:
+      return zip_failure(error);
   }
-  return ZipHandle(archive);
 }
-
-// The entry's stored bytes, inflated when deflated; counts what it gives and
-// checks the CRC-32 once the whole declared size has arrived. The stream is
-// read raw so that sizes and checksums are tested here, whatever the
-// archive claims.
-class ZipEntryReader {
- public:
-  ZipEntryReader(ZipFileHandle file, std::uint16_t method, std::uint64_t size, std::uint32_t crc, std::string name)
-      : file_(std::move(file)), method_(method), size_(size), crc_(crc), name_(std::move(name)) {}
-  ZipEntryReader(const ZipEntryReader&) = delete;
-  ZipEntryReader& operator=(const ZipEntryReader&) = delete;
-  ~ZipEntryReader() {
-    if (inflating_) inflateEnd(&stream_);
-  }
-
-  std::expected<void, IoError> start() {
-    if (method_ == ZIP_CM_STORE) return {};
-    if (method_ != ZIP_CM_DEFLATE) {
-      return fail(fmt::format("{} uses unsupported compression method {}", quoted_name(name_), method_));
-    }
-    stream_ = {};
-    if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return fail("cannot start inflating");
-    inflating_ = true;
-    return {};
-  }
-
-  std::expected<std::size_t, IoError> read(std::span<std::uint8_t> buffer) {
-    auto got = method_ == ZIP_CM_STORE ? read_raw(buffer) : inflate_into(buffer);
-    if (!got) return got;
-    if (*got == 0) {
-      if (given_ == size_ && running_crc_ != crc_) {
-        return fail(fmt::format("{} does not match its recorded CRC-32", quoted_name(name_)));
-      }
-      return std::size_t{0};
-    }
-    running_crc_ = static_cast<std::uint32_t>(crc32_z(running_crc_, buffer.data(), *got));
-    given_ += *got;
-    return got;
-  }
-
- private:
-  std::expected<std::size_t, IoError> read_raw(std::span<std::uint8_t> buffer) {
-    if (buffer.empty()) return std::size_t{0};
-    const zip_int64_t n = zip_fread(file_.get(), buffer.data(), buffer.size());
-    if (n < 0) return fail(zip_file_strerror(file_.get()));
-    return static_cast<std::size_t>(n);
-  }
-
-  std::expected<std::size_t, IoError> inflate_into(std::span<std::uint8_t> buffer) {
-    if (finished_ || buffer.empty()) return std::size_t{0};
-    const auto capacity = static_cast<uInt>(std::min<std::size_t>(buffer.size(), 1u << 30));
-    stream_.next_out = buffer.data();
-    stream_.avail_out = capacity;
-    while (stream_.avail_out == capacity) {
-      if (stream_.avail_in == 0 && !input_done_) {
-        auto got = read_raw(input_);
-        if (!got) return std::unexpected(got.error());
-        if (*got == 0) input_done_ = true;
-        stream_.next_in = input_.data();
-        stream_.avail_in = static_cast<uInt>(*got);
-      }
-      const int result = inflate(&stream_, Z_NO_FLUSH);
-      if (result == Z_STREAM_END) {
-        finished_ = true;
-        break;
-      }
-      if (result == Z_BUF_ERROR && input_done_ && stream_.avail_in == 0) {
-        finished_ = true;  // the stored data stops short; the size check reports it
-        break;
-      }
-      if (result != Z_OK && result != Z_BUF_ERROR) {
-        return fail(fmt::format("{} holds damaged compressed data", quoted_name(name_)));
-      }
-    }
-    return static_cast<std::size_t>(stream_.next_out - buffer.data());
-  }
-
-  ZipFileHandle file_;
-  std::uint16_t method_;
-  std::uint64_t size_;
-  std::uint32_t crc_;
-  std::string name_;
-  z_stream stream_{};
-  bool inflating_ = false;
-  bool input_done_ = false;
-  bool finished_ = false;
-  std::array<std::uint8_t, 8192> input_{};
-  std::uint64_t given_ = 0;
-  std::uint32_t running_crc_ = 0;
-};
 
 // --- the merge --------------------------------------------------------------
 
@@ -259,7 +169,7 @@ class Merge {
         if (auto placed = destination(child, true); !placed) return std::unexpected(placed.error());
         if (auto merged = directory(entry.path, child, depth + 1); !merged) return std::unexpected(merged.error());
       } else if (fs::is_symlink(entry.status)) {
-        return fail(fmt::format("mod package contains a link at {}", quoted_name(name)));
+        return fail(fmt::format("mod package contains a link at {}", quoted::debug(name)));
       } else if (auto copied = loose_file(entry.path, child); !copied) {
         return std::unexpected(copied.error());
       }
@@ -276,15 +186,16 @@ class Merge {
   }
 
   std::expected<void, IoError> zip_part(const fs::path& path) {
-    auto archive = open_zip(path);
-    if (!archive) return std::unexpected(archive.error());
-    const zip_int64_t declared = zip_get_num_entries(archive->get(), 0);
-    if (declared < 0 || static_cast<std::uint64_t>(declared) > entries_left_) return fail(entries_message());
+    auto file = file_system::regular_file(path);
+    if (!file) return std::unexpected(file.error());
+    auto archive = zip_reader::Archive::open(*file, kZipReadBuffer);
+    if (!archive) return std::unexpected(zip_failure(archive.error()));
+    if (archive->size() > entries_left_) return fail(entries_message());
 
-    for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(declared); ++index) {
+    for (std::uint64_t index = 0; index < archive->size(); ++index) {
       if (cancelled(cancel_)) return std::unexpected(interrupted());
       if (auto counted = count_entry(); !counted) return std::unexpected(counted.error());
-      if (auto entry = zip_entry(archive->get(), index); !entry) return entry;
+      if (auto entry = zip_entry(*archive, index); !entry) return entry;
     }
     return {};
   }
@@ -366,26 +277,18 @@ class Merge {
     return {};
   }
 
-  std::expected<void, IoError> zip_entry(zip_t* archive, zip_uint64_t index) {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
-      return fail(zip_strerror(archive));
-    }
-    std::string name = stat.name;
+  std::expected<void, IoError> zip_entry(zip_reader::Archive& archive, std::uint64_t index) {
+    auto info = archive.entry(index);
+    if (!info) return std::unexpected(zip_failure(info.error()));
+    std::string name = info->name;
     bool is_dir = false;
     while (!name.empty() && (name.back() == '/' || name.back() == '\\')) {
       name.pop_back();
       is_dir = true;
     }
 
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
-      const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
-      if (type != 0 && type != (is_dir ? S_IFDIR : S_IFREG)) {
-        return fail(fmt::format("mod package contains a link or special file at {}", quoted_name(name)));
-      }
+    if (info->unix_type != 0 && info->unix_type != (is_dir ? S_IFDIR : S_IFREG)) {
+      return fail(fmt::format("mod package contains a link or special file at {}", quoted::debug(name)));
     }
 
     std::vector<std::string_view> components;
@@ -414,18 +317,13 @@ class Merge {
       return {};
     }
 
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) {
-      return fail(fmt::format("{} is encrypted", quoted_name(name)));
-    }
-    if ((stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD)) !=
-        (ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD)) {
-      return fail(fmt::format("{} has an incomplete header", quoted_name(name)));
-    }
-    zip_file_t* raw = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
-    if (raw == nullptr) return fail(zip_strerror(archive));
-    ZipEntryReader entry(ZipFileHandle(raw), stat.comp_method, stat.size, stat.crc, name);
-    if (auto started = entry.start(); !started) return started;
-    return write_file(relative, stat.size, [&entry](std::span<std::uint8_t> buffer) { return entry.read(buffer); });
+    auto reader = archive.open_entry(*info);
+    if (!reader) return std::unexpected(entry_failure(reader.error(), name, relative));
+    return write_file(relative, info->size, [&](std::span<std::uint8_t> buffer) -> std::expected<std::size_t, IoError> {
+      auto got = reader->read(buffer);
+      if (!got) return std::unexpected(entry_failure(got.error(), name, relative));
+      return *got;
+    });
   }
 
   std::vector<std::uint8_t> buffer_;
@@ -529,7 +427,7 @@ std::expected<void, IoError> check_part_names(const std::vector<Part>& parts) {
   for (const Part& part : parts) {
     if (!names.insert(ascii::lowercase(part.name)).second) {
       return fail(
-          fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted_name(part.name)));
+          fmt::format("more than one mod part is named {}. Keep one copy of each part", quoted::debug(part.name)));
     }
   }
   return {};
@@ -671,7 +569,7 @@ bool asset_extension(std::string_view extension) {
 }
 
 std::expected<void, IoError> portable_component(std::string_view name) {
-  const auto refused = [&] { return fail(fmt::format("unsafe mod package path component {}", quoted_name(name))); };
+  const auto refused = [&] { return fail(fmt::format("unsafe mod package path component {}", quoted::debug(name))); };
   if (name.empty() || name.size() > 255 || name.back() == ' ' || name.back() == '.') return refused();
   std::size_t at = 0;
   while (at < name.size()) {
@@ -692,7 +590,5 @@ std::expected<void, IoError> portable_component(std::string_view name) {
   }
   return {};
 }
-
-std::string quoted_name(std::string_view name) { return quoted::debug(name); }
 
 }  // namespace util::mod_package

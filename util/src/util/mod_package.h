@@ -9,7 +9,8 @@
 // Every name and byte of a mod is untrusted: preparation refuses links and
 // special files, non-portable names, paths deeper than 16 levels, more than
 // 50,000 entries, more than 32 GiB of declared unpacked data and more than 32
-// parts; each ZIP entry must deliver exactly its declared size with its
+// parts; each ZIP part's local headers must agree with its central
+// directory, and each entry must deliver exactly its declared size with its
 // recorded CRC-32. It can be cancelled between any two steps. All failures
 // are I/O errors (kind invalid data, or interrupted for a cancel).
 
@@ -97,9 +98,5 @@ bool asset_extension(std::string_view extension);
 // Nothing for a name that is portable to every file system the game runs
 // on, else "unsafe mod package path component {quoted name}".
 std::expected<void, IoError> portable_component(std::string_view name);
-
-// The name between double quotes, with backslashes before quotes and
-// backslashes and escapes for control characters.
-std::string quoted_name(std::string_view name);
 
 }  // namespace util::mod_package

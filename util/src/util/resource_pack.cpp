@@ -1,4 +1,5 @@
 #include "util/resource_pack.h"
+#include "util/quoted.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -175,15 +176,7 @@ std::optional<fs::path> keep_backup(const fs::path& backup, const fs::path& orig
 }  // namespace
 
 std::string debug_form(const Installed& installed) {
-  auto quoted = [](const fs::path& path) {
-    std::string out = "\"";
-    for (char c : utf8::decode_lossy(path.string())) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    out += '"';
-    return out;
-  };
+  const auto quoted = [](const fs::path& path) { return quoted::debug(path.string()); };
   return fmt::format("Installed {{ game: {}, hd: {} }}", quoted(installed.game),
                      installed.hd ? fmt::format("Some({})", quoted(*installed.hd)) : std::string("None"));
 }

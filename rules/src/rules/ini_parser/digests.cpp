@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "assets/mix_hash.h"
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/file.h"
 #include "util/base64.h"
 #include "util/sha1.h"
 #include "util/sha256.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "rules/ini_onyx_syntax.h"
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/file.h"
 #include "util/native_string.h"
 
 namespace rules::ini_parser {

@@ -4,8 +4,11 @@
 #include <array>
 #include <cstring>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/crc_index.h"
+#include "rules/ini_parser/lines.h"
 #include "rules/ini_parser/name_crc.h"
+#include "rules/ini_value.h"
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/retail_pointer_sort.h"
 #include "util/utf8.h"
@@ -70,7 +73,8 @@ std::string_view without_carriage_returns(std::string_view piece, std::string& s
 // strtrim_ascii, answered in place for the usual text without blanks at
 // either end.
 std::string_view trim(std::string_view text) {
-  if (!text.empty() && static_cast<unsigned char>(text.front()) > 32 && static_cast<unsigned char>(text.back()) > 32)
+  if (!text.empty() && !util::ascii::is_control_or_space(text.front()) &&
+      !util::ascii::is_control_or_space(text.back()))
     return text;
   return ini_value::strtrim_ascii(text);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/file.h"
 
 namespace rules::ini_parser {
 

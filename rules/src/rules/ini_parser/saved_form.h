@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/file.h"
+#include "rules/ini_parser/section.h"
 #include "util/save_codec/forms.h"
 
 namespace rules::ini_parser::saved {

@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/section.h"
 
 namespace rules::ini_parser {
 

@@ -4,10 +4,17 @@
 
 #include <bit>
 
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/section.h"
+#include "util/ascii.h"
 #include "util/native_x87/masked.h"
 
 namespace rules::ini_parser {
+
+using ini_value::NativeF32Bits;
+using ini_value::NativeF64Bits;
+using ini_value::PartialIntPair;
+using ini_value::Rgb;
+
 namespace {
 
 using ini_value::eq_ignore_ascii_case;
@@ -185,9 +192,7 @@ std::optional<std::string> IniSection::read_onyx_pcx_filename(std::string_view k
   onyx_switch::OnyxReads onyx;
   const auto name = read_name(key, kExtensionBuffer);
   if (!name) return std::nullopt;
-  std::string out(ini_value::truncate_native_bytes(*name, 31));
-  for (char& c : out) c = ini_value::ascii_lower(c);
-  return out;
+  return util::ascii::lowercase(ini_value::truncate_native_bytes(*name, 31));
 }
 
 Rgb IniSection::read_helios_color(std::string_view key, Rgb fallback) const {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "rules/ini_value.h"
+#include "util/ascii.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 
@@ -322,7 +323,7 @@ double parse_read_double(std::string_view text) {
 
 std::optional<double> try_parse_leading_f64(std::string_view text, bool chop) {
   std::size_t pos = 0;
-  while (pos < text.size() && is_crt_blank(text[pos])) ++pos;
+  while (pos < text.size() && util::ascii::is_space(text[pos])) ++pos;
   const auto token = leading_float_token(text.substr(pos));
   if (!token) return std::nullopt;
   const double nearest = parse_nearest<double>(*token);

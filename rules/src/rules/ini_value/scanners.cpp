@@ -3,18 +3,16 @@
 #include <cstring>
 
 #include "rules/ini_value.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace rules::ini_value {
 namespace {
 
-constexpr bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using util::ascii::is_hex_digit;
 
-constexpr std::uint32_t hex_value(char c) {
-  if (is_digit(c)) return static_cast<std::uint32_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
-  return static_cast<std::uint32_t>(c - 'A' + 10);
-}
+// The value of a digit that is_hex_digit accepts.
+std::uint32_t hex_digit_value(char c) { return *util::ascii::hex_value(c); }
 
 constexpr std::int32_t as_signed(std::uint32_t value, bool negative) {
   return static_cast<std::int32_t>(negative ? 0u - value : value);
@@ -31,7 +29,7 @@ std::uint32_t accumulate_decimal(std::string_view text, std::size_t& pos) {
 }
 
 std::size_t skip_crt_blanks(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && is_crt_blank(text[pos])) ++pos;
+  while (pos < text.size() && util::ascii::is_space(text[pos])) ++pos;
   return pos;
 }
 
@@ -53,18 +51,10 @@ std::optional<std::int32_t> signed_decimal(std::string_view text) {
   return signed_decimal(text, pos);
 }
 
-constexpr bool is_trim_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-constexpr bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+using util::ascii::is_control_or_space;
+using util::utf8::is_continuation;
 
 }  // namespace
-
-bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::int32_t crt_atoi(std::string_view text) {
   std::size_t pos = skip_crt_blanks(text, 0);
@@ -92,7 +82,7 @@ std::optional<std::uint32_t> scan_hex_u32(std::string_view text) {
   if (!is_hex_digit(text[pos])) return std::nullopt;
   std::uint32_t value = 0;
   while (pos < text.size() && is_hex_digit(text[pos])) {
-    value = value * 16u + hex_value(text[pos]);
+    value = value * 16u + hex_digit_value(text[pos]);
     ++pos;
   }
   return negative ? 0u - value : value;
@@ -171,7 +161,7 @@ std::size_t scan_partial_int_fields(std::string_view text, std::span<std::int32_
     const std::size_t comma = rest.find(',', start);
     std::string_view field =
         rest.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    while (!field.empty() && is_crt_blank(field.back())) field.remove_suffix(1);
+    while (!field.empty() && util::ascii::is_space(field.back())) field.remove_suffix(1);
     if (!util::utf8::is_valid(field)) break;
     auto value = parse_onyx_int(field);
     if (!value) break;
@@ -207,7 +197,7 @@ std::optional<std::array<std::int32_t, 3>> parse_onyx_coord3(std::string_view te
 
 std::uint8_t read_bool_decision(std::string_view text) {
   if (text.empty()) return kNoDecision;
-  switch (ascii_upper(text.front())) {
+  switch (util::ascii::to_upper(text.front())) {
     case '0':
     case 'F':
     case 'N':
@@ -228,10 +218,10 @@ bool parse_read_bool(std::string_view text, bool fallback) {
 
 std::string_view strtrim_ascii(std::string_view text) {
   std::size_t leading = 0;
-  while (leading < text.size() && is_trim_blank(text[leading])) ++leading;
+  while (leading < text.size() && is_control_or_space(text[leading])) ++leading;
   std::string_view rest = text.substr(leading);
   std::size_t kept = rest.size();
-  while (kept > 0 && is_trim_blank(rest[kept - 1])) --kept;
+  while (kept > 0 && is_control_or_space(rest[kept - 1])) --kept;
   if (leading == 0) return rest.substr(0, kept);
   // Characters of the rest without its trailing blanks, counted up to one
   // more than the leading blanks (all that the comparisons need).

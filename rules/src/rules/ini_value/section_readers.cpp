@@ -5,11 +5,17 @@
 #include <bit>
 
 #include "assets/mix_hash.h"
-#include "rules/ini_parser.h"
+#include "rules/ini_parser/section.h"
 #include "util/native_x87/masked.h"
 #include "util/utf8.h"
 
 namespace rules::ini_parser {
+
+using ini_value::NativeF32Bits;
+using ini_value::NativeF64Bits;
+using ini_value::PartialIntPair;
+using ini_value::Rgb;
+
 namespace {
 
 using ini_value::eq_ignore_ascii_case;

@@ -7,7 +7,9 @@
 // its result. A failure (an exception) thrown by it is raised again on the
 // calling thread once every taker has finished; no partial result remains.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <ranges>
 #include <span>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -89,11 +92,19 @@ struct VisitSteps : NeverDone {
   }
 };
 
-// The one-stage operations: the hand-out of the takers, then the merge.
+// The one-stage operations: the hand-out of the takers, then the merge. A
+// pass that enlists no helper is a plain loop on the calling thread.
 template <class Item, bool Filtered, class Scratch, class Step>
 std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& step) {
   const PoolContext context = PoolContext::current();
-  Claims claims(Takes::chunked(n, context.threads));
+  const Takes takes = Takes::chunked(n, context.threads);
+  if (!context.on_worker && helpers_for(context, takes.count()) == 0) {
+    std::vector<Item> out;
+    out.reserve(Filtered ? capacity_filtered(n, context.threads) : n);
+    for (std::size_t i = 0; i < n; ++i) step(scratch, i, out);
+    return out;
+  }
+  Claims claims(takes);
   const NewTaken<Item> new_record{Filtered ? capacity_filtered(n, context.threads)
                                            : capacity_per_index(n, context.threads)};
   const VisitSteps<const Step&, !Filtered> visit{{}, step};
@@ -102,6 +113,100 @@ std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& st
   records.reserve(shares.size());
   for (Share<Item>& share : shares) records.push_back(std::move(share.taken));
   return in_index_order(std::move(records));
+}
+
+// Results that takers may assign straight into their place in a result of
+// default values made without a failure of their own: not the bit-packed
+// vector<bool>, whose elements share words.
+template <class Item>
+concept AssignedInPlace =
+    std::is_nothrow_default_constructible_v<Item> && std::is_move_assignable_v<Item> && !std::is_same_v<Item, bool>;
+
+// The result of a one-result-per-index pass, sized once by the calling
+// thread after it has enlisted the helpers, so that making it overlaps with
+// their start.
+template <class Item>
+class InPlaceResult {
+ public:
+  // Makes the result of n default values and hands it to the takers; when
+  // that fails the takers stop and the failure goes on.
+  void make(std::size_t n) {
+    try {
+      result_.emplace(n);
+    } catch (...) {
+      abandoned_.store(true, std::memory_order_release);
+      throw;
+    }
+    out_.store(result_->data(), std::memory_order_release);
+  }
+  // The result's items, or null while it does not exist yet.
+  Item* ready() const { return out_.load(std::memory_order_acquire); }
+  bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
+  // The result's items once made, or null when making them failed. Making
+  // it takes about as long as writing it once, so a taker watches for it
+  // without giving up its processor for the first milliseconds.
+  Item* await() const {
+    if (Item* out = ready()) [[likely]]
+      return out;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      for (int round = 0; round < 64; ++round) {
+        if (Item* out = ready()) return out;
+        if (abandoned_.load(std::memory_order_acquire)) return nullptr;
+        spin_pause();
+      }
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2)) std::this_thread::yield();
+    }
+  }
+  std::vector<Item> take() { return std::move(*result_); }
+
+ private:
+  std::optional<std::vector<Item>> result_;
+  std::atomic<Item*> out_{nullptr};
+  std::atomic<bool> abandoned_{false};
+};
+
+// Writes `result_of(scratch, i)` to position i of the result; a taker that
+// claims before the result exists waits for it.
+template <class Item, class ResultOf>
+struct VisitInPlace {
+  const ResultOf& result_of;
+  const InPlaceResult<Item>& result;
+
+  bool done() const { return result.abandoned(); }
+  template <class Scratch>
+  void operator()(Scratch& scratch, IndexRange range, NoRecord&) const {
+    Item* const out = result.await();
+    if (out == nullptr) return;  // the result could not be made: done() ends the loop
+    for (std::size_t i = range.begin; i < range.end; ++i) out[i] = result_of(scratch, i);
+  }
+};
+
+// The one-result-per-index operations: `result_of(scratch, i)` for every i of
+// 0..n. With helpers each taker writes its results straight into their place
+// in a result sized once, so nothing is merged; a pass that enlists no helper
+// is a plain loop.
+template <class Item, class Scratch, class ResultOf>
+std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& result_of) {
+  if constexpr (AssignedInPlace<Item>) {
+    const PoolContext context = PoolContext::current();
+    const Takes takes = Takes::chunked(n, context.threads);
+    if (!context.on_worker && helpers_for(context, takes.count()) == 0) {
+      std::vector<Item> out;
+      out.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) out.push_back(result_of(scratch, i));
+      return out;
+    }
+    InPlaceResult<Item> result;
+    Claims claims(takes);
+    const VisitInPlace<Item, ResultOf> visit{result_of, result};
+    auto new_record = [] { return NoRecord{}; };
+    take_all<NoRecord>(context, claims, scratch, new_record, visit, [&] { result.make(n); });
+    return result.take();
+  } else {
+    auto step = [&](Scratch& own, std::size_t i, auto& out) { out.push_back(result_of(own, i)); };
+    return take_and_merge<Item, false>(n, scratch, step);
+  }
 }
 
 inline void check_element(std::size_t index, std::size_t len) {
@@ -122,11 +227,11 @@ auto map(const Items& input, const F& f) -> std::vector<std::invoke_result_t<con
     return out;
   }
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, auto& out) {
+  auto result_of = [&](NoScratch&, std::size_t i) -> R {
     detail::check_element(i, items.size());
-    out.push_back(std::invoke(f, items[i]));
+    return std::invoke(f, items[i]);
   };
-  return detail::take_and_merge<R, false>(items.size(), scratch, step);
+  return detail::map_each<R>(items.size(), scratch, result_of);
 }
 
 // As map, each taker passing its own scratch value to every call it makes:
@@ -142,11 +247,11 @@ auto map_with(const Items& input, S scratch, const F& f) -> std::vector<std::inv
     for (const T& item : items) out.push_back(std::invoke(f, scratch, item));
     return out;
   }
-  auto step = [&](S& own, std::size_t i, auto& out) {
+  auto result_of = [&](S& own, std::size_t i) -> R {
     detail::check_element(i, items.size());
-    out.push_back(std::invoke(f, own, items[i]));
+    return std::invoke(f, own, items[i]);
   };
-  return detail::take_and_merge<R, false>(items.size(), scratch, step);
+  return detail::map_each<R>(items.size(), scratch, result_of);
 }
 
 // One result per index of 0..n, in index order. No small-input route: up to
@@ -155,8 +260,8 @@ template <class F>
 auto map_indices(std::size_t n, const F& f) -> std::vector<std::invoke_result_t<const F&, std::size_t>> {
   using R = std::invoke_result_t<const F&, std::size_t>;
   NoScratch scratch;
-  auto step = [&](NoScratch&, std::size_t i, auto& out) { out.push_back(std::invoke(f, i)); };
-  return detail::take_and_merge<R, false>(n, scratch, step);
+  auto result_of = [&](NoScratch&, std::size_t i) -> R { return std::invoke(f, i); };
+  return detail::map_each<R>(n, scratch, result_of);
 }
 
 // The results present for the indices of 0..n, in increasing index order.

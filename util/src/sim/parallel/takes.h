@@ -59,6 +59,13 @@ std::size_t capacity_filtered(std::size_t n, std::size_t threads);
 // parallel operation started then runs on this thread alone.
 bool pulling();
 
+// The helpers an operation of `claims` claims started outside the pool
+// enlists: none while the thread is pulling, else min(most_helpers, claims - 1).
+inline std::size_t helpers_for(const PoolContext& context, std::size_t claims) {
+  if (pulling()) return 0;
+  return std::min(context.most_helpers, claims == 0 ? 0 : claims - 1);
+}
+
 // Sets the calling thread's pulling flag for its lifetime.
 class Pulling {
  public:
@@ -103,13 +110,20 @@ Record pulled(ClaimSource& claims, Scratch& scratch, const NewRecord& new_record
   return record;
 }
 
+// Runs on the calling thread once the helpers are enlisted, before its own
+// share: an operation's serial set-up overlaps with the helpers' start.
+struct NothingFirst {
+  void operator()() const {}
+};
+
 namespace detail {
 
-template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
+template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit, class First>
 struct Takers {
   ClaimSource& claims;
   const NewRecord& new_record;
   const Visit& visit;
+  const First& first;
 
   using Slot = std::optional<Record>;
 
@@ -137,6 +151,7 @@ struct Takers {
       Scope scope(pool);
       enlist(scope, slots.data(), slots.size(), scratch);
       try {
+        first();
         Pulling guard;
         mine = pulled<Record>(claims, scratch, new_record, visit);
       } catch (...) {
@@ -156,7 +171,10 @@ struct Takers {
   // On a pool worker: min(T, claims) takers as pool tasks, the first on this
   // thread, each with its own scratch.
   std::vector<Record> as_pool_tasks(WorkerPool& pool, std::size_t tasks, Scratch& scratch) const {
-    if (tasks == 0) return {};
+    if (tasks == 0) {
+      first();
+      return {};
+    }
     std::vector<Slot> slots(tasks - 1);
     std::optional<Record> mine;
     {
@@ -167,6 +185,7 @@ struct Takers {
         });
       }
       try {
+        first();
         mine = pulled<Record>(claims, scratch, new_record, visit);
       } catch (...) {
         scope.record_failure(std::current_exception());
@@ -186,15 +205,18 @@ struct Takers {
 }  // namespace detail
 
 // Runs one operation's takers: the calling thread's record first, then the
-// helpers' records in slot order.
-template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
+// helpers' records in slot order. `first` runs on the calling thread before
+// its own share, after the helpers are enlisted; a failure in it is raised
+// once every helper has finished.
+template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit, class First = NothingFirst>
 std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Scratch& scratch,
-                             const NewRecord& new_record, const Visit& visit) {
-  detail::Takers<Record, ClaimSource, Scratch, NewRecord, Visit> takers{claims, new_record, visit};
+                             const NewRecord& new_record, const Visit& visit, const First& first = {}) {
+  detail::Takers<Record, ClaimSource, Scratch, NewRecord, Visit, First> takers{claims, new_record, visit, first};
   const std::size_t count = claims.count();
   if (context.on_worker) return takers.as_pool_tasks(*context.pool, std::min(context.threads, count), scratch);
-  const std::size_t helpers = pulling() ? 0 : std::min(context.most_helpers, count == 0 ? 0 : count - 1);
+  const std::size_t helpers = helpers_for(context, count);
   if (helpers == 0) {
+    first();
     std::vector<Record> records;
     records.push_back(pulled<Record>(claims, scratch, new_record, visit, true));
     return records;

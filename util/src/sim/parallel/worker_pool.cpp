@@ -22,6 +22,8 @@ constexpr std::size_t kWorkerThreads = 3;
 constexpr std::size_t kWorkerStack = 8 * 1024 * 1024;
 
 constexpr std::chrono::microseconds kWaitSpin{50};
+constexpr std::chrono::microseconds kWaitYield{2000};
+constexpr std::chrono::microseconds kIdleSpin{100};
 
 thread_local WorkerPool* t_worker_of = nullptr;
 thread_local const PoolOverride* t_override = nullptr;
@@ -34,19 +36,15 @@ struct ThreadStart {
 
 // Takes the job at the front of the queue and runs it with the lock
 // released; the job is destroyed before the lock is taken again.
-void run_front(std::deque<WorkerPool::Job>& queue, std::unique_lock<std::mutex>& lock) {
+void run_front(std::deque<WorkerPool::Job>& queue, std::atomic<std::size_t>& queued,
+               std::unique_lock<std::mutex>& lock) {
   WorkerPool::Job job = std::move(queue.front());
   queue.pop_front();
+  queued.store(queue.size(), std::memory_order_relaxed);
   lock.unlock();
   job();
   job = nullptr;
   lock.lock();
-}
-
-void spin_pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
 }
 
 PoolCell& process_cell() {
@@ -67,15 +65,14 @@ PoolConfig default_pool() {
 
 WorkerPool::WorkerPool(std::size_t threads) { threads_.reserve(threads); }
 
-std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::build(const PoolConfig& config) {
+util::Result<std::unique_ptr<WorkerPool>> WorkerPool::build(const PoolConfig& config) {
   std::unique_ptr<WorkerPool> pool(new WorkerPool(config.threads));
   pthread_attr_t attributes;
-  if (int rc = pthread_attr_init(&attributes); rc != 0) return std::unexpected(std::string(std::strerror(rc)));
+  if (int rc = pthread_attr_init(&attributes); rc != 0) return std::unexpected(util::Error(std::strerror(rc)));
   if (config.stack_size != 0) {
     if (int rc = pthread_attr_setstacksize(&attributes, config.stack_size); rc != 0) {
       pthread_attr_destroy(&attributes);
-      return std::unexpected(
-          fmt::format("cannot set a worker stack of {} bytes: {}", config.stack_size, std::strerror(rc)));
+      return util::fail("cannot set a worker stack of {} bytes: {}", config.stack_size, std::strerror(rc));
     }
   }
   for (std::size_t i = 0; i < config.threads; ++i) {
@@ -85,7 +82,7 @@ std::expected<std::unique_ptr<WorkerPool>, std::string> WorkerPool::build(const 
       delete start;
       pthread_attr_destroy(&attributes);
       // The destructor stops and joins the threads already running.
-      return std::unexpected(fmt::format("cannot create worker thread {}: {}", i, std::strerror(rc)));
+      return util::fail("cannot create worker thread {}: {}", i, std::strerror(rc));
     }
     pool->threads_.push_back(thread);
   }
@@ -118,9 +115,19 @@ void WorkerPool::work(std::size_t index, bool named) {
   ++started_;
   scope_done_.notify_all();
   for (;;) {
+    if (queue_.empty() && !stop_) {
+      // Parallel passes tend to follow each other closely: watching the queue
+      // a little while is cheaper than being woken for the next one.
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kIdleSpin;
+      do {
+        for (int round = 0; round < 64 && queued_.load(std::memory_order_relaxed) == 0; ++round) spin_pause();
+      } while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until);
+      lock.lock();
+    }
     work_ready_.wait(lock, [&] { return !queue_.empty() || stop_; });
     if (queue_.empty()) return;
-    run_front(queue_, lock);
+    run_front(queue_, queued_, lock);
   }
 }
 
@@ -128,8 +135,12 @@ void WorkerPool::push(Job job) {
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(std::move(job));
+    queued_.store(queue_.size(), std::memory_order_relaxed);
   }
-  work_ready_.notify_one();
+  // Every sleeping worker wakes, not only the one that takes this job: the
+  // helpers of a pass enlist each other, and workers already awake (watching
+  // the queue) take those jobs without waiting to be woken one by one.
+  work_ready_.notify_all();
 }
 
 void WorkerPool::spawn(Job job) {
@@ -149,14 +160,19 @@ void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
   if (pending.load(std::memory_order_acquire) == 0) return;
   if (t_worker_of != this) {
     // Helpers that share a pass end within about one chunk of the caller:
-    // watching the count that long is cheaper than being woken.
-    const auto until = std::chrono::steady_clock::now() + kWaitSpin;
+    // watching the count that long is cheaper than being woken, and after a
+    // short spin the thread yields between looks so the helpers get the
+    // processor when it is shared.
+    const auto start = std::chrono::steady_clock::now();
+    auto now = start;
     do {
       for (int round = 0; round < 64; ++round) {
         if (pending.load(std::memory_order_acquire) == 0) return;
         spin_pause();
       }
-    } while (std::chrono::steady_clock::now() < until);
+      if (now - start >= kWaitSpin) sched_yield();
+      now = std::chrono::steady_clock::now();
+    } while (now - start < kWaitYield);
   }
   std::unique_lock lock(mutex_);
   if (t_worker_of != this) {
@@ -168,7 +184,7 @@ void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
       work_ready_.wait(lock);
       continue;
     }
-    run_front(queue_, lock);
+    run_front(queue_, queued_, lock);
   }
   // The wake-up that ended the wait may have been meant for an idle worker.
   if (!queue_.empty()) work_ready_.notify_one();
@@ -235,7 +251,7 @@ std::optional<std::string> PoolCell::start(const PoolConfig& config) {
       pool_.store(owned_.get(), std::memory_order_release);
       return;
     } else {
-      reason = std::move(built.error());
+      reason = built.error().message();
     }
     warning = fmt::format("the worker pool keeps the thread pool's default stack size: {}", reason);
   });

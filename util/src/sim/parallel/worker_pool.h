@@ -22,6 +22,8 @@
 
 #include <pthread.h>
 
+#include "util/error.h"
+
 namespace sim::parallel {
 
 struct PoolConfig {
@@ -43,7 +45,7 @@ class WorkerPool {
 
   // Starts the threads and returns once every one of them runs; the error is
   // the system's description of a thread that could not be created.
-  static std::expected<std::unique_ptr<WorkerPool>, std::string> build(const PoolConfig& config);
+  static util::Result<std::unique_ptr<WorkerPool>> build(const PoolConfig& config);
 
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -72,6 +74,7 @@ class WorkerPool {
   std::condition_variable work_ready_;  // a job was queued, a scope finished, or stop
   std::condition_variable scope_done_;  // a scope finished (waiters outside the pool)
   std::deque<Job> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), read without the lock by idle workers
   bool stop_ = false;
   std::size_t started_ = 0;
   std::vector<pthread_t> threads_;
@@ -160,6 +163,13 @@ class PoolOverride {
   std::size_t most_helpers_;
   friend struct PoolContext;
 };
+
+// One step of a busy wait: tells the processor the thread is spinning.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 // Where an operation started on the calling thread runs.
 struct PoolContext {

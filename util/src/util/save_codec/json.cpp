@@ -14,6 +14,8 @@ struct RepeatedKey {
   std::string key;
 };
 
+struct TooDeep {};
+
 // "one of `a`, `b`, `c`", "`a` or `b`", "`a`".
 std::string one_of(std::span<const std::string_view> names) {
   if (names.size() == 1) return fmt::format("`{}`", names[0]);
@@ -31,9 +33,13 @@ std::string one_of(std::span<const std::string_view> names) {
 std::expected<Json, JsonError> parse_json(std::string_view text) {
   std::vector<std::unordered_set<std::string>> open_objects;
   try {
-    Json json = Json::parse(text.begin(), text.end(), [&](int, Json::parse_event_t event, Json& parsed) {
+    Json json = Json::parse(text.begin(), text.end(), [&](int depth, Json::parse_event_t event, Json& parsed) {
       switch (event) {
+        case Json::parse_event_t::array_start:
+          if (static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
+          break;
         case Json::parse_event_t::object_start:
+          if (static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
           open_objects.emplace_back();
           break;
         case Json::parse_event_t::object_end:
@@ -52,6 +58,8 @@ std::expected<Json, JsonError> parse_json(std::string_view text) {
     return json;
   } catch (const RepeatedKey& repeated) {
     return std::unexpected(JsonError{fmt::format("duplicate field `{}`", repeated.key)});
+  } catch (const TooDeep&) {
+    return std::unexpected(JsonError{fmt::format("JSON nests more than {} containers deep", kMaxJsonDepth)});
   } catch (const Json::exception& e) {
     std::string_view what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix.

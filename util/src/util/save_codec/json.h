@@ -34,8 +34,14 @@ struct JsonError {
   friend bool operator==(const JsonError&, const JsonError&) = default;
 };
 
+// Arrays and objects JSON text may nest, refused while parsing so that a
+// crafted text cannot build a deep tree: room for records nested
+// kMaxNesting deep, each with a few arrays and objects of its own.
+inline constexpr std::size_t kMaxJsonDepth = 4 * kMaxNesting;
+
 // Parses JSON text; a key repeated in any object is refused with
-// "duplicate field `key`".
+// "duplicate field `key`", and arrays and objects nested past kMaxJsonDepth
+// with "JSON nests more than 1024 containers deep".
 std::expected<Json, JsonError> parse_json(std::string_view text);
 
 namespace json_detail {
