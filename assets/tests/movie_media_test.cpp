@@ -5,13 +5,13 @@
 #include <map>
 #include <string>
 
+#include "bink_test_writer.h"
 #include "media_test_data.h"
 #include "test_support/capture_log.h"
 
 namespace {
 
 using assets::AssetError;
-using assets::movie_media::BinkMovie;
 using assets::movie_media::movie_installed;
 using assets::movie_media::MovieStore;
 using assets::movie_media::open_movie;
@@ -39,48 +39,29 @@ class FakeStore final : public MovieStore {
   std::map<std::string, std::pair<Bytes, std::string>> files_;
 };
 
-// A "Bink" file here is the bytes "BIK" and a frame count; anything else is
-// refused as the container would.
-class FakeBink final : public BinkMovie {
- public:
-  explicit FakeBink(SharedBytes bytes) : bytes_(std::move(bytes)) {}
-  std::size_t frame_count() const override { return bytes_.deref()[3]; }
-  std::uint32_t width() const override { return 640; }
-  std::uint32_t height() const override { return 400; }
-  std::uint32_t fps_num() const override { return 15; }
-  std::uint32_t fps_den() const override { return 1; }
-  std::expected<std::span<const std::uint8_t>, AssetError> video_packet(std::size_t) const override {
-    return bytes_.deref().subspan(0, 3);
+// A Bink file of seven 640x400 frames at 15 fps.
+Bytes bink_movie() {
+  bink_test::Movie m;
+  m.width = 640;
+  m.height = 400;
+  for (int i = 0; i < 7; ++i) {
+    bink_test::Frame f;
+    f.video = {1, 2, 3, 4};
+    f.keyframe = i == 0;
+    m.frames.push_back(f);
   }
+  return bink_test::write_movie(m);
+}
 
- private:
-  SharedBytes bytes_;
-};
-
-struct BinkOpens {
-  int calls = 0;
-  assets::movie_media::BinkOpener opener() {
-    return [this](SharedBytes bytes) -> std::expected<std::shared_ptr<const BinkMovie>, AssetError> {
-      ++calls;
-      const auto b = bytes.deref();
-      if (b.size() != 4 || b[0] != 'B' || b[1] != 'I' || b[2] != 'K') {
-        return std::unexpected(AssetError(AssetError::BinkError{"not a Bink file"}));
-      }
-      return std::make_shared<const FakeBink>(std::move(bytes));
-    };
-  }
-};
-
-const Bytes kBink = {'B', 'I', 'K', 7};
+const Bytes kBink = bink_movie();
 
 TEST(OpenMovie, WorkingReplacementIsPreferred) {
   FakeStore store;
   store.add("INTRO.webm", read_fixture("movie_av1_opus.webm"), "mod folder");
   store.add("INTRO.BIK", kBink, "movies.mix");
-  BinkOpens bink;
   auto& log = test_log::capture();
   log.take_messages();
-  auto opened = open_movie(store, "INTRO.BIK", bink.opener());
+  auto opened = open_movie(store, "INTRO.BIK");
   ASSERT_TRUE(opened && *opened) << (opened ? "" : opened.error().message());
   EXPECT_EQ(log.take_messages(), std::vector<std::string>{"Movie INTRO.BIK plays from INTRO.webm (mod folder): AV1 "
                                                           "64x48 at 30/1 fps, 3 frames, Opus audio"});
@@ -94,7 +75,6 @@ TEST(OpenMovie, WorkingReplacementIsPreferred) {
   EXPECT_EQ(media.fps_den(), 1u);
   EXPECT_TRUE(media.video_packet(2));
   EXPECT_EQ(media.video_packet(3).error().message(), "WebM movie error: video frame 3 out of range");
-  EXPECT_EQ(bink.calls, 0);
   EXPECT_EQ(store.reads, std::vector<std::string>{"INTRO.webm"});
 }
 
@@ -108,10 +88,9 @@ TEST(OpenMovie, BrokenReplacementFallsBackToBink) {
     FakeStore store;
     store.add("intro.webm", c.webm, "mod folder");
     store.add("intro.bik", kBink, "movies.mix");
-    BinkOpens bink;
     auto& log = test_log::capture();
     log.take_messages();
-    auto opened = open_movie(store, "intro.bik", bink.opener());
+    auto opened = open_movie(store, "intro.bik");
     ASSERT_TRUE(opened && *opened) << c.name;
     const auto lines = log.take_messages();
     ASSERT_EQ(lines.size(), 1u) << c.name;
@@ -120,16 +99,17 @@ TEST(OpenMovie, BrokenReplacementFallsBackToBink) {
     EXPECT_EQ((*opened)->source, "movies.mix");
     EXPECT_EQ((*opened)->media.frame_count(), 7u);
     EXPECT_EQ((*opened)->media.width(), 640u);
-    EXPECT_EQ((*opened)->media.video_packet(0)->size(), 3u);
+    EXPECT_EQ((*opened)->media.video_packet(0)->size(), 4u);
+    EXPECT_EQ((*opened)->media.fps_num(), 15u);
+    EXPECT_FALSE((*opened)->media.video_packet(std::size_t{1} << 32));
   }
 }
 
 TEST(OpenMovie, WhichErrorIsTheResult) {
-  BinkOpens bink;
   {
     FakeStore store;
     store.add("intro.webm", read_fixture("movie_av1_10bit.webm"), "mod folder");
-    auto opened = open_movie(store, "intro.bik", bink.opener());
+    auto opened = open_movie(store, "intro.bik");
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message(), "WebM movie error: only 8-bit 4:2:0 AV1 is played");
   }
@@ -137,13 +117,14 @@ TEST(OpenMovie, WhichErrorIsTheResult) {
     FakeStore store;
     store.add("intro.webm", Bytes{1}, "mod folder");
     store.add("intro.bik", Bytes{1, 2}, "movies.mix");
-    auto opened = open_movie(store, "intro.bik", bink.opener());
+    auto opened = open_movie(store, "intro.bik");
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error().message(), "Bink error: not a Bink file");
+    const std::string message = opened.error().message();
+    EXPECT_EQ(message.rfind("Bink error: ", 0), 0u) << message;
   }
   {
     FakeStore store;
-    auto opened = open_movie(store, "intro.bik", bink.opener());
+    auto opened = open_movie(store, "intro.bik");
     ASSERT_TRUE(opened);
     EXPECT_FALSE(*opened);
     EXPECT_EQ(store.reads, (std::vector<std::string>{"intro.webm", "intro.bik"}));
@@ -153,8 +134,7 @@ TEST(OpenMovie, WhichErrorIsTheResult) {
 TEST(OpenMovie, NameWithoutBinkEnding) {
   FakeStore store;
   store.add("intro", kBink, "movies.mix");
-  BinkOpens bink;
-  auto opened = open_movie(store, "intro", bink.opener());
+  auto opened = open_movie(store, "intro");
   ASSERT_TRUE(opened && *opened);
   EXPECT_EQ(store.reads, (std::vector<std::string>{"intro.webm", "intro"}));
 }

@@ -46,7 +46,15 @@ std::expected<Av1Decoder, AssetError> Av1Decoder::create(std::uint32_t width, st
   if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) {
     return std::unexpected(invalid(fmt::format("unusable picture size {}x{}", width, height)));
   }
-  BinkFrame frame = BinkFrame::black(width, height);
+  // Black in limited-range YCbCr.
+  BinkFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.luma_stride = width;
+  frame.chroma_stride = (width + 1) / 2;
+  frame.luma.assign(std::size_t{width} * height, 16);
+  frame.chroma1.assign(std::size_t{frame.chroma_stride} * ((height + 1) / 2), 128);
+  frame.chroma2 = frame.chroma1;
   Dav1dSettings settings;
   dav1d_default_settings(&settings);
   settings.n_threads = 1;
@@ -98,14 +106,14 @@ std::expected<const BinkFrame*, AssetError> Av1Decoder::decode_frame(std::span<c
       if (p.data[0] == nullptr || p.data[1] == nullptr || p.data[2] == nullptr) {
         return std::unexpected(invalid("AV1 picture without planes"));
       }
-      if (p.seq_hdr != nullptr) frame_.full_range = p.seq_hdr->color_range != 0;
+      if (p.seq_hdr != nullptr) frame_.version_k = p.seq_hdr->color_range != 0;
       const std::uint32_t cw = (frame_.width + 1) / 2;
       const std::uint32_t ch = (frame_.height + 1) / 2;
-      copy_plane(static_cast<const std::uint8_t*>(p.data[0]), p.stride[0], frame_.width, frame_.height, frame_.y.data(),
-                 frame_.luma_stride);
-      copy_plane(static_cast<const std::uint8_t*>(p.data[1]), p.stride[1], cw, ch, frame_.cb.data(),
+      copy_plane(static_cast<const std::uint8_t*>(p.data[0]), p.stride[0], frame_.width, frame_.height,
+                 frame_.luma.data(), frame_.luma_stride);
+      copy_plane(static_cast<const std::uint8_t*>(p.data[1]), p.stride[1], cw, ch, frame_.chroma1.data(),
                  frame_.chroma_stride);
-      copy_plane(static_cast<const std::uint8_t*>(p.data[2]), p.stride[1], cw, ch, frame_.cr.data(),
+      copy_plane(static_cast<const std::uint8_t*>(p.data[2]), p.stride[1], cw, ch, frame_.chroma2.data(),
                  frame_.chroma_stride);
       dav1d_picture_unref(&held.picture);
       held.has_picture = false;

@@ -1,19 +1,21 @@
 #pragma once
 
 // AV1 frame packets of WebM movies decoded one at a time, on the caller's
-// thread, into an 8-bit planar 4:2:0 frame of the track's size.
+// thread, into an 8-bit planar 4:2:0 frame of the track's size: the
+// record the Bink decoder fills, with luma stride = width, chroma stride =
+// ceil(width / 2), and `version_k` as the full-range flag.
 
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
 
+#include "assets/bink_decode.h"
 #include "assets/error.h"
-#include "assets/movie_frame.h"
 
 namespace assets::av1_decode {
 
-using movie_frame::BinkFrame;
+using bink_decode::BinkFrame;
 
 class Av1Decoder {
  public:

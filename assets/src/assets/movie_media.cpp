@@ -1,9 +1,10 @@
 #include "assets/movie_media.h"
 
+#include <algorithm>
+
 #include "assets/asset_manager/asset_store.h"
 #include "assets/av1_decode.h"
 #include "util/log.h"
-#include "util/panic.h"
 
 namespace assets::movie_media {
 namespace {
@@ -42,26 +43,35 @@ std::expected<std::shared_ptr<const webm_file::WebmMovie>, AssetError> try_webm(
 }  // namespace
 
 std::size_t MovieMedia::frame_count() const {
-  return std::visit([](const auto& k) -> std::size_t { return k.movie->frame_count(); }, kind_);
+  if (const auto* b = std::get_if<Bink>(&kind_)) return b->movie->frame_count();
+  return std::get<Webm>(kind_).movie->frame_count();
 }
 std::uint32_t MovieMedia::width() const {
-  return std::visit([](const auto& k) { return k.movie->width(); }, kind_);
+  if (const auto* b = std::get_if<Bink>(&kind_)) return b->movie->header().width;
+  return std::get<Webm>(kind_).movie->width();
 }
 std::uint32_t MovieMedia::height() const {
-  return std::visit([](const auto& k) { return k.movie->height(); }, kind_);
+  if (const auto* b = std::get_if<Bink>(&kind_)) return b->movie->header().height;
+  return std::get<Webm>(kind_).movie->height();
 }
 std::uint32_t MovieMedia::fps_num() const {
-  return std::visit([](const auto& k) { return k.movie->fps_num(); }, kind_);
+  if (const auto* b = std::get_if<Bink>(&kind_)) return b->movie->header().fps_numerator;
+  return std::get<Webm>(kind_).movie->fps_num();
 }
 std::uint32_t MovieMedia::fps_den() const {
-  return std::visit([](const auto& k) { return k.movie->fps_den(); }, kind_);
+  if (const auto* b = std::get_if<Bink>(&kind_)) return b->movie->header().fps_denominator;
+  return std::get<Webm>(kind_).movie->fps_den();
 }
 std::expected<std::span<const std::uint8_t>, AssetError> MovieMedia::video_packet(std::size_t frame) const {
-  return std::visit([frame](const auto& k) { return k.movie->video_packet(frame); }, kind_);
+  if (const auto* b = std::get_if<Bink>(&kind_)) {
+    // Frame numbers past the 32-bit range are past every Bink movie's end.
+    const auto clamped = static_cast<std::uint32_t>(std::min<std::size_t>(frame, 0xFFFFFFFFu));
+    return b->movie->video_packet(clamped);
+  }
+  return std::get<Webm>(kind_).movie->video_packet(frame);
 }
 
-std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const MovieStore& store, std::string_view name,
-                                                                 const BinkOpener& open_bink) {
+std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const MovieStore& store, std::string_view name) {
   const std::string replacement = webm_file::replacement_name(name);
   std::optional<AssetError> webm_error;
   if (auto found = store.get_with_source_ref(replacement)) {
@@ -79,9 +89,10 @@ std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const MovieStor
   }
   if (auto found = store.get_with_source_ref(name)) {
     std::string source(found->second);
-    auto movie = open_bink(copy_shared(found->first));
+    auto movie = bink_file::BinkFile::parse(copy_shared(found->first));
     if (!movie) return std::unexpected(std::move(movie.error()));
-    return OpenedMovie{MovieMedia(MovieMedia::Bink{std::move(*movie)}), std::move(source)};
+    return OpenedMovie{MovieMedia(MovieMedia::Bink{std::make_shared<const bink_file::BinkFile>(std::move(*movie))}),
+                       std::move(source)};
   }
   if (webm_error) return std::unexpected(std::move(*webm_error));
   return std::nullopt;
@@ -89,7 +100,7 @@ std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const MovieStor
 
 std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const asset_manager::AssetStore& store,
                                                                  std::string_view name) {
-  return open_movie(StoreView(store), name, open_bink_file);
+  return open_movie(StoreView(store), name);
 }
 
 bool movie_installed(const MovieStore& store, std::string_view name) {
@@ -98,10 +109,6 @@ bool movie_installed(const MovieStore& store, std::string_view name) {
 
 bool movie_installed(const asset_manager::AssetStore& store, std::string_view name) {
   return movie_installed(StoreView(store), name);
-}
-
-std::expected<std::shared_ptr<const BinkMovie>, AssetError> open_bink_file(shared_bytes::SharedBytes) {
-  util::invariant_failed("open_bink_file is not built yet");
 }
 
 }  // namespace assets::movie_media

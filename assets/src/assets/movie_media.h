@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +15,7 @@
 #include <utility>
 #include <variant>
 
+#include "assets/bink_file.h"
 #include "assets/error.h"
 #include "assets/shared_bytes.h"
 #include "assets/webm_file.h"
@@ -25,23 +25,6 @@ class AssetStore;
 }
 
 namespace assets::movie_media {
-
-// A parsed Bink movie as movie media reads it. Immutable once opened.
-class BinkMovie {
- public:
-  virtual ~BinkMovie() = default;
-  virtual std::size_t frame_count() const = 0;
-  virtual std::uint32_t width() const = 0;
-  virtual std::uint32_t height() const = 0;
-  virtual std::uint32_t fps_num() const = 0;
-  virtual std::uint32_t fps_den() const = 0;
-  // The frame's video data, a view of the movie's bytes.
-  virtual std::expected<std::span<const std::uint8_t>, AssetError> video_packet(std::size_t frame) const = 0;
-};
-
-// Parses a whole Bink file; the movie keeps the shared bytes.
-using BinkOpener =
-    std::function<std::expected<std::shared_ptr<const BinkMovie>, AssetError>(shared_bytes::SharedBytes bytes)>;
 
 // What opening reads of the asset store. Views stay valid while the store
 // lives.
@@ -56,7 +39,7 @@ class MovieStore {
 class MovieMedia {
  public:
   struct Bink {
-    std::shared_ptr<const BinkMovie> movie;
+    std::shared_ptr<const bink_file::BinkFile> movie;
   };
   struct Webm {
     std::shared_ptr<const webm_file::WebmMovie> movie;
@@ -85,15 +68,11 @@ struct OpenedMovie {
 
 // Nothing when neither the replacement nor the movie exists; the error of
 // the file that would be played when it cannot be used.
-std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const MovieStore& store, std::string_view name,
-                                                                 const BinkOpener& open_bink);
+std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const MovieStore& store, std::string_view name);
 std::expected<std::optional<OpenedMovie>, AssetError> open_movie(const asset_manager::AssetStore& store,
                                                                  std::string_view name);
 
 bool movie_installed(const MovieStore& store, std::string_view name);
 bool movie_installed(const asset_manager::AssetStore& store, std::string_view name);
-
-// The Bink container's parser.
-std::expected<std::shared_ptr<const BinkMovie>, AssetError> open_bink_file(shared_bytes::SharedBytes bytes);
 
 }  // namespace assets::movie_media
