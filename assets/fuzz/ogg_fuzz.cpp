@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "assets/ogg_file.h"
+#include "assets/opus_file.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void fix_checksums(std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace assets::ogg_file;
+  using namespace assets::opus_file;
   std::vector<std::uint8_t> input(data, data + size);
   if (size > 0 && (data[0] & 1) != 0) {
     input.erase(input.begin());

@@ -17,7 +17,7 @@
 #include "assets/ogg_opus_decoder.h"
 #include "assets/shared_bytes.h"
 
-namespace assets::ogg_file {
+namespace assets::opus_file {
 
 // Packets of the first logical stream of an Ogg file, in order. Pages of
 // other streams are passed over; a page that is damaged (bad capture
@@ -89,4 +89,4 @@ std::string override_name(std::string_view name);
 // position, without decoding.
 std::optional<std::uint32_t> duration_seconds(std::span<const std::uint8_t> bytes);
 
-}  // namespace assets::ogg_file
+}  // namespace assets::opus_file

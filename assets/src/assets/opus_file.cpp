@@ -1,4 +1,4 @@
-#include "assets/ogg_file.h"
+#include "assets/opus_file.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "util/ascii.h"
 #include "util/read_helpers.h"
 
-namespace assets::ogg_file {
+namespace assets::opus_file {
 namespace {
 
 constexpr std::size_t kPageHeader = 27;
@@ -253,4 +253,4 @@ std::optional<std::uint32_t> duration_seconds(std::span<const std::uint8_t> byte
   return static_cast<std::uint32_t>(std::max<std::int64_t>(samples, 0) / 48'000);
 }
 
-}  // namespace assets::ogg_file
+}  // namespace assets::opus_file

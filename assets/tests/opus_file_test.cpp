@@ -1,4 +1,4 @@
-#include "assets/ogg_file.h"
+#include "assets/opus_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 namespace {
 
-using assets::ogg_file::decode;
-using assets::ogg_file::duration_seconds;
-using assets::ogg_file::OggPacketReader;
-using assets::ogg_file::OpusStream;
-using assets::ogg_file::override_name;
+using assets::opus_file::decode;
+using assets::opus_file::duration_seconds;
+using assets::opus_file::OggPacketReader;
+using assets::opus_file::OpusStream;
+using assets::opus_file::override_name;
 using media_test_data::Bytes;
 using media_test_data::opus_head;
 using media_test_data::opus_silence;
