@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     have = need->count;
   }
   const bool hooks = size > 0 && (data[0] & 1) != 0;
-  auto names = patch::read(bytes, [&] { return hooks; }, "playmd.exe");
+  auto names = patch::read(
+      bytes, [&] { return hooks; }, "playmd.exe");
   if (names) {
     static_cast<void>(patch::finish_names(*names, assets::asset_manager::MediaArchiveMode::cd_wildcard()));
   }

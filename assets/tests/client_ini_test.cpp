@@ -77,8 +77,10 @@ TEST(ClientIni, ReadsFilesUpTo4MiB) {
   EXPECT_EQ(ClientIni::read(dir / "over.ini").error().message(),
             "Client catalog exceeds 4 MiB: " + (dir / "over.ini").string());
   EXPECT_EQ(ClientIni::read(dir / "bad.ini")->value("", "k"), "\xEF\xBF\xBDv");
-  EXPECT_TRUE(ClientIni::read(dir / "none.ini").error().message().starts_with("Cannot read " +
-                                                                               (dir / "none.ini").string() + ": "));
+  EXPECT_TRUE(ClientIni::read(dir / "none.ini")
+                  .error()
+                  .message()
+                  .starts_with("Cannot read " + (dir / "none.ini").string() + ": "));
 }
 
 }  // namespace

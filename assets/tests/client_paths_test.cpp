@@ -40,8 +40,8 @@ TEST_F(ClientPaths, FindsPartsIgnoringCaseAndKeepsTheStoredForm) {
 }
 
 TEST_F(ClientPaths, RefusesNamesThatLeaveTheFolder) {
-  for (std::string_view name : {"../Other/file.ini", "/etc/file", "C:/file", "INI//x.ini", "INI/", "a/./b", "a\x01",
-                                "a\xC2\x85"}) {
+  for (std::string_view name :
+       {"../Other/file.ini", "/etc/file", "C:/file", "INI//x.ini", "INI/", "a/./b", "a\x01", "a\xC2\x85"}) {
     auto resolved = resolve_file(root_, name);
     ASSERT_FALSE(resolved.has_value()) << name;
     EXPECT_TRUE(resolved.error().message().starts_with("Client path must stay inside the selected folder: \""))
@@ -99,10 +99,18 @@ TEST(ResourceDllPolicy, PatternMatching) {
     bool matches;
   };
   const Case cases[] = {
-      {"Onyx?.dll", "Onyx.dll", true}, {"Onyx?.dll", "Onyx2.dll", true}, {"onyx*.DLL", "Onyx-Extra.dll", true},
-      {"x?", "x", true},               {"x?", "xy", true},               {"a?c", "a.c", false},
-      {"*?*", "", true},               {"", "", true},                   {"a", "", false},
-      {"*.dll", "a.dll.inj", false},   {"*a*b", "xaxxb", true},          {"\xC3\xA9?", "\xC3\xA9\xC3\xA9", true},
+      {"Onyx?.dll", "Onyx.dll", true},
+      {"Onyx?.dll", "Onyx2.dll", true},
+      {"onyx*.DLL", "Onyx-Extra.dll", true},
+      {"x?", "x", true},
+      {"x?", "xy", true},
+      {"a?c", "a.c", false},
+      {"*?*", "", true},
+      {"", "", true},
+      {"a", "", false},
+      {"*.dll", "a.dll.inj", false},
+      {"*a*b", "xaxxb", true},
+      {"\xC3\xA9?", "\xC3\xA9\xC3\xA9", true},
   };
   for (const Case& c : cases) EXPECT_EQ(pattern_matches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }

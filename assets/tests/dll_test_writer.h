@@ -15,7 +15,7 @@ namespace dll_test_writer {
 struct SectionSpec {
   std::string name;
   std::vector<std::uint8_t> bytes;
-  std::uint32_t virtual_address = 0;  // 0: the next free page
+  std::uint32_t virtual_address = 0;          // 0: the next free page
   std::optional<std::uint32_t> virtual_size;  // default: the bytes' size
 };
 
@@ -41,7 +41,9 @@ inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   put_u32(out, out.size() - 4, value);
 }
 
-inline void append_text(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+inline void append_text(std::vector<std::uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
 
 // One ".patch" record: the target address, the length and the bytes.
 inline void append_patch(std::vector<std::uint8_t>& out, std::uint32_t address, std::string_view bytes) {
@@ -72,7 +74,8 @@ inline std::vector<std::uint8_t> build(const DllSpec& spec) {
   for (std::size_t i = 0; i < spec.sections.size(); ++i) {
     const SectionSpec& section = spec.sections[i];
     const std::size_t at = table + 40 * i;
-    for (std::size_t c = 0; c < section.name.size() && c < 8; ++c) out[at + c] = static_cast<std::uint8_t>(section.name[c]);
+    for (std::size_t c = 0; c < section.name.size() && c < 8; ++c)
+      out[at + c] = static_cast<std::uint8_t>(section.name[c]);
     const std::uint32_t address = section.virtual_address != 0 ? section.virtual_address : next_page;
     const auto size = static_cast<std::uint32_t>(section.bytes.size());
     const std::uint32_t virtual_size = section.virtual_size.value_or(size);

@@ -40,7 +40,8 @@ dll_test_writer::DllSpec patch_dll(const std::vector<std::uint8_t>& records, std
 
 std::optional<NameMap> read_spec(const dll_test_writer::DllSpec& spec, bool hook_lists = false) {
   const std::vector<std::uint8_t> bytes = dll_test_writer::build(spec);
-  return read(bytes, [&] { return hook_lists; }, "playmd.exe");
+  return read(
+      bytes, [&] { return hook_lists; }, "playmd.exe");
 }
 
 std::vector<std::uint8_t> one_patch(std::uint32_t address, std::string_view bytes) {
@@ -163,8 +164,8 @@ TEST(ResourceFilenamePatch, MergesAndFinishes) {
   EXPECT_EQ(names.at(slot(Kind::Rules)), std::nullopt);
 
   NameMap stock = {{slot(Kind::Rules), "rulesmd.ini"}, {slot(Kind::Modes), "mpmodesmd.ini"},
-                   {slot(Kind::Art), std::nullopt},   {slot(Kind::MapPrefix), "mapsmd"},
-                   {slot(Kind::CdMapWildcard), "x"},  {cd_movie(CdMovieLiteral::Root01), "y"}};
+                   {slot(Kind::Art), std::nullopt},    {slot(Kind::MapPrefix), "mapsmd"},
+                   {slot(Kind::CdMapWildcard), "x"},   {cd_movie(CdMovieLiteral::Root01), "y"}};
   ASSERT_TRUE(finish_names(stock, MediaArchiveMode::numbered(1)));
   EXPECT_EQ(stock, (NameMap{{slot(Kind::Art), std::nullopt}}));
 
@@ -197,7 +198,10 @@ TEST(ResourceFilenamePatch, FuzzSeedsRead) {
   const char* dir = std::getenv("TILMARK_DLL_SEED_DIR");
   for (const auto& [name, spec] : seeds) {
     const std::vector<std::uint8_t> bytes = dll_test_writer::build(spec);
-    EXPECT_TRUE(read(bytes, [] { return true; }, "playmd.exe").has_value()) << name;
+    EXPECT_TRUE(read(
+                    bytes, [] { return true; }, "playmd.exe")
+                    .has_value())
+        << name;
     if (dir != nullptr) {
       std::ofstream out(std::filesystem::path(dir) / name, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

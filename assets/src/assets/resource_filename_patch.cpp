@@ -52,9 +52,8 @@ bool is_ascii(std::string_view text) {
 }
 
 bool alphanumeric(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 std::string_view trim_end_spaces(std::string_view text) {
@@ -102,25 +101,44 @@ const std::array<RetailName, 24> kRetailNames = {{
 
 std::string_view slot_name(ResourceSlot slot) {
   switch (slot.kind) {
-    case Kind::Rules: return "Rules";
-    case Kind::Art: return "Art";
-    case Kind::Ai: return "Ai";
-    case Kind::Sound: return "Sound";
-    case Kind::Eva: return "Eva";
-    case Kind::Theme: return "Theme";
-    case Kind::Battle: return "Battle";
-    case Kind::Mission: return "Mission";
-    case Kind::MapSelect: return "MapSelect";
-    case Kind::Modes: return "Modes";
-    case Kind::MapCatalog: return "MapCatalog";
-    case Kind::TheaterSuffix: return "TheaterSuffix";
-    case Kind::ExpansionPrefix: return "ExpansionPrefix";
-    case Kind::MapPrefix: return "MapPrefix";
-    case Kind::MultiplayerMix: return "MultiplayerMix";
-    case Kind::ThemeMix: return "ThemeMix";
-    case Kind::MoviePrefix: return "MoviePrefix";
-    case Kind::CdMapWildcard: return "CdMapWildcard";
-    case Kind::CdMovie: return "CdMovie";
+    case Kind::Rules:
+      return "Rules";
+    case Kind::Art:
+      return "Art";
+    case Kind::Ai:
+      return "Ai";
+    case Kind::Sound:
+      return "Sound";
+    case Kind::Eva:
+      return "Eva";
+    case Kind::Theme:
+      return "Theme";
+    case Kind::Battle:
+      return "Battle";
+    case Kind::Mission:
+      return "Mission";
+    case Kind::MapSelect:
+      return "MapSelect";
+    case Kind::Modes:
+      return "Modes";
+    case Kind::MapCatalog:
+      return "MapCatalog";
+    case Kind::TheaterSuffix:
+      return "TheaterSuffix";
+    case Kind::ExpansionPrefix:
+      return "ExpansionPrefix";
+    case Kind::MapPrefix:
+      return "MapPrefix";
+    case Kind::MultiplayerMix:
+      return "MultiplayerMix";
+    case Kind::ThemeMix:
+      return "ThemeMix";
+    case Kind::MoviePrefix:
+      return "MoviePrefix";
+    case Kind::CdMapWildcard:
+      return "CdMapWildcard";
+    case Kind::CdMovie:
+      return "CdMovie";
   }
   return "?";
 }
@@ -173,7 +191,8 @@ HeaderVerdict patch_header(std::span<const std::uint8_t> bytes) {
   if (auto* need = std::get_if<NeedBytes>(&probe)) return *need;
   if (std::holds_alternative<NotCandidate>(probe)) return Reject{};
   const auto& sections = std::get<PeHeaders>(probe).sections;
-  const bool has_patch = std::any_of(sections.begin(), sections.end(), [](const SectionHeader& s) { return s.named(".patch"); });
+  const bool has_patch =
+      std::any_of(sections.begin(), sections.end(), [](const SectionHeader& s) { return s.named(".patch"); });
   if (has_patch) return Accept{};
   return Reject{};
 }
@@ -413,8 +432,8 @@ util::Result<void> finish_names(NameMap& names, const asset_manager::MediaArchiv
       names.emplace(slot(Kind::MapPrefix), std::move(name));
     }
     names.erase(slot(Kind::MoviePrefix));
-    const bool any_movie = std::any_of(names.begin(), names.end(),
-                                       [](const auto& entry) { return entry.first.kind == Kind::CdMovie; });
+    const bool any_movie =
+        std::any_of(names.begin(), names.end(), [](const auto& entry) { return entry.first.kind == Kind::CdMovie; });
     if (any_movie) {
       for (const RetailName& row : kRetailNames) {
         if (row.slot.kind != Kind::CdMovie) continue;

@@ -159,8 +159,7 @@ using HookListTest = std::function<bool()>;
 
 // The names the library's patches give, or nothing when it is no usable
 // patch library for the host.
-std::optional<NameMap> read(std::span<const std::uint8_t> bytes, const HookListTest& hook_lists,
-                            std::string_view host);
+std::optional<NameMap> read(std::span<const std::uint8_t> bytes, const HookListTest& hook_lists, std::string_view host);
 
 // The name a patch of `patch` bytes at offset `offset` in the retail text
 // makes, lower-cased.

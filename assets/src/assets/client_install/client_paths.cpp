@@ -33,13 +33,16 @@ bool is_within(const std::filesystem::path& root, const std::filesystem::path& p
 }  // namespace
 
 util::Result<std::vector<std::string>> path_parts(std::string_view name) {
-  auto refuse = [&] { return util::fail("Client path must stay inside the selected folder: {}", util::quoted::debug(name)); };
+  auto refuse = [&] {
+    return util::fail("Client path must stay inside the selected folder: {}", util::quoted::debug(name));
+  };
   if (name.size() > kMaxNameBytes) return refuse();
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
     const std::size_t cut = name.find_first_of("/\\", start);
-    const std::string_view part = name.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+    const std::string_view part =
+        name.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
     if (refused_part(part)) return refuse();
     parts.emplace_back(part);
     if (cut == std::string_view::npos) return parts;
