@@ -108,10 +108,17 @@ TEST(ModFilenamesHookLines, DeclaresHook) {
     bool declares;
   };
   const Case cases[] = {
-      {"4A3C10 = MyHook, 6", true}, {"0x4a3c10=h", true},         {"4A3C10 =", false},
-      {"= Hook", false},            {"0x = Hook", false},         {"4G = Hook", false},
-      {"; 4A3C10 = Hook", false},   {"4A3C10 = ;Hook", false},    {"4A3C10 = ,Hook", false},
-      {std::string("4A3C10 = \0Hook", 14), false},                 {"\t4A3C10\t=\tHook\r\n", true},
+      {"4A3C10 = MyHook, 6", true},
+      {"0x4a3c10=h", true},
+      {"4A3C10 =", false},
+      {"= Hook", false},
+      {"0x = Hook", false},
+      {"4G = Hook", false},
+      {"; 4A3C10 = Hook", false},
+      {"4A3C10 = ;Hook", false},
+      {"4A3C10 = ,Hook", false},
+      {std::string("4A3C10 = \0Hook", 14), false},
+      {"\t4A3C10\t=\tHook\r\n", true},
   };
   for (const Case& c : cases) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.line.data()), c.line.size());

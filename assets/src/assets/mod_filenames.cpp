@@ -77,25 +77,60 @@ void write_name(mod_definition::ResourceConfig& config, patch::ResourceSlot slot
   auto& ini = config.ini_roots;
   auto& archives = config.archive_names;
   switch (slot.kind) {
-    case Kind::Rules: ini.rules = std::move(name); break;
-    case Kind::Art: ini.art = std::move(name); break;
-    case Kind::Ai: ini.ai = std::move(name); break;
-    case Kind::Sound: ini.sound = std::move(name); break;
-    case Kind::Eva: ini.eva = std::move(name); break;
-    case Kind::Theme: ini.theme = std::move(name); break;
-    case Kind::Battle: ini.battle = std::move(name); break;
-    case Kind::Mission: ini.mission = std::move(name); break;
-    case Kind::MapSelect: ini.mapsel = std::move(name); break;
-    case Kind::Modes: ini.modes = std::move(name); break;
-    case Kind::MapCatalog: ini.map_catalog = std::move(name); break;
-    case Kind::TheaterSuffix: ini.theater_suffix = std::move(name); break;
-    case Kind::ExpansionPrefix: archives.expansion_prefix = std::move(name); break;
-    case Kind::MapPrefix: archives.map_prefix = std::move(name); break;
-    case Kind::MultiplayerMix: archives.multiplayer = std::move(name); break;
-    case Kind::ThemeMix: archives.theme = std::move(name); break;
-    case Kind::MoviePrefix: archives.movie_prefix = std::move(name); break;
+    case Kind::Rules:
+      ini.rules = std::move(name);
+      break;
+    case Kind::Art:
+      ini.art = std::move(name);
+      break;
+    case Kind::Ai:
+      ini.ai = std::move(name);
+      break;
+    case Kind::Sound:
+      ini.sound = std::move(name);
+      break;
+    case Kind::Eva:
+      ini.eva = std::move(name);
+      break;
+    case Kind::Theme:
+      ini.theme = std::move(name);
+      break;
+    case Kind::Battle:
+      ini.battle = std::move(name);
+      break;
+    case Kind::Mission:
+      ini.mission = std::move(name);
+      break;
+    case Kind::MapSelect:
+      ini.mapsel = std::move(name);
+      break;
+    case Kind::Modes:
+      ini.modes = std::move(name);
+      break;
+    case Kind::MapCatalog:
+      ini.map_catalog = std::move(name);
+      break;
+    case Kind::TheaterSuffix:
+      ini.theater_suffix = std::move(name);
+      break;
+    case Kind::ExpansionPrefix:
+      archives.expansion_prefix = std::move(name);
+      break;
+    case Kind::MapPrefix:
+      archives.map_prefix = std::move(name);
+      break;
+    case Kind::MultiplayerMix:
+      archives.multiplayer = std::move(name);
+      break;
+    case Kind::ThemeMix:
+      archives.theme = std::move(name);
+      break;
+    case Kind::MoviePrefix:
+      archives.movie_prefix = std::move(name);
+      break;
     case Kind::CdMapWildcard:
-    case Kind::CdMovie: break;  // folded away by finish_names
+    case Kind::CdMovie:
+      break;  // folded away by finish_names
   }
 }
 
@@ -138,7 +173,8 @@ bool declares_hook(std::span<const std::uint8_t> piece) {
   std::span<const std::uint8_t> left = trim_hook_space(piece.first(split));
   std::span<const std::uint8_t> right = piece.subspan(split + 1);
   if (left.size() >= 2 && left[0] == '0' && (left[1] == 'x' || left[1] == 'X')) left = left.subspan(2);
-  if (left.empty() || !std::all_of(left.begin(), left.end(), [](std::uint8_t b) { return util::ascii::is_hex_digit(b); })) {
+  if (left.empty() ||
+      !std::all_of(left.begin(), left.end(), [](std::uint8_t b) { return util::ascii::is_hex_digit(b); })) {
     return false;
   }
   while (!right.empty() && hook_space(right.front())) right = right.subspan(1);
@@ -175,8 +211,8 @@ util::Result<void> apply(const std::filesystem::path& folder, const client_insta
     if (!bytes) continue;
     const auto lists = hook_lists.find(candidate.name);
     const std::set<std::filesystem::path>* own = lists == hook_lists.end() ? nullptr : &lists->second;
-    const std::optional<patch::NameMap> found =
-        patch::read(*bytes, [&] { return hook_lists_declare(own, budget); }, candidate.host);
+    const std::optional<patch::NameMap> found = patch::read(
+        *bytes, [&] { return hook_lists_declare(own, budget); }, candidate.host);
     if (!found) continue;
     for (const auto& [slot, name] : *found) patch::merge_name(names, slot, name);
   }
