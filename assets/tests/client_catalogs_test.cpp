@@ -41,16 +41,16 @@ TEST_F(ClientFolder, MultiplayerModesAndMaps) {
         "[Maps/rich]\nGameModes=Battle\nCredits=10000\n");
   write("INI/Map Code/Custom.ini", "");
   write("INI/Map Code/Battle.ini", "");
-  for (std::string_view map : {"Maps/One.map", "Maps/two.map", "Maps/big.map", "Maps/enforced.map", "Maps/plus.map",
-                               "Maps/rich.map"}) {
+  for (std::string_view map :
+       {"Maps/One.map", "Maps/two.map", "Maps/big.map", "Maps/enforced.map", "Maps/plus.map", "Maps/rich.map"}) {
     write(map, "");
   }
   auto catalog = read_multiplayer(root(), definitions(""));
   ASSERT_TRUE(catalog.has_value()) << catalog.error().message();
   ASSERT_TRUE(catalog->has_value());
   EXPECT_EQ((*catalog)->modes, (std::vector<ClientMode>{{"Battle", root() / "INI/Map Code/Battle.ini"},
-                                                         {"Siege", std::nullopt},
-                                                         {"Custom", root() / "INI/Map Code/Custom.ini"}}));
+                                                        {"Siege", std::nullopt},
+                                                        {"Custom", root() / "INI/Map Code/Custom.ini"}}));
   EXPECT_EQ((*catalog)->maps,
             (std::vector<ClientMap>{{"Maps/One.map", {"Battle", "Siege"}, "First", std::nullopt, std::nullopt},
                                     {"Maps/plus.map", {"Siege"}, std::nullopt, 2, 8}}));
@@ -107,7 +107,8 @@ TEST_F(ClientFolder, CampaignMenusFromBattleIni) {
 
 TEST_F(ClientFolder, CampaignChaptersAndLimits) {
   write("Resources/CampaignStory.ini",
-        "[CampaignGroups]\n0=allied, Allied Forces\n[ChapterButtons]\n0=,INI/Chapter1.ini\n1=skipped\n2=Two,INI/none.ini\n");
+        "[CampaignGroups]\n0=allied, Allied "
+        "Forces\n[ChapterButtons]\n0=,INI/Chapter1.ini\n1=skipped\n2=Two,INI/none.ini\n");
   write("INI/Chapter1.ini", "[Battles]\n0=A\n[A]\nScenario=a.map\nGroup=ALLIED\n");
   write("INI/Battle.ini", "[Battles]\n0=B\n[B]\nScenario=b.map\n");
   auto read = campaigns::read(root(), definitions(""), std::nullopt);
@@ -123,10 +124,9 @@ TEST_F(ClientFolder, CampaignChaptersAndLimits) {
   std::string numbered = "[Settings]\n";
   for (int n = 2; n <= 33; ++n) numbered += "BattleFSFileName" + std::to_string(n) + "=m.ini\n";
   EXPECT_TRUE(campaigns::read(root(), definitions(numbered), std::nullopt).has_value());  // 32 with menu 1
-  EXPECT_EQ(campaigns::read(root(), definitions(numbered + "BattleFSFileName+34=m.ini\n"), std::nullopt)
-                .error()
-                .message(),
-            "Too many numbered campaign buttons");
+  EXPECT_EQ(
+      campaigns::read(root(), definitions(numbered + "BattleFSFileName+34=m.ini\n"), std::nullopt).error().message(),
+      "Too many numbered campaign buttons");
 
   std::string rows = "[Battles]\n";
   for (int n = 0; n < 4097; ++n) rows += std::to_string(n) + "=B\n";

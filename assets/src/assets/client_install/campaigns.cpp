@@ -46,8 +46,7 @@ std::optional<std::string_view> non_empty(std::optional<std::string_view> value)
 
 }  // namespace
 
-util::Result<bool> CampaignReader::append(std::string_view file, std::string_view chapter,
-                                          const GroupTitles* groups) {
+util::Result<bool> CampaignReader::append(std::string_view file, std::string_view chapter, const GroupTitles* groups) {
   auto found = client_paths::resolve_file(root_, file);
   if (!found) {
     util::log::warn(kLogTarget, "Skipping the campaign chapter {}: {}", util::quoted::debug(file),

@@ -75,13 +75,14 @@ util::Result<ClientInstall::ReadResult> ClientInstall::read_with_resource_dlls(c
   TILMARK_TRY(const auto definitions_file, client_paths::resolve_file(root, "Resources/ClientDefinitions.ini"));
   if (!definitions_file) return ReadResult{nullptr, resource_dlls::ResourceDlls::all_hosted()};
   TILMARK_TRY(const client_ini::ClientIni definitions, client_ini::ClientIni::read(*definitions_file));
-  ReadResult result{nullptr, resource_dlls::ResourceDlls::from_launch(
-                                 definitions.value("Settings", "GameExecutableNames"),
-                                 definitions.value("Settings", "GameLauncherExecutableName"),
-                                 definitions.value("Settings", "ExtraCommandLineParams"))};
+  ReadResult result{
+      nullptr, resource_dlls::ResourceDlls::from_launch(definitions.value("Settings", "GameExecutableNames"),
+                                                        definitions.value("Settings", "GameLauncherExecutableName"),
+                                                        definitions.value("Settings", "ExtraCommandLineParams"))};
 
   std::optional<client_ini::ClientIni> settings;
-  if (auto file = client_paths::resolve_file(root, definitions.value("Settings", "SettingsFile").value_or("Settings.ini"));
+  if (auto file =
+          client_paths::resolve_file(root, definitions.value("Settings", "SettingsFile").value_or("Settings.ini"));
       file && *file) {
     if (auto read = client_ini::ClientIni::read(**file)) settings = std::move(*read);
   }

@@ -12,14 +12,22 @@ namespace multiplayer {
 namespace {
 
 constexpr std::string_view kNonEmptyKeys[] = {
-    "ForcedOptions",         "ForcedSpawnIniOptions",         "BaseSection",
-    "AllowedStartingLocations", "DisallowedPlayerSides",     "DisallowedHumanPlayerSides",
-    "DisallowedComputerPlayerSides", "RandomizedMapCodeIniNames", "ExtraIniName",
-    "MinPlayersOverride",    "MaxPlayersOverride",            "CoopDifficultyLevel",
+    "ForcedOptions",
+    "ForcedSpawnIniOptions",
+    "BaseSection",
+    "AllowedStartingLocations",
+    "DisallowedPlayerSides",
+    "DisallowedHumanPlayerSides",
+    "DisallowedComputerPlayerSides",
+    "RandomizedMapCodeIniNames",
+    "ExtraIniName",
+    "MinPlayersOverride",
+    "MaxPlayersOverride",
+    "CoopDifficultyLevel",
     "Bases",
 };
-constexpr std::string_view kEnabledKeys[] = {"MultiplayerOnly",  "ClientMultiplayerOnly",     "HumanPlayersOnly",
-                                             "IsCoopMission",    "ForceRandomStartLocations", "ForceNoTeams",
+constexpr std::string_view kEnabledKeys[] = {"MultiplayerOnly",      "ClientMultiplayerOnly",     "HumanPlayersOnly",
+                                             "IsCoopMission",        "ForceRandomStartLocations", "ForceNoTeams",
                                              "UseDifficultyDropDown"};
 constexpr std::string_view kSetValueKeys[] = {"Credits", "UnitCount", "NeutralColor", "SpecialColor"};
 
