@@ -49,9 +49,10 @@ util::Result<bool> uses_classic_du2(const std::filesystem::path& folder) {
   return contains_stem_ini(*store, "") && !contains_stem_ini(*store, "md");
 }
 
-util::Result<mod_definition::ResourceConfig> mod_resources_for_media(
-    const util::mod_package::ModFolder& folder, const mod_definition::ModDefinition& definition,
-    const util::ini_roots::IniRootConfig& base, const asset_manager::MediaArchiveMode& media) {
+util::Result<mod_definition::ResourceConfig> mod_resources_for_media(const util::mod_package::ModFolder& folder,
+                                                                     const mod_definition::ModDefinition& definition,
+                                                                     const util::ini_roots::IniRootConfig& base,
+                                                                     const asset_manager::MediaArchiveMode& media) {
   using util::ini_roots::IniProfile;
   mod_definition::ResourceConfig config = definition.resources(base);
   config.mod_folder = folder;

@@ -16,9 +16,10 @@
 namespace assets::numbered_mod_resources {
 
 // The mod's resources for the media mode; no partial result on failure.
-util::Result<mod_definition::ResourceConfig> mod_resources_for_media(
-    const util::mod_package::ModFolder& folder, const mod_definition::ModDefinition& definition,
-    const util::ini_roots::IniRootConfig& base, const asset_manager::MediaArchiveMode& media);
+util::Result<mod_definition::ResourceConfig> mod_resources_for_media(const util::mod_package::ModFolder& folder,
+                                                                     const mod_definition::ModDefinition& definition,
+                                                                     const util::ini_roots::IniRootConfig& base,
+                                                                     const asset_manager::MediaArchiveMode& media);
 
 // True when the folder holds a mod for the base game rather than the
 // expansion: base-game INIs (loose or in its numbered archives) and no
