@@ -127,6 +127,15 @@ class AssetStore {
   static std::expected<std::pair<AssetStore, Issues>, AssetError> inspect_install(
       const std::filesystem::path& root, MediaArchiveMode media, const mix_crypto::MixKeyMaterial& key = {});
 
+  // The probe store: one folder's regular files (not its sub-folders) and
+  // nothing mounted, default INI roots and archive names; archives are then
+  // mounted by name with load_nested.
+  static std::expected<AssetStore, AssetError> from_ini_probe_root(const std::filesystem::path& folder);
+  // Mounts the archive of that name: already mounted, a loose file, an
+  // unmounted archive, or an entry of a mounted archive ("outer -> name").
+  // The store is unchanged after a failure.
+  std::expected<void, AssetError> load_nested(std::string_view name);
+
   // Takes the config's mod folder (when it has one) and client install.
   void with_mod_sources(const mod_definition::ResourceConfig& config);
   // Resolves and sets the INI roots; the store should be dropped on failure.
