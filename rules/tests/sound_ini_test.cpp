@@ -37,7 +37,7 @@ TEST(SoundRegistry, VolumesScaleByTheSinglePrecisionPercent) {
     std::int32_t volume;
     std::uint8_t percent;
   } cases[] = {
-      {"Volume=100\n", 16383, 100}, {"Volume=50\n", 8191, 50}, {"Volume=150\n", 16384, 100},
+      {"Volume=100\n", 16383, 100}, {"Volume=50\n", 8191, 50},    {"Volume=150\n", 16384, 100},
       {"Volume=-5\n", 0, 0},        {"Volume=62.5\n", 10239, 63},
   };
   for (const Case& c : cases) {
@@ -114,7 +114,10 @@ TEST(SoundRegistry, AttackDecayPairsAndBody) {
   struct Case {
     std::string body;
     std::pair<std::int32_t, std::int32_t> delay;
-  } cases[] = {{"Delay=5\n", {5, 5}}, {"Delay=-3 +4\n", {-3, 4}}, {"Delay=3 x\n", {3, 0}}, {"\n", {0, 0}},
+  } cases[] = {{"Delay=5\n", {5, 5}},
+               {"Delay=-3 +4\n", {-3, 4}},
+               {"Delay=3 x\n", {3, 0}},
+               {"\n", {0, 0}},
                {"Delay=4294967297 1 9\n", {1, 1}}};
   for (const Case& c : cases) EXPECT_EQ(entry_of(c.body).delay, c.delay) << c.body;
 }
@@ -124,8 +127,7 @@ TEST(SoundRegistry, ListingOrderCaseAndRepeats) {
   const SoundRegistry registry = sounds(
       "[SoundList]\n0=First\n1=Second\n2=FIRST\n3=\n4=ThisNameIsLongerThanThirtyOneCharacters\n"
       "[First]\nSounds=a b\n[ThisNameIsLongerThanThirtyOneCh]\nVolume=0\n");
-  EXPECT_EQ(registry.names(),
-            (std::vector<std::string>{"FIRST", "SECOND", "THISNAMEISLONGERTHANTHIRTYONECH"}));
+  EXPECT_EQ(registry.names(), (std::vector<std::string>{"FIRST", "SECOND", "THISNAMEISLONGERTHANTHIRTYONECH"}));
   EXPECT_EQ(registry.len(), 3u);
   EXPECT_EQ(registry.index_of("first"), 0);
   EXPECT_EQ(registry.index_of("second"), 1);

@@ -1,7 +1,7 @@
 #include "rules/ruleset/loading.h"
 
-#include "util/lookup_hasher.h"
 #include "util/log.h"
+#include "util/lookup_hasher.h"
 #include "util/native_string.h"
 
 namespace rules::ruleset {
