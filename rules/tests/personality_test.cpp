@@ -78,8 +78,8 @@ TEST(Personalities, FeedbackEntriesByNumber) {
   EXPECT_EQ(talker.feedback[1], (FeedbackEntry{std::nullopt, std::nullopt, FeedbackEvent::StartGame, {}}));
   EXPECT_EQ(talker.feedback_for(FeedbackEvent::Lost).size(), 1u);
   EXPECT_TRUE(talker.feedback_for(FeedbackEvent::FirstSeen).empty());
-  EXPECT_TRUE(logged(rules_test::capture_logs().take_messages(),
-                     "[Talker] Entry5.Key=DANCE is not a skirmish feedback event"));
+  EXPECT_TRUE(
+      logged(rules_test::capture_logs().take_messages(), "[Talker] Entry5.Key=DANCE is not a skirmish feedback event"));
 }
 
 TEST(Personalities, SparseListStillGetsTheImplicitStandard) {
@@ -106,8 +106,14 @@ TEST(Personalities, AudienceWeightsAndDelays) {
     std::int32_t weight;
     std::optional<std::int32_t> expected;
   } cases[] = {
-      {"nope", 5000, std::nullopt}, {"half", 5000, 5000}, {"half", -7, -3},     {"half", 300, 150},
-      {"max", 2000000000, 2147483647}, {"max", -2000000000, -2147483647 - 1}, {"same", 9, 9}, {"other", 9, 9},
+      {"nope", 5000, std::nullopt},
+      {"half", 5000, 5000},
+      {"half", -7, -3},
+      {"half", 300, 150},
+      {"max", 2000000000, 2147483647},
+      {"max", -2000000000, -2147483647 - 1},
+      {"same", 9, 9},
+      {"other", 9, 9},
   };
   for (const Case& c : cases) EXPECT_EQ(def.effective_weight(c.trigger, c.weight, 5000), c.expected) << c.trigger;
 
@@ -120,8 +126,8 @@ TEST(Personalities, AudienceWeightsAndDelays) {
 
 TEST(Personalities, CommanderChoosesItsOwnOrASubstitute) {
   rules_test::capture_logs().take();
-  const PersonalityCatalog c =
-      catalog("[Red]\nCountry=Russians\n[Blue]\nCountry=Americans\n[Blue2]\nCountry=Americans\n", {"Red", "Blue", "Blue2"});
+  const PersonalityCatalog c = catalog(
+      "[Red]\nCountry=Russians\n[Blue]\nCountry=Americans\n[Blue2]\nCountry=Americans\n", {"Red", "Blue", "Blue2"});
   EXPECT_EQ(personality_for_house(c, "Russians", std::nullopt, 0), std::nullopt);
   EXPECT_EQ(personality_for_house(c, "Russians", "Silent", 0), std::nullopt);
   EXPECT_EQ(personality_for_house(c, "russians", "RED", 0), 0);
@@ -132,8 +138,9 @@ TEST(Personalities, CommanderChoosesItsOwnOrASubstitute) {
   EXPECT_TRUE(logged(messages,
                      "Commander=Red does not list Americans in Country=; Blue2 takes the slot instead so the "
                      "commander speaks its own side"));
-  EXPECT_TRUE(logged(messages, "Commander=Red does not serve Cubans, and no [AIPersonalities] entry does; the house "
-                               "gets none"));
+  EXPECT_TRUE(logged(messages,
+                     "Commander=Red does not serve Cubans, and no [AIPersonalities] entry does; the house "
+                     "gets none"));
   EXPECT_TRUE(logged(messages, "Commander=Green names no [AIPersonalities] entry; the house gets none"));
 }
 

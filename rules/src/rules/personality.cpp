@@ -185,12 +185,18 @@ std::int32_t saturate(std::int64_t value) {
 
 std::string_view debug_name(FeedbackEvent event) {
   switch (event) {
-    case FeedbackEvent::StartGame: return "StartGame";
-    case FeedbackEvent::InTrouble: return "InTrouble";
-    case FeedbackEvent::FirstSeen: return "FirstSeen";
-    case FeedbackEvent::DefeatedLocalPlayer: return "DefeatedLocalPlayer";
-    case FeedbackEvent::DefeatedByLocalPlayer: return "DefeatedByLocalPlayer";
-    case FeedbackEvent::Lost: return "Lost";
+    case FeedbackEvent::StartGame:
+      return "StartGame";
+    case FeedbackEvent::InTrouble:
+      return "InTrouble";
+    case FeedbackEvent::FirstSeen:
+      return "FirstSeen";
+    case FeedbackEvent::DefeatedLocalPlayer:
+      return "DefeatedLocalPlayer";
+    case FeedbackEvent::DefeatedByLocalPlayer:
+      return "DefeatedByLocalPlayer";
+    case FeedbackEvent::Lost:
+      return "Lost";
   }
   return "Unknown";
 }
@@ -212,9 +218,7 @@ FeedbackAudience parse_audience(std::string_view text) {
   return FeedbackAudience{bits == 0 ? FeedbackAudience::kEveryone : bits};
 }
 
-bool PersonalityDef::admits(std::string_view country) const {
-  return !countries || has_upper(*countries, country);
-}
+bool PersonalityDef::admits(std::string_view country) const { return !countries || has_upper(*countries, country); }
 
 std::vector<const FeedbackEntry*> PersonalityDef::feedback_for(FeedbackEvent event) const {
   std::vector<const FeedbackEntry*> out;
@@ -268,8 +272,8 @@ PersonalityCatalog parse_personalities(const ini_parser::IniFile& ini, std::span
     list.push_back(read_personality(*section, name));
   }
   const std::size_t listed = list.size();
-  const std::size_t with_countries =
-      static_cast<std::size_t>(std::ranges::count_if(list, [](const PersonalityDef& d) { return d.countries.has_value(); }));
+  const std::size_t with_countries = static_cast<std::size_t>(
+      std::ranges::count_if(list, [](const PersonalityDef& d) { return d.countries.has_value(); }));
   const std::size_t strategic = static_cast<std::size_t>(std::ranges::count_if(list, changes_strategy));
 
   bool has_standard = false;

@@ -57,10 +57,10 @@ struct PersonalityDef {
   std::vector<FeedbackEntry> feedback;             // ascending entry number
   std::optional<std::string> display_name;
   std::optional<std::string> display_desc;
-  std::set<std::string> trigger_deny;                     // upper-cased
+  std::set<std::string> trigger_deny;                    // upper-cased
   std::map<std::string, std::uint16_t> trigger_weights;  // upper-cased name to percent
-  std::int32_t trigger_ratio = 100;                       // 0 to 100
-  std::uint16_t team_delay_percent = 100;                 // 1 to 1000
+  std::int32_t trigger_ratio = 100;                      // 0 to 100
+  std::uint16_t team_delay_percent = 100;                // 1 to 1000
   bool implicit = false;
 
   bool admits(std::string_view country) const;
