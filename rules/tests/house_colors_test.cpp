@@ -120,8 +120,8 @@ TEST(ColorAddTable, PassesFillSlotsByPositionAndShareAScratch) {
 
 TEST(TeamColors, EnemyCandidatesClosestToRedFirst) {
   using rules::team_colors::TeamColorCandidate;
-  std::vector<TeamColorCandidate> candidates{{0, {128, 0, 0}, {}}, {1, {250, 0, 0}, {}}, {2, {5, 0, 0}, {}},
-                                             {3, {3, 0, 0}, {}}};
+  std::vector<TeamColorCandidate> candidates{
+      {0, {128, 0, 0}, {}}, {1, {250, 0, 0}, {}}, {2, {5, 0, 0}, {}}, {3, {3, 0, 0}, {}}};
   rules::team_colors::order_enemy_candidates(candidates);
   std::vector<std::size_t> order;
   for (const auto& c : candidates) order.push_back(c.entry);

@@ -39,12 +39,18 @@ constexpr Triple hsv_to_rgb(std::uint8_t hue, std::uint8_t saturation, std::uint
   const auto t = static_cast<std::uint8_t>(v * (255 - ((255 - f) * s) / 255) / 255);
   const auto V = static_cast<std::uint8_t>(v);
   switch (i) {
-    case 1: return {q, V, p};
-    case 2: return {p, V, t};
-    case 3: return {p, q, V};
-    case 4: return {t, p, V};
-    case 5: return {V, p, q};
-    default: return {V, t, p};  // 0, and 6 for hue 255
+    case 1:
+      return {q, V, p};
+    case 2:
+      return {p, V, t};
+    case 3:
+      return {p, q, V};
+    case 4:
+      return {t, p, V};
+    case 5:
+      return {V, p, q};
+    default:
+      return {V, t, p};  // 0, and 6 for hue 255
   }
 }
 

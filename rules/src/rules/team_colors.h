@@ -23,9 +23,8 @@ inline void order_enemy_candidates(std::span<TeamColorCandidate> candidates) {
     const int hue = c.hsv[0];
     return std::pair<int, std::size_t>(std::min(hue, 255 - hue), c.entry);
   };
-  std::ranges::stable_sort(candidates, [&](const TeamColorCandidate& a, const TeamColorCandidate& b) {
-    return key(a) < key(b);
-  });
+  std::ranges::stable_sort(candidates,
+                           [&](const TeamColorCandidate& a, const TeamColorCandidate& b) { return key(a) < key(b); });
 }
 
 }  // namespace rules::team_colors
