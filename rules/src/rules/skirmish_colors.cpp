@@ -127,9 +127,9 @@ SkirmishColorMode SkirmishColorMode::from_ini(const ini_parser::IniFile& rules,
         continue;
       }
       const std::array<std::int32_t, 3> hsv = builtin.read_int_fields<3>(*key, 64, {0, 0, 0});
-      schemes.push_back({std::string(*key),
-                         {static_cast<std::uint8_t>(hsv[0]), static_cast<std::uint8_t>(hsv[1]),
-                          static_cast<std::uint8_t>(hsv[2])}});
+      schemes.push_back(
+          {std::string(*key),
+           {static_cast<std::uint8_t>(hsv[0]), static_cast<std::uint8_t>(hsv[1]), static_cast<std::uint8_t>(hsv[2])}});
     }
     if (!used.insert(entry).second) continue;
     mode.extra_entries[mode.extra_count++] = static_cast<std::uint8_t>(entry);
