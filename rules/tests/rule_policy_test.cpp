@@ -44,9 +44,8 @@ TEST(PersonalRulesJson, RoundTripDefaultsAndRefusals) {
   full.wasm_budget = 4000000000u;
   full.original_ai = true;
   const std::string text = to_json(full);
-  EXPECT_EQ(text,
-            R"({"terrain_deformation":true,"superweapon_limit":5,"building_production_queue":false,)"
-            R"("wasm_budget":4000000000,"automation_allowed":false,"original_ai":true})");
+  EXPECT_EQ(text, R"({"terrain_deformation":true,"superweapon_limit":5,"building_production_queue":false,)"
+                  R"("wasm_budget":4000000000,"automation_allowed":false,"original_ai":true})");
   EXPECT_EQ(from_json(text).value(), full);
 
   const auto short_form =
@@ -107,8 +106,7 @@ TEST(SavedEnums, AiProfileAndDefinitionSource) {
 
 TEST(TeamAiNames, TrimmedUpperCasedKeysKeepTheLastPosition) {
   const std::vector<std::string> names{" Alpha", "beta", "ALPHA  "};
-  EXPECT_EQ(rules::team_ai_ini::name_positions(names),
-            (std::map<std::string, std::size_t>{{"ALPHA", 2}, {"BETA", 1}}));
+  EXPECT_EQ(rules::team_ai_ini::name_positions(names), (std::map<std::string, std::size_t>{{"ALPHA", 2}, {"BETA", 1}}));
 }
 
 }  // namespace
