@@ -30,9 +30,9 @@ TEST(Personalities, ReadsCountriesWeightsAndLimits) {
   ASSERT_EQ(c.all().size(), 4u);  // three listed, then the implicit Standard
   EXPECT_EQ(c.len(), 3u);
   const PersonalityDef& rusher = *c.get(0);
-  EXPECT_EQ(rusher.countries, (std::set<std::string>{"CUBANS", "RUSSIANS"}));
-  EXPECT_EQ(rusher.trigger_deny, (std::set<std::string>{"TRIG1", "TRIG2"}));
-  EXPECT_EQ(rusher.trigger_weights, (std::map<std::string, std::uint16_t>{{"ALPHA", 50}, {"BETA", 100}}));
+  EXPECT_EQ(rusher.countries, (NameSet{"CUBANS", "RUSSIANS"}));
+  EXPECT_EQ(rusher.trigger_deny, (NameSet{"TRIG1", "TRIG2"}));
+  EXPECT_EQ(rusher.trigger_weights, (std::map<std::string, std::uint16_t, std::less<>>{{"ALPHA", 50}, {"BETA", 100}}));
   EXPECT_EQ(rusher.trigger_ratio, 100);
   EXPECT_EQ(rusher.team_delay_percent, 100);
   EXPECT_EQ(rusher.display_name, "Rush");

@@ -6,6 +6,7 @@
 
 #include "util/ascii.h"
 #include "util/log.h"
+#include "util/native_string.h"
 
 namespace rules::personality {
 
@@ -25,8 +26,8 @@ void for_each_piece(std::string_view text, Piece&& piece) {
   }
 }
 
-bool has_upper(const std::set<std::string>& set, std::string_view name) {
-  return set.contains(util::ascii::uppercase(name));
+bool has_upper(const NameSet& set, std::string_view name) {
+  return util::native_string::with_ascii_uppercase(name, [&](std::string_view upper) { return set.contains(upper); });
 }
 
 constexpr std::array<std::pair<std::string_view, FeedbackEvent>, 6> kEvents{{
@@ -99,7 +100,7 @@ PersonalityDef read_personality(const ini_parser::IniSection& section, std::stri
   def.name = std::string(name);
 
   if (auto country = section.read_name("Country", 1024)) {
-    std::set<std::string> countries;
+    NameSet countries;
     bool any = false;
     for_each_piece(*country, [&](std::string_view piece) {
       if (piece == "*" || util::ascii::equals_ignore_case(piece, "all")) any = true;
@@ -231,12 +232,13 @@ std::vector<const FeedbackEntry*> PersonalityDef::feedback_for(FeedbackEvent eve
 std::optional<std::int32_t> PersonalityDef::effective_weight(std::string_view trigger, std::int32_t weight,
                                                              std::int32_t exempt_weight) const {
   if (trigger_deny.empty() && trigger_weights.empty()) return weight;
-  const std::string upper = util::ascii::uppercase(trigger);
-  if (trigger_deny.contains(upper)) return std::nullopt;
-  if (weight == exempt_weight) return weight;
-  auto found = trigger_weights.find(upper);
-  if (found == trigger_weights.end() || found->second == 100) return weight;
-  return saturate(static_cast<std::int64_t>(found->second) * weight / 100);
+  return util::native_string::with_ascii_uppercase(trigger, [&](std::string_view upper) -> std::optional<std::int32_t> {
+    if (trigger_deny.contains(upper)) return std::nullopt;
+    if (weight == exempt_weight) return weight;
+    auto found = trigger_weights.find(upper);
+    if (found == trigger_weights.end() || found->second == 100) return weight;
+    return saturate(static_cast<std::int64_t>(found->second) * weight / 100);
+  });
 }
 
 const PersonalityDef* PersonalityCatalog::get(std::uint16_t index) const {

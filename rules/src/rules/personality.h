@@ -4,6 +4,7 @@
 // names) and the commander feedback switches ([CommanderFeedback]).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,9 @@
 #include "rules/ini_parser.h"
 
 namespace rules::personality {
+
+// Upper-cased names, searched by any text without a copy.
+using NameSet = std::set<std::string, std::less<>>;
 
 enum class FeedbackEvent : std::uint8_t {
   StartGame = 0,
@@ -53,14 +57,14 @@ struct FeedbackEntry {
 
 struct PersonalityDef {
   std::string name;
-  std::optional<std::set<std::string>> countries;  // upper-cased; none admits any
-  std::vector<FeedbackEntry> feedback;             // ascending entry number
+  std::optional<NameSet> countries;     // upper-cased; none admits any
+  std::vector<FeedbackEntry> feedback;  // ascending entry number
   std::optional<std::string> display_name;
   std::optional<std::string> display_desc;
-  std::set<std::string> trigger_deny;                    // upper-cased
-  std::map<std::string, std::uint16_t> trigger_weights;  // upper-cased name to percent
-  std::int32_t trigger_ratio = 100;                      // 0 to 100
-  std::uint16_t team_delay_percent = 100;                // 1 to 1000
+  NameSet trigger_deny;                                               // upper-cased
+  std::map<std::string, std::uint16_t, std::less<>> trigger_weights;  // upper-cased name to percent
+  std::int32_t trigger_ratio = 100;                                   // 0 to 100
+  std::uint16_t team_delay_percent = 100;                             // 1 to 1000
   bool implicit = false;
 
   bool admits(std::string_view country) const;
