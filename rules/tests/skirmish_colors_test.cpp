@@ -97,4 +97,25 @@ TEST(SkirmishColors, PrioritiesMapToEntriesAndSchemeIndices) {
   EXPECT_EQ(mode.scheme_index_for_priority(-5), 0);
 }
 
+TEST(SkirmishColors, JsonRoundTripAndRefusals) {
+  SkirmishColorMode mode;
+  mode.extra_count = 2;
+  mode.extra_entries[0] = 15;
+  mode.extra_entries[1] = 40;
+  const std::string text = rules::skirmish_colors::to_json(mode);
+  EXPECT_EQ(text, R"({"unlimited":false,"extra_entries":[15,40,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],)"
+                  R"("extra_count":2})");
+  EXPECT_EQ(rules::skirmish_colors::from_json(text).value(), mode);
+  const std::string zeros = "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]";
+  for (const std::string& bad : std::vector<std::string>{
+           R"({"unlimited":false,"extra_entries":[1,2],"extra_count":0})",
+           R"({"unlimited":false,"extra_entries":)" + zeros + R"(,"extra_count":23})",
+           R"({"unlimited":false,"extra_entries":)" + zeros + R"(,"extra_count":1,"x":0})",
+           R"({"unlimited":false,"extra_entries":)" + zeros + "}",
+           "[true]",
+       }) {
+    EXPECT_FALSE(rules::skirmish_colors::from_json(bad)) << bad;
+  }
+}
+
 }  // namespace

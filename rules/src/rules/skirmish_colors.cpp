@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "rules/room_inis/json.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/panic.h"
@@ -164,6 +165,50 @@ std::int32_t SkirmishColorMode::scheme_index_for_priority(std::int32_t priority)
 
 std::int32_t SkirmishColorMode::entry_for_priority(std::int32_t priority) const {
   return scheme_index_for_priority(priority) / 2;
+}
+
+namespace json = room_inis::json;
+
+std::string to_json(const SkirmishColorMode& mode) {
+  json::Writer writer;
+  writer.begin_object();
+  writer.key("unlimited");
+  writer.boolean(mode.unlimited);
+  writer.key("extra_entries");
+  writer.begin_array();
+  for (std::uint8_t entry : mode.extra_entries) writer.unsigned_number(entry);
+  writer.end_array();
+  writer.key("extra_count");
+  writer.unsigned_number(mode.extra_count);
+  writer.end_object();
+  return writer.take();
+}
+
+util::Result<SkirmishColorMode> from_json(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value) return std::unexpected(value.error());
+  static constexpr std::array<std::string_view, 3> kNames{"unlimited", "extra_entries", "extra_count"};
+  auto fields = json::Fields::read(*value, "struct SkirmishColorMode", kNames);
+  if (!fields) return std::unexpected(fields.error());
+  SkirmishColorMode mode;
+  auto unlimited = json::read_bool(*fields->at(0));
+  if (!unlimited) return std::unexpected(unlimited.error());
+  mode.unlimited = *unlimited;
+  const json::Value& entries = *fields->at(1);
+  if (entries.kind != json::Value::Kind::Array) return util::fail("{}", json::invalid_type(entries, "an array"));
+  if (entries.items.size() != kMaxExtraColors) {
+    return util::fail("{}", json::invalid_length(entries.items.size(), "an array of length 22"));
+  }
+  for (std::size_t i = 0; i < kMaxExtraColors; ++i) {
+    auto entry = json::read_u8(entries.items[i]);
+    if (!entry) return std::unexpected(entry.error());
+    mode.extra_entries[i] = *entry;
+  }
+  auto count = json::read_u8(*fields->at(2));
+  if (!count) return std::unexpected(count.error());
+  if (*count > kMaxExtraColors) return util::fail("extra_count {} is above {}", *count, kMaxExtraColors);
+  mode.extra_count = *count;
+  return mode;
 }
 
 }  // namespace rules::skirmish_colors

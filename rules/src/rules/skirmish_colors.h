@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "rules/color_scheme.h"
 #include "rules/ini_parser.h"
+#include "util/error.h"
 
 namespace rules::skirmish_colors {
 
@@ -39,5 +41,10 @@ struct SkirmishColorMode {
 
   friend bool operator==(const SkirmishColorMode&, const SkirmishColorMode&) = default;
 };
+
+// {"unlimited": bool, "extra_entries": [22 numbers], "extra_count": number}.
+std::string to_json(const SkirmishColorMode& mode);
+// Refuses a count above 22 and an entry list of another length.
+util::Result<SkirmishColorMode> from_json(std::string_view text);
 
 }  // namespace rules::skirmish_colors
