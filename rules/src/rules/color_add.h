@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "rules/ini_parser.h"
+
 namespace rules::color_add {
 
 struct ColorAddEntry {
@@ -27,6 +29,15 @@ struct ColorAddEntry {
 // Sixteen slots; empty: every name absent and every colour 0, 0, 0.
 struct ColorAddTable {
   std::array<ColorAddEntry, 16> slots{};
+
+  // Fills slot j from the j-th key of the pass's "ColorAdd" section (at most
+  // 16); components a value leaves out keep the previous slot's.
+  void apply_pass(const ini_parser::IniFile& pass);
+  // RGB565; with the 8-bit flag the components are reduced from 8 bits,
+  // without it they are taken as already in 5-6-5 range. 0 past slot 15.
+  std::uint16_t helios_word(std::uint32_t slot, bool eight_bit) const;
+  // The retail word of the slot's 8-bit colour. 0 past slot 15.
+  std::uint16_t rgb565_word(std::uint32_t slot) const;
 
   static constexpr std::string_view kSavedName = "ColorAddTable";
   template <class V>

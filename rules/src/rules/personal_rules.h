@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "rules/ini_cow.h"
 #include "rules/ini_parser.h"
+#include "util/error.h"
 
 namespace rules::personal_rules {
 
@@ -38,5 +41,16 @@ struct PersonalRules {
 
   friend bool operator==(const PersonalRules&, const PersonalRules&) = default;
 };
+
+// The compact JSON object, members in field order.
+std::string to_json(const PersonalRules& rules);
+// An object with the three leading members required and the rest optional,
+// or an array of three to six values; unknown and repeated members fail.
+util::Result<PersonalRules> from_json(std::string_view text);
+
+// The lines the terrain-deformation rule adds to a "NUKE" section: each of
+// Deform, DeformDepth and DeformRadius that the section lacks, in that
+// order, as "key=value\n"; a key it has is noted as found instead.
+std::string terrain_deformation_lines(const ini_parser::IniSection& nuke);
 
 }  // namespace rules::personal_rules
