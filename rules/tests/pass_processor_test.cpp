@@ -81,8 +81,7 @@ TEST(PassProcessor, ListsAreRewrittenInAllocationOrder) {
 TEST(PassProcessor, TypeListNamesAreCutToTheirBuffer) {
   RulesPassProcessor p = fresh();
   const std::string forty(40, 'X');
-  p.allocate_explicit_family(ini("[BuildingTypes]\n0=" + forty + "\n"), "BuildingTypes", RulesTypeFamily::Building,
-                             32);
+  p.allocate_explicit_family(ini("[BuildingTypes]\n0=" + forty + "\n"), "BuildingTypes", RulesTypeFamily::Building, 32);
   // 31 characters read, stored with the construction's own cut to 24.
   EXPECT_EQ(names(p, RulesTypeFamily::Building), std::vector<std::string>{std::string(24, 'X')});
 }
@@ -108,8 +107,8 @@ TEST(PassProcessor, MemberReadOverlaysTheBodyAndReadsArmorOnlyForObjectFamilies)
   EXPECT_EQ(p.begin_rules_member_read(RulesTypeFamily::Building, 1, ini("[Wall]\nArmor=heavy\n")), nullptr);
   EXPECT_EQ(p.begin_rules_member_read(RulesTypeFamily::Aircraft, 0, ini("[Wall]\nArmor=heavy\n")), nullptr);
   EXPECT_EQ(p.begin_rules_member_read(RulesTypeFamily::Building, 0, ini("[Other]\nArmor=heavy\n")), nullptr);
-  const auto& wall = rules::native_processing::processed_type::read_member(p.registry.families,
-                                                                           RulesTypeFamily::Building, 0);
+  const auto& wall =
+      rules::native_processing::processed_type::read_member(p.registry.families, RulesTypeFamily::Building, 0);
   EXPECT_EQ(wall.armor_id.value, 0u);
   p.begin_rules_member_read(RulesTypeFamily::Building, 0, ini("[Wall]\nArmor=heavy\nStrength=10\nCost=5\n"));
   EXPECT_EQ(wall.armor_id.value, 5u);
@@ -125,8 +124,8 @@ TEST(PassProcessor, MemberReadOverlaysTheBodyAndReadsArmorOnlyForObjectFamilies)
 
 TEST(PassProcessor, ScalarAndListResolution) {
   RulesPassProcessor p = fresh();
-  const IniFile file = ini(
-      "[S]\nW=<NONE>\nBlank=   \nAnims=Fire,,none,Smoke,Fire\nKnown=fire\nUnknown=Ghost\nNone=None\n");
+  const IniFile file =
+      ini("[S]\nW=<NONE>\nBlank=   \nAnims=Fire,,none,Smoke,Fire\nKnown=fire\nUnknown=Ghost\nNone=None\n");
   const IniSection& s = file.section_or_empty("S");
   EXPECT_EQ(p.resolve_scalar_from(s, "W", RulesTypeFamily::Warhead, 128), TypeKey::none());
   EXPECT_EQ(p.resolve_scalar_from(s, "W", RulesTypeFamily::Side, 128), TypeKey::of("<NONE>"));
@@ -275,8 +274,8 @@ TEST(PassProcessor, ColorsKeepTheirFirstNameAndValue) {
   ASSERT_TRUE(pass.apply(p, ini("[Colors]\nGold=1,2,3\nRed=4,5,6\n")).has_value());
   ASSERT_TRUE(pass.apply(p, ini("[Colors]\ngold=9,9,9\nRed=7,7,7\nBlue=0,0,1\n")).has_value());
   auto [merged, trace] = std::move(p).finish();
-  EXPECT_EQ(entries(merged, "Colors"), (std::vector<std::pair<std::string, std::string>>{
-                                           {"Gold", "1,2,3"}, {"Red", "4,5,6"}, {"Blue", "0,0,1"}}));
+  EXPECT_EQ(entries(merged, "Colors"),
+            (std::vector<std::pair<std::string, std::string>>{{"Gold", "1,2,3"}, {"Red", "4,5,6"}, {"Blue", "0,0,1"}}));
 }
 
 TEST(PassProcessor, TiberiumSlots) {
@@ -341,6 +340,32 @@ TEST(LayerStack, FailureInALaterLayerKeepsTheTypesSoFar) {
   std::vector<std::string> weapons;
   for (const auto& t : trace.registry_state.families[RulesTypeFamily::Weapon]) weapons.push_back(t.native_stored_id);
   EXPECT_EQ(weapons, (std::vector<std::string>{"Gun", "Rifle"}));
+}
+
+TEST(LayerStack, MapCallbackBuildsItsRuleSetFromACopyAfterTheFirstMap) {
+  RulesLayerStack stack(ini("[CombatDamage]\nDeathWeapon=Gun\n"));
+  stack.push(ini("[CombatDamage]\nDeathWeapon=Rifle\n"), RulesLayerKind::Map);
+  stack.push(ini("[CombatDamage]\nDeathWeapon=Late\n"), RulesLayerKind::PostMap);
+  Pass pass;
+  // Without a callback no rule set is built and the flag stays false.
+  auto plain = stack.process_internal(pass.art, NativeRulesRegistryState(false), LayerRegistryMode::Keep, {}, pass.eva,
+                                      nullptr, pass.sounds, nullptr);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(plain->map_callback_ran);
+  std::vector<std::uint64_t> hashes;
+  stack.rule_set_builder = [&](const rules::native_processing::ProcessedRulesLayers& layers)
+      -> std::expected<rules::ruleset::RuleSet, rules::RulesError> {
+    hashes.push_back(layers.content_hash);
+    return std::unexpected(rules::RulesError::invalid_value("S", "K", "a rule set", "v"));
+  };
+  const rules::native_processing::MapRulesCallback callback = [](rules::ruleset::RuleSet) {};
+  auto run = stack.process_internal(pass.art, NativeRulesRegistryState(false), LayerRegistryMode::Keep, {}, pass.eva,
+                                    &callback, pass.sounds, nullptr);
+  ASSERT_FALSE(run.has_value());
+  EXPECT_EQ(hashes, std::vector<std::uint64_t>{RulesLayerStack::content_hash_for_layers(stack.iter_passes(), 2)});
+  auto [error, trace] = std::move(run.error()).into_parts();
+  EXPECT_EQ(error.message(), "Invalid value for [S] K: expected a rule set, got 'v'");
+  EXPECT_EQ(trace.registry_state.families[RulesTypeFamily::Weapon].size(), 2u);  // the post-map layer never ran
 }
 
 }  // namespace

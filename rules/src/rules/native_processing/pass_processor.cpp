@@ -39,10 +39,11 @@ const std::array<TypeListRow, 15> kTypeListRows = {{
 namespace {
 
 constexpr std::array<std::string_view, 20> kAiBuildingLists = {
-    "BuildConst",         "BuildPower",       "BuildRefinery",     "BuildBarracks", "BuildTech",
-    "BuildWeapons",       "AlliedBaseDefenses", "SovietBaseDefenses", "ThirdBaseDefenses", "BuildDefense",
-    "BuildPDefense",      "BuildAA",          "BuildHelipad",      "BuildRadar",    "ConcreteWalls",
-    "NSGates",            "EWGates",          "BuildNavalYard",    "BuildDummy",    "NeutralTechBuildings"};
+    "BuildConst",        "BuildPower",     "BuildRefinery",      "BuildBarracks",
+    "BuildTech",         "BuildWeapons",   "AlliedBaseDefenses", "SovietBaseDefenses",
+    "ThirdBaseDefenses", "BuildDefense",   "BuildPDefense",      "BuildAA",
+    "BuildHelipad",      "BuildRadar",     "ConcreteWalls",      "NSGates",
+    "EWGates",           "BuildNavalYard", "BuildDummy",         "NeutralTechBuildings"};
 
 constexpr std::array<std::string_view, 6> kPrerequisiteKeys = {"PrerequisitePower",    "PrerequisiteFactory",
                                                                "PrerequisiteBarracks", "PrerequisiteRadar",
@@ -105,7 +106,8 @@ void armor_catalog_binding(RulesPassProcessor&, const IniSection&, armor::ArmorI
 
 std::optional<armor::ArmorId> stock_armor_index(std::string_view name) {
   for (std::size_t i = 0; i < armor::kStockArmorNames.size(); ++i) {
-    if (equal_ignoring_ascii_case(armor::kStockArmorNames[i], name)) return armor::ArmorId{static_cast<std::uint32_t>(i)};
+    if (equal_ignoring_ascii_case(armor::kStockArmorNames[i], name))
+      return armor::ArmorId{static_cast<std::uint32_t>(i)};
   }
   return std::nullopt;
 }
@@ -157,8 +159,9 @@ std::optional<std::size_t> RulesPassProcessor::find_or_construct_within_bound(Ru
       return std::nullopt;
     }
   }
-  return processed_type::find_or_construct_type(registry.families, registry.techno_type_order, construction_events,
-                                                family, name);
+  // The name index has just said the name is new.
+  return processed_type::construct_type(registry.families, registry.techno_type_order, construction_events, family,
+                                        name);
 }
 
 std::string RulesPassProcessor::resolved_type_key(RulesTypeFamily family, std::size_t index) const {
@@ -173,8 +176,8 @@ std::string RulesPassProcessor::resolved_type_key(RulesTypeFamily family, std::s
   return std::string(type_projections::key_text(*key));
 }
 
-TypeKey RulesPassProcessor::resolve_scalar_from(const IniSection& section, std::string_view key,
-                                                RulesTypeFamily family, std::size_t buffer) {
+TypeKey RulesPassProcessor::resolve_scalar_from(const IniSection& section, std::string_view key, RulesTypeFamily family,
+                                                std::size_t buffer) {
   const std::string value = section.read_string(key, "", buffer);
   if (value.empty()) return TypeKey::absent();
   if (family != RulesTypeFamily::Side && is_none_name(value)) return TypeKey::none();
@@ -213,13 +216,13 @@ std::optional<TechnoReference> RulesPassProcessor::find_existing_techno_type(std
     const auto category = processed_type::object_category_of(family);
     if (!category) util::invariant_failed("TechnoType array category");
     const ProcessedType& type = processed_type::read_member(registry.families, family, index);
-    if (equal_ignoring_ascii_case(type.native_stored_id, name)) return TechnoReference{type.native_stored_id, *category};
+    if (equal_ignoring_ascii_case(type.native_stored_id, name))
+      return TechnoReference{type.native_stored_id, *category};
   }
   return std::nullopt;
 }
 
-TechnoKey RulesPassProcessor::resolve_existing_techno_type_from(const IniSection& section,
-                                                                std::string_view key) const {
+TechnoKey RulesPassProcessor::resolve_existing_techno_type_from(const IniSection& section, std::string_view key) const {
   const auto value = onyx_switch::onyx_read([&] { return section.read_name(key, 2048); });
   if (!value) return {};
   if (is_none_name(*value)) return TechnoKey{TechnoKey::Kind::None, {}};
@@ -338,13 +341,13 @@ const IniSection* RulesPassProcessor::begin_rules_member_read(RulesTypeFamily fa
 void RulesPassProcessor::compact_model_plan() {
   // An empty plan compacts to itself.
   if (registry.model_plan == voxel_model_plan::VoxelModelPlan{}) return;
-  voxel_model_plan::VoxelModelPlan::compact(
-      registry.model_plan, [this](const std::function<void(object_image::ModelSlots&)>& visit) {
-        // The families table is ordered by family number.
-        for (auto& [family, types] : registry.families) {
-          for (ProcessedType& type : types) visit(type.object_image.model_slots);
-        }
-      });
+  voxel_model_plan::VoxelModelPlan::compact(registry.model_plan,
+                                            [this](const std::function<void(object_image::ModelSlots&)>& visit) {
+                                              // The families table is ordered by family number.
+                                              for (auto& [family, types] : registry.families) {
+                                                for (ProcessedType& type : types) visit(type.object_image.model_slots);
+                                              }
+                                            });
 }
 
 // --- One pass ----------------------------------------------------------------
@@ -405,11 +408,11 @@ std::expected<void, RulesError> RulesPassProcessor::allocate_sides(const IniSect
       }
       for (std::int32_t index : adding) {
         if (members.size() + 1 > kSideListBound) {
-          return std::unexpected(RulesError::invalid_value(
-              "Sides", std::string(key),
-              "at most " + std::to_string(kSideListBound) +
-                  " Countries, counting each Side named by its own list (a TILMARK bound)",
-              std::string(sides.get(key).value_or(""))));
+          return std::unexpected(
+              RulesError::invalid_value("Sides", std::string(key),
+                                        "at most " + std::to_string(kSideListBound) +
+                                            " Countries, counting each Side named by its own list (a TILMARK bound)",
+                                        std::string(sides.get(key).value_or(""))));
         }
         members.push_back(index);
       }
@@ -425,9 +428,8 @@ std::expected<void, RulesError> RulesPassProcessor::allocate_sides(const IniSect
     }
     processed_type::read_member(registry.families, RulesTypeFamily::Side, *side).side_country_members = members;
     if (bad) {
-      return std::unexpected(RulesError::invalid_value("Sides", std::string(key),
-                                                       "a nonnegative resolved native Country index",
-                                                       std::to_string(*bad)));
+      return std::unexpected(RulesError::invalid_value(
+          "Sides", std::string(key), "a nonnegative resolved native Country index", std::to_string(*bad)));
     }
   }
   return {};
@@ -499,8 +501,7 @@ void RulesPassProcessor::allocate_combat_references(const IniSection& combat, bo
   if (ion.kind == TypeKey::Kind::None) registry.rules_ion_cannon_warhead.clear();
   for (std::string_view key : {"DefaultLargeGreySmokeSystem", "DefaultSmallGreySmokeSystem", "DefaultSparkSystem",
                                "DefaultLargeRedSmokeSystem", "DefaultSmallRedSmokeSystem", "DefaultDebrisSmokeSystem",
-                               "DefaultFireStreamSystem", "DefaultTestParticleSystem",
-                               "DefaultRepairParticleSystem"}) {
+                               "DefaultFireStreamSystem", "DefaultTestParticleSystem", "DefaultRepairParticleSystem"}) {
     pointer(combat, key, RulesTypeFamily::ParticleSystem);
   }
 }
@@ -525,8 +526,8 @@ std::expected<void, RulesError> RulesPassProcessor::process_tiberiums(const IniS
     const std::string name = tiberiums.read_string(key, "", 24);
     if (name.empty()) continue;
     if (slot < 0) {
-      return std::unexpected(
-          RulesError::invalid_value("Tiberiums", std::string(key), "a nonnegative native Tiberium slot", std::string(key)));
+      return std::unexpected(RulesError::invalid_value("Tiberiums", std::string(key),
+                                                       "a nonnegative native Tiberium slot", std::string(key)));
     }
     std::size_t selected = static_cast<std::size_t>(slot);
     if (selected >= registry.tiberiums.size()) {
@@ -584,8 +585,10 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
   if (has_section(pass, "CrateRules")) crate_and_land_apply_pass(*this, pass);
   if (const IniSection* combat = pass.section("CombatDamage")) allocate_combat_references(*combat, onyx);
   if (const IniSection* general = pass.section("General")) missile_spawn_read_general(*this, *general);
-  if (const IniSection* radiation = pass.section("Radiation")) pointer(*radiation, "RadSiteWarhead", RulesTypeFamily::Warhead);
-  if (has_section(pass, "ShieldTypes") || has_section(pass, "DigitalDisplayTypes") || has_section(pass, "RadiationTypes")) {
+  if (const IniSection* radiation = pass.section("Radiation"))
+    pointer(*radiation, "RadSiteWarhead", RulesTypeFamily::Warhead);
+  if (has_section(pass, "ShieldTypes") || has_section(pass, "DigitalDisplayTypes") ||
+      has_section(pass, "RadiationTypes")) {
     helios_catalog_passes(*this, pass);
   }
   if (has_section(pass, "AudioVisual")) allocate_audio_visual_references(*this, pass, sounds);
@@ -613,7 +616,8 @@ void RulesPassProcessor::read_weapon(std::size_t index, const IniSection& sectio
   } else if (auto anims = resolve_list_from(section, "Anim", RulesTypeFamily::Animation)) {
     weapon().anim = std::move(*anims);
   }
-  auto scalar = [&](std::string_view key, RulesTypeFamily family, std::optional<std::string> processed_type::WeaponReadState::*field) {
+  auto scalar = [&](std::string_view key, RulesTypeFamily family,
+                    std::optional<std::string> processed_type::WeaponReadState::*field) {
     const TypeKey resolved = resolve_scalar_from(section, key, family, 128);
     if (resolved.kind == TypeKey::Kind::Key) weapon().*field = resolved.key;
     if (resolved.kind == TypeKey::Kind::None) (weapon().*field).reset();
@@ -626,7 +630,8 @@ void RulesPassProcessor::read_weapon(std::size_t index, const IniSection& sectio
     const std::size_t system = *find_or_construct_within_bound(RulesTypeFamily::ParticleSystem, particles);
     weapon().attached_particle_system = resolved_type_key(RulesTypeFamily::ParticleSystem, system);
   }
-  auto indexed = [&](std::string_view key, RulesTypeFamily family, std::optional<std::uint64_t> processed_type::WeaponReadState::*field) {
+  auto indexed = [&](std::string_view key, RulesTypeFamily family,
+                     std::optional<std::uint64_t> processed_type::WeaponReadState::*field) {
     const std::string value = section.read_string(key, "", 128);
     if (value.empty()) return;
     if (is_none_name(value)) {
@@ -647,7 +652,8 @@ void RulesPassProcessor::read_weapon(std::size_t index, const IniSection& sectio
   if (auto bolt = existing("Bolt.ParticleSystem", RulesTypeFamily::ParticleSystem)) {
     weapon().onyx_bolt_particle_system = std::move(*bolt);
   }
-  if (auto ivan = existing("IvanBomb.Warhead", RulesTypeFamily::Warhead)) weapon().onyx_ivan_bomb_warhead = std::move(*ivan);
+  if (auto ivan = existing("IvanBomb.Warhead", RulesTypeFamily::Warhead))
+    weapon().onyx_ivan_bomb_warhead = std::move(*ivan);
   if (auto abductor = existing("Abductor.Anim", RulesTypeFamily::Animation)) {
     weapon().onyx_abductor_anim = std::move(*abductor);
   }
@@ -686,8 +692,8 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
   }
   if (count(RulesTypeFamily::SuperWeapon) != 0) pass_families::process_super_weapon_family(*this, pass, eva, sounds);
   if (count(RulesTypeFamily::Animation) != 0) pass_families::process_anim_family(*this, art, sounds);
-  for (RulesTypeFamily family : {RulesTypeFamily::Building, RulesTypeFamily::Aircraft, RulesTypeFamily::Vehicle,
-                                 RulesTypeFamily::Infantry}) {
+  for (RulesTypeFamily family :
+       {RulesTypeFamily::Building, RulesTypeFamily::Aircraft, RulesTypeFamily::Vehicle, RulesTypeFamily::Infantry}) {
     if (count(family) != 0) pass_techno::process_techno_family(*this, family, pass, art, sounds);
   }
   for (std::size_t i = 0; i < count(RulesTypeFamily::Weapon); ++i) {
