@@ -25,8 +25,8 @@ void BM_FullPass(benchmark::State& state) {
   std::string text = "[CombatDamage]\nAmmoCrateDamage=5\n";
   for (int i = 0; i < kTypes; ++i) {
     weapons.emplace_back(name("GUN", i));
-    text += "[" + name("GUN", i) + "]\nDamage=" + std::to_string(i) + "\nRange=5\nSpeed=40\nProjectile=" +
-            name("SHELL", i) + "\n";
+    text += "[" + name("GUN", i) + "]\nDamage=" + std::to_string(i) +
+            "\nRange=5\nSpeed=40\nProjectile=" + name("SHELL", i) + "\n";
   }
   const IniFile pass = IniFile::load_plain(text);
   const IniFile art;
@@ -54,8 +54,8 @@ void BM_ResolveExistingList(benchmark::State& state) {
   processor.allocate_explicit_family(IniFile::load_plain(types), "BuildingTypes", RulesTypeFamily::Building, 32);
   const IniFile ini = IniFile::load_plain("[AI]\nBuildPower=" + list + "\n");
   for (auto _ : state) {
-    auto keys = processor.resolve_existing_list_from(ini.section_or_empty("AI"), "BuildPower",
-                                                     RulesTypeFamily::Building, 2048);
+    auto keys =
+        processor.resolve_existing_list_from(ini.section_or_empty("AI"), "BuildPower", RulesTypeFamily::Building, 2048);
     benchmark::DoNotOptimize(keys);
   }
 }

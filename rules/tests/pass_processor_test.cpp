@@ -268,6 +268,19 @@ TEST(PassProcessor, WeaponNamedInOnePassIsReadInTheNextWithBallisticSpeed) {
   EXPECT_EQ(gun.speed, ballistic);
 }
 
+TEST(PassProcessor, LaterPassesOverrideOnlyTheKeysTheyGive) {
+  RulesPassProcessor p = fresh();
+  Pass pass;
+  ASSERT_TRUE(pass.apply(p, ini("[CombatDamage]\nAmmoCrateDamage=5\nIonCannonDamage=8\n"), true).has_value());
+  ASSERT_TRUE(pass.apply(p, ini("[CombatDamage]\nIonCannonDamage=3\n")).has_value());
+  EXPECT_EQ(p.registry.rules_ammo_crate_damage, 5);
+  EXPECT_EQ(p.registry.rules_ion_cannon_damage, 3);
+  EXPECT_EQ(p.registry.rules_tiberium_explosion_damage, 100);  // never given: the default
+  auto [merged, trace] = std::move(p).finish();
+  EXPECT_EQ(merged.section_or_empty("CombatDamage").get("AmmoCrateDamage"), "5");
+  EXPECT_EQ(merged.section_or_empty("CombatDamage").get("IonCannonDamage"), "3");
+}
+
 TEST(PassProcessor, ColorsKeepTheirFirstNameAndValue) {
   RulesPassProcessor p = fresh();
   Pass pass;
