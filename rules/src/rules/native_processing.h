@@ -18,6 +18,7 @@
 
 #include "rules/error.h"
 #include "rules/ini_parser.h"
+#include "rules/native_processing/pass_processor.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/registry_state.h"
 #include "rules/object_image.h"
@@ -77,6 +78,12 @@ class ExtRulesHook {
 
 // Receives the rule set of the layers up to the first map layer, once.
 using MapRulesCallback = std::function<void(ruleset::RuleSet)>;
+// Builds the rule set of processed layers (for the map callback).
+using RuleSetBuilder = std::function<std::expected<ruleset::RuleSet, RulesError>(const ProcessedRulesLayers&)>;
+
+// The content-hash tags, written with their own byte lengths.
+inline constexpr std::string_view kLayerStackTag = "TILMARK_RULES_LAYER_STACK_V1";
+inline constexpr std::string_view kExtRulesTag = "TILMARK_EXT_RULES_V1";
 
 struct ProcessedRun {
   ProcessedRulesLayers layers;
@@ -99,6 +106,18 @@ class RulesLayerStack {
   util::extension_setting::ExtensionSetting npatch_setting = util::extension_setting::ExtensionSetting::Auto;
   util::extension_setting::ExtensionSetting helios_setting = util::extension_setting::ExtensionSetting::Auto;
 
+  // Builds the map callback's rule set; a run given a callback needs one.
+  RuleSetBuilder rule_set_builder;
+
+  // The hash of the kinds and contents of the first `count` layers.
+  static std::uint64_t content_hash_for_layers(std::span<const RulesLayer> layers, std::size_t count);
+  // The layer hash, folded with the hashes of the extension INIs when any.
+  std::uint64_t content_hash_with_ext(std::size_t count, std::span<const std::uint64_t> ext_rule_hashes) const;
+  // The processed layers of a finished processor: the extension inputs from
+  // its key reads and the stack's settings, the merged INI and the trace.
+  ProcessedRulesLayers finish_rules(pass_processor::RulesPassProcessor processor, const ini_parser::IniFile& art,
+                                    std::uint64_t content_hash) const;
+
   // Runs every layer through one rules pass over the registry state.
   std::expected<ProcessedRun, NativeRulesProcessingFailure> process_internal(
       const ini_parser::IniFile& art, NativeRulesRegistryState registry, LayerRegistryMode mode,
@@ -108,6 +127,12 @@ class RulesLayerStack {
  private:
   std::vector<RulesLayer> layers_;
 };
+
+// process_internal without callback or hook.
+std::expected<ProcessedRulesLayers, NativeRulesProcessingFailure> process_with_fixed_art_and_registry_state_recovering(
+    const RulesLayerStack& stack, const ini_parser::IniFile& art, NativeRulesRegistryState registry,
+    LayerRegistryMode mode, object_image::ImageTheater theater, const sound_ini::EvaRegistry& eva,
+    const sound_ini::SoundRegistry& sounds);
 
 // The registry state at program start.
 std::expected<NativeTypeConstructionTrace, RulesError> process_native_rules_cold_start(

@@ -139,6 +139,11 @@ std::optional<std::size_t> find_existing_type(const FamiliesTable& families, Rul
 std::size_t find_or_construct_type(FamiliesTable& families, TechnoTypeOrder& techno_order, ConstructionEvents& events,
                                    RulesTypeFamily family, std::string_view name) {
   if (auto existing = find_existing_type(families, family, name)) return *existing;
+  return construct_type(families, techno_order, events, family, name);
+}
+
+std::size_t construct_type(FamiliesTable& families, TechnoTypeOrder& techno_order, ConstructionEvents& events,
+                           RulesTypeFamily family, std::string_view name) {
   std::vector<ProcessedType>& list = families[family];
   const std::string_view cut = first_characters(name, kStoredNameCharacters);
   if (cut.size() != name.size()) {

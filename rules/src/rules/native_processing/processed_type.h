@@ -450,6 +450,10 @@ std::optional<std::size_t> find_existing_type(const FamiliesTable& families, Rul
 // but Particle. Never fails.
 std::size_t find_or_construct_type(FamiliesTable& families, TechnoTypeOrder& techno_order, ConstructionEvents& events,
                                    RulesTypeFamily family, std::string_view name);
+// The construction half of find_or_construct_type, for a caller that knows
+// the family has no type of that name.
+std::size_t construct_type(FamiliesTable& families, TechnoTypeOrder& techno_order, ConstructionEvents& events,
+                           RulesTypeFamily family, std::string_view name);
 
 // The type at `index` of the family; the family must have a list and the
 // index must lie inside it.

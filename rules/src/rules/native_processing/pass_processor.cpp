@@ -1,0 +1,767 @@
+#include "rules/native_processing/pass_processor.h"
+
+#include <algorithm>
+#include <set>
+
+#include "rules/native_processing/pass_families.h"
+#include "rules/native_processing/pass_techno.h"
+#include "rules/native_processing/type_projections.h"
+#include "util/ascii.h"
+#include "util/du2_launch.h"
+#include "util/log.h"
+#include "util/native_ballistics.h"
+#include "util/panic.h"
+
+namespace rules::native_processing::pass_processor {
+
+using ini_parser::IniFile;
+using ini_parser::IniSection;
+using processed_type::equal_ignoring_ascii_case;
+
+const std::array<TypeListRow, 15> kTypeListRows = {{
+    {"Countries", RulesTypeFamily::Country},
+    {"Sides", RulesTypeFamily::Side},
+    {"OverlayTypes", RulesTypeFamily::Overlay},
+    {"SuperWeaponTypes", RulesTypeFamily::SuperWeapon},
+    {"Warheads", RulesTypeFamily::Warhead},
+    {"SmudgeTypes", RulesTypeFamily::Smudge},
+    {"TerrainTypes", RulesTypeFamily::Terrain},
+    {"BuildingTypes", RulesTypeFamily::Building},
+    {"VehicleTypes", RulesTypeFamily::Vehicle},
+    {"AircraftTypes", RulesTypeFamily::Aircraft},
+    {"InfantryTypes", RulesTypeFamily::Infantry},
+    {"Animations", RulesTypeFamily::Animation},
+    {"VoxelAnims", RulesTypeFamily::VoxelAnimation},
+    {"Particles", RulesTypeFamily::Particle},
+    {"ParticleSystems", RulesTypeFamily::ParticleSystem},
+}};
+
+namespace {
+
+constexpr std::array<std::string_view, 20> kAiBuildingLists = {
+    "BuildConst",        "BuildPower",     "BuildRefinery",      "BuildBarracks",
+    "BuildTech",         "BuildWeapons",   "AlliedBaseDefenses", "SovietBaseDefenses",
+    "ThirdBaseDefenses", "BuildDefense",   "BuildPDefense",      "BuildAA",
+    "BuildHelipad",      "BuildRadar",     "ConcreteWalls",      "NSGates",
+    "EWGates",           "BuildNavalYard", "BuildDummy",         "NeutralTechBuildings"};
+
+constexpr std::array<std::string_view, 6> kPrerequisiteKeys = {"PrerequisitePower",    "PrerequisiteFactory",
+                                                               "PrerequisiteBarracks", "PrerequisiteRadar",
+                                                               "PrerequisiteTech",     "PrerequisiteProc"};
+
+std::vector<std::string_view> split_commas(std::string_view text) {
+  std::vector<std::string_view> names;
+  auto pieces = ini_value::strtok(text, ",");
+  while (auto piece = pieces.next()) {
+    const std::string_view trimmed = ini_value::strtrim_ascii(*piece);
+    if (!trimmed.empty()) names.push_back(trimmed);
+  }
+  return names;
+}
+
+std::size_t family_slot(RulesTypeFamily family) { return static_cast<std::size_t>(family); }
+
+// Readers of neighbouring record types that the pass calls; each runs only
+// when its input is there.
+void color_add_apply_pass(RulesPassProcessor&, const IniFile&) {
+  util::invariant_failed("ColorAddTable::apply_pass is not built yet");
+}
+void powerups_apply_pass(RulesPassProcessor&, const IniFile&) {
+  util::invariant_failed("PowerupTable::apply_pass is not built yet");
+}
+void allocate_general_references(RulesPassProcessor&, const IniFile&) {
+  util::invariant_failed("allocate_general_references is not built yet");
+}
+void onyx_global_controls_read_pass(RulesPassProcessor&, const IniFile&) {
+  util::invariant_failed("OnyxGlobalControls::read_pass is not built yet");
+}
+void onyx_type_data_reads(RulesPassProcessor&, const IniFile&, bool) {
+  util::invariant_failed("OnyxGlobalControls::read_before_type_data is not built yet");
+}
+void difficulty_read_pass(RulesPassProcessor&, const IniSection&, std::size_t) {
+  util::invariant_failed("DifficultyRules::read_pass is not built yet");
+}
+void crate_and_land_apply_pass(RulesPassProcessor&, const IniFile&) {
+  util::invariant_failed("CrateRules::apply_pass is not built yet");
+}
+void missile_spawn_read_general(RulesPassProcessor&, const IniSection&) {
+  util::invariant_failed("MissileSpawnParams::read_general is not built yet");
+}
+void helios_catalog_passes(RulesPassProcessor&, const IniFile&) {
+  util::invariant_failed("the Helios catalog passes are not built yet");
+}
+void allocate_audio_visual_references(RulesPassProcessor&, const IniFile&, const sound_ini::SoundRegistry&) {
+  util::invariant_failed("allocate_audio_visual_references is not built yet");
+}
+void tiberium_image_read(RulesPassProcessor&, std::size_t, const IniSection&) {
+  util::invariant_failed("TiberiumImageState::read_ini is not built yet");
+}
+void projectile_read(RulesPassProcessor&, std::size_t, const IniSection&, const IniFile&,
+                     const sound_ini::SoundRegistry&) {
+  util::invariant_failed("ProjectileArtState::read_pass is not built yet");
+}
+void armor_catalog_binding(RulesPassProcessor&, const IniSection&, armor::ArmorId&) {
+  util::invariant_failed("ArmorCatalog::read_binding is not built yet");
+}
+
+std::optional<armor::ArmorId> stock_armor_index(std::string_view name) {
+  for (std::size_t i = 0; i < armor::kStockArmorNames.size(); ++i) {
+    if (equal_ignoring_ascii_case(armor::kStockArmorNames[i], name))
+      return armor::ArmorId{static_cast<std::uint32_t>(i)};
+  }
+  return std::nullopt;
+}
+
+bool has_section(const IniFile& ini, std::string_view name) { return ini.section_position(name).has_value(); }
+
+}  // namespace
+
+bool is_none_name(std::string_view name) {
+  return equal_ignoring_ascii_case(name, "none") || equal_ignoring_ascii_case(name, "<none>");
+}
+
+RulesPassProcessor RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState registry,
+                                                                    bool image_swap) {
+  RulesPassProcessor processor;
+  processor.registry = std::move(registry);
+  processor.image_swap = image_swap;
+  return processor;
+}
+
+// --- Name resolution ---------------------------------------------------------
+
+RulesPassProcessor::NameIndex& RulesPassProcessor::name_index(RulesTypeFamily family) {
+  NameIndex& index = name_indices_[family_slot(family)];
+  const auto* list = processed_type::family_list(registry.families, family);
+  const std::size_t length = list == nullptr ? 0 : list->size();
+  if (length < index.indexed) index = NameIndex{};
+  for (; index.indexed < length; ++index.indexed) {
+    index.first.try_emplace(util::ascii::uppercase((*list)[index.indexed].native_stored_id), index.indexed);
+  }
+  return index;
+}
+
+std::optional<std::size_t> RulesPassProcessor::find_existing(RulesTypeFamily family, std::string_view name) {
+  const NameIndex& index = name_index(family);
+  const auto it = index.first.find(util::ascii::uppercase(name));
+  if (it == index.first.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::size_t> RulesPassProcessor::find_or_construct_within_bound(RulesTypeFamily family,
+                                                                              std::string_view name) {
+  if (auto existing = find_existing(family, name)) return existing;
+  if (family == RulesTypeFamily::Country || family == RulesTypeFamily::Side) {
+    const std::size_t bound = family == RulesTypeFamily::Country ? kCountryBound : kSideBound;
+    if (processed_type::family_count(registry.families, family) >= bound) {
+      util::log::warn(kLogTarget, "{} {} not allocated: TILMARK supports at most {}",
+                      processed_type::family_name(family), name, bound);
+      return std::nullopt;
+    }
+  }
+  // The name index has just said the name is new.
+  return processed_type::construct_type(registry.families, registry.techno_type_order, construction_events, family,
+                                        name);
+}
+
+std::string RulesPassProcessor::resolved_type_key(RulesTypeFamily family, std::size_t index) const {
+  const auto* list = processed_type::family_list(registry.families, family);
+  if (list == nullptr || index >= list->size()) util::invariant_failed("a resolved type lies inside its family");
+  if (family != RulesTypeFamily::Animation) return (*list)[index].native_stored_id;
+  std::vector<std::string_view> names;
+  names.reserve(index + 1);
+  for (std::size_t i = 0; i <= index; ++i) names.push_back((*list)[i].native_stored_id);
+  const auto key = type_projections::anim_type_runtime_key(names, index);
+  if (!key) util::invariant_failed("factory returned a live AnimType index");
+  return std::string(type_projections::key_text(*key));
+}
+
+TypeKey RulesPassProcessor::resolve_scalar_from(const IniSection& section, std::string_view key, RulesTypeFamily family,
+                                                std::size_t buffer) {
+  const std::string value = section.read_string(key, "", buffer);
+  if (value.empty()) return TypeKey::absent();
+  if (family != RulesTypeFamily::Side && is_none_name(value)) return TypeKey::none();
+  const auto index = find_or_construct_within_bound(family, value);
+  if (!index) return TypeKey::none();
+  return TypeKey::of(resolved_type_key(family, *index));
+}
+
+std::optional<std::vector<std::string>> RulesPassProcessor::resolve_list_from(const IniSection& section,
+                                                                              std::string_view key,
+                                                                              RulesTypeFamily family) {
+  const auto value = section.read_name(key, 128);
+  if (!value) return std::nullopt;
+  const std::string text(*value);
+  std::vector<std::string> keys;
+  for (std::string_view name : split_commas(text)) {
+    if (family != RulesTypeFamily::Side && is_none_name(name)) continue;
+    if (auto index = find_or_construct_within_bound(family, name)) keys.push_back(resolved_type_key(family, *index));
+  }
+  return keys;
+}
+
+TypeKey RulesPassProcessor::resolve_existing_type_from(const IniSection& section, std::string_view key,
+                                                       RulesTypeFamily family) {
+  const auto value = onyx_switch::onyx_read([&] { return section.read_name(key, 2048); });
+  if (!value) return TypeKey::absent();
+  if (is_none_name(*value)) return TypeKey::none();
+  const auto index = find_existing(family, *value);
+  if (!index) return TypeKey::absent();
+  return TypeKey::of(resolved_type_key(family, *index));
+}
+
+std::optional<TechnoReference> RulesPassProcessor::find_existing_techno_type(std::string_view name) const {
+  if (is_none_name(name)) return std::nullopt;
+  for (const auto& [family, index] : registry.techno_type_order) {
+    const auto category = processed_type::object_category_of(family);
+    if (!category) util::invariant_failed("TechnoType array category");
+    const ProcessedType& type = processed_type::read_member(registry.families, family, index);
+    if (equal_ignoring_ascii_case(type.native_stored_id, name))
+      return TechnoReference{type.native_stored_id, *category};
+  }
+  return std::nullopt;
+}
+
+TechnoKey RulesPassProcessor::resolve_existing_techno_type_from(const IniSection& section, std::string_view key) const {
+  const auto value = onyx_switch::onyx_read([&] { return section.read_name(key, 2048); });
+  if (!value) return {};
+  if (is_none_name(*value)) return TechnoKey{TechnoKey::Kind::None, {}};
+  auto found = find_existing_techno_type(*value);
+  if (!found) return {};
+  return TechnoKey{TechnoKey::Kind::Key, std::move(*found)};
+}
+
+std::optional<std::vector<std::size_t>> RulesPassProcessor::resolve_existing_list_indices_from(
+    const IniSection& section, std::string_view key, RulesTypeFamily family, std::size_t buffer) {
+  const auto value = section.read_name(key, buffer);
+  if (!value) return std::nullopt;
+  const std::string text(*value);
+  std::vector<std::size_t> indices;
+  for (std::string_view name : split_commas(text)) {
+    if (family != RulesTypeFamily::SuperWeapon && is_none_name(name)) continue;
+    if (auto index = find_existing(family, name)) indices.push_back(*index);
+  }
+  return indices;
+}
+
+std::optional<std::vector<std::string>> RulesPassProcessor::resolve_existing_list_from(const IniSection& section,
+                                                                                       std::string_view key,
+                                                                                       RulesTypeFamily family,
+                                                                                       std::size_t buffer) {
+  auto indices = resolve_existing_list_indices_from(section, key, family, buffer);
+  if (!indices) return std::nullopt;
+  std::vector<std::string> keys;
+  keys.reserve(indices->size());
+  for (std::size_t index : *indices) keys.push_back(resolved_type_key(family, index));
+  return keys;
+}
+
+std::optional<std::vector<TechnoReference>> RulesPassProcessor::resolve_existing_techno_type_list_from(
+    const IniSection& section, std::string_view key) const {
+  const auto value = onyx_switch::onyx_read([&] { return section.read_name(key, 2048); });
+  if (!value) return std::nullopt;
+  const std::string text(*value);
+  std::vector<TechnoReference> references;
+  for (std::string_view name : split_commas(text)) {
+    if (auto found = find_existing_techno_type(name)) references.push_back(std::move(*found));
+  }
+  return references;
+}
+
+std::int32_t RulesPassProcessor::country_index_of_name(std::string_view name) const {
+  // The order is observable (a "Name" value may shadow a later country), so
+  // this stays a scan.
+  const auto* countries = processed_type::family_list(registry.families, RulesTypeFamily::Country);
+  std::vector<std::pair<std::string_view, std::optional<std::string_view>>> members;
+  if (countries != nullptr) {
+    members.reserve(countries->size());
+    for (const ProcessedType& country : *countries) {
+      members.emplace_back(country.native_stored_id, country.body.read_name("Name", 49));
+    }
+  }
+  return type_projections::house_type_index_of_name(name, members);
+}
+
+std::optional<std::int32_t> RulesPassProcessor::building_index(std::string_view name) {
+  const auto index = find_existing(RulesTypeFamily::Building, name);
+  if (!index || *index > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+  return static_cast<std::int32_t>(*index);
+}
+
+std::vector<prerequisite::Prerequisite> RulesPassProcessor::parse_prerequisites(
+    const std::vector<std::string_view>& names) {
+  std::vector<prerequisite::Prerequisite> parsed;
+  for (std::string_view name : names) {
+    if (registry.onyx_prerequisites) {
+      if (auto building = building_index(name)) {
+        parsed.emplace_back(*building);
+        continue;
+      }
+      util::invariant_failed("GenericPrerequisites::group_entry is not built yet");
+    }
+    bool grouped = false;
+    for (std::size_t g = 0; g < prerequisite::kGroupNames.size(); ++g) {
+      if (equal_ignoring_ascii_case(prerequisite::kGroupNames[g], name)) {
+        parsed.emplace_back(static_cast<prerequisite::PrerequisiteGroup>(g));
+        grouped = true;
+        break;
+      }
+    }
+    if (grouped) continue;
+    if (auto building = building_index(name)) parsed.emplace_back(*building);
+  }
+  return parsed;
+}
+
+// --- Reading one type --------------------------------------------------------
+
+const IniSection* RulesPassProcessor::begin_rules_member_read(RulesTypeFamily family, std::size_t index,
+                                                              const IniFile& pass) {
+  auto it = registry.families.find(family);
+  if (it == registry.families.end() || index >= it->second.size()) return nullptr;
+  ProcessedType& type = it->second[index];
+  const auto position = pass.section_position(type.native_stored_id);
+  if (!position) return nullptr;
+  const IniSection& section = pass.section_at(*position);
+  const auto value = static_cast<std::uint32_t>(family);
+  if (value >= 6 && value <= 10) {
+    if (!registry.onyx_armors) {
+      if (auto name = section.read_name("Armor", 128)) {
+        // A name that is not a stock armour keeps the index.
+        if (auto armor = stock_armor_index(*name)) type.armor_id = *armor;
+      }
+    } else {
+      armor_catalog_binding(*this, section, type.armor_id);
+    }
+  }
+  type.body.overlay_rules_pass(section);
+  return &section;
+}
+
+void RulesPassProcessor::compact_model_plan() {
+  // An empty plan compacts to itself.
+  if (registry.model_plan == voxel_model_plan::VoxelModelPlan{}) return;
+  voxel_model_plan::VoxelModelPlan::compact(registry.model_plan,
+                                            [this](const std::function<void(object_image::ModelSlots&)>& visit) {
+                                              // The families table is ordered by family number.
+                                              for (auto& [family, types] : registry.families) {
+                                                for (ProcessedType& type : types) visit(type.object_image.model_slots);
+                                              }
+                                            });
+}
+
+// --- One pass ----------------------------------------------------------------
+
+std::expected<void, RulesError> RulesPassProcessor::apply_pass(const IniFile& pass, const IniFile& art,
+                                                               const sound_ini::EvaRegistry& eva, bool root,
+                                                               const sound_ini::SoundRegistry& sounds) {
+  if (poisoned_) util::invariant_failed("a processor whose pass failed is recovered before its next pass");
+  auto [result, reads] = onyx_switch::record([&] { return process_pass(pass, art, eva, root, sounds); });
+  key_reads.absorb(std::move(reads));
+  if (!result) {
+    poisoned_ = true;
+    return result;
+  }
+  if (util::du2_launch::enabled()) util::invariant_failed("derive_du2_base_defense_values is not built yet");
+  return {};
+}
+
+void RulesPassProcessor::allocate_colors(const IniFile& pass) {
+  const IniSection* colors = pass.section("Colors");
+  if (colors == nullptr) return;
+  for (const auto& [key, value] : colors->raw_entries()) {
+    const bool known = std::any_of(registry.colors.begin(), registry.colors.end(),
+                                   [&](const auto& color) { return equal_ignoring_ascii_case(color.first, key); });
+    if (!known) registry.colors.emplace_back(std::string(key), std::string(colors->get(key).value_or(value)));
+  }
+}
+
+void RulesPassProcessor::allocate_explicit_family(const IniFile& ini, std::string_view name, RulesTypeFamily family,
+                                                  std::size_t buffer) {
+  const IniSection* section = ini.section(name);
+  if (section == nullptr) return;
+  for (std::string_view key : section->physical_keys()) {
+    const std::string value = section->read_string(key, "", buffer);
+    if (value.empty()) continue;
+    if (family != RulesTypeFamily::Side && is_none_name(value)) continue;
+    find_or_construct_within_bound(family, value);
+  }
+}
+
+std::expected<void, RulesError> RulesPassProcessor::allocate_sides(const IniSection& sides) {
+  for (std::string_view key : sides.physical_keys()) {
+    if (key.empty()) continue;
+    const auto side = find_or_construct_within_bound(RulesTypeFamily::Side, key);
+    if (!side) continue;
+    const auto raw = sides.read_name(key, 128);
+    const std::string text(raw.value_or(""));
+    std::vector<std::int32_t> members;
+    auto pieces = ini_value::strtok(text, ",");
+    while (auto piece = pieces.next()) {
+      const std::string_view name = *piece;
+      std::vector<std::int32_t> adding;
+      const std::int32_t country = country_index_of_name(name);
+      if (country != type_projections::kNoHouseType) {
+        adding.push_back(country);
+      } else if (auto other = find_existing(RulesTypeFamily::Side, name)) {
+        adding = processed_type::read_member(registry.families, RulesTypeFamily::Side, *other).side_country_members;
+      }
+      for (std::int32_t index : adding) {
+        if (members.size() + 1 > kSideListBound) {
+          return std::unexpected(
+              RulesError::invalid_value("Sides", std::string(key),
+                                        "at most " + std::to_string(kSideListBound) +
+                                            " Countries, counting each Side named by its own list (a TILMARK bound)",
+                                        std::string(sides.get(key).value_or(""))));
+        }
+        members.push_back(index);
+      }
+    }
+    auto& countries = registry.families[RulesTypeFamily::Country];
+    std::optional<std::int32_t> bad;
+    for (std::int32_t index : members) {
+      if (index < 0 || static_cast<std::size_t>(index) >= countries.size()) {
+        bad = index;
+        break;
+      }
+      countries[static_cast<std::size_t>(index)].country_side_index = static_cast<std::int32_t>(*side);
+    }
+    processed_type::read_member(registry.families, RulesTypeFamily::Side, *side).side_country_members = members;
+    if (bad) {
+      return std::unexpected(RulesError::invalid_value(
+          "Sides", std::string(key), "a nonnegative resolved native Country index", std::to_string(*bad)));
+    }
+  }
+  return {};
+}
+
+void RulesPassProcessor::allocate_ai_lists(const IniSection& ai, bool onyx) {
+  for (std::string_view key : kAiBuildingLists) {
+    auto list = onyx ? resolve_existing_list_from(ai, key, RulesTypeFamily::Building, 2048)
+                     : resolve_list_from(ai, key, RulesTypeFamily::Building);
+    if (list) registry.rules_type_references.lists[std::string(key)] = std::move(*list);
+  }
+  registry.rules_patrol_scan_minutes = ai.read_double_bits("PatrolScan", registry.rules_patrol_scan_minutes);
+  registry.rules_comp_easy_bonus = ai.read_bool("CompEasyBonus", registry.rules_comp_easy_bonus);
+}
+
+void RulesPassProcessor::read_prerequisite_lists(const IniSection& general) {
+  for (std::size_t i = 0; i < kPrerequisiteKeys.size(); ++i) {
+    const auto value = general.read_name(kPrerequisiteKeys[i], 128);
+    if (!value) continue;
+    const std::string text(*value);
+    registry.rules_prerequisite_lists[i] = parse_prerequisites(split_commas(text));
+  }
+}
+
+TypeKey RulesPassProcessor::pointer(const IniSection& section, std::string_view key, RulesTypeFamily family) {
+  TypeKey resolved = resolve_scalar_from(section, key, family, 128);
+  auto& pointers = registry.rules_type_references.pointers;
+  if (resolved.kind == TypeKey::Kind::Key) pointers[std::string(key)] = resolved.key;
+  if (resolved.kind == TypeKey::Kind::None) pointers.erase(std::string(key));
+  return resolved;
+}
+
+void RulesPassProcessor::allocate_combat_references(const IniSection& combat, bool onyx) {
+  registry.rules_ammo_crate_damage = combat.read_int("AmmoCrateDamage", registry.rules_ammo_crate_damage);
+  registry.rules_ion_cannon_damage = combat.read_int("IonCannonDamage", registry.rules_ion_cannon_damage);
+  registry.rules_tiberium_explosion_damage =
+      combat.read_int("TiberiumExplosionDamage", registry.rules_tiberium_explosion_damage);
+  std::optional<std::vector<std::string>> splash;
+  if (onyx) {
+    splash = resolve_existing_list_from(combat, "SplashList", RulesTypeFamily::Animation, 2048);
+  } else {
+    for (std::string_view key : {"Scorches", "Scorches1", "Scorches2", "Scorches3", "Scorches4"}) {
+      resolve_list_from(combat, key, RulesTypeFamily::Smudge);
+    }
+    splash = resolve_list_from(combat, "SplashList", RulesTypeFamily::Animation);
+  }
+  if (splash) registry.select_anim.splash_list = std::move(*splash);
+  for (std::string_view key : {"FlameDamage", "FlameDamage2", "C4Warhead", "CrushWarhead"}) {
+    pointer(combat, key, RulesTypeFamily::Warhead);
+  }
+  for (std::string_view key :
+       {"V3Warhead", "DMislWarhead", "V3EliteWarhead", "DMislEliteWarhead", "CMislWarhead", "CMislEliteWarhead"}) {
+    pointer(combat, key, RulesTypeFamily::Warhead);
+  }
+  pointer(combat, "IvanWarhead", RulesTypeFamily::Warhead);
+  const TypeKey death = resolve_scalar_from(combat, "DeathWeapon", RulesTypeFamily::Weapon, 128);
+  if (death.kind == TypeKey::Kind::Key) registry.rules_death_weapon = death.key;
+  if (death.kind == TypeKey::Kind::None) registry.rules_death_weapon.reset();
+  registry.rules_mind_control_attack_line_frames =
+      combat.read_int("MindControlAttackLineFrames", registry.rules_mind_control_attack_line_frames);
+  pointer(combat, "DrainAnimationType", RulesTypeFamily::Animation);
+  registry.rules_drain_money_frame_delay =
+      combat.read_int("DrainMoneyFrameDelay", registry.rules_drain_money_frame_delay);
+  registry.rules_drain_money_amount = combat.read_int("DrainMoneyAmount", registry.rules_drain_money_amount);
+  pointer(combat, "ControlledAnimationType", RulesTypeFamily::Animation);
+  pointer(combat, "PermaControlledAnimationType", RulesTypeFamily::Animation);
+  const TypeKey ion = resolve_scalar_from(combat, "IonCannonWarhead", RulesTypeFamily::Warhead, 128);
+  if (ion.kind == TypeKey::Kind::Key) registry.rules_ion_cannon_warhead = ion.key;
+  if (ion.kind == TypeKey::Kind::None) registry.rules_ion_cannon_warhead.clear();
+  for (std::string_view key : {"DefaultLargeGreySmokeSystem", "DefaultSmallGreySmokeSystem", "DefaultSparkSystem",
+                               "DefaultLargeRedSmokeSystem", "DefaultSmallRedSmokeSystem", "DefaultDebrisSmokeSystem",
+                               "DefaultFireStreamSystem", "DefaultTestParticleSystem", "DefaultRepairParticleSystem"}) {
+    pointer(combat, key, RulesTypeFamily::ParticleSystem);
+  }
+}
+
+void RulesPassProcessor::allocate_special_weapons(const IniSection& special, const IniFile& pass) {
+  pointer(special, "NukeWarhead", RulesTypeFamily::Warhead);
+  pointer(special, "NukeProjectile", RulesTypeFamily::Projectile);
+  pointer(special, "NukeDown", RulesTypeFamily::Projectile);
+  pointer(special, "MutateWarhead", RulesTypeFamily::Warhead);
+  pointer(special, "MutateExplosionWarhead", RulesTypeFamily::Warhead);
+  pointer(special, "EMPulseWarhead", RulesTypeFamily::Warhead);
+  pointer(special, "EMPulseProjectile", RulesTypeFamily::Projectile);
+  if (processed_type::family_count(registry.families, RulesTypeFamily::Warhead) != 0) {
+    pass_families::process_warhead_family(*this, pass);
+  }
+}
+
+std::expected<void, RulesError> RulesPassProcessor::process_tiberiums(const IniSection& tiberiums, const IniFile& pass,
+                                                                      bool onyx) {
+  for (std::string_view key : tiberiums.physical_keys()) {
+    const std::int32_t slot = ini_value::crt_atoi(key);
+    const std::string name = tiberiums.read_string(key, "", 24);
+    if (name.empty()) continue;
+    if (slot < 0) {
+      return std::unexpected(RulesError::invalid_value("Tiberiums", std::string(key),
+                                                       "a nonnegative native Tiberium slot", std::string(key)));
+    }
+    std::size_t selected = static_cast<std::size_t>(slot);
+    if (selected >= registry.tiberiums.size()) {
+      selected = registry.tiberiums.size();
+      registry.tiberiums.emplace_back(name);
+    }
+    const IniSection* found = pass.section(registry.tiberiums[selected].native_stored_id);
+    if (found == nullptr) continue;
+    const IniSection section = *found;
+    ProcessedType& tiberium = registry.tiberiums[selected];
+    tiberium.body.overlay_rules_pass(section);
+    std::vector<std::string_view> scheme_names;
+    for (const auto& color : registry.colors) scheme_names.push_back(color.first);
+    tiberium.tiberium_color_scheme = section.read_color_scheme("Color", tiberium.tiberium_color_scheme, scheme_names);
+    if (auto debris = resolve_list_from(section, "Debris", RulesTypeFamily::Animation)) {
+      registry.tiberiums[selected].tiberium_debris = std::move(*debris);
+    }
+    tiberium_image_read(*this, selected, section);
+    if (onyx) util::invariant_failed("TiberiumExtRules::read_pass is not built yet");
+  }
+  return {};
+}
+
+std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& pass, const IniFile& art,
+                                                                 const sound_ini::EvaRegistry& eva, bool root,
+                                                                 const sound_ini::SoundRegistry& sounds) {
+  const bool onyx = onyx_switch::onyx_way();
+  if (onyx) onyx_global_controls_read_pass(*this, pass);
+  if (!merged_ini) merged_ini = IniFile();
+  merged_ini->merge_rules_projection(pass);
+  art_image_swap = onyx_switch::helios_read(
+      [&] { return merged_ini->section_or_empty("General").read_bool("ArtImageSwap", art_image_swap); });
+  allocate_colors(pass);
+  if (has_section(pass, "ColorAdd")) color_add_apply_pass(*this, pass);
+  for (const TypeListRow& row : kTypeListRows) {
+    if (row.family != RulesTypeFamily::Side) {
+      allocate_explicit_family(pass, row.section, row.family, 32);
+    } else if (const IniSection* sides = pass.section("Sides")) {
+      if (auto sided = allocate_sides(*sides); !sided) return sided;
+    }
+  }
+  if (const IniSection* ai = pass.section("AI")) allocate_ai_lists(*ai, onyx);
+  if (has_section(pass, "Powerups")) powerups_apply_pass(*this, pass);
+  if (const IniSection* general = pass.section("General")) {
+    read_prerequisite_lists(*general);
+    allocate_general_references(*this, pass);
+  }
+  if (onyx) allocate_explicit_family(pass, "WeaponTypes", RulesTypeFamily::Weapon, 2048);
+  if (onyx) onyx_type_data_reads(*this, pass, root);
+  process_type_data(pass, art, eva, root, sounds);
+  const std::array<std::string_view, 3> difficulties = {"Easy", "Normal", "Difficult"};
+  for (std::size_t row = 0; row < difficulties.size(); ++row) {
+    if (const IniSection* section = pass.section(difficulties[row])) difficulty_read_pass(*this, *section, row);
+  }
+  if (has_section(pass, "CrateRules")) crate_and_land_apply_pass(*this, pass);
+  if (const IniSection* combat = pass.section("CombatDamage")) allocate_combat_references(*combat, onyx);
+  if (const IniSection* general = pass.section("General")) missile_spawn_read_general(*this, *general);
+  if (const IniSection* radiation = pass.section("Radiation"))
+    pointer(*radiation, "RadSiteWarhead", RulesTypeFamily::Warhead);
+  if (has_section(pass, "ShieldTypes") || has_section(pass, "DigitalDisplayTypes") ||
+      has_section(pass, "RadiationTypes")) {
+    helios_catalog_passes(*this, pass);
+  }
+  if (has_section(pass, "AudioVisual")) allocate_audio_visual_references(*this, pass, sounds);
+  if (const IniSection* special = pass.section("SpecialWeapons")) allocate_special_weapons(*special, pass);
+  if (const IniSection* tiberiums = pass.section("Tiberiums")) {
+    if (auto read = process_tiberiums(*tiberiums, pass, onyx); !read) return read;
+  }
+  compact_model_plan();
+  return {};
+}
+
+// --- Type data ---------------------------------------------------------------
+
+void RulesPassProcessor::read_weapon(std::size_t index, const IniSection& section, bool onyx) {
+  auto weapon = [&]() -> processed_type::WeaponReadState& {
+    return processed_type::read_member(registry.families, RulesTypeFamily::Weapon, index).weapon;
+  };
+  weapon().damage = section.read_int("Damage", weapon().damage);
+  weapon().speed = section.read_speed("Speed", weapon().speed);
+  weapon().range_leptons = section.read_range("Range", weapon().range_leptons);
+  if (onyx) {
+    if (auto anims = resolve_existing_list_from(section, "Anim", RulesTypeFamily::Animation, 2048)) {
+      weapon().anim = std::move(*anims);
+    }
+  } else if (auto anims = resolve_list_from(section, "Anim", RulesTypeFamily::Animation)) {
+    weapon().anim = std::move(*anims);
+  }
+  auto scalar = [&](std::string_view key, RulesTypeFamily family,
+                    std::optional<std::string> processed_type::WeaponReadState::*field) {
+    const TypeKey resolved = resolve_scalar_from(section, key, family, 128);
+    if (resolved.kind == TypeKey::Kind::Key) weapon().*field = resolved.key;
+    if (resolved.kind == TypeKey::Kind::None) (weapon().*field).reset();
+  };
+  scalar("AssaultAnim", RulesTypeFamily::Animation, &processed_type::WeaponReadState::assault_anim);
+  scalar("OccupantAnim", RulesTypeFamily::Animation, &processed_type::WeaponReadState::occupant_anim);
+  scalar("OpenToppedAnim", RulesTypeFamily::Animation, &processed_type::WeaponReadState::open_topped_anim);
+  const std::string particles = section.read_string("AttachedParticleSystem", "", 20);
+  if (!particles.empty() && !equal_ignoring_ascii_case(particles, "<none>")) {
+    const std::size_t system = *find_or_construct_within_bound(RulesTypeFamily::ParticleSystem, particles);
+    weapon().attached_particle_system = resolved_type_key(RulesTypeFamily::ParticleSystem, system);
+  }
+  auto indexed = [&](std::string_view key, RulesTypeFamily family,
+                     std::optional<std::uint64_t> processed_type::WeaponReadState::*field) {
+    const std::string value = section.read_string(key, "", 128);
+    if (value.empty()) return;
+    if (is_none_name(value)) {
+      (weapon().*field).reset();
+      return;
+    }
+    weapon().*field = *find_or_construct_within_bound(family, value);
+  };
+  indexed("Warhead", RulesTypeFamily::Warhead, &processed_type::WeaponReadState::warhead);
+  indexed("Projectile", RulesTypeFamily::Projectile, &processed_type::WeaponReadState::projectile);
+  if (!onyx) return;
+  auto existing = [&](std::string_view key, RulesTypeFamily family) -> std::optional<std::optional<std::string>> {
+    const TypeKey resolved = resolve_existing_type_from(section, key, family);
+    if (resolved.kind == TypeKey::Kind::Key) return std::optional<std::string>(resolved.key);
+    if (resolved.kind == TypeKey::Kind::None) return std::optional<std::string>();
+    return std::nullopt;
+  };
+  if (auto bolt = existing("Bolt.ParticleSystem", RulesTypeFamily::ParticleSystem)) {
+    weapon().onyx_bolt_particle_system = std::move(*bolt);
+  }
+  if (auto ivan = existing("IvanBomb.Warhead", RulesTypeFamily::Warhead))
+    weapon().onyx_ivan_bomb_warhead = std::move(*ivan);
+  if (auto abductor = existing("Abductor.Anim", RulesTypeFamily::Animation)) {
+    weapon().onyx_abductor_anim = std::move(*abductor);
+  }
+}
+
+void RulesPassProcessor::apply_ballistic_speeds() {
+  auto weapons = registry.families.find(RulesTypeFamily::Weapon);
+  if (weapons == registry.families.end()) return;
+  const auto* projectiles = processed_type::family_list(registry.families, RulesTypeFamily::Projectile);
+  for (ProcessedType& type : weapons->second) {
+    if (!type.weapon.projectile || projectiles == nullptr || *type.weapon.projectile >= projectiles->size()) continue;
+    const IniSection& body = (*projectiles)[*type.weapon.projectile].body;
+    if (body.read_int("ROT", 0) != 0) continue;
+    type.weapon.speed = util::native_ballistics::ballistic_launch_speed(
+        type.weapon.range_leptons, util::native_ballistics::GravitySetting::integer(registry.rules_gravity),
+        body.read_bool("Floater", false));
+  }
+}
+
+void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& art, const sound_ini::EvaRegistry& eva,
+                                           bool root, const sound_ini::SoundRegistry& sounds) {
+  const bool onyx = onyx_switch::onyx_way();
+  auto count = [&](RulesTypeFamily family) { return processed_type::family_count(registry.families, family); };
+  if (onyx || registry.npatch_side_extensions) {
+    if (count(RulesTypeFamily::Side) != 0) util::invariant_failed("OnyxSideState::read_pass is not built yet");
+  }
+  if (registry.onyx_armors) util::invariant_failed("ArmorCatalog::read_pass is not built yet");
+  if (onyx) util::invariant_failed("MouseCursors::read_pass is not built yet");
+  if (registry.onyx_prerequisites && has_section(pass, "GenericPrerequisites")) {
+    util::invariant_failed("GenericPrerequisites::apply_pass is not built yet");
+  }
+  // A family pass visits only its family's members, so an empty family has
+  // nothing for it to do.
+  if (count(RulesTypeFamily::Country) != 0 || count(RulesTypeFamily::Side) != 0) {
+    pass_families::process_house_family(*this, pass, root);
+  }
+  if (count(RulesTypeFamily::SuperWeapon) != 0) pass_families::process_super_weapon_family(*this, pass, eva, sounds);
+  if (count(RulesTypeFamily::Animation) != 0) pass_families::process_anim_family(*this, art, sounds);
+  for (RulesTypeFamily family :
+       {RulesTypeFamily::Building, RulesTypeFamily::Aircraft, RulesTypeFamily::Vehicle, RulesTypeFamily::Infantry}) {
+    if (count(family) != 0) pass_techno::process_techno_family(*this, family, pass, art, sounds);
+  }
+  for (std::size_t i = 0; i < count(RulesTypeFamily::Weapon); ++i) {
+    if (const IniSection* section = begin_rules_member_read(RulesTypeFamily::Weapon, i, pass)) {
+      const IniSection copy = *section;
+      read_weapon(i, copy, onyx);
+      if (onyx) util::invariant_failed("WeaponCursors::read_pass is not built yet");
+    }
+  }
+  for (std::size_t i = 0; i < count(RulesTypeFamily::Projectile); ++i) {
+    if (const IniSection* section = begin_rules_member_read(RulesTypeFamily::Projectile, i, pass)) {
+      projectile_read(*this, i, *section, art, sounds);
+    }
+  }
+  if (count(RulesTypeFamily::Warhead) != 0) pass_families::process_warhead_family(*this, pass);
+  apply_ballistic_speeds();
+  for (RulesTypeFamily family : {RulesTypeFamily::Terrain, RulesTypeFamily::Smudge, RulesTypeFamily::Overlay}) {
+    if (count(family) != 0) pass_families::process_plain_family(*this, family, pass, art, sounds);
+  }
+  if (count(RulesTypeFamily::Particle) != 0 || count(RulesTypeFamily::ParticleSystem) != 0 ||
+      count(RulesTypeFamily::VoxelAnimation) != 0) {
+    pass_families::process_particle_families(*this, pass, art);
+  }
+}
+
+// --- Finishing ---------------------------------------------------------------
+
+std::pair<IniFile, NativeTypeConstructionTrace> RulesPassProcessor::finish() && {
+  compact_model_plan();
+  const std::uint64_t super_weapons = processed_type::family_count(registry.families, RulesTypeFamily::SuperWeapon);
+  IniFile ini = merged_ini ? std::move(*merged_ini) : IniFile();
+  auto write_list = [&](std::string_view name, const std::vector<ProcessedType>* types) {
+    IniSection section(name);
+    if (types != nullptr) {
+      for (std::size_t i = 0; i < types->size(); ++i) section.set(std::to_string(i), (*types)[i].native_stored_id);
+    }
+    ini.replace_first_section(std::move(section));
+  };
+  for (const TypeListRow& row : kTypeListRows) {
+    if (row.family == RulesTypeFamily::Side) continue;
+    write_list(row.section, processed_type::family_list(registry.families, row.family));
+  }
+  write_list("Tiberiums", &registry.tiberiums);
+  IniSection colors("Colors");
+  for (const auto& [name, value] : registry.colors) colors.set(name, value);
+  ini.replace_first_section(std::move(colors));
+  std::set<std::string, std::less<>> written;
+  for (const TypeListRow& row : kTypeListRows) {
+    if (row.family == RulesTypeFamily::Side) continue;
+    const auto* types = processed_type::family_list(registry.families, row.family);
+    if (types == nullptr) continue;
+    for (const ProcessedType& type : *types) {
+      if (row.family == RulesTypeFamily::Animation) {
+        if (written.contains(type.native_stored_id)) continue;
+      } else {
+        written.insert(type.native_stored_id);
+      }
+      ini.replace_first_section(type.body);
+    }
+  }
+  for (RulesTypeFamily family : {RulesTypeFamily::Weapon, RulesTypeFamily::Projectile}) {
+    if (const auto* types = processed_type::family_list(registry.families, family)) {
+      for (const ProcessedType& type : *types) ini.replace_first_section(type.body);
+    }
+  }
+  for (const ProcessedType& tiberium : registry.tiberiums) ini.replace_first_section(tiberium.body);
+  NativeTypeConstructionTrace trace{std::move(registry), std::move(construction_events), super_weapons};
+  return {std::move(ini), std::move(trace)};
+}
+
+}  // namespace rules::native_processing::pass_processor
