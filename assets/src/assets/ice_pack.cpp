@@ -41,18 +41,19 @@ std::expected<Bytes, util::IoError> verified_file(const std::filesystem::path& f
   auto bytes = util::file_system::read_capped(*file, entry.length + 1);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (bytes->size() == entry.length && util::sha256::sha256_bytes(*bytes) == entry.digest) return std::move(*bytes);
-  return std::unexpected(util::IoError::custom(util::IoErrorKind::InvalidData,
-                                               fmt::format("{}/{} does not match this build", kFolder, entry.file_name)));
+  return std::unexpected(util::IoError::custom(
+      util::IoErrorKind::InvalidData, fmt::format("{}/{} does not match this build", kFolder, entry.file_name)));
 }
 
 std::expected<std::pair<Bytes, Bytes>, util::IoError> load_from(const std::filesystem::path& folder,
-                                                               std::span<const PackEntry, 2> table) {
+                                                                std::span<const PackEntry, 2> table) {
   std::array<Bytes, 2> files;
   for (std::size_t i = 0; i < table.size(); ++i) {
     auto bytes = verified_file(folder, table[i]);
     if (!bytes) {
       return std::unexpected(util::IoError::custom(
-          bytes.error().kind(), fmt::format("{}: {}", (folder / table[i].file_name).string(), bytes.error().message())));
+          bytes.error().kind(),
+          fmt::format("{}: {}", (folder / table[i].file_name).string(), bytes.error().message())));
     }
     files[i] = std::move(*bytes);
   }

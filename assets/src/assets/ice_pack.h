@@ -36,7 +36,7 @@ std::expected<std::pair<Bytes, Bytes>, util::IoError> load();
 
 // As load, from the given folder and table.
 std::expected<std::pair<Bytes, Bytes>, util::IoError> load_from(const std::filesystem::path& folder,
-                                                               std::span<const PackEntry, 2> table);
+                                                                std::span<const PackEntry, 2> table);
 
 // The entry's file in the folder when it matches the entry.
 std::expected<Bytes, util::IoError> verified_file(const std::filesystem::path& folder, const PackEntry& entry);

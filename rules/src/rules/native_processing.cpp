@@ -103,9 +103,8 @@ std::expected<ProcessedRun, NativeRulesProcessingFailure> RulesLayerStack::proce
   };
   const auto refill_color_add = [&] {
     if (!pending_color_add) return;
-    if (layers_[*pending_color_add].ini.section_position("ColorAdd")) {
-      util::invariant_failed("ColorAddTable::apply_pass is not built yet");
-    }
+    const ini_parser::IniFile& ini = layers_[*pending_color_add].ini;
+    if (ini.section_position("ColorAdd")) processor.registry.rules_color_add.apply_pass(ini);
     pending_color_add.reset();
   };
   for (std::size_t i = 0; i < layers_.size(); ++i) {

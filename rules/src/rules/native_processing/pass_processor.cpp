@@ -63,8 +63,8 @@ std::size_t family_slot(RulesTypeFamily family) { return static_cast<std::size_t
 
 // Readers of neighbouring record types that the pass calls; each runs only
 // when its input is there.
-void color_add_apply_pass(RulesPassProcessor&, const IniFile&) {
-  util::invariant_failed("ColorAddTable::apply_pass is not built yet");
+void color_add_apply_pass(RulesPassProcessor& processor, const IniFile& pass) {
+  processor.registry.rules_color_add.apply_pass(pass);
 }
 void powerups_apply_pass(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("PowerupTable::apply_pass is not built yet");
