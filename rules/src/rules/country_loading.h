@@ -16,6 +16,7 @@
 
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
+#include "util/ascii.h"
 
 namespace rules::country_loading {
 
@@ -99,7 +100,7 @@ template <class Schemes>
 std::int32_t OnyxCountryLoading::scheme_color(const Schemes& schemes, std::string_view wanted) {
   std::int32_t position = 0;
   for (const auto& scheme : schemes) {
-    if (ini_value::eq_ignore_ascii_case(ini_parser::detail::list_name(scheme), wanted)) return 2 * position;
+    if (util::ascii::equals_ignore_case(ini_parser::detail::list_name(scheme), wanted)) return 2 * position;
     ++position;
   }
   return -1;

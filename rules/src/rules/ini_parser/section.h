@@ -25,6 +25,7 @@
 #include "rules/ini_parser/name_table.h"
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/onyx_launch.h"
 
 namespace rules::ini_onyx_syntax::detail {
@@ -521,7 +522,7 @@ T IniSection::fold_rules_values(std::string_view key, T fallback, Step&& step) c
 template <class T, class Step>
 T IniSection::read_cut_values(std::string_view key, std::size_t buffer, T running, Step& step) const {
   auto apply = [&](std::string_view value) {
-    const std::string_view text = ini_value::strtrim_ascii(ini_value::truncate_native_bytes(value, buffer - 1));
+    const std::string_view text = ini_value::cut_trim(value, buffer - 1);
     if (!text.empty()) running = step(std::move(running), text);
   };
   if (auto list = projected_values(key)) {
@@ -552,8 +553,8 @@ template <class T, class Parse>
 std::optional<T> IniSection::read_helios_nullable_with(std::string_view key, std::optional<T> fallback,
                                                        Parse&& parse) const {
   auto step = [&](std::optional<T> running, std::string_view text) -> std::optional<T> {
-    if (ini_value::eq_ignore_ascii_case(text, "<default>") || ini_value::eq_ignore_ascii_case(text, "none") ||
-        ini_value::eq_ignore_ascii_case(text, "<none>")) {
+    if (util::ascii::equals_ignore_case(text, "<default>") || util::ascii::equals_ignore_case(text, "none") ||
+        util::ascii::equals_ignore_case(text, "<none>")) {
       return std::nullopt;
     }
     std::optional<T> parsed = parse(text);
@@ -586,10 +587,10 @@ std::array<std::int32_t, N> IniSection::read_int_fields(std::string_view key, st
 template <class Names>
 std::int32_t IniSection::read_movie(std::string_view key, std::int32_t fallback, const Names& movie_names) const {
   const std::string text = read_string(key, "", 128);
-  if (text.empty() || ini_value::eq_ignore_ascii_case(text, "<none>")) return fallback;
+  if (text.empty() || util::ascii::equals_ignore_case(text, "<none>")) return fallback;
   std::int32_t position = 0;
   for (const auto& movie : movie_names) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(movie), text)) return position;
+    if (util::ascii::equals_ignore_case(detail::list_name(movie), text)) return position;
     ++position;
   }
   return fallback;
@@ -614,7 +615,7 @@ std::int32_t IniSection::read_color_scheme(std::string_view key, std::int32_t cu
   if (text.empty()) return current;
   std::int32_t position = 0;
   for (const auto& scheme : scheme_names) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(scheme), text)) return 2 * position + 1;
+    if (util::ascii::equals_ignore_case(detail::list_name(scheme), text)) return 2 * position + 1;
     ++position;
   }
   return current;
@@ -649,7 +650,7 @@ std::int32_t IniSection::read_onyx_color_scheme_index(std::string_view key, std:
   if (!name) return current;
   std::int32_t position = 0;
   for (const auto& scheme : schemes) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(scheme), *name)) return 2 * position;
+    if (util::ascii::equals_ignore_case(detail::list_name(scheme), *name)) return 2 * position;
     ++position;
   }
   return is_native_none_type_name(*name) ? -1 : current;
@@ -663,7 +664,7 @@ std::int32_t IniSection::read_onyx_mouse_cursor(std::string_view key, std::int32
   if (!name) return current;
   std::int32_t position = 0;
   for (const auto& cursor : cursors) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(cursor), *name)) return position;
+    if (util::ascii::equals_ignore_case(detail::list_name(cursor), *name)) return position;
     ++position;
   }
   return is_native_none_type_name(*name) ? -1 : current;
