@@ -49,6 +49,18 @@ std::string_view list_name(const T& item) {
     return std::string_view(item.name);
   }
 }
+
+// The position of the first element of `names` whose name equals `text` in
+// ASCII case folding.
+template <class Names>
+std::optional<std::int32_t> position_ignoring_case(const Names& names, std::string_view text) {
+  std::int32_t position = 0;
+  for (const auto& item : names) {
+    if (util::ascii::equals_ignore_case(list_name(item), text)) return position;
+    ++position;
+  }
+  return std::nullopt;
+}
 }  // namespace detail
 
 // The rules layers' values of one key, oldest first, borrowed from a section.
@@ -588,12 +600,7 @@ template <class Names>
 std::int32_t IniSection::read_movie(std::string_view key, std::int32_t fallback, const Names& movie_names) const {
   const std::string text = read_string(key, "", 128);
   if (text.empty() || util::ascii::equals_ignore_case(text, "<none>")) return fallback;
-  std::int32_t position = 0;
-  for (const auto& movie : movie_names) {
-    if (util::ascii::equals_ignore_case(detail::list_name(movie), text)) return position;
-    ++position;
-  }
-  return fallback;
+  return detail::position_ignoring_case(movie_names, text).value_or(fallback);
 }
 
 template <class Names>
@@ -613,11 +620,7 @@ std::int32_t IniSection::read_color_scheme(std::string_view key, std::int32_t cu
   }
   const std::string text = read_string(key, default_name, 32);
   if (text.empty()) return current;
-  std::int32_t position = 0;
-  for (const auto& scheme : scheme_names) {
-    if (util::ascii::equals_ignore_case(detail::list_name(scheme), text)) return 2 * position + 1;
-    ++position;
-  }
+  if (const auto position = detail::position_ignoring_case(scheme_names, text)) return 2 * *position + 1;
   return current;
 }
 
@@ -648,11 +651,7 @@ std::int32_t IniSection::read_onyx_color_scheme_index(std::string_view key, std:
   onyx_switch::OnyxReads onyx;
   const auto name = read_name(key, 2048);
   if (!name) return current;
-  std::int32_t position = 0;
-  for (const auto& scheme : schemes) {
-    if (util::ascii::equals_ignore_case(detail::list_name(scheme), *name)) return 2 * position;
-    ++position;
-  }
+  if (const auto position = detail::position_ignoring_case(schemes, *name)) return 2 * *position;
   return is_native_none_type_name(*name) ? -1 : current;
 }
 
@@ -662,11 +661,7 @@ std::int32_t IniSection::read_onyx_mouse_cursor(std::string_view key, std::int32
   onyx_switch::OnyxReads onyx;
   const auto name = read_name(key, 2048);
   if (!name) return current;
-  std::int32_t position = 0;
-  for (const auto& cursor : cursors) {
-    if (util::ascii::equals_ignore_case(detail::list_name(cursor), *name)) return position;
-    ++position;
-  }
+  if (const auto position = detail::position_ignoring_case(cursors, *name)) return *position;
   return is_native_none_type_name(*name) ? -1 : current;
 }
 
