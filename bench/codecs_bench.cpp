@@ -10,33 +10,12 @@
 
 #include "assets/shp_file.h"
 #include "assets/vxl_file.h"
+#include "pack_like_data.h"
 #include "util/lcw.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Map-pack-like data: runs, small-alphabet stretches, repeats and noise.
-Bytes pack_like(std::size_t size, std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out;
-  out.reserve(size);
-  while (out.size() < size) {
-    const int kind = static_cast<int>(rng() % 4);
-    const std::size_t len = 1 + rng() % 200;
-    if (kind == 0) {
-      out.insert(out.end(), len, static_cast<std::uint8_t>(rng()));
-    } else if (kind == 1 && out.size() > 300) {
-      const std::size_t from = out.size() - 1 - rng() % 300;
-      for (std::size_t i = 0; i < len; ++i) out.push_back(out[from + i]);
-    } else {
-      const std::uint32_t alphabet = kind == 2 ? 4 : 256;
-      for (std::size_t i = 0; i < len; ++i) out.push_back(static_cast<std::uint8_t>(rng() % alphabet));
-    }
-  }
-  out.resize(size);
-  return out;
-}
 
 struct Chunk {
   std::span<const std::uint8_t> stream;
@@ -55,7 +34,7 @@ std::vector<Chunk> split_chunks(const Bytes& packed) {
 }
 
 void BM_LcwDecompressChunks(benchmark::State& state) {
-  const Bytes data = pack_like(1 << 20, 1);
+  const Bytes data = bench_data::pack_like(1 << 20, 1);
   const Bytes packed = util::lcw::compress_chunks(data, 8192);
   const auto chunks = split_chunks(packed);
   Bytes out(8192);

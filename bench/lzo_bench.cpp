@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack_like_data.h"
 #include "util/lzo.h"
 
 #ifdef TILMARK_BENCH_LIBLZO
@@ -60,27 +61,6 @@ Bytes runs(std::uint32_t seed) {
   return out;
 }
 
-Bytes pack_like(std::uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes out;
-  out.reserve(kSize);
-  while (out.size() < kSize) {
-    const int kind = static_cast<int>(rng() % 4);
-    const std::size_t len = 1 + rng() % 200;
-    if (kind == 0) {
-      out.insert(out.end(), len, static_cast<std::uint8_t>(rng()));
-    } else if (kind == 1 && out.size() > 300) {
-      const std::size_t from = out.size() - 1 - rng() % 300;
-      for (std::size_t i = 0; i < len; ++i) out.push_back(out[from + i]);
-    } else {
-      const std::uint32_t alphabet = kind == 2 ? 4 : 256;
-      for (std::size_t i = 0; i < len; ++i) out.push_back(static_cast<std::uint8_t>(rng() % alphabet));
-    }
-  }
-  out.resize(kSize);
-  return out;
-}
-
 Bytes data_of(std::int64_t kind) {
   switch (kind) {
     case 0:
@@ -90,7 +70,7 @@ Bytes data_of(std::int64_t kind) {
     case 2:
       return runs(3);
     default:
-      return pack_like(4);
+      return bench_data::pack_like(kSize, 4);
   }
 }
 

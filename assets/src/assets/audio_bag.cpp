@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/panic.h"
 #include "util/read_helpers.h"
@@ -14,15 +15,13 @@ namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_assets::assets::audio_bag";
 
-unsigned char ascii_upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
-
 // The query `head` + `tail`, ASCII letters upper-cased, against a stored name,
 // byte by byte as unsigned values; a prefix orders first.
 int compare_query(std::string_view head, std::string_view tail, std::string_view stored) {
   const std::size_t length = head.size() + tail.size();
   const std::size_t common = std::min(length, stored.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto q = ascii_upper(static_cast<unsigned char>(i < head.size() ? head[i] : tail[i - head.size()]));
+    const auto q = static_cast<unsigned char>(util::ascii::to_upper(i < head.size() ? head[i] : tail[i - head.size()]));
     const auto s = static_cast<unsigned char>(stored[i]);
     if (q != s) return q < s ? -1 : 1;
   }
@@ -41,7 +40,7 @@ AudioBagEntry read_record(std::span<const std::uint8_t> record) {
       zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - raw) : kNameSize;
   AudioBagEntry entry;
   entry.name = util::utf8::decode_lossy(std::string_view(raw, name_length));
-  for (char& c : entry.name) c = static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
+  for (char& c : entry.name) c = util::ascii::to_upper(c);
   entry.offset = word_at(record, 16);
   entry.size = word_at(record, 20);
   entry.sample_rate = word_at(record, 24);

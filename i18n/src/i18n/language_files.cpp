@@ -27,13 +27,10 @@ constexpr std::string_view kSuffix = ".ini";
 // is refused.
 std::expected<std::vector<std::uint8_t>, util::IoError> read_bytes(
     const fs::path& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max()) {
-  auto file = util::file_system::File::open_read(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  std::vector<std::uint8_t> bytes;
   const std::uint64_t most = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
-  auto read = file->read_to_end(bytes, most);
-  if (!read) return std::unexpected(std::move(read.error()));
-  if (bytes.size() > limit) {
+  auto bytes = util::file_system::read_capped(path, most);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (bytes->size() > limit) {
     return std::unexpected(util::IoError::custom(
         util::IoErrorKind::InvalidData,
         fmt::format("larger than the {} bytes ({} MiB) a language file may have", limit, limit >> 20)));

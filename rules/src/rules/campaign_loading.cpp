@@ -2,6 +2,7 @@
 
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 
 namespace rules::campaign_loading {
 namespace {
@@ -60,9 +61,9 @@ void append_utf8(std::string& out, char32_t code) {
 std::string default_text_color(std::string_view section) {
   const std::string_view side = section.substr(0, std::min<std::size_t>(3, section.size()));
   if (side.size() == 3) {
-    if (ini_value::eq_ignore_ascii_case(side, "sov")) return "SovietLoad";
-    if (ini_value::eq_ignore_ascii_case(side, "zud")) return "ZudoLoad";
-    if (ini_value::eq_ignore_ascii_case(side, "tut")) return "LightGrey";
+    if (util::ascii::equals_ignore_case(side, "sov")) return "SovietLoad";
+    if (util::ascii::equals_ignore_case(side, "zud")) return "ZudoLoad";
+    if (util::ascii::equals_ignore_case(side, "tut")) return "LightGrey";
   }
   return "AlliedLoad";
 }

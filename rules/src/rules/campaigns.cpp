@@ -3,6 +3,7 @@
 #include "i18n/catalog.h"
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 
 namespace rules::campaigns {
 namespace {
@@ -10,24 +11,18 @@ namespace {
 // The description shown has fewer than this many UTF-16 code units.
 constexpr std::size_t kDescriptionUnits = 128;
 
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ini_value::ascii_upper(c);
-  return out;
-}
-
 std::int32_t movie_index(std::string_view name, std::span<const std::string> movies) {
-  if (name.empty() || ini_value::eq_ignore_ascii_case(name, "<none>")) return -1;
+  if (name.empty() || util::ascii::equals_ignore_case(name, "<none>")) return -1;
   for (std::size_t i = 0; i < movies.size(); ++i) {
-    if (ini_value::eq_ignore_ascii_case(movies[i], name)) return static_cast<std::int32_t>(i);
+    if (util::ascii::equals_ignore_case(movies[i], name)) return static_cast<std::int32_t>(i);
   }
   return -1;
 }
 
 std::optional<std::string> default_hover_sound(std::string_view id) {
-  if (ini_value::eq_ignore_ascii_case(id, "ALL1")) return "AlliedCampaignSelect";
-  if (ini_value::eq_ignore_ascii_case(id, "SOV1")) return "SovietCampaignSelect";
-  if (ini_value::eq_ignore_ascii_case(id, "TUT1")) return "BootCampSelect";
+  if (util::ascii::equals_ignore_case(id, "ALL1")) return "AlliedCampaignSelect";
+  if (util::ascii::equals_ignore_case(id, "SOV1")) return "SovietCampaignSelect";
+  if (util::ascii::equals_ignore_case(id, "TUT1")) return "BootCampSelect";
   return std::string();
 }
 
@@ -98,7 +93,7 @@ void CampaignRegistry::apply_ini(const ini_parser::IniFile& battle, std::span<co
     if (section == nullptr) continue;
     definition.cd_ = section->read_int("CD", definition.cd_);
     definition.final_movie_ = section->read_movie("FinalMovie", definition.final_movie_, movies);
-    definition.scenario_ = ascii_upper(section->read_string("Scenario", definition.scenario_, 512));
+    definition.scenario_ = util::ascii::uppercase(section->read_string("Scenario", definition.scenario_, 512));
     definition.debug_only_ = section->read_onyx_bool("DebugOnly", definition.debug_only_);
     {
       // The menu texts are no extension keys.
@@ -120,7 +115,7 @@ void CampaignRegistry::apply_ini(const ini_parser::IniFile& battle, std::span<co
 
 std::optional<std::size_t> CampaignRegistry::find_index(std::string_view id) const {
   for (std::size_t i = 0; i < definitions_.size(); ++i) {
-    if (ini_value::eq_ignore_ascii_case(definitions_[i].id_, id)) return i;
+    if (util::ascii::equals_ignore_case(definitions_[i].id_, id)) return i;
   }
   return std::nullopt;
 }

@@ -3,30 +3,10 @@
 #include <cstddef>
 
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace rules::country_loading {
-
-namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
 
 const std::array<CountryLoadingDefaults, 10> kStockCountries = {{
     {"Americans", "ustates", "MPLSU.PAL", "Name:Americans", "Name:Para", "LoadBrief:USA", "usai.pcx",
@@ -53,7 +33,7 @@ const std::array<CountryLoadingDefaults, 10> kStockCountries = {{
 
 const CountryLoadingDefaults* stock_country_by_id(std::string_view id) {
   for (const CountryLoadingDefaults& row : kStockCountries) {
-    if (equal_ignoring_ascii_case(row.id, id)) return &row;
+    if (util::ascii::equals_ignore_case(row.id, id)) return &row;
   }
   return nullptr;
 }
@@ -66,13 +46,13 @@ OnyxCountryLoading OnyxCountryLoading::for_country_id(std::string_view id) {
   OnyxCountryLoading loading;
   if (const CountryLoadingDefaults* row = stock_country_by_id(id)) {
     loading.file = "ls%s" + std::string(row->stem) + ".shp";
-    loading.palette = ascii_lower(row->palette);
+    loading.palette = util::ascii::lowercase(row->palette);
     loading.name = row->name_label;
     loading.special = row->special_label;
     loading.brief = row->brief_label;
   } else {
     loading.file = "ls%sobs.shp";
-    loading.palette = ascii_lower("MPLSOBS.PAL");
+    loading.palette = util::ascii::lowercase("MPLSOBS.PAL");
     loading.name = "GUI:Unknown";
     loading.special = "GUI:Unknown";
     loading.brief = "GUI:Unknown";
@@ -90,7 +70,7 @@ void OnyxCountryLoading::read_primary(const ini_parser::IniSection& section) {
     const auto value = section.read_name(key, 2048);
     if (!value) return;
     const bool none =
-        ini_value::eq_ignore_ascii_case(*value, "none") || ini_value::eq_ignore_ascii_case(*value, "<none>");
+        util::ascii::equals_ignore_case(*value, "none") || util::ascii::equals_ignore_case(*value, "<none>");
     field = none ? std::string() : first_31(*value);
   };
   auto label = [&](std::string_view key, std::string& field) {

@@ -97,12 +97,8 @@ const CountryLoadingDefaults* stock_country_loading(std::size_t index);
 
 template <class Schemes>
 std::int32_t OnyxCountryLoading::scheme_color(const Schemes& schemes, std::string_view wanted) {
-  std::int32_t position = 0;
-  for (const auto& scheme : schemes) {
-    if (ini_value::eq_ignore_ascii_case(ini_parser::detail::list_name(scheme), wanted)) return 2 * position;
-    ++position;
-  }
-  return -1;
+  const auto position = ini_parser::detail::position_ignoring_case(schemes, wanted);
+  return position ? 2 * *position : -1;
 }
 
 template <class Schemes>

@@ -51,29 +51,6 @@ std::uint64_t inherited_visit_budget(const IniFile& file) {
   return product < kMinVisits ? kMinVisits : product;
 }
 
-// Unicode white space at both ends removed.
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::string_view trim_unicode_space(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  bool seen = false;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t here = at;
-    const char32_t c = util::utf8::next_code_point(text, at);
-    if (is_unicode_space(c)) continue;
-    if (!seen) {
-      start = here;
-      seen = true;
-    }
-    end = at;
-  }
-  return seen ? text.substr(start, end - start) : text.substr(0, 0);
-}
-
 // The bytes up to and including the last line feed.
 std::string_view through_last_line_feed(std::string_view bytes) {
   const std::size_t last = bytes.rfind('\n');
@@ -309,7 +286,7 @@ class Traversal {
     std::vector<std::string> parents;
     if (const auto value = file.section_at(*position).read_name(kInherits, std::numeric_limits<std::size_t>::max())) {
       ini_value::Strtok tokens(*value, ",");
-      while (auto token = tokens.next()) parents.emplace_back(trim_unicode_space(*token));
+      while (auto token = tokens.next()) parents.emplace_back(util::utf8::trim(*token));
     }
     bool resolved = true;
     for (const std::string& parent : parents) {

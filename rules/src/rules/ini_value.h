@@ -55,12 +55,6 @@ inline constexpr std::uint8_t kNoDecision = 2;
 // The C runtime's blanks (tab, line feed, vertical tab, form feed, carriage
 // return and space) are util::ascii::is_space.
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-// The ASCII folding of util::ascii under the names the rules code uses.
-constexpr char ascii_upper(char c) { return util::ascii::to_upper(c); }
-constexpr char ascii_lower(char c) { return util::ascii::to_lower(c); }
-constexpr bool eq_ignore_ascii_case(std::string_view a, std::string_view b) {
-  return util::ascii::equals_ignore_case(a, b);
-}
 
 // Integers. Accumulation wraps in unsigned 32-bit arithmetic; "-" negates
 // with wrap-around.
@@ -92,6 +86,11 @@ bool parse_read_bool(std::string_view text, bool fallback);
 std::string_view strtrim_ascii(std::string_view text);
 // The first `max_chars` characters (code points, never split).
 std::string_view truncate_native_bytes(std::string_view text, std::size_t max_chars);
+// A value as a reader with a buffer of `max_chars` characters sees it: cut,
+// then trimmed.
+inline std::string_view cut_trim(std::string_view text, std::size_t max_chars) {
+  return strtrim_ascii(truncate_native_bytes(text, max_chars));
+}
 // The number at the very start of the text (no blanks skipped).
 std::optional<std::string_view> leading_float_token(std::string_view text);
 

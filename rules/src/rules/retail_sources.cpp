@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/ascii.h"
 #include "util/sha256.h"
 
 namespace rules::retail_sources {
@@ -32,7 +33,7 @@ IniSourceIdentity source_identity(std::string_view logical_name,
 bool match_ai_file(const util::ini_roots::IniRoots& roots_in_force, bool mod_folder_active, bool lockstep,
                    bool computer_seats) {
   if (!lockstep || computer_seats || mod_folder_active) return false;
-  return ini_value::eq_ignore_ascii_case(roots_in_force.ai, util::ini_roots::IniRoots{}.ai);
+  return util::ascii::equals_ignore_case(roots_in_force.ai, util::ini_roots::IniRoots{}.ai);
 }
 
 bool match_ai_file(const assets::asset_manager::AssetStore& store, bool lockstep, bool computer_seats) {

@@ -81,8 +81,9 @@ auto write_staged(const std::filesystem::path& folder, std::span<const std::uint
 // target fails with an already-exists error and stays untouched.
 std::expected<void, IoError> write_new(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
-// Gives the source file the target name only when nothing has that name. On
-// failure the source stays where it was.
+// Gives the source file the target name only when nothing has that name:
+// the file system's exclusive rename, or a hard link where that is missing.
+// On failure the source stays where it was.
 std::expected<void, IoError> persist_noclobber(const std::filesystem::path& source,
                                                const std::filesystem::path& target);
 

@@ -8,8 +8,9 @@
 //
 // Line: "[2026-12-17T01:22:40Z INFO  tilmark_core::sim::world] message\n".
 // Control characters in the message are escaped so that no message can
-// forge a line: "\n", "\r", "\t", and "\u{hex}" for the other C0 controls,
-// DEL and the C1 controls U+0080 to U+009F.
+// forge a line: "\n", "\r", "\t", and "\u{hex}" (lower-case digits, no
+// leading zeros) for the other C0 controls, DEL and the C1 controls U+0080
+// to U+009F. Backslashes are not doubled; the line's own final LF stays.
 
 #include <atomic>
 #include <chrono>

@@ -19,9 +19,10 @@
 // at once; clear() keeps the allocation; copies keep the bucket count.
 //
 // Stability: none. Growth moves every element, so inserting invalidates all
-// iterators, pointers and references. Erasing invalidates those to the erased
-// and to the last element, and end(); the others stay valid. Arguments of an
-// insertion may refer to elements of the table. A map's keys are const, so
+// iterators, pointers and references (`m[a] = m[b]` may read a moved element:
+// take a copy first). Erasing invalidates those to the erased and to the last
+// element, and end(); the others stay valid. Arguments of an insertion may
+// refer to elements of the table. A map's keys are const, so
 // moving an element copies its key.
 
 #include <algorithm>

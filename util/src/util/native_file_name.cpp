@@ -75,11 +75,10 @@ std::expected<std::vector<std::uint8_t>, IoError> read_limited(const std::filesy
   auto size = file->size();
   if (!size) return std::unexpected(std::move(size.error()));
   if (*size > limit) return std::unexpected(IoError::custom(IoErrorKind::InvalidData, std::string(kSizeLimit)));
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(*size));
   const std::uint64_t most = limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
-  if (auto read = file->read_to_end(bytes, most); !read) return std::unexpected(std::move(read.error()));
-  if (bytes.size() > limit) return std::unexpected(IoError::custom(IoErrorKind::InvalidData, std::string(kSizeLimit)));
+  auto bytes = file_system::read_capped(*file, most);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (bytes->size() > limit) return std::unexpected(IoError::custom(IoErrorKind::InvalidData, std::string(kSizeLimit)));
   return bytes;
 }
 

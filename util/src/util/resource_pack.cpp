@@ -383,11 +383,9 @@ std::expected<void, IoError> point_config_at(const fs::path& root, const fs::pat
     if (file.error().kind() == IoErrorKind::NotFound) return {};
     return std::unexpected(file.error());
   }
-  std::vector<std::uint8_t> bytes;
-  if (auto read = file->read_to_end(bytes, std::numeric_limits<std::uint64_t>::max()); !read) {
-    return std::unexpected(read.error());
-  }
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto bytes = file_system::read_capped(*file, std::numeric_limits<std::uint64_t>::max());
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!utf8::is_valid(text)) {
     return std::unexpected(IoError::custom(IoErrorKind::InvalidData, "stream did not contain valid UTF-8"));
   }

@@ -139,8 +139,11 @@ class EntryReader {
 
   // Up to `buffer.size()` bytes; 0 once the whole entry was read and checked.
   // A deflated entry whose size fits the buffer of the first read is
-  // inflated and checked in that read (with libdeflate, which reads a few
-  // malformed streams that streamed reads refuse as damaged).
+  // inflated and checked in that read with libdeflate. A stream libdeflate
+  // refuses is judged again by zlib, so both paths report the same faults,
+  // but for a few malformed streams libdeflate reads and zlib refuses as
+  // damaged (the reserved length codes 286 and 287, more code lengths than
+  // the format allows); the size and CRC-32 checks hold on both paths.
   std::expected<std::size_t, ZipError> read(std::span<std::uint8_t> buffer);
 
  private:

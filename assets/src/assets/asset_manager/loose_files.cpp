@@ -162,11 +162,9 @@ std::optional<shared_bytes::ByteBuffer> AssetStore::read_install_file(std::strin
       }
     }
     if (!found) continue;
-    auto file = util::file_system::File::open_read(at);
-    if (!file) continue;
-    std::vector<std::uint8_t> bytes;
-    if (!file->read_to_end(bytes, UINT64_MAX)) continue;
-    return bytes;
+    auto bytes = util::file_system::read_capped(at, UINT64_MAX);
+    if (!bytes) continue;
+    return std::move(*bytes);
   }
   return std::nullopt;
 }

@@ -131,7 +131,7 @@ std::string IniFile::digest_text(std::size_t position) const {
   for (const IniSection::PhysicalItem& item : section.physical_slots()) {
     const auto value = section.get(item.key);
     if (!value) continue;
-    text.append(ini_value::strtrim_ascii(ini_value::truncate_native_bytes(*value, 127)));
+    text.append(ini_value::cut_trim(*value, 127));
   }
   return text;
 }

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "rules/ini_parser/section.h"
+#include "util/ascii.h"
 #include "util/native_x87/masked.h"
 
 namespace rules::ini_parser {
@@ -16,13 +17,10 @@ using ini_value::Rgb;
 
 namespace {
 
-using ini_value::eq_ignore_ascii_case;
+using ini_value::cut_trim;
+using util::ascii::equals_ignore_case;
 using util::native_x87::MaskedX87Chop53;
 using util::native_x87::X87Chop53;
-
-std::string_view cut_trim(std::string_view value, std::size_t max_chars) {
-  return ini_value::strtrim_ascii(ini_value::truncate_native_bytes(value, max_chars));
-}
 
 // The object kinds and their numbers; RadSite and Temporal trade places.
 struct ObjectKind {
@@ -189,7 +187,7 @@ constexpr std::uint8_t kInvalidSpeedType = 255;
 
 std::uint8_t speed_type_from_ini(std::string_view text) {
   for (std::size_t i = 0; i < kSpeedTypes.size(); ++i) {
-    if (eq_ignore_ascii_case(text, kSpeedTypes[i])) return static_cast<std::uint8_t>(i);
+    if (equals_ignore_case(text, kSpeedTypes[i])) return static_cast<std::uint8_t>(i);
   }
   return kInvalidSpeedType;
 }
@@ -302,7 +300,7 @@ std::int32_t IniSection::read_factory(std::string_view key, std::int32_t fallbac
   return fold_rules_values(key, fallback, [](std::int32_t, std::string_view v) {
     const std::string_view text = cut_trim(v, 31);
     for (const ObjectKind& kind : kObjectKinds) {
-      if (eq_ignore_ascii_case(text, kind.name)) return kind.number;
+      if (equals_ignore_case(text, kind.name)) return kind.number;
     }
     return std::int32_t{0};
   });
@@ -321,10 +319,10 @@ std::optional<std::string_view> IniSection::read_action_name_with(std::string_vi
   return fold_rules_values(key, fallback, [extra_names](std::optional<std::string_view>, std::string_view v) {
     const std::string_view text = cut_trim(v, 31);
     for (std::string_view name : kActionNames) {
-      if (eq_ignore_ascii_case(text, name)) return std::optional<std::string_view>(name);
+      if (equals_ignore_case(text, name)) return std::optional<std::string_view>(name);
     }
     for (std::string_view name : extra_names) {
-      if (eq_ignore_ascii_case(text, name)) return std::optional<std::string_view>(name);
+      if (equals_ignore_case(text, name)) return std::optional<std::string_view>(name);
     }
     return std::optional<std::string_view>(kActionNames[0]);
   });

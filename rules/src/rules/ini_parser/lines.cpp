@@ -243,7 +243,7 @@ std::int32_t ini_name_crc(std::string_view name) {
 }
 
 bool is_native_none_type_name(std::string_view name) {
-  return ini_value::eq_ignore_ascii_case(name, "none") || ini_value::eq_ignore_ascii_case(name, "<none>");
+  return util::ascii::equals_ignore_case(name, "none") || util::ascii::equals_ignore_case(name, "<none>");
 }
 
 namespace {

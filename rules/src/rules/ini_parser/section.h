@@ -25,6 +25,7 @@
 #include "rules/ini_parser/name_table.h"
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/onyx_launch.h"
 
 namespace rules::ini_onyx_syntax::detail {
@@ -47,6 +48,18 @@ std::string_view list_name(const T& item) {
   } else {
     return std::string_view(item.name);
   }
+}
+
+// The position of the first element of `names` whose name equals `text` in
+// ASCII case folding.
+template <class Names>
+std::optional<std::int32_t> position_ignoring_case(const Names& names, std::string_view text) {
+  std::int32_t position = 0;
+  for (const auto& item : names) {
+    if (util::ascii::equals_ignore_case(list_name(item), text)) return position;
+    ++position;
+  }
+  return std::nullopt;
 }
 }  // namespace detail
 
@@ -521,7 +534,7 @@ T IniSection::fold_rules_values(std::string_view key, T fallback, Step&& step) c
 template <class T, class Step>
 T IniSection::read_cut_values(std::string_view key, std::size_t buffer, T running, Step& step) const {
   auto apply = [&](std::string_view value) {
-    const std::string_view text = ini_value::strtrim_ascii(ini_value::truncate_native_bytes(value, buffer - 1));
+    const std::string_view text = ini_value::cut_trim(value, buffer - 1);
     if (!text.empty()) running = step(std::move(running), text);
   };
   if (auto list = projected_values(key)) {
@@ -552,8 +565,8 @@ template <class T, class Parse>
 std::optional<T> IniSection::read_helios_nullable_with(std::string_view key, std::optional<T> fallback,
                                                        Parse&& parse) const {
   auto step = [&](std::optional<T> running, std::string_view text) -> std::optional<T> {
-    if (ini_value::eq_ignore_ascii_case(text, "<default>") || ini_value::eq_ignore_ascii_case(text, "none") ||
-        ini_value::eq_ignore_ascii_case(text, "<none>")) {
+    if (util::ascii::equals_ignore_case(text, "<default>") || util::ascii::equals_ignore_case(text, "none") ||
+        util::ascii::equals_ignore_case(text, "<none>")) {
       return std::nullopt;
     }
     std::optional<T> parsed = parse(text);
@@ -586,13 +599,8 @@ std::array<std::int32_t, N> IniSection::read_int_fields(std::string_view key, st
 template <class Names>
 std::int32_t IniSection::read_movie(std::string_view key, std::int32_t fallback, const Names& movie_names) const {
   const std::string text = read_string(key, "", 128);
-  if (text.empty() || ini_value::eq_ignore_ascii_case(text, "<none>")) return fallback;
-  std::int32_t position = 0;
-  for (const auto& movie : movie_names) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(movie), text)) return position;
-    ++position;
-  }
-  return fallback;
+  if (text.empty() || util::ascii::equals_ignore_case(text, "<none>")) return fallback;
+  return detail::position_ignoring_case(movie_names, text).value_or(fallback);
 }
 
 template <class Names>
@@ -612,11 +620,7 @@ std::int32_t IniSection::read_color_scheme(std::string_view key, std::int32_t cu
   }
   const std::string text = read_string(key, default_name, 32);
   if (text.empty()) return current;
-  std::int32_t position = 0;
-  for (const auto& scheme : scheme_names) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(scheme), text)) return 2 * position + 1;
-    ++position;
-  }
+  if (const auto position = detail::position_ignoring_case(scheme_names, text)) return 2 * *position + 1;
   return current;
 }
 
@@ -647,11 +651,7 @@ std::int32_t IniSection::read_onyx_color_scheme_index(std::string_view key, std:
   onyx_switch::OnyxReads onyx;
   const auto name = read_name(key, 2048);
   if (!name) return current;
-  std::int32_t position = 0;
-  for (const auto& scheme : schemes) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(scheme), *name)) return 2 * position;
-    ++position;
-  }
+  if (const auto position = detail::position_ignoring_case(schemes, *name)) return 2 * *position;
   return is_native_none_type_name(*name) ? -1 : current;
 }
 
@@ -661,11 +661,7 @@ std::int32_t IniSection::read_onyx_mouse_cursor(std::string_view key, std::int32
   onyx_switch::OnyxReads onyx;
   const auto name = read_name(key, 2048);
   if (!name) return current;
-  std::int32_t position = 0;
-  for (const auto& cursor : cursors) {
-    if (ini_value::eq_ignore_ascii_case(detail::list_name(cursor), *name)) return position;
-    ++position;
-  }
+  if (const auto position = detail::position_ignoring_case(cursors, *name)) return *position;
   return is_native_none_type_name(*name) ? -1 : current;
 }
 

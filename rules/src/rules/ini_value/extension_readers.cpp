@@ -17,7 +17,7 @@ using ini_value::Rgb;
 
 namespace {
 
-using ini_value::eq_ignore_ascii_case;
+using util::ascii::equals_ignore_case;
 using util::native_x87::MaskedX87Chop53;
 using util::native_x87::X87Chop53;
 
@@ -39,8 +39,8 @@ std::optional<std::int32_t> onyx_leptons(std::string_view text) {
 }
 
 bool is_unset_word(std::string_view text) {
-  return eq_ignore_ascii_case(text, "<default>") || eq_ignore_ascii_case(text, "none") ||
-         eq_ignore_ascii_case(text, "<none>");
+  return equals_ignore_case(text, "<default>") || equals_ignore_case(text, "none") ||
+         equals_ignore_case(text, "<none>");
 }
 
 }  // namespace
@@ -163,7 +163,7 @@ NativeF32Bits IniSection::read_onyx_float_bits(std::string_view key, NativeF32Bi
 std::int32_t IniSection::read_onyx_emp_threshold(std::string_view key, std::int32_t fallback) const {
   onyx_switch::OnyxReads onyx;
   return read_string_with(key, kExtensionBuffer, fallback, [](std::int32_t, std::string_view text) {
-    if (eq_ignore_ascii_case(text, "inair")) return std::int32_t{-1};
+    if (equals_ignore_case(text, "inair")) return std::int32_t{-1};
     if (auto number = ini_value::parse_onyx_int(text)) return *number;
     return std::int32_t{ini_value::read_bool_decision(text) == ini_value::kDecidesTrue ? 1 : 0};
   });

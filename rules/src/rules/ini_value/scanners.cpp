@@ -329,7 +329,7 @@ std::u16string read_comma_hex_utf16(std::optional<std::string_view> text, std::u
     value = *text;
     const std::size_t nul = value.find('\0');
     if (nul != std::string_view::npos) value = value.substr(0, nul);
-    value = strtrim_ascii(truncate_native_bytes(value, kMaxChars));
+    value = cut_trim(value, kMaxChars);
   }
   std::u16string units;
   if (value.empty()) {

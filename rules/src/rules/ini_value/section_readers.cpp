@@ -6,6 +6,7 @@
 
 #include "assets/mix_hash.h"
 #include "rules/ini_parser/section.h"
+#include "util/ascii.h"
 #include "util/native_x87/masked.h"
 #include "util/utf8.h"
 
@@ -18,12 +19,9 @@ using ini_value::Rgb;
 
 namespace {
 
-using ini_value::eq_ignore_ascii_case;
+using ini_value::cut_trim;
+using util::ascii::equals_ignore_case;
 using util::native_x87::MaskedX87Chop53;
-
-std::string_view cut_trim(std::string_view value, std::size_t max_chars) {
-  return ini_value::strtrim_ascii(ini_value::truncate_native_bytes(value, max_chars));
-}
 
 struct Pip {
   std::string_view name;
@@ -43,7 +41,7 @@ constexpr std::array<Pip, 11> kPips = {{{"green", 1},
 
 std::optional<std::uint32_t> pip_frame(std::string_view text) {
   for (const Pip& pip : kPips) {
-    if (eq_ignore_ascii_case(text, pip.name)) return pip.frame;
+    if (equals_ignore_case(text, pip.name)) return pip.frame;
   }
   return std::nullopt;
 }
@@ -188,7 +186,7 @@ std::int32_t IniSection::read_edge(std::string_view key, std::int32_t fallback) 
   static constexpr std::array<std::string_view, 5> kEdges = {"north", "east", "south", "west", "air"};
   return read_string_with(key, 128, fallback, [](std::int32_t, std::string_view text) {
     for (std::size_t i = 0; i < kEdges.size(); ++i) {
-      if (eq_ignore_ascii_case(text, kEdges[i])) return static_cast<std::int32_t>(i);
+      if (equals_ignore_case(text, kEdges[i])) return static_cast<std::int32_t>(i);
     }
     return std::int32_t{-1};
   });
@@ -252,7 +250,7 @@ std::u16string IniSection::read_comma_hex_utf16(std::string_view key, std::u16st
 std::int32_t IniSection::read_techno_type_category(std::string_view key, std::int32_t fallback) const {
   return read_string_with(key, 32, fallback, [](std::int32_t, std::string_view text) {
     for (std::size_t i = 0; i < kCategories.size(); ++i) {
-      if (eq_ignore_ascii_case(text, kCategories[i].name) || eq_ignore_ascii_case(text, kCategories[i].short_name)) {
+      if (equals_ignore_case(text, kCategories[i].name) || equals_ignore_case(text, kCategories[i].short_name)) {
         return static_cast<std::int32_t>(i);
       }
     }

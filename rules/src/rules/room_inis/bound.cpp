@@ -8,6 +8,7 @@
 #include "rules/ini_directives.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/base64.h"
 #include "util/log.h"
 #include "util/sha256.h"
@@ -20,7 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
 
 bool ends_with_ini(std::string_view name) {
-  return name.size() >= 4 && ini_value::eq_ignore_ascii_case(name.substr(name.size() - 4), ".ini");
+  return name.size() >= 4 && util::ascii::equals_ignore_case(name.substr(name.size() - 4), ".ini");
 }
 
 // The working state of one binding.
@@ -209,18 +210,14 @@ util::Result<BoundRoomInis> BoundRoomInis::bind_with_roots(const assets::asset_m
   }
   for (const auto& [identity, bytes] : bound.bound_files_) {
     if (identity.empty()) continue;
-    std::string upper = identity;
-    for (char& c : upper) c = ini_value::ascii_upper(c);
-    bound.bound_names_.insert(std::move(upper));
+    bound.bound_names_.insert(util::ascii::uppercase(identity));
   }
   bound.mod_rules_ = sources.mod_rules;
   return bound;
 }
 
 const std::optional<BoundRoomInis::SelectedIni>* BoundRoomInis::get(std::string_view name) const {
-  std::string lower(name);
-  for (char& c : lower) c = ini_value::ascii_lower(c);
-  const auto found = selected_inis_.find(lower);
+  const auto found = selected_inis_.find(util::ascii::lowercase(name));
   return found == selected_inis_.end() ? nullptr : &found->second;
 }
 

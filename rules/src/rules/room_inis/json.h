@@ -1,12 +1,14 @@
 #pragma once
 
 // The JSON layer of the room INI records (packs, manifests, official
-// rulesets, recorded room rules): a bounded reader into a small document
-// model that keeps every member of an object in document order (repeats
-// included, so each record decides what a repeated key means), record
-// readers in the usual forms (an object with every required key, or the
-// positional array of the values in key order) with the usual error texts,
-// and a compact writer.
+// rulesets, recorded room rules): a bounded reader (nlohmann's SAX parser)
+// into a small document model that keeps every member of an object in
+// document order (repeats included, so each record decides what a repeated
+// key means), record readers in the usual forms (an object with every
+// required key, or the positional array of the values in key order) with the
+// usual error texts ("missing field `x`", "invalid length 1, expected struct
+// Sources with 5 elements"), and a compact writer that escapes only the
+// quote, the backslash and control characters.
 //
 // Documents come from peers and the network: the reader nests at most
 // kMaxDepth containers deep and allocates only for bytes it has read.

@@ -6,6 +6,7 @@
 
 #include "rules/ini_value.h"
 #include "rules/retail_sources.h"
+#include "util/ascii.h"
 #include "util/base64.h"
 #include "util/log.h"
 #include "util/sha256.h"
@@ -112,8 +113,8 @@ util::Result<void> OfficialRuleset::validate(std::string_view mode_ini) const {
 bool OfficialRuleset::matches_gameplay_roots(const util::ini_roots::IniRoots& roots) const {
   const auto set = chosen_set(files[0]);
   if (!set) return false;
-  return ini_value::eq_ignore_ascii_case(roots.rules, set->rules) &&
-         ini_value::eq_ignore_ascii_case(roots.art, set->art) && ini_value::eq_ignore_ascii_case(roots.ai, set->ai);
+  return util::ascii::equals_ignore_case(roots.rules, set->rules) &&
+         util::ascii::equals_ignore_case(roots.art, set->art) && util::ascii::equals_ignore_case(roots.ai, set->ai);
 }
 
 util::Result<std::optional<RoomIniPack>> OfficialRuleset::local_pack(const assets::asset_manager::AssetStore& store,

@@ -11,6 +11,7 @@
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "rules/retail_sources.h"
+#include "util/ascii.h"
 #include "util/base64.h"
 #include "util/log.h"
 #include "util/sha256.h"
@@ -158,8 +159,7 @@ bool root_name(std::string_view name) { return ini_name(name) && name.find('/') 
 SlotNames names(const std::array<std::string_view, kSlotCount>& given) {
   SlotNames out;
   for (std::size_t i = 0; i < kSlotCount; ++i) {
-    out[i] = std::string(given[i]);
-    for (char& c : out[i]) c = ini_value::ascii_lower(c);
+    out[i] = util::ascii::lowercase(given[i]);
   }
   return out;
 }

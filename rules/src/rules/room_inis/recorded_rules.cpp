@@ -1,19 +1,13 @@
 #include "rules/room_inis/recorded_rules.h"
 
+#include "util/ascii.h"
 #include "util/base64.h"
 #include "util/zlib_stream.h"
 
 namespace rules::room_inis {
 namespace {
 
-// The mode name as the pack's slot names hold it.
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ini_value::ascii_lower(c);
-  return out;
-}
-
-bool valid_mode(std::string_view mode) { return mode.empty() || root_name(lower(mode)); }
+bool valid_mode(std::string_view mode) { return mode.empty() || root_name(util::ascii::lowercase(mode)); }
 
 }  // namespace
 
