@@ -12,15 +12,15 @@
 
 namespace dll_test_writer {
 
-struct SectionSpec {
+struct SectionLayout {
   std::string name;
   std::vector<std::uint8_t> bytes;
   std::uint32_t virtual_address = 0;          // 0: the next free page
   std::optional<std::uint32_t> virtual_size;  // default: the bytes' size
 };
 
-struct DllSpec {
-  std::vector<SectionSpec> sections;
+struct DllLayout {
+  std::vector<SectionLayout> sections;
   std::uint32_t image_base = 0x10000000;
   std::uint16_t machine = 0x14C;
   std::uint16_t characteristics = 0x2102;
@@ -52,27 +52,27 @@ inline void append_patch(std::vector<std::uint8_t>& out, std::uint32_t address, 
   append_text(out, bytes);
 }
 
-inline std::vector<std::uint8_t> build(const DllSpec& spec) {
+inline std::vector<std::uint8_t> build(const DllLayout& layout) {
   constexpr std::size_t kHeader = 64;
   constexpr std::uint16_t kOptional = 224;
   const std::size_t table = kHeader + 24 + kOptional;
-  const std::size_t headers = (table + 40 * spec.sections.size() + 511) / 512 * 512;
+  const std::size_t headers = (table + 40 * layout.sections.size() + 511) / 512 * 512;
   std::vector<std::uint8_t> out(headers, 0);
   out[0] = 'M';
   out[1] = 'Z';
   put_u32(out, 60, kHeader);
   out[kHeader] = 'P';
   out[kHeader + 1] = 'E';
-  put_u16(out, kHeader + 4, spec.machine);
-  put_u16(out, kHeader + 6, static_cast<std::uint16_t>(spec.sections.size()));
+  put_u16(out, kHeader + 4, layout.machine);
+  put_u16(out, kHeader + 6, static_cast<std::uint16_t>(layout.sections.size()));
   put_u16(out, kHeader + 20, kOptional);
-  put_u16(out, kHeader + 22, spec.characteristics);
-  put_u16(out, kHeader + 24, spec.magic);
-  put_u32(out, kHeader + 52, spec.image_base);
+  put_u16(out, kHeader + 22, layout.characteristics);
+  put_u16(out, kHeader + 24, layout.magic);
+  put_u32(out, kHeader + 52, layout.image_base);
   put_u32(out, kHeader + 84, static_cast<std::uint32_t>(headers));
   std::uint32_t next_page = 0x1000;
-  for (std::size_t i = 0; i < spec.sections.size(); ++i) {
-    const SectionSpec& section = spec.sections[i];
+  for (std::size_t i = 0; i < layout.sections.size(); ++i) {
+    const SectionLayout& section = layout.sections[i];
     const std::size_t at = table + 40 * i;
     for (std::size_t c = 0; c < section.name.size() && c < 8; ++c)
       out[at + c] = static_cast<std::uint8_t>(section.name[c]);

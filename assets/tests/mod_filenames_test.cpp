@@ -21,9 +21,9 @@ std::string with_zero(std::string_view text) { return std::string(text) + '\0'; 
 std::vector<std::uint8_t> renaming_dll(std::uint32_t address, std::string_view name, bool patch_section = true) {
   std::vector<std::uint8_t> records;
   dll_test_writer::append_patch(records, address, with_zero(name));
-  dll_test_writer::DllSpec spec;
-  spec.sections = {{patch_section ? ".patch" : ".text", records, 0x1000, std::nullopt}};
-  return dll_test_writer::build(spec);
+  dll_test_writer::DllLayout layout;
+  layout.sections = {{patch_section ? ".patch" : ".text", records, 0x1000, std::nullopt}};
+  return dll_test_writer::build(layout);
 }
 
 class ModFilenames : public testing::Test {

@@ -21,25 +21,25 @@ std::string with_zero(std::string_view text) { return std::string(text) + std::s
 
 // A library with one ".patch" section of the given records, a hook section
 // whose record names a hook, and a host section declaring "playmd".
-dll_test_writer::DllSpec patch_dll(const std::vector<std::uint8_t>& records, std::string_view host = "playmd") {
-  dll_test_writer::DllSpec spec;
+dll_test_writer::DllLayout patch_dll(const std::vector<std::uint8_t>& records, std::string_view host = "playmd") {
+  dll_test_writer::DllLayout layout;
   const std::uint32_t hooks_at = (0x1000 + static_cast<std::uint32_t>(records.size())) / 0x1000 * 0x1000 + 0x1000;
   const std::uint32_t hosts_at = hooks_at + 0x1000;
   std::vector<std::uint8_t> hooks(16, 0);
-  dll_test_writer::put_u32(hooks, 8, spec.image_base + hooks_at + 16);
+  dll_test_writer::put_u32(hooks, 8, layout.image_base + hooks_at + 16);
   dll_test_writer::append_text(hooks, "hook_name");
   hooks.resize(300, 0);
   std::vector<std::uint8_t> hosts(16, 0);
-  dll_test_writer::put_u32(hosts, 4, spec.image_base + hosts_at + 16);
+  dll_test_writer::put_u32(hosts, 4, layout.image_base + hosts_at + 16);
   dll_test_writer::append_text(hosts, with_zero(host));
-  spec.sections = {{".patch", records, 0x1000, std::nullopt},
-                   {".syhks00", hooks, hooks_at, std::nullopt},
-                   {".syexe00", hosts, hosts_at, std::nullopt}};
-  return spec;
+  layout.sections = {{".patch", records, 0x1000, std::nullopt},
+                     {".syhks00", hooks, hooks_at, std::nullopt},
+                     {".syexe00", hosts, hosts_at, std::nullopt}};
+  return layout;
 }
 
-std::optional<NameMap> read_spec(const dll_test_writer::DllSpec& spec, bool hook_lists = false) {
-  const std::vector<std::uint8_t> bytes = dll_test_writer::build(spec);
+std::optional<NameMap> read_spec(const dll_test_writer::DllLayout& layout, bool hook_lists = false) {
+  const std::vector<std::uint8_t> bytes = dll_test_writer::build(layout);
   return read(
       bytes, [&] { return hook_lists; }, "playmd.exe");
 }
@@ -73,9 +73,9 @@ TEST(ResourceFilenamePatch, ReadsRenamesFromPatchRecords) {
 TEST(ResourceFilenamePatch, SkipsLibrariesThatAreNoPatchCandidates) {
   const std::vector<std::uint8_t> records = one_patch(0x826260, with_zero("RULESXX.INI"));
   auto changed = [&](auto change) {
-    dll_test_writer::DllSpec spec = patch_dll(records);
-    change(spec);
-    return read_spec(spec);
+    dll_test_writer::DllLayout layout = patch_dll(records);
+    change(layout);
+    return read_spec(layout);
   };
   EXPECT_FALSE(changed([](auto& s) { s.magic = 0x20B; }));
   EXPECT_FALSE(changed([](auto& s) { s.machine = 0x8664; }));
@@ -86,7 +86,7 @@ TEST(ResourceFilenamePatch, SkipsLibrariesThatAreNoPatchCandidates) {
   EXPECT_FALSE(read_spec(patch_dll(records, "other")));                            // another host
 
   // Hook evidence: the hook section, or else the hook lists.
-  dll_test_writer::DllSpec listed = patch_dll(records);
+  dll_test_writer::DllLayout listed = patch_dll(records);
   listed.sections.erase(listed.sections.begin() + 1);
   EXPECT_FALSE(read_spec(listed, false));
   EXPECT_TRUE(read_spec(listed, true));
@@ -116,7 +116,7 @@ TEST(ResourceFilenamePatch, HeaderTestAsksForBytesStepByStep) {
   EXPECT_TRUE(std::holds_alternative<Accept>(patch_header(all.first(64 + 24 + 224 + 3 * 40))));
   EXPECT_TRUE(std::holds_alternative<Reject>(patch_header(bytes_of("ZM"))));
 
-  dll_test_writer::DllSpec plain = patch_dll({});
+  dll_test_writer::DllLayout plain = patch_dll({});
   plain.sections[0].name = ".text";
   EXPECT_TRUE(std::holds_alternative<Reject>(patch_header(dll_test_writer::build(plain))));
 }
@@ -191,13 +191,13 @@ TEST(ResourceFilenamePatch, FuzzSeedsRead) {
   std::vector<std::uint8_t> renames = one_patch(0x826260, with_zero("RULESXX.INI"));
   append_patch(renames, 0x826748, with_zero("MOVZZ*.MIX"));
   append_patch(renames, 0x82625E, "XXRULES");
-  dll_test_writer::DllSpec listed = patch_dll(one_patch(0x826265, "XX"));
+  dll_test_writer::DllLayout listed = patch_dll(one_patch(0x826265, "XX"));
   listed.sections.erase(listed.sections.begin() + 1);
-  const std::pair<std::string_view, dll_test_writer::DllSpec> seeds[] = {{"renames.dll", patch_dll(renames)},
-                                                                         {"hook_lists.dll", listed}};
+  const std::pair<std::string_view, dll_test_writer::DllLayout> seeds[] = {{"renames.dll", patch_dll(renames)},
+                                                                           {"hook_lists.dll", listed}};
   const char* dir = std::getenv("TILMARK_DLL_SEED_DIR");
-  for (const auto& [name, spec] : seeds) {
-    const std::vector<std::uint8_t> bytes = dll_test_writer::build(spec);
+  for (const auto& [name, layout] : seeds) {
+    const std::vector<std::uint8_t> bytes = dll_test_writer::build(layout);
     EXPECT_TRUE(read(
                     bytes, [] { return true; }, "playmd.exe")
                     .has_value())
