@@ -7,6 +7,7 @@
 
 #include "log_capture.h"
 #include "rules/native_processing.h"
+#include "util/du2_launch.h"
 
 namespace {
 
@@ -382,3 +383,92 @@ TEST(LayerStack, MapCallbackBuildsItsRuleSetFromACopyAfterTheFirstMap) {
 }
 
 }  // namespace
+
+namespace general {
+
+struct Du2Launch {
+  Du2Launch() { util::du2_launch::request(); }
+  ~Du2Launch() { util::du2_launch::configure({}); }
+};
+
+TEST(GeneralReferences, TypesAreAllocatedInTheFixedOrderNotTheFileOrder) {
+  RulesPassProcessor p = fresh();
+  p.allocate_general_references(
+      ini("[General]\nBarrelExplode=Boom\nOreTwinkle=Shine\nDamageFireTypes=Fire,none,Smoke\n"
+          "SecretUnits=Tank\nPrismType=Tower\nWallTower=Tower\n"));
+  EXPECT_EQ(names(p, RulesTypeFamily::Animation), (std::vector<std::string>{"Fire", "Smoke", "Shine", "Boom"}));
+  EXPECT_EQ(names(p, RulesTypeFamily::Vehicle), std::vector<std::string>{"Tank"});
+  EXPECT_EQ(names(p, RulesTypeFamily::Building), std::vector<std::string>{"Tower"});
+  const auto& refs = p.registry.rules_type_references;
+  EXPECT_EQ(refs.pointers.at("OreTwinkle"), p.resolved_type_key(RulesTypeFamily::Animation, 2));
+  EXPECT_EQ(refs.lists.at("DamageFireTypes").size(), 2u);
+  EXPECT_EQ(p.registry.rules_general_type_lists.secret_lab_choices[1], std::vector<std::string>{"Tank"});
+  EXPECT_EQ(p.registry.rules_building_types.wall_tower, "Tower");
+  EXPECT_EQ(p.registry.rules_prism_type, "Tower");
+}
+
+TEST(GeneralReferences, OnyxWayListsKeepOnlyExistingTypesButMirageDisguisesConstruct) {
+  RulesPassProcessor p = fresh();
+  p.registry.families[RulesTypeFamily::Vehicle].emplace_back("Old");
+  const OnyxWay way(OnyxWay::mode_of(true));
+  p.allocate_general_references(ini("[General]\nSecretUnits=New,old\nBaseUnit=New\nDefaultMirageDisguises=Tree\n"));
+  EXPECT_EQ(names(p, RulesTypeFamily::Vehicle), std::vector<std::string>{"Old"});
+  EXPECT_EQ(p.registry.rules_general_type_lists.secret_lab_choices[1], std::vector<std::string>{"Old"});
+  EXPECT_TRUE(p.registry.rules_type_references.lists.at("BaseUnit").empty());
+  EXPECT_EQ(names(p, RulesTypeFamily::Terrain), std::vector<std::string>{"Tree"});
+  EXPECT_EQ(p.registry.rules_general_type_lists.default_mirage_disguises, std::vector<std::string>{"Tree"});
+}
+
+TEST(GeneralReferences, BaseGameReadsTheMarkedKeysFromAudioVisual) {
+  const Du2Launch du2;
+  RulesPassProcessor p = fresh();
+  p.allocate_general_references(
+      ini("[General]\nIonBlast=FromGeneral\nDominatorWarhead=Mind\n"
+          "[AudioVisual]\nIonBlast=FromAv\nDominatorWarhead=Other\n"));
+  EXPECT_EQ(names(p, RulesTypeFamily::Animation), std::vector<std::string>{"FromAv"});
+  EXPECT_EQ(names(p, RulesTypeFamily::Warhead), std::vector<std::string>{"Mind"});
+
+  RulesPassProcessor only_av = fresh();
+  only_av.allocate_general_references(ini("[AudioVisual]\nWake=Ripple\n"));
+  EXPECT_EQ(names(only_av, RulesTypeFamily::Animation), std::vector<std::string>{"Ripple"});
+}
+
+TEST(GeneralReferences, NoneAndBadValues) {
+  RulesPassProcessor p = fresh();
+  p.registry.rules_building_types.overlay_walls = {7};
+  p.allocate_general_references(
+      ini("[General]\nIonBlast=Beam\nThirdDisguise=Spy\nWake=Ripple\nSideGateOne=\n"
+          "SideGateTwo= A , ,B \nPlayableCountries=4\nMaximumCheerRate=5\n"));
+  EXPECT_EQ(p.registry.rules_building_types.side_gate_one.size(), 0u);
+  EXPECT_EQ(p.registry.rules_building_types.side_gate_two,
+            (std::vector<std::optional<std::string>>{"A", std::nullopt, "B"}));
+  EXPECT_EQ(p.registry.rules_building_types.playable_countries, 4u);
+  p.allocate_general_references(
+      ini("[General]\nIonBlast=none\nThirdDisguise=<none>\nWake=None\n"
+          "OverlayWalls=1,300\nPlayableCountries=-1\nMaximumCheerRate=\n"));
+  EXPECT_EQ(p.registry.rules_ion_blast_anim, "");
+  EXPECT_EQ(p.registry.rules_general_type_lists.infantry_disguises[2], std::nullopt);
+  EXPECT_FALSE(p.registry.rules_type_references.pointers.contains("Wake"));
+  EXPECT_EQ(p.registry.rules_building_types.overlay_walls, std::vector<std::uint8_t>{7});
+  EXPECT_EQ(p.registry.rules_building_types.playable_countries, std::nullopt);
+  EXPECT_EQ(p.registry.rules_maximum_cheer_rate, 5);
+  p.allocate_general_references(ini("[General]\nOverlayWalls=0,255\n"));
+  EXPECT_EQ(p.registry.rules_building_types.overlay_walls, (std::vector<std::uint8_t>{0, 255}));
+}
+
+TEST(GeneralReferences, LaterPassesFoldOverEarlierOnes) {
+  RulesPassProcessor p = fresh();
+  p.allocate_general_references(
+      ini("[General]\nEngineer=Eng\nMetallicDebris=Scrap\nWindDirection=3\n"
+          "V3RocketType=Rocket\nAIHateDelays=1,2\n"));
+  p.allocate_general_references(ini("[General]\nEngineer=eng\nAlliedDisguise=Spy\nAIHateDelays=9\n"));
+  const auto& r = p.registry;
+  EXPECT_EQ(names(p, RulesTypeFamily::Infantry), (std::vector<std::string>{"Eng", "Spy"}));
+  EXPECT_EQ(r.rules_type_references.pointers.at("Engineer"), "Eng");
+  EXPECT_EQ(r.rules_general_type_lists.metallic_debris.size(), 1u);
+  EXPECT_EQ(r.rules_wind_direction, 3);
+  EXPECT_EQ(r.rules_missile_spawn.v3.type_name, "Rocket");
+  EXPECT_EQ(r.rules_ai_hate_delays, std::vector<std::int32_t>{9});
+}
+
+}  // namespace general

@@ -17,6 +17,7 @@ namespace rules::native_processing::pass_processor {
 using ini_parser::IniFile;
 using ini_parser::IniSection;
 using processed_type::equal_ignoring_ascii_case;
+using registry_state::GeneralTypeLists;
 
 const std::array<TypeListRow, 15> kTypeListRows = {{
     {"Countries", RulesTypeFamily::Country},
@@ -69,9 +70,362 @@ void color_add_apply_pass(RulesPassProcessor& processor, const IniFile& pass) {
 void powerups_apply_pass(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("PowerupTable::apply_pass is not built yet");
 }
-void allocate_general_references(RulesPassProcessor&, const IniFile&) {
-  util::invariant_failed("allocate_general_references is not built yet");
+void onyx_general_controls_read(RulesPassProcessor&, const IniSection&) {
+  util::invariant_failed("OnyxGlobalControls::read_general is not built yet");
 }
+void onyx_drop_pod_anims(RulesPassProcessor&, std::vector<std::string>) {
+  util::invariant_failed("OnyxGlobalControls drop pod anims are not built yet");
+}
+void onyx_drop_pod_weapon(RulesPassProcessor&, const TypeKey&) {
+  util::invariant_failed("OnyxGlobalControls drop pod weapon is not built yet");
+}
+
+// Where a [General] reference is stored.
+enum class GeneralSlot : std::uint8_t {
+  Refs,
+  List,
+  IonBlast,
+  IonBeam,
+  BoltExplosion,
+  NullifyAnim,
+  Behind,
+  DropZone,
+  AshGateOne,
+  AshGateTwo,
+  ElmGateOne,
+  ElmGateTwo,
+  WallTower,
+  AshPower,
+  ElmRegularPower,
+  ElmAdvancedPower,
+  ThirdPower,
+  ProcAlternate,
+  AlliedDisguise,
+  SovietDisguise,
+  ThirdDisguise,
+  LightningWarhead,
+  PrismType,
+  V3,
+  Dmisl,
+  Cmisl,
+};
+
+struct GeneralReference {
+  std::string_view key;
+  RulesTypeFamily family;
+  GeneralSlot slot;  // List for a list entry
+  bool audio_visual;
+  bool onyx_listed;
+};
+
+using F = RulesTypeFamily;
+using G = GeneralSlot;
+constexpr std::array<GeneralReference, 90> kGeneralReferences = {{
+    {"DamageFireTypes", F::Animation, G::List, true, false},
+    {"OreTwinkle", F::Animation, G::Refs, true, false},
+    {"BarrelExplode", F::Animation, G::Refs, true, false},
+    {"BarrelDebris", F::VoxelAnimation, G::List, true, false},
+    {"BarrelParticle", F::ParticleSystem, G::Refs, true, false},
+    {"NukeTakeOff", F::Animation, G::Refs, true, false},
+    {"Wake", F::Animation, G::Refs, true, false},
+    {"DropPod", F::Animation, G::List, true, false},
+    {"DeadBodies", F::Animation, G::List, true, false},
+    {"MetallicDebris", F::Animation, G::List, true, false},
+    {"BridgeExplosions", F::Animation, G::List, true, true},
+    {"IonBlast", F::Animation, G::IonBlast, true, false},
+    {"IonBeam", F::Animation, G::IonBeam, true, false},
+    {"WeatherConClouds", F::Animation, G::List, true, true},
+    {"WeatherConBolts", F::Animation, G::List, true, true},
+    {"WeatherConBoltExplosion", F::Animation, G::BoltExplosion, true, false},
+    {"DominatorWarhead", F::Warhead, G::Refs, false, false},
+    {"DominatorFirstAnim", F::Animation, G::Refs, false, false},
+    {"DominatorSecondAnim", F::Animation, G::Refs, false, false},
+    {"ChronoPlacement", F::Animation, G::Refs, true, false},
+    {"ChronoBeam", F::Animation, G::Refs, true, false},
+    {"ChronoBlast", F::Animation, G::Refs, true, false},
+    {"ChronoBlastDest", F::Animation, G::Refs, true, false},
+    {"WarpIn", F::Animation, G::Refs, true, false},
+    {"WarpOut", F::Animation, G::Refs, true, false},
+    {"WarpAway", F::Animation, G::Refs, true, false},
+    {"IronCurtainInvokeAnim", F::Animation, G::Refs, true, false},
+    {"ForceShieldInvokeAnim", F::Animation, G::Refs, false, false},
+    {"WeaponNullifyAnim", F::Animation, G::NullifyAnim, true, false},
+    {"ChronoSparkle1", F::Animation, G::Refs, true, false},
+    {"InfantryExplode", F::Animation, G::Refs, true, false},
+    {"FlamingInfantry", F::Animation, G::Refs, true, false},
+    {"InfantryHeadPop", F::Animation, G::Refs, true, false},
+    {"InfantryNuked", F::Animation, G::Refs, true, false},
+    {"InfantryVirus", F::Animation, G::Refs, false, false},
+    {"InfantryBrute", F::Animation, G::Refs, false, false},
+    {"InfantryMutate", F::Animation, G::Refs, false, false},
+    {"Behind", F::Animation, G::Behind, true, false},
+    {"MoveFlash", F::Animation, G::Refs, true, false},
+    {"Parachute", F::Animation, G::Refs, true, false},
+    {"BombParachute", F::Animation, G::Refs, true, false},
+    {"DropZoneAnim", F::Animation, G::DropZone, true, false},
+    {"EMPulseSparkles", F::Animation, G::Refs, true, false},
+    {"LargeVisceroid", F::Vehicle, G::Refs, false, false},
+    {"SmallVisceroid", F::Vehicle, G::Refs, false, false},
+    {"DropPodWeapon", F::Weapon, G::Refs, false, false},
+    {"ExplosiveVoxelDebris", F::VoxelAnimation, G::List, false, false},
+    {"TireVoxelDebris", F::VoxelAnimation, G::Refs, false, false},
+    {"ScrapVoxelDebris", F::VoxelAnimation, G::Refs, false, false},
+    {"RepairBay", F::Building, G::List, false, true},
+    {"GDIGateOne", F::Building, G::AshGateOne, false, false},
+    {"GDIGateTwo", F::Building, G::AshGateTwo, false, false},
+    {"NodGateOne", F::Building, G::ElmGateOne, false, false},
+    {"NodGateTwo", F::Building, G::ElmGateTwo, false, false},
+    {"WallTower", F::Building, G::WallTower, false, false},
+    {"Shipyard", F::Building, G::List, false, true},
+    {"GDIPowerPlant", F::Building, G::AshPower, false, false},
+    {"NodRegularPower", F::Building, G::ElmRegularPower, false, false},
+    {"NodAdvancedPower", F::Building, G::ElmAdvancedPower, false, false},
+    {"ThirdPowerPlant", F::Building, G::ThirdPower, false, false},
+    {"PrerequisiteProcAlternate", F::Vehicle, G::ProcAlternate, false, false},
+    {"BaseUnit", F::Vehicle, G::List, false, true},
+    {"HarvesterUnit", F::Vehicle, G::List, false, true},
+    {"PadAircraft", F::Aircraft, G::List, false, true},
+    {"Paratrooper", F::Infantry, G::Refs, false, false},
+    {"SecretInfantry", F::Infantry, G::List, false, true},
+    {"SecretUnits", F::Vehicle, G::List, false, true},
+    {"SecretBuildings", F::Building, G::List, false, true},
+    {"AlliedDisguise", F::Infantry, G::AlliedDisguise, false, false},
+    {"SovietDisguise", F::Infantry, G::SovietDisguise, false, false},
+    {"ThirdDisguise", F::Infantry, G::ThirdDisguise, false, false},
+    {"Engineer", F::Infantry, G::Refs, false, false},
+    {"Technician", F::Infantry, G::Refs, false, false},
+    {"Pilot", F::Infantry, G::Refs, false, false},
+    {"AlliedCrew", F::Infantry, G::Refs, false, false},
+    {"SovietCrew", F::Infantry, G::Refs, false, false},
+    {"ThirdCrew", F::Infantry, G::Refs, false, false},
+    {"AmerParaDropInf", F::Infantry, G::List, false, true},
+    {"AllyParaDropInf", F::Infantry, G::List, false, true},
+    {"SovParaDropInf", F::Infantry, G::List, false, true},
+    {"ZudoParaDropInf", F::Infantry, G::List, false, true},
+    {"AnimToInfantry", F::Infantry, G::List, false, true},
+    {"LightningWarhead", F::Warhead, G::LightningWarhead, false, false},
+    {"PrismType", F::Building, G::PrismType, false, false},
+    {"V3RocketType", F::Aircraft, G::V3, false, false},
+    {"DMislType", F::Aircraft, G::Dmisl, false, false},
+    {"CMislType", F::Aircraft, G::Cmisl, false, false},
+    {"VeinholeTypeClass", F::Terrain, G::Refs, false, false},
+    {"DefaultMirageDisguises", F::Terrain, G::List, false, false},
+    {"VehicleParachute", F::Animation, G::Refs, false, false},
+}};
+
+// The existing-types-only lists read first in the Onyx way.
+constexpr std::array<std::pair<std::string_view, RulesTypeFamily>, 17> kOnyxGeneralLists = {{
+    {"AmerParaDropInf", F::Infantry},
+    {"AllyParaDropInf", F::Infantry},
+    {"SovParaDropInf", F::Infantry},
+    {"ZudoParaDropInf", F::Infantry},
+    {"AnimToInfantry", F::Infantry},
+    {"SecretInfantry", F::Infantry},
+    {"SecretUnits", F::Vehicle},
+    {"SecretBuildings", F::Building},
+    {"HarvesterUnit", F::Vehicle},
+    {"BaseUnit", F::Vehicle},
+    {"PadAircraft", F::Aircraft},
+    {"Shipyard", F::Building},
+    {"RepairBay", F::Building},
+    {"WeatherConClouds", F::Animation},
+    {"WeatherConBolts", F::Animation},
+    {"BridgeExplosions", F::Animation},
+    {"DefaultMirageDisguises", F::Terrain},
+}};
+
+// A comma list of optional building names: at most 256 items, each trimmed,
+// an empty item meaning none.
+std::vector<std::optional<std::string>> read_side_gate(std::string_view value) {
+  std::vector<std::optional<std::string>> gate;
+  const std::string_view text = ini_value::strtrim_ascii(value);
+  if (text.empty()) return gate;
+  std::size_t start = 0;
+  while (gate.size() < 256) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view item = ini_value::strtrim_ascii(
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    gate.push_back(item.empty() ? std::nullopt : std::optional<std::string>(item));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return gate;
+}
+
+void read_general_scalars(RulesPassProcessor& processor, const IniSection& general, bool onyx) {
+  NativeRulesRegistryState& r = processor.registry;
+  r.rules_allow_shrouded_subterannean_moves =
+      general.read_bool("AllowShroudedSubteranneanMoves", r.rules_allow_shrouded_subterannean_moves);
+  if (auto delays = general.read_int_list("AIHateDelays")) r.rules_ai_hate_delays = std::move(*delays);
+  onyx_switch::npatch_read([&] {
+    ruleset::sections::GeneralBuildingTypes& buildings = r.rules_building_types;
+    if (auto walls = general.read_int_list("OverlayWalls")) {
+      if (std::ranges::all_of(*walls, [](std::int32_t w) { return w >= 0 && w <= 255; })) {
+        buildings.overlay_walls.assign(walls->begin(), walls->end());
+      }
+    }
+    if (auto one = general.value("SideGateOne")) buildings.side_gate_one = read_side_gate(*one);
+    if (auto two = general.value("SideGateTwo")) buildings.side_gate_two = read_side_gate(*two);
+    if (general.value("PlayableCountries")) {
+      const std::int32_t count =
+          general.read_int("PlayableCountries", static_cast<std::int32_t>(buildings.playable_countries.value_or(9)));
+      buildings.playable_countries =
+          count < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(count));
+    }
+    return 0;
+  });
+  r.rules_maximum_cheer_rate = general.read_int("MaximumCheerRate", r.rules_maximum_cheer_rate);
+  if (onyx && general.value("TreeFlammability")) onyx_general_controls_read(processor, general);
+  r.rules_missile_rot_var = general.read_double("MissileROTVar", r.rules_missile_rot_var);
+  r.rules_safety_altitude = general.read_int("MissileSafetyAltitude", r.rules_safety_altitude);
+  r.rules_wind_direction = general.read_int("WindDirection", r.rules_wind_direction);
+  r.rules_parachute_max_fall_rate = general.read_int("ParachuteMaxFallRate", r.rules_parachute_max_fall_rate);
+  r.rules_no_parachute_max_fall_rate = general.read_int("NoParachuteMaxFallRate", r.rules_no_parachute_max_fall_rate);
+  constexpr std::array<std::string_view, 3> divisors = {"AlliedSurvivorDivisor", "SovietSurvivorDivisor",
+                                                        "ThirdSurvivorDivisor"};
+  for (std::size_t i = 0; i < divisors.size(); ++i)
+    r.rules_survivor_divisors[i] = general.read_int(divisors[i], r.rules_survivor_divisors[i]);
+  r.rules_infantry_repair_step = general.read_int("IRepairStep", r.rules_infantry_repair_step);
+  r.rules_unit_repair_rate = general.read_double_bits("URepairRate", r.rules_unit_repair_rate);
+  r.rules_infantry_repair_rate = general.read_double_bits("IRepairRate", r.rules_infantry_repair_rate);
+  r.rules_charge_to_drain_ratio = general.read_double_bits("ChargeToDrainRatio", r.rules_charge_to_drain_ratio);
+  r.rules_tree_strength = general.read_int("TreeStrength", r.rules_tree_strength);
+  r.rules_talk_bubble_time = general.read_talk_bubble_time(static_cast<std::uint32_t>(r.rules_talk_bubble_time));
+  r.rules_attack_cursor_on_disguise = general.read_bool("AttackCursorOnDisguise", r.rules_attack_cursor_on_disguise);
+  if (onyx && (general.value("DropPodHeight") || general.value("DropPodSpeed") || general.value("DropPodAngle")))
+    onyx_general_controls_read(processor, general);
+}
+
+std::string name_or_empty(const TypeKey& key) { return key.kind == TypeKey::Kind::Key ? key.key : std::string(); }
+std::optional<std::string> name_or_none(const TypeKey& key) {
+  return key.kind == TypeKey::Kind::Key ? std::optional<std::string>(key.key) : std::nullopt;
+}
+
+void store_general_scalar(RulesPassProcessor& processor, std::string_view key, GeneralSlot slot, const TypeKey& type) {
+  NativeRulesRegistryState& r = processor.registry;
+  ruleset::sections::GeneralBuildingTypes& b = r.rules_building_types;
+  GeneralTypeLists& lists = r.rules_general_type_lists;
+  switch (slot) {
+    case G::Refs:
+      if (type.kind == TypeKey::Kind::Key) {
+        r.rules_type_references.pointers[std::string(key)] = type.key;
+      } else {
+        r.rules_type_references.pointers.erase(std::string(key));
+      }
+      return;
+    case G::List:
+      util::invariant_failed("a list reference was stored as a scalar");
+    case G::IonBlast:
+      r.rules_ion_blast_anim = name_or_empty(type);
+      return;
+    case G::IonBeam:
+      r.rules_ion_beam_anim = name_or_empty(type);
+      return;
+    case G::BoltExplosion:
+      r.select_anim.weather_con_bolt_explosion = name_or_empty(type);
+      return;
+    case G::NullifyAnim:
+      r.select_anim.weapon_nullify_anim = name_or_empty(type);
+      return;
+    case G::LightningWarhead:
+      r.select_anim.lightning_warhead = name_or_empty(type);
+      return;
+    case G::Behind:
+      r.rules_behind = name_or_none(type);
+      return;
+    case G::DropZone:
+      r.rules_drop_zone_anim = name_or_none(type);
+      return;
+    case G::PrismType:
+      r.rules_prism_type = name_or_none(type);
+      return;
+    case G::ProcAlternate:
+      r.rules_prerequisite_proc_alternate = name_or_none(type);
+      return;
+    case G::AshGateOne:
+      b.ash_gate_one = name_or_none(type);
+      return;
+    case G::AshGateTwo:
+      b.ash_gate_two = name_or_none(type);
+      return;
+    case G::ElmGateOne:
+      b.elm_gate_one = name_or_none(type);
+      return;
+    case G::ElmGateTwo:
+      b.elm_gate_two = name_or_none(type);
+      return;
+    case G::WallTower:
+      b.wall_tower = name_or_none(type);
+      return;
+    case G::AshPower:
+      b.ash_power_plant = name_or_none(type);
+      return;
+    case G::ElmRegularPower:
+      b.elm_regular_power = name_or_none(type);
+      return;
+    case G::ElmAdvancedPower:
+      b.elm_advanced_power = name_or_none(type);
+      return;
+    case G::ThirdPower:
+      b.third_power_plant = name_or_none(type);
+      return;
+    case G::AlliedDisguise:
+      lists.infantry_disguises[0] = name_or_none(type);
+      return;
+    case G::SovietDisguise:
+      lists.infantry_disguises[1] = name_or_none(type);
+      return;
+    case G::ThirdDisguise:
+      lists.infantry_disguises[2] = name_or_none(type);
+      return;
+    case G::V3:
+      r.rules_missile_spawn.v3.type_name = name_or_empty(type);
+      return;
+    case G::Dmisl:
+      r.rules_missile_spawn.dmisl.type_name = name_or_empty(type);
+      return;
+    case G::Cmisl:
+      r.rules_missile_spawn.cmisl.type_name = name_or_empty(type);
+      return;
+  }
+}
+
+}  // namespace
+
+void RulesPassProcessor::allocate_general_references(const IniFile& pass) {
+  RulesPassProcessor& processor = *this;
+  const bool base_game = util::du2_launch::enabled();
+  const IniSection* audio_visual = base_game ? pass.section("AudioVisual") : nullptr;
+  const IniSection empty;
+  const IniSection* general = pass.section("General");
+  if (!general) {
+    if (!audio_visual) return;
+    general = &empty;
+  }
+  const bool onyx = onyx_switch::onyx_way();
+  read_general_scalars(processor, *general, onyx);
+  if (onyx) {
+    for (const auto& [key, family] : kOnyxGeneralLists)
+      processor.store_general_list(key, processor.resolve_existing_list_from(*general, key, family, 2048));
+  }
+  for (const GeneralReference& entry : kGeneralReferences) {
+    if (onyx && entry.onyx_listed) continue;
+    const IniSection& section = entry.audio_visual && audio_visual ? *audio_visual : *general;
+    if (entry.slot == G::List) {
+      processor.store_general_list(entry.key, processor.resolve_list_from(section, entry.key, entry.family));
+      continue;
+    }
+    const TypeKey type = entry.key == "VehicleParachute"
+                             ? onyx_switch::npatch_read(
+                                   [&] { return processor.resolve_scalar_from(section, entry.key, entry.family, 128); })
+                             : processor.resolve_scalar_from(section, entry.key, entry.family, 128);
+    if (type.kind == TypeKey::Kind::Absent) continue;
+    store_general_scalar(processor, entry.key, entry.slot, type);
+    if (onyx && entry.key == "DropPodWeapon") onyx_drop_pod_weapon(processor, type);
+  }
+}
+
+namespace {
 void onyx_global_controls_read_pass(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("OnyxGlobalControls::read_pass is not built yet");
 }
@@ -115,6 +469,44 @@ std::optional<armor::ArmorId> stock_armor_index(std::string_view name) {
 bool has_section(const IniFile& ini, std::string_view name) { return ini.section_position(name).has_value(); }
 
 }  // namespace
+
+void RulesPassProcessor::store_general_list(std::string_view key, std::optional<std::vector<std::string>> list) {
+  GeneralTypeLists& lists = registry.rules_general_type_lists;
+  std::vector<std::string>* field = nullptr;
+  if (key == "MetallicDebris")
+    field = &lists.metallic_debris;
+  else if (key == "BridgeExplosions")
+    field = &lists.bridge_explosions;
+  else if (key == "WeatherConClouds")
+    field = &lists.weather_con_clouds;
+  else if (key == "WeatherConBolts")
+    field = &lists.weather_con_bolts;
+  else if (key == "AmerParaDropInf")
+    field = &lists.paradrop_infantry[0];
+  else if (key == "AllyParaDropInf")
+    field = &lists.paradrop_infantry[1];
+  else if (key == "SovParaDropInf")
+    field = &lists.paradrop_infantry[2];
+  else if (key == "ZudoParaDropInf")
+    field = &lists.paradrop_infantry[3];
+  else if (key == "AnimToInfantry")
+    field = &lists.anim_to_infantry;
+  else if (key == "DefaultMirageDisguises")
+    field = &lists.default_mirage_disguises;
+  else if (key == "SecretInfantry")
+    field = &lists.secret_lab_choices[0];
+  else if (key == "SecretUnits")
+    field = &lists.secret_lab_choices[1];
+  else if (key == "SecretBuildings")
+    field = &lists.secret_lab_choices[2];
+  if (key == "DropPod" && onyx_switch::onyx_way()) {
+    if (list) onyx_drop_pod_anims(*this, std::move(*list));
+  } else if (field) {
+    if (list) *field = std::move(*list);
+  } else if (list) {
+    registry.rules_type_references.lists[std::string(key)] = std::move(*list);
+  }
+}
 
 bool is_none_name(std::string_view name) {
   return equal_ignoring_ascii_case(name, "none") || equal_ignoring_ascii_case(name, "<none>");
@@ -573,7 +965,9 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
   if (has_section(pass, "Powerups")) powerups_apply_pass(*this, pass);
   if (const IniSection* general = pass.section("General")) {
     read_prerequisite_lists(*general);
-    allocate_general_references(*this, pass);
+  }
+  if (pass.section("General") || (util::du2_launch::enabled() && pass.section("AudioVisual"))) {
+    allocate_general_references(pass);
   }
   if (onyx) allocate_explicit_family(pass, "WeaponTypes", RulesTypeFamily::Weapon, 2048);
   if (onyx) onyx_type_data_reads(*this, pass, root);

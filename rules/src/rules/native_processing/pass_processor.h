@@ -154,6 +154,12 @@ class RulesPassProcessor {
       const ini_parser::IniSection& section, std::string_view key) const;
   // -2 for "<random>", the first country by its "Name" or its own name, or -1.
   std::int32_t country_index_of_name(std::string_view name) const;
+  // The [General] scalar rules and type references of one pass, their types
+  // found or constructed in the fixed retail order.
+  void allocate_general_references(const ini_parser::IniFile& pass);
+  // Files a [General] list reference under its key; an absent list changes
+  // nothing.
+  void store_general_list(std::string_view key, std::optional<std::vector<std::string>> list);
   // The first building whose name equals `name` ignoring ASCII case.
   std::optional<std::int32_t> building_index(std::string_view name);
   std::vector<prerequisite::Prerequisite> parse_prerequisites(const std::vector<std::string_view>& names);
