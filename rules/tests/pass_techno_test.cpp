@@ -55,8 +55,8 @@ class FakeReaders final : public pt::TechnoReaderHost {
   void onyx_insignia(rules::insignia_type::OnyxInsignia&, const IniSection&) override {}
   void infantry_infiltration(rules::object_type::InfantryInfiltration&, const IniSection&) override {}
   void building_light(rules::building_light::BuildingLightRules&, const IniSection&) override {}
-  void building_upgrade(rules::building_upgrade::BuildingUpgradeRules&, const IniSection&,
-                        const IniSection&) override {}
+  void building_upgrade(rules::building_upgrade::BuildingUpgradeRules&, const IniSection&, const IniSection&) override {
+  }
   void custom_foundation(rules::foundation::Foundation&, const IniSection&) override {}
   std::uint8_t foundation_def(std::string_view name) override {
     static constexpr std::array<std::string_view, 4> kKnown = {"1x1", "2x1", "1x2", "2x2"};
@@ -432,6 +432,21 @@ TEST(TechnoPass, OnyxBlockReadsAgainstExistingTypes) {
   EXPECT_EQ(f.readers.operators[3].kind, pt::OperatorSetting::Kind::Unset);
   // No new types: nothing here constructs.
   EXPECT_EQ(f.names(F::Vehicle), (std::vector<std::string>{"V", "BOAT"}));
+}
+
+TEST(TechnoPass, OnyxBlockReadsCountAsOnyxReadsButRetailKeysDoNot) {
+  const OnyxWay way(OnyxWay::mode_of(true));
+  Fixture f;
+  f.add(F::Vehicle, {"V"});
+  const auto reads = rules::onyx_switch::record(
+      [&] { f.run(F::Vehicle, ini("[V]\nDock=PAD\nGroupAs=G\nHasSpotlight=yes\nClonedAt=PAD\nTechLevel=2\n")); });
+  const rules::onyx_switch::KeyPairs onyx = reads.onyx_only();
+  EXPECT_TRUE(onyx.contains({"V", "GroupAs"}));
+  EXPECT_TRUE(onyx.contains({"V", "ClonedAt"}));
+  for (std::string_view key : {"Dock", "HasSpotlight", "TechLevel"}) {
+    EXPECT_FALSE(onyx.contains({"V", std::string(key)})) << key;
+  }
+  EXPECT_TRUE(f.type(F::Vehicle, "V").building_has_spotlight);
 }
 
 TEST(TechnoPass, WithoutOnyxOnlyTheParachuteAnimIsRead) {

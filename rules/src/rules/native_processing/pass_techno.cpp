@@ -38,8 +38,8 @@ class TypeReader {
     if (resolved) references().*field = std::move(*resolved);
   }
   void existing_list(std::string_view key, RulesTypeFamily family, NameList field) {
-    auto resolved =
-        onyx_switch::onyx_read([&] { return processor_.resolve_existing_list_from(section_, key, family, 2048); });
+    // Retail keys read the extension's way: not counted as extension reads.
+    auto resolved = processor_.resolve_existing_list_from(section_, key, family, 2048);
     if (resolved) references().*field = std::move(*resolved);
   }
 

@@ -122,8 +122,8 @@ void FamilyReader::read_stock_foundation(std::uint8_t size) {
   const std::uint8_t first =
       readers_.foundation_def(art_.section_or_empty(image_name_).read_string("Foundation", current, 32));
   const std::string_view first_name = first < kFoundationNames.size() ? kFoundationNames[first] : std::string_view();
-  const std::uint8_t second = readers_.foundation_def(
-      art_.section_or_empty(type().native_stored_id).read_string("Foundation", first_name, 32));
+  const std::uint8_t second =
+      readers_.foundation_def(art_.section_or_empty(type().native_stored_id).read_string("Foundation", first_name, 32));
   type().building_foundation = second != 0 ? second : first;
 }
 
@@ -230,8 +230,9 @@ void FamilyReader::aircraft() {
 }
 
 void FamilyReader::infantry(const sound_ini::SoundRegistry& sounds) {
-  for (auto [key, field] : {std::pair{"OccupyWeapon", &processed_type::TechnoTypeReferences::occupy_weapon},
-                            std::pair{"EliteOccupyWeapon", &processed_type::TechnoTypeReferences::elite_occupy_weapon}}) {
+  for (auto [key, field] :
+       {std::pair{"OccupyWeapon", &processed_type::TechnoTypeReferences::occupy_weapon},
+        std::pair{"EliteOccupyWeapon", &processed_type::TechnoTypeReferences::elite_occupy_weapon}}) {
     const TypeKey weapon = processor_.resolve_scalar_from(section_, key, RulesTypeFamily::Weapon, 128);
     apply_type_key(type().techno_references.*field, weapon);
   }

@@ -31,8 +31,7 @@ std::optional<prerequisite::Prerequisite> parse_prerequisite_token(RulesPassProc
 // empty ones skipped) that parse, in order.
 std::optional<std::vector<prerequisite::Prerequisite>> read_prerequisite_list(RulesPassProcessor& processor,
                                                                               const ini_parser::IniSection& section,
-                                                                              std::string_view key,
-                                                                              std::size_t buffer);
+                                                                              std::string_view key, std::size_t buffer);
 
 // The first country whose name equals `name` ignoring ASCII case; nothing for
 // "none", "<none>" and unknown names.

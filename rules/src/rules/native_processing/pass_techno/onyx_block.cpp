@@ -41,6 +41,8 @@ OperatorSetting read_operator(const RulesPassProcessor& processor, const IniSect
 
 void read_onyx_block(RulesPassProcessor& processor, RulesTypeFamily family, std::size_t index,
                      const IniSection& section, TechnoReaderHost& readers) {
+  // Every read of the block counts as an Onyx read, "HasSpotlight" excepted.
+  const onyx_switch::OnyxReads block;
   // Nothing below constructs a type, so the reference stays valid.
   ProcessedType& type = processed_type::read_member(processor.registry.families, family, index);
   ExistingResolvers resolvers;
@@ -49,7 +51,7 @@ void read_onyx_block(RulesPassProcessor& processor, RulesTypeFamily family, std:
   };
   resolvers.techno = [&](std::string_view key) { return processor.resolve_existing_techno_type_from(section, key); };
   resolvers.list = [&](std::string_view key, RulesTypeFamily of) {
-    return onyx_switch::onyx_read([&] { return processor.resolve_existing_list_from(section, key, of, 2048); });
+    return processor.resolve_existing_list_from(section, key, of, 2048);
   };
   resolvers.techno_list = [&](std::string_view key) {
     return processor.resolve_existing_techno_type_list_from(section, key);
@@ -59,19 +61,16 @@ void read_onyx_block(RulesPassProcessor& processor, RulesTypeFamily family, std:
 
   std::vector<prerequisite::Prerequisite> base = std::move(type.prerequisite);
   onyx_techno_type::OnyxPrerequisiteRules lists = std::move(type.techno_combat.prerequisites);
-  readers.onyx_prerequisites(lists, section, base, [&](std::string_view token) {
-    return parse_prerequisite_token(processor, token);
-  });
+  readers.onyx_prerequisites(lists, section, base,
+                             [&](std::string_view token) { return parse_prerequisite_token(processor, token); });
   type.prerequisite = std::move(base);
   type.techno_combat.prerequisites = std::move(lists);
 
-  type.selection_group = onyx_switch::onyx_read([&] {
-    return section.read_string_with("GroupAs", 2048, type.selection_group,
-                                    [](const std::string&, std::string_view text) {
-                                      if (pass_processor::is_none_name(text)) return std::string();
-                                      return std::string(text.substr(0, std::min(text.size(), kGroupBytes)));
-                                    });
-  });
+  type.selection_group =
+      section.read_string_with("GroupAs", 2048, type.selection_group, [](const std::string&, std::string_view text) {
+        if (pass_processor::is_none_name(text)) return std::string();
+        return std::string(text.substr(0, std::min(text.size(), kGroupBytes)));
+      });
   type.aircraft_crashable = section.read_onyx_nullable_bool("Crashable", type.aircraft_crashable);
 
   onyx_techno_type::OnyxTechnoTypeRules combat = std::move(type.techno_combat);
@@ -97,9 +96,9 @@ void read_onyx_block(RulesPassProcessor& processor, RulesTypeFamily family, std:
   readers.promotion_abilities(required(type.promotion_abilities, "TechnoType promotion abilities"), section);
   readers.emp(required(type.emp_type, "TechnoType EMP extension"), section,
               processor.resolve_existing_type_from(section, "EMP.Sparkles", RulesTypeFamily::Animation));
-  readers.attach_effect(required(type.self_attach_effect, "TechnoType attachment descriptor"), section,
-                        processor.resolve_existing_type_from(section, "AttachEffect.Animation",
-                                                             RulesTypeFamily::Animation));
+  readers.attach_effect(
+      required(type.self_attach_effect, "TechnoType attachment descriptor"), section,
+      processor.resolve_existing_type_from(section, "AttachEffect.Animation", RulesTypeFamily::Animation));
 
   type.cloak_allowed = section.read_onyx_bool("Cloakable.Allowed", type.cloak_allowed);
   readers.cloak_power(type.cloak_power, section, resolvers.list("PoweredBy", RulesTypeFamily::Building));
@@ -108,8 +107,8 @@ void read_onyx_block(RulesPassProcessor& processor, RulesTypeFamily family, std:
   type.curtain_modifiers[0] = section.read_onyx_double_bits("IronCurtain.Modifier", type.curtain_modifiers[0]);
   type.curtain_modifiers[1] = section.read_onyx_double_bits("ForceShield.Modifier", type.curtain_modifiers[1]);
 
-  type.building_has_spotlight = onyx_switch::not_onyx_read(
-      [&] { return section.read_onyx_bool("HasSpotlight", type.building_has_spotlight); });
+  type.building_has_spotlight =
+      onyx_switch::not_onyx_read([&] { return section.read_onyx_bool("HasSpotlight", type.building_has_spotlight); });
   readers.spotlight(type.spotlight, section);
 
   superweapon_influence::TechnoSuperWeaponRules& influence = type.super_weapon_techno;

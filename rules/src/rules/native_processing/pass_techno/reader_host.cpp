@@ -136,8 +136,7 @@ class OwnedReaders final : public TechnoReaderHost {
   void spotlight(onyx_spotlight::SpotlightTypeRules&, const IniSection&) override {
     util::invariant_failed("SpotlightTypeRules::read_pass is not built yet");
   }
-  void veterancy(onyx_veterancy::VeterancyTypeRules&, const IniSection&, const TechnoKey&,
-                 const TechnoKey&) override {
+  void veterancy(onyx_veterancy::VeterancyTypeRules&, const IniSection&, const TechnoKey&, const TechnoKey&) override {
     util::invariant_failed("VeterancyTypeRules::read_pass is not built yet");
   }
   void production(onyx_production::ProductionTypeRules&, const IniSection&,
