@@ -133,12 +133,17 @@ class FakeReaders final : public pt::TechnoReaderHost {
                   const std::optional<std::vector<std::string>>&, const TechnoKey&) override {}
   void building_production(rules::onyx_production::ProductionTypeRules&, const IniSection&) override {}
   void infiltration(rules::onyx_infiltration::InfiltrationTypeRules&, const IniSection&, const TypeKey&) override {}
+  std::vector<pt::BuildingExtInputs> building_inputs;
   void building_ext(rules::onyx_building_type::BuildingTypeExtRules&, const IniSection&, const IniSection&,
-                    const pt::BuildingExtInputs&) override {}
+                    const pt::BuildingExtInputs& inputs) override {
+    building_inputs.push_back(inputs);
+  }
   void academy(rules::onyx_veterancy::AcademyTypeRules&, const IniSection&,
                const std::optional<std::vector<pt::TechnoReference>>&,
                const std::optional<std::vector<pt::TechnoReference>>&) override {}
-  std::optional<std::int32_t> tunnel_index(RulesPassProcessor&, std::string_view) override { return std::nullopt; }
+  std::optional<std::int32_t> tunnel_index(RulesPassProcessor&, std::string_view name) override {
+    return static_cast<std::int32_t>(name.size());
+  }
   bool prism_forwarding(rules::onyx_building_type::BuildingTypeExtRules&, const IniSection&, std::string_view,
                         const std::optional<std::string>&, const std::optional<std::vector<std::string>>&) override {
     return prism_tower;
@@ -490,6 +495,35 @@ TEST(TechnoPass, BuildingReads) {
   EXPECT_TRUE(b.secret_lab.enabled);
   EXPECT_EQ(b.body.get("Invisible"), "yes");
   EXPECT_EQ(b.body.get("RadarVisible"), "no");
+}
+
+TEST(TechnoPass, OnyxBuildingReads) {
+  const OnyxWay way(OnyxWay::mode_of(true));
+  Fixture f;
+  f.add(F::SuperWeapon, {"STORM"});
+  f.add(F::Infantry, {"GI"});
+  f.add(F::Building, {"B", "HANGAR"});
+  f.run(F::Building, ini("[B]\nSuperWeapons=STORM,NOPE\nCanBeOccupiedBy=GI,NOPE\nTunnel=ABCD\n"
+                         "SecretLab.PossibleBoons=<Default>\nRubble.Destroyed=HANGAR\nFactory.ExplicitOnly=yes\n"
+                         "[HANGAR]\nUnitRepair=yes\nFactory=AircraftType\nFactory.ExplicitOnly=yes\n"
+                         "SecretLab.PossibleBoons=GI,NOPE\n"));
+  const ProcessedType& b = f.type(F::Building, "B");
+  EXPECT_EQ(b.additional_super_weapons, std::vector<std::string>{"STORM"});
+  ASSERT_EQ(f.readers.building_inputs.size(), 2u);
+  const pt::BuildingExtInputs& first = f.readers.building_inputs[0];
+  EXPECT_EQ(first.occupants, std::vector<std::string>{"GI"});
+  EXPECT_EQ(first.tunnel, 4);
+  EXPECT_EQ(first.rubble_destroyed, TypeKey::of("HANGAR"));
+  ASSERT_TRUE(first.boons);
+  EXPECT_FALSE(*first.boons);  // the default list
+  const pt::BuildingExtInputs& second = f.readers.building_inputs[1];
+  EXPECT_FALSE(second.tunnel);
+  ASSERT_TRUE(second.boons && *second.boons);
+  EXPECT_EQ(**second.boons, (std::vector<pt::TechnoReference>{{"GI", {}}}));
+  // An aircraft repair pad does not read its explicit-factory flag.
+  EXPECT_TRUE(b.explicit_factory->explicit_only);
+  EXPECT_FALSE(f.type(F::Building, "HANGAR").explicit_factory->explicit_only);
+  EXPECT_EQ(f.names(F::SuperWeapon), std::vector<std::string>{"STORM"});
 }
 
 TEST(TechnoPass, AircraftAndInfantryReads) {
