@@ -41,7 +41,7 @@ void store(OptionalText& slot, const std::optional<OptionalText>& value) {
 
 void read_weapon_slots(RulesPassProcessor& processor, RulesTypeFamily family, std::size_t index,
                        const IniSection& section, TechnoReaderHost& readers) {
-  // Taken out so that weapons constructed meanwhile cannot move it.
+  // Worked on apart from the type and put back at the end.
   WeaponSlots slots = std::exchange(member(processor, family, index).weapon_slots, WeaponSlots{});
   const bool onyx = onyx_switch::onyx_way();
   slots.turret_count = section.read_int("TurretCount", slots.turret_count);
