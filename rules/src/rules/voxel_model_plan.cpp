@@ -4,6 +4,14 @@
 
 namespace rules::voxel_model_plan {
 
+std::uint32_t VoxelModelPlan::allocate(VoxelModelPlan&, LibraryKind, std::string_view) {
+  util::invariant_failed("VoxelModelPlan::allocate is not built yet");
+}
+
+void VoxelModelPlan::retire(VoxelModelPlan&, std::uint32_t, std::uint32_t) {
+  util::invariant_failed("VoxelModelPlan::retire is not built yet");
+}
+
 bool VoxelModelPlan::validate(const VoxelModelPlan&) {
   util::invariant_failed("VoxelModelPlan::validate is not built yet");
 }

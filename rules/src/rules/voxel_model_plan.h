@@ -23,6 +23,12 @@ struct GenericVoxelRequest {
   friend bool operator==(const GenericVoxelRequest&, const GenericVoxelRequest&) = default;
 };
 
+// The kind of file a library slot loads.
+enum class LibraryKind : std::uint8_t { Vxl, Hva };
+
+// Condition 1 always holds.
+inline constexpr std::uint32_t kTrueCondition = 1;
+
 // Model pair slots that optional_pair loads into.
 enum class PairSlot : std::uint8_t { Main, Auxiliary, Barrel };
 
@@ -31,6 +37,11 @@ struct VoxelModelPlan {
   template <class V>
   void fields(V&) {}
   friend bool operator==(const VoxelModelPlan&, const VoxelModelPlan&) = default;
+
+  // A fresh library slot for the image (upper-cased); gives its reference.
+  static std::uint32_t allocate(VoxelModelPlan& plan, LibraryKind kind, std::string_view image);
+  // Whatever the reference shows is released under the condition.
+  static void retire(VoxelModelPlan& plan, std::uint32_t reference, std::uint32_t condition);
 
   // The plan is internally consistent.
   static bool validate(const VoxelModelPlan& plan);
