@@ -53,8 +53,8 @@ std::optional<WarheadWeb> WarheadWeb::read_pass(const std::optional<WarheadWeb>&
 
 NativeF64Bits verses_value(std::string_view token) {
   if (token.find('%') != std::string_view::npos) {
-    const auto product = X87Chop53::mul(X87Chop53::load_i32(percent_integer(token)),
-                                        *X87Chop53::load_f64(kHundredthBits));
+    const auto product =
+        X87Chop53::mul(X87Chop53::load_i32(percent_integer(token)), *X87Chop53::load_f64(kHundredthBits));
     // A 32-bit integer times 0.01 is always a finite double.
     return NativeF64Bits::from_bits(*X87Chop53::store_f64(product));
   }

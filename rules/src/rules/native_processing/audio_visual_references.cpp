@@ -63,7 +63,8 @@ void allocate_audio_visual_references(RulesPassProcessor& processor, const ini_p
   for (std::size_t i = 0; i < lights.size(); ++i) {
     r.rules_class_extra_lights[i] = read_light_thousandths(av, lights[i], r.rules_class_extra_lights[i]);
   }
-  r.rules_line_trail_override = from_rgb(av.read_color_rgb("LineTrailColorOverride", to_rgb(r.rules_line_trail_override)));
+  r.rules_line_trail_override =
+      from_rgb(av.read_color_rgb("LineTrailColorOverride", to_rgb(r.rules_line_trail_override)));
   r.rules_chrono_beam_color = from_rgb(av.read_color_rgb("ChronoBeamColor", to_rgb(r.rules_chrono_beam_color)));
   auto& selectors = r.rules_color_add_selectors;
   selectors.laser_target_color = av.read_int("LaserTargetColor", selectors.laser_target_color);

@@ -17,7 +17,6 @@ void allocate_audio_visual_references(pass_processor::RulesPassProcessor& proces
 
 // A light value in thousandths: the key read as a double whose default is
 // the stored value's whole thousands, times 1000, truncated the x87 way.
-std::int32_t read_light_thousandths(const ini_parser::IniSection& section, std::string_view key,
-                                    std::int32_t stored);
+std::int32_t read_light_thousandths(const ini_parser::IniSection& section, std::string_view key, std::int32_t stored);
 
 }  // namespace rules::native_processing::audio_visual_references

@@ -50,8 +50,8 @@ void process_plain_family(RulesPassProcessor& processor, RulesTypeFamily family,
     }
     if (family == RulesTypeFamily::Terrain) {
       ProcessedType& terrain = member(processor, family, i);
-      if (!terrain.terrain_type_read_state) terrain.terrain_type_read_state =
-            terrain_object_type::TerrainTypeReadState::initial();
+      if (!terrain.terrain_type_read_state)
+        terrain.terrain_type_read_state = terrain_object_type::TerrainTypeReadState::initial();
       terrain_object_type::TerrainTypeReadState::read_pass(*terrain.terrain_type_read_state, section, art,
                                                            terrain.object_image, processor.image_theater,
                                                            processor.registry.rules_tree_strength);
