@@ -65,8 +65,8 @@ TEST(AudioVisualReferences, AnimationsAreAllocatedInTheRetailOrderWhetherKeptOrN
                                        "Smoke=Smk\nOnFire=Fire1,none,Fire2\nTreeFire=Tree\nAtmosphereEntry=Entry\n"
                                        "Dig=Dirt\nVeinAttack=Vein\nDropPodPuff=Puff\n"),
                                    sounds());
-  EXPECT_EQ(names(p, RulesTypeFamily::Animation), (Strings{"Puff", "Vein", "Dirt", "Entry", "Tree", "Fire1", "Fire2",
-                                                           "Smk", "Small", "Large", "Web"}));
+  EXPECT_EQ(names(p, RulesTypeFamily::Animation),
+            (Strings{"Puff", "Vein", "Dirt", "Entry", "Tree", "Fire1", "Fire2", "Smk", "Small", "Large", "Web"}));
   const auto& refs = p.registry.rules_type_references;
   EXPECT_EQ(refs.pointers.at("Dig"), "Dirt");
   EXPECT_EQ(refs.pointers.at("WebbedInfantry"), "Web");
@@ -116,8 +116,7 @@ TEST(AudioVisualReferences, LightValuesStoreThousandthsAndLoseTheFractionWhenAbs
   };
   for (const Case& c : {Case{"0.25", 250, 0}, Case{"1.5", 1500, 1000}, Case{"-2.0009", -2000, -2000}}) {
     RulesPassProcessor p = fresh();
-    allocate_audio_visual_references(p, ini("[AudioVisual]\nExtraUnitLight=" + std::string(c.first) + "\n"),
-                                     sounds());
+    allocate_audio_visual_references(p, ini("[AudioVisual]\nExtraUnitLight=" + std::string(c.first) + "\n"), sounds());
     EXPECT_EQ(p.registry.rules_class_extra_lights[0], c.stored) << c.first;
     allocate_audio_visual_references(p, ini("[AudioVisual]\nGravity=1\n"), sounds());
     EXPECT_EQ(p.registry.rules_class_extra_lights[0], c.after_a_pass_without_the_key) << c.first;
@@ -160,8 +159,8 @@ TEST(WarheadFamily, RetailWayAllocatesParticleSystemThenAnimationsThenDebris) {
 }
 
 TEST(WarheadFamily, WebWithDefaultValuesAndTheFlagOffIsNone) {
-  const auto web = rules::warhead_type::WarheadWeb::read_pass(
-      rules::warhead_type::WarheadWeb{true, 300, 25, 2}, ini("[W]\nWebby=no\n").section_or_empty("W"));
+  const auto web = rules::warhead_type::WarheadWeb::read_pass(rules::warhead_type::WarheadWeb{true, 300, 25, 2},
+                                                              ini("[W]\nWebby=no\n").section_or_empty("W"));
   EXPECT_FALSE(web.has_value());
 }
 
@@ -169,7 +168,8 @@ TEST(WarheadFamily, WarheadOfTheSamePassSpecialWeaponsIsReadByTheSecondCall) {
   RulesPassProcessor p = fresh();
   const IniFile art;
   const rules::sound_ini::EvaRegistry eva;
-  const IniFile pass = ini("[Warheads]\n0=HE\n[HE]\nSparky=yes\n[SpecialWeapons]\nNukeWarhead=Nuke\n[Nuke]\nSparky=yes\n");
+  const IniFile pass =
+      ini("[Warheads]\n0=HE\n[HE]\nSparky=yes\n[SpecialWeapons]\nNukeWarhead=Nuke\n[Nuke]\nSparky=yes\n");
   ASSERT_TRUE(p.apply_pass(pass, art, eva, true, sounds()).has_value());
   EXPECT_EQ(names(p, RulesTypeFamily::Warhead), (Strings{"HE", "Nuke"}));
   EXPECT_TRUE(type(p, RulesTypeFamily::Warhead, 0).warhead_anim.sparky);
@@ -181,12 +181,12 @@ TEST(WarheadFamily, WarheadOfTheSamePassSpecialWeaponsIsReadByTheSecondCall) {
 TEST(AnimFamily, ReadsSoundsImageAndReferencesFromTheArtIni) {
   RulesPassProcessor p = fresh();
   add(p, RulesTypeFamily::Animation, {"Blast", "Mixed", "PictureOnly", "Missing"});
-  const IniFile art = ini(
-      "[Blast]\nReport=boom\nStopSound=Unlisted\nExpireSound=hiss\nCrushSound=Boom\nNext=Smoke\n"
-      "TiberiumSpawnType=Ore\nWarhead=HE\nSpawnsParticle=none\nBounceAnim=<none>\n"
-      "[Mixed]\nPicture=a.png\nTheater=no\n"  // not only pictures: read
-      "[PictureOnly]\nPicture=a.png\nPictureSize=1,1\n"
-      "[Smoke]\nNext=Blast\nSpawnsParticle=<none>\n");
+  const IniFile art =
+      ini("[Blast]\nReport=boom\nStopSound=Unlisted\nExpireSound=hiss\nCrushSound=Boom\nNext=Smoke\n"
+          "TiberiumSpawnType=Ore\nWarhead=HE\nSpawnsParticle=none\nBounceAnim=<none>\n"
+          "[Mixed]\nPicture=a.png\nTheater=no\n"  // not only pictures: read
+          "[PictureOnly]\nPicture=a.png\nPictureSize=1,1\n"
+          "[Smoke]\nNext=Blast\nSpawnsParticle=<none>\n");
   families::process_anim_family(p, art, sounds());
   EXPECT_EQ(names(p, RulesTypeFamily::Animation), (Strings{"Blast", "Mixed", "PictureOnly", "Missing", "Smoke"}));
   EXPECT_EQ(names(p, RulesTypeFamily::Overlay), Strings{"Ore"});
@@ -320,12 +320,12 @@ TEST(ParticleFamilies, ParticlesAndSystemsConstructWhatTheyNameInTheRetailOrder)
   RulesPassProcessor p = fresh();
   add(p, RulesTypeFamily::Particle, {"Spark"});
   add(p, RulesTypeFamily::ParticleSystem, {"Sys", "Bare"});
-  const IniFile pass = ini(
-      "[Spark]\nNextParticle=Ember\nWarhead=Hot\nBehavesLike=gas\nEndStateAI=300\nColorList=(1,2,3)\n"
-      "[Ember]\nNextParticle=<none>\n"
-      "[Sys]\nHoldsWhat=Late\nBehavesLike=railgun\n"
-      "[Bare]\nBehavesLike=Wobble\n"
-      "[Late]\nNextParticle=Spark\n");
+  const IniFile pass =
+      ini("[Spark]\nNextParticle=Ember\nWarhead=Hot\nBehavesLike=gas\nEndStateAI=300\nColorList=(1,2,3)\n"
+          "[Ember]\nNextParticle=<none>\n"
+          "[Sys]\nHoldsWhat=Late\nBehavesLike=railgun\n"
+          "[Bare]\nBehavesLike=Wobble\n"
+          "[Late]\nNextParticle=Spark\n");
   families::process_particle_families(p, pass, IniFile(), sounds());
   EXPECT_EQ(names(p, RulesTypeFamily::Particle), (Strings{"Spark", "Ember", "Late", ""}));
   EXPECT_EQ(names(p, RulesTypeFamily::Warhead), Strings{"Hot"});
@@ -349,8 +349,7 @@ TEST(ParticleFamilies, ParticlesAndSystemsConstructWhatTheyNameInTheRetailOrder)
 
   // A later section without the keys resets the system's behaviour and
   // holds the empty-named particle again.
-  families::process_particle_families(p, ini("[Sys]\nSpawns=yes\n[Late]\nNextParticle=Spark\n"), IniFile(),
-                                      sounds());
+  families::process_particle_families(p, ini("[Sys]\nSpawns=yes\n[Late]\nNextParticle=Spark\n"), IniFile(), sounds());
   EXPECT_EQ(type(p, RulesTypeFamily::ParticleSystem, 0).particle_system_behavior, Behavior::Unknown);
   EXPECT_EQ(type(p, RulesTypeFamily::ParticleSystem, 0).holds_what, std::optional<std::uint64_t>(3));
   EXPECT_EQ(type(p, RulesTypeFamily::Particle, 2).particle_next, std::optional<std::uint64_t>(0));
@@ -391,6 +390,35 @@ TEST(ParticleFamilies, VoxelAnimationsShareATechnoTypesModelPair) {
   // Constructed by Spawns, read in the same loop; no source gives (0, 0).
   EXPECT_EQ(type(p, RulesTypeFamily::VoxelAnimation, 3).voxel_anim_share_flags,
             (std::array<bool, 3>{false, false, true}));
+}
+
+TEST(ParticleFamilies, VoxelAnimationsOfTheirOwnReplaceTheirBodyInEveryPassAndCompact) {
+  RulesPassProcessor p = fresh();
+  add(p, RulesTypeFamily::Vehicle, {"Tank"});
+  type(p, RulesTypeFamily::Vehicle, 0).object_image.model_slots.main = ModelPair{0, 0};
+  add(p, RulesTypeFamily::VoxelAnimation, {"Debris"});
+  const IniFile pass = ini("[Debris]\nImage=chunk\n");
+  families::process_particle_families(p, pass, IniFile(), sounds());
+  const auto& plan = p.registry.model_plan;
+  ASSERT_EQ(plan.allocations.size(), 1u);
+  EXPECT_EQ(plan.allocations[0].request,
+            (rules::voxel_model_plan::LibraryRequest{rules::voxel_model_plan::LibraryKind::Vxl, "CHUNK"}));
+  EXPECT_EQ(type(p, RulesTypeFamily::VoxelAnimation, 0).object_image.model_slots.main, (ModelPair{1, 0}));
+
+  // A second pass retires the first body and allocates a new one; sharing
+  // in a later pass takes the source's pair instead.
+  families::process_particle_families(p, pass, IniFile(), sounds());
+  ASSERT_EQ(plan.allocations.size(), 2u);
+  EXPECT_EQ(plan.allocations[0].retired, rules::voxel_model_plan::kTrueCondition);
+  EXPECT_EQ(type(p, RulesTypeFamily::VoxelAnimation, 0).object_image.model_slots.main, (ModelPair{2, 0}));
+  p.compact_model_plan();
+  ASSERT_EQ(plan.allocations.size(), 1u);
+  EXPECT_EQ(type(p, RulesTypeFamily::VoxelAnimation, 0).object_image.model_slots.main, (ModelPair{1, 0}));
+
+  families::process_particle_families(p, ini("[Debris]\nShareBodyData=yes\nShareSource=Tank\n"), IniFile(), sounds());
+  EXPECT_EQ(type(p, RulesTypeFamily::VoxelAnimation, 0).object_image.model_slots.main, ModelPair{});
+  p.compact_model_plan();
+  EXPECT_TRUE(plan.allocations.empty());
 }
 
 TEST(ParticleFamilies, AngularVelocityOfAKeyNoLayerGivesIsMinusOneDegree) {
