@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "util/save_codec/save_codec.h"
+
 namespace {
 
 using rules::voxel_model_plan::Condition;
@@ -93,6 +95,23 @@ TEST(VoxelModelPlan, EqualityIgnoresTheLookupCaches) {
   EXPECT_EQ(warmed, VoxelModelPlan{});
   present(warmed, "X");
   EXPECT_NE(warmed, VoxelModelPlan{});
+}
+
+TEST(VoxelModelPlan, SavedFormRoundTripsWithVariantsByIndex) {
+  VoxelModelPlan plan;
+  const std::uint32_t x = present(plan, "X");
+  const std::uint32_t a = VoxelModelPlan::allocate(plan, LibraryKind::Hva, "x");
+  select(plan, VoxelModelPlan::combine(plan, x, VoxelModelPlan::negate(plan, x), false), a, 0);
+  VoxelModelPlan::retire(plan, a, x);
+  const auto bytes = util::save_codec::serialize(plan);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  // False, True, Present(X), Not(X): the disjunction of x and not x is True.
+  ASSERT_GE(bytes->size(), 8u);
+  EXPECT_EQ((*bytes)[0], 4);
+  auto read = util::save_codec::deserialize<VoxelModelPlan>(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value, plan);
+  EXPECT_TRUE(read->rest.empty());
 }
 
 }  // namespace
