@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/native_processing.h"
 #include "rules/native_processing/audio_visual_references.h"
 #include "rules/native_processing/pass_processor.h"
 #include "util/du2_launch.h"
@@ -156,6 +157,24 @@ TEST(WarheadFamily, RetailWayAllocatesParticleSystemThenAnimationsThenDebris) {
   ASSERT_TRUE(he.warhead_anim.web.has_value());
   EXPECT_EQ(*he.warhead_anim.web, (rules::warhead_type::WarheadWeb{false, 300, 25, 4}));
   EXPECT_EQ(he.warhead_anim.anim_list, (Strings{"Boom1", "Boom2"}));
+}
+
+TEST(WarheadFamily, EmptyValuesKeepWhatEarlierPassesSet) {
+  RulesPassProcessor p = fresh();
+  add(p, RulesTypeFamily::Warhead, {"HE"});
+  families::process_warhead_family(p, ini("[HE]\nParticle=Sys\nAnimList=A\nDebrisTypes=D\nVerses=10%\n"));
+  families::process_warhead_family(p, ini("[HE]\nParticle=\nAnimList=\nDebrisTypes=\nVerses=\nConventional=maybe\n"));
+  const ProcessedType& he = type(p, RulesTypeFamily::Warhead, 0);
+  EXPECT_EQ(he.warhead_particle, std::optional<std::string>("Sys"));
+  EXPECT_EQ(he.warhead_anim.anim_list, Strings{"A"});
+  EXPECT_EQ(he.warhead_anim.debris_types, Strings{"D"});
+  EXPECT_EQ(he.warhead_verses[0].bits(), 0x3FB9999999999999ull);  // 10 x 0.01, truncated
+  EXPECT_FALSE(he.warhead_anim.conventional);
+  // A list that names only none is present and empties the list; past the
+  // eleventh token nothing is read.
+  families::process_warhead_family(p, ini("[HE]\nAnimList=none, ,<none>\nVerses=1,2,3,4,5,6,7,8,9,10,11,12\n"));
+  EXPECT_TRUE(he.warhead_anim.anim_list.empty());
+  EXPECT_EQ(he.warhead_verses[10], f64(11.0));
 }
 
 TEST(WarheadFamily, WebWithDefaultValuesAndTheFlagOffIsNone) {
@@ -312,6 +331,27 @@ TEST(PlainFamilies, TheaterInstallMakesItsFamilyEntries) {
   families::init_anim_theater(p);
   EXPECT_TRUE(p.registry.families.contains(RulesTypeFamily::Overlay));
   EXPECT_TRUE(p.registry.families.contains(RulesTypeFamily::Animation));
+}
+
+TEST(PlainFamilies, TheLayerStackInstallsTheaterImagesAfterItsLastLayer) {
+  rules::native_processing::RulesLayerStack stack(
+      ini("[OverlayTypes]\n0=Ore\n[Ore]\nExplodes=no\n[Animations]\n0=Fire\n"));
+  const IniFile art = ini("[Ore]\nNewTheater=yes\n[Fire]\nNewTheater=yes\n");
+  const rules::sound_ini::EvaRegistry eva;
+  const SoundRegistry sound = sounds();
+  for (auto mode :
+       {rules::native_processing::LayerRegistryMode::Reset, rules::native_processing::LayerRegistryMode::Keep}) {
+    auto run =
+        stack.process_internal(art, NativeRulesRegistryState(false), mode,
+                               rules::object_image::ImageTheater::from_name("SNOW"), eva, nullptr, sound, nullptr);
+    ASSERT_TRUE(run.has_value());
+    const auto& families_table = run->layers.registry().families;
+    const bool installed = mode != rules::native_processing::LayerRegistryMode::Keep;
+    EXPECT_EQ(families_table.at(RulesTypeFamily::Overlay).at(0).object_image.shp_loads,
+              (std::vector<ObjectImageLoad>{{"Ore", false, installed, installed}}));
+    EXPECT_EQ(families_table.at(RulesTypeFamily::Animation).at(0).object_image.shp_loads,
+              (std::vector<ObjectImageLoad>{{"Fire", false, installed, true}}));
+  }
 }
 
 // --- Particles, particle systems and voxel animations -----------------------
