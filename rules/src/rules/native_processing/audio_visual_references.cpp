@@ -21,7 +21,7 @@ void onyx_drop_pod_atmosphere_entry(RulesPassProcessor&, const TypeKey&) {
   util::invariant_failed("OnyxGlobalControls drop pod atmosphere entry is not built yet");
 }
 void onyx_tree_fire(RulesPassProcessor&, std::vector<std::string>) {
-  util::invariant_failed("OnyxGlobalControls forest fire animations are not built yet");
+  util::invariant_failed("OnyxGlobalControls forest fire animations is not built yet");
 }
 
 ini_value::Rgb to_rgb(const std::array<std::uint8_t, 3>& color) { return {color[0], color[1], color[2]}; }
