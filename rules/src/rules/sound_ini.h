@@ -237,6 +237,10 @@ struct GlobalSoundReferences {
   std::optional<std::string> building_slam;
   std::optional<std::string> building_drop;
 
+  // One pass's [AudioVisual] keys, each a listed sound over the value so
+  // far; "BuildingDrop" only under the base-game launch.
+  void read_pass(const ini_parser::IniFile& pass, const SoundRegistry& sounds);
+
   static constexpr std::string_view kSavedName = "GlobalSoundReferences";
   template <class V>
   void fields(V& v) {
