@@ -39,3 +39,42 @@ TEST(BoundOrNamed, TheBindingOfThisRuleSetElseTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+using rules::ruleset::NameVisitor;
+
+// Each group names its own types; two share an alpha image.
+class Sources final : public rules::ruleset::AlphaImageNameSources {
+ public:
+  mutable std::vector<std::string> asked;
+  static void give(const NameVisitor& visit, std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) visit(name);
+  }
+  void object_types(const NameVisitor& v) const override { give(v, {"alpha_a", "", "shared"}); }
+  void projectiles(const NameVisitor& v) const override { give(v, {"proj"}); }
+  void particles(const NameVisitor& v) const override { give(v, {"part"}); }
+  void particle_systems(const NameVisitor& v) const override { give(v, {"sys"}); }
+  void smudges(const NameVisitor& v) const override { give(v, {"shared"}); }
+  void terrain_objects(const NameVisitor& v) const override { give(v, {"tree"}); }
+  void voxel_animations(const NameVisitor& v) const override { give(v, {"vxl"}); }
+  void overlays(const NameVisitor& v) const override { give(v, {"wall"}); }
+  void flagged_animations(const NameVisitor& v) const override { give(v, {"Flame", "Smoke", "Plain"}); }
+  std::optional<std::string> animation_alpha_image(std::string_view upper) const override {
+    asked.emplace_back(upper);
+    if (upper == "FLAME") return "flame_alpha";
+    if (upper == "SMOKE") return "";
+    return std::nullopt;
+  }
+};
+
+TEST(AlphaImageNames, GroupsInOrderWithoutEmptyNames) {
+  Sources sources;
+  std::vector<std::string> visited;
+  rules::ruleset::visit_alpha_image_names(sources, [&](std::string_view name) { visited.emplace_back(name); });
+  EXPECT_EQ(visited, (std::vector<std::string>{"alpha_a", "shared", "proj", "part", "sys", "shared", "tree", "vxl",
+                                               "wall", "flame_alpha"}));
+  EXPECT_EQ(sources.asked, (std::vector<std::string>{"FLAME", "SMOKE", "PLAIN"}));
+}
+
+}  // namespace
