@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/native_processing.h"
+#include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
 
 namespace {
@@ -76,6 +77,30 @@ TEST(StackSwitches, SideKeyFoundIsNotedAndARunCarriesTheFlag) {
                                      sounds, nullptr);
   ASSERT_TRUE(run);
   EXPECT_TRUE(run->layers.native_type_construction_trace.registry_state.npatch_side_extensions);
+}
+
+TEST(NPatchSuperWeaponActions, OnlyTheNPatchActionsOfListedTypesCount) {
+  const IniFile merged =
+      ini("[SuperWeaponTypes]\n1=Warp\n2=Nuke\n3=Gone\n4=Curtain\n"
+          "[Warp]\nAction=  newchronowarp\n[Nuke]\nAction=Nuke\n[Curtain]\nAction=NewIronCurtain\n"
+          "[Loose]\nAction=NewChronoSphere\n");
+  rules::onyx_switch::KeyPairs keys{{"General", "OverlayWalls"}};
+  rules::npatch_switch::NPatchInputs::record_superweapon_actions(keys, merged, true);
+  EXPECT_EQ(keys.size(), 1u);  // read the Onyx way, the actions mean nothing
+  rules::npatch_switch::NPatchInputs::record_superweapon_actions(keys, merged, false);
+  EXPECT_EQ(keys,
+            (rules::onyx_switch::KeyPairs{{"Curtain", "Action"}, {"General", "OverlayWalls"}, {"Warp", "Action"}}));
+
+  // A finished run carries them in its NPatch inputs.
+  RulesLayerStack stack(ini("[SuperWeaponTypes]\n1=Warp\n[Warp]\nAction=NewChronoWarp\n"));
+  IniFile art;
+  rules::sound_ini::EvaRegistry eva;
+  rules::sound_ini::SoundRegistry sounds;
+  rules::onyx_switch::OnyxWay stock(rules::onyx_switch::kStockWay);
+  auto run = stack.process_internal(art, NativeRulesRegistryState(false), LayerRegistryMode::Keep, {}, eva, nullptr,
+                                    sounds, nullptr);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->layers.npatch_inputs.keys, (std::vector<std::pair<std::string, std::string>>{{"Warp", "Action"}}));
 }
 
 // A hook that answers with fixed INIs per phase and records what it saw.
