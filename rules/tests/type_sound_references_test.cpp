@@ -74,6 +74,13 @@ TEST(TypeSoundReferences, AudioVisualKeysAndTheirSwitches) {
   bind_audio_visual_sounds(av, merged, sounds, true, passes);
   EXPECT_EQ(*av.find("BuildingDrop"), "Boom");
 
+  // An unlisted name in a later layer keeps the earlier layer's sound.
+  IniFile layered;
+  layered.merge_rules_projection(ini("[AudioVisual]\nGUIOpenSound=Click\n"));
+  layered.merge_rules_projection(ini("[AudioVisual]\nGUIOpenSound=Unlisted\n"));
+  bind_audio_visual_sounds(av, layered, sounds, false, passes);
+  EXPECT_EQ(*av.find("GUIOpenSound"), "Click");
+
   // No section: every plain key none, the list empty.
   bind_audio_visual_sounds(av, IniFile(), sounds, false, passes);
   EXPECT_EQ(*av.find("GUIOpenSound"), std::nullopt);
