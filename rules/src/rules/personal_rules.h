@@ -33,10 +33,12 @@ struct PersonalRules {
 
   void set_superweapon_limit(std::int32_t requested) { superweapon_limit = admitted_superweapon_limit(requested); }
 
+  // Some field differs from its neutral value.
+  bool in_effect() const;
   // The root INI itself when nothing here changes it, else an owned copy
   // with the overlay merged in.
   ini_cow::IniCow scenario_root(const ini_parser::IniFile& root) const;
-  // Absent when no field differs from its neutral value.
+  // The CRC of the rules' canonical text; absent when not in effect.
   std::optional<std::uint32_t> compatibility_crc() const;
 
   friend bool operator==(const PersonalRules&, const PersonalRules&) = default;

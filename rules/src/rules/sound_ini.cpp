@@ -20,6 +20,7 @@ namespace rules::sound_ini {
 
 namespace {
 
+using ini_parser::IniFile;
 using ini_parser::IniSection;
 using util::native_x87::MaskedX87Chop53;
 

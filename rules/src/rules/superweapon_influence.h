@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/superweapon_type.h"
+
 namespace rules::superweapon_influence {
 
 // How a chronosphere treats a techno type.
@@ -45,10 +47,22 @@ struct TechnoSuperWeaponRules {
   friend bool operator==(const TechnoSuperWeaponRules&, const TechnoSuperWeaponRules&) = default;
 };
 
+// The techno types that designate a super weapon's targets, and those that
+// keep it away.
 struct SuperWeaponInfluence {
+  std::vector<superweapon_type::TechnoTypeReference> designators;
+  bool any_designator = false;
+  std::vector<superweapon_type::TechnoTypeReference> inhibitors;
+  bool any_inhibitor = false;
+
   static constexpr std::string_view kSavedName = "SuperWeaponInfluence";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("designators", designators);
+    v.field("any_designator", any_designator);
+    v.field("inhibitors", inhibitors);
+    v.field("any_inhibitor", any_inhibitor);
+  }
   friend bool operator==(const SuperWeaponInfluence&, const SuperWeaponInfluence&) = default;
 };
 
