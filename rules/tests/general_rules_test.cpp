@@ -158,9 +158,7 @@ TEST(GeneralRulesReading, EachKindReadsAndConverts) {
       // "10%" reads as a double just below 0.1, which the two narrowings
       // tell apart.
       {"single chopped", "[General]\nAIMinorSuperReadyPercent=10%\n",
-       [](const GeneralRules& r) {
-         EXPECT_EQ(r.ai_minor_super_ready_percent.bits(), f32_bits(0.09999999403953552f));
-       }},
+       [](const GeneralRules& r) { EXPECT_EQ(r.ai_minor_super_ready_percent.bits(), f32_bits(0.09999999403953552f)); }},
       {"single nearest", "[General]\nGrowthRate=10%\n",
        [](const GeneralRules& r) { EXPECT_EQ(r.growth_rate.bits(), f32_bits(0.10000000149011612f)); }},
       {"fixed", "[General]\nTunnelSpeed=0.1\nIceCrackingWeight=-2.5\n",
@@ -286,8 +284,8 @@ TEST(GeneralRulesReading, AnimationsDecideTheElectrocutionAnimation) {
 
 TEST(GeneralRulesReading, DisableParallelQueuesFallsBackToTheOlderKey) {
   EXPECT_TRUE(read("[General]\nDisableAIParallelProduction=yes\n").disable_parallel_ai_queues);
-  EXPECT_FALSE(read("[General]\nDisableAIParallelProduction=yes\nDisableParallelAIQueues=no\n")
-                   .disable_parallel_ai_queues);
+  EXPECT_FALSE(
+      read("[General]\nDisableAIParallelProduction=yes\nDisableParallelAIQueues=no\n").disable_parallel_ai_queues);
   EXPECT_TRUE(read("[General]\nDisableParallelAIQueues=yes\n").disable_parallel_ai_queues);
 }
 
@@ -370,11 +368,11 @@ TEST(IceRulesWeight, FixedPointRoundsToNearestEvenAndSaturates) {
       {1.0, 65536},
       {0.1, 6554},
       {-0.1, -6554},
-      {0.5 / 65536.0, 0},    // a tie goes to even
-      {1.5 / 65536.0, 2},    // a tie goes to even
-      {2.5 / 65536.0, 2},    // a tie goes to even
-      {0.75 / 65536.0, 1},   // above the half
-      {1e-30, 0},            // far below one unit
+      {0.5 / 65536.0, 0},   // a tie goes to even
+      {1.5 / 65536.0, 2},   // a tie goes to even
+      {2.5 / 65536.0, 2},   // a tie goes to even
+      {0.75 / 65536.0, 1},  // above the half
+      {1e-30, 0},           // far below one unit
       {32767.0, 32767 << 16},
       {32768.0, std::numeric_limits<std::int32_t>::max()},
       {-32768.0, std::numeric_limits<std::int32_t>::min()},

@@ -16,7 +16,8 @@ std::int32_t fixed_from_f32_bits(std::uint32_t bits) {
   const std::uint32_t exponent = (bits & kF32ExponentMask) >> 23;
   const std::uint32_t fraction = bits & kF32FractionMask;
   if (exponent == 0xFF && fraction != 0) return 0;
-  const std::int32_t limit = negative ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+  const std::int32_t limit =
+      negative ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
   if (exponent == 0xFF) return limit;
   // |value| x 2^16 = significand x 2^(exponent - 150 + 16).
   const std::uint64_t significand = exponent == 0 ? fraction : (fraction | 0x00800000u);
@@ -41,6 +42,8 @@ std::int32_t fixed_from_f32_bits(std::uint32_t bits) {
 }
 
 // The narrowing is IEEE round-to-nearest, the same on every target.
-std::int32_t weight(double value) { return fixed_from_f32_bits(std::bit_cast<std::uint32_t>(static_cast<float>(value))); }
+std::int32_t weight(double value) {
+  return fixed_from_f32_bits(std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+}
 
 }  // namespace rules::ice_rules

@@ -14,7 +14,8 @@ namespace rules::ice_rules {
 struct IceRules {
   // "IceCrackSounds", filled by the sound reference binding.
   std::vector<std::string> ice_crack_sounds;
-  util::native_x87::NativeF64Bits growth_rate = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);  // 1.0
+  util::native_x87::NativeF64Bits growth_rate =
+      util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);  // 1.0
   std::int32_t solidify_frame_time = 500;
   std::int32_t cracking_weight = 2 << 16;
   std::int32_t breaking_weight = 4 << 16;

@@ -256,8 +256,8 @@ void read_general_keys(const IniSection& g, GeneralRules& r) {
   single_nearest(g, "GrowthRate", r.growth_rate);
   integer(g, "InfantryBlinkDisguiseTime", r.infantry_blink_disguise_time);
   integer(g, "CloakingStages", r.cloaking_stages);
-  r.cloak_delay = g.read_double_with(
-      "CloakDelay", r.cloak_delay, [](std::int32_t, double minutes) { return cloak_delay_frames(minutes); });
+  r.cloak_delay = g.read_double_with("CloakDelay", r.cloak_delay,
+                                     [](std::int32_t, double minutes) { return cloak_delay_frames(minutes); });
   flag(g, "LightningPrintText", r.lightning_print_text);
   single_nearest(g, "DamageDelay", r.damage_delay);
   integer(g, "SpyPowerBlackout", r.spy_power_blackout);
@@ -287,9 +287,8 @@ void read_general_keys(const IniSection& g, GeneralRules& r) {
   integer(g, "ApproachTargetResetMultiplier", r.approach_target_reset_multiplier);
   integer(g, "ChronoHarvTooFarDistance", r.chrono_harv_too_far_distance);
   integer(g, "HarvesterLoadRate", r.harvester_load_rate);
-  r.harvester_dump_rate = g.read_double_with("HarvesterDumpRate", r.harvester_dump_rate, [](std::uint16_t, double m) {
-    return harvester_dump_frames(m);
-  });
+  r.harvester_dump_rate = g.read_double_with("HarvesterDumpRate", r.harvester_dump_rate,
+                                             [](std::uint16_t, double m) { return harvester_dump_frames(m); });
   integer(g, "ChronoDelay", r.chrono_delay);
   integer(g, "ChronoReinfDelay", r.chrono_reinf_delay);
   integer(g, "ChronoDistanceFactor", r.chrono_distance_factor);
