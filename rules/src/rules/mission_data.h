@@ -52,12 +52,39 @@ enum class MissionType : std::int8_t {
 inline constexpr std::size_t kMissionTypeCount = 33;
 
 // In saved-index order (None first).
-inline constexpr std::array<std::string_view, kMissionTypeCount> kMissionNames = {
-    "None",       "Sleep",    "Attack",    "Move",       "QMove",      "Retreat",          "Guard",
-    "Sticky",     "Enter",    "Capture",   "Eaten",      "Harvest",    "AreaGuard",        "Return",
-    "Stop",       "Ambush",   "Hunt",      "Unload",     "Sabotage",   "Construction",     "Selling",
-    "Repair",     "Rescue",   "Missile",   "Harmless",   "Open",       "Patrol",           "ParadropApproach",
-    "ParadropOverfly", "Deliberate", "AttackMove", "SpyplaneApproach", "SpyplaneOverfly"};
+inline constexpr std::array<std::string_view, kMissionTypeCount> kMissionNames = {"None",
+                                                                                  "Sleep",
+                                                                                  "Attack",
+                                                                                  "Move",
+                                                                                  "QMove",
+                                                                                  "Retreat",
+                                                                                  "Guard",
+                                                                                  "Sticky",
+                                                                                  "Enter",
+                                                                                  "Capture",
+                                                                                  "Eaten",
+                                                                                  "Harvest",
+                                                                                  "AreaGuard",
+                                                                                  "Return",
+                                                                                  "Stop",
+                                                                                  "Ambush",
+                                                                                  "Hunt",
+                                                                                  "Unload",
+                                                                                  "Sabotage",
+                                                                                  "Construction",
+                                                                                  "Selling",
+                                                                                  "Repair",
+                                                                                  "Rescue",
+                                                                                  "Missile",
+                                                                                  "Harmless",
+                                                                                  "Open",
+                                                                                  "Patrol",
+                                                                                  "ParadropApproach",
+                                                                                  "ParadropOverfly",
+                                                                                  "Deliberate",
+                                                                                  "AttackMove",
+                                                                                  "SpyplaneApproach",
+                                                                                  "SpyplaneOverfly"};
 
 // The mission of a mission number: 0 to 31 give that mission, any other
 // number None.
@@ -68,8 +95,9 @@ constexpr MissionType from_id(std::uint8_t id) {
 // The text form.
 constexpr std::string_view name(MissionType mission) {
   const auto index = static_cast<std::int32_t>(mission) + 1;
-  return index >= 0 && index < static_cast<std::int32_t>(kMissionTypeCount) ? kMissionNames[static_cast<std::size_t>(index)]
-                                                                           : std::string_view("None");
+  return index >= 0 && index < static_cast<std::int32_t>(kMissionTypeCount)
+             ? kMissionNames[static_cast<std::size_t>(index)]
+             : std::string_view("None");
 }
 
 }  // namespace rules::mission_data
