@@ -65,8 +65,8 @@ TEST(InfantryRecords, SavedFieldByField) {
   EXPECT_EQ(saved_test::bytes_of(art), (Bytes{1, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 2, 0, 0, 0}));
   EXPECT_EQ(read_back<InfantryArt>(saved_test::bytes_of(art)), art);
 
-  const InfantryInfiltration infiltration{.infiltrate = true, .c4 = false, .engineer = true, .agent = false,
-                                          .thief = std::nullopt, .vehicle_thief = false};
+  const InfantryInfiltration infiltration{
+      .infiltrate = true, .c4 = false, .engineer = true, .agent = false, .thief = std::nullopt, .vehicle_thief = false};
   EXPECT_EQ(saved_test::bytes_of(infiltration), (Bytes{1, 0, 1, 0, 0, 1, 0}));
   EXPECT_EQ(read_back<InfantryInfiltration>(saved_test::bytes_of(infiltration)), infiltration);
   EXPECT_FALSE(sc::deserialize<InfantryInfiltration>(Bytes{1, 0, 1, 0, 0, 1}));
