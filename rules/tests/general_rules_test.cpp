@@ -263,6 +263,25 @@ TEST(GeneralRulesReading, ConversionsOfTheirOwn) {
   }
 }
 
+TEST(GeneralRulesReading, LaterRulesPassesFoldOverEarlierOnes) {
+  IniFile projection;
+  projection.merge_rules_projection(
+      IniFile::load_plain("[General]\nMaxWaypointPathLength=3\nChronoTrigger=no\nTiberiumShortScan=2\nTeamDelays=1,2\n"
+                          "[AudioVisual]\nSellSound=First\n"));
+  projection.merge_rules_projection(
+      IniFile::load_plain("[General]\nMaxWaypointPathLength=9\nChronoTrigger=maybe\nTiberiumShortScan=-1\nTeamDelays=\n"
+                          "[AudioVisual]\nSellSound= \n"));
+  const OnyxWay stock(kStock);
+  const GeneralRules r = GeneralRules::from_ini(projection);
+  EXPECT_EQ(r.max_waypoint_path_length, 9);
+  // An unreadable flag and a range of -1 keep what the earlier pass gave.
+  EXPECT_FALSE(r.chrono_trigger);
+  EXPECT_EQ(r.tiberium_short_scan, 512);
+  // Names and lists take the last pass whose value is not empty.
+  EXPECT_EQ(r.sell_sound, "First");
+  EXPECT_EQ(r.team_delays, (std::vector<std::int32_t>{1, 2}));
+}
+
 TEST(GeneralRulesReading, ListsThatKeepAPart) {
   EXPECT_EQ(read("[General]\nAIVirtualPurifiers=7,8\n").ai_virtual_purifiers, (std::array<std::int32_t, 3>{4, 2, 0}));
   EXPECT_EQ(read("[General]\nAIVirtualPurifiers=7,8,9,10\n").ai_virtual_purifiers,
