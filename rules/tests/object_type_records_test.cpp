@@ -56,7 +56,10 @@ TEST(ObjectCategory, NamesConversionsAndSavedForm) {
   EXPECT_NE(refused.error().message().find("variant index 0 <= i < 4"), std::string::npos);
 }
 
-TEST(InfantryRecords, SavedFieldByField) {
+TEST(InfantryRecords, DefaultsAndSavedFieldByField) {
+  EXPECT_EQ(InfantryPips{}, (InfantryPips{.pip = 1, .occupy_pip = 7}));
+  EXPECT_EQ(InfantryArt{}, (InfantryArt{.crawls = true, .discharge_frames = {0, 0, 0, 0}}));
+
   const InfantryPips pips{.pip = 1, .occupy_pip = 7};
   EXPECT_EQ(saved_test::bytes_of(pips), (Bytes{1, 0, 0, 0, 7, 0, 0, 0}));
   EXPECT_EQ(read_back<InfantryPips>(saved_test::bytes_of(pips)), pips);
