@@ -13,8 +13,8 @@ constexpr InternedId kOwner{3};
 constexpr InternedId kType{9};
 
 GameEntity make(EntityCategory category, std::uint16_t veterancy = 0, std::uint32_t frame = 500) {
-  return GameEntity::new_at_frame_from_constructor_word(42, 7, 10, 20, 1, 64, kOwner, 300, kType, category,
-                                                        veterancy, 6, false, frame, 0xBEEF);
+  return GameEntity::new_at_frame_from_constructor_word(42, 7, 10, 20, 1, 64, kOwner, 300, kType, category, veterancy,
+                                                        6, false, frame, 0xBEEF);
 }
 
 TEST(GameEntity, ConstructionPlacesInfantryOnSubCellSpotTwo) {
@@ -244,6 +244,70 @@ TEST(GameEntity, CopiesAreDeep) {
   EXPECT_EQ(e.object_group(), -1);
   EXPECT_EQ(e.miner->capacity_bales, 0);
   EXPECT_EQ(e.building_loss_index(), 0);
+}
+
+TEST(GameEntity, DeployStatesByLeaf) {
+  GameEntity infantry = make(EntityCategory::Infantry);
+  auto& foot = std::get<sim::mission::leaf::InfantryMissionLeaf>(infantry.mission_leaf);
+  struct Case {
+    std::int32_t doing;
+    bool deployed;
+    bool fully;
+  };
+  for (const Case c : {Case{-1, false, false}, Case{26, false, false}, Case{27, true, false}, Case{28, true, true},
+                       Case{30, true, true}, Case{31, false, false}}) {
+    foot.doing = c.doing;
+    EXPECT_EQ(infantry.is_deployed(), c.deployed) << c.doing;
+    EXPECT_EQ(infantry.infantry_deploy_doing(), c.deployed) << c.doing;
+    EXPECT_EQ(infantry.is_fully_deployed(), c.fully) << c.doing;
+  }
+  EXPECT_FALSE(infantry.unit_deploying());
+
+  GameEntity unit = make(EntityCategory::Unit);
+  auto& leaf = std::get<sim::mission::leaf::UnitMissionLeaf>(unit.mission_leaf);
+  leaf.deploy_reverse_active = 1;
+  EXPECT_TRUE(unit.unit_deploying());
+  EXPECT_TRUE(unit.is_deployed());
+  EXPECT_FALSE(unit.is_fully_deployed());
+  leaf.deploy_reverse_active = 0;
+  leaf.deployed = 1;
+  EXPECT_FALSE(unit.unit_deploying());
+  EXPECT_TRUE(unit.is_fully_deployed());
+  EXPECT_FALSE(unit.infantry_deploy_doing());
+}
+
+TEST(GameEntity, FootAirReadsItsDefaultWithoutABox) {
+  GameEntity e = make(EntityCategory::Aircraft);
+  EXPECT_EQ(e.air_spatial_enter_order(), 42u);
+  EXPECT_FALSE(e.air_spatial_bucket());
+  EXPECT_EQ(e.air_slot_cell(), (sim::game_entity::foot_air::AirCell{0, 0}));
+  e.foot_air.emplace(sim::game_entity::foot_air::FootAirState{std::uint16_t{7}, 3, {1, 2}, {4, 5}});
+  EXPECT_EQ(e.air_spatial_enter_order(), 3u);
+  EXPECT_EQ(e.air_spatial_bucket(), std::optional<std::uint16_t>(7));
+  EXPECT_EQ(e.air_tracker_cell(), (sim::game_entity::foot_air::AirCell{1, 2}));
+  EXPECT_EQ(e.air_slot_cell(), (sim::game_entity::foot_air::AirCell{4, 5}));
+}
+
+TEST(GameEntity, FallState) {
+  GameEntity e = make(EntityCategory::Infantry);
+  EXPECT_FALSE(e.is_falling_down());
+  EXPECT_FALSE(e.fall.is_present());
+  e.begin_bomb_fall();
+  EXPECT_TRUE(e.is_falling_down());
+  EXPECT_TRUE(e.fall->dropped_as_bomb);
+
+  // The extension's rules: the case's step, floored at its cap or else at
+  // the default cap of the pair (with a parachute, without).
+  const sim::game_entity::FallRateType rules{2, std::nullopt, 5, -20};
+  e.advance_fall_rate(-8, -30, &rules, true, 0);
+  EXPECT_EQ(e.fall->rate, -5);
+  for (int i = 0; i < 5; ++i) e.advance_fall_rate(-8, -30, &rules, true, 0);
+  EXPECT_EQ(e.fall->rate, -20);
+  e.fall.write().parachute_animation = 11;
+  e.fall.write().rate = -7;
+  e.advance_fall_rate(-8, -30, &rules, true, 0);
+  EXPECT_EQ(e.fall->rate, -8);
+  EXPECT_EQ(e.parachute_animation(), std::optional<std::uint64_t>(11));
 }
 
 }  // namespace
