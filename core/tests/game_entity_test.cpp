@@ -234,6 +234,45 @@ TEST(GameEntity, AircraftUnlimboRestartsTheStageAndSetsTheSpeed) {
   EXPECT_EQ(e.foot_speed.applied_fraction.bits(), 0u);
 }
 
+TEST(GameEntity, AircraftUnlimboControlByTheTypeSwitches) {
+  using sim::game_entity::AircraftUnlimboType;
+  struct Case {
+    AircraftUnlimboType type;
+    std::uint16_t veterancy;
+    bool mission_only;
+  };
+  const Case cases[] = {
+      {AircraftUnlimboType{true, true, {false, std::nullopt, true}}, 0, false},
+      {AircraftUnlimboType{true, false, {false, false, false}}, 0, true},
+      // No weapon reads as a clear switch.
+      {AircraftUnlimboType{true, true, {std::nullopt, true, true}}, 0, false},
+      // The elite weapon's switch decides for an elite aircraft.
+      {AircraftUnlimboType{true, true, {false, false, true}}, 200, true},
+      {AircraftUnlimboType{true, true, {false, true, false}}, 150, true},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = make(EntityCategory::Aircraft, c.veterancy);
+    e.retain_aircraft_unlimbo_control(&c.type);
+    EXPECT_EQ(e.is_mission_only(), c.mission_only) << c.veterancy;
+  }
+  GameEntity unknown = make(EntityCategory::Aircraft);
+  unknown.retain_aircraft_unlimbo_control(nullptr);
+  EXPECT_FALSE(unknown.is_mission_only());
+  GameEntity unit = make(EntityCategory::Unit);
+  unit.retain_aircraft_unlimbo_control(&cases[1].type);
+  EXPECT_FALSE(unit.is_mission_only());
+}
+
+TEST(GameEntity, VoxelFlagFromTheArtEntryElseTheCategory) {
+  using rules::object_type::ObjectCategory;
+  using sim::game_entity::object_uses_voxel;
+  EXPECT_TRUE(object_uses_voxel(std::nullopt, ObjectCategory::Vehicle));
+  EXPECT_TRUE(object_uses_voxel(std::nullopt, ObjectCategory::Aircraft));
+  EXPECT_FALSE(object_uses_voxel(std::nullopt, ObjectCategory::Infantry));
+  EXPECT_FALSE(object_uses_voxel(false, ObjectCategory::Vehicle));
+  EXPECT_TRUE(object_uses_voxel(true, ObjectCategory::Building));
+}
+
 TEST(GameEntity, CopiesAreDeep) {
   GameEntity e = make(EntityCategory::Structure);
   e.miner.emplace();

@@ -18,7 +18,8 @@ class FakeTubes : public MapTubesHost {
   explicit FakeTubes(int entries, bool fails = false) : entries_(entries), fails_(fails) {}
 
   bool tubes_unconstructed() const override { return state_ == State::Unconstructed; }
-  std::expected<void, TubeConstructionError> construct_tubes(const std::function<std::int32_t()>& allocate_id) override {
+  std::expected<void, TubeConstructionError> construct_tubes(
+      const std::function<std::int32_t()>& allocate_id) override {
     state_ = State::Constructed;
     for (int i = 0; i < entries_; ++i) ids.push_back(allocate_id());
     if (fails_) return std::unexpected(TubeConstructionError{"bad tube"});
@@ -122,8 +123,7 @@ TEST(NativeIdentity, AcceptedPrefixOnlyBeforeTheMap) {
 
   const auto refused = install_accepted_native_id_prefix(cursor, PreMapWorld{false, true, true}, 7);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(message(refused.error()),
-            "accepted native-ID prefix must be installed before map and House construction");
+  EXPECT_EQ(message(refused.error()), "accepted native-ID prefix must be installed before map and House construction");
   std::optional<NativeUniqueIdCursor> building = NativeUniqueIdCursor{};
   EXPECT_FALSE(install_accepted_native_id_prefix(building, PreMapWorld{true, true, true}, 7));
 }

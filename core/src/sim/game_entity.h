@@ -294,6 +294,16 @@ struct FallRateType {
   std::optional<std::int32_t> free_fall_cap;
 };
 
+// The values of an aircraft's type that its unlimbo reads: two switches of
+// the type and the switch of its slot-0 weapon at each veterancy rank (none
+// without a weapon).
+struct AircraftUnlimboType {
+  bool switch_a = false;
+  bool switch_b = false;
+  // By rank value 0, 100 and 200.
+  std::array<std::optional<bool>, 3> weapon_switch{};
+};
+
 // The error text of a vehicle reload asked of a unit without a locomotor.
 inline constexpr std::string_view kReloadWithoutLocomotor = "Unit Reload736CA0 requires ILocomotion+10 (E_POINTER)";
 
@@ -436,6 +446,12 @@ struct GameEntity {
   void reverse_door(std::int32_t frame) { door.reverse(frame); }
   void finish_aircraft_unlimbo(stage::StageClass& stage, std::int32_t current_height, std::int32_t flight_level,
                                std::int32_t frame);
+  // The veterancy rank value: 200 from 2.0 experience, 100 from 1.0, else 0.
+  std::int32_t veterancy_rank_value() const;
+  // For an Aircraft whose type the rules find (`type` not null): sets
+  // `mission_only` unless both type switches are set and the weapon's is
+  // clear.
+  void retain_aircraft_unlimbo_control(const AircraftUnlimboType* type);
 
   // Building body and construction control.
   bool building_up() const;
@@ -545,6 +561,15 @@ struct GameEntity {
 // wrapping.
 constexpr std::uint16_t unlimbo_barrel_target(std::uint8_t facing) {
   return static_cast<std::uint16_t>(0x4000u - static_cast<std::uint32_t>(facing) * 256u);
+}
+
+// Whether an object is drawn as a voxel model: the voxel flag of the art
+// entry the art registry resolves for its name and image when there is one,
+// otherwise whether its category is Vehicle or Aircraft.
+constexpr bool object_uses_voxel(std::optional<bool> art_entry_voxel, rules::object_type::ObjectCategory category) {
+  if (art_entry_voxel) return *art_entry_voxel;
+  return category == rules::object_type::ObjectCategory::Vehicle ||
+         category == rules::object_type::ObjectCategory::Aircraft;
 }
 
 // A timed facing's value at a frame, in the retail form and in the

@@ -68,8 +68,9 @@ std::string NativeMapTubeConstructionError::debug() const {
   return "";
 }
 
-std::expected<void, NativeIdentityError> install_accepted_native_id_prefix(
-    std::optional<NativeUniqueIdCursor>& cursor, const PreMapWorld& world, std::int32_t prefix) {
+std::expected<void, NativeIdentityError> install_accepted_native_id_prefix(std::optional<NativeUniqueIdCursor>& cursor,
+                                                                           const PreMapWorld& world,
+                                                                           std::int32_t prefix) {
   const bool pre_map = world.houses_empty && world.frame_counters_zero && world.entities_empty;
   if (!pre_map || !cursor || cursor->phase != NativeFreshIdPhase::PrefixSaved) {
     return std::unexpected(NativeIdentityError::AcceptedPrefixRequiresPreMapWorld);
@@ -90,7 +91,7 @@ std::optional<std::int32_t> native_identity_prefix_checkpoint(const std::optiona
 }
 
 std::optional<std::int32_t> network_native_id_prefix(scenario_session::ScenarioGameMode mode,
-                                                    std::uint32_t player_count) {
+                                                     std::uint32_t player_count) {
   using scenario_session::ScenarioGameMode;
   const bool network = mode == ScenarioGameMode::Lan || mode == ScenarioGameMode::Ruv;
   if (network && player_count > 1) return 0;
@@ -99,14 +100,17 @@ std::optional<std::int32_t> network_native_id_prefix(scenario_session::ScenarioG
 
 std::expected<std::int32_t, NativeMapTubeConstructionError> next_native_load_id(
     std::optional<NativeUniqueIdCursor>& cursor) {
-  if (!cursor) return std::unexpected(NativeMapTubeConstructionError::of(NativeMapTubeConstructionError::Kind::MissingFreshCursor));
+  if (!cursor)
+    return std::unexpected(
+        NativeMapTubeConstructionError::of(NativeMapTubeConstructionError::Kind::MissingFreshCursor));
   return cursor->take_next();
 }
 
 std::expected<void, NativeMapTubeConstructionError> construct_native_map_tubes(
     MapTubesHost& tubes, std::optional<NativeUniqueIdCursor>& cursor) {
   using Kind = NativeMapTubeConstructionError::Kind;
-  if (!tubes.tubes_unconstructed()) return std::unexpected(NativeMapTubeConstructionError::of(Kind::ReceiptAlreadyInstalled));
+  if (!tubes.tubes_unconstructed())
+    return std::unexpected(NativeMapTubeConstructionError::of(Kind::ReceiptAlreadyInstalled));
   if (!cursor) return std::unexpected(NativeMapTubeConstructionError::of(Kind::MissingFreshCursor));
   switch (cursor->phase) {
     case NativeFreshIdPhase::BuildingPrefix:

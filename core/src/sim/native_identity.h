@@ -90,7 +90,8 @@ class NativeMapTubeConstructionError {
   friend bool operator==(const NativeMapTubeConstructionError&, const NativeMapTubeConstructionError&) = default;
 
  private:
-  NativeMapTubeConstructionError(Kind kind, std::variant<std::monostate, NativeIdentityError, TubeConstructionError> held)
+  NativeMapTubeConstructionError(Kind kind,
+                                 std::variant<std::monostate, NativeIdentityError, TubeConstructionError> held)
       : kind_(kind), held_(std::move(held)) {}
 
   Kind kind_;
@@ -108,8 +109,9 @@ struct PreMapWorld {
 
 // Installs a prefix the match's peers or its replay agreed on; only a world
 // before its map and houses, with a cursor in PrefixSaved, takes one.
-std::expected<void, NativeIdentityError> install_accepted_native_id_prefix(
-    std::optional<NativeUniqueIdCursor>& cursor, const PreMapWorld& world, std::int32_t prefix);
+std::expected<void, NativeIdentityError> install_accepted_native_id_prefix(std::optional<NativeUniqueIdCursor>& cursor,
+                                                                           const PreMapWorld& world,
+                                                                           std::int32_t prefix);
 
 // The cursor's value; none without a cursor.
 std::optional<std::int32_t> native_identity_cursor(const std::optional<NativeUniqueIdCursor>& cursor);
@@ -117,7 +119,8 @@ std::optional<std::int32_t> native_identity_cursor(const std::optional<NativeUni
 std::optional<std::int32_t> native_identity_prefix_checkpoint(const std::optional<NativeUniqueIdCursor>& cursor);
 
 // 0 for a network match (Lan or Ruv) of more than one player; none otherwise.
-std::optional<std::int32_t> network_native_id_prefix(scenario_session::ScenarioGameMode mode, std::uint32_t player_count);
+std::optional<std::int32_t> network_native_id_prefix(scenario_session::ScenarioGameMode mode,
+                                                     std::uint32_t player_count);
 
 // The next id for a map object.
 std::expected<std::int32_t, NativeMapTubeConstructionError> next_native_load_id(
