@@ -27,7 +27,7 @@ TEST(StringInterner, FoldsAsciiCaseOnlyAndKeepsTheFirstSpelling) {
   EXPECT_EQ(interner.get(""), InternedId{1});
 
   // Letters outside ASCII are not folded.
-  const InternedId small_e = interner.intern("\xC3\xA9");  // é
+  const InternedId small_e = interner.intern("\xC3\xA9");    // é
   const InternedId capital_e = interner.intern("\xC3\x89");  // É
   EXPECT_NE(small_e, capital_e);
 

@@ -45,7 +45,7 @@ struct InternedId {
 // A name given as an id or as a text borrowed from the caller.
 class InternKey {
  public:
-  constexpr InternKey(InternedId id) : key_(id) {}  // NOLINT: implicit by design
+  constexpr InternKey(InternedId id) : key_(id) {}            // NOLINT: implicit by design
   constexpr InternKey(std::string_view name) : key_(name) {}  // NOLINT: implicit by design
 
   const InternedId* id() const { return std::get_if<InternedId>(&key_); }
