@@ -120,7 +120,8 @@ TEST(EntityStore, CompactsOnlyWhenVacantSlotsPileUp) {
     for (std::uint64_t id = 1; id <= c.slots; ++id) insert(store, id, static_cast<std::uint32_t>(id % 3));
     store.focus_on(c.slots);
     for (std::uint64_t i = 0; i < c.removals; ++i) store.remove(2 + 3 * i);
-    EXPECT_EQ(store.columns().slot_count(), c.compacted ? c.slots - c.removals : c.slots) << c.slots << "/" << c.removals;
+    EXPECT_EQ(store.columns().slot_count(), c.compacted ? c.slots - c.removals : c.slots)
+        << c.slots << "/" << c.removals;
     EXPECT_EQ(store.len(), c.slots - c.removals);
     EXPECT_EQ(store.get(c.slots)->stable_id, c.slots);
     expect_invariants(store);
@@ -236,15 +237,16 @@ TEST(EntityStore, ViewsYieldStoredEntitiesInAscendingIdOrder) {
     std::uint64_t first;
     Ids expected;
   };
-  for (const From& c : {From{20, {20, 40, 50}}, From{25, {40, 50}}, From{30, {40, 50}}, From{0, {10, 20, 40, 50}},
-                        From{51, {}}}) {
+  for (const From& c :
+       {From{20, {20, 40, 50}}, From{25, {40, 50}}, From{30, {40, 50}}, From{0, {10, 20, 40, 50}}, From{51, {}}}) {
     Ids from;
     for (const auto item : store.iter_sorted_from(c.first)) from.push_back(item.id);
     EXPECT_EQ(from, c.expected) << c.first;
   }
 
   Ids foot;
-  for (const std::uint64_t id : store.ids_of_categories([](EntityCategory c) { return map::entities::is_foot(c); })) foot.push_back(id);
+  for (const std::uint64_t id : store.ids_of_categories([](EntityCategory c) { return map::entities::is_foot(c); }))
+    foot.push_back(id);
   EXPECT_EQ(foot, (Ids{10, 20, 40}));
   Ids units;
   for (const GameEntity& e : store.values_of_category(EntityCategory::Unit)) units.push_back(e.stable_id);

@@ -67,7 +67,8 @@ inline void expect_invariants(const EntityStore& store) {
     EXPECT_NE(c.generations[s], 0u);
     EXPECT_EQ(e.stable_id, c.ids[s]);
     ASSERT_TRUE(c.slot_map.contains(c.ids[s]));
-    EXPECT_EQ(c.slot_map.at(c.ids[s]), (sim::entity_store::EntitySlot{c.generations[s], static_cast<std::uint32_t>(s)}));
+    EXPECT_EQ(c.slot_map.at(c.ids[s]),
+              (sim::entity_store::EntitySlot{c.generations[s], static_cast<std::uint32_t>(s)}));
     EXPECT_EQ(c.owners[s], e.owner);
     EXPECT_EQ(c.categories[s], e.category);
     EXPECT_EQ(c.animated[s], e.animation ? 1 : 0);

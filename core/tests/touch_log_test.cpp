@@ -4,8 +4,8 @@
 
 namespace {
 
-using sim::touch_log::TouchLog;
 using sim::touch_log::Touched;
+using sim::touch_log::TouchLog;
 using Ids = std::vector<std::uint64_t>;
 
 TEST(TouchLog, StartsAllTouchedThenLists) {

@@ -37,9 +37,9 @@ struct ClassKey {
   template <class H>
   void hash_state(H& h) const {
     const std::uint32_t owner_bits = owner.value;
-    const std::uint8_t owner_bytes[4] = {static_cast<std::uint8_t>(owner_bits), static_cast<std::uint8_t>(owner_bits >> 8),
-                                         static_cast<std::uint8_t>(owner_bits >> 16),
-                                         static_cast<std::uint8_t>(owner_bits >> 24)};
+    const std::uint8_t owner_bytes[4] = {
+        static_cast<std::uint8_t>(owner_bits), static_cast<std::uint8_t>(owner_bits >> 8),
+        static_cast<std::uint8_t>(owner_bits >> 16), static_cast<std::uint8_t>(owner_bits >> 24)};
     h.write(std::span<const std::uint8_t>(owner_bytes));
     const std::uint8_t category_bytes[8] = {static_cast<std::uint8_t>(category)};
     h.write(std::span<const std::uint8_t>(category_bytes));

@@ -13,7 +13,8 @@ namespace {
 
 void check_index(std::size_t index, std::size_t length, const char* what) {
   if (index >= length) {
-    util::invariant_failed(fmt::format("index out of range: the {} index is {} but the len is {}", what, index, length));
+    util::invariant_failed(
+        fmt::format("index out of range: the {} index is {} but the len is {}", what, index, length));
   }
 }
 
@@ -48,7 +49,9 @@ void HotComponents::each_column(F&& f) {
 }
 
 void HotComponents::push(const HotRow& row) {
-  zip(*this, row, [](auto& column, const auto& value) { column.push_back(static_cast<typename std::remove_cvref_t<decltype(column)>::value_type>(value)); });
+  zip(*this, row, [](auto& column, const auto& value) {
+    column.push_back(static_cast<typename std::remove_cvref_t<decltype(column)>::value_type>(value));
+  });
 }
 
 void HotComponents::insert(std::size_t index, const HotRow& row) {
@@ -79,13 +82,17 @@ void HotComponents::reserve(std::size_t more) {
 
 void HotComponents::write_row(std::size_t index, const HotRow& row) {
   check_index(index, size(), "hot column");
-  zip(*this, row, [index](auto& column, const auto& value) { column[index] = static_cast<typename std::remove_cvref_t<decltype(column)>::value_type>(value); });
+  zip(*this, row, [index](auto& column, const auto& value) {
+    column[index] = static_cast<typename std::remove_cvref_t<decltype(column)>::value_type>(value);
+  });
 }
 
 HotRow HotComponents::row(std::size_t index) const {
   check_index(index, size(), "hot column");
   HotRow row;
-  zip(*this, row, [index](const auto& column, auto& value) { value = static_cast<std::remove_cvref_t<decltype(value)>>(column[index]); });
+  zip(*this, row, [index](const auto& column, auto& value) {
+    value = static_cast<std::remove_cvref_t<decltype(value)>>(column[index]);
+  });
   return row;
 }
 

@@ -35,9 +35,7 @@ std::uint32_t EntityStore::draw_generation() {
   return generation;
 }
 
-void EntityStore::add_to_registry(std::uint64_t id, ClassKey key) {
-  insert_sorted(columns_.class_registry[key], id);
-}
+void EntityStore::add_to_registry(std::uint64_t id, ClassKey key) { insert_sorted(columns_.class_registry[key], id); }
 
 void EntityStore::remove_from_registry(std::uint64_t id, ClassKey key) {
   if (columns_.class_registry.empty()) return;
