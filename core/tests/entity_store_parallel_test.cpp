@@ -18,7 +18,8 @@ EntityStore mixed_store(std::uint64_t count) {
   EntityStore store;
   const EntityCategory kinds[] = {EntityCategory::Unit, EntityCategory::Infantry, EntityCategory::Structure,
                                   EntityCategory::Aircraft};
-  for (std::uint64_t id = 1; id <= count; ++id) insert(store, id * 3, static_cast<std::uint32_t>(id % 5), kinds[id % 4]);
+  for (std::uint64_t id = 1; id <= count; ++id)
+    insert(store, id * 3, static_cast<std::uint32_t>(id % 5), kinds[id % 4]);
   // Fewer than a quarter vacant: the slots stay.
   for (std::uint64_t id = 3; id <= count * 3; id += 33) store.remove(id);
   return store;
@@ -84,9 +85,8 @@ TEST_P(EntityStoreParallel, NestedQueriesAnswerAsTopLevelOnes) {
   parallel::PoolOverride use(**pool, GetParam());
   const EntityStore store = mixed_store(600);
   const Answers top = ask(store);
-  const auto nested = store.par_map([&store, &top](std::uint64_t id, const GameEntity&) {
-    return id % 97 == 0 ? ask(store) == top : true;
-  });
+  const auto nested = store.par_map(
+      [&store, &top](std::uint64_t id, const GameEntity&) { return id % 97 == 0 ? ask(store) == top : true; });
   for (const bool same : nested) EXPECT_TRUE(same);
 }
 
