@@ -104,6 +104,38 @@ TEST(StringInterner, SavedFormKeepsIdsTextsAndDigest) {
   EXPECT_FALSE(util::save_codec::deserialize<StringInterner>(cut));
 }
 
+struct Holder {
+  InternedId owner;
+  std::vector<InternedId> types;
+  static constexpr std::string_view kSavedName = "Holder";
+  template <class V>
+  void fields(V& v) {
+    v.field("owner", owner);
+    v.field("types", types);
+  }
+};
+
+TEST(StringInterner, UnissuedIdsInALoadedRecordAreALoadError) {
+  StringInterner interner;
+  interner.intern("a");
+  interner.intern("b");
+  const Holder good{InternedId{1}, {InternedId{0}}};
+  EXPECT_TRUE(interner.check_saved_ids(good));
+
+  // Read back from bytes that name id 2 with only two names saved.
+  const Holder bad{InternedId{0}, {InternedId{1}, InternedId{2}}};
+  const auto bytes = util::save_codec::serialize(bad);
+  const auto loaded = util::save_codec::deserialize<Holder>(*bytes);
+  ASSERT_TRUE(loaded);
+  const auto checked = interner.check_saved_ids(loaded->value);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().field(), "types");
+  EXPECT_EQ(checked.error().id(), 2u);
+  EXPECT_EQ(checked.error().message(),
+            "this save is damaged and cannot be loaded: its saved Holder field types names interned id 2, which the "
+            "save's own name table does not hold");
+}
+
 TEST(StringInterner, SyncCopiesOnlyChangedPartsIntoTheSameCopy) {
   StringInterner world;
   world.intern("a");

@@ -33,8 +33,8 @@ struct FakeAnim {
 // Rules of a few types that count every lookup by name.
 struct FakeRules {
   std::uint64_t serial_value = 11;
-  std::vector<FakeObject> object_list{{"GUARD", ObjectCategory::Infantry}, {"TANK", ObjectCategory::Vehicle},
-                                      {"DEPOT", ObjectCategory::Building}};
+  std::vector<FakeObject> object_list{
+      {"GUARD", ObjectCategory::Infantry}, {"TANK", ObjectCategory::Vehicle}, {"DEPOT", ObjectCategory::Building}};
   std::vector<FakeWarhead> warhead_list{{"BLAST"}, {"SPARK"}};
   std::optional<std::string> drop_zone{"FLARE"};
   std::array<std::string, 3> fixed_warheads{"BLAST", "Crush", ""};

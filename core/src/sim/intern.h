@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/intern/type_handle_table.h"
+#include "sim/snapshot/saved_ids.h"
 #include "util/lookup_hasher.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
@@ -113,6 +114,15 @@ class StringInterner {
   // Reads a saved list of names: pushes each in order, so every id keeps
   // its number; the type table starts empty.
   static StringInterner from_names(std::vector<std::string> names);
+
+  // Whether every interned id the record holds was issued by this
+  // interner. A save runs it before writing and a load right after reading
+  // the names and the records, so a save naming an unissued id fails to
+  // load instead of stopping the game later.
+  template <class Record>
+  snapshot::saved_ids::Result check_saved_ids(const Record& record) const {
+    return snapshot::saved_ids::walk(record, size());
+  }
 
   // ---- The type table (rules: see type_handle_table::TypeRules) ----
 

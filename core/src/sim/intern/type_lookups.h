@@ -23,8 +23,8 @@ template <class Rules>
 auto object_at(const Rules& rules, std::uint32_t handle) {
   const auto& objects = rules.objects();
   if (handle >= objects.size()) {
-    util::invariant_failed(fmt::format("index out of range: the type handle is {} but the len is {}", handle,
-                                       objects.size()));
+    util::invariant_failed(
+        fmt::format("index out of range: the type handle is {} but the len is {}", handle, objects.size()));
   }
   return &objects[handle];
 }
