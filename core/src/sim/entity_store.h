@@ -170,6 +170,9 @@ class EntityStore {
   void change_owner(std::uint64_t id, InternedId owner);
   void reindex_from(std::size_t first);
   void rebuild_class_registries();
+  // After a load: the class registries, the airborne set and the animation
+  // holder set, rebuilt from the stored entities in slot order.
+  void rebuild_derived_orders();
 
   // ---- Views (ascending id order; nothing recorded) ----
 

@@ -226,4 +226,18 @@ void EntityStore::rebuild_class_registries() {
   columns_.structure_ids = std::move(structures);
 }
 
+void EntityStore::rebuild_derived_orders() {
+  rebuild_class_registries();
+  std::vector<AirborneEntry> airborne;
+  std::vector<AnimHolder> holders;
+  for (const StoredItem item : stored()) {
+    if (const auto entry = airborne_entry(item.entity)) airborne.push_back(*entry);
+    walk_anim_holders(item.entity, [&](std::uint64_t animation) { holders.emplace_back(animation, item.id); });
+  }
+  std::sort(airborne.begin(), airborne.end());
+  std::sort(holders.begin(), holders.end());
+  columns_.airborne = std::set<AirborneEntry>(airborne.begin(), airborne.end());
+  columns_.anim_holders = std::set<AnimHolder>(holders.begin(), holders.end());
+}
+
 }  // namespace sim::entity_store
