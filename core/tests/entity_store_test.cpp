@@ -255,3 +255,13 @@ TEST(EntityStore, ViewsYieldStoredEntitiesInAscendingIdOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EntityStoreDeathTest, AirQueryAtACellWithoutGroundHeightStops) {
+  store_test::EntityStore store;
+  EXPECT_TRUE(store.airborne_in_query_order({10, 10, 0, 0}, 5, 100, 100).empty());
+  EXPECT_DEATH((void)store.airborne_in_query_order({10, 10, 0, 21}, 5, 100, 100), "admitted Cell ground coordinate");
+}
+
+}  // namespace

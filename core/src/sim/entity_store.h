@@ -26,6 +26,15 @@ using touch_log::TouchLogs;
 
 class EntityStore;
 
+// What an airborne query reads of its cell: a live cell record or the
+// shared out-of-map cell.
+struct QueryCell {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::int8_t level = 0;
+  std::uint8_t slope_ramp = 0;
+};
+
 // A cursor over stored ids from the highest down that holds no borrow of the
 // store between steps: it finds its place again by id, so entities inserted
 // above it are never seen and one removed at it is passed.
@@ -203,6 +212,11 @@ class EntityStore {
   std::vector<std::uint64_t> airborne_ids() const;
   // The members of the listed buckets, bucket by bucket in the list's order.
   std::vector<std::uint64_t> airborne_in_bucket_order(std::span<const std::uint16_t> buckets) const;
+  // The airborne entities of the buckets a query of `radius` cells around
+  // the cell visits, in the query's bucket order. A cell whose level and
+  // ramp give no ground height is a broken invariant.
+  std::vector<std::uint64_t> airborne_in_query_order(const QueryCell& cell, std::uint32_t radius, std::uint32_t width,
+                                                     std::uint32_t height) const;
   // The still-stored holders of the animation, ascending; every pair of the
   // animation leaves the set.
   std::vector<std::uint64_t> take_anim_holders(std::uint64_t animation);

@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "sim/entity_store.h"
+#include "sim/occupancy.h"
+#include "util/lepton.h"
 
 namespace sim::entity_store {
 
@@ -38,6 +40,21 @@ std::vector<std::uint64_t> EntityStore::airborne_in_bucket_order(std::span<const
     for (auto it = first; it != last; ++it) ids.push_back(std::get<2>(*it));
   }
   return ids;
+}
+
+std::vector<std::uint64_t> EntityStore::airborne_in_query_order(const QueryCell& cell, std::uint32_t radius,
+                                                                std::uint32_t width, std::uint32_t height) const {
+  constexpr std::int32_t kLeptonsPerLevel = 104;
+  const std::int32_t centre_x = cell.x * 256 + 128;
+  const std::int32_t centre_y = cell.y * 256 + 128;
+  if (!util::lepton::ground_height_with_level_height(cell.level, cell.slope_ramp, centre_x, centre_y, kLeptonsPerLevel,
+                                                     util::lepton::kRampTable)) {
+    util::invariant_failed("admitted Cell ground coordinate");
+  }
+  const auto buckets =
+      occupancy::air_spatial_query_bucket_order(util::lepton::lepton_to_cell_packed(centre_x),
+                                                util::lepton::lepton_to_cell_packed(centre_y), radius, width, height);
+  return airborne_in_bucket_order(buckets);
 }
 
 std::vector<std::uint64_t> EntityStore::take_anim_holders(std::uint64_t animation) {
