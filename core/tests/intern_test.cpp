@@ -27,7 +27,7 @@ TEST(StringInterner, FoldsAsciiCaseOnlyAndKeepsTheFirstSpelling) {
   EXPECT_EQ(interner.get(""), InternedId{1});
 
   // Letters outside ASCII are not folded.
-  const InternedId small_e = interner.intern("\xC3\xA9");  // é
+  const InternedId small_e = interner.intern("\xC3\xA9");    // é
   const InternedId capital_e = interner.intern("\xC3\x89");  // É
   EXPECT_NE(small_e, capital_e);
 
@@ -102,6 +102,38 @@ TEST(StringInterner, SavedFormKeepsIdsTextsAndDigest) {
   // A cut save is the codec's error.
   const std::vector<std::uint8_t> cut(bytes->begin(), bytes->end() - 1);
   EXPECT_FALSE(util::save_codec::deserialize<StringInterner>(cut));
+}
+
+struct Holder {
+  InternedId owner;
+  std::vector<InternedId> types;
+  static constexpr std::string_view kSavedName = "Holder";
+  template <class V>
+  void fields(V& v) {
+    v.field("owner", owner);
+    v.field("types", types);
+  }
+};
+
+TEST(StringInterner, UnissuedIdsInALoadedRecordAreALoadError) {
+  StringInterner interner;
+  interner.intern("a");
+  interner.intern("b");
+  const Holder good{InternedId{1}, {InternedId{0}}};
+  EXPECT_TRUE(interner.check_saved_ids(good));
+
+  // Read back from bytes that name id 2 with only two names saved.
+  const Holder bad{InternedId{0}, {InternedId{1}, InternedId{2}}};
+  const auto bytes = util::save_codec::serialize(bad);
+  const auto loaded = util::save_codec::deserialize<Holder>(*bytes);
+  ASSERT_TRUE(loaded);
+  const auto checked = interner.check_saved_ids(loaded->value);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().field(), "types");
+  EXPECT_EQ(checked.error().id(), 2u);
+  EXPECT_EQ(checked.error().message(),
+            "this save is damaged and cannot be loaded: its saved Holder field types names interned id 2, which the "
+            "save's own name table does not hold");
 }
 
 TEST(StringInterner, SyncCopiesOnlyChangedPartsIntoTheSameCopy) {

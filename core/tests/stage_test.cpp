@@ -51,7 +51,8 @@ TEST(StageClass, SavedAndJsonForms) {
   stage.changed = 1;
   const auto bytes = util::save_codec::serialize(stage);
   ASSERT_TRUE(bytes);
-  EXPECT_EQ(*bytes, (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 1, 7, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(*bytes,
+            (std::vector<std::uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 1, 7, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}));
   EXPECT_EQ(util::save_codec::deserialize<StageClass>(*bytes)->value, stage);
   EXPECT_EQ(*util::save_codec::to_json_text(stage),
             R"({"value":-2,"changed":1,"timer":{"start_frame":7,"duration":3},"rate":3,"increment":1})");

@@ -45,8 +45,10 @@ TEST(CdTimer, SavedJsonAndDebugForms) {
   EXPECT_EQ(*util::save_codec::from_json_text<CdTimer>(R"({"duration":15,"start_frame":100,"x":1})"), timer);
   EXPECT_EQ(*util::save_codec::from_json_text<CdTimer>("[100,15]"), timer);
   EXPECT_FALSE(util::save_codec::from_json_text<CdTimer>(R"({"start_frame":100})"));
-  EXPECT_FALSE(util::save_codec::from_json_text<CdTimer>("[100]"));
-  EXPECT_FALSE(util::save_codec::from_json_text<CdTimer>("7"));
+  EXPECT_EQ(util::save_codec::from_json_text<CdTimer>("[100]").error().message(),
+            "invalid length 1, expected struct CdTimer with 2 elements");
+  EXPECT_EQ(util::save_codec::from_json_text<CdTimer>("7").error().message(),
+            "invalid type: integer `7`, expected struct CdTimer");
   EXPECT_EQ(timer.debug(), "CdTimer { start_frame: 100, duration: 15 }");
   EXPECT_EQ(*util::save_codec::layout::describe<CdTimer>(), "CdTimer\nCdTimer struct{start_frame:i32,duration:i32}\n");
 }

@@ -69,8 +69,8 @@ std::string_view StringInterner::key_name(InternKey key) const {
 
 std::string_view StringInterner::name(InternedId id) const {
   if (!issued(id)) {
-    util::invariant_failed(fmt::format("index out of range: the interned id {} is not below the {} names", id.value,
-                                       names_->size()));
+    util::invariant_failed(
+        fmt::format("index out of range: the interned id {} is not below the {} names", id.value, names_->size()));
   }
   return (*names_)[id.value];
 }

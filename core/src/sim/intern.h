@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/intern/type_handle_table.h"
+#include "sim/snapshot/saved_ids.h"
 #include "util/lookup_hasher.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
@@ -45,7 +46,7 @@ struct InternedId {
 // A name given as an id or as a text borrowed from the caller.
 class InternKey {
  public:
-  constexpr InternKey(InternedId id) : key_(id) {}  // NOLINT: implicit by design
+  constexpr InternKey(InternedId id) : key_(id) {}            // NOLINT: implicit by design
   constexpr InternKey(std::string_view name) : key_(name) {}  // NOLINT: implicit by design
 
   const InternedId* id() const { return std::get_if<InternedId>(&key_); }
@@ -114,6 +115,62 @@ class StringInterner {
   // its number; the type table starts empty.
   static StringInterner from_names(std::vector<std::string> names);
 
+  // Whether every interned id the record holds was issued by this
+  // interner. A save runs it before writing and a load right after reading
+  // the names and the records, so a save naming an unissued id fails to
+  // load instead of stopping the game later.
+  template <class Record>
+  snapshot::saved_ids::Result check_saved_ids(const Record& record) const {
+    return snapshot::saved_ids::walk(record, size());
+  }
+
+  // ---- The type table (rules: see type_handle_table::TypeRules) ----
+
+  // Builds a new table for the rules over every name and installs it, to be
+  // sent whole at the next sync.
+  template <class Rules>
+  void bind_types(const Rules& rules);
+  // Extends the table over names interned since, when needed; called at the
+  // start of every object pass.
+  template <class Rules>
+  void cover_types(const Rules& rules);
+
+  // Lookups by id: the table where it answers for the id, else the rules by
+  // the id's name, with the same answers.
+  template <class Rules>
+  type_handle_table::Handle type_handle(InternedId id, const Rules& rules) const;
+  template <class Rules>
+  auto object_type(InternedId id, const Rules& rules) const;
+  template <class Rules>
+  auto key_object_type(InternKey key, const Rules& rules) const;
+  template <class Rules>
+  type_handle_table::Handle handle_in_category(InternedId id, type_handle_table::ObjectCategory category,
+                                               const Rules& rules) const;
+  template <class Rules>
+  auto object_type_in_category(InternedId id, type_handle_table::ObjectCategory category, const Rules& rules) const;
+  // An id this interner did not issue is a broken invariant.
+  template <class Rules>
+  type_handle_table::Handle type_array_index(InternedId id, const Rules& rules) const;
+  template <class Rules>
+  auto animation_sequence(InternedId id, const Rules& rules) const;
+  template <class Rules>
+  auto animation_sequence_in_category(InternedId id, type_handle_table::ObjectCategory category,
+                                      const Rules& rules) const;
+  // An id this interner did not issue is a broken invariant.
+  template <class Rules>
+  auto warhead_type(InternedId id, const Rules& rules) const;
+  template <class Rules>
+  type_handle_table::Handle projectile_handle(InternedId id, const Rules& rules) const;
+  template <class Rules>
+  type_handle_table::Handle weapon_handle(InternedId id, const Rules& rules) const;
+  // An id this interner did not issue is a broken invariant.
+  template <class Rules>
+  auto anim_type_config(InternedId id, const Rules& rules) const;
+  // Whether the animation configuration handle is the rules' drop-zone
+  // animation; false when they name none.
+  template <class Rules>
+  bool is_drop_zone_anim(std::uint32_t anim_config, const Rules& rules) const;
+
  private:
   util::synced::Synced<std::vector<std::string>> names_;
   util::synced::Synced<TypeHandleTable> types_;
@@ -131,6 +188,8 @@ struct IdSearch {
 IdSearch search_sorted_ids(std::span<const InternedId> ids, InternedId wanted);
 
 }  // namespace sim::intern
+
+#include "sim/intern/type_lookups.h"
 
 template <>
 struct util::save_codec::NewtypeForm<sim::intern::InternedId> {

@@ -64,7 +64,6 @@ class StageClass {
     v.field("rate", rate_);
     v.field("increment", increment);
   }
-
 };
 
 }  // namespace sim::stage

@@ -44,7 +44,6 @@ class CdTimer {
     v.field("duration", duration);
   }
 
-
  private:
   static constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
