@@ -204,6 +204,28 @@ TEST(GameEntityDeathTest, UnitFollowerOnlyOnAUnit) {
   EXPECT_DEATH(e.set_unit_follower(8), "the unit follower link is set only on a Unit");
 }
 
+TEST(GameEntityDeathTest, MissionLeafWritersCheckTheCategory) {
+  GameEntity unit = make(EntityCategory::Unit);
+  unit.unit_mission_leaf_mut().deployed = 1;
+  EXPECT_DEATH(unit.building_mission_leaf_mut(), "Building Mission leaf writer used for another category");
+  EXPECT_DEATH(unit.infantry_mission_leaf_mut(), "Infantry Mission leaf writer used for another category");
+  GameEntity building = make(EntityCategory::Structure);
+  EXPECT_DEATH(building.aircraft_mission_leaf_mut(), "Aircraft Mission leaf writer used for another category");
+  EXPECT_DEATH(building.unit_mission_leaf_mut(), "Unit Mission leaf writer used for another category");
+}
+
+TEST(GameEntity, APartEqualToItsDefaultIsHeldAsAbsent) {
+  using sim::game_entity::OnyxPart;
+  using util::sparse::Sparse;
+  EXPECT_FALSE(Sparse<OnyxPart>::from_value(OnyxPart{}).is_present());
+  OnyxPart nudged;
+  nudged.attach_effects.rof_multiplier = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000001);
+  EXPECT_TRUE(Sparse<OnyxPart>::from_value(nudged).is_present());
+  EXPECT_FALSE(Sparse<sim::game_entity::BuildingPart>::from_value({}).is_present());
+  EXPECT_TRUE(
+      Sparse<sim::game_entity::BuildingPart>::from_value(sim::game_entity::BuildingPart::for_structure()).is_present());
+}
+
 TEST(GameEntity, MissionHandlerDueNeedsLifeAndARunOutTimer) {
   GameEntity e = make(EntityCategory::Unit, 0, 100);
   e.mission.dispatch_timer = CdTimer::started(100, 10);

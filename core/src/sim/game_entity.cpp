@@ -100,6 +100,36 @@ GameEntity GameEntity::new_at_frame_from_constructor_word(std::uint64_t stable_i
   return e;
 }
 
+namespace {
+
+template <class Leaf>
+Leaf& leaf_mut(mission::leaf::MissionLeafState& state, std::string_view sentence) {
+  auto* leaf = std::get_if<Leaf>(&state);
+  if (leaf == nullptr) util::invariant_failed(sentence);
+  return *leaf;
+}
+
+}  // namespace
+
+mission::leaf::UnitMissionLeaf& GameEntity::unit_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::UnitMissionLeaf>(mission_leaf, "Unit Mission leaf writer used for another category");
+}
+
+mission::leaf::InfantryMissionLeaf& GameEntity::infantry_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::InfantryMissionLeaf>(mission_leaf,
+                                                      "Infantry Mission leaf writer used for another category");
+}
+
+mission::leaf::AircraftMissionLeaf& GameEntity::aircraft_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::AircraftMissionLeaf>(mission_leaf,
+                                                      "Aircraft Mission leaf writer used for another category");
+}
+
+mission::leaf::BuildingMissionLeaf& GameEntity::building_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::BuildingMissionLeaf>(mission_leaf,
+                                                      "Building Mission leaf writer used for another category");
+}
+
 bool GameEntity::mission_handler_due(std::int32_t frame) const {
   return is_active() && mission.dispatch_timer.time_left(frame) == 0 && health.current > 0;
 }

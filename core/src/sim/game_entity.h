@@ -453,6 +453,13 @@ struct GameEntity {
   // clear.
   void retain_aircraft_unlimbo_control(const AircraftUnlimboType* type);
 
+  // The mission leaf of the entity's category for writing; another
+  // category's leaf stops the program.
+  mission::leaf::UnitMissionLeaf& unit_mission_leaf_mut();
+  mission::leaf::InfantryMissionLeaf& infantry_mission_leaf_mut();
+  mission::leaf::AircraftMissionLeaf& aircraft_mission_leaf_mut();
+  mission::leaf::BuildingMissionLeaf& building_mission_leaf_mut();
+
   // Building body and construction control.
   bool building_up() const;
   bool building_down() const;
@@ -552,7 +559,6 @@ struct GameEntity {
   std::int32_t techno_pip_fill_level(const PipType& type, bool forced, std::int32_t value) const;
 
  private:
-  mission::leaf::BuildingMissionLeaf& building_leaf_mut();
   const building_construction::BuildingBody* body() const;
   building_construction::BuildingBody& body_mut();
 };
