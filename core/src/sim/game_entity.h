@@ -304,9 +304,6 @@ struct AircraftUnlimboType {
   std::array<std::optional<bool>, 3> weapon_switch{};
 };
 
-// The error text of a vehicle reload asked of a unit without a locomotor.
-inline constexpr std::string_view kReloadWithoutLocomotor = "Unit Reload736CA0 requires ILocomotion+10 (E_POINTER)";
-
 // Visual characters: how an object is drawn for a viewer.
 inline constexpr std::uint8_t kVisualNormal = 0;
 inline constexpr std::uint8_t kVisualIndistinct = 1;
@@ -488,8 +485,8 @@ struct GameEntity {
   const timer::CdTimer& ammo_reload_timer() const { return seldom->ammo_reload_timer; }
   bool techno_ammo_reloads(const ammo::AmmoType& type, std::int32_t frame) const;
   void reload_techno_ammo(const ammo::AmmoType& type, std::int32_t frame, bool onyx);
-  std::expected<void, std::string> reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame, bool onyx,
-                                                    std::optional<bool> moving);
+  std::expected<void, ammo::ReloadWithoutLocomotor> reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame,
+                                                                     bool onyx, std::optional<bool> moving);
   bool reload_unit_ammo_writes(const ammo::AmmoType& type, std::int32_t frame, std::optional<bool> moving) const;
   void start_reloading_ammo(const ammo::AmmoType& type, std::int32_t frame);
   void reduce_ammo_for_damage(const ammo::AmmoType& type, std::int32_t damage, std::int32_t frame);
