@@ -92,6 +92,11 @@ constexpr MissionType from_id(std::uint8_t id) {
   return id <= 31 ? static_cast<MissionType>(static_cast<std::int8_t>(id)) : MissionType::None;
 }
 
+// Whether a stored mission number (-1 for none) is the mission.
+constexpr bool is_mission(std::int32_t id, MissionType mission) {
+  return id >= 0 && id <= 31 && from_id(static_cast<std::uint8_t>(id)) == mission;
+}
+
 // The text form.
 constexpr std::string_view name(MissionType mission) {
   const auto index = static_cast<std::int32_t>(mission) + 1;
