@@ -37,12 +37,8 @@ TEST(OnyxGlobalControls, BypassBuildLimitIsListedHardestFirst) {
   };
   // Elements start as off, off, on.
   const Case cases[] = {
-      {"yes,no", {false, false, true}},
-      {" Y , , N ", {false, false, true}},
-      {"maybe,yes", {false, false, true}},
-      {"1,2,3", {false, false, true}},
-      {"0,t,TRUE", {true, true, false}},
-      {"no,yes,yes,maybe", {true, true, false}},
+      {"yes,no", {false, false, true}}, {" Y , , N ", {false, false, true}}, {"maybe,yes", {false, false, true}},
+      {"1,2,3", {false, false, true}},  {"0,t,TRUE", {true, true, false}},   {"no,yes,yes,maybe", {true, true, false}},
   };
   for (const Case& c : cases) {
     OnyxGlobalControls controls;
@@ -85,9 +81,9 @@ TEST(OnyxGeneralRules, BeforeAndAfterTheTypeData) {
   EXPECT_TRUE(general.enemy_wrench);  // read after the type data only
 
   general.infantry_electrocuted = "Zap";
-  const IniFile after = ini(
-      "[General]\nEnemyWrench=no\nHunterSeekerDetonateProximity=5\nHunterSeekerEmergeSpeed=9\n"
-      "HunterSeekerAscentSpeed=bad\n");
+  const IniFile after =
+      ini("[General]\nEnemyWrench=no\nHunterSeekerDetonateProximity=5\nHunterSeekerEmergeSpeed=9\n"
+          "HunterSeekerAscentSpeed=bad\n");
   auto [unused, reads] = rules::onyx_switch::record([&] {
     general.read_after_type_data(after, ElectrocutionAnim{});
     return 0;
@@ -131,8 +127,9 @@ TEST(OnyxGlobalControls, DropPodAngleIsLimited) {
 TEST(OnyxGlobalControls, GeneralReferencesFeedTheDropPod) {
   OnyxWay way(rules::onyx_switch::kOnyxWay);
   RulesPassProcessor p = RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState(true), false);
-  p.allocate_general_references(ini("[General]\nDropPodWeapon=PodGun\nDropPod=Pod1,Pod2\nTreeFlammability=0.25\n"
-                                    "DropPodSpeed=12\n"));
+  p.allocate_general_references(
+      ini("[General]\nDropPodWeapon=PodGun\nDropPod=Pod1,Pod2\nTreeFlammability=0.25\n"
+          "DropPodSpeed=12\n"));
   const auto& controls = p.registry.onyx_global_controls;
   EXPECT_EQ(controls.drop_pod.locomotor.weapon, std::optional<std::string>("PodGun"));
   EXPECT_EQ(controls.drop_pod.locomotor.anims, (std::vector<std::string>{"Pod1", "Pod2"}));
@@ -163,8 +160,7 @@ TEST(OnyxGlobalControls, SavedFormRoundTripsAndOlderLayoutsGiveTheDefaults) {
   ASSERT_TRUE(json);
   EXPECT_EQ(*json, controls);
 
-  static constexpr std::string_view kMissing[] = {"random_crate_money", "repair_stop_on_insufficient_funds",
-                                                  "general"};
+  static constexpr std::string_view kMissing[] = {"random_crate_money", "repair_stop_on_insufficient_funds", "general"};
   static constexpr sc::FieldList kLacking[] = {{"OnyxGlobalControls", kMissing}};
   auto older = sc::serialize_older(controls, kLacking);
   ASSERT_TRUE(older);

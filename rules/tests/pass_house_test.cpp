@@ -66,8 +66,9 @@ TEST(HouseFamily, ParentAndColourOfACountrySection) {
   RulesPassProcessor p = with_types("[Countries]\n0=Alpha\n1=Beta\n[Colors]\nA=1\nB=2\nC=3\nGreen=4\n");
   type(p, RulesTypeFamily::Country, 0).country_parent = "Earlier";
   type(p, RulesTypeFamily::Country, 1).country_color_scheme = 3;
-  process_house_family(p, ini("[Alpha]\nColor=green\n[Beta]\nParentCountry=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\n"
-                              "Color=Mauve\n"),
+  process_house_family(p,
+                       ini("[Alpha]\nColor=green\n[Beta]\nParentCountry=ABCDEFGHIJKLMNOPQRSTUVWXYZ1234\n"
+                           "Color=Mauve\n"),
                        true);
   const ProcessedType& alpha = type(p, RulesTypeFamily::Country, 0);
   EXPECT_EQ(alpha.country_parent, "Alpha");  // no key: the country's own name
@@ -126,7 +127,8 @@ TEST(HouseFamily, SideMembershipFollowsTheCountrysSide) {
   EXPECT_EQ(names(p, RulesTypeFamily::Side), (Names{"SideA", "SideB", "SideC"}));
   EXPECT_EQ(sides[2].side_country_members, Ints{1});
   Ints side_of;
-  for (const auto& country : p.registry.families[RulesTypeFamily::Country]) side_of.push_back(country.country_side_index);
+  for (const auto& country : p.registry.families[RulesTypeFamily::Country])
+    side_of.push_back(country.country_side_index);
   EXPECT_EQ(side_of, (Ints{1, 2, 1, 0, -1}));
 }
 
@@ -290,14 +292,15 @@ TEST(OnyxSideState, DefaultsByNameAndIndex) {
 
 TEST(OnyxSideState, KeysOfASideSection) {
   SideFixture f;
-  const OnyxSideState state = f.read("Ash", 0,
-                                     "[Ash]\nCrew=e1\nEngineer=Nobody\nTechnician=NONE\nAI.BaseDefenses=tower,x,WALL\n"
-                                     "AI.BaseDefenseCounts=2,x,4\nEVA.Tag=russian\nParachute.Anim=chute\n"
-                                     "ParaDrop.Aircraft=<none>\nParaDrop.Types=E1,SEEKER,e1,zzz\nParaDrop.Num=<Default>\n"
-                                     "Sidebar.MixFileIndex=5\nSidebar.ZudoFileNames=yes\nToolTipColor=300,2,3\n"
-                                     "SurvivorDivisor=7\nMessageTextColor=yellow\nHunterSeeker=seeker\n"
-                                     "CampaignScore.Background=0123456789012345678901234567890123456789\n"
-                                     "GraphicalText.Image=<NONE>\nDialogBackground.Image=dlg.shp\n");
+  const OnyxSideState state =
+      f.read("Ash", 0,
+             "[Ash]\nCrew=e1\nEngineer=Nobody\nTechnician=NONE\nAI.BaseDefenses=tower,x,WALL\n"
+             "AI.BaseDefenseCounts=2,x,4\nEVA.Tag=russian\nParachute.Anim=chute\n"
+             "ParaDrop.Aircraft=<none>\nParaDrop.Types=E1,SEEKER,e1,zzz\nParaDrop.Num=<Default>\n"
+             "Sidebar.MixFileIndex=5\nSidebar.ZudoFileNames=yes\nToolTipColor=300,2,3\n"
+             "SurvivorDivisor=7\nMessageTextColor=yellow\nHunterSeeker=seeker\n"
+             "CampaignScore.Background=0123456789012345678901234567890123456789\n"
+             "GraphicalText.Image=<NONE>\nDialogBackground.Image=dlg.shp\n");
   const auto& s = state.fields_;
   EXPECT_EQ(s.crew, name_ref("E1"));
   EXPECT_EQ(s.engineer, TypeRef());  // names no infantry: stays unset
@@ -349,7 +352,8 @@ TEST(OnyxSideState, PassReadsEverySideOnlyTheOnyxWay) {
     OnyxWay way(OnyxWay::mode_of(onyx));
     RulesPassProcessor p = fresh();
     p.registry.npatch_side_extensions = true;
-    for (std::string_view name : {"S0", "S1", "S2", "S3"}) p.registry.families[RulesTypeFamily::Side].emplace_back(std::string(name));
+    for (std::string_view name : {"S0", "S1", "S2", "S3"})
+      p.registry.families[RulesTypeFamily::Side].emplace_back(std::string(name));
     rules::sound_ini::EvaRegistry eva;
     rules::native_processing::onyx_house_state::read_side_extensions(p, ini("[S3]\nSidebar.MixFileIndex=9\n"), eva,
                                                                      onyx);
@@ -360,6 +364,44 @@ TEST(OnyxSideState, PassReadsEverySideOnlyTheOnyxWay) {
   };
   EXPECT_EQ(run(true), (std::vector<bool>{true, true, true, true}));
   EXPECT_EQ(run(false), (std::vector<bool>{false, false, false, true}));
+}
+
+TEST(OnyxValueReaders, TypeReferencesListsAndNumbers) {
+  namespace h = rules::native_processing::onyx_house_state;
+  RulesPassProcessor p = with_types("[Warheads]\n0=Boom\n[Animations]\n0=Fire\n[VehicleTypes]\n0=Tank\n");
+  const IniFile file =
+      ini("[S]\nW1=boom\nW2=<None>\nW3=Missing\nL1=<DEFAULT>\nL2=fire, x ,FIRE\nL3=\nN1=1,x,-2\nN2=<default>\n"
+          "V1=tank\nV2=NONE\nV3=x\n");
+  const auto& s = file.section_or_empty("S");
+  using F = RulesTypeFamily;
+  EXPECT_EQ(h::read_onyx_type_ref(s, "W1", TypeRef(), p, F::Warhead), name_ref("Boom"));
+  EXPECT_EQ(h::read_onyx_type_ref(s, "W2", name_ref("Boom"), p, F::Warhead), none_ref());
+  EXPECT_EQ(h::read_onyx_type_ref(s, "W3", none_ref(), p, F::Warhead), none_ref());
+  EXPECT_EQ(h::read_onyx_type_ref(s, "Absent", TypeRef(), p, F::Warhead), TypeRef());
+  EXPECT_EQ(h::read_onyx_type_ref(s, "L2", TypeRef(), p, F::Animation), TypeRef());  // the whole value is one name
+
+  auto existing_anim = [&](std::string_view name) -> std::optional<std::string> {
+    if (auto index = p.find_existing(F::Animation, name)) return p.resolved_type_key(F::Animation, *index);
+    return std::nullopt;
+  };
+  const std::optional<Names> kept = Names{"kept"};
+  EXPECT_FALSE(h::read_nullable_type_vector<std::string>(s, "L1", kept, existing_anim));
+  EXPECT_EQ(h::read_nullable_type_vector<std::string>(s, "L2", kept, existing_anim),
+            (std::optional<Names>(Names{"Fire", "Fire"})));
+  EXPECT_EQ(h::read_nullable_type_vector<std::string>(s, "L3", kept, existing_anim), kept);  // empty is absent
+  EXPECT_EQ(h::read_nullable_int_vector(s, "N1", std::nullopt), (std::optional<Ints>(Ints{1, -2})));
+  EXPECT_FALSE(h::read_nullable_int_vector(s, "N2", Ints{5}));
+  EXPECT_EQ(h::read_nullable_int_vector(s, "Absent", Ints{5}), std::optional<Ints>(Ints{5}));
+  EXPECT_EQ(h::read_valueable_int_vector(s, "N2", Ints{5}), Ints{});
+  EXPECT_EQ(h::read_valueable_int_vector(s, "Absent", Ints{5}), Ints{5});
+
+  p.registry.families[F::Animation].emplace_back(std::string("FIRE"));
+  const auto types = SideRegisteredTypes::collect(p.registry.families);
+  EXPECT_EQ(SideRegisteredTypes::find(types.animation, "fIRE"), std::optional<std::string>("Fire"));  // first wins
+  const std::optional<std::string> current = "Old";
+  EXPECT_EQ(h::read_valueable_type(s, "V1", current, types.vehicle), std::optional<std::string>("Tank"));
+  EXPECT_FALSE(h::read_valueable_type(s, "V2", current, types.vehicle));
+  EXPECT_EQ(h::read_valueable_type(s, "V3", current, types.vehicle), current);
 }
 
 // --- Hash and saved forms ----------------------------------------------------

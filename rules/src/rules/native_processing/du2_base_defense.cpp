@@ -26,7 +26,8 @@ constexpr std::size_t kArmorMedium = 4;
 
 // V times the verses entry, stored as a double, capped by C.
 std::int32_t capped_value(std::int32_t v, util::native_x87::NativeF64Bits verses, std::int32_t cap) {
-  const MaskedX87Value product = MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(v), MaskedX87Chop53::load_f64(verses.bits()));
+  const MaskedX87Value product =
+      MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(v), MaskedX87Chop53::load_f64(verses.bits()));
   const MaskedX87Value p = MaskedX87Chop53::load_f64(MaskedX87Chop53::store_f64_masked_chop(product));
   const MaskedX87Value c = MaskedX87Chop53::load_i32(cap);
   const MaskedX87Ordering order = MaskedX87Chop53::compare(c, p);

@@ -306,10 +306,11 @@ void read_side_extensions(pass_processor::RulesPassProcessor& processor, const i
   const auto* sides = processed_type::family_list(processor.registry.families, RulesTypeFamily::Side);
   if (sides == nullptr || sides->empty()) return;
   const SideRegisteredTypes types = SideRegisteredTypes::collect(processor.registry.families);
-  for (std::size_t i = onyx ? 0 : 3; i < processed_type::family_count(processor.registry.families, RulesTypeFamily::Side);
-       ++i) {
+  for (std::size_t i = onyx ? 0 : 3;
+       i < processed_type::family_count(processor.registry.families, RulesTypeFamily::Side); ++i) {
     auto read = [&] {
-      processed_type::ProcessedType& side = processed_type::read_member(processor.registry.families, RulesTypeFamily::Side, i);
+      processed_type::ProcessedType& side =
+          processed_type::read_member(processor.registry.families, RulesTypeFamily::Side, i);
       OnyxSideState state = side.onyx_side ? std::move(*side.onyx_side) : OnyxSideState{};
       const std::string name = side.native_stored_id;
       if (i > static_cast<std::size_t>(INT32_MAX)) util::invariant_failed("native Side index exceeds i32");

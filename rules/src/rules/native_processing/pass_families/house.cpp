@@ -5,8 +5,8 @@
 
 #include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/pass_families.h"
-#include "rules/native_processing/type_projections.h"
 #include "util/ascii.h"
+#include "util/lookup_hasher.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_families {
@@ -67,8 +67,38 @@ void read_retail_keys(RulesPassProcessor& processor, std::size_t index, const In
       .side_country_members.push_back(static_cast<std::int32_t>(index));
 }
 
+// What step B looks up, made on first use. Read the Onyx way the loop
+// constructs no country and no type of the five collected families, so both
+// hold for the whole call.
+struct OnyxLookups {
+  std::optional<util::lookup_hasher::LookupMap<std::string, std::size_t>> countries;
+  std::optional<onyx_house_state::SideRegisteredTypes> types;
+
+  // The first country whose name equals `name` ignoring ASCII case; none
+  // for "none" and "<none>".
+  std::optional<std::size_t> country(const RulesPassProcessor& processor, std::string_view name) {
+    if (pass_processor::is_none_name(name)) return std::nullopt;
+    if (!countries) {
+      countries.emplace();
+      const auto& list = processor.registry.families.at(RulesTypeFamily::Country);
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > UINT16_MAX) util::invariant_failed("COUNTRY_LIMIT keeps the Country registry within u16");
+        countries->try_emplace(util::ascii::uppercase(list[i].native_stored_id), i);
+      }
+    }
+    const auto it = countries->find(util::ascii::uppercase(name));
+    if (it == countries->end()) return std::nullopt;
+    return it->second;
+  }
+  const onyx_house_state::SideRegisteredTypes& registered(const RulesPassProcessor& processor) {
+    if (!types) types = onyx_house_state::SideRegisteredTypes::collect(processor.registry.families);
+    return *types;
+  }
+};
+
 // Step B: the country's Onyx state.
-void process_onyx_country(RulesPassProcessor& processor, std::size_t index, const IniFile& pass, bool root) {
+void process_onyx_country(RulesPassProcessor& processor, std::size_t index, const IniFile& pass, bool root,
+                          OnyxLookups& lookups) {
   onyx_switch::OnyxReads reads;
   const auto& colors = processor.registry.colors;
   {
@@ -96,10 +126,7 @@ void process_onyx_country(RulesPassProcessor& processor, std::size_t index, cons
                               !util::ascii::equals_ignore_case(country.country_parent, country.native_stored_id);
     if (needs_parent) {
       const auto& countries = processor.registry.families.at(RulesTypeFamily::Country);
-      std::vector<std::string_view> names;
-      names.reserve(countries.size());
-      for (const ProcessedType& candidate : countries) names.push_back(candidate.native_stored_id);
-      const auto parent = type_projections::onyx_country_index_of_name(country.country_parent, names);
+      const auto parent = lookups.country(processor, country.country_parent);
       if (parent && *parent != index) {
         const OnyxCountryState inherited = countries[*parent].country_veterancy.onyx;
         OnyxCountryState& child = member(processor, RulesTypeFamily::Country, index).country_veterancy.onyx;
@@ -120,7 +147,7 @@ void process_onyx_country(RulesPassProcessor& processor, std::size_t index, cons
     };
     if (auto plants = processor.resolve_existing_list_from(*section, "AI.PowerPlants", RulesTypeFamily::Building, 2048))
       onyx().power_plants = std::move(*plants);
-    const auto types = onyx_house_state::SideRegisteredTypes::collect(processor.registry.families);
+    const auto& types = lookups.registered(processor);
     auto& paradrop = onyx().paradrop;
     paradrop.parachute_anim =
         onyx_house_state::read_valueable_type(*section, "Parachute.Anim", paradrop.parachute_anim, types.animation);
@@ -135,13 +162,14 @@ void process_onyx_country(RulesPassProcessor& processor, std::size_t index, cons
     if (auto buildings =
             processor.resolve_existing_list_from(*section, "VeteranBuildings", RulesTypeFamily::Building, 2048))
       onyx().buildings = std::move(*buildings);
-    onyx().start_in_multiplayer_types = onyx_house_state::read_nullable_type_vector<superweapon_type::TechnoTypeReference>(
-        *section, "StartInMultiplayer.Types", onyx().start_in_multiplayer_types,
-        [&](std::string_view techno) -> std::optional<superweapon_type::TechnoTypeReference> {
-          auto found = processor.find_existing_techno_type(techno);
-          if (!found) return std::nullopt;
-          return superweapon_type::TechnoTypeReference{found->category, std::move(found->key)};
-        });
+    onyx().start_in_multiplayer_types =
+        onyx_house_state::read_nullable_type_vector<superweapon_type::TechnoTypeReference>(
+            *section, "StartInMultiplayer.Types", onyx().start_in_multiplayer_types,
+            [&](std::string_view techno) -> std::optional<superweapon_type::TechnoTypeReference> {
+              auto found = processor.find_existing_techno_type(techno);
+              if (!found) return std::nullopt;
+              return superweapon_type::TechnoTypeReference{found->category, std::move(found->key)};
+            });
     onyx().start_in_multiplayer_with_const =
         section->read_onyx_bool("StartInMultiplayer.WithConst", onyx().start_in_multiplayer_with_const);
     onyx().gives_bounty = section->read_onyx_bool("GivesBounty", onyx().gives_bounty);
@@ -153,12 +181,13 @@ void process_onyx_country(RulesPassProcessor& processor, std::size_t index, cons
 
 void process_house_family(RulesPassProcessor& processor, const IniFile& pass, bool root) {
   const bool onyx = onyx_switch::onyx_way();
+  OnyxLookups lookups;
   for (std::size_t i = 0; i < processed_type::family_count(processor.registry.families, RulesTypeFamily::Country);
        ++i) {
     if (const IniSection* section = processor.begin_rules_member_read(RulesTypeFamily::Country, i, pass)) {
       read_retail_keys(processor, i, *section, onyx);
     }
-    if (onyx) process_onyx_country(processor, i, pass, root);
+    if (onyx) process_onyx_country(processor, i, pass, root, lookups);
   }
 }
 
