@@ -451,6 +451,30 @@ TEST(CountryVeterancyState, UntouchedOnyxStateAddsNothingToTheHash) {
   EXPECT_TRUE(changed([](OnyxCountryState& o) { o.can_be_driven = false; }));
 }
 
+void write_bytes(util::state_hasher::StateHasher& hasher, std::string_view text) {
+  hasher.write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+TEST(CountryVeterancyState, ConfigurationHashSectionOrdersByUpperCasedId) {
+  CountryVeterancyState first;
+  first.units = {"Tank"};
+  const CountryVeterancyState second;
+  const std::pair<std::string_view, const CountryVeterancyState*> countries[] = {{"beta", &first}, {"Alpha", &second}};
+  util::state_hasher::StateHasher written;
+  rules::native_processing::onyx_house_state::write_country_starting_veterancy(written, countries);
+  util::state_hasher::StateHasher expected;
+  expected.write_usize(29);
+  write_bytes(expected, "country-starting-veterancy-v1");
+  expected.write_usize(2);
+  write_bytes(expected, "ALPHA");
+  expected.write_u8(255);
+  second.hash(expected);
+  write_bytes(expected, "BETA");
+  expected.write_u8(255);
+  first.hash(expected);
+  EXPECT_EQ(written.finish(), expected.finish());
+}
+
 TEST(CountryVeterancyState, SavedFormRoundTripsAndOlderLayoutsGiveBounty) {
   CountryVeterancyState state;
   state.units = {"Tank"};

@@ -1,5 +1,6 @@
 #include "rules/native_processing/onyx_house_state.h"
 
+#include <algorithm>
 #include <array>
 
 #include "rules/ini_value.h"
@@ -367,6 +368,22 @@ void CountryVeterancyState::hash(util::state_hasher::StateHasher& hasher) const 
       write_text(hasher, reference.id);
       hasher.write_u8(255);
     }
+  }
+}
+
+void write_country_starting_veterancy(
+    util::state_hasher::StateHasher& hasher,
+    std::span<const std::pair<std::string_view, const CountryVeterancyState*>> countries) {
+  std::vector<std::pair<std::string, const CountryVeterancyState*>> ordered;
+  ordered.reserve(countries.size());
+  for (const auto& [id, state] : countries) ordered.emplace_back(util::ascii::uppercase(id), state);
+  std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  write_tag(hasher, "country-starting-veterancy-v1");
+  hasher.write_usize(ordered.size());
+  for (const auto& [id, state] : ordered) {
+    write_text(hasher, id);
+    hasher.write_u8(255);
+    state->hash(hasher);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,14 @@ struct CountryVeterancyState {
   // The three veteran lists, then the Onyx part unless it is the default's.
   void hash(util::state_hasher::StateHasher& hasher) const;
 };
+
+// The country section of the rules configuration hash: the tag
+// "country-starting-veterancy-v1" with its byte length, the number of
+// countries, then for each country in order of its ASCII upper-cased id that
+// id, 255 and the country's hash. Equal ids keep the given order.
+void write_country_starting_veterancy(
+    util::state_hasher::StateHasher& hasher,
+    std::span<const std::pair<std::string_view, const CountryVeterancyState*>> countries);
 
 // The registered names of five families, by ASCII upper-cased name, as they
 // stood when collected; the first of two names that differ only in case wins.
