@@ -68,11 +68,12 @@ void read_retail_keys(RulesPassProcessor& processor, std::size_t index, const In
 }
 
 // What step B looks up, made on first use. Read the Onyx way the loop
-// constructs no country and no type of the five collected families, so both
-// hold for the whole call.
+// constructs no country, no techno type and no animation, so each holds for
+// the whole call.
 struct OnyxLookups {
   std::optional<util::lookup_hasher::LookupMap<std::string, std::size_t>> countries;
   std::optional<onyx_house_state::SideRegisteredTypes> types;
+  std::optional<util::lookup_hasher::LookupMap<std::string, superweapon_type::TechnoTypeReference>> technos;
 
   // The first country whose name equals `name` ignoring ASCII case; none
   // for "none" and "<none>".
@@ -88,6 +89,25 @@ struct OnyxLookups {
     }
     const auto it = countries->find(util::ascii::uppercase(name));
     if (it == countries->end()) return std::nullopt;
+    return it->second;
+  }
+  // The first techno type in the global techno order whose name equals
+  // `name` ignoring ASCII case.
+  std::optional<superweapon_type::TechnoTypeReference> techno(const RulesPassProcessor& processor,
+                                                              std::string_view name) {
+    if (pass_processor::is_none_name(name)) return std::nullopt;
+    if (!technos) {
+      technos.emplace();
+      for (const auto& [family, index] : processor.registry.techno_type_order) {
+        const auto category = processed_type::object_category_of(family);
+        if (!category) util::invariant_failed("TechnoType array category");
+        const ProcessedType& type = processed_type::read_member(processor.registry.families, family, index);
+        technos->try_emplace(util::ascii::uppercase(type.native_stored_id),
+                             superweapon_type::TechnoTypeReference{*category, type.native_stored_id});
+      }
+    }
+    const auto it = technos->find(util::ascii::uppercase(name));
+    if (it == technos->end()) return std::nullopt;
     return it->second;
   }
   const onyx_house_state::SideRegisteredTypes& registered(const RulesPassProcessor& processor) {
@@ -165,11 +185,7 @@ void process_onyx_country(RulesPassProcessor& processor, std::size_t index, cons
     onyx().start_in_multiplayer_types =
         onyx_house_state::read_nullable_type_vector<superweapon_type::TechnoTypeReference>(
             *section, "StartInMultiplayer.Types", onyx().start_in_multiplayer_types,
-            [&](std::string_view techno) -> std::optional<superweapon_type::TechnoTypeReference> {
-              auto found = processor.find_existing_techno_type(techno);
-              if (!found) return std::nullopt;
-              return superweapon_type::TechnoTypeReference{found->category, std::move(found->key)};
-            });
+            [&](std::string_view techno) { return lookups.techno(processor, techno); });
     onyx().start_in_multiplayer_with_const =
         section->read_onyx_bool("StartInMultiplayer.WithConst", onyx().start_in_multiplayer_with_const);
     onyx().gives_bounty = section->read_onyx_bool("GivesBounty", onyx().gives_bounty);
