@@ -146,6 +146,28 @@ TEST(HouseFamily, ASideBeyondTheBoundLeavesTheCountrysSide) {
   EXPECT_EQ(sides.size(), 256u);
 }
 
+TEST(HouseFamily, AStockPassReadsCountriesAndTheNPatchSides) {
+  OnyxWay way(rules::onyx_switch::kStockWay);
+  RulesPassProcessor p = fresh();
+  p.registry.npatch_side_extensions = true;
+  const IniFile art;
+  const rules::sound_ini::EvaRegistry eva;
+  const rules::sound_ini::SoundRegistry sounds;
+  const IniFile pass =
+      ini("[Colors]\nRed=1\nBlue=2\n[Countries]\n0=C0\n1=C1\n[Sides]\nS0=C0\nS1=x\nS2=x\nS3=x\n"
+          "[C1]\nSide=S3\nColor=blue\n[S0]\nSidebar.MixFileIndex=7\n[S3]\nSidebar.MixFileIndex=9\n");
+  ASSERT_TRUE(p.apply_pass(pass, art, eva, true, sounds));
+  EXPECT_EQ(type(p, RulesTypeFamily::Country, 1).country_side_index, 3);
+  EXPECT_EQ(type(p, RulesTypeFamily::Country, 1).country_color_scheme, 3);
+  EXPECT_EQ(type(p, RulesTypeFamily::Side, 3).side_country_members, Ints{1});
+  // Without the Onyx way only the sides from index 3 are read, as NPatch reads.
+  EXPECT_FALSE(type(p, RulesTypeFamily::Side, 0).onyx_side);
+  ASSERT_TRUE(type(p, RulesTypeFamily::Side, 3).onyx_side);
+  EXPECT_EQ(type(p, RulesTypeFamily::Side, 3).onyx_side->fields_.sidebar_mix_file_index, 9);
+  EXPECT_TRUE(p.key_reads.contains(rules::onyx_switch::ReadKind::NPatch, "S3", "Sidebar.MixFileIndex"));
+  EXPECT_FALSE(p.key_reads.contains(rules::onyx_switch::ReadKind::NPatch, "S0", "Sidebar.MixFileIndex"));
+}
+
 // --- Onyx state of countries -------------------------------------------------
 
 TEST(HouseFamily, OnyxCountryWithoutSectionGetsItsLoadingColourOnce) {
