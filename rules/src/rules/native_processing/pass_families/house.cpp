@@ -83,12 +83,12 @@ struct OnyxLookups {
       countries.emplace();
       const auto& list = processor.registry.families.at(RulesTypeFamily::Country);
       for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i > UINT16_MAX) util::invariant_failed("COUNTRY_LIMIT keeps the Country registry within u16");
         countries->try_emplace(util::ascii::uppercase(list[i].native_stored_id), i);
       }
     }
     const auto it = countries->find(util::ascii::uppercase(name));
     if (it == countries->end()) return std::nullopt;
+    if (it->second > UINT16_MAX) util::invariant_failed("COUNTRY_LIMIT keeps the Country registry within u16");
     return it->second;
   }
   // The first techno type in the global techno order whose name equals
