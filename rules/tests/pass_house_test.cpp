@@ -260,6 +260,31 @@ TEST(HouseFamily, OnyxCountryKeys) {
   EXPECT_FALSE(onyx.start_in_multiplayer_types);
 }
 
+TEST(HouseFamily, CountryPresentationReadsAndInherits) {
+  using rules::onyx_country_presentation::OnyxCountryPresentation;
+  OnyxCountryPresentation presentation = rules::onyx_country_presentation::for_country_id("Neutral");
+  const IniFile file =
+      ini("[C]\nFile.Taunt=<NONE>\nMenuText.Status=none\nFile.ObserverFlag=0123456789012345678901234567890123456789\n"
+          "File.Flag=none\nFile.ObserverFlagAltPalette=yes\nAIRandomSelectionWeight=3\nListIndex=x\n");
+  presentation.read_primary(file.section_or_empty("C"));
+  EXPECT_FALSE(presentation.taunt);
+  EXPECT_FALSE(presentation.flag);
+  EXPECT_EQ(presentation.status, std::optional<std::string>("none"));
+  EXPECT_EQ(presentation.observer_flag, std::optional<std::string>("0123456789012345678901234567890"));
+  EXPECT_TRUE(presentation.observer_flag_alt_palette);
+  presentation.read_common(file.section_or_empty("C"));
+  EXPECT_EQ(presentation.ai_random_weight, std::optional<std::int32_t>(3));
+  EXPECT_EQ(presentation.list_index, 100);
+  OnyxCountryPresentation parent;
+  parent.list_index = INT32_MAX;
+  parent.random_weight = 7;
+  presentation.inherit_from(parent);
+  EXPECT_FALSE(presentation.observer_flag);
+  EXPECT_EQ(presentation.list_index, INT32_MIN);  // wrapping addition
+  EXPECT_EQ(presentation.random_weight, 7);
+  EXPECT_EQ(presentation.ai_random_weight, std::optional<std::int32_t>(3));
+}
+
 TEST(HouseFamily, FrozenOnyxCountryIsLeft) {
   OnyxWay way(rules::onyx_switch::kOnyxWay);
   RulesPassProcessor p = with_types("[Countries]\n0=C0\n[BuildingTypes]\n0=Plant\n");
