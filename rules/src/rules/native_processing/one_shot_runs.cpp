@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "rules/native_processing.h"
+#include "rules/native_processing/audio_visual_references.h"
 #include "rules/native_processing/pass_families.h"
 #include "rules/native_processing/pass_techno.h"
 #include "rules/onyx_switch.h"
@@ -29,9 +30,7 @@ RulesPassProcessor processor_on(NativeRulesRegistryState registry, bool image_sw
   return RulesPassProcessor::with_registry_and_image_swap(std::move(registry), image_swap);
 }
 
-NativeTypeConstructionTrace finish_trace(RulesPassProcessor processor) {
-  return std::move(processor).finish().second;
-}
+NativeTypeConstructionTrace finish_trace(RulesPassProcessor processor) { return std::move(processor).finish().second; }
 
 bool is_capital(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -55,9 +54,23 @@ std::optional<std::int32_t> multiplayer_slot_house(std::string_view name) {
 }  // namespace
 
 std::expected<NativeTypeConstructionTrace, RulesError> process_native_rules_cold_start(
-    NativeRulesRegistryState, const ini_parser::IniFile&, const ini_parser::IniFile&, const ini_parser::IniFile*,
-    const sound_ini::EvaRegistry&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("process_native_rules_cold_start is not built yet");
+    NativeRulesRegistryState registry, const ini_parser::IniFile& rules_root, const ini_parser::IniFile& art,
+    const ini_parser::IniFile* langrule, const sound_ini::EvaRegistry& eva, const sound_ini::SoundRegistry& sounds) {
+  const onyx_switch::OnyxWay way(onyx_switch::OnyxWay::mode_of(registry.reads_onyx_way));
+  RulesPassProcessor processor = processor_on(std::move(registry), false);
+  processor.allocate_colors(rules_root);
+  if (rules_root.section_position("ColorAdd")) processor.registry.rules_color_add.apply_pass(rules_root);
+  audio_visual_references::allocate_audio_visual_references(processor, rules_root, sounds);
+  if (langrule != nullptr) {
+    if (auto applied = processor.apply_pass(*langrule, art, eva, false, sounds); !applied) {
+      return std::unexpected(std::move(applied.error()));
+    }
+  }
+  processor.allocate_explicit_family(rules_root, "Animations", RulesTypeFamily::Animation, kListBuffer);
+  pass_families::process_anim_family(processor, art, sounds);
+  processor.allocate_explicit_family(rules_root, "BuildingTypes", RulesTypeFamily::Building, kListBuffer);
+  pass_techno::process_techno_family(processor, RulesTypeFamily::Building, rules_root, art, sounds);
+  return finish_trace(std::move(processor));
 }
 
 std::expected<NativeTypeConstructionTrace, NativeRulesProcessingFailure> process_native_campaign_rules_prepass(
