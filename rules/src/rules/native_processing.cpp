@@ -214,33 +214,4 @@ std::expected<ProcessedRulesLayers, NativeRulesProcessingFailure> process_with_f
   return std::move(run->layers);
 }
 
-std::expected<NativeTypeConstructionTrace, RulesError> process_native_rules_cold_start(
-    NativeRulesRegistryState, const ini_parser::IniFile&, const ini_parser::IniFile&, const ini_parser::IniFile*,
-    const sound_ini::EvaRegistry&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("process_native_rules_cold_start is not built yet");
-}
-
-std::expected<NativeTypeConstructionTrace, NativeRulesProcessingFailure> process_native_campaign_rules_prepass(
-    NativeRulesRegistryState, const ini_parser::IniFile*, const ini_parser::IniFile&, const sound_ini::EvaRegistry&,
-    const sound_ini::SoundRegistry&, bool, bool) {
-  util::invariant_failed("process_native_campaign_rules_prepass is not built yet");
-}
-
-NativeTypeConstructionTrace process_native_noncampaign_rules_prepass(NativeRulesRegistryState,
-                                                                     const ini_parser::IniFile&) {
-  util::invariant_failed("process_native_noncampaign_rules_prepass is not built yet");
-}
-
-std::pair<std::int32_t, NativeTypeConstructionTrace> read_native_multiplayer_country(NativeRulesRegistryState,
-                                                                                     const ini_parser::IniFile&,
-                                                                                     const ini_parser::IniFile&,
-                                                                                     std::int32_t) {
-  util::invariant_failed("read_native_multiplayer_country is not built yet");
-}
-
-NativeTypeConstructionTrace refresh_native_multiplayer_country_bodies(NativeRulesRegistryState,
-                                                                      const ini_parser::IniFile&) {
-  util::invariant_failed("refresh_native_multiplayer_country_bodies is not built yet");
-}
-
 }  // namespace rules::native_processing
