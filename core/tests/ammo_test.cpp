@@ -24,8 +24,8 @@ AmmoType five_shots(std::int32_t pip_wrap = 0) {
 }
 
 GameEntity armed(std::int32_t current) {
-  GameEntity e = GameEntity::new_at_frame_from_constructor_word(1, 1, 0, 0, 0, 0, {}, 100, {}, EntityCategory::Unit,
-                                                                0, 5, false, 0, 0);
+  GameEntity e = GameEntity::new_at_frame_from_constructor_word(1, 1, 0, 0, 0, 0, {}, 100, {}, EntityCategory::Unit, 0,
+                                                                5, false, 0, 0);
   e.seldom->ammo = TechnoAmmo{current, 5, false, std::nullopt};
   return e;
 }

@@ -16,8 +16,8 @@ constexpr std::int32_t kConstruction = 18;
 constexpr std::int32_t kSelling = 19;
 
 GameEntity structure() {
-  return GameEntity::new_at_frame_from_constructor_word(1, 1, 0, 0, 0, 0, {}, 100, {}, EntityCategory::Structure, 0,
-                                                        5, false, 0, 0);
+  return GameEntity::new_at_frame_from_constructor_word(1, 1, 0, 0, 0, 0, {}, 100, {}, EntityCategory::Structure, 0, 5,
+                                                        false, 0, 0);
 }
 
 const BuildingBody& body_of(const GameEntity& e) { return *e.building->building_body; }
@@ -39,9 +39,19 @@ TEST(BuildingBody, SpeedNormalizeByGameSpeed) {
     std::int32_t frames;
   };
   const Case cases[] = {
-      {0, 3, 0}, {1, 0, 2}, {2, 6, 1}, {3, 8, 4}, {4, 7, 2}, {4, 0, 7}, {6, 3, 12}, {12, 3, 24}, {5, 0, 40},
+      {0, 3, 0},
+      {1, 0, 2},
+      {2, 6, 1},
+      {3, 8, 4},
+      {4, 7, 2},
+      {4, 0, 7},
+      {6, 3, 12},
+      {12, 3, 24},
+      {5, 0, 40},
       // Speeds only a damaged save holds run as speed 7.
-      {3, 9, 1}, {12, -1, 12}, {12, 1000, 12},
+      {3, 9, 1},
+      {12, -1, 12},
+      {12, 1000, 12},
   };
   for (const Case& c : cases) EXPECT_EQ(speed_normalize(c.rate, c.speed), c.frames) << c.rate << " at " << c.speed;
 }

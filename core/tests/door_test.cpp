@@ -72,8 +72,7 @@ TEST(Door, SavedFormAndPhaseIndexCheck) {
   bad[12] = 4;
   const auto refused = util::save_codec::deserialize<DoorClass>(bad);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("variant index 0 <= i < 4"), std::string::npos)
-      << refused.error().message();
+  EXPECT_NE(refused.error().message().find("variant index 0 <= i < 4"), std::string::npos) << refused.error().message();
   EXPECT_FALSE(util::save_codec::deserialize<DoorClass>(std::span(bytes->data(), 14)));
 
   EXPECT_EQ(*util::save_codec::to_json_text(door),

@@ -13,8 +13,8 @@ constexpr InternedId kOwner{3};
 constexpr InternedId kType{9};
 
 GameEntity make(EntityCategory category, std::uint16_t veterancy = 0, std::uint32_t frame = 500) {
-  return GameEntity::new_at_frame_from_constructor_word(42, 7, 10, 20, 1, 64, kOwner, 300, kType, category,
-                                                        veterancy, 6, false, frame, 0xBEEF);
+  return GameEntity::new_at_frame_from_constructor_word(42, 7, 10, 20, 1, 64, kOwner, 300, kType, category, veterancy,
+                                                        6, false, frame, 0xBEEF);
 }
 
 TEST(GameEntity, ConstructionPlacesInfantryOnSubCellSpotTwo) {

@@ -27,8 +27,9 @@ TEST(PipFill, RoundedQuantity) {
     std::int32_t pips;
     std::int32_t filled;
   };
-  for (const Case c : {Case{1, 5, 5, 1}, Case{0, 5, 5, 0}, Case{1, 100, 10, 0}, Case{6, 100, 10, 1},
-                       Case{15, 100, 10, 1}, Case{16, 100, 10, 2}, Case{1, 3, 2, 1}, Case{1, 4, 2, 1}, Case{1, 5, 2, 0}}) {
+  for (const Case c :
+       {Case{1, 5, 5, 1}, Case{0, 5, 5, 0}, Case{1, 100, 10, 0}, Case{6, 100, 10, 1}, Case{15, 100, 10, 1},
+        Case{16, 100, 10, 2}, Case{1, 3, 2, 1}, Case{1, 4, 2, 1}, Case{1, 5, 2, 0}}) {
     EXPECT_EQ(rounded_pip_quantity(c.amount, c.capacity, c.pips), c.filled) << c.amount << "/" << c.capacity;
   }
 }
@@ -74,8 +75,8 @@ TEST(VisualCharacter, ByCloakAndQuery) {
     bool own;
     std::uint8_t answer;
   };
-  for (const Case c : {Case{0, 5, false, 0}, Case{1, 0, false, 1}, Case{1, 5, false, 1}, Case{2, 5, false, 2}, Case{3, 5, false, 3},
-                       Case{4, 5, false, 4}, Case{4, 4, false, 5}, Case{4, 5, true, 3}}) {
+  for (const Case c : {Case{0, 5, false, 0}, Case{1, 0, false, 1}, Case{1, 5, false, 1}, Case{2, 5, false, 2},
+                       Case{3, 5, false, 3}, Case{4, 5, false, 4}, Case{4, 4, false, 5}, Case{4, 5, true, 3}}) {
     cloak.depth = c.depth;
     EXPECT_EQ(e.visual_character(c.stages, false, c.own, plain), c.answer) << c.depth << "/" << c.stages;
   }

@@ -6,8 +6,8 @@
 namespace sim::game_entity {
 namespace {
 
-using rules::mission_data::MissionType;
 using rules::mission_data::is_mission;
+using rules::mission_data::MissionType;
 
 constexpr std::uint64_t kF64One = 0x3FF0000000000000;
 
@@ -35,11 +35,13 @@ BuildingPart BuildingPart::for_structure() {
   return part;
 }
 
-GameEntity GameEntity::new_at_frame_from_constructor_word(
-    std::uint64_t stable_id, std::int32_t native_unique_id, std::uint16_t cell_x, std::uint16_t cell_y,
-    std::uint8_t z, std::uint8_t body_facing, intern::InternedId owner, std::int32_t health, intern::InternedId type,
-    EntityCategory category, std::uint16_t veterancy_percent, std::uint16_t sight, bool is_voxel,
-    std::uint32_t frame, std::uint16_t constructor_word) {
+GameEntity GameEntity::new_at_frame_from_constructor_word(std::uint64_t stable_id, std::int32_t native_unique_id,
+                                                          std::uint16_t cell_x, std::uint16_t cell_y, std::uint8_t z,
+                                                          std::uint8_t body_facing, intern::InternedId owner,
+                                                          std::int32_t health, intern::InternedId type,
+                                                          EntityCategory category, std::uint16_t veterancy_percent,
+                                                          std::uint16_t sight, bool is_voxel, std::uint32_t frame,
+                                                          std::uint16_t constructor_word) {
   using movement::ground_pose::FixedI32;
   const auto f = static_cast<std::int32_t>(frame);
   const auto at_f = timer::CdTimer::started(f, 0);
@@ -164,7 +166,8 @@ bool GameEntity::onyx_deactivation_advisable() const {
 void GameEntity::finish_aircraft_unlimbo(stage::StageClass& stage, std::int32_t current_height,
                                          std::int32_t flight_level, std::int32_t frame) {
   stage.restart(0, frame, 1);
-  foot_speed.applied_fraction = util::native_x87::NativeF64Bits::from_bits(current_height == flight_level ? kF64One : 0);
+  foot_speed.applied_fraction =
+      util::native_x87::NativeF64Bits::from_bits(current_height == flight_level ? kF64One : 0);
 }
 
 std::vector<distributed_fire::Target> GameEntity::distributed_fire_references() const {

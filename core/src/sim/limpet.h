@@ -20,7 +20,8 @@ struct Limpets {
   std::unique_ptr<LimpetHouses> attached;
 
   Limpets() = default;
-  Limpets(const Limpets& other) : attached(other.attached ? std::make_unique<LimpetHouses>(*other.attached) : nullptr) {}
+  Limpets(const Limpets& other)
+      : attached(other.attached ? std::make_unique<LimpetHouses>(*other.attached) : nullptr) {}
   Limpets& operator=(const Limpets& other) {
     if (this != &other) attached = other.attached ? std::make_unique<LimpetHouses>(*other.attached) : nullptr;
     return *this;

@@ -226,6 +226,43 @@ void EntityStore::rebuild_class_registries() {
   columns_.structure_ids = std::move(structures);
 }
 
+void EntityStore::set_air_membership(std::uint64_t id, std::optional<std::uint16_t> bucket, std::uint64_t enter_order) {
+  const auto slot = find_index(id);
+  if (!slot) return;
+  touch_logs_.note(id, len());
+  wake_step(*slot);
+  GameEntity* entity = columns_.entities[*slot].get();
+  if (entity == nullptr) return;
+  if (const auto entry = airborne_entry(*entity)) columns_.airborne.erase(*entry);
+  if (!entity->foot_air) {
+    if (!bucket && enter_order == id) return;
+    entity->foot_air.emplace(game_entity::foot_air::FootAirState::absent_for(id));
+  }
+  entity->foot_air->air_spatial_bucket = bucket;
+  entity->foot_air->air_spatial_enter_order = enter_order;
+  if (bucket) columns_.airborne.insert(AirborneEntry{*bucket, enter_order, id});
+}
+
+void EntityStore::hold_anims_of(std::size_t slot) {
+  const std::uint64_t id = columns_.ids[slot];
+  walk_anim_holders(*columns_.entities[slot],
+                    [&](std::uint64_t animation) { columns_.anim_holders.emplace(animation, id); });
+}
+
+void EntityStore::hold_emp_sparkle(std::uint64_t id, std::uint64_t sparkle) {
+  write_held_anim(id, [sparkle](GameEntity& entity) {
+    entity.emp.write().sparkle = sparkle;
+    return true;
+  });
+}
+
+void EntityStore::hold_parachute_animation(std::uint64_t id, std::uint64_t parachute) {
+  write_held_anim(id, [parachute](GameEntity& entity) {
+    entity.fall.write().parachute_animation = parachute;
+    return true;
+  });
+}
+
 void EntityStore::rebuild_derived_orders() {
   rebuild_class_registries();
   std::vector<AirborneEntry> airborne;

@@ -25,8 +25,8 @@ void GameEntity::reload_techno_ammo(const ammo::AmmoType& type, std::int32_t fra
   }
 }
 
-std::expected<void, std::string> GameEntity::reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame,
-                                                              bool onyx, std::optional<bool> moving) {
+std::expected<void, std::string> GameEntity::reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame, bool onyx,
+                                                              std::optional<bool> moving) {
   if (!type.reload_while_moving) {
     if (!moving) return std::unexpected(std::string(kReloadWithoutLocomotor));
     auto& reload = seldom->ammo_reload_timer;
@@ -68,8 +68,6 @@ superweapon::drop_pod::DropPodFlight* GameEntity::onyx_drop_pod_mut() {
   return flight ? &*flight : nullptr;
 }
 
-void GameEntity::begin_onyx_drop_pod() {
-  seldom->onyx.write().onyx_drop_pod = superweapon::drop_pod::DropPodFlight{};
-}
+void GameEntity::begin_onyx_drop_pod() { seldom->onyx.write().onyx_drop_pod = superweapon::drop_pod::DropPodFlight{}; }
 
 }  // namespace sim::game_entity

@@ -7,8 +7,8 @@
 namespace sim::game_entity {
 namespace {
 
-using rules::mission_data::MissionType;
 using rules::mission_data::is_mission;
+using rules::mission_data::MissionType;
 
 // Request kinds 0, 1 and 2 are states 0, 1 and 2; kind 3 is state 4 and
 // every higher kind state 5.
@@ -125,15 +125,13 @@ bool GameEntity::building_body_advances(const stage::StageClass& stage, std::int
 void GameEntity::advance_building_body(stage::StageClass& stage, std::int32_t frame, std::int32_t b, bool gated,
                                        std::int32_t game_speed) {
   const std::int32_t m = mission.current_or_queued();
-  const bool controlled =
-      !gated || is_mission(m, MissionType::Construction) || is_mission(m, MissionType::Selling);
+  const bool controlled = !gated || is_mission(m, MissionType::Construction) || is_mission(m, MissionType::Selling);
   const auto* current = body();
   if (!current) return;
   if (current->update(stage, frame, b, controlled, game_speed) != 0) building_leaf_mut().ready_latch = 1;
 }
 
-void GameEntity::begin_building_pack_up_stage_two(stage::StageClass& stage, std::int32_t& phase,
-                                                  std::int32_t frame) {
+void GameEntity::begin_building_pack_up_stage_two(stage::StageClass& stage, std::int32_t& phase, std::int32_t frame) {
   phase = 2;
   const bool selling = is_mission(mission.current, MissionType::Selling);
   auto& b = body_mut();

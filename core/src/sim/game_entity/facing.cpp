@@ -87,7 +87,8 @@ movement::locomotor::MovementLayer GameEntity::movement_layer_or_ground() const 
   using movement::locomotor::LocomotorKind;
   using movement::locomotor::MovementLayer;
   if (!locomotor) return MovementLayer::Ground;
-  if (locomotor->kind == LocomotorKind::Tunnel && locomotor->tunnel_state == movement::locomotor::TunnelState::Digging) {
+  if (locomotor->kind == LocomotorKind::Tunnel &&
+      locomotor->tunnel_state == movement::locomotor::TunnelState::Digging) {
     return MovementLayer::Underground;
   }
   return locomotor->layer;
@@ -162,7 +163,8 @@ std::int32_t GameEntity::techno_pip_fill_level(const PipType& type, bool forced,
       amount = forced ? value : static_cast<std::int64_t>(capture_manager->nodes.size());
       break;
   }
-  const auto clamped = static_cast<std::int32_t>(std::min<std::int64_t>(amount, std::numeric_limits<std::int32_t>::max()));
+  const auto clamped =
+      static_cast<std::int32_t>(std::min<std::int64_t>(amount, std::numeric_limits<std::int32_t>::max()));
   const std::int32_t n = pip_fill::rounded_pip_quantity(clamped, capacity, p);
   return n == 0 && clamped > 0 ? 1 : n;
 }

@@ -117,7 +117,8 @@ void GameEntity::advance_fall_rate(std::int32_t a, std::int32_t b, const FallRat
   const std::int32_t decrement = parachute ? type->parachute_step : type->free_fall_step;
   const std::optional<std::int32_t>& cap = parachute ? type->parachute_cap : type->free_fall_cap;
   const std::int32_t floor = cap.value_or(parachute ? a : b);
-  const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(state.rate) - static_cast<std::uint32_t>(decrement));
+  const auto next =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(state.rate) - static_cast<std::uint32_t>(decrement));
   state.rate = std::max(next, floor);
 }
 
