@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <utility>
 #include <vector>
@@ -92,9 +93,13 @@ class EntityStore {
   // The entity of an occupied slot for writing, recorded as get_mut records
   // it; a vacant slot is a broken invariant.
   GameEntity& into_mut(std::size_t slot);
-  // Every slot's entry for writing, in slot order (vacant slots absent).
-  // Every log turns all-touched and every cell is woken first.
-  std::span<std::unique_ptr<GameEntity>> values_mut();
+  // Every slot's entity for writing, in slot order (null for a vacant
+  // slot). Every log turns all-touched and every cell is woken first.
+  auto values_mut() {
+    wake_and_touch_all();
+    return std::views::transform(columns_.entities,
+                                 [](const std::unique_ptr<GameEntity>& entity) { return entity.get(); });
+  }
 
   // ---- Hot columns ----
 
@@ -304,6 +309,7 @@ class EntityStore {
   // visits into the entity.
   void wake_step(std::size_t slot);
   void refresh_focus();
+  void wake_and_touch_all();
   std::uint32_t draw_generation();
   // The slot of the id for a waking write of a hot column.
   std::optional<std::size_t> wake_slot(std::uint64_t id);

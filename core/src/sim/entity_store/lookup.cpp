@@ -105,11 +105,10 @@ GameEntity& EntityStore::into_mut(std::size_t slot) {
   return *columns_.entities[slot];
 }
 
-std::span<std::unique_ptr<GameEntity>> EntityStore::values_mut() {
+void EntityStore::wake_and_touch_all() {
   touch_logs_.make_all();
   look_log_.make_all();
   for (std::size_t slot = 0; slot < columns_.sleep_cells.size(); ++slot) wake_step(slot);
-  return columns_.entities;
 }
 
 std::optional<std::uint64_t> DescendingIds::next(const EntityStore& store) {
