@@ -111,7 +111,7 @@ TEST(Ammo, AUnitWithoutALocomotorCannotReload) {
   EXPECT_TRUE(e.reload_unit_ammo_writes(five_shots(), 100, std::nullopt));
   const auto answer = e.reload_unit_ammo(five_shots(), 100, false, std::nullopt);
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error(), "Unit Reload736CA0 requires ILocomotion+10 (E_POINTER)");
+  EXPECT_EQ(answer.error().message(), "Unit Reload736CA0 requires ILocomotion+10 (E_POINTER)");
   EXPECT_EQ(e.ammo_reload_timer(), before);
   EXPECT_EQ(e.ammo()->current, 2);
 }

@@ -2,6 +2,7 @@
 
 #include "sim/building_construction.h"
 #include "sim/game_entity.h"
+#include "util/save_codec/save_codec.h"
 
 namespace {
 
@@ -222,6 +223,17 @@ TEST(BuildingBodyDeathTest, BodyOperationsRequireAStructure) {
   EXPECT_DEATH((void)unit.building_construction_control(), "building control requires Structure");
   unit.apply_queued_building_body(stage, 0, 0);  // does nothing
   EXPECT_FALSE(unit.building_body_state());
+}
+
+TEST(BuildingBody, SavedForms) {
+  const BuildingBody body{-1, 4, {0, 10, 2}, 3};
+  const auto bytes = util::save_codec::serialize(body);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0, 0, 0, 0, 0, 10,
+                                               0,    0,    0,    2,    0, 0, 0, 1, 3, 0, 0, 0}));
+  EXPECT_EQ(util::save_codec::deserialize<BuildingBody>(*bytes)->value, body);
+  const sim::building_construction::BuildingDown sale{true, sim::intern::InternedId{5}};
+  EXPECT_EQ(*util::save_codec::serialize(sale), (std::vector<std::uint8_t>{1, 1, 5, 0, 0, 0}));
 }
 
 TEST(BuildingBody, PlacementFrames) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/game_entity.h"
+#include "util/save_codec/save_codec.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ TEST(DistributedFire, EntityOperationsMarkNamesAndKeepTheHistory) {
   EXPECT_EQ(e.distributed_fire_references(), (std::vector<Target>{kA, kB, kB}));
   e.clear_distributed_fire_after_load();
   EXPECT_FALSE(e.seldom->distributed_fire.is_present());
+}
+
+TEST(DistributedFire, SavedForm) {
+  const DistributedFireState state{{{kA, 5}, {kNone, -1}}, {kC}};
+  const auto bytes = util::save_codec::serialize(state);
+  ASSERT_TRUE(bytes);
+  const std::vector<std::uint8_t> expected = {
+      2, 0,    0,    0,    0,    0, 0, 0,                             // two candidates
+      1, 0,    0,    0,    0,    1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0,  // entity 1, score 5
+      0, 0xFF, 0xFF, 0xFF, 0xFF,                                      // no target, score −1
+      1, 0,    0,    0,    0,    0, 0, 0,                             // one history entry
+      1, 1,    0,    0,    0,    3, 0, 4, 0,                          // cell (3, 4)
+  };
+  EXPECT_EQ(*bytes, expected);
+  EXPECT_EQ(util::save_codec::deserialize<DistributedFireState>(*bytes)->value, state);
 }
 
 }  // namespace

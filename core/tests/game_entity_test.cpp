@@ -204,6 +204,28 @@ TEST(GameEntityDeathTest, UnitFollowerOnlyOnAUnit) {
   EXPECT_DEATH(e.set_unit_follower(8), "the unit follower link is set only on a Unit");
 }
 
+TEST(GameEntityDeathTest, MissionLeafWritersCheckTheCategory) {
+  GameEntity unit = make(EntityCategory::Unit);
+  unit.unit_mission_leaf_mut().deployed = 1;
+  EXPECT_DEATH(unit.building_mission_leaf_mut(), "Building Mission leaf writer used for another category");
+  EXPECT_DEATH(unit.infantry_mission_leaf_mut(), "Infantry Mission leaf writer used for another category");
+  GameEntity building = make(EntityCategory::Structure);
+  EXPECT_DEATH(building.aircraft_mission_leaf_mut(), "Aircraft Mission leaf writer used for another category");
+  EXPECT_DEATH(building.unit_mission_leaf_mut(), "Unit Mission leaf writer used for another category");
+}
+
+TEST(GameEntity, APartEqualToItsDefaultIsHeldAsAbsent) {
+  using sim::game_entity::OnyxPart;
+  using util::sparse::Sparse;
+  EXPECT_FALSE(Sparse<OnyxPart>::from_value(OnyxPart{}).is_present());
+  OnyxPart nudged;
+  nudged.attach_effects.rof_multiplier = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000001);
+  EXPECT_TRUE(Sparse<OnyxPart>::from_value(nudged).is_present());
+  EXPECT_FALSE(Sparse<sim::game_entity::BuildingPart>::from_value({}).is_present());
+  EXPECT_TRUE(
+      Sparse<sim::game_entity::BuildingPart>::from_value(sim::game_entity::BuildingPart::for_structure()).is_present());
+}
+
 TEST(GameEntity, MissionHandlerDueNeedsLifeAndARunOutTimer) {
   GameEntity e = make(EntityCategory::Unit, 0, 100);
   e.mission.dispatch_timer = CdTimer::started(100, 10);
@@ -234,6 +256,45 @@ TEST(GameEntity, AircraftUnlimboRestartsTheStageAndSetsTheSpeed) {
   EXPECT_EQ(e.foot_speed.applied_fraction.bits(), 0u);
 }
 
+TEST(GameEntity, AircraftUnlimboControlByTheTypeSwitches) {
+  using sim::game_entity::AircraftUnlimboType;
+  struct Case {
+    AircraftUnlimboType type;
+    std::uint16_t veterancy;
+    bool mission_only;
+  };
+  const Case cases[] = {
+      {AircraftUnlimboType{true, true, {false, std::nullopt, true}}, 0, false},
+      {AircraftUnlimboType{true, false, {false, false, false}}, 0, true},
+      // No weapon reads as a clear switch.
+      {AircraftUnlimboType{true, true, {std::nullopt, true, true}}, 0, false},
+      // The elite weapon's switch decides for an elite aircraft.
+      {AircraftUnlimboType{true, true, {false, false, true}}, 200, true},
+      {AircraftUnlimboType{true, true, {false, true, false}}, 150, true},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = make(EntityCategory::Aircraft, c.veterancy);
+    e.retain_aircraft_unlimbo_control(&c.type);
+    EXPECT_EQ(e.is_mission_only(), c.mission_only) << c.veterancy;
+  }
+  GameEntity unknown = make(EntityCategory::Aircraft);
+  unknown.retain_aircraft_unlimbo_control(nullptr);
+  EXPECT_FALSE(unknown.is_mission_only());
+  GameEntity unit = make(EntityCategory::Unit);
+  unit.retain_aircraft_unlimbo_control(&cases[1].type);
+  EXPECT_FALSE(unit.is_mission_only());
+}
+
+TEST(GameEntity, VoxelFlagFromTheArtEntryElseTheCategory) {
+  using rules::object_type::ObjectCategory;
+  using sim::game_entity::object_uses_voxel;
+  EXPECT_TRUE(object_uses_voxel(std::nullopt, ObjectCategory::Vehicle));
+  EXPECT_TRUE(object_uses_voxel(std::nullopt, ObjectCategory::Aircraft));
+  EXPECT_FALSE(object_uses_voxel(std::nullopt, ObjectCategory::Infantry));
+  EXPECT_FALSE(object_uses_voxel(false, ObjectCategory::Vehicle));
+  EXPECT_TRUE(object_uses_voxel(true, ObjectCategory::Building));
+}
+
 TEST(GameEntity, CopiesAreDeep) {
   GameEntity e = make(EntityCategory::Structure);
   e.miner.emplace();
@@ -244,6 +305,70 @@ TEST(GameEntity, CopiesAreDeep) {
   EXPECT_EQ(e.object_group(), -1);
   EXPECT_EQ(e.miner->capacity_bales, 0);
   EXPECT_EQ(e.building_loss_index(), 0);
+}
+
+TEST(GameEntity, DeployStatesByLeaf) {
+  GameEntity infantry = make(EntityCategory::Infantry);
+  auto& foot = std::get<sim::mission::leaf::InfantryMissionLeaf>(infantry.mission_leaf);
+  struct Case {
+    std::int32_t doing;
+    bool deployed;
+    bool fully;
+  };
+  for (const Case c : {Case{-1, false, false}, Case{26, false, false}, Case{27, true, false}, Case{28, true, true},
+                       Case{30, true, true}, Case{31, false, false}}) {
+    foot.doing = c.doing;
+    EXPECT_EQ(infantry.is_deployed(), c.deployed) << c.doing;
+    EXPECT_EQ(infantry.infantry_deploy_doing(), c.deployed) << c.doing;
+    EXPECT_EQ(infantry.is_fully_deployed(), c.fully) << c.doing;
+  }
+  EXPECT_FALSE(infantry.unit_deploying());
+
+  GameEntity unit = make(EntityCategory::Unit);
+  auto& leaf = std::get<sim::mission::leaf::UnitMissionLeaf>(unit.mission_leaf);
+  leaf.deploy_reverse_active = 1;
+  EXPECT_TRUE(unit.unit_deploying());
+  EXPECT_TRUE(unit.is_deployed());
+  EXPECT_FALSE(unit.is_fully_deployed());
+  leaf.deploy_reverse_active = 0;
+  leaf.deployed = 1;
+  EXPECT_FALSE(unit.unit_deploying());
+  EXPECT_TRUE(unit.is_fully_deployed());
+  EXPECT_FALSE(unit.infantry_deploy_doing());
+}
+
+TEST(GameEntity, FootAirReadsItsDefaultWithoutABox) {
+  GameEntity e = make(EntityCategory::Aircraft);
+  EXPECT_EQ(e.air_spatial_enter_order(), 42u);
+  EXPECT_FALSE(e.air_spatial_bucket());
+  EXPECT_EQ(e.air_slot_cell(), (sim::game_entity::foot_air::AirCell{0, 0}));
+  e.foot_air.emplace(sim::game_entity::foot_air::FootAirState{std::uint16_t{7}, 3, {1, 2}, {4, 5}});
+  EXPECT_EQ(e.air_spatial_enter_order(), 3u);
+  EXPECT_EQ(e.air_spatial_bucket(), std::optional<std::uint16_t>(7));
+  EXPECT_EQ(e.air_tracker_cell(), (sim::game_entity::foot_air::AirCell{1, 2}));
+  EXPECT_EQ(e.air_slot_cell(), (sim::game_entity::foot_air::AirCell{4, 5}));
+}
+
+TEST(GameEntity, FallState) {
+  GameEntity e = make(EntityCategory::Infantry);
+  EXPECT_FALSE(e.is_falling_down());
+  EXPECT_FALSE(e.fall.is_present());
+  e.begin_bomb_fall();
+  EXPECT_TRUE(e.is_falling_down());
+  EXPECT_TRUE(e.fall->dropped_as_bomb);
+
+  // The extension's rules: the case's step, floored at its cap or else at
+  // the default cap of the pair (with a parachute, without).
+  const sim::game_entity::FallRateType rules{2, std::nullopt, 5, -20};
+  e.advance_fall_rate(-8, -30, &rules, true, 0);
+  EXPECT_EQ(e.fall->rate, -5);
+  for (int i = 0; i < 5; ++i) e.advance_fall_rate(-8, -30, &rules, true, 0);
+  EXPECT_EQ(e.fall->rate, -20);
+  e.fall.write().parachute_animation = 11;
+  e.fall.write().rate = -7;
+  e.advance_fall_rate(-8, -30, &rules, true, 0);
+  EXPECT_EQ(e.fall->rate, -8);
+  EXPECT_EQ(e.parachute_animation(), std::optional<std::uint64_t>(11));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/game_entity.h"
+#include "util/save_codec/save_codec.h"
 
 namespace {
 
@@ -65,6 +66,19 @@ TEST(VoxelRecoil, DisabledConfigDropsTheBoxAndFiringWithoutItDoesNothing) {
   e.update_voxel_recoil();
   EXPECT_FALSE(e.voxel_recoil);
   EXPECT_FALSE(e.recoil_reading().moving);
+}
+
+TEST(VoxelRecoil, SavedFormKeepsTheFloatBits) {
+  sim::game_entity::voxel_recoil::VoxelRecoil recoil;
+  recoil.parts[0] = {RecoilControl{6, 3, 2, 1}, 2.0F, 1.5F, 1, 2};
+  const auto bytes = util::save_codec::serialize(recoil);
+  ASSERT_TRUE(bytes);
+  ASSERT_EQ(bytes->size(), 2u * 32u);
+  // travel 6, out 3, back 2, hold 1, step 2.0, travel 1.5, state 1, left 2
+  const std::vector<std::uint8_t> turret = {6, 0, 0, 0,    3, 0, 0,    0,    2, 0, 0, 0, 1, 0, 0, 0,
+                                            0, 0, 0, 0x40, 0, 0, 0xC0, 0x3F, 1, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes->begin(), bytes->begin() + 32), turret);
+  EXPECT_EQ(util::save_codec::deserialize<sim::game_entity::voxel_recoil::VoxelRecoil>(*bytes)->value, recoil);
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 
 namespace sim::ammo {
 
+// A vehicle reload asked of a unit without a locomotor to ask.
+struct ReloadWithoutLocomotor {
+  static constexpr std::string_view message() { return "Unit Reload736CA0 requires ILocomotion+10 (E_POINTER)"; }
+  friend bool operator==(ReloadWithoutLocomotor, ReloadWithoutLocomotor) = default;
+};
+
 // The values of an object's type that ammunition and reloading read.
 struct AmmoType {
   // −1 means the type has no ammunition.

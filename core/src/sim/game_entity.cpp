@@ -1,6 +1,7 @@
 #include "sim/game_entity.h"
 
 #include "rules/mission_data.h"
+#include "util/native_x87/masked.h"
 #include "util/panic.h"
 
 namespace sim::game_entity {
@@ -99,6 +100,36 @@ GameEntity GameEntity::new_at_frame_from_constructor_word(std::uint64_t stable_i
   return e;
 }
 
+namespace {
+
+template <class Leaf>
+Leaf& leaf_mut(mission::leaf::MissionLeafState& state, std::string_view sentence) {
+  auto* leaf = std::get_if<Leaf>(&state);
+  if (leaf == nullptr) util::invariant_failed(sentence);
+  return *leaf;
+}
+
+}  // namespace
+
+mission::leaf::UnitMissionLeaf& GameEntity::unit_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::UnitMissionLeaf>(mission_leaf, "Unit Mission leaf writer used for another category");
+}
+
+mission::leaf::InfantryMissionLeaf& GameEntity::infantry_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::InfantryMissionLeaf>(mission_leaf,
+                                                      "Infantry Mission leaf writer used for another category");
+}
+
+mission::leaf::AircraftMissionLeaf& GameEntity::aircraft_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::AircraftMissionLeaf>(mission_leaf,
+                                                      "Aircraft Mission leaf writer used for another category");
+}
+
+mission::leaf::BuildingMissionLeaf& GameEntity::building_mission_leaf_mut() {
+  return leaf_mut<mission::leaf::BuildingMissionLeaf>(mission_leaf,
+                                                      "Building Mission leaf writer used for another category");
+}
+
 bool GameEntity::mission_handler_due(std::int32_t frame) const {
   return is_active() && mission.dispatch_timer.time_left(frame) == 0 && health.current > 0;
 }
@@ -168,6 +199,26 @@ void GameEntity::finish_aircraft_unlimbo(stage::StageClass& stage, std::int32_t 
   stage.restart(0, frame, 1);
   foot_speed.applied_fraction =
       util::native_x87::NativeF64Bits::from_bits(current_height == flight_level ? kF64One : 0);
+}
+
+std::int32_t GameEntity::veterancy_rank_value() const {
+  using util::native_x87::MaskedX87Chop53;
+  using util::native_x87::MaskedX87Ordering;
+  const auto raw = MaskedX87Chop53::load_f32(veterancy.raw.bits());
+  const auto at_least = [&](std::uint32_t bound) {
+    const auto order = MaskedX87Chop53::compare(raw, MaskedX87Chop53::load_f32(bound));
+    return order == MaskedX87Ordering::Greater || order == MaskedX87Ordering::Equal;
+  };
+  if (at_least(combat::veterancy::kRawElite)) return 200;
+  if (at_least(combat::veterancy::kRawVeteran)) return 100;
+  return 0;
+}
+
+void GameEntity::retain_aircraft_unlimbo_control(const AircraftUnlimboType* type) {
+  if (category != EntityCategory::Aircraft || type == nullptr) return;
+  const auto rank = static_cast<std::size_t>(veterancy_rank_value() / 100);
+  const bool w = type->weapon_switch[rank].value_or(false);
+  if (!(type->switch_a && type->switch_b && !w)) seldom->mission_only = true;
 }
 
 std::vector<distributed_fire::Target> GameEntity::distributed_fire_references() const {

@@ -294,8 +294,15 @@ struct FallRateType {
   std::optional<std::int32_t> free_fall_cap;
 };
 
-// The error text of a vehicle reload asked of a unit without a locomotor.
-inline constexpr std::string_view kReloadWithoutLocomotor = "Unit Reload736CA0 requires ILocomotion+10 (E_POINTER)";
+// The values of an aircraft's type that its unlimbo reads: two switches of
+// the type and the switch of its slot-0 weapon at each veterancy rank (none
+// without a weapon).
+struct AircraftUnlimboType {
+  bool switch_a = false;
+  bool switch_b = false;
+  // By rank value 0, 100 and 200.
+  std::array<std::optional<bool>, 3> weapon_switch{};
+};
 
 // Visual characters: how an object is drawn for a viewer.
 inline constexpr std::uint8_t kVisualNormal = 0;
@@ -436,6 +443,19 @@ struct GameEntity {
   void reverse_door(std::int32_t frame) { door.reverse(frame); }
   void finish_aircraft_unlimbo(stage::StageClass& stage, std::int32_t current_height, std::int32_t flight_level,
                                std::int32_t frame);
+  // The veterancy rank value: 200 from 2.0 experience, 100 from 1.0, else 0.
+  std::int32_t veterancy_rank_value() const;
+  // For an Aircraft whose type the rules find (`type` not null): sets
+  // `mission_only` unless both type switches are set and the weapon's is
+  // clear.
+  void retain_aircraft_unlimbo_control(const AircraftUnlimboType* type);
+
+  // The mission leaf of the entity's category for writing; another
+  // category's leaf stops the program.
+  mission::leaf::UnitMissionLeaf& unit_mission_leaf_mut();
+  mission::leaf::InfantryMissionLeaf& infantry_mission_leaf_mut();
+  mission::leaf::AircraftMissionLeaf& aircraft_mission_leaf_mut();
+  mission::leaf::BuildingMissionLeaf& building_mission_leaf_mut();
 
   // Building body and construction control.
   bool building_up() const;
@@ -465,8 +485,8 @@ struct GameEntity {
   const timer::CdTimer& ammo_reload_timer() const { return seldom->ammo_reload_timer; }
   bool techno_ammo_reloads(const ammo::AmmoType& type, std::int32_t frame) const;
   void reload_techno_ammo(const ammo::AmmoType& type, std::int32_t frame, bool onyx);
-  std::expected<void, std::string> reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame, bool onyx,
-                                                    std::optional<bool> moving);
+  std::expected<void, ammo::ReloadWithoutLocomotor> reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame,
+                                                                     bool onyx, std::optional<bool> moving);
   bool reload_unit_ammo_writes(const ammo::AmmoType& type, std::int32_t frame, std::optional<bool> moving) const;
   void start_reloading_ammo(const ammo::AmmoType& type, std::int32_t frame);
   void reduce_ammo_for_damage(const ammo::AmmoType& type, std::int32_t damage, std::int32_t frame);
@@ -536,7 +556,6 @@ struct GameEntity {
   std::int32_t techno_pip_fill_level(const PipType& type, bool forced, std::int32_t value) const;
 
  private:
-  mission::leaf::BuildingMissionLeaf& building_leaf_mut();
   const building_construction::BuildingBody* body() const;
   building_construction::BuildingBody& body_mut();
 };
@@ -545,6 +564,15 @@ struct GameEntity {
 // wrapping.
 constexpr std::uint16_t unlimbo_barrel_target(std::uint8_t facing) {
   return static_cast<std::uint16_t>(0x4000u - static_cast<std::uint32_t>(facing) * 256u);
+}
+
+// Whether an object is drawn as a voxel model: the voxel flag of the art
+// entry the art registry resolves for its name and image when there is one,
+// otherwise whether its category is Vehicle or Aircraft.
+constexpr bool object_uses_voxel(std::optional<bool> art_entry_voxel, rules::object_type::ObjectCategory category) {
+  if (art_entry_voxel) return *art_entry_voxel;
+  return category == rules::object_type::ObjectCategory::Vehicle ||
+         category == rules::object_type::ObjectCategory::Aircraft;
 }
 
 // A timed facing's value at a frame, in the retail form and in the

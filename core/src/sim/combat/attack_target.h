@@ -6,17 +6,28 @@
 #include <optional>
 #include <variant>
 
+#include "util/save_codec/forms.h"
+
 namespace sim::combat::attack_target {
 
 struct EntityTarget {
   std::uint64_t id = 0;
   friend bool operator==(EntityTarget, EntityTarget) = default;
+  template <class V>
+  void fields(V& v) {
+    v.field("id", id);
+  }
 };
 
 struct CellTarget {
   std::uint16_t x = 0;
   std::uint16_t y = 0;
   friend bool operator==(CellTarget, CellTarget) = default;
+  template <class V>
+  void fields(V& v) {
+    v.field("x", x);
+    v.field("y", y);
+  }
 };
 
 // Variant 0 an entity, 1 a cell.
@@ -28,3 +39,10 @@ struct TarCom {
 };
 
 }  // namespace sim::combat::attack_target
+
+template <>
+struct util::save_codec::VariantForm<sim::combat::attack_target::TargetKind> {
+  static constexpr std::string_view kName = "TargetKind";
+  static constexpr std::array<VariantInfo, 2> kVariants = {
+      {{"Entity", VariantKind::Struct}, {"Cell", VariantKind::Struct}}};
+};

@@ -25,10 +25,11 @@ void GameEntity::reload_techno_ammo(const ammo::AmmoType& type, std::int32_t fra
   }
 }
 
-std::expected<void, std::string> GameEntity::reload_unit_ammo(const ammo::AmmoType& type, std::int32_t frame, bool onyx,
-                                                              std::optional<bool> moving) {
+std::expected<void, ammo::ReloadWithoutLocomotor> GameEntity::reload_unit_ammo(const ammo::AmmoType& type,
+                                                                               std::int32_t frame, bool onyx,
+                                                                               std::optional<bool> moving) {
   if (!type.reload_while_moving) {
-    if (!moving) return std::unexpected(std::string(kReloadWithoutLocomotor));
+    if (!moving) return std::unexpected(ammo::ReloadWithoutLocomotor{});
     auto& reload = seldom->ammo_reload_timer;
     // A moving unit's reload does not progress.
     if (const std::int32_t left = reload.time_left(frame); *moving && left >= 1) {

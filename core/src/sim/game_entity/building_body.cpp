@@ -40,12 +40,6 @@ building_construction::BuildingBody& GameEntity::body_mut() {
   return *part.building_body;
 }
 
-mission::leaf::BuildingMissionLeaf& GameEntity::building_leaf_mut() {
-  auto* leaf = std::get_if<mission::leaf::BuildingMissionLeaf>(&mission_leaf);
-  if (leaf == nullptr) util::invariant_failed("Building Mission leaf writer used for another category");
-  return *leaf;
-}
-
 bool GameEntity::building_up() const {
   return category == EntityCategory::Structure && is_mission(mission.current_or_queued(), MissionType::Construction);
 }
@@ -128,7 +122,7 @@ void GameEntity::advance_building_body(stage::StageClass& stage, std::int32_t fr
   const bool controlled = !gated || is_mission(m, MissionType::Construction) || is_mission(m, MissionType::Selling);
   const auto* current = body();
   if (!current) return;
-  if (current->update(stage, frame, b, controlled, game_speed) != 0) building_leaf_mut().ready_latch = 1;
+  if (current->update(stage, frame, b, controlled, game_speed) != 0) building_mission_leaf_mut().ready_latch = 1;
 }
 
 void GameEntity::begin_building_pack_up_stage_two(stage::StageClass& stage, std::int32_t& phase, std::int32_t frame) {
@@ -139,7 +133,7 @@ void GameEntity::begin_building_pack_up_stage_two(stage::StageClass& stage, std:
   b.queued = -1;
   const std::int32_t c = selling && b.sell_rate ? *b.sell_rate : b.construction_control[2];
   stage.restart(b.construction_control[0], frame, c);
-  building_leaf_mut().ready_latch = 0;
+  building_mission_leaf_mut().ready_latch = 0;
 }
 
 std::int32_t GameEntity::advance_building_down(std::int32_t& phase) {
@@ -152,7 +146,7 @@ std::int32_t GameEntity::advance_building_down(std::int32_t& phase) {
   } else {
     answer = building_ready_latch() != 0 ? 3 : 2;
   }
-  if (answer == 0 && upgrades == 0) building_leaf_mut().ready_latch = 0;
+  if (answer == 0 && upgrades == 0) building_mission_leaf_mut().ready_latch = 0;
   return answer;
 }
 
