@@ -75,7 +75,9 @@ TEST(DistributedFire, EntityOperationsMarkNamesAndKeepTheHistory) {
   e.names_unread = false;
   e.replace_distributed_fire_candidates({{kA, 5}, {kB, 9}});
   EXPECT_TRUE(e.names_unread);
-  EXPECT_EQ(e.distributed_fire_references(), (std::vector<Target>{kA, kB, kB}));
+  std::vector<Target> references;
+  e.distributed_fire_references([&](const Target& t) { references.push_back(t); });
+  EXPECT_EQ(references, (std::vector<Target>{kA, kB, kB}));
   e.clear_distributed_fire_after_load();
   EXPECT_FALSE(e.seldom->distributed_fire.is_present());
 }

@@ -221,15 +221,6 @@ void GameEntity::retain_aircraft_unlimbo_control(const AircraftUnlimboType* type
   if (!(type->switch_a && type->switch_b && !w)) seldom->mission_only = true;
 }
 
-std::vector<distributed_fire::Target> GameEntity::distributed_fire_references() const {
-  const auto& state = *seldom->distributed_fire;
-  std::vector<distributed_fire::Target> references;
-  references.reserve(state.candidates.size() + state.history.size());
-  for (const auto& candidate : state.candidates) references.push_back(candidate.target);
-  references.insert(references.end(), state.history.begin(), state.history.end());
-  return references;
-}
-
 void GameEntity::replace_distributed_fire_candidates(
     std::vector<distributed_fire::DistributedFireCandidate> candidates) {
   names_unread = true;

@@ -498,8 +498,14 @@ struct GameEntity {
   const std::vector<distributed_fire::DistributedFireCandidate>& distributed_fire_candidates() const {
     return seldom->distributed_fire->candidates;
   }
-  // The targets of all candidates, then of all history entries.
-  std::vector<distributed_fire::Target> distributed_fire_references() const;
+  // Calls `visit` with the target of every candidate, then of every history
+  // entry; allocates nothing.
+  template <class F>
+  void distributed_fire_references(F&& visit) const {
+    const auto& state = *seldom->distributed_fire;
+    for (const auto& candidate : state.candidates) visit(candidate.target);
+    for (const auto& entry : state.history) visit(entry);
+  }
   void replace_distributed_fire_candidates(std::vector<distributed_fire::DistributedFireCandidate> candidates);
   // A shot's target joins the history.
   void record_distributed_fire_shot(const distributed_fire::Target& target);
