@@ -34,8 +34,8 @@ EntityStore filled(std::uint64_t count) {
   return store;
 }
 
-// Growing ids append. Removing oldest first moves the whole tail of every
-// sorted id list each time; newest first moves nothing.
+// Growing ids append. Removing oldest first moves the tail of one chunk of
+// each sorted id list each time; newest first moves nothing.
 template <bool kOldestFirst>
 void InsertThenRemove(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));

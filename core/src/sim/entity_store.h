@@ -84,7 +84,7 @@ class EntityStore {
   std::optional<std::pair<EntitySlot, const GameEntity*>> get_at_slot(EntitySlot slot, std::uint64_t id) const;
   std::optional<std::pair<EntitySlot, const GameEntity*>> get_in_hot_slot(std::uint64_t id) const;
   // The ascending ids of one owner and category.
-  std::span<const std::uint64_t> owned_ids(InternedId owner, EntityCategory category) const;
+  const SortedIds& owned_ids(InternedId owner, EntityCategory category) const;
   // Prefetches the record of an awake stored entity.
   void warm(std::uint64_t id) const;
   void focus_on(std::uint64_t id);

@@ -71,10 +71,11 @@ std::optional<std::pair<EntitySlot, const GameEntity*>> EntityStore::get_in_hot_
   return std::pair(slot, entity);
 }
 
-std::span<const std::uint64_t> EntityStore::owned_ids(InternedId owner, EntityCategory category) const {
-  if (columns_.class_registry.empty()) return {};
+const SortedIds& EntityStore::owned_ids(InternedId owner, EntityCategory category) const {
+  static const SortedIds kNone;
+  if (columns_.class_registry.empty()) return kNone;
   const auto found = columns_.class_registry.find(ClassKey{owner, category});
-  if (found == columns_.class_registry.end()) return {};
+  if (found == columns_.class_registry.end()) return kNone;
   return found->second;
 }
 
