@@ -59,6 +59,7 @@
 #include "sim/game_entity/emp.h"
 #include "sim/game_entity/foot_air.h"
 #include "sim/game_entity/gunner.h"
+#include "sim/game_entity/legacy_bomb_wire.h"
 #include "sim/game_entity/pip_fill.h"
 #include "sim/game_entity/simple_deploy.h"
 #include "sim/game_entity/voxel_recoil.h"
@@ -354,7 +355,8 @@ struct GameEntity {
   std::optional<superweapon::invulnerability::InvulnerabilityState> invulnerability;
   Sparse<temporal::TemporalState> temporal;
   std::optional<bool> being_warped_out = false;
-  // `bomb`: a placeholder of no size where older saves kept a bomb.
+  // Where older saves kept a bomb; takes no room.
+  [[no_unique_address]] legacy_bomb_wire::AbsentSlot bomb;
   combat::damage::BerserkState berserk;
   docking::PendingEntry pending_entry;
   world::lifecycle::TerminalLifetime death;

@@ -22,6 +22,15 @@ inline constexpr FoundationPoint kOutlineEnd{32767, 32767};
 // Stock foundation numbers are 0 to 21.
 inline constexpr std::uint8_t kStockFoundationCount = 22;
 
+// The stock sizes' names by number.
+inline constexpr std::array<std::string_view, kStockFoundationCount> kStockFoundationNames = {
+    "1x1", "2x1", "1x2", "2x2", "2x3", "3x2", "3x3", "3x5", "4x2", "3x3Refinery", "1x3",
+    "3x1", "4x3", "1x4", "1x5", "2x6", "2x5", "5x3", "4x4", "3x4", "6x4",         "0x0"};
+
+// The number of the stock size whose name equals the text ignoring ASCII
+// case; 0 ("1x1") for any other text.
+std::uint8_t foundation_def(std::string_view name);
+
 struct CustomFoundation {
   std::int32_t width = 0;
   std::int32_t height = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "rules/native_processing/pass_families.h"
 #include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
 #include "util/panic.h"
@@ -139,10 +140,9 @@ std::expected<ProcessedRun, NativeRulesProcessingFailure> RulesLayerStack::proce
     }
   }
   refill_color_add();
-  if (mode != LayerRegistryMode::Keep &&
-      (processed_type::family_count(processor.registry.families, processed_type::RulesTypeFamily::Overlay) != 0 ||
-       processed_type::family_count(processor.registry.families, processed_type::RulesTypeFamily::Animation) != 0)) {
-    util::invariant_failed("init_overlay_theater is not built yet");
+  if (mode != LayerRegistryMode::Keep) {
+    pass_families::init_overlay_theater(processor);
+    pass_families::init_anim_theater(processor);
   }
   const std::uint64_t hash = content_hash_with_ext(layers_.size(), ext_rule_hashes);
   return ProcessedRun{finish_rules(std::move(processor), art, hash), map_callback_ran};

@@ -12,10 +12,36 @@
 
 namespace rules::superweapon_influence {
 
+// How a chronosphere treats a techno type.
+struct ChronoshiftRules {
+  bool allow = true;
+  bool is_vehicle = false;
+  bool crushable = true;
+
+  static constexpr std::string_view kSavedName = "ChronoshiftRules";
+  template <class V>
+  void fields(V& v) {
+    v.field("allow", allow);
+    v.field("is_vehicle", is_vehicle);
+    v.field("crushable", crushable);
+  }
+  friend bool operator==(const ChronoshiftRules&, const ChronoshiftRules&) = default;
+};
+
 struct TechnoSuperWeaponRules {
+  bool hunter_seeker_ignore = false;
+  std::optional<std::int32_t> designator_range;
+  std::optional<std::int32_t> inhibitor_range;
+  ChronoshiftRules chronoshift;
+
   static constexpr std::string_view kSavedName = "TechnoSuperWeaponRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("hunter_seeker_ignore", hunter_seeker_ignore);
+    v.field("designator_range", designator_range);
+    v.field("inhibitor_range", inhibitor_range);
+    v.field("chronoshift", chronoshift);
+  }
   friend bool operator==(const TechnoSuperWeaponRules&, const TechnoSuperWeaponRules&) = default;
 };
 

@@ -50,6 +50,15 @@ struct TerrainTypeReadState {
     v.field("legal_target", legal_target);
   }
   friend bool operator==(const TerrainTypeReadState&, const TerrainTypeReadState&) = default;
+
+  // The state before a type's first pass: no strength yet (-1), the 1x1
+  // foundation, a logic object.
+  static TerrainTypeReadState initial();
+  // One pass: the type's rules section, its image state and the theater; a
+  // strength of -1 takes `default_strength`.
+  static void read_pass(TerrainTypeReadState& state, const ini_parser::IniSection& section,
+                        const ini_parser::IniFile& art, object_image::ObjectImageState& image,
+                        object_image::ImageTheater theater, std::int32_t default_strength);
 };
 
 // One terrain object type of the rule set.

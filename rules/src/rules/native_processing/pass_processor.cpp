@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "rules/native_processing/audio_visual_references.h"
 #include "rules/native_processing/pass_families.h"
 #include "rules/native_processing/pass_techno.h"
 #include "rules/native_processing/type_projections.h"
@@ -443,9 +444,6 @@ void missile_spawn_read_general(RulesPassProcessor&, const IniSection&) {
 }
 void helios_catalog_passes(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("the Helios catalog passes are not built yet");
-}
-void allocate_audio_visual_references(RulesPassProcessor&, const IniFile&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("allocate_audio_visual_references is not built yet");
 }
 void tiberium_image_read(RulesPassProcessor&, std::size_t, const IniSection&) {
   util::invariant_failed("TiberiumImageState::read_ini is not built yet");
@@ -985,7 +983,9 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
       has_section(pass, "RadiationTypes")) {
     helios_catalog_passes(*this, pass);
   }
-  if (has_section(pass, "AudioVisual")) allocate_audio_visual_references(*this, pass, sounds);
+  if (has_section(pass, "AudioVisual")) {
+    audio_visual_references::allocate_audio_visual_references(*this, pass, sounds);
+  }
   if (const IniSection* special = pass.section("SpecialWeapons")) allocate_special_weapons(*special, pass);
   if (const IniSection* tiberiums = pass.section("Tiberiums")) {
     if (auto read = process_tiberiums(*tiberiums, pass, onyx); !read) return read;
@@ -1109,7 +1109,7 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
   }
   if (count(RulesTypeFamily::Particle) != 0 || count(RulesTypeFamily::ParticleSystem) != 0 ||
       count(RulesTypeFamily::VoxelAnimation) != 0) {
-    pass_families::process_particle_families(*this, pass, art);
+    pass_families::process_particle_families(*this, pass, art, sounds);
   }
 }
 
