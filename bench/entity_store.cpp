@@ -34,17 +34,32 @@ EntityStore filled(std::uint64_t count) {
   return store;
 }
 
+// Growing ids append. Removing oldest first moves the tail of one chunk of
+// each sorted id list each time; newest first moves nothing.
+template <bool kOldestFirst>
 void InsertThenRemove(benchmark::State& state) {
   const auto count = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
     EntityStore store;
     for (std::uint64_t id = 1; id <= count; ++id) store.insert_with_hot(make(id), HotRow{});
-    for (std::uint64_t id = 1; id <= count; ++id) benchmark::DoNotOptimize(store.remove(id));
+    for (std::uint64_t i = 0; i < count; ++i) benchmark::DoNotOptimize(store.remove(kOldestFirst ? i + 1 : count - i));
     benchmark::DoNotOptimize(store.len());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count * 2));
 }
-BENCHMARK(InsertThenRemove)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertThenRemove<true>)->Name("InsertThenRemoveOldestFirst")->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(InsertThenRemove<false>)->Name("InsertThenRemoveNewestFirst")->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void InsertOnly(benchmark::State& state) {
+  const auto count = static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) {
+    EntityStore store;
+    for (std::uint64_t id = 1; id <= count; ++id) store.insert_with_hot(make(id), HotRow{});
+    benchmark::DoNotOptimize(store.len());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(InsertOnly)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void LookupById(benchmark::State& state) {
   constexpr std::uint64_t kStored = 100'000;

@@ -93,3 +93,81 @@ TEST(EntityStoreGuarded, AnimatedWalkSkipsUnanimatedAndFilteredCategories) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace store_test;
+using Ids = std::vector<std::uint64_t>;
+using sim::entity_store::AnimHolder;
+
+TEST(EntityStoreGuarded, HeldAnimationsEnterTheHolderSetOnce) {
+  EntityStore store;
+  insert(store, 4);
+  insert(store, 6);
+  store.touch_logs()[1].take();
+  store.get_mut(4)->names_unread = false;
+  store.hold_parachute_animation(4, 7);
+  store.hold_emp_sparkle(4, 9);
+  const auto& holders = store.columns().anim_holders;
+  EXPECT_EQ(holders, (std::set<AnimHolder>{{7, 4}, {9, 4}}));
+  EXPECT_EQ(store.get(4)->emp->remaining, 0);
+  EXPECT_EQ(store.get(4)->emp->last_mission, -1);
+  EXPECT_TRUE(store.get(4)->names_unread);
+  EXPECT_EQ(store.touch_logs()[1].take(), sim::entity_store::Touched::ids({4}));
+
+  EXPECT_EQ(store.write_held_anim(4, [](GameEntity&) { return 5; }), 5);
+  EXPECT_EQ(holders.size(), 2u);
+  EXPECT_EQ(store.write_held_anim(8, [](GameEntity&) { return 5; }), std::nullopt);
+
+  store.hold_parachute_animation(6, 7);
+  EXPECT_EQ(store.take_anim_holders(7), (Ids{4, 6}));
+  EXPECT_EQ(store.take_anim_holders(7), Ids{});
+  EXPECT_EQ(holders, (std::set<AnimHolder>{{9, 4}}));
+
+  // A holder that left the store is dropped from the set and not answered.
+  store.hold_parachute_animation(6, 11);
+  store.insert_with_hot(entity(6), HotRow{});  // the replaced record's pairs stay
+  EXPECT_TRUE(holders.contains(AnimHolder{11, 6}));
+  store.remove(4);
+  EXPECT_FALSE(holders.contains(AnimHolder{9, 4}));
+}
+
+TEST(EntityStoreGuarded, HolderSetIsRebuiltFromTheEntities) {
+  EntityStore store;
+  GameEntity e = entity(3);
+  e.fall.write().parachute_animation = 20;
+  e.emp.write().sparkle = 10;
+  store.insert_with_hot(std::move(e), HotRow{});
+  EXPECT_EQ(store.columns().anim_holders, (std::set<AnimHolder>{{10, 3}, {20, 3}}));
+  store.take_anim_holders(10);
+  store.rebuild_derived_orders();
+  EXPECT_EQ(store.columns().anim_holders, (std::set<AnimHolder>{{10, 3}, {20, 3}}));
+}
+
+TEST(EntityStoreGuarded, AirMembershipKeepsTheAirborneSet) {
+  EntityStore store;
+  for (const std::uint64_t id : {1, 2, 3}) insert(store, id, 0, EntityCategory::Aircraft);
+  store.set_air_membership(1, std::nullopt, 1);  // equals the default: nothing made
+  EXPECT_FALSE(store.get(1)->foot_air);
+
+  store.set_air_membership(3, 5, 100);
+  store.set_air_membership(2, 5, 200);
+  store.set_air_membership(1, 7, 50);
+  EXPECT_EQ(store.airborne_ids(), (Ids{3, 2, 1}));
+  const std::uint16_t only_five[] = {5};
+  EXPECT_EQ(store.airborne_in_bucket_order(only_five), (Ids{3, 2}));
+  const std::uint16_t seven_then_five[] = {7, 4, 5};
+  EXPECT_EQ(store.airborne_in_bucket_order(seven_then_five), (Ids{1, 3, 2}));
+
+  store.set_air_membership(3, std::nullopt, 100);  // lands
+  EXPECT_EQ(store.airborne_ids(), (Ids{2, 1}));
+  EXPECT_EQ(store.get(3)->foot_air->air_spatial_enter_order, 100u);
+  store.remove(2);
+  EXPECT_EQ(store.airborne_ids(), (Ids{1}));
+  store.set_air_membership(9, 1, 1);  // not stored: nothing
+  EXPECT_EQ(store.airborne_ids(), (Ids{1}));
+  store.rebuild_derived_orders();
+  EXPECT_EQ(store.airborne_ids(), (Ids{1}));
+}
+
+}  // namespace

@@ -145,3 +145,71 @@ TEST(EntityStoreHot, DebitWrapsAndIsNotAWriteOfThisPass) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace store_test;
+
+TEST(EntityStoreHot, EstimatedHealthRecoversTowardHealth) {
+  struct Case {
+    std::int32_t estimate;
+    std::int32_t health;
+    std::uint32_t frame;
+    bool moved;
+    std::int32_t after;
+  };
+  const Case cases[] = {
+      {-40, 100, 4, true, -29}, {-40, 100, 3, false, -40}, {120, 100, 0, true, 100},  {120, 100, 5, true, 100},
+      {99, 100, 5, true, 100},  {99, 100, 8, false, 99},   {100, 100, 4, false, 100}, {50, 100, 7, true, 51},
+  };
+  for (const Case& c : cases) {
+    EntityStore store;
+    GameEntity e = entity(1);
+    e.health.current = c.health;
+    HotRow row;
+    row.estimated_health.value = c.estimate;
+    store.insert_with_hot(std::move(e), row);
+    store.advance_pass_epoch();
+    store.sleep_until(1, 999, 1);
+    store.owe_visit(1);
+    store.advance_pass_epoch();
+    EXPECT_EQ(store.recover_estimated_health(1, c.frame), c.moved) << c.estimate << " at " << c.frame;
+    EXPECT_EQ(store.estimated_health(1)->value, c.after);
+    EXPECT_EQ(store.written_this_pass(1), c.moved);
+    EXPECT_EQ(store.sleep_cell(0).wake_frame, c.moved ? 0u : 999u);
+    EXPECT_EQ(store.owed_visits(1), 1u);  // visits stay owed
+  }
+}
+
+TEST(EntityStoreHot, RecoveryAtASlotUsesThePlannedHealthWhileCurrent) {
+  EntityStore store;
+  GameEntity e = entity(1);
+  e.health.current = 100;
+  HotRow row;
+  row.estimated_health.value = 150;
+  store.insert_with_hot(std::move(e), row);
+  const auto slot = store.focused_slot(1);
+  EXPECT_TRUE(store.apply_estimated_health_recover_at_slot(slot, 1, 80, 0));
+  EXPECT_EQ(store.estimated_health(1)->value, 80);
+  // A stale handle reads the entity's own health.
+  EXPECT_TRUE(store.apply_estimated_health_recover_at_slot({slot.generation + 1, slot.index}, 1, 10, 4));
+  EXPECT_EQ(store.estimated_health(1)->value, 81);
+  EXPECT_FALSE(store.recover_estimated_health(2, 4));
+}
+
+TEST(EntityStoreHot, EmpReadsTheDeathCounterColumn) {
+  EntityStore store;
+  HotRow counting;
+  counting.unit_death_counter = 3;
+  HotRow idle;
+  idle.unit_death_counter = UINT32_MAX;  // -1: not counting
+  store.insert_with_hot(entity(1), counting);
+  store.insert_with_hot(entity(2, 0, EntityCategory::Infantry), counting);
+  store.insert_with_hot(entity(3), idle);
+  EXPECT_TRUE(store.is_under_emp(1));
+  EXPECT_FALSE(store.is_under_emp(2));
+  EXPECT_FALSE(store.is_under_emp(3));
+  EXPECT_FALSE(store.is_under_emp(4));
+}
+
+}  // namespace

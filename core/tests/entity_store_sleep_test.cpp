@@ -116,7 +116,12 @@ TEST(EntityStoreSleep, StoreOperationsNoteTheirLogs) {
   store.remove(1);
   EXPECT_EQ(take_all(), (std::vector<Touched>{Touched::ids({3, 1}), Touched::ids({3, 1}), Touched::ids({3})}));
 
-  store.values_mut();
+  store.owe_visit(2);
+  std::vector<GameEntity*> handed;
+  for (GameEntity* e : store.values_mut()) handed.push_back(e);
+  ASSERT_EQ(handed.size(), 3u);
+  EXPECT_EQ(handed[0], nullptr);  // 1 was removed; its slot stays vacant
+  EXPECT_EQ(handed[1]->mission.ai_counter, 1u);
   EXPECT_EQ(take_all(), (std::vector<Touched>{Touched::all(), Touched::all(), Touched::all()}));
 }
 

@@ -170,9 +170,13 @@ TEST(EntityStore, RebuiltRegistriesEqualTheKeptOnes) {
   for (std::uint64_t id = 40; id > 0; --id) insert(store, id * 7, static_cast<std::uint32_t>(id % 2), kinds[id % 4]);
   for (std::uint64_t id = 7; id <= 280; id += 21) store.remove(id);
   const auto& c = store.columns();
-  const std::vector<Ids> before{c.all_ids, c.mobile_ids, c.structure_ids, c.infantry_ids};
+  auto lists = [&c] {
+    return std::vector<Ids>{c.all_ids.to_vector(), c.mobile_ids.to_vector(), c.structure_ids.to_vector(),
+                            c.infantry_ids.to_vector()};
+  };
+  const std::vector<Ids> before = lists();
   store.rebuild_class_registries();
-  EXPECT_EQ((std::vector<Ids>{c.all_ids, c.mobile_ids, c.structure_ids, c.infantry_ids}), before);
+  EXPECT_EQ(lists(), before);
   expect_invariants(store);
 }
 

@@ -81,13 +81,14 @@ inline void expect_invariants(const EntityStore& store) {
   }
   EXPECT_EQ(occupied, c.slot_map.size());
   EXPECT_EQ(animated, c.animated_count);
-  EXPECT_EQ(c.all_ids, all);
-  EXPECT_EQ(c.infantry_ids, infantry);
-  EXPECT_EQ(c.mobile_ids, mobile);
-  EXPECT_EQ(c.structure_ids, structures);
+  EXPECT_EQ(c.all_ids.to_vector(), all);
+  EXPECT_EQ(c.infantry_ids.to_vector(), infantry);
+  EXPECT_EQ(c.mobile_ids.to_vector(), mobile);
+  EXPECT_EQ(c.structure_ids.to_vector(), structures);
   std::size_t registered = 0;
   for (const auto& [key, ids] : c.class_registry) {
-    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    const auto listed = ids.to_vector();
+    EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
     registered += ids.size();
   }
   EXPECT_EQ(registered, occupied) << "each stored id in exactly one registry list";

@@ -13,14 +13,14 @@ TEST(AirBucketOrder, CentreRunsThenCorners) {
   // 200 x 200 cells: buckets of 10 x 10. A radius of 25 around (105, 105)
   // reaches two buckets each way.
   const Buckets expected{
-      bucket(10, 10),                                  // centre
-      bucket(13, 10), bucket(12, 10), bucket(11, 10),  // east, from the far end
-      bucket(10, 8),  bucket(10, 9),                   // north
-      bucket(10, 13), bucket(10, 12), bucket(10, 11),  // south
-      bucket(8, 10),  bucket(9, 10),                   // west
-      bucket(9, 9),   bucket(8, 8),   bucket(8, 9),   bucket(9, 8),    // north-west
-      bucket(9, 11),  bucket(8, 12),  bucket(8, 11),  bucket(9, 12),   // south-west
-      bucket(11, 9),  bucket(12, 8),  bucket(12, 9),  bucket(11, 8),   // north-east
+      bucket(10, 10),                                                                  // centre
+      bucket(13, 10), bucket(12, 10), bucket(11, 10),                                  // east, from the far end
+      bucket(10, 8),  bucket(10, 9),                                                   // north
+      bucket(10, 13), bucket(10, 12), bucket(10, 11),                                  // south
+      bucket(8, 10),  bucket(9, 10),                                                   // west
+      bucket(9, 9),   bucket(8, 8),   bucket(8, 9),   bucket(9, 8),                    // north-west
+      bucket(9, 11),  bucket(8, 12),  bucket(8, 11),  bucket(9, 12),                   // south-west
+      bucket(11, 9),  bucket(12, 8),  bucket(12, 9),  bucket(11, 8),                   // north-east
       bucket(11, 11), bucket(12, 12), bucket(13, 13), bucket(12, 11), bucket(11, 12),  // south-east
   };
   EXPECT_EQ(air_spatial_query_bucket_order(105, 105, 25, 200, 200), expected);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <utility>
 #include <vector>
@@ -83,7 +84,7 @@ class EntityStore {
   std::optional<std::pair<EntitySlot, const GameEntity*>> get_at_slot(EntitySlot slot, std::uint64_t id) const;
   std::optional<std::pair<EntitySlot, const GameEntity*>> get_in_hot_slot(std::uint64_t id) const;
   // The ascending ids of one owner and category.
-  std::span<const std::uint64_t> owned_ids(InternedId owner, EntityCategory category) const;
+  const SortedIds& owned_ids(InternedId owner, EntityCategory category) const;
   // Prefetches the record of an awake stored entity.
   void warm(std::uint64_t id) const;
   void focus_on(std::uint64_t id);
@@ -92,9 +93,13 @@ class EntityStore {
   // The entity of an occupied slot for writing, recorded as get_mut records
   // it; a vacant slot is a broken invariant.
   GameEntity& into_mut(std::size_t slot);
-  // Every slot's entry for writing, in slot order (vacant slots absent).
-  // Every log turns all-touched and every cell is woken first.
-  std::span<std::unique_ptr<GameEntity>> values_mut();
+  // Every slot's entity for writing, in slot order (null for a vacant
+  // slot). Every log turns all-touched and every cell is woken first.
+  auto values_mut() {
+    wake_and_touch_all();
+    return std::views::transform(columns_.entities,
+                                 [](const std::unique_ptr<GameEntity>& entity) { return entity.get(); });
+  }
 
   // ---- Hot columns ----
 
@@ -126,6 +131,17 @@ class EntityStore {
   std::optional<std::pair<GameEntity*, StageClass*>> get_mut_with_stage(std::uint64_t id);
   std::optional<std::pair<GameEntity*, PassiveScan*>> get_mut_with_passive_scan(std::uint64_t id);
   std::optional<std::pair<GameEntity*, ProduceCash*>> get_mut_with_produce_cash(std::uint64_t id);
+
+  // False when not stored; otherwise the entity's EMP test given its death
+  // counter.
+  bool is_under_emp(std::uint64_t id) const;
+  // Moves the estimate toward the entity's health: down at once, up one
+  // point on frames whose bit 2 is set, never from below -29.
+  bool recover_estimated_health(std::uint64_t id, std::uint32_t frame);
+  // The same rule at a remembered slot with a health computed in a parallel
+  // plan; a stale handle falls back to the id.
+  bool apply_estimated_health_recover_at_slot(EntitySlot slot, std::uint64_t id, std::int32_t health,
+                                              std::uint32_t frame);
 
   void set_native_stage_value(std::uint64_t id);
   void restart_native_stage(std::uint64_t id, std::int32_t value, std::uint32_t frame, std::int32_t rate);
@@ -178,6 +194,9 @@ class EntityStore {
   std::unique_ptr<GameEntity> remove(std::uint64_t id);
   void change_owner(std::uint64_t id, InternedId owner);
   void reindex_from(std::size_t first);
+  // Puts the entity in the air bucket (or takes it out with none), keeping
+  // the airborne set.
+  void set_air_membership(std::uint64_t id, std::optional<std::uint16_t> bucket, std::uint64_t enter_order);
   void rebuild_class_registries();
   // After a load: the class registries, the airborne set and the animation
   // holder set, rebuilt from the stored entities in slot order.
@@ -239,6 +258,12 @@ class EntityStore {
   template <class Write>
   auto with_non_expiry_mut_at_slot(EntitySlot slot, std::uint64_t id, Write&& write)
       -> std::optional<std::invoke_result_t<Write&, GameEntity&>>;
+  // Changes animations the entity holds and records each held one in the
+  // animation holder set; the entity's names turn unread.
+  template <class Write>
+  auto write_held_anim(std::uint64_t id, Write&& write) -> std::optional<std::invoke_result_t<Write&, GameEntity&>>;
+  void hold_emp_sparkle(std::uint64_t id, std::uint64_t sparkle);
+  void hold_parachute_animation(std::uint64_t id, std::uint64_t parachute);
   template <class Test, class Action>
   void for_each_entry_mut(const Test& test, Action&& action);
   template <class Test, class Action>
@@ -267,6 +292,9 @@ class EntityStore {
     return index;
   }
   [[noreturn]] static void index_out_of_range(std::size_t index, std::size_t length);
+  // Steps 2 to 6 of the estimate's recovery at a slot.
+  bool recover_at(std::size_t slot, std::int32_t health, std::uint32_t frame);
+  void hold_anims_of(std::size_t slot);
   bool current(EntitySlot slot) const {
     return slot.index < columns_.generations.size() && slot.generation != 0 &&
            columns_.generations[slot.index] == slot.generation;
@@ -281,6 +309,7 @@ class EntityStore {
   // visits into the entity.
   void wake_step(std::size_t slot);
   void refresh_focus();
+  void wake_and_touch_all();
   std::uint32_t draw_generation();
   // The slot of the id for a waking write of a hot column.
   std::optional<std::size_t> wake_slot(std::uint64_t id);

@@ -16,6 +16,7 @@
 #include "sim/entity_store/components.h"
 #include "sim/entity_store/sleep_cell.h"
 #include "sim/entity_store/slot.h"
+#include "sim/entity_store/sorted_ids.h"
 #include "sim/game_entity.h"
 #include "sim/intern.h"
 #include "util/lookup_hasher.h"
@@ -65,12 +66,12 @@ struct Columns {
   std::vector<std::uint8_t> animated;
   std::vector<SleepCell> sleep_cells;
   HotComponents hot;
-  util::lookup_hasher::LookupMap<ClassKey, std::vector<std::uint64_t>> class_registry;
-  std::vector<std::uint64_t> infantry_ids;
+  util::lookup_hasher::LookupMap<ClassKey, SortedIds> class_registry;
+  SortedIds infantry_ids;
   // Every category but Structure.
-  std::vector<std::uint64_t> mobile_ids;
-  std::vector<std::uint64_t> all_ids;
-  std::vector<std::uint64_t> structure_ids;
+  SortedIds mobile_ids;
+  SortedIds all_ids;
+  SortedIds structure_ids;
   std::set<AirborneEntry> airborne;
   std::set<AnimHolder> anim_holders;
   std::uint64_t animated_count = 0;

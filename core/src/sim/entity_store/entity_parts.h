@@ -11,15 +11,21 @@
 namespace sim::entity_store {
 
 // (air bucket, air entry order, id) while the entity's foot-air state holds
-// a bucket. The record carries no foot-air state yet, so no entity is
-// airborne.
-inline std::optional<AirborneEntry> airborne_entry(const GameEntity&) { return std::nullopt; }
+// a bucket.
+inline std::optional<AirborneEntry> airborne_entry(const GameEntity& entity) {
+  if (!entity.foot_air || !entity.foot_air->air_spatial_bucket) return std::nullopt;
+  return AirborneEntry{*entity.foot_air->air_spatial_bucket, entity.foot_air->air_spatial_enter_order,
+                       entity.stable_id};
+}
 
 // Calls f(animation id) for every animation the entity holds, in holder
-// walk order: the fall state's parachute, the EMP sparkle, the parasite
-// grapple, then each attached effect's animation. The record holds none of
-// these parts yet.
+// walk order: the fall state's parachute, then the EMP sparkle. The
+// parasite record carries no grapple and the attached effects no entries
+// yet; their animations join the walk, in that order, with them.
 template <class F>
-void walk_anim_holders(const GameEntity&, F&&) {}
+void walk_anim_holders(const GameEntity& entity, F&& f) {
+  if (const auto parachute = entity.fall->parachute_animation) f(*parachute);
+  if (const auto sparkle = entity.emp->sparkle) f(*sparkle);
+}
 
 }  // namespace sim::entity_store

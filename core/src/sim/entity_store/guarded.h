@@ -43,6 +43,21 @@ auto EntityStore::with_non_expiry_mut_at_slot(EntitySlot handle, std::uint64_t i
   return write(*entity);
 }
 
+template <class Write>
+auto EntityStore::write_held_anim(std::uint64_t id, Write&& write)
+    -> std::optional<std::invoke_result_t<Write&, GameEntity&>> {
+  const auto slot = find_index(id);
+  if (!slot) return std::nullopt;
+  touch_logs_.note(id, len());
+  wake_step(*slot);
+  GameEntity* entity = columns_.entities[*slot].get();
+  if (entity == nullptr) return std::nullopt;
+  entity->names_unread = true;
+  auto result = write(*entity);
+  hold_anims_of(*slot);
+  return result;
+}
+
 // For every occupied slot in slot order whose id passes the test: the
 // entry for writing, recorded as get_mut records it.
 template <class Test, class Action>

@@ -1,6 +1,8 @@
 // The store's accessors of single hot columns and the estimated health
 // rules.
 
+#include <algorithm>
+
 #include "sim/entity_store.h"
 
 namespace sim::entity_store {
@@ -139,6 +141,38 @@ void EntityStore::debit_estimated_health(std::uint64_t id, std::int32_t amount) 
   columns_.sleep_cells[*slot].write_stamp = stamp;
   std::int32_t& estimate = columns_.hot.estimated_health[*slot].value;
   estimate = static_cast<std::int32_t>(static_cast<std::uint32_t>(estimate) - static_cast<std::uint32_t>(amount));
+}
+
+bool EntityStore::is_under_emp(std::uint64_t id) const {
+  const auto slot = find_index(id);
+  if (!slot || !columns_.entities[*slot]) return false;
+  return columns_.entities[*slot]->is_under_emp(static_cast<std::int32_t>(columns_.hot.unit_death_counter[*slot]));
+}
+
+bool EntityStore::recover_at(std::size_t slot, std::int32_t health, std::uint32_t frame) {
+  std::int32_t& estimate = columns_.hot.estimated_health[slot].value;
+  const bool recover_bit = ((frame >> 2) & 1) != 0;
+  if (estimate == health || (estimate < health && !recover_bit)) return false;
+  SleepCell& cell = columns_.sleep_cells[slot];
+  cell.write_stamp = pass_epoch_;
+  cell.end_sleep();
+  cell.quiet = 0;
+  const bool below = estimate < health;
+  estimate = std::min(estimate, health);
+  if (below && recover_bit) estimate = std::max(estimate, -30) + 1;
+  return true;
+}
+
+bool EntityStore::recover_estimated_health(std::uint64_t id, std::uint32_t frame) {
+  const auto slot = find_index(id);
+  if (!slot || !columns_.entities[*slot]) return false;
+  return recover_at(*slot, columns_.entities[*slot]->health.current, frame);
+}
+
+bool EntityStore::apply_estimated_health_recover_at_slot(EntitySlot slot, std::uint64_t id, std::int32_t health,
+                                                         std::uint32_t frame) {
+  if (!current(slot)) return recover_estimated_health(id, frame);
+  return recover_at(slot.index, health, frame);
 }
 
 }  // namespace sim::entity_store

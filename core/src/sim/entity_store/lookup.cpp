@@ -71,10 +71,11 @@ std::optional<std::pair<EntitySlot, const GameEntity*>> EntityStore::get_in_hot_
   return std::pair(slot, entity);
 }
 
-std::span<const std::uint64_t> EntityStore::owned_ids(InternedId owner, EntityCategory category) const {
-  if (columns_.class_registry.empty()) return {};
+const SortedIds& EntityStore::owned_ids(InternedId owner, EntityCategory category) const {
+  static const SortedIds kNone;
+  if (columns_.class_registry.empty()) return kNone;
   const auto found = columns_.class_registry.find(ClassKey{owner, category});
-  if (found == columns_.class_registry.end()) return {};
+  if (found == columns_.class_registry.end()) return kNone;
   return found->second;
 }
 
@@ -105,11 +106,10 @@ GameEntity& EntityStore::into_mut(std::size_t slot) {
   return *columns_.entities[slot];
 }
 
-std::span<std::unique_ptr<GameEntity>> EntityStore::values_mut() {
+void EntityStore::wake_and_touch_all() {
   touch_logs_.make_all();
   look_log_.make_all();
   for (std::size_t slot = 0; slot < columns_.sleep_cells.size(); ++slot) wake_step(slot);
-  return columns_.entities;
 }
 
 std::optional<std::uint64_t> DescendingIds::next(const EntityStore& store) {

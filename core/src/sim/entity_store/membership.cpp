@@ -11,20 +11,12 @@ namespace sim::entity_store {
 
 namespace {
 
-// Sorted lists stay sorted: a place is found by bisection.
-void insert_sorted(std::vector<std::uint64_t>& list, std::uint64_t id) {
-  const auto at = std::lower_bound(list.begin(), list.end(), id);
-  if (at == list.end() || *at != id) list.insert(at, id);
-}
-
-void erase_sorted(std::vector<std::uint64_t>& list, std::uint64_t id) {
-  const auto at = std::lower_bound(list.begin(), list.end(), id);
-  if (at != list.end() && *at == id) list.erase(at);
-}
-
-void keep_in(std::vector<std::uint64_t>& list, std::uint64_t id, bool member) {
-  erase_sorted(list, id);
-  if (member) insert_sorted(list, id);
+void keep_in(SortedIds& list, std::uint64_t id, bool member) {
+  if (member) {
+    list.insert(id);
+  } else {
+    list.erase(id);
+  }
 }
 
 }  // namespace
@@ -35,12 +27,12 @@ std::uint32_t EntityStore::draw_generation() {
   return generation;
 }
 
-void EntityStore::add_to_registry(std::uint64_t id, ClassKey key) { insert_sorted(columns_.class_registry[key], id); }
+void EntityStore::add_to_registry(std::uint64_t id, ClassKey key) { columns_.class_registry[key].insert(id); }
 
 void EntityStore::remove_from_registry(std::uint64_t id, ClassKey key) {
   if (columns_.class_registry.empty()) return;
   const auto found = columns_.class_registry.find(key);
-  if (found != columns_.class_registry.end()) erase_sorted(found->second, id);
+  if (found != columns_.class_registry.end()) found->second.erase(id);
 }
 
 std::uint64_t EntityStore::insert_with_hot(GameEntity entity, const HotRow& hot) {
@@ -113,7 +105,7 @@ std::uint64_t EntityStore::insert_with_hot(GameEntity entity, const HotRow& hot)
   }
   refresh_focus();
 
-  insert_sorted(columns_.all_ids, id);
+  columns_.all_ids.insert(id);
   keep_in(columns_.structure_ids, id, category == EntityCategory::Structure);
   keep_in(columns_.infantry_ids, id, category == EntityCategory::Infantry);
   keep_in(columns_.mobile_ids, id, map::entities::is_foot(category));
@@ -139,10 +131,10 @@ std::unique_ptr<GameEntity> EntityStore::remove(std::uint64_t id) {
   walk_anim_holders(*entity, [&](std::uint64_t animation) { columns_.anim_holders.erase(AnimHolder{animation, id}); });
   touch_logs_.note(id, len());
 
-  erase_sorted(columns_.infantry_ids, id);
-  erase_sorted(columns_.mobile_ids, id);
-  erase_sorted(columns_.all_ids, id);
-  erase_sorted(columns_.structure_ids, id);
+  columns_.infantry_ids.erase(id);
+  columns_.mobile_ids.erase(id);
+  columns_.all_ids.erase(id);
+  columns_.structure_ids.erase(id);
 
   const std::size_t slots = columns_.slot_count();
   const std::size_t vacant = slots - len();
@@ -205,18 +197,18 @@ void EntityStore::change_owner(std::uint64_t id, InternedId owner) {
 
 void EntityStore::rebuild_class_registries() {
   decltype(columns_.class_registry) registry;
-  std::vector<std::uint64_t> infantry;
-  std::vector<std::uint64_t> mobile;
-  std::vector<std::uint64_t> all;
-  std::vector<std::uint64_t> structures;
+  SortedIds infantry;
+  SortedIds mobile;
+  SortedIds all;
+  SortedIds structures;
   for (const StoredItem item : stored()) {
-    registry[ClassKey{item.entity.owner, item.entity.category}].push_back(item.id);
-    all.push_back(item.id);
-    if (item.entity.category == EntityCategory::Infantry) infantry.push_back(item.id);
+    registry[ClassKey{item.entity.owner, item.entity.category}].insert(item.id);
+    all.insert(item.id);
+    if (item.entity.category == EntityCategory::Infantry) infantry.insert(item.id);
     if (item.entity.category == EntityCategory::Structure) {
-      structures.push_back(item.id);
+      structures.insert(item.id);
     } else {
-      mobile.push_back(item.id);
+      mobile.insert(item.id);
     }
   }
   columns_.class_registry = std::move(registry);
@@ -224,6 +216,43 @@ void EntityStore::rebuild_class_registries() {
   columns_.mobile_ids = std::move(mobile);
   columns_.all_ids = std::move(all);
   columns_.structure_ids = std::move(structures);
+}
+
+void EntityStore::set_air_membership(std::uint64_t id, std::optional<std::uint16_t> bucket, std::uint64_t enter_order) {
+  const auto slot = find_index(id);
+  if (!slot) return;
+  touch_logs_.note(id, len());
+  wake_step(*slot);
+  GameEntity* entity = columns_.entities[*slot].get();
+  if (entity == nullptr) return;
+  if (const auto entry = airborne_entry(*entity)) columns_.airborne.erase(*entry);
+  if (!entity->foot_air) {
+    if (!bucket && enter_order == id) return;
+    entity->foot_air.emplace(game_entity::foot_air::FootAirState::absent_for(id));
+  }
+  entity->foot_air->air_spatial_bucket = bucket;
+  entity->foot_air->air_spatial_enter_order = enter_order;
+  if (bucket) columns_.airborne.insert(AirborneEntry{*bucket, enter_order, id});
+}
+
+void EntityStore::hold_anims_of(std::size_t slot) {
+  const std::uint64_t id = columns_.ids[slot];
+  walk_anim_holders(*columns_.entities[slot],
+                    [&](std::uint64_t animation) { columns_.anim_holders.emplace(animation, id); });
+}
+
+void EntityStore::hold_emp_sparkle(std::uint64_t id, std::uint64_t sparkle) {
+  write_held_anim(id, [sparkle](GameEntity& entity) {
+    entity.emp.write().sparkle = sparkle;
+    return true;
+  });
+}
+
+void EntityStore::hold_parachute_animation(std::uint64_t id, std::uint64_t parachute) {
+  write_held_anim(id, [parachute](GameEntity& entity) {
+    entity.fall.write().parachute_animation = parachute;
+    return true;
+  });
 }
 
 void EntityStore::rebuild_derived_orders() {
