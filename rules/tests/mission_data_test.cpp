@@ -118,4 +118,15 @@ TEST(MissionType, JsonReadingIsExact) {
   EXPECT_NE(unknown.error().message().find("`None`"), std::string::npos) << unknown.error().message();
 }
 
+TEST(MissionType, MapNamesAreTrimmedAndCaseFolded) {
+  using rules::mission_data::from_map_name;
+  EXPECT_EQ(from_map_name("Sleep"), MissionType::Sleep);
+  EXPECT_EQ(from_map_name("  area guard "), MissionType::AreaGuard);
+  EXPECT_EQ(from_map_name("WAIT"), MissionType::Deliberate);
+  EXPECT_EQ(from_map_name("Spyplane Overfly"), MissionType::SpyplaneOverfly);
+  for (std::string_view text : {"", "   ", "AreaGuard", "Deliberate", "None", "Sleepy"}) {
+    EXPECT_EQ(from_map_name(text), MissionType::None) << text;
+  }
+}
+
 }  // namespace

@@ -144,6 +144,7 @@ TEST(OnyxGlobalControls, SavedFormRoundTripsAndOlderLayoutsGiveTheDefaults) {
   controls.phase = 2;
   controls.hunter_seeker_buildings = {"Lab"};
   controls.allow_bypass_build_limit = {true, false, true};
+  controls.emp_ai_recover_mission = rules::mission_data::MissionType::Deliberate;
   controls.random_crate_money = 50;
   controls.general.infantry_electrocuted = "Zap";
   controls.general.hunter_seeker = {1, 2, 3, 4, 5};

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/ascii.h"
 #include "util/save_codec/forms.h"
 
 namespace rules::mission_data {
@@ -90,6 +91,51 @@ inline constexpr std::array<std::string_view, kMissionTypeCount> kMissionNames =
 // number None.
 constexpr MissionType from_id(std::uint8_t id) {
   return id <= 31 ? static_cast<MissionType>(static_cast<std::int8_t>(id)) : MissionType::None;
+}
+
+// The names maps and the rules use, by mission number 0 to 31.
+inline constexpr std::array<std::string_view, 32> kMissionMapNames = {"Sleep",
+                                                                      "Attack",
+                                                                      "Move",
+                                                                      "QMove",
+                                                                      "Retreat",
+                                                                      "Guard",
+                                                                      "Sticky",
+                                                                      "Enter",
+                                                                      "Capture",
+                                                                      "Eaten",
+                                                                      "Harvest",
+                                                                      "Area Guard",
+                                                                      "Return",
+                                                                      "Stop",
+                                                                      "Ambush",
+                                                                      "Hunt",
+                                                                      "Unload",
+                                                                      "Sabotage",
+                                                                      "Construction",
+                                                                      "Selling",
+                                                                      "Repair",
+                                                                      "Rescue",
+                                                                      "Missile",
+                                                                      "Harmless",
+                                                                      "Open",
+                                                                      "Patrol",
+                                                                      "Paradrop Approach",
+                                                                      "Paradrop Overfly",
+                                                                      "Wait",
+                                                                      "Attack Move",
+                                                                      "Spyplane Approach",
+                                                                      "Spyplane Overfly"};
+
+// The mission whose map name the trimmed text is, ASCII case ignored, tried
+// in mission order; None for an empty or unknown text.
+constexpr MissionType from_map_name(std::string_view text) {
+  const std::string_view name = util::ascii::trim(text);
+  if (name.empty()) return MissionType::None;
+  for (std::size_t i = 0; i < kMissionMapNames.size(); ++i) {
+    if (util::ascii::equals_ignore_case(name, kMissionMapNames[i])) return from_id(static_cast<std::uint8_t>(i));
+  }
+  return MissionType::None;
 }
 
 // Whether a stored mission number (-1 for none) is the mission.

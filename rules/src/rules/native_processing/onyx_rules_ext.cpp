@@ -161,9 +161,10 @@ void OnyxGlobalControls::read_before_type_data(const IniFile& pass) {
   techno_combat.read_before_type_data(pass);
   building.read_before_type_data(pass);
   general.read_before_type_data(pass);
-  // The mission names are not read yet: a given value stops here.
-  if (pass.section_or_empty("CombatDamage").read_name("EMPAIRecoverMission", 2048)) {
-    util::invariant_failed("MissionType::from_map_name is not built yet");
+  if (auto name = pass.section_or_empty("CombatDamage").read_name("EMPAIRecoverMission", 2048)) {
+    if (const auto mission = mission_data::from_map_name(*name); mission != mission_data::MissionType::None) {
+      emp_ai_recover_mission = mission;
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rules/ini_parser.h"
+#include "rules/mission_data.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
 
@@ -189,6 +190,7 @@ struct OnyxGlobalControls {
   std::int32_t phase = 0;  // 0 untouched, 1 being read, 2 read; others freeze the reader
   std::vector<std::string> hunter_seeker_buildings;
   std::array<bool, 3> allow_bypass_build_limit{};  // by AI difficulty; listed in the INI in the opposite order
+  std::optional<mission_data::MissionType> emp_ai_recover_mission;
   bool type_select_use_deploy = true;
   bool chrono_infantry_crush = true;
   std::int32_t random_crate_money = default_random_crate_money();
@@ -215,6 +217,7 @@ struct OnyxGlobalControls {
     v.field("phase", phase);
     v.field("hunter_seeker_buildings", hunter_seeker_buildings);
     v.field("allow_bypass_build_limit", allow_bypass_build_limit);
+    v.field("emp_ai_recover_mission", emp_ai_recover_mission);
     v.field("type_select_use_deploy", type_select_use_deploy);
     v.field("chrono_infantry_crush", chrono_infantry_crush);
     v.field("random_crate_money", random_crate_money);
