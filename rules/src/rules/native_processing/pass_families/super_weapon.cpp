@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/pass_families.h"
 #include "rules/onyx_switch.h"
 #include "rules/superweapon_influence.h"
@@ -53,24 +54,6 @@ std::optional<std::vector<TechnoTypeReference>> techno_references(std::optional<
   out.reserve(list->size());
   for (TechnoReference& reference : *list) out.push_back(techno_reference(std::move(reference)));
   return out;
-}
-
-// An Onyx list that may ask for its default: "<default>" gives absent, any
-// other value the names `accept` maps (names it refuses are dropped); an
-// absent key keeps the current list.
-template <class Accept>
-std::optional<std::vector<std::string>> read_nullable_list(const IniSection& section, std::string_view key,
-                                                           std::optional<std::vector<std::string>> current,
-                                                           Accept&& accept) {
-  const auto list = onyx_switch::onyx_read([&] { return section.read_list(key, 2048); });
-  if (!list) return current;
-  const auto whole = onyx_switch::onyx_read([&] { return section.read_name(key, 2048); });
-  if (whole && util::ascii::equals_ignore_case(*whole, "<default>")) return std::nullopt;
-  std::vector<std::string> names;
-  for (std::string_view name : *list) {
-    if (auto taken = accept(name)) names.push_back(std::move(*taken));
-  }
-  return names;
 }
 
 // Designators, inhibitors and their "any" switches.
@@ -201,15 +184,18 @@ void read_kind_block(RulesPassProcessor& processor, OnyxSuperWeaponReaders& read
       if (!found) return std::nullopt;
       return processor.resolved_type_key(RulesTypeFamily::Animation, *found);
     };
-    lightning.clouds = read_nullable_list(section, "Lightning.Clouds", std::move(current[0]), animation);
-    lightning.bolts = read_nullable_list(section, "Lightning.Bolts", std::move(current[1]), animation);
-    lightning.debris = read_nullable_list(section, "Lightning.Debris", std::move(current[2]), animation);
-    lightning.sounds = read_nullable_list(section, "Lightning.Sounds", std::move(current[3]),
-                                          [&](std::string_view name) -> std::optional<std::string> {
-                                            const sound_ini::SoundEntry* entry = sounds.get(name);
-                                            if (entry == nullptr) return std::nullopt;
-                                            return entry->name;
-                                          });
+    lightning.clouds =
+        onyx_house_state::read_nullable_type_vector<std::string>(section, "Lightning.Clouds", current[0], animation);
+    lightning.bolts =
+        onyx_house_state::read_nullable_type_vector<std::string>(section, "Lightning.Bolts", current[1], animation);
+    lightning.debris =
+        onyx_house_state::read_nullable_type_vector<std::string>(section, "Lightning.Debris", current[2], animation);
+    lightning.sounds = onyx_house_state::read_nullable_type_vector<std::string>(
+        section, "Lightning.Sounds", current[3], [&](std::string_view name) -> std::optional<std::string> {
+          const sound_ini::SoundEntry* entry = sounds.get(name);
+          if (entry == nullptr) return std::nullopt;
+          return entry->name;
+        });
     reads.lightning = std::move(lightning);
   } else if (kind_is(kind, "EMPulse")) {
     reads.emp_pulse_ball = existing("EMPulse.PulseBall", RulesTypeFamily::Animation);
