@@ -45,10 +45,14 @@ TEST(MovementEnums, SavedIndexesNamesAndJson) {
     std::string_view name;
   };
   const Case cases[] = {
-      {LocomotorKind::Drive, 0, "Drive"},         {LocomotorKind::Mech, 9, "Mech"},
-      {SpeedType::Foot, 0, "Foot"},               {SpeedType::FloatBeach, 7, "FloatBeach"},
-      {SpeedType::Invalid, 8, "Invalid"},         {MovementZone::Invalid, 0, "Invalid"},
-      {MovementZone::Normal, 1, "Normal"},        {MovementZone::Subterranean, 7, "Subterranean"},
+      {LocomotorKind::Drive, 0, "Drive"},
+      {LocomotorKind::Mech, 9, "Mech"},
+      {SpeedType::Foot, 0, "Foot"},
+      {SpeedType::FloatBeach, 7, "FloatBeach"},
+      {SpeedType::Invalid, 8, "Invalid"},
+      {MovementZone::Invalid, 0, "Invalid"},
+      {MovementZone::Normal, 1, "Normal"},
+      {MovementZone::Subterranean, 7, "Subterranean"},
       {MovementZone::CrusherAll, 13, "CrusherAll"},
   };
   for (const Case& c : cases) {
@@ -96,7 +100,7 @@ TEST(SpeedCostProfile, LooksUpTheFieldOfTheSpeedTypesName) {
   profile.hover = f32(7);
   profile.winged = f32(8);
   const std::pair<SpeedType, std::uint32_t> cases[] = {
-      {SpeedType::Foot, 1},  {SpeedType::Track, 2},      {SpeedType::Wheel, 3},      {SpeedType::Hover, 7},
+      {SpeedType::Foot, 1},   {SpeedType::Track, 2}, {SpeedType::Wheel, 3},      {SpeedType::Hover, 7},
       {SpeedType::Winged, 8}, {SpeedType::Float, 4}, {SpeedType::Amphibious, 5}, {SpeedType::FloatBeach, 6}};
   for (const auto& [speed, bits] : cases) EXPECT_EQ(profile.cost_for_speed_type(speed), f32(bits)) << name(speed);
   EXPECT_FALSE(profile.cost_for_speed_type(SpeedType::Invalid));
