@@ -47,7 +47,8 @@ TEST(CombatDamageDefaults, RangesLimitsAndPercentFloats) {
   EXPECT_EQ(read("FireSupress=x\n").fire_supress, 0);
   EXPECT_EQ(read("FallingDamageMultiplier=10%\n").falling_damage_multiplier.bits(), 0x3DCCCCCCu);
   EXPECT_EQ(read("FallingDamageMultiplier=2\n").falling_damage_multiplier.bits(), 0x40000000u);
-  const CombatDamageDefaults d = read("MaxDamage=5\nIvanTimedDelay=9\nTerrainDeformation=yes\nCanDetonateDeathBomb=t\n");
+  const CombatDamageDefaults d =
+      read("MaxDamage=5\nIvanTimedDelay=9\nTerrainDeformation=yes\nCanDetonateDeathBomb=t\n");
   EXPECT_EQ(d.max_damage, 5);
   EXPECT_EQ(d.ivan_timed_delay, 9);
   EXPECT_TRUE(d.terrain_deformation);

@@ -21,7 +21,9 @@ std::vector<ColorSchemeEntry> grey_schemes() {
   return schemes;
 }
 
-Entries entries_of(const EnemyTeamPalette& palette) { return Entries(palette.entries().begin(), palette.entries().end()); }
+Entries entries_of(const EnemyTeamPalette& palette) {
+  return Entries(palette.entries().begin(), palette.entries().end());
+}
 
 TEST(EnemyTeamPalette, NoHostileColourGivesNothing) {
   auto schemes = grey_schemes();
@@ -48,11 +50,11 @@ TEST(EnemyTeamPalette, OneCandidateServesEveryone) {
 
 TEST(EnemyTeamPalette, SpreadsFromTheReddestAndDropsNearColours) {
   auto schemes = grey_schemes();
-  schemes[1].hsv = {0, 255, 255};    // (255, 0, 0)
-  schemes[5].hsv = {0, 255, 200};    // (200, 0, 0): 3025 from red
-  schemes[10].hsv = {255, 255, 255}; // converts as hue 0: red again
-  schemes[14].hsv = {42, 255, 255};  // (255, 252, 0)
-  schemes[6].hsv = {213, 255, 255};  // (255, 0, 252)
+  schemes[1].hsv = {0, 255, 255};     // (255, 0, 0)
+  schemes[5].hsv = {0, 255, 200};     // (200, 0, 0): 3025 from red
+  schemes[10].hsv = {255, 255, 255};  // converts as hue 0: red again
+  schemes[14].hsv = {42, 255, 255};   // (255, 252, 0)
+  schemes[6].hsv = {213, 255, 255};   // (255, 0, 252)
   const EnemyTeamPalette palette = EnemyTeamPalette::from_rules(SkirmishColorMode{}, schemes);
   // Magenta and yellow are equally far from red: the lower entry first.
   EXPECT_EQ(entries_of(palette), (Entries{1, 6, 14}));
@@ -75,9 +77,9 @@ TEST(EnemyTeamPalette, StopsAtFifteen) {
   SkirmishColorMode mode;
   // 22 hostile colours at least 60 RGB steps from each other.
   const rules::color_scheme::Triple colours[] = {
-      {0, 255, 255},   {12, 255, 255},  {24, 255, 255},  {36, 255, 255},  {210, 255, 255}, {225, 255, 255},
-      {237, 255, 255}, {0, 150, 255},   {18, 150, 255},  {36, 150, 255},  {210, 150, 255}, {231, 150, 255},
-      {15, 95, 255},   {48, 95, 255},   {225, 95, 255},  {0, 255, 190},   {15, 255, 190},  {30, 255, 190},
+      {0, 255, 255},   {12, 255, 255},  {24, 255, 255},  {36, 255, 255}, {210, 255, 255}, {225, 255, 255},
+      {237, 255, 255}, {0, 150, 255},   {18, 150, 255},  {36, 150, 255}, {210, 150, 255}, {231, 150, 255},
+      {15, 95, 255},   {48, 95, 255},   {225, 95, 255},  {0, 255, 190},  {15, 255, 190},  {30, 255, 190},
       {48, 255, 190},  {210, 255, 190}, {228, 255, 190}, {0, 150, 190}};
   for (std::size_t i = 0; i < 16; ++i) schemes.push_back({"G" + std::to_string(i), {0, 0, 0}});
   for (std::size_t i = 0; i < 22; ++i) {
