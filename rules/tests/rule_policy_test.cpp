@@ -170,6 +170,34 @@ TEST(PersonalRulesJson, RoundTripDefaultsAndRefusals) {
   }
 }
 
+TEST(PersonalRules, InEffectAndSavedForm) {
+  PersonalRules neutral;
+  EXPECT_FALSE(neutral.in_effect());
+  for (auto set : std::initializer_list<void (*)(PersonalRules&)>{
+           [](PersonalRules& r) { r.wasm_budget = 1; }, [](PersonalRules& r) { r.automation_allowed = true; },
+           [](PersonalRules& r) { r.set_superweapon_limit(2); }, [](PersonalRules& r) { r.original_ai = true; }}) {
+    PersonalRules rules;
+    set(rules);
+    EXPECT_TRUE(rules.in_effect());
+  }
+  PersonalRules rules;
+  rules.set_superweapon_limit(300);
+  EXPECT_EQ(rules.superweapon_limit, 20);
+  rules.set_superweapon_limit(-5);
+  EXPECT_FALSE(rules.in_effect());
+  rules.wasm_budget = 0x01020304u;
+  rules.original_ai = true;
+  const Bytes written = saved_test::bytes_of(rules);
+  EXPECT_EQ(written, (Bytes{0, 0, 0, 4, 3, 2, 1, 0, 1}));
+  EXPECT_EQ(sc::deserialize<PersonalRules>(written).value().value, rules);
+  EXPECT_EQ(read_error<PersonalRules>(Bytes(written.begin(), written.end() - 1)), "unexpected end of input");
+  const auto short_record = sc::from_json_text<PersonalRules>(
+      R"({"terrain_deformation":true,"superweapon_limit":3,"building_production_queue":false})");
+  ASSERT_TRUE(short_record);
+  EXPECT_EQ(short_record->wasm_budget, 0u);
+  EXPECT_FALSE(sc::from_json_text<PersonalRules>(R"({"terrain_deformation":true,"superweapon_limit":3})"));
+}
+
 TEST(PersonalRules, TerrainDeformationLinesAddOnlyMissingKeys) {
   using rules::ini_parser::IniFile;
   const IniFile ini = IniFile::from_str("[NUKE]\nDeformDepth=7\n[Empty]\nx=1\n").value();
