@@ -25,6 +25,9 @@ enum class ParticleSystemBehavesLike : std::int8_t {
   Web = 5,
 };
 
+// The text form: the variant name.
+std::string_view name(ParticleSystemBehavesLike behaves_like);
+
 // One particle system type of the rule set.
 struct ParticleSystemType {};
 

@@ -2,20 +2,54 @@
 
 // Particle types: the values a rules pass reads for one, and the type record.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/ini_parser.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::particle_type {
 
+// Stored numbers Gas 0, Smoke 1, Fire 2, Spark 3, Railgun 4, Unknown -1,
+// Web 5; saved by declaration position.
+enum class ParticleBehavesLike : std::int8_t {
+  Gas = 0,
+  Smoke = 1,
+  Fire = 2,
+  Spark = 3,
+  Railgun = 4,
+  Unknown = -1,
+  Web = 5,
+};
+
+// The index of a particle type.
+struct ParticleTypeId {
+  std::uint32_t value = 0;
+  // "ParticleTypeId(12)".
+  std::string debug() const;
+  friend bool operator==(const ParticleTypeId&, const ParticleTypeId&) = default;
+};
+
 // A particle type's read values.
 struct ParticleReadState {
+  ParticleBehavesLike behaves_like = ParticleBehavesLike::Gas;
+  std::uint8_t end_state_ai = 0;
+  std::uint8_t final_damage_state = 0;
+  std::vector<std::array<std::uint8_t, 3>> color_list;  // red, green, blue
+
   static constexpr std::string_view kSavedName = "ParticleReadState";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("behaves_like", behaves_like);
+    v.field("end_state_ai", end_state_ai);
+    v.field("final_damage_state", final_damage_state);
+    v.field("color_list", color_list);
+  }
   friend bool operator==(const ParticleReadState&, const ParticleReadState&) = default;
 };
 
@@ -27,3 +61,12 @@ ParticleType from_read_state(std::string_view name, const ini_parser::IniSection
                              std::optional<std::string> warhead);
 
 }  // namespace rules::particle_type
+
+template <>
+struct util::save_codec::EnumForm<rules::particle_type::ParticleBehavesLike> {
+  using B = rules::particle_type::ParticleBehavesLike;
+  static constexpr std::string_view kName = "ParticleBehavesLike";
+  static constexpr std::array<std::string_view, 7> kVariants = {"Gas",     "Smoke",   "Fire", "Spark",
+                                                                "Railgun", "Unknown", "Web"};
+  static constexpr std::array<B, 7> kValues = {B::Gas, B::Smoke, B::Fire, B::Spark, B::Railgun, B::Unknown, B::Web};
+};

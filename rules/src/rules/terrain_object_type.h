@@ -12,6 +12,7 @@
 #include "rules/armor.h"
 #include "rules/ini_parser.h"
 #include "rules/object_image.h"
+#include "util/native_x87.h"
 
 namespace rules::terrain_object_type {
 
@@ -27,6 +28,20 @@ struct TerrainRadarColorReadPass {
     v.field("radar_color", radar_color);
   }
   friend bool operator==(const TerrainRadarColorReadPass&, const TerrainRadarColorReadPass&) = default;
+};
+
+// The trees' fire: the "TreeFire" animations and "TreeFlammability".
+struct ForestFireRules {
+  std::vector<std::string> tree_fire;
+  util::native_x87::NativeF64Bits tree_flammability;
+
+  static constexpr std::string_view kSavedName = "ForestFireRules";
+  template <class V>
+  void fields(V& v) {
+    v.field("tree_fire", tree_fire);
+    v.field("tree_flammability", tree_flammability);
+  }
+  friend bool operator==(const ForestFireRules&, const ForestFireRules&) = default;
 };
 
 struct TerrainTypeReadState {
