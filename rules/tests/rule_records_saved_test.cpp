@@ -111,7 +111,8 @@ TEST(RuleRecordsSaved, FixedTablesHaveNoCounts) {
   upgrade.slots = 1;
   EXPECT_EQ(bytes_of(upgrade.power_up_art[0]).size(), 32u);
   EXPECT_EQ(bytes_of(upgrade).size(), 8u + 4u + 4u + 3u * 32u);
-  rules::building_light::BuildingLightRules light{.visibility_leptons = 1, .intensity_units = 2, .tint_units = {3, 4, 5}};
+  rules::building_light::BuildingLightRules light{
+      .visibility_leptons = 1, .intensity_units = 2, .tint_units = {3, 4, 5}};
   EXPECT_EQ(bytes_of(light).size(), 20u);
   EXPECT_EQ(read_back<rules::building_light::BuildingLightRules>(bytes_of(light)), light);
 }
