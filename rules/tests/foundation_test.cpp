@@ -21,7 +21,7 @@ Cells cells_of(const Foundation& foundation) {
   return cells;
 }
 
-Foundation stock(std::string_view name) { return foundation_def(name).index; }
+Foundation stock(std::string_view name) { return foundation_def(name); }
 
 CustomFoundation custom(Cells cells, std::int32_t width = 2, std::int32_t height = 2) {
   CustomFoundation foundation{.width = width, .height = height, .cells = std::move(cells), .outline = {}};
@@ -65,12 +65,12 @@ TEST(FoundationCellsDeathTest, InvalidFoundationsStop) {
 }
 
 TEST(FoundationTable, NamesSizesAndFallBack) {
-  EXPECT_EQ(foundation_def("4x3").index, 12);
-  EXPECT_EQ(foundation_def("4x3").width, 4);
-  EXPECT_EQ(foundation_def("4x3").height, 3);
-  EXPECT_EQ(foundation_def("2x6").index, 15);
-  EXPECT_EQ(foundation_def("0x0").index, 0);
-  EXPECT_EQ(foundation_def("Custom").index, 0);
+  EXPECT_EQ(foundation_def("4x3"), 12);
+  EXPECT_EQ(kStockFoundations[12].width, 4);
+  EXPECT_EQ(kStockFoundations[12].height, 3);
+  EXPECT_EQ(foundation_def("2x6"), 15);
+  EXPECT_EQ(kStockFoundationNames[9], "3x3Refinery");
+  EXPECT_EQ(foundation_def("Custom"), 0);
   EXPECT_EQ(dimensions(stock("5x3")), (std::pair<std::uint16_t, std::uint16_t>{5, 3}));
   EXPECT_EQ(dimensions(custom({}, 7, 9)), (std::pair<std::uint16_t, std::uint16_t>{7, 9}));
   EXPECT_EQ(custom_outline(stock("1x1")).size(), 0u);

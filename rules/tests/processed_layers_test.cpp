@@ -269,6 +269,13 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
        [&](P& l) { type(l, RulesTypeFamily::Side).onyx_side.reset(); }, true},
       {"country veterancy stored on another type family",
        [&](P& l) { type(l, RulesTypeFamily::Vehicle).country_veterancy.units = {"MTNK"}; }},
+      {"country Side index is outside its registry",
+       [&](P& l) { type(l, RulesTypeFamily::Country).country_side_index = -2; }},
+      {"country Side index is outside its registry",
+       [&](P& l) {
+         type(l, RulesTypeFamily::Country).country_side_index =
+             static_cast<std::int32_t>(l.registry().families[RulesTypeFamily::Side].size());
+       }},
       {"country veteran reference is outside its type registry",
        [&](P& l) { type(l, RulesTypeFamily::Country).country_veterancy.units = {"E1"}; }},
       {"country veteran building is outside its type registry",

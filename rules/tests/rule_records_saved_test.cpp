@@ -12,12 +12,12 @@
 #include "rules/gunner_turrets.h"
 #include "rules/insignia_type.h"
 #include "rules/missile_spawn.h"
+#include "rules/native_processing/onyx_rules_ext.h"
 #include "rules/particle_system_type.h"
 #include "rules/particle_type.h"
 #include "rules/powerups.h"
 #include "rules/recoil.h"
 #include "rules/secret_lab.h"
-#include "rules/terrain_object_type.h"
 #include "saved_bytes.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/save_codec.h"
@@ -165,12 +165,12 @@ TEST(RuleRecordsSaved, InsigniaCatalogAndForestFire) {
   EXPECT_NE(short_json.error().message().find("struct InsigniaTypeCatalog with 1 element"), std::string::npos)
       << short_json.error().message();
 
-  rules::terrain_object_type::ForestFireRules fire;
+  rules::native_processing::onyx_rules_ext::ForestFireRules fire;
   fire.tree_fire = {"FIRE1"};
   fire.tree_flammability = util::native_x87::NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(0.25));
   const Bytes written = bytes_of(fire);
   EXPECT_EQ(written.size(), 8u + 8u + 5u + 8u);
-  EXPECT_EQ(read_back<rules::terrain_object_type::ForestFireRules>(written), fire);
+  EXPECT_EQ(read_back<rules::native_processing::onyx_rules_ext::ForestFireRules>(written), fire);
 }
 
 }  // namespace

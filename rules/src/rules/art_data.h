@@ -19,4 +19,10 @@ inline constexpr std::array<std::string_view, 7> kArtCrcSkippedKeys = {
 // crc_engine over the SHA-1 of the canonical text without those keys.
 std::int32_t art_native_crc(const ini_parser::IniFile& art);
 
+// A section of at least one entry whose every written line has one of those
+// keys (exact case): the system's own pictures, never read for play.
+bool tilm_only_section(const ini_parser::IniSection& section);
+// The art INI's section of that name unless it is missing or picture-only.
+const ini_parser::IniSection* sim_art_section(const ini_parser::IniFile& art, std::string_view name);
+
 }  // namespace rules::art_data

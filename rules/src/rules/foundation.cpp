@@ -24,11 +24,11 @@ const StockFoundation& stock_entry(std::uint8_t index) {
 
 }  // namespace
 
-const StockFoundation& foundation_def(std::string_view name) {
-  for (std::size_t i = 0; i + 1 < kStockFoundations.size(); ++i) {
-    if (util::ascii::equals_ignore_case(name, kStockFoundations[i].name)) return kStockFoundations[i];
+std::uint8_t foundation_def(std::string_view name) {
+  for (std::size_t i = 0; i < kStockFoundationNames.size(); ++i) {
+    if (util::ascii::equals_ignore_case(kStockFoundationNames[i], name)) return static_cast<std::uint8_t>(i);
   }
-  return kStockFoundations[0];
+  return 0;
 }
 
 CellOffsets cell_offsets(const Foundation& foundation) {

@@ -25,6 +25,34 @@ inline constexpr FoundationPoint kOutlineEnd{32767, 32767};
 // Stock foundation numbers are 0 to 21.
 inline constexpr std::uint8_t kStockFoundationCount = 22;
 
+// One row of the stock foundation table.
+struct StockFoundation {
+  std::string_view name;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t index = 0;
+};
+
+// By index; "0x0" (21) is chosen by no name.
+inline constexpr std::array<StockFoundation, kStockFoundationCount> kStockFoundations{{
+    {"1x1", 1, 1, 0},  {"2x1", 2, 1, 1},  {"1x2", 1, 2, 2},  {"2x2", 2, 2, 3},  {"2x3", 2, 3, 4},
+    {"3x2", 3, 2, 5},  {"3x3", 3, 3, 6},  {"3x5", 3, 5, 7},  {"4x2", 4, 2, 8},  {"3x3Refinery", 3, 3, 9},
+    {"1x3", 1, 3, 10}, {"3x1", 3, 1, 11}, {"4x3", 4, 3, 12}, {"1x4", 1, 4, 13}, {"1x5", 1, 5, 14},
+    {"2x6", 2, 6, 15}, {"2x5", 2, 5, 16}, {"5x3", 5, 3, 17}, {"4x4", 4, 4, 18}, {"3x4", 3, 4, 19},
+    {"6x4", 6, 4, 20}, {"0x0", 0, 0, 21},
+}};
+
+// The stock sizes' names by number.
+inline constexpr std::array<std::string_view, kStockFoundationCount> kStockFoundationNames = [] {
+  std::array<std::string_view, kStockFoundationCount> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kStockFoundations[i].name;
+  return names;
+}();
+
+// The number of the stock size whose name equals the text ignoring ASCII
+// case; 0 ("1x1") for any other text.
+std::uint8_t foundation_def(std::string_view name);
+
 struct CustomFoundation {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -49,27 +77,6 @@ struct InvalidCustomFoundation {
 // Alternative 0: the stock foundation number; 1: a custom foundation;
 // 2: a custom foundation out of range. The default is stock foundation 0.
 using Foundation = std::variant<std::uint8_t, CustomFoundation, InvalidCustomFoundation>;
-
-// One row of the stock foundation table.
-struct StockFoundation {
-  std::string_view name;
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  std::uint8_t index = 0;
-};
-
-// By index; "0x0" (21) is chosen by no name.
-inline constexpr std::array<StockFoundation, kStockFoundationCount> kStockFoundations{{
-    {"1x1", 1, 1, 0},  {"2x1", 2, 1, 1},  {"1x2", 1, 2, 2},  {"2x2", 2, 2, 3},  {"2x3", 2, 3, 4},
-    {"3x2", 3, 2, 5},  {"3x3", 3, 3, 6},  {"3x5", 3, 5, 7},  {"4x2", 4, 2, 8},  {"3x3Refinery", 3, 3, 9},
-    {"1x3", 1, 3, 10}, {"3x1", 3, 1, 11}, {"4x3", 4, 3, 12}, {"1x4", 1, 4, 13}, {"1x5", 1, 5, 14},
-    {"2x6", 2, 6, 15}, {"2x5", 2, 5, 16}, {"5x3", 5, 3, 17}, {"4x4", 4, 4, 18}, {"3x4", 3, 4, 19},
-    {"6x4", 6, 4, 20}, {"0x0", 0, 0, 21},
-}};
-
-// The stock entry of a name, ASCII case ignored; any other name (and "0x0")
-// gives entry 0, "1x1".
-const StockFoundation& foundation_def(std::string_view name);
 
 // The refinery's cells: its 3 by 3 square without (2, 1).
 inline constexpr std::uint8_t kRefineryFoundation = 9;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "rules/native_processing/pass_families.h"
+#include "rules/npatch_side_features.h"
 #include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
 #include "util/panic.h"
@@ -60,18 +62,72 @@ ProcessedRulesLayers RulesLayerStack::finish_rules(pass_processor::RulesPassProc
   };
   layers.zavido_inputs.keys = pairs(reads.zavido_only());
   layers.zavido_inputs.setting = zavido_setting;
-  layers.npatch_inputs.keys = pairs(reads.npatch_only());
+  onyx_switch::KeyPairs npatch_keys = reads.npatch_only();
   layers.npatch_inputs.setting = npatch_setting;
   layers.helios_inputs.keys = pairs(reads.helios_only());
   layers.helios_inputs.setting = helios_setting;
   auto [ini, trace] = std::move(processor).finish();
-  if (ini.section_position("SuperWeaponTypes") && ini.section_or_empty("SuperWeaponTypes").has_entries()) {
-    util::invariant_failed("NPatchInputs::record_superweapon_actions is not built yet");
-  }
+  npatch_switch::NPatchInputs::record_superweapon_actions(npatch_keys, ini, trace.registry_state.reads_onyx_way);
+  layers.npatch_inputs.keys = pairs(npatch_keys);
   layers.ini_ = std::move(ini);
   layers.content_hash = content_hash;
   layers.native_type_construction_trace = std::move(trace);
   return layers;
+}
+
+namespace {
+std::vector<const ini_parser::IniFile*> layer_inis(std::span<const RulesLayer> layers) {
+  std::vector<const ini_parser::IniFile*> inis;
+  inis.reserve(layers.size());
+  for (const RulesLayer& layer : layers) inis.push_back(&layer.ini);
+  return inis;
+}
+}  // namespace
+
+bool RulesLayerStack::helios_art_image_swap() const {
+  using util::extension_setting::ExtensionSetting;
+  if (helios_setting == ExtensionSetting::On) return true;
+  if (helios_setting == ExtensionSetting::Off) return false;
+  for (auto layer = layers_.rbegin(); layer != layers_.rend(); ++layer) {
+    const std::optional<std::size_t> position = layer->ini.section_position("General");
+    if (!position) continue;
+    if (const std::optional<bool> value = layer->ini.section_at(*position).read_bool_value("Helios")) return *value;
+  }
+  return true;
+}
+
+bool RulesLayerStack::npatch_fixes() const {
+  return npatch_switch::NPatchInputs::fixes_from_layers(npatch_setting, layer_inis(layers_));
+}
+
+bool RulesLayerStack::npatch_side_extensions() const {
+  return npatch_side_features::NpatchSideFeatures::applies(npatch_setting, layer_inis(layers_));
+}
+
+std::optional<RulesError> RulesLayerStack::run_ext_rules(pass_processor::RulesPassProcessor& processor,
+                                                         ExtRulesHook* hook, ExtRulesPhase phase,
+                                                         const ini_parser::IniFile& art,
+                                                         const sound_ini::EvaRegistry& eva,
+                                                         const sound_ini::SoundRegistry& sounds,
+                                                         std::vector<std::uint64_t>& ext_rule_hashes) const {
+  if (hook == nullptr || !hook->runs_at(phase)) return std::nullopt;
+  std::optional<ini_parser::IniFile> contributed;
+  {
+    // The hook's view is never hashed: its copy is finished with hash 0.
+    const ProcessedRulesLayers copy = finish_rules(processor, art, 0);
+    auto rules = rule_set_builder ? rule_set_builder(copy) : ruleset::RuleSet::from_processed_rules(copy);
+    if (!rules) return std::move(rules.error());
+    auto answer = hook->on_rules(phase, copy.ini(), *rules);
+    if (!answer) return std::move(answer.error());
+    contributed = std::move(*answer);
+  }
+  if (!contributed) return std::nullopt;
+  // Counted before the pass runs, so an INI whose pass fails still is.
+  ext_rule_hashes.push_back(contributed->content_hash());
+  if (auto applied = processor.apply_pass(*contributed, art, eva, false, sounds); !applied) {
+    return std::move(applied.error());
+  }
+  return std::nullopt;
 }
 
 std::expected<ProcessedRun, NativeRulesProcessingFailure> RulesLayerStack::process_internal(
@@ -85,10 +141,10 @@ std::expected<ProcessedRun, NativeRulesProcessingFailure> RulesLayerStack::proce
     if (mode == LayerRegistryMode::Reset) pending_color_add = 0;
   }
   const onyx_switch::OnyxWay way(onyx_switch::OnyxWay::mode_of(registry.reads_onyx_way));
-  auto processor = pass_processor::RulesPassProcessor::with_registry_and_image_swap(std::move(registry), false);
-  std::vector<const ini_parser::IniFile*> inis;
-  for (const RulesLayer& layer : layers_) inis.push_back(&layer.ini);
-  processor.npatch_fixes = npatch_switch::NPatchInputs::fixes_from_layers(npatch_setting, inis);
+  auto processor =
+      pass_processor::RulesPassProcessor::with_registry_and_image_swap(std::move(registry), helios_art_image_swap());
+  processor.npatch_fixes = npatch_fixes();
+  processor.registry.npatch_side_extensions = npatch_side_extensions();
   processor.image_theater = mode == LayerRegistryMode::Keep ? object_image::ImageTheater{} : theater;
   std::vector<std::uint64_t> ext_rule_hashes;
   bool map_callback_ran = false;
@@ -98,8 +154,10 @@ std::expected<ProcessedRun, NativeRulesProcessingFailure> RulesLayerStack::proce
     return std::unexpected(NativeRulesProcessingFailure(std::move(error), std::move(trace)));
   };
   auto run_hook = [&](ExtRulesPhase phase) -> std::expected<void, RulesError> {
-    if (ext_hook == nullptr || !ext_hook->runs_at(phase)) return {};
-    util::invariant_failed("run_ext_rules is not built yet");
+    if (auto error = run_ext_rules(processor, ext_hook, phase, art, eva, sounds, ext_rule_hashes)) {
+      return std::unexpected(std::move(*error));
+    }
+    return {};
   };
   const auto refill_color_add = [&] {
     if (!pending_color_add) return;
@@ -139,10 +197,9 @@ std::expected<ProcessedRun, NativeRulesProcessingFailure> RulesLayerStack::proce
     }
   }
   refill_color_add();
-  if (mode != LayerRegistryMode::Keep &&
-      (processed_type::family_count(processor.registry.families, processed_type::RulesTypeFamily::Overlay) != 0 ||
-       processed_type::family_count(processor.registry.families, processed_type::RulesTypeFamily::Animation) != 0)) {
-    util::invariant_failed("init_overlay_theater is not built yet");
+  if (mode != LayerRegistryMode::Keep) {
+    pass_families::init_overlay_theater(processor);
+    pass_families::init_anim_theater(processor);
   }
   const std::uint64_t hash = content_hash_with_ext(layers_.size(), ext_rule_hashes);
   return ProcessedRun{finish_rules(std::move(processor), art, hash), map_callback_ran};
@@ -155,35 +212,6 @@ std::expected<ProcessedRulesLayers, NativeRulesProcessingFailure> process_with_f
   auto run = stack.process_internal(art, std::move(registry), mode, theater, eva, nullptr, sounds, nullptr);
   if (!run) return std::unexpected(std::move(run.error()));
   return std::move(run->layers);
-}
-
-std::expected<NativeTypeConstructionTrace, RulesError> process_native_rules_cold_start(
-    NativeRulesRegistryState, const ini_parser::IniFile&, const ini_parser::IniFile&, const ini_parser::IniFile*,
-    const sound_ini::EvaRegistry&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("process_native_rules_cold_start is not built yet");
-}
-
-std::expected<NativeTypeConstructionTrace, NativeRulesProcessingFailure> process_native_campaign_rules_prepass(
-    NativeRulesRegistryState, const ini_parser::IniFile*, const ini_parser::IniFile&, const sound_ini::EvaRegistry&,
-    const sound_ini::SoundRegistry&, bool, bool) {
-  util::invariant_failed("process_native_campaign_rules_prepass is not built yet");
-}
-
-NativeTypeConstructionTrace process_native_noncampaign_rules_prepass(NativeRulesRegistryState,
-                                                                     const ini_parser::IniFile&) {
-  util::invariant_failed("process_native_noncampaign_rules_prepass is not built yet");
-}
-
-std::pair<std::int32_t, NativeTypeConstructionTrace> read_native_multiplayer_country(NativeRulesRegistryState,
-                                                                                     const ini_parser::IniFile&,
-                                                                                     const ini_parser::IniFile&,
-                                                                                     std::int32_t) {
-  util::invariant_failed("read_native_multiplayer_country is not built yet");
-}
-
-NativeTypeConstructionTrace refresh_native_multiplayer_country_bodies(NativeRulesRegistryState,
-                                                                      const ini_parser::IniFile&) {
-  util::invariant_failed("refresh_native_multiplayer_country_bodies is not built yet");
 }
 
 }  // namespace rules::native_processing

@@ -61,16 +61,24 @@ class NativeRulesProcessingFailure {
   std::unique_ptr<NativeTypeConstructionTrace> trace_;
 };
 
+// When the extension rules run: just before the map layer's pass, or just
+// after it (before the map callback and any later layer).
 enum class ExtRulesPhase : std::uint8_t { BeforeMap = 0, AfterMap = 1 };
 
 // The extension modules of a match, which see the rules just before and just
 // after the map layer and may add an INI that is applied at once as a pass.
+// The module host implements it; the layer stack borrows it for a whole run
+// and calls it synchronously on the processing thread.
 class ExtRulesHook {
  public:
   virtual ~ExtRulesHook() = default;
+  // Whether some module declared work for the phase; false costs the run
+  // nothing more.
   virtual bool runs_at(ExtRulesPhase phase) = 0;
-  // The INI to apply (none for nothing), or the module's failure as an
-  // ExtModule error that carries its text unchanged.
+  // Runs the phase's modules over the rules so far: the (section, key,
+  // value) writes they make as an INI (none for no writes), or an ExtModule
+  // error whose text names the module that stopped and why ("<module>
+  // module stopped in on_rules; its rules writes are incomplete: <reason>").
   virtual std::expected<std::optional<ini_parser::IniFile>, RulesError> on_rules(ExtRulesPhase phase,
                                                                                  const ini_parser::IniFile& merged,
                                                                                  const ruleset::RuleSet& rules) = 0;
@@ -117,6 +125,25 @@ class RulesLayerStack {
   // its key reads and the stack's settings, the merged INI and the trace.
   ProcessedRulesLayers finish_rules(pass_processor::RulesPassProcessor processor, const ini_parser::IniFile& art,
                                     std::uint64_t content_hash) const;
+
+  // The switches the pass processor takes before its first pass, each On or
+  // Off by its setting. Auto: the last layer's [General] Helios= decides the
+  // art image swap (on when no layer gives it); the last layer's [General]
+  // NPatch= decides the fixes (off when none gives it); the side extensions
+  // follow NpatchSideFeatures::applies.
+  bool helios_art_image_swap() const;
+  bool npatch_fixes() const;
+  bool npatch_side_extensions() const;
+
+  // Runs the hook at one phase. When it has work, it sees a finished copy of
+  // the processor (its rule set built by `rule_set_builder`, or by the rule
+  // set model when the stack has none); an INI it gives is hashed into
+  // `ext_rule_hashes` and then applied to the processor as a non-root pass.
+  // Gives the rule set's, the hook's or the pass's error, else none.
+  std::optional<RulesError> run_ext_rules(pass_processor::RulesPassProcessor& processor, ExtRulesHook* hook,
+                                          ExtRulesPhase phase, const ini_parser::IniFile& art,
+                                          const sound_ini::EvaRegistry& eva, const sound_ini::SoundRegistry& sounds,
+                                          std::vector<std::uint64_t>& ext_rule_hashes) const;
 
   // Runs every layer through one rules pass over the registry state.
   std::expected<ProcessedRun, NativeRulesProcessingFailure> process_internal(

@@ -1,6 +1,7 @@
 #include "rules/npatch_switch.h"
 
-#include "rules/onyx_switch.h"
+#include "rules/ini_value.h"
+#include "util/ascii.h"
 
 namespace rules::npatch_switch {
 
@@ -28,6 +29,26 @@ bool NPatchInputs::fixes_from_layers(ExtensionSetting setting, std::span<const i
     }
   }
   return NPatchInputs{{}, setting}.fixes(general);
+}
+
+void NPatchInputs::record_superweapon_actions(onyx_switch::KeyPairs& keys, const ini_parser::IniFile& merged,
+                                              bool reads_onyx_way) {
+  if (reads_onyx_way) return;
+  const ini_parser::IniSection* list = merged.section("SuperWeaponTypes");
+  if (list == nullptr) return;
+  for (std::string_view id : list->registry_ids()) {
+    const ini_parser::IniSection* section = merged.section(id);
+    if (section == nullptr) continue;
+    const std::optional<std::string_view> raw = section->get("Action");
+    if (!raw) continue;
+    const std::string_view action = ini_value::strtrim_ascii(ini_value::truncate_native_bytes(*raw, 31));
+    for (std::string_view npatch_only : {"NewChronoWarp", "NewIronCurtain", "NewChronoSphere"}) {
+      if (util::ascii::equals_ignore_case(action, npatch_only)) {
+        keys.emplace(section->name(), "Action");
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace rules::npatch_switch

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rules/ini_parser.h"
+#include "rules/onyx_switch.h"
 #include "util/extension_setting.h"
 
 namespace rules::npatch_switch {
@@ -31,6 +32,13 @@ struct NPatchInputs {
   // gives it, a later layer overriding an earlier one, decides under Auto.
   static bool fixes_from_layers(util::extension_setting::ExtensionSetting setting,
                                 std::span<const ini_parser::IniFile* const> layers);
+
+  // Adds (section, "Action") for every [SuperWeaponTypes] entry whose
+  // section's Action is one only NPatch gives meaning to ("NewChronoWarp",
+  // "NewIronCurtain", "NewChronoSphere", ASCII case ignored); nothing when
+  // rules were read the Onyx way. The lookups note nothing to the recorder.
+  static void record_superweapon_actions(onyx_switch::KeyPairs& keys, const ini_parser::IniFile& merged,
+                                         bool reads_onyx_way);
 
   static constexpr std::string_view kSavedName = "NPatchInputs";
   template <class V>

@@ -1,15 +1,66 @@
 #include "rules/object_image.h"
 
+#include <array>
+
+#include "rules/art_data.h"
+#include "util/ascii.h"
+#include "util/du2_launch.h"
 #include "util/panic.h"
 
 namespace rules::object_image {
 
-ImageTheater ImageTheater::from_name(std::string_view) {
-  util::invariant_failed("ImageTheater::from_name is not built yet");
+namespace {
+
+constexpr std::size_t kImageCharacters = 24;
+
+// Names past the first 24 bytes are cut, as the fixed name buffers do.
+std::string cut_image(std::string_view name) { return std::string(name.substr(0, kImageCharacters)); }
+
+// The letter of a known theater; none for the unknown theater.
+std::optional<char> theater_letter(ImageTheater theater) {
+  constexpr std::array<char, 6> kLetters = {'T', 'A', 'U', 'D', 'N', 'L'};
+  if (theater.value == 0 || theater.value > kLetters.size()) return std::nullopt;
+  return kLetters[theater.value - 1];
 }
 
-ImageTheater ImageTheater::from_map(const ini_parser::IniFile&) {
-  util::invariant_failed("ImageTheater::from_map is not built yet");
+constexpr std::uint8_t kSnow = 2;
+
+}  // namespace
+
+ImageTheater ImageTheater::from_name(std::string_view name) {
+  constexpr std::array<std::pair<std::string_view, std::uint8_t>, 6> kNames = {
+      {{"SNOW", 2}, {"TEMPERATE", 1}, {"URBAN", 3}, {"DESERT", 4}, {"NEWURBAN", 5}, {"LUNAR", 6}}};
+  for (const auto& [text, value] : kNames) {
+    if (util::ascii::equals_ignore_case(name, text)) return ImageTheater{value};
+  }
+  return ImageTheater{};
+}
+
+ImageTheater ImageTheater::from_map(const ini_parser::IniFile& map) {
+  const std::string name = map.section_or_empty("Map").read_string("Theater", "TEMPERATE", 128);
+  return from_name(name);
+}
+
+const ini_parser::IniSection* ObjectImageState::read_ini(ObjectImageState& state, const ini_parser::IniSection& section,
+                                                         const ini_parser::IniFile& art, std::uint8_t load_kind,
+                                                         ImageTheater theater) {
+  state.image = section.read_string("Image", state.image, kImageCharacters + 1);
+  state.image_swap.reset();
+  state.alternate_arctic_art = section.read_bool("AlternateArcticArt", state.alternate_arctic_art);
+  const ini_parser::IniSection* art_section = art_data::sim_art_section(art, state.image);
+  if (art_section != nullptr) {
+    state.theater = art_section->read_bool("Theater", state.theater);
+    state.new_theater = art_section->read_bool("NewTheater", state.new_theater);
+    state.voxel = art_section->read_bool("Voxel", state.voxel);
+  }
+  if (load_kind == kAnimationLoad) {
+    if (state.image.empty() && util::du2_launch::enabled() && !state.voxel) {
+      load_unowned_shp(state, load_kind, theater, &art);
+    }
+  } else if (!state.voxel) {
+    load_unowned_shp(state, load_kind, theater, &art);
+  }
+  return art_section;
 }
 
 void ObjectImageState::load_du2_anim_constructor(ObjectImageState& state, std::string_view name) {
@@ -18,28 +69,71 @@ void ObjectImageState::load_du2_anim_constructor(ObjectImageState& state, std::s
   state.anim_bounds_loads = std::vector<ObjectImageLoad>{load};
 }
 
-void ObjectImageState::load_unowned_shp(ObjectImageState&, std::uint8_t, ImageTheater, const ini_parser::IniFile*) {
-  util::invariant_failed("ObjectImageState::load_unowned_shp is not built yet");
+void ObjectImageState::load_unowned_shp(ObjectImageState& state, std::uint8_t load_kind, ImageTheater theater,
+                                        const ini_parser::IniFile* ini) {
+  if (state.alternate_theater_art) {
+    const auto letter = theater_letter(theater);
+    if (letter && ini != nullptr && !state.arctic_applied) {
+      const std::string themed = state.image + *letter;
+      if (art_data::sim_art_section(*ini, themed) != nullptr) {
+        state.image = cut_image(themed);
+        state.arctic_applied = true;
+      }
+    }
+  } else if (theater.value == kSnow && state.alternate_arctic_art) {
+    if (!state.arctic_applied) {
+      state.image = cut_image(state.image + "A");
+      state.arctic_applied = true;
+    }
+  } else {
+    state.arctic_applied = false;
+  }
+  state.shp_loads.clear();
+  if (load_kind != kTerrainLoad) {
+    state.shp_loads.push_back({state.effective_image(), state.theater, state.new_theater, true});
+  }
 }
 
-void ObjectImageState::load_saved_anim_theater_shp(ObjectImageState&, std::string_view) {
-  util::invariant_failed("ObjectImageState::load_saved_anim_theater_shp is not built yet");
+void ObjectImageState::load_plain_shp(ObjectImageState& state) {
+  state.shp_loads = {ObjectImageLoad{state.effective_image(), false, false, false}};
 }
 
-void ObjectImageState::load_anim_shp(ObjectImageState&, std::string_view, ImageTheater, bool) {
-  util::invariant_failed("ObjectImageState::load_anim_shp is not built yet");
+void ObjectImageState::load_saved_anim_theater_shp(ObjectImageState& state, std::string_view name) {
+  state.shp_loads = {ObjectImageLoad{std::string(name), true, false, false}};
 }
 
-void ObjectImageState::init_anim_theater(ObjectImageState&, std::string_view, ImageTheater) {
-  util::invariant_failed("ObjectImageState::init_anim_theater is not built yet");
+void ObjectImageState::load_anim_shp(ObjectImageState& state, std::string_view name, ImageTheater theater,
+                                     bool theater_art) {
+  if (state.theater) {
+    load_unowned_shp(state, kAnimationLoad, theater, nullptr);
+  } else {
+    const std::string& image = state.effective_image();
+    state.shp_loads = {ObjectImageLoad{image.empty() ? std::string(name) : image, false, theater_art, true}};
+  }
+  if (theater_art) {
+    state.anim_theater_bounds_loads = state.shp_loads;
+  } else {
+    state.anim_bounds_loads = state.shp_loads;
+    state.anim_theater_bounds_loads.reset();
+  }
 }
 
-void ObjectImageState::append_saved_overlay_shp(ObjectImageState&) {
-  util::invariant_failed("ObjectImageState::append_saved_overlay_shp is not built yet");
+void ObjectImageState::init_anim_theater(ObjectImageState& state, std::string_view name, ImageTheater theater) {
+  if (state.theater) {
+    load_saved_anim_theater_shp(state, name);
+    state.shp_loads.push_back({std::string(name), false, false, false});
+  } else if (state.new_theater) {
+    load_anim_shp(state, name, theater, true);
+  }
 }
 
-void ObjectImageState::init_overlay_theater(ObjectImageState&) {
-  util::invariant_failed("ObjectImageState::init_overlay_theater is not built yet");
+void ObjectImageState::append_saved_overlay_shp(ObjectImageState& state) {
+  state.shp_loads.push_back({state.effective_image(), state.theater, !state.theater, false});
+}
+
+void ObjectImageState::init_overlay_theater(ObjectImageState& state) {
+  if (!state.theater && !state.new_theater) return;
+  state.shp_loads = {ObjectImageLoad{state.effective_image(), state.theater, state.new_theater, true}};
 }
 
 std::optional<RulesError> ObjectImageState::validate_saved_state(const ObjectImageState&) {

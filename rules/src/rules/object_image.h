@@ -17,6 +17,7 @@ namespace rules::object_image {
 
 // The image theater a theater name stands for.
 struct ImageTheater {
+  // 0 unknown, 1 Temperate, 2 Snow, 3 Urban, 4 Desert, 5 NewUrban, 6 Lunar.
   std::uint8_t value = 0;
   friend bool operator==(const ImageTheater&, const ImageTheater&) = default;
 
@@ -103,6 +104,9 @@ struct ObjectImageState {
   std::optional<std::string> image_swap;
   ModelSlots model_slots;
 
+  // `image_swap` when present, else `image`.
+  const std::string& effective_image() const { return image_swap ? *image_swap : image; }
+
   static constexpr std::string_view kSavedName = "ObjectImageState";
   template <class V>
   void fields(V& v) {
@@ -132,10 +136,19 @@ struct ObjectImageState {
   static constexpr std::uint8_t kAnimationLoad = 1;
   static constexpr std::uint8_t kTerrainLoad = 2;
 
+  // Reads `Image` and `AlternateArcticArt` from the rules section and
+  // `Theater`, `NewTheater` and `Voxel` from the image's art section (unless
+  // it is picture-only), then loads the image as the kind asks. Gives the art
+  // section it read, or none.
+  static const ini_parser::IniSection* read_ini(ObjectImageState& state, const ini_parser::IniSection& section,
+                                                const ini_parser::IniFile& art, std::uint8_t load_kind,
+                                                ImageTheater theater);
   static void load_unowned_shp(ObjectImageState& state, std::uint8_t load_kind, ImageTheater theater,
                                const ini_parser::IniFile* ini);
+  // One plain load of the effective image.
+  static void load_plain_shp(ObjectImageState& state);
   static void load_saved_anim_theater_shp(ObjectImageState& state, std::string_view name);
-  static void load_anim_shp(ObjectImageState& state, std::string_view name, ImageTheater theater, bool retry);
+  static void load_anim_shp(ObjectImageState& state, std::string_view name, ImageTheater theater, bool theater_art);
   static void init_anim_theater(ObjectImageState& state, std::string_view name, ImageTheater theater);
   static void append_saved_overlay_shp(ObjectImageState& state);
   static void init_overlay_theater(ObjectImageState& state);

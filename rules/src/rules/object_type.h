@@ -17,7 +17,7 @@
 namespace rules::object_type {
 
 struct InfantryArt {
-  bool crawls = false;
+  bool crawls = true;
   std::array<std::int32_t, 4> discharge_frames{};
 
   static constexpr std::string_view kSavedName = "InfantryArt";
@@ -29,9 +29,10 @@ struct InfantryArt {
   friend bool operator==(const InfantryArt&, const InfantryArt&) = default;
 };
 
+// Pip numbers from "Pip" and "OccupyPip".
 struct InfantryPips {
-  std::uint32_t pip = 0;
-  std::uint32_t occupy_pip = 0;
+  std::uint32_t pip = 1;
+  std::uint32_t occupy_pip = 7;
 
   static constexpr std::string_view kSavedName = "InfantryPips";
   template <class V>

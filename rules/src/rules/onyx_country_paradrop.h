@@ -27,6 +27,8 @@ struct OnyxCountryParadrop {
     v.field("counts", counts);
   }
   friend bool operator==(const OnyxCountryParadrop&, const OnyxCountryParadrop&) = default;
+
+  void inherit_from(const OnyxCountryParadrop& parent) { *this = parent; }
 };
 
 }  // namespace rules::onyx_country_paradrop

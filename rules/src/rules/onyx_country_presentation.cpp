@@ -1,6 +1,9 @@
 #include "rules/onyx_country_presentation.h"
 
 #include "rules/country_loading.h"
+#include "rules/ini_value.h"
+#include "rules/onyx_switch.h"
+#include "util/ascii.h"
 
 namespace rules::onyx_country_presentation {
 
@@ -25,6 +28,58 @@ OnyxCountryPresentation for_country_id(std::string_view id) {
   presentation.random_weight = 1;
   presentation.ai_random_weight.reset();
   return presentation;
+}
+
+namespace {
+
+bool is_none(std::string_view text) {
+  return util::ascii::equals_ignore_case(text, "none") || util::ascii::equals_ignore_case(text, "<none>");
+}
+
+}  // namespace
+
+void OnyxCountryPresentation::read_primary(const ini_parser::IniSection& section) {
+  onyx_switch::OnyxReads onyx;
+  if (auto file = section.read_onyx_pcx_filename("File.Flag")) {
+    if (is_none(*file)) {
+      flag.reset();
+    } else {
+      flag = std::move(*file);
+    }
+  }
+  for (auto [key, field] :
+       {std::pair{"File.ObserverFlag", &observer_flag}, std::pair{"File.ObserverBackground", &observer_background},
+        std::pair{"File.Taunt", &taunt}}) {
+    const auto value = section.read_name(key, 2048);
+    if (!value) continue;
+    if (is_none(*value)) {
+      field->reset();
+    } else {
+      *field = std::string(ini_value::truncate_native_bytes(*value, 31));
+    }
+  }
+  if (const auto value = section.read_name("MenuText.Status", 2048)) {
+    status = std::string(ini_value::truncate_native_bytes(*value, 31));
+  }
+  observer_flag_alt_palette = section.read_onyx_bool("File.ObserverFlagAltPalette", observer_flag_alt_palette);
+}
+
+void OnyxCountryPresentation::read_common(const ini_parser::IniSection& section) {
+  onyx_switch::OnyxReads onyx;
+  random_weight = section.read_onyx_int("RandomSelectionWeight", random_weight);
+  ai_random_weight = section.read_onyx_nullable_int("AIRandomSelectionWeight", ai_random_weight);
+  list_index = section.read_onyx_int("ListIndex", list_index);
+}
+
+void OnyxCountryPresentation::inherit_from(const OnyxCountryPresentation& parent) {
+  flag = parent.flag;
+  status = parent.status;
+  taunt = parent.taunt;
+  observer_background = parent.observer_background;
+  observer_flag = parent.observer_flag;
+  observer_flag_alt_palette = parent.observer_flag_alt_palette;
+  random_weight = parent.random_weight;
+  list_index = static_cast<std::int32_t>(static_cast<std::uint32_t>(parent.list_index) + 1u);
 }
 
 }  // namespace rules::onyx_country_presentation

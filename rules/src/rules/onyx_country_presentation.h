@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/ini_parser.h"
+
 namespace rules::onyx_country_presentation {
 
 struct OnyxCountryPresentation {
@@ -37,6 +39,15 @@ struct OnyxCountryPresentation {
     v.field("ai_random_weight", ai_random_weight);
   }
   friend bool operator==(const OnyxCountryPresentation&, const OnyxCountryPresentation&) = default;
+
+  // The flag, observer and taunt files, the status label and the
+  // alternative-palette switch; "none" unsets a file.
+  void read_primary(const ini_parser::IniSection& section);
+  // The selection weights and the list index.
+  void read_common(const ini_parser::IniSection& section);
+  // Takes the parent's files, status, palette switch and weight, and the
+  // parent's list index plus one; keeps its own computer-player weight.
+  void inherit_from(const OnyxCountryPresentation& parent);
 };
 
 // The starting presentation of a country identifier: the stock country's

@@ -1,8 +1,23 @@
 #include "rules/particle_system_type.h"
 
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::particle_system_type {
+
+std::optional<ParticleSystemBehavesLike> parse_behaves_like(std::string_view word) {
+  using B = ParticleSystemBehavesLike;
+  constexpr std::array<std::pair<std::string_view, B>, 6> kWords = {{{"Smoke", B::Smoke},
+                                                                     {"Gas", B::Gas},
+                                                                     {"Fire", B::Fire},
+                                                                     {"Spark", B::Spark},
+                                                                     {"Railgun", B::Railgun},
+                                                                     {"Web", B::Web}}};
+  for (const auto& [text, value] : kWords) {
+    if (util::ascii::equals_ignore_case(word, text)) return value;
+  }
+  return std::nullopt;
+}
 
 std::string_view name(ParticleSystemBehavesLike behaves_like) {
   const auto index = util::save_codec::enum_index(behaves_like);

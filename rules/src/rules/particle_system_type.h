@@ -25,6 +25,10 @@ enum class ParticleSystemBehavesLike : std::int8_t {
   Web = 5,
 };
 
+// The behaviour a word names, ASCII case ignored (never Unknown); none for
+// any other word.
+std::optional<ParticleSystemBehavesLike> parse_behaves_like(std::string_view word);
+
 // The text form: the variant name.
 std::string_view name(ParticleSystemBehavesLike behaves_like);
 

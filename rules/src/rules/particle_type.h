@@ -15,8 +15,8 @@
 
 namespace rules::particle_type {
 
-// Stored numbers Gas 0, Smoke 1, Fire 2, Spark 3, Railgun 4, Unknown -1,
-// Web 5; saved by declaration position.
+// A particle's behaviour; stored numbers Gas 0, Smoke 1, Fire 2, Spark 3,
+// Railgun 4, Unknown -1, Web 5; saved by declaration position.
 enum class ParticleBehavesLike : std::int8_t {
   Gas = 0,
   Smoke = 1,
@@ -26,6 +26,9 @@ enum class ParticleBehavesLike : std::int8_t {
   Unknown = -1,
   Web = 5,
 };
+
+// The behaviour a word names, ASCII case ignored; none for any other word.
+std::optional<ParticleBehavesLike> parse_behaves_like(std::string_view word);
 
 // The index of a particle type.
 struct ParticleTypeId {
@@ -37,10 +40,10 @@ struct ParticleTypeId {
 
 // A particle type's read values.
 struct ParticleReadState {
-  ParticleBehavesLike behaves_like = ParticleBehavesLike::Gas;
-  std::uint8_t end_state_ai = 0;
-  std::uint8_t final_damage_state = 0;
-  std::vector<std::array<std::uint8_t, 3>> color_list;  // red, green, blue
+  ParticleBehavesLike behaves_like = ParticleBehavesLike::Unknown;
+  std::int8_t end_state_ai = 0;
+  std::int8_t final_damage_state = 0;
+  std::vector<std::array<std::uint8_t, 3>> color_list;
 
   static constexpr std::string_view kSavedName = "ParticleReadState";
   template <class V>
@@ -51,6 +54,10 @@ struct ParticleReadState {
     v.field("color_list", color_list);
   }
   friend bool operator==(const ParticleReadState&, const ParticleReadState&) = default;
+
+  // One pass's `ColorList` (absent: empty), `EndStateAI`, `FinalDamageState`
+  // (defaulting to the end state just read) and `BehavesLike`.
+  static void apply_pass(ParticleReadState& state, const ini_parser::IniSection& section);
 };
 
 // One particle type of the rule set.

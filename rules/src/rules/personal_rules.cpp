@@ -1,20 +1,93 @@
 #include "rules/personal_rules.h"
 
 #include <array>
+#include <limits>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
 #include "rules/room_inis/json.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::personal_rules {
 
-ini_cow::IniCow PersonalRules::scenario_root(const ini_parser::IniFile&) const {
-  util::invariant_failed("PersonalRules::scenario_root is not built yet");
+bool PersonalRules::in_effect() const {
+  return terrain_deformation || superweapon_limit != 0 || building_production_queue || wasm_budget != 0 ||
+         automation_allowed || original_ai;
+}
+
+namespace {
+
+// Whether a building's "SuperWeapon" or "SuperWeapon2" names a super weapon.
+bool carries_super_weapon(const ini_parser::IniSection& building) {
+  for (std::string_view key : {"SuperWeapon", "SuperWeapon2"}) {
+    const std::optional<std::string_view> name = building.read_name(key, 32);
+    if (name && !util::ascii::equals_ignore_case(*name, "none") && !util::ascii::equals_ignore_case(*name, "<none>")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The lines that raise the build limit of super weapon buildings below it.
+void append_superweapon_limits(const ini_parser::IniFile& root, std::uint8_t limit, std::string& overlay) {
+  const ini_parser::IniSection* list = root.section("BuildingTypes");
+  if (list == nullptr) return;
+  for (std::string_view id : list->registry_ids()) {
+    const std::string_view name = ini_value::strtrim_ascii(ini_value::truncate_native_bytes(id, 31));
+    if (name.empty()) continue;
+    const ini_parser::IniSection* building = root.section(name);
+    if (building == nullptr || !carries_super_weapon(*building)) continue;
+    const std::int32_t build_limit = building->read_int("BuildLimit", std::numeric_limits<std::int32_t>::max());
+    if (build_limit < 1 || build_limit >= limit) continue;
+    overlay.append("[").append(name).append("]\n");
+    overlay.append(fmt::format("BuildLimit={}\n", limit));
+    overlay.append("SuperWeaponPerBuilding=yes\n");
+  }
+}
+
+}  // namespace
+
+ini_cow::IniCow PersonalRules::scenario_root(const ini_parser::IniFile& root) const {
+  if (!terrain_deformation && !building_production_queue && !original_ai && superweapon_limit == 0) {
+    return ini_cow::IniCow::borrowed(root);
+  }
+  std::string overlay;
+  if (superweapon_limit != 0) append_superweapon_limits(root, superweapon_limit, overlay);
+  if (terrain_deformation) {
+    overlay.append("[CombatDamage]\nTerrainDeformation=yes\n");
+    if (const ini_parser::IniSection* nuke = root.section("NUKE")) {
+      const std::string lines = terrain_deformation_lines(*nuke);
+      if (!lines.empty()) overlay.append("[NUKE]\n").append(lines);
+    }
+  }
+  if (building_production_queue || original_ai) {
+    overlay.append("[General]\n");
+    if (building_production_queue) overlay.append("BuildingProductionQueue=yes\n");
+    if (original_ai) overlay.append("TilmAI=no\n");
+  }
+  auto parsed = ini_parser::IniFile::from_str(overlay);
+  if (!parsed) util::invariant_failed("the personal rules overlay is INI text the dialect reads");
+  ini_parser::IniFile copy = root;
+  copy.merge_source_sections(*parsed, true);
+  return ini_cow::IniCow::owned(std::move(copy));
 }
 
 std::optional<std::uint32_t> PersonalRules::compatibility_crc() const {
-  util::invariant_failed("PersonalRules::compatibility_crc is not built yet");
+  if (!in_effect()) return std::nullopt;
+  std::string text = "[TILM]\nPersonalRulesVersion=1\nOverrideMapRules=no\n";
+  if (terrain_deformation) text.append("TerrainDeformation=yes\n");
+  if (superweapon_limit != 0) text.append(fmt::format("SuperweaponLimit={}\n", superweapon_limit));
+  if (building_production_queue) text.append("BuildingProductionQueue=yes\n");
+  if (wasm_budget != 0) text.append(fmt::format("WasmBudget={}\n", wasm_budget));
+  if (automation_allowed) text.append("AllowAutomation=yes\n");
+  if (original_ai) text.append("OriginalAI=yes\n");
+  auto parsed = ini_parser::IniFile::from_str(text);
+  if (!parsed) util::invariant_failed("the personal rules' canonical text is INI text the dialect reads");
+  return static_cast<std::uint32_t>(parsed->native_crc());
 }
 
 namespace json = room_inis::json;

@@ -34,16 +34,12 @@ struct PersonalRules {
 
   void set_superweapon_limit(std::int32_t requested) { superweapon_limit = admitted_superweapon_limit(requested); }
 
-  // Whether any field differs from its neutral value (false or 0).
-  bool in_effect() const {
-    return terrain_deformation || superweapon_limit != 0 || building_production_queue || wasm_budget != 0 ||
-           automation_allowed || original_ai;
-  }
-
+  // Some field differs from its neutral value.
+  bool in_effect() const;
   // The root INI itself when nothing here changes it, else an owned copy
   // with the overlay merged in.
   ini_cow::IniCow scenario_root(const ini_parser::IniFile& root) const;
-  // Absent when no field differs from its neutral value.
+  // The CRC of the rules' canonical text; absent when not in effect.
   std::optional<std::uint32_t> compatibility_crc() const;
 
   // The last three may be left out of a JSON record.

@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
+
+#include "util/ascii.h"
 
 #include "util/save_codec/forms.h"
 
@@ -21,6 +24,19 @@ inline constexpr std::array<std::string_view, 6> kGroupNames = {"POWER", "FACTOR
 // into the generic prerequisite catalog.
 using Prerequisite = std::variant<PrerequisiteGroup, std::int32_t, std::uint32_t>;
 
+// The text form of a group.
+inline constexpr std::array<std::string_view, 6> kGroupTexts = {"Power", "Factory", "Barracks",
+                                                                "Radar", "Tech",    "Proc"};
+
+// The group an INI token names, compared without regard to case; nothing
+// for any other token.
+inline std::optional<PrerequisiteGroup> from_token(std::string_view token) {
+  for (std::size_t g = 0; g < kGroupNames.size(); ++g) {
+    if (util::ascii::equals_ignore_case(token, kGroupNames[g])) return static_cast<PrerequisiteGroup>(g);
+  }
+  return std::nullopt;
+}
+
 inline constexpr std::size_t kGroupPrerequisite = 0;
 inline constexpr std::size_t kTypePrerequisite = 1;
 inline constexpr std::size_t kGenericPrerequisite = 2;
@@ -30,8 +46,7 @@ inline constexpr std::size_t kGenericPrerequisite = 2;
 template <>
 struct util::save_codec::EnumForm<rules::prerequisite::PrerequisiteGroup> {
   static constexpr std::string_view kName = "PrerequisiteGroup";
-  static constexpr std::array<std::string_view, 6> kVariants = {"Power", "Factory", "Barracks",
-                                                                "Radar", "Tech",    "Proc"};
+  static constexpr std::array<std::string_view, 6> kVariants = rules::prerequisite::kGroupTexts;
 };
 
 template <>

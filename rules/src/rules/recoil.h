@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace rules::recoil {
@@ -17,6 +18,11 @@ struct RecoilControl {
   std::int32_t compress_frames = 0;
   std::int32_t recover_frames = 0;
   std::int32_t hold_frames = 0;
+
+  // (distance, out frames, back frames, hold frames).
+  std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t> parameters() const {
+    return {travel, compress_frames, recover_frames, hold_frames};
+  }
 
   static constexpr std::string_view kSavedName = "RecoilControl";
   template <class V>
@@ -33,6 +39,9 @@ struct RecoilConfig {
   bool enabled = false;
   RecoilControl turret;
   RecoilControl barrel;
+
+  // The turret's control, then the barrel's.
+  std::array<RecoilControl, 2> controls() const { return {turret, barrel}; }
 
   static constexpr std::string_view kSavedName = "RecoilConfig";
   template <class V>

@@ -10,6 +10,7 @@
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
 #include "util/ascii.h"
+#include "util/du2_launch.h"
 #include "util/log.h"
 #include "util/native_string.h"
 #include "util/native_x87/masked.h"
@@ -19,6 +20,7 @@ namespace rules::sound_ini {
 
 namespace {
 
+using ini_parser::IniFile;
 using ini_parser::IniSection;
 using util::native_x87::MaskedX87Chop53;
 
@@ -373,6 +375,24 @@ std::optional<std::optional<std::string>> SoundRegistry::read_onyx_reference(con
     if (is_none_word(text)) return std::optional<std::string>{};
     return running;
   });
+}
+
+void GlobalSoundReferences::read_pass(const ini_parser::IniFile& pass, const SoundRegistry& sounds) {
+  const IniSection* section = pass.section("AudioVisual");
+  if (section == nullptr) return;
+  auto read = [&](std::string_view key, std::optional<std::string>& field) {
+    field = sounds.read_rules_reference(*section, key, 128, std::move(field));
+  };
+  read("GUIBuildSound", gui_build);
+  read("GUITabSound", gui_tab);
+  read("BombTickingSound", bomb_ticking);
+  read("BombAttachSound", bomb_attach);
+  read("ZudoMindControlSound", mind_control);
+  read("PsychicRevealActivateSound", psychic_reveal);
+  read("MasterMindOverloadDeathSound", mastermind_overload);
+  read("MindClearedSound", mind_cleared);
+  read("BuildingSlam", building_slam);
+  if (util::du2_launch::enabled()) read("BuildingDrop", building_drop);
 }
 
 // --- EVA ---------------------------------------------------------------------

@@ -243,6 +243,11 @@ struct GlobalSoundReferences {
   std::optional<std::string> building_slam;
   std::optional<std::string> building_drop;
 
+  // [AudioVisual] of the pass, each key starting from the field's value;
+  // "BuildingDrop" only under the base-game launch. Without the section
+  // nothing changes.
+  void read_pass(const ini_parser::IniFile& pass, const SoundRegistry& sounds);
+
   static constexpr std::string_view kSavedName = "GlobalSoundReferences";
   template <class V>
   void fields(V& v) {

@@ -12,7 +12,6 @@
 #include "rules/armor.h"
 #include "rules/ini_parser.h"
 #include "rules/object_image.h"
-#include "util/native_x87.h"
 
 namespace rules::terrain_object_type {
 
@@ -28,20 +27,6 @@ struct TerrainRadarColorReadPass {
     v.field("radar_color", radar_color);
   }
   friend bool operator==(const TerrainRadarColorReadPass&, const TerrainRadarColorReadPass&) = default;
-};
-
-// The trees' fire: the "TreeFire" animations and "TreeFlammability".
-struct ForestFireRules {
-  std::vector<std::string> tree_fire;
-  util::native_x87::NativeF64Bits tree_flammability;
-
-  static constexpr std::string_view kSavedName = "ForestFireRules";
-  template <class V>
-  void fields(V& v) {
-    v.field("tree_fire", tree_fire);
-    v.field("tree_flammability", tree_flammability);
-  }
-  friend bool operator==(const ForestFireRules&, const ForestFireRules&) = default;
 };
 
 struct TerrainTypeReadState {
@@ -65,6 +50,15 @@ struct TerrainTypeReadState {
     v.field("legal_target", legal_target);
   }
   friend bool operator==(const TerrainTypeReadState&, const TerrainTypeReadState&) = default;
+
+  // The state before a type's first pass: no strength yet (-1), the 1x1
+  // foundation, a logic object.
+  static TerrainTypeReadState initial();
+  // One pass: the type's rules section, its image state and the theater; a
+  // strength of -1 takes `default_strength`.
+  static void read_pass(TerrainTypeReadState& state, const ini_parser::IniSection& section,
+                        const ini_parser::IniFile& art, object_image::ObjectImageState& image,
+                        object_image::ImageTheater theater, std::int32_t default_strength);
 };
 
 // One terrain object type of the rule set.

@@ -1,6 +1,8 @@
 #include "rules/theater.h"
 
+#include "assets/asset_manager/asset_store.h"
 #include "util/ascii.h"
+#include "util/ini_roots.h"
 
 namespace rules::theater {
 
@@ -83,6 +85,22 @@ std::optional<std::string_view> theater_extension(std::string_view name) {
 NativeF32Bits theater_radar_brightness(std::string_view name) {
   const TheaterDef* def = theater_def(name);
   return def == nullptr ? kOne : def->radar_brightness;
+}
+
+std::string theater_ini_name(const assets::asset_manager::AssetStore& store, std::string_view base_name) {
+  std::optional<util::ini_roots::IniRoots> room;
+  if (const auto& bound = store.room_inis()) room = bound->gameplay_roots();
+  std::string name = (room ? *room : store.ini_roots()).theater_ini(base_name);
+  const auto* loose = store.installed_loose_asset(name);
+  if (loose != nullptr && loose->bytes()) return name;
+  if (const auto entry = store.lookup_registered_entry(name); entry && entry->bytes()) return name;
+  return util::ini_roots::IniRoots{}.theater_ini(base_name);
+}
+
+std::array<std::string, 6> theater_ini_names(const assets::asset_manager::AssetStore& store) {
+  std::array<std::string, 6> names;
+  for (std::size_t i = 0; i < kTheaters.size(); ++i) names[i] = theater_ini_name(store, kTheaters[i].base_name);
+  return names;
 }
 
 }  // namespace rules::theater

@@ -5,9 +5,14 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "util/native_x87.h"
+
+namespace assets::asset_manager {
+class AssetStore;
+}
 
 namespace rules::theater {
 
@@ -32,5 +37,13 @@ const TheaterDef* theater_def(std::string_view name);
 std::optional<std::string_view> theater_extension(std::string_view name);
 // 1.0 for a name that is no theater.
 util::native_x87::NativeF32Bits theater_radar_brightness(std::string_view name);
+
+// The theater INI name in force for a base name: the store's active INI
+// roots' name (the bound room's roots when it has them) when the store holds
+// that file with contents, as an installed loose file or a registered
+// archive entry; otherwise the default roots' name ("temperatmd.ini").
+std::string theater_ini_name(const assets::asset_manager::AssetStore& store, std::string_view base_name);
+// The names of the six theaters, in table order.
+std::array<std::string, 6> theater_ini_names(const assets::asset_manager::AssetStore& store);
 
 }  // namespace rules::theater

@@ -30,4 +30,10 @@ struct VoxelAnimType {
   static VoxelAnimType with_defaults(std::string_view name);
 };
 
+// An angle key in degrees as radians (times 3.1415 / 180 in the x87
+// emulation). A key no layer gives reads as -1 degree; only an explicit 0, a
+// value that is not finite or a product that cannot be stored keeps `current`.
+util::native_x87::NativeF64Bits read_angular_velocity(const ini_parser::IniSection& section, std::string_view key,
+                                                      util::native_x87::NativeF64Bits current);
+
 }  // namespace rules::voxel_anim_type

@@ -22,6 +22,11 @@ void process_plain_family(RulesPassProcessor& processor, processed_type::RulesTy
                           const ini_parser::IniFile& pass, const ini_parser::IniFile& art,
                           const sound_ini::SoundRegistry& sounds);
 void process_particle_families(RulesPassProcessor& processor, const ini_parser::IniFile& pass,
-                               const ini_parser::IniFile& art);
+                               const ini_parser::IniFile& art, const sound_ini::SoundRegistry& sounds);
+
+// After the last layer, overlays first: the theater images of every overlay
+// and every animation for the processor's theater.
+void init_overlay_theater(RulesPassProcessor& processor);
+void init_anim_theater(RulesPassProcessor& processor);
 
 }  // namespace rules::native_processing::pass_families

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "rules/native_processing/audio_visual_references.h"
+#include "rules/native_processing/onyx_globals.h"
+#include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/pass_families.h"
 #include "rules/native_processing/pass_techno.h"
 #include "rules/native_processing/type_projections.h"
@@ -69,15 +72,6 @@ void color_add_apply_pass(RulesPassProcessor& processor, const IniFile& pass) {
 }
 void powerups_apply_pass(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("PowerupTable::apply_pass is not built yet");
-}
-void onyx_general_controls_read(RulesPassProcessor&, const IniSection&) {
-  util::invariant_failed("OnyxGlobalControls::read_general is not built yet");
-}
-void onyx_drop_pod_anims(RulesPassProcessor&, std::vector<std::string>) {
-  util::invariant_failed("OnyxGlobalControls drop pod anims are not built yet");
-}
-void onyx_drop_pod_weapon(RulesPassProcessor&, const TypeKey&) {
-  util::invariant_failed("OnyxGlobalControls drop pod weapon is not built yet");
 }
 
 // Where a [General] reference is stored.
@@ -275,7 +269,7 @@ void read_general_scalars(RulesPassProcessor& processor, const IniSection& gener
     return 0;
   });
   r.rules_maximum_cheer_rate = general.read_int("MaximumCheerRate", r.rules_maximum_cheer_rate);
-  if (onyx && general.value("TreeFlammability")) onyx_general_controls_read(processor, general);
+  if (onyx && general.value("TreeFlammability")) r.onyx_global_controls.read_tree_flammability(general);
   r.rules_missile_rot_var = general.read_double("MissileROTVar", r.rules_missile_rot_var);
   r.rules_safety_altitude = general.read_int("MissileSafetyAltitude", r.rules_safety_altitude);
   r.rules_wind_direction = general.read_int("WindDirection", r.rules_wind_direction);
@@ -293,7 +287,7 @@ void read_general_scalars(RulesPassProcessor& processor, const IniSection& gener
   r.rules_talk_bubble_time = general.read_talk_bubble_time(static_cast<std::uint32_t>(r.rules_talk_bubble_time));
   r.rules_attack_cursor_on_disguise = general.read_bool("AttackCursorOnDisguise", r.rules_attack_cursor_on_disguise);
   if (onyx && (general.value("DropPodHeight") || general.value("DropPodSpeed") || general.value("DropPodAngle")))
-    onyx_general_controls_read(processor, general);
+    r.onyx_global_controls.read_drop_pod_flight(general);
 }
 
 std::string name_or_empty(const TypeKey& key) { return key.kind == TypeKey::Kind::Key ? key.key : std::string(); }
@@ -421,17 +415,11 @@ void RulesPassProcessor::allocate_general_references(const IniFile& pass) {
                              : processor.resolve_scalar_from(section, entry.key, entry.family, 128);
     if (type.kind == TypeKey::Kind::Absent) continue;
     store_general_scalar(processor, entry.key, entry.slot, type);
-    if (onyx && entry.key == "DropPodWeapon") onyx_drop_pod_weapon(processor, type);
+    if (onyx && entry.key == "DropPodWeapon") onyx_globals::store_drop_pod_weapon(processor, type);
   }
 }
 
 namespace {
-void onyx_global_controls_read_pass(RulesPassProcessor&, const IniFile&) {
-  util::invariant_failed("OnyxGlobalControls::read_pass is not built yet");
-}
-void onyx_type_data_reads(RulesPassProcessor&, const IniFile&, bool) {
-  util::invariant_failed("OnyxGlobalControls::read_before_type_data is not built yet");
-}
 void difficulty_read_pass(RulesPassProcessor&, const IniSection&, std::size_t) {
   util::invariant_failed("DifficultyRules::read_pass is not built yet");
 }
@@ -443,9 +431,6 @@ void missile_spawn_read_general(RulesPassProcessor&, const IniSection&) {
 }
 void helios_catalog_passes(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("the Helios catalog passes are not built yet");
-}
-void allocate_audio_visual_references(RulesPassProcessor&, const IniFile&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("allocate_audio_visual_references is not built yet");
 }
 void tiberium_image_read(RulesPassProcessor&, std::size_t, const IniSection&) {
   util::invariant_failed("TiberiumImageState::read_ini is not built yet");
@@ -500,7 +485,7 @@ void RulesPassProcessor::store_general_list(std::string_view key, std::optional<
   else if (key == "SecretBuildings")
     field = &lists.secret_lab_choices[2];
   if (key == "DropPod" && onyx_switch::onyx_way()) {
-    if (list) onyx_drop_pod_anims(*this, std::move(*list));
+    if (list) registry.onyx_global_controls.drop_pod.locomotor.anims = std::move(*list);
   } else if (field) {
     if (list) *field = std::move(*list);
   } else if (list) {
@@ -754,7 +739,7 @@ std::expected<void, RulesError> RulesPassProcessor::apply_pass(const IniFile& pa
     poisoned_ = true;
     return result;
   }
-  if (util::du2_launch::enabled()) util::invariant_failed("derive_du2_base_defense_values is not built yet");
+  if (util::du2_launch::enabled()) onyx_globals::derive_du2_base_defense_values(*this);
   return {};
 }
 
@@ -947,7 +932,7 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
                                                                  const sound_ini::EvaRegistry& eva, bool root,
                                                                  const sound_ini::SoundRegistry& sounds) {
   const bool onyx = onyx_switch::onyx_way();
-  if (onyx) onyx_global_controls_read_pass(*this, pass);
+  if (onyx) registry.onyx_global_controls.read_pass(pass);
   if (!merged_ini) merged_ini = IniFile();
   merged_ini->merge_rules_projection(pass);
   art_image_swap = onyx_switch::helios_read(
@@ -970,8 +955,9 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
     allocate_general_references(pass);
   }
   if (onyx) allocate_explicit_family(pass, "WeaponTypes", RulesTypeFamily::Weapon, 2048);
-  if (onyx) onyx_type_data_reads(*this, pass, root);
+  if (onyx) onyx_globals::read_before_type_data(*this, pass);
   process_type_data(pass, art, eva, root, sounds);
+  if (onyx) onyx_globals::read_after_type_data(*this, pass, root);
   const std::array<std::string_view, 3> difficulties = {"Easy", "Normal", "Difficult"};
   for (std::size_t row = 0; row < difficulties.size(); ++row) {
     if (const IniSection* section = pass.section(difficulties[row])) difficulty_read_pass(*this, *section, row);
@@ -985,7 +971,9 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
       has_section(pass, "RadiationTypes")) {
     helios_catalog_passes(*this, pass);
   }
-  if (has_section(pass, "AudioVisual")) allocate_audio_visual_references(*this, pass, sounds);
+  if (has_section(pass, "AudioVisual")) {
+    audio_visual_references::allocate_audio_visual_references(*this, pass, sounds);
+  }
   if (const IniSection* special = pass.section("SpecialWeapons")) allocate_special_weapons(*special, pass);
   if (const IniSection* tiberiums = pass.section("Tiberiums")) {
     if (auto read = process_tiberiums(*tiberiums, pass, onyx); !read) return read;
@@ -1071,9 +1059,7 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
                                            bool root, const sound_ini::SoundRegistry& sounds) {
   const bool onyx = onyx_switch::onyx_way();
   auto count = [&](RulesTypeFamily family) { return processed_type::family_count(registry.families, family); };
-  if (onyx || registry.npatch_side_extensions) {
-    if (count(RulesTypeFamily::Side) != 0) util::invariant_failed("OnyxSideState::read_pass is not built yet");
-  }
+  if (onyx || registry.npatch_side_extensions) onyx_house_state::read_side_extensions(*this, pass, eva, onyx);
   if (registry.onyx_armors) util::invariant_failed("ArmorCatalog::read_pass is not built yet");
   if (onyx) util::invariant_failed("MouseCursors::read_pass is not built yet");
   if (registry.onyx_prerequisites && has_section(pass, "GenericPrerequisites")) {
@@ -1109,7 +1095,7 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
   }
   if (count(RulesTypeFamily::Particle) != 0 || count(RulesTypeFamily::ParticleSystem) != 0 ||
       count(RulesTypeFamily::VoxelAnimation) != 0) {
-    pass_families::process_particle_families(*this, pass, art);
+    pass_families::process_particle_families(*this, pass, art, sounds);
   }
 }
 

@@ -51,14 +51,7 @@ void apply_onyx_starting_values(ProcessedType& type, RulesTypeFamily family) {
 // Terrain types start with wood armor and a terrain read state, in both ways.
 void apply_terrain_starting_values(ProcessedType& type) {
   type.armor_id = armor::kWood;
-  terrain_object_type::TerrainTypeReadState state;
-  state.strength = -1;
-  state.is_logic = true;
-  state.is_veinhole = false;
-  state.legal_target = false;
-  state.occupy_list_bound = false;
-  state.foundation = 0;
-  type.terrain_type_read_state = std::move(state);
+  type.terrain_type_read_state = terrain_object_type::TerrainTypeReadState::initial();
 }
 
 }  // namespace

@@ -178,6 +178,12 @@ class Validation {
     const bool side = family == RulesTypeFamily::Side;
     const bool side_ok = onyx_ ? t.onyx_side.has_value() == side : !t.onyx_side || (side && r_.npatch_side_extensions);
     if (!side_ok) return fail("retained Side sidebar extension belongs to the wrong family");
+    // The house family pass relies on a country's side being -1 or a Side.
+    if (t.country_side_index < -1 ||
+        (t.country_side_index >= 0 &&
+         static_cast<std::size_t>(t.country_side_index) >= family_count(r_.families, RulesTypeFamily::Side))) {
+      return fail("country Side index is outside its registry");
+    }
     if (family != RulesTypeFamily::Country && t.country_veterancy != default_veterancy) {
       return fail("country veterancy stored on another type family");
     }

@@ -7,6 +7,7 @@
 #include "assets/mix_hash.h"
 #include "rules/ini_parser.h"
 #include "rules/retail_sources.h"
+#include "rules/theater.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/utf8.h"
@@ -20,7 +21,6 @@ constexpr std::string_view kChainSeparator = " -> ";
 constexpr std::array<std::string_view, 7> kArtDrawingKeys = {
     "Picture", "PictureSize", "CameoPicture", "AltCameoPicture", "Model", "ModelSize", "ModelVoxels"};
 constexpr std::string_view kTheaterDrawingKey = "PictureFileName";
-constexpr std::array<std::string_view, 6> kTheaterStems = {"temperat", "snow", "urban", "lunar", "desert", "urbann"};
 
 bool same_bytes(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
@@ -54,15 +54,6 @@ std::optional<std::string> digest_without(std::span<const std::uint8_t> bytes,
 const assets::mix_archive::MixArchive* named_archive(const assets::asset_manager::AssetStore& store,
                                                      std::string_view name) {
   return store.archive(name);
-}
-
-// The theater INI name in force for a theater file stem: the roots' name
-// when the store holds that file (a loose file of the install or a
-// registered entry), else the default roots' name.
-std::string theater_ini_name(const assets::asset_manager::AssetStore& store, std::string_view stem) {
-  std::string name = gameplay_roots_in_force(store).theater_ini(stem);
-  if (store.installed_loose_asset(name) != nullptr || store.lookup_registered_entry(name)) return name;
-  return util::ini_roots::IniRoots{}.theater_ini(stem);
 }
 
 }  // namespace
@@ -253,8 +244,8 @@ std::vector<std::string_view> tilm_drawing_keys(const assets::asset_manager::Ass
   if (util::ascii::equals_ignore_case(trimmed, gameplay_roots_in_force(store).art)) {
     return {kArtDrawingKeys.begin(), kArtDrawingKeys.end()};
   }
-  for (std::string_view stem : kTheaterStems) {
-    if (util::ascii::equals_ignore_case(trimmed, theater_ini_name(store, stem))) return {kTheaterDrawingKey};
+  for (const std::string& theater_ini : theater::theater_ini_names(store)) {
+    if (util::ascii::equals_ignore_case(trimmed, theater_ini)) return {kTheaterDrawingKey};
   }
   return {};
 }

@@ -1,8 +1,12 @@
 #include "rules/ruleset/loading.h"
 
+#include <limits>
+
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/lookup_hasher.h"
 #include "util/native_string.h"
+#include "util/panic.h"
 
 namespace rules::ruleset {
 
@@ -34,6 +38,71 @@ std::vector<std::string> parse_registry(const ini_parser::IniFile& ini, std::str
   }
   if (removed != 0) util::log::info(kTarget, "Registry [{}]: removed {} duplicate entries", section_name, removed);
   return names;
+}
+
+namespace {
+
+using native_processing::processed_layers::ProcessedRulesLayers;
+using native_processing::processed_type::ProcessedType;
+using native_processing::processed_type::RulesTypeFamily;
+
+const std::vector<ProcessedType>* family(const ProcessedRulesLayers& layers, RulesTypeFamily which) {
+  return native_processing::processed_type::family_list(layers.native_type_construction_trace.registry_state.families,
+                                                        which);
+}
+
+// The names of a family's processed types, which its records carry.
+std::vector<std::string_view> family_names(const ProcessedRulesLayers& layers, RulesTypeFamily which) {
+  std::vector<std::string_view> names;
+  if (const auto* types = family(layers, which)) {
+    names.reserve(types->size());
+    for (const ProcessedType& type : *types) names.push_back(type.native_stored_id);
+  }
+  return names;
+}
+
+}  // namespace
+
+util::lookup_hasher::LookupMap<std::string, std::uint32_t> first_name_positions(
+    const std::vector<std::string_view>& names) {
+  if (names.size() > std::numeric_limits<std::uint32_t>::max()) {
+    util::invariant_failed("a type list's positions fit 32 bits");
+  }
+  util::lookup_hasher::LookupMap<std::string, std::uint32_t> ids;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ids.try_emplace(util::ascii::uppercase(names[i]), static_cast<std::uint32_t>(i));
+  }
+  return ids;
+}
+
+VoxelAnimTypes parse_voxel_anim_types(const ProcessedRulesLayers& layers) {
+  VoxelAnimTypes list;
+  for (auto&& type : layers.voxel_anim_type_projections()) list.types.push_back(std::move(type));
+  list.ids = first_name_positions(family_names(layers, RulesTypeFamily::VoxelAnimation));
+  return list;
+}
+
+ParticleSystemTypes parse_particle_system_types(const ProcessedRulesLayers& layers) {
+  ParticleSystemTypes list;
+  for (auto&& type : layers.particle_system_type_projections()) list.types.push_back(std::move(type));
+  list.ids = first_name_positions(family_names(layers, RulesTypeFamily::ParticleSystem));
+  return list;
+}
+
+util::lookup_hasher::LookupMap<std::string, terrain_object_type::TerrainObjectType> terrain_object_map(
+    const ProcessedRulesLayers& layers, const native_processing::processed_layers::TerrainTypeBuilder& builder) {
+  util::lookup_hasher::LookupMap<std::string, terrain_object_type::TerrainObjectType> map;
+  const auto* terrains = family(layers, RulesTypeFamily::Terrain);
+  if (terrains == nullptr) return map;
+  for (const ProcessedType& processed : *terrains) {
+    if (!processed.terrain_type_read_state) continue;
+    auto type = builder.from_retained(processed.native_stored_id, processed.body, *processed.terrain_type_read_state,
+                                      processed.object_image);
+    if (!type) continue;
+    type->armor = processed.armor_id;
+    map.insert_or_assign(util::ascii::uppercase(processed.native_stored_id), std::move(*type));
+  }
+  return map;
 }
 
 }  // namespace rules::ruleset

@@ -1,0 +1,44 @@
+#pragma once
+
+// Parasite links of a foot object.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "sim/timer.h"
+
+namespace sim::combat::parasite {
+
+struct ParasiteClass {
+  friend bool operator==(const ParasiteClass&, const ParasiteClass&) = default;
+};
+
+struct FootParasite {
+  std::unique_ptr<ParasiteClass> class_;
+  std::optional<std::uint64_t> eater;
+  std::uint32_t launch_lock = 0;
+  timer::CdTimer paralysis;
+  bool limbo_reselect = false;
+
+  FootParasite() = default;
+  FootParasite(const FootParasite& other)
+      : class_(other.class_ ? std::make_unique<ParasiteClass>(*other.class_) : nullptr),
+        eater(other.eater),
+        launch_lock(other.launch_lock),
+        paralysis(other.paralysis),
+        limbo_reselect(other.limbo_reselect) {}
+  FootParasite& operator=(const FootParasite& other) {
+    if (this != &other) *this = FootParasite(other);
+    return *this;
+  }
+  FootParasite(FootParasite&&) noexcept = default;
+  FootParasite& operator=(FootParasite&&) noexcept = default;
+  friend bool operator==(const FootParasite& a, const FootParasite& b) {
+    const bool same_class = (!a.class_ && !b.class_) || (a.class_ && b.class_ && *a.class_ == *b.class_);
+    return same_class && a.eater == b.eater && a.launch_lock == b.launch_lock && a.paralysis == b.paralysis &&
+           a.limbo_reselect == b.limbo_reselect;
+  }
+};
+
+}  // namespace sim::combat::parasite

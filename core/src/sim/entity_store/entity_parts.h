@@ -1,0 +1,31 @@
+#pragma once
+
+// What the store derives from the parts of an entity record: its airborne
+// triple and the animations it holds.
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/entity_store/columns.h"
+
+namespace sim::entity_store {
+
+// (air bucket, air entry order, id) while the entity's foot-air state holds
+// a bucket.
+inline std::optional<AirborneEntry> airborne_entry(const GameEntity& entity) {
+  if (!entity.foot_air || !entity.foot_air->air_spatial_bucket) return std::nullopt;
+  return AirborneEntry{*entity.foot_air->air_spatial_bucket, entity.foot_air->air_spatial_enter_order,
+                       entity.stable_id};
+}
+
+// Calls f(animation id) for every animation the entity holds, in holder
+// walk order: the fall state's parachute, then the EMP sparkle. The
+// parasite record carries no grapple and the attached effects no entries
+// yet; their animations join the walk, in that order, with them.
+template <class F>
+void walk_anim_holders(const GameEntity& entity, F&& f) {
+  if (const auto parachute = entity.fall->parachute_animation) f(*parachute);
+  if (const auto sparkle = entity.emp->sparkle) f(*sparkle);
+}
+
+}  // namespace sim::entity_store

@@ -1,0 +1,41 @@
+#pragma once
+
+// Hot values whose owning subsystems keep no record of their own yet: the
+// least the store's columns need of them.
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/timer.h"
+
+namespace sim::entity_store {
+
+// The frame of an object's last shot; one that never fired counts as having
+// fired 100 frames before frame 0.
+struct LastFireFrame {
+  std::int64_t frame = -100;
+  friend constexpr bool operator==(const LastFireFrame&, const LastFireFrame&) = default;
+};
+
+struct MoveSoundState {
+  std::int32_t countdown = 0;
+  bool active = false;
+  friend constexpr bool operator==(const MoveSoundState&, const MoveSoundState&) = default;
+};
+
+struct PassiveScan {
+  timer::CdTimer timer;
+  std::uint32_t last_scan_frame = 0;
+  bool acquired = false;
+  friend constexpr bool operator==(const PassiveScan&, const PassiveScan&) = default;
+};
+
+struct ProduceCash {
+  timer::CdTimer timer;
+  friend constexpr bool operator==(const ProduceCash&, const ProduceCash&) = default;
+};
+
+// The threat the object last added.
+using SpatialThreat = std::optional<std::int32_t>;
+
+}  // namespace sim::entity_store

@@ -1,0 +1,17 @@
+#pragma once
+
+// The health an object is predicted to keep after the shots already fired
+// at it.
+
+#include <compare>
+#include <cstdint>
+
+namespace sim::estimated_health {
+
+// Compared as signed; arithmetic wraps at 32 bits.
+struct EstimatedHealth {
+  std::int32_t value = 0;
+  friend constexpr auto operator<=>(const EstimatedHealth&, const EstimatedHealth&) = default;
+};
+
+}  // namespace sim::estimated_health

@@ -1,0 +1,19 @@
+#pragma once
+
+// An object's EMP state.
+
+#include <cstdint>
+#include <optional>
+
+namespace sim::game_entity::emp {
+
+struct EmpState {
+  // Frames of EMP left; 0 when not under EMP.
+  std::int32_t remaining = 0;
+  std::optional<std::uint64_t> sparkle;
+  // The mission when switched off; −1 for none.
+  std::int32_t last_mission = -1;
+  friend bool operator==(const EmpState&, const EmpState&) = default;
+};
+
+}  // namespace sim::game_entity::emp

@@ -1,0 +1,25 @@
+#pragma once
+
+// Being lifted or carried, and the credit for a drop or a warp.
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/intern.h"
+
+namespace sim::locomotor_lift {
+
+struct LocomotorLift {
+  bool swap_active = false;
+  friend bool operator==(const LocomotorLift&, const LocomotorLift&) = default;
+};
+
+// Manipulation of an object by another (a drop or a warp).
+struct DropCredit {
+  std::optional<std::uint64_t> manipulator;
+  std::optional<intern::InternedId> warped_by_house;
+  bool credited = false;
+  friend bool operator==(const DropCredit&, const DropCredit&) = default;
+};
+
+}  // namespace sim::locomotor_lift

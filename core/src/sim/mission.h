@@ -1,0 +1,32 @@
+#pragma once
+
+// An object's mission record: the mission numbers and their dispatch.
+
+#include <cstdint>
+
+#include "sim/timer.h"
+
+namespace sim::mission {
+
+struct MissionCom {
+  std::int32_t current = -1;
+  std::int32_t suspended = -1;
+  std::int32_t queued = -1;
+  std::uint8_t movement_bypass_latch = 0;
+  std::uint32_t handler_state = 0;
+  std::uint32_t mission_start_frame = 0;
+  std::uint32_t ai_counter = 0;
+  timer::CdTimer dispatch_timer;
+
+  // The current mission, else the queued one; −1 for none.
+  constexpr std::int32_t current_or_queued() const { return current != -1 ? current : queued; }
+
+  friend bool operator==(const MissionCom&, const MissionCom&) = default;
+};
+
+// A target put aside while another mission runs.
+struct SuspendedTarget {
+  friend bool operator==(const SuspendedTarget&, const SuspendedTarget&) = default;
+};
+
+}  // namespace sim::mission

@@ -1,0 +1,19 @@
+#pragma once
+
+// The mega mission: a destination and a target set by a script or order.
+
+#include <optional>
+
+#include "sim/combat/attack_target.h"
+
+namespace sim::mission::mega_mission {
+
+struct MegaMission {
+  bool attack_move = false;
+  std::optional<combat::attack_target::TargetKind> destination;
+  std::optional<combat::attack_target::TargetKind> target;
+  bool have_attack_move_target = false;
+  friend bool operator==(const MegaMission&, const MegaMission&) = default;
+};
+
+}  // namespace sim::mission::mega_mission

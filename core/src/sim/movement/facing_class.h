@@ -1,0 +1,22 @@
+#pragma once
+
+// A facing that turns over time: the facing turned toward (`current`), the
+// one turned from (`prev`) and the turn's countdown.
+
+#include <cstdint>
+#include <optional>
+
+namespace sim::movement::facing_class {
+
+struct FacingClass {
+  std::optional<std::uint32_t> start_frame;
+  std::uint16_t current = 0;
+  std::uint16_t prev = 0;
+  std::uint16_t duration_frames = 0;
+  // Read as signed: 0 or less means the facing does not turn over time.
+  std::uint16_t rot_per_frame = 0;
+
+  friend bool operator==(const FacingClass&, const FacingClass&) = default;
+};
+
+}  // namespace sim::movement::facing_class

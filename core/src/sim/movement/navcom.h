@@ -1,0 +1,36 @@
+#pragma once
+
+// An object's navigation: destinations, path replay and path runtime.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "sim/components.h"
+#include "util/native_x87.h"
+#include "util/sparse.h"
+
+namespace sim::movement::navcom {
+
+// The seldom-used navigation queue and lists; absent reads as empty.
+struct NavigationCold {
+  friend bool operator==(const NavigationCold&, const NavigationCold&) = default;
+};
+
+struct NavigationState {
+  components::FootPathQueue path_replay;
+  std::optional<components::NavTargetRef> nav_com;
+  components::FootPathRuntime path_runtime;
+  std::pair<std::int16_t, std::int16_t> neighbor_state{0, 0};
+  util::sparse::Sparse<NavigationCold> cold;
+  util::native_x87::NativeF64Bits threat_avoidance_coefficient;
+  bool pending_destination_setter = false;
+  friend bool operator==(const NavigationState& a, const NavigationState& b) {
+    return a.path_replay == b.path_replay && a.nav_com == b.nav_com && a.path_runtime == b.path_runtime &&
+           a.neighbor_state == b.neighbor_state && a.cold.get() == b.cold.get() &&
+           a.threat_avoidance_coefficient == b.threat_avoidance_coefficient &&
+           a.pending_destination_setter == b.pending_destination_setter;
+  }
+};
+
+}  // namespace sim::movement::navcom

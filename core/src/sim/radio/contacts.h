@@ -1,0 +1,17 @@
+#pragma once
+
+// An object's radio contact slots.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace sim::radio::contacts {
+
+struct Contacts {
+  // Each slot an optional contact id; a new record has one empty slot.
+  std::vector<std::optional<std::uint64_t>> slots{std::nullopt};
+  friend bool operator==(const Contacts&, const Contacts&) = default;
+};
+
+}  // namespace sim::radio::contacts

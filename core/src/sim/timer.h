@@ -1,0 +1,53 @@
+#pragma once
+
+// The retail engine's countdown timer: a start frame and a duration, from
+// which the frames left at any frame follow. Arithmetic wraps at 32 bits.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sim::timer {
+
+class CdTimer {
+ public:
+  static constexpr std::int32_t kStopped = -1;
+
+  // -1 means stopped.
+  std::int32_t start_frame = kStopped;
+  std::int32_t duration = 0;
+
+  // A timer started at `frame` for `frames` frames.
+  static constexpr CdTimer started(std::int32_t frame, std::int32_t frames) { return CdTimer{frame, frames}; }
+
+  // The whole duration while stopped; otherwise duration - (frame - start),
+  // or 0 once that is no longer above 0. A start after `frame` leaves more
+  // than the duration.
+  constexpr std::int32_t time_left(std::int32_t frame) const {
+    if (start_frame == kStopped) return duration;
+    const std::int32_t elapsed = wrapping_sub(frame, start_frame);
+    const std::int32_t left = wrapping_sub(duration, elapsed);
+    return left > 0 ? left : 0;
+  }
+  constexpr bool has_run_out(std::int32_t frame) const { return time_left(frame) == 0; }
+
+  // "CdTimer { start_frame: 100, duration: 15 }"
+  std::string debug() const;
+
+  friend constexpr bool operator==(const CdTimer&, const CdTimer&) = default;
+
+  static constexpr std::string_view kSavedName = "CdTimer";
+  static constexpr bool kJsonSkipUnknownKeys = true;
+  template <class V>
+  void fields(V& v) {
+    v.field("start_frame", start_frame);
+    v.field("duration", duration);
+  }
+
+ private:
+  static constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+  }
+};
+
+}  // namespace sim::timer

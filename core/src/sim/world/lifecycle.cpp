@@ -1,0 +1,11 @@
+#include "sim/world/lifecycle.h"
+
+namespace sim::world::lifecycle {
+
+TypeFacts TypeFacts::new_for(map::entities::EntityCategory category) {
+  TypeFacts facts;
+  if (category == map::entities::EntityCategory::Structure) facts.building = std::make_unique<BuildingTypeFacts>();
+  return facts;
+}
+
+}  // namespace sim::world::lifecycle

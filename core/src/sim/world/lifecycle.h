@@ -1,0 +1,78 @@
+#pragma once
+
+// The lifecycle records embedded in every object: existence on the map, the
+// final death sequence, discovery, removal and crushing facts.
+
+#include <cstdint>
+#include <memory>
+
+#include "map/entities.h"
+
+namespace sim::world::lifecycle {
+
+struct ObjectLifecycle {
+  bool object_alive = true;
+  bool in_limbo = true;
+  bool cell_marked = false;
+  friend bool operator==(const ObjectLifecycle&, const ObjectLifecycle&) = default;
+};
+
+struct TerminalLifetime {
+  bool dying = false;
+  friend bool operator==(const TerminalLifetime&, const TerminalLifetime&) = default;
+};
+
+struct TechnoDiscoveryHistory {
+  std::uint32_t network_human_discovery = 0;
+  bool network_other_discovery = false;
+  friend bool operator==(const TechnoDiscoveryHistory&, const TechnoDiscoveryHistory&) = default;
+};
+
+struct RemovalFacts {
+  bool dirty_rect_eligible = false;
+  bool occupier = false;
+  friend bool operator==(const RemovalFacts&, const RemovalFacts&) = default;
+};
+
+struct CrushableFacts {
+  bool crushable = false;
+  bool deployed_crushable = true;
+  friend bool operator==(const CrushableFacts&, const CrushableFacts&) = default;
+};
+
+// The building facts of a building's type; present only for buildings.
+struct BuildingTypeFacts {
+  friend bool operator==(const BuildingTypeFacts&, const BuildingTypeFacts&) = default;
+};
+
+// A building's light.
+struct BuildingLight {
+  friend bool operator==(const BuildingLight&, const BuildingLight&) = default;
+};
+
+// Facts taken from the object's type.
+struct TypeFacts {
+  bool spawned_non_missile_aircraft = false;
+  std::unique_ptr<BuildingTypeFacts> building;
+
+  // The facts of a new object of the category.
+  static TypeFacts new_for(map::entities::EntityCategory category);
+
+  TypeFacts() = default;
+  TypeFacts(const TypeFacts& other)
+      : spawned_non_missile_aircraft(other.spawned_non_missile_aircraft),
+        building(other.building ? std::make_unique<BuildingTypeFacts>(*other.building) : nullptr) {}
+  TypeFacts& operator=(const TypeFacts& other) {
+    if (this != &other) *this = TypeFacts(other);
+    return *this;
+  }
+  TypeFacts(TypeFacts&&) noexcept = default;
+  TypeFacts& operator=(TypeFacts&&) noexcept = default;
+  friend bool operator==(const TypeFacts& a, const TypeFacts& b) {
+    if (a.spawned_non_missile_aircraft != b.spawned_non_missile_aircraft) return false;
+    if (!a.building || !b.building) return !a.building && !b.building;
+    return *a.building == *b.building;
+  }
+};
+
+}  // namespace sim::world::lifecycle

@@ -1,0 +1,182 @@
+#include "rules/native_processing/pass_techno/reader_host.h"
+
+#include "util/panic.h"
+
+namespace rules::native_processing::pass_techno {
+
+namespace {
+
+// Each reader calls its owner; an owner not built yet stops with its name.
+class OwnedReaders final : public TechnoReaderHost {
+ public:
+  void gattling_stages(gattling_type::GattlingStages&, const IniSection&, bool) override {
+    util::invariant_failed("GattlingStages::apply_pass is not built yet");
+  }
+  void airstrike(airstrike::AirstrikeSettings&, const IniSection&, const TeamResolver&) override {
+    util::invariant_failed("AirstrikeSettings::apply_pass is not built yet");
+  }
+  void threat_coefficients(threat_coefficients::ThreatCoefficients&, const IniSection&,
+                           const threat_coefficients::ThreatCoefficients&) override {
+    util::invariant_failed("ThreatCoefficients::read_type is not built yet");
+  }
+  void recoil(recoil::RecoilConfig&, const IniSection&) override {
+    util::invariant_failed("RecoilConfig::apply_pass is not built yet");
+  }
+  void gunner_turrets(gunner_turrets::GunnerTurrets&, std::string_view, const IniSection&, object_type::ObjectCategory,
+                      std::int32_t) override {
+    util::invariant_failed("GunnerTurrets::apply_pass is not built yet");
+  }
+  void prepare_numbered_read(gunner_turrets::GunnerTurrets&, std::int32_t) override {
+    util::invariant_failed("GunnerTurrets::prepare_numbered_read is not built yet");
+  }
+  void onyx_insignia(insignia_type::OnyxInsignia&, const IniSection&) override {
+    util::invariant_failed("OnyxInsignia::apply_pass is not built yet");
+  }
+  void infantry_infiltration(object_type::InfantryInfiltration&, const IniSection&) override {
+    util::invariant_failed("InfantryInfiltration::apply_pass is not built yet");
+  }
+  void building_light(building_light::BuildingLightRules&, const IniSection&) override {
+    util::invariant_failed("BuildingLightRules::read_pass is not built yet");
+  }
+  void building_upgrade(building_upgrade::BuildingUpgradeRules&, const IniSection&, const IniSection&) override {
+    util::invariant_failed("BuildingUpgradeRules::read_pass is not built yet");
+  }
+  void custom_foundation(foundation::Foundation&, const IniSection&) override {
+    util::invariant_failed("Foundation::read_custom_pass is not built yet");
+  }
+  std::uint8_t foundation_def(std::string_view) override { util::invariant_failed("foundation_def is not built yet"); }
+
+  void read_image(object_image::ObjectImageState&, const IniSection&, const IniFile&,
+                  object_image::ImageTheater) override {
+    util::invariant_failed("ObjectImageState::read_ini is not built yet");
+  }
+  void helios_art_image_swap(object_image::ObjectImageState&, const IniFile&) override {
+    util::invariant_failed("ObjectImageState::apply_helios_art_image_swap is not built yet");
+  }
+  void load_plain_shp(object_image::ObjectImageState&) override {
+    util::invariant_failed("ObjectImageState::load_plain_shp is not built yet");
+  }
+  void weapon_offsets(weapon_offsets::WeaponOffsets&, const IniSection&, std::int32_t, std::int32_t) override {
+    util::invariant_failed("WeaponOffsets::read_pass is not built yet");
+  }
+  void unit_multi_turret_offsets(weapon_offsets::WeaponOffsets&, const IniSection&) override {
+    util::invariant_failed("WeaponOffsets::read_unit_multi_turret is not built yet");
+  }
+  FireCoordinate fire_coordinate(const weapon_offsets::WeaponOffsets&, bool, std::size_t) override {
+    util::invariant_failed("WeaponOffsets fire coordinates are not built yet");
+  }
+  void set_fire_coordinate(weapon_offsets::WeaponOffsets&, bool, std::size_t, const FireCoordinate&) override {
+    util::invariant_failed("WeaponOffsets fire coordinates are not built yet");
+  }
+  FireCoordinate alternate_coordinate(const weapon_offsets::WeaponOffsets&, std::size_t) override {
+    util::invariant_failed("WeaponOffsets alternate coordinates are not built yet");
+  }
+  void load_generic(voxel_model_plan::VoxelModelPlan& plan, object_image::ModelSlots& slots,
+                    const voxel_model_plan::GenericVoxelRequest& request) override {
+    voxel_model_plan::VoxelModelPlan::load_generic(plan, slots, request);
+  }
+  std::optional<BuildingVoxelNames> building_voxel_read_names(const IniSection& body) override {
+    return object_image::building_voxel_read_names(body);
+  }
+  void load_building(voxel_model_plan::VoxelModelPlan&, object_image::ModelSlots&, const BuildingVoxelNames&) override {
+    util::invariant_failed("VoxelModelPlan::load_building is not built yet");
+  }
+  void unit_shp(shp_vehicle_sequence::UnitShpReadState&, const IniSection&, bool) override {
+    util::invariant_failed("UnitShpReadState::read_pass is not built yet");
+  }
+  void infantry_sequences(infantry_sequence::InfantrySequenceBank&, const IniFile&, std::string_view,
+                          const sound_ini::SoundRegistry&) override {
+    util::invariant_failed("InfantrySequenceBank::read_pass is not built yet");
+  }
+  const IniSection* sim_art_section(const IniFile&, std::string_view) override {
+    util::invariant_failed("art_data::sim_art_section is not built yet");
+  }
+
+  void crew(onyx_crew::CrewTypeRules&, const IniSection&, const SurvivorList&) override {
+    util::invariant_failed("CrewTypeRules::read_pass is not built yet");
+  }
+  void onyx_prerequisites(onyx_techno_type::OnyxPrerequisiteRules&, const IniSection&,
+                          std::vector<prerequisite::Prerequisite>&, const PrerequisiteTokenParser&) override {
+    util::invariant_failed("OnyxPrerequisiteRules::read_pass is not built yet");
+  }
+  void onyx_techno_rules(onyx_techno_type::OnyxTechnoTypeRules&, const IniSection&, std::string_view, bool,
+                         const ExistingResolvers&) override {
+    util::invariant_failed("OnyxTechnoTypeRules::read_pass is not built yet");
+  }
+  void parachute_anim(onyx_techno_type::OnyxTechnoTypeRules&, const ExistingResolvers&) override {
+    util::invariant_failed("OnyxTechnoTypeRules::read_parachute_anim is not built yet");
+  }
+  void techno_cursors(onyx_mouse_cursor::TechnoCursors&, const IniSection&,
+                      const onyx_mouse_cursor::MouseCursors&) override {
+    util::invariant_failed("TechnoCursors::read_techno_pass is not built yet");
+  }
+  void building_cursors(onyx_mouse_cursor::TechnoCursors&, const IniSection&,
+                        const onyx_mouse_cursor::MouseCursors&) override {
+    util::invariant_failed("TechnoCursors::read_building_pass is not built yet");
+  }
+  void driver(onyx_driver::DriverTypeRules&, const IniSection&, const OperatorSetting&) override {
+    util::invariant_failed("DriverTypeRules::read_pass is not built yet");
+  }
+  void bounty(onyx_bounty::BountyTypeRules&, const IniSection&) override {
+    util::invariant_failed("BountyTypeRules::read_pass is not built yet");
+  }
+  void promotion_abilities(onyx_abilities::PromotionAbilities&, const IniSection&) override {
+    util::invariant_failed("PromotionAbilities::read_pass is not built yet");
+  }
+  void emp(onyx_emp::EmpTypeRules&, const IniSection&, const TypeKey&) override {
+    util::invariant_failed("EmpTypeRules::read_pass is not built yet");
+  }
+  void attach_effect(onyx_warhead::AttachEffectRules&, const IniSection&, const TypeKey&) override {
+    util::invariant_failed("AttachEffectRules::read_pass is not built yet");
+  }
+  void cloak_power(onyx_cloak_power::CloakPowerTypeRules&, const IniSection&,
+                   const std::optional<std::vector<std::string>>&) override {
+    util::invariant_failed("CloakPowerTypeRules::read_pass is not built yet");
+  }
+  void spotlight(onyx_spotlight::SpotlightTypeRules&, const IniSection&) override {
+    util::invariant_failed("SpotlightTypeRules::read_pass is not built yet");
+  }
+  void veterancy(onyx_veterancy::VeterancyTypeRules&, const IniSection&, const TechnoKey&, const TechnoKey&) override {
+    util::invariant_failed("VeterancyTypeRules::read_pass is not built yet");
+  }
+  void production(onyx_production::ProductionTypeRules&, const IniSection&,
+                  const std::optional<std::vector<std::string>>&, const TechnoKey&) override {
+    util::invariant_failed("ProductionTypeRules::read_pass is not built yet");
+  }
+  void building_production(onyx_production::ProductionTypeRules&, const IniSection&) override {
+    util::invariant_failed("ProductionTypeRules::read_building_pass is not built yet");
+  }
+  void infiltration(onyx_infiltration::InfiltrationTypeRules&, const IniSection&, const TypeKey&) override {
+    util::invariant_failed("InfiltrationTypeRules::read_pass is not built yet");
+  }
+  void building_ext(onyx_building_type::BuildingTypeExtRules&, const IniSection&, const IniSection&,
+                    const BuildingExtInputs&) override {
+    util::invariant_failed("BuildingTypeExtRules::read_pass is not built yet");
+  }
+  void academy(onyx_veterancy::AcademyTypeRules&, const IniSection&, const std::optional<std::vector<TechnoReference>>&,
+               const std::optional<std::vector<TechnoReference>>&) override {
+    util::invariant_failed("AcademyTypeRules::read_pass is not built yet");
+  }
+  std::optional<std::int32_t> tunnel_index(pass_processor::RulesPassProcessor&, std::string_view) override {
+    util::invariant_failed("BuildingGlobalRules::tunnel_index is not built yet");
+  }
+  bool prism_forwarding(onyx_building_type::BuildingTypeExtRules&, const IniSection&, std::string_view,
+                        const std::optional<std::string>&, const std::optional<std::vector<std::string>>&) override {
+    util::invariant_failed("PrismForwardingRules::read_pass is not built yet");
+  }
+  std::int32_t prism_support_index(const onyx_building_type::BuildingTypeExtRules&, bool) override {
+    util::invariant_failed("PrismForwardingRules support weapon indices are not built yet");
+  }
+  void set_prism_support_index(onyx_building_type::BuildingTypeExtRules&, bool, std::int32_t) override {
+    util::invariant_failed("PrismForwardingRules support weapon indices are not built yet");
+  }
+};
+
+}  // namespace
+
+TechnoReaderHost& owned_techno_readers() {
+  static OwnedReaders readers;
+  return readers;
+}
+
+}  // namespace rules::native_processing::pass_techno
