@@ -36,6 +36,106 @@ TEST(RulePolicyJson, RoundTripAndRefusals) {
   EXPECT_EQ(from_json("{}").error().message(), "missing field `flags`");
 }
 
+TEST(RulePolicy, PresetsAndInvertedAllowWinTags) {
+  using namespace rules::rule_policy;
+  const RulePolicy campaign;
+  EXPECT_EQ(campaign.flags, 0x86060000u);
+  EXPECT_EQ(campaign.flags, 2248540160u);
+  EXPECT_EQ(RulePolicy::stock_multiplayer().flags, 14931444223u);
+  EXPECT_EQ(campaign.bootstrap(), BootstrapRuleProfile::Campaign);
+  EXPECT_FALSE(uses_multiplayer_rules(campaign.bootstrap()));
+  EXPECT_EQ(RulePolicy::stock_multiplayer().bootstrap(), BootstrapRuleProfile::Multiplayer);
+  EXPECT_TRUE(uses_multiplayer_rules(RulePolicy::stock_multiplayer().bootstrap()));
+  EXPECT_TRUE(campaign.victory_requires_cleared_allow_win_tags());
+  EXPECT_FALSE(RulePolicy::stock_multiplayer().victory_requires_cleared_allow_win_tags());
+  EXPECT_FALSE(campaign.with_allow_win_tags(AllowWinTagsPolicy::Ignore).victory_requires_cleared_allow_win_tags());
+  EXPECT_EQ(campaign.with_counts_player_control_as_human(false).flags, 0x86020000u);
+  EXPECT_EQ(campaign.crates(), AuthoredCratePolicy::Keep);
+  EXPECT_EQ(campaign.ai_base(), AiBasePolicy::RetainAuthoredNodes);
+  EXPECT_TRUE(campaign.uses_campaign_diplomacy());
+  EXPECT_FALSE(campaign.tilm_commander_player_rules());
+  EXPECT_TRUE(RulePolicy::stock_multiplayer().tilm_commander_player_rules());
+  EXPECT_FALSE(RulePolicy::stock_multiplayer().shared_allied_victory());
+}
+
+TEST(RulePolicy, EachBuilderSetsOnlyItsBit) {
+  using namespace rules::rule_policy;
+  using Builder = RulePolicy (*)(RulePolicy, bool);
+  struct Case {
+    unsigned bit;
+    Builder build;
+    bool (*read)(RulePolicy);
+  };
+  const Case cases[] = {
+      {0,
+       [](RulePolicy p, bool v) {
+         return p.with_bootstrap(v ? BootstrapRuleProfile::Multiplayer : BootstrapRuleProfile::Campaign);
+       },
+       [](RulePolicy p) { return p.bootstrap() == BootstrapRuleProfile::Multiplayer; }},
+      {2,
+       [](RulePolicy p, bool v) {
+         return p.with_computer_paranoid(v ? ComputerParanoidPolicy::React : ComputerParanoidPolicy::Disabled);
+       },
+       [](RulePolicy p) { return p.permits_paranoid_reactions(); }},
+      {3, [](RulePolicy p, bool v) { return p.with_crates(v ? AuthoredCratePolicy::Skip : AuthoredCratePolicy::Keep); },
+       [](RulePolicy p) { return p.crates() == AuthoredCratePolicy::Skip; }},
+      {4,
+       [](RulePolicy p, bool v) {
+         return p.with_ai_base(v ? AiBasePolicy::ReplaceUnavailableNodes : AiBasePolicy::RetainAuthoredNodes);
+       },
+       [](RulePolicy p) { return p.ai_base() == AiBasePolicy::ReplaceUnavailableNodes; }},
+      {5,
+       [](RulePolicy p, bool v) {
+         return p.with_double_owned(v ? DoubleOwnedPolicy::AllCountries : DoubleOwnedPolicy::OwnerMask);
+       },
+       [](RulePolicy p) { return p.double_owned() == DoubleOwnedPolicy::AllCountries; }},
+      {6, [](RulePolicy p, bool v) { return p.with_mod_map_additions(v); },
+       [](RulePolicy p) { return p.mod_map_additions(); }},
+      {7,
+       [](RulePolicy p, bool v) {
+         return p.with_team_creation_limit_scope(v ? TeamLimitScope::PerHouse : TeamLimitScope::AllHouses);
+       },
+       [](RulePolicy p) { return p.team_creation_limit_scope() == TeamLimitScope::PerHouse; }},
+      {8, [](RulePolicy p, bool v) { return p.with_dissolve_unfilled_teams(v); },
+       [](RulePolicy p) { return p.unfilled_team_timeout(); }},
+      {12, [](RulePolicy p, bool v) { return p.with_network_diplomacy_briefing(v); },
+       [](RulePolicy p) { return p.restates_mission_for_network_diplomacy(); }},
+      {13, [](RulePolicy p, bool v) { return p.with_starting_house_role_alliances(v); },
+       [](RulePolicy p) { return p.allies_starting_houses_by_role(); }},
+      {18, [](RulePolicy p, bool v) { return p.with_counts_player_control_as_human(v); },
+       [](RulePolicy p) { return p.counts_player_control_as_human(); }},
+      {28, [](RulePolicy p, bool v) { return p.with_uses_match_crates(v); },
+       [](RulePolicy p) { return p.uses_match_crates(); }},
+      {32, [](RulePolicy p, bool v) { return p.with_allows_manual_alliances(v); },
+       [](RulePolicy p) { return p.allows_manual_alliances(); }},
+      {33, [](RulePolicy p, bool v) { return p.with_tilm_commander_player_rules(v); },
+       [](RulePolicy p) { return p.tilm_commander_player_rules(); }},
+  };
+  const std::uint64_t high = 0xFFFFFFFC00000000ull;
+  for (const Case& c : cases) {
+    for (std::uint64_t start : {std::uint64_t{0}, RulePolicy::kDefaultFlags | high, ~std::uint64_t{0}}) {
+      const RulePolicy on = c.build(RulePolicy{start}, true);
+      const RulePolicy off = c.build(RulePolicy{start}, false);
+      EXPECT_EQ(on.flags, start | (std::uint64_t{1} << c.bit)) << c.bit;
+      EXPECT_EQ(off.flags, start & ~(std::uint64_t{1} << c.bit)) << c.bit;
+      EXPECT_EQ(c.build(on, true), on) << c.bit;
+      EXPECT_TRUE(c.read(on)) << c.bit;
+      EXPECT_FALSE(c.read(off)) << c.bit;
+    }
+  }
+  EXPECT_EQ(RulePolicy{0}.with_allow_win_tags(AllowWinTagsPolicy::Ignore).flags, 2u);
+}
+
+TEST(RulePolicy, SavedFormIsTheFlagsWord) {
+  using namespace rules::rule_policy;
+  const RulePolicy policy{0x8000000386060000ull};
+  const Bytes written = saved_test::bytes_of(policy);
+  EXPECT_EQ(written, (Bytes{0x00, 0x00, 0x06, 0x86, 0x03, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(sc::deserialize<RulePolicy>(written).value().value, policy);
+  EXPECT_EQ(read_error<RulePolicy>(Bytes{1, 2, 3}), "unexpected end of input");
+  EXPECT_EQ(sc::to_json_text(policy).value(), to_json(policy));
+}
+
 TEST(PersonalRulesJson, RoundTripDefaultsAndRefusals) {
   using namespace rules::personal_rules;
   PersonalRules full;
@@ -68,6 +168,34 @@ TEST(PersonalRulesJson, RoundTripDefaultsAndRefusals) {
        }) {
     EXPECT_FALSE(from_json(bad)) << bad;
   }
+}
+
+TEST(PersonalRules, InEffectAndSavedForm) {
+  PersonalRules neutral;
+  EXPECT_FALSE(neutral.in_effect());
+  for (auto set : std::initializer_list<void (*)(PersonalRules&)>{
+           [](PersonalRules& r) { r.wasm_budget = 1; }, [](PersonalRules& r) { r.automation_allowed = true; },
+           [](PersonalRules& r) { r.set_superweapon_limit(2); }, [](PersonalRules& r) { r.original_ai = true; }}) {
+    PersonalRules rules;
+    set(rules);
+    EXPECT_TRUE(rules.in_effect());
+  }
+  PersonalRules rules;
+  rules.set_superweapon_limit(300);
+  EXPECT_EQ(rules.superweapon_limit, 20);
+  rules.set_superweapon_limit(-5);
+  EXPECT_FALSE(rules.in_effect());
+  rules.wasm_budget = 0x01020304u;
+  rules.original_ai = true;
+  const Bytes written = saved_test::bytes_of(rules);
+  EXPECT_EQ(written, (Bytes{0, 0, 0, 4, 3, 2, 1, 0, 1}));
+  EXPECT_EQ(sc::deserialize<PersonalRules>(written).value().value, rules);
+  EXPECT_EQ(read_error<PersonalRules>(Bytes(written.begin(), written.end() - 1)), "unexpected end of input");
+  const auto short_record = sc::from_json_text<PersonalRules>(
+      R"({"terrain_deformation":true,"superweapon_limit":3,"building_production_queue":false})");
+  ASSERT_TRUE(short_record);
+  EXPECT_EQ(short_record->wasm_budget, 0u);
+  EXPECT_FALSE(sc::from_json_text<PersonalRules>(R"({"terrain_deformation":true,"superweapon_limit":3})"));
 }
 
 TEST(PersonalRules, TerrainDeformationLinesAddOnlyMissingKeys) {

@@ -24,6 +24,13 @@ std::size_t count_of(const std::vector<std::string>& messages, std::string_view 
       std::ranges::count_if(messages, [&](const std::string& m) { return m.find(part) != std::string::npos; }));
 }
 
+TEST(SkirmishColors, ListedNamesSkipEmptyValuesWithoutAGap) {
+  const IniFile ini =
+      IniFile::from_str("[SkirmishColors]\n1=Rose\n2=\n3=  Plum \n4=" + std::string(70, 'x') + "\n").value();
+  EXPECT_EQ(rules::skirmish_colors::listed_names(ini.section_or_empty("SkirmishColors")),
+            (std::vector<std::string>{"Rose", "Plum", std::string(63, 'x')}));
+}
+
 TEST(SkirmishColors, BuiltInColoursJoinALongEnoughList) {
   auto schemes = retail_like(15);
   const SkirmishColorMode mode = SkirmishColorMode::from_ini(IniFile(), schemes);

@@ -9,6 +9,7 @@
 #include "assets/audio_bag.h"
 #include "layered_section.h"
 #include "log_capture.h"
+#include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
 
 namespace {
@@ -187,6 +188,16 @@ TEST(SoundRegistry, RulesReferencesKeepOnlyListedNames) {
   EXPECT_EQ(registry.read_onyx_reference(ini_test::layered("Sound", {"BIGBOOM", "<None>"}), "Sound"),
             Onyx(std::optional<std::string>()));
   EXPECT_EQ(registry.read_onyx_reference(ini_test::layered("Sound", {"what"}), "Sound"), Onyx());
+}
+
+TEST(SoundRegistry, RulesSoundListKeepsRegisteredTokensWithRepeats) {
+  const SoundRegistry registry = sounds("[SoundList]\n0=BigBoom\n");
+  const std::string_view tokens[] = {"<NONE>", "BigBoom", "Unlisted", "bigboom"};
+  EXPECT_EQ(registry.read_rules_sound_list(tokens), (std::vector<std::string>{"BigBoom", "BigBoom"}));
+  // The caller's split drops the empty token between two commas.
+  const std::vector<std::string_view> split =
+      rules::ini_value::strtok("<none>,BigBoom,,Unlisted,bigboom", ",").collect_borrowed();
+  EXPECT_EQ(registry.read_rules_sound_list(split), (std::vector<std::string>{"BigBoom", "BigBoom"}));
 }
 
 EvaRegistry eva(std::string_view text, bool onyx) {

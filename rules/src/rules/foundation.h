@@ -4,7 +4,10 @@
 // foundation that the rules rejected.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -22,10 +25,29 @@ inline constexpr FoundationPoint kOutlineEnd{32767, 32767};
 // Stock foundation numbers are 0 to 21.
 inline constexpr std::uint8_t kStockFoundationCount = 22;
 
+// One row of the stock foundation table.
+struct StockFoundation {
+  std::string_view name;
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::uint8_t index = 0;
+};
+
+// By index; "0x0" (21) is chosen by no name.
+inline constexpr std::array<StockFoundation, kStockFoundationCount> kStockFoundations{{
+    {"1x1", 1, 1, 0},  {"2x1", 2, 1, 1},  {"1x2", 1, 2, 2},  {"2x2", 2, 2, 3},  {"2x3", 2, 3, 4},
+    {"3x2", 3, 2, 5},  {"3x3", 3, 3, 6},  {"3x5", 3, 5, 7},  {"4x2", 4, 2, 8},  {"3x3Refinery", 3, 3, 9},
+    {"1x3", 1, 3, 10}, {"3x1", 3, 1, 11}, {"4x3", 4, 3, 12}, {"1x4", 1, 4, 13}, {"1x5", 1, 5, 14},
+    {"2x6", 2, 6, 15}, {"2x5", 2, 5, 16}, {"5x3", 5, 3, 17}, {"4x4", 4, 4, 18}, {"3x4", 3, 4, 19},
+    {"6x4", 6, 4, 20}, {"0x0", 0, 0, 21},
+}};
+
 // The stock sizes' names by number.
-inline constexpr std::array<std::string_view, kStockFoundationCount> kStockFoundationNames = {
-    "1x1", "2x1", "1x2", "2x2", "2x3", "3x2", "3x3", "3x5", "4x2", "3x3Refinery", "1x3",
-    "3x1", "4x3", "1x4", "1x5", "2x6", "2x5", "5x3", "4x4", "3x4", "6x4",         "0x0"};
+inline constexpr std::array<std::string_view, kStockFoundationCount> kStockFoundationNames = [] {
+  std::array<std::string_view, kStockFoundationCount> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kStockFoundations[i].name;
+  return names;
+}();
 
 // The number of the stock size whose name equals the text ignoring ASCII
 // case; 0 ("1x1") for any other text.
@@ -55,6 +77,83 @@ struct InvalidCustomFoundation {
 // Alternative 0: the stock foundation number; 1: a custom foundation;
 // 2: a custom foundation out of range. The default is stock foundation 0.
 using Foundation = std::variant<std::uint8_t, CustomFoundation, InvalidCustomFoundation>;
+
+// The refinery's cells: its 3 by 3 square without (2, 1).
+inline constexpr std::uint8_t kRefineryFoundation = 9;
+inline constexpr std::array<FoundationPoint, 8> kRefineryCells{
+    {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}}};
+
+// The cells of a foundation as offsets from its anchor, computed as they are
+// walked: a stock rectangle row by row (y, then x), then a list (the
+// refinery's cells or a custom foundation's). Borrows the foundation.
+class CellOffsets {
+ public:
+  class iterator {
+   public:
+    using value_type = FoundationPoint;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::forward_iterator_tag;
+
+    iterator() = default;
+    FoundationPoint operator*() const {
+      if (at_ < rect_cells_) {
+        return {static_cast<std::int16_t>(at_ % width_), static_cast<std::int16_t>(at_ / width_)};
+      }
+      return list_[at_ - rect_cells_];
+    }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    friend class CellOffsets;
+    iterator(std::uint32_t width, std::uint32_t rect_cells, std::span<const FoundationPoint> list, std::size_t at)
+        : width_(width), rect_cells_(rect_cells), list_(list), at_(at) {}
+    std::uint32_t width_ = 1;
+    std::uint32_t rect_cells_ = 0;
+    std::span<const FoundationPoint> list_;
+    std::size_t at_ = 0;
+  };
+
+  CellOffsets(std::uint16_t width, std::uint16_t height, std::span<const FoundationPoint> list)
+      : width_(width == 0 ? 1 : width), rect_cells_(static_cast<std::uint32_t>(width) * height), list_(list) {}
+
+  iterator begin() const { return iterator(width_, rect_cells_, list_, 0); }
+  iterator end() const { return iterator(width_, rect_cells_, list_, size()); }
+  std::size_t size() const { return rect_cells_ + list_.size(); }
+  bool empty() const { return size() == 0; }
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t rect_cells_;
+  std::span<const FoundationPoint> list_;
+};
+
+// The cells the foundation covers, in the order every consumer walks them.
+// A stock index past the table or an invalid custom foundation is a broken
+// invariant: both are rejected before the rules are projected.
+CellOffsets cell_offsets(const Foundation& foundation);
+
+// (width, height) in cells: the stock table's or the custom ones. A broken
+// invariant for an invalid custom foundation.
+std::pair<std::uint16_t, std::uint16_t> dimensions(const Foundation& foundation);
+// The outline of a custom foundation; empty for the others.
+std::span<const FoundationPoint> custom_outline(const Foundation& foundation);
+
+// The text form: the stock name, or "Custom" for both custom variants.
+std::string_view name(const Foundation& foundation);
+
+// The extension rules' comparison: the same selector (the stock index, or
+// one for every custom foundation), and for two custom ones the same size
+// and cells; the outlines take no part.
+bool foundation_equal(const Foundation& a, const Foundation& b);
 
 }  // namespace rules::foundation
 

@@ -11,10 +11,30 @@
 
 namespace rules::insignia_type {
 
+// A named insignia: images and frame per rank (rookie, veteran, elite).
+struct InsigniaType {
+  std::string name;
+  std::array<std::vector<std::string>, 3> images{};
+  std::array<std::int32_t, 3> frames{};
+
+  static constexpr std::string_view kSavedName = "InsigniaType";
+  template <class V>
+  void fields(V& v) {
+    v.field("name", name);
+    v.field("images", images);
+    v.field("frames", frames);
+  }
+  friend bool operator==(const InsigniaType&, const InsigniaType&) = default;
+};
+
 struct InsigniaTypeCatalog {
+  std::vector<InsigniaType> types;
+
   static constexpr std::string_view kSavedName = "InsigniaTypeCatalog";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("types", types);
+  }
   friend bool operator==(const InsigniaTypeCatalog&, const InsigniaTypeCatalog&) = default;
 };
 

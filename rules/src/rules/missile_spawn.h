@@ -2,11 +2,13 @@
 
 // The spawned missiles' parameters of the general rules.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::missile_spawn {
 
@@ -51,6 +53,9 @@ struct MissileSpawnParams {
   friend bool operator==(const MissileSpawnParams&, const MissileSpawnParams&) = default;
 };
 
+// The three missile families of the spawn manager.
+enum class MissileFamily : std::uint8_t { V3Rocket = 0, DMisl = 1, CMisl = 2 };
+
 struct MissileSpawnRules {
   MissileSpawnParams v3;
   MissileSpawnParams dmisl;
@@ -67,3 +72,9 @@ struct MissileSpawnRules {
 };
 
 }  // namespace rules::missile_spawn
+
+template <>
+struct util::save_codec::EnumForm<rules::missile_spawn::MissileFamily> {
+  static constexpr std::string_view kName = "MissileFamily";
+  static constexpr std::array<std::string_view, 3> kVariants = {"V3Rocket", "DMisl", "CMisl"};
+};

@@ -19,6 +19,12 @@ std::optional<ParticleSystemBehavesLike> parse_behaves_like(std::string_view wor
   return std::nullopt;
 }
 
+std::string_view name(ParticleSystemBehavesLike behaves_like) {
+  const auto index = util::save_codec::enum_index(behaves_like);
+  if (!index) util::invariant_failed("a particle system behaviour is one of its declared values");
+  return util::save_codec::EnumForm<ParticleSystemBehavesLike>::kVariants[*index];
+}
+
 ParticleSystemType from_read_state(std::string_view, const ini_parser::IniSection&, ParticleSystemBehavesLike,
                                    std::optional<std::size_t>) {
   util::invariant_failed("ParticleSystemType::from_read_state is not built yet");

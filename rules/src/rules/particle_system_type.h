@@ -29,6 +29,9 @@ enum class ParticleSystemBehavesLike : std::int8_t {
 // any other word.
 std::optional<ParticleSystemBehavesLike> parse_behaves_like(std::string_view word);
 
+// The text form: the variant name.
+std::string_view name(ParticleSystemBehavesLike behaves_like);
+
 // One particle system type of the rule set.
 struct ParticleSystemType {};
 

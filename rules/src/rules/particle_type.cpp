@@ -5,6 +5,8 @@
 
 namespace rules::particle_type {
 
+std::string ParticleTypeId::debug() const { return "ParticleTypeId(" + std::to_string(value) + ")"; }
+
 std::optional<ParticleBehavesLike> parse_behaves_like(std::string_view word) {
   using B = ParticleBehavesLike;
   constexpr std::array<std::pair<std::string_view, B>, 6> kWords = {{{"Gas", B::Gas},

@@ -30,6 +30,14 @@ enum class ParticleBehavesLike : std::int8_t {
 // The behaviour a word names, ASCII case ignored; none for any other word.
 std::optional<ParticleBehavesLike> parse_behaves_like(std::string_view word);
 
+// The index of a particle type.
+struct ParticleTypeId {
+  std::uint32_t value = 0;
+  // "ParticleTypeId(12)".
+  std::string debug() const;
+  friend bool operator==(const ParticleTypeId&, const ParticleTypeId&) = default;
+};
+
 // A particle type's read values.
 struct ParticleReadState {
   ParticleBehavesLike behaves_like = ParticleBehavesLike::Unknown;

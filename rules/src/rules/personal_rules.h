@@ -12,6 +12,7 @@
 #include "rules/ini_cow.h"
 #include "rules/ini_parser.h"
 #include "util/error.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::personal_rules {
 
@@ -40,6 +41,18 @@ struct PersonalRules {
   ini_cow::IniCow scenario_root(const ini_parser::IniFile& root) const;
   // The CRC of the rules' canonical text; absent when not in effect.
   std::optional<std::uint32_t> compatibility_crc() const;
+
+  // The last three may be left out of a JSON record.
+  static constexpr std::string_view kSavedName = "PersonalRules";
+  template <class V>
+  void fields(V& v) {
+    v.field("terrain_deformation", terrain_deformation);
+    v.field("superweapon_limit", superweapon_limit);
+    v.field("building_production_queue", building_production_queue);
+    v.field("wasm_budget", wasm_budget, util::save_codec::kJsonDefault);
+    v.field("automation_allowed", automation_allowed, util::save_codec::kJsonDefault);
+    v.field("original_ai", original_ai, util::save_codec::kJsonDefault);
+  }
 
   friend bool operator==(const PersonalRules&, const PersonalRules&) = default;
 };

@@ -69,7 +69,9 @@ constexpr std::string_view kBuiltinText =
     "21=TilmLavender\n"
     "22=TilmOrchid\n"
     "\n";
-std::vector<std::string> names_of(const ini_parser::IniSection& section) {
+}  // namespace
+
+std::vector<std::string> listed_names(const ini_parser::IniSection& section) {
   std::vector<std::string> names;
   for (std::string_view key : section.keys()) {
     const std::optional<std::string_view> name = section.read_name(key, 64);
@@ -77,8 +79,6 @@ std::vector<std::string> names_of(const ini_parser::IniSection& section) {
   }
   return names;
 }
-
-}  // namespace
 
 const ini_parser::IniFile& builtin_colors_ini() {
   static const ini_parser::IniFile ini = [] {
@@ -93,7 +93,7 @@ SkirmishColorMode SkirmishColorMode::from_ini(const ini_parser::IniFile& rules,
                                               std::vector<color_scheme::ColorSchemeEntry>& schemes) {
   const ini_parser::IniSection* listed = rules.section(kSection);
   const std::vector<std::string> names =
-      names_of(listed != nullptr ? *listed : builtin_colors_ini().section_or_empty(kSection));
+      listed_names(listed != nullptr ? *listed : builtin_colors_ini().section_or_empty(kSection));
 
   SkirmishColorMode mode;
   std::set<std::size_t> used;

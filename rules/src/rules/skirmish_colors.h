@@ -23,6 +23,10 @@ inline constexpr std::array<std::int32_t, 9> kRetailSchemeIndices{3, 11, 21, 29,
 // The built-in colour INI ("Colors" and "SkirmishColors"), parsed once.
 const ini_parser::IniFile& builtin_colors_ini();
 
+// The names a [SkirmishColors] section lists, in key order; keys whose name
+// (at most 63 characters, trimmed) is empty are skipped.
+std::vector<std::string> listed_names(const ini_parser::IniSection& section);
+
 struct SkirmishColorMode {
   bool unlimited = false;
   std::array<std::uint8_t, kMaxExtraColors> extra_entries{};

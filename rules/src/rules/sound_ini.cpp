@@ -326,6 +326,15 @@ SoundRegistry SoundRegistry::from_ini_admitting(const ini_parser::IniFile& ini,
   return registry;
 }
 
+std::vector<std::string> SoundRegistry::read_rules_sound_list(std::span<const std::string_view> tokens) const {
+  std::vector<std::string> names;
+  for (std::string_view token : tokens) {
+    if (util::ascii::equals_ignore_case(token, "<none>")) continue;
+    if (const SoundEntry* entry = get(token)) names.push_back(entry->name);
+  }
+  return names;
+}
+
 const SoundEntry* SoundRegistry::get(std::string_view name) const {
   return util::native_string::with_ascii_uppercase(name, [&](std::string_view upper) -> const SoundEntry* {
     auto found = entries_.find(upper);

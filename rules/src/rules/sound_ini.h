@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,11 @@ class SoundRegistry {
   // unlisted one leaves it.
   std::optional<std::string> read_rules_reference(const ini_parser::IniSection& section, std::string_view key,
                                                   std::size_t buffer, std::optional<std::string> current) const;
+
+  // The registered sounds among the tokens of a sound-list value, in order
+  // with repeats: "<none>" and unregistered tokens are left out, the others
+  // give the name as the sound INI writes it.
+  std::vector<std::string> read_rules_sound_list(std::span<const std::string_view> tokens) const;
 
   // An Onyx key naming a sound: absent when not set, an empty optional
   // inside when set to nothing ("none", "<none>"), else the sound's name.

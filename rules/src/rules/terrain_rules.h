@@ -4,14 +4,41 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "rules/locomotor_type.h"
 #include "util/native_x87.h"
 
 namespace rules::terrain_rules {
 
 using util::native_x87::NativeF32Bits;
+
+// The land types by the numbers that index the terrain rules' rows.
+enum class LandType : std::uint8_t {
+  Clear = 0,
+  Road = 1,
+  Water = 2,
+  Rock = 3,
+  Wall = 4,
+  Tiberium = 5,
+  Beach = 6,
+  Rough = 7,
+  Ice = 8,
+  Railroad = 9,
+  Tunnel = 10,
+  Weeds = 11,
+};
+
+inline constexpr std::array<std::string_view, 12> kLandTypeNames = {
+    "Clear", "Road", "Water", "Rock", "Wall", "Tiberium", "Beach", "Rough", "Ice", "Railroad", "Tunnel", "Weeds"};
+
+// The name of the land type's rules section.
+constexpr std::string_view name(LandType land) { return kLandTypeNames[static_cast<std::size_t>(land)]; }
+// The land type a name gives, ASCII case ignored; nothing for any other name.
+std::optional<LandType> land_type_from_name(std::string_view name);
 
 struct SpeedCostProfile {
   std::optional<NativeF32Bits> foot;
@@ -38,6 +65,24 @@ struct SpeedCostProfile {
   friend bool operator==(const SpeedCostProfile&, const SpeedCostProfile&) = default;
 
   bool all_present() const { return foot && track && wheel && float_ && amphibious && float_beach && hover && winged; }
+
+  // The field of the speed type's name; nothing for the invalid speed type.
+  std::optional<NativeF32Bits> cost_for_speed_type(locomotor_type::SpeedType speed_type) const;
+
+  // Per field in declared order: the presence tag as a machine word (0 or
+  // 1), then the present value's bits.
+  template <class H>
+  void hash_state(H& h) const {
+    for (const std::optional<NativeF32Bits>* cost :
+         {&foot, &track, &wheel, &float_, &amphibious, &float_beach, &hover, &winged}) {
+      h.write_isize(cost->has_value() ? 1 : 0);
+      if (*cost) h.write_u32((*cost)->bits());
+    }
+  }
+
+  // "SpeedCostProfile { foot: Some(3F800000), track: None, ... }", the bits
+  // in hexadecimal.
+  std::string debug() const;
 };
 
 struct LandTypeSemantics {
@@ -53,6 +98,19 @@ struct LandTypeSemantics {
     v.field("speed_costs", speed_costs);
   }
   friend bool operator==(const LandTypeSemantics&, const LandTypeSemantics&) = default;
+
+  std::optional<NativeF32Bits> cost_for_speed_type(locomotor_type::SpeedType speed_type) const {
+    return speed_costs.cost_for_speed_type(speed_type);
+  }
+
+  template <class H>
+  void hash_state(H& h) const {
+    h.write_u8(buildable ? 1 : 0);
+    h.write_u8(ground_blocked ? 1 : 0);
+    speed_costs.hash_state(h);
+  }
+
+  std::string debug() const;
 };
 
 inline constexpr std::size_t kLandTypeCount = 12;
@@ -71,6 +129,17 @@ struct TerrainRules {
     v.field("rows", rows);
   }
   friend bool operator==(const TerrainRules&, const TerrainRules&) = default;
+
+  const LandTypeSemantics& row(LandType land) const { return rows[static_cast<std::size_t>(land)]; }
+
+  // The row count, then the rows in order.
+  template <class H>
+  void hash_state(H& h) const {
+    h.write_usize(kLandTypeCount);
+    for (const LandTypeSemantics& row : rows) row.hash_state(h);
+  }
+
+  std::string debug() const;
 
   // The derived ground blocking is set exactly on rows 2 to 4 and every row
   // has all eight costs.
@@ -93,5 +162,9 @@ struct TerrainRules {
     return rows;
   }
 };
+
+// The speed costs of the twelve land types in number order, as the resolved
+// terrain grid takes them; without terrain rules every profile is empty.
+std::array<SpeedCostProfile, kLandTypeCount> land_speed_cost_profiles(const TerrainRules* rules);
 
 }  // namespace rules::terrain_rules

@@ -619,7 +619,8 @@ std::expected<std::string, Error> dump_json(const Json& json);
 
 template <class T>
 std::expected<std::string, Error> to_json_text(const T& value) {
-  auto json = to_json(value);
+  // Qualified, so that a to_json in T's own namespace is not found instead.
+  auto json = save_codec::to_json(value);
   if (!json) return std::unexpected(std::move(json.error()));
   return dump_json(*json);
 }

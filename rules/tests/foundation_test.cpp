@@ -1,0 +1,126 @@
+// Building foundations: the cell order of stock and custom foundations, the
+// stock table, text, saved and JSON forms, and the extension comparison.
+
+#include "rules/foundation.h"
+
+#include <gtest/gtest.h>
+
+#include "saved_bytes.h"
+#include "util/save_codec/save_codec.h"
+
+namespace {
+
+namespace sc = util::save_codec;
+using namespace rules::foundation;
+using Bytes = std::vector<std::uint8_t>;
+using Cells = std::vector<FoundationPoint>;
+
+Cells cells_of(const Foundation& foundation) {
+  Cells cells;
+  for (FoundationPoint cell : cell_offsets(foundation)) cells.push_back(cell);
+  return cells;
+}
+
+Foundation stock(std::string_view name) { return foundation_def(name); }
+
+CustomFoundation custom(Cells cells, std::int32_t width = 2, std::int32_t height = 2) {
+  CustomFoundation foundation{.width = width, .height = height, .cells = std::move(cells), .outline = {}};
+  foundation.outline.assign(10, FoundationPoint{-1, -1});
+  foundation.outline.push_back(kOutlineEnd);
+  return foundation;
+}
+
+TEST(FoundationCells, StockRectanglesRunRowByRow) {
+  struct Case {
+    std::string_view name;
+    Cells cells;
+  };
+  const Case cases[] = {
+      {"2x1", {{0, 0}, {1, 0}}},
+      {"1x2", {{0, 0}, {0, 1}}},
+      {"3x2", {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}},
+      {"2x2", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}},
+      {"3x3", {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}},
+      {"3X3REFINERY", {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}, {2, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cells_of(stock(c.name)), c.cells) << c.name;
+  EXPECT_EQ(cell_offsets(stock("6x4")).size(), 24u);
+  EXPECT_TRUE(cell_offsets(Foundation{std::uint8_t{21}}).empty());
+  const CellOffsets none = cell_offsets(Foundation{std::uint8_t{21}});
+  EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](FoundationPoint) { return false; }));
+  EXPECT_FALSE(std::any_of(none.begin(), none.end(), [](FoundationPoint) { return true; }));
+}
+
+TEST(FoundationCells, CustomCellsKeepTheirStoredOrder) {
+  const Cells block{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  EXPECT_EQ(cells_of(custom(block)), block);
+  EXPECT_NE(cells_of(custom(block)), cells_of(stock("2x2")));
+  const Cells negative{{-1, 0}, {0, 0}};
+  EXPECT_EQ(cells_of(custom(negative)), negative);
+}
+
+TEST(FoundationCellsDeathTest, InvalidFoundationsStop) {
+  EXPECT_DEATH(cell_offsets(Foundation{InvalidCustomFoundation{}}), "invalid foundation rejected before projection");
+  EXPECT_DEATH(cell_offsets(Foundation{std::uint8_t{22}}), "stock foundation index");
+}
+
+TEST(FoundationTable, NamesSizesAndFallBack) {
+  EXPECT_EQ(foundation_def("4x3"), 12);
+  EXPECT_EQ(kStockFoundations[12].width, 4);
+  EXPECT_EQ(kStockFoundations[12].height, 3);
+  EXPECT_EQ(foundation_def("2x6"), 15);
+  EXPECT_EQ(kStockFoundationNames[9], "3x3Refinery");
+  EXPECT_EQ(foundation_def("Custom"), 0);
+  EXPECT_EQ(dimensions(stock("5x3")), (std::pair<std::uint16_t, std::uint16_t>{5, 3}));
+  EXPECT_EQ(dimensions(custom({}, 7, 9)), (std::pair<std::uint16_t, std::uint16_t>{7, 9}));
+  EXPECT_EQ(custom_outline(stock("1x1")).size(), 0u);
+  EXPECT_EQ(custom_outline(custom({})).size(), 11u);
+}
+
+TEST(FoundationForms, TextSavedAndJson) {
+  EXPECT_EQ(name(stock("3x3Refinery")), "3x3Refinery");
+  EXPECT_EQ(name(custom({})), "Custom");
+  EXPECT_EQ(name(Foundation{InvalidCustomFoundation{}}), "Custom");
+
+  EXPECT_EQ(saved_test::bytes_of(stock("3x3Refinery")), (Bytes{0, 0, 0, 0, 9}));
+  EXPECT_EQ(saved_test::bytes_of(Foundation{InvalidCustomFoundation{}}), (Bytes{2, 0, 0, 0}));
+  const Foundation shaped = custom({{-1, 2}}, 1, 1);
+  const Bytes written = saved_test::bytes_of(shaped);
+  // Index, width, height, one cell with its count, eleven outline cells.
+  EXPECT_EQ(written.size(), 4u + 4u + 4u + 8u + 4u + 8u + 11u * 4u);
+  auto read = sc::deserialize<Foundation>(written);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value, shaped);
+  auto refused = sc::deserialize<Foundation>(Bytes{3, 0, 0, 0});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "invalid value: integer `3`, expected variant index 0 <= i < 3");
+  const Bytes cut(written.begin(), written.end() - 1);
+  EXPECT_EQ(sc::deserialize<Foundation>(cut).error().message(), "unexpected end of input");
+
+  EXPECT_EQ(sc::to_json_text(stock("3x3Refinery")).value(), R"({"Stock":9})");
+  EXPECT_EQ(sc::to_json_text(Foundation{InvalidCustomFoundation{}}).value(), R"("InvalidCustom")");
+  const std::string json = sc::to_json_text(Foundation{custom({{0, 1}}, 1, 2)}).value();
+  EXPECT_EQ(json.substr(0, 48), R"({"Custom":{"width":1,"height":2,"cells":[[0,1]],)");
+}
+
+TEST(FoundationCopy, CustomListsAreOwned) {
+  const Foundation source = custom({{0, 0}});
+  Foundation copy = source;
+  std::get<CustomFoundation>(copy).cells.push_back({1, 1});
+  EXPECT_EQ(std::get<CustomFoundation>(source).cells.size(), 1u);
+}
+
+TEST(FoundationEqual, ComparesSelectorsSizesAndCells) {
+  const Cells block{{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  CustomFoundation a = custom(block);
+  CustomFoundation b = custom(block);
+  b.outline.front() = {5, 5};
+  EXPECT_TRUE(foundation_equal(a, b));
+  EXPECT_FALSE(foundation_equal(a, stock("2x2")));
+  EXPECT_FALSE(foundation_equal(a, custom(block, 2, 3)));
+  EXPECT_FALSE(foundation_equal(a, custom({{0, 0}, {0, 1}, {1, 0}})));
+  EXPECT_TRUE(foundation_equal(stock("3x2"), stock("3x2")));
+  EXPECT_FALSE(foundation_equal(stock("3x2"), stock("2x3")));
+}
+
+}  // namespace
