@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "rules/locomotor_type.h"
+
 namespace sim::movement::locomotor {
 
-enum class LocomotorKind : std::uint8_t { Drive, Hover, Walk, Fly, Teleport, Ship, Jumpjet, Rocket, Tunnel, Mech };
+using rules::locomotor_type::LocomotorKind;
 
 enum class MovementLayer : std::uint8_t { Ground, Bridge, Air, Underground };
 
