@@ -72,8 +72,7 @@ TEST(NavTargetRef, SavedAndJsonForms) {
   const std::vector<std::uint8_t> bad{2, 0, 0, 0, 0, 0, 0, 0};
   const auto refused = util::save_codec::deserialize<NavTargetRef>(bad);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("variant index 0 <= i < 2"), std::string::npos)
-      << refused.error().message();
+  EXPECT_NE(refused.error().message().find("variant index 0 <= i < 2"), std::string::npos) << refused.error().message();
   EXPECT_FALSE(util::save_codec::deserialize<NavTargetRef>(std::span(object->data(), 9)));
 
   EXPECT_EQ(*util::save_codec::to_json_text(NavTargetRef::cell(3, 4)), R"({"Cell":{"rx":3,"ry":4}})");
@@ -197,8 +196,8 @@ TEST(FootSpeedState, AppliedFractionOfAnyStoredValue) {
     std::uint32_t applied;
   };
   // floor(f × 65536); a value restored from a save may lie outside 0..1.
-  for (const Case c : {Case{0.25, 16384}, Case{0.3, 19660}, Case{1e-9, 0}, Case{1.5, 98304},
-                       Case{1099511627776.0, 0}, Case{std::numeric_limits<double>::infinity(), 0}}) {
+  for (const Case c : {Case{0.25, 16384}, Case{0.3, 19660}, Case{1e-9, 0}, Case{1.5, 98304}, Case{1099511627776.0, 0},
+                       Case{std::numeric_limits<double>::infinity(), 0}}) {
     const std::string json = R"({"applied_fraction":)" + std::to_string(bits_of(c.stored)) +
                              R"(,"crate_multiplier":0,"crush_slowdown":false,"attached":false,"limpeted":false})";
     const auto speed = util::save_codec::from_json_text<FootSpeedState>(json);
