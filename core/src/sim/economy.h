@@ -59,9 +59,8 @@ class BasicEconomy {
                                     util::native_x87::NativeF32Bits income_multiplier) {
     using util::native_x87::MaskedX87Chop53;
     const auto loaded = MaskedX87Chop53::load_f32(amount.bits());
-    score_ = MaskedX87Chop53::ftol_i32_low_masked(
-        MaskedX87Chop53::add(MaskedX87Chop53::mul(loaded, MaskedX87Chop53::load_i32(5)),
-                             MaskedX87Chop53::load_i32(score_)));
+    score_ = MaskedX87Chop53::ftol_i32_low_masked(MaskedX87Chop53::add(
+        MaskedX87Chop53::mul(loaded, MaskedX87Chop53::load_i32(5)), MaskedX87Chop53::load_i32(score_)));
     const auto worth =
         MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(value), MaskedX87Chop53::load_f32(income_multiplier.bits()));
     credits_ = MaskedX87Chop53::ftol_i32_low_masked(
