@@ -1,0 +1,34 @@
+#include "sim/entity_store/consumer_queries.h"
+
+namespace sim::entity_store {
+
+std::vector<std::uint64_t> map_entity_creation_order(const EntityStore& store) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(store.len());
+  for (const GameEntity& e : store.values()) ids.push_back(e.stable_id);
+  return ids;
+}
+
+util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> parachute_animations(const EntityStore& store) {
+  util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> looks;
+  for (const StoredItem item : store.stored()) {
+    if (const auto parachute = item.entity.parachute_animation()) looks.try_emplace(item.id, *parachute);
+  }
+  return looks;
+}
+
+std::size_t miner_count(const EntityStore& store) {
+  std::size_t count = 0;
+  for (const GameEntity& e : store.values()) count += e.miner ? 1 : 0;
+  return count;
+}
+
+std::vector<const GameEntity*> psychic_dominator_candidates(const EntityStore& store) {
+  std::vector<const GameEntity*> candidates;
+  for (const GameEntity& e : store.values()) {
+    if (e.category != EntityCategory::Structure) candidates.push_back(&e);
+  }
+  return candidates;
+}
+
+}  // namespace sim::entity_store

@@ -1,0 +1,156 @@
+#pragma once
+
+// What the simulation's readers ask of the store through its views: which
+// view each walks, what it admits, what it yields and in which order. The
+// readers' own rules (the enemy test, the gap of a structure, a structure's
+// movement cells, ore reach, selectability) come in as callables, so a
+// query keeps its order and its early stop whoever answers them.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sim/components.h"
+#include "sim/entity_store.h"
+#include "sim/intern.h"
+#include "util/ascii.h"
+#include "util/lookup_hasher.h"
+
+namespace sim::entity_store {
+
+// Alive (health at least 1), object alive and not in limbo.
+inline bool alive_on_map(const GameEntity& e) { return e.is_alive() && e.is_object_alive() && !e.in_limbo(); }
+
+// The ids in ascending order, which is creation order (band-box selection
+// on release).
+std::vector<std::uint64_t> map_entity_creation_order(const EntityStore& store);
+
+// A ring of cells around a centre: within the outer radius and, when the
+// inner radius is at least 1, outside the inner one.
+struct GuardRing {
+  std::int64_t cx = 0;
+  std::int64_t cy = 0;
+  std::int64_t outer = 0;
+  std::int64_t inner = 0;
+
+  bool contains(std::int64_t x, std::int64_t y) const {
+    const std::int64_t dx = cx - x;
+    const std::int64_t dy = cy - y;
+    const std::int64_t d2 = dx * dx + dy * dy;
+    if (d2 > outer * outer) return false;
+    return inner < 1 || d2 > inner * inner;
+  }
+};
+
+// Whether an entity inside the ring passes `enemy_valid_in_radius(cx, cy,
+// id)`; entities outside it are never offered. Stops at the first.
+template <class EnemyValid>
+bool has_any_in_range_enemy(const EntityStore& store, const GuardRing& ring, EnemyValid&& enemy_valid_in_radius) {
+  for (const StoredItem item : store.stored()) {
+    const auto& at = item.entity.position;
+    if (!ring.contains(at.rx, at.ry)) continue;
+    if (enemy_valid_in_radius(ring.cx, ring.cy, item.id)) return true;
+  }
+  return false;
+}
+
+// Whether no other Aircraft, alive on the map, navigates to the landing
+// zone (the same pointer: object id, or cells of one grid cell; a null grid
+// compares coordinates).
+template <components::CellIndexGrid Grid>
+bool foot_land_zone_clear(const EntityStore& store, std::uint64_t asking, const components::NavTargetRef& zone,
+                          const Grid* grid) {
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Aircraft)) {
+    if (e.stable_id == asking || !e.is_object_alive() || e.in_limbo()) continue;
+    const auto& target = e.navigation.nav_com;
+    if (target && target->same_pointer(zone, grid)) return false;
+  }
+  return true;
+}
+
+// Whether another house's Structure, alive and not in limbo, has a hostile
+// gap for the house that covers the cell: `hostile_gap_for_viewer(structure,
+// house)` gives an optional (gx, gy, r); it covers when r ≥ 1 and the
+// squared distance is below (r + 1)².
+template <class GapFor>
+bool credit_witnessed_kills(const EntityStore& store, intern::InternedId house, std::int64_t x, std::int64_t y,
+                            GapFor&& hostile_gap_for_viewer) {
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Structure)) {
+    if (e.owner == house || !e.is_alive() || e.in_limbo()) continue;
+    const std::optional<std::tuple<std::int64_t, std::int64_t, std::int64_t>> gap = hostile_gap_for_viewer(e, house);
+    if (!gap) continue;
+    const auto [gx, gy, r] = *gap;
+    if (r >= 1 && (x - gx) * (x - gx) + (y - gy) * (y - gy) < (r + 1) * (r + 1)) return true;
+  }
+  return false;
+}
+
+// Whether one of the house's Units, on the map, not dying and alive, is a
+// harvester (`is_harvester(e)`) with ore near its centre (`ore_near(e)`).
+template <class IsHarvester, class OreNear>
+bool house_has_ore_in_reach(const EntityStore& store, intern::InternedId house, IsHarvester&& is_harvester,
+                            OreNear&& ore_near) {
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Unit)) {
+    if (e.owner != house || e.in_limbo() || e.death.dying || !e.is_alive()) continue;
+    if (is_harvester(e) && ore_near(e)) return true;
+  }
+  return false;
+}
+
+using MovementCell = std::pair<std::uint16_t, std::uint16_t>;
+
+// Every structure's marked movement cells (`cells_of(e)`, a range of cells)
+// passing `test`, sorted by x then y, duplicates dropped.
+template <class CellsOf, class Test>
+std::set<MovementCell> structure_blocked_among(const EntityStore& store, CellsOf&& cells_of, Test&& test) {
+  std::set<MovementCell> cells;
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Structure)) {
+    for (const MovementCell& cell : cells_of(e)) {
+      if (test(cell)) cells.insert(cell);
+    }
+  }
+  return cells;
+}
+template <class CellsOf>
+std::set<MovementCell> structure_movement_cells(const EntityStore& store, CellsOf&& cells_of) {
+  return structure_blocked_among(store, cells_of, [](const MovementCell&) { return true; });
+}
+// Whether a structure's movement cell is the recalculated cell.
+template <class CellsOf>
+bool publish_recalculated_cell(const EntityStore& store, CellsOf&& cells_of, MovementCell recalculated) {
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Structure)) {
+    for (const MovementCell& cell : cells_of(e)) {
+      if (cell == recalculated) return true;
+    }
+  }
+  return false;
+}
+
+// The ids, ascending, whose type name equals `type_name` ignoring ASCII
+// case and that `selectable(e)` admits (the owner's control grant and the
+// local player's pick rule).
+template <class Selectable>
+std::vector<std::uint64_t> select_all_type(const EntityStore& store, const intern::StringInterner& interner,
+                                           std::string_view type_name, Selectable&& selectable) {
+  std::vector<std::uint64_t> ids;
+  for (const StoredItem item : store.iter_sorted()) {
+    if (!util::ascii::equals_ignore_case(interner.name(item.entity.type_ref), type_name)) continue;
+    if (selectable(item.entity)) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+// Each entity's parachute animation, by entity id.
+util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> parachute_animations(const EntityStore& store);
+
+// The number of entities with a miner part.
+std::size_t miner_count(const EntityStore& store);
+
+// Every entity that is not a Structure, ascending.
+std::vector<const GameEntity*> psychic_dominator_candidates(const EntityStore& store);
+
+}  // namespace sim::entity_store
