@@ -238,3 +238,100 @@ TEST(ConsumerQueries, ParachutesAndMiners) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsumerQueries, SpritePairsInFirstSeenOrder) {
+  EntityStore store;
+  const auto with = [](std::uint64_t id, std::uint32_t type, std::uint32_t owner, bool voxel) {
+    GameEntity e = placed(id, EntityCategory::Infantry, 0, 0, owner);
+    e.type_ref = InternedId{type};
+    e.is_voxel = voxel;
+    return e;
+  };
+  add(store, with(1, 5, 2, false));
+  add(store, with(2, 6, 2, true));  // drawn as a voxel
+  GameEntity spy = with(3, 7, 2, false);
+  spy.seldom->disguise.emplace();
+  spy.seldom->disguise->disguised = true;
+  spy.seldom->disguise->disguise_type = InternedId{5};
+  add(store, std::move(spy));
+  GameEntity spy_of = with(4, 5, 3, false);
+  spy_of.seldom->disguise.emplace();
+  spy_of.seldom->disguise->disguised = true;
+  spy_of.seldom->disguise->disguise_type = InternedId{8};
+  spy_of.seldom->disguise->disguised_as_house = InternedId{9};
+  add(store, std::move(spy_of));
+  add(store, with(5, 5, 2, false));
+  using P = std::pair<InternedId, InternedId>;
+  EXPECT_EQ(sim::entity_store::sprite_entity_pairs(store), (std::vector<P>{{InternedId{5}, InternedId{2}},
+                                                                           {InternedId{7}, InternedId{2}},
+                                                                           {InternedId{5}, InternedId{3}},
+                                                                           {InternedId{8}, InternedId{9}}}));
+}
+
+TEST(ConsumerQueries, WallOwnerCandidatesSitAtTheFoundationCentre) {
+  EntityStore store;
+  GameEntity wide = placed(8, EntityCategory::Structure, 10, 20, 4);
+  wide.position.sub_x = sim::movement::ground_pose::FixedI32::from_int(3);
+  wide.lifecycle.cell_marked = true;
+  add(store, std::move(wide));
+  add(store, placed(2, EntityCategory::Structure, 1, 1, 5));
+  add(store, placed(5, EntityCategory::Unit, 1, 1, 5));
+  const auto candidates = sim::entity_store::wall_owner_candidates(
+      store,
+      [](const GameEntity& e) {
+        return e.stable_id == 8 ? std::pair{3, 2} : std::pair{1, 1};
+      },
+      [](const GameEntity& e) { return static_cast<std::int32_t>(e.stable_id) * 10; },
+      [](InternedId owner) { return owner == InternedId{4}; });
+  using sim::entity_store::MapWallOwnerCandidate;
+  EXPECT_EQ(candidates, (std::vector<MapWallOwnerCandidate>{{5, 256, 256, 20, true, false, false},
+                                                            {4, 2560 + 3 + 256, 5120 + 128, 80, true, true, true}}));
+}
+
+TEST(ConsumerQueries, JumpjetBoundForTheCellChoosesTheLowestId) {
+  EntityStore store;
+  for (const std::uint64_t id : {1, 2, 3, 4, 5}) {
+    GameEntity e = placed(id, EntityCategory::Aircraft, 0, 0);
+    e.locomotor.emplace();
+    e.locomotor->kind =
+        id == 4 ? sim::movement::locomotor::LocomotorKind::Fly : sim::movement::locomotor::LocomotorKind::Jumpjet;
+    add(store, std::move(e));
+  }
+  // Airborne order by bucket: 5, 3, 4, 2, 1.
+  store.set_air_membership(5, 1, 0);
+  store.set_air_membership(3, 2, 0);
+  store.set_air_membership(4, 2, 1);
+  store.set_air_membership(2, 3, 0);
+  store.set_air_membership(1, 4, 0);
+  ASSERT_EQ(store.airborne_ids(), (std::vector<std::uint64_t>{5, 3, 4, 2, 1}));
+  // All head for cell (7, 9) but 2, which heads for (7, 10); 4 flies.
+  const auto destination = [](const GameEntity& e) -> std::optional<std::pair<std::int32_t, std::int32_t>> {
+    return std::pair{7 * 256 + 100, (e.stable_id == 2 ? 10 : 9) * 256 + 5};
+  };
+  EXPECT_EQ(sim::entity_store::airborne_jumpjet_bound_for(store, 5, 7, 9, destination, false), 3u);
+  EXPECT_EQ(sim::entity_store::airborne_jumpjet_bound_for(store, 5, 7, 9, destination, true), 1u);
+  EXPECT_EQ(sim::entity_store::airborne_jumpjet_bound_for(store, 1, 7, 9, destination, true), 3u);
+  EXPECT_EQ(sim::entity_store::airborne_jumpjet_bound_for(store, 1, 7, 10, destination, false), 2u);
+  EXPECT_FALSE(sim::entity_store::airborne_jumpjet_bound_for(store, 2, 7, 10, destination, true));
+  store.remove(3);
+  EXPECT_EQ(sim::entity_store::airborne_jumpjet_bound_for(store, 5, 7, 9, destination, false), 1u);
+}
+
+TEST(ConsumerQueries, ArmedVehicleCountTakesTheHousesLiveUnits) {
+  EntityStore store;
+  add(store, placed(1, EntityCategory::Unit, 0, 0, 7));
+  add(store, placed(2, EntityCategory::Unit, 0, 0, 8));
+  add(store, placed(3, EntityCategory::Infantry, 0, 0, 7));
+  GameEntity limbo = placed(4, EntityCategory::Unit, 0, 0, 7);
+  limbo.lifecycle.in_limbo = true;
+  add(store, std::move(limbo));
+  add(store, placed(5, EntityCategory::Unit, 0, 0, 7));
+  add(store, placed(6, EntityCategory::Unit, 0, 0, 7));
+  EXPECT_EQ(sim::entity_store::smart_macro_defers_harvester(store, InternedId{7},
+                                                            [](const GameEntity& e) { return e.stable_id != 6; }),
+            2u);
+}
+
+}  // namespace

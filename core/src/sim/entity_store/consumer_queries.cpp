@@ -9,6 +9,24 @@ std::vector<std::uint64_t> map_entity_creation_order(const EntityStore& store) {
   return ids;
 }
 
+std::vector<std::pair<intern::InternedId, intern::InternedId>> sprite_entity_pairs(const EntityStore& store) {
+  using Pair = std::pair<intern::InternedId, intern::InternedId>;
+  std::vector<Pair> pairs;
+  util::lookup_hasher::LookupSet<Pair> seen;
+  const auto offer = [&](const Pair& pair) {
+    if (seen.insert(pair).second) pairs.push_back(pair);
+  };
+  for (const GameEntity& e : store.values()) {
+    if (e.is_voxel) continue;
+    offer({e.type_ref, e.owner});
+    const auto& disguise = e.seldom->disguise;
+    if (disguise && disguise->is_disguised() && disguise->disguise_type) {
+      offer({*disguise->disguise_type, disguise->disguised_as_house.value_or(e.owner)});
+    }
+  }
+  return pairs;
+}
+
 util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> parachute_animations(const EntityStore& store) {
   util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> looks;
   for (const StoredItem item : store.stored()) {

@@ -18,6 +18,7 @@
 #include "sim/entity_store.h"
 #include "sim/intern.h"
 #include "util/ascii.h"
+#include "util/lepton.h"
 #include "util/lookup_hasher.h"
 
 namespace sim::entity_store {
@@ -142,6 +143,80 @@ std::vector<std::uint64_t> select_all_type(const EntityStore& store, const inter
     if (selectable(item.entity)) ids.push_back(item.id);
   }
   return ids;
+}
+
+// The distinct (type, owner) pairs of the entities not drawn as voxels, in
+// the order first met; a disguised entity adds (disguise type, disguise
+// house, or its own owner when the disguise names none).
+std::vector<std::pair<intern::InternedId, intern::InternedId>> sprite_entity_pairs(const EntityStore& store);
+
+// A structure's wall-owner candidate: owner, the foundation's centre in
+// leptons, height, two lifecycle flags and the owner's wall-owner flag.
+struct MapWallOwnerCandidate {
+  std::uint32_t owner = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+  bool object_alive = false;
+  bool cell_marked = false;
+  bool wall_owner = false;
+  friend bool operator==(const MapWallOwnerCandidate&, const MapWallOwnerCandidate&) = default;
+};
+
+// One candidate per Structure, ascending. `foundation(e)` gives the width
+// and height in cells, `world_z(e)` the height in leptons and
+// `wall_owner(owner)` the flag of the owner's country.
+template <class Foundation, class WorldZ, class WallOwner>
+std::vector<MapWallOwnerCandidate> wall_owner_candidates(const EntityStore& store, Foundation&& foundation,
+                                                         WorldZ&& world_z, WallOwner&& wall_owner) {
+  std::vector<MapWallOwnerCandidate> candidates;
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Structure)) {
+    const auto [w, h] = foundation(e);
+    const auto axis = [](std::uint16_t cell, std::int32_t sub, std::int32_t size) {
+      const std::uint32_t sum = static_cast<std::uint32_t>(cell) * 256u + static_cast<std::uint32_t>(sub) +
+                                static_cast<std::uint32_t>(size) * 128u - 128u;
+      return static_cast<std::int32_t>(sum);
+    };
+    candidates.push_back({e.owner.value, axis(e.position.rx, e.position.sub_x.whole(), w),
+                          axis(e.position.ry, e.position.sub_y.whole(), h), world_z(e), e.lifecycle.object_alive,
+                          e.lifecycle.cell_marked, wall_owner(e.owner)});
+  }
+  return candidates;
+}
+
+// The house's Units, alive and not in limbo, that `counts(e)` admits (armed,
+// deploying into nothing, neither a harvester nor of the excluded roles).
+template <class Counts>
+std::size_t smart_macro_defers_harvester(const EntityStore& store, intern::InternedId house, Counts&& counts) {
+  std::size_t count = 0;
+  for (const GameEntity& e : store.values_of_category(EntityCategory::Unit)) {
+    if (e.owner == house && e.is_alive() && !e.in_limbo() && counts(e)) ++count;
+  }
+  return count;
+}
+
+// The airborne entities other than the asking one whose Jumpjet locomotor
+// flies to a destination in the cell: `destination(e)` gives the lepton
+// coordinates while the destination flag is set. The finding form answers
+// the first in airborne set order, the choosing form the lowest id.
+template <class Destination>
+std::optional<std::uint64_t> airborne_jumpjet_bound_for(const EntityStore& store, std::uint64_t asking,
+                                                        std::uint32_t cell_x, std::uint32_t cell_y,
+                                                        Destination&& destination, bool choose_lowest) {
+  std::optional<std::uint64_t> found;
+  for (const std::uint64_t id : store.airborne_ids()) {
+    if (id == asking) continue;
+    const GameEntity* e = store.get(id);
+    if (e == nullptr || !e->locomotor || e->locomotor->kind != movement::locomotor::LocomotorKind::Jumpjet) continue;
+    const std::optional<std::pair<std::int32_t, std::int32_t>> to = destination(*e);
+    if (!to || util::lepton::lepton_to_cell_packed(to->first) != cell_x ||
+        util::lepton::lepton_to_cell_packed(to->second) != cell_y) {
+      continue;
+    }
+    if (!choose_lowest) return id;
+    if (!found || id < *found) found = id;
+  }
+  return found;
 }
 
 // Each entity's parachute animation, by entity id.
