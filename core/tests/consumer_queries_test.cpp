@@ -335,3 +335,63 @@ TEST(ConsumerQueries, ArmedVehicleCountTakesTheHousesLiveUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsumerQueries, NearbyEnemiesAreCountedByTheOwnerAsSeen) {
+  EntityStore store;
+  add(store, placed(1, EntityCategory::Unit, 0, 0, 2));
+  GameEntity spy = placed(2, EntityCategory::Infantry, 0, 0, 2);
+  spy.seldom->disguise.emplace();
+  spy.seldom->disguise->disguised = true;
+  spy.seldom->disguise->disguised_as_house = InternedId{6};
+  add(store, std::move(spy));
+  GameEntity limbo = placed(3, EntityCategory::Unit, 0, 0, 2);
+  limbo.lifecycle.in_limbo = true;
+  add(store, std::move(limbo));
+  add(store, placed(4, EntityCategory::Structure, 0, 0, 6));
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> offered;
+  const std::size_t count = sim::entity_store::nearby_enemy_count(store, [&](const GameEntity& e, InternedId seen) {
+    offered.emplace_back(e.stable_id, seen.value);
+    return seen == InternedId{2};
+  });
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(offered, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{1, 2}, {2, 6}, {4, 6}}));
+}
+
+TEST(ConsumerQueries, ProjectionsKeepAscendingIdOrder) {
+  EntityStore store;
+  for (const std::uint64_t id : {30, 10, 20, 40}) {
+    add(store, placed(id, id == 40 ? EntityCategory::Aircraft : EntityCategory::Unit, 0, 0));
+  }
+  EXPECT_EQ(sim::entity_store::find_best_rally_target(store, [](const GameEntity& e) { return e.stable_id + 1; }),
+            (std::vector<std::uint64_t>{11, 21, 31, 41}));
+  const auto wakes = sim::entity_store::spawn_wakes_for_frame(store, [](const GameEntity& e) {
+    return e.stable_id == 20 ? std::nullopt : std::optional<std::int64_t>(e.stable_id);
+  });
+  EXPECT_EQ(wakes, (std::vector<std::int64_t>{10, 30}));
+}
+
+TEST(ConsumerQueries, SpriteObjectKeysByTypeName) {
+  sim::intern::StringInterner interner;
+  EntityStore store;
+  GameEntity a = placed(1, EntityCategory::Infantry, 0, 0);
+  a.type_ref = interner.intern("Scout");
+  add(store, std::move(a));
+  GameEntity b = placed(2, EntityCategory::Structure, 0, 0);
+  b.type_ref = interner.intern("Depot");
+  add(store, std::move(b));
+  GameEntity voxel = placed(3, EntityCategory::Unit, 0, 0);
+  voxel.type_ref = interner.intern("Rover");
+  voxel.is_voxel = true;
+  add(store, std::move(voxel));
+  const auto keys = sim::entity_store::insert_new_object_keys(store, &interner);
+  EXPECT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys.find("Scout")->second, EntityCategory::Infantry);
+  EXPECT_EQ(keys.find("Depot")->second, EntityCategory::Structure);
+  const auto nameless = sim::entity_store::insert_new_object_keys(store, nullptr);
+  ASSERT_EQ(nameless.size(), 1u);
+  EXPECT_EQ(nameless.find("")->second, EntityCategory::Infantry);
+}
+
+}  // namespace

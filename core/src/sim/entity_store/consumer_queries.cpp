@@ -27,6 +27,17 @@ std::vector<std::pair<intern::InternedId, intern::InternedId>> sprite_entity_pai
   return pairs;
 }
 
+util::lookup_hasher::LookupMap<std::string, EntityCategory, std::equal_to<>> insert_new_object_keys(
+    const EntityStore& store, const intern::StringInterner* interner) {
+  util::lookup_hasher::LookupMap<std::string, EntityCategory, std::equal_to<>> keys;
+  for (const GameEntity& e : store.values()) {
+    if (e.is_voxel) continue;
+    const std::string_view name = interner != nullptr ? interner->name(e.type_ref) : std::string_view();
+    keys.try_emplace(std::string(name), e.category);
+  }
+  return keys;
+}
+
 util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> parachute_animations(const EntityStore& store) {
   util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> looks;
   for (const StoredItem item : store.stored()) {

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -218,6 +220,50 @@ std::optional<std::uint64_t> airborne_jumpjet_bound_for(const EntityStore& store
   }
   return found;
 }
+
+// The entities, alive on the map, that `counts(e, owner_seen)` admits (in
+// range of the reader's object, seen by the module, rated an enemy); the
+// owner as seen is the disguise house of a disguised entity.
+template <class Counts>
+std::size_t nearby_enemy_count(const EntityStore& store, Counts&& counts) {
+  std::size_t count = 0;
+  for (const GameEntity& e : store.values()) {
+    if (!e.is_object_alive() || e.in_limbo()) continue;
+    intern::InternedId seen = e.owner;
+    const auto& disguise = e.seldom->disguise;
+    if (disguise && disguise->is_disguised() && disguise->disguised_as_house) seen = *disguise->disguised_as_house;
+    if (counts(e, seen)) ++count;
+  }
+  return count;
+}
+
+// `project(e)` of every entity, ascending (the superweapon AI's rally
+// entries).
+template <class Project>
+auto find_best_rally_target(const EntityStore& store, Project&& project) {
+  std::vector<std::invoke_result_t<Project&, const GameEntity&>> entries;
+  entries.reserve(store.len());
+  for (const GameEntity& e : store.values()) entries.push_back(project(e));
+  return entries;
+}
+
+// The wakes of the frame's Units and Infantry, ascending: `wake(e)` gives an
+// optional coordinate for the entities the frame's wake rule selects.
+template <class Wake>
+auto spawn_wakes_for_frame(const EntityStore& store, Wake&& wake) {
+  using Coord = typename std::invoke_result_t<Wake&, const GameEntity&>::value_type;
+  std::vector<Coord> wakes;
+  for (const GameEntity& e : store.values_filtered(
+           [](EntityCategory c) { return c == EntityCategory::Unit || c == EntityCategory::Infantry; })) {
+    if (auto at = wake(e)) wakes.push_back(std::move(*at));
+  }
+  return wakes;
+}
+
+// Type name to category of the entities not drawn as voxels; without an
+// interner every name is empty.
+util::lookup_hasher::LookupMap<std::string, EntityCategory, std::equal_to<>> insert_new_object_keys(
+    const EntityStore& store, const intern::StringInterner* interner);
 
 // Each entity's parachute animation, by entity id.
 util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> parachute_animations(const EntityStore& store);
