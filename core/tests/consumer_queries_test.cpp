@@ -395,3 +395,61 @@ TEST(ConsumerQueries, SpriteObjectKeysByTypeName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConsumerQueries, LightSourcesAfterLoad) {
+  EntityStore store;
+  const auto lit = [](std::uint64_t id) {
+    GameEntity e = placed(id, EntityCategory::Structure, 0, 0);
+    e.lifecycle.cell_marked = true;
+    return e;
+  };
+  add(store, lit(5));
+  add(store, placed(2, EntityCategory::Structure, 0, 0));  // cell not marked
+  GameEntity dying = lit(3);
+  dying.death.dying = true;
+  add(store, std::move(dying));
+  add(store, lit(1));
+  add(store, lit(9));
+  const auto flagged = [](const GameEntity& e) { return e.stable_id != 5; };
+  EXPECT_EQ(sim::entity_store::rebuild_lighting_sources_after_load(store, false, flagged),
+            (std::vector<std::uint64_t>{1, 9}));
+  EXPECT_EQ(sim::entity_store::rebuild_lighting_sources_after_load(store, true, flagged),
+            (std::vector<std::uint64_t>{1, 5, 9}));
+}
+
+TEST(ConsumerQueries, VoxelModelsOncePerKeyAndStopAtTheFirstMissing) {
+  EntityStore store;
+  const auto with = [](std::uint64_t id, EntityCategory category, std::uint32_t type, bool voxel) {
+    GameEntity e = placed(id, category, 0, 0);
+    e.type_ref = InternedId{type};
+    e.is_voxel = voxel;
+    return e;
+  };
+  add(store, with(1, EntityCategory::Unit, 10, true));
+  add(store, with(2, EntityCategory::Unit, 10, true));  // same key
+  add(store, with(3, EntityCategory::Aircraft, 10, true));
+  add(store, with(4, EntityCategory::Unit, 11, true));        // declared model
+  add(store, with(5, EntityCategory::Structure, 12, false));  // voxel turret
+  add(store, with(6, EntityCategory::Structure, 13, false));  // needs nothing
+  add(store, with(7, EntityCategory::Infantry, 14, false));   // a sprite
+  using sim::entity_store::VoxelModelKey;
+  std::vector<VoxelModelKey> needed;
+  const auto declared = [](InternedId type) { return type == InternedId{11}; };
+  const auto turret = [](InternedId type) { return type == InternedId{12}; };
+  EXPECT_TRUE(sim::entity_store::voxel_models(store, declared, turret, [&](const VoxelModelKey& key) {
+    needed.push_back(key);
+    return true;
+  }));
+  EXPECT_EQ(needed, (std::vector<VoxelModelKey>{
+                        {0, InternedId{10}}, {1, InternedId{10}}, {3, InternedId{11}}, {2, InternedId{12}}}));
+  needed.clear();
+  EXPECT_FALSE(sim::entity_store::voxel_models(store, declared, turret, [&](const VoxelModelKey& key) {
+    needed.push_back(key);
+    return key.first != 1;
+  }));
+  EXPECT_EQ(needed.size(), 2u);
+}
+
+}  // namespace

@@ -265,6 +265,51 @@ auto spawn_wakes_for_frame(const EntityStore& store, Wake&& wake) {
 util::lookup_hasher::LookupMap<std::string, EntityCategory, std::equal_to<>> insert_new_object_keys(
     const EntityStore& store, const intern::StringInterner* interner);
 
+// The light sources to rebuild after a load, ascending: alive on the map,
+// cell marked, not dying, and either every object counts or
+// `carries_light(e)` (the building art's light flag).
+template <class CarriesLight>
+std::vector<std::uint64_t> rebuild_lighting_sources_after_load(const EntityStore& store, bool every_object,
+                                                               CarriesLight&& carries_light) {
+  std::vector<std::uint64_t> ids;
+  for (const StoredItem item : store.stored()) {
+    const GameEntity& e = item.entity;
+    if (!alive_on_map(e) || !e.lifecycle.cell_marked || e.death.dying) continue;
+    if (every_object || carries_light(e)) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+// The model kinds of the unit atlas: 0 a voxel unit, 1 a voxel aircraft, 2
+// a structure's voxel turret, 3 a declared model.
+using VoxelModelKey = std::pair<std::uint8_t, intern::InternedId>;
+
+// Calls `need(kind, type)` once per distinct (type, voxel, aircraft) key of
+// the entities drawn as voxels and of the structures, in walk order, until
+// it answers false; answers whether it never did. `draws_declared_model(type)`
+// and `voxel_turret(type)` are the rule set's answers.
+template <class DrawsDeclared, class VoxelTurret, class Need>
+bool voxel_models(const EntityStore& store, DrawsDeclared&& draws_declared_model, VoxelTurret&& voxel_turret,
+                  Need&& need) {
+  std::set<std::tuple<std::uint32_t, bool, bool>> seen;
+  for (const GameEntity& e : store.values()) {
+    const bool structure = e.category == EntityCategory::Structure;
+    if (!e.is_voxel && !structure) continue;
+    const bool aircraft = e.category == EntityCategory::Aircraft;
+    if (!seen.emplace(e.type_ref.value, e.is_voxel, aircraft).second) continue;
+    std::uint8_t kind = 0;
+    if (e.is_voxel) {
+      kind = draws_declared_model(e.type_ref) ? 3 : aircraft ? 1 : 0;
+    } else if (voxel_turret(e.type_ref)) {
+      kind = 2;
+    } else {
+      continue;
+    }
+    if (!need(VoxelModelKey{kind, e.type_ref})) return false;
+  }
+  return true;
+}
+
 // Each entity's parachute animation, by entity id.
 util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t> parachute_animations(const EntityStore& store);
 
