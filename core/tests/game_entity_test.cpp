@@ -71,8 +71,8 @@ TEST(GameEntity, ConstructionDefaults) {
   EXPECT_EQ(e.mission.current, -1);
   EXPECT_EQ(e.door.timer, CdTimer::started(500, 0));
   EXPECT_EQ(e.navigation.path_runtime.retries_left, 10u);
-  EXPECT_EQ(e.foot_speed.crate_multiplier.bits(), 0x3FF0000000000000u);
-  EXPECT_EQ(e.foot_speed.applied_fraction.bits(), 0u);
+  EXPECT_EQ(e.foot_speed.crate_multiplier(), 0x3FF0000000000000u);
+  EXPECT_EQ(e.foot_speed.native_applied_fraction(), 0u);
   EXPECT_FALSE(e.building.is_present());
   EXPECT_FALSE(e.seldom->type_facts.building);
   const auto* leaf = std::get_if<sim::mission::leaf::AircraftMissionLeaf>(&e.mission_leaf);
@@ -251,9 +251,9 @@ TEST(GameEntity, AircraftUnlimboRestartsTheStageAndSetsTheSpeed) {
   EXPECT_EQ(stage.value(), 0);
   EXPECT_EQ(stage.rate(), 1);
   EXPECT_EQ(stage.timer, CdTimer::started(40, 1));
-  EXPECT_EQ(e.foot_speed.applied_fraction.bits(), 0x3FF0000000000000u);
+  EXPECT_EQ(e.foot_speed.native_applied_fraction(), 0x3FF0000000000000u);
   e.finish_aircraft_unlimbo(stage, 300, 600, 41);
-  EXPECT_EQ(e.foot_speed.applied_fraction.bits(), 0u);
+  EXPECT_EQ(e.foot_speed.native_applied_fraction(), 0u);
 }
 
 TEST(GameEntity, AircraftUnlimboControlByTheTypeSwitches) {

@@ -197,8 +197,7 @@ bool GameEntity::onyx_deactivation_advisable() const {
 void GameEntity::finish_aircraft_unlimbo(stage::StageClass& stage, std::int32_t current_height,
                                          std::int32_t flight_level, std::int32_t frame) {
   stage.restart(0, frame, 1);
-  foot_speed.applied_fraction =
-      util::native_x87::NativeF64Bits::from_bits(current_height == flight_level ? kF64One : 0);
+  foot_speed.set_speed_fraction_native_bits(current_height == flight_level ? kF64One : 0);
 }
 
 std::int32_t GameEntity::veterancy_rank_value() const {
