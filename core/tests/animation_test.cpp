@@ -37,8 +37,18 @@ TEST(Animation, GameSpeedRates) {
     std::uint8_t speed;
     std::uint16_t expected;
   };
-  for (const Case& c : std::vector<Case>{{1, 0, 2}, {1, 2, 1}, {2, 0, 3}, {2, 6, 1}, {2, 8, 3}, {3, 7, 1},
-                                         {4, 0, 7}, {4, 7, 2}, {0, 3, 0}, {5, 0, 40}, {5, 7, 5}, {9000, 0, 6464}}) {
+  for (const Case& c : std::vector<Case>{{1, 0, 2},
+                                         {1, 2, 1},
+                                         {2, 0, 3},
+                                         {2, 6, 1},
+                                         {2, 8, 3},
+                                         {3, 7, 1},
+                                         {4, 0, 7},
+                                         {4, 7, 2},
+                                         {0, 3, 0},
+                                         {5, 0, 40},
+                                         {5, 7, 5},
+                                         {9000, 0, 6464}}) {
     EXPECT_EQ(effective_rate(def(1, c.rate, kEndLoop, true), {c.speed}), c.expected) << c.rate << " at " << +c.speed;
   }
   EXPECT_EQ(effective_rate(def(1, 3, kEndLoop, false), {0}), 3);

@@ -114,14 +114,14 @@ std::int32_t shp_vehicle_facing_slot(std::int32_t facings, std::uint8_t facing, 
   if (locked) return 0;
   if (extension_facings) {
     return util::direction_tables::quantize::onyx_facing_bucket(std::max(facings, 0),
-                                                                 static_cast<std::uint16_t>(facing * 256u));
+                                                                static_cast<std::uint16_t>(facing * 256u));
   }
   if (facings != 8) return 0;
   return (util::direction::direction_from_facing(facing) + 1) % 8;
 }
 
-std::int32_t resolve_shp_frame_parts(std::int32_t start, std::int32_t count, std::int32_t multiplier,
-                                     std::int32_t slot, std::int32_t step) {
+std::int32_t resolve_shp_frame_parts(std::int32_t start, std::int32_t count, std::int32_t multiplier, std::int32_t slot,
+                                     std::int32_t step) {
   return start + (multiplier > 0 ? slot * multiplier : 0) + step_in(step, count);
 }
 

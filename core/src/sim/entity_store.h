@@ -151,6 +151,14 @@ class EntityStore {
   // Lowers the estimate without counting as a write of this pass.
   void debit_estimated_health(std::uint64_t id, std::int32_t amount);
 
+  // ---- Writes for buildings, flashes, infantry turns and radio links ----
+
+  // Records a Structure's tint sample in its building art; skipped while
+  // nothing changed since the last sample and the airstrike flag is clear.
+  void capture_building_tint_sample(std::uint64_t id, std::uint32_t frame, bool airstrike_active);
+  // Sets the flashing entry unless the entity is disguised.
+  void flash_base(std::uint64_t id, std::int32_t value);
+
   // ---- Touch logs, visits and sleeping ----
 
   // The blocker log (0) and the names log (1).

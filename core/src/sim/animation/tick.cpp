@@ -39,9 +39,9 @@ void tick_animations_impl(EntityStore& store, const AnimationStep& step, std::ve
     GameEntity& entity = s.into_mut(slot);
     if (!entity.animation) util::invariant_failed("an animated entity was just read");
     Animation& animation = *entity.animation;
-    const SequenceSet* set =
-        step.catalog && step.names ? sequence_set_for_type(*step.catalog, step.image_of, step.names->name(entity.type_ref))
-                     : nullptr;
+    const SequenceSet* set = step.catalog && step.names ? sequence_set_for_type(*step.catalog, step.image_of,
+                                                                                step.names->name(entity.type_ref))
+                                                        : nullptr;
     const SequenceDef* def = set ? set->get(animation.sequence()) : nullptr;
     if (dying) {
       if (animation.finished || !def) {
