@@ -6,6 +6,8 @@
 
 #include "entity_store_test_support.h"
 #include "sim/animation/tick.h"
+#include "util/direction_tables/quantize.h"
+#include "util/save_codec/save_codec.h"
 
 namespace {
 
@@ -135,8 +137,11 @@ TEST(Animation, FacingSlotsAndFrames) {
   EXPECT_EQ(resolve_shp_frame_parts(10, 4, 6, 1, -5), 15);
   EXPECT_EQ(shp_vehicle_facing_slot(8, 0, true, false), 0);
   EXPECT_EQ(shp_vehicle_facing_slot(8, 0, false, false), 1);
-  EXPECT_EQ(shp_vehicle_facing_slot(8, 224, false, false), 0);
-  EXPECT_EQ(shp_vehicle_facing_slot(16, 32, false, false), 0);
+  EXPECT_EQ(shp_vehicle_facing_slot(8, 0xE000, false, false), 0);
+  EXPECT_EQ(shp_vehicle_facing_slot(8, 0x40FF, false, false), 3);
+  EXPECT_EQ(shp_vehicle_facing_slot(16, 0x2000, false, false), 0);
+  EXPECT_EQ(shp_vehicle_facing_slot(-4, 0x2000, false, true),
+            util::direction_tables::quantize::onyx_facing_bucket(0, 0x2000));
 
   SequenceDef eight = def(4, 1, kEndLoop);
   eight.eight_way = true;
@@ -197,6 +202,25 @@ TEST(Animation, CompletionFacingSnap) {
   EXPECT_EQ(f.prev, 0x8000);
   EXPECT_EQ(f.start_frame, 10u);
   EXPECT_EQ(f.duration_frames, 0);
+}
+
+TEST(Animation, SavedAndTextForms) {
+  Animation a;
+  a.sequence_ = SequenceKind::AirDeathFinish;
+  a.frame_index_ = 258;
+  a.elapsed_frames = 3;
+  a.finished = true;
+  const auto bytes = util::save_codec::serialize(a);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, (std::vector<std::uint8_t>{36, 0, 0, 0, 2, 1, 3, 0, 1}));
+  const auto back = util::save_codec::deserialize<Animation>(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, a);
+  std::vector<std::uint8_t> bad = *bytes;
+  bad[0] = 37;
+  EXPECT_FALSE(util::save_codec::deserialize<Animation>(bad));
+  EXPECT_EQ(*util::save_codec::to_json_text(a),
+            R"({"sequence":"AirDeathFinish","frame_index":258,"elapsed_frames":3,"finished":true})");
 }
 
 struct TickFixture : ::testing::Test {

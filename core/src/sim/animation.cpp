@@ -110,14 +110,11 @@ std::uint8_t infantry_facing_slot(std::uint8_t facing) {
       static_cast<std::uint16_t>(facing * 256u))];
 }
 
-std::int32_t shp_vehicle_facing_slot(std::int32_t facings, std::uint8_t facing, bool locked, bool extension_facings) {
+std::int32_t shp_vehicle_facing_slot(std::int32_t facings, std::uint16_t facing, bool locked, bool extension_facings) {
   if (locked) return 0;
-  if (extension_facings) {
-    return util::direction_tables::quantize::onyx_facing_bucket(std::max(facings, 0),
-                                                                static_cast<std::uint16_t>(facing * 256u));
-  }
+  if (extension_facings) return util::direction_tables::quantize::onyx_facing_bucket(std::max(facings, 0), facing);
   if (facings != 8) return 0;
-  return (util::direction::direction_from_facing(facing) + 1) % 8;
+  return (util::direction::direction_from_facing(static_cast<std::uint8_t>(facing >> 8)) + 1) % 8;
 }
 
 std::int32_t resolve_shp_frame_parts(std::int32_t start, std::int32_t count, std::int32_t multiplier, std::int32_t slot,

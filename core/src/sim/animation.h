@@ -194,7 +194,8 @@ void snap_completion_facing(movement::facing_class::FacingClass& facing, std::ui
                             std::uint32_t frame);
 
 std::uint8_t infantry_facing_slot(std::uint8_t facing);
-std::int32_t shp_vehicle_facing_slot(std::int32_t facings, std::uint8_t facing, bool locked, bool extension_facings);
+// `facing` is a 16-bit facing.
+std::int32_t shp_vehicle_facing_slot(std::int32_t facings, std::uint16_t facing, bool locked, bool extension_facings);
 
 std::int32_t resolve_shp_frame_parts(std::int32_t start, std::int32_t count, std::int32_t multiplier, std::int32_t slot,
                                      std::int32_t step);
