@@ -91,9 +91,8 @@ TEST_F(StoreWrites, PlannedInfantryTurn) {
     EXPECT_EQ(store.stage(3)->rate_, 6);
   }
   EXPECT_EQ(store.get(3)->infantry->fear_level, 0);
-  store.apply_pure_infantry_turn_at_slot(store.focused_slot(3), 3,
-                                         {.frame = 21, .clear_firing = true, .face = true, .facing = 0x40,
-                                          .leaf = {{42, 3}}});
+  store.apply_pure_infantry_turn_at_slot(
+      store.focused_slot(3), 3, {.frame = 21, .clear_firing = true, .face = true, .facing = 0x40, .leaf = {{42, 3}}});
   EXPECT_EQ(leaf.doing, 42);
   EXPECT_EQ(leaf.firing_sequence_latch, 0);
   EXPECT_EQ(store.get(3)->body_facing.current, 0x4000);
