@@ -27,6 +27,24 @@ using touch_log::TouchLogs;
 
 class EntityStore;
 
+// An infantry turn computed in parallel from read-only state.
+struct PlannedInfantryTurn {
+  // The Infantry leaf's doing value (kept unless it is −1 to 42) and the
+  // stage rate restarted with it.
+  struct LeafWrite {
+    std::int32_t doing = -1;
+    std::int32_t stage_rate = 0;
+  };
+  std::uint32_t frame = 0;
+  // Lowers the fear level by 1, not below 0.
+  bool fear_tick = false;
+  bool clear_firing = false;
+  // Turns the body to `facing` × 256.
+  bool face = false;
+  std::uint8_t facing = 0;
+  std::optional<LeafWrite> leaf;
+};
+
 // What an airborne query reads of its cell: a live cell record or the
 // shared out-of-map cell.
 struct QueryCell {
@@ -150,6 +168,25 @@ class EntityStore {
   void resume_foot_occupation(std::uint64_t id);
   // Lowers the estimate without counting as a write of this pass.
   void debit_estimated_health(std::uint64_t id, std::int32_t amount);
+
+  // ---- Writes for buildings, flashes, infantry turns and radio links ----
+
+  // GameEntity::begin_building_body with the entity's stage entry.
+  void begin_building_body(std::uint64_t id, std::uint8_t state, std::uint32_t frame);
+  // Body state 1 with nothing queued; the stage entry restarted at the frame
+  // with duration, value and rate 0.
+  void initialize_building_idle_body(std::uint64_t id, std::uint32_t frame);
+  // Records a Structure's tint sample in its building art; skipped while
+  // nothing changed since the last sample and the airstrike flag is clear.
+  void capture_building_tint_sample(std::uint64_t id, std::uint32_t frame, bool airstrike_active);
+  // Sets the flashing entry unless the entity is disguised.
+  void flash_base(std::uint64_t id, std::int32_t value);
+  // Applies an infantry turn planned on the worker pool; notes the blocker
+  // log only.
+  void apply_pure_infantry_turn_at_slot(EntitySlot slot, std::uint64_t id, const PlannedInfantryTurn& turn);
+  // Removes every radio contact and tether to an object that leaves; notes
+  // in both change logs the entities that named it.
+  void clear_radio_contacts_for(std::uint64_t id);
 
   // ---- Touch logs, visits and sleeping ----
 
