@@ -9,7 +9,14 @@
 #include <string_view>
 #include <vector>
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::insignia_type {
+
+// The image file name of an insignia value: the value and ".shp", cut to 255 bytes.
+std::string onyx_insignia_image(std::string_view value);
 
 struct InsigniaTypeCatalog {
   static constexpr std::string_view kSavedName = "InsigniaTypeCatalog";
@@ -23,6 +30,9 @@ struct OnyxInsignia {
   std::array<std::vector<std::string>, 3> images{};
   std::array<std::int32_t, 3> frames = {-1, -1, -1};
   std::optional<bool> show_enemy;
+
+  // Reads one pass's Onyx keys; image names accumulate over the passes.
+  void apply_pass(const ini_parser::IniSection& section);
 
   static constexpr std::string_view kSavedName = "OnyxInsignia";
   template <class V>

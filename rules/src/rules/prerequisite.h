@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -16,6 +17,9 @@ enum class PrerequisiteGroup : std::uint32_t { Power, Factory, Barracks, Radar, 
 
 inline constexpr std::array<std::string_view, 6> kGroupNames = {"POWER", "FACTORY", "BARRACKS",
                                                                 "RADAR", "TECH",    "PROC"};
+
+// The group whose token equals `token` ignoring ASCII case, or nothing.
+std::optional<PrerequisiteGroup> from_token(std::string_view token);
 
 // Alternative 0: a group; 1: an index into the Building family; 2: an index
 // into the generic prerequisite catalog.
