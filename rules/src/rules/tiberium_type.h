@@ -4,8 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string_view>
+
+#include "rules/error.h"
+
+namespace rules::ini_parser {
+class IniSection;
+}
 
 namespace rules::tiberium_type {
 
@@ -24,6 +31,10 @@ struct TiberiumImageState {
     v.field("slope_count", slope_count);
   }
   friend bool operator==(const TiberiumImageState&, const TiberiumImageState&) = default;
+
+  // Reads one pass's "Image" key; a block beyond the overlay list fails and
+  // leaves the state as it was.
+  std::expected<void, RulesError> read_ini(const ini_parser::IniSection& section, std::size_t overlay_count);
 
   // The base overlay lies below the overlay count and the counts have the
   // stock shape.
