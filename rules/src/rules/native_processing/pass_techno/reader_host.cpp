@@ -9,37 +9,36 @@ namespace {
 // Each reader calls its owner; an owner not built yet stops with its name.
 class OwnedReaders final : public TechnoReaderHost {
  public:
-  void gattling_stages(gattling_type::GattlingStages&, const IniSection&, bool) override {
-    util::invariant_failed("GattlingStages::apply_pass is not built yet");
+  void gattling_stages(gattling_type::GattlingStages& stages, const IniSection& section, bool is_gattling) override {
+    stages.apply_pass(section, is_gattling);
   }
-  void airstrike(airstrike::AirstrikeSettings&, const IniSection&, const TeamResolver&) override {
-    util::invariant_failed("AirstrikeSettings::apply_pass is not built yet");
+  void airstrike(airstrike::AirstrikeSettings& settings, const IniSection& section, const TeamResolver& team) override {
+    settings.apply_pass(section, team);
   }
   void threat_coefficients(threat_coefficients::ThreatCoefficients&, const IniSection&,
                            const threat_coefficients::ThreatCoefficients&) override {
     util::invariant_failed("ThreatCoefficients::read_type is not built yet");
   }
-  void recoil(recoil::RecoilConfig&, const IniSection&) override {
-    util::invariant_failed("RecoilConfig::apply_pass is not built yet");
+  void recoil(recoil::RecoilConfig& recoil, const IniSection& section) override { recoil.apply_pass(section); }
+  void gunner_turrets(gunner_turrets::GunnerTurrets& turrets, std::string_view type_name, const IniSection& section,
+                      object_type::ObjectCategory category, std::int32_t weapon_count) override {
+    turrets.apply_pass(type_name, section, category, weapon_count);
   }
-  void gunner_turrets(gunner_turrets::GunnerTurrets&, std::string_view, const IniSection&, object_type::ObjectCategory,
-                      std::int32_t) override {
-    util::invariant_failed("GunnerTurrets::apply_pass is not built yet");
+  void prepare_numbered_read(gunner_turrets::GunnerTurrets& turrets, std::int32_t weapon_count) override {
+    turrets.prepare_numbered_read(weapon_count);
   }
-  void prepare_numbered_read(gunner_turrets::GunnerTurrets&, std::int32_t) override {
-    util::invariant_failed("GunnerTurrets::prepare_numbered_read is not built yet");
-  }
-  void onyx_insignia(insignia_type::OnyxInsignia&, const IniSection&) override {
-    util::invariant_failed("OnyxInsignia::apply_pass is not built yet");
+  void onyx_insignia(insignia_type::OnyxInsignia& insignia, const IniSection& section) override {
+    insignia.apply_pass(section);
   }
   void infantry_infiltration(object_type::InfantryInfiltration&, const IniSection&) override {
     util::invariant_failed("InfantryInfiltration::apply_pass is not built yet");
   }
-  void building_light(building_light::BuildingLightRules&, const IniSection&) override {
-    util::invariant_failed("BuildingLightRules::read_pass is not built yet");
+  void building_light(building_light::BuildingLightRules& light, const IniSection& section) override {
+    light.read_pass(section);
   }
-  void building_upgrade(building_upgrade::BuildingUpgradeRules&, const IniSection&, const IniSection&) override {
-    util::invariant_failed("BuildingUpgradeRules::read_pass is not built yet");
+  void building_upgrade(building_upgrade::BuildingUpgradeRules& upgrade, const IniSection& section,
+                        const IniSection& image_section) override {
+    upgrade.read_pass(section, image_section);
   }
   void custom_foundation(foundation::Foundation&, const IniSection&) override {
     util::invariant_failed("Foundation::read_custom_pass is not built yet");
