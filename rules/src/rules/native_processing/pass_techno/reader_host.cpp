@@ -55,20 +55,25 @@ class OwnedReaders final : public TechnoReaderHost {
   void load_plain_shp(object_image::ObjectImageState&) override {
     util::invariant_failed("ObjectImageState::load_plain_shp is not built yet");
   }
-  void weapon_offsets(weapon_offsets::WeaponOffsets&, const IniSection&, std::int32_t, std::int32_t) override {
-    util::invariant_failed("WeaponOffsets::read_pass is not built yet");
+  void weapon_offsets(weapon_offsets::WeaponOffsets& offsets, const IniSection& image_section,
+                      std::int32_t turret_count, std::int32_t weapon_count) override {
+    offsets.read_pass(image_section, turret_count, weapon_count);
   }
-  void unit_multi_turret_offsets(weapon_offsets::WeaponOffsets&, const IniSection&) override {
-    util::invariant_failed("WeaponOffsets::read_unit_multi_turret is not built yet");
+  void unit_multi_turret_offsets(weapon_offsets::WeaponOffsets& offsets, const IniSection& image_section) override {
+    offsets.read_unit_multi_turret(image_section);
   }
-  FireCoordinate fire_coordinate(const weapon_offsets::WeaponOffsets&, bool, std::size_t) override {
-    util::invariant_failed("WeaponOffsets fire coordinates are not built yet");
+  FireCoordinate fire_coordinate(const weapon_offsets::WeaponOffsets& offsets, bool elite, std::size_t slot) override {
+    util::check_invariant(slot < weapon_offsets::kSlots, "a fire coordinate slot is 0 to 17");
+    return (elite ? offsets.elite : offsets.base)[slot].flh;
   }
-  void set_fire_coordinate(weapon_offsets::WeaponOffsets&, bool, std::size_t, const FireCoordinate&) override {
-    util::invariant_failed("WeaponOffsets fire coordinates are not built yet");
+  void set_fire_coordinate(weapon_offsets::WeaponOffsets& offsets, bool elite, std::size_t slot,
+                           const FireCoordinate& coordinate) override {
+    util::check_invariant(slot < weapon_offsets::kSlots, "a fire coordinate slot is 0 to 17");
+    (elite ? offsets.elite : offsets.base)[slot].flh = coordinate;
   }
-  FireCoordinate alternate_coordinate(const weapon_offsets::WeaponOffsets&, std::size_t) override {
-    util::invariant_failed("WeaponOffsets alternate coordinates are not built yet");
+  FireCoordinate alternate_coordinate(const weapon_offsets::WeaponOffsets& offsets, std::size_t entry) override {
+    util::check_invariant(entry < offsets.alternate.size(), "an alternate fire coordinate is 0 to 4");
+    return offsets.alternate[entry];
   }
   void load_generic(voxel_model_plan::VoxelModelPlan& plan, object_image::ModelSlots& slots,
                     const voxel_model_plan::GenericVoxelRequest& request) override {
