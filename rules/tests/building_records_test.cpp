@@ -104,8 +104,9 @@ TEST(OnyxInsignia, ImagesAccumulateAndFramesNeedValidNumbers) {
   OnyxInsignia insignia;
   EXPECT_EQ(insignia.frames, (std::array<std::int32_t, 3>{-1, -1, -1}));
   auto [unused, reads] = rules::onyx_switch::record([&] {
-    insignia.apply_pass(section("Insignia=abc\nInsigniaFrame=2\nInsigniaFrame.Elite=5\nInsigniaFrame.Rookie=x\n"
-                                "Insignia.ShowEnemy=yes\n"));
+    insignia.apply_pass(
+        section("Insignia=abc\nInsigniaFrame=2\nInsigniaFrame.Elite=5\nInsigniaFrame.Rookie=x\n"
+                "Insignia.ShowEnemy=yes\n"));
     return 0;
   });
   EXPECT_FALSE(reads.onyx_only().empty());

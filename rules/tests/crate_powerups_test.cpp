@@ -42,8 +42,9 @@ void apply(CrateRules& crates, std::string_view text) {
 
 TEST(CrateRules, PassesOverrideOnlyWhatTheyGive) {
   CrateRules crates;
-  apply(crates, "[CrateRules]\nCrateMaximum=1000\nCrateMinimum=3\nCrateRadius=3\nCrateImg=BOX\nSilverCrate=nothing\n"
-                "WoodCrate=armor\nHealCrateSound=heal\nCrateRegen=2.5\nUnitCrateType=TANK\nFreeMCV=yes\n");
+  apply(crates,
+        "[CrateRules]\nCrateMaximum=1000\nCrateMinimum=3\nCrateRadius=3\nCrateImg=BOX\nSilverCrate=nothing\n"
+        "WoodCrate=armor\nHealCrateSound=heal\nCrateRegen=2.5\nUnitCrateType=TANK\nFreeMCV=yes\n");
   EXPECT_EQ(crates.maximum, 512);
   EXPECT_EQ(crates.minimum, 3);
   EXPECT_EQ(crates.radius, 768);

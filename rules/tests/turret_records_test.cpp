@@ -102,8 +102,9 @@ TEST(RecoilConfig, BarrelStartsFromTheTurretOfThePass) {
 
 TEST(GunnerTurrets, RetailKeysOnlyForTheVehicleFv) {
   const OnyxWay way(OnyxWay::mode_of(false));
-  const IniSection keys = section("IsChargeTurret=yes\nRepairTurretIndex=4\nRepairTurretWeapon=2\n"
-                                  "FlakTurretWeapon=30\n");
+  const IniSection keys = section(
+      "IsChargeTurret=yes\nRepairTurretIndex=4\nRepairTurretWeapon=2\n"
+      "FlakTurretWeapon=30\n");
   GunnerTurrets turrets;
   turrets.apply_pass("fv", keys, ObjectCategory::Vehicle, 3);
   EXPECT_EQ(turrets.turret_for_weapon(2), 4);

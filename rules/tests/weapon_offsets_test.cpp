@@ -24,8 +24,7 @@ rules::ini_parser::IniSection section(std::string_view body) {
 
 TEST(WeaponOffsets, EliteAndAlternatesFollowThisPassesNormalValues) {
   WeaponOffsets o;
-  o.read_pass(section("PrimaryFireFLH=150,0,100\nPBarrelLength=30\nSecondaryFireFLH=1,2\nAlternateFLH1=5,5,5\n"),
-              0, 2);
+  o.read_pass(section("PrimaryFireFLH=150,0,100\nPBarrelLength=30\nSecondaryFireFLH=1,2\nAlternateFLH1=5,5,5\n"), 0, 2);
   EXPECT_EQ(o.base[0].flh, (Coordinate{150, 0, 100}));
   EXPECT_EQ(o.elite[0].flh, (Coordinate{150, 0, 100}));
   EXPECT_EQ(o.elite[0].barrel_length, 30);
@@ -45,8 +44,9 @@ TEST(WeaponOffsets, EliteAndAlternatesFollowThisPassesNormalValues) {
 }
 
 TEST(WeaponOffsets, NumberedSlotsAndTheOnyxExtras) {
-  const auto art = section("Weapon1FLH=1,1,1\nEliteWeapon2FLH=2,2,2\nWeapon18FLH=18,0,0\nWeapon19FLH=19,0,0\n"
-                           "Weapon20BarrelLength=7\nPrimaryFireFLH=9,9,9\n");
+  const auto art = section(
+      "Weapon1FLH=1,1,1\nEliteWeapon2FLH=2,2,2\nWeapon18FLH=18,0,0\nWeapon19FLH=19,0,0\n"
+      "Weapon20BarrelLength=7\nPrimaryFireFLH=9,9,9\n");
   for (bool onyx : {false, true}) {
     const OnyxWay way(OnyxWay::mode_of(onyx));
     WeaponOffsets o;
@@ -82,8 +82,9 @@ TEST(WeaponOffsets, HeliosAlternateAndFlags) {
 
 TEST(WeaponOffsets, ExtraTurretsAreRebuiltEachPass) {
   WeaponOffsets o;
-  o.read_unit_multi_turret(section("ExtraTurretCount=2\nExtraTurretOffset1=0,0,0\nExtraTurretOffset01=4,4,4\n"
-                                   "extraturretoffset0=1,2,3\nExtraTurretOffset5=5,5,5\nBurstPerTurret=3\n"));
+  o.read_unit_multi_turret(
+      section("ExtraTurretCount=2\nExtraTurretOffset1=0,0,0\nExtraTurretOffset01=4,4,4\n"
+              "extraturretoffset0=1,2,3\nExtraTurretOffset5=5,5,5\nBurstPerTurret=3\n"));
   EXPECT_EQ(o.extra_turret_count, 2);
   ASSERT_EQ(o.extra_turret_offsets.size(), 1u);
   EXPECT_EQ(o.extra_turret_offsets[0], (std::pair<std::uint64_t, Coordinate>{0, {1, 2, 3}}));

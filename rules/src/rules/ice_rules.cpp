@@ -23,13 +23,13 @@ std::uint64_t round_off(std::uint64_t value, int bits) {
 std::int32_t weight(double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const bool negative = (bits >> 63) != 0;
-  const std::int32_t saturated = negative ? std::numeric_limits<std::int32_t>::min()
-                                          : std::numeric_limits<std::int32_t>::max();
+  const std::int32_t saturated =
+      negative ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
   const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   if (biased == 0x7FF) return fraction != 0 ? 0 : saturated;
   int exponent = biased - 1023;
-  if (exponent < -17) return 0;  // below 2^-17 the product rounds to 0
+  if (exponent < -17) return 0;          // below 2^-17 the product rounds to 0
   if (exponent >= 15) return saturated;  // at 2^15 the product reaches 2^31
   std::uint64_t significand = round_off(fraction | (std::uint64_t{1} << 52), 29);
   if (significand == (std::uint64_t{1} << 24)) {

@@ -21,8 +21,8 @@ std::int32_t fixed_speed(std::int32_t speed);
 struct JumpjetParams {
   std::int32_t turn_rate = 4;
   std::int32_t speed = 14 << 16;
-  NativeF32Bits climb = NativeF32Bits::from_bits(0x40A00000u);         // 5.0
-  NativeF32Bits crash = NativeF32Bits::from_bits(0x40A00000u);         // 5.0
+  NativeF32Bits climb = NativeF32Bits::from_bits(0x40A00000u);  // 5.0
+  NativeF32Bits crash = NativeF32Bits::from_bits(0x40A00000u);  // 5.0
   std::int32_t height = 500;
   NativeF32Bits acceleration = NativeF32Bits::from_bits(0x40000000u);  // 2.0
   NativeF32Bits wobbles = NativeF32Bits::from_bits(0x3E19999Au);       // the float nearest 0.15

@@ -62,8 +62,7 @@ void WeaponOffsets::read_numbered(const ini_parser::IniSection& art, std::size_t
   elite.barrel_thickness = art.read_int(elite_weapon + "BarrelThickness", normal.barrel_thickness);
 }
 
-void WeaponOffsets::read_pass(const ini_parser::IniSection& art, std::int32_t turret_count,
-                              std::int32_t weapon_count) {
+void WeaponOffsets::read_pass(const ini_parser::IniSection& art, std::int32_t turret_count, std::int32_t weapon_count) {
   if (turret_count <= 0) {
     WeaponSlotGeometry& primary = base[0];
     WeaponSlotGeometry& secondary = base[1];
@@ -114,7 +113,8 @@ void WeaponOffsets::read_pass(const ini_parser::IniSection& art, std::int32_t tu
       if (decision == ini_value::kDecidesFalse) return false;
       return std::nullopt;
     };
-    alternate_flh_on_turret = art.read_helios_nullable_with<bool>("AlternateFLH.OnTurret", alternate_flh_on_turret, flag);
+    alternate_flh_on_turret =
+        art.read_helios_nullable_with<bool>("AlternateFLH.OnTurret", alternate_flh_on_turret, flag);
     alternate_flh_apply_vehicle =
         art.read_helios_nullable_with<bool>("AlternateFLH.ApplyVehicle", alternate_flh_apply_vehicle, flag);
     return 0;

@@ -51,7 +51,8 @@ PrismSupportRules PrismSupportRules::read_pass(const PrismSupportRules& current,
   // retail engine reads the percent itself, so an absent key multiplies it.
   const auto stored = MaskedX87Chop53::load_i32(current.modifier);
   const auto fallback = onyx_switch::onyx_way() ? MaskedX87Chop53::div(stored, MaskedX87Chop53::load_i32(100)) : stored;
-  const auto read = general.read_double_bits(kModifier, NativeF64Bits::from_bits(MaskedX87Chop53::store_f64_masked_chop(fallback)));
+  const auto read =
+      general.read_double_bits(kModifier, NativeF64Bits::from_bits(MaskedX87Chop53::store_f64_masked_chop(fallback)));
   next.modifier = MaskedX87Chop53::ftol_i32_low_masked(
       MaskedX87Chop53::mul(MaskedX87Chop53::load_f64(read.bits()), MaskedX87Chop53::load_i32(100)));
   if (general.is_present(kModifier)) {
@@ -104,7 +105,8 @@ ProductionRules ProductionRules::from_ini(const ini_parser::IniFile& rules) {
   p.low_power_penalty_modifier = general->read_double_to_float("LowPowerPenaltyModifier", p.low_power_penalty_modifier);
   p.multiple_factory = general->read_double_to_float("MultipleFactory", p.multiple_factory);
   p.build_speed = general->read_double_bits("BuildSpeed", p.build_speed);
-  p.wall_build_speed_coefficient = general->read_double_bits("WallBuildSpeedCoefficient", p.wall_build_speed_coefficient);
+  p.wall_build_speed_coefficient =
+      general->read_double_bits("WallBuildSpeedCoefficient", p.wall_build_speed_coefficient);
   return p;
 }
 
@@ -170,8 +172,9 @@ RadiationRules RadiationRules::from_ini(const ini_parser::IniFile& rules) {
 ParadropList ParadropList::read_counts(const ini_parser::IniSection& section, std::string_view key) {
   ParadropList list;
   if (onyx_switch::onyx_way()) {
-    list.counts = onyx_switch::not_onyx_read([&] { return section.read_onyx_int_list(key); })
-                      .value_or(std::vector<std::int32_t>{});
+    list.counts = onyx_switch::not_onyx_read([&] {
+                    return section.read_onyx_int_list(key);
+                  }).value_or(std::vector<std::int32_t>{});
   } else {
     list.counts = int_list(section, key);
   }
