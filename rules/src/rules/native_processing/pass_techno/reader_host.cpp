@@ -88,9 +88,9 @@ class OwnedReaders final : public TechnoReaderHost {
   void unit_shp(shp_vehicle_sequence::UnitShpReadState&, const IniSection&, bool) override {
     util::invariant_failed("UnitShpReadState::read_pass is not built yet");
   }
-  void infantry_sequences(infantry_sequence::InfantrySequenceBank&, const IniFile&, std::string_view,
-                          const sound_ini::SoundRegistry&) override {
-    util::invariant_failed("InfantrySequenceBank::read_pass is not built yet");
+  void infantry_sequences(infantry_sequence::InfantrySequenceBank& bank, const IniFile& art,
+                          std::string_view image_name, const sound_ini::SoundRegistry& sounds) override {
+    bank.read_pass(art, image_name, sounds.names());
   }
   const IniSection* sim_art_section(const IniFile&, std::string_view) override {
     util::invariant_failed("art_data::sim_art_section is not built yet");
