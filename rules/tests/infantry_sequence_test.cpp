@@ -8,6 +8,8 @@
 
 #include "rules/infantry_sequence.h"
 #include "rules/ini_parser.h"
+#include "rules/onyx_switch.h"
+#include "rules/sound_ini.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
@@ -83,6 +85,18 @@ TEST(InfantrySequenceBank, SavedHintRefusesAnIndexOutOfRange) {
   const auto refused = sc::deserialize<InfantrySequenceEntry>(bytes);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message().find("variant index 0 <= i < 8"), std::string::npos);
+}
+
+TEST(InfantrySequenceBank, BoundSoundsSkipUnknownIndexes) {
+  const rules::onyx_switch::OnyxWay stock(rules::onyx_switch::kStockWay);
+  const auto registry = rules::sound_ini::SoundRegistry::from_ini_admitting(
+      IniFile::load_plain("[SoundList]\n0=StepA\n1=StepB\n[StepA]\n[StepB]\n"), nullptr);
+  ASSERT_EQ(registry.names().size(), 2u);
+  InfantrySequenceBank bank;
+  bank.sounds[3] = {{4, 1}, {6, 9}};
+  bank.sounds[0] = {{2, 0}};
+  EXPECT_EQ(bank.bound_sounds(registry), (std::vector<SequenceSound>{{registry.entry_by_index(0)->name, 2, 0},
+                                                                     {registry.entry_by_index(1)->name, 4, 3}}));
 }
 
 TEST(InfantryActions, Tables) {

@@ -1,6 +1,7 @@
 #include "rules/infantry_sequence.h"
 
 #include "rules/ini_parser.h"
+#include "rules/sound_ini.h"
 #include "util/ascii.h"
 
 namespace rules::infantry_sequence {
@@ -203,6 +204,18 @@ void InfantrySequenceBank::read_pass(const ini_parser::IniFile& art, std::string
     read_sounds(sequence, kActions[a].key, sound_names, sounds[a]);
   }
   struggle = read_entry("Struggle", struggle);
+}
+
+std::vector<SequenceSound> InfantrySequenceBank::bound_sounds(const sound_ini::SoundRegistry& registry) const {
+  std::vector<SequenceSound> bound;
+  for (std::size_t a = 0; a < sounds.size() && a < kSequenceKindCount; ++a) {
+    for (const SequenceSoundIndex& cue : sounds[a]) {
+      const sound_ini::SoundEntry* entry = registry.entry_by_index(static_cast<std::int32_t>(cue.index));
+      if (entry == nullptr) continue;
+      bound.push_back({entry->name, static_cast<std::int32_t>(cue.frame), static_cast<std::uint8_t>(a)});
+    }
+  }
+  return bound;
 }
 
 }  // namespace rules::infantry_sequence

@@ -16,6 +16,9 @@
 namespace rules::ini_parser {
 class IniFile;
 }
+namespace rules::sound_ini {
+class SoundRegistry;
+}
 
 namespace rules::infantry_sequence {
 
@@ -122,6 +125,14 @@ struct SequenceSoundIndex {
   friend bool operator==(const SequenceSoundIndex&, const SequenceSoundIndex&) = default;
 };
 
+// A sound cue bound to its sound.
+struct SequenceSound {
+  std::string sound_name;
+  std::int32_t frame = 0;
+  std::uint8_t action = 0;
+  friend bool operator==(const SequenceSound&, const SequenceSound&) = default;
+};
+
 struct InfantrySequenceBank {
   std::vector<InfantrySequenceEntry> records = std::vector<InfantrySequenceEntry>(kSequenceKindCount);
   std::vector<std::vector<SequenceSoundIndex>> sounds =
@@ -132,6 +143,9 @@ struct InfantrySequenceBank {
   // sound cues accumulate up to two per action.
   void read_pass(const ini_parser::IniFile& art, std::string_view section_name,
                  const std::vector<std::string>& sound_names);
+  // The cues of actions 0 to 41 in order with their sounds; a cue whose
+  // index finds no sound is skipped.
+  std::vector<SequenceSound> bound_sounds(const sound_ini::SoundRegistry& sounds) const;
 
   static constexpr std::string_view kSavedName = "InfantrySequenceBank";
   template <class V>
