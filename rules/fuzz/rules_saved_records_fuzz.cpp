@@ -112,7 +112,7 @@ constexpr Reader kReaders[] = {
     &rules_fuzz::read_as<rules::helios_shields::ShieldTypeCatalog>,
     &rules_fuzz::read_as<rules::helios_switch::HeliosInputs>,
     &rules_fuzz::read_as<rules::hunter_seeker::HunterSeekerSettings>,
-    &rules_fuzz::read_as<rules::infantry_sequence::SequenceRecord>,
+    &rules_fuzz::read_as<rules::infantry_sequence::InfantrySequenceEntry>,
     &rules_fuzz::read_as<rules::infantry_sequence::SequenceSoundIndex>,
     &rules_fuzz::read_as<rules::infantry_sequence::InfantrySequenceBank>,
     &rules_fuzz::read_as<rules::insignia_type::InsigniaTypeCatalog>,

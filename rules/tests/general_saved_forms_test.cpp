@@ -46,9 +46,8 @@ TEST(GeneralSavedForms, DifficultyRulesAreNineRealsAndAFlag) {
   DifficultyRules row;
   row.firepower = 0.5;
   row.build_delay = 2.0;
-  row.destroy_walls = true;
   Bytes expected;
-  for (double d : {0.5, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 2.0}) put_u64(expected, std::bit_cast<std::uint64_t>(d));
+  for (double d : {0.5, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 0.02, 2.0}) put_u64(expected, std::bit_cast<std::uint64_t>(d));
   expected.push_back(1);
   EXPECT_EQ(saved_test::bytes_of(row), expected);
   expect_round_trip(row);

@@ -108,11 +108,15 @@ TEST(SavedSubRecords, ByteLayouts) {
   const Bytes refs = bytes_of(TechnoTypeReferences{});
   EXPECT_EQ(refs.size(), 19u + 8u * 8u);
   EXPECT_EQ(refs.back(), 0u);  // convert_land absent: one byte 0
-  // Two counts, a flag, 36 absent slots with no count, two empty lists.
-  EXPECT_EQ(bytes_of(WeaponSlots{}).size(), 4u + 4u + 1u + 36u + 16u);
+  // Two counts, a flag, 36 absent slots with no count, two empty lists, then
+  // the default offsets: 36 zero slots of 20 bytes, five zero coordinates, an
+  // absent coordinate, two counts, an empty list, two absent flags, two empty
+  // lists and eight zero coordinates.
+  constexpr std::size_t kOffsets = 36u * 20u + 60u + 1u + 8u + 8u + 2u + 16u + 96u;
+  EXPECT_EQ(bytes_of(WeaponSlots{}).size(), 4u + 4u + 1u + 36u + 16u + kOffsets);
   WeaponSlots slots;
   slots.weapon_count = 40;
-  EXPECT_EQ(bytes_of(slots).size(), 61u);
+  EXPECT_EQ(bytes_of(slots).size(), 61u + kOffsets);
   // The three states of a twice-optional name, at offset 26 of a weapon.
   struct Case {
     rules::native_processing::processed_type::ThreeStateName name;

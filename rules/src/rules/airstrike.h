@@ -4,12 +4,21 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::airstrike {
+
+// A team type name to the registered name of its aircraft type, or nothing
+// (also for "none" and "<none>").
+using AircraftResolver = std::function<std::optional<std::string>(std::string_view)>;
 
 struct AirstrikeSettings {
   std::int32_t normal_count = 0;
@@ -18,6 +27,10 @@ struct AirstrikeSettings {
   std::optional<std::string> elite_type;
   std::int32_t normal_recharge = 0;
   std::int32_t elite_recharge = 0;
+
+  // Reads one pass's keys; each default is the current value, and each elite
+  // value defaults to the normal one of the same pass.
+  void apply_pass(const ini_parser::IniSection& section, const AircraftResolver& resolve);
 
   static constexpr std::string_view kSavedName = "AirstrikeSettings";
   template <class V>

@@ -9,12 +9,19 @@
 #include <string_view>
 #include <vector>
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::building_light {
 
 struct BuildingLightRules {
   std::int32_t visibility_leptons = 0;
-  std::int32_t intensity_units = 0;
-  std::array<std::int32_t, 3> tint_units{};  // red, green, blue
+  std::int32_t intensity_units = 0;          // thousandths
+  std::array<std::int32_t, 3> tint_units{};  // red, green, blue, thousandths
+
+  // Reads one pass's keys; each default is the current value.
+  void read_pass(const ini_parser::IniSection& section);
 
   static constexpr std::string_view kSavedName = "BuildingLightRules";
   template <class V>

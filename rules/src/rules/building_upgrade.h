@@ -5,10 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/panic.h"
+
+namespace rules::ini_parser {
+class IniSection;
+}
 
 namespace rules::building_upgrade {
 
@@ -18,6 +23,10 @@ struct BuildingPowerUpArt {
   std::string damaged_name;
   std::array<std::int32_t, 3> location{};
   std::int32_t y_sort = 0;
+
+  // Reads the keys of slot `index` (0 to 2) from an art section.
+  void read_pass(const ini_parser::IniSection& art, std::size_t index);
+  std::string_view normal() const { return normal_name; }
 
   static constexpr std::string_view kSavedName = "BuildingPowerUpArt";
   template <class V>
@@ -35,6 +44,16 @@ struct BuildingUpgradeRules {
   std::int32_t level = 0;
   std::int32_t slots = 0;
   std::array<BuildingPowerUpArt, 3> power_up_art{};
+
+  // Reads one pass's keys from the type's rules section and its art section.
+  void read_pass(const ini_parser::IniSection& section, const ini_parser::IniSection& art);
+  std::optional<std::string_view> host_name() const {
+    return host.empty() ? std::nullopt : std::optional<std::string_view>(host);
+  }
+  // The art of slot 0 to 2, nothing for a larger index.
+  const BuildingPowerUpArt* art(std::size_t index) const {
+    return index < power_up_art.size() ? &power_up_art[index] : nullptr;
+  }
 
   static constexpr std::string_view kSavedName = "BuildingUpgradeRules";
   template <class V>

@@ -3,13 +3,29 @@
 // The crate rules ([CrateRules]).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/native_x87.h"
 
+namespace rules::ini_parser {
+class IniFile;
+}
+
 namespace rules::crate_rules {
+
+// The references a crate pass resolves through the pass processor.
+struct CrateReferences {
+  // A type reference key: nothing when the key gives nothing, else the
+  // resolved name or none.
+  using TypeResolver = std::function<std::optional<std::optional<std::string>>(std::string_view key)>;
+  TypeResolver overlay;
+  TypeResolver vehicle;
+  // A sound reference key read over its current value.
+  std::function<std::optional<std::string>(std::string_view key, std::optional<std::string> current)> sound;
+};
 
 struct CrateRules {
   bool free_mcv = false;
@@ -27,6 +43,9 @@ struct CrateRules {
   std::uint64_t silver_crate = 2;
   std::uint64_t wood_crate = 0;
   std::uint64_t water_crate = 0;
+
+  // Applies one pass's [CrateRules]; nothing changes without the section.
+  void apply_pass(const ini_parser::IniFile& pass, const CrateReferences& references);
 
   static constexpr std::string_view kSavedName = "CrateRules";
   template <class V>

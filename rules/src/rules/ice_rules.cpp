@@ -9,6 +9,15 @@ namespace {
 constexpr std::uint32_t kF32Sign = 0x80000000u;
 constexpr std::uint32_t kF32ExponentMask = 0x7F800000u;
 constexpr std::uint32_t kF32FractionMask = 0x007FFFFFu;
+// Drops `bits` low bits of `value`, rounding to nearest with ties to even.
+std::uint64_t round_off(std::uint64_t value, int bits) {
+  if (bits == 0) return value;
+  const std::uint64_t kept = value >> bits;
+  const std::uint64_t rest = value & ((std::uint64_t{1} << bits) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (bits - 1);
+  return rest > half || (rest == half && (kept & 1) != 0) ? kept + 1 : kept;
+}
+
 }  // namespace
 
 std::int32_t fixed_from_f32_bits(std::uint32_t bits) {
@@ -41,9 +50,30 @@ std::int32_t fixed_from_f32_bits(std::uint32_t bits) {
   return static_cast<std::int32_t>(magnitude);
 }
 
-// The narrowing is IEEE round-to-nearest, the same on every target.
+// Worked on the double's bits: the single's 24-bit significand is rounded
+// from the double's 53, then the product with 65536 is rounded to an integer.
 std::int32_t weight(double value) {
-  return fixed_from_f32_bits(std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const std::int32_t saturated =
+      negative ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
+  const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) return fraction != 0 ? 0 : saturated;
+  int exponent = biased - 1023;
+  if (exponent < -17) return 0;          // below 2^-17 the product rounds to 0
+  if (exponent >= 15) return saturated;  // at 2^15 the product reaches 2^31
+  std::uint64_t significand = round_off(fraction | (std::uint64_t{1} << 52), 29);
+  if (significand == (std::uint64_t{1} << 24)) {
+    significand >>= 1;
+    ++exponent;
+    if (exponent >= 15) return saturated;
+  }
+  // The single is significand x 2^(exponent - 23); times 2^16.
+  const int shift = exponent - 7;
+  const std::uint64_t magnitude = shift >= 0 ? significand << shift : round_off(significand, -shift);
+  const auto signed_magnitude = static_cast<std::int64_t>(magnitude);
+  return static_cast<std::int32_t>(negative ? -signed_magnitude : signed_magnitude);
 }
 
 }  // namespace rules::ice_rules

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::insignia_type {
 
 // A named insignia: images and frame per rank (rookie, veteran, elite).
@@ -26,6 +30,8 @@ struct InsigniaType {
   }
   friend bool operator==(const InsigniaType&, const InsigniaType&) = default;
 };
+// The image file name of an insignia value: the value and ".shp", cut to 255 bytes.
+std::string onyx_insignia_image(std::string_view value);
 
 struct InsigniaTypeCatalog {
   std::vector<InsigniaType> types;
@@ -43,6 +49,9 @@ struct OnyxInsignia {
   std::array<std::vector<std::string>, 3> images{};
   std::array<std::int32_t, 3> frames = {-1, -1, -1};
   std::optional<bool> show_enemy;
+
+  // Reads one pass's Onyx keys; image names accumulate over the passes.
+  void apply_pass(const ini_parser::IniSection& section);
 
   static constexpr std::string_view kSavedName = "OnyxInsignia";
   template <class V>

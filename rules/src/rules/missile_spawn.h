@@ -4,15 +4,24 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::missile_spawn {
 
 using util::native_x87::NativeF32Bits;
+
+// 0 V3Rocket, 1 DMisl, 2 CMisl.
+enum class MissileFamily : std::uint8_t { V3Rocket, DMisl, CMisl };
 
 struct MissileSpawnParams {
   std::string type_name;
@@ -30,6 +39,15 @@ struct MissileSpawnParams {
   bool lazy_curve = false;
   std::string warhead;
   std::string elite_warhead;
+
+  // Reads the General keys of one family ("V3Rocket", "DMisl" or "CMisl");
+  // each default is the current value except the acceleration's.
+  void read_general(const ini_parser::IniSection& general, std::string_view prefix, NativeF32Bits acceleration_default);
+  // Reads a type's Onyx keys "<prefix>.<name>".
+  void read_onyx(const ini_parser::IniSection& section, std::string_view prefix);
+
+  std::int32_t damage_for(bool elite) const { return elite ? elite_damage : damage; }
+  std::string_view warhead_for(bool elite) const { return elite ? elite_warhead : warhead; }
 
   static constexpr std::string_view kSavedName = "MissileSpawnParams";
   template <class V>
@@ -53,13 +71,31 @@ struct MissileSpawnParams {
   friend bool operator==(const MissileSpawnParams&, const MissileSpawnParams&) = default;
 };
 
-// The three missile families of the spawn manager.
-enum class MissileFamily : std::uint8_t { V3Rocket = 0, DMisl = 1, CMisl = 2 };
+// A warhead name to its resolution: absent (the key is not given), none, or
+// the resolved name.
+struct WarheadResolution {
+  enum class Kind : std::uint8_t { Absent, None, Name };
+  Kind kind = Kind::Absent;
+  std::string name;
+};
+using WarheadResolver = std::function<WarheadResolution(std::string_view key)>;
 
 struct MissileSpawnRules {
-  MissileSpawnParams v3;
-  MissileSpawnParams dmisl;
-  MissileSpawnParams cmisl;
+  MissileSpawnParams v3 = defaults(MissileFamily::V3Rocket);
+  MissileSpawnParams dmisl = defaults(MissileFamily::DMisl);
+  MissileSpawnParams cmisl = defaults(MissileFamily::CMisl);
+
+  static MissileSpawnParams defaults(MissileFamily family);
+
+  // Reads the three families' General keys in the retail order.
+  void read_general(const ini_parser::IniSection& general);
+  // Resolves the six warhead keys in the retail order.
+  void read_warheads(const WarheadResolver& resolve);
+
+  // 0 the V3 set, 1 the DMisl set, any other value the CMisl set.
+  const MissileSpawnParams& params(std::uint8_t family) const;
+  // The first family whose type name equals `name` ignoring ASCII case.
+  std::optional<MissileFamily> family_of(std::string_view name) const;
 
   static constexpr std::string_view kSavedName = "MissileSpawnRules";
   template <class V>

@@ -20,6 +20,9 @@ enum class PrerequisiteGroup : std::uint32_t { Power, Factory, Barracks, Radar, 
 inline constexpr std::array<std::string_view, 6> kGroupNames = {"POWER", "FACTORY", "BARRACKS",
                                                                 "RADAR", "TECH",    "PROC"};
 
+// The group whose token equals `token` ignoring ASCII case, or nothing.
+std::optional<PrerequisiteGroup> from_token(std::string_view token);
+
 // Alternative 0: a group; 1: an index into the Building family; 2: an index
 // into the generic prerequisite catalog.
 using Prerequisite = std::variant<PrerequisiteGroup, std::int32_t, std::uint32_t>;

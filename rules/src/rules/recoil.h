@@ -4,25 +4,22 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <tuple>
-#include <vector>
+
+namespace rules::ini_parser {
+class IniSection;
+}
 
 namespace rules::recoil {
 
-// One part's recoil motion.
 struct RecoilControl {
   std::int32_t travel = 0;
   std::int32_t compress_frames = 0;
   std::int32_t recover_frames = 0;
   std::int32_t hold_frames = 0;
 
-  // (distance, out frames, back frames, hold frames).
-  std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t> parameters() const {
-    return {travel, compress_frames, recover_frames, hold_frames};
-  }
+  // Travel, compress, recover and hold frames.
+  std::array<std::int32_t, 4> parameters() const { return {travel, compress_frames, recover_frames, hold_frames}; }
 
   static constexpr std::string_view kSavedName = "RecoilControl";
   template <class V>
@@ -40,6 +37,11 @@ struct RecoilConfig {
   RecoilControl turret;
   RecoilControl barrel;
 
+  // Reads one pass's keys; each default is the current value, and the
+  // barrel's defaults are the turret's values of the same pass.
+  void apply_pass(const ini_parser::IniSection& section);
+
+  bool is_enabled() const { return enabled; }
   // The turret's control, then the barrel's.
   std::array<RecoilControl, 2> controls() const { return {turret, barrel}; }
 

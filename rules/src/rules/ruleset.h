@@ -8,6 +8,10 @@
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::ruleset {
 
 // A country's index in the country list (at most 65,536 countries).
@@ -23,6 +27,9 @@ struct SpotlightRules {
   util::native_x87::NativeF64Bits acceleration;
   util::native_x87::NativeF64Bits angle;
   std::int32_t radius = 0;
+
+  // Reads one pass's [General] keys; each default is the current value.
+  void read_pass(const ini_parser::IniSection& general);
 
   static constexpr std::string_view kSavedName = "SpotlightRules";
   template <class V>

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@
 #include <variant>
 
 #include "util/save_codec/forms.h"
+
+#include "rules/error.h"
+
+namespace rules::ini_parser {
+class IniSection;
+}
 
 namespace rules::tiberium_type {
 
@@ -38,6 +45,10 @@ struct TiberiumImageState {
     v.field("slope_count", slope_count);
   }
   friend bool operator==(const TiberiumImageState&, const TiberiumImageState&) = default;
+
+  // Reads one pass's "Image" key; a block beyond the overlay list fails and
+  // leaves the state as it was.
+  std::expected<void, RulesError> read_ini(const ini_parser::IniSection& section, std::size_t overlay_count);
 
   // The base overlay lies below the overlay count and the counts have the
   // stock shape.

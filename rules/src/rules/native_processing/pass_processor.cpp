@@ -70,8 +70,10 @@ std::size_t family_slot(RulesTypeFamily family) { return static_cast<std::size_t
 void color_add_apply_pass(RulesPassProcessor& processor, const IniFile& pass) {
   processor.registry.rules_color_add.apply_pass(pass);
 }
-void powerups_apply_pass(RulesPassProcessor&, const IniFile&) {
-  util::invariant_failed("PowerupTable::apply_pass is not built yet");
+void powerups_apply_pass(RulesPassProcessor& processor, const IniFile& pass) {
+  processor.registry.rules_powerups.apply_pass(pass, [&](std::string_view name) {
+    return processed_type::find_existing_type(processor.registry.families, RulesTypeFamily::Animation, name);
+  });
 }
 
 // Where a [General] reference is stored.
@@ -420,20 +422,36 @@ void RulesPassProcessor::allocate_general_references(const IniFile& pass) {
 }
 
 namespace {
-void difficulty_read_pass(RulesPassProcessor&, const IniSection&, std::size_t) {
-  util::invariant_failed("DifficultyRules::read_pass is not built yet");
+void difficulty_read_pass(RulesPassProcessor& processor, const IniSection& section, std::size_t row) {
+  processor.registry.rules_difficulty_rows.at(row) = ruleset::sections::DifficultyRules::read_pass(section);
 }
-void crate_and_land_apply_pass(RulesPassProcessor&, const IniFile&) {
-  util::invariant_failed("CrateRules::apply_pass is not built yet");
+void crate_and_land_apply_pass(RulesPassProcessor& processor, const IniFile& pass,
+                               const sound_ini::SoundRegistry& sounds) {
+  const IniSection& section = pass.section_or_empty("CrateRules");
+  const auto resolver = [&](RulesTypeFamily family) {
+    return [&processor, &section, family](std::string_view key) -> std::optional<std::optional<std::string>> {
+      TypeKey type = processor.resolve_scalar_from(section, key, family, 128);
+      if (type.kind == TypeKey::Kind::Absent) return std::nullopt;
+      if (type.kind == TypeKey::Kind::None) return std::optional<std::string>();
+      return std::optional<std::string>(std::move(type.key));
+    };
+  };
+  crate_rules::CrateReferences references{resolver(RulesTypeFamily::Overlay), resolver(RulesTypeFamily::Vehicle),
+                                          [&](std::string_view key, std::optional<std::string> current) {
+                                            return sounds.read_rules_reference(section, key, 128, std::move(current));
+                                          }};
+  processor.registry.rules_crate.apply_pass(pass, references);
 }
-void missile_spawn_read_general(RulesPassProcessor&, const IniSection&) {
-  util::invariant_failed("MissileSpawnParams::read_general is not built yet");
+void missile_spawn_read_general(RulesPassProcessor& processor, const IniSection& general) {
+  processor.registry.rules_missile_spawn.read_general(general);
 }
 void helios_catalog_passes(RulesPassProcessor&, const IniFile&) {
   util::invariant_failed("the Helios catalog passes are not built yet");
 }
-void tiberium_image_read(RulesPassProcessor&, std::size_t, const IniSection&) {
-  util::invariant_failed("TiberiumImageState::read_ini is not built yet");
+std::expected<void, RulesError> tiberium_image_read(RulesPassProcessor& processor, std::size_t index,
+                                                    const IniSection& section) {
+  const std::size_t overlays = processed_type::family_count(processor.registry.families, RulesTypeFamily::Overlay);
+  return processor.registry.tiberiums[index].tiberium_image.read_ini(section, overlays);
 }
 void projectile_read(RulesPassProcessor&, std::size_t, const IniSection&, const IniFile&,
                      const sound_ini::SoundRegistry&) {
@@ -922,7 +940,7 @@ std::expected<void, RulesError> RulesPassProcessor::process_tiberiums(const IniS
     if (auto debris = resolve_list_from(section, "Debris", RulesTypeFamily::Animation)) {
       registry.tiberiums[selected].tiberium_debris = std::move(*debris);
     }
-    tiberium_image_read(*this, selected, section);
+    if (auto image = tiberium_image_read(*this, selected, section); !image) return image;
     if (onyx) util::invariant_failed("TiberiumExtRules::read_pass is not built yet");
   }
   return {};
@@ -962,7 +980,7 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
   for (std::size_t row = 0; row < difficulties.size(); ++row) {
     if (const IniSection* section = pass.section(difficulties[row])) difficulty_read_pass(*this, *section, row);
   }
-  if (has_section(pass, "CrateRules")) crate_and_land_apply_pass(*this, pass);
+  if (has_section(pass, "CrateRules")) crate_and_land_apply_pass(*this, pass, sounds);
   if (const IniSection* combat = pass.section("CombatDamage")) allocate_combat_references(*combat, onyx);
   if (const IniSection* general = pass.section("General")) missile_spawn_read_general(*this, *general);
   if (const IniSection* radiation = pass.section("Radiation"))

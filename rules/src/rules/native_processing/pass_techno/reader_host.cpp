@@ -9,37 +9,36 @@ namespace {
 // Each reader calls its owner; an owner not built yet stops with its name.
 class OwnedReaders final : public TechnoReaderHost {
  public:
-  void gattling_stages(gattling_type::GattlingStages&, const IniSection&, bool) override {
-    util::invariant_failed("GattlingStages::apply_pass is not built yet");
+  void gattling_stages(gattling_type::GattlingStages& stages, const IniSection& section, bool is_gattling) override {
+    stages.apply_pass(section, is_gattling);
   }
-  void airstrike(airstrike::AirstrikeSettings&, const IniSection&, const TeamResolver&) override {
-    util::invariant_failed("AirstrikeSettings::apply_pass is not built yet");
+  void airstrike(airstrike::AirstrikeSettings& settings, const IniSection& section, const TeamResolver& team) override {
+    settings.apply_pass(section, team);
   }
   void threat_coefficients(threat_coefficients::ThreatCoefficients&, const IniSection&,
                            const threat_coefficients::ThreatCoefficients&) override {
     util::invariant_failed("ThreatCoefficients::read_type is not built yet");
   }
-  void recoil(recoil::RecoilConfig&, const IniSection&) override {
-    util::invariant_failed("RecoilConfig::apply_pass is not built yet");
+  void recoil(recoil::RecoilConfig& recoil, const IniSection& section) override { recoil.apply_pass(section); }
+  void gunner_turrets(gunner_turrets::GunnerTurrets& turrets, std::string_view type_name, const IniSection& section,
+                      object_type::ObjectCategory category, std::int32_t weapon_count) override {
+    turrets.apply_pass(type_name, section, category, weapon_count);
   }
-  void gunner_turrets(gunner_turrets::GunnerTurrets&, std::string_view, const IniSection&, object_type::ObjectCategory,
-                      std::int32_t) override {
-    util::invariant_failed("GunnerTurrets::apply_pass is not built yet");
+  void prepare_numbered_read(gunner_turrets::GunnerTurrets& turrets, std::int32_t weapon_count) override {
+    turrets.prepare_numbered_read(weapon_count);
   }
-  void prepare_numbered_read(gunner_turrets::GunnerTurrets&, std::int32_t) override {
-    util::invariant_failed("GunnerTurrets::prepare_numbered_read is not built yet");
-  }
-  void onyx_insignia(insignia_type::OnyxInsignia&, const IniSection&) override {
-    util::invariant_failed("OnyxInsignia::apply_pass is not built yet");
+  void onyx_insignia(insignia_type::OnyxInsignia& insignia, const IniSection& section) override {
+    insignia.apply_pass(section);
   }
   void infantry_infiltration(object_type::InfantryInfiltration&, const IniSection&) override {
     util::invariant_failed("InfantryInfiltration::apply_pass is not built yet");
   }
-  void building_light(building_light::BuildingLightRules&, const IniSection&) override {
-    util::invariant_failed("BuildingLightRules::read_pass is not built yet");
+  void building_light(building_light::BuildingLightRules& light, const IniSection& section) override {
+    light.read_pass(section);
   }
-  void building_upgrade(building_upgrade::BuildingUpgradeRules&, const IniSection&, const IniSection&) override {
-    util::invariant_failed("BuildingUpgradeRules::read_pass is not built yet");
+  void building_upgrade(building_upgrade::BuildingUpgradeRules& upgrade, const IniSection& section,
+                        const IniSection& image_section) override {
+    upgrade.read_pass(section, image_section);
   }
   void custom_foundation(foundation::Foundation&, const IniSection&) override {
     util::invariant_failed("Foundation::read_custom_pass is not built yet");
@@ -56,20 +55,25 @@ class OwnedReaders final : public TechnoReaderHost {
   void load_plain_shp(object_image::ObjectImageState&) override {
     util::invariant_failed("ObjectImageState::load_plain_shp is not built yet");
   }
-  void weapon_offsets(weapon_offsets::WeaponOffsets&, const IniSection&, std::int32_t, std::int32_t) override {
-    util::invariant_failed("WeaponOffsets::read_pass is not built yet");
+  void weapon_offsets(weapon_offsets::WeaponOffsets& offsets, const IniSection& image_section,
+                      std::int32_t turret_count, std::int32_t weapon_count) override {
+    offsets.read_pass(image_section, turret_count, weapon_count);
   }
-  void unit_multi_turret_offsets(weapon_offsets::WeaponOffsets&, const IniSection&) override {
-    util::invariant_failed("WeaponOffsets::read_unit_multi_turret is not built yet");
+  void unit_multi_turret_offsets(weapon_offsets::WeaponOffsets& offsets, const IniSection& image_section) override {
+    offsets.read_unit_multi_turret(image_section);
   }
-  FireCoordinate fire_coordinate(const weapon_offsets::WeaponOffsets&, bool, std::size_t) override {
-    util::invariant_failed("WeaponOffsets fire coordinates are not built yet");
+  FireCoordinate fire_coordinate(const weapon_offsets::WeaponOffsets& offsets, bool elite, std::size_t slot) override {
+    util::check_invariant(slot < weapon_offsets::kSlots, "a fire coordinate slot is 0 to 17");
+    return (elite ? offsets.elite : offsets.base)[slot].flh;
   }
-  void set_fire_coordinate(weapon_offsets::WeaponOffsets&, bool, std::size_t, const FireCoordinate&) override {
-    util::invariant_failed("WeaponOffsets fire coordinates are not built yet");
+  void set_fire_coordinate(weapon_offsets::WeaponOffsets& offsets, bool elite, std::size_t slot,
+                           const FireCoordinate& coordinate) override {
+    util::check_invariant(slot < weapon_offsets::kSlots, "a fire coordinate slot is 0 to 17");
+    (elite ? offsets.elite : offsets.base)[slot].flh = coordinate;
   }
-  FireCoordinate alternate_coordinate(const weapon_offsets::WeaponOffsets&, std::size_t) override {
-    util::invariant_failed("WeaponOffsets alternate coordinates are not built yet");
+  FireCoordinate alternate_coordinate(const weapon_offsets::WeaponOffsets& offsets, std::size_t entry) override {
+    util::check_invariant(entry < offsets.alternate.size(), "an alternate fire coordinate is 0 to 4");
+    return offsets.alternate[entry];
   }
   void load_generic(voxel_model_plan::VoxelModelPlan& plan, object_image::ModelSlots& slots,
                     const voxel_model_plan::GenericVoxelRequest& request) override {
@@ -84,9 +88,9 @@ class OwnedReaders final : public TechnoReaderHost {
   void unit_shp(shp_vehicle_sequence::UnitShpReadState&, const IniSection&, bool) override {
     util::invariant_failed("UnitShpReadState::read_pass is not built yet");
   }
-  void infantry_sequences(infantry_sequence::InfantrySequenceBank&, const IniFile&, std::string_view,
-                          const sound_ini::SoundRegistry&) override {
-    util::invariant_failed("InfantrySequenceBank::read_pass is not built yet");
+  void infantry_sequences(infantry_sequence::InfantrySequenceBank& bank, const IniFile& art,
+                          std::string_view image_name, const sound_ini::SoundRegistry& sounds) override {
+    bank.read_pass(art, image_name, sounds.names());
   }
   const IniSection* sim_art_section(const IniFile&, std::string_view) override {
     util::invariant_failed("art_data::sim_art_section is not built yet");
