@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "rules/ruleset/loading.h"
 #include "rules/ruleset/lookup.h"
 #include "util/ascii.h"
 #include "util/panic.h"
@@ -375,9 +376,10 @@ std::uint32_t RuleSet::side_tooltip_color(std::int32_t side) const {
   return 1u | std::uint32_t{color[0]} << 8 | std::uint32_t{color[1]} << 16 | std::uint32_t{color[2]} << 24;
 }
 
-void RuleSet::refresh_country_side_projection(const std::vector<native_processing::type_projections::CountryRow>&,
-                                              const std::vector<native_processing::type_projections::SideRow>&) {
-  util::invariant_failed("RuleSet::refresh_country_side_projection is not built yet");
+void RuleSet::refresh_country_side_projection(
+    const std::vector<native_processing::type_projections::CountryRow>& countries,
+    const std::vector<native_processing::type_projections::SideRow>& sides) {
+  registry = project_country_side_registry(countries, sides);
 }
 
 }  // namespace rules::ruleset
