@@ -52,9 +52,9 @@ TEST(RuleSetTypes, ByNameFoldsOnlyAsciiLetters) {
     std::optional<std::uint32_t> index;
   };
   const std::vector<Case> cases = {
-      {"RIFLEMAN", 0},  {"rifleman", 0},        {"RiFlEmAn", 0}, {"hauler", 1},   {"HAULER", 1},
-      {"glider", 2},    {"Refinery", 3},        {"RIFLEMAN ", {}}, {"", {}},      {"\xC9lite", 6},
-      {"\xE9LITE", {}}, {std::string(100, 'q'), 7},
+      {"RIFLEMAN", 0}, {"rifleman", 0}, {"RiFlEmAn", 0},  {"hauler", 1},
+      {"HAULER", 1},   {"glider", 2},   {"Refinery", 3},  {"RIFLEMAN ", {}},
+      {"", {}},        {"\xC9lite", 6}, {"\xE9LITE", {}}, {std::string(100, 'q'), 7},
   };
   for (const auto& c : cases) {
     const auto handle = rules.type_handle(c.name);
@@ -223,10 +223,8 @@ TEST(RuleSetCountries, OwnerMasksUseTheLowFiveBitsOfTheHouseIndex) {
     std::uint32_t mask;
   };
   const std::vector<Case> cases = {
-      {"northland", 1u << 0}, {"Dominion", 1u << 1}, {"SOUTHLAND", 1u << 1},
-      {"Neutral", 1u << 0},  // its parent's bit
-      {"nowhere", 1u << 31},  {"<random>", 1u << 30}, {"C33", 1u << 1},
-      {"C39", 1u << 7},
+      {"northland", 1u << 0}, {"Dominion", 1u << 1},  {"SOUTHLAND", 1u << 1}, {"Neutral", 1u << 0},  // its parent's bit
+      {"nowhere", 1u << 31},  {"<random>", 1u << 30}, {"C33", 1u << 1},       {"C39", 1u << 7},
   };
   for (const auto& c : cases) EXPECT_EQ(rules.country_owner_mask(c.name), c.mask) << c.name;
 }
@@ -245,7 +243,7 @@ TEST(RuleSetSides, BaseDefensesAndTheOnyxGate) {
   rules.registry.side_extensions[1].eva_voice_index = 3;
   rules.registry.side_extensions[3].tooltip_color = {0x11, 0x22, 0x33};
   EXPECT_EQ(rules.base_defense_types(0), V{"A"});  // Onyx does not play
-  EXPECT_EQ(rules.side_eva_voice_index(1), 3);      // no Onyx test
+  EXPECT_EQ(rules.side_eva_voice_index(1), 3);     // no Onyx test
   EXPECT_EQ(rules.side_tooltip_color(3), 0x33221101u);
   EXPECT_EQ(rules.gated_side_extension(1), nullptr);
 

@@ -25,8 +25,7 @@ struct Rows {
   std::vector<CountryRow> countries;
   std::vector<SideRow> sides;
 
-  void country(std::string_view name, std::int32_t side, std::string_view display = {},
-               std::string_view parent = {}) {
+  void country(std::string_view name, std::int32_t side, std::string_view display = {}, std::string_view parent = {}) {
     auto& body = bodies.emplace_back(name);
     if (!display.empty()) body.set("Name", display);
     countries.push_back({name, body, 0, side, parent, veterancy});
