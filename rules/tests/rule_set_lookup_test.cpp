@@ -257,3 +257,47 @@ TEST(RuleSetSides, BaseDefensesAndTheOnyxGate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuleSetSides, ParadropsTakeTheExtensionsPairOnlyWhole) {
+  RuleSet rules;
+  rules.general.ally_para_drop = {{"ALLY"}, {1}};
+  rules.general.sov_para_drop = {{"SOV"}, {2}};
+  rules.general.zudo_para_drop = {{"ZUDO"}, {3}};
+  rules.registry.side_extensions.resize(5);
+  rules.registry.side_extensions[4].paradrop_types = std::vector<std::string>{"OWN"};
+  rules.registry.side_extensions[3].paradrop_types = std::vector<std::string>{"OWN"};
+  rules.registry.side_extensions[3].paradrop_num = std::vector<std::int32_t>{9};
+  auto first_type = [&](std::int32_t side) -> std::optional<std::string> {
+    const auto drop = rules.side_paradrop(side);
+    if (!drop) return std::nullopt;
+    return drop->types.empty() ? std::string() : drop->types[0];
+  };
+  EXPECT_EQ(first_type(1), std::nullopt);  // no Onyx: the caller's retail rule
+  EXPECT_EQ(first_type(3), "OWN");
+  EXPECT_EQ(first_type(4), "ALLY");  // types without counts: the retail pair
+  rules.onyx_plays = true;
+  EXPECT_EQ(first_type(1), "SOV");
+  EXPECT_EQ(first_type(2), "ZUDO");
+  EXPECT_EQ(first_type(0), "ALLY");
+  EXPECT_EQ(first_type(5), std::nullopt);
+  EXPECT_EQ(rules.side_sidebar_zudo_file_names(5), 2);
+  EXPECT_EQ(rules.side_sidebar_zudo_file_names(0), 0);
+}
+
+TEST(RuleSetTime, C4FramesInTheX87Emulation) {
+  struct Case {
+    double minutes;
+    std::int32_t delay, flash;
+  };
+  for (const Case c : {Case{0.0, 0, 0}, Case{0.25, 225, 112}, Case{1.0, 900, 450}, Case{0.001, 0, 0}}) {
+    RuleSet rules;
+    rules.c4_delay = rules::ruleset::general::real(c.minutes);
+    EXPECT_EQ(rules.c4_delay_frames(), c.delay) << c.minutes;
+    EXPECT_EQ(rules.c4_flash_frames(), c.flash) << c.minutes;
+  }
+  EXPECT_EQ(rules::ruleset::native_minutes_to_frames(rules::ruleset::general::real(2.5)), 2250);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "rules/ruleset/loading.h"
 #include "rules/ruleset/lookup.h"
 #include "util/ascii.h"
+#include "util/native_x87/masked.h"
 #include "util/panic.h"
 
 namespace rules::ruleset {
@@ -374,6 +375,67 @@ std::uint32_t RuleSet::side_tooltip_color(std::int32_t side) const {
   if (extension == nullptr) return 0;
   const auto& color = extension->tooltip_color;
   return 1u | std::uint32_t{color[0]} << 8 | std::uint32_t{color[1]} << 16 | std::uint32_t{color[2]} << 24;
+}
+
+std::optional<RuleSet::SideParadrop> RuleSet::side_paradrop(std::int32_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return std::nullopt;
+  if (extension->paradrop_types && extension->paradrop_num) {
+    return SideParadrop{*extension->paradrop_types, *extension->paradrop_num};
+  }
+  const auto& retail = side == 2 ? general.zudo_para_drop : side == 1 ? general.sov_para_drop : general.ally_para_drop;
+  return SideParadrop{retail.types, retail.counts};
+}
+
+std::optional<std::optional<std::string>> RuleSet::side_paradrop_aircraft(std::int32_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return std::nullopt;
+  return extension->paradrop_aircraft;
+}
+
+std::optional<std::optional<std::string>> RuleSet::side_parachute_override(std::int32_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return std::nullopt;
+  return extension->parachute_anim;
+}
+
+std::optional<std::int32_t> RuleSet::side_message_text_color_index(std::int32_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return std::nullopt;
+  return extension->message_text_color_index;
+}
+
+std::optional<std::int32_t> RuleSet::side_sidebar_mix_file_index(std::uint8_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return std::nullopt;
+  return extension->sidebar_mix_file_index;
+}
+
+std::uint8_t RuleSet::side_sidebar_zudo_file_names(std::uint8_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return 2;
+  return extension->sidebar_zudo_file_names ? 1 : 0;
+}
+
+std::optional<RuleSet::GraphicalText> RuleSet::side_graphical_text(std::int32_t side) const {
+  const auto* extension = gated_side_extension(side);
+  if (extension == nullptr) return std::nullopt;
+  return GraphicalText{extension->graphical_text_image, extension->graphical_text_palette};
+}
+
+// Time.
+
+std::int32_t native_minutes_to_frames(util::native_x87::NativeF64Bits minutes) {
+  return general::minutes_to_frames(minutes);
+}
+
+std::int32_t RuleSet::c4_delay_frames() const { return native_minutes_to_frames(c4_delay); }
+
+std::int32_t RuleSet::c4_flash_frames() const {
+  using util::native_x87::MaskedX87Chop53;
+  const auto product = MaskedX87Chop53::mul(MaskedX87Chop53::load_f64(c4_delay.bits()), MaskedX87Chop53::load_i32(900));
+  const auto half = MaskedX87Chop53::load_f64(general::real(0.5).bits());
+  return MaskedX87Chop53::ftol_i32_low_masked(MaskedX87Chop53::mul(product, half));
 }
 
 void RuleSet::refresh_country_side_projection(

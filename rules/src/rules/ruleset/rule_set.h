@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "rules/object_type/category.h"
 #include "rules/onyx_side_extension.h"
 #include "rules/ruleset.h"
+#include "rules/ruleset/general.h"
 #include "rules/sound_ini.h"
 #include "rules/terrain_object_type.h"
 #include "util/lookup_hasher.h"
@@ -109,6 +111,10 @@ struct CountrySideRegistry {
   NameMap<SideIdx> side_index_map;
   std::vector<onyx_side_extension::OnyxSideExtension> side_extensions;
 };
+
+// Minutes as logic frames (900 a minute), in the x87 emulation, truncated
+// to the low 32 bits.
+std::int32_t native_minutes_to_frames(util::native_x87::NativeF64Bits minutes);
 
 class RuleSet {
  public:
@@ -215,6 +221,29 @@ class RuleSet {
   std::optional<std::int32_t> side_eva_voice_index(std::int32_t side) const;
   std::optional<std::optional<std::string>> side_hunter_seeker(std::int32_t side) const;
   std::uint32_t side_tooltip_color(std::int32_t side) const;
+  // The extension's pair when it gives both, else the retail pair of the
+  // side (Allied for sides other than 1 and 2); none without the gate.
+  struct SideParadrop {
+    std::span<const std::string> types;
+    std::span<const std::int32_t> counts;
+  };
+  std::optional<SideParadrop> side_paradrop(std::int32_t side) const;
+  std::optional<std::optional<std::string>> side_paradrop_aircraft(std::int32_t side) const;
+  std::optional<std::optional<std::string>> side_parachute_override(std::int32_t side) const;
+  std::optional<std::int32_t> side_message_text_color_index(std::int32_t side) const;
+  std::optional<std::int32_t> side_sidebar_mix_file_index(std::uint8_t side) const;
+  // 0 or 1 from the extension; 2 (unset) without the gate.
+  std::uint8_t side_sidebar_zudo_file_names(std::uint8_t side) const;
+  struct GraphicalText {
+    std::optional<std::string> image;
+    std::optional<std::string> palette;
+  };
+  std::optional<GraphicalText> side_graphical_text(std::int32_t side) const;
+
+  // Frames between planting a C4 charge and its detonation, and half of
+  // them for the warning flash.
+  std::int32_t c4_delay_frames() const;
+  std::int32_t c4_flash_frames() const;
 
   // Members.
   std::vector<object_type::ObjectType> objects;
@@ -231,7 +260,9 @@ class RuleSet {
   std::vector<std::string> build_tech;
   std::array<std::vector<std::string>, 3> base_defenses;  // Allied, Soviet, Third
   std::array<std::vector<std::string>, 6> prerequisite_groups;
+  util::native_x87::NativeF64Bits c4_delay;  // minutes
   CountrySideRegistry registry;
+  general::GeneralRules general;
   std::uint64_t serial = 0;
 
   bool onyx_plays = false;
