@@ -301,3 +301,46 @@ TEST(RuleSetTime, C4FramesInTheX87Emulation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuleSetMissiles, BlocksByRocketName) {
+  RuleSet rules;
+  auto& blocks = rules.missile_spawn;
+  auto set = [](rules::missile_spawn::MissileSpawnParams& block, const char* name, std::int32_t pause,
+                std::int32_t tilt) {
+    block.type_name = name;
+    block.pause_frames = pause;
+    block.tilt_frames = tilt;
+  };
+  set(blocks.v3, "LongShot", 10, 5);
+  set(blocks.dmisl, "Dart", 3, 4);
+  set(blocks.cmisl, "Cruiser", 100, 100);
+  EXPECT_EQ(&rules.rocket_block("longshot").params, &blocks.v3);
+  EXPECT_EQ(&rules.rocket_block("CRUISER").params, &blocks.cmisl);
+  EXPECT_TRUE(rules.rocket_block("CRUISER").cruise);
+  EXPECT_EQ(&rules.rocket_block("other").params, &blocks.dmisl);
+  EXPECT_FALSE(rules.rocket_block("other").cruise);
+
+  EXPECT_EQ(rules.spawn_missile_wait_frames("LONGSHOT"), 15);
+  EXPECT_EQ(rules.spawn_missile_wait_frames("cruiser"), 7);  // dmisl's frames
+  EXPECT_EQ(rules.spawn_missile_wait_frames("other"), std::nullopt);
+  blocks.v3.pause_frames = INT32_MAX;
+  EXPECT_EQ(rules.spawn_missile_wait_frames("LongShot"), INT32_MAX);
+}
+
+TEST(RuleSetVoxelAnims, ByIdAndName) {
+  RuleSet rules;
+  rules::voxel_anim_type::VoxelAnimType chunk;
+  chunk.name = "Chunk";
+  rules.voxel_anim_types.push_back(chunk);
+  rules.voxel_anim_names.try_emplace("CHUNK", 0u);
+  EXPECT_EQ(rules.voxel_anim_type_id_by_name("chunk"), 0u);
+  EXPECT_EQ(rules.voxel_anim_type_id_by_name("chunks"), std::nullopt);
+  EXPECT_EQ(rules.voxel_anim_type(0).name, "Chunk");
+  EXPECT_EQ(rules.find_voxel_anim_type(1), nullptr);
+  EXPECT_EQ(rules.voxel_anim_type_count(), 1u);
+  EXPECT_DEATH((void)rules.voxel_anim_type(1), "indexes the rule set's list");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "rules/ruleset/rule_set.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "rules/ruleset/loading.h"
@@ -421,6 +422,46 @@ std::optional<RuleSet::GraphicalText> RuleSet::side_graphical_text(std::int32_t 
   const auto* extension = gated_side_extension(side);
   if (extension == nullptr) return std::nullopt;
   return GraphicalText{extension->graphical_text_image, extension->graphical_text_palette};
+}
+
+// Voxel animations and missiles.
+
+const voxel_anim_type::VoxelAnimType& RuleSet::voxel_anim_type(std::uint32_t id) const {
+  if (id >= voxel_anim_types.size()) util::invariant_failed("a voxel animation type id indexes the rule set's list");
+  return voxel_anim_types[id];
+}
+
+const voxel_anim_type::VoxelAnimType* RuleSet::find_voxel_anim_type(std::uint32_t id) const {
+  return id < voxel_anim_types.size() ? &voxel_anim_types[id] : nullptr;
+}
+
+std::optional<std::uint32_t> RuleSet::voxel_anim_type_id_by_name(std::string_view name) const {
+  return folded_probe(voxel_anim_names, name);
+}
+
+// Custom missiles of the Onyx rules are not consulted: the object types do
+// not carry that record yet.
+RuleSet::RocketBlock RuleSet::rocket_block(std::string_view rocket) const {
+  const auto& blocks = missile_spawn;
+  const auto& params = util::ascii::equals_ignore_case(rocket, blocks.v3.type_name)      ? blocks.v3
+                       : util::ascii::equals_ignore_case(rocket, blocks.cmisl.type_name) ? blocks.cmisl
+                                                                                         : blocks.dmisl;
+  return {params, util::ascii::equals_ignore_case(params.type_name, blocks.cmisl.type_name)};
+}
+
+std::optional<std::int32_t> RuleSet::spawn_missile_wait_frames(std::string_view rocket) const {
+  const auto& blocks = missile_spawn;
+  const missile_spawn::MissileSpawnParams* params = nullptr;
+  if (util::ascii::equals_ignore_case(rocket, blocks.v3.type_name)) {
+    params = &blocks.v3;
+  } else if (util::ascii::equals_ignore_case(rocket, blocks.dmisl.type_name) ||
+             util::ascii::equals_ignore_case(rocket, blocks.cmisl.type_name)) {
+    params = &blocks.dmisl;
+  } else {
+    return std::nullopt;
+  }
+  const std::int64_t sum = std::int64_t{params->pause_frames} + params->tilt_frames;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 // Time.

@@ -20,6 +20,7 @@
 
 #include "rules/error.h"
 #include "rules/ini_parser.h"
+#include "rules/missile_spawn.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/type_projections.h"
 #include "rules/object_type.h"
@@ -29,6 +30,7 @@
 #include "rules/ruleset/general.h"
 #include "rules/sound_ini.h"
 #include "rules/terrain_object_type.h"
+#include "rules/voxel_anim_type.h"
 #include "util/lookup_hasher.h"
 
 namespace rules::ruleset {
@@ -240,6 +242,24 @@ class RuleSet {
   };
   std::optional<GraphicalText> side_graphical_text(std::int32_t side) const;
 
+  // Voxel animation types by position; one outside the list is a broken
+  // invariant for voxel_anim_type and none for find_voxel_anim_type.
+  const voxel_anim_type::VoxelAnimType& voxel_anim_type(std::uint32_t id) const;
+  const voxel_anim_type::VoxelAnimType* find_voxel_anim_type(std::uint32_t id) const;
+  std::size_t voxel_anim_type_count() const { return voxel_anim_types.size(); }
+  std::optional<std::uint32_t> voxel_anim_type_id_by_name(std::string_view name) const;
+
+  // The missile block of a rocket type name: v3's or cmisl's by name, dmisl's
+  // for any other name; the flag tells whether it is the cruise-missile block.
+  struct RocketBlock {
+    const missile_spawn::MissileSpawnParams& params;
+    bool cruise = false;
+  };
+  RocketBlock rocket_block(std::string_view rocket) const;
+  // Pause plus tilt frames of v3 for its name, of dmisl for dmisl's or
+  // cmisl's name; none for any other name.
+  std::optional<std::int32_t> spawn_missile_wait_frames(std::string_view rocket) const;
+
   // Frames between planting a C4 charge and its detonation, and half of
   // them for the warning flash.
   std::int32_t c4_delay_frames() const;
@@ -260,6 +280,9 @@ class RuleSet {
   std::vector<std::string> build_tech;
   std::array<std::vector<std::string>, 3> base_defenses;  // Allied, Soviet, Third
   std::array<std::vector<std::string>, 6> prerequisite_groups;
+  std::vector<voxel_anim_type::VoxelAnimType> voxel_anim_types;
+  NameMap<std::uint32_t> voxel_anim_names;
+  missile_spawn::MissileSpawnRules missile_spawn;
   util::native_x87::NativeF64Bits c4_delay;  // minutes
   CountrySideRegistry registry;
   general::GeneralRules general;
