@@ -106,3 +106,61 @@ util::lookup_hasher::LookupMap<std::string, terrain_object_type::TerrainObjectTy
 }
 
 }  // namespace rules::ruleset
+
+namespace rules::ruleset {
+
+CountrySideRegistry project_country_side_registry(
+    const std::vector<native_processing::type_projections::CountryRow>& countries,
+    const std::vector<native_processing::type_projections::SideRow>& sides) {
+  CountrySideRegistry registry;
+  registry.side_names.reserve(sides.size());
+  bool any_extension = false;
+  for (const auto& side : sides) {
+    registry.side_names.emplace_back(side.name);
+    any_extension = any_extension || side.extension != nullptr;
+  }
+  if (any_extension || sides.size() >= 4) {
+    registry.side_extensions.reserve(sides.size());
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+      if (sides[i].extension != nullptr) {
+        registry.side_extensions.push_back(*sides[i].extension);
+      } else if (i < 3) {
+        registry.side_extensions.emplace_back();
+      } else {
+        registry.side_extensions.push_back(onyx_side_extension::extra_side_defaults_shared());
+      }
+    }
+  }
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    if (i > UINT8_MAX) util::invariant_failed("SIDE_LIMIT keeps the Side registry within u8");
+    registry.side_index_map.try_emplace(util::ascii::uppercase(sides[i].name), SideIdx{static_cast<std::uint8_t>(i)});
+  }
+
+  registry.country_names.reserve(countries.size());
+  for (const auto& country : countries) {
+    const std::size_t position = registry.country_names.size();
+    if (position > UINT16_MAX) util::invariant_failed("COUNTRY_LIMIT keeps the Country registry within u16");
+    const CountryIdx index{static_cast<std::uint16_t>(position)};
+    registry.country_names.emplace_back(country.name);
+    registry.country_index_map.try_emplace(util::ascii::uppercase(country.name), index);
+
+    std::optional<SideIdx> side;
+    if (country.country_side_index >= 0) {
+      const auto side_index = static_cast<std::size_t>(country.country_side_index);
+      if (side_index >= sides.size()) util::invariant_failed("retained Country Side exists");
+      if (side_index > UINT8_MAX) util::invariant_failed("SIDE_LIMIT keeps the Side registry within u8");
+      side = SideIdx{static_cast<std::uint8_t>(side_index)};
+    }
+    registry.country_sides.push_back(side);
+
+    CountryHouseNames names;
+    if (const auto name = country.body.value("Name"); name && !name->empty()) names.name = std::string(*name);
+    if (!country.country_parent.empty()) names.parent = std::string(country.country_parent);
+    if (names.name) registry.house_name_map.try_emplace(util::ascii::uppercase(*names.name), index);
+    registry.house_name_map.try_emplace(util::ascii::uppercase(country.name), index);
+    registry.country_house_names.push_back(std::move(names));
+  }
+  return registry;
+}
+
+}  // namespace rules::ruleset

@@ -12,7 +12,9 @@
 
 #include "rules/ini_parser.h"
 #include "rules/native_processing/processed_layers.h"
+#include "rules/native_processing/type_projections.h"
 #include "rules/particle_system_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "rules/terrain_object_type.h"
 #include "rules/voxel_anim_type.h"
 #include "util/lookup_hasher.h"
@@ -54,5 +56,13 @@ util::lookup_hasher::LookupMap<std::string, terrain_object_type::TerrainObjectTy
     const native_processing::processed_layers::ProcessedRulesLayers& layers,
     const native_processing::processed_layers::TerrainTypeBuilder& builder =
         native_processing::processed_layers::owned_terrain_type_builder());
+
+// The country and side registry of the processed Country and Side types,
+// each list in construction order; the first of a name keeps it in every
+// map. A country naming a side that does not exist, more than 256 sides or
+// more than 65,536 countries stop the program.
+CountrySideRegistry project_country_side_registry(
+    const std::vector<native_processing::type_projections::CountryRow>& countries,
+    const std::vector<native_processing::type_projections::SideRow>& sides);
 
 }  // namespace rules::ruleset

@@ -8,20 +8,125 @@
 // because the processed rules, which it is built from, embed the small
 // records of rules/ruleset.h.
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/error.h"
 #include "rules/ini_parser.h"
+#include "rules/missile_spawn.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/type_projections.h"
+#include "rules/object_type.h"
+#include "rules/object_type/category.h"
+#include "rules/onyx_side_extension.h"
+#include "rules/ruleset.h"
+#include "rules/ruleset/general.h"
 #include "rules/sound_ini.h"
 #include "rules/terrain_object_type.h"
+#include "rules/voxel_anim_type.h"
+#include "util/lookup_hasher.h"
 
 namespace rules::ruleset {
 
+// A position in one list of a rule set. Debug builds also carry the serial
+// of the rule set that issued it, so that a handle used on another rule set
+// is caught; equality looks at the position only.
+template <class Tag>
+struct RuleSetHandle {
+  std::uint32_t index = 0;
+#ifndef NDEBUG
+  std::uint64_t serial = 0;
+#endif
+  friend constexpr bool operator==(const RuleSetHandle& a, const RuleSetHandle& b) { return a.index == b.index; }
+};
+
+using TypeHandle = RuleSetHandle<struct TypeHandleTag>;
+using WeaponHandle = RuleSetHandle<struct WeaponHandleTag>;
+using WarheadHandle = RuleSetHandle<struct WarheadHandleTag>;
+using ProjectileHandle = RuleSetHandle<struct ProjectileHandleTag>;
+
+// A side's position in the side list (at most 256 sides).
+struct SideIdx {
+  std::uint8_t value = 0;
+  friend constexpr auto operator<=>(const SideIdx&, const SideIdx&) = default;
+};
+
+template <class V>
+using NameMap = util::lookup_hasher::LookupMap<std::string, V>;
+
+// A name ASCII upper-cased for a probe: the name itself when it has no byte
+// a to z, else a copy, kept in place up to 64 bytes.
+class FoldedName {
+ public:
+  explicit FoldedName(std::string_view name);
+  FoldedName(const FoldedName&) = delete;
+  FoldedName& operator=(const FoldedName&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  std::array<char, 64> buffer_{};
+  std::string heap_;
+  std::string_view view_;
+};
+
+// One name map per object category row (Infantry 0, Vehicle 1, Aircraft 2,
+// Building 3), keyed by upper-cased names.
+template <class V>
+struct CategoryIndex {
+  std::array<NameMap<V>, 4> rows;
+
+  // A row outside the four categories is a broken invariant of the caller.
+  std::optional<V> get(std::uint32_t row, std::string_view name) const;
+  // Keeps the first value of a name.
+  void insert(std::uint32_t row, std::string_view name, V value);
+};
+
+// An entry of the retail techno allocation order.
+struct NativeTechnoEntry {
+  object_type::ObjectCategory category = object_type::ObjectCategory::Infantry;
+  std::string name;
+  std::optional<TypeHandle> handle;
+};
+
+// The per-country values the house search reads: the `Name` value and the
+// parent country of each country, in country order.
+struct CountryHouseNames {
+  std::optional<std::string> name;
+  std::optional<std::string> parent;
+};
+
+// The country and side registry of a rule set.
+struct CountrySideRegistry {
+  std::vector<std::string> country_names;
+  NameMap<CountryIdx> country_index_map;
+  NameMap<CountryIdx> house_name_map;
+  std::vector<std::optional<SideIdx>> country_sides;
+  std::vector<CountryHouseNames> country_house_names;
+  std::vector<std::string> side_names;
+  NameMap<SideIdx> side_index_map;
+  std::vector<onyx_side_extension::OnyxSideExtension> side_extensions;
+};
+
+// Minutes as logic frames (900 a minute), in the x87 emulation, truncated
+// to the low 32 bits.
+std::int32_t native_minutes_to_frames(util::native_x87::NativeF64Bits minutes);
+
 class RuleSet {
  public:
+  // Takes the next serial of the process (the first rule set gets 1).
+  RuleSet();
+  RuleSet(RuleSet&&) noexcept = default;
+  RuleSet& operator=(RuleSet&&) noexcept = default;
+  RuleSet(const RuleSet&) = delete;
+  RuleSet& operator=(const RuleSet&) = delete;
+
   static std::expected<RuleSet, RulesError> from_processed_rules(
       const native_processing::processed_layers::ProcessedRulesLayers& layers);
 
@@ -33,13 +138,167 @@ class RuleSet {
                                           const sound_ini::SoundRegistry& sounds);
   void bind_type_eva_references(const ini_parser::IniFile& rules, const sound_ini::EvaRegistry& eva);
 
-  // Installs a terrain type a map allocated, before the rule set is shared.
+  // Installs a terrain type a map allocated, before the rule set is shared;
+  // it replaces a type stored under the same upper-cased name.
   void install_map_terrain_type(terrain_object_type::TerrainObjectType type);
 
   // Rebuilds the country and side registry (and the house masks that
   // follow the country list) from the registry's rows.
   void refresh_country_side_projection(const std::vector<native_processing::type_projections::CountryRow>& countries,
                                        const std::vector<native_processing::type_projections::SideRow>& sides);
+
+  // Handles of this rule set for a list position.
+  template <class Handle>
+  Handle issue(std::uint32_t index) const {
+    Handle handle;
+    handle.index = index;
+#ifndef NDEBUG
+    handle.serial = serial;
+#endif
+    return handle;
+  }
+
+  // Types.
+  std::optional<TypeHandle> type_handle(std::string_view name) const;
+  const object_type::ObjectType* object(std::string_view name) const;
+  // A handle outside `objects`, or one another rule set issued, is a broken
+  // invariant.
+  const object_type::ObjectType& object(TypeHandle handle) const;
+  std::optional<TypeHandle> type_handle_in_category(std::uint32_t row, std::string_view name) const;
+  const object_type::ObjectType* object_in_category(std::uint32_t row, std::string_view name) const;
+  const std::vector<std::string>& type_array_ids(object_type::ObjectCategory category) const;
+  const object_type::ObjectType* type_array_at(object_type::ObjectCategory category, std::int32_t position) const;
+  std::optional<std::int32_t> type_array_index(std::uint32_t row, std::string_view name) const;
+  const object_type::ObjectType* building_type_at(std::int32_t position) const;
+  std::optional<std::int32_t> building_type_index(std::string_view name) const;
+  const std::vector<object_type::ObjectType>& all_objects() const { return objects; }
+  const object_type::ObjectType* native_techno_type_exact(std::string_view name) const;
+  const object_type::ObjectType* onyx_find_techno_type(std::string_view name) const;
+  std::optional<std::int32_t> onyx_find_building(std::string_view name) const;
+  const object_type::ObjectType* ai_trigger_object(std::string_view name) const;
+  const object_type::ObjectType* task_force_member_object(std::string_view name) const;
+  std::vector<std::string> ids_with_objects(object_type::ObjectCategory category,
+                                            const std::vector<std::string>& names) const;
+  bool harvester_can_dock_at(std::string_view harvester, std::string_view building) const;
+  bool is_build_tech(std::string_view name) const;
+  // A kind outside the six prerequisite groups is a broken invariant.
+  const std::vector<std::string>& prerequisite_list(std::uint8_t kind) const;
+  const std::vector<std::string>& base_defense_types(std::int32_t side) const;
+  const terrain_object_type::TerrainObjectType* terrain_object_type_case_insensitive(std::string_view name) const;
+
+  // Weapons, warheads and projectiles: the exact name first, then the first
+  // key in the map's order that equals it without regard to ASCII case.
+  std::optional<WeaponHandle> weapon_handle(std::string_view name) const;
+  std::optional<WarheadHandle> warhead_handle(std::string_view name) const;
+  std::optional<ProjectileHandle> projectile_handle(std::string_view name) const;
+
+  // Countries.
+  std::optional<CountryIdx> country_index(std::string_view name) const;
+  std::optional<std::string_view> country_name(std::uint16_t index) const;
+  std::optional<CountryIdx> country_index_of_name(std::string_view name) const;
+  std::optional<CountryIdx> trigger_house_type_index(std::string_view name) const;
+  std::optional<std::string_view> scenario_country_name(std::optional<std::string_view> name) const;
+  std::optional<std::uint16_t> onyx_find_country(std::string_view name) const;
+  // -2 for "<random>", the first country whose `Name` value or ID equals
+  // the name ignoring ASCII case, else -1.
+  std::int32_t house_type_index_of_name(std::string_view name) const;
+  std::uint32_t country_owner_mask(std::string_view name) const;
+  struct CountrySide {
+    bool present = false;
+    std::uint8_t index = 0;
+    friend bool operator==(const CountrySide&, const CountrySide&) = default;
+  };
+  std::optional<CountrySide> country_side_index(std::string_view name) const;
+  std::optional<std::int32_t> country_side_index_raw(std::string_view name) const;
+
+  // Sides.
+  std::optional<SideIdx> side_index(std::string_view name) const;
+  std::optional<std::string_view> side_name(std::uint8_t index) const;
+  const std::vector<std::string>& allocated_sides() const { return registry.side_names; }
+  // The side's extension when its index is valid (no Onyx test).
+  const onyx_side_extension::OnyxSideExtension* side_extension(std::int32_t side) const;
+  // The extension under the Onyx gate: none for sides 0 to 2 while Onyx does
+  // not play, for negative sides and for sides without an extension.
+  const onyx_side_extension::OnyxSideExtension* gated_side_extension(std::int32_t side) const;
+  std::optional<std::int32_t> side_eva_voice_index(std::int32_t side) const;
+  std::optional<std::optional<std::string>> side_hunter_seeker(std::int32_t side) const;
+  std::uint32_t side_tooltip_color(std::int32_t side) const;
+  // The extension's pair when it gives both, else the retail pair of the
+  // side (Allied for sides other than 1 and 2); none without the gate.
+  struct SideParadrop {
+    std::span<const std::string> types;
+    std::span<const std::int32_t> counts;
+  };
+  std::optional<SideParadrop> side_paradrop(std::int32_t side) const;
+  std::optional<std::optional<std::string>> side_paradrop_aircraft(std::int32_t side) const;
+  std::optional<std::optional<std::string>> side_parachute_override(std::int32_t side) const;
+  std::optional<std::int32_t> side_message_text_color_index(std::int32_t side) const;
+  std::optional<std::int32_t> side_sidebar_mix_file_index(std::uint8_t side) const;
+  // 0 or 1 from the extension; 2 (unset) without the gate.
+  std::uint8_t side_sidebar_zudo_file_names(std::uint8_t side) const;
+  struct GraphicalText {
+    std::optional<std::string> image;
+    std::optional<std::string> palette;
+  };
+  std::optional<GraphicalText> side_graphical_text(std::int32_t side) const;
+
+  // Voxel animation types by position; one outside the list is a broken
+  // invariant for voxel_anim_type and none for find_voxel_anim_type.
+  const voxel_anim_type::VoxelAnimType& voxel_anim_type(std::uint32_t id) const;
+  const voxel_anim_type::VoxelAnimType* find_voxel_anim_type(std::uint32_t id) const;
+  std::size_t voxel_anim_type_count() const { return voxel_anim_types.size(); }
+  std::optional<std::uint32_t> voxel_anim_type_id_by_name(std::string_view name) const;
+
+  // The missile block of a rocket type name: v3's or cmisl's by name, dmisl's
+  // for any other name; the flag tells whether it is the cruise-missile block.
+  struct RocketBlock {
+    const missile_spawn::MissileSpawnParams& params;
+    bool cruise = false;
+  };
+  RocketBlock rocket_block(std::string_view rocket) const;
+  // Pause plus tilt frames of v3 for its name, of dmisl for dmisl's or
+  // cmisl's name; none for any other name.
+  std::optional<std::int32_t> spawn_missile_wait_frames(std::string_view rocket) const;
+
+  // Frames between planting a C4 charge and its detonation, and half of
+  // them for the warning flash.
+  std::int32_t c4_delay_frames() const;
+  std::int32_t c4_flash_frames() const;
+
+  // Members.
+  std::vector<object_type::ObjectType> objects;
+  NameMap<TypeHandle> type_handles;
+  CategoryIndex<TypeHandle> category_index;
+  CategoryIndex<std::int32_t> array_positions;
+  std::array<std::vector<std::string>, 4> type_arrays;
+  std::vector<NativeTechnoEntry> native_techno_order;
+  NameMap<std::uint32_t> native_techno_names;
+  NameMap<WeaponHandle> weapon_names;
+  NameMap<WarheadHandle> warhead_names;
+  NameMap<ProjectileHandle> projectile_names;
+  NameMap<terrain_object_type::TerrainObjectType> terrain_object_types;
+  std::vector<std::string> build_tech;
+  std::array<std::vector<std::string>, 3> base_defenses;  // Allied, Soviet, Third
+  std::array<std::vector<std::string>, 6> prerequisite_groups;
+  std::vector<voxel_anim_type::VoxelAnimType> voxel_anim_types;
+  NameMap<std::uint32_t> voxel_anim_names;
+  missile_spawn::MissileSpawnRules missile_spawn;
+  util::native_x87::NativeF64Bits c4_delay;  // minutes
+  CountrySideRegistry registry;
+  general::GeneralRules general;
+  std::uint64_t serial = 0;
+
+  bool onyx_plays = false;
+  bool onyx_kept_off = false;
+  bool helios_plays = false;
+  bool zavido_plays = false;
+  bool npatch_plays = false;
+  bool npatch_declared = false;
+  bool du2_mode = false;
+  bool reads_onyx_way = false;
+
+ private:
+  const object_type::ObjectType* object_of(std::optional<TypeHandle> handle) const;
 };
 
 }  // namespace rules::ruleset
