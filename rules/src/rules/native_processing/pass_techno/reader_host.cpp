@@ -1,5 +1,8 @@
 #include "rules/native_processing/pass_techno/reader_host.h"
 
+#include "rules/art_data.h"
+#include "rules/foundation.h"
+#include "rules/object_image.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_techno {
@@ -15,9 +18,9 @@ class OwnedReaders final : public TechnoReaderHost {
   void airstrike(airstrike::AirstrikeSettings& settings, const IniSection& section, const TeamResolver& team) override {
     settings.apply_pass(section, team);
   }
-  void threat_coefficients(threat_coefficients::ThreatCoefficients&, const IniSection&,
-                           const threat_coefficients::ThreatCoefficients&) override {
-    util::invariant_failed("ThreatCoefficients::read_type is not built yet");
+  void threat_coefficients(threat_coefficients::ThreatCoefficients& coefficients, const IniSection& section,
+                           const threat_coefficients::ThreatCoefficients& defaults) override {
+    coefficients.read_type(section, defaults);
   }
   void recoil(recoil::RecoilConfig& recoil, const IniSection& section) override { recoil.apply_pass(section); }
   void gunner_turrets(gunner_turrets::GunnerTurrets& turrets, std::string_view type_name, const IniSection& section,
@@ -43,17 +46,18 @@ class OwnedReaders final : public TechnoReaderHost {
   void custom_foundation(foundation::Foundation&, const IniSection&) override {
     util::invariant_failed("Foundation::read_custom_pass is not built yet");
   }
-  std::uint8_t foundation_def(std::string_view) override { util::invariant_failed("foundation_def is not built yet"); }
+  std::uint8_t foundation_def(std::string_view name) override { return foundation::foundation_def(name); }
 
-  void read_image(object_image::ObjectImageState&, const IniSection&, const IniFile&,
-                  object_image::ImageTheater) override {
-    util::invariant_failed("ObjectImageState::read_ini is not built yet");
+  void read_image(object_image::ObjectImageState& state, const IniSection& section, const IniFile& art,
+                  object_image::ImageTheater theater) override {
+    object_image::ObjectImageState::read_ini(state, section, art, object_image::ObjectImageState::kPlainObjectLoad,
+                                             theater);
   }
   void helios_art_image_swap(object_image::ObjectImageState&, const IniFile&) override {
     util::invariant_failed("ObjectImageState::apply_helios_art_image_swap is not built yet");
   }
-  void load_plain_shp(object_image::ObjectImageState&) override {
-    util::invariant_failed("ObjectImageState::load_plain_shp is not built yet");
+  void load_plain_shp(object_image::ObjectImageState& state) override {
+    object_image::ObjectImageState::load_plain_shp(state);
   }
   void weapon_offsets(weapon_offsets::WeaponOffsets& offsets, const IniSection& image_section,
                       std::int32_t turret_count, std::int32_t weapon_count) override {
@@ -92,8 +96,8 @@ class OwnedReaders final : public TechnoReaderHost {
                           std::string_view image_name, const sound_ini::SoundRegistry& sounds) override {
     bank.read_pass(art, image_name, sounds.names());
   }
-  const IniSection* sim_art_section(const IniFile&, std::string_view) override {
-    util::invariant_failed("art_data::sim_art_section is not built yet");
+  const IniSection* sim_art_section(const IniFile& art, std::string_view name) override {
+    return art_data::sim_art_section(art, name);
   }
 
   void crew(onyx_crew::CrewTypeRules&, const IniSection&, const SurvivorList&) override {
