@@ -110,6 +110,7 @@
 #include "sim/world/playfield_membership.h"
 #include "sim/world/sinking.h"
 #include "sim/world/techno_ai.h"
+#include "util/error.h"
 #include "util/native_x87.h"
 #include "util/sparse.h"
 
@@ -426,6 +427,20 @@ struct GameEntity {
     return granted || seldom->onyx->attached_cloak || stealth_ability.granted;
   }
   util::native_x87::NativeF64Bits firepower_multiplier() const;
+
+  // Attached effects. The entity's own self effect is the entry of origin
+  // `TechnoType` with its category and `type_ref`.
+  attach_effect::EffectOrigin self_attach_effect_origin() const;
+  std::expected<attach_effect::AttachedStats, util::Error> attached_stats_from_entries(
+      const attach_effect::SettingsSource& source) const;
+  void recompute_onyx_attached_stats(const attach_effect::SettingsSource& source);
+  // Sets the entry's animation and answers the previous one; an index past
+  // the entries changes nothing.
+  std::optional<std::uint64_t> hold_attached_effect_anim(std::size_t index, std::uint64_t id);
+  void attached_effect_anim_expired(std::uint64_t id);
+  void attached_anim_expired(std::uint64_t id);
+  // The parachute, the EMP sparkle, then each entry's animation in order.
+  std::vector<std::uint64_t> attached_effect_anims() const;
   void set_onyx_super_weapon(intern::InternedId owner, intern::InternedId sw_type);
 
   // Links.
