@@ -455,6 +455,7 @@ struct GameEntity {
   bool is_under_emp(std::int32_t death_counter) const;
   bool is_immobilized(std::int32_t frame, std::int32_t death_counter) const;
   bool onyx_deactivation_advisable() const;
+  bool onyx_emp_immune(const emp::ImmunityFacts& type) const;
 
   // Doors and aircraft.
   void reverse_door(std::int32_t frame) { door.reverse(frame); }
