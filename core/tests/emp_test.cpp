@@ -39,8 +39,8 @@ TEST(Emp, AccumulationFollowsTheCap) {
     std::int32_t remaining, delta, cap, expected;
   };
   const Case cases[] = {
-      {80, 50, -1, 80}, {80, 50, 0, 130}, {80, 50, 100, 100}, {80, 50, 60, 80}, {10, 50, -1, 50},
-      {20, -30, -1, -10}, {20, -5, 0, 0}, {20, -5, 30, 15},
+      {80, 50, -1, 80}, {80, 50, 0, 130},   {80, 50, 100, 100}, {80, 50, 60, 80},
+      {10, 50, -1, 50}, {20, -30, -1, -10}, {20, -5, 0, 0},     {20, -5, 30, 15},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(receiver::accumulated_remaining(c.remaining, c.delta, c.cap), c.expected)
@@ -119,14 +119,14 @@ TEST(Emp, Immunity) {
   EXPECT_FALSE(e.onyx_emp_immune({.rules = &explicit_off, .category = ObjectCategory::Infantry}));
   EXPECT_TRUE(e.onyx_emp_immune({.rules = &plain, .category = ObjectCategory::Vehicle, .organic = true}));
   EXPECT_TRUE(e.onyx_emp_immune({.rules = &plain, .category = ObjectCategory::Building}));
-  EXPECT_FALSE(
-      e.onyx_emp_immune({.rules = &plain, .category = ObjectCategory::Building, .building_emp_prone = true}));
+  EXPECT_FALSE(e.onyx_emp_immune({.rules = &plain, .category = ObjectCategory::Building, .building_emp_prone = true}));
   const std::array<bool, 3> elite_only{false, false, true};
   GameEntity elite = make(EntityCategory::Unit, 200);
   EXPECT_TRUE(elite.onyx_emp_immune(
       {.rules = &plain, .category = ObjectCategory::Vehicle, .promotion_emp_immune = elite_only}));
-  EXPECT_FALSE(make(EntityCategory::Unit, 150).onyx_emp_immune(
-      {.rules = &plain, .category = ObjectCategory::Vehicle, .promotion_emp_immune = elite_only}));
+  EXPECT_FALSE(
+      make(EntityCategory::Unit, 150)
+          .onyx_emp_immune({.rules = &plain, .category = ObjectCategory::Vehicle, .promotion_emp_immune = elite_only}));
 }
 
 TEST(Emp, SparkleNames) {

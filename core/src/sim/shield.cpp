@@ -23,12 +23,15 @@ constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
 MaskedX87Value load(NativeF64Bits v) { return X87::load_f64(v.bits()); }
 
 // truncate(a × n) to an i32.
-std::int32_t scaled(NativeF64Bits a, std::int32_t n) { return X87::fistp_i32_masked(X87::mul(load(a), X87::load_i32(n))); }
+std::int32_t scaled(NativeF64Bits a, std::int32_t n) {
+  return X87::fistp_i32_masked(X87::mul(load(a), X87::load_i32(n)));
+}
 
 bool is_zero(NativeF64Bits v) { return (v.bits() & kMagnitude) == 0; }
 
 bool names(const std::vector<std::string>& list, std::string_view name) {
-  return std::ranges::any_of(list, [&](const std::string& entry) { return util::ascii::equals_ignore_case(entry, name); });
+  return std::ranges::any_of(list,
+                             [&](const std::string& entry) { return util::ascii::equals_ignore_case(entry, name); });
 }
 
 }  // namespace
@@ -164,8 +167,7 @@ ShieldOutcome absorb_hit(ShieldState& state, const ShieldType& type, const Shiel
     shield_damage = scaled(hit.absorb, hit.base);
     object_damage = scaled(hit.pass, d);
   }
-  const std::int32_t clamped =
-      shield_damage < hit.minimum ? hit.minimum : std::min(shield_damage, hit.maximum);
+  const std::int32_t clamped = shield_damage < hit.minimum ? hit.minimum : std::min(shield_damage, hit.maximum);
   ShieldOutcome outcome;
   std::int32_t result = object_damage;
   if (clamped > 0) {
@@ -179,8 +181,8 @@ ShieldOutcome absorb_hit(ShieldState& state, const ShieldType& type, const Shiel
         // divisor × (S − hp) / verses in the emulated unit: a verses of 0
         // gives an infinity or a NaN, whose integer store is the indefinite,
         // and so no over-damage.
-        const MaskedX87Value over = X87::div(
-            X87::mul(load(hit.divisor), X87::load_i32(shield_damage - old_hp)), load(hit.verses));
+        const MaskedX87Value over =
+            X87::div(X87::mul(load(hit.divisor), X87::load_i32(shield_damage - old_hp)), load(hit.verses));
         result = object_damage + std::max(0, X87::fistp_i32_masked(over));
       }
     }

@@ -56,8 +56,8 @@ std::int32_t duration_delta(std::int32_t duration, util::native_x87::NativeF64Bi
 std::int32_t accumulated_remaining(std::int32_t remaining, std::int32_t delta, std::int32_t cap) {
   // Sums are taken in 64 bits and saturate; the frames never come near.
   const auto sum = [&] {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(remaining) + delta,
-                                                              INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(remaining) + delta, INT32_MIN, INT32_MAX));
   };
   if (delta > 0) {
     if (cap < 0) return std::max(remaining, delta);
