@@ -5,8 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/game_entity/attach_effect_receiver.h"
+#include "util/state_hasher.h"
 
 namespace {
 
@@ -296,6 +298,62 @@ TEST(AttachEffect, RecomputeWithoutSettingsIsAMessage) {
   const auto stats = e.attached_stats_from_entries(world);
   ASSERT_FALSE(stats);
   EXPECT_EQ(stats.error().message(), "attachment descriptor is absent from restored rules");
+}
+
+std::uint64_t hash_of(const GameEntity& e) {
+  util::state_hasher::StateHasher hasher;
+  e.hash_attach_effects(hasher);
+  return hasher.state();
+}
+
+TEST(AttachEffect, HashSectionsOnlyAwayFromTheDefaults) {
+  FakeWorld world;
+  world.warheads[kWarhead] = AttachEffectRules{.duration = 9, .speed_multiplier = kTwo};
+  const GameEntity plain = make(EntityCategory::Unit);
+  EXPECT_EQ(hash_of(plain), util::state_hasher::StateHasher{}.state());
+  GameEntity pending = make(EntityCategory::Unit);
+  pending.seldom->onyx.write().attach_effects.self_effect = ae::SelfEffectState::pending(5);
+  EXPECT_NE(hash_of(pending), hash_of(plain));
+
+  GameEntity fast = make(EntityCategory::Unit);
+  GameEntity building = make(EntityCategory::Structure);
+  ASSERT_TRUE(ae::attach_onyx_effect(fast, ae::EffectOrigin::warhead(kWarhead), 9, std::nullopt, world));
+  ASSERT_TRUE(ae::attach_onyx_effect(building, ae::EffectOrigin::warhead(kWarhead), 9, std::nullopt, world));
+  // The same entries; only the mobile one adds the speed section.
+  GameEntity slowed = fast;
+  slowed.foot_speed.attached = false;
+  EXPECT_NE(hash_of(fast), hash_of(slowed));
+  EXPECT_EQ(hash_of(building), hash_of(slowed));
+}
+
+TEST(AttachEffect, RestoreCheckFindsTheFirstInconsistentEntity) {
+  FakeWorld world;
+  world.warheads[kWarhead] = AttachEffectRules{.duration = 9, .firepower_multiplier = kTwo};
+  world.warheads[kStacking] = AttachEffectRules{.duration = 9, .cumulative = true};
+  sim::entity_store::EntityStore store;
+  const auto add = [&](std::uint64_t id, InternedId warhead) -> GameEntity& {
+    GameEntity e = make(EntityCategory::Unit);
+    e.stable_id = id;
+    EXPECT_TRUE(ae::attach_onyx_effect(e, ae::EffectOrigin::warhead(warhead), 9, std::nullopt, world));
+    store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+    return *store.get_mut(id);
+  };
+  const auto none_pending = [](std::uint64_t) { return false; };
+  add(1, kStacking);
+  add(2, kWarhead);
+  EXPECT_EQ(ae::validate_attached_stats_after_restore(store, none_pending, world), std::nullopt);
+
+  add(3, kWarhead).seldom->onyx.write().attached_firepower.reset();
+  add(4, kWarhead).seldom->onyx.write().attached_cloak = true;
+  using Answer = std::optional<std::pair<std::uint64_t, std::string>>;
+  EXPECT_EQ(ae::validate_attached_stats_after_restore(store, none_pending, world),
+            Answer({3, "saved attached firepower differs from its baseline and effects"}));
+  EXPECT_EQ(ae::validate_attached_stats_after_restore(
+                store, [](std::uint64_t id) { return id == 3; }, world),
+            Answer({4, "saved attached cloak ability differs from its effects"}));
+  world.warheads.erase(kStacking);
+  EXPECT_EQ(ae::validate_attached_stats_after_restore(store, none_pending, world),
+            Answer({1, "attachment descriptor is absent from restored rules"}));
 }
 
 }  // namespace

@@ -113,6 +113,7 @@
 #include "util/error.h"
 #include "util/native_x87.h"
 #include "util/sparse.h"
+#include "util/state_hasher.h"
 
 namespace sim::game_entity {
 
@@ -441,6 +442,9 @@ struct GameEntity {
   void attached_anim_expired(std::uint64_t id);
   // The parachute, the EMP sparkle, then each entry's animation in order.
   std::vector<std::uint64_t> attached_effect_anims() const;
+  // The "onyx-attach-effects-v1" and "onyx-foot-effective-speed-v1"
+  // sections; nothing while the effects and the speed are at their defaults.
+  void hash_attach_effects(util::state_hasher::StateHasher& hasher) const;
   void set_onyx_super_weapon(intern::InternedId owner, intern::InternedId sw_type);
 
   // Links.

@@ -19,7 +19,8 @@ using X87 = MaskedX87Chop53;
 
 // a × b in the 53-bit chopped arithmetic, stored back as a double.
 NativeF64Bits chop_product(NativeF64Bits a, NativeF64Bits b) {
-  return NativeF64Bits::from_bits(X87::store_f64_masked_chop(X87::mul(X87::load_f64(a.bits()), X87::load_f64(b.bits()))));
+  return NativeF64Bits::from_bits(
+      X87::store_f64_masked_chop(X87::mul(X87::load_f64(a.bits()), X87::load_f64(b.bits()))));
 }
 
 // The rules' category of an entity category (both keep the map's numbers).
@@ -116,7 +117,75 @@ std::vector<std::uint64_t> GameEntity::attached_effect_anims() const {
   return anims;
 }
 
+namespace {
+
+void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag) {
+  hasher.write_u64(tag.size());
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
+}
+
+}  // namespace
+
+void GameEntity::hash_attach_effects(util::state_hasher::StateHasher& hasher) const {
+  const attach_effect::AttachEffects& effects = seldom->onyx->attach_effects;
+  if (effects != attach_effect::AttachEffects{}) {
+    write_tag(hasher, "onyx-attach-effects-v1");
+    hasher.write_u64(effects.entries.size());
+    for (const attach_effect::AttachedEffect& entry : effects.entries) {
+      hasher.write_i64(static_cast<std::int64_t>(entry.origin.value.index()));
+      if (const auto* techno = std::get_if<attach_effect::TechnoTypeOrigin>(&entry.origin.value)) {
+        hasher.write_i64(static_cast<std::int64_t>(techno->category));
+        hasher.write_u32(techno->type.value);
+      } else {
+        hasher.write_u32(std::get<attach_effect::WarheadOrigin>(entry.origin.value).warhead.value);
+      }
+      hasher.write_i64(entry.animation ? 1 : 0);
+      if (entry.animation) hasher.write_u64(*entry.animation);
+      hasher.write_i32(entry.remaining);
+      hasher.write_i64(entry.source_house ? 1 : 0);
+      if (entry.source_house) hasher.write_u32(entry.source_house->value);
+    }
+    hasher.write_u8(effects.animations_hidden ? 1 : 0);
+    hasher.write_i64(static_cast<std::int64_t>(effects.self_effect.kind));
+    hasher.write_i32(effects.self_effect.count);
+    hasher.write_f64_bits(effects.rof_multiplier);
+  }
+  const auto& speed = seldom->onyx->attached_speed;
+  if (foot_speed.attached && speed && *speed != foot_speed.crate_multiplier) {
+    write_tag(hasher, "onyx-foot-effective-speed-v1");
+    hasher.write_f64_bits(*speed);
+  }
+}
+
 namespace attach_effect {
+
+std::optional<std::pair<std::uint64_t, std::string>> validate_attached_stats_after_restore(
+    const entity_store::EntityStore& store, const std::function<bool(std::uint64_t)>& deletion_pending,
+    const SettingsSource& source) {
+  for (const GameEntity& entity : store.values()) {
+    if (deletion_pending(entity.stable_id)) continue;
+    const auto stats = entity.attached_stats_from_entries(source);
+    if (!stats) return std::pair{entity.stable_id, stats.error().message()};
+    const OnyxPart& onyx = *entity.seldom->onyx;
+    const crates::CrateMultipliers& crates = *entity.seldom->crate_multipliers;
+    const NativeF64Bits speed =
+        entity.foot_speed.attached && onyx.attached_speed ? *onyx.attached_speed : entity.foot_speed.crate_multiplier;
+    const char* difference = nullptr;
+    if (stats->firepower != onyx.attached_firepower.value_or(crates.firepower)) {
+      difference = "saved attached firepower differs from its baseline and effects";
+    } else if (stats->speed != speed) {
+      difference = "saved attached speed differs from its baseline and effects";
+    } else if (stats->armor != onyx.attached_armor.value_or(crates.armor)) {
+      difference = "saved attached armor differs from its baseline and effects";
+    } else if (stats->cloak != onyx.attached_cloak) {
+      difference = "saved attached cloak ability differs from its effects";
+    } else if (stats->rate_of_fire != onyx.attach_effects.rof_multiplier) {
+      difference = "saved attached ROF differs from its effects";
+    }
+    if (difference != nullptr) return std::pair{entity.stable_id, std::string(difference)};
+  }
+  return std::nullopt;
+}
 
 namespace {
 
@@ -254,8 +323,7 @@ void update_onyx_attach_effects(GameEntity& entity, AttachEffectHost& host) {
     return;
   }
   if (m < 0 || deactivated) return;
-  if (attach_onyx_effect(entity, self_origin, static_cast<std::int32_t>(self_settings->duration), entity.owner,
-                         host)) {
+  if (attach_onyx_effect(entity, self_origin, static_cast<std::int32_t>(self_settings->duration), entity.owner, host)) {
     entity.seldom->onyx.write().attach_effects.self_effect = SelfEffectState::applied(n);
   }
 }
@@ -284,8 +352,7 @@ void reset_self_attach_effect_for_type_change(GameEntity& entity, intern::Intern
                                               AttachEffectHost& host) {
   AttachEffects& effects = entity.seldom->onyx.write().attach_effects;
   effects.self_effect = SelfEffectState::pending(effects.self_effect.count);
-  const EffectOrigin old_origin =
-      EffectOrigin::techno_type(object_category(entity.category), previous_type);
+  const EffectOrigin old_origin = EffectOrigin::techno_type(object_category(entity.category), previous_type);
   const auto found = std::find_if(effects.entries.begin(), effects.entries.end(),
                                   [&](const AttachedEffect& e) { return e.origin == old_origin; });
   if (found == effects.entries.end()) return;

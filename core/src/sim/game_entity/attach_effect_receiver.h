@@ -5,9 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/game_entity/attach_effect.h"
 
@@ -63,5 +67,12 @@ void reset_self_attach_effect_for_type_change(GameEntity& entity, intern::Intern
 
 // The weapon range after range upgrades; −512 stays as it is.
 std::int32_t range_with_attach_effects(const GameEntity& entity, std::int32_t range);
+
+// After a restore: the first entity in slot order, skipping those whose
+// deletion is pending, whose stored attached statistics do not follow from
+// its effects and the rules in force, with the message that says which.
+std::optional<std::pair<std::uint64_t, std::string>> validate_attached_stats_after_restore(
+    const entity_store::EntityStore& store, const std::function<bool(std::uint64_t)>& deletion_pending,
+    const SettingsSource& source);
 
 }  // namespace sim::game_entity::attach_effect
