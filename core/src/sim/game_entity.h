@@ -110,8 +110,10 @@
 #include "sim/world/playfield_membership.h"
 #include "sim/world/sinking.h"
 #include "sim/world/techno_ai.h"
+#include "util/error.h"
 #include "util/native_x87.h"
 #include "util/sparse.h"
+#include "util/state_hasher.h"
 
 namespace sim::game_entity {
 
@@ -426,6 +428,23 @@ struct GameEntity {
     return granted || seldom->onyx->attached_cloak || stealth_ability.granted;
   }
   util::native_x87::NativeF64Bits firepower_multiplier() const;
+
+  // Attached effects. The entity's own self effect is the entry of origin
+  // `TechnoType` with its category and `type_ref`.
+  attach_effect::EffectOrigin self_attach_effect_origin() const;
+  std::expected<attach_effect::AttachedStats, util::Error> attached_stats_from_entries(
+      const attach_effect::SettingsSource& source) const;
+  void recompute_onyx_attached_stats(const attach_effect::SettingsSource& source);
+  // Sets the entry's animation and answers the previous one; an index past
+  // the entries changes nothing.
+  std::optional<std::uint64_t> hold_attached_effect_anim(std::size_t index, std::uint64_t id);
+  void attached_effect_anim_expired(std::uint64_t id);
+  void attached_anim_expired(std::uint64_t id);
+  // The parachute, the EMP sparkle, then each entry's animation in order.
+  std::vector<std::uint64_t> attached_effect_anims() const;
+  // The "onyx-attach-effects-v1" and "onyx-foot-effective-speed-v1"
+  // sections; nothing while the effects and the speed are at their defaults.
+  void hash_attach_effects(util::state_hasher::StateHasher& hasher) const;
   void set_onyx_super_weapon(intern::InternedId owner, intern::InternedId sw_type);
 
   // Links.
@@ -440,6 +459,7 @@ struct GameEntity {
   bool is_under_emp(std::int32_t death_counter) const;
   bool is_immobilized(std::int32_t frame, std::int32_t death_counter) const;
   bool onyx_deactivation_advisable() const;
+  bool onyx_emp_immune(const emp::ImmunityFacts& type) const;
 
   // Doors and aircraft.
   void reverse_door(std::int32_t frame) { door.reverse(frame); }
