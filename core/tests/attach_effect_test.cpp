@@ -133,7 +133,7 @@ TEST(AttachEffect, ProductsAreChoppedAndSpeedStaysInTheRegister) {
       AttachEffectRules{.duration = 9, .cumulative = true, .firepower_multiplier = kTenth, .speed_multiplier = kTenth};
   GameEntity e = make(EntityCategory::Unit);
   e.seldom->crate_multipliers.write().firepower = f64(0x4008000000000000);  // 3.0
-  e.foot_speed.crate_multiplier = f64(0x4008000000000000);
+  e.foot_speed.set_crate_multiplier(f64(0x4008000000000000));
   ASSERT_TRUE(ae::attach_onyx_effect(e, ae::EffectOrigin::warhead(kStacking), 9, std::nullopt, world));
   EXPECT_EQ(e.seldom->onyx->attached_firepower, kThreeTenths);
   EXPECT_EQ(e.seldom->onyx->attached_speed, kThreeTenths);

@@ -52,7 +52,7 @@ std::expected<attach_effect::AttachedStats, util::Error> GameEntity::attached_st
   stats.armor = crates.armor;
   stats.rate_of_fire = attach_effect::kF64One;
   // Speed stays in the register from one entry to the next.
-  MaskedX87Value speed = X87::load_f64(foot_speed.crate_multiplier.bits());
+  MaskedX87Value speed = X87::load_f64(foot_speed.crate_multiplier());
   const bool foot = map::entities::is_foot(category);
   for (const attach_effect::AttachedEffect& entry : seldom->onyx->attach_effects.entries) {
     const auto settings = entry.origin.settings(source);
@@ -72,7 +72,7 @@ void GameEntity::recompute_onyx_attached_stats(const attach_effect::SettingsSour
   if (!stats) util::invariant_failed("live attachment belongs to the scenario rules");
   const crates::CrateMultipliers& crates = *seldom->crate_multipliers;
   const bool foot = map::entities::is_foot(category);
-  const bool speed_attached = stats->speed != foot_speed.crate_multiplier;
+  const bool speed_attached = stats->speed.bits() != foot_speed.crate_multiplier();
   OnyxPart& onyx = seldom->onyx.write();
   onyx.attached_firepower = stats->firepower;
   if (stats->firepower == crates.firepower) onyx.attached_firepower.reset();
@@ -151,7 +151,7 @@ void GameEntity::hash_attach_effects(util::state_hasher::StateHasher& hasher) co
     hasher.write_f64_bits(effects.rof_multiplier);
   }
   const auto& speed = seldom->onyx->attached_speed;
-  if (foot_speed.attached && speed && *speed != foot_speed.crate_multiplier) {
+  if (foot_speed.attached && speed && speed->bits() != foot_speed.crate_multiplier()) {
     write_tag(hasher, "onyx-foot-effective-speed-v1");
     hasher.write_f64_bits(*speed);
   }
@@ -168,8 +168,9 @@ std::optional<std::pair<std::uint64_t, std::string>> validate_attached_stats_aft
     if (!stats) return std::pair{entity.stable_id, stats.error().message()};
     const OnyxPart& onyx = *entity.seldom->onyx;
     const crates::CrateMultipliers& crates = *entity.seldom->crate_multipliers;
-    const NativeF64Bits speed =
-        entity.foot_speed.attached && onyx.attached_speed ? *onyx.attached_speed : entity.foot_speed.crate_multiplier;
+    const NativeF64Bits speed = entity.foot_speed.attached && onyx.attached_speed
+                                    ? *onyx.attached_speed
+                                    : util::native_x87::NativeF64Bits::from_bits(entity.foot_speed.crate_multiplier());
     const char* difference = nullptr;
     if (stats->firepower != onyx.attached_firepower.value_or(crates.firepower)) {
       difference = "saved attached firepower differs from its baseline and effects";

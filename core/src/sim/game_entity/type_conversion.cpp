@@ -18,8 +18,8 @@ void carry_ammo(GameEntity& entity, std::int32_t new_ammo) {
 }
 
 void refit_barrel(GameEntity& entity, bool new_type_turret, std::int32_t secondary_turn_rate) {
-  const bool keeps = entity.category == EntityCategory::Aircraft ||
-                     (map::entities::is_foot(entity.category) && new_type_turret);
+  const bool keeps =
+      entity.category == EntityCategory::Aircraft || (map::entities::is_foot(entity.category) && new_type_turret);
   if (!keeps) {
     entity.barrel_facing.reset();
     return;
