@@ -112,6 +112,7 @@
 #include "sim/world/techno_ai.h"
 #include "util/native_x87.h"
 #include "util/sparse.h"
+#include "util/state_hasher.h"
 
 namespace sim::game_entity {
 
@@ -385,6 +386,18 @@ struct GameEntity {
                                                        EntityCategory category, std::uint16_t veterancy_percent,
                                                        std::uint16_t sight, bool is_voxel, std::uint32_t frame,
                                                        std::uint16_t constructor_word);
+
+  // A deep copy: every box and present sparse part gets its own copy, absent
+  // parts stay absent; the copy's names-unread flag is set.
+  GameEntity clone() const;
+
+  // Sections of the entity's state hash; each reads the part or its shared
+  // default. The tagged ones write nothing while their state is at its
+  // default.
+  void hash_building_body(util::state_hasher::StateHasher& h) const;
+  void hash_distributed_fire(util::state_hasher::StateHasher& h) const;
+  void hash_emp_state(util::state_hasher::StateHasher& h) const;
+  void hash_capture_infantry_type(util::state_hasher::StateHasher& h) const;
 
   // Identity and life.
   std::int32_t object_group() const { return seldom->object_group; }
