@@ -4,6 +4,7 @@
 // object.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace sim::capture_manager {
@@ -25,6 +26,10 @@ struct CaptureManagerState {
 
 struct MindControlLink {
   friend bool operator==(const MindControlLink&, const MindControlLink&) = default;
+
+  static constexpr std::string_view kSavedName = "MindControlLink";
+  template <class V>
+  void fields(V&) {}
 };
 
 }  // namespace sim::capture_manager

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/intern.h"
 #include "sim/timer.h"
@@ -43,6 +44,17 @@ struct DisguiseRuntime {
 
   bool is_disguised() const { return disguised; }
   friend bool operator==(const DisguiseRuntime&, const DisguiseRuntime&) = default;
+
+  static constexpr std::string_view kSavedName = "DisguiseRuntime";
+  template <class V>
+  void fields(V& v) {
+    v.field("disguised", disguised);
+    v.field("disguise_creation_frame", disguise_creation_frame);
+    v.field("disguise_type", disguise_type);
+    v.field("disguised_as_house", disguised_as_house);
+    v.field("reveal_timer", reveal_timer);
+    v.field("blink_timer", blink_timer);
+  }
 };
 
 // The seven flags of a visual-character question, q0 to q6.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/intern.h"
 
@@ -20,6 +21,14 @@ struct DropCredit {
   std::optional<intern::InternedId> warped_by_house;
   bool credited = false;
   friend bool operator==(const DropCredit&, const DropCredit&) = default;
+
+  static constexpr std::string_view kSavedName = "DropCredit";
+  template <class V>
+  void fields(V& v) {
+    v.field("manipulator", manipulator);
+    v.field("warped_by_house", warped_by_house);
+    v.field("credited", credited);
+  }
 };
 
 }  // namespace sim::locomotor_lift

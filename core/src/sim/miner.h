@@ -2,9 +2,13 @@
 
 // A harvester's hold and its bales.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
+
+#include "util/save_codec/forms.h"
 
 namespace sim::miner {
 
@@ -16,6 +20,14 @@ struct CargoBale {
   ResourceType resource_type = ResourceType::Ore;
   std::uint16_t value = 0;
   friend bool operator==(const CargoBale&, const CargoBale&) = default;
+
+  static constexpr std::string_view kSavedName = "CargoBale";
+  template <class V>
+  void fields(V& v) {
+    v.field("tiberium_type", tiberium_type);
+    v.field("resource_type", resource_type);
+    v.field("value", value);
+  }
 };
 
 struct Miner {
@@ -29,3 +41,9 @@ struct Miner {
 };
 
 }  // namespace sim::miner
+
+template <>
+struct util::save_codec::EnumForm<sim::miner::ResourceType> {
+  static constexpr std::string_view kName = "ResourceType";
+  static constexpr std::array<std::string_view, 2> kVariants = {"Ore", "Gem"};
+};

@@ -3,6 +3,7 @@
 // An object's mission record: the mission numbers and their dispatch.
 
 #include <cstdint>
+#include <string_view>
 
 #include "sim/timer.h"
 
@@ -27,6 +28,10 @@ struct MissionCom {
 // A target put aside while another mission runs.
 struct SuspendedTarget {
   friend bool operator==(const SuspendedTarget&, const SuspendedTarget&) = default;
+
+  static constexpr std::string_view kSavedName = "SuspendedTarget";
+  template <class V>
+  void fields(V&) {}
 };
 
 }  // namespace sim::mission

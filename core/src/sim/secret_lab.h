@@ -4,6 +4,7 @@
 // owner and an initial payload.
 
 #include <optional>
+#include <string_view>
 
 #include "sim/intern.h"
 
@@ -18,11 +19,23 @@ struct AttachedSuper {
 struct RaidState {
   std::optional<intern::InternedId> owner_before_raid;
   friend bool operator==(const RaidState&, const RaidState&) = default;
+
+  static constexpr std::string_view kSavedName = "RaidState";
+  template <class V>
+  void fields(V& v) {
+    v.field("owner_before_raid", owner_before_raid);
+  }
 };
 
 struct InitialPayloadState {
   bool created = false;
   friend bool operator==(const InitialPayloadState&, const InitialPayloadState&) = default;
+
+  static constexpr std::string_view kSavedName = "InitialPayloadState";
+  template <class V>
+  void fields(V& v) {
+    v.field("created", created);
+  }
 };
 
 }  // namespace sim::secret_lab

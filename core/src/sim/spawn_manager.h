@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace sim::spawn_manager {
 
@@ -14,6 +15,12 @@ struct SpawnManagerState {
 struct SpawnOwner {
   std::optional<std::uint64_t> id;
   friend bool operator==(const SpawnOwner&, const SpawnOwner&) = default;
+
+  static constexpr std::string_view kSavedName = "SpawnOwner";
+  template <class V>
+  void fields(V& v) {
+    v.field("id", id);
+  }
 };
 
 }  // namespace sim::spawn_manager

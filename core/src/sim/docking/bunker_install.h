@@ -2,6 +2,8 @@
 
 // Tank-bunker links and a bunker building's runtime.
 
+#include <string_view>
+
 namespace sim::docking::bunker_install {
 
 struct BunkerLinks {
@@ -10,6 +12,10 @@ struct BunkerLinks {
 
 struct BunkerRuntime {
   friend bool operator==(const BunkerRuntime&, const BunkerRuntime&) = default;
+
+  static constexpr std::string_view kSavedName = "BunkerRuntime";
+  template <class V>
+  void fields(V&) {}
 };
 
 }  // namespace sim::docking::bunker_install
