@@ -88,8 +88,8 @@ TEST(EntityPartsWire, CashUpgradeTimersHaveNoCount) {
   // Three timers of eight bytes each, then the absent multiplier's byte.
   ASSERT_GE(base->size(), 25u);
   EXPECT_EQ(std::vector<std::uint8_t>(base->end() - 25, base->end() - 1),
-            std::vector<std::uint8_t>({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                                       0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+            std::vector<std::uint8_t>({0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
+                                       0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0}));
   EXPECT_NE(json->find("\"cash_upgrade_timers\":["), std::string::npos);
 }
 

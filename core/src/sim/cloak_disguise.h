@@ -15,6 +15,13 @@ struct CloakStepTimer {
   timer::CdTimer timer;
   std::int32_t speed = 0;
   friend bool operator==(const CloakStepTimer&, const CloakStepTimer&) = default;
+
+  static constexpr std::string_view kSavedName = "CloakStepTimer";
+  template <class V>
+  void fields(V& v) {
+    v.field("timer", timer);
+    v.field("speed", speed);
+  }
 };
 
 struct CloakRuntime {
@@ -27,11 +34,28 @@ struct CloakRuntime {
   // A building's fade stage, 0 (visible) to 15 (faded out).
   std::uint8_t building_stage = 0;
   friend bool operator==(const CloakRuntime&, const CloakRuntime&) = default;
+
+  static constexpr std::string_view kSavedName = "CloakRuntime";
+  template <class V>
+  void fields(V& v) {
+    v.field("state", state);
+    v.field("depth", depth);
+    v.field("step_delta", step_delta);
+    v.field("step_timer", step_timer);
+    v.field("recloak_delay", recloak_delay);
+    v.field("building_stage", building_stage);
+  }
 };
 
 struct StealthAbility {
   bool granted = false;
   friend bool operator==(const StealthAbility&, const StealthAbility&) = default;
+
+  static constexpr std::string_view kSavedName = "StealthAbility";
+  template <class V>
+  void fields(V& v) {
+    v.field("granted", granted);
+  }
 };
 
 struct DisguiseRuntime {

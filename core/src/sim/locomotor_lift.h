@@ -13,6 +13,12 @@ namespace sim::locomotor_lift {
 struct LocomotorLift {
   bool swap_active = false;
   friend bool operator==(const LocomotorLift&, const LocomotorLift&) = default;
+
+  static constexpr std::string_view kSavedName = "LocomotorLift";
+  template <class V>
+  void fields(V& v) {
+    v.field("swap_active", swap_active);
+  }
 };
 
 // Manipulation of an object by another (a drop or a warp).

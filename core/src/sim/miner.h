@@ -38,6 +38,17 @@ struct Miner {
   bool unload_active = false;
   bool harvesting = false;
   friend bool operator==(const Miner&, const Miner&) = default;
+
+  static constexpr std::string_view kSavedName = "Miner";
+  template <class V>
+  void fields(V& v) {
+    v.field("kind", kind);
+    v.field("reserved_refinery", reserved_refinery);
+    v.field("cargo", cargo);
+    v.field("capacity_bales", capacity_bales);
+    v.field("unload_active", unload_active);
+    v.field("harvesting", harvesting);
+  }
 };
 
 }  // namespace sim::miner
@@ -46,4 +57,10 @@ template <>
 struct util::save_codec::EnumForm<sim::miner::ResourceType> {
   static constexpr std::string_view kName = "ResourceType";
   static constexpr std::array<std::string_view, 2> kVariants = {"Ore", "Gem"};
+};
+
+template <>
+struct util::save_codec::EnumForm<sim::miner::MinerKind> {
+  static constexpr std::string_view kName = "MinerKind";
+  static constexpr std::array<std::string_view, 4> kVariants = {"War", "Chrono", "Slave", "Inactive"};
 };

@@ -14,6 +14,13 @@ struct AttachedSuper {
   intern::InternedId owner;
   intern::InternedId sw_type;
   friend bool operator==(const AttachedSuper&, const AttachedSuper&) = default;
+
+  static constexpr std::string_view kSavedName = "AttachedSuper";
+  template <class V>
+  void fields(V& v) {
+    v.field("owner", owner);
+    v.field("sw_type", sw_type);
+  }
 };
 
 struct RaidState {

@@ -13,6 +13,10 @@ namespace sim::slave_manager {
 
 struct SlaveManager {
   friend bool operator==(const SlaveManager&, const SlaveManager&) = default;
+
+  static constexpr std::string_view kSavedName = "SlaveManager";
+  template <class V>
+  void fields(V&) {}
 };
 
 struct SlaveLink {

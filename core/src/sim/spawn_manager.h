@@ -10,6 +10,10 @@ namespace sim::spawn_manager {
 
 struct SpawnManagerState {
   friend bool operator==(const SpawnManagerState&, const SpawnManagerState&) = default;
+
+  static constexpr std::string_view kSavedName = "SpawnManagerState";
+  template <class V>
+  void fields(V&) {}
 };
 
 struct SpawnOwner {

@@ -8,6 +8,10 @@ namespace sim::docking::bunker_install {
 
 struct BunkerLinks {
   friend bool operator==(const BunkerLinks&, const BunkerLinks&) = default;
+
+  static constexpr std::string_view kSavedName = "BunkerLinks";
+  template <class V>
+  void fields(V&) {}
 };
 
 struct BunkerRuntime {

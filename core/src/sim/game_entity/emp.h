@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace sim::game_entity::emp {
 
@@ -14,6 +15,14 @@ struct EmpState {
   // The mission when switched off; −1 for none.
   std::int32_t last_mission = -1;
   friend bool operator==(const EmpState&, const EmpState&) = default;
+
+  static constexpr std::string_view kSavedName = "EmpState";
+  template <class V>
+  void fields(V& v) {
+    v.field("remaining", remaining);
+    v.field("sparkle", sparkle);
+    v.field("last_mission", last_mission);
+  }
 };
 
 }  // namespace sim::game_entity::emp

@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+#include <string_view>
+
+#include "util/save_codec/forms.h"
+
 namespace sim::movement::movement_bridge {
 
 struct OnBridge {
@@ -23,3 +27,12 @@ struct RuntimeBridgeTransitionState {
 };
 
 }  // namespace sim::movement::movement_bridge
+
+// Saved as its truth value.
+template <>
+struct util::save_codec::NewtypeForm<sim::movement::movement_bridge::OnBridge> {
+  static constexpr std::string_view kName = "OnBridge";
+  using Inner = bool;
+  static Inner get(const sim::movement::movement_bridge::OnBridge& v) { return v.value; }
+  static void set(sim::movement::movement_bridge::OnBridge& v, Inner inner) { v.value = inner; }
+};

@@ -16,11 +16,25 @@ struct ObjectLifecycle {
   bool in_limbo = true;
   bool cell_marked = false;
   friend bool operator==(const ObjectLifecycle&, const ObjectLifecycle&) = default;
+
+  static constexpr std::string_view kSavedName = "ObjectLifecycle";
+  template <class V>
+  void fields(V& v) {
+    v.field("object_alive", object_alive);
+    v.field("in_limbo", in_limbo);
+    v.field("cell_marked", cell_marked);
+  }
 };
 
 struct TerminalLifetime {
   bool dying = false;
   friend bool operator==(const TerminalLifetime&, const TerminalLifetime&) = default;
+
+  static constexpr std::string_view kSavedName = "TerminalLifetime";
+  template <class V>
+  void fields(V& v) {
+    v.field("dying", dying);
+  }
 };
 
 struct TechnoDiscoveryHistory {
