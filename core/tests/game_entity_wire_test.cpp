@@ -86,8 +86,8 @@ TEST(GameEntityWire, CurrentLayoutSkipsTheHistoricalElements) {
   const GameEntity e = make(EntityCategory::Unit);
   auto json = save_codec::to_json_text(GameEntityWireRef::from_parts(e, {}, 0));
   ASSERT_TRUE(json);
-  for (const char* name : {"\"miner\"", "\"slave_manager\"", "\"cloak\"", "\"capture_manager\"", "\"spawn_manager\"",
-                           "\"bomb\""}) {
+  for (const char* name :
+       {"\"miner\"", "\"slave_manager\"", "\"cloak\"", "\"capture_manager\"", "\"spawn_manager\"", "\"bomb\""}) {
     EXPECT_EQ(json->find(name), std::string::npos) << name;
   }
   EXPECT_NE(json->find("\"being_warped_out\""), std::string::npos);
