@@ -111,4 +111,28 @@ TEST(GameEntityWire, SavedIdWalkChecksTheEntityIds) {
   EXPECT_TRUE(sim::game_entity::wire::walk_saved_ids(GameEntityWireRef::from_parts(e, {}, 0), 10));
 }
 
+TEST(GameEntityWire, OlderLayoutWithoutBeingWarpedOut) {
+  GameEntity e = make(EntityCategory::Unit);
+  e.being_warped_out = true;
+  static constexpr std::string_view kLacked[] = {"being_warped_out"};
+  const save_codec::FieldList lists[] = {{"GameEntity", kLacked}};
+  auto older = save_codec::serialize_older(GameEntityWireRef::from_parts(e, {}, 0), lists);
+  ASSERT_TRUE(older);
+  const save_codec::PreviousLayout previous{.lacking_fields = lists};
+  std::vector<save_codec::Insertion> insertions;
+  std::vector<save_codec::Removal> removals;
+  auto back = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, previous, insertions, removals);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value.being_warped_out, std::nullopt);
+  ASSERT_EQ(insertions.size(), 1u);
+  EXPECT_TRUE(removals.empty());
+
+  static constexpr std::string_view kUnknown[] = {"no_such_element"};
+  const save_codec::FieldList unknown[] = {{"GameEntity", kUnknown}};
+  const save_codec::PreviousLayout bad{.lacking_fields = unknown};
+  auto refused = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, bad, insertions, removals);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "missing GameEntity.no_such_element in reader");
+}
+
 }  // namespace
