@@ -8,6 +8,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/game_entity/attach_effect_receiver.h"
+#include "util/save_codec/save_codec.h"
 #include "util/state_hasher.h"
 
 namespace {
@@ -354,6 +355,28 @@ TEST(AttachEffect, RestoreCheckFindsTheFirstInconsistentEntity) {
   world.warheads.erase(kStacking);
   EXPECT_EQ(ae::validate_attached_stats_after_restore(store, none_pending, world),
             Answer({1, "attachment descriptor is absent from restored rules"}));
+}
+
+TEST(AttachEffectsSaved, EntriesOriginsAndSelfStateRoundTrip) {
+  ae::AttachEffects effects;
+  effects.entries.push_back({ae::EffectOrigin::warhead(InternedId{7}), 42, 15, InternedId{3}});
+  effects.entries.push_back(
+      {ae::EffectOrigin::techno_type(ObjectCategory::Building, InternedId{9}), std::nullopt, 1, std::nullopt});
+  effects.animations_hidden = true;
+  effects.self_effect = ae::SelfEffectState::disabled(-4);
+  effects.rof_multiplier = NativeF64Bits::from_bits(0x3FF8000000000000);
+  const auto bytes = util::save_codec::serialize(effects);
+  ASSERT_TRUE(bytes);
+  const auto back = util::save_codec::deserialize<ae::AttachEffects>(*bytes);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value, effects);
+  // The self state is its variant index (2, Disabled) and its count.
+  const auto state = util::save_codec::serialize(ae::SelfEffectState::disabled(-4));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(*state, (std::vector<std::uint8_t>{2, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF}));
+  const std::vector<std::uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(util::save_codec::deserialize<ae::SelfEffectState>(bad));
+  EXPECT_FALSE(util::save_codec::deserialize<ae::AttachEffects>(std::span(*bytes).first(bytes->size() - 1)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/superweapon/airstrike_tint.h"
 #include "sim/superweapon/invulnerability.h"
@@ -18,11 +19,27 @@ struct BuildingTintSample {
   superweapon::airstrike_tint::AirstrikeTintState airstrike;
   bool airstrike_active = false;
   friend bool operator==(const BuildingTintSample&, const BuildingTintSample&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingTintSample";
+  template <class V>
+  void fields(V& v) {
+    v.field("frame", frame);
+    v.field("flashed", flashed);
+    v.field("invulnerability", invulnerability);
+    v.field("airstrike", airstrike);
+    v.field("airstrike_active", airstrike_active);
+  }
 };
 
 struct BuildingArt {
   std::optional<BuildingTintSample> tint_sample;
   friend bool operator==(const BuildingArt&, const BuildingArt&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingArt";
+  template <class V>
+  void fields(V& v) {
+    v.field("tint_sample", tint_sample);
+  }
 };
 
 }  // namespace sim::building_art

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/intern.h"
 
@@ -14,6 +15,13 @@ struct BuildingUpgrades {
   std::array<std::optional<intern::InternedId>, 3> types{};
   std::int8_t count = 0;
   friend bool operator==(const BuildingUpgrades&, const BuildingUpgrades&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingUpgrades";
+  template <class V>
+  void fields(V& v) {
+    v.field("types", types);
+    v.field("count", count);
+  }
 };
 
 }  // namespace sim::building_upgrades

@@ -4,6 +4,7 @@
 // object.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace sim::capture_manager {
@@ -11,6 +12,12 @@ namespace sim::capture_manager {
 struct ControlNode {
   std::uint64_t victim = 0;
   friend bool operator==(const ControlNode&, const ControlNode&) = default;
+
+  static constexpr std::string_view kSavedName = "ControlNode";
+  template <class V>
+  void fields(V& v) {
+    v.field("victim", victim);
+  }
 };
 
 struct CaptureManagerState {
@@ -21,10 +28,25 @@ struct CaptureManagerState {
   std::int32_t overload_countdown = 0;
   std::int32_t overload_pip_countdown = 0;
   friend bool operator==(const CaptureManagerState&, const CaptureManagerState&) = default;
+
+  static constexpr std::string_view kSavedName = "CaptureManagerState";
+  template <class V>
+  void fields(V& v) {
+    v.field("max_control", max_control);
+    v.field("infinite", infinite);
+    v.field("nodes", nodes);
+    v.field("overload_sound_played", overload_sound_played);
+    v.field("overload_countdown", overload_countdown);
+    v.field("overload_pip_countdown", overload_pip_countdown);
+  }
 };
 
 struct MindControlLink {
   friend bool operator==(const MindControlLink&, const MindControlLink&) = default;
+
+  static constexpr std::string_view kSavedName = "MindControlLink";
+  template <class V>
+  void fields(V&) {}
 };
 
 }  // namespace sim::capture_manager

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/intern.h"
 #include "sim/timer.h"
@@ -14,6 +15,13 @@ struct CloakStepTimer {
   timer::CdTimer timer;
   std::int32_t speed = 0;
   friend bool operator==(const CloakStepTimer&, const CloakStepTimer&) = default;
+
+  static constexpr std::string_view kSavedName = "CloakStepTimer";
+  template <class V>
+  void fields(V& v) {
+    v.field("timer", timer);
+    v.field("speed", speed);
+  }
 };
 
 struct CloakRuntime {
@@ -26,11 +34,28 @@ struct CloakRuntime {
   // A building's fade stage, 0 (visible) to 15 (faded out).
   std::uint8_t building_stage = 0;
   friend bool operator==(const CloakRuntime&, const CloakRuntime&) = default;
+
+  static constexpr std::string_view kSavedName = "CloakRuntime";
+  template <class V>
+  void fields(V& v) {
+    v.field("state", state);
+    v.field("depth", depth);
+    v.field("step_delta", step_delta);
+    v.field("step_timer", step_timer);
+    v.field("recloak_delay", recloak_delay);
+    v.field("building_stage", building_stage);
+  }
 };
 
 struct StealthAbility {
   bool granted = false;
   friend bool operator==(const StealthAbility&, const StealthAbility&) = default;
+
+  static constexpr std::string_view kSavedName = "StealthAbility";
+  template <class V>
+  void fields(V& v) {
+    v.field("granted", granted);
+  }
 };
 
 struct DisguiseRuntime {
@@ -43,6 +68,17 @@ struct DisguiseRuntime {
 
   bool is_disguised() const { return disguised; }
   friend bool operator==(const DisguiseRuntime&, const DisguiseRuntime&) = default;
+
+  static constexpr std::string_view kSavedName = "DisguiseRuntime";
+  template <class V>
+  void fields(V& v) {
+    v.field("disguised", disguised);
+    v.field("disguise_creation_frame", disguise_creation_frame);
+    v.field("disguise_type", disguise_type);
+    v.field("disguised_as_house", disguised_as_house);
+    v.field("reveal_timer", reveal_timer);
+    v.field("blink_timer", blink_timer);
+  }
 };
 
 // The seven flags of a visual-character question, q0 to q6.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "util/native_x87.h"
 
@@ -16,6 +17,15 @@ struct CrateMultipliers {
   std::array<std::uint16_t, 4> extra_levels{};
   std::array<std::uint16_t, 3> levels{};
   friend bool operator==(const CrateMultipliers&, const CrateMultipliers&) = default;
+
+  static constexpr std::string_view kSavedName = "CrateMultipliers";
+  template <class V>
+  void fields(V& v) {
+    v.field("armor", armor);
+    v.field("firepower", firepower);
+    v.field("extra_levels", extra_levels);
+    v.field("levels", levels);
+  }
 };
 
 }  // namespace sim::crates

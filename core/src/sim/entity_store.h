@@ -306,6 +306,11 @@ class EntityStore {
   template <class Test, class Action>
   void for_each_animated_entry_mut(const Test& test, Action&& action);
 
+  // An independent copy: every column, index, registry, set and record is
+  // copied, vacant slots included, so slot handles stay valid in it; the
+  // touch logs start afresh and the pass epoch and owner changes at 0.
+  EntityStore clone() const;
+
   const Columns& columns() const { return columns_; }
 
  private:

@@ -5,6 +5,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <string_view>
 
 namespace sim::estimated_health {
 
@@ -12,6 +13,12 @@ namespace sim::estimated_health {
 struct EstimatedHealth {
   std::int32_t value = 0;
   friend constexpr auto operator<=>(const EstimatedHealth&, const EstimatedHealth&) = default;
+
+  static constexpr std::string_view kSavedName = "EstimatedHealth";
+  template <class V>
+  void fields(V& v) {
+    v.field("value", value);
+  }
 };
 
 }  // namespace sim::estimated_health

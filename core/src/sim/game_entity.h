@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,35 @@ struct BuildingPart {
   static BuildingPart for_structure();
 
   friend bool operator==(const BuildingPart&, const BuildingPart&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingPart";
+  template <class V>
+  void fields(V& v) {
+    v.field("secret_lab_fallback", secret_lab_fallback);
+    v.field("building_upgrades", building_upgrades);
+    v.field("gap_generator", gap_generator);
+    v.field("repairing", repairing);
+    v.field("pending_building_fire", pending_building_fire);
+    v.field("prism_support_count", prism_support_count);
+    v.field("building_body", building_body);
+    v.field("building_power_health_sample", building_power_health_sample);
+    v.field("building_sale", building_sale);
+    v.field("ai_placement_timer", ai_placement_timer);
+    v.field("building_online", building_online);
+    v.field("tesla_charge", tesla_charge);
+    v.field("building_last_operational", building_last_operational);
+    v.field("building_loss_index", building_loss_index);
+    v.field("building_powered_center", building_powered_center);
+    v.field("building_has_engineer", building_has_engineer);
+    v.field("building_light", building_light);
+    v.field("natural_particle_system", natural_particle_system);
+    v.field("destroy_smoke_particle_system", destroy_smoke_particle_system);
+    v.field("pending_c4_detonation", pending_c4_detonation);
+    v.field("has_been_captured", has_been_captured);
+    v.field("no_survivor", no_survivor);
+    v.field("building_gate", building_gate);
+    v.field("bunker_runtime", bunker_runtime);
+  }
 };
 
 // The extension fields, held sparse in `Seldom`'s `onyx`.
@@ -197,6 +227,38 @@ struct OnyxPart {
   std::optional<util::native_x87::NativeF64Bits> factory_plant_multiplier;
 
   friend bool operator==(const OnyxPart&, const OnyxPart&) = default;
+
+  static constexpr std::string_view kSavedName = "OnyxPart";
+  template <class V>
+  void fields(V& v) {
+    v.field("attach_effects", attach_effects);
+    v.field("attached_firepower", attached_firepower);
+    v.field("attached_armor", attached_armor);
+    v.field("attached_speed", attached_speed);
+    v.field("attached_cloak", attached_cloak);
+    v.field("onyx_secret_lab_placed", onyx_secret_lab_placed);
+    v.field("original_factory_country", original_factory_country);
+    v.field("onyx_wave_weapon_slot", onyx_wave_weapon_slot);
+    v.field("onyx_prism", onyx_prism);
+    v.field("onyx_chronoshifting", onyx_chronoshifting);
+    v.field("onyx_drop_pod", onyx_drop_pod);
+    v.field("onyx_alt_occupation", onyx_alt_occupation);
+    v.field("powered_by", powered_by);
+    v.field("radar_jam", radar_jam);
+    v.field("sensor_array_counter", sensor_array_counter);
+    v.field("onyx_dock_reload_timers", onyx_dock_reload_timers);
+    v.field("onyx_firestorm_wall", onyx_firestorm_wall);
+    v.field("sonar_timer", sonar_timer);
+    v.field("vehicle_driver", vehicle_driver);
+    v.field("bounty_display", bounty_display);
+    v.field("onyx_disable_weapons", onyx_disable_weapons);
+    v.field("onyx_self_heal_combat", onyx_self_heal_combat);
+    v.field("display_production_to", display_production_to);
+    v.field("onyx_raid", onyx_raid);
+    v.field("onyx_initial_payload", onyx_initial_payload);
+    v.field("cash_upgrade_timers", cash_upgrade_timers);
+    v.field("factory_plant_multiplier", factory_plant_multiplier);
+  }
 };
 
 // The rarely used fields; one box per entity, always present.
@@ -276,6 +338,82 @@ struct Seldom {
   std::optional<std::int32_t> control_group;
   Boxed<ext_modules::modifiers::ModifierTerms> module_modifiers;
   bool logic_member = false;
+
+  static constexpr std::string_view kSavedName = "Seldom";
+  template <class V>
+  void fields(V& v) {
+    v.field("native_unique_id", native_unique_id);
+    v.field("useless", useless);
+    v.field("production_start_price", production_start_price);
+    v.field("shield", shield);
+    v.field("auto_death_timer", auto_death_timer);
+    v.field("should_be_dead", should_be_dead);
+    v.field("passenger_deletion_timer", passenger_deletion_timer);
+    v.field("helios_revert_on_exit_latch", helios_revert_on_exit_latch);
+    v.field("techno_ctor_random_word", techno_ctor_random_word);
+    v.field("object_group", object_group);
+    v.field("discovery", discovery);
+    v.field("barrel_elevation", barrel_elevation);
+    v.field("unit_follower", unit_follower);
+    v.field("is_unit_follower", is_unit_follower);
+    v.field("initial_owner", initial_owner);
+    v.field("type_facts", type_facts);
+    v.field("crate_multipliers", crate_multipliers);
+    v.field("tracking_facts", tracking_facts);
+    v.field("house_tracking_latches", house_tracking_latches);
+    v.field("helios_placement", helios_placement);
+    v.field("sight", sight);
+    v.field("sight_refresh_timers", sight_refresh_timers);
+    v.field("selection", selection);
+    v.field("mission_only", mission_only);
+    v.field("on_carryall", on_carryall);
+    v.field("removal_facts", removal_facts);
+    v.field("kill_record", kill_record);
+    v.field("distributed_fire", distributed_fire);
+    v.field("patrol_post", patrol_post);
+    v.field("drop_credit", drop_credit);
+    v.field("setter_force_reassign", setter_force_reassign);
+    v.field("chrono_warp_delay", chrono_warp_delay);
+    v.field("turret_selection", turret_selection);
+    v.field("radio_contacts", radio_contacts);
+    v.field("tether", tether);
+    v.field("ai_sell_repair", ai_sell_repair);
+    v.field("suppress_deploy_voice", suppress_deploy_voice);
+    v.field("rearm_timer", rearm_timer);
+    v.field("radar_combat_flash", radar_combat_flash);
+    v.field("weapon_burst", weapon_burst);
+    v.field("tesla_charger", tesla_charger);
+    v.field("runtime_bridge_transition", runtime_bridge_transition);
+    v.field("slave", slave);
+    v.field("mega_mission", mega_mission);
+    v.field("disguise", disguise);
+    v.field("spawn_owner_id", spawn_owner_id);
+    v.field("airstrike", airstrike);
+    v.field("mind_control", mind_control);
+    v.field("building_entry", building_entry);
+    v.field("ammo", ammo);
+    v.field("ammo_reload_timer", ammo_reload_timer);
+    v.field("sub_cell", sub_cell);
+    v.field("crushable_facts", crushable_facts);
+    v.field("native_crush_immunity", native_crush_immunity);
+    v.field("display_type_override", display_type_override);
+    v.field("capture_infantry_type_index", capture_infantry_type_index);
+    v.field("idle_wander", idle_wander);
+    v.field("nominal_survivor", nominal_survivor);
+    v.field("deploy_attachment", deploy_attachment);
+    v.field("mcv_deploy_pending", mcv_deploy_pending);
+    v.field("foot_retarget_after_stop", foot_retarget_after_stop);
+    v.field("suspended_attack_target", suspended_attack_target);
+    v.field("base_defense_response", base_defense_response);
+    v.field("spark_particle_system", spark_particle_system);
+    v.field("fire_particle_system", fire_particle_system);
+    v.field("railgun_particle_system", railgun_particle_system);
+    v.field("damage_smoke_system_id", damage_smoke_system_id);
+    v.field("transport_unload_keep_count", transport_unload_keep_count);
+    v.field("limpets", limpets);
+    v.field("web", web);
+    v.field("onyx", onyx);
+  }
 };
 
 // What a foot object's pip bar counts.
@@ -387,6 +525,18 @@ struct GameEntity {
                                                        EntityCategory category, std::uint16_t veterancy_percent,
                                                        std::uint16_t sight, bool is_voxel, std::uint32_t frame,
                                                        std::uint16_t constructor_word);
+
+  // A deep copy: every box and present sparse part gets its own copy, absent
+  // parts stay absent; the copy's names-unread flag is set.
+  GameEntity clone() const;
+
+  // Sections of the entity's state hash; each reads the part or its shared
+  // default. The tagged ones write nothing while their state is at its
+  // default.
+  void hash_building_body(util::state_hasher::StateHasher& h) const;
+  void hash_distributed_fire(util::state_hasher::StateHasher& h) const;
+  void hash_emp_state(util::state_hasher::StateHasher& h) const;
+  void hash_capture_infantry_type(util::state_hasher::StateHasher& h) const;
 
   // Identity and life.
   std::int32_t object_group() const { return seldom->object_group; }

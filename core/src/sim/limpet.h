@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <string_view>
 
 #include "sim/intern.h"
 #include "util/native_x87.h"
@@ -14,6 +15,13 @@ struct LimpetHouses {
   std::set<intern::InternedId> houses;
   util::native_x87::NativeF64Bits speed_factor;
   friend bool operator==(const LimpetHouses&, const LimpetHouses&) = default;
+
+  static constexpr std::string_view kSavedName = "LimpetHouses";
+  template <class V>
+  void fields(V& v) {
+    v.field("houses", houses);
+    v.field("speed_factor", speed_factor);
+  }
 };
 
 struct Limpets {
@@ -31,6 +39,12 @@ struct Limpets {
   friend bool operator==(const Limpets& a, const Limpets& b) {
     if (!a.attached || !b.attached) return !a.attached && !b.attached;
     return *a.attached == *b.attached;
+  }
+
+  static constexpr std::string_view kSavedName = "Limpets";
+  template <class V>
+  void fields(V& v) {
+    v.field("attached", attached);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/intern.h"
 
@@ -12,6 +13,12 @@ namespace sim::locomotor_lift {
 struct LocomotorLift {
   bool swap_active = false;
   friend bool operator==(const LocomotorLift&, const LocomotorLift&) = default;
+
+  static constexpr std::string_view kSavedName = "LocomotorLift";
+  template <class V>
+  void fields(V& v) {
+    v.field("swap_active", swap_active);
+  }
 };
 
 // Manipulation of an object by another (a drop or a warp).
@@ -20,6 +27,14 @@ struct DropCredit {
   std::optional<intern::InternedId> warped_by_house;
   bool credited = false;
   friend bool operator==(const DropCredit&, const DropCredit&) = default;
+
+  static constexpr std::string_view kSavedName = "DropCredit";
+  template <class V>
+  void fields(V& v) {
+    v.field("manipulator", manipulator);
+    v.field("warped_by_house", warped_by_house);
+    v.field("credited", credited);
+  }
 };
 
 }  // namespace sim::locomotor_lift

@@ -3,6 +3,7 @@
 // An object's mission record: the mission numbers and their dispatch.
 
 #include <cstdint>
+#include <string_view>
 
 #include "sim/timer.h"
 
@@ -22,11 +23,28 @@ struct MissionCom {
   constexpr std::int32_t current_or_queued() const { return current != -1 ? current : queued; }
 
   friend bool operator==(const MissionCom&, const MissionCom&) = default;
+
+  static constexpr std::string_view kSavedName = "MissionCom";
+  template <class V>
+  void fields(V& v) {
+    v.field("current", current);
+    v.field("suspended", suspended);
+    v.field("queued", queued);
+    v.field("movement_bypass_latch", movement_bypass_latch);
+    v.field("handler_state", handler_state);
+    v.field("mission_start_frame", mission_start_frame);
+    v.field("ai_counter", ai_counter);
+    v.field("dispatch_timer", dispatch_timer);
+  }
 };
 
 // A target put aside while another mission runs.
 struct SuspendedTarget {
   friend bool operator==(const SuspendedTarget&, const SuspendedTarget&) = default;
+
+  static constexpr std::string_view kSavedName = "SuspendedTarget";
+  template <class V>
+  void fields(V&) {}
 };
 
 }  // namespace sim::mission

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace sim::object_fall {
 
@@ -19,6 +20,17 @@ struct ObjectFallState {
   void advance_rate(std::int32_t a, std::int32_t b, std::int32_t e);
 
   friend bool operator==(const ObjectFallState&, const ObjectFallState&) = default;
+
+  static constexpr std::string_view kSavedName = "ObjectFallState";
+  template <class V>
+  void fields(V& v) {
+    v.field("parachute_animation", parachute_animation);
+    v.field("rate", rate);
+    v.field("parachuted", parachuted);
+    v.field("falling", falling);
+    v.field("was_falling", was_falling);
+    v.field("dropped_as_bomb", dropped_as_bomb);
+  }
 };
 
 }  // namespace sim::object_fall

@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "util/native_x87.h"
+
+#include <array>
+#include <string_view>
+
+#include "util/save_codec/forms.h"
 
 namespace sim::passenger {
 
@@ -16,6 +22,13 @@ struct PassengerCargo {
   std::vector<std::uint64_t> passengers;
   std::vector<util::native_x87::NativeF64Bits> passenger_sizes;
   friend bool operator==(const PassengerCargo&, const PassengerCargo&) = default;
+
+  static constexpr std::string_view kSavedName = "PassengerCargo";
+  template <class V>
+  void fields(V& v) {
+    v.field("passengers", passengers);
+    v.field("passenger_sizes", passenger_sizes);
+  }
 };
 
 struct NoRole {
@@ -24,11 +37,24 @@ struct NoRole {
 struct Transport {
   PassengerCargo cargo;
   friend bool operator==(const Transport&, const Transport&) = default;
+
+  static constexpr std::string_view kSavedName = "Transport";
+  template <class V>
+  void fields(V& v) {
+    v.field("cargo", cargo);
+  }
 };
 struct Inside {
   std::uint64_t transport_id = 0;
   bool open_topped = false;
   friend bool operator==(const Inside&, const Inside&) = default;
+
+  static constexpr std::string_view kSavedName = "Inside";
+  template <class V>
+  void fields(V& v) {
+    v.field("transport_id", transport_id);
+    v.field("open_topped", open_topped);
+  }
 };
 
 // Variant order is the saved index: None, Transport, Inside.
@@ -36,6 +62,10 @@ using Role = std::variant<NoRole, Transport, Inside>;
 
 struct BuildingOccupants {
   friend bool operator==(const BuildingOccupants&, const BuildingOccupants&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingOccupants";
+  template <class V>
+  void fields(V&) {}
 };
 
 struct PassengerRole {
@@ -50,6 +80,21 @@ struct PassengerRole {
     return transport ? static_cast<std::uint32_t>(transport->cargo.passengers.size()) : 0;
   }
   friend bool operator==(const PassengerRole&, const PassengerRole&) = default;
+
+  static constexpr std::string_view kSavedName = "PassengerRole";
+  template <class V>
+  void fields(V& v) {
+    v.field("role", role);
+    v.field("occupants", occupants);
+    v.field("transporter", transporter);
+  }
 };
 
 }  // namespace sim::passenger
+
+template <>
+struct util::save_codec::VariantForm<sim::passenger::Role> {
+  static constexpr std::string_view kName = "Role";
+  static constexpr std::array<VariantInfo, 3> kVariants = {
+      {{"None", VariantKind::Unit}, {"Transport", VariantKind::Struct}, {"Inside", VariantKind::Struct}}};
+};

@@ -10,6 +10,8 @@
 #include "rules/helios_shields.h"
 #include "sim/timer.h"
 
+#include <string_view>
+
 namespace sim::shield {
 
 // A timer with a start flag; started with start frame −1 is paused, its
@@ -56,6 +58,10 @@ struct ShieldState {
   bool is_active() const { return hp > 0 && online; }
   bool broken_non_respawning(const rules::helios_shields::ShieldType& type) const;
   friend bool operator==(const ShieldState&, const ShieldState&) = default;
+
+  static constexpr std::string_view kSavedName = "ShieldState";
+  template <class V>
+  void fields(V&) {}
 };
 
 void break_shield(ShieldState& state, const rules::helios_shields::ShieldType& type, std::int32_t frame);

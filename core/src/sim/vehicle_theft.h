@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "util/native_x87.h"
 
@@ -14,6 +15,14 @@ struct CapturedDriver {
   std::int32_t health = -1;
   util::native_x87::NativeF32Bits experience;
   friend bool operator==(const CapturedDriver&, const CapturedDriver&) = default;
+
+  static constexpr std::string_view kSavedName = "CapturedDriver";
+  template <class V>
+  void fields(V& v) {
+    v.field("owner", owner);
+    v.field("health", health);
+    v.field("experience", experience);
+  }
 };
 
 struct VehicleDriverState {
@@ -22,6 +31,15 @@ struct VehicleDriverState {
   bool survivors_handled = false;
   bool vehicle_seek = false;
   friend bool operator==(const VehicleDriverState&, const VehicleDriverState&) = default;
+
+  static constexpr std::string_view kSavedName = "VehicleDriverState";
+  template <class V>
+  void fields(V& v) {
+    v.field("captured", captured);
+    v.field("killed", killed);
+    v.field("survivors_handled", survivors_handled);
+    v.field("vehicle_seek", vehicle_seek);
+  }
 };
 
 }  // namespace sim::vehicle_theft

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "util/save_codec/forms.h"
@@ -36,6 +37,12 @@ using TargetKind = std::variant<EntityTarget, CellTarget>;
 struct TarCom {
   std::optional<TargetKind> target;
   friend bool operator==(const TarCom&, const TarCom&) = default;
+
+  static constexpr std::string_view kSavedName = "TarCom";
+  template <class V>
+  void fields(V& v) {
+    v.field("target", target);
+  }
 };
 
 }  // namespace sim::combat::attack_target

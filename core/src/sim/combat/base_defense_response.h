@@ -3,6 +3,7 @@
 // How an object answers an attack on its base.
 
 #include <optional>
+#include <string_view>
 
 #include "sim/combat/attack_target.h"
 #include "sim/timer.h"
@@ -15,6 +16,15 @@ struct BaseDefenseResponseState {
   bool recruitable_a = true;
   bool recruitable_b = true;
   friend bool operator==(const BaseDefenseResponseState&, const BaseDefenseResponseState&) = default;
+
+  static constexpr std::string_view kSavedName = "BaseDefenseResponseState";
+  template <class V>
+  void fields(V& v) {
+    v.field("archive_target", archive_target);
+    v.field("cooldown", cooldown);
+    v.field("recruitable_a", recruitable_a);
+    v.field("recruitable_b", recruitable_b);
+  }
 };
 
 }  // namespace sim::combat::base_defense_response

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "sim/timer.h"
 
@@ -12,6 +13,10 @@ namespace sim::combat::parasite {
 
 struct ParasiteClass {
   friend bool operator==(const ParasiteClass&, const ParasiteClass&) = default;
+
+  static constexpr std::string_view kSavedName = "ParasiteClass";
+  template <class V>
+  void fields(V&) {}
 };
 
 struct FootParasite {
@@ -38,6 +43,16 @@ struct FootParasite {
     const bool same_class = (!a.class_ && !b.class_) || (a.class_ && b.class_ && *a.class_ == *b.class_);
     return same_class && a.eater == b.eater && a.launch_lock == b.launch_lock && a.paralysis == b.paralysis &&
            a.limbo_reselect == b.limbo_reselect;
+  }
+
+  static constexpr std::string_view kSavedName = "FootParasite";
+  template <class V>
+  void fields(V& v) {
+    v.field("class_", class_);
+    v.field("eater", eater);
+    v.field("launch_lock", launch_lock);
+    v.field("paralysis", paralysis);
+    v.field("limbo_reselect", limbo_reselect);
   }
 };
 

@@ -3,6 +3,7 @@
 // Experience as a 32-bit float kept as bits, with a cached rank.
 
 #include <cstdint>
+#include <string_view>
 
 #include "util/native_x87.h"
 
@@ -16,6 +17,13 @@ struct Veterancy {
   // −1 until computed.
   std::int8_t rank_cache = -1;
   friend bool operator==(const Veterancy&, const Veterancy&) = default;
+
+  static constexpr std::string_view kSavedName = "Veterancy";
+  template <class V>
+  void fields(V& v) {
+    v.field("raw", raw);
+    v.field("rank_cache", rank_cache);
+  }
 };
 
 }  // namespace sim::combat::veterancy

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/timer.h"
 
@@ -15,12 +16,25 @@ namespace sim::entity_store {
 struct LastFireFrame {
   std::int64_t frame = -100;
   friend constexpr bool operator==(const LastFireFrame&, const LastFireFrame&) = default;
+
+  static constexpr std::string_view kSavedName = "LastFireFrame";
+  template <class V>
+  void fields(V& v) {
+    v.field("frame", frame);
+  }
 };
 
 struct MoveSoundState {
   std::int32_t countdown = 0;
   bool active = false;
   friend constexpr bool operator==(const MoveSoundState&, const MoveSoundState&) = default;
+
+  static constexpr std::string_view kSavedName = "MoveSoundState";
+  template <class V>
+  void fields(V& v) {
+    v.field("countdown", countdown);
+    v.field("active", active);
+  }
 };
 
 struct PassiveScan {
@@ -28,11 +42,25 @@ struct PassiveScan {
   std::uint32_t last_scan_frame = 0;
   bool acquired = false;
   friend constexpr bool operator==(const PassiveScan&, const PassiveScan&) = default;
+
+  static constexpr std::string_view kSavedName = "PassiveScan";
+  template <class V>
+  void fields(V& v) {
+    v.field("timer", timer);
+    v.field("last_scan_frame", last_scan_frame);
+    v.field("acquired", acquired);
+  }
 };
 
 struct ProduceCash {
   timer::CdTimer timer;
   friend constexpr bool operator==(const ProduceCash&, const ProduceCash&) = default;
+
+  static constexpr std::string_view kSavedName = "ProduceCash";
+  template <class V>
+  void fields(V& v) {
+    v.field("timer", timer);
+  }
 };
 
 // The threat the object last added.

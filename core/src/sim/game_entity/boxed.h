@@ -5,6 +5,7 @@
 // while a feature uses them.
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace sim::game_entity {
@@ -48,3 +49,22 @@ class Boxed {
 };
 
 }  // namespace sim::game_entity
+
+namespace util::save_codec {
+template <class T>
+struct ProxyForm;
+}
+
+// Saved as an optional value.
+template <class T>
+struct util::save_codec::ProxyForm<sim::game_entity::Boxed<T>> {
+  using Proxy = std::optional<T>;
+  static Proxy to_proxy(const sim::game_entity::Boxed<T>& box) { return box ? Proxy(*box) : std::nullopt; }
+  static void from_proxy(sim::game_entity::Boxed<T>& box, Proxy&& value) {
+    if (value) {
+      box.emplace(std::move(*value));
+    } else {
+      box.reset();
+    }
+  }
+};

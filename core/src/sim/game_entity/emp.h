@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "rules/object_type/category.h"
 #include "rules/onyx_emp.h"
@@ -18,6 +19,14 @@ struct EmpState {
   // The mission when switched off; −1 for none.
   std::int32_t last_mission = -1;
   friend bool operator==(const EmpState&, const EmpState&) = default;
+
+  static constexpr std::string_view kSavedName = "EmpState";
+  template <class V>
+  void fields(V& v) {
+    v.field("remaining", remaining);
+    v.field("sparkle", sparkle);
+    v.field("last_mission", last_mission);
+  }
 };
 
 // The techno type's facts that the EMP immunity reads.

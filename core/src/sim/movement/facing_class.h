@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace sim::movement::facing_class {
 
@@ -17,6 +18,16 @@ struct FacingClass {
   std::uint16_t rot_per_frame = 0;
 
   friend bool operator==(const FacingClass&, const FacingClass&) = default;
+
+  static constexpr std::string_view kSavedName = "FacingClass";
+  template <class V>
+  void fields(V& v) {
+    v.field("start_frame", start_frame);
+    v.field("current", current);
+    v.field("prev", prev);
+    v.field("duration_frames", duration_frames);
+    v.field("rot_per_frame", rot_per_frame);
+  }
 };
 
 }  // namespace sim::movement::facing_class

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include <array>
+#include <string_view>
+
+#include "util/save_codec/forms.h"
 
 namespace sim::movement::ground_pose {
 
@@ -28,6 +34,26 @@ struct Position {
   FixedI32 sub_y;
 
   friend bool operator==(const Position&, const Position&) = default;
+
+  static constexpr std::string_view kSavedName = "Position";
+  template <class V>
+  void fields(V& v) {
+    v.field("rx", rx);
+    v.field("ry", ry);
+    v.field("z", z);
+    v.field("exact_z_leptons", exact_z_leptons);
+    v.field("sub_x", sub_x);
+    v.field("sub_y", sub_y);
+  }
 };
 
 }  // namespace sim::movement::ground_pose
+
+// Saved as its raw bits.
+template <>
+struct util::save_codec::NewtypeForm<sim::movement::ground_pose::FixedI32> {
+  static constexpr std::string_view kName = "FixedI32";
+  using Inner = std::int32_t;
+  static Inner get(const sim::movement::ground_pose::FixedI32& v) { return v.bits; }
+  static void set(sim::movement::ground_pose::FixedI32& v, Inner inner) { v.bits = inner; }
+};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "sim/components.h"
@@ -15,6 +16,10 @@ namespace sim::movement::navcom {
 // The seldom-used navigation queue and lists; absent reads as empty.
 struct NavigationCold {
   friend bool operator==(const NavigationCold&, const NavigationCold&) = default;
+
+  static constexpr std::string_view kSavedName = "NavigationCold";
+  template <class V>
+  void fields(V&) {}
 };
 
 struct NavigationState {
@@ -30,6 +35,18 @@ struct NavigationState {
            a.neighbor_state == b.neighbor_state && a.cold.get() == b.cold.get() &&
            a.threat_avoidance_coefficient == b.threat_avoidance_coefficient &&
            a.pending_destination_setter == b.pending_destination_setter;
+  }
+
+  static constexpr std::string_view kSavedName = "NavigationState";
+  template <class V>
+  void fields(V& v) {
+    v.field("path_replay", path_replay);
+    v.field("nav_com", nav_com);
+    v.field("path_runtime", path_runtime);
+    v.field("neighbor_state", neighbor_state);
+    v.field("cold", cold);
+    v.field("threat_avoidance_coefficient", threat_avoidance_coefficient);
+    v.field("pending_destination_setter", pending_destination_setter);
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "map/entities.h"
 
@@ -15,39 +16,82 @@ struct ObjectLifecycle {
   bool in_limbo = true;
   bool cell_marked = false;
   friend bool operator==(const ObjectLifecycle&, const ObjectLifecycle&) = default;
+
+  static constexpr std::string_view kSavedName = "ObjectLifecycle";
+  template <class V>
+  void fields(V& v) {
+    v.field("object_alive", object_alive);
+    v.field("in_limbo", in_limbo);
+    v.field("cell_marked", cell_marked);
+  }
 };
 
 struct TerminalLifetime {
   bool dying = false;
   friend bool operator==(const TerminalLifetime&, const TerminalLifetime&) = default;
+
+  static constexpr std::string_view kSavedName = "TerminalLifetime";
+  template <class V>
+  void fields(V& v) {
+    v.field("dying", dying);
+  }
 };
 
 struct TechnoDiscoveryHistory {
   std::uint32_t network_human_discovery = 0;
   bool network_other_discovery = false;
   friend bool operator==(const TechnoDiscoveryHistory&, const TechnoDiscoveryHistory&) = default;
+
+  static constexpr std::string_view kSavedName = "TechnoDiscoveryHistory";
+  template <class V>
+  void fields(V& v) {
+    v.field("network_human_discovery", network_human_discovery);
+    v.field("network_other_discovery", network_other_discovery);
+  }
 };
 
 struct RemovalFacts {
   bool dirty_rect_eligible = false;
   bool occupier = false;
   friend bool operator==(const RemovalFacts&, const RemovalFacts&) = default;
+
+  static constexpr std::string_view kSavedName = "RemovalFacts";
+  template <class V>
+  void fields(V& v) {
+    v.field("dirty_rect_eligible", dirty_rect_eligible);
+    v.field("occupier", occupier);
+  }
 };
 
 struct CrushableFacts {
   bool crushable = false;
   bool deployed_crushable = true;
   friend bool operator==(const CrushableFacts&, const CrushableFacts&) = default;
+
+  static constexpr std::string_view kSavedName = "CrushableFacts";
+  template <class V>
+  void fields(V& v) {
+    v.field("crushable", crushable);
+    v.field("deployed_crushable", deployed_crushable);
+  }
 };
 
 // The building facts of a building's type; present only for buildings.
 struct BuildingTypeFacts {
   friend bool operator==(const BuildingTypeFacts&, const BuildingTypeFacts&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingTypeFacts";
+  template <class V>
+  void fields(V&) {}
 };
 
 // A building's light.
 struct BuildingLight {
   friend bool operator==(const BuildingLight&, const BuildingLight&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingLight";
+  template <class V>
+  void fields(V&) {}
 };
 
 // Facts taken from the object's type.
@@ -72,6 +116,13 @@ struct TypeFacts {
     if (a.spawned_non_missile_aircraft != b.spawned_non_missile_aircraft) return false;
     if (!a.building || !b.building) return !a.building && !b.building;
     return *a.building == *b.building;
+  }
+
+  static constexpr std::string_view kSavedName = "TypeFacts";
+  template <class V>
+  void fields(V& v) {
+    v.field("spawned_non_missile_aircraft", spawned_non_missile_aircraft);
+    v.field("building", building);
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace sim::world::techno_ai {
@@ -12,16 +13,30 @@ namespace sim::world::techno_ai {
 struct PatrolPost {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> cell;
   friend bool operator==(const PatrolPost&, const PatrolPost&) = default;
+
+  static constexpr std::string_view kSavedName = "PatrolPost";
+  template <class V>
+  void fields(V& v) {
+    v.field("cell", cell);
+  }
 };
 
 // A building's delayed retaliation fire.
 struct BuildingDelayedFire {
   friend bool operator==(const BuildingDelayedFire&, const BuildingDelayedFire&) = default;
+
+  static constexpr std::string_view kSavedName = "BuildingDelayedFire";
+  template <class V>
+  void fields(V&) {}
 };
 
 // Prism forwarding of the Onyx extension.
 struct OnyxPrismForwarding {
   friend bool operator==(const OnyxPrismForwarding&, const OnyxPrismForwarding&) = default;
+
+  static constexpr std::string_view kSavedName = "OnyxPrismForwarding";
+  template <class V>
+  void fields(V&) {}
 };
 
 }  // namespace sim::world::techno_ai

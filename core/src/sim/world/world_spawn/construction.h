@@ -2,6 +2,8 @@
 
 // Per-entity copies of the type values that placement and movement read.
 
+#include <string_view>
+
 namespace sim::world::world_spawn::construction {
 
 struct MoverFacts {
@@ -11,6 +13,16 @@ struct MoverFacts {
   bool omni_crush_resistant = false;
   bool immune_to_radiation = false;
   friend constexpr bool operator==(const MoverFacts&, const MoverFacts&) = default;
+
+  static constexpr std::string_view kSavedName = "MoverFacts";
+  template <class V>
+  void fields(V& v) {
+    v.field("omni_crusher", omni_crusher);
+    v.field("regular_crusher", regular_crusher);
+    v.field("drive_accelerates", drive_accelerates);
+    v.field("omni_crush_resistant", omni_crush_resistant);
+    v.field("immune_to_radiation", immune_to_radiation);
+  }
 };
 
 }  // namespace sim::world::world_spawn::construction

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/game_entity.h"
+#include "sim/snapshot/saved_ids.h"
+#include "util/save_codec/entry_points.h"
+#include "util/save_codec/json.h"
+
+namespace {
+
+using sim::game_entity::BuildingPart;
+using sim::game_entity::OnyxPart;
+using sim::game_entity::Seldom;
+using sim::intern::InternedId;
+using sim::timer::CdTimer;
+namespace save_codec = util::save_codec;
+
+template <class T>
+T round_trip(const T& value) {
+  auto bytes = save_codec::serialize(value);
+  EXPECT_TRUE(bytes) << bytes.error().message();
+  auto back = save_codec::deserialize<T>(*bytes);
+  EXPECT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  return std::move(back->value);
+}
+
+TEST(EntityPartsWire, DefaultPartsComeBackAbsent) {
+  Seldom seldom;
+  seldom.onyx.write();
+  seldom.distributed_fire.write();
+  const Seldom back = round_trip(seldom);
+  EXPECT_FALSE(back.onyx.is_present());
+  EXPECT_FALSE(back.distributed_fire.is_present());
+
+  // The full default part is written for an entity that holds none.
+  auto with_default = save_codec::serialize(Seldom{});
+  auto onyx_alone = save_codec::serialize(OnyxPart{});
+  ASSERT_TRUE(with_default && onyx_alone);
+  ASSERT_GE(with_default->size(), onyx_alone->size());
+  EXPECT_TRUE(std::equal(onyx_alone->begin(), onyx_alone->end(), with_default->end() - onyx_alone->size()));
+}
+
+TEST(EntityPartsWire, FilledPartsRoundTrip) {
+  OnyxPart onyx;
+  onyx.attached_firepower = util::native_x87::NativeF64Bits::from_bits(0x8000000000000000);
+  onyx.original_factory_country = 4;
+  onyx.onyx_dock_reload_timers = {3, -1};
+  onyx.display_production_to = {InternedId{2}, InternedId{5}};
+  onyx.cash_upgrade_timers[1] = CdTimer::started(10, 20);
+  onyx.vehicle_driver.captured.owner = 3;
+  onyx.onyx_raid.owner_before_raid = InternedId{1};
+  EXPECT_EQ(round_trip(onyx), onyx);
+
+  BuildingPart building = BuildingPart::for_structure();
+  building.secret_lab_fallback = {rules::object_type::ObjectCategory::Aircraft, InternedId{7}};
+  building.building_sale = sim::building_construction::BuildingDown{true, InternedId{2}};
+  building.building_loss_index = -3;
+  building.building_gate.emplace();
+  EXPECT_EQ(round_trip(building), building);
+
+  Seldom seldom;
+  seldom.initial_owner = InternedId{6};
+  seldom.display_type_override = InternedId{8};
+  seldom.auto_death_timer = CdTimer::started(5, 9);
+  seldom.shield.emplace();
+  seldom.web = 44;
+  seldom.onyx = sim::game_entity::Sparse<OnyxPart>::filled(onyx);
+  seldom.control_group = 3;  // not saved
+  const Seldom back = round_trip(seldom);
+  EXPECT_EQ(back.initial_owner, InternedId{6});
+  EXPECT_EQ(back.display_type_override, InternedId{8});
+  EXPECT_EQ(back.auto_death_timer, seldom.auto_death_timer);
+  EXPECT_TRUE(back.shield);
+  EXPECT_EQ(back.web, 44u);
+  EXPECT_EQ(*back.onyx, onyx);
+  EXPECT_FALSE(back.control_group);
+}
+
+TEST(EntityPartsWire, CashUpgradeTimersHaveNoCount) {
+  OnyxPart onyx;
+  auto base = save_codec::serialize(onyx);
+  onyx.factory_plant_multiplier = util::native_x87::NativeF64Bits::from_bits(1);
+  auto json = save_codec::to_json_text(onyx);
+  ASSERT_TRUE(base && json);
+  // Three timers of eight bytes each, then the absent multiplier's byte.
+  ASSERT_GE(base->size(), 25u);
+  EXPECT_EQ(std::vector<std::uint8_t>(base->end() - 25, base->end() - 1),
+            std::vector<std::uint8_t>({0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
+                                       0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0}));
+  EXPECT_NE(json->find("\"cash_upgrade_timers\":["), std::string::npos);
+}
+
+TEST(EntityPartsWire, TruncatedInputIsRefused) {
+  BuildingPart building = BuildingPart::for_structure();
+  auto bytes = save_codec::serialize(building);
+  ASSERT_TRUE(bytes);
+  for (std::size_t cut : {std::size_t{0}, bytes->size() / 2, bytes->size() - 1}) {
+    auto back = save_codec::deserialize<BuildingPart>(std::span(bytes->data(), cut));
+    EXPECT_FALSE(back) << cut;
+  }
+}
+
+TEST(EntityPartsWire, OlderSeldomFillsLackedElements) {
+  Seldom current;
+  current.auto_death_timer = CdTimer::started(0, 0);
+  static constexpr std::string_view kLacked[] = {"auto_death_timer", "web"};
+  const save_codec::FieldList lists[] = {{"Seldom", kLacked}};
+  auto older = save_codec::serialize_older(current, lists);
+  ASSERT_TRUE(older);
+  static constexpr std::uint8_t kStopped[] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+  const save_codec::AbsentBytes replacement[] = {{"Seldom", "auto_death_timer", kStopped}};
+  const save_codec::PreviousLayout previous{.lacking_fields = lists, .absent_bytes = replacement};
+  std::vector<save_codec::Insertion> insertions;
+  std::vector<save_codec::Removal> removals;
+  auto back = save_codec::deserialize_previous_with_removals<Seldom>(*older, previous, insertions, removals);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value.auto_death_timer, CdTimer{});
+  EXPECT_EQ(back->value.web, 0u);
+  EXPECT_EQ(insertions.size(), 2u);
+}
+
+TEST(EntityPartsWire, SavedIdWalkNamesTheRecord) {
+  OnyxPart onyx;
+  onyx.display_production_to = {InternedId{1}, InternedId{9}};
+  auto walked = sim::snapshot::saved_ids::walk(onyx, 5);
+  ASSERT_FALSE(walked);
+  EXPECT_EQ(walked.error().owner(), "OnyxPart");
+  EXPECT_EQ(walked.error().field(), "display_production_to");
+  EXPECT_EQ(walked.error().id(), 9u);
+
+  Seldom seldom;
+  seldom.initial_owner = InternedId{5};
+  auto seldom_walk = sim::snapshot::saved_ids::walk(seldom, 5);
+  ASSERT_FALSE(seldom_walk);
+  EXPECT_EQ(seldom_walk.error().owner(), "Seldom");
+  EXPECT_EQ(seldom_walk.error().field(), "initial_owner");
+  EXPECT_TRUE(sim::snapshot::saved_ids::walk(seldom, 6));
+}
+
+}  // namespace

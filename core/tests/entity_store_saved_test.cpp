@@ -1,0 +1,99 @@
+#include "sim/entity_store/saved.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entity_store_test_support.h"
+
+namespace {
+
+using namespace store_test;
+namespace saved = sim::entity_store::saved;
+using sim::intern::StringInterner;
+
+StringInterner names(std::size_t count) {
+  StringInterner interner;
+  for (std::size_t i = 0; i < count; ++i) interner.intern("N" + std::to_string(i));
+  return interner;
+}
+
+TEST(EntityStoreSaved, SavesStoredEntitiesOnlyAndLoadsDense) {
+  EntityStore store;
+  for (std::uint64_t id : {5, 1, 9, 3})
+    insert(store, id, 1, id == 9 ? EntityCategory::Structure : EntityCategory::Unit);
+  store.remove(3);
+  store.get_mut(5)->mission.ai_counter = 10;
+  store.owe_visit(5);
+  store.owe_visit(5);
+  ASSERT_EQ(store.owed_visits(5), 2u);
+  HotRow hot;
+  hot.turret_anim_frame = 4;
+  GameEntity warped = entity(7, 1);
+  warped.being_warped_out = std::nullopt;
+  warped.temporal.write().head = 2;
+  store.insert_with_hot(std::move(warped), hot);
+
+  auto bytes = saved::save(store);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto loaded = saved::load(*bytes, names(2));
+  ASSERT_TRUE(loaded) << (loaded ? "" : loaded.error().message());
+  EXPECT_EQ(stored_ids(*loaded), (std::vector<std::uint64_t>{1, 5, 7, 9}));
+  EXPECT_EQ(loaded->columns().slot_count(), 4u);
+  expect_invariants(*loaded);
+  EXPECT_EQ(loaded->get(5)->mission.ai_counter, 12u);
+  EXPECT_EQ(loaded->owed_visits(5), 0u);
+  EXPECT_EQ(loaded->hot_of(7)->turret_anim_frame, 4u);
+  EXPECT_EQ(loaded->get(7)->being_warped_out, true);
+  EXPECT_EQ(loaded->get(1)->being_warped_out, false);
+  EXPECT_TRUE(loaded->get(9)->names_unread);
+  EXPECT_EQ(loaded->owned_ids(InternedId{1}, EntityCategory::Structure).size(), 1u);
+  EXPECT_TRUE(loaded->look_log().take().is_all());
+}
+
+TEST(EntityStoreSaved, RefusesBadInput) {
+  EntityStore store;
+  insert(store, 4, 3);
+  auto bytes = saved::save(store);
+  ASSERT_TRUE(bytes);
+  // The owner id 3 was never issued by an interner of three names.
+  auto unissued = saved::load(*bytes, names(3));
+  ASSERT_FALSE(unissued);
+  EXPECT_NE(unissued.error().message().find("entity record 4"), std::string::npos) << unissued.error().message();
+  auto fine = saved::load(*bytes, names(4));
+  EXPECT_TRUE(fine) << (fine ? "" : fine.error().message());
+  EXPECT_FALSE(saved::walk_saved_ids(store, 3));
+
+  for (std::size_t cut : {std::size_t{0}, std::size_t{8}, bytes->size() - 1}) {
+    EXPECT_FALSE(saved::load(std::span(bytes->data(), cut), names(4))) << cut;
+  }
+
+  saved::Records moved;
+  moved[2].stable_id = 6;
+  auto mismatch = saved::from_records(std::move(moved), names(1));
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().message(), "entity record under id 2 holds id 6");
+}
+
+TEST(EntityStoreClone, IsIndependentAndKeepsHandles) {
+  EntityStore store;
+  for (std::uint64_t id : {2, 4, 6}) insert(store, id, 1);
+  store.remove(4);
+  (void)store.look_log().take();
+  store.get_mut(2)->names_unread = false;
+  const auto handle = store.focused_slot(6);
+
+  EntityStore copy = store.clone();
+  expect_invariants(copy);
+  EXPECT_EQ(copy.columns().slot_count(), store.columns().slot_count());
+  EXPECT_EQ(copy.get_slot(handle), copy.get(6));
+  EXPECT_TRUE(copy.get(2)->names_unread);
+  EXPECT_TRUE(copy.look_log().take().is_all());
+  EXPECT_FALSE(store.look_log().take().is_all());
+
+  copy.get_mut(6)->seldom->object_group = 9;
+  EXPECT_EQ(store.get(6)->seldom->object_group, -1);
+  EXPECT_NE(copy.get(6), store.get(6));
+}
+
+}  // namespace
