@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "owner_fakes.h"
+#include "room_store.h"
+
 namespace {
 
 using rules::ini_parser::IniFile;
@@ -181,6 +184,36 @@ TEST(TeamAiIniTest, EmptySourcesGiveEmptyRegistry) {
   EXPECT_EQ(registry.fixed_counts, TeamAiRegistryCounts{});
   EXPECT_TRUE(registry.diagnostics.empty());
   EXPECT_EQ(debug_text(std::span<const TeamAiIniDiagnostic>()), "[]");
+}
+
+class TeamAiLoadTest : public room_test::RoomStoreTest {};
+
+TEST_F(TeamAiLoadTest, LoadsTheAiIniAndLogsDiagnostics) {
+  install({{"aimd.ini", room_test::bytes(ai_ini_text())}});
+  const auto store = open_store();
+  owner_test::take_logs();
+  auto registry = TeamAiIniRegistry::load_retail(store, ini("[TeamTypes]\n0=Ghosts\n"), RulePolicy{});
+  ASSERT_TRUE(registry) << registry.error();
+  EXPECT_EQ(registry->fixed_counts, (TeamAiRegistryCounts{1, 1, 1, 1}));
+  EXPECT_TRUE(owner_test::logged(owner_test::take_logs(),
+                                 "WARN tilmark_rules::rules::team_ai_ini: Team AI INI diagnostic: "
+                                 "MissingDefinitionSection { registry: \"TeamTypes\", id: \"Ghosts\", source: "
+                                 "Scenario }"));
+}
+
+TEST_F(TeamAiLoadTest, AnAiIniWithoutTriggersFails) {
+  std::string text = ai_ini_text();
+  text.resize(text.find("[AITriggerTypes]"));
+  install({{"aimd.ini", room_test::bytes(text)}});
+  const auto store = open_store();
+  auto registry = TeamAiIniRegistry::load_for_match(store, IniFile{}, RulePolicy{}, false);
+  ASSERT_FALSE(registry);
+  EXPECT_EQ(registry.error(),
+            "selected AI root aimd.ini, failed structural validation: fixed_counts=TeamAiRegistryCounts { "
+            "team_types: 1, scripts: 1, task_forces: 1, ai_triggers: 0 }, diagnostics=[MalformedScriptAction { "
+            "script_id: \"Hunt\", key: 3, value: \"1\", source: FixedAimd }, MalformedTaskForceEntry { "
+            "task_force_id: \"Pack\", key: 1, value: \"3 ,Tank\", source: FixedAimd }, MalformedTaskForceEntry { "
+            "task_force_id: \"Pack\", key: 2, value: \"1,<none>\", source: FixedAimd }]");
 }
 
 }  // namespace

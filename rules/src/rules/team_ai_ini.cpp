@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 #include <utility>
 
+#include "assets/asset_manager/asset_store.h"
 #include "rules/ini_value.h"
+#include "rules/retail_sources/selection.h"
+#include "rules/retail_sources/shipped_inis.h"
 #include "util/ascii.h"
+#include "util/logging.h"
 #include "util/native_x87.h"
 #include "util/quoted.h"
 
@@ -25,6 +29,8 @@ std::string debug_text(const TeamAiRegistryCounts& counts) {
 }
 
 namespace {
+
+constexpr std::string_view kLogTarget = "tilmark_rules::rules::team_ai_ini";
 
 std::string q(std::string_view text) { return util::quoted::debug(text); }
 
@@ -309,6 +315,31 @@ std::string debug_text(std::span<const TeamAiIniDiagnostic> diagnostics) {
     text += debug_text(diagnostics[i]);
   }
   return text + "]";
+}
+
+std::expected<TeamAiIniRegistry, std::string> TeamAiIniRegistry::load_for_match(
+    const assets::asset_manager::AssetStore& store, const IniFile& scenario_ini, rule_policy::RulePolicy policy,
+    bool prefer_shipped) {
+  const std::string root = retail_sources::gameplay_roots_in_force(store).ai;
+  auto ai_ini = retail_sources::select_ai_ini(store, prefer_shipped);
+  if (!ai_ini) return std::unexpected(std::string(ai_ini.error().message()));
+  ai_ini->remove_digest_for_checked_load();
+  TeamAiIniRegistry registry = from_sources(*ai_ini, scenario_ini, policy);
+  const TeamAiRegistryCounts& counts = registry.fixed_counts;
+  if (counts.team_types == 0 || counts.scripts == 0 || counts.task_forces == 0 || counts.ai_triggers == 0) {
+    return std::unexpected(
+        fmt::format("selected AI root {}, failed structural validation: fixed_counts={}, "
+                    "diagnostics={}",
+                    root, debug_text(counts), debug_text(registry.diagnostics)));
+  }
+  for (const auto& diagnostic : registry.diagnostics)
+    util::log::warn(kLogTarget, "Team AI INI diagnostic: {}", debug_text(diagnostic));
+  return registry;
+}
+
+std::expected<TeamAiIniRegistry, std::string> TeamAiIniRegistry::load_retail(
+    const assets::asset_manager::AssetStore& store, const IniFile& scenario_ini, rule_policy::RulePolicy policy) {
+  return load_for_match(store, scenario_ini, policy, false);
 }
 
 TeamAiIniRegistry TeamAiIniRegistry::from_sources(const IniFile& ai_ini, const IniFile& scenario_ini,

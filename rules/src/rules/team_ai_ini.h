@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <span>
@@ -16,6 +17,10 @@
 #include "rules/ini_parser.h"
 #include "rules/rule_policy.h"
 #include "util/save_codec/forms.h"
+
+namespace assets::asset_manager {
+class AssetStore;
+}
 
 namespace rules::team_ai_ini {
 
@@ -171,6 +176,16 @@ struct TeamAiIniRegistry {
   std::size_t fixed_team_type_read_count = 0;
   bool uses_house_team_rules = false;
 
+  // Selects the AI INI (the shipped copy with `prefer_shipped`), reads it and
+  // the map, and fails when the AI INI left one of the four lists empty.
+  // Diagnostics are logged as warnings.
+  static std::expected<TeamAiIniRegistry, std::string> load_for_match(const assets::asset_manager::AssetStore& store,
+                                                                      const ini_parser::IniFile& scenario_ini,
+                                                                      rule_policy::RulePolicy policy,
+                                                                      bool prefer_shipped);
+  static std::expected<TeamAiIniRegistry, std::string> load_retail(const assets::asset_manager::AssetStore& store,
+                                                                   const ini_parser::IniFile& scenario_ini,
+                                                                   rule_policy::RulePolicy policy);
   // Reads the AI INI, then the scenario INI; never fails.
   static TeamAiIniRegistry from_sources(const ini_parser::IniFile& ai_ini, const ini_parser::IniFile& scenario_ini,
                                         rule_policy::RulePolicy policy);
