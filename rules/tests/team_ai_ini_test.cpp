@@ -186,6 +186,16 @@ TEST(TeamAiIniTest, EmptySourcesGiveEmptyRegistry) {
   EXPECT_EQ(debug_text(std::span<const TeamAiIniDiagnostic>()), "[]");
 }
 
+TEST(TeamAiIniTest, ScriptAnimationsAreCollectedOnceInByteOrder) {
+  const auto registry = TeamAiIniRegistry::from_sources(
+      ini("[ScriptTypes]\n0=A\n1=B\n[A]\n0=51,2\n1=51,0\n2=50,1\n[B]\n0=51,2\n1=51,-1\n2=51,3\n3=51,9\n"), IniFile{},
+      RulePolicy{});
+  const std::string_view names[] = {"SMOKE", "FIRE", "BOOM", "smoke"};
+  // "smoke" repeats "SMOKE" ignoring case, so it gets a composed key.
+  const std::string repeated = std::string(1, '\0') + "ANIM:3:smoke";
+  EXPECT_EQ(registry.script_anim_class_roots(names), (std::vector<std::string>{repeated, "BOOM", "SMOKE"}));
+}
+
 class TeamAiLoadTest : public room_test::RoomStoreTest {};
 
 TEST_F(TeamAiLoadTest, LoadsTheAiIniAndLogsDiagnostics) {

@@ -1,10 +1,12 @@
 #include "rules/team_ai_ini.h"
 
 #include <fmt/format.h>
+#include <set>
 #include <utility>
 
 #include "assets/asset_manager/asset_store.h"
 #include "rules/ini_value.h"
+#include "rules/native_processing/type_projections.h"
 #include "rules/retail_sources/selection.h"
 #include "rules/retail_sources/shipped_inis.h"
 #include "util/ascii.h"
@@ -378,6 +380,21 @@ std::string TeamAiIniRegistry::team_type_name(std::string_view id) const {
     if (util::ascii::equals_ignore_case(team.id, id)) return team.section.read_string("Name", id, 49);
   }
   return std::string(id);
+}
+
+std::vector<std::string> TeamAiIniRegistry::script_anim_class_roots(
+    std::span<const std::string_view> anim_names) const {
+  constexpr std::int32_t kPlayAnimation = 51;
+  std::set<std::string> roots;
+  for (const auto& script : scripts) {
+    for (const auto& action : script.actions) {
+      if (action.action != kPlayAnimation || action.argument < 0) continue;
+      const auto key = native_processing::type_projections::anim_type_runtime_key(
+          anim_names, static_cast<std::size_t>(action.argument));
+      if (key) roots.emplace(native_processing::type_projections::key_text(*key));
+    }
+  }
+  return {roots.begin(), roots.end()};
 }
 
 TeamAiIniRegistry TeamAiIniRegistry::fixed_resolution_view() const {

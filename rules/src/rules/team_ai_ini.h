@@ -193,6 +193,10 @@ struct TeamAiIniRegistry {
   // The "Name" of the first team type of that ID (any letter case), else the
   // ID itself.
   std::string team_type_name(std::string_view id) const;
+  // The runtime keys of the animation types that the scripts' play-animation
+  // actions (51) index in `anim_names` (the animation types in list order),
+  // without repeats, in ascending byte order.
+  std::vector<std::string> script_anim_class_roots(std::span<const std::string_view> anim_names) const;
   // A registry of what the AI INI alone defined.
   TeamAiIniRegistry fixed_resolution_view() const;
 };
