@@ -175,8 +175,24 @@ TEST(TeamAiIniTest, TeamTypeNameFallsBackToTheArgument) {
       ini("[TeamTypes]\n0=Raiders\n1=Plain\n[Raiders]\nName=Raider Team\n[Plain]\nMax=1\n"), IniFile{}, RulePolicy{});
   EXPECT_EQ(registry.team_type_name("raiders"), "Raider Team");
   EXPECT_EQ(registry.team_type_name("Unknown  "), "Unknown  ");
-  const std::string long_id = "Plain";
-  EXPECT_EQ(registry.team_type_name(long_id), "Plain");
+  EXPECT_EQ(registry.team_type_name("PLAIN"), "PLAIN");
+}
+
+TEST(TeamAiIniTest, LongTeamTypeIdsResolveToTheirFirst24Bytes) {
+  // 30 bytes: the section is named by the first 24; a later read of another
+  // spelling resolves to the first read's name.
+  const std::string value = "ABCDEFGHIJKLMNOPQRSTUVWXyz1234";
+  const std::string name = value.substr(0, 24);
+  const auto registry = TeamAiIniRegistry::from_sources(
+      ini("[TeamTypes]\n0=" + value + "\n[" + name + "]\nMax=1\n"),
+      ini("[TeamTypes]\n0=abcdefghijklmnopqrstuvwx\n[" + name + "]\nMax=2\n"), RulePolicy{});
+  ASSERT_EQ(registry.team_types.size(), 1u);
+  EXPECT_EQ(registry.team_types[0].id, name);
+  EXPECT_EQ(registry.team_types[0].section.read_string("Max", "", 32), "2");
+  ASSERT_EQ(registry.team_type_reads.size(), 2u);
+  EXPECT_EQ(registry.team_type_reads[0].id, value);
+  EXPECT_EQ(registry.team_type_reads[1].id, "abcdefghijklmnopqrstuvwx");
+  EXPECT_TRUE(registry.diagnostics.empty()) << debug_text(registry.diagnostics);
 }
 
 TEST(TeamAiIniTest, EmptySourcesGiveEmptyRegistry) {
