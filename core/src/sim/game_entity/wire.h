@@ -108,6 +108,7 @@ struct GameEntityWire {
   template <class V>
   void fields(V& v) {
     v.field("stable_id", stable_id);
+    legacy_bomb_wire::current() = stable_id;
     v.field("emp", emp);
     v.field("stage", stage);
     v.field("position", position);
@@ -166,6 +167,7 @@ struct GameEntityWire {
     v.field("airstrike_tint", airstrike_tint);
     v.field("temporal", temporal);
     v.field("being_warped_out", being_warped_out);
+    legacy_bomb_wire::visit(v);
     v.field("berserk", berserk);
     v.field("pending_entry", pending_entry);
     v.field("mover_facts", mover_facts);
@@ -210,6 +212,7 @@ struct GameEntityWireRef {
     auto& e = const_cast<GameEntity&>(*entity);
     auto& rare = const_cast<RareEntityLinks&>(*e.rare_links);
     v.field("stable_id", e.stable_id);
+    legacy_bomb_wire::current() = e.stable_id;
     v.field("emp", e.emp);
     v.field("stage", hot.stage);
     v.field("position", e.position);
@@ -268,6 +271,7 @@ struct GameEntityWireRef {
     v.field("airstrike_tint", hot.airstrike_tint);
     v.field("temporal", e.temporal);
     v.field("being_warped_out", e.being_warped_out);
+    legacy_bomb_wire::visit(v);
     v.field("berserk", e.berserk);
     v.field("pending_entry", e.pending_entry);
     v.field("mover_facts", hot.mover_facts);
