@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "room_store.h"
+#include "rules/ini_parser.h"
+#include "rules/native_processing/processed_layers.h"
+#include "rules/ruleset/rule_set.h"
 
 namespace {
 
@@ -35,6 +38,29 @@ TEST_F(AudioDefinitionsSelect, MissingInisGiveEmptyRegistriesWithoutSources) {
   EXPECT_FALSE(audio.sound_source);
   EXPECT_EQ(audio.eva->len(), 1u);
   EXPECT_TRUE(audio.eva_source);
+}
+
+TEST(TerrainSoundBinding, ListedSoundsOnMatchingTerrainTypes) {
+  namespace processed_type = rules::native_processing::processed_type;
+  rules::native_processing::processed_layers::ProcessedRulesLayers layers;
+  auto& terrains = layers.registry().families[processed_type::RulesTypeFamily::Terrain];
+  for (const auto& [name, sound] : std::vector<std::pair<std::string, std::string>>{
+           {"tree", "birds"}, {"Rock", "Nowhere"}, {"Stray", "Birds"}, {"Bush", ""}}) {
+    processed_type::ProcessedType type(name);
+    if (!sound.empty()) type.body.set("AmbientSound", sound);
+    terrains.push_back(std::move(type));
+  }
+  rules::ruleset::RuleSet rules;
+  for (std::string name : {"TREE", "ROCK", "BUSH"}) {
+    rules.install_map_terrain_type({name, rules::armor::ArmorId{0}, std::string("Old")});
+  }
+  const auto sounds = rules::sound_ini::SoundRegistry::from_ini_admitting(
+      rules::ini_parser::IniFile::from_str("[SoundList]\n0=Birds\n[Birds]\n").value(), nullptr);
+  rules.bind_terrain_type_sound_references(layers, sounds);
+  EXPECT_EQ(rules.terrain_object_types.at("TREE").ambient_sound, std::optional<std::string>("Birds"));
+  EXPECT_EQ(rules.terrain_object_types.at("ROCK").ambient_sound, std::nullopt);  // unlisted sound
+  EXPECT_EQ(rules.terrain_object_types.at("BUSH").ambient_sound, std::nullopt);  // no key
+  EXPECT_FALSE(rules.terrain_object_types.contains("STRAY"));
 }
 
 }  // namespace
