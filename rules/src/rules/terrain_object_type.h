@@ -65,6 +65,7 @@ struct TerrainTypeReadState {
 struct TerrainObjectType {
   std::string name;
   armor::ArmorId armor;
+  std::optional<std::string> ambient_sound{};  // a listed sound, bound after construction
 };
 
 // Nothing when the retained state cannot build a terrain object type. The

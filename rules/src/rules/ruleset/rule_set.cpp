@@ -86,8 +86,16 @@ void RuleSet::bind_type_sound_references(const ProcessedRulesLayers&, const soun
   util::invariant_failed("RuleSet::bind_type_sound_references is not built yet");
 }
 
-void RuleSet::bind_terrain_type_sound_references(const ProcessedRulesLayers&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("RuleSet::bind_terrain_type_sound_references is not built yet");
+void RuleSet::bind_terrain_type_sound_references(const ProcessedRulesLayers& layers,
+                                                 const sound_ini::SoundRegistry& sounds) {
+  const auto* terrains = native_processing::processed_type::family_list(
+      layers.registry().families, native_processing::processed_type::RulesTypeFamily::Terrain);
+  if (terrains == nullptr) return;
+  for (const native_processing::processed_type::ProcessedType& processed : *terrains) {
+    const auto it = terrain_object_types.find(util::ascii::uppercase(processed.native_stored_id));
+    if (it == terrain_object_types.end()) continue;
+    it->second.ambient_sound = sounds.read_rules_reference(processed.body, "AmbientSound", 128, std::nullopt);
+  }
 }
 
 void RuleSet::bind_type_eva_references(const ini_parser::IniFile&, const sound_ini::EvaRegistry&) {
