@@ -54,7 +54,9 @@ TEST(Animation, GameSpeedRates) {
     EXPECT_EQ(effective_rate(def(1, c.rate, kEndLoop, true), {c.speed}), c.expected) << c.rate << " at " << +c.speed;
   }
   EXPECT_EQ(effective_rate(def(1, 3, kEndLoop, false), {0}), 3);
-  EXPECT_DEATH((void)effective_rate(def(1, 2, kEndLoop, true), {9}), "stored game speed must be in 0..=7");
+  // A stored speed past 8 (a damaged save) runs as speed 7.
+  EXPECT_EQ(effective_rate(def(1, 2, kEndLoop, true), {9}), effective_rate(def(1, 2, kEndLoop, true), {7}));
+  EXPECT_EQ(effective_rate(def(1, 5, kEndLoop, true), {200}), 5);
 }
 
 TEST(Animation, SpeedFollowingRateStepsAtItsEffectiveRate) {

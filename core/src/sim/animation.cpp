@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "sim/building_construction.h"
 #include "sim/game_entity.h"
 #include "util/direction.h"
 #include "util/direction_tables/quantize.h"
@@ -12,14 +13,6 @@
 
 namespace sim::animation {
 namespace {
-
-// Rates 1 to 4 at stored game speeds 0 to 7.
-constexpr std::array<std::array<std::uint16_t, 8>, 4> kSpeedRates = {{
-    {2, 2, 1, 1, 1, 1, 1, 1},
-    {3, 3, 3, 2, 2, 2, 1, 1},
-    {5, 4, 4, 3, 3, 2, 2, 1},
-    {7, 6, 5, 4, 4, 4, 3, 2},
-}};
 
 constexpr std::array<std::uint8_t, 32> kInfantrySlots = {7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3,
                                                          3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 7, 7};
@@ -31,11 +24,8 @@ constexpr std::int32_t step_in(std::int32_t step, std::int32_t count) { return s
 
 std::uint16_t effective_rate(const SequenceDef& def, SpeedContext speed) {
   if (!def.rate_follows_speed) return def.rate;
-  if (speed.game_speed > 8) util::invariant_failed("stored game speed must be in 0..=7");
-  const std::uint32_t s = speed.game_speed == 8 ? 1 : speed.game_speed;
-  if (def.rate == 0) return 0;
-  if (def.rate <= 4) return kSpeedRates[def.rate - 1][s];
-  return static_cast<std::uint16_t>(std::uint32_t{def.rate} * 8 / (s + 1));
+  // The stored rate field keeps the low 16 bits of a long rate at a fast speed.
+  return static_cast<std::uint16_t>(building_construction::speed_normalize(def.rate, speed.game_speed));
 }
 
 std::optional<SequenceKind> advance_animation(Animation& animation, const SequenceDef& def, SpeedContext speed) {
