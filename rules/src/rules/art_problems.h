@@ -1,0 +1,19 @@
+#pragma once
+
+// The process-wide list of art problems: one line per distinct problem met
+// while reading art, in the order first met, for the loading to show.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rules::art_problems {
+
+// Empties the list.
+void begin();
+// Adds "[{section}] {key}: {problem}; {consequence}." unless listed already.
+void report(std::string_view section, std::string_view key, std::string_view problem, std::string_view consequence);
+// The list, which is then empty.
+std::vector<std::string> take();
+
+}  // namespace rules::art_problems
