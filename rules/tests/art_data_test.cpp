@@ -138,7 +138,8 @@ TEST_F(ArtRegistryTest, ListsOffsetsAndClamps) {
       "DamageFireOffset2=9,9\nFacings=0\nWalkFrames=-5\nHeight=5\nAddOccupy2=70000,-1\nRemoveOccupy8=1,2\n"
       "MuzzleFlash3=4,5\nFoundation=bogus\nPalette=UnitTem\nTurretOffset=12\nSecondSpawnOffset=1,2,3,4\n"
       "AnimActive=4,5\nDeployingAnim=Door\nUnderRoofDoorAnim=Roof\n"
-      "[B]\nFacings=64\nOccupyHeight=7\nFoundation=2x2\nSecondSpawnOffset=1,2,3\n[C]\nImage=C\n");
+      "[B]\nFacings=64\nOccupyHeight=7\nFoundation=2x2\nSecondSpawnOffset=1,2,3\nDamageFireOffset0=65535,65535\n"
+      "DamageFireOffset1=1,1\nMuzzleFlash0=65535,65535\n[C]\nImage=C\n");
   const ArtEntry& a = entry(art, "A");
   EXPECT_EQ(a.docking_offsets, (std::vector<rules::art_data::Coord3>{{1, 2, 3}, {0, 0, 0}, {0, 0, 0}, {4, 5, 6}}));
   ASSERT_EQ(a.damage_fire_offsets.size(), 1u);
@@ -168,6 +169,9 @@ TEST_F(ArtRegistryTest, ListsOffsetsAndClamps) {
   EXPECT_EQ(art.occupy_height("B"), 7);
   EXPECT_EQ(b.foundation, rules::foundation::foundation_def("2x2"));
   EXPECT_EQ(b.second_spawn_offset, (rules::art_data::Coord3{1, 2, 3}));
+  // 65535,65535 reads as a missing key.
+  EXPECT_TRUE(b.damage_fire_offsets.empty());
+  EXPECT_EQ(b.muzzle_flash[0], (Size2{0, 0}));
   const ArtEntry& c = entry(art, "C");
   EXPECT_FALSE(c.foundation);
   EXPECT_EQ(c.height, 2);
@@ -201,6 +205,17 @@ TEST_F(ArtRegistryTest, NamesDifferingByCaseShareOneFoldedName) {
   EXPECT_EQ(art.anim_config_handle("tank"), 0u);
   EXPECT_NE(art.anim_configs_serial(), ArtRegistry::empty().anim_configs_serial());
   EXPECT_EQ(art.iter_entries().size(), 1u);
+
+  const ArtRegistry unicode = read(
+      "[Stra\xC3\x9F"
+      "e]\nHeight=5\n");
+  ASSERT_NE(unicode.get("STRASSE"), nullptr);
+  EXPECT_EQ(unicode
+                .get("stra\xC3\x9F"
+                     "e")
+                ->height,
+            5);
+  EXPECT_EQ(unicode.occupy_height("strasse"), 5);
 }
 
 TEST_F(ArtRegistryTest, ConfigurationStore) {
