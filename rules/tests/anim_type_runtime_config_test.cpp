@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "rules/art_data/anim_type_runtime_config.h"
+#include "rules/art_problems.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "saved_bytes.h"
@@ -97,6 +98,18 @@ TEST(AnimTypeRuntimeConfig, RatesCountsAndLayers) {
   rules::ini_parser::IniSection empty_layer("Anim");
   empty_layer.set("Layer", "");
   EXPECT_EQ(parse_anim_runtime_config(empty_layer).layer, (AnimLayer{AnimLayerOther{-1}}));
+}
+
+TEST(AnimTypeRuntimeConfig, ImagesArePathsNever) {
+  const OnyxWay way(OnyxWay::mode_of(false));
+  rules::art_problems::begin();
+  const AnimTypeRuntimeConfig c = parse("Image=..\\boom\nAlphaImage=a/b\n", "Boom");
+  EXPECT_EQ(c.image, "Boom");
+  EXPECT_EQ(c.alpha_image, "");
+  EXPECT_EQ(rules::art_problems::take(),
+            (std::vector<std::string>{"[Boom] Image=: \"..\\boom\" is a path, not a file name; the key is ignored.",
+                                      "[Boom] AlphaImage=: \"a/b\" is a path, not a file name; the key is ignored."}));
+  EXPECT_EQ(parse("Image=BoomArt\n").image, "BoomArt");
 }
 
 TEST(AnimTypeRuntimeConfig, LoadedEndTellsAnEndOfZeroFromNoEnd) {

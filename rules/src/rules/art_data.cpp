@@ -15,7 +15,6 @@
 #include "util/native_string.h"
 #include "util/panic.h"
 #include "util/pixel_conversion.h"
-#include "util/safe_path.h"
 #include "util/sha1.h"
 #include "util/utf8.h"
 
@@ -60,10 +59,7 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
 
 // A name that stands for an asset-store file: a path is refused.
 std::optional<std::string> file_name(const IniSection& s, std::string_view key, std::optional<std::string> value) {
-  if (!value || util::safe_path::is_safe_component(*value)) return value;
-  util::log::warn(kLogTarget, "[{}] {}={} is a path, not a file name; the key is ignored", s.name(), key, *value);
-  art_problems::report(s.name(), fmt::format("{}=", key), fmt::format("\"{}\" is a path, not a file name", *value),
-                       "the key is ignored");
+  if (!value || art_problems::accept_file_name(s.name(), key, *value)) return value;
   return std::nullopt;
 }
 

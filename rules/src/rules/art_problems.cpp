@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "util/log.h"
+#include "util/safe_path.h"
+
 namespace rules::art_problems {
 
 namespace {
@@ -45,6 +48,15 @@ std::vector<std::string> take() {
   Problems taken = std::move(problems());
   problems() = Problems{};
   return std::move(taken.lines);
+}
+
+bool accept_file_name(std::string_view section, std::string_view key, std::string_view value) {
+  if (util::safe_path::is_safe_component(value)) return true;
+  util::log::warn("tilmark_rules::rules::art_data", "[{}] {}={} is a path, not a file name; the key is ignored",
+                  section, key, value);
+  report(section, fmt::format("{}=", key), fmt::format("\"{}\" is a path, not a file name", value),
+         "the key is ignored");
+  return false;
 }
 
 }  // namespace rules::art_problems

@@ -16,4 +16,9 @@ void report(std::string_view section, std::string_view key, std::string_view pro
 // The list, which is then empty.
 std::vector<std::string> take();
 
+// Whether the value of an art key names one asset-store file; a path (a
+// separator, "..", a drive or a control character) is logged and reported,
+// and the key is then ignored.
+bool accept_file_name(std::string_view section, std::string_view key, std::string_view value);
+
 }  // namespace rules::art_problems

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "rules/art_problems.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "util/ascii.h"
@@ -79,7 +80,13 @@ AnimTypeRuntimeConfig parse_anim_runtime_config(const ini_parser::IniSection& s)
     c.loop_end_key = c.loop_end;
   }
   c.image = s.read_string("Image", s.name(), kImageBuffer);
+  if (!c.image.empty() && !art_problems::accept_file_name(s.name(), "Image", c.image)) {
+    c.image = std::string(ini_value::cut_trim(s.name(), kImageBuffer - 1));
+  }
   c.alpha_image = s.read_object_alpha_image("AlphaImage", "");
+  if (!c.alpha_image.empty() && !art_problems::accept_file_name(s.name(), "AlphaImage", c.alpha_image)) {
+    c.alpha_image.clear();
+  }
   c.start = s.read_int("Start", 0);
   c.loop_start = s.read_int("LoopStart", 0);
   c.loop_count = s.read_int("LoopCount", 0);
