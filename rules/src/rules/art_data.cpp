@@ -67,14 +67,14 @@ std::optional<std::string> read_file_name(const IniSection& s, std::string_view 
   return file_name(s, key, owned(s.read_name(key, buffer)));
 }
 
-// A name value holding exactly `N` integers (at most `N` when `exact` is
-// clear); none when the key is missing or the count differs.
+// A name value holding exactly `N` integers; none when the key is missing
+// or holds fewer or more.
 template <std::size_t N>
-std::optional<std::array<std::int32_t, N>> read_int_name(const IniSection& s, std::string_view key, bool exact) {
+std::optional<std::array<std::int32_t, N>> read_int_name(const IniSection& s, std::string_view key) {
   const auto text = s.read_name(key, 64);
   if (!text) return std::nullopt;
   std::array<std::int32_t, N + 1> slots{};
-  const std::size_t count = ini_value::scan_int_fields(*text, std::span(slots.data(), exact ? N + 1 : N));
+  const std::size_t count = ini_value::scan_int_fields(*text, slots);
   if (count != N) return std::nullopt;
   std::array<std::int32_t, N> values{};
   std::copy_n(slots.begin(), N, values.begin());
@@ -127,7 +127,7 @@ void read_picture_and_model(const IniSection& s, ArtEntry& e) {
   }
   ModelDecl model{std::move(*model_file), *model_size, std::nullopt};
   if (s.read_name("ModelVoxels", 64)) {
-    const auto voxels = read_int_name<2>(s, "ModelVoxels", true);
+    const auto voxels = read_int_name<2>(s, "ModelVoxels");
     if (voxels && std::ranges::all_of(*voxels, [](std::int32_t v) { return v >= 1 && v <= 255; })) {
       model.voxels =
           std::array<std::uint8_t, 2>{static_cast<std::uint8_t>((*voxels)[0]), static_cast<std::uint8_t>((*voxels)[1])};
@@ -185,7 +185,7 @@ ReadSection read_section(const IniSection& s, const IniFile& art) {
       e.deployed_fire_frames = sequence_frames(*sequence, "DeployedFire");
     }
   }
-  e.second_spawn_offset = read_int_name<3>(s, "SecondSpawnOffset", true).value_or(Coord3{});
+  e.second_spawn_offset = read_int_name<3>(s, "SecondSpawnOffset").value_or(Coord3{});
   if (s.get("PrimaryFirePixelOffset")) e.primary_fire_pixel_offset = s.read_minmax("PrimaryFirePixelOffset", {0, 0});
   if (s.get("SecondaryFirePixelOffset")) {
     e.secondary_fire_pixel_offset = s.read_minmax("SecondaryFirePixelOffset", {0, 0});
@@ -215,7 +215,7 @@ ReadSection read_section(const IniSection& s, const IniFile& art) {
   std::array<std::optional<Coord3>, kDockingOffsets> docking{};
   std::size_t docking_count = 0;
   for (std::size_t i = 0; i < kDockingOffsets; ++i) {
-    docking[i] = read_int_name<3>(s, fmt::format("DockingOffset{}", i), true);
+    docking[i] = read_int_name<3>(s, fmt::format("DockingOffset{}", i));
     if (docking[i]) docking_count = i + 1;
   }
   for (std::size_t i = 0; i < docking_count; ++i) e.docking_offsets.push_back(docking[i].value_or(Coord3{}));
