@@ -142,6 +142,7 @@ void read_picture_and_model(const IniSection& s, ArtEntry& e) {
 
 // One section as the registry keeps it.
 struct ReadSection {
+  bool picture_only = false;
   ArtEntry entry;
   AnimTypeRuntimeConfig config;
   bool can_hide_things = true;
@@ -151,6 +152,7 @@ struct ReadSection {
 
 ReadSection read_section(const IniSection& s, const IniFile& art) {
   ReadSection r;
+  r.picture_only = tilm_only_section(s);
   ArtEntry& e = r.entry;
   e.image = read_file_name(s, "Image", 64);
   read_picture_and_model(s, e);
@@ -355,7 +357,7 @@ std::expected<ArtRegistry, util::Error> ArtRegistry::from_ini(const IniFile& art
     const ReadSection& r = it->second;
     const std::string stored(name);
     const std::string folded = fold(name);
-    if (tilm_only_section(art.section_at(*position))) {
+    if (r.picture_only) {
       registry.secondary_entries.insert_or_assign(stored, r.entry);
       registry.secondary_folded_names.insert_or_assign(folded, stored);
       continue;
