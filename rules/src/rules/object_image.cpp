@@ -3,6 +3,7 @@
 #include <array>
 
 #include "rules/art_data.h"
+#include "rules/art_data/image_names.h"
 #include "util/ascii.h"
 #include "util/du2_launch.h"
 #include "util/panic.h"
@@ -15,13 +16,6 @@ constexpr std::size_t kImageCharacters = 24;
 
 // Names past the first 24 bytes are cut, as the fixed name buffers do.
 std::string cut_image(std::string_view name) { return std::string(name.substr(0, kImageCharacters)); }
-
-// The letter of a known theater; none for the unknown theater.
-std::optional<char> theater_letter(ImageTheater theater) {
-  constexpr std::array<char, 6> kLetters = {'T', 'A', 'U', 'D', 'N', 'L'};
-  if (theater.value == 0 || theater.value > kLetters.size()) return std::nullopt;
-  return kLetters[theater.value - 1];
-}
 
 constexpr std::uint8_t kSnow = 2;
 
@@ -39,6 +33,15 @@ ImageTheater ImageTheater::from_name(std::string_view name) {
 ImageTheater ImageTheater::from_map(const ini_parser::IniFile& map) {
   const std::string name = map.section_or_empty("Map").read_string("Theater", "TEMPERATE", 128);
   return from_name(name);
+}
+
+std::vector<std::string> ObjectImageLoad::shp_names(std::string_view theater_extension, ImageTheater theater) const {
+  const std::string extension = this->theater ? util::ascii::uppercase(theater_extension) : std::string("SHP");
+  const std::string plain = util::ascii::uppercase(image) + "." + extension;
+  auto [themed, generic] = art_data::theater_shp_names(plain, theater);
+  std::vector<std::string> names{new_theater && !this->theater ? std::move(themed) : plain};
+  if (generic_retry) names.push_back(std::move(generic));
+  return names;
 }
 
 const ini_parser::IniSection* ObjectImageState::read_ini(ObjectImageState& state, const ini_parser::IniSection& section,
@@ -72,7 +75,7 @@ void ObjectImageState::load_du2_anim_constructor(ObjectImageState& state, std::s
 void ObjectImageState::load_unowned_shp(ObjectImageState& state, std::uint8_t load_kind, ImageTheater theater,
                                         const ini_parser::IniFile* ini) {
   if (state.alternate_theater_art) {
-    const auto letter = theater_letter(theater);
+    const auto letter = art_data::theater_letter(theater);
     if (letter && ini != nullptr && !state.arctic_applied) {
       const std::string themed = state.image + *letter;
       if (art_data::sim_art_section(*ini, themed) != nullptr) {

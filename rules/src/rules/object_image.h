@@ -33,6 +33,10 @@ struct ObjectImageLoad {
   bool new_theater = false;
   bool generic_retry = false;
 
+  // The file names of the load: the plain or theater-letter name, then with
+  // a generic retry the generic-letter name.
+  std::vector<std::string> shp_names(std::string_view theater_extension, ImageTheater theater) const;
+
   static constexpr std::string_view kSavedName = "ObjectImageLoad";
   template <class V>
   void fields(V& v) {
