@@ -356,11 +356,11 @@ TEST(SuperWeaponPass, LayeredRunWithTheRecordsOwnReaders) {
     }
     process_super_weapon_family(pass.p, file, pass.eva, pass.sounds, readers);
   };
-  run("[SuperWeaponTypes]\n1=Storm\n2=Drop\n3=Chrono\n"
+  run("[SuperWeaponTypes]\n1=Storm\n2=Drop\n3=Chrono\n4=Spy\n"
       "[InfantryTypes]\n1=Rifle\n[AircraftTypes]\n1=Lifter\n[Animations]\n1=Cloud\n[Countries]\n1=Ashland\n"
       "[Storm]\nType=LightningStorm\nLightning.Clouds=Cloud\nSW.Shots=2\nSW.RequiredHouses=Ashland\n"
       "[Drop]\nType=ParaDrop\nParaDrop.Aircraft=Lifter\nParaDrop.Types=Rifle\nParaDrop.Num=5\n"
-      "[Chrono]\nType=ChronoSphere\nSW.AffectsTarget=infantry\n");
+      "[Chrono]\nType=ChronoSphere\nSW.AffectsTarget=infantry\n[Spy]\nType=SpyPlane\n");
   run("[Storm]\nLightning.ScatterCount=3\n[Drop]\nParaDrop.Count=2\n[Chrono]\nSW.Group=4\n");
 
   const ProcessedType& storm = pass.sw(0);
@@ -391,6 +391,10 @@ TEST(SuperWeaponPass, LayeredRunWithTheRecordsOwnReaders) {
   EXPECT_TRUE(metadata.launch().chronosphere.kill_organic);
   EXPECT_EQ(metadata.launch().group(), 4);
   EXPECT_EQ(chrono.super_weapon_presentation.height, 5);
+
+  // Without a default spy plane the kind defaults leave the radar event.
+  EXPECT_TRUE(pass.sw(3).super_weapon_launch.radar_event());
+  EXPECT_EQ(pass.sw(3).super_weapon_launch.spy_plane, OnyxSpyPlaneRules{});
 }
 
 }  // namespace

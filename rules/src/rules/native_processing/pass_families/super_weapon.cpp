@@ -171,8 +171,6 @@ void read_kind_block(RulesPassProcessor& processor, OnyxSuperWeaponReaders& read
               processed_type::find_existing_type(processor.registry.families, RulesTypeFamily::Aircraft, "SPYP")) {
         reads.spy_plane_default = {ResolvedReference::Kind::Name,
                                    processor.resolved_type_key(RulesTypeFamily::Aircraft, *plane)};
-      } else {
-        reads.spy_plane_default = {ResolvedReference::Kind::None, {}};
       }
     }
     reads.spy_plane_type = existing("SpyPlane.Type", RulesTypeFamily::Aircraft);
