@@ -163,12 +163,14 @@ TEST(SuperWeaponType, NumbersTextsAndOnyxOnlyKeys) {
   EXPECT_EQ(read("RechargeTime=-0.5\n", false).recharge_time, -450);
   const SuperWeaponType t = read(
       "SidebarImage=ABCDEFGHIJKLMNOPQRSTUVWXYZ\nSidebarPCX=SWIcon.PCX\nSidebarPalette= pal.pal \n"
-      "UIName=  \nSpecialSound=Boom\nMoney.Amount=300\nRange=2.5\nType=GenericWarhead\nSW.Damage=75\n",
+      "UIName=ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789\nSpecialSound=Boom\nMoney.Amount=300\nRange=2.5\nType="
+      "GenericWarhead\nSW.Damage=75\n",
       true);
   EXPECT_EQ(t.sidebar_image, "ABCDEFGHIJKLMNOPQRSTUVWX");
   EXPECT_EQ(t.sidebar_pcx(), "swicon.pcx");
   EXPECT_EQ(t.sidebar_palette(), "pal.pal");
-  EXPECT_EQ(t.ui_name, std::nullopt);
+  EXPECT_EQ(t.ui_name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");  // 31 characters
+  EXPECT_EQ(read("UIName=  \n", false).ui_name, std::nullopt);
   EXPECT_EQ(t.special_sound, "Boom");
   EXPECT_EQ(t.money_amount, 300);
   EXPECT_EQ(t.range, f32(2.5f));
