@@ -11,6 +11,7 @@
 #include "rules/native_processing.h"
 #include "rules/native_processing/audio_visual_references.h"
 #include "rules/native_processing/pass_processor.h"
+#include "rules/onyx_switch.h"
 #include "util/du2_launch.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST(AudioVisualReferences, AnimationsAreAllocatedInTheRetailOrderWhetherKeptOrN
   allocate_audio_visual_references(p, ini("[AudioVisual]\nDig=<none>\n"), sounds());
   EXPECT_FALSE(p.registry.rules_type_references.pointers.contains("Dig"));
   EXPECT_EQ(p.registry.rules_type_references.pointers.at("WebbedInfantry"), "Web");
+}
+
+TEST(AudioVisualReferences, DropPodAnimationsAreKeptOnlyTheOnyxWay) {
+  RulesPassProcessor p = fresh();
+  const auto& locomotor = p.registry.onyx_global_controls.drop_pod.locomotor;
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nDropPodPuff=Puff\nAtmosphereEntry=Entry\n"), sounds());
+  EXPECT_EQ(locomotor.puff, std::nullopt);
+  rules::onyx_switch::OnyxWay onyx(rules::onyx_switch::kOnyxWay);
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nDropPodPuff=puff\nAtmosphereEntry=Entry\n"), sounds());
+  EXPECT_EQ(locomotor.puff, "Puff");
+  EXPECT_EQ(locomotor.atmosphere_entry, "Entry");
+  // None clears; a pass without the key keeps the animation.
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nDropPodPuff=<none>\nAtmosphereEntry=\n"), sounds());
+  EXPECT_EQ(locomotor.puff, std::nullopt);
+  EXPECT_EQ(locomotor.atmosphere_entry, "Entry");
 }
 
 TEST(AudioVisualReferences, ScalarsFoldOverPassesAndAPassWithoutTheSectionChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,125 @@ TEST(SuperWeaponPass, LightningAndParadropReads) {
   EXPECT_TRUE(keys.contains(rules::onyx_switch::ReadKind::Plain, "General", "AmerParaDropNum"));
   EXPECT_FALSE(keys.contains(rules::onyx_switch::ReadKind::Onyx, "General", "AmerParaDropNum"));
   EXPECT_TRUE(keys.contains(rules::onyx_switch::ReadKind::Onyx, "Storm", "Lightning.Bolts"));
+}
+
+// The records' own readers, with the cursor readers (built elsewhere) left out.
+class OwnedReadersWithoutCursors final : public OnyxSuperWeaponReaders {
+ public:
+  explicit OwnedReadersWithoutCursors(RulesPassProcessor& p)
+      : owned_(rules::native_processing::pass_families::owned_onyx_super_weapon_readers(p)) {}
+  bool read_targeting(rules::superweapon_targeting::OnyxSuperWeaponTargetingState& state, const IniSection& section,
+                      const Kind& kind) override {
+    return owned_->read_targeting(state, section, kind);
+  }
+  void initialize_eva(OnyxSuperWeaponPresentation& p, const Kind& kind,
+                      const rules::sound_ini::EvaRegistry& eva) override {
+    owned_->initialize_eva(p, kind, eva);
+  }
+  void initialize_messages(OnyxSuperWeaponPresentation& p, const Kind& kind) override {
+    owned_->initialize_messages(p, kind);
+  }
+  void read_eva(OnyxSuperWeaponPresentation& p, const IniSection& section,
+                const rules::sound_ini::EvaRegistry& eva) override {
+    owned_->read_eva(p, section, eva);
+  }
+  void initialize_cursors(rules::onyx_mouse_cursor::SuperWeaponCursors&, const Kind&) override {}
+  void read_cursors(rules::onyx_mouse_cursor::SuperWeaponCursors&, const IniSection&,
+                    const rules::onyx_mouse_cursor::MouseCursors&) override {}
+  void read_presentation(OnyxSuperWeaponPresentation& p, const IniSection& section, const ResolvedReference& animation,
+                         std::int32_t color) override {
+    owned_->read_presentation(p, section, animation, color);
+  }
+  void read_allowance(OnyxSuperWeaponAvailability& a, const IniSection& section) override {
+    owned_->read_allowance(a, section);
+  }
+  void read_houses(OnyxSuperWeaponAvailability& a, const IniSection& section,
+                   const std::function<std::int32_t(std::string_view)>& country) override {
+    owned_->read_houses(a, section, country);
+  }
+  void read_shots(OnyxSuperWeaponAvailability& a, const IniSection& section) override {
+    owned_->read_shots(a, section);
+  }
+  OnyxParaDropTable paradrop_table(const OnyxSuperWeaponLaunch& launch) override {
+    return owned_->paradrop_table(launch);
+  }
+  std::array<std::optional<Names>, 4> lightning_lists(const OnyxSuperWeaponLaunch& launch) override {
+    return owned_->lightning_lists(launch);
+  }
+  void initialize_american_paradrop(OnyxParaDropTable& table, const std::vector<TechnoTypeReference>& infantry,
+                                    const std::vector<std::int32_t>& counts) override {
+    owned_->initialize_american_paradrop(table, infantry, counts);
+  }
+  void read_paradrop(OnyxParaDropTable& table, const IniSection& section, const Names& sides,
+                     const std::vector<std::pair<std::string, std::int32_t>>& countries) override {
+    owned_->read_paradrop(table, section, sides, countries);
+  }
+  void read_launch(OnyxSuperWeaponLaunch& launch, const IniSection& section, const Kind& kind, bool first,
+                   OnyxSuperWeaponLaunchReads reads) override {
+    owned_->read_launch(launch, section, kind, first, std::move(reads));
+  }
+  void read_charge(OnyxSuperWeaponCharge& charge, const IniSection& section) override {
+    owned_->read_charge(charge, section);
+  }
+
+ private:
+  std::unique_ptr<OnyxSuperWeaponReaders> owned_;
+};
+
+TEST(SuperWeaponPass, LayeredRunWithTheRecordsOwnReaders) {
+  OnyxWay onyx(rules::onyx_switch::kOnyxWay);
+  Pass pass;
+  OwnedReadersWithoutCursors readers(pass.p);
+  const auto run = [&](std::string_view text) {
+    const IniFile file = ini(text);
+    for (auto [section, family] : {std::pair{"SuperWeaponTypes", RulesTypeFamily::SuperWeapon},
+                                   {"InfantryTypes", RulesTypeFamily::Infantry},
+                                   {"AircraftTypes", RulesTypeFamily::Aircraft},
+                                   {"Animations", RulesTypeFamily::Animation},
+                                   {"Countries", RulesTypeFamily::Country}}) {
+      pass.p.allocate_explicit_family(file, section, family, 32);
+    }
+    process_super_weapon_family(pass.p, file, pass.eva, pass.sounds, readers);
+  };
+  run("[SuperWeaponTypes]\n1=Storm\n2=Drop\n3=Chrono\n4=Spy\n"
+      "[InfantryTypes]\n1=Rifle\n[AircraftTypes]\n1=Lifter\n[Animations]\n1=Cloud\n[Countries]\n1=Ashland\n"
+      "[Storm]\nType=LightningStorm\nLightning.Clouds=Cloud\nSW.Shots=2\nSW.RequiredHouses=Ashland\n"
+      "[Drop]\nType=ParaDrop\nParaDrop.Aircraft=Lifter\nParaDrop.Types=Rifle\nParaDrop.Num=5\n"
+      "[Chrono]\nType=ChronoSphere\nSW.AffectsTarget=infantry\n[Spy]\nType=SpyPlane\n");
+  run("[Storm]\nLightning.ScatterCount=3\n[Drop]\nParaDrop.Count=2\n[Chrono]\nSW.Group=4\n");
+
+  const ProcessedType& storm = pass.sw(0);
+  EXPECT_EQ(storm.super_weapon_launch.lightning.clouds, Names{"Cloud"});
+  EXPECT_EQ(storm.super_weapon_launch.lightning.scatter_count, 3);
+  EXPECT_EQ(storm.super_weapon_launch.lightning.debris_max, 4);
+  EXPECT_EQ(storm.super_weapon_presentation.messages.launch, "TXT_LIGHTNING_STORM_APPROACHING");
+  EXPECT_EQ(storm.super_weapon_targeting.mode, rules::superweapon_targeting::TargetingMode::LightningStorm);
+  EXPECT_EQ(storm.super_weapon_availability.shots, 2);
+  EXPECT_EQ(storm.super_weapon_availability.required_houses, 1u);
+
+  const auto* planes = OnyxParaDropRules::planes(pass.sw(1).super_weapon_launch.paradrop.lists, OnyxParaDropDefault{});
+  ASSERT_NE(planes, nullptr);
+  ASSERT_EQ(planes->size(), 2u);
+  EXPECT_EQ((*planes)[0].aircraft, "Lifter");
+  EXPECT_EQ((*planes)[0].types, (std::vector<TechnoTypeReference>{{ObjectCategory::Infantry, "Rifle"}}));
+  EXPECT_EQ((*planes)[0].counts, std::vector<std::int32_t>{5});
+  EXPECT_EQ((*planes)[1], OnyxParaDropPlane{});
+  EXPECT_FALSE(pass.sw(1).super_weapon_launch.radar_event());
+
+  const ProcessedType& chrono = pass.sw(2);
+  const OnyxSuperWeaponMetadata metadata =
+      project(chrono.super_weapon_availability, chrono.super_weapon_aux_building,
+              chrono.super_weapon_building_requirements, chrono.super_weapon_charge, chrono.super_weapon_influence,
+              chrono.super_weapon_targeting, chrono.super_weapon_launch);
+  EXPECT_EQ(metadata.targeting().affects_target, 40);
+  EXPECT_FALSE(metadata.targeting().chrono_affect_buildings);
+  EXPECT_TRUE(metadata.launch().chronosphere.kill_organic);
+  EXPECT_EQ(metadata.launch().group(), 4);
+  EXPECT_EQ(chrono.super_weapon_presentation.height, 5);
+
+  // Without a default spy plane the kind defaults leave the radar event.
+  EXPECT_TRUE(pass.sw(3).super_weapon_launch.radar_event());
+  EXPECT_EQ(pass.sw(3).super_weapon_launch.spy_plane, OnyxSpyPlaneRules{});
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "rules/superweapon_type.h"
+#include "rules/superweapon_techno_reference.h"
 
 namespace rules::superweapon_influence {
 

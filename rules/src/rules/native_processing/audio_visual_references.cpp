@@ -14,11 +14,16 @@ using util::native_x87::X87Chop53;
 
 namespace {
 
-void onyx_drop_pod_puff(RulesPassProcessor&, const TypeKey&) {
-  util::invariant_failed("OnyxGlobalControls drop pod puff is not built yet");
+// A present animation key: none clears the drop pod's animation, a name sets it.
+void store_drop_pod_animation(std::optional<std::string>& field, const TypeKey& animation) {
+  if (animation.kind == TypeKey::Kind::Key) field = animation.key;
+  if (animation.kind == TypeKey::Kind::None) field.reset();
 }
-void onyx_drop_pod_atmosphere_entry(RulesPassProcessor&, const TypeKey&) {
-  util::invariant_failed("OnyxGlobalControls drop pod atmosphere entry is not built yet");
+void onyx_drop_pod_puff(RulesPassProcessor& processor, const TypeKey& puff) {
+  store_drop_pod_animation(processor.registry.onyx_global_controls.drop_pod.locomotor.puff, puff);
+}
+void onyx_drop_pod_atmosphere_entry(RulesPassProcessor& processor, const TypeKey& entry) {
+  store_drop_pod_animation(processor.registry.onyx_global_controls.drop_pod.locomotor.atmosphere_entry, entry);
 }
 void onyx_tree_fire(RulesPassProcessor&, std::vector<std::string>) {
   util::invariant_failed("OnyxGlobalControls forest fire animations is not built yet");

@@ -1,6 +1,7 @@
 #include "rules/native_processing/pass_families/super_weapon.h"
 
 #include <array>
+#include <memory>
 
 #include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/pass_families.h"
@@ -170,8 +171,6 @@ void read_kind_block(RulesPassProcessor& processor, OnyxSuperWeaponReaders& read
               processed_type::find_existing_type(processor.registry.families, RulesTypeFamily::Aircraft, "SPYP")) {
         reads.spy_plane_default = {ResolvedReference::Kind::Name,
                                    processor.resolved_type_key(RulesTypeFamily::Aircraft, *plane)};
-      } else {
-        reads.spy_plane_default = {ResolvedReference::Kind::None, {}};
       }
     }
     reads.spy_plane_type = existing("SpyPlane.Type", RulesTypeFamily::Aircraft);
@@ -314,22 +313,25 @@ void read_onyx_keys(RulesPassProcessor& processor, OnyxSuperWeaponReaders& reade
   read_unit_delivery(processor, index, section);
 }
 
-// Until the records' own modules read them, each reader stops.
+// The records' own readers; the paradrop keys resolve through the processor.
 class OwnedOnyxSuperWeaponReaders final : public OnyxSuperWeaponReaders {
  public:
-  bool read_targeting(superweapon_targeting::OnyxSuperWeaponTargetingState&, const IniSection&, const Kind&) override {
-    util::invariant_failed("OnyxSuperWeaponTargetingState::read_pass is not built yet");
+  explicit OwnedOnyxSuperWeaponReaders(RulesPassProcessor& processor) : processor_(processor) {}
+
+  bool read_targeting(superweapon_targeting::OnyxSuperWeaponTargetingState& state, const IniSection& section,
+                      const Kind& kind) override {
+    return superweapon_targeting::OnyxSuperWeaponTargetingState::read_pass(state, section, kind);
   }
-  void initialize_eva(superweapon_type::OnyxSuperWeaponPresentation&, const Kind&,
-                      const sound_ini::EvaRegistry&) override {
-    util::invariant_failed("OnyxSuperWeaponEva::initialize_for_kind is not built yet");
+  void initialize_eva(superweapon_type::OnyxSuperWeaponPresentation& presentation, const Kind& kind,
+                      const sound_ini::EvaRegistry& eva) override {
+    superweapon_type::OnyxSuperWeaponEva::initialize_for_kind(presentation.eva, kind, eva);
   }
-  void initialize_messages(superweapon_type::OnyxSuperWeaponPresentation&, const Kind&) override {
-    util::invariant_failed("OnyxSuperWeaponMessages::initialize_for_kind is not built yet");
+  void initialize_messages(superweapon_type::OnyxSuperWeaponPresentation& presentation, const Kind& kind) override {
+    superweapon_type::OnyxSuperWeaponMessages::initialize_for_kind(presentation.messages, kind);
   }
-  void read_eva(superweapon_type::OnyxSuperWeaponPresentation&, const IniSection&,
-                const sound_ini::EvaRegistry&) override {
-    util::invariant_failed("OnyxSuperWeaponEva::read_pass is not built yet");
+  void read_eva(superweapon_type::OnyxSuperWeaponPresentation& presentation, const IniSection& section,
+                const sound_ini::EvaRegistry& eva) override {
+    superweapon_type::OnyxSuperWeaponEva::read_pass(presentation.eva, section, eva);
   }
   void initialize_cursors(onyx_mouse_cursor::SuperWeaponCursors&, const Kind&) override {
     util::invariant_failed("SuperWeaponCursors::initialize_for_kind is not built yet");
@@ -338,54 +340,65 @@ class OwnedOnyxSuperWeaponReaders final : public OnyxSuperWeaponReaders {
                     const onyx_mouse_cursor::MouseCursors&) override {
     util::invariant_failed("SuperWeaponCursors::read_pass is not built yet");
   }
-  void read_presentation(superweapon_type::OnyxSuperWeaponPresentation&, const IniSection&, const ResolvedReference&,
-                         std::int32_t) override {
-    util::invariant_failed("OnyxSuperWeaponPresentation::read_pass is not built yet");
+  void read_presentation(superweapon_type::OnyxSuperWeaponPresentation& presentation, const IniSection& section,
+                         const ResolvedReference& animation, std::int32_t color_scheme) override {
+    superweapon_type::OnyxSuperWeaponPresentation::read_pass(presentation, section, animation, color_scheme);
   }
-  void read_allowance(superweapon_type::OnyxSuperWeaponAvailability&, const IniSection&) override {
-    util::invariant_failed("OnyxSuperWeaponAvailability::read_allowance_pass is not built yet");
+  void read_allowance(superweapon_type::OnyxSuperWeaponAvailability& availability, const IniSection& section) override {
+    superweapon_type::OnyxSuperWeaponAvailability::read_allowance_pass(availability, section);
   }
-  void read_houses(superweapon_type::OnyxSuperWeaponAvailability&, const IniSection&,
-                   const std::function<std::int32_t(std::string_view)>&) override {
-    util::invariant_failed("OnyxSuperWeaponAvailability::read_house_pass is not built yet");
+  void read_houses(superweapon_type::OnyxSuperWeaponAvailability& availability, const IniSection& section,
+                   const std::function<std::int32_t(std::string_view)>& country) override {
+    superweapon_type::OnyxSuperWeaponAvailability::read_house_pass(availability, section, country);
   }
-  void read_shots(superweapon_type::OnyxSuperWeaponAvailability&, const IniSection&) override {
-    util::invariant_failed("OnyxSuperWeaponAvailability::read_shots_pass is not built yet");
+  void read_shots(superweapon_type::OnyxSuperWeaponAvailability& availability, const IniSection& section) override {
+    superweapon_type::OnyxSuperWeaponAvailability::read_shots_pass(availability, section);
   }
-  superweapon_type::OnyxParaDropTable paradrop_table(const superweapon_type::OnyxSuperWeaponLaunch&) override {
-    util::invariant_failed("OnyxSuperWeaponLaunch paradrop table is not built yet");
+  superweapon_type::OnyxParaDropTable paradrop_table(const superweapon_type::OnyxSuperWeaponLaunch& launch) override {
+    return launch.paradrop.lists;
   }
   std::array<std::optional<std::vector<std::string>>, 4> lightning_lists(
-      const superweapon_type::OnyxSuperWeaponLaunch&) override {
-    util::invariant_failed("OnyxSuperWeaponLaunch lightning lists are not built yet");
+      const superweapon_type::OnyxSuperWeaponLaunch& launch) override {
+    return launch.lightning_lists();
   }
-  void initialize_american_paradrop(superweapon_type::OnyxParaDropTable&, const std::vector<TechnoTypeReference>&,
-                                    const std::vector<std::int32_t>&) override {
-    util::invariant_failed("OnyxParaDropRules::initialize_american is not built yet");
+  void initialize_american_paradrop(superweapon_type::OnyxParaDropTable& table,
+                                    const std::vector<TechnoTypeReference>& infantry,
+                                    const std::vector<std::int32_t>& counts) override {
+    superweapon_type::OnyxParaDropRules::initialize_american(table, infantry, counts);
   }
-  void read_paradrop(superweapon_type::OnyxParaDropTable&, const IniSection&, const std::vector<std::string>&,
-                     const std::vector<std::pair<std::string, std::int32_t>>&) override {
-    util::invariant_failed("OnyxParaDropRules::read_pass is not built yet");
+  void read_paradrop(superweapon_type::OnyxParaDropTable& table, const IniSection& section,
+                     const std::vector<std::string>& side_names,
+                     const std::vector<std::pair<std::string, std::int32_t>>& countries) override {
+    superweapon_type::ParaDropResolvers resolvers;
+    resolvers.aircraft = [this](const IniSection& from, std::string_view key) {
+      return resolved(processor_.resolve_existing_type_from(from, key, RulesTypeFamily::Aircraft));
+    };
+    resolvers.techno_list = [this](const IniSection& from, std::string_view key) {
+      return techno_references(processor_.resolve_existing_techno_type_list_from(from, key));
+    };
+    superweapon_type::OnyxParaDropRules::read_pass(table, section, side_names, countries, resolvers);
   }
-  void read_launch(superweapon_type::OnyxSuperWeaponLaunch&, const IniSection&, const Kind&, bool,
-                   superweapon_type::OnyxSuperWeaponLaunchReads) override {
-    util::invariant_failed("OnyxSuperWeaponLaunch::read_pass is not built yet");
+  void read_launch(superweapon_type::OnyxSuperWeaponLaunch& launch, const IniSection& section, const Kind& kind,
+                   bool first, superweapon_type::OnyxSuperWeaponLaunchReads reads) override {
+    superweapon_type::OnyxSuperWeaponLaunch::read_pass(launch, section, kind, first, std::move(reads));
   }
-  void read_charge(superweapon_type::OnyxSuperWeaponCharge&, const IniSection&) override {
-    util::invariant_failed("OnyxSuperWeaponCharge::read_pass is not built yet");
+  void read_charge(superweapon_type::OnyxSuperWeaponCharge& charge, const IniSection& section) override {
+    superweapon_type::OnyxSuperWeaponCharge::read_pass(charge, section);
   }
+
+ private:
+  RulesPassProcessor& processor_;
 };
 
 }  // namespace
 
-OnyxSuperWeaponReaders& owned_onyx_super_weapon_readers() {
-  static OwnedOnyxSuperWeaponReaders readers;
-  return readers;
+std::unique_ptr<OnyxSuperWeaponReaders> owned_onyx_super_weapon_readers(RulesPassProcessor& processor) {
+  return std::make_unique<OwnedOnyxSuperWeaponReaders>(processor);
 }
 
 void process_super_weapon_family(RulesPassProcessor& processor, const IniFile& pass, const sound_ini::EvaRegistry& eva,
                                  const sound_ini::SoundRegistry& sounds) {
-  process_super_weapon_family(processor, pass, eva, sounds, owned_onyx_super_weapon_readers());
+  process_super_weapon_family(processor, pass, eva, sounds, *owned_onyx_super_weapon_readers(processor));
 }
 
 void process_super_weapon_family(RulesPassProcessor& processor, const IniFile& pass, const sound_ini::EvaRegistry& eva,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,8 +77,9 @@ class OnyxSuperWeaponReaders {
   virtual void read_charge(superweapon_type::OnyxSuperWeaponCharge& charge, const ini_parser::IniSection& section) = 0;
 };
 
-// The readers of the records' own modules.
-OnyxSuperWeaponReaders& owned_onyx_super_weapon_readers();
+// The readers of the records' own modules; the paradrop reader resolves its
+// aircraft and type lists through the processor.
+std::unique_ptr<OnyxSuperWeaponReaders> owned_onyx_super_weapon_readers(pass_processor::RulesPassProcessor& processor);
 
 // One pass over the super weapon types with the given record readers.
 void process_super_weapon_family(pass_processor::RulesPassProcessor& processor, const ini_parser::IniFile& pass,
