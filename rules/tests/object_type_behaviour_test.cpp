@@ -111,6 +111,23 @@ TEST(ObjectBehaviourKeys, HeliosDisplayValues) {
   EXPECT_FALSE(read({{"DigitalDisplay.Health.FakeAtDisguise", "<default>"}}).digital_display_health_fake_at_disguise);
 }
 
+TEST(ObjectBehaviourKeys, HeliosKeysAreRecordedAsHeliosInputs) {
+  using rules::onyx_switch::ReadKind;
+  const auto section = section_of({{"HealthBar.Hide", "yes"},
+                                   {"SelfHealGainType", "units"},
+                                   {"LaserTargetColor", "5"},
+                                   {"AllowAirstrike", "yes"},
+                                   {"NavalTargeting", "2"}});
+  const auto [keys, reads] =
+      rules::onyx_switch::record([&] { return ObjectBehaviourKeys::read("Type", section, ObjectCategory::Vehicle); });
+  for (std::string_view key : {"HealthBar.Hide", "SelfHealGainType", "LaserTargetColor", "AllowAirstrike"}) {
+    EXPECT_TRUE(reads.contains(ReadKind::Helios, "Type", key)) << key;
+    EXPECT_FALSE(reads.contains(ReadKind::Plain, "Type", key)) << key;
+  }
+  EXPECT_TRUE(reads.contains(ReadKind::Plain, "Type", "NavalTargeting"));
+  EXPECT_EQ(keys.naval_targeting, 2);
+}
+
 TEST(ObjectBehaviourKeys, SoundNamesAndLists) {
   const ObjectBehaviourKeys b = read({{"VoiceDie", "Scream,Groan"},
                                       {"DieSound", ",Thud,,"},

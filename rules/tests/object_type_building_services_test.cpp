@@ -90,6 +90,11 @@ TEST(ObjectBuildingServiceKeys, GapRadiiTheOnyxWayKeepTheWholeInteger) {
   const ObjectBuildingServiceKeys b = read({{"GapRadiusInCells", "130"}, {"SuperGapRadiusInCells", "$200"}});
   EXPECT_EQ(b.gap_radius_in_cells, 130);
   EXPECT_EQ(b.super_gap_radius_in_cells, 200);  // "$" is decimal in the Onyx dialect
+  const auto section = section_of({{"GapRadiusInCells", "3"}, {"Radar", "yes"}});
+  const auto reads =
+      rules::onyx_switch::record([&] { ObjectBuildingServiceKeys::read("Type", section, ObjectCategory::Building); });
+  EXPECT_TRUE(reads.contains(rules::onyx_switch::ReadKind::Onyx, "Type", "GapRadiusInCells"));
+  EXPECT_TRUE(reads.contains(rules::onyx_switch::ReadKind::Plain, "Type", "Radar"));
 }
 
 TEST(ObjectBuildingServiceKeys, BuildingOnlyAndVehicleOnlyKeys) {

@@ -100,6 +100,7 @@ TEST(ObjectMovementKeys, KeyValues) {
       {"Weight", "2.5", [](auto& m) { return m.weight; }, 163840},
       {"Weight", "0.3", [](auto& m) { return m.weight; }, 19661},
       {"Weight", "1e20", [](auto& m) { return m.weight; }, 2147483647},
+      {"DeaccelerationFactor", "0.25", [](auto& m) { return f64(m.deacceleration_factor); }, 0x3FD0000000000000},
       {"AccelerationFactor", "0.5", [](auto& m) { return f64(m.acceleration_factor); }, 0x3FE0000000000000},
       {"RollAngle", "45", [](auto& m) { return f64(m.roll_angle); }, 0x3FE921FB54442D18},  // 0.7853981633974483
       {"RollAngle", "-1", [](auto& m) { return f64(m.roll_angle); }, 0x3FE0C152382D7365},
