@@ -282,6 +282,20 @@ TEST(PassProcessor, LaterPassesOverrideOnlyTheKeysTheyGive) {
   EXPECT_EQ(merged.section_or_empty("CombatDamage").get("IonCannonDamage"), "3");
 }
 
+TEST(PassProcessor, EveryPassReadsTheLandSections) {
+  using rules::terrain_rules::LandType;
+  using util::native_x87::NativeF32Bits;
+  RulesPassProcessor p = fresh();
+  Pass pass;
+  ASSERT_TRUE(pass.apply(p, ini("[Road]\nFoot=0.5\nBuildable=yes\n"), true).has_value());
+  ASSERT_TRUE(pass.apply(p, ini("[Clear]\nTrack=0.25\n")).has_value());
+  const auto& land = p.registry.rules_land;
+  EXPECT_EQ(land.row(LandType::Road).speed_costs.foot, NativeF32Bits::from_bits(0x3F000000u));
+  EXPECT_TRUE(land.row(LandType::Road).buildable);
+  EXPECT_EQ(land.row(LandType::Clear).speed_costs.track, NativeF32Bits::from_bits(0x3E800000u));
+  EXPECT_EQ(land.row(LandType::Water), rules::terrain_rules::LandTypeSemantics::zero(LandType::Water));
+}
+
 TEST(PassProcessor, ColorsKeepTheirFirstNameAndValue) {
   RulesPassProcessor p = fresh();
   Pass pass;

@@ -1,10 +1,42 @@
 #include "rules/locomotor_type.h"
 
+#include <array>
+#include <utility>
+
+#include "util/ascii.h"
+#include "util/log.h"
 #include "util/panic.h"
 
 namespace rules::locomotor_type {
 
 namespace {
+
+constexpr std::string_view kTarget = "rules::locomotor_type";
+
+// The class identifiers without braces, in kind order.
+constexpr std::array<std::string_view, 10> kLocomotorClsids = {
+    "4A582741-9839-11D1-B709-00A024DDAFD1", "4A582742-9839-11D1-B709-00A024DDAFD1",
+    "4A582744-9839-11D1-B709-00A024DDAFD1", "4A582746-9839-11D1-B709-00A024DDAFD1",
+    "4A582747-9839-11D1-B709-00A024DDAFD1", "2BEA74E1-7CCA-11D3-BE14-00104B62A16C",
+    "92612C46-F71F-11D1-AC9F-006008055BB5", "B7B49766-E576-11D3-9BD9-00104B972FE8",
+    "4A582743-9839-11D1-B709-00A024DDAFD1", "55D141B8-DB94-11D1-AC98-006008055BB5"};
+
+constexpr std::array<std::pair<std::string_view, MovementZone>, 14> kZoneSpellings = {{
+    {"normal", MovementZone::Normal},
+    {"crusher", MovementZone::Crusher},
+    {"destroyer", MovementZone::Destroyer},
+    {"amphibiousdestroyer", MovementZone::AmphibiousDestroyer},
+    {"amphibiouscrusher", MovementZone::AmphibiousCrusher},
+    {"amphibious", MovementZone::Amphibious},
+    {"subterranean", MovementZone::Subterranean},
+    {"subterannean", MovementZone::Subterranean},
+    {"infantry", MovementZone::Infantry},
+    {"infantrydestroyer", MovementZone::InfantryDestroyer},
+    {"fly", MovementZone::Fly},
+    {"water", MovementZone::Water},
+    {"waterbeach", MovementZone::WaterBeach},
+    {"crusherall", MovementZone::CrusherAll},
+}};
 
 template <class E>
 std::string_view name_of(E value) {
@@ -18,5 +50,30 @@ std::string_view name_of(E value) {
 std::string_view name(LocomotorKind kind) { return name_of(kind); }
 std::string_view name(SpeedType speed_type) { return name_of(speed_type); }
 std::string_view name(MovementZone zone) { return name_of(zone); }
+
+std::optional<LocomotorKind> kind_from_clsid(std::string_view text) {
+  std::string_view id = util::ascii::trim(text);
+  if (id.size() >= 2 && id.front() == '{' && id.back() == '}') id = id.substr(1, id.size() - 2);
+  for (std::size_t i = 0; i < kLocomotorClsids.size(); ++i) {
+    if (util::ascii::equals_ignore_case(id, kLocomotorClsids[i])) return static_cast<LocomotorKind>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<MovementZone> movement_zone_from_ini(std::string_view text) {
+  const std::string_view trimmed = util::ascii::trim(text);
+  for (const auto& [spelling, zone] : kZoneSpellings) {
+    if (util::ascii::equals_ignore_case(trimmed, spelling)) return zone;
+  }
+  util::log::warn(kTarget, "Unknown MovementZone '{}', preserving binary invalid row -1", text);
+  return std::nullopt;
+}
+
+std::optional<MovementZone> movement_zone_from_du2_ini(std::string_view text) {
+  const std::optional<MovementZone> zone = movement_zone_from_ini(text);
+  if (zone != MovementZone::CrusherAll) return zone;
+  util::log::warn(kTarget, "Unknown DU2 MovementZone '{}', preserving binary invalid row -1", text);
+  return std::nullopt;
+}
 
 }  // namespace rules::locomotor_type

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/save_codec/forms.h"
@@ -60,6 +61,18 @@ enum class MovementZone : std::int8_t {
 std::string_view name(LocomotorKind kind);
 std::string_view name(SpeedType speed_type);
 std::string_view name(MovementZone zone);
+
+// The kind a locomotor class identifier selects, written with or without its
+// braces, ASCII case ignored; nothing for any other identifier.
+std::optional<LocomotorKind> kind_from_clsid(std::string_view text);
+
+// The zone a rules name gives (blanks around it ignored, ASCII case
+// ignored; "Subterannean" also gives Subterranean); nothing, with a warning,
+// for any other name.
+std::optional<MovementZone> movement_zone_from_ini(std::string_view text);
+// The same for the base game without its expansion, which has no
+// CrusherAll.
+std::optional<MovementZone> movement_zone_from_du2_ini(std::string_view text);
 
 }  // namespace rules::locomotor_type
 

@@ -11,10 +11,16 @@
 
 #include "rules/locomotor_type.h"
 #include "util/native_x87.h"
+#include "util/native_x87/masked.h"
+
+namespace rules::ini_parser {
+class IniFile;
+}
 
 namespace rules::terrain_rules {
 
 using util::native_x87::NativeF32Bits;
+using util::native_x87::NativeF64Bits;
 
 // The land types by the numbers that index the terrain rules' rows.
 enum class LandType : std::uint8_t {
@@ -39,6 +45,18 @@ inline constexpr std::array<std::string_view, 12> kLandTypeNames = {
 constexpr std::string_view name(LandType land) { return kLandTypeNames[static_cast<std::size_t>(land)]; }
 // The land type a name gives, ASCII case ignored; nothing for any other name.
 std::optional<LandType> land_type_from_name(std::string_view name);
+
+constexpr std::uint8_t as_index(LandType land) { return static_cast<std::uint8_t>(land); }
+// The land type of an index; nothing for 12 and above.
+constexpr std::optional<LandType> land_type_from_index(std::uint8_t index) {
+  if (index >= 12) return std::nullopt;
+  return static_cast<LandType>(index);
+}
+// The land type of a terrain tile's terrain code; Clear for codes 16 and up.
+LandType tmp_terrain_to_land_type(std::uint8_t code);
+
+// A cost compared with the double nearest 0.01 in the x87.
+util::native_x87::MaskedX87Ordering compare_speed_to_one_percent(NativeF32Bits cost);
 
 struct SpeedCostProfile {
   std::optional<NativeF32Bits> foot;
@@ -68,6 +86,9 @@ struct SpeedCostProfile {
 
   // The field of the speed type's name; nothing for the invalid speed type.
   std::optional<NativeF32Bits> cost_for_speed_type(locomotor_type::SpeedType speed_type) const;
+  // The speed type's cost (1.0 when absent) widened to a double, and exactly
+  // 1.0 for a cost above 1; a NaN is passed on.
+  NativeF64Bits native_speed_multiplier_for(locomotor_type::SpeedType speed_type) const;
 
   // Per field in declared order: the presence tag as a machine word (0 or
   // 1), then the present value's bits.
@@ -99,6 +120,9 @@ struct LandTypeSemantics {
   }
   friend bool operator==(const LandTypeSemantics&, const LandTypeSemantics&) = default;
 
+  // Every cost 0.0, not buildable, ground-blocked as the land type is.
+  static LandTypeSemantics zero(LandType land);
+
   std::optional<NativeF32Bits> cost_for_speed_type(locomotor_type::SpeedType speed_type) const {
     return speed_costs.cost_for_speed_type(speed_type);
   }
@@ -118,6 +142,12 @@ inline constexpr std::size_t kLandTypeCount = 12;
 // Rows 2, 3 and 4 (water, rock, wall) are the ground-blocked ones.
 constexpr bool ground_blocked_row(std::size_t row) { return row >= 2 && row <= 4; }
 
+inline LandTypeSemantics LandTypeSemantics::zero(LandType land) {
+  const NativeF32Bits zero;
+  return LandTypeSemantics{false, ground_blocked_row(as_index(land)),
+                           SpeedCostProfile{zero, zero, zero, zero, zero, zero, zero, zero}};
+}
+
 struct TerrainRules {
   // Every row not buildable with all eight costs present at 0.0; the
   // ground-blocked rows marked.
@@ -131,6 +161,18 @@ struct TerrainRules {
   friend bool operator==(const TerrainRules&, const TerrainRules&) = default;
 
   const LandTypeSemantics& row(LandType land) const { return rows[static_cast<std::size_t>(land)]; }
+  // The row of a raw index; nothing for 12 and above.
+  const LandTypeSemantics* semantics_for_land_type(std::uint8_t index) const {
+    return index < kLandTypeCount ? &rows[index] : nullptr;
+  }
+
+  // The default table with one pass of `ini` applied.
+  static TerrainRules from_ini(const ini_parser::IniFile& ini);
+  // Replaces the row of every land type whose section the pass holds: the
+  // seven costs read with the default 1.0, clamped to at most 1.0 (NaN and
+  // infinities of the wrong sign giving 0.0), stored as chopped singles;
+  // winged always 1.0; Buildable with the default false.
+  void apply_pass(const ini_parser::IniFile& pass);
 
   // The row count, then the rows in order.
   template <class H>
@@ -154,11 +196,7 @@ struct TerrainRules {
  private:
   static std::array<LandTypeSemantics, kLandTypeCount> cold_rows() {
     std::array<LandTypeSemantics, kLandTypeCount> rows{};
-    const NativeF32Bits zero;
-    for (std::size_t i = 0; i < kLandTypeCount; ++i) {
-      rows[i].ground_blocked = ground_blocked_row(i);
-      rows[i].speed_costs = SpeedCostProfile{zero, zero, zero, zero, zero, zero, zero, zero};
-    }
+    for (std::size_t i = 0; i < kLandTypeCount; ++i) rows[i] = LandTypeSemantics::zero(static_cast<LandType>(i));
     return rows;
   }
 };

@@ -980,6 +980,7 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
   for (std::size_t row = 0; row < difficulties.size(); ++row) {
     if (const IniSection* section = pass.section(difficulties[row])) difficulty_read_pass(*this, *section, row);
   }
+  registry.rules_land.apply_pass(pass);
   if (has_section(pass, "CrateRules")) crate_and_land_apply_pass(*this, pass, sounds);
   if (const IniSection* combat = pass.section("CombatDamage")) allocate_combat_references(*combat, onyx);
   if (const IniSection* general = pass.section("General")) missile_spawn_read_general(*this, *general);

@@ -3,6 +3,7 @@
 #include "rules/art_data.h"
 #include "rules/foundation.h"
 #include "rules/object_image.h"
+#include "rules/object_type/transport.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_techno {
@@ -33,8 +34,8 @@ class OwnedReaders final : public TechnoReaderHost {
   void onyx_insignia(insignia_type::OnyxInsignia& insignia, const IniSection& section) override {
     insignia.apply_pass(section);
   }
-  void infantry_infiltration(object_type::InfantryInfiltration&, const IniSection&) override {
-    util::invariant_failed("InfantryInfiltration::apply_pass is not built yet");
+  void infantry_infiltration(object_type::InfantryInfiltration& infiltration, const IniSection& section) override {
+    object_type::apply_infiltration_pass(infiltration, section);
   }
   void building_light(building_light::BuildingLightRules& light, const IniSection& section) override {
     light.read_pass(section);
