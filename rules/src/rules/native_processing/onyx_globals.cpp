@@ -24,6 +24,10 @@ void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bo
     if (anim.kind == TypeKey::Kind::None) electrocuted.kind = onyx_rules_ext::ElectrocutionAnim::Kind::None;
     if (anim.kind == TypeKey::Kind::Key) electrocuted = {onyx_rules_ext::ElectrocutionAnim::Kind::Name, anim.key};
   }
+  controls.bounty.read_after_type_data(
+      pass, processor.resolve_existing_list_from(pass.section_or_empty("General"), "BountyEnablers",
+                                                 RulesTypeFamily::Building, 2048));
+  controls.cloak_power.read_after_type_data(pass);
   controls.general.read_after_type_data(pass, electrocuted);
   util::invariant_failed("BuildingGlobalRules::read_after_type_data is not built yet");
 }
