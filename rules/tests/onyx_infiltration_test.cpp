@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layered_section.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "saved_bytes.h"
@@ -67,6 +68,14 @@ TEST(InfiltrationTypeRules, APassOverTheCurrentValues) {
   EXPECT_EQ(rules, expected);
   rules.read_pass(section(""), ResolvedSuperWeapon(std::optional<std::string>()));
   EXPECT_EQ(rules.super_weapon, std::nullopt);
+}
+
+TEST(InfiltrationTypeRules, TheLastParsableLayerWins) {
+  InfiltrationTypeRules rules;
+  rules.read_pass(ini_test::layered("SpyEffect.StolenMoneyPercentage", {"10", "25%", "lots"}), std::nullopt);
+  EXPECT_EQ(rules.stolen_money_percentage, Real32::from_bits(0x3E800000u));
+  rules.read_pass(ini_test::layered("SpyEffect.StolenTechIndex", {"1", "3", ""}), std::nullopt);
+  EXPECT_EQ(rules.stolen_tech, 0x8u);  // the last non-empty layer's list alone
 }
 
 TEST(InfiltrationTypeRules, Sabotage) {
