@@ -10,12 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "rules/onyx_prism_forwarding.h"
+
 namespace rules::onyx_building_type {
 
 struct BuildingTypeExtRules {
+  onyx_prism_forwarding::PrismForwardingRules prism_forwarding;
+
   static constexpr std::string_view kSavedName = "BuildingTypeExtRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("prism_forwarding", prism_forwarding);
+  }
   friend bool operator==(const BuildingTypeExtRules&, const BuildingTypeExtRules&) = default;
 };
 

@@ -10,17 +10,25 @@
 #include <utility>
 #include <vector>
 
+#include "rules/saved_real.h"
 #include "util/native_x87.h"
+
+namespace rules::ini_parser {
+class IniSection;
+}
 
 namespace rules::onyx_emp {
 
+// "EMP.Sparkles" as resolved: not given, none, or an animation key.
+using Sparkles = std::optional<std::optional<std::string>>;
+
 // `sparkles`: not given, given as none, or a name.
 struct EmpTypeRules {
-  util::native_x87::NativeF64Bits modifier = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
-  std::int32_t threshold = -1;
+  saved_real::Real64 modifier = saved_real::Real64::from_bits(0x3FF0000000000000ull);
+  std::int32_t threshold = -1;  // -1 stands for "inair"
   std::optional<bool> immune;
-  std::optional<std::optional<std::string>> sparkles;
-  bool veteran_immune = false;
+  Sparkles sparkles;
+  bool veteran_immune = false;  // saved; no rules key sets them
   bool elite_immune = false;
 
   static constexpr std::string_view kSavedName = "EmpTypeRules";
@@ -34,6 +42,9 @@ struct EmpTypeRules {
     v.field("elite_immune", elite_immune);
   }
   friend bool operator==(const EmpTypeRules&, const EmpTypeRules&) = default;
+
+  // Reads one pass's keys; a given sparkles reference replaces the stored one.
+  static void read_pass(EmpTypeRules& emp, const ini_parser::IniSection& section, const Sparkles& resolved);
 };
 
 }  // namespace rules::onyx_emp

@@ -1,6 +1,7 @@
 #include "rules/native_processing/onyx_globals.h"
 
 #include "rules/native_processing/onyx_rules_ext.h"
+#include "rules/onyx_switch.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::onyx_globals {
@@ -24,6 +25,12 @@ void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bo
     if (anim.kind == TypeKey::Kind::None) electrocuted.kind = onyx_rules_ext::ElectrocutionAnim::Kind::None;
     if (anim.kind == TypeKey::Kind::Key) electrocuted = {onyx_rules_ext::ElectrocutionAnim::Kind::Name, anim.key};
   }
+  controls.bounty.read_after_type_data(pass, onyx_switch::onyx_read([&] {
+                                         return processor.resolve_existing_list_from(pass.section_or_empty("General"),
+                                                                                     "BountyEnablers",
+                                                                                     RulesTypeFamily::Building, 2048);
+                                       }));
+  controls.cloak_power.read_after_type_data(pass);
   controls.general.read_after_type_data(pass, electrocuted);
   util::invariant_failed("BuildingGlobalRules::read_after_type_data is not built yet");
 }

@@ -11,17 +11,47 @@ using ini_parser::IniFile;
 using ini_parser::IniSection;
 using util::native_x87::NativeF64Bits;
 
-void BountyGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("BountyGlobalRules::read_before_type_data is not built yet");
+void BountyGlobalRules::read_before_type_data(const IniFile& pass) {
+  onyx_switch::OnyxReads onyx;
+  if (const IniSection* audio_visual = pass.section("AudioVisual")) {
+    display_delay = audio_visual->read_onyx_double_bits("DisplayCreditsDelay", display_delay);
+  }
 }
-void CloakPowerGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("CloakPowerGlobalRules::read_before_type_data is not built yet");
+void BountyGlobalRules::read_after_type_data(const IniFile& pass,
+                                             const std::optional<std::vector<std::string>>& resolved) {
+  onyx_switch::OnyxReads onyx;
+  if (resolved) enablers = *resolved;
+  if (const IniSection* audio_visual = pass.section("AudioVisual")) {
+    display = audio_visual->read_onyx_bool("BountyDisplay", display);
+  }
+}
+void CloakPowerGlobalRules::read_before_type_data(const IniFile& pass) {
+  onyx_switch::OnyxReads onyx;
+  const IniSection* audio_visual = pass.section("AudioVisual");
+  if (!audio_visual) return;
+  constexpr std::array<std::string_view, 3> kDimKeys = {"DeactivateDimPowered", "DeactivateDimEMP",
+                                                        "DeactivateDimOperator"};
+  for (std::size_t i = 0; i < kDimKeys.size(); ++i) {
+    deactivate_dim_[i] = audio_visual->read_onyx_double_bits(kDimKeys[i], deactivate_dim_[i]);
+  }
+  speak_delay[0] = audio_visual->read_onyx_double_bits("StealthSpeakDelay", speak_delay[0]);
+  speak_delay[1] = audio_visual->read_onyx_double_bits("SubterraneanSpeakDelay", speak_delay[1]);
+}
+void CloakPowerGlobalRules::read_after_type_data(const IniFile& pass) {
+  onyx_switch::OnyxReads onyx;
+  if (const IniSection* general = pass.section("General")) {
+    cloak_height_ = general->read_onyx_nullable_int("CloakHeight", cloak_height_);
+  }
 }
 void WarheadGlobalRules::read_before_type_data(const IniFile&) {
   util::invariant_failed("WarheadGlobalRules::read_before_type_data is not built yet");
 }
-void VeterancyGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("VeterancyGlobalRules::read_before_type_data is not built yet");
+void VeterancyGlobalRules::read_before_type_data(const IniFile& pass) {
+  onyx_switch::OnyxReads onyx;
+  if (const IniSection* audio_visual = pass.section("AudioVisual")) {
+    veteran_flash_timer_ = static_cast<std::uint32_t>(
+        audio_visual->read_onyx_int("VeteranFlashTimer", static_cast<std::int32_t>(veteran_flash_timer_)));
+  }
 }
 void TechnoCombatGlobalRules::read_before_type_data(const IniFile&) {
   util::invariant_failed("TechnoCombatGlobalRules::read_before_type_data is not built yet");

@@ -14,6 +14,7 @@
 
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
+#include "rules/saved_real.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
 
@@ -21,18 +22,48 @@ namespace rules::native_processing::onyx_rules_ext {
 
 // The area records; their fields and readers are their own.
 struct BountyGlobalRules {
+  std::vector<std::string> enablers;  // building type keys
+  bool display = false;
+  saved_real::Real64 display_delay = saved_real::Real64::from_bits(0x3F947AE147AE147Bull);  // 0.02
+
   static constexpr std::string_view kSavedName = "BountyGlobalRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("enablers", enablers);
+    v.field("display", display);
+    v.field("display_delay", display_delay);
+  }
   friend bool operator==(const BountyGlobalRules&, const BountyGlobalRules&) = default;
+  // [AudioVisual] "DisplayCreditsDelay".
   void read_before_type_data(const ini_parser::IniFile& pass);
+  // A given [General] "BountyEnablers" list (the existing buildings it
+  // names) replaces the stored one; then [AudioVisual] "BountyDisplay".
+  void read_after_type_data(const ini_parser::IniFile& pass, const std::optional<std::vector<std::string>>& enablers);
 };
 struct CloakPowerGlobalRules {
+  std::optional<std::int32_t> cloak_height_;
+  std::array<saved_real::Real64, 3> deactivate_dim_ = {
+      saved_real::Real64::from_bits(0x3FE0000000000000ull),   // powered 0.5
+      saved_real::Real64::from_bits(0x3FE999999999999Aull),   // EMP 0.8
+      saved_real::Real64::from_bits(0x3FE4CCCCCCCCCCCDull)};  // operator 0.65
+  std::array<saved_real::Real64, 2> speak_delay{};            // stealth, subterranean
+
   static constexpr std::string_view kSavedName = "CloakPowerGlobalRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("cloak_height", cloak_height_);
+    v.field("deactivate_dim", deactivate_dim_);
+    v.field("speak_delay", speak_delay);
+  }
   friend bool operator==(const CloakPowerGlobalRules&, const CloakPowerGlobalRules&) = default;
+  // The [AudioVisual] dimming factors and speak delays.
   void read_before_type_data(const ini_parser::IniFile& pass);
+  // [General] "CloakHeight".
+  void read_after_type_data(const ini_parser::IniFile& pass);
+
+  std::int32_t cloak_height(std::int32_t fallback) const { return cloak_height_.value_or(fallback); }
+  // 0 powered, 1 EMP, 2 operator.
+  saved_real::Real64 deactivate_dim(std::size_t which) const { return deactivate_dim_.at(which); }
 };
 struct WarheadGlobalRules {
   static constexpr std::string_view kSavedName = "WarheadGlobalRules";
@@ -42,11 +73,16 @@ struct WarheadGlobalRules {
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
 struct VeterancyGlobalRules {
+  std::uint32_t veteran_flash_timer_ = 0;  // [AudioVisual] "VeteranFlashTimer", saved unsigned
+
   static constexpr std::string_view kSavedName = "VeterancyGlobalRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("veteran_flash_timer", veteran_flash_timer_);
+  }
   friend bool operator==(const VeterancyGlobalRules&, const VeterancyGlobalRules&) = default;
   void read_before_type_data(const ini_parser::IniFile& pass);
+  std::int32_t veteran_flash_timer() const { return static_cast<std::int32_t>(veteran_flash_timer_); }
 };
 struct TechnoCombatGlobalRules {
   static constexpr std::string_view kSavedName = "TechnoCombatGlobalRules";

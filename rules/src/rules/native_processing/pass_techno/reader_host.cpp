@@ -2,6 +2,7 @@
 
 #include "rules/art_data.h"
 #include "rules/foundation.h"
+#include "rules/native_processing/pass_techno/resolved_inputs.h"
 #include "rules/object_image.h"
 #include "rules/object_type/transport.h"
 #include "util/panic.h"
@@ -101,8 +102,11 @@ class OwnedReaders final : public TechnoReaderHost {
     return art_data::sim_art_section(art, name);
   }
 
-  void crew(onyx_crew::CrewTypeRules&, const IniSection&, const SurvivorList&) override {
-    util::invariant_failed("CrewTypeRules::read_pass is not built yet");
+  void crew(onyx_crew::CrewTypeRules& crew, const IniSection& section, const SurvivorList& survivors) override {
+    std::vector<onyx_crew::SidePilot> sides;
+    sides.reserve(survivors.size());
+    for (const TypeKey& survivor : survivors) sides.push_back(resolved_inputs::type(survivor));
+    onyx_crew::CrewTypeRules::read_pass(crew, section, sides);
   }
   void onyx_prerequisites(onyx_techno_type::OnyxPrerequisiteRules&, const IniSection&,
                           std::vector<prerequisite::Prerequisite>&, const PrerequisiteTokenParser&) override {
@@ -123,61 +127,82 @@ class OwnedReaders final : public TechnoReaderHost {
                         const onyx_mouse_cursor::MouseCursors&) override {
     util::invariant_failed("TechnoCursors::read_building_pass is not built yet");
   }
-  void driver(onyx_driver::DriverTypeRules&, const IniSection&, const OperatorSetting&) override {
-    util::invariant_failed("DriverTypeRules::read_pass is not built yet");
+  void driver(onyx_driver::DriverTypeRules& driver, const IniSection& section,
+              const OperatorSetting& operators) override {
+    std::optional<onyx_driver::OperatorRequirement> required;
+    switch (operators.kind) {
+      case OperatorSetting::Kind::Unset:
+        break;
+      case OperatorSetting::Kind::Any:
+        required = onyx_driver::AnyOperator{};
+        break;
+      case OperatorSetting::Kind::NoOperator:
+        required = onyx_driver::NoOperator{};
+        break;
+      case OperatorSetting::Kind::List:
+        required = resolved_inputs::techno_list(operators.list);
+        break;
+    }
+    onyx_driver::DriverTypeRules::read_pass(driver, section, required);
   }
-  void bounty(onyx_bounty::BountyTypeRules&, const IniSection&) override {
-    util::invariant_failed("BountyTypeRules::read_pass is not built yet");
+  void bounty(onyx_bounty::BountyTypeRules& bounty, const IniSection& section) override {
+    onyx_bounty::BountyTypeRules::read_pass(bounty, section);
   }
-  void promotion_abilities(onyx_abilities::PromotionAbilities&, const IniSection&) override {
-    util::invariant_failed("PromotionAbilities::read_pass is not built yet");
+  void promotion_abilities(onyx_abilities::PromotionAbilities& abilities, const IniSection& section) override {
+    onyx_abilities::PromotionAbilities::read_pass(abilities, section);
   }
-  void emp(onyx_emp::EmpTypeRules&, const IniSection&, const TypeKey&) override {
-    util::invariant_failed("EmpTypeRules::read_pass is not built yet");
+  void emp(onyx_emp::EmpTypeRules& emp, const IniSection& section, const TypeKey& sparkles) override {
+    onyx_emp::EmpTypeRules::read_pass(emp, section, resolved_inputs::type(sparkles));
   }
   void attach_effect(onyx_warhead::AttachEffectRules&, const IniSection&, const TypeKey&) override {
     util::invariant_failed("AttachEffectRules::read_pass is not built yet");
   }
-  void cloak_power(onyx_cloak_power::CloakPowerTypeRules&, const IniSection&,
-                   const std::optional<std::vector<std::string>>&) override {
-    util::invariant_failed("CloakPowerTypeRules::read_pass is not built yet");
+  void cloak_power(onyx_cloak_power::CloakPowerTypeRules& cloak, const IniSection& section,
+                   const std::optional<std::vector<std::string>>& powered_by) override {
+    onyx_cloak_power::CloakPowerTypeRules::read_pass(cloak, section, powered_by);
   }
-  void spotlight(onyx_spotlight::SpotlightTypeRules&, const IniSection&) override {
-    util::invariant_failed("SpotlightTypeRules::read_pass is not built yet");
+  void spotlight(onyx_spotlight::SpotlightTypeRules& spotlight, const IniSection& section) override {
+    onyx_spotlight::SpotlightTypeRules::read_pass(spotlight, section);
   }
-  void veterancy(onyx_veterancy::VeterancyTypeRules&, const IniSection&, const TechnoKey&, const TechnoKey&) override {
-    util::invariant_failed("VeterancyTypeRules::read_pass is not built yet");
+  void veterancy(onyx_veterancy::VeterancyTypeRules& veterancy, const IniSection& section, const TechnoKey& veteran,
+                 const TechnoKey& elite) override {
+    onyx_veterancy::VeterancyTypeRules::read_pass(veterancy, section, resolved_inputs::techno(veteran),
+                                                  resolved_inputs::techno(elite));
   }
-  void production(onyx_production::ProductionTypeRules&, const IniSection&,
-                  const std::optional<std::vector<std::string>>&, const TechnoKey&) override {
-    util::invariant_failed("ProductionTypeRules::read_pass is not built yet");
+  void production(onyx_production::ProductionTypeRules& production, const IniSection& section,
+                  const std::optional<std::vector<std::string>>& cloned_at, const TechnoKey& cloned_as) override {
+    onyx_production::ProductionTypeRules::read_pass(production, section, cloned_at, resolved_inputs::techno(cloned_as));
   }
-  void building_production(onyx_production::ProductionTypeRules&, const IniSection&) override {
-    util::invariant_failed("ProductionTypeRules::read_building_pass is not built yet");
+  void building_production(onyx_production::ProductionTypeRules& production, const IniSection& section) override {
+    onyx_production::ProductionTypeRules::read_building_pass(production, section);
   }
-  void infiltration(onyx_infiltration::InfiltrationTypeRules&, const IniSection&, const TypeKey&) override {
-    util::invariant_failed("InfiltrationTypeRules::read_pass is not built yet");
+  void infiltration(onyx_infiltration::InfiltrationTypeRules& infiltration, const IniSection& section,
+                    const TypeKey& spy_super_weapon) override {
+    infiltration.read_pass(section, resolved_inputs::type(spy_super_weapon));
   }
   void building_ext(onyx_building_type::BuildingTypeExtRules&, const IniSection&, const IniSection&,
                     const BuildingExtInputs&) override {
     util::invariant_failed("BuildingTypeExtRules::read_pass is not built yet");
   }
-  void academy(onyx_veterancy::AcademyTypeRules&, const IniSection&, const std::optional<std::vector<TechnoReference>>&,
-               const std::optional<std::vector<TechnoReference>>&) override {
-    util::invariant_failed("AcademyTypeRules::read_pass is not built yet");
+  void academy(onyx_veterancy::AcademyTypeRules& academy, const IniSection& section,
+               const std::optional<std::vector<TechnoReference>>& types,
+               const std::optional<std::vector<TechnoReference>>& ignore) override {
+    onyx_veterancy::AcademyTypeRules::read_pass(academy, section, resolved_inputs::techno_list(types),
+                                                resolved_inputs::techno_list(ignore));
   }
   std::optional<std::int32_t> tunnel_index(pass_processor::RulesPassProcessor&, std::string_view) override {
     util::invariant_failed("BuildingGlobalRules::tunnel_index is not built yet");
   }
-  bool prism_forwarding(onyx_building_type::BuildingTypeExtRules&, const IniSection&, std::string_view,
-                        const std::optional<std::string>&, const std::optional<std::vector<std::string>>&) override {
-    util::invariant_failed("PrismForwardingRules::read_pass is not built yet");
+  bool prism_forwarding(onyx_building_type::BuildingTypeExtRules& ext, const IniSection& section,
+                        std::string_view type_name, const std::optional<std::string>& rules_prism_type,
+                        const std::optional<std::vector<std::string>>& targets) override {
+    return ext.prism_forwarding.read_pass(section, type_name, rules_prism_type, targets);
   }
-  std::int32_t prism_support_index(const onyx_building_type::BuildingTypeExtRules&, bool) override {
-    util::invariant_failed("PrismForwardingRules support weapon indices are not built yet");
+  std::int32_t prism_support_index(const onyx_building_type::BuildingTypeExtRules& ext, bool elite) override {
+    return ext.prism_forwarding.support_weapon_index(elite);
   }
-  void set_prism_support_index(onyx_building_type::BuildingTypeExtRules&, bool, std::int32_t) override {
-    util::invariant_failed("PrismForwardingRules support weapon indices are not built yet");
+  void set_prism_support_index(onyx_building_type::BuildingTypeExtRules& ext, bool elite, std::int32_t slot) override {
+    ext.prism_forwarding.set_support_weapon_index(elite, slot);
   }
 };
 

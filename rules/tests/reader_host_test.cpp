@@ -1,0 +1,88 @@
+// The owners' readers as the techno pass reaches them: the pass's resolved
+// names arrive in the records' own forms.
+
+#include "rules/native_processing/pass_techno/reader_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace pt = rules::native_processing::pass_techno;
+using rules::ini_parser::IniFile;
+using rules::ini_parser::IniSection;
+using rules::native_processing::pass_processor::TechnoKey;
+using rules::native_processing::pass_processor::TechnoReference;
+using rules::native_processing::pass_processor::TypeKey;
+using rules::object_type::ObjectCategory;
+using rules::superweapon_type::TechnoTypeReference;
+
+IniSection section(std::string_view body) {
+  return IniFile::load_plain("[S]\n" + std::string(body)).section_or_empty("S");
+}
+
+TechnoKey techno_key(std::string key, ObjectCategory category) {
+  return {TechnoKey::Kind::Key, TechnoReference{std::move(key), category}};
+}
+
+TEST(OwnedTechnoReaders, ResolvedNamesReachTheRecords) {
+  pt::TechnoReaderHost& readers = pt::owned_techno_readers();
+
+  rules::onyx_crew::CrewTypeRules crew;
+  crew.side_pilots = {"OLD0", "OLD1"};
+  readers.crew(crew, section(""), {TypeKey::none(), TypeKey::absent(), TypeKey::of("CREW2")});
+  EXPECT_EQ(crew.side_pilots, (std::vector<std::optional<std::string>>{std::nullopt, "OLD1", "CREW2"}));
+
+  rules::onyx_driver::DriverTypeRules driver;
+  readers.driver(driver, section(""), {pt::OperatorSetting::Kind::List, {{"PILOT", ObjectCategory::Infantry}}});
+  EXPECT_EQ(driver.required_operator(), rules::onyx_driver::OperatorRequirement(
+                                            std::vector<TechnoTypeReference>{{ObjectCategory::Infantry, "PILOT"}}));
+  readers.driver(driver, section(""), {});
+  EXPECT_EQ(driver.required_operator().index(), 2u);
+  readers.driver(driver, section(""), {pt::OperatorSetting::Kind::Any, {}});
+  EXPECT_EQ(driver.required_operator().index(), 1u);
+  readers.driver(driver, section(""), {pt::OperatorSetting::Kind::NoOperator, {}});
+  EXPECT_EQ(driver.required_operator().index(), 0u);
+
+  rules::onyx_veterancy::VeterancyTypeRules veterancy;
+  veterancy.promote_types[1] = TechnoTypeReference{ObjectCategory::Vehicle, "OLD"};
+  readers.veterancy(veterancy, section(""), techno_key("TANK2", ObjectCategory::Vehicle), TechnoKey{});
+  EXPECT_EQ(veterancy.promote_type(0), (TechnoTypeReference{ObjectCategory::Vehicle, "TANK2"}));
+  EXPECT_EQ(veterancy.promote_type(1), (TechnoTypeReference{ObjectCategory::Vehicle, "OLD"}));
+  readers.veterancy(veterancy, section(""), TechnoKey{}, TechnoKey{TechnoKey::Kind::None, {}});
+  EXPECT_EQ(veterancy.promote_type(1), std::nullopt);
+
+  rules::onyx_veterancy::AcademyTypeRules academy;
+  readers.academy(academy, section("Academy.InfantryVeterancy=1\n"),
+                  std::vector<TechnoReference>{{"GUNNER", ObjectCategory::Infantry}}, std::nullopt);
+  EXPECT_EQ(academy.types, (std::vector<TechnoTypeReference>{{ObjectCategory::Infantry, "GUNNER"}}));
+  EXPECT_TRUE(academy.is_academy());
+
+  rules::onyx_emp::EmpTypeRules emp;
+  readers.emp(emp, section(""), TypeKey::of("SPARK"));
+  EXPECT_EQ(emp.sparkles, rules::onyx_emp::Sparkles(std::optional<std::string>("SPARK")));
+  readers.emp(emp, section(""), TypeKey::absent());
+  EXPECT_EQ(emp.sparkles, rules::onyx_emp::Sparkles(std::optional<std::string>("SPARK")));
+
+  rules::onyx_infiltration::InfiltrationTypeRules infiltration;
+  infiltration.super_weapon = "OLD";
+  readers.infiltration(infiltration, section(""), TypeKey::none());
+  EXPECT_EQ(infiltration.super_weapon, std::nullopt);
+
+  rules::onyx_production::ProductionTypeRules production;
+  readers.production(production, section(""), std::vector<std::string>{"VATS"},
+                     techno_key("CLONE", ObjectCategory::Infantry));
+  EXPECT_EQ(production.cloned_as, (TechnoTypeReference{ObjectCategory::Infantry, "CLONE"}));
+  EXPECT_EQ(production.cloned_at, std::vector<std::string>{"VATS"});
+
+  rules::onyx_building_type::BuildingTypeExtRules ext;
+  EXPECT_TRUE(readers.prism_forwarding(ext, section(""), "PRISM", std::optional<std::string>("PRISM"), std::nullopt));
+  EXPECT_EQ(readers.prism_support_index(ext, true), -1);
+  readers.set_prism_support_index(ext, true, 4);
+  EXPECT_EQ(readers.prism_support_index(ext, true), 4);
+  EXPECT_EQ(readers.prism_support_index(ext, false), -1);
+}
+
+}  // namespace
