@@ -23,9 +23,6 @@ void WarheadGlobalRules::read_before_type_data(const IniFile&) {
 void VeterancyGlobalRules::read_before_type_data(const IniFile&) {
   util::invariant_failed("VeterancyGlobalRules::read_before_type_data is not built yet");
 }
-void TechnoCombatGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("TechnoCombatGlobalRules::read_before_type_data is not built yet");
-}
 void BuildingGlobalRules::read_before_type_data(const IniFile&) {
   util::invariant_failed("BuildingGlobalRules::read_before_type_data is not built yet");
 }

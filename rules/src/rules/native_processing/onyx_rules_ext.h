@@ -14,6 +14,8 @@
 
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
+#include "rules/onyx_techno_combat.h"
+#include "rules/onyx_tiberium.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
 
@@ -48,13 +50,7 @@ struct VeterancyGlobalRules {
   friend bool operator==(const VeterancyGlobalRules&, const VeterancyGlobalRules&) = default;
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
-struct TechnoCombatGlobalRules {
-  static constexpr std::string_view kSavedName = "TechnoCombatGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const TechnoCombatGlobalRules&, const TechnoCombatGlobalRules&) = default;
-  void read_before_type_data(const ini_parser::IniFile& pass);
-};
+using TechnoCombatGlobalRules = onyx_techno_combat::TechnoCombatGlobalRules;
 struct BuildingGlobalRules {
   static constexpr std::string_view kSavedName = "BuildingGlobalRules";
   template <class V>
@@ -62,12 +58,7 @@ struct BuildingGlobalRules {
   friend bool operator==(const BuildingGlobalRules&, const BuildingGlobalRules&) = default;
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
-struct TiberiumGlobalRules {
-  static constexpr std::string_view kSavedName = "TiberiumGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const TiberiumGlobalRules&, const TiberiumGlobalRules&) = default;
-};
+using TiberiumGlobalRules = onyx_tiberium::TiberiumGlobalRules;
 struct FirestormGlobalRules {
   static constexpr std::string_view kSavedName = "FirestormGlobalRules";
   template <class V>
