@@ -95,6 +95,40 @@ TEST(GenericPrerequisites, EmptyValuesLeaveMembersAndAlternates) {
   EXPECT_TRUE(catalog.groups[4].members.empty());
 }
 
+TEST(GenericPrerequisites, HashFoldsEachGroupField) {
+  using util::state_hasher::StateHasher;
+  auto text = [](StateHasher& h, std::string_view s) {
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+    h.write_u8(0xFF);
+  };
+  const std::vector<rules::onyx_prerequisites::GenericPrerequisite> groups = {
+      {"POWER",
+       {Prerequisite(PrerequisiteGroup::Radar), Prerequisite(std::int32_t{-1}), generic(7)},
+       {{ObjectCategory::Vehicle, "TANK"}}}};
+  StateHasher expected;
+  text(expected, "POWER");
+  expected.write_u64(3);
+  expected.write_i64(0);
+  expected.write_i64(3);
+  expected.write_i64(1);
+  expected.write_i32(-1);
+  expected.write_i64(2);
+  expected.write_u32(7);
+  expected.write_u64(1);
+  expected.write_i64(1);
+  text(expected, "TANK");
+  StateHasher folded;
+  rules::onyx_prerequisites::hash_groups(folded, groups);
+  EXPECT_EQ(folded.finish(), expected.finish());
+
+  // A building index and a group of the same number fold apart.
+  StateHasher group;
+  StateHasher building;
+  rules::onyx_prerequisites::hash_groups(group, {{"X", {Prerequisite(PrerequisiteGroup::Power)}, {}}});
+  rules::onyx_prerequisites::hash_groups(building, {{"X", {Prerequisite(std::int32_t{0})}, {}}});
+  EXPECT_NE(group.finish(), building.finish());
+}
+
 TEST(GenericPrerequisites, LookupWorksOnARestoredCatalog) {
   GenericPrerequisites catalog = apply({"[GenericPrerequisites]\nExtra=POWR\n"});
   const auto bytes = saved_test::bytes_of(catalog);

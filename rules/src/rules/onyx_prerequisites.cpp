@@ -1,5 +1,7 @@
 #include "rules/onyx_prerequisites.h"
 
+#include <span>
+
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
@@ -26,7 +28,38 @@ std::string display_word(std::string_view name) {
   return word;
 }
 
+void write_text(util::state_hasher::StateHasher& hasher, std::string_view text) {
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  hasher.write_u8(0xFF);
+}
+
 }  // namespace
+
+void hash_groups(util::state_hasher::StateHasher& hasher, const std::vector<GenericPrerequisite>& groups) {
+  for (const GenericPrerequisite& group : groups) {
+    write_text(hasher, group.name);
+    hasher.write_u64(group.members.size());
+    for (const prerequisite::Prerequisite& member : group.members) {
+      hasher.write_i64(static_cast<std::int64_t>(member.index()));
+      switch (member.index()) {
+        case prerequisite::kGroupPrerequisite:
+          hasher.write_i64(static_cast<std::int64_t>(std::get<prerequisite::kGroupPrerequisite>(member)));
+          break;
+        case prerequisite::kTypePrerequisite:
+          hasher.write_i32(std::get<prerequisite::kTypePrerequisite>(member));
+          break;
+        default:
+          hasher.write_u32(std::get<prerequisite::kGenericPrerequisite>(member));
+          break;
+      }
+    }
+    hasher.write_u64(group.alternates.size());
+    for (const PrerequisiteAlternate& alternate : group.alternates) {
+      hasher.write_i64(static_cast<std::int64_t>(alternate.category));
+      write_text(hasher, alternate.id);
+    }
+  }
+}
 
 GenericPrerequisites builtin_generic_prerequisites() {
   GenericPrerequisites catalog;

@@ -14,6 +14,7 @@
 
 #include "rules/object_type/category.h"
 #include "rules/prerequisite.h"
+#include "util/state_hasher.h"
 
 namespace rules::ini_parser {
 class IniFile;
@@ -83,6 +84,11 @@ struct GenericPrerequisites {
   void refresh_index();
   std::optional<std::uint32_t> position_of(std::string_view name) const;
 };
+
+// Folds the groups for the rules configuration hash: per group its name,
+// its members (variant index, then the group word, building index or
+// catalog position) and its alternates (category, id).
+void hash_groups(util::state_hasher::StateHasher& hasher, const std::vector<GenericPrerequisite>& groups);
 
 // The six built-in groups, named "POWER" to "PROC", without members.
 GenericPrerequisites builtin_generic_prerequisites();
