@@ -418,6 +418,19 @@ TEST(OnyxTechnoTypeRules, SavedFormRoundTripsAndRefusesBadInput) {
   ASSERT_TRUE(from_json) << from_json.error().message();
   EXPECT_EQ(*from_json, rules);
 
+  // States no pass produces are refused once restored.
+  EXPECT_TRUE(rules.valid_saved_state());
+  const auto invalid = [&](auto&& change) {
+    OnyxTechnoTypeRules copy = rules;
+    change(copy);
+    return !copy.valid_saved_state();
+  };
+  EXPECT_TRUE(invalid([](auto& c) { c.movement.deploy_dir = 8; }));
+  EXPECT_TRUE(invalid([](auto& c) { c.residual.initial_payload_nums = {1, 257}; }));
+  EXPECT_TRUE(invalid([](auto& c) { c.presentation.enemy_ui_name = std::string(32, 'N'); }));
+  EXPECT_TRUE(invalid([](auto& c) { c.prerequisites.extra_lists.resize(1025); }));
+  EXPECT_TRUE(invalid([](auto& c) { c.initialized = false; }));
+
   // A truncated record and a real that is not a number are refused.
   EXPECT_FALSE(sc::deserialize<OnyxTechnoTypeRules>(std::span(bytes).first(bytes.size() - 1)));
   std::string bad = json;

@@ -190,6 +190,15 @@ std::array<std::int32_t, 3> OnyxTechnoTypeRules::hunter_seeker_climb(const std::
           residual.hunter_seeker[4].value_or(general[4])};
 }
 
+bool OnyxTechnoTypeRules::valid_saved_state() const {
+  const auto& nums = residual.initial_payload_nums;
+  return prerequisites.extra_lists.size() <= static_cast<std::size_t>(OnyxPrerequisiteRules::kMaxExtraLists) &&
+         (!movement.deploy_dir || *movement.deploy_dir <= 7) &&
+         std::none_of(nums.begin(), nums.end(), [](std::int32_t num) { return num > kMaxPayloadNum; }) &&
+         (!presentation.enemy_ui_name || presentation.enemy_ui_name->size() <= kNameLength) &&
+         (!missile || initialized);
+}
+
 // --- Read pass -----------------------------------------------------------------
 
 void OnyxTechnoTypeRules::read_pass(const IniSection& section, std::string_view type_id, bool is_aircraft,

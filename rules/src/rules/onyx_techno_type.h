@@ -385,6 +385,12 @@ struct OnyxTechnoTypeRules {
   std::array<std::int32_t, 2> hunter_seeker_proximities(const std::array<std::int32_t, 5>& general) const;
   std::array<std::int32_t, 3> hunter_seeker_climb(const std::array<std::int32_t, 5>& general) const;
 
+  // What no read pass can produce is refused when restored: more than 1,024
+  // extra prerequisite lists, a deploy direction past 7, a payload count
+  // past 256, an enemy name past 31 characters, a missile record before the
+  // first pass.
+  bool valid_saved_state() const;
+
   static constexpr std::string_view kSavedName = "OnyxTechnoTypeRules";
   template <class V>
   void fields(V& v) {
