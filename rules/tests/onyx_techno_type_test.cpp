@@ -430,6 +430,12 @@ TEST(OnyxTechnoTypeRules, SavedFormRoundTripsAndRefusesBadInput) {
   EXPECT_TRUE(invalid([](auto& c) { c.presentation.enemy_ui_name = std::string(32, 'N'); }));
   EXPECT_TRUE(invalid([](auto& c) { c.prerequisites.extra_lists.resize(1025); }));
   EXPECT_TRUE(invalid([](auto& c) { c.initialized = false; }));
+  EXPECT_TRUE(invalid([](auto& c) { c.ammo.reload_rate_ = NativeF64Bits::from_bits(0x7FF8000000000000ull); }));
+  EXPECT_TRUE(invalid([](auto& c) { c.self_healing.max[2] = NativeF64Bits::from_bits(0xFFF0000000000001ull); }));
+  EXPECT_TRUE(
+      invalid([](auto& c) { c.missile->block.turn_rate = util::native_x87::NativeF32Bits::from_bits(0x7FC00000u); }));
+  // Infinity is a number: "1e999" reads as one.
+  EXPECT_FALSE(invalid([](auto& c) { c.ammo.reload_rate_ = NativeF64Bits::from_bits(0x7FF0000000000000ull); }));
 
   // A truncated record and a real that is not a number are refused.
   EXPECT_FALSE(sc::deserialize<OnyxTechnoTypeRules>(std::span(bytes).first(bytes.size() - 1)));

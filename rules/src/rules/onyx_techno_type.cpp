@@ -191,6 +191,25 @@ std::array<std::int32_t, 3> OnyxTechnoTypeRules::hunter_seeker_climb(const std::
 }
 
 bool OnyxTechnoTypeRules::valid_saved_state() const {
+  // No value the readers parse is a NaN.
+  constexpr auto nan64 = [](NativeF64Bits value) {
+    return (value.bits() & 0x7FF0000000000000ull) == 0x7FF0000000000000ull &&
+           (value.bits() & 0x000FFFFFFFFFFFFFull) != 0;
+  };
+  constexpr auto nan32 = [](util::native_x87::NativeF32Bits value) {
+    return (value.bits() & 0x7F800000u) == 0x7F800000u && (value.bits() & 0x007FFFFFu) != 0;
+  };
+  const auto nan_optional = [&](const std::optional<NativeF64Bits>& value) { return value && nan64(*value); };
+  if (nan_optional(ammo.reload_rate_) || nan_optional(combat.berserk_rof_multiplier_) ||
+      nan_optional(self_healing.rate_) || std::any_of(self_healing.max.begin(), self_healing.max.end(), nan64)) {
+    return false;
+  }
+  if (missile) {
+    const missile_spawn::MissileSpawnParams& block = missile->block;
+    for (const auto value : {block.pitch_initial, block.pitch_final, block.turn_rate, block.acceleration}) {
+      if (nan32(value)) return false;
+    }
+  }
   const auto& nums = residual.initial_payload_nums;
   return prerequisites.extra_lists.size() <= static_cast<std::size_t>(OnyxPrerequisiteRules::kMaxExtraLists) &&
          (!movement.deploy_dir || *movement.deploy_dir <= 7) &&

@@ -388,7 +388,7 @@ struct OnyxTechnoTypeRules {
   // What no read pass can produce is refused when restored: more than 1,024
   // extra prerequisite lists, a deploy direction past 7, a payload count
   // past 256, an enemy name past 31 characters, a missile record before the
-  // first pass.
+  // first pass, a real that is not a number.
   bool valid_saved_state() const;
 
   static constexpr std::string_view kSavedName = "OnyxTechnoTypeRules";
