@@ -289,6 +289,12 @@ TEST(TechnoPass, PrerequisiteTokens) {
   // With generic prerequisites a building of the group's name wins.
   f.p.registry.onyx_prerequisites = rules::onyx_prerequisites::builtin_generic_prerequisites();
   EXPECT_EQ(pt::parse_prerequisite_token(f.p, "Power"), Prerequisite(std::int32_t{0}));
+  // Then a group of the catalog; a word no group has gives nothing.
+  EXPECT_EQ(pt::parse_prerequisite_token(f.p, "tech"), Prerequisite(PrerequisiteGroup::Tech));
+  f.p.registry.onyx_prerequisites->groups.push_back({"Extra", {}, {}});
+  EXPECT_EQ(pt::parse_prerequisite_token(f.p, "EXTRA"),
+            Prerequisite(std::in_place_index<rules::prerequisite::kGenericPrerequisite>, 6u));
+  EXPECT_FALSE(pt::parse_prerequisite_token(f.p, "NOTHING"));
 }
 
 TEST(TechnoPass, NameListRules) {

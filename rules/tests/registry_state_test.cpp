@@ -225,6 +225,8 @@ TEST(RegistryChecks, Prerequisites) {
                   {Prerequisite(std::uint32_t{6})}};
             }),
             "");
+  EXPECT_EQ(with([](auto& c) { c.families[RulesTypeFamily::Vehicle][0].techno_combat.movement.deploy_dir = 8; }),
+            "Invalid saved Rules state: invalid retained techno-type extension record");
   EXPECT_EQ(with([](auto& c) { c.onyx_prerequisites->groups[0].name = "Power"; }), catalog);
   EXPECT_EQ(with([](auto& c) {
               c.onyx_prerequisites->groups[1].alternates = {{ObjectCategory::Vehicle, "GAPOWR"}};

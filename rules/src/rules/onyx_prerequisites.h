@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,11 @@
 
 #include "rules/object_type/category.h"
 #include "rules/prerequisite.h"
+#include "util/state_hasher.h"
+
+namespace rules::ini_parser {
+class IniFile;
+}
 
 namespace rules::onyx_prerequisites {
 
@@ -43,16 +50,45 @@ struct GenericPrerequisite {
   friend bool operator==(const GenericPrerequisite&, const GenericPrerequisite&) = default;
 };
 
+// The names of one pass's list to prerequisites, pieces that name nothing
+// dropped.
+using PrerequisiteListParser =
+    std::function<std::vector<prerequisite::Prerequisite>(const std::vector<std::string_view>& names)>;
+// A name to the existing type it names, or nothing.
+using AlternateResolver = std::function<std::optional<PrerequisiteAlternate>(std::string_view name)>;
+
+// The prerequisite groups: positions 0 to 5 the built-in groups in their
+// token order, then the declared groups in the order of first declaration.
+// Groups are only appended, so a position stays valid once resolved.
 struct GenericPrerequisites {
   std::vector<GenericPrerequisite> groups;
+
+  // Declares the groups of [GenericPrerequisites] and reads every group's
+  // members and alternates from it and from [General].
+  void apply_pass(const ini_parser::IniFile& pass, const PrerequisiteListParser& parse_list,
+                  const AlternateResolver& alternate);
+  // The prerequisite naming the group of that name (ASCII case ignored): a
+  // built-in group, or the generic prerequisite at the group's position.
+  std::optional<prerequisite::Prerequisite> group_entry(std::string_view name) const;
 
   static constexpr std::string_view kSavedName = "GenericPrerequisites";
   template <class V>
   void fields(V& v) {
     v.field("groups", groups);
   }
-  friend bool operator==(const GenericPrerequisites&, const GenericPrerequisites&) = default;
+  friend bool operator==(const GenericPrerequisites& a, const GenericPrerequisites& b) { return a.groups == b.groups; }
+
+ private:
+  // Upper-cased names to positions; used while it covers every group.
+  std::map<std::string, std::uint32_t> index_;
+  void refresh_index();
+  std::optional<std::uint32_t> position_of(std::string_view name) const;
 };
+
+// Folds the groups for the rules configuration hash: per group its name,
+// its members (variant index, then the group word, building index or
+// catalog position) and its alternates (category, id).
+void hash_groups(util::state_hasher::StateHasher& hasher, const std::vector<GenericPrerequisite>& groups);
 
 // The six built-in groups, named "POWER" to "PROC", without members.
 GenericPrerequisites builtin_generic_prerequisites();

@@ -13,7 +13,7 @@ using processed_type::RulesTypeFamily;
 
 void read_before_type_data(RulesPassProcessor& processor, const IniFile& pass) {
   processor.registry.onyx_global_controls.read_before_type_data(pass);
-  util::invariant_failed("TiberiumGlobalRules::read_before_type_data is not built yet");
+  processor.registry.onyx_global_controls.tiberium.read_before_type_data(pass, tiberium_resolver(processor));
 }
 
 void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bool) {
@@ -33,6 +33,23 @@ void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bo
   controls.cloak_power.read_after_type_data(pass);
   controls.general.read_after_type_data(pass, electrocuted);
   util::invariant_failed("BuildingGlobalRules::read_after_type_data is not built yet");
+}
+
+onyx_tiberium::TypeResolver tiberium_resolver(RulesPassProcessor& processor) {
+  return [&processor](const IniSection& section, std::string_view key, onyx_tiberium::ReferenceFamily family) {
+    const TypeKey resolved = processor.resolve_existing_type_from(
+        section, key,
+        family == onyx_tiberium::ReferenceFamily::Warhead ? RulesTypeFamily::Warhead : RulesTypeFamily::Animation);
+    switch (resolved.kind) {
+      case TypeKey::Kind::Absent:
+        return onyx_tiberium::TypeReference();
+      case TypeKey::Kind::None:
+        return onyx_tiberium::TypeReference(std::optional<std::string>());
+      case TypeKey::Kind::Key:
+        break;
+    }
+    return onyx_tiberium::TypeReference(resolved.key);
+  };
 }
 
 void store_drop_pod_weapon(RulesPassProcessor& processor, const TypeKey& weapon) {

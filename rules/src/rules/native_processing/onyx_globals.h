@@ -5,6 +5,7 @@
 
 #include "rules/ini_parser.h"
 #include "rules/native_processing/pass_processor.h"
+#include "rules/onyx_tiberium.h"
 
 namespace rules::native_processing::onyx_globals {
 
@@ -17,6 +18,8 @@ void read_before_type_data(RulesPassProcessor& processor, const ini_parser::IniF
 // electrocution animation, then the building, hunter-seeker, drop pod,
 // firestorm, bounty and cloak power reads.
 void read_after_type_data(RulesPassProcessor& processor, const ini_parser::IniFile& pass, bool root);
+// The tiberium rules' type references, resolved over the existing types.
+onyx_tiberium::TypeResolver tiberium_resolver(RulesPassProcessor& processor);
 // "DropPodWeapon" read the Onyx way: also the drop pod's weapon; none
 // clears it.
 void store_drop_pod_weapon(RulesPassProcessor& processor, const pass_processor::TypeKey& weapon);

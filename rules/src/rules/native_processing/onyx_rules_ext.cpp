@@ -53,9 +53,6 @@ void VeterancyGlobalRules::read_before_type_data(const IniFile& pass) {
         audio_visual->read_onyx_int("VeteranFlashTimer", static_cast<std::int32_t>(veteran_flash_timer_)));
   }
 }
-void TechnoCombatGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("TechnoCombatGlobalRules::read_before_type_data is not built yet");
-}
 void BuildingGlobalRules::read_before_type_data(const IniFile&) {
   util::invariant_failed("BuildingGlobalRules::read_before_type_data is not built yet");
 }

@@ -15,6 +15,8 @@
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
 #include "rules/saved_real.h"
+#include "rules/onyx_techno_combat.h"
+#include "rules/onyx_tiberium.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
 
@@ -84,13 +86,7 @@ struct VeterancyGlobalRules {
   void read_before_type_data(const ini_parser::IniFile& pass);
   std::int32_t veteran_flash_timer() const { return static_cast<std::int32_t>(veteran_flash_timer_); }
 };
-struct TechnoCombatGlobalRules {
-  static constexpr std::string_view kSavedName = "TechnoCombatGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const TechnoCombatGlobalRules&, const TechnoCombatGlobalRules&) = default;
-  void read_before_type_data(const ini_parser::IniFile& pass);
-};
+using TechnoCombatGlobalRules = onyx_techno_combat::TechnoCombatGlobalRules;
 struct BuildingGlobalRules {
   static constexpr std::string_view kSavedName = "BuildingGlobalRules";
   template <class V>
@@ -98,12 +94,7 @@ struct BuildingGlobalRules {
   friend bool operator==(const BuildingGlobalRules&, const BuildingGlobalRules&) = default;
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
-struct TiberiumGlobalRules {
-  static constexpr std::string_view kSavedName = "TiberiumGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const TiberiumGlobalRules&, const TiberiumGlobalRules&) = default;
-};
+using TiberiumGlobalRules = onyx_tiberium::TiberiumGlobalRules;
 struct FirestormGlobalRules {
   static constexpr std::string_view kSavedName = "FirestormGlobalRules";
   template <class V>

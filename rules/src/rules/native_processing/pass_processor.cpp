@@ -692,7 +692,8 @@ std::vector<prerequisite::Prerequisite> RulesPassProcessor::parse_prerequisites(
         parsed.emplace_back(*building);
         continue;
       }
-      util::invariant_failed("GenericPrerequisites::group_entry is not built yet");
+      if (auto generic = registry.onyx_prerequisites->group_entry(name)) parsed.push_back(*generic);
+      continue;
     }
     bool grouped = false;
     for (std::size_t g = 0; g < prerequisite::kGroupNames.size(); ++g) {
@@ -941,7 +942,11 @@ std::expected<void, RulesError> RulesPassProcessor::process_tiberiums(const IniS
       registry.tiberiums[selected].tiberium_debris = std::move(*debris);
     }
     if (auto image = tiberium_image_read(*this, selected, section); !image) return image;
-    if (onyx) util::invariant_failed("TiberiumExtRules::read_pass is not built yet");
+    if (onyx) {
+      onyx_tiberium::TiberiumExtRules ext = std::move(registry.tiberiums[selected].tiberium_ext);
+      ext.read_pass(section, onyx_globals::tiberium_resolver(*this));
+      registry.tiberiums[selected].tiberium_ext = std::move(ext);
+    }
   }
   return {};
 }
@@ -1081,8 +1086,14 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
   if (onyx || registry.npatch_side_extensions) onyx_house_state::read_side_extensions(*this, pass, eva, onyx);
   if (registry.onyx_armors) util::invariant_failed("ArmorCatalog::read_pass is not built yet");
   if (onyx) util::invariant_failed("MouseCursors::read_pass is not built yet");
-  if (registry.onyx_prerequisites && has_section(pass, "GenericPrerequisites")) {
-    util::invariant_failed("GenericPrerequisites::apply_pass is not built yet");
+  if (registry.onyx_prerequisites) {
+    registry.onyx_prerequisites->apply_pass(
+        pass, [this](const std::vector<std::string_view>& names) { return parse_prerequisites(names); },
+        [this](std::string_view name) -> std::optional<onyx_prerequisites::PrerequisiteAlternate> {
+          auto found = find_existing_techno_type(name);
+          if (!found) return std::nullopt;
+          return onyx_prerequisites::PrerequisiteAlternate{found->category, std::move(found->key)};
+        });
   }
   // A family pass visits only its family's members, so an empty family has
   // nothing for it to do.

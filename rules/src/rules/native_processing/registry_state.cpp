@@ -220,6 +220,9 @@ std::expected<void, RulesError> NativeRulesRegistryState::validate_prerequisites
       for (const auto& extra : type.techno_combat.prerequisites.extra_lists) ok = ok && in_range(extra);
       ok = ok && in_range(type.techno_combat.prerequisites.negatives);
       if (!ok) return std::unexpected(invalid("prerequisite reference is outside its registry"));
+      if (!type.techno_combat.valid_saved_state()) {
+        return std::unexpected(invalid("invalid retained techno-type extension record"));
+      }
     }
   }
   if (!onyx_prerequisites) return {};

@@ -56,6 +56,11 @@ void read_onyx_block(RulesPassProcessor& processor, RulesTypeFamily family, std:
   resolvers.techno_list = [&](std::string_view key) {
     return processor.resolve_existing_techno_type_list_from(section, key);
   };
+  resolvers.existing = [&](RulesTypeFamily of, std::string_view name) -> std::optional<std::string> {
+    const auto found = processor.find_existing(of, name);
+    if (!found) return std::nullopt;
+    return processor.resolved_type_key(of, *found);
+  };
 
   readers.crew(type.crew, section, survivor_list(processor, section));
 

@@ -11,6 +11,54 @@ namespace rules::native_processing::pass_techno {
 
 namespace {
 
+namespace tt = onyx_techno_type;
+
+processed_type::RulesTypeFamily family_of(tt::ReferenceFamily family) {
+  switch (family) {
+    case tt::ReferenceFamily::Animation:
+      return processed_type::RulesTypeFamily::Animation;
+    case tt::ReferenceFamily::Warhead:
+      return processed_type::RulesTypeFamily::Warhead;
+    case tt::ReferenceFamily::Weapon:
+      break;
+  }
+  return processed_type::RulesTypeFamily::Weapon;
+}
+
+tt::TechnoTypeReference reference_of(TechnoReference reference) {
+  return {reference.category, std::move(reference.key)};
+}
+
+// The techno-type record's view of the pass's resolvers; a resolver the
+// pass left unbound is a broken invariant when called.
+tt::TechnoTypeResolvers techno_type_resolvers(const ExistingResolvers& resolvers) {
+  tt::TechnoTypeResolvers out;
+  out.type = [&resolvers](std::string_view key, tt::ReferenceFamily family) -> tt::ThreeStateName {
+    TypeKey resolved = resolvers.type(key, family_of(family));
+    if (resolved.kind == TypeKey::Kind::Absent) return std::nullopt;
+    if (resolved.kind == TypeKey::Kind::None) return std::optional<std::string>();
+    return std::move(resolved.key);
+  };
+  out.techno = [&resolvers](std::string_view key) -> std::optional<std::optional<tt::TechnoTypeReference>> {
+    TechnoKey resolved = resolvers.techno(key);
+    if (resolved.kind == TechnoKey::Kind::Absent) return std::nullopt;
+    if (resolved.kind == TechnoKey::Kind::None) return std::optional<tt::TechnoTypeReference>();
+    return reference_of(std::move(resolved.reference));
+  };
+  out.techno_list = [&resolvers](std::string_view key) -> std::optional<std::vector<tt::TechnoTypeReference>> {
+    auto resolved = resolvers.techno_list(key);
+    if (!resolved) return std::nullopt;
+    std::vector<tt::TechnoTypeReference> list;
+    list.reserve(resolved->size());
+    for (TechnoReference& entry : *resolved) list.push_back(reference_of(std::move(entry)));
+    return list;
+  };
+  out.existing = [&resolvers](tt::ReferenceFamily family, std::string_view name) {
+    return resolvers.existing(family_of(family), name);
+  };
+  return out;
+}
+
 // Each reader calls its owner; an owner not built yet stops with its name.
 class OwnedReaders final : public TechnoReaderHost {
  public:
@@ -108,16 +156,17 @@ class OwnedReaders final : public TechnoReaderHost {
     for (const TypeKey& survivor : survivors) sides.push_back(resolved_inputs::type(survivor));
     onyx_crew::CrewTypeRules::read_pass(crew, section, sides);
   }
-  void onyx_prerequisites(onyx_techno_type::OnyxPrerequisiteRules&, const IniSection&,
-                          std::vector<prerequisite::Prerequisite>&, const PrerequisiteTokenParser&) override {
-    util::invariant_failed("OnyxPrerequisiteRules::read_pass is not built yet");
+  void onyx_prerequisites(onyx_techno_type::OnyxPrerequisiteRules& lists, const IniSection& section,
+                          std::vector<prerequisite::Prerequisite>& base,
+                          const PrerequisiteTokenParser& parser) override {
+    lists.read_pass(section, base, parser);
   }
-  void onyx_techno_rules(onyx_techno_type::OnyxTechnoTypeRules&, const IniSection&, std::string_view, bool,
-                         const ExistingResolvers&) override {
-    util::invariant_failed("OnyxTechnoTypeRules::read_pass is not built yet");
+  void onyx_techno_rules(onyx_techno_type::OnyxTechnoTypeRules& rules, const IniSection& section,
+                         std::string_view type_name, bool is_aircraft, const ExistingResolvers& resolvers) override {
+    rules.read_pass(section, type_name, is_aircraft, techno_type_resolvers(resolvers));
   }
-  void parachute_anim(onyx_techno_type::OnyxTechnoTypeRules&, const ExistingResolvers&) override {
-    util::invariant_failed("OnyxTechnoTypeRules::read_parachute_anim is not built yet");
+  void parachute_anim(onyx_techno_type::OnyxTechnoTypeRules& rules, const ExistingResolvers& resolvers) override {
+    rules.read_parachute_anim(techno_type_resolvers(resolvers));
   }
   void techno_cursors(onyx_mouse_cursor::TechnoCursors&, const IniSection&,
                       const onyx_mouse_cursor::MouseCursors&) override {

@@ -75,6 +75,8 @@ struct ExistingResolvers {
   std::function<std::optional<std::vector<std::string>>(std::string_view key, processed_type::RulesTypeFamily family)>
       list;
   std::function<std::optional<std::vector<TechnoReference>>(std::string_view key)> techno_list;
+  // The key of the existing type of that family and name, or nothing.
+  std::function<std::optional<std::string>(processed_type::RulesTypeFamily family, std::string_view name)> existing;
 };
 
 // What the "Operator" key gives.
