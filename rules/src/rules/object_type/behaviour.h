@@ -1,0 +1,16 @@
+#pragma once
+
+// The behaviour, display, sound and detection keys of an object type (not read yet).
+
+#include <string_view>
+
+#include "rules/ini_parser.h"
+#include "rules/object_type/category.h"
+
+namespace rules::object_type {
+
+struct ObjectBehaviourKeys {
+  static ObjectBehaviourKeys read(std::string_view, const ini_parser::IniSection&, ObjectCategory) { return {}; }
+};
+
+}  // namespace rules::object_type
