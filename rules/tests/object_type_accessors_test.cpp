@@ -69,6 +69,13 @@ TEST(ObjectTypeAccessors, CanAttackMove) {
   EXPECT_FALSE(no_weapons.can_attack_move());
 }
 
+TEST(ObjectTypeAccessors, SecondaryTurnRateFallsBackToRot) {
+  ObjectType type = read("ROT=7\n");
+  EXPECT_EQ(type.secondary_turn_rate(), 7);
+  type.turret_rot_override = 3;
+  EXPECT_EQ(type.secondary_turn_rate(), 3);
+}
+
 TEST(ObjectTypeAccessors, WeaponNamesBySlot) {
   ObjectType type = read("");
   EXPECT_EQ(type.weapon_record_count(), kWeaponSlots);

@@ -96,7 +96,8 @@ TEST(ObjectTypeCombat, RangesArePresentOnlyWithTheirKeys) {
     std::optional<std::int32_t> expected;
   };
   const Case cases[] = {
-      {"5", 327680}, {"0.5", 32768}, {"-2", -131072}, {"-1", 0}, {"far", 0}, {"", std::nullopt},
+      // 1e39 reads as infinity, which the x87 conversion turns into 0.
+      {"5", 327680}, {"0.5", 32768}, {"-2", -131072}, {"-1", 0}, {"far", 0}, {"1e39", 0}, {"", std::nullopt},
   };
   for (const Case& c : cases) {
     const ObjectType type = read("GuardRange=" + std::string(c.value) + "\nAirRangeBonus=" + std::string(c.value));

@@ -51,6 +51,8 @@ TEST(ObjectTypeOwnership, KeysReadIntoTheirFields) {
        [](const ObjectType& t) { return static_cast<std::int64_t>(t.ownership.threat_avoidance_coefficient.bits()); }},
       {"BuildTimeMultiplier", 0x3F800000, "0.1", 0x3DCCCCCD,
        [](const ObjectType& t) { return t.ownership.build_time_multiplier.bits(); }},
+      {"BuildTimeMultiplier", 0x3F800000, "1e39", 0x7F800000,
+       [](const ObjectType& t) { return t.ownership.build_time_multiplier.bits(); }},
       {"DoubleOwned", 0, "yes", 1, [](const ObjectType& t) { return t.ownership.double_owned; }},
       {"AIBasePlanningSide", -1, "2", 2, [](const ObjectType& t) { return t.ownership.ai_base_planning_side; }},
       {"AIBuildThis", 0, "yes", 1, [](const ObjectType& t) { return t.ownership.ai_build_this; }},
@@ -199,7 +201,12 @@ TEST(HouseMasks, DeriveFromOwnerLists) {
       {{}, {"beta"}, false, {"Nobody"}, {0, 0b10, 0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HouseMasks::derive(c.owner, c.required, c.required_empty, c.forbidden, index), c.expected);
+    ObjectOwnershipKeys keys;
+    keys.owner = c.owner;
+    keys.required_houses = c.required;
+    keys.required_houses_given_but_empty = c.required_empty;
+    keys.forbidden_houses = c.forbidden;
+    EXPECT_EQ(HouseMasks::derive(keys, index), c.expected);
   }
 }
 

@@ -117,6 +117,8 @@ struct ObjectType {
   // Filled by the binding steps: the weapon names per slot, normal and elite.
   std::vector<std::optional<std::string>> weapon_names = std::vector<std::optional<std::string>>(kWeaponSlots);
   std::vector<std::optional<std::string>> elite_weapon_names = std::vector<std::optional<std::string>>(kWeaponSlots);
+  // Filled by the binding steps: the Onyx turn rate of the turret.
+  std::optional<std::int32_t> turret_rot_override;
   std::optional<std::string> custom_palette_name;
   std::optional<std::string> death_weapon;
   std::optional<std::string> deploys_into;
@@ -178,6 +180,8 @@ struct ObjectType {
   // Neither aircraft nor building, PreventAttackMove clear, and a first
   // weapon name that is neither absent nor "none" or "<none>".
   bool can_attack_move() const;
+  // The bound turret turn rate, else ROT.
+  std::int32_t secondary_turn_rate() const { return turret_rot_override.value_or(combat.rot); }
   std::size_t weapon_record_count() const { return weapon_names.size(); }
   // The name at the slot, none past the end or for an empty slot.
   std::optional<std::string_view> weapon_at(std::size_t index) const;

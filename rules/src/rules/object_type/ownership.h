@@ -23,6 +23,8 @@ BuildCategory build_category_from_ini(std::string_view value);
 
 enum class TargetZoneScanType : std::uint8_t { Same, Any, InRange };
 
+struct ObjectOwnershipKeys;
+
 // One bit per country index (modulo 32).
 struct HouseMasks {
   std::uint32_t owner = 0;
@@ -34,28 +36,7 @@ struct HouseMasks {
   // without names admits every house, unless the key was given and held only
   // commas, which admits none.
   template <class CountryIndex>
-  static HouseMasks derive(const std::vector<std::string>& owner, const std::vector<std::string>& required_houses,
-                           bool required_houses_given_but_empty, const std::vector<std::string>& forbidden_houses,
-                           CountryIndex&& country_index) {
-    auto mask_of = [&](const std::vector<std::string>& names) {
-      std::uint32_t mask = 0;
-      for (const std::string& name : names) {
-        const std::int32_t index = country_index(std::string_view(name));
-        if (index == -1) continue;
-        mask |= std::uint32_t{1} << (static_cast<std::uint32_t>(index) & 31u);
-      }
-      return mask;
-    };
-    HouseMasks masks;
-    masks.owner = mask_of(owner);
-    if (!required_houses.empty()) {
-      masks.required_houses = mask_of(required_houses);
-    } else {
-      masks.required_houses = required_houses_given_but_empty ? 0 : 0xFFFFFFFF;
-    }
-    masks.forbidden_houses = mask_of(forbidden_houses);
-    return masks;
-  }
+  static HouseMasks derive(const ObjectOwnershipKeys& keys, CountryIndex&& country_index);
 
   friend bool operator==(const HouseMasks&, const HouseMasks&) = default;
 };
@@ -113,5 +94,27 @@ struct ObjectOwnershipKeys {
   bool crewed = false;
   bool prevent_attack_move = false;
 };
+
+template <class CountryIndex>
+HouseMasks HouseMasks::derive(const ObjectOwnershipKeys& keys, CountryIndex&& country_index) {
+  auto mask_of = [&](const std::vector<std::string>& names) {
+    std::uint32_t mask = 0;
+    for (const std::string& name : names) {
+      const std::int32_t index = country_index(std::string_view(name));
+      if (index == -1) continue;
+      mask |= std::uint32_t{1} << (static_cast<std::uint32_t>(index) & 31u);
+    }
+    return mask;
+  };
+  HouseMasks masks;
+  masks.owner = mask_of(keys.owner);
+  if (!keys.required_houses.empty()) {
+    masks.required_houses = mask_of(keys.required_houses);
+  } else {
+    masks.required_houses = keys.required_houses_given_but_empty ? 0 : 0xFFFFFFFF;
+  }
+  masks.forbidden_houses = mask_of(keys.forbidden_houses);
+  return masks;
+}
 
 }  // namespace rules::object_type
