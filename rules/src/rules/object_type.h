@@ -3,6 +3,7 @@
 // The rule record of a techno type, and small records of techno types.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "rules/armor.h"
+#include "rules/ini_parser.h"
 #include "rules/native_processing/processed_type/factory_records.h"
+#include "rules/object_type/abilities.h"
+#include "rules/object_type/behaviour.h"
+#include "rules/object_type/building_services.h"
 #include "rules/object_type/category.h"
+#include "rules/object_type/combat.h"
+#include "rules/object_type/movement.h"
+#include "rules/object_type/ownership.h"
+#include "rules/object_type/transport.h"
 #include "rules/superweapon_type.h"
 
 namespace rules::object_type {
@@ -64,9 +74,51 @@ struct InfantryInfiltration {
   friend bool operator==(const InfantryInfiltration&, const InfantryInfiltration&) = default;
 };
 
-// The rule record of one techno type: so far the attributes that the
-// processed reference sets and factory records set.
+inline constexpr std::size_t kWeaponSlots = 18;
+
+// Armour, strength and the building roles.
+struct ObjectRoleKeys {
+  std::string armor = "none";
+  armor::ArmorId armor_id;  // looked up from `armor`
+  std::int32_t strength = 0;
+  bool organic = false;
+  bool hospital = false;  // buildings only, as the four below
+  bool armory = false;
+  bool ash_barracks = false;  // not read yet
+  bool elm_barracks = false;  // not read yet
+  bool zudo_barracks = false;
+};
+
+// The rule record of one infantry, vehicle, aircraft or building type, read
+// from its section of the projected rules INI and completed by the binding
+// steps of the rule set.
 struct ObjectType {
+  // Identity.
+  std::string id;
+  ObjectCategory category = ObjectCategory::Infantry;
+  std::string image;  // the id until the image projection replaces it
+  std::optional<std::string> name;
+  std::optional<std::string> ui_name;
+  std::int32_t techno_category = -1;  // Category=, -1 for none
+  std::string alpha_image;
+  std::int32_t max_debris = 0;  // at most 256 and at least min_debris
+  std::int32_t min_debris = 0;  // 0 to 256
+
+  ObjectRoleKeys role;
+  ObjectOwnershipKeys ownership;
+  AbilityFlags veteran_abilities;
+  AbilityFlags elite_abilities;
+  ObjectCombatKeys combat;
+  ObjectMovementKeys movement;
+  ObjectBuildingServiceKeys building_services;
+  ObjectTransportKeys transport;
+  ObjectBehaviourKeys behaviour;
+
+  // Filled by the binding steps: the weapon names per slot, normal and elite.
+  std::vector<std::optional<std::string>> weapon_names = std::vector<std::optional<std::string>>(kWeaponSlots);
+  std::vector<std::optional<std::string>> elite_weapon_names = std::vector<std::optional<std::string>>(kWeaponSlots);
+  // Filled by the binding steps: the Onyx turn rate of the turret.
+  std::optional<std::int32_t> turret_rot_override;
   std::optional<std::string> custom_palette_name;
   std::optional<std::string> death_weapon;
   std::optional<std::string> deploys_into;
@@ -95,6 +147,46 @@ struct ObjectType {
   std::optional<superweapon_type::TechnoTypeReference> conversion_on_water;
   std::optional<superweapon_type::TechnoTypeReference> conversion_on_land;
   native_processing::processed_type::OnyxFactoryOwners factory_owners;
+
+  // Reads the type's section; never fails: a missing or malformed key keeps
+  // its default.
+  static ObjectType from_ini_section(std::string_view id, const ini_parser::IniSection& section,
+                                     ObjectCategory category);
+
+  // --- Accessors ------------------------------------------------------------
+
+  std::optional<bool> keep_alive() const { return combat.keep_alive; }
+  bool ash_barracks() const { return role.ash_barracks; }
+  bool elm_barracks() const { return role.elm_barracks; }
+  bool zudo_barracks() const { return role.zudo_barracks; }
+  bool armory() const { return role.armory; }
+  bool no_manual_fire() const { return combat.no_manual_fire; }
+  bool nominal() const { return ownership.nominal; }
+  bool saboteur() const { return combat.saboteur; }
+  armor::ArmorId armor_id() const { return role.armor_id; }
+  bool onyx_passengers_by_size() const { return combat.passengers_by_size; }
+  bool no_spawn_alt() const { return combat.no_spawn_alt.has_value(); }
+  const std::optional<std::string>& no_spawn_alt_model() const { return combat.no_spawn_alt; }
+  std::uint32_t owner_mask() const { return ownership.house_masks.owner; }
+  std::uint32_t required_houses_mask() const { return ownership.house_masks.required_houses; }
+  std::uint32_t forbidden_houses_mask() const { return ownership.house_masks.forbidden_houses; }
+
+  // The power a type draws: -Power when Power is negative, else 0.
+  std::int32_t power_drain() const;
+  // AIBasePlanningSide is -1 or the side.
+  bool planned_for_side(std::int32_t side) const;
+  // The cost-bonus slot: the category's number, 4 for a combat building.
+  std::uint32_t factor_slot() const;
+  // Neither aircraft nor building, PreventAttackMove clear, and a first
+  // weapon name that is neither absent nor "none" or "<none>".
+  bool can_attack_move() const;
+  // The bound turret turn rate, else ROT.
+  std::int32_t secondary_turn_rate() const { return turret_rot_override.value_or(combat.rot); }
+  std::size_t weapon_record_count() const { return weapon_names.size(); }
+  // The name at the slot, none past the end or for an empty slot.
+  std::optional<std::string_view> weapon_at(std::size_t index) const;
+  std::optional<std::string_view> elite_weapon_at(std::size_t index) const;
+  std::optional<std::string_view> primary() const { return weapon_at(0); }
 
   // Copies of both conversions; an absent one clears its side.
   static void bind_surface_conversions(ObjectType& type,

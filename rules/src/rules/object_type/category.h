@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/save_codec/forms.h"
@@ -75,6 +76,27 @@ constexpr FactoryType for_category(ObjectCategory category) {
       break;
   }
   return FactoryType::BuildingType;
+}
+
+// The factory kind that builds a retail run-time type number as a factory
+// produces it; none for every other number.
+constexpr std::optional<FactoryType> for_production_rtti(std::int32_t rtti) {
+  switch (rtti) {
+    case 1:
+    case 40:
+      return FactoryType::UnitType;
+    case 2:
+    case 3:
+      return FactoryType::AircraftType;
+    case 6:
+    case 7:
+      return FactoryType::BuildingType;
+    case 15:
+    case 16:
+      return FactoryType::InfantryType;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace rules::object_type
