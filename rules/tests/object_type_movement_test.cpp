@@ -136,6 +136,27 @@ TEST(ObjectMovementKeys, KeyValues) {
   }
 }
 
+TEST(ObjectMovementKeys, EveryLocomotorClassIdentifier) {
+  const std::pair<std::string_view, LocomotorKind> cases[] = {
+      {"{4A582741-9839-11D1-B709-00A024DDAFD1}", LocomotorKind::Drive},
+      {"{4A582742-9839-11D1-B709-00A024DDAFD1}", LocomotorKind::Hover},
+      {"{4A582744-9839-11D1-B709-00A024DDAFD1}", LocomotorKind::Walk},
+      {"{4A582746-9839-11D1-B709-00A024DDAFD1}", LocomotorKind::Fly},
+      {"{4A582747-9839-11D1-B709-00A024DDAFD1}", LocomotorKind::Teleport},
+      {"{2BEA74E1-7CCA-11D3-BE14-00104B62A16C}", LocomotorKind::Ship},
+      {"{92612C46-F71F-11D1-AC9F-006008055BB5}", LocomotorKind::Jumpjet},
+      {"{B7B49766-E576-11D3-9BD9-00104B972FE8}", LocomotorKind::Rocket},
+      {"{4A582743-9839-11D1-B709-00A024DDAFD1}", LocomotorKind::Tunnel},
+      {"{55D141B8-DB94-11D1-AC98-006008055BB5}", LocomotorKind::Mech},
+  };
+  for (const auto& [clsid, kind] : cases) {
+    EXPECT_EQ(rules::locomotor_type::kind_from_clsid(clsid), kind) << clsid;
+    EXPECT_EQ(read({{"Locomotor", std::string(clsid)}}).locomotor, kind) << clsid;
+  }
+  EXPECT_FALSE(rules::locomotor_type::kind_from_clsid("{}"));
+  EXPECT_FALSE(rules::locomotor_type::kind_from_clsid("4A582741-9839-11D1-B709-00A024DDAFD1}"));
+}
+
 TEST(ObjectMovementKeys, AnglesFoldOverRulesLayers) {
   const auto section = group_test::layered_of(
       {{{"RollAngle", "45"}, {"PitchAngle", "45"}}, {{"RollAngle", "-1"}, {"PitchAngle", "-1"}}});
