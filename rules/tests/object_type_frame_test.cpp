@@ -43,6 +43,8 @@ TEST(ObjectTypeFrame, BuildingRolesAreReadForBuildingsOnly) {
   };
   const Case cases[] = {{"Hospital", &ObjectRoleKeys::hospital},
                         {"Armory", &ObjectRoleKeys::armory},
+                        {"GDIBarracks", &ObjectRoleKeys::ash_barracks},
+                        {"NODBarracks", &ObjectRoleKeys::elm_barracks},
                         {"ZudoBarracks", &ObjectRoleKeys::zudo_barracks}};
   for (const Case& c : cases) {
     for (ObjectCategory category : kCategories) {

@@ -85,8 +85,8 @@ void read_role(const IniSection& section, ObjectCategory category, ObjectRoleKey
   if (category == ObjectCategory::Building) {
     role.hospital = section.read_bool("Hospital", false);
     role.armory = section.read_bool("Armory", false);
-    // The keys of ash_barracks and elm_barracks come here, between Armory
-    // and ZudoBarracks, once the name check admits their spelling.
+    role.ash_barracks = section.read_bool("GDIBarracks", false);
+    role.elm_barracks = section.read_bool("NODBarracks", false);
     role.zudo_barracks = section.read_bool("ZudoBarracks", false);
   }
 }

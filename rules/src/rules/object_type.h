@@ -84,8 +84,8 @@ struct ObjectRoleKeys {
   bool organic = false;
   bool hospital = false;  // buildings only, as the four below
   bool armory = false;
-  bool ash_barracks = false;  // not read yet
-  bool elm_barracks = false;  // not read yet
+  bool ash_barracks = false;
+  bool elm_barracks = false;
   bool zudo_barracks = false;
 };
 
