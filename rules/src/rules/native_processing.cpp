@@ -6,6 +6,7 @@
 #include "rules/npatch_side_features.h"
 #include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
+#include "rules/zavido_crawling_flh.h"
 #include "util/panic.h"
 #include "util/state_hasher.h"
 
@@ -50,10 +51,9 @@ std::uint64_t RulesLayerStack::content_hash_with_ext(std::size_t count,
 }
 
 ProcessedRulesLayers RulesLayerStack::finish_rules(pass_processor::RulesPassProcessor processor,
-                                                   const ini_parser::IniFile&, std::uint64_t content_hash) const {
-  if (processed_type::family_count(processor.registry.families, processed_type::RulesTypeFamily::Infantry) != 0) {
-    util::invariant_failed("zavido_crawling_flh::read is not built yet");
-  }
+                                                   const ini_parser::IniFile& art, std::uint64_t content_hash) const {
+  processor.key_reads.absorb(
+      onyx_switch::record([&] { zavido_crawling_flh::read_infantry(processor.registry.families, art); }));
   ProcessedRulesLayers layers;
   const onyx_switch::KeyReads& reads = processor.key_reads;
   layers.onyx_inputs = onyx_switch::OnyxInputs::from_passes(reads, ships_onyx, onyx_off);
