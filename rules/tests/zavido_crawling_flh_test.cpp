@@ -138,8 +138,7 @@ TEST(CrawlingFlh, FinishingRulesWithInfantryReadsTheirTables) {
   // names no art section reads the defaults, not the type's own section.
   EXPECT_EQ(infantry[1].weapon_slots.offsets.crawling, CrawlingTable{});
   EXPECT_EQ(infantry[2].weapon_slots.offsets.crawling, (CrawlingTable{{{0, 0, 20}, {0, 0, 20}, {0, 0, 0}, {0, 0, 0}}}));
-  EXPECT_EQ(layers.zavido_inputs.keys,
-            (std::vector<std::pair<std::string, std::string>>{{"RangerArt", "SecondaryCrawlingFLH"}}));
+  EXPECT_EQ(layers.zavido_inputs.keys, (KeyPairs{{"RangerArt", "SecondaryCrawlingFLH"}}));
 }
 
 }  // namespace
