@@ -155,9 +155,6 @@ struct TriggerMovieContinuation {
 using FrameContinuation = std::variant<NetworkFailureContinuation, NetworkInterruptionContinuation,
                                        NetworkWaitContinuation, HouseOutcomeContinuation, TriggerMovieContinuation>;
 
-inline constexpr std::string_view kTriggerMovieNotSaved =
-    "the enum variant FrameContinuation::TriggerMovie cannot be serialized";
-
 // The result of frame completion.
 struct MasterFrameOutput {
   std::optional<std::uint64_t> state_hash;
