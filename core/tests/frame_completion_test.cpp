@@ -240,4 +240,40 @@ TEST(FrameCompletion, OutputTakesTheSoundsAndTheDeliveredPrefix) {
   EXPECT_TRUE(output.take_admitted_commands().empty());
 }
 
+struct Houses : sim::world::frame_hosts::RestoredHouses {
+  std::vector<std::optional<fc::HouseOutcomeKind>> outcomes;
+  std::size_t house_count() const override { return outcomes.size(); }
+  std::optional<fc::HouseOutcomeKind> waiting_outcome(std::size_t index) const override { return outcomes[index]; }
+};
+
+TEST(FrameCompletion, RestoredOutcomeContinuationIsChecked) {
+  using Kind = fc::HouseOutcomeKind;
+  Houses houses;
+  houses.outcomes = {std::nullopt, Kind::Victory, Kind::Defeat};
+  struct Case {
+    std::uint64_t index;
+    Kind kind;
+    std::uint64_t session_tick;
+    std::uint64_t execute_tick;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {1, Kind::Victory, 9, 10, std::nullopt},
+      {2, Kind::Defeat, UINT64_MAX, UINT64_MAX, std::nullopt},
+      {3, Kind::Defeat, 9, 10, "outcome cursor has no House"},
+      {0, Kind::Victory, 9, 10, "outcome cursor disagrees with the waiting House result"},
+      {2, Kind::Victory, 9, 10, "outcome cursor disagrees with the waiting House result"},
+      {1, Kind::Victory, 9, 9, "outcome cursor disagrees with the suspended frame"},
+  };
+  for (const Case& c : cases) {
+    const sim::scenario_session::ScenarioSession session{.tick = c.session_tick};
+    fc::HouseOutcomeContinuation held{{c.index, c.kind, {}}, 22, {}};
+    held.frame.execute_tick = c.execute_tick;
+    EXPECT_EQ(sim::world::validate_frame_continuation_for_restore(session, houses, held), c.refusal) << c.index;
+  }
+  // Every other kind passes.
+  EXPECT_EQ(sim::world::validate_frame_continuation_for_restore({}, houses, fc::NetworkWaitContinuation{}),
+            std::nullopt);
+}
+
 }  // namespace

@@ -76,11 +76,11 @@ TEST(MasterFrame, MovieStartedByTheTriggerPollHoldsTheFrameBeforeTheModulePhase)
 
   rig.log.clear();
   rig.steps.movie_at.reset();
-  rig.follow_ups.pending = 1;
+  rig.follow_ups.after_step = "modules";
   const auto resumed = rig.world.resume_after_trigger_movie(rules(), rig.effects());
   ASSERT_TRUE(resumed.has_value()) << resumed.error().message();
-  // The follow-ups pending at the resumption run before the module phase.
-  EXPECT_EQ(rig.log, concat({{"replay", "follow-ups", "modules"}, step_lines(3, 21), {"late"}}));
+  // The trigger poll does not run again.
+  EXPECT_EQ(rig.log, concat({{"replay", "modules", "follow-ups"}, step_lines(3, 21), {"late"}}));
   EXPECT_EQ(rig.world.revision, 3u + 19u + 2u);
   EXPECT_TRUE(rig.world.unit_voice_visits.empty());
   EXPECT_FALSE(rig.world.frame_continuation.has_value());

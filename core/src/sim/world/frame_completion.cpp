@@ -279,4 +279,19 @@ Simulation::FrameResult Simulation::resume_after_trigger_movie(const rules::rule
                     saved.resume);
 }
 
+std::optional<std::string> validate_frame_continuation_for_restore(const ScenarioSession& session,
+                                                                   const frame_hosts::RestoredHouses& houses,
+                                                                   const FrameContinuation& continuation) {
+  const auto* outcome = std::get_if<HouseOutcomeContinuation>(&continuation);
+  if (!outcome) return std::nullopt;
+  if (outcome->cursor.index >= houses.house_count()) return "outcome cursor has no House";
+  if (houses.waiting_outcome(outcome->cursor.index) != outcome->cursor.kind) {
+    return "outcome cursor disagrees with the waiting House result";
+  }
+  if (outcome->frame.execute_tick != FrameCompletion::starting_at(session.tick).execute_tick) {
+    return "outcome cursor disagrees with the suspended frame";
+  }
+  return std::nullopt;
+}
+
 }  // namespace sim::world

@@ -6,8 +6,10 @@
 // late stages with the commit, and the world parts finalized at
 // completion. The world implements them; an absent host does no work.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/world/frame_completion.h"
@@ -96,6 +98,18 @@ class CompletionHost {
   virtual void tick_entity_animations(Simulation& world, const rules::ruleset::RuleSet& rules) = 0;
   // Takes the end-of-match score when it is due; true when it took it.
   virtual bool take_terminal_score(Simulation& world, const rules::ruleset::RuleSet& rules) = 0;
+};
+
+// What a restored outcome continuation is checked against.
+class RestoredHouses {
+ public:
+  virtual ~RestoredHouses() = default;
+  virtual std::size_t house_count() const = 0;
+  // The outcome the house at the index waits to present: Victory when it
+  // has won, else Defeat when it has lost; none when it holds neither, when
+  // its allow-win timer has time left, or for a victory whose allow-win tags
+  // the rule policy requires cleared and which are above 0.
+  virtual std::optional<frame_completion::HouseOutcomeKind> waiting_outcome(std::size_t index) const = 0;
 };
 
 struct FrameHosts {

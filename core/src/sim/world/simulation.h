@@ -212,6 +212,12 @@ class Simulation {
                                                                     FrameCompletion completion, FrameInputs& inputs);
 };
 
+// Checks a loaded continuation before the world takes it: only an outcome
+// wait is checked; the message tells why it is refused.
+std::optional<std::string> validate_frame_continuation_for_restore(const ScenarioSession& session,
+                                                                   const frame_hosts::RestoredHouses& houses,
+                                                                   const FrameContinuation& continuation);
+
 }  // namespace sim::world
 
 #include "sim/world/sim_construction.h"
