@@ -1,0 +1,240 @@
+#pragma once
+
+// The whole world of one match: one record owns every store a logic frame
+// reads or changes. Built once per match by construct, advanced one logic
+// frame at a time by advance_app_frame, read through small accessors. The
+// rules are never owned: every operation that needs them takes them.
+//
+// Saved fields come first in their saved order; runtime fields after them
+// are rebuilt on load or start empty.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "rules/ruleset/rule_set.h"
+#include "rules/sound_ini.h"
+#include "sim/intern.h"
+#include "sim/native_identity.h"
+#include "sim/rng/sim_rng.h"
+#include "sim/scenario_session.h"
+#include "sim/type_handle_table.h"
+#include "sim/world/frame_channel.h"
+#include "sim/world/frame_completion.h"
+#include "sim/world/frame_effects.h"
+#include "sim/world/frame_error.h"
+#include "sim/world/frame_hosts.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/substrate.h"
+#include "util/native_x87.h"
+#include "util/state_hasher.h"
+
+namespace sim::world {
+
+using frame_completion::CommandEnvelope;
+using frame_completion::FrameCompletion;
+using frame_completion::FrameContinuation;
+using frame_completion::FrameStop;
+using frame_completion::MasterFrameOutput;
+using frame_completion::SimFrameOutput;
+using frame_effects::FrameEffects;
+using frame_error::FrameAdvanceError;
+using frame_inputs::FrameInputs;
+using frame_inputs::SessionCommandArgs;
+using scenario_session::ScenarioSession;
+
+// One generator's table, cursors and flag.
+struct RngView {
+  std::span<const std::uint32_t> words;
+  std::int32_t index_a = 0;
+  std::int32_t index_b = 0;
+  std::uint8_t disabled = 0;
+};
+struct RngViews {
+  RngView scenario;
+  // Copied: the process-main table is not borrowed.
+  rng::SimRngLogicalState process_main;
+  RngView mapgen;
+};
+struct RngStates {
+  rng::SimRngLogicalState scenario;
+  rng::SimRngLogicalState process_main;
+  rng::SimRngLogicalState mapgen;
+  friend bool operator==(const RngStates&, const RngStates&) = default;
+};
+
+// Where a call of run_logic_suffix begins.
+enum class LogicResume : std::uint8_t {
+  // The step at the start position runs.
+  Fresh,
+  // The step at the start position ran before the frame stopped.
+  ModulePhaseDue,
+  ModulePhaseDone,
+};
+
+struct OwnerDigest {
+  std::string_view name;
+  std::uint64_t digest = 0;
+  friend bool operator==(const OwnerDigest&, const OwnerDigest&) = default;
+};
+inline constexpr std::size_t kOwnerDigestCount = 34;
+
+// The byte block the command schedule reads when it admits commands.
+inline constexpr std::size_t kCommandAdmissionBytes = 1032;
+
+class Simulation {
+ public:
+  // Saved.
+  intern::StringInterner interner;
+  ScenarioSession session;
+  rng::SimRng scenario_rng;
+  // Runtime: a freshly seeded copy of the process-wide main generator.
+  rng::SimRng process_main_rng;
+  rng::SimRng mapgen_rng;
+  std::optional<native_identity::NativeUniqueIdCursor> native_unique_ids;
+  substrate::ObjectSubstrate substrate;
+  // Runtime: unit voice visits prepared for one frame.
+  std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> unit_voice_visits;
+  // Runtime: the sounds of the current frame.
+  frame_channel::FrameChannel<frame_effects::SimSoundEvent> sound_events;
+  // Runtime: every executed logic step adds 1, a commit that advances the
+  // frame adds 2; the interface compares it with the value it saw last.
+  std::uint64_t revision = 0;
+  std::map<std::uint64_t, rules::sound_ini::SoundReference> object_custom_sounds;
+  std::optional<std::int32_t> playfield_size_height;
+  std::uint64_t playfield_revision = 0;
+  std::uint64_t input_delay_ticks = 0;
+  std::optional<FrameContinuation> frame_continuation;
+
+  // Runtime.
+  std::optional<type_handle_table::ResolvedRuleHandles> rule_handles;
+  // Where a collapsing bridge picks its explosion, and what a bridge cell's
+  // fallout publishes.
+  std::array<std::vector<intern::InternedId>, 2> rule_animation_lists;
+  std::array<util::native_x87::NativeF64Bits, 4> terrain_speed_factors{};
+  std::optional<std::uint32_t> authored_tiberium_value_total;
+  std::uint64_t hash_interval = 1;
+  std::array<std::uint8_t, kCommandAdmissionBytes> command_admission{};
+  bool quit_requested = false;
+  bool separate_turn_streams_on = false;
+  // Bit 0 forces the serial object pass.
+  std::uint8_t serial_path = 0;
+  // Runtime: the error of a frame that failed. A failed frame leaves a
+  // half-advanced world, so the match has ended: every later advance or
+  // resumption is refused with this error.
+  std::optional<FrameAdvanceError> ended_by;
+  // The work of the frame outside the driver; not saved, not hashed.
+  frame_hosts::FrameHosts hosts;
+
+  // Cannot fail.
+  static Simulation construct(ScenarioSession session);
+
+  // Re-seeds the scenario and process-main generators; the map generator is
+  // left as it is.
+  void initialize_random_number_system(std::uint32_t seed);
+  // The seed a restored game re-seeds from: derived from the restored state
+  // (session seed, tick, binary frame and the scenario generator), so that
+  // equal saves give equal worlds whatever the clock says.
+  std::uint32_t restore_seed() const;
+
+  template <class Rules>
+  void intern_rule_type_ids(const Rules& rules);
+  template <class Rules>
+  void resolve_type_handles(const Rules& rules);
+  template <class Rules>
+  void resolve_rule_animation_lists(const Rules& rules);
+
+  // Accessors.
+  const entity_store::EntityStore& entities() const { return substrate.store; }
+  const occupancy::AirSlotGrid& air_slots() const { return substrate.air_slots; }
+  std::uint64_t current_revision() const { return revision; }
+  template <class Rules>
+  auto object_type(intern::InternedId id, const Rules& rules) const {
+    return interner.object_type(id, rules);
+  }
+  RngViews rng_views() const;
+  RngStates rng_state() const;
+  rng::SimRng clone_scenario_rng() const { return scenario_rng; }
+  frame_effects::ClientWorld client_world() const {
+    return {session, interner, substrate.store, sound_events.events()};
+  }
+  void separate_turn_streams(bool on) { separate_turn_streams_on = on; }
+
+  // The frame driver.
+  std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const CommandEnvelope> commands,
+                                                                     const rules::ruleset::RuleSet& rules,
+                                                                     std::uint32_t tick_ms, bool skip_session_commands,
+                                                                     FrameEffects effects);
+  std::expected<MasterFrameOutput, FrameAdvanceError> run_logic_suffix(FrameInputs& inputs,
+                                                                       const SessionCommandArgs& session_args,
+                                                                       FrameCompletion completion, std::size_t start,
+                                                                       LogicResume resume);
+  std::expected<void, FrameAdvanceError> run_logic_step(frame_step::FrameStep step, FrameInputs& inputs,
+                                                        const SessionCommandArgs& session_args,
+                                                        FrameCompletion& completion);
+
+  // Frame completion.
+  MasterFrameOutput complete_or_suspend_frame(FrameStop stop, FrameCompletion completion, FrameInputs& inputs);
+  SimFrameOutput collect_frame_output(MasterFrameOutput master, const FrameEffects& effects);
+  bool trigger_movie_waiting() const;
+  std::optional<frame_effects::HouseOutcomeKind> pending_outcome_wait() const;
+  std::optional<network_commands::ChecksumMismatch> pending_network_failure() const;
+  bool pending_network_wait() const;
+  std::optional<network_commands::NetworkInterruption> pending_network_interruption() const;
+  bool interrupt_network_wait(network_commands::NetworkInterruption interruption);
+  using FrameResult = std::expected<SimFrameOutput, FrameAdvanceError>;
+  FrameResult resume_network_wait(const rules::ruleset::RuleSet& rules, FrameEffects effects);
+  FrameResult leave_network_wait(const rules::ruleset::RuleSet& rules, FrameEffects effects);
+  FrameResult resume_after_network_failure(const rules::ruleset::RuleSet& rules, FrameEffects effects);
+  FrameResult resume_outcome_wait(const rules::ruleset::RuleSet& rules, FrameEffects effects);
+  FrameResult resume_after_trigger_movie(const rules::ruleset::RuleSet& rules, FrameEffects effects);
+
+  // The state hash.
+  void hash_state_every(std::uint64_t interval) { hash_interval = interval; }
+  bool next_frame_hashes_state() const;
+  std::uint64_t state_hash() const;
+  void fold_state(util::state_hasher::StateHasher& hasher) const;
+  void fold_before_fog(util::state_hasher::StateHasher& hasher) const;
+  std::array<OwnerDigest, kOwnerDigestCount> state_hash_owners() const;
+
+ private:
+  FrameAdvanceError frame_error(std::string cause) const;
+  std::unexpected<FrameAdvanceError> fail(FrameAdvanceError error);
+  FrameAdvanceError match_ended_error() const;
+  MasterFrameOutput suspend(FrameStop stop, FrameCompletion completion, FrameInputs& inputs);
+  FrameResult finish_aborted_network_frame(FrameInputs& inputs, FrameCompletion completion,
+                                           const FrameEffects& effects);
+  std::expected<MasterFrameOutput, FrameAdvanceError> complete_stop(std::expected<FrameStop, FrameAdvanceError> stop,
+                                                                    FrameCompletion completion, FrameInputs& inputs);
+};
+
+// Checks a loaded continuation before the world takes it: only an outcome
+// wait is checked; the message tells why it is refused.
+std::optional<std::string> validate_frame_continuation_for_restore(const ScenarioSession& session,
+                                                                   const frame_hosts::RestoredHouses& houses,
+                                                                   const FrameContinuation& continuation);
+
+}  // namespace sim::world
+
+#include "sim/world/sim_construction.h"
+
+namespace sim::world {
+
+template <class Rules>
+void Simulation::intern_rule_type_ids(const Rules& rules) {
+  sim_construction::intern_rule_type_ids(interner, rules);
+}
+template <class Rules>
+void Simulation::resolve_type_handles(const Rules& rules) {
+  sim_construction::resolve_type_handles(interner, rule_handles, rules);
+}
+template <class Rules>
+void Simulation::resolve_rule_animation_lists(const Rules& rules) {
+  sim_construction::resolve_rule_animation_lists(interner, rule_animation_lists, rules);
+}
+
+}  // namespace sim::world

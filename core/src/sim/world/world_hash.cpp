@@ -1,0 +1,135 @@
+#include "sim/world/world_hash.h"
+
+#include <span>
+#include <variant>
+
+#include "sim/world/simulation.h"
+
+namespace sim::world {
+
+using util::state_hasher::StateHasher;
+
+namespace world_hash {
+
+void write_tag(StateHasher& hasher, std::string_view tag) {
+  hasher.write_u64(tag.size());
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
+}
+
+void fold_rng(StateHasher& hasher, const rng::SimRng& generator) {
+  hasher.write_u8(generator.disabled());
+  hasher.write_i32(generator.index_a());
+  hasher.write_i32(generator.index_b());
+  const auto& words = generator.table();
+  hasher.write_u64(words.size());
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(words[0])));
+  if (const auto stream = generator.side_stream()) hasher.write_u64(*stream);
+}
+
+}  // namespace world_hash
+
+namespace {
+
+void fold_text(StateHasher& hasher, std::string_view text) {
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  hasher.write_u8(0xFF);
+}
+
+void fold_network_mapgen(StateHasher& hasher, const Simulation& world) {
+  if (!scenario_session::is_network_mode(world.session.game_mode)) return;
+  world_hash::write_tag(hasher, "network-mapgen-v1");
+  world_hash::fold_rng(hasher, world.mapgen_rng);
+}
+
+void fold_native_unique_ids(StateHasher& hasher, const Simulation& world) {
+  if (!world.native_unique_ids) {
+    hasher.write_u64(0);
+    return;
+  }
+  hasher.write_u64(1);
+  hasher.write_i32(world.native_unique_ids->value);
+  hasher.write_i32(world.native_unique_ids->saved_after_fresh_prefix);
+  hasher.write_u64(static_cast<std::uint64_t>(world.native_unique_ids->phase));
+}
+
+void fold_object_custom_sounds(StateHasher& hasher, const Simulation& world) {
+  if (world.object_custom_sounds.empty()) return;
+  world_hash::write_tag(hasher, "object-custom-sounds-v1");
+  hasher.write_u64(world.object_custom_sounds.size());
+  for (const auto& [id, sound] : world.object_custom_sounds) {
+    hasher.write_u64(id);
+    hasher.write_u64(sound.value.index());
+    if (const auto* name = std::get_if<std::string>(&sound.value)) {
+      fold_text(hasher, *name);
+    } else {
+      hasher.write_i32(std::get<std::int32_t>(sound.value));
+    }
+  }
+}
+
+template <class Fold>
+std::uint64_t digest(Fold&& fold) {
+  StateHasher hasher;
+  fold(hasher);
+  return hasher.finish();
+}
+
+}  // namespace
+
+void Simulation::fold_before_fog(StateHasher& hasher) const {
+  hasher.write_u64(session.tick);
+  hasher.write_u32(session.binary_frame);
+  world_hash::fold_rng(hasher, scenario_rng);
+  fold_network_mapgen(hasher, *this);
+  fold_native_unique_ids(hasher, *this);
+  fold_object_custom_sounds(hasher, *this);
+  if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
+}
+
+void Simulation::fold_state(StateHasher& hasher) const { fold_before_fog(hasher); }
+
+std::uint64_t Simulation::state_hash() const {
+  StateHasher hasher;
+  fold_state(hasher);
+  return hasher.finish();
+}
+
+bool Simulation::next_frame_hashes_state() const {
+  if (hash_interval == 0) return false;
+  const std::uint64_t next = session.tick == UINT64_MAX ? UINT64_MAX : session.tick + 1;
+  return next % hash_interval == 0;
+}
+
+std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const {
+  // Parts of the world this record does not hold yet fold nothing: their
+  // digest is that of an empty hasher.
+  const std::uint64_t nothing = StateHasher().finish();
+  static constexpr std::array<std::string_view, kOwnerDigestCount> kNames = {
+      "fold_before_fog",    "houses",
+      "entities",           "raw_occupation",
+      "cell_memberships",   "hidden_occupation",
+      "air_slots",          "base_reservations",
+      "navigation_history", "trigger_globals",
+      "trigger_locals",     "trigger_definitions",
+      "trigger_live",       "team_script_vm",
+      "fog_alliances",      "power",
+      "planning",           "projectiles",
+      "scenario_rng",       "mapgen_rng",
+      "native_unique_ids",  "tech_levels",
+      "playfield",          "object_order",
+      "game_options",       "bridges",
+      "terrain_cells",      "burrowing",
+      "map_objects",        "effects",
+      "super_weapons",      "shared_cell_dummy",
+      "scenario_identity",  "interner"};
+  std::array<OwnerDigest, kOwnerDigestCount> owners{};
+  for (std::size_t i = 0; i < kOwnerDigestCount; ++i) owners[i] = {kNames[i], nothing};
+  owners[0].digest = digest([this](StateHasher& h) { fold_before_fog(h); });
+  owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
+  owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
+  owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });
+  owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
+  return owners;
+}
+
+}  // namespace sim::world
