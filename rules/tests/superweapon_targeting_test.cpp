@@ -41,7 +41,7 @@ TEST(SuperWeaponTargeting, MaskKeysTakeOnlyWhollyKnownNames) {
     EXPECT_EQ(HouseMask::read_onyx(file.section_or_empty("S"), "Key"), c.house) << c.value;
   }
   const IniFile file = IniFile::load_plain("[S]\nT=land , water\nC=enemy,attacked\n");
-  // Pieces are not trimmed.
+  // Listed names are not trimmed.
   EXPECT_EQ(read_target_mask(file.section_or_empty("S"), "T"), std::nullopt);
   EXPECT_EQ(read_constraints(file.section_or_empty("S"), "C"), 36);
   EXPECT_TRUE(HouseMask::intersects(3, 2));

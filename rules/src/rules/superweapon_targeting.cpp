@@ -86,16 +86,16 @@ constexpr std::array<StartingMode, 16> kStartingModes = {{
     {"DropPod", TargetingMode::DropPod},
 }};
 
-// The union of the named bits; nothing when a piece names no bits.
+// The union of the named bits; nothing when an item names no bits.
 template <class Mask, std::size_t N>
 std::optional<Mask> parse_mask(std::string_view text, const std::array<MaskName<Mask>, N>& names) {
   Mask mask = 0;
-  ini_value::Strtok pieces = ini_value::strtok(text, ",");
-  while (const auto next = pieces.next()) {
-    const std::string_view piece = *next;
+  ini_value::Strtok items = ini_value::strtok(text, ",");
+  while (const auto next = items.next()) {
+    const std::string_view item = *next;
     bool found = false;
     for (const MaskName<Mask>& entry : names) {
-      if (util::ascii::equals_ignore_case(piece, entry.name)) {
+      if (util::ascii::equals_ignore_case(item, entry.name)) {
         mask = static_cast<Mask>(mask | entry.bits);
         found = true;
         break;

@@ -52,8 +52,8 @@ inline constexpr std::uint16_t kConstraintOffensiveCellSet = 128;
 inline constexpr std::uint16_t kConstraintDefensiveCellSet = 256;
 
 // A mask key: the value cut to 2047 characters, trimmed and split at commas;
-// every piece a name of the mask. Nothing when the key is absent or empty or
-// a piece names nothing; a value of commas only gives 0. Onyx reads.
+// every item a name of the mask. Nothing when the key is absent or empty or
+// an item names nothing; a value of commas only gives 0. Onyx reads.
 std::optional<std::uint8_t> read_target_mask(const ini_parser::IniSection& section, std::string_view key);
 std::optional<std::uint16_t> read_constraints(const ini_parser::IniSection& section, std::string_view key);
 

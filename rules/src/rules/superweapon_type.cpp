@@ -436,13 +436,13 @@ void OnyxEMPulseRules::read_pass(OnyxEMPulseRules& emp, const IniSection& sectio
 std::optional<SuperWeaponRange> read_reveal_range(const IniSection& section) {
   const auto value = onyx_switch::onyx_read([&] { return section.read_name("SW.Range", 2048); });
   if (!value) return std::nullopt;
-  ini_value::Strtok pieces = ini_value::strtok(*value, ",");
-  const auto first = pieces.next();
+  ini_value::Strtok items = ini_value::strtok(*value, ",");
+  const auto first = items.next();
   if (!first) return std::nullopt;
   const double radius = ini_value::try_parse_leading_f64(*first, true).value_or(0.0);
   // Narrowed as the extension does, to nearest.
   const NativeF32Bits narrowed = NativeF32Bits::from_bits(std::bit_cast<std::uint32_t>(static_cast<float>(radius)));
-  const auto second = pieces.next();
+  const auto second = items.next();
   const std::int32_t height = second ? ini_value::crt_atoi(*second) : 0;
   return SuperWeaponRange{narrowed, height};
 }

@@ -658,8 +658,8 @@ struct OnyxSuperWeaponLaunchReads {
 using SuperWeaponRange = std::pair<NativeF32Bits, std::int32_t>;
 inline constexpr NativeF32Bits kMinusOneF32 = NativeF32Bits::from_bits(0xBF800000u);
 
-// "SW.Range": radius from the first comma-separated piece, height from the
-// second; nothing when the value has no piece. An Onyx read.
+// "SW.Range": radius from the first comma-separated item, height from the
+// second; nothing when the value has no item. An Onyx read.
 std::optional<SuperWeaponRange> read_reveal_range(const ini_parser::IniSection& section);
 
 struct OnyxSuperWeaponLaunch {
