@@ -27,6 +27,8 @@ TEST(ObjectTransportKeys, DefaultsOfAnEmptySection) {
   EXPECT_EQ(t.pip_scale, PipScale::None);
   EXPECT_FALSE(t.bunkerable);
   EXPECT_TRUE(read({}, ObjectCategory::Vehicle).bunkerable);
+  EXPECT_FALSE(t.freeze.frozen);
+  EXPECT_TRUE(read({{"Wreck", "yes"}}).freeze.frozen);
 }
 
 TEST(ObjectTransportKeys, KeyValues) {

@@ -67,6 +67,7 @@ ObjectTransportKeys ObjectTransportKeys::read(std::string_view, const ini_parser
   t.infantry_absorb = section.read_bool("InfantryAbsorb", t.infantry_absorb);
   t.grinding = section.read_bool("Grinding", t.grinding);
   t.bunkerable = section.read_bool("Bunkerable", category == ObjectCategory::Vehicle);
+  t.freeze = zavido_freeze::FreezeRules::read(section);
   return t;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "rules/object_type/category.h"
+#include "rules/zavido_freeze.h"
 #include "util/native_x87.h"
 
 namespace rules::ini_parser {
@@ -57,6 +58,7 @@ struct ObjectTransportKeys {
   bool infantry_absorb = false;
   bool grinding = false;
   bool bunkerable = false;
+  zavido_freeze::FreezeRules freeze;
 
   static ObjectTransportKeys read(std::string_view id, const ini_parser::IniSection& section, ObjectCategory category);
 
