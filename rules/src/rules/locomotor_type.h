@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/save_codec/forms.h"
@@ -60,6 +61,10 @@ enum class MovementZone : std::int8_t {
 std::string_view name(LocomotorKind kind);
 std::string_view name(SpeedType speed_type);
 std::string_view name(MovementZone zone);
+
+// The locomotor a class identifier selects, written with or without braces,
+// trimmed and ASCII case ignored; none for any other text.
+std::optional<LocomotorKind> kind_from_clsid(std::string_view text);
 
 }  // namespace rules::locomotor_type
 
