@@ -1,5 +1,6 @@
 #include "rules/mission_data.h"
 
+#include "rules/ini_parser.h"
 #include "rules/ini_value.h"
 #include "util/native_x87.h"
 #include "util/panic.h"

@@ -3,15 +3,19 @@
 // Mission types: what an object is currently doing. None is -1 and the 32
 // missions carry the mission numbers 0 to 31; the saved index is the value
 // plus one. The name of each value is its text form, its saved variant name
-// and its JSON form.
+// and its JSON form. Mission control holds each mission's rates and flags
+// from the rules.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "rules/ini_parser.h"
 #include "util/ascii.h"
 #include "util/save_codec/forms.h"
+
+namespace rules::ini_parser {
+class IniFile;
+}
 
 namespace rules::mission_data {
 
