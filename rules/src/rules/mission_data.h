@@ -3,7 +3,8 @@
 // Mission types: what an object is currently doing. None is -1 and the 32
 // missions carry the mission numbers 0 to 31; the saved index is the value
 // plus one. The name of each value is its text form, its saved variant name
-// and its JSON form.
+// and its JSON form. Mission control holds each mission's rates and flags
+// from the rules.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,10 @@
 
 #include "util/ascii.h"
 #include "util/save_codec/forms.h"
+
+namespace rules::ini_parser {
+class IniFile;
+}
 
 namespace rules::mission_data {
 
@@ -150,6 +155,30 @@ constexpr std::string_view name(MissionType mission) {
              ? kMissionNames[static_cast<std::size_t>(index)]
              : std::string_view("None");
 }
+
+// How one mission is run: its re-evaluation rates in frames and its flags.
+struct MissionControlEntry {
+  std::int32_t rate = 14;
+  std::int32_t aa_rate = 14;
+  bool no_threat = false;
+  bool zombie = false;
+  bool recruitable = true;
+  bool paralyzed = false;
+  bool retaliate = true;
+  bool scatter = true;
+  friend bool operator==(const MissionControlEntry&, const MissionControlEntry&) = default;
+};
+
+// The entries of the 32 missions, by mission number.
+struct MissionControl {
+  std::array<MissionControlEntry, 32> entries{};
+
+  // Each mission's section, named by its map name, over the defaults.
+  static MissionControl from_ini(const ini_parser::IniFile& rules);
+  // The entry of a mission other than None.
+  const MissionControlEntry& entry(MissionType mission) const;
+  friend bool operator==(const MissionControl&, const MissionControl&) = default;
+};
 
 }  // namespace rules::mission_data
 
