@@ -185,6 +185,32 @@ TEST(OnyxGlobalControls, SavedFormRoundTripsAndOlderLayoutsGiveTheDefaults) {
   EXPECT_EQ(old_read->value.forest_fire, controls.forest_fire);
 }
 
+TEST(WarheadGlobalRules, EachKeyOnlyWhereItsSectionIs) {
+  using rules::native_processing::onyx_rules_ext::WarheadGlobalRules;
+  WarheadGlobalRules rules;
+  EXPECT_FALSE(rules.damage_air_consider_bridges);
+  EXPECT_TRUE(rules.iron_curtain_flash);
+  const auto reads = rules::onyx_switch::record([&] {
+    rules.read_before_type_data(ini("[General]\nDamageAirConsiderBridges=yes\n[AudioVisual]\nIronCurtainFlash=no\n"));
+  });
+  EXPECT_EQ(rules, (WarheadGlobalRules{true, false}));
+  EXPECT_TRUE(reads.contains(ReadKind::Onyx, "General", "DamageAirConsiderBridges"));
+  EXPECT_TRUE(reads.contains(ReadKind::Onyx, "AudioVisual", "IronCurtainFlash"));
+
+  // A file without [General] leaves the bridges rule; bad values keep theirs.
+  rules.read_before_type_data(ini("[AudioVisual]\nIronCurtainFlash=yes\n"));
+  EXPECT_EQ(rules, (WarheadGlobalRules{true, true}));
+  rules.read_before_type_data(ini("[General]\nDamageAirConsiderBridges=maybe\n[AudioVisual]\nIronCurtainFlash=\n"));
+  EXPECT_EQ(rules, (WarheadGlobalRules{true, true}));
+
+  const WarheadGlobalRules saved{true, false};
+  auto read = sc::deserialize<WarheadGlobalRules>(saved_test::bytes_of(saved));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->value, saved);
+  const std::uint8_t not_a_bool[] = {2, 0};
+  EXPECT_FALSE(sc::deserialize<WarheadGlobalRules>(not_a_bool));
+}
+
 // --- Base defence values -----------------------------------------------------
 
 struct Defense {

@@ -1,6 +1,7 @@
 #pragma once
 
-// A warhead's extension rules, its ion cannon and attach-effect settings.
+// A warhead's extension rules: its ion cannon and attach-effect settings and
+// the house selector of the Onyx effects.
 
 #include <array>
 #include <cstdint>
@@ -10,70 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "rules/onyx_ion_cannon.h"
+#include "rules/onyx_warhead_combat.h"
+#include "rules/saved_real.h"
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::ini_parser {
 class IniSection;
 }
 
 namespace rules::onyx_warhead {
-
-// --- Ion cannon and attach-effect reads --------------------------------------
-
-// A reference the pass processor resolved for a reader: keep (the key is
-// absent, empty or names no existing type), none, or the type's name.
-struct ResolvedName {
-  enum class Kind : std::uint8_t { Keep, None, Name };
-  Kind kind = Kind::Keep;
-  std::string name;
-
-  static ResolvedName keep() { return {}; }
-  static ResolvedName none() { return {Kind::None, {}}; }
-  static ResolvedName of(std::string name) { return {Kind::Name, std::move(name)}; }
-};
-
-// A warhead that strikes like an ion cannon: a blast with ripples, a beam,
-// and a warhead and damage of its own.
-struct IonCannonRules {
-  bool enabled = false;
-  bool rock = true;
-  std::optional<std::int32_t> ripple_radius;
-  // Unset, none (the inner value absent) or a type's name.
-  std::optional<std::optional<std::string>> blast;
-  std::optional<std::optional<std::string>> beam;
-  std::optional<std::optional<std::string>> warhead;
-  std::optional<std::int32_t> damage;
-
-  // One pass over the warhead's section, each key keeping the value when it
-  // is absent, empty or does not parse; "IonCannon.Ripple" wins over
-  // "Ripple.Radius".
-  void read_pass(const ini_parser::IniSection& section, const ResolvedName& resolved_blast,
-                 const ResolvedName& resolved_beam, const ResolvedName& resolved_warhead);
-
-  std::int32_t damage_or(std::int32_t fallback) const { return damage.value_or(fallback); }
-  // Unset: the caller's default; none: absent; else the stored name.
-  std::optional<std::string> blast_or(std::string_view fallback) const;
-  std::optional<std::string> beam_or(std::string_view fallback) const;
-  std::optional<std::string> warhead_or(std::string_view fallback) const;
-  // The warhead raises an ion blast.
-  bool raises_blast() const { return enabled || (ripple_radius && *ripple_radius > 0); }
-  // Frames of the ion blast: the ripple radius (79 for an ion cannon
-  // without one, else 0) plus one, at most 79.
-  std::int32_t blast_lifetime() const;
-
-  static constexpr std::string_view kSavedName = "IonCannonRules";
-  template <class V>
-  void fields(V& v) {
-    v.field("enabled", enabled);
-    v.field("rock", rock);
-    v.field("ripple_radius", ripple_radius);
-    v.field("blast", blast);
-    v.field("beam", beam);
-    v.field("warhead", warhead);
-    v.field("damage", damage);
-  }
-  friend bool operator==(const IonCannonRules&, const IonCannonRules&) = default;
-};
 
 struct AttachEffectRules {
   std::int32_t duration = 0;
@@ -120,11 +68,89 @@ struct AttachEffectRules {
   friend bool operator==(const AttachEffectRules&, const AttachEffectRules&) = default;
 };
 
+// The house an Onyx effect hands a unit to, in saved variant order.
+enum class HouseSelector : std::uint32_t { Default, Invoker, Killer, Victim, Civilian, Special, Neutral, Random };
+
+inline constexpr std::array<std::string_view, 8> kHouseSelectorNames = {"Default",  "Invoker", "Killer",  "Victim",
+                                                                        "Civilian", "Special", "Neutral", "Random"};
+
+// The selector one of the eight words names (cut to 2047 characters,
+// trimmed, any case); another word, an empty value or no key keeps the
+// current one. An Onyx read.
+HouseSelector read_house_selector(HouseSelector current, const ini_parser::IniSection& section, std::string_view key);
+
+using onyx_warhead_combat::WarheadCombatRules;
+
+// A hit that kills a vehicle's driver and leaves the vehicle to a house.
+struct KillDriverRules {
+  bool enabled = false;
+  saved_real::Real64 kill_below_percent = saved_real::Real64::from_bits(0x3FF0000000000000ull);  // 1.0: any health
+  saved_real::Real64 chance = saved_real::Real64::from_bits(0x3FF0000000000000ull);
+  HouseSelector owner = HouseSelector::Special;
+  bool remove_veterancy = false;
+
+  static constexpr std::string_view kSavedName = "KillDriverRules";
+  template <class V>
+  void fields(V& v) {
+    v.field("enabled", enabled);
+    v.field("kill_below_percent", kill_below_percent);
+    v.field("chance", chance);
+    v.field("owner", owner);
+    v.field("remove_veterancy", remove_veterancy);
+  }
+  friend bool operator==(const KillDriverRules&, const KillDriverRules&) = default;
+};
+
+// "EMP.Sparkles" as resolved: not given (kept), none (cleared) or a name.
+using ResolvedSparkles = std::optional<std::optional<std::string>>;
+
 struct OnyxWarheadRules {
+  std::int32_t duration = 0;  // EMP frames
+  std::int32_t cap = -1;      // EMP cap
+  std::optional<std::string> sparkles;
+  bool affects_enemies = true;
+  std::optional<bool> affects_owner;  // unset: the allies rule decides
+  AttachEffectRules attach_effect;
+  KillDriverRules kill_driver;
+  bool effects_require_damage = false;
+  bool effects_require_verses = true;
+  WarheadCombatRules combat;
+
+  // The value a record saved without "effects_require_verses" reads.
+  static constexpr bool default_effects_require_verses() { return true; }
+
   static constexpr std::string_view kSavedName = "OnyxWarheadRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("duration", duration);
+    v.field("cap", cap);
+    v.field("sparkles", sparkles);
+    v.field("affects_enemies", affects_enemies);
+    v.field("affects_owner", affects_owner);
+    v.field("attach_effect", attach_effect);
+    v.field("kill_driver", kill_driver);
+    v.field("effects_require_damage", effects_require_damage);
+    v.field("effects_require_verses", effects_require_verses);
+    v.field("combat", combat);
+  }
   friend bool operator==(const OnyxWarheadRules&, const OnyxWarheadRules&) = default;
+
+  // The EMP, house, driver-kill and gate keys of one pass; absent or
+  // unparsable values keep what was there. The attach-effect settings are
+  // read next, by their own reader.
+  void read_pass(const ini_parser::IniSection& section, const ResolvedSparkles& resolved_sparkles);
+
+  // Whether an effect of a warhead fired by a house may touch a target:
+  // always without an owning house; the owner's own units by
+  // `affects_owner` when set; allies by the warhead's retail allies
+  // permission; everyone else by `affects_enemies`.
+  bool can_affect_house(bool has_owner, bool same_house, bool allied, bool allies_default) const;
 };
 
 }  // namespace rules::onyx_warhead
+
+template <>
+struct util::save_codec::EnumForm<rules::onyx_warhead::HouseSelector> {
+  static constexpr std::string_view kName = "HouseSelector";
+  static constexpr std::array<std::string_view, 8> kVariants = rules::onyx_warhead::kHouseSelectorNames;
+};

@@ -43,8 +43,14 @@ void CloakPowerGlobalRules::read_after_type_data(const IniFile& pass) {
     cloak_height_ = general->read_onyx_nullable_int("CloakHeight", cloak_height_);
   }
 }
-void WarheadGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("WarheadGlobalRules::read_before_type_data is not built yet");
+void WarheadGlobalRules::read_before_type_data(const IniFile& pass) {
+  onyx_switch::OnyxReads onyx;
+  if (const IniSection* general = pass.section("General")) {
+    damage_air_consider_bridges = general->read_onyx_bool("DamageAirConsiderBridges", damage_air_consider_bridges);
+  }
+  if (const IniSection* audio_visual = pass.section("AudioVisual")) {
+    iron_curtain_flash = audio_visual->read_onyx_bool("IronCurtainFlash", iron_curtain_flash);
+  }
 }
 void VeterancyGlobalRules::read_before_type_data(const IniFile& pass) {
   onyx_switch::OnyxReads onyx;

@@ -68,10 +68,17 @@ struct CloakPowerGlobalRules {
   saved_real::Real64 deactivate_dim(std::size_t which) const { return deactivate_dim_.at(which); }
 };
 struct WarheadGlobalRules {
+  bool damage_air_consider_bridges = false;  // [General] "DamageAirConsiderBridges"
+  bool iron_curtain_flash = true;            // [AudioVisual] "IronCurtainFlash"
+
   static constexpr std::string_view kSavedName = "WarheadGlobalRules";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("damage_air_consider_bridges", damage_air_consider_bridges);
+    v.field("iron_curtain_flash", iron_curtain_flash);
+  }
   friend bool operator==(const WarheadGlobalRules&, const WarheadGlobalRules&) = default;
+  // The two keys, each only where its section exists.
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
 struct VeterancyGlobalRules {

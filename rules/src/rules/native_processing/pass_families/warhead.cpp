@@ -1,4 +1,5 @@
 #include "rules/native_processing/pass_families.h"
+#include "rules/native_processing/pass_techno/resolved_inputs.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_families {
@@ -31,11 +32,39 @@ struct OnyxWarheadReferences {
   TypeKey pre_impact_anim;
 };
 
-void onyx_initialize_nuke(ProcessedType&, const std::optional<std::string>&) {
-  util::invariant_failed("WarheadCombatRules::initialize_nuke is not built yet");
+void onyx_initialize_nuke(ProcessedType& type, const std::optional<std::string>& nukeball) {
+  type.onyx_warhead->combat.initialize_nuke(nukeball);
 }
-void onyx_warhead_reads(ProcessedType&, const IniSection&, const OnyxWarheadReferences&) {
-  util::invariant_failed("WarheadCombatRules::read_nuke_pass is not built yet");
+onyx_warhead::ResolvedName resolved_name(const TypeKey& key) {
+  switch (key.kind) {
+    case TypeKey::Kind::Absent:
+      return onyx_warhead::ResolvedName::keep();
+    case TypeKey::Kind::None:
+      return onyx_warhead::ResolvedName::none();
+    case TypeKey::Kind::Key:
+      return onyx_warhead::ResolvedName::of(key.key);
+  }
+  util::invariant_failed("a resolved type key holds one of its kinds");
+}
+void onyx_attach_effect_read(onyx_warhead::AttachEffectRules& rules, const IniSection& section, const TypeKey& anim) {
+  rules.read_pass(section, resolved_name(anim));
+}
+void onyx_ion_cannon_read(onyx_warhead::WarheadCombatRules& rules, const IniSection& section,
+                          const OnyxWarheadReferences& refs) {
+  rules.ion_cannon.read_pass(section, resolved_name(refs.ion_cannon_blast), resolved_name(refs.ion_cannon_beam),
+                             resolved_name(refs.ion_cannon_warhead));
+}
+// The nuclear keys, the record's own keys with its attach effect, the
+// combat keys, then the ion cannon.
+void onyx_warhead_reads(ProcessedType& type, const IniSection& section, const OnyxWarheadReferences& refs) {
+  namespace resolved = pass_techno::resolved_inputs;
+  onyx_warhead::OnyxWarheadRules& rules = *type.onyx_warhead;
+  rules.combat.read_nuke_pass(section, resolved::type(refs.pre_impact_anim));
+  rules.read_pass(section, resolved::type(refs.emp_sparkles));
+  onyx_attach_effect_read(rules.attach_effect, section, refs.attach_effect_animation);
+  rules.combat.read_pass(section, resolved::type(refs.temporal_warp_away), resolved::type(refs.inf_death_anim),
+                         resolved::techno_list(refs.death_weapon_suppress));
+  onyx_ion_cannon_read(rules.combat, section, refs);
 }
 void onyx_verses_read(ProcessedType& type, const IniSection& section, const onyx_armor::ArmorCatalog& catalog) {
   type.onyx_verses->read_pass(&section, catalog);
