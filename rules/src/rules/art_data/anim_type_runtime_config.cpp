@@ -6,6 +6,7 @@
 #include "rules/art_problems.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
+#include "rules/onyx_warhead.h"
 #include "util/ascii.h"
 
 namespace rules::art_data {
@@ -35,19 +36,10 @@ std::optional<std::array<std::uint16_t, 2>> convert_random_rate(std::array<std::
   return std::array<std::uint16_t, 2>{static_cast<std::uint16_t>(fast), static_cast<std::uint16_t>(slow)};
 }
 
-// The Onyx house selector words, in the selector's variant order.
-constexpr std::array<std::string_view, 8> kHouseSelectorWords = {"default",  "invoker", "killer",  "victim",
-                                                                 "civilian", "special", "neutral", "random"};
-
+// The house selector a key names, in its variant number.
 std::uint8_t read_house_selector(const ini_parser::IniSection& section, std::string_view key, std::uint8_t current) {
-  return onyx_switch::onyx_read([&] {
-    return section.read_string_with(key, 2048, current, [](std::uint8_t running, std::string_view text) {
-      for (std::size_t i = 0; i < kHouseSelectorWords.size(); ++i) {
-        if (util::ascii::equals_ignore_case(text, kHouseSelectorWords[i])) return static_cast<std::uint8_t>(i);
-      }
-      return running;
-    });
-  });
+  return static_cast<std::uint8_t>(
+      onyx_warhead::read_house_selector(static_cast<onyx_warhead::HouseSelector>(current), section, key));
 }
 
 void hash_layer(StateHasher& hasher, const AnimLayer& layer) {
