@@ -85,4 +85,17 @@ TEST(OwnedTechnoReaders, ResolvedNamesReachTheRecords) {
   EXPECT_EQ(readers.prism_support_index(ext, false), -1);
 }
 
+TEST(OwnedTechnoReaders, AttachEffectTakesTheResolvedAnimation) {
+  pt::TechnoReaderHost& readers = pt::owned_techno_readers();
+  rules::onyx_warhead::AttachEffectRules effect;
+  readers.attach_effect(effect, section("AttachEffect.Duration=40\n"), TypeKey::of("GLOW"));
+  EXPECT_EQ(effect.duration, 40);
+  EXPECT_EQ(effect.animation, "GLOW");
+  readers.attach_effect(effect, section(""), TypeKey::absent());
+  EXPECT_EQ(effect.animation, "GLOW");
+  readers.attach_effect(effect, section(""), TypeKey::none());
+  EXPECT_EQ(effect.animation, std::nullopt);
+  EXPECT_EQ(effect.duration, 40);
+}
+
 }  // namespace

@@ -35,24 +35,14 @@ struct OnyxWarheadReferences {
 void onyx_initialize_nuke(ProcessedType& type, const std::optional<std::string>& nukeball) {
   type.onyx_warhead->combat.initialize_nuke(nukeball);
 }
-onyx_warhead::ResolvedName resolved_name(const TypeKey& key) {
-  switch (key.kind) {
-    case TypeKey::Kind::Absent:
-      return onyx_warhead::ResolvedName::keep();
-    case TypeKey::Kind::None:
-      return onyx_warhead::ResolvedName::none();
-    case TypeKey::Kind::Key:
-      return onyx_warhead::ResolvedName::of(key.key);
-  }
-  util::invariant_failed("a resolved type key holds one of its kinds");
-}
 void onyx_attach_effect_read(onyx_warhead::AttachEffectRules& rules, const IniSection& section, const TypeKey& anim) {
-  rules.read_pass(section, resolved_name(anim));
+  rules.read_pass(section, pass_techno::resolved_inputs::name(anim));
 }
 void onyx_ion_cannon_read(onyx_warhead::WarheadCombatRules& rules, const IniSection& section,
                           const OnyxWarheadReferences& refs) {
-  rules.ion_cannon.read_pass(section, resolved_name(refs.ion_cannon_blast), resolved_name(refs.ion_cannon_beam),
-                             resolved_name(refs.ion_cannon_warhead));
+  namespace resolved = pass_techno::resolved_inputs;
+  rules.ion_cannon.read_pass(section, resolved::name(refs.ion_cannon_blast), resolved::name(refs.ion_cannon_beam),
+                             resolved::name(refs.ion_cannon_warhead));
 }
 // The nuclear keys, the record's own keys with its attach effect, the
 // combat keys, then the ion cannon.

@@ -203,8 +203,9 @@ class OwnedReaders final : public TechnoReaderHost {
   void emp(onyx_emp::EmpTypeRules& emp, const IniSection& section, const TypeKey& sparkles) override {
     onyx_emp::EmpTypeRules::read_pass(emp, section, resolved_inputs::type(sparkles));
   }
-  void attach_effect(onyx_warhead::AttachEffectRules&, const IniSection&, const TypeKey&) override {
-    util::invariant_failed("AttachEffectRules::read_pass is not built yet");
+  void attach_effect(onyx_warhead::AttachEffectRules& rules, const IniSection& section,
+                     const TypeKey& animation) override {
+    rules.read_pass(section, resolved_inputs::name(animation));
   }
   void cloak_power(onyx_cloak_power::CloakPowerTypeRules& cloak, const IniSection& section,
                    const std::optional<std::vector<std::string>>& powered_by) override {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/native_processing/pass_processor.h"
+#include "rules/onyx_ion_cannon.h"
 #include "rules/superweapon_type.h"
 
 namespace rules::native_processing::pass_techno::resolved_inputs {
@@ -41,6 +42,19 @@ inline std::optional<std::optional<std::string>> type(const pass_processor::Type
       break;
   }
   return std::optional<std::string>(key.key);
+}
+
+// Keep, none, or the type's key, as the warhead readers take it.
+inline onyx_warhead::ResolvedName name(const pass_processor::TypeKey& key) {
+  switch (key.kind) {
+    case pass_processor::TypeKey::Kind::Absent:
+      return onyx_warhead::ResolvedName::keep();
+    case pass_processor::TypeKey::Kind::None:
+      return onyx_warhead::ResolvedName::none();
+    case pass_processor::TypeKey::Kind::Key:
+      break;
+  }
+  return onyx_warhead::ResolvedName::of(key.key);
 }
 
 inline std::vector<TechnoTypeReference> techno_list(const std::vector<pass_processor::TechnoReference>& list) {
