@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/ini_parser.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
@@ -127,6 +128,30 @@ TEST(MissionType, MapNamesAreTrimmedAndCaseFolded) {
   for (std::string_view text : {"", "   ", "AreaGuard", "Deliberate", "None", "Sleepy"}) {
     EXPECT_EQ(from_map_name(text), MissionType::None) << text;
   }
+}
+
+TEST(MissionControl, SectionsOverTheDefaults) {
+  using rules::mission_data::MissionControl;
+  using rules::mission_data::MissionControlEntry;
+  const auto ini = rules::ini_parser::IniFile::load_plain(
+      "[Guard]\nRate=0.02\n[Hunt]\nAARate=0.01\n[Wait]\nZombie=yes\nRecruitable=no\nRate=1\nAARate=0.1\n"
+      "[Area Guard]\nScatter=no\nNoThreat=yes\n[Deliberate]\nZombie=yes\n");
+  const MissionControl control = MissionControl::from_ini(ini);
+  struct Case {
+    MissionType mission;
+    MissionControlEntry entry;
+  };
+  const Case cases[] = {
+      {MissionType::Sleep, {14, 14, false, false, true, false, true, true}},
+      {MissionType::Guard, {18, 18, false, false, true, false, true, true}},
+      {MissionType::Hunt, {14, 9, false, false, true, false, true, true}},
+      {MissionType::Deliberate, {900, 90, false, true, false, false, true, true}},
+      {MissionType::AreaGuard, {14, 14, true, false, true, false, true, false}},
+      {MissionType::SpyplaneOverfly, {14, 14, false, false, true, false, true, true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(control.entry(c.mission), c.entry) << name(c.mission);
+  EXPECT_EQ(MissionControl::from_ini(rules::ini_parser::IniFile()), MissionControl{});
+  EXPECT_DEATH(static_cast<void>(control.entry(MissionType::None)), "only for real missions");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <variant>
 
+#include "log_capture.h"
 #include "rules/locomotor_type.h"
 #include "rules/terrain_rules.h"
 #include "saved_bytes.h"
@@ -176,6 +177,78 @@ TEST(TerrainRules, DebugTextNamesTheFields) {
             "SpeedCostProfile { foot: Some(3F800000), track: None, wheel: None, float: None, amphibious: None, "
             "float_beach: None, hover: None, winged: None }");
   EXPECT_EQ(TerrainRules{}.debug().rfind("TerrainRules { rows: [LandTypeSemantics { buildable: false", 0), 0u);
+}
+
+TEST(MovementZoneFromIni, SpellingsAndWarnings) {
+  struct Case {
+    std::string_view text;
+    std::optional<MovementZone> zone;
+    std::optional<MovementZone> du2_zone;
+    std::vector<std::string> warnings;
+  };
+  const std::string unknown = "', preserving binary invalid row -1";
+  const Case cases[] = {
+      {" Subterannean ", MovementZone::Subterranean, MovementZone::Subterranean, {}},
+      {"SUBTERRANEAN", MovementZone::Subterranean, MovementZone::Subterranean, {}},
+      {"AmphibiousCrusher", MovementZone::AmphibiousCrusher, MovementZone::AmphibiousCrusher, {}},
+      {"CrusherAll", MovementZone::CrusherAll, std::nullopt, {"Unknown DU2 MovementZone 'CrusherAll" + unknown}},
+      {"", std::nullopt, std::nullopt, {"Unknown MovementZone '" + unknown, "Unknown MovementZone '" + unknown}},
+      {" Swim",
+       std::nullopt,
+       std::nullopt,
+       {"Unknown MovementZone ' Swim" + unknown, "Unknown MovementZone ' Swim" + unknown}},
+  };
+  for (const Case& c : cases) {
+    rules_test::capture_logs().take();
+    EXPECT_EQ(movement_zone_from_ini(c.text), c.zone) << c.text;
+    EXPECT_EQ(movement_zone_from_du2_ini(c.text), c.du2_zone) << c.text;
+    EXPECT_EQ(rules_test::capture_logs().take_messages(), c.warnings) << c.text;
+  }
+}
+
+TEST(MovementZone, RowsAndBridges) {
+  EXPECT_EQ(matrix_row(MovementZone::Invalid), std::nullopt);
+  EXPECT_EQ(matrix_row(MovementZone::CrusherAll), 12);
+  EXPECT_EQ(matrix_row(MovementZone::Normal), 0);
+  for (MovementZone zone : all_ground()) {
+    const bool crosses = zone != MovementZone::Fly && zone != MovementZone::Water && zone != MovementZone::WaterBeach;
+    EXPECT_EQ(can_use_bridges(zone), crosses) << name(zone);
+  }
+  EXPECT_FALSE(can_use_bridges(MovementZone::Invalid));
+  EXPECT_EQ(all_ground().front(), MovementZone::Normal);
+  EXPECT_EQ(all_ground().back(), MovementZone::CrusherAll);
+}
+
+TEST(SpeedTypeFromIni, NamesAndTheOverlayCycle) {
+  EXPECT_EQ(speed_type_from_ini("FLOATBEACH"), SpeedType::FloatBeach);
+  EXPECT_EQ(speed_type_from_ini("floatBeach"), SpeedType::FloatBeach);
+  EXPECT_EQ(speed_type_from_ini("Float Beach"), SpeedType::Invalid);
+  EXPECT_EQ(speed_type_from_ini(" foot"), SpeedType::Invalid);
+  EXPECT_EQ(speed_type_from_ini(""), SpeedType::Invalid);
+  const std::vector<SpeedType> cycle = {SpeedType::Foot,  SpeedType::Track,      SpeedType::Wheel,     SpeedType::Hover,
+                                        SpeedType::Float, SpeedType::Amphibious, SpeedType::FloatBeach};
+  for (std::size_t i = 0; i < cycle.size(); ++i) {
+    EXPECT_EQ(cycle_next(cycle[i]), cycle[(i + 1) % cycle.size()]) << name(cycle[i]);
+    EXPECT_EQ(cycle_prev(cycle[(i + 1) % cycle.size()]), cycle[i]) << name(cycle[i]);
+  }
+  for (SpeedType outside : {SpeedType::Winged, SpeedType::Invalid}) {
+    EXPECT_EQ(cycle_next(outside), SpeedType::Track);
+    EXPECT_EQ(cycle_prev(outside), SpeedType::FloatBeach);
+  }
+}
+
+TEST(LocomotorKind, ClassIdentifiers) {
+  struct Case {
+    std::string_view text;
+    std::optional<LocomotorKind> kind;
+  };
+  for (const Case& c : {Case{"92612c46-f71f-11d1-ac9f-006008055bb5", LocomotorKind::Jumpjet},
+                        Case{" {4A582741-9839-11D1-B709-00A024DDAFD1} ", LocomotorKind::Drive},
+                        Case{"{55D141B8-DB94-11D1-AC98-006008055BB5}", LocomotorKind::Mech},
+                        Case{"{92612C46-F71F-11D1-AC9F-006008055BB5", std::nullopt}, Case{"{}", std::nullopt},
+                        Case{"Drive", std::nullopt}}) {
+    EXPECT_EQ(kind_from_clsid(c.text), c.kind) << c.text;
+  }
 }
 
 }  // namespace

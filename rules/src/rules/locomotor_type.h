@@ -62,17 +62,33 @@ std::string_view name(LocomotorKind kind);
 std::string_view name(SpeedType speed_type);
 std::string_view name(MovementZone zone);
 
-// The kind a locomotor class identifier selects, written with or without its
-// braces, ASCII case ignored; nothing for any other identifier.
-std::optional<LocomotorKind> kind_from_clsid(std::string_view text);
-
-// The zone a rules name gives (blanks around it ignored, ASCII case
-// ignored; "Subterannean" also gives Subterranean); nothing, with a warning,
-// for any other name.
+// The zone a movement zone name gives: the trimmed text ASCII case ignored,
+// the retail data's "subterannean" accepted too; none, with a warning, for
+// any other text.
 std::optional<MovementZone> movement_zone_from_ini(std::string_view text);
-// The same for the base game without its expansion, which has no
-// CrusherAll.
+// As movement_zone_from_ini, but the base game without its expansion has no
+// CrusherAll: that name gives none with its own warning.
 std::optional<MovementZone> movement_zone_from_du2_ini(std::string_view text);
+// The zone-map row (the value 0 to 12); none for Invalid.
+std::optional<std::uint8_t> matrix_row(MovementZone zone);
+// Normal to InfantryDestroyer and CrusherAll cross bridges; Fly, Water,
+// WaterBeach and Invalid do not.
+bool can_use_bridges(MovementZone zone);
+// The thirteen valid zones in value order.
+std::array<MovementZone, 13> all_ground();
+
+// The speed type a name gives, ASCII case ignored and untrimmed; Invalid for
+// any other text, the empty one included.
+SpeedType speed_type_from_ini(std::string_view text);
+// The developer overlay's cycle Foot, Track, Wheel, Hover, Float, Amphibious,
+// FloatBeach; Winged and Invalid step into it at Track (next) and
+// FloatBeach (previous).
+SpeedType cycle_next(SpeedType speed_type);
+SpeedType cycle_prev(SpeedType speed_type);
+
+// The locomotor a class identifier selects, written with or without braces,
+// trimmed and ASCII case ignored; none for any other text.
+std::optional<LocomotorKind> kind_from_clsid(std::string_view text);
 
 }  // namespace rules::locomotor_type
 

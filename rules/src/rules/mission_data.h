@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rules/ini_parser.h"
 #include "util/ascii.h"
 #include "util/save_codec/forms.h"
 
@@ -150,6 +151,30 @@ constexpr std::string_view name(MissionType mission) {
              ? kMissionNames[static_cast<std::size_t>(index)]
              : std::string_view("None");
 }
+
+// How one mission is run: its re-evaluation rates in frames and its flags.
+struct MissionControlEntry {
+  std::int32_t rate = 14;
+  std::int32_t aa_rate = 14;
+  bool no_threat = false;
+  bool zombie = false;
+  bool recruitable = true;
+  bool paralyzed = false;
+  bool retaliate = true;
+  bool scatter = true;
+  friend bool operator==(const MissionControlEntry&, const MissionControlEntry&) = default;
+};
+
+// The entries of the 32 missions, by mission number.
+struct MissionControl {
+  std::array<MissionControlEntry, 32> entries{};
+
+  // Each mission's section, named by its map name, over the defaults.
+  static MissionControl from_ini(const ini_parser::IniFile& rules);
+  // The entry of a mission other than None.
+  const MissionControlEntry& entry(MissionType mission) const;
+  friend bool operator==(const MissionControl&, const MissionControl&) = default;
+};
 
 }  // namespace rules::mission_data
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rules/ini_parser.h"
+#include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
 namespace rules::particle_type {
@@ -61,8 +62,51 @@ struct ParticleReadState {
 };
 
 // One particle type of the rule set.
-struct ParticleType {};
+struct ParticleType {
+  using F32 = util::native_x87::NativeF32Bits;
+  using F64 = util::native_x87::NativeF64Bits;
 
+  std::string name;
+  std::string image;
+  std::string alpha_image;
+  std::optional<std::string> warhead;
+  std::optional<ParticleTypeId> next;
+  ParticleBehavesLike behaves_like = ParticleBehavesLike::Unknown;
+  std::int32_t start_frame = 0;
+  std::int32_t max_dc = 0;
+  std::int32_t max_ec = 1;
+  std::int32_t damage = 0;
+  std::int32_t num_loop_frames = 1;
+  std::uint8_t translucency = 0;
+  std::int32_t wind_effect = 0;
+  F32 velocity;
+  F32 deacc;
+  std::int32_t radius = 0;
+  bool delete_on_state_limit = false;
+  std::int8_t end_state_ai = 0;
+  std::uint8_t start_state_ai = 0;
+  std::uint8_t state_ai_advance = 4;
+  std::int8_t final_damage_state = 0;
+  std::uint8_t translucent25_state = 255;
+  std::uint8_t translucent50_state = 255;
+  bool normalized = false;
+  std::array<std::int32_t, 3> next_particle_offset{};
+  F64 color_speed;
+  ini_value::Rgb start_color1;
+  ini_value::Rgb start_color2;
+  std::vector<std::array<std::uint8_t, 3>> color_list;
+  std::int32_t x_velocity = 1;
+  std::int32_t y_velocity = 1;
+  std::int32_t min_z_velocity = 0;
+  std::int32_t z_velocity_range = 1;
+  F64 damage_range;
+
+  friend bool operator==(const ParticleType&, const ParticleType&) = default;
+};
+
+// The type's keys from its merged rules section in the retail order with the
+// retail defaults; the behaviour, the end and final damage states and the
+// colour list come from the read state. Nothing fails.
 ParticleType from_read_state(std::string_view name, const ini_parser::IniSection& section,
                              const ParticleReadState& read, std::optional<std::size_t> next,
                              std::optional<std::string> warhead);

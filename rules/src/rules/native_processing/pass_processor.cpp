@@ -453,9 +453,33 @@ std::expected<void, RulesError> tiberium_image_read(RulesPassProcessor& processo
   const std::size_t overlays = processed_type::family_count(processor.registry.families, RulesTypeFamily::Overlay);
   return processor.registry.tiberiums[index].tiberium_image.read_ini(section, overlays);
 }
-void projectile_read(RulesPassProcessor&, std::size_t, const IniSection&, const IniFile&,
-                     const sound_ini::SoundRegistry&) {
-  util::invariant_failed("ProjectileArtState::read_pass is not built yet");
+void projectile_read(RulesPassProcessor& processor, std::size_t index, const IniSection& section, const IniFile& art,
+                     const sound_ini::SoundRegistry& sounds) {
+  auto& projectiles = processor.registry.families.at(RulesTypeFamily::Projectile);
+  {
+    ProcessedType& type = projectiles.at(index);
+    type.object_crush_sound = sounds.read_rules_reference(section, "CrushSound", 128, type.object_crush_sound);
+  }
+  // Both states are taken out: the trailer may add animation types.
+  auto art_state = std::move(projectiles.at(index).projectile_art);
+  auto image = std::move(projectiles.at(index).object_image);
+  std::vector<std::string_view> schemes;
+  for (const auto& color : processor.registry.colors) schemes.push_back(color.first);
+  projectile_type::ProjectileArtState::read_pass(art_state, image, object_image::ObjectImageState::kPlainObjectLoad,
+                                                 section, art, schemes, processor);
+  ProcessedType& type = processor.registry.families.at(RulesTypeFamily::Projectile).at(index);
+  type.projectile_art = std::move(art_state);
+  type.object_image = std::move(image);
+  for (auto [key, field] : {std::pair{"AirburstWeapon", &ProcessedType::airburst_weapon},
+                            std::pair{"ShrapnelWeapon", &ProcessedType::shrapnel_weapon}}) {
+    TypeKey weapon = processor.resolve_scalar_from(section, key, RulesTypeFamily::Weapon, 128);
+    ProcessedType& current = processor.registry.families.at(RulesTypeFamily::Projectile).at(index);
+    if (weapon.kind == TypeKey::Kind::Key) {
+      current.*field = std::move(weapon.key);
+    } else if (weapon.kind == TypeKey::Kind::None) {
+      current.*field = std::nullopt;
+    }
+  }
 }
 void armor_catalog_binding(RulesPassProcessor&, const IniSection&, armor::ArmorId&) {
   util::invariant_failed("ArmorCatalog::read_binding is not built yet");
