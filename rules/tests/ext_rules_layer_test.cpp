@@ -100,7 +100,7 @@ TEST(NPatchSuperWeaponActions, OnlyTheNPatchActionsOfListedTypesCount) {
   auto run = stack.process_internal(art, NativeRulesRegistryState(false), LayerRegistryMode::Keep, {}, eva, nullptr,
                                     sounds, nullptr);
   ASSERT_TRUE(run);
-  EXPECT_EQ(run->layers.npatch_inputs.keys, (std::vector<std::pair<std::string, std::string>>{{"Warp", "Action"}}));
+  EXPECT_EQ(run->layers.npatch_inputs.keys, (rules::onyx_switch::KeyPairs{{"Warp", "Action"}}));
 }
 
 // A hook that answers with fixed INIs per phase and records what it saw.

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "rules/helios_switch.h"
 #include "rules/native_processing/pass_families.h"
 #include "rules/npatch_side_features.h"
 #include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
+#include "rules/zavido_crawling_flh.h"
+#include "rules/zavido_switch.h"
 #include "util/panic.h"
 #include "util/state_hasher.h"
 
@@ -50,25 +53,18 @@ std::uint64_t RulesLayerStack::content_hash_with_ext(std::size_t count,
 }
 
 ProcessedRulesLayers RulesLayerStack::finish_rules(pass_processor::RulesPassProcessor processor,
-                                                   const ini_parser::IniFile&, std::uint64_t content_hash) const {
-  if (processed_type::family_count(processor.registry.families, processed_type::RulesTypeFamily::Infantry) != 0) {
-    util::invariant_failed("zavido_crawling_flh::read is not built yet");
-  }
+                                                   const ini_parser::IniFile& art, std::uint64_t content_hash) const {
+  processor.key_reads.absorb(
+      onyx_switch::record([&] { zavido_crawling_flh::read_infantry(processor.registry.families, art); }));
   ProcessedRulesLayers layers;
   const onyx_switch::KeyReads& reads = processor.key_reads;
   layers.onyx_inputs = onyx_switch::OnyxInputs::from_passes(reads, ships_onyx, onyx_off);
-  const auto pairs = [](const onyx_switch::KeyPairs& keys) {
-    return std::vector<std::pair<std::string, std::string>>(keys.begin(), keys.end());
-  };
-  layers.zavido_inputs.keys = pairs(reads.zavido_only());
-  layers.zavido_inputs.setting = zavido_setting;
-  onyx_switch::KeyPairs npatch_keys = reads.npatch_only();
-  layers.npatch_inputs.setting = npatch_setting;
-  layers.helios_inputs.keys = pairs(reads.helios_only());
-  layers.helios_inputs.setting = helios_setting;
+  layers.zavido_inputs = zavido_switch::ZavidoInputs::from_passes(reads, zavido_setting);
+  layers.npatch_inputs = npatch_switch::NPatchInputs{reads.npatch_only(), npatch_setting};
+  layers.helios_inputs = helios_switch::HeliosInputs::from_passes(reads, helios_setting);
   auto [ini, trace] = std::move(processor).finish();
-  npatch_switch::NPatchInputs::record_superweapon_actions(npatch_keys, ini, trace.registry_state.reads_onyx_way);
-  layers.npatch_inputs.keys = pairs(npatch_keys);
+  npatch_switch::NPatchInputs::record_superweapon_actions(layers.npatch_inputs.keys, ini,
+                                                          trace.registry_state.reads_onyx_way);
   layers.ini_ = std::move(ini);
   layers.content_hash = content_hash;
   layers.native_type_construction_trace = std::move(trace);

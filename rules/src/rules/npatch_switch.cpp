@@ -1,11 +1,24 @@
 #include "rules/npatch_switch.h"
 
+#include "rules/helios_switch.h"
 #include "rules/ini_value.h"
 #include "util/ascii.h"
 
 namespace rules::npatch_switch {
 
 using util::extension_setting::ExtensionSetting;
+
+std::optional<onyx_switch::KeyPair> NPatchInputs::key(const onyx_switch::KeyReads& projection) const {
+  std::optional<onyx_switch::KeyPair> stored;
+  if (!keys.empty()) stored = *keys.begin();
+  return onyx_switch::smaller(std::move(stored), projection.smallest_only(onyx_switch::ReadKind::NPatch));
+}
+
+bool NPatchInputs::decide(std::uint8_t general_npatch, const onyx_switch::KeyReads& projection) const {
+  static constexpr helios_switch::ExtensionTexts kTexts{"NPatch", "an NPatch key", kLogTarget,
+                                                        helios_switch::GeneralNoLog::Always};
+  return helios_switch::decide_extension(kTexts, setting, general_npatch, key(projection));
+}
 
 bool NPatchInputs::fixes(std::uint8_t general_npatch) const {
   switch (setting) {

@@ -18,11 +18,22 @@
 
 namespace rules::npatch_switch {
 
+inline constexpr std::string_view kLogTarget = "tilmark_rules::rules::npatch_switch";
+
 // The (section, key) pairs of the extension's keys that the data sets.
 struct NPatchInputs {
-  std::vector<std::pair<std::string, std::string>> keys;
+  // The NPatch keys the passes found, and the super weapon actions only
+  // NPatch gives meaning to.
+  onyx_switch::KeyPairs keys;
   // The launch's NPatch setting, carried by the layer stack.
   util::extension_setting::ExtensionSetting setting = util::extension_setting::ExtensionSetting::Auto;
+
+  // The smallest pair among the stored keys and the projection's NPatch-only
+  // keys.
+  std::optional<onyx_switch::KeyPair> key(const onyx_switch::KeyReads& projection) const;
+  // Whether NPatch plays, from [General] NPatch= (0 no, 1 yes, 2 not given)
+  // and the projection's reads; logs why in one line.
+  bool decide(std::uint8_t general_npatch, const onyx_switch::KeyReads& projection) const;
 
   // Setting On: yes; Off (or any value but Auto): no; Auto: exactly for a
   // [General] NPatch= of yes (0 no, 1 yes, 2 not given).

@@ -136,21 +136,37 @@ bool KeyReads::read_outside_onyx(std::string_view section, std::string_view key)
          map_contains(zavido_, section, key) || map_contains(npatch_, section, key);
 }
 
+bool KeyReads::held_elsewhere(ReadKind kind, std::string_view section, std::string_view key) const {
+  for (ReadKind other : {ReadKind::Onyx, ReadKind::Helios, ReadKind::Zavido, ReadKind::NPatch, ReadKind::Plain}) {
+    if (other != kind && contains(other, section, key)) return true;
+  }
+  return false;
+}
+
 KeyPairs KeyReads::only(ReadKind kind) const {
   KeyPairs out;
   for (const auto& [section, keys] : map(kind)) {
     for (const std::string& key : keys) {
-      bool elsewhere = false;
-      for (ReadKind other : {ReadKind::Onyx, ReadKind::Helios, ReadKind::Zavido, ReadKind::NPatch, ReadKind::Plain}) {
-        if (other != kind && contains(other, section, key)) {
-          elsewhere = true;
-          break;
-        }
-      }
-      if (!elsewhere) out.emplace_hint(out.end(), section, key);
+      if (!held_elsewhere(kind, section, key)) out.emplace_hint(out.end(), section, key);
     }
   }
   return out;
+}
+
+std::optional<KeyPair> KeyReads::smallest_only(ReadKind kind) const {
+  // The map is ordered, so the first pair that qualifies is the smallest.
+  for (const auto& [section, keys] : map(kind)) {
+    for (const std::string& key : keys) {
+      if (!held_elsewhere(kind, section, key)) return KeyPair{section, key};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyPair> smaller(std::optional<KeyPair> a, std::optional<KeyPair> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return *b < *a ? std::move(b) : std::move(a);
 }
 
 KeyPairs KeyReads::onyx_only() const { return only(ReadKind::Onyx); }
@@ -238,18 +254,16 @@ OnyxInputs OnyxInputs::from_passes(const KeyReads& reads, bool stack_sample, boo
 }
 
 std::optional<KeyPair> OnyxInputs::deciding_key(const KeyReads& projection) const {
-  std::optional<KeyPair> best;
-  // Both candidate lists are ordered, so the first qualifying pair of each
-  // is its smallest.
+  std::optional<KeyPair> stored;
+  // The stored pairs are ordered, so the first qualifying one is the
+  // smallest.
   for (const KeyPair& pair : keys) {
     if (!projection.read_outside_onyx(pair.first, pair.second)) {
-      best = pair;
+      stored = pair;
       break;
     }
   }
-  const KeyPairs own = projection.onyx_only();
-  if (!own.empty() && (!best || *own.begin() < *best)) best = *own.begin();
-  return best;
+  return smaller(std::move(stored), projection.smallest_only(ReadKind::Onyx));
 }
 
 bool OnyxInputs::decide(std::uint8_t general_onyx, const KeyReads& projection) const {

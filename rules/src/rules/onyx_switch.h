@@ -60,6 +60,8 @@ class KeyReads {
   KeyPairs helios_only() const;
   KeyPairs zavido_only() const;
   KeyPairs npatch_only() const;
+  // The smallest pair of one map that no other map holds, found in one walk.
+  std::optional<KeyPair> smallest_only(ReadKind kind) const;
 
   bool empty() const;
 
@@ -68,6 +70,7 @@ class KeyReads {
  private:
   SectionKeys& map_mut(ReadKind kind);
   KeyPairs only(ReadKind kind) const;
+  bool held_elsewhere(ReadKind kind, std::string_view section, std::string_view key) const;
 
   // In declaration order: onyx, helios, zavido, npatch, plain.
   SectionKeys onyx_;
@@ -76,6 +79,10 @@ class KeyReads {
   SectionKeys npatch_;
   SectionKeys plain_;
 };
+
+// The smaller of two candidate pairs, by section and then key; either may
+// be absent.
+std::optional<KeyPair> smaller(std::optional<KeyPair> a, std::optional<KeyPair> b);
 
 // What the thread's recorder holds, as a copy (for checks and tests).
 struct RecorderState {

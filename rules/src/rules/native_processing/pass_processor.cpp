@@ -481,8 +481,8 @@ void projectile_read(RulesPassProcessor& processor, std::size_t index, const Ini
     }
   }
 }
-void armor_catalog_binding(RulesPassProcessor&, const IniSection&, armor::ArmorId&) {
-  util::invariant_failed("ArmorCatalog::read_binding is not built yet");
+void armor_catalog_binding(RulesPassProcessor& processor, const IniSection& section, armor::ArmorId& armor) {
+  armor = processor.registry.onyx_armors->read_binding(section, armor);
 }
 
 std::optional<armor::ArmorId> stock_armor_index(std::string_view name) {
@@ -1108,7 +1108,7 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
   const bool onyx = onyx_switch::onyx_way();
   auto count = [&](RulesTypeFamily family) { return processed_type::family_count(registry.families, family); };
   if (onyx || registry.npatch_side_extensions) onyx_house_state::read_side_extensions(*this, pass, eva, onyx);
-  if (registry.onyx_armors) util::invariant_failed("ArmorCatalog::read_pass is not built yet");
+  if (registry.onyx_armors) registry.onyx_armors->read_pass(pass);
   if (onyx) util::invariant_failed("MouseCursors::read_pass is not built yet");
   if (registry.onyx_prerequisites) {
     registry.onyx_prerequisites->apply_pass(

@@ -120,7 +120,8 @@ class Validation {
         for (const ProcessedType& t : list) {
           if (t.armor_id.value >= count) return fail("invalid Onyx armor registry");
           if (family == RulesTypeFamily::Warhead) {
-            if (!t.onyx_verses || t.onyx_verses->entries.size() < 11 || t.onyx_verses->entries.size() > count) {
+            if (!t.onyx_verses || t.onyx_verses->entries.size() < 11 || t.onyx_verses->entries.size() > count ||
+                !t.onyx_verses->valid_saved_state()) {
               return fail("invalid Onyx armor registry");
             }
           } else if (t.onyx_verses) {

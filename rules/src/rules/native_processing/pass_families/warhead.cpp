@@ -37,8 +37,8 @@ void onyx_initialize_nuke(ProcessedType&, const std::optional<std::string>&) {
 void onyx_warhead_reads(ProcessedType&, const IniSection&, const OnyxWarheadReferences&) {
   util::invariant_failed("WarheadCombatRules::read_nuke_pass is not built yet");
 }
-void onyx_verses_read(ProcessedType&, const IniSection&, const onyx_armor::ArmorCatalog&) {
-  util::invariant_failed("OnyxWarheadVerses::read_pass is not built yet");
+void onyx_verses_read(ProcessedType& type, const IniSection& section, const onyx_armor::ArmorCatalog& catalog) {
+  type.onyx_verses->read_pass(&section, catalog);
 }
 
 void read_onyx_block(RulesPassProcessor& processor, std::size_t index, const IniSection& section) {
