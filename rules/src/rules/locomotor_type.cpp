@@ -11,7 +11,6 @@ namespace rules::locomotor_type {
 
 namespace {
 
-
 template <class E>
 std::string_view name_of(E value) {
   const auto index = util::save_codec::enum_index(value);
@@ -145,5 +144,18 @@ SpeedType cycle_prev(SpeedType speed_type) {
   }
   util::invariant_failed("a speed type holds one of its declared values");
 }
+
+std::optional<LocomotorKind> kind_from_clsid(std::string_view text) {
+  std::string_view id = util::ascii::trim(text);
+  if (id.size() >= 2 && id.front() == '{' && id.back() == '}') id = id.substr(1, id.size() - 2);
+  for (std::size_t i = 0; i < kClassIds.size(); ++i) {
+    if (util::ascii::equals_ignore_case(id, kClassIds[i])) return static_cast<LocomotorKind>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view name(LocomotorKind kind) { return name_of(kind); }
+std::string_view name(SpeedType speed_type) { return name_of(speed_type); }
+std::string_view name(MovementZone zone) { return name_of(zone); }
 
 }  // namespace rules::locomotor_type

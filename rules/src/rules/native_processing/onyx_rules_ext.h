@@ -14,9 +14,9 @@
 
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
-#include "rules/saved_real.h"
 #include "rules/onyx_techno_combat.h"
 #include "rules/onyx_tiberium.h"
+#include "rules/saved_real.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
 
