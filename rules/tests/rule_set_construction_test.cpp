@@ -83,6 +83,7 @@ TEST(RuleSetConstruction, ProjectedIniGivesTypesAndNameMaps) {
   auto& weapon = layers.registry().families[RulesTypeFamily::Weapon][gun].weapon;
   weapon.damage = 50;
   weapon.projectile = 0;
+  layers.registry().rules_missile_spawn.cmisl.pause_frames = 77;
   rules_test::capture_logs().take();
 
   const RuleSet rules = construct(layers);
@@ -110,6 +111,7 @@ TEST(RuleSetConstruction, ProjectedIniGivesTypesAndNameMaps) {
   EXPECT_EQ(warhead_names(rules), (std::vector<std::string>{"Blast"}));
   ASSERT_EQ(rules.projectiles.size(), 1u);
   EXPECT_TRUE(rules.projectile_handle("Shell").has_value());
+  EXPECT_EQ(rules.missile_spawn.cmisl.pause_frames, 77);
 
   const auto messages = rules_test::capture_logs().take_messages();
   for (const std::string_view line : {

@@ -207,6 +207,7 @@ RuleSet RuleSet::from_projected_ini(const ProcessedRulesLayers& layers, CountryS
   read_warheads(rules, ini);
   read_projectiles(rules, ini);
   read_super_weapons(rules, ini);
+  rules.missile_spawn = layers.registry().rules_missile_spawn;
   util::log::info(
       kTarget, "RuleSet loaded: {} objects ({} inf, {} veh, {} air, {} bld), {} weapons, {} warheads, {} projectiles",
       rules.objects.size(), rules.type_arrays[0].size(), rules.type_arrays[1].size(), rules.type_arrays[2].size(),
