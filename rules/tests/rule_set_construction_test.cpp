@@ -84,6 +84,7 @@ TEST(RuleSetConstruction, ProjectedIniGivesTypesAndNameMaps) {
   weapon.damage = 50;
   weapon.projectile = 0;
   layers.registry().rules_missile_spawn.cmisl.pause_frames = 77;
+  layers.registry().rules_tree_strength = 40;
   rules_test::capture_logs().take();
 
   const RuleSet rules = construct(layers);
@@ -112,6 +113,8 @@ TEST(RuleSetConstruction, ProjectedIniGivesTypesAndNameMaps) {
   ASSERT_EQ(rules.projectiles.size(), 1u);
   EXPECT_TRUE(rules.projectile_handle("Shell").has_value());
   EXPECT_EQ(rules.missile_spawn.cmisl.pause_frames, 77);
+  EXPECT_EQ(rules.general.tree_strength, 40);
+  EXPECT_EQ(rules.c4_delay.bits(), 0x3F9EB851EB851EB8u);
 
   const auto messages = rules_test::capture_logs().take_messages();
   for (const std::string_view line : {

@@ -30,6 +30,8 @@ constexpr std::string_view kTarget = "rules::ruleset";
 
 constexpr std::string_view kRadiationDefault = "<RadiationDefault>";
 
+constexpr auto kDefaultC4Delay = util::native_x87::NativeF64Bits::from_bits(0x3F9EB851EB851EB8);  // 0.03 minutes
+
 struct Registry {
   std::string_view section;
   ObjectCategory category;
@@ -202,12 +204,19 @@ RuleSet RuleSet::from_projected_ini(const ProcessedRulesLayers& layers, CountryS
   RuleSet rules;
   const ini_parser::IniFile& ini = layers.ini();
   rules.general = general::GeneralRules::from_ini(ini);
+  const auto& state = layers.registry();
+  rules.general.drain_money_frame_delay = state.rules_drain_money_frame_delay;
+  rules.general.drain_money_amount = state.rules_drain_money_amount;
+  rules.general.attack_cursor_on_disguise = state.rules_attack_cursor_on_disguise;
+  rules.general.allow_shrouded_subterannean_moves = state.rules_allow_shrouded_subterannean_moves;
+  rules.general.tree_strength = state.rules_tree_strength;
   read_objects(rules, ini);
   read_weapons(rules, layers);
   read_warheads(rules, ini);
   read_projectiles(rules, ini);
   read_super_weapons(rules, ini);
-  rules.missile_spawn = layers.registry().rules_missile_spawn;
+  rules.missile_spawn = state.rules_missile_spawn;
+  rules.c4_delay = ini.section_or_empty("CombatDamage").read_double_bits("C4Delay", kDefaultC4Delay);
   util::log::info(
       kTarget, "RuleSet loaded: {} objects ({} inf, {} veh, {} air, {} bld), {} weapons, {} warheads, {} projectiles",
       rules.objects.size(), rules.type_arrays[0].size(), rules.type_arrays[1].size(), rules.type_arrays[2].size(),
