@@ -103,6 +103,9 @@ struct ObjectType {
   std::string alpha_image;
   std::int32_t max_debris = 0;  // at most 256 and at least min_debris
   std::int32_t min_debris = 0;  // 0 to 256
+  // The launch asked for the base game without its expansion; set by the
+  // rule-set construction.
+  bool du2_mode = false;
 
   ObjectRoleKeys role;
   ObjectOwnershipKeys ownership;

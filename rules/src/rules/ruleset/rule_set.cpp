@@ -78,10 +78,6 @@ template struct CategoryIndex<std::int32_t>;
 
 RuleSet::RuleSet() : serial(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
 
-std::expected<RuleSet, RulesError> RuleSet::from_processed_rules(const ProcessedRulesLayers&) {
-  util::invariant_failed("RuleSet::from_processed_rules is not built yet");
-}
-
 void RuleSet::bind_type_sound_references(const ProcessedRulesLayers&, const sound_ini::SoundRegistry&) {
   util::invariant_failed("RuleSet::bind_type_sound_references is not built yet");
 }
@@ -491,6 +487,7 @@ void RuleSet::refresh_country_side_projection(
     const std::vector<native_processing::type_projections::CountryRow>& countries,
     const std::vector<native_processing::type_projections::SideRow>& sides) {
   registry = project_country_side_registry(countries, sides);
+  project_house_masks();
 }
 
 }  // namespace rules::ruleset

@@ -26,11 +26,15 @@
 #include "rules/object_type.h"
 #include "rules/object_type/category.h"
 #include "rules/onyx_side_extension.h"
+#include "rules/projectile_type.h"
 #include "rules/ruleset.h"
 #include "rules/ruleset/general.h"
 #include "rules/sound_ini.h"
+#include "rules/superweapon_type.h"
 #include "rules/terrain_object_type.h"
 #include "rules/voxel_anim_type.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
 #include "util/lookup_hasher.h"
 
 namespace rules::ruleset {
@@ -127,8 +131,27 @@ class RuleSet {
   RuleSet(const RuleSet&) = delete;
   RuleSet& operator=(const RuleSet&) = delete;
 
+  // Projects the layers under a fresh key record in the layers' reading
+  // mode, then decides from the keys read which extensions play. The
+  // thread's reading mode is back as it was when this returns. `checks`
+  // validate the art state of the layers.
   static std::expected<RuleSet, RulesError> from_processed_rules(
-      const native_processing::processed_layers::ProcessedRulesLayers& layers);
+      const native_processing::processed_layers::ProcessedRulesLayers& layers,
+      const native_processing::processed_layers::ArtStateChecks& checks =
+          native_processing::processed_layers::owned_art_state_checks());
+  // The rule set of the layers: the projected INI read, then the processed
+  // states laid over it. Decides nothing about the extensions.
+  static std::expected<RuleSet, RulesError> project(
+      const native_processing::processed_layers::ProcessedRulesLayers& layers,
+      const native_processing::processed_layers::ArtStateChecks& checks =
+          native_processing::processed_layers::owned_art_state_checks());
+  // Reads the projected INI of the layers into a new rule set that holds
+  // the given country and side registry.
+  static RuleSet from_projected_ini(const native_processing::processed_layers::ProcessedRulesLayers& layers,
+                                    CountrySideRegistry registry);
+  // Derives the house masks of every object type from the current
+  // countries, all before any is stored.
+  void project_house_masks();
 
   // Binds the sound keys of the types, and the terrain types' ambient
   // sounds, to the sound registry; the EVA references to the EVA registry.
@@ -277,6 +300,11 @@ class RuleSet {
   NameMap<WarheadHandle> warhead_names;
   NameMap<ProjectileHandle> projectile_names;
   NameMap<terrain_object_type::TerrainObjectType> terrain_object_types;
+  std::vector<weapon_type::WeaponType> weapons;
+  std::vector<warhead_type::WarheadType> warheads;
+  std::vector<projectile_type::ProjectileType> projectiles;
+  std::vector<std::string> super_weapon_names;               // [SuperWeaponTypes] as listed
+  NameMap<superweapon_type::SuperWeaponType> super_weapons;  // by listed name
   std::vector<std::string> build_tech;
   std::array<std::vector<std::string>, 3> base_defenses;  // Allied, Soviet, Third
   std::array<std::vector<std::string>, 6> prerequisite_groups;
