@@ -32,7 +32,7 @@ void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bo
                                        }));
   controls.cloak_power.read_after_type_data(pass);
   controls.general.read_after_type_data(pass, electrocuted);
-  util::invariant_failed("BuildingGlobalRules::read_after_type_data is not built yet");
+  controls.building.read_after_type_data(pass);
 }
 
 void store_drop_pod_weapon(RulesPassProcessor& processor, const TypeKey& weapon) {

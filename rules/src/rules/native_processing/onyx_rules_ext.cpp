@@ -56,9 +56,6 @@ void VeterancyGlobalRules::read_before_type_data(const IniFile& pass) {
 void TechnoCombatGlobalRules::read_before_type_data(const IniFile&) {
   util::invariant_failed("TechnoCombatGlobalRules::read_before_type_data is not built yet");
 }
-void BuildingGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("BuildingGlobalRules::read_before_type_data is not built yet");
-}
 
 namespace {
 

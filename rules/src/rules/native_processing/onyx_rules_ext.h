@@ -14,6 +14,7 @@
 
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
+#include "rules/onyx_building_globals.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
@@ -91,13 +92,7 @@ struct TechnoCombatGlobalRules {
   friend bool operator==(const TechnoCombatGlobalRules&, const TechnoCombatGlobalRules&) = default;
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
-struct BuildingGlobalRules {
-  static constexpr std::string_view kSavedName = "BuildingGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const BuildingGlobalRules&, const BuildingGlobalRules&) = default;
-  void read_before_type_data(const ini_parser::IniFile& pass);
-};
+using onyx_building_globals::BuildingGlobalRules;
 struct TiberiumGlobalRules {
   static constexpr std::string_view kSavedName = "TiberiumGlobalRules";
   template <class V>
