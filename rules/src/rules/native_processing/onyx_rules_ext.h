@@ -15,6 +15,7 @@
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
 #include "rules/onyx_building_globals.h"
+#include "rules/onyx_firestorm.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
@@ -99,12 +100,7 @@ struct TiberiumGlobalRules {
   void fields(V&) {}
   friend bool operator==(const TiberiumGlobalRules&, const TiberiumGlobalRules&) = default;
 };
-struct FirestormGlobalRules {
-  static constexpr std::string_view kSavedName = "FirestormGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const FirestormGlobalRules&, const FirestormGlobalRules&) = default;
-};
+using onyx_firestorm::FirestormGlobalRules;
 
 // The drop pod's flight.
 struct DropPodLocomotorRules {
