@@ -77,6 +77,20 @@ void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bo
   controls.general.read_after_type_data(pass, electrocuted);
   controls.building.read_after_type_data(pass);
   controls.firestorm.read_after_type_data(pass, firestorm_inputs(processor, pass, root));
+  std::optional<std::optional<std::string>> trailer;
+  std::optional<std::vector<superweapon_type::TechnoTypeReference>> pod_types;
+  const IniSection* general = pass.section("General");
+  if (general) {
+    trailer = reference(onyx_switch::onyx_read(
+        [&] { return processor.resolve_existing_type_from(*general, "DropPodTrailer", RulesTypeFamily::Animation); }));
+    if (auto listed = onyx_switch::onyx_read(
+            [&] { return processor.resolve_existing_techno_type_list_from(*general, "DropPodTypes"); })) {
+      auto& out = pod_types.emplace();
+      out.reserve(listed->size());
+      for (const pass_processor::TechnoReference& type : *listed) out.push_back({type.category, type.key});
+    }
+  }
+  controls.drop_pod.read_pass(general, trailer, pod_types);
 }
 
 void store_drop_pod_weapon(RulesPassProcessor& processor, const TypeKey& weapon) {

@@ -105,6 +105,17 @@ NativeF64Bits DropPodLocomotorRules::clamp_angle(NativeF64Bits angle) {
   return angle;
 }
 
+void OnyxDropPodGlobalRules::read_pass(
+    const IniSection* general, const std::optional<std::optional<std::string>>& resolved_trailer,
+    const std::optional<std::vector<superweapon_type::TechnoTypeReference>>& resolved_types) {
+  if (resolved_trailer) trailer = resolved_trailer;
+  if (resolved_types) types = *resolved_types;
+  if (!general) return;
+  onyx_switch::OnyxReads onyx;
+  minimum = general->read_onyx_int("DropPodMinimum", minimum);
+  maximum = general->read_onyx_int("DropPodMaximum", maximum);
+}
+
 // --- General rules -----------------------------------------------------------
 
 void OnyxGeneralRules::read_before_type_data(const IniFile& pass) {

@@ -148,6 +148,13 @@ struct OnyxDropPodGlobalRules {
     v.field("locomotor", locomotor);
   }
   friend bool operator==(const OnyxDropPodGlobalRules&, const OnyxDropPodGlobalRules&) = default;
+
+  // The resolved [General] "DropPodTrailer" (not given, none or a name) and
+  // "DropPodTypes", each when given; then, with the section,
+  // "DropPodMinimum" and "DropPodMaximum".
+  void read_pass(const ini_parser::IniSection* general,
+                 const std::optional<std::optional<std::string>>& resolved_trailer,
+                 const std::optional<std::vector<superweapon_type::TechnoTypeReference>>& resolved_types);
 };
 
 // The forest fire rules: the "TreeFire" animations and "TreeFlammability".
