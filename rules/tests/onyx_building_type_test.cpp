@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "log_capture.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
+#include "rules/sound_ini.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
@@ -178,6 +180,54 @@ TEST(BuildingTypeExtRules, SavedFormRoundTripsAndRefusesBadValues) {
   bad = ext;
   bad.lightning_rod_modifier = Real64::from_bits(0xFFF0000000000002ull);
   EXPECT_FALSE(sc::deserialize<BuildingTypeExtRules>(saved_test::bytes_of(bad)));
+}
+
+TEST(BuildingTypeExtRules, RubbleLinksNeedTheSameFoundation) {
+  namespace fd = rules::foundation;
+  const fd::Foundation two_by_two = std::uint8_t{3};    // 2x2
+  const fd::Foundation two_by_three = std::uint8_t{4};  // 2x3
+  const auto lookup = [&](std::string_view upper) -> const fd::Foundation* {
+    if (upper == "RUINS") return &two_by_two;
+    if (upper == "HUT") return &two_by_three;
+    return nullptr;
+  };
+  struct Case {
+    std::string_view target;
+    bool kept;
+  };
+  for (const Case& c : std::vector<Case>{{"ruins", true}, {"Hut", false}, {"Gone", false}}) {
+    rules_test::capture_logs().take();
+    BuildingTypeExtRules ext;
+    ext.rubble_destroyed.building_type = std::string(c.target);
+    ext.rubble_destroyed.remove = true;
+    ext.complete_initialization("TOWER", two_by_two, lookup);
+    EXPECT_EQ(ext.rubble_destroyed.building_type.has_value(), c.kept) << c.target;
+    EXPECT_TRUE(ext.rubble_destroyed.applies());  // by its removal alone when dropped
+    const auto lines = rules_test::capture_logs().take();
+    if (c.kept) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, util::log::Level::Error);
+    EXPECT_EQ(lines[0].target, "rules::onyx_building_type");
+    EXPECT_EQ(lines[0].message, "BuildingType TOWER and its Rubble.Destroyed " + std::string(c.target) +
+                                    " don't have the same foundation (Onyx stops the game here); the "
+                                    "Rubble.Destroyed link is dropped");
+  }
+}
+
+TEST(BuildingTypeExtRules, GateSoundsAreBoundAfresh) {
+  const auto sounds = rules::sound_ini::SoundRegistry::from_ini_admitting(
+      IniFile::load_plain("[SoundList]\n0=GateOpen\n[GateOpen]\n"), nullptr);
+  BuildingTypeExtRules ext;
+  const IniSection rules = section("GateDownSound=gateopen\nGateUpSound=none\nSlamSound=Unknown\n");
+  ext.bind_sound_references(&rules, sounds);
+  EXPECT_EQ(ext.gate_sound(0), std::optional<std::optional<std::string>>("GateOpen"));
+  EXPECT_EQ(ext.gate_sound(1), std::optional<std::optional<std::string>>(std::optional<std::string>()));
+  EXPECT_FALSE(ext.gate_sound(2));
+  ext.bind_sound_references(nullptr, sounds);
+  for (std::size_t kind = 0; kind < 3; ++kind) EXPECT_FALSE(ext.gate_sound(kind));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "rules/onyx_building_type.h"
 
 #include "rules/onyx_switch.h"
+#include "rules/sound_ini.h"
 #include "util/ascii.h"
+#include "util/log.h"
 
 namespace rules::onyx_building_type {
 
@@ -9,6 +11,8 @@ using ini_parser::IniSection;
 using util::native_x87::NativeF64Bits;
 
 namespace {
+
+constexpr std::string_view kTarget = "rules::onyx_building_type";
 
 void read_real(const IniSection& section, std::string_view key, Real64& value) {
   value = section.read_onyx_double_bits(key, value);
@@ -88,6 +92,29 @@ void BuildingTypeExtRules::read_pass(BuildingTypeExtRules& ext, const IniSection
   ext.ai_base_normal = section.read_onyx_nullable_bool("AIBaseNormal", ext.ai_base_normal);
 
   take(resolved.tunnel, ext.tunnel);
+}
+
+void BuildingTypeExtRules::complete_initialization(
+    std::string_view own_id, const foundation::Foundation& own,
+    const std::function<const foundation::Foundation*(std::string_view upper_id)>& foundations) {
+  for (auto [rubble, key] : {std::pair{&rubble_destroyed, std::string_view("Rubble.Destroyed")},
+                             std::pair{&rubble_intact, std::string_view("Rubble.Intact")}}) {
+    if (!rubble->building_type) continue;
+    const foundation::Foundation* target = foundations(util::ascii::uppercase(*rubble->building_type));
+    if (target && foundation::foundation_equal(own, *target)) continue;
+    util::log::error(kTarget,
+                     "BuildingType {} and its {} {} don't have the same foundation (Onyx stops the game here); the {} "
+                     "link is dropped",
+                     own_id, key, *rubble->building_type, key);
+    rubble->building_type.reset();
+  }
+}
+
+void BuildingTypeExtRules::bind_sound_references(const IniSection* section, const sound_ini::SoundRegistry& registry) {
+  constexpr std::array<std::string_view, 3> kKeys = {"GateDownSound", "GateUpSound", "SlamSound"};
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    sounds[i] = section ? registry.read_onyx_reference(*section, kKeys[i]) : GateSound();
+  }
 }
 
 bool BuildingTypeExtRules::can_be_occupied_by(std::string_view infantry) const {

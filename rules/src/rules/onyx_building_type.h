@@ -4,17 +4,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "rules/foundation.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_house_selector.h"
 #include "rules/onyx_prism_forwarding.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_techno_reference.h"
+
+namespace rules::sound_ini {
+class SoundRegistry;
+}
 
 namespace rules::onyx_building_type {
 
@@ -165,6 +171,13 @@ struct BuildingTypeExtRules {
   // Reads one pass's keys over the current values; never fails.
   static void read_pass(BuildingTypeExtRules& ext, const ini_parser::IniSection& section,
                         const ini_parser::IniSection& art, const ResolvedBuildingKeys& resolved);
+  // Drops each rubble link whose target (looked up by its upper-cased id)
+  // is missing or has another foundation, logging why.
+  void complete_initialization(
+      std::string_view own_id, const foundation::Foundation& own,
+      const std::function<const foundation::Foundation*(std::string_view upper_id)>& foundations);
+  // Replaces the gate sounds from the section; without one all are not given.
+  void bind_sound_references(const ini_parser::IniSection* section, const sound_ini::SoundRegistry& registry);
 
   // Entry `kind` of the gate sounds: 0 gate down, 1 gate up, 2 slam.
   const GateSound& gate_sound(std::size_t kind) const { return sounds.at(kind); }
