@@ -7,6 +7,7 @@
 #include "rules/native_processing/onyx_globals.h"
 #include "rules/native_processing/onyx_rules_ext.h"
 #include "rules/native_processing/pass_processor.h"
+#include "rules/onyx_switch.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
@@ -278,6 +279,39 @@ TEST(BaseDefenseValues, OnlyArmedBaseDefensesQualify) {
   RulesPassProcessor empty = RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState(false), false);
   rules::native_processing::onyx_globals::derive_du2_base_defense_values(empty);
   EXPECT_TRUE(empty.registry.families.at(RulesTypeFamily::Building).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OnyxDropPodGlobalRules, GeneralKeysAfterTheTypeData) {
+  using rules::native_processing::onyx_rules_ext::OnyxDropPodGlobalRules;
+  using rules::superweapon_type::TechnoTypeReference;
+  const rules::onyx_switch::OnyxWay way(rules::onyx_switch::kOnyxWay);
+  RulesPassProcessor p = RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState(true), false);
+  p.registry.families[RulesTypeFamily::Animation].emplace_back(std::string("Trail"));
+  const auto& pod = p.registry.onyx_global_controls.drop_pod;
+  const auto reads = rules::onyx_switch::record([&] {
+    rules::native_processing::onyx_globals::read_after_type_data(
+        p, ini("[General]\nDropPodTrailer=trail\nDropPodMinimum=2\nDropPodMaximum=many\n"), false);
+  });
+  EXPECT_TRUE(reads.contains(ReadKind::Onyx, "General", "DropPodMinimum"));
+  EXPECT_EQ(pod.trailer, std::optional<std::optional<std::string>>("Trail"));
+  EXPECT_EQ(pod.minimum, 2);
+  EXPECT_EQ(pod.maximum, 0);
+
+  // A later pass: none unsets the trailer, a name of no type keeps it.
+  rules::native_processing::onyx_globals::read_after_type_data(p, ini("[General]\nDropPodTrailer=none\n"), false);
+  EXPECT_EQ(pod.trailer, std::optional<std::optional<std::string>>(std::optional<std::string>()));
+  rules::native_processing::onyx_globals::read_after_type_data(p, ini("[General]\nDropPodTrailer=Nope\n"), false);
+  EXPECT_EQ(pod.trailer, std::optional<std::optional<std::string>>(std::optional<std::string>()));
+
+  OnyxDropPodGlobalRules rules;
+  rules.read_pass(nullptr, std::nullopt,
+                  std::vector<TechnoTypeReference>{{rules::object_type::ObjectCategory::Infantry, "GI"}});
+  EXPECT_EQ(rules.types, (std::vector<TechnoTypeReference>{{rules::object_type::ObjectCategory::Infantry, "GI"}}));
+  EXPECT_FALSE(rules.trailer);
 }
 
 }  // namespace

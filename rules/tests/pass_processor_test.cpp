@@ -486,3 +486,21 @@ TEST(GeneralReferences, LaterPassesFoldOverEarlierOnes) {
 }
 
 }  // namespace general
+
+namespace {
+
+TEST(PassProcessor, OnyxWayWeaponsFindCursorsDeclaredInTheSamePass) {
+  RulesPassProcessor p = fresh();
+  p.registry.families[RulesTypeFamily::Weapon].emplace_back("Gun");
+  const OnyxWay way(OnyxWay::mode_of(true));
+  Pass pass;
+  p.process_type_data(ini("[MouseCursors]\nZap=Nuke\n[Gun]\nCursor.Attack=zap\n"), pass.art, pass.eva, true,
+                      pass.sounds);
+  EXPECT_EQ(p.registry.onyx_mouse_cursors.iter().back().name, "Zap");
+  EXPECT_EQ(p.registry.families[RulesTypeFamily::Weapon][0].weapon.onyx_cursors.attack, 95);
+  p.process_type_data(ini("[Gun]\nCursor.AttackOutOfRange=none\n"), pass.art, pass.eva, false, pass.sounds);
+  EXPECT_EQ(p.registry.families[RulesTypeFamily::Weapon][0].weapon.onyx_cursors,
+            (rules::onyx_mouse_cursor::WeaponCursors{95, -1}));
+}
+
+}  // namespace

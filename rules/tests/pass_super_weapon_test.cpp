@@ -279,9 +279,9 @@ TEST(SuperWeaponPass, LightningAndParadropReads) {
 }
 
 // The records' own readers, with the cursor readers (built elsewhere) left out.
-class OwnedReadersWithoutCursors final : public OnyxSuperWeaponReaders {
+class OwnedReaders final : public OnyxSuperWeaponReaders {
  public:
-  explicit OwnedReadersWithoutCursors(RulesPassProcessor& p)
+  explicit OwnedReaders(RulesPassProcessor& p)
       : owned_(rules::native_processing::pass_families::owned_onyx_super_weapon_readers(p)) {}
   bool read_targeting(rules::superweapon_targeting::OnyxSuperWeaponTargetingState& state, const IniSection& section,
                       const Kind& kind) override {
@@ -298,9 +298,13 @@ class OwnedReadersWithoutCursors final : public OnyxSuperWeaponReaders {
                 const rules::sound_ini::EvaRegistry& eva) override {
     owned_->read_eva(p, section, eva);
   }
-  void initialize_cursors(rules::onyx_mouse_cursor::SuperWeaponCursors&, const Kind&) override {}
-  void read_cursors(rules::onyx_mouse_cursor::SuperWeaponCursors&, const IniSection&,
-                    const rules::onyx_mouse_cursor::MouseCursors&) override {}
+  void initialize_cursors(rules::onyx_mouse_cursor::SuperWeaponCursors& cursors, const Kind& kind) override {
+    owned_->initialize_cursors(cursors, kind);
+  }
+  void read_cursors(rules::onyx_mouse_cursor::SuperWeaponCursors& cursors, const IniSection& section,
+                    const rules::onyx_mouse_cursor::MouseCursors& table) override {
+    owned_->read_cursors(cursors, section, table);
+  }
   void read_presentation(OnyxSuperWeaponPresentation& p, const IniSection& section, const ResolvedReference& animation,
                          std::int32_t color) override {
     owned_->read_presentation(p, section, animation, color);
@@ -344,7 +348,7 @@ class OwnedReadersWithoutCursors final : public OnyxSuperWeaponReaders {
 TEST(SuperWeaponPass, LayeredRunWithTheRecordsOwnReaders) {
   OnyxWay onyx(rules::onyx_switch::kOnyxWay);
   Pass pass;
-  OwnedReadersWithoutCursors readers(pass.p);
+  OwnedReaders readers(pass.p);
   const auto run = [&](std::string_view text) {
     const IniFile file = ini(text);
     for (auto [section, family] : {std::pair{"SuperWeaponTypes", RulesTypeFamily::SuperWeapon},
@@ -361,7 +365,7 @@ TEST(SuperWeaponPass, LayeredRunWithTheRecordsOwnReaders) {
       "[Storm]\nType=LightningStorm\nLightning.Clouds=Cloud\nSW.Shots=2\nSW.RequiredHouses=Ashland\n"
       "[Drop]\nType=ParaDrop\nParaDrop.Aircraft=Lifter\nParaDrop.Types=Rifle\nParaDrop.Num=5\n"
       "[Chrono]\nType=ChronoSphere\nSW.AffectsTarget=infantry\n[Spy]\nType=SpyPlane\n");
-  run("[Storm]\nLightning.ScatterCount=3\n[Drop]\nParaDrop.Count=2\n[Chrono]\nSW.Group=4\n");
+  run("[Storm]\nLightning.ScatterCount=3\n[Drop]\nParaDrop.Count=2\n[Chrono]\nSW.Group=4\n[Spy]\nNoCursor=Nuke\n");
 
   const ProcessedType& storm = pass.sw(0);
   EXPECT_EQ(storm.super_weapon_launch.lightning.clouds, Names{"Cloud"});
@@ -391,6 +395,13 @@ TEST(SuperWeaponPass, LayeredRunWithTheRecordsOwnReaders) {
   EXPECT_TRUE(metadata.launch().chronosphere.kill_organic);
   EXPECT_EQ(metadata.launch().group(), 4);
   EXPECT_EQ(chrono.super_weapon_presentation.height, 5);
+
+  // The kind's cursors come with the first read; a later layer changes only
+  // the key it states.
+  using rules::onyx_mouse_cursor::SuperWeaponCursors;
+  EXPECT_EQ(storm.onyx_super_weapon_cursors, (SuperWeaponCursors{50, 60}));
+  EXPECT_EQ(pass.sw(1).onyx_super_weapon_cursors, (SuperWeaponCursors{47, 60}));
+  EXPECT_EQ(pass.sw(3).onyx_super_weapon_cursors, (SuperWeaponCursors{85, 53}));
 
   // Without a default spy plane the kind defaults leave the radar event.
   EXPECT_TRUE(pass.sw(3).super_weapon_launch.radar_event());

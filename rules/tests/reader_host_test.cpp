@@ -83,6 +83,34 @@ TEST(OwnedTechnoReaders, ResolvedNamesReachTheRecords) {
   readers.set_prism_support_index(ext, true, 4);
   EXPECT_EQ(readers.prism_support_index(ext, true), 4);
   EXPECT_EQ(readers.prism_support_index(ext, false), -1);
+
+  // Building inputs: a none target unsets it, the default boon list is no
+  // list, an unknown tunnel unsets the tunnel and an absent one keeps it.
+  ext.rubble_destroyed.building_type = "OLD";
+  ext.tunnel = 1;
+  pt::BuildingExtInputs inputs;
+  inputs.rubble_destroyed = TypeKey::none();
+  inputs.rubble_intact_anim = TypeKey::of("DUST");
+  inputs.boons.emplace(std::nullopt);
+  readers.building_ext(ext, section(""), section("DockUnloadCell=2,4\n"), inputs);
+  EXPECT_EQ(ext.rubble_destroyed.building_type, std::nullopt);
+  EXPECT_EQ(ext.rubble_intact.anim, std::optional<std::string>("DUST"));
+  EXPECT_EQ(ext.tunnel, 1);
+  EXPECT_FALSE(ext.secret_lab_possible_boons());
+  EXPECT_EQ(ext.dock_unload_cell, (std::array<std::int32_t, 2>{2, 4}));
+  inputs = {};
+  inputs.tunnel.emplace(std::nullopt);
+  inputs.boons.emplace(std::vector<TechnoReference>{{"LAB", ObjectCategory::Vehicle}});
+  readers.building_ext(ext, section(""), section(""), inputs);
+  EXPECT_EQ(ext.tunnel, std::nullopt);
+  EXPECT_EQ(ext.secret_lab_possible_boons(), (std::vector<TechnoTypeReference>{{ObjectCategory::Vehicle, "LAB"}}));
+
+  rules::onyx_mouse_cursor::MouseCursors table;
+  rules::onyx_mouse_cursor::TechnoCursors cursors;
+  readers.techno_cursors(cursors, section("Cursor.Move=Sell\nCursor.Spy=Sell\n"), table);
+  readers.building_cursors(cursors, section("Cursor.Spy=Nuke\n"), table);
+  EXPECT_EQ(cursors.move_, 30);
+  EXPECT_EQ(cursors.spy, 53);
 }
 
 TEST(OwnedTechnoReaders, AttachEffectTakesTheResolvedAnimation) {

@@ -88,8 +88,9 @@ struct OnyxSideExtension {
   friend bool operator==(const OnyxSideExtension&, const OnyxSideExtension&) = default;
 };
 
-// The extension settings of a side beyond the first three.
-OnyxSideExtension extra_side_defaults(std::size_t side_index);
+// The settings of an added side (number 3 and above) without a record of
+// its own.
+OnyxSideExtension extra_side_defaults();
 // One process-wide extra-side default, made on first use and shared
 // read-only afterwards.
 const OnyxSideExtension& extra_side_defaults_shared();

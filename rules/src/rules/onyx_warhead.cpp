@@ -78,16 +78,6 @@ void AttachEffectRules::read_pass(const ini_parser::IniSection& section, const R
   initial_delay = section.read_onyx_int("AttachEffect.InitialDelay", initial_delay);
 }
 
-HouseSelector read_house_selector(HouseSelector current, const ini_parser::IniSection& section, std::string_view key) {
-  onyx_switch::OnyxReads onyx;
-  return section.read_string_with(key, 2048, current, [](HouseSelector running, std::string_view text) {
-    for (std::size_t i = 0; i < kHouseSelectorNames.size(); ++i) {
-      if (util::ascii::equals_ignore_case(text, kHouseSelectorNames[i])) return static_cast<HouseSelector>(i);
-    }
-    return running;
-  });
-}
-
 void OnyxWarheadRules::read_pass(const ini_parser::IniSection& section, const ResolvedSparkles& resolved_sparkles) {
   onyx_switch::OnyxReads onyx;
   duration = section.read_onyx_int("EMP.Duration", duration);

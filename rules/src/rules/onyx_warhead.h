@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/onyx_house_selector.h"
 #include "rules/onyx_ion_cannon.h"
 #include "rules/onyx_warhead_combat.h"
 #include "rules/saved_real.h"
@@ -67,17 +68,6 @@ struct AttachEffectRules {
   }
   friend bool operator==(const AttachEffectRules&, const AttachEffectRules&) = default;
 };
-
-// The house an Onyx effect hands a unit to, in saved variant order.
-enum class HouseSelector : std::uint32_t { Default, Invoker, Killer, Victim, Civilian, Special, Neutral, Random };
-
-inline constexpr std::array<std::string_view, 8> kHouseSelectorNames = {"Default",  "Invoker", "Killer",  "Victim",
-                                                                        "Civilian", "Special", "Neutral", "Random"};
-
-// The selector one of the eight words names (cut to 2047 characters,
-// trimmed, any case); another word, an empty value or no key keeps the
-// current one. An Onyx read.
-HouseSelector read_house_selector(HouseSelector current, const ini_parser::IniSection& section, std::string_view key);
 
 using onyx_warhead_combat::WarheadCombatRules;
 
@@ -148,9 +138,3 @@ struct OnyxWarheadRules {
 };
 
 }  // namespace rules::onyx_warhead
-
-template <>
-struct util::save_codec::EnumForm<rules::onyx_warhead::HouseSelector> {
-  static constexpr std::string_view kName = "HouseSelector";
-  static constexpr std::array<std::string_view, 8> kVariants = rules::onyx_warhead::kHouseSelectorNames;
-};

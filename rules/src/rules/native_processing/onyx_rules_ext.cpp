@@ -59,10 +59,6 @@ void VeterancyGlobalRules::read_before_type_data(const IniFile& pass) {
         audio_visual->read_onyx_int("VeteranFlashTimer", static_cast<std::int32_t>(veteran_flash_timer_)));
   }
 }
-void BuildingGlobalRules::read_before_type_data(const IniFile&) {
-  util::invariant_failed("BuildingGlobalRules::read_before_type_data is not built yet");
-}
-
 namespace {
 
 using util::native_x87::MaskedX87Chop53;
@@ -109,6 +105,17 @@ NativeF64Bits DropPodLocomotorRules::clamp_angle(NativeF64Bits angle) {
   if (at_least(angle, kThreeEighthsPi)) angle = kThreeEighthsPi;
   if (at_most(angle, kEighthPi)) angle = kQuarterPi;
   return angle;
+}
+
+void OnyxDropPodGlobalRules::read_pass(
+    const IniSection* general, const std::optional<std::optional<std::string>>& resolved_trailer,
+    const std::optional<std::vector<superweapon_type::TechnoTypeReference>>& resolved_types) {
+  if (resolved_trailer) trailer = resolved_trailer;
+  if (resolved_types) types = *resolved_types;
+  if (!general) return;
+  onyx_switch::OnyxReads onyx;
+  minimum = general->read_onyx_int("DropPodMinimum", minimum);
+  maximum = general->read_onyx_int("DropPodMaximum", maximum);
 }
 
 // --- General rules -----------------------------------------------------------

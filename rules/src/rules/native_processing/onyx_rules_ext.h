@@ -14,6 +14,8 @@
 
 #include "rules/ini_parser.h"
 #include "rules/mission_data.h"
+#include "rules/onyx_building_globals.h"
+#include "rules/onyx_firestorm.h"
 #include "rules/onyx_techno_combat.h"
 #include "rules/onyx_tiberium.h"
 #include "rules/saved_real.h"
@@ -94,20 +96,9 @@ struct VeterancyGlobalRules {
   std::int32_t veteran_flash_timer() const { return static_cast<std::int32_t>(veteran_flash_timer_); }
 };
 using TechnoCombatGlobalRules = onyx_techno_combat::TechnoCombatGlobalRules;
-struct BuildingGlobalRules {
-  static constexpr std::string_view kSavedName = "BuildingGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const BuildingGlobalRules&, const BuildingGlobalRules&) = default;
-  void read_before_type_data(const ini_parser::IniFile& pass);
-};
+using onyx_building_globals::BuildingGlobalRules;
 using TiberiumGlobalRules = onyx_tiberium::TiberiumGlobalRules;
-struct FirestormGlobalRules {
-  static constexpr std::string_view kSavedName = "FirestormGlobalRules";
-  template <class V>
-  void fields(V&) {}
-  friend bool operator==(const FirestormGlobalRules&, const FirestormGlobalRules&) = default;
-};
+using onyx_firestorm::FirestormGlobalRules;
 
 // The drop pod's flight.
 struct DropPodLocomotorRules {
@@ -155,6 +146,13 @@ struct OnyxDropPodGlobalRules {
     v.field("locomotor", locomotor);
   }
   friend bool operator==(const OnyxDropPodGlobalRules&, const OnyxDropPodGlobalRules&) = default;
+
+  // The resolved [General] "DropPodTrailer" (not given, none or a name) and
+  // "DropPodTypes", each when given; then, with the section,
+  // "DropPodMinimum" and "DropPodMaximum".
+  void read_pass(const ini_parser::IniSection* general,
+                 const std::optional<std::optional<std::string>>& resolved_trailer,
+                 const std::optional<std::vector<superweapon_type::TechnoTypeReference>>& resolved_types);
 };
 
 // The forest fire rules: the "TreeFire" animations and "TreeFlammability".

@@ -1109,7 +1109,7 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
   auto count = [&](RulesTypeFamily family) { return processed_type::family_count(registry.families, family); };
   if (onyx || registry.npatch_side_extensions) onyx_house_state::read_side_extensions(*this, pass, eva, onyx);
   if (registry.onyx_armors) registry.onyx_armors->read_pass(pass);
-  if (onyx) util::invariant_failed("MouseCursors::read_pass is not built yet");
+  if (onyx) registry.onyx_mouse_cursors.read_pass(pass);
   if (registry.onyx_prerequisites) {
     registry.onyx_prerequisites->apply_pass(
         pass, [this](const std::vector<std::string_view>& names) { return parse_prerequisites(names); },
@@ -1134,7 +1134,10 @@ void RulesPassProcessor::process_type_data(const IniFile& pass, const IniFile& a
     if (const IniSection* section = begin_rules_member_read(RulesTypeFamily::Weapon, i, pass)) {
       const IniSection copy = *section;
       read_weapon(i, copy, onyx);
-      if (onyx) util::invariant_failed("WeaponCursors::read_pass is not built yet");
+      if (onyx) {
+        processed_type::read_member(registry.families, RulesTypeFamily::Weapon, i)
+            .weapon.onyx_cursors.read_pass(copy, registry.onyx_mouse_cursors);
+      }
     }
   }
   for (std::size_t i = 0; i < count(RulesTypeFamily::Projectile); ++i) {

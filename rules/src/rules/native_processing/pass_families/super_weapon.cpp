@@ -333,12 +333,12 @@ class OwnedOnyxSuperWeaponReaders final : public OnyxSuperWeaponReaders {
                 const sound_ini::EvaRegistry& eva) override {
     superweapon_type::OnyxSuperWeaponEva::read_pass(presentation.eva, section, eva);
   }
-  void initialize_cursors(onyx_mouse_cursor::SuperWeaponCursors&, const Kind&) override {
-    util::invariant_failed("SuperWeaponCursors::initialize_for_kind is not built yet");
+  void initialize_cursors(onyx_mouse_cursor::SuperWeaponCursors& cursors, const Kind& kind) override {
+    cursors.initialize_for_kind(kind);
   }
-  void read_cursors(onyx_mouse_cursor::SuperWeaponCursors&, const IniSection&,
-                    const onyx_mouse_cursor::MouseCursors&) override {
-    util::invariant_failed("SuperWeaponCursors::read_pass is not built yet");
+  void read_cursors(onyx_mouse_cursor::SuperWeaponCursors& cursors, const IniSection& section,
+                    const onyx_mouse_cursor::MouseCursors& table) override {
+    cursors.read_pass(section, table);
   }
   void read_presentation(superweapon_type::OnyxSuperWeaponPresentation& presentation, const IniSection& section,
                          const ResolvedReference& animation, std::int32_t color_scheme) override {

@@ -2,6 +2,7 @@
 
 #include "rules/art_data.h"
 #include "rules/foundation.h"
+#include "rules/native_processing/pass_processor.h"
 #include "rules/native_processing/pass_techno/resolved_inputs.h"
 #include "rules/object_image.h"
 #include "rules/object_type/transport.h"
@@ -168,13 +169,13 @@ class OwnedReaders final : public TechnoReaderHost {
   void parachute_anim(onyx_techno_type::OnyxTechnoTypeRules& rules, const ExistingResolvers& resolvers) override {
     rules.read_parachute_anim(techno_type_resolvers(resolvers));
   }
-  void techno_cursors(onyx_mouse_cursor::TechnoCursors&, const IniSection&,
-                      const onyx_mouse_cursor::MouseCursors&) override {
-    util::invariant_failed("TechnoCursors::read_techno_pass is not built yet");
+  void techno_cursors(onyx_mouse_cursor::TechnoCursors& cursors, const IniSection& section,
+                      const onyx_mouse_cursor::MouseCursors& table) override {
+    cursors.read_techno_pass(section, table);
   }
-  void building_cursors(onyx_mouse_cursor::TechnoCursors&, const IniSection&,
-                        const onyx_mouse_cursor::MouseCursors&) override {
-    util::invariant_failed("TechnoCursors::read_building_pass is not built yet");
+  void building_cursors(onyx_mouse_cursor::TechnoCursors& cursors, const IniSection& section,
+                        const onyx_mouse_cursor::MouseCursors& table) override {
+    cursors.read_building_pass(section, table);
   }
   void driver(onyx_driver::DriverTypeRules& driver, const IniSection& section,
               const OperatorSetting& operators) override {
@@ -230,9 +231,17 @@ class OwnedReaders final : public TechnoReaderHost {
                     const TypeKey& spy_super_weapon) override {
     infiltration.read_pass(section, resolved_inputs::type(spy_super_weapon));
   }
-  void building_ext(onyx_building_type::BuildingTypeExtRules&, const IniSection&, const IniSection&,
-                    const BuildingExtInputs&) override {
-    util::invariant_failed("BuildingTypeExtRules::read_pass is not built yet");
+  void building_ext(onyx_building_type::BuildingTypeExtRules& ext, const IniSection& section,
+                    const IniSection& image_section, const BuildingExtInputs& inputs) override {
+    onyx_building_type::ResolvedBuildingKeys resolved;
+    resolved.rubble_destroyed = resolved_inputs::type(inputs.rubble_destroyed);
+    resolved.rubble_intact = resolved_inputs::type(inputs.rubble_intact);
+    resolved.rubble_destroyed_anim = resolved_inputs::type(inputs.rubble_destroyed_anim);
+    resolved.rubble_intact_anim = resolved_inputs::type(inputs.rubble_intact_anim);
+    resolved.allowed_occupiers = inputs.occupants;
+    resolved.tunnel = inputs.tunnel;
+    if (inputs.boons) resolved.secret_lab_possible_boons = resolved_inputs::techno_list(*inputs.boons);
+    onyx_building_type::BuildingTypeExtRules::read_pass(ext, section, image_section, resolved);
   }
   void academy(onyx_veterancy::AcademyTypeRules& academy, const IniSection& section,
                const std::optional<std::vector<TechnoReference>>& types,
@@ -240,8 +249,9 @@ class OwnedReaders final : public TechnoReaderHost {
     onyx_veterancy::AcademyTypeRules::read_pass(academy, section, resolved_inputs::techno_list(types),
                                                 resolved_inputs::techno_list(ignore));
   }
-  std::optional<std::int32_t> tunnel_index(pass_processor::RulesPassProcessor&, std::string_view) override {
-    util::invariant_failed("BuildingGlobalRules::tunnel_index is not built yet");
+  std::optional<std::int32_t> tunnel_index(pass_processor::RulesPassProcessor& processor,
+                                           std::string_view name) override {
+    return processor.registry.onyx_global_controls.building.tunnel_index(name);
   }
   bool prism_forwarding(onyx_building_type::BuildingTypeExtRules& ext, const IniSection& section,
                         std::string_view type_name, const std::optional<std::string>& rules_prism_type,

@@ -92,7 +92,7 @@ using BoonList = std::optional<std::optional<std::vector<TechnoReference>>>;
 
 // The names a building's extension rules take, each resolved existing-only.
 struct BuildingExtInputs {
-  std::optional<std::int32_t> tunnel;
+  std::optional<std::optional<std::int32_t>> tunnel;  // given: the index, or unset for an unknown name
   TypeKey rubble_destroyed;
   TypeKey rubble_intact;
   TypeKey rubble_destroyed_anim;
