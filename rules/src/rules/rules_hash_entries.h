@@ -1,0 +1,209 @@
+#pragma once
+
+// Per-type entries of the rules configuration hash: the keys, the canonical
+// orders and the folds of the collections that the hash consumes. Every
+// collection is sorted by key bytes, never by hash-map order, and the sorts
+// are stable with fixed tie-breaks so that every build folds the same bytes.
+
+#include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <ranges>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rules/object_type.h"
+#include "rules/object_type/category.h"
+#include "util/state_hasher.h"
+
+namespace rules::rules_hash_entries {
+
+using object_type::ObjectCategory;
+using object_type::ObjectType;
+
+// A copy of `id` with the bytes 'a' to 'z' lowered by 0x20; every other byte,
+// also of multi-byte characters, is copied unchanged.
+std::string upper_ascii(std::string_view id);
+
+// Byte order: unsigned bytes, the first difference decides, a prefix first.
+std::strong_ordering compare_bytes(std::string_view a, std::string_view b);
+
+// The key of a per-type entry: the category number first, then the
+// upper-cased id bytes.
+struct CategoryKey {
+  ObjectCategory category = ObjectCategory::Infantry;
+  std::string id;
+
+  static CategoryKey of(const ObjectType& type);
+
+  friend std::strong_ordering operator<=>(const CategoryKey& a, const CategoryKey& b);
+  friend bool operator==(const CategoryKey& a, const CategoryKey& b) = default;
+
+  // The category number, then the id as text.
+  template <class H>
+  void hash_state(H& h) const {
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(category)));
+    util::state_hasher::hash_value(h, std::string_view(id));
+  }
+};
+
+template <class V>
+using CategoryEntries = std::vector<std::pair<CategoryKey, V>>;
+
+// The entry map of one feature: one entry per key of the types that pass
+// `test`, sorted by key; of types with equal keys the last in object type
+// order gives the value.
+template <class Test, class Value>
+auto category_entries(const std::vector<ObjectType>& types, Test&& test, Value&& value) {
+  using V = std::invoke_result_t<Value&, const ObjectType&>;
+  CategoryEntries<V> pairs;
+  for (const ObjectType& type : types) {
+    if (test(type)) pairs.emplace_back(CategoryKey::of(type), value(type));
+  }
+  std::ranges::stable_sort(pairs, std::less{}, [](const auto& pair) -> const CategoryKey& { return pair.first; });
+  CategoryEntries<V> entries;
+  entries.reserve(pairs.size());
+  for (auto& pair : pairs) {
+    if (!entries.empty() && entries.back().first == pair.first) {
+      entries.back().second = std::move(pair.second);
+    } else {
+      entries.push_back(std::move(pair));
+    }
+  }
+  return entries;
+}
+
+// The keys of the types that pass `test`, sorted; equal keys stay repeated.
+template <class Test>
+std::vector<CategoryKey> category_key_list(const std::vector<ObjectType>& types, Test&& test) {
+  std::vector<CategoryKey> keys;
+  for (const ObjectType& type : types) {
+    if (test(type)) keys.push_back(CategoryKey::of(type));
+  }
+  std::ranges::stable_sort(keys);
+  return keys;
+}
+
+// A key list with each key once.
+std::vector<CategoryKey> category_key_set(std::vector<CategoryKey> keys);
+
+// The count, then per entry the key and the value.
+template <class H, class V>
+void fold_category_entries(H& h, const CategoryEntries<V>& entries) {
+  h.write_u64(entries.size());
+  for (const auto& [key, value] : entries) {
+    key.hash_state(h);
+    util::state_hasher::hash_value(h, value);
+  }
+}
+
+// The count, then per key the category number and the id.
+template <class H>
+void fold_category_keys(H& h, const std::vector<CategoryKey>& keys) {
+  h.write_u64(keys.size());
+  for (const CategoryKey& key : keys) key.hash_state(h);
+}
+
+template <class V>
+using UpperIdEntries = std::vector<std::pair<std::string, V>>;
+
+// (upper-cased id, value) pairs sorted by the upper-cased id, ties broken by
+// the stored id bytes and then kept in input order. Every entry stays.
+// `pairs` yields (id, value) with an id convertible to std::string_view.
+template <class Pairs>
+auto by_upper_id(Pairs&& pairs) {
+  using Pair = std::ranges::range_value_t<Pairs>;
+  using V = std::remove_cvref_t<std::tuple_element_t<1, Pair>>;
+  struct Working {
+    std::string key;
+    std::string_view stored;
+    V value;
+  };
+  std::vector<Working> working;
+  for (auto&& [id, value] : pairs) {
+    const std::string_view stored = id;
+    working.push_back(Working{upper_ascii(stored), stored, value});
+  }
+  std::ranges::stable_sort(working, [](const Working& a, const Working& b) {
+    const auto by_key = compare_bytes(a.key, b.key);
+    if (by_key != 0) return by_key < 0;
+    return compare_bytes(a.stored, b.stored) < 0;
+  });
+  UpperIdEntries<V> entries;
+  entries.reserve(working.size());
+  for (auto& element : working) entries.emplace_back(std::move(element.key), std::move(element.value));
+  return entries;
+}
+
+// by_upper_id over the object types that pass `test`; types that share their
+// stored id are ordered by category number.
+template <class Test, class Value>
+auto by_upper_id_of_types(const std::vector<ObjectType>& types, Test&& test, Value&& value) {
+  using V = std::invoke_result_t<Value&, const ObjectType&>;
+  std::vector<const ObjectType*> passing;
+  for (const ObjectType& type : types) {
+    if (test(type)) passing.push_back(&type);
+  }
+  std::ranges::stable_sort(passing, std::less{},
+                           [](const ObjectType* type) { return std::to_underlying(type->category); });
+  std::vector<std::pair<std::string_view, V>> pairs;
+  pairs.reserve(passing.size());
+  for (const ObjectType* type : passing) pairs.emplace_back(type->id, value(*type));
+  return by_upper_id(pairs);
+}
+
+// An ordered map keyed by the upper-cased id: sorted stably by key, the last
+// entry in source order winning on equal keys.
+template <class Pairs>
+auto upper_id_map(Pairs&& pairs) {
+  using Pair = std::ranges::range_value_t<Pairs>;
+  using V = std::remove_cvref_t<std::tuple_element_t<1, Pair>>;
+  UpperIdEntries<V> working;
+  for (auto&& [id, value] : pairs) working.emplace_back(upper_ascii(std::string_view(id)), value);
+  std::ranges::stable_sort(working, [](const auto& a, const auto& b) { return compare_bytes(a.first, b.first) < 0; });
+  UpperIdEntries<V> entries;
+  entries.reserve(working.size());
+  for (auto& pair : working) {
+    if (!entries.empty() && entries.back().first == pair.first) {
+      entries.back().second = std::move(pair.second);
+    } else {
+      entries.push_back(std::move(pair));
+    }
+  }
+  return entries;
+}
+
+// An ordered map keyed by the stored id (case-sensitive), the last entry in
+// source order winning on equal ids.
+template <class Pairs>
+auto stored_id_map(Pairs&& pairs) {
+  using Pair = std::ranges::range_value_t<Pairs>;
+  using V = std::remove_cvref_t<std::tuple_element_t<1, Pair>>;
+  std::vector<std::pair<std::string_view, V>> working;
+  for (auto&& [id, value] : pairs) working.emplace_back(std::string_view(id), value);
+  std::ranges::stable_sort(working, [](const auto& a, const auto& b) { return compare_bytes(a.first, b.first) < 0; });
+  std::vector<std::pair<std::string_view, V>> entries;
+  entries.reserve(working.size());
+  for (auto& pair : working) {
+    if (!entries.empty() && entries.back().first == pair.first) {
+      entries.back().second = std::move(pair.second);
+    } else {
+      entries.push_back(std::move(pair));
+    }
+  }
+  return entries;
+}
+
+// The count, then per entry the key as text and the value.
+template <class H, class Entries>
+void fold_named_entries(H& h, const Entries& entries) {
+  h.write_u64(std::ranges::size(entries));
+  for (const auto& [key, value] : entries) {
+    util::state_hasher::hash_value(h, std::string_view(key));
+    util::state_hasher::hash_value(h, value);
+  }
+}
+
+}  // namespace rules::rules_hash_entries
