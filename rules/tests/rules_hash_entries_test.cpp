@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@ using rules::object_type::ObjectCategory;
 using rules::object_type::ObjectType;
 namespace rhe = rules::rules_hash_entries;
 using rhe::CategoryKey;
+using rules::saved_real::Real64;
+using rules::superweapon_type::TechnoTypeReference;
 using util::state_hasher::StateHasher;
 
 ObjectType type(ObjectCategory category, std::string id, std::int32_t value = 0) {
@@ -125,6 +128,140 @@ TEST(RulesHashEntries, NameMapsKeepTheLastInSourceOrder) {
   EXPECT_EQ(rhe::upper_id_map(pairs), upper);
   const std::vector<std::pair<std::string_view, int>> stored{{"LAMP", 3}, {"Lamp", 4}, {"b", 2}};
   EXPECT_EQ(rhe::stored_id_map(pairs), stored);
+}
+
+template <class Record>
+std::uint64_t digest(const Record& record) {
+  StateHasher h;
+  rhe::fold_value(h, record);
+  return h.finish();
+}
+
+template <class Record>
+void expect_each_change_folds(const std::vector<std::pair<const char*, std::function<void(Record&)>>>& changes) {
+  const std::uint64_t base = digest(Record{});
+  for (const auto& [field, change] : changes) {
+    Record changed;
+    change(changed);
+    EXPECT_NE(digest(changed), base) << field;
+  }
+}
+
+TEST(RulesHashRecordFolds, EveryFoldedFieldChangesTheDigest) {
+  const Real64 half = Real64::from_bits(0x3FE0000000000000ull);
+  const TechnoTypeReference pilot{ObjectCategory::Infantry, "E1"};
+  expect_each_change_folds<rules::onyx_bounty::BountyTypeRules>({
+      {"values", [](auto& r) { r.values[2] = 5; }},
+      {"enabled", [](auto& r) { r.enabled = true; }},
+  });
+  expect_each_change_folds<rules::onyx_driver::DriverTypeRules>({
+      {"operator", [](auto& r) { r.operator_ = rules::onyx_driver::AnyOperator{}; }},
+      {"kill_pilots", [](auto& r) { r.kill_pilots = 1; }},
+      {"protected_min_health", [&](auto& r) { r.protected_min_health = half; }},
+  });
+  expect_each_change_folds<rules::onyx_cloak_power::CloakPowerTypeRules>({
+      {"powered_by", [](auto& r) { r.powered_by = {"GAPOWR"}; }},
+      {"cloak_stages", [](auto& r) { r.cloak_stages = 0; }},
+      {"sensor_array_warn", [](auto& r) { r.sensor_array_warn = false; }},
+  });
+  expect_each_change_folds<rules::onyx_production::ProductionTypeRules>({
+      {"cloned_as", [&](auto& r) { r.cloned_as = pilot; }},
+      {"factory_plant_multiplier", [&](auto& r) { r.factory_plant_multiplier = half; }},
+      {"build_time_multiple_factory", [&](auto& r) { r.build_time_multiple_factory = half; }},
+      {"cloning_facility", [](auto& r) { r.cloning_facility = true; }},
+  });
+  expect_each_change_folds<rules::onyx_veterancy::VeterancyTypeRules>({
+      {"spawn_owner_modifier", [&](auto& r) { r.spawn_owner_modifier = half; }},
+      {"flash", [](auto& r) { r.flash_[1] = 3; }},
+      {"promote_types", [&](auto& r) { r.promote_types[0] = pilot; }},
+      {"promote_experience", [&](auto& r) { r.promote_experience_[1] = half; }},
+  });
+  expect_each_change_folds<rules::onyx_veterancy::AcademyTypeRules>({
+      {"ignore", [&](auto& r) { r.ignore = {pilot}; }},
+      {"bonus", [&](auto& r) { r.bonus[3] = half; }},
+  });
+  expect_each_change_folds<rules::onyx_crew::CrewTypeRules>({
+      {"pilots", [](auto& r) { r.pilots = 1; }},
+      {"side_pilots", [](auto& r) { r.side_pilots = {std::nullopt}; }},
+      {"engineer_chance", [](auto& r) { r.engineer_chance = 10; }},
+  });
+  expect_each_change_folds<rules::onyx_tiberium::TiberiumTechnoRules>({
+      {"tiberium_remains", [](auto& r) { r.tiberium_remains_ = false; }},
+      {"harvester_kick_delay", [](auto& r) { r.harvester_kick_delay_ = 0; }},
+  });
+  expect_each_change_folds<rules::airstrike::AirstrikeSettings>({
+      {"elite_type", [](auto& r) { r.elite_type = "ORCA"; }},
+      {"normal_recharge", [](auto& r) { r.normal_recharge = 900; }},
+      {"elite_recharge", [](auto& r) { r.elite_recharge = 900; }},
+  });
+}
+
+TEST(RulesHashRecordFolds, ExactEncodingOfABountyAndADriver) {
+  rules::onyx_bounty::BountyTypeRules bounty;
+  bounty.values = {1, -2, 3};
+  bounty.enabled = true;
+  bounty.display = true;  // not folded
+  StateHasher expected_bounty;
+  expected_bounty.write_u64(3);
+  const std::array<std::uint8_t, 12> values{1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0};
+  expected_bounty.write(values);
+  expected_bounty.write_u8(1);
+  EXPECT_EQ(digest(bounty), expected_bounty.finish());
+
+  rules::onyx_driver::DriverTypeRules driver;
+  driver.operator_ =
+      std::vector<TechnoTypeReference>{{ObjectCategory::Infantry, "e1"}, {ObjectCategory::Vehicle, "Mtnk"}};
+  StateHasher expected_driver;
+  expected_driver.write_i64(2);
+  expected_driver.write_u64(2);
+  expected_driver.write_i64(0);
+  write_text(expected_driver, "e1");
+  expected_driver.write_i64(1);
+  write_text(expected_driver, "Mtnk");
+  for (const std::uint8_t flag : {0, 1}) expected_driver.write_u8(flag);
+  expected_driver.write_u32(0);
+  for (const std::uint8_t flag : {1, 1, 0, 0}) expected_driver.write_u8(flag);
+  expected_driver.write_i64(0);
+  EXPECT_EQ(digest(driver), expected_driver.finish());
+
+  driver.operator_ = rules::onyx_driver::AnyOperator{};
+  StateHasher any_operator;
+  any_operator.write_i64(1);
+  for (const std::uint8_t flag : {0, 1}) any_operator.write_u8(flag);
+  any_operator.write_u32(0);
+  for (const std::uint8_t flag : {1, 1, 0, 0}) any_operator.write_u8(flag);
+  any_operator.write_i64(0);
+  EXPECT_EQ(digest(driver), any_operator.finish());
+}
+
+TEST(RulesHashRecordFolds, AnExtensionThatDoesNotPlayFoldsNothing) {
+  const std::vector<ObjectType> types{type(ObjectCategory::Vehicle, "Tank", 1)};
+  rules::onyx_bounty::BountyTypeRules bounty;
+  bounty.enabled = true;
+  bool built = false;
+  const auto build = [&] {
+    built = true;
+    return rhe::category_entries(types, every, [&](const ObjectType&) { return std::cref(bounty); });
+  };
+  StateHasher off;
+  rhe::fold_extension_feature(off, false, true, "onyx-bounty-rules-v1", build);
+  EXPECT_FALSE(built);
+  EXPECT_EQ(off.state(), StateHasher{}.state());
+
+  StateHasher on;
+  rhe::fold_extension_feature(on, true, false, "onyx-bounty-rules-v1", build);
+  StateHasher expected;
+  rhe::fold_tag(expected, "onyx-bounty-rules-v1");
+  expected.write_u64(1);
+  expected.write_i64(1);
+  write_text(expected, "TANK");
+  rhe::fold_value(expected, bounty);
+  EXPECT_EQ(on.finish(), expected.finish());
+
+  StateHasher empty_if_any;
+  rhe::fold_extension_feature(empty_if_any, true, false, "onyx-bounty-rules-v1",
+                              [] { return rhe::CategoryEntries<std::int32_t>{}; });
+  EXPECT_EQ(empty_if_any.state(), StateHasher{}.state());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "rules/rules_hash_entries.h"
 
 #include <cstring>
+#include <span>
+#include <tuple>
+#include <variant>
 
 namespace rules::rules_hash_entries {
 
@@ -32,6 +35,71 @@ std::vector<CategoryKey> category_key_set(std::vector<CategoryKey> keys) {
   const auto repeats = std::ranges::unique(keys);
   keys.erase(repeats.begin(), repeats.end());
   return keys;
+}
+
+void fold_tag(StateHasher& h, std::string_view tag) {
+  h.write_u64(tag.size());
+  h.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
+}
+
+void fold_record(StateHasher& h, const superweapon_type::TechnoTypeReference& reference) {
+  h.write_i64(static_cast<std::int64_t>(std::to_underlying(reference.category)));
+  util::state_hasher::hash_value(h, std::string_view(reference.id));
+}
+
+void fold_record(StateHasher& h, const onyx_bounty::BountyTypeRules& rules) {
+  fold_value(h, rules.values);
+  fold_value(h, rules.enabled);
+}
+
+void fold_record(StateHasher& h, const onyx_driver::DriverTypeRules& rules) {
+  h.write_i64(static_cast<std::int64_t>(rules.operator_.index()));
+  if (const auto* types = std::get_if<std::vector<superweapon_type::TechnoTypeReference>>(&rules.operator_)) {
+    fold_value(h, *types);
+  }
+  fold_value(h, std::tie(rules.can_drive, rules.can_be_driven, rules.kill_pilots, rules.break_mind_control,
+                         rules.theft_allowed, rules.one_time, rules.protected_, rules.protected_min_health));
+}
+
+void fold_record(StateHasher& h, const onyx_cloak_power::CloakPowerTypeRules& rules) {
+  fold_value(h, std::tie(rules.radar_jam_radius, rules.powered_by, rules.cloak_powered, rules.cloak_deployed,
+                         rules.cloak_stages, rules.sensor_array_warn));
+}
+
+void fold_record(StateHasher& h, const onyx_production::ProductionTypeRules& rules) {
+  fold_value(h, std::tie(rules.cloneable, rules.cloned_at, rules.cloned_as, rules.factory_plant_multiplier,
+                         rules.build_time_speed, rules.build_time_cost, rules.build_time_low_power_penalty,
+                         rules.build_time_min_low_power, rules.build_time_max_low_power,
+                         rules.build_time_multiple_factory, rules.cloning_facility));
+}
+
+void fold_record(StateHasher& h, const onyx_veterancy::VeterancyTypeRules& rules) {
+  fold_value(h,
+             std::tie(rules.passengers_gain_experience, rules.experience_from_passengers, rules.passenger_modifier,
+                      rules.mind_control_self_modifier, rules.mind_control_victim_modifier, rules.spawn_owner_modifier,
+                      rules.spawn_modifier, rules.experience_from_airstrike, rules.airstrike_modifier,
+                      rules.include_passengers, rules.flash_, rules.promote_types, rules.promote_experience_));
+}
+
+void fold_record(StateHasher& h, const onyx_veterancy::AcademyTypeRules& rules) {
+  fold_value(h, std::tie(rules.academy, rules.types, rules.ignore, rules.bonus));
+}
+
+void fold_record(StateHasher& h, const onyx_crew::CrewTypeRules& rules) {
+  fold_value(h, std::tie(rules.pilots, rules.pilot_chances, rules.passenger_chances, rules.side_pilots,
+                         rules.technician_chance, rules.engineer_chance));
+}
+
+void fold_record(StateHasher& h, const onyx_tiberium::TiberiumTechnoRules& rules) {
+  fold_value(
+      h, std::tie(rules.tiberium_proof_, rules.tiberium_remains_, rules.tiberium_spill, rules.tiberium_transmogrify_,
+                  rules.refinery_use_storage, rules.harvester_long_scan_, rules.harvester_short_scan_,
+                  rules.harvester_scan_correction_, rules.harvester_too_far_distance_, rules.harvester_kick_delay_));
+}
+
+void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings) {
+  fold_value(h, std::tie(settings.normal_count, settings.elite_count, settings.normal_type, settings.elite_type,
+                         settings.normal_recharge, settings.elite_recharge));
 }
 
 }  // namespace rules::rules_hash_entries

@@ -14,8 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "rules/airstrike.h"
 #include "rules/object_type.h"
 #include "rules/object_type/category.h"
+#include "rules/onyx_bounty.h"
+#include "rules/onyx_cloak_power.h"
+#include "rules/onyx_crew.h"
+#include "rules/onyx_driver.h"
+#include "rules/onyx_production.h"
+#include "rules/onyx_tiberium.h"
+#include "rules/onyx_veterancy.h"
+#include "rules/saved_real.h"
+#include "rules/superweapon_techno_reference.h"
 #include "util/state_hasher.h"
 
 namespace rules::rules_hash_entries {
@@ -48,6 +58,63 @@ struct CategoryKey {
     util::state_hasher::hash_value(h, std::string_view(id));
   }
 };
+
+using util::state_hasher::StateHasher;
+
+// Folds of the extension records that per-type entries carry, fields in
+// declaration order. The records' simulation fields that older tags left out
+// are folded last, under the tags below.
+void fold_record(StateHasher& h, const superweapon_type::TechnoTypeReference& reference);
+void fold_record(StateHasher& h, const onyx_bounty::BountyTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_driver::DriverTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_cloak_power::CloakPowerTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_production::ProductionTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_veterancy::VeterancyTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_veterancy::AcademyTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_crew::CrewTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_tiberium::TiberiumTechnoRules& rules);
+void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings);
+
+// The tags of the features whose records now fold every simulation field.
+inline constexpr std::string_view kCloakPowerRulesTag = "onyx-cloak-power-rules-v2";
+inline constexpr std::string_view kProductionRulesTag = "onyx-production-rules-v2";
+inline constexpr std::string_view kVeterancyRulesTag = "onyx-veterancy-rules-v2";
+inline constexpr std::string_view kAirstrikeSettingsTag = "airstrike-settings-v2";
+
+// A sequence folded element by element: neither text nor a run of integers.
+template <class T>
+concept ElementRange = std::ranges::sized_range<const T> && !std::convertible_to<const T&, std::string_view> &&
+                       !util::state_hasher::detail::PlainInteger<std::ranges::range_value_t<const T>>;
+
+// One value of an entry: a record by its fold, a reference to one, a tuple
+// field by field, anything else by the hasher's own rules.
+template <class T>
+void fold_value(StateHasher& h, const T& value) {
+  if constexpr (std::same_as<T, saved_real::Real64> || std::same_as<T, saved_real::Real32>) {
+    util::state_hasher::hash_value(h, value.bits());
+  } else if constexpr (requires { fold_record(h, value); }) {
+    fold_record(h, value);
+  } else if constexpr (
+      requires { value.get(); } && requires { fold_value(h, value.get()); }) {
+    fold_value(h, value.get());
+  } else if constexpr (util::state_hasher::detail::kIsPairOrTuple<T>) {
+    std::apply([&h](const auto&... fields) { (fold_value(h, fields), ...); }, value);
+  } else if constexpr (util::state_hasher::detail::kIsOptional<T>) {
+    h.write_i64(value ? 1 : 0);
+    if (value) fold_value(h, *value);
+  } else if constexpr (util::state_hasher::detail::kIsVariant<T>) {
+    h.write_i64(static_cast<std::int64_t>(value.index()));
+    std::visit([&h](const auto& alternative) { fold_value(h, alternative); }, value);
+  } else if constexpr (ElementRange<T>) {
+    h.write_u64(static_cast<std::uint64_t>(std::ranges::size(value)));
+    for (const auto& element : value) fold_value(h, element);
+  } else {
+    util::state_hasher::hash_value(h, value);
+  }
+}
+
+// A feature tag: its length, then its bytes in one write.
+void fold_tag(StateHasher& h, std::string_view tag);
 
 template <class V>
 using CategoryEntries = std::vector<std::pair<CategoryKey, V>>;
@@ -90,12 +157,12 @@ std::vector<CategoryKey> category_key_list(const std::vector<ObjectType>& types,
 std::vector<CategoryKey> category_key_set(std::vector<CategoryKey> keys);
 
 // The count, then per entry the key and the value.
-template <class H, class V>
-void fold_category_entries(H& h, const CategoryEntries<V>& entries) {
+template <class V>
+void fold_category_entries(StateHasher& h, const CategoryEntries<V>& entries) {
   h.write_u64(entries.size());
   for (const auto& [key, value] : entries) {
     key.hash_state(h);
-    util::state_hasher::hash_value(h, value);
+    fold_value(h, value);
   }
 }
 
@@ -197,13 +264,25 @@ auto stored_id_map(Pairs&& pairs) {
 }
 
 // The count, then per entry the key as text and the value.
-template <class H, class Entries>
-void fold_named_entries(H& h, const Entries& entries) {
+template <class Entries>
+void fold_named_entries(StateHasher& h, const Entries& entries) {
   h.write_u64(std::ranges::size(entries));
   for (const auto& [key, value] : entries) {
     util::state_hasher::hash_value(h, std::string_view(key));
-    util::state_hasher::hash_value(h, value);
+    fold_value(h, value);
   }
+}
+
+// A feature of an extension: nothing at all when the extension does not
+// play (the collection is not even built); otherwise the tag and the
+// collection, or nothing when `always` is false and the collection is empty.
+template <class Build>
+void fold_extension_feature(StateHasher& h, bool plays, bool always, std::string_view tag, Build&& build) {
+  if (!plays) return;
+  const auto entries = build();
+  if (!always && entries.empty()) return;
+  fold_tag(h, tag);
+  fold_category_entries(h, entries);
 }
 
 }  // namespace rules::rules_hash_entries
