@@ -264,4 +264,66 @@ TEST(RulesHashRecordFolds, AnExtensionThatDoesNotPlayFoldsNothing) {
   EXPECT_EQ(empty_if_any.state(), StateHasher{}.state());
 }
 
+TEST(RulesHashRecordFolds, GunnerTurretsFoldExtraTurretsOnlyWhenThereAreAny) {
+  rules::gunner_turrets::GunnerTurrets turrets;
+  turrets.gunner = true;
+  turrets.turrets[0] = 2;
+  turrets.ui_names = {"ignored"};
+  StateHasher expected;
+  expected.write_u8(1);
+  expected.write_u8(0);
+  expected.write_u64(18);
+  std::array<std::uint8_t, 72> bytes{};
+  bytes[0] = 2;
+  expected.write(bytes);
+  EXPECT_EQ(digest(turrets), expected.finish());
+
+  turrets.extra_turrets = {-1};
+  expected.write_u64(1);
+  const std::array<std::uint8_t, 4> extra{0xFF, 0xFF, 0xFF, 0xFF};
+  expected.write(extra);
+  EXPECT_EQ(digest(turrets), expected.finish());
+}
+
+TEST(RulesHashRecordFolds, FactoryOwnersFoldCountriesOneByOne) {
+  rules::native_processing::processed_type::OnyxFactoryOwners owners;
+  owners.phase = 1;
+  owners.built_at = {4, 5};
+  owners.allowed = {{7}, {300}};
+  owners.permanent = true;
+  StateHasher expected;
+  expected.write_i32(1);
+  expected.write_u64(2);
+  const std::array<std::uint8_t, 8> built_at{4, 0, 0, 0, 5, 0, 0, 0};
+  expected.write(built_at);
+  expected.write_u64(2);
+  expected.write_u16(7);
+  expected.write_u16(300);
+  expected.write_u64(0);
+  expected.write_u8(1);
+  expected.write_u8(0);
+  EXPECT_EQ(digest(owners), expected.finish());
+}
+
+TEST(RulesHashRecordFolds, SpotlightListKeepsObjectTypeOrderAndStoredIds) {
+  rules::onyx_spotlight::SpotlightTypeRules lamp;
+  lamp.disable_blue = true;
+  const std::vector<rhe::SpotlightEntry> entries{{ObjectCategory::Building, "Lamp", true, &lamp},
+                                                 {ObjectCategory::Building, "LAMP", false, &lamp}};
+  StateHasher folded;
+  rhe::fold_spotlight_list(folded, entries);
+  StateHasher expected;
+  expected.write_u64(2);
+  for (const auto& [id, has] : {std::pair{"Lamp", 1}, std::pair{"LAMP", 0}}) {
+    expected.write_i64(3);
+    write_text(expected, id);
+    expected.write_u8(static_cast<std::uint8_t>(has));
+    expected.write_u32(430);
+    expected.write_u32(1024);
+    expected.write_u8(lamp.attached_to);
+    for (const std::uint8_t flag : {0, 0, 1, 0}) expected.write_u8(flag);
+  }
+  EXPECT_EQ(folded.finish(), expected.finish());
+}
+
 }  // namespace

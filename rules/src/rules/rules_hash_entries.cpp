@@ -5,6 +5,8 @@
 #include <tuple>
 #include <variant>
 
+#include "util/panic.h"
+
 namespace rules::rules_hash_entries {
 
 std::string upper_ascii(std::string_view id) {
@@ -100,6 +102,33 @@ void fold_record(StateHasher& h, const onyx_tiberium::TiberiumTechnoRules& rules
 void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings) {
   fold_value(h, std::tie(settings.normal_count, settings.elite_count, settings.normal_type, settings.elite_type,
                          settings.normal_recharge, settings.elite_recharge));
+}
+
+void fold_record(StateHasher& h, ruleset::CountryIdx country) { h.write_u16(country.value); }
+
+void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners) {
+  fold_value(h, std::tie(owners.phase, owners.built_at, owners.allowed, owners.forbidden, owners.permanent,
+                         owners.has_all_plans));
+}
+
+void fold_record(StateHasher& h, const native_processing::processed_type::OnyxExplicitFactory& factory) {
+  fold_value(h, std::tie(factory.phase, factory.explicit_only));
+}
+
+void fold_record(StateHasher& h, const gunner_turrets::GunnerTurrets& turrets) {
+  fold_value(h, std::tie(turrets.gunner, turrets.charge_turret, turrets.turrets));
+  if (!turrets.extra_turrets.empty()) fold_value(h, turrets.extra_turrets);
+}
+
+void fold_spotlight_list(StateHasher& h, const std::vector<SpotlightEntry>& entries) {
+  h.write_u64(entries.size());
+  for (const SpotlightEntry& entry : entries) {
+    if (entry.rules == nullptr) util::invariant_failed("a spotlight entry has no rules");
+    const onyx_spotlight::SpotlightTypeRules& rules = *entry.rules;
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(entry.category)));
+    fold_value(h, std::tie(entry.id, entry.has_spotlight, rules.start_height, rules.distance, rules.attached_to,
+                           rules.disable_red, rules.disable_green, rules.disable_blue, rules.disable_color));
+  }
 }
 
 }  // namespace rules::rules_hash_entries

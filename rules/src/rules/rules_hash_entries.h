@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "rules/airstrike.h"
+#include "rules/gunner_turrets.h"
+#include "rules/native_processing/processed_type/factory_records.h"
 #include "rules/object_type.h"
 #include "rules/object_type/category.h"
 #include "rules/onyx_bounty.h"
@@ -22,8 +24,10 @@
 #include "rules/onyx_crew.h"
 #include "rules/onyx_driver.h"
 #include "rules/onyx_production.h"
+#include "rules/onyx_spotlight.h"
 #include "rules/onyx_tiberium.h"
 #include "rules/onyx_veterancy.h"
+#include "rules/ruleset.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_techno_reference.h"
 #include "util/state_hasher.h"
@@ -74,6 +78,21 @@ void fold_record(StateHasher& h, const onyx_veterancy::AcademyTypeRules& rules);
 void fold_record(StateHasher& h, const onyx_crew::CrewTypeRules& rules);
 void fold_record(StateHasher& h, const onyx_tiberium::TiberiumTechnoRules& rules);
 void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings);
+void fold_record(StateHasher& h, ruleset::CountryIdx country);
+void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners);
+void fold_record(StateHasher& h, const native_processing::processed_type::OnyxExplicitFactory& factory);
+// The two flags and the 18 turrets; the extra turrets only when there are any.
+void fold_record(StateHasher& h, const gunner_turrets::GunnerTurrets& turrets);
+
+// One element of the spotlight list: the type's category and id as stored,
+// in object type order, neither sorted nor upper-cased.
+struct SpotlightEntry {
+  ObjectCategory category = ObjectCategory::Infantry;
+  std::string_view id;
+  bool has_spotlight = false;
+  const onyx_spotlight::SpotlightTypeRules* rules = nullptr;
+};
+void fold_spotlight_list(StateHasher& h, const std::vector<SpotlightEntry>& entries);
 
 // The tags of the features whose records now fold every simulation field.
 inline constexpr std::string_view kCloakPowerRulesTag = "onyx-cloak-power-rules-v2";
