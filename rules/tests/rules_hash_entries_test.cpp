@@ -189,6 +189,15 @@ TEST(RulesHashRecordFolds, EveryFoldedFieldChangesTheDigest) {
       {"tiberium_remains", [](auto& r) { r.tiberium_remains_ = false; }},
       {"harvester_kick_delay", [](auto& r) { r.harvester_kick_delay_ = 0; }},
   });
+  expect_each_change_folds<rules::onyx_emp::EmpTypeRules>({
+      {"sparkles", [](auto& r) { r.sparkles = std::optional<std::string>{}; }},
+      {"elite_immune", [](auto& r) { r.elite_immune = true; }},
+  });
+  expect_each_change_folds<rules::onyx_warhead::AttachEffectRules>({
+      {"animation", [](auto& r) { r.animation = "SPARK"; }},
+      {"speed", [&](auto& r) { r.speed = util::native_x87::NativeF64Bits::from_bits(half.bits()); }},
+      {"initial_delay", [](auto& r) { r.initial_delay = 2; }},
+  });
   expect_each_change_folds<rules::airstrike::AirstrikeSettings>({
       {"elite_type", [](auto& r) { r.elite_type = "ORCA"; }},
       {"normal_recharge", [](auto& r) { r.normal_recharge = 900; }},
@@ -323,6 +332,26 @@ TEST(RulesHashRecordFolds, SpotlightListKeepsObjectTypeOrderAndStoredIds) {
     expected.write_u8(lamp.attached_to);
     for (const std::uint8_t flag : {0, 0, 1, 0}) expected.write_u8(flag);
   }
+  EXPECT_EQ(folded.finish(), expected.finish());
+}
+
+TEST(RulesHashRecordFolds, EmpEntryFoldsAbsentPartsAsZero) {
+  rules::onyx_abilities::PromotionAbilities abilities;
+  abilities.elite[6] = true;
+  const std::optional<rules::onyx_emp::EmpTypeRules> emp;
+  const std::optional<rules::onyx_warhead::AttachEffectRules> self;
+  StateHasher folded;
+  rhe::fold_value(folded, std::tuple{std::cref(emp), std::optional(std::cref(abilities)), std::cref(self), true});
+
+  StateHasher expected;
+  expected.write_i64(0);
+  expected.write_i64(1);
+  for (const auto& tier : {abilities.veteran, abilities.elite}) {
+    expected.write_u64(7);
+    for (const bool flag : tier) expected.write_u8(flag ? 1 : 0);
+  }
+  expected.write_i64(0);
+  expected.write_u8(1);
   EXPECT_EQ(folded.finish(), expected.finish());
 }
 

@@ -104,6 +104,22 @@ void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings) {
                          settings.normal_recharge, settings.elite_recharge));
 }
 
+void fold_record(StateHasher& h, const onyx_emp::EmpTypeRules& rules) {
+  fold_value(h, std::tie(rules.modifier, rules.threshold, rules.immune, rules.sparkles, rules.veteran_immune,
+                         rules.elite_immune));
+}
+
+void fold_record(StateHasher& h, const onyx_abilities::PromotionAbilities& abilities) {
+  fold_value(h, std::tie(abilities.veteran, abilities.elite));
+}
+
+void fold_record(StateHasher& h, const onyx_warhead::AttachEffectRules& rules) {
+  fold_value(h, std::tie(rules.duration, rules.cumulative, rules.animation, rules.anim_reset_on_reapply,
+                         rules.temporal_hides_anim, rules.penetrates_iron_curtain, rules.force_decloak,
+                         rules.discard_on_entry, rules.firepower, rules.armor, rules.rof, rules.speed, rules.cloakable,
+                         rules.delay, rules.initial_delay));
+}
+
 void fold_record(StateHasher& h, ruleset::CountryIdx country) { h.write_u16(country.value); }
 
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners) {

@@ -19,14 +19,17 @@
 #include "rules/native_processing/processed_type/factory_records.h"
 #include "rules/object_type.h"
 #include "rules/object_type/category.h"
+#include "rules/onyx_abilities.h"
 #include "rules/onyx_bounty.h"
 #include "rules/onyx_cloak_power.h"
 #include "rules/onyx_crew.h"
 #include "rules/onyx_driver.h"
+#include "rules/onyx_emp.h"
 #include "rules/onyx_production.h"
 #include "rules/onyx_spotlight.h"
 #include "rules/onyx_tiberium.h"
 #include "rules/onyx_veterancy.h"
+#include "rules/onyx_warhead.h"
 #include "rules/ruleset.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_techno_reference.h"
@@ -78,6 +81,9 @@ void fold_record(StateHasher& h, const onyx_veterancy::AcademyTypeRules& rules);
 void fold_record(StateHasher& h, const onyx_crew::CrewTypeRules& rules);
 void fold_record(StateHasher& h, const onyx_tiberium::TiberiumTechnoRules& rules);
 void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings);
+void fold_record(StateHasher& h, const onyx_emp::EmpTypeRules& rules);
+void fold_record(StateHasher& h, const onyx_abilities::PromotionAbilities& abilities);
+void fold_record(StateHasher& h, const onyx_warhead::AttachEffectRules& rules);
 void fold_record(StateHasher& h, ruleset::CountryIdx country);
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners);
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxExplicitFactory& factory);
