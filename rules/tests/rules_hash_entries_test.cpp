@@ -198,6 +198,11 @@ TEST(RulesHashRecordFolds, EveryFoldedFieldChangesTheDigest) {
       {"speed", [&](auto& r) { r.speed = util::native_x87::NativeF64Bits::from_bits(half.bits()); }},
       {"initial_delay", [](auto& r) { r.initial_delay = 2; }},
   });
+  expect_each_change_folds<rules::onyx_building_type::BuildingTypeExtRules>({
+      {"mode", [](auto& r) { r.prism_forwarding.mode = rules::onyx_prism_forwarding::PrismForwardingMode::Yes; }},
+      {"targets", [](auto& r) { r.prism_forwarding.targets_ = {"ATESLA"}; }},
+      {"elite_support_weapon_index", [](auto& r) { r.prism_forwarding.elite_support_weapon_index_ = 2; }},
+  });
   expect_each_change_folds<rules::airstrike::AirstrikeSettings>({
       {"elite_type", [](auto& r) { r.elite_type = "ORCA"; }},
       {"normal_recharge", [](auto& r) { r.normal_recharge = 900; }},
@@ -353,6 +358,17 @@ TEST(RulesHashRecordFolds, EmpEntryFoldsAbsentPartsAsZero) {
   expected.write_i64(0);
   expected.write_u8(1);
   EXPECT_EQ(folded.finish(), expected.finish());
+}
+
+TEST(RulesHashRecordFolds, BountyEntryNeedsAValueOrTheSwitch) {
+  rules::onyx_bounty::BountyTypeRules bounty;
+  bounty.display = true;
+  EXPECT_FALSE(rhe::has_bounty_entry(bounty));
+  bounty.values[1] = -1;
+  EXPECT_TRUE(rhe::has_bounty_entry(bounty));
+  bounty.values = {};
+  bounty.enabled = true;
+  EXPECT_TRUE(rhe::has_bounty_entry(bounty));
 }
 
 }  // namespace

@@ -120,6 +120,21 @@ void fold_record(StateHasher& h, const onyx_warhead::AttachEffectRules& rules) {
                          rules.delay, rules.initial_delay));
 }
 
+void fold_record(StateHasher& h, const onyx_prism_forwarding::PrismForwardingRules& rules) {
+  fold_value(h, std::tie(rules.initialized, rules.mode, rules.targets_, rules.max_feeds_, rules.max_chain_length,
+                         rules.max_network_size_, rules.support_modifier_, rules.damage_add, rules.intensity,
+                         rules.charge_delay, rules.to_allies, rules.break_support, rules.support_weapon_index_,
+                         rules.elite_support_weapon_index_));
+}
+
+void fold_record(StateHasher& h, const onyx_building_type::BuildingTypeExtRules& rules) {
+  fold_value(h, rules.prism_forwarding);
+}
+
+bool has_bounty_entry(const onyx_bounty::BountyTypeRules& rules) {
+  return rules.enabled || std::ranges::any_of(rules.values, [](std::int32_t value) { return value != 0; });
+}
+
 void fold_record(StateHasher& h, ruleset::CountryIdx country) { h.write_u16(country.value); }
 
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners) {

@@ -21,10 +21,12 @@
 #include "rules/object_type/category.h"
 #include "rules/onyx_abilities.h"
 #include "rules/onyx_bounty.h"
+#include "rules/onyx_building_type.h"
 #include "rules/onyx_cloak_power.h"
 #include "rules/onyx_crew.h"
 #include "rules/onyx_driver.h"
 #include "rules/onyx_emp.h"
+#include "rules/onyx_prism_forwarding.h"
 #include "rules/onyx_production.h"
 #include "rules/onyx_spotlight.h"
 #include "rules/onyx_tiberium.h"
@@ -84,6 +86,8 @@ void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings);
 void fold_record(StateHasher& h, const onyx_emp::EmpTypeRules& rules);
 void fold_record(StateHasher& h, const onyx_abilities::PromotionAbilities& abilities);
 void fold_record(StateHasher& h, const onyx_warhead::AttachEffectRules& rules);
+void fold_record(StateHasher& h, const onyx_prism_forwarding::PrismForwardingRules& rules);
+void fold_record(StateHasher& h, const onyx_building_type::BuildingTypeExtRules& rules);
 void fold_record(StateHasher& h, ruleset::CountryIdx country);
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners);
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxExplicitFactory& factory);
@@ -99,6 +103,10 @@ struct SpotlightEntry {
   const onyx_spotlight::SpotlightTypeRules* rules = nullptr;
 };
 void fold_spotlight_list(StateHasher& h, const std::vector<SpotlightEntry>& entries);
+
+// Whether a type's bounty forms an entry: enabled or with a value; the
+// display setting alone does not.
+bool has_bounty_entry(const onyx_bounty::BountyTypeRules& rules);
 
 // The tags of the features whose records now fold every simulation field.
 inline constexpr std::string_view kCloakPowerRulesTag = "onyx-cloak-power-rules-v2";
