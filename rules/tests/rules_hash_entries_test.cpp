@@ -371,4 +371,31 @@ TEST(RulesHashRecordFolds, BountyEntryNeedsAValueOrTheSwitch) {
   EXPECT_TRUE(rhe::has_bounty_entry(bounty));
 }
 
+TEST(RulesHashRecordFolds, TypeReferencesFoldInGroupOrder) {
+  ObjectType t = type(ObjectCategory::Vehicle, "Tank");
+  t.image = "TNK";
+  t.free_unit = "HARV";
+  t.docks = {"PROC"};
+  t.debris_anims = {"A", "B"};
+  StateHasher folded;
+  rhe::fold_value(folded, rhe::type_references(t));
+
+  StateHasher expected;
+  write_text(expected, "TNK");
+  for (int i = 0; i < 6; ++i) expected.write_i64(0);
+  expected.write_i64(1);
+  write_text(expected, "HARV");
+  expected.write_i64(0);
+  expected.write_u64(1);
+  write_text(expected, "PROC");
+  for (int i = 0; i < 4; ++i) expected.write_i64(0);
+  for (int i = 0; i < 3; ++i) expected.write_u64(0);
+  for (int i = 0; i < 2; ++i) expected.write_i64(0);
+  for (int i = 0; i < 3; ++i) expected.write_u64(0);
+  expected.write_u64(2);
+  write_text(expected, "A");
+  write_text(expected, "B");
+  EXPECT_EQ(folded.finish(), expected.finish());
+}
+
 }  // namespace

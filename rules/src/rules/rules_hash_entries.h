@@ -108,6 +108,17 @@ void fold_spotlight_list(StateHasher& h, const std::vector<SpotlightEntry>& entr
 // display setting alone does not.
 bool has_bounty_entry(const onyx_bounty::BountyTypeRules& rules);
 
+// The type references of a type in fold order: its image and the single
+// references, the lists of docks and effects with their classes, then the
+// particle systems and debris.
+inline auto type_references(const ObjectType& t) {
+  return std::tie(t.image, t.death_weapon, t.deploys_into, t.occupy_weapon, t.elite_occupy_weapon, t.undeploys_into,
+                  t.powers_unit, t.free_unit, t.to_overlay, t.docks, t.unloading_class, t.deploying_anim, t.enslaves,
+                  t.spawns, t.explosion, t.destroy_anim, t.dead_bodies, t.natural_particle_system,
+                  t.refinery_smoke_particle_system, t.damage_particle_systems, t.destroy_particle_systems,
+                  t.debris_types, t.debris_anims);
+}
+
 // The tags of the features whose records now fold every simulation field.
 inline constexpr std::string_view kCloakPowerRulesTag = "onyx-cloak-power-rules-v2";
 inline constexpr std::string_view kProductionRulesTag = "onyx-production-rules-v2";
