@@ -247,7 +247,8 @@ TEST(SavedRegistry, FixedPrefixAndSizes) {
   const NativeRulesRegistryState cold(false);
   NativeRulesRegistryState no_radiation = cold;
   no_radiation.helios_radiation_types.reset();
-  EXPECT_EQ(bytes_of(cold).size() - bytes_of(no_radiation).size(), 8u + 8u + 9u);
+  // The default type: its name and the absence bytes of its 16 unset values.
+  EXPECT_EQ(bytes_of(cold).size() - bytes_of(no_radiation).size(), 8u + 8u + 9u + 16u);
   // An older layout without the NPatch side flag writes one byte less and
   // reads it as false.
   static constexpr std::string_view kNpatch[] = {"npatch_side_extensions"};

@@ -445,8 +445,8 @@ void crate_and_land_apply_pass(RulesPassProcessor& processor, const IniFile& pas
 void missile_spawn_read_general(RulesPassProcessor& processor, const IniSection& general) {
   processor.registry.rules_missile_spawn.read_general(general);
 }
-void helios_catalog_passes(RulesPassProcessor&, const IniFile&) {
-  util::invariant_failed("the Helios catalog passes are not built yet");
+void helios_catalog_passes(RulesPassProcessor& processor, const IniFile& pass) {
+  if (processor.registry.helios_radiation_types) processor.registry.helios_radiation_types->apply_pass(pass);
 }
 std::expected<void, RulesError> tiberium_image_read(RulesPassProcessor& processor, std::size_t index,
                                                     const IniSection& section) {
