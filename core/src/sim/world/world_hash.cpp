@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_entity.h"
 
 namespace sim::world {
 
@@ -86,7 +87,14 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
 }
 
-void Simulation::fold_state(StateHasher& hasher) const { fold_before_fog(hasher); }
+void Simulation::fold_state(StateHasher& hasher) const {
+  fold_before_fog(hasher);
+  const auto objects = world_hash::stored_objects(substrate.store);
+  // No count precedes the digests: a swap of two slots changes the hash.
+  for (const std::uint64_t digest : world_hash::entity_digests(substrate.store, session, objects)) {
+    hasher.write_u64(digest);
+  }
+}
 
 std::uint64_t Simulation::state_hash() const {
   StateHasher hasher;
@@ -125,6 +133,12 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   std::array<OwnerDigest, kOwnerDigestCount> owners{};
   for (std::size_t i = 0; i < kOwnerDigestCount; ++i) owners[i] = {kNames[i], nothing};
   owners[0].digest = digest([this](StateHasher& h) { fold_before_fog(h); });
+  owners[2].digest = digest([this](StateHasher& h) {
+    const auto objects = world_hash::stored_objects(substrate.store);
+    for (const std::uint64_t each : world_hash::entity_digests_serial(substrate.store, session, objects)) {
+      h.write_u64(each);
+    }
+  });
   owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });

@@ -1,0 +1,243 @@
+#include "sim/world/world_hash_entity.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "sim/game_entity.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/world/world_hash.h"
+
+namespace sim::world::world_hash {
+
+using game_entity::GameEntity;
+using util::state_hasher::StateHasher;
+
+namespace {
+
+struct WorkItem {
+  const GameEntity* object;
+  entity_store::HotRow hot;
+  std::uint32_t owed;
+};
+
+void fold_timer(StateHasher& h, const timer::CdTimer& t) {
+  h.write_i32(t.start_frame);
+  h.write_i32(t.duration);
+}
+
+bool is_default(const timer::CdTimer& t) { return t == timer::CdTimer{}; }
+
+void fold_optional_id(StateHasher& h, const std::optional<std::uint64_t>& id) {
+  if (!id) {
+    h.write_u64(0);
+    return;
+  }
+  h.write_u64(1);
+  h.write_u64(*id);
+}
+
+void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& f) {
+  h.write_u16(f.current);
+  h.write_u16(f.prev);
+  if (f.start_frame) {
+    h.write_u64(1);
+    h.write_u32(*f.start_frame);
+  } else {
+    h.write_u64(0);
+  }
+  h.write_u16(f.duration_frames);
+  h.write_u16(f.rot_per_frame);
+}
+
+std::uint64_t digest_of(const WorkItem& item, std::uint32_t binary_frame, bool network) {
+  StateHasher h;
+  entity::hash_entity_owed(*item.object, item.hot, binary_frame, item.owed, h);
+  if (network) {
+    write_tag(h, "network-discovery-v1");
+    h.write_u32(item.object->seldom->discovery.network_human_discovery);
+    h.write_u8(item.object->seldom->discovery.network_other_discovery);
+  }
+  return h.finish();
+}
+
+std::vector<WorkItem> work_list(const entity_store::EntityStore& store, std::span<const GameEntity* const> objects) {
+  std::vector<WorkItem> items;
+  items.reserve(objects.size());
+  if (objects.size() == store.len()) {
+    // The objects are the store's own, in store order: the hot rows follow
+    // in the same order.
+    std::size_t i = 0;
+    for (const entity_store::HotRow& hot : store.hot_in_value_order()) {
+      const GameEntity* object = objects[i++];
+      items.push_back({object, hot, store.owed_visits(object->stable_id)});
+    }
+    return items;
+  }
+  for (const GameEntity* object : objects) {
+    items.push_back({object, store.hot_of(object->stable_id).value_or(entity_store::HotRow{}),
+                     store.owed_visits(object->stable_id)});
+  }
+  return items;
+}
+
+std::vector<std::uint64_t> digests_on(parallel::WorkerPool* pool, const entity_store::EntityStore& store,
+                                      const scenario_session::ScenarioSession& session,
+                                      std::span<const GameEntity* const> objects) {
+  const std::uint32_t frame = session.binary_frame;
+  const bool network = scenario_session::is_network_mode(session.game_mode);
+  const std::vector<WorkItem> items = work_list(store, objects);
+  std::vector<std::uint64_t> digests(items.size());
+  const std::size_t threads = pool == nullptr ? 1 : pool->thread_count();
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < items.size(); ++i) digests[i] = digest_of(items[i], frame, network);
+    return digests;
+  }
+  // One index range per thread; each writes its own digests back by index.
+  const std::size_t chunk = (items.size() + threads - 1) / threads;
+  parallel::Scope scope(*pool);
+  for (std::size_t first = 0; first < items.size(); first += chunk) {
+    const std::size_t last = std::min(items.size(), first + chunk);
+    scope.spawn([&items, &digests, first, last, frame, network] {
+      for (std::size_t i = first; i < last; ++i) digests[i] = digest_of(items[i], frame, network);
+    });
+  }
+  scope.wait();
+  return digests;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> entity_digests(const entity_store::EntityStore& store,
+                                          const scenario_session::ScenarioSession& session,
+                                          std::span<const GameEntity* const> objects) {
+  parallel::WorkerPool* pool = objects.size() < kEntityDigestPoolThreshold ? nullptr : &parallel::process_pool();
+  return digests_on(pool, store, session, objects);
+}
+
+std::vector<std::uint64_t> entity_digests_on(parallel::WorkerPool& pool, const entity_store::EntityStore& store,
+                                             const scenario_session::ScenarioSession& session,
+                                             std::span<const GameEntity* const> objects) {
+  return digests_on(&pool, store, session, objects);
+}
+
+std::vector<std::uint64_t> entity_digests_serial(const entity_store::EntityStore& store,
+                                                 const scenario_session::ScenarioSession& session,
+                                                 std::span<const GameEntity* const> objects) {
+  return digests_on(nullptr, store, session, objects);
+}
+
+std::vector<const GameEntity*> stored_objects(const entity_store::EntityStore& store) {
+  std::vector<const GameEntity*> objects;
+  objects.reserve(store.len());
+  for (const GameEntity& object : store.values()) objects.push_back(&object);
+  return objects;
+}
+
+namespace entity {
+
+// The sections of the record that are built in this tree, in the digest's
+// order; sections of parts the record does not hold yet fold nothing.
+void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std::uint32_t binary_frame,
+                      std::uint32_t owed_visits, StateHasher& h) {
+  (void)binary_frame;
+  const game_entity::Seldom& s = *o.seldom;
+  h.write_u64(o.stable_id);
+  if (s.production_start_price != 0) {
+    write_tag(h, "production-start-price");
+    h.write_i32(s.production_start_price);
+  }
+  if (s.useless) write_tag(h, "techno-useless-v1");
+  write_tag(h, "techno-ammo-reload-v1");
+  h.write_u8(s.ammo.has_value());
+  if (s.ammo && o.category == game_entity::EntityCategory::Aircraft) {
+    write_tag(h, "aircraft-ammo-v170");
+    h.write_i32(s.ammo->current);
+    h.write_i32(s.ammo->max);
+    h.write_u8(s.ammo->pending_release);
+    fold_optional_id(h, s.ammo->dock);
+  } else if (s.ammo) {
+    h.write_i32(s.ammo->current);
+  }
+  fold_timer(h, s.ammo_reload_timer);
+  if (s.object_group != -1) {
+    write_tag(h, "techno-object-group-v1");
+    h.write_i32(s.object_group);
+  }
+  if (s.unit_follower || s.is_unit_follower) {
+    write_tag(h, "unit-follower-v1");
+    fold_optional_id(h, s.unit_follower);
+    h.write_u8(s.is_unit_follower);
+  }
+  if (s.techno_ctor_random_word != 0) {
+    write_tag(h, "techno-constructor-v1");
+    h.write_u16(s.techno_ctor_random_word);
+    h.write_u64(0);
+  }
+  write_tag(h, "building-body-v277");
+  o.hash_building_body(h);
+  if (!is_default(s.auto_death_timer)) {
+    write_tag(h, "helios-auto-death-timer-v1");
+    fold_timer(h, s.auto_death_timer);
+  }
+  if (s.should_be_dead) {
+    write_tag(h, "helios-should-be-dead-v1");
+    h.write_u8(1);
+  }
+  if (!is_default(s.passenger_deletion_timer)) {
+    write_tag(h, "helios-passenger-deletion-timer-v1");
+    fold_timer(h, s.passenger_deletion_timer);
+  }
+  h.write_u8(o.lifecycle.object_alive);
+  h.write_u8(o.lifecycle.in_limbo);
+  h.write_u8(o.lifecycle.cell_marked);
+  h.write_u8(o.deactivated.value);
+  h.write_u8(o.in_playfield.value);
+  h.write_u8(s.mission_only);
+  if (s.on_carryall) write_tag(h, "foot-on-carryall-v1");
+  h.write_u16(o.position.rx);
+  h.write_u16(o.position.ry);
+  h.write_u8(o.position.z);
+  if (o.position.exact_z_leptons) {
+    write_tag(h, "exact-object-z-leptons-v1");
+    h.write_i32(*o.position.exact_z_leptons);
+  }
+  h.write_i32(o.position.sub_x.bits);
+  h.write_i32(o.position.sub_y.bits);
+  fold_facing(h, o.body_facing);
+  if (s.barrel_elevation != movement::facing_class::FacingClass{std::nullopt, 0, 0, 0, 768}) {
+    write_tag(h, "barrel-elevation-v1");
+    fold_facing(h, s.barrel_elevation);
+  }
+  h.write_u32(hot.body_frame_counter);
+  if (hot.unit_firing_counter != UINT32_MAX) {
+    write_tag(h, "unit-firing-counter-v1");
+    h.write_u32(hot.unit_firing_counter);
+  }
+  if (hot.unit_death_counter != UINT32_MAX) {
+    write_tag(h, "unit-death-counter-v1");
+    h.write_u32(hot.unit_death_counter);
+  }
+  o.hash_emp_state(h);
+  o.hash_attach_effects(h);
+  h.write_u32(o.owner.value);
+  if (s.initial_owner != o.owner) {
+    write_tag(h, "techno-initial-owner-v1");
+    h.write_u32(s.initial_owner.value);
+  }
+  h.write_i32(o.health.current);
+  h.write_i32(hot.estimated_health.value);
+  h.write_u32(o.type_ref.value);
+  h.write_u8(static_cast<std::uint8_t>(o.category));
+  if (hot.cached_spatial_threat) {
+    write_tag(h, "techno-spatial-threat-v1");
+    h.write_i32(*hot.cached_spatial_threat);
+  }
+  o.hash_capture_infantry_type(h);
+  if (!hot.turret_rotate_latch) write_tag(h, "turret-rotate-latch-v1");
+  h.write_u32(hot.turret_anim_frame + owed_visits);
+  o.hash_distributed_fire(h);
+}
+
+}  // namespace entity
+
+}  // namespace sim::world::world_hash
