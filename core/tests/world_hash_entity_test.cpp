@@ -157,6 +157,11 @@ TEST(EntityDigests, OwedVisitsAndHotRowsAreFolded) {
   EXPECT_EQ(owed[0], before[0]);
   EXPECT_NE(owed[1], before[1]);
   EXPECT_EQ(owed[2], before[2]);
+  // An owed visit reads as one already counted.
+  EntityStore counted;
+  fill(counted, 3);
+  counted.get_mut(2)->mission.ai_counter += 1;
+  EXPECT_EQ(world_hash::entity_digests(counted, {}, world_hash::stored_objects(counted)), owed);
 }
 
 TEST(EntityDigests, WorldStateHashFoldsTheObjects) {

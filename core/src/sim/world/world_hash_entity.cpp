@@ -234,7 +234,8 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
   }
   o.hash_capture_infantry_type(h);
   if (!hot.turret_rotate_latch) write_tag(h, "turret-rotate-latch-v1");
-  h.write_u32(hot.turret_anim_frame + owed_visits);
+  // The visits the object pass still owes count as made.
+  h.write_u32(o.mission.ai_counter + owed_visits);
   o.hash_distributed_fire(h);
 }
 
