@@ -101,6 +101,8 @@ TEST(EntityDigests, EachFoldedFieldChangesTheDigest) {
       {"should be dead", [](GameEntity& e) { e.seldom->should_be_dead = true; }},
       {"on carryall", [](GameEntity& e) { e.seldom->on_carryall = true; }},
       {"mission only", [](GameEntity& e) { e.seldom->mission_only = true; }},
+      {"on bridge", [](GameEntity& e) { e.on_bridge.value = true; }},
+      {"mission leaf", [](GameEntity& e) { e.mission_leaf = sim::mission::leaf::UnitMissionLeaf{.deployed = 1}; }},
   };
   const GameEntity base = make(1, EntityCategory::Unit);
   const std::uint64_t before = digest_of(base);
@@ -145,6 +147,67 @@ TEST(EntityDigests, StoppedTimerOmitsItsSectionOnlyAtZeroDuration) {
   five.seldom->auto_death_timer = sim::timer::CdTimer{-1, 5};
   EXPECT_EQ(digest_of(zero), digest_of(base));
   EXPECT_NE(digest_of(five), digest_of(base));
+}
+
+template <class F>
+std::uint64_t hash_of(F&& fold) {
+  util::state_hasher::StateHasher h;
+  fold(h);
+  return h.finish();
+}
+
+TEST(EntityDigests, LocomotorFoldsItsPayloadCodeAndNoPiggyback) {
+  using sim::movement::locomotor::LocomotorState;
+  using Kind = rules::locomotor_type::LocomotorKind;
+  const LocomotorState rocket{.kind = Kind::Rocket};
+  util::state_hasher::StateHasher by_hand;
+  by_hand.write_u8(7);
+  by_hand.write_u8(0);
+  by_hand.write_u8(4);
+  by_hand.write_u8(0);
+  EXPECT_EQ(hash_of([&](auto& h) { world_hash::entity::hash_locomotor(rocket, h); }), by_hand.finish());
+  // The tunnel's state is its payload.
+  LocomotorState tunnel{.kind = Kind::Tunnel};
+  const auto idle = hash_of([&](auto& h) { world_hash::entity::hash_locomotor(tunnel, h); });
+  tunnel.tunnel_state = sim::movement::locomotor::TunnelState::DugIn;
+  EXPECT_NE(hash_of([&](auto& h) { world_hash::entity::hash_locomotor(tunnel, h); }), idle);
+
+  GameEntity walker = make(1, EntityCategory::Infantry);
+  walker.locomotor.reset();
+  GameEntity driven = walker.clone();
+  driven.locomotor = LocomotorState{};
+  EXPECT_NE(digest_of(walker), digest_of(driven));
+}
+
+TEST(EntityDigests, MissionLeafSectionsAppearOnlyAwayFromTheirDefaults) {
+  namespace leaf = sim::mission::leaf;
+  const auto of = [](const leaf::MissionLeafState& state) {
+    return hash_of([&](auto& h) { world_hash::entity::hash_mission_leaf(state, h); });
+  };
+  util::state_hasher::StateHasher plain_aircraft;
+  plain_aircraft.write_u8(2);
+  plain_aircraft.write_u8(0);
+  plain_aircraft.write_u8(1);
+  EXPECT_EQ(of(leaf::AircraftMissionLeaf{}), plain_aircraft.finish());
+
+  leaf::BuildingMissionLeaf firing;
+  firing.firing_super_weapon = 0;
+  leaf::BuildingMissionLeaf nuke;
+  nuke.own_nuke_target.emplace(0, 0);
+  const leaf::MissionLeafState changed[] = {
+      leaf::UnitMissionLeaf{.deployed = 1},
+      leaf::UnitMissionLeaf{.idle_entry_latch = 1},
+      leaf::InfantryMissionLeaf{.water_state = 0},
+      leaf::InfantryMissionLeaf{.firing_sequence_latch = 1},
+      leaf::AircraftMissionLeaf{.paradrop_passes = 4},
+      firing,
+      nuke,
+  };
+  const std::uint64_t defaults[] = {of(leaf::UnitMissionLeaf{}), of(leaf::InfantryMissionLeaf{}),
+                                    of(leaf::AircraftMissionLeaf{}), of(leaf::BuildingMissionLeaf{})};
+  for (const auto& state : changed) EXPECT_NE(of(state), defaults[state.index()]) << state.index();
+  // The kind code keeps equal fields of two kinds apart.
+  EXPECT_NE(defaults[0], defaults[1]);
 }
 
 TEST(EntityDigests, OwedVisitsAndHotRowsAreFolded) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <variant>
 
 #include "sim/game_entity.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/world_hash.h"
+#include "util/panic.h"
 
 namespace sim::world::world_hash {
 
@@ -233,10 +236,122 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     h.write_i32(*hot.cached_spatial_threat);
   }
   o.hash_capture_infantry_type(h);
+  if (o.locomotor) {
+    h.write_u8(1);
+    hash_locomotor(*o.locomotor, h);
+  } else {
+    h.write_u8(0);
+  }
+  h.write_u8(o.on_bridge.value);
   if (!hot.turret_rotate_latch) write_tag(h, "turret-rotate-latch-v1");
   // The visits the object pass still owes count as made.
   h.write_u32(o.mission.ai_counter + owed_visits);
+  hash_mission_leaf(o.mission_leaf, h);
   o.hash_distributed_fire(h);
+}
+
+namespace {
+
+std::uint8_t payload_code(rules::locomotor_type::LocomotorKind kind) {
+  using rules::locomotor_type::LocomotorKind;
+  switch (kind) {
+    case LocomotorKind::Drive:
+      return 0;
+    case LocomotorKind::Walk:
+    case LocomotorKind::Mech:
+      return 1;
+    case LocomotorKind::Teleport:
+      return 2;
+    case LocomotorKind::Rocket:
+      return 4;
+    case LocomotorKind::Hover:
+      return 6;
+    case LocomotorKind::Ship:
+      return 8;
+    case LocomotorKind::Fly:
+      return 9;
+    case LocomotorKind::Jumpjet:
+      return 10;
+    case LocomotorKind::Tunnel:
+      return 11;
+  }
+  util::invariant_failed("a locomotor kind has a payload code");
+}
+
+void fold_foot_latches(StateHasher& h, std::uint8_t firing_sequence_latch, std::uint8_t idle_entry_latch) {
+  if (firing_sequence_latch != 0) {
+    write_tag(h, "foot-firing-sequence-v1");
+    h.write_u8(firing_sequence_latch);
+  }
+  if (idle_entry_latch != 0) {
+    write_tag(h, "foot-idle-entry-6b3");
+    h.write_u8(idle_entry_latch);
+  }
+}
+
+}  // namespace
+
+void hash_locomotor(const movement::locomotor::LocomotorState& state, StateHasher& h) {
+  h.write_u8(static_cast<std::uint8_t>(state.kind));
+  h.write_u8(static_cast<std::uint8_t>(state.layer));
+  h.write_u8(payload_code(state.kind));
+  if (state.kind == rules::locomotor_type::LocomotorKind::Tunnel)
+    h.write_u64(static_cast<std::uint64_t>(state.tunnel_state));
+  h.write_u8(0);
+}
+
+void hash_mission_leaf(const mission::leaf::MissionLeafState& leaf, StateHasher& h) {
+  using namespace mission::leaf;
+  if (const auto* unit = std::get_if<UnitMissionLeaf>(&leaf)) {
+    h.write_u8(0);
+    h.write_u8(unit->deployed);
+    h.write_u8(unit->deploy_begin_active);
+    h.write_u8(unit->deploy_reverse_active);
+    h.write_u8(unit->tracker_byte_18);
+    h.write_u8(unit->tracker_byte_19);
+    fold_foot_latches(h, unit->firing_sequence_latch, unit->idle_entry_latch);
+  } else if (const auto* infantry = std::get_if<InfantryMissionLeaf>(&leaf)) {
+    h.write_u8(1);
+    h.write_u8(infantry->pending_deploy);
+    h.write_i32(infantry->doing);
+    if (infantry->water_state != 2) {
+      write_tag(h, "infantry-water-state-6e8");
+      h.write_i32(infantry->water_state);
+    }
+    fold_foot_latches(h, infantry->firing_sequence_latch, infantry->idle_entry_latch);
+  } else if (const auto* aircraft = std::get_if<AircraftMissionLeaf>(&leaf)) {
+    h.write_u8(2);
+    h.write_u8(aircraft->action_latch);
+    h.write_u8(aircraft->transition_ready_latch);
+    if (aircraft->paradrop_passes != 5) {
+      write_tag(h, "aircraft-paradrop-passes-6d3");
+      h.write_i8(aircraft->paradrop_passes);
+    }
+    fold_foot_latches(h, aircraft->firing_sequence_latch, aircraft->idle_entry_latch);
+  } else {
+    const auto& building = std::get<BuildingMissionLeaf>(leaf);
+    h.write_u8(3);
+    h.write_u8(building.ready_latch);
+    write_tag(h, "building-repair-progress-620");
+    h.write_i32(building.repair_progress.value_);
+    h.write_u8(building.repair_progress.changed);
+    h.write_i32(building.repair_progress.timer.start_frame);
+    h.write_i32(building.repair_progress.timer.duration);
+    h.write_i32(building.repair_progress.rate_);
+    h.write_i32(building.repair_progress.increment);
+    if (building.firing_super_weapon != -1) {
+      write_tag(h, "building-firing-super-weapon-5f8");
+      h.write_i32(building.firing_super_weapon);
+    }
+    if (building.own_nuke_target) {
+      static constexpr std::string_view kTag = "building-own-nuke-target-tilm";
+      static_assert(kTag.size() == 29);
+      h.write_u64(kTag.size());
+      h.write(std::span(reinterpret_cast<const std::uint8_t*>(kTag.data()), kTag.size()));
+      h.write_u16(building.own_nuke_target->first);
+      h.write_u16(building.own_nuke_target->second);
+    }
+  }
 }
 
 }  // namespace entity

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "sim/entity_store.h"
+#include "sim/mission/leaf.h"
+#include "sim/movement/locomotor.h"
 #include "sim/scenario_session.h"
 #include "util/state_hasher.h"
 
@@ -43,6 +45,15 @@ namespace entity {
 // Folds one object with its hot row and the visits the object pass owes it.
 void hash_entity_owed(const game_entity::GameEntity& object, const entity_store::HotRow& hot,
                       std::uint32_t binary_frame, std::uint32_t owed_visits, util::state_hasher::StateHasher& hasher);
+
+// The kind, the layer, the payload code (Drive 0, Walk and Mech 1, Teleport
+// 2, Rocket 4, Hover 6, Ship 8, Fly 9, Jumpjet 10, Tunnel 11) with the
+// payload the state holds, then u8 0: no state rides on it.
+void hash_locomotor(const movement::locomotor::LocomotorState& state, util::state_hasher::StateHasher& hasher);
+
+// The leaf's kind code (u8 0 unit, 1 infantry, 2 aircraft, 3 building),
+// its fields, and its tagged sections when they differ from their defaults.
+void hash_mission_leaf(const mission::leaf::MissionLeafState& leaf, util::state_hasher::StateHasher& hasher);
 
 }  // namespace entity
 
