@@ -101,6 +101,13 @@ TEST(EntityDigests, EachFoldedFieldChangesTheDigest) {
       {"should be dead", [](GameEntity& e) { e.seldom->should_be_dead = true; }},
       {"on carryall", [](GameEntity& e) { e.seldom->on_carryall = true; }},
       {"mission only", [](GameEntity& e) { e.seldom->mission_only = true; }},
+      {"delivery without base", [](GameEntity& e) { e.unit_delivery_no_base = true; }},
+      {"sonar timer",
+       [](GameEntity& e) {
+         e.seldom->onyx.write().sonar_timer = sim::timer::CdTimer{-1, 5};
+       }},
+      {"dock timers", [](GameEntity& e) { e.seldom->onyx.write().onyx_dock_reload_timers = {0}; }},
+      {"factory country", [](GameEntity& e) { e.seldom->onyx.write().original_factory_country = 0; }},
       {"on bridge", [](GameEntity& e) { e.on_bridge.value = true; }},
       {"mission leaf", [](GameEntity& e) { e.mission_leaf = sim::mission::leaf::UnitMissionLeaf{.deployed = 1}; }},
   };

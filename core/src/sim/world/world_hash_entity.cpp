@@ -162,6 +162,7 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     h.write_i32(s.ammo->current);
   }
   fold_timer(h, s.ammo_reload_timer);
+  if (s.onyx->onyx_secret_lab_placed) write_tag(h, "onyx-secret-lab-placed-v1");
   if (s.object_group != -1) {
     write_tag(h, "techno-object-group-v1");
     h.write_i32(s.object_group);
@@ -220,9 +221,51 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     write_tag(h, "unit-death-counter-v1");
     h.write_u32(hot.unit_death_counter);
   }
+  const game_entity::OnyxPart& onyx = *s.onyx;
+  if (o.category == game_entity::EntityCategory::Structure && o.building->building_loss_index != 0) {
+    write_tag(h, "building-loss-index-v1");
+    h.write_i32(o.building->building_loss_index);
+  }
+  if (o.unit_delivery_no_base) write_tag(h, "unit-delivery-no-base-v1");
+  if (onyx.onyx_chronoshifting) write_tag(h, "onyx-building-chronoshift-v1");
+  if (const auto& target = o.rare_links->onyx_super_target) {
+    write_tag(h, "onyx-super-target-v1");
+    h.write_u16(target->first);
+    h.write_u16(target->second);
+  }
   o.hash_emp_state(h);
+  if (onyx.sensor_array_counter != 0) {
+    write_tag(h, "onyx-sensor-array-counter-v1");
+    h.write_u32(onyx.sensor_array_counter);
+  }
+  if (!onyx.onyx_dock_reload_timers.empty()) {
+    write_tag(h, "onyx-dock-reload-timers-v1");
+    h.write_u64(onyx.onyx_dock_reload_timers.size());
+    for (const std::int32_t each : onyx.onyx_dock_reload_timers) h.write_i32(each);
+  }
+  if (onyx.onyx_firestorm_wall != 0) {
+    write_tag(h, "onyx-firestorm-wall-frame-v1");
+    h.write_u32(onyx.onyx_firestorm_wall);
+  }
+  const std::pair<std::string_view, const timer::CdTimer*> onyx_timers[] = {
+      {"onyx-sonar-timer-v1", &onyx.sonar_timer},
+      {"onyx-disable-weapons-timer-v1", &onyx.onyx_disable_weapons},
+      {"onyx-self-heal-combat-timer-v1", &onyx.onyx_self_heal_combat}};
+  for (const auto& [tag, timer] : onyx_timers) {
+    if (is_default(*timer)) continue;
+    write_tag(h, tag);
+    fold_timer(h, *timer);
+  }
   o.hash_attach_effects(h);
   h.write_u32(o.owner.value);
+  if (onyx.original_factory_country) {
+    write_tag(h, "onyx-original-factory-country-v1");
+    h.write_u16(*onyx.original_factory_country);
+  }
+  if (onyx.onyx_wave_weapon_slot != 0) {
+    write_tag(h, "onyx-wave-weapon-slot-v1");
+    h.write_u8(onyx.onyx_wave_weapon_slot);
+  }
   if (s.initial_owner != o.owner) {
     write_tag(h, "techno-initial-owner-v1");
     h.write_u32(s.initial_owner.value);
@@ -235,7 +278,6 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     write_tag(h, "techno-spatial-threat-v1");
     h.write_i32(*hot.cached_spatial_threat);
   }
-  o.hash_capture_infantry_type(h);
   if (o.locomotor) {
     h.write_u8(1);
     hash_locomotor(*o.locomotor, h);
@@ -243,6 +285,7 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     h.write_u8(0);
   }
   h.write_u8(o.on_bridge.value);
+  o.hash_capture_infantry_type(h);
   if (!hot.turret_rotate_latch) write_tag(h, "turret-rotate-latch-v1");
   // The visits the object pass still owes count as made.
   h.write_u32(o.mission.ai_counter + owed_visits);
