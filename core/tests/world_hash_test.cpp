@@ -57,6 +57,8 @@ TEST(WorldHash, EachHeldPartChangesTheHash) {
       // Present at its defaults differs from absent.
       {"unique ids", [](Simulation& w) { w.native_unique_ids.emplace(); }, "native_unique_ids"},
       {"turn streams", [](Simulation& w) { w.separate_turn_streams(true); }, "fold_before_fog"},
+      {"playfield height", [](Simulation& w) { w.playfield_size_height = 0; }, "playfield"},
+      {"playfield revision", [](Simulation& w) { w.playfield_revision = 1; }, "playfield"},
       {"custom sound",
        [](Simulation& w) { w.object_custom_sounds[4] = rules::sound_ini::SoundReference::by_name("HUM"); },
        "fold_before_fog"},
@@ -67,6 +69,27 @@ TEST(WorldHash, EachHeldPartChangesTheHash) {
     EXPECT_NE(world.state_hash(), fresh.state_hash()) << c.what;
     EXPECT_NE(owner(world, c.owner), owner(fresh, c.owner)) << c.what;
   }
+}
+
+TEST(WorldHash, PlayfieldAuthorityFoldsNothingUntilSet) {
+  using sim::world::world_hash::hash_playfield_authority;
+  using sim::world::world_hash::PlayfieldBounds;
+  StateHasher none;
+  hash_playfield_authority(none, std::nullopt, std::nullopt, 0);
+  EXPECT_EQ(none.finish(), StateHasher().finish());
+
+  StateHasher revision_only;
+  hash_playfield_authority(revision_only, std::nullopt, std::nullopt, 1);
+  StateHasher by_hand;
+  sim::world::world_hash::write_tag(by_hand, "playfield-authority-v2");
+  by_hand.write_u8(0);
+  by_hand.write_u64(0);
+  by_hand.write_u64(1);
+  EXPECT_EQ(revision_only.finish(), by_hand.finish());
+
+  StateHasher bounded;
+  hash_playfield_authority(bounded, PlayfieldBounds{}, std::nullopt, 1);
+  EXPECT_NE(bounded.finish(), by_hand.finish());
 }
 
 TEST(WorldHash, CustomSoundsFoldTheirVariant) {

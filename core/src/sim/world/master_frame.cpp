@@ -102,6 +102,8 @@ std::expected<void, FrameAdvanceError> Simulation::run_logic_step(FrameStep step
     if (hosts.steps) {
       if (auto ran = hosts.steps->run_logic_step(*this, step, inputs, session_args, completion); !ran) return ran;
     }
+    // The host has admitted what it takes; the handed-over list ends here.
+    if (!session_args.skip_session_commands) completion.commands.clear();
     inputs.effects.before_logic();
     return {};
   }

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_entity.h"
 
 namespace sim::world {
 
@@ -26,9 +27,30 @@ void fold_rng(StateHasher& hasher, const rng::SimRng& generator) {
   if (const auto stream = generator.side_stream()) hasher.write_u64(*stream);
 }
 
+void hash_playfield_authority(StateHasher& hasher, const std::optional<PlayfieldBounds>& bounds,
+                              std::optional<std::int32_t> size_height, std::uint64_t revision) {
+  if (!bounds && !size_height && revision == 0) return;
+  write_tag(hasher, "playfield-authority-v2");
+  hasher.write_u8(bounds.has_value());
+  if (bounds) {
+    hasher.write_i32(bounds->base);
+    hasher.write_i32(bounds->off_fc);
+    hasher.write_i32(bounds->off_100);
+    hasher.write_i32(bounds->off_104);
+    hasher.write_i32(bounds->off_108);
+  }
+  hasher.write_u64(size_height.has_value());
+  if (size_height) hasher.write_i32(*size_height);
+  hasher.write_u64(revision);
+}
+
 }  // namespace world_hash
 
 namespace {
+
+void fold_playfield(StateHasher& hasher, const Simulation& world) {
+  world_hash::hash_playfield_authority(hasher, std::nullopt, world.playfield_size_height, world.playfield_revision);
+}
 
 void fold_text(StateHasher& hasher, std::string_view text) {
   hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
@@ -83,10 +105,18 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_network_mapgen(hasher, *this);
   fold_native_unique_ids(hasher, *this);
   fold_object_custom_sounds(hasher, *this);
+  fold_playfield(hasher, *this);
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
 }
 
-void Simulation::fold_state(StateHasher& hasher) const { fold_before_fog(hasher); }
+void Simulation::fold_state(StateHasher& hasher) const {
+  fold_before_fog(hasher);
+  const auto objects = world_hash::stored_objects(substrate.store);
+  // No count precedes the digests: a swap of two slots changes the hash.
+  for (const std::uint64_t digest : world_hash::entity_digests(substrate.store, session, objects)) {
+    hasher.write_u64(digest);
+  }
+}
 
 std::uint64_t Simulation::state_hash() const {
   StateHasher hasher;
@@ -125,9 +155,16 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   std::array<OwnerDigest, kOwnerDigestCount> owners{};
   for (std::size_t i = 0; i < kOwnerDigestCount; ++i) owners[i] = {kNames[i], nothing};
   owners[0].digest = digest([this](StateHasher& h) { fold_before_fog(h); });
+  owners[2].digest = digest([this](StateHasher& h) {
+    const auto objects = world_hash::stored_objects(substrate.store);
+    for (const std::uint64_t each : world_hash::entity_digests_serial(substrate.store, session, objects)) {
+      h.write_u64(each);
+    }
+  });
   owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });
+  owners[22].digest = digest([this](StateHasher& h) { fold_playfield(h, *this); });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }

@@ -3,6 +3,8 @@
 // The folds of the world's state hash that are shared by the whole-world
 // fold and the owner digest list.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "sim/rng/sim_rng.h"
@@ -17,5 +19,21 @@ void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag);
 // The off flag as u8, the two table indices as i32, the 250 words as one
 // sequence, then the turn stream's state only when present.
 void fold_rng(util::state_hasher::StateHasher& hasher, const rng::SimRng& generator);
+
+// The playfield's authored bounds; the world record holds none yet.
+struct PlayfieldBounds {
+  std::int32_t base = 0;
+  std::int32_t off_fc = 0;
+  std::int32_t off_100 = 0;
+  std::int32_t off_104 = 0;
+  std::int32_t off_108 = 0;
+};
+
+// Nothing while there are no bounds, no size height and revision 0;
+// otherwise the tag "playfield-authority-v2", the bounds behind a u8
+// presence flag, the size height as an optional i32 (u64 variant first) and
+// the revision as u64.
+void hash_playfield_authority(util::state_hasher::StateHasher& hasher, const std::optional<PlayfieldBounds>& bounds,
+                              std::optional<std::int32_t> size_height, std::uint64_t revision);
 
 }  // namespace sim::world::world_hash

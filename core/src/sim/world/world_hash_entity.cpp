@@ -1,0 +1,402 @@
+#include "sim/world/world_hash_entity.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "sim/game_entity.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/world/world_hash.h"
+#include "util/panic.h"
+
+namespace sim::world::world_hash {
+
+using game_entity::GameEntity;
+using util::state_hasher::StateHasher;
+
+namespace {
+
+struct WorkItem {
+  const GameEntity* object;
+  entity_store::HotRow hot;
+  std::uint32_t owed;
+};
+
+void fold_timer(StateHasher& h, const timer::CdTimer& t) {
+  h.write_i32(t.start_frame);
+  h.write_i32(t.duration);
+}
+
+bool is_default(const timer::CdTimer& t) { return t == timer::CdTimer{}; }
+
+void fold_optional_id(StateHasher& h, const std::optional<std::uint64_t>& id) {
+  if (!id) {
+    h.write_u64(0);
+    return;
+  }
+  h.write_u64(1);
+  h.write_u64(*id);
+}
+
+void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& f) {
+  h.write_u16(f.current);
+  h.write_u16(f.prev);
+  if (f.start_frame) {
+    h.write_u64(1);
+    h.write_u32(*f.start_frame);
+  } else {
+    h.write_u64(0);
+  }
+  h.write_u16(f.duration_frames);
+  h.write_u16(f.rot_per_frame);
+}
+
+std::uint64_t digest_of(const WorkItem& item, std::uint32_t binary_frame, bool network) {
+  StateHasher h;
+  entity::hash_entity_owed(*item.object, item.hot, binary_frame, item.owed, h);
+  if (network) {
+    write_tag(h, "network-discovery-v1");
+    h.write_u32(item.object->seldom->discovery.network_human_discovery);
+    h.write_u8(item.object->seldom->discovery.network_other_discovery);
+  }
+  return h.finish();
+}
+
+std::vector<WorkItem> work_list(const entity_store::EntityStore& store, std::span<const GameEntity* const> objects) {
+  std::vector<WorkItem> items;
+  items.reserve(objects.size());
+  if (objects.size() == store.len()) {
+    // The objects are the store's own, in store order: the hot rows follow
+    // in the same order.
+    std::size_t i = 0;
+    for (const entity_store::HotRow& hot : store.hot_in_value_order()) {
+      const GameEntity* object = objects[i++];
+      items.push_back({object, hot, store.owed_visits(object->stable_id)});
+    }
+    return items;
+  }
+  for (const GameEntity* object : objects) {
+    items.push_back({object, store.hot_of(object->stable_id).value_or(entity_store::HotRow{}),
+                     store.owed_visits(object->stable_id)});
+  }
+  return items;
+}
+
+std::vector<std::uint64_t> digests_on(parallel::WorkerPool* pool, const entity_store::EntityStore& store,
+                                      const scenario_session::ScenarioSession& session,
+                                      std::span<const GameEntity* const> objects) {
+  const std::uint32_t frame = session.binary_frame;
+  const bool network = scenario_session::is_network_mode(session.game_mode);
+  const std::vector<WorkItem> items = work_list(store, objects);
+  std::vector<std::uint64_t> digests(items.size());
+  const std::size_t threads = pool == nullptr ? 1 : pool->thread_count();
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < items.size(); ++i) digests[i] = digest_of(items[i], frame, network);
+    return digests;
+  }
+  // One index range per thread; each writes its own digests back by index.
+  const std::size_t chunk = (items.size() + threads - 1) / threads;
+  parallel::Scope scope(*pool);
+  for (std::size_t first = 0; first < items.size(); first += chunk) {
+    const std::size_t last = std::min(items.size(), first + chunk);
+    scope.spawn([&items, &digests, first, last, frame, network] {
+      for (std::size_t i = first; i < last; ++i) digests[i] = digest_of(items[i], frame, network);
+    });
+  }
+  scope.wait();
+  return digests;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> entity_digests(const entity_store::EntityStore& store,
+                                          const scenario_session::ScenarioSession& session,
+                                          std::span<const GameEntity* const> objects) {
+  parallel::WorkerPool* pool = objects.size() < kEntityDigestPoolThreshold ? nullptr : &parallel::process_pool();
+  return digests_on(pool, store, session, objects);
+}
+
+std::vector<std::uint64_t> entity_digests_on(parallel::WorkerPool& pool, const entity_store::EntityStore& store,
+                                             const scenario_session::ScenarioSession& session,
+                                             std::span<const GameEntity* const> objects) {
+  return digests_on(&pool, store, session, objects);
+}
+
+std::vector<std::uint64_t> entity_digests_serial(const entity_store::EntityStore& store,
+                                                 const scenario_session::ScenarioSession& session,
+                                                 std::span<const GameEntity* const> objects) {
+  return digests_on(nullptr, store, session, objects);
+}
+
+std::vector<const GameEntity*> stored_objects(const entity_store::EntityStore& store) {
+  std::vector<const GameEntity*> objects;
+  objects.reserve(store.len());
+  for (const GameEntity& object : store.values()) objects.push_back(&object);
+  return objects;
+}
+
+namespace entity {
+
+// The sections of the record that are built in this tree, in the digest's
+// order; sections of parts the record does not hold yet fold nothing.
+void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std::uint32_t binary_frame,
+                      std::uint32_t owed_visits, StateHasher& h) {
+  (void)binary_frame;
+  const game_entity::Seldom& s = *o.seldom;
+  h.write_u64(o.stable_id);
+  if (s.production_start_price != 0) {
+    write_tag(h, "production-start-price");
+    h.write_i32(s.production_start_price);
+  }
+  if (s.useless) write_tag(h, "techno-useless-v1");
+  write_tag(h, "techno-ammo-reload-v1");
+  h.write_u8(s.ammo.has_value());
+  if (s.ammo && o.category == game_entity::EntityCategory::Aircraft) {
+    write_tag(h, "aircraft-ammo-v170");
+    h.write_i32(s.ammo->current);
+    h.write_i32(s.ammo->max);
+    h.write_u8(s.ammo->pending_release);
+    fold_optional_id(h, s.ammo->dock);
+  } else if (s.ammo) {
+    h.write_i32(s.ammo->current);
+  }
+  fold_timer(h, s.ammo_reload_timer);
+  if (s.onyx->onyx_secret_lab_placed) write_tag(h, "onyx-secret-lab-placed-v1");
+  if (s.object_group != -1) {
+    write_tag(h, "techno-object-group-v1");
+    h.write_i32(s.object_group);
+  }
+  if (s.unit_follower || s.is_unit_follower) {
+    write_tag(h, "unit-follower-v1");
+    fold_optional_id(h, s.unit_follower);
+    h.write_u8(s.is_unit_follower);
+  }
+  if (s.techno_ctor_random_word != 0) {
+    write_tag(h, "techno-constructor-v1");
+    h.write_u16(s.techno_ctor_random_word);
+    h.write_u64(0);
+  }
+  write_tag(h, "building-body-v277");
+  o.hash_building_body(h);
+  if (!is_default(s.auto_death_timer)) {
+    write_tag(h, "helios-auto-death-timer-v1");
+    fold_timer(h, s.auto_death_timer);
+  }
+  if (s.should_be_dead) {
+    write_tag(h, "helios-should-be-dead-v1");
+    h.write_u8(1);
+  }
+  if (!is_default(s.passenger_deletion_timer)) {
+    write_tag(h, "helios-passenger-deletion-timer-v1");
+    fold_timer(h, s.passenger_deletion_timer);
+  }
+  h.write_u8(o.lifecycle.object_alive);
+  h.write_u8(o.lifecycle.in_limbo);
+  h.write_u8(o.lifecycle.cell_marked);
+  h.write_u8(o.deactivated.value);
+  h.write_u8(o.in_playfield.value);
+  h.write_u8(s.mission_only);
+  if (s.on_carryall) write_tag(h, "foot-on-carryall-v1");
+  h.write_u16(o.position.rx);
+  h.write_u16(o.position.ry);
+  h.write_u8(o.position.z);
+  if (o.position.exact_z_leptons) {
+    write_tag(h, "exact-object-z-leptons-v1");
+    h.write_i32(*o.position.exact_z_leptons);
+  }
+  h.write_i32(o.position.sub_x.bits);
+  h.write_i32(o.position.sub_y.bits);
+  fold_facing(h, o.body_facing);
+  if (s.barrel_elevation != movement::facing_class::FacingClass{std::nullopt, 0, 0, 0, 768}) {
+    write_tag(h, "barrel-elevation-v1");
+    fold_facing(h, s.barrel_elevation);
+  }
+  h.write_u32(hot.body_frame_counter);
+  if (hot.unit_firing_counter != UINT32_MAX) {
+    write_tag(h, "unit-firing-counter-v1");
+    h.write_u32(hot.unit_firing_counter);
+  }
+  if (hot.unit_death_counter != UINT32_MAX) {
+    write_tag(h, "unit-death-counter-v1");
+    h.write_u32(hot.unit_death_counter);
+  }
+  const game_entity::OnyxPart& onyx = *s.onyx;
+  if (o.category == game_entity::EntityCategory::Structure && o.building->building_loss_index != 0) {
+    write_tag(h, "building-loss-index-v1");
+    h.write_i32(o.building->building_loss_index);
+  }
+  if (o.unit_delivery_no_base) write_tag(h, "unit-delivery-no-base-v1");
+  if (onyx.onyx_chronoshifting) write_tag(h, "onyx-building-chronoshift-v1");
+  if (const auto& target = o.rare_links->onyx_super_target) {
+    write_tag(h, "onyx-super-target-v1");
+    h.write_u16(target->first);
+    h.write_u16(target->second);
+  }
+  o.hash_emp_state(h);
+  if (onyx.sensor_array_counter != 0) {
+    write_tag(h, "onyx-sensor-array-counter-v1");
+    h.write_u32(onyx.sensor_array_counter);
+  }
+  if (!onyx.onyx_dock_reload_timers.empty()) {
+    write_tag(h, "onyx-dock-reload-timers-v1");
+    h.write_u64(onyx.onyx_dock_reload_timers.size());
+    for (const std::int32_t each : onyx.onyx_dock_reload_timers) h.write_i32(each);
+  }
+  if (onyx.onyx_firestorm_wall != 0) {
+    write_tag(h, "onyx-firestorm-wall-frame-v1");
+    h.write_u32(onyx.onyx_firestorm_wall);
+  }
+  const std::pair<std::string_view, const timer::CdTimer*> onyx_timers[] = {
+      {"onyx-sonar-timer-v1", &onyx.sonar_timer},
+      {"onyx-disable-weapons-timer-v1", &onyx.onyx_disable_weapons},
+      {"onyx-self-heal-combat-timer-v1", &onyx.onyx_self_heal_combat}};
+  for (const auto& [tag, timer] : onyx_timers) {
+    if (is_default(*timer)) continue;
+    write_tag(h, tag);
+    fold_timer(h, *timer);
+  }
+  o.hash_attach_effects(h);
+  h.write_u32(o.owner.value);
+  if (onyx.original_factory_country) {
+    write_tag(h, "onyx-original-factory-country-v1");
+    h.write_u16(*onyx.original_factory_country);
+  }
+  if (onyx.onyx_wave_weapon_slot != 0) {
+    write_tag(h, "onyx-wave-weapon-slot-v1");
+    h.write_u8(onyx.onyx_wave_weapon_slot);
+  }
+  if (s.initial_owner != o.owner) {
+    write_tag(h, "techno-initial-owner-v1");
+    h.write_u32(s.initial_owner.value);
+  }
+  h.write_i32(o.health.current);
+  h.write_i32(hot.estimated_health.value);
+  h.write_u32(o.type_ref.value);
+  h.write_u8(static_cast<std::uint8_t>(o.category));
+  if (hot.cached_spatial_threat) {
+    write_tag(h, "techno-spatial-threat-v1");
+    h.write_i32(*hot.cached_spatial_threat);
+  }
+  if (o.locomotor) {
+    h.write_u8(1);
+    hash_locomotor(*o.locomotor, h);
+  } else {
+    h.write_u8(0);
+  }
+  h.write_u8(o.on_bridge.value);
+  o.hash_capture_infantry_type(h);
+  if (!hot.turret_rotate_latch) write_tag(h, "turret-rotate-latch-v1");
+  // The visits the object pass still owes count as made.
+  h.write_u32(o.mission.ai_counter + owed_visits);
+  hash_mission_leaf(o.mission_leaf, h);
+  o.hash_distributed_fire(h);
+}
+
+namespace {
+
+std::uint8_t payload_code(rules::locomotor_type::LocomotorKind kind) {
+  using rules::locomotor_type::LocomotorKind;
+  switch (kind) {
+    case LocomotorKind::Drive:
+      return 0;
+    case LocomotorKind::Walk:
+    case LocomotorKind::Mech:
+      return 1;
+    case LocomotorKind::Teleport:
+      return 2;
+    case LocomotorKind::Rocket:
+      return 4;
+    case LocomotorKind::Hover:
+      return 6;
+    case LocomotorKind::Ship:
+      return 8;
+    case LocomotorKind::Fly:
+      return 9;
+    case LocomotorKind::Jumpjet:
+      return 10;
+    case LocomotorKind::Tunnel:
+      return 11;
+  }
+  util::invariant_failed("a locomotor kind has a payload code");
+}
+
+void fold_foot_latches(StateHasher& h, std::uint8_t firing_sequence_latch, std::uint8_t idle_entry_latch) {
+  if (firing_sequence_latch != 0) {
+    write_tag(h, "foot-firing-sequence-v1");
+    h.write_u8(firing_sequence_latch);
+  }
+  if (idle_entry_latch != 0) {
+    write_tag(h, "foot-idle-entry-6b3");
+    h.write_u8(idle_entry_latch);
+  }
+}
+
+}  // namespace
+
+void hash_locomotor(const movement::locomotor::LocomotorState& state, StateHasher& h) {
+  h.write_u8(static_cast<std::uint8_t>(state.kind));
+  h.write_u8(static_cast<std::uint8_t>(state.layer));
+  h.write_u8(payload_code(state.kind));
+  if (state.kind == rules::locomotor_type::LocomotorKind::Tunnel)
+    h.write_u64(static_cast<std::uint64_t>(state.tunnel_state));
+  h.write_u8(0);
+}
+
+void hash_mission_leaf(const mission::leaf::MissionLeafState& leaf, StateHasher& h) {
+  using namespace mission::leaf;
+  if (const auto* unit = std::get_if<UnitMissionLeaf>(&leaf)) {
+    h.write_u8(0);
+    h.write_u8(unit->deployed);
+    h.write_u8(unit->deploy_begin_active);
+    h.write_u8(unit->deploy_reverse_active);
+    h.write_u8(unit->tracker_byte_18);
+    h.write_u8(unit->tracker_byte_19);
+    fold_foot_latches(h, unit->firing_sequence_latch, unit->idle_entry_latch);
+  } else if (const auto* infantry = std::get_if<InfantryMissionLeaf>(&leaf)) {
+    h.write_u8(1);
+    h.write_u8(infantry->pending_deploy);
+    h.write_i32(infantry->doing);
+    if (infantry->water_state != 2) {
+      write_tag(h, "infantry-water-state-6e8");
+      h.write_i32(infantry->water_state);
+    }
+    fold_foot_latches(h, infantry->firing_sequence_latch, infantry->idle_entry_latch);
+  } else if (const auto* aircraft = std::get_if<AircraftMissionLeaf>(&leaf)) {
+    h.write_u8(2);
+    h.write_u8(aircraft->action_latch);
+    h.write_u8(aircraft->transition_ready_latch);
+    if (aircraft->paradrop_passes != 5) {
+      write_tag(h, "aircraft-paradrop-passes-6d3");
+      h.write_i8(aircraft->paradrop_passes);
+    }
+    fold_foot_latches(h, aircraft->firing_sequence_latch, aircraft->idle_entry_latch);
+  } else {
+    const auto& building = std::get<BuildingMissionLeaf>(leaf);
+    h.write_u8(3);
+    h.write_u8(building.ready_latch);
+    write_tag(h, "building-repair-progress-620");
+    h.write_i32(building.repair_progress.value_);
+    h.write_u8(building.repair_progress.changed);
+    h.write_i32(building.repair_progress.timer.start_frame);
+    h.write_i32(building.repair_progress.timer.duration);
+    h.write_i32(building.repair_progress.rate_);
+    h.write_i32(building.repair_progress.increment);
+    if (building.firing_super_weapon != -1) {
+      write_tag(h, "building-firing-super-weapon-5f8");
+      h.write_i32(building.firing_super_weapon);
+    }
+    if (building.own_nuke_target) {
+      static constexpr std::string_view kTag = "building-own-nuke-target-tilm";
+      static_assert(kTag.size() == 29);
+      h.write_u64(kTag.size());
+      h.write(std::span(reinterpret_cast<const std::uint8_t*>(kTag.data()), kTag.size()));
+      h.write_u16(building.own_nuke_target->first);
+      h.write_u16(building.own_nuke_target->second);
+    }
+  }
+}
+
+}  // namespace entity
+
+}  // namespace sim::world::world_hash
