@@ -136,8 +136,9 @@ class OwnedReaders final : public TechnoReaderHost {
   std::optional<BuildingVoxelNames> building_voxel_read_names(const IniSection& body) override {
     return object_image::building_voxel_read_names(body);
   }
-  void load_building(voxel_model_plan::VoxelModelPlan&, object_image::ModelSlots&, const BuildingVoxelNames&) override {
-    util::invariant_failed("VoxelModelPlan::load_building is not built yet");
+  void load_building(voxel_model_plan::VoxelModelPlan& plan, object_image::ModelSlots& slots,
+                     const BuildingVoxelNames& names) override {
+    voxel_model_plan::VoxelModelPlan::load_building(plan, slots, names.first, names.second);
   }
   void unit_shp(shp_vehicle_sequence::UnitShpReadState&, const IniSection&, bool) override {
     util::invariant_failed("UnitShpReadState::read_pass is not built yet");
