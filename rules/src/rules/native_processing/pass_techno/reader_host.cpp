@@ -93,8 +93,8 @@ class OwnedReaders final : public TechnoReaderHost {
                         const IniSection& image_section) override {
     upgrade.read_pass(section, image_section);
   }
-  void custom_foundation(foundation::Foundation&, const IniSection&) override {
-    util::invariant_failed("Foundation::read_custom_pass is not built yet");
+  void custom_foundation(foundation::Foundation& foundation, const IniSection& section) override {
+    foundation::read_custom_pass(foundation, section);
   }
   std::uint8_t foundation_def(std::string_view name) override { return foundation::foundation_def(name); }
 
