@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/ini_parser.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
@@ -121,6 +122,53 @@ TEST(FoundationEqual, ComparesSelectorsSizesAndCells) {
   EXPECT_FALSE(foundation_equal(a, custom({{0, 0}, {0, 1}, {1, 0}})));
   EXPECT_TRUE(foundation_equal(stock("3x2"), stock("3x2")));
   EXPECT_FALSE(foundation_equal(stock("3x2"), stock("2x3")));
+}
+
+Foundation read_custom(std::string_view body, Foundation start = Foundation{std::uint8_t{3}}) {
+  const rules::ini_parser::IniFile art = rules::ini_parser::IniFile::load_plain("[Art]\n" + std::string(body));
+  const rules::ini_parser::IniSection* section = art.section("Art");
+  read_custom_pass(start, section != nullptr ? *section : rules::ini_parser::IniSection("Art"));
+  return start;
+}
+
+TEST(FoundationCustomRead, CellsSortedAndCutOutlinePaddedToTenSlots) {
+  const Foundation read = read_custom(
+      "Foundation=custom\nFoundation.X=2\nFoundation.Y=2\nFoundation.0=1,0\nFoundation.1=0,1\nFoundation.2=1,0\n"
+      "Foundation.3=0,0\nFoundationOutline.Length=3\nFoundationOutline.0=-1,-1\nFoundationOutline.1=65537,x\n");
+  const auto* custom = std::get_if<CustomFoundation>(&read);
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->width, 2);
+  EXPECT_EQ(custom->height, 2);
+  EXPECT_EQ(custom->cells, (Cells{{0, 0}, {0, 1}, {1, 0}}));
+  Cells outline{{-1, -1}, {1, 0}};
+  outline.resize(10, kOutlineEnd);
+  outline.push_back(kOutlineEnd);
+  EXPECT_EQ(custom->outline, outline);
+}
+
+TEST(FoundationCustomRead, ReadingStopsAtTheFirstAbsentKey) {
+  const Foundation read = read_custom(
+      "Foundation=Custom\nFoundation.X=3\nFoundation.Y=1\nFoundation.0=0,0\nFoundation.2=2,0\n"
+      "FoundationOutline.Length=1048576\nFoundationOutline.0=5,5\nFoundationOutline.2=6,6\n");
+  const auto* custom = std::get_if<CustomFoundation>(&read);
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->cells, (Cells{{0, 0}}));
+  ASSERT_EQ(custom->outline.size(), 11u);
+  EXPECT_EQ(custom->outline[0], (FoundationPoint{5, 5}));
+  EXPECT_EQ(custom->outline[1], kOutlineEnd);
+}
+
+TEST(FoundationCustomRead, OutOfRangeSizesAreInvalidAndOtherValuesLeaveItAlone) {
+  for (std::string_view body : {"Foundation=Custom\nFoundation.X=-1", "Foundation=Custom\nFoundation.Y=65536",
+                                "Foundation=Custom\nFoundation.X=65535\nFoundation.Y=65535",
+                                "Foundation=Custom\nFoundationOutline.Length=1048577"}) {
+    EXPECT_TRUE(std::holds_alternative<InvalidCustomFoundation>(read_custom(body))) << body;
+  }
+  EXPECT_EQ(read_custom("Foundation=3x3\nFoundation.X=2"), Foundation{std::uint8_t{3}});
+  EXPECT_EQ(read_custom(""), Foundation{std::uint8_t{3}});
+  const Foundation invalid{InvalidCustomFoundation{}};
+  EXPECT_EQ(read_custom("Foundation=Custom\nFoundation.X=1\nFoundation.Y=1", invalid), invalid);
+  EXPECT_TRUE(std::holds_alternative<CustomFoundation>(read_custom("Foundation=Custom\nFoundation.X=65535")));
 }
 
 }  // namespace

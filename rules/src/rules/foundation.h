@@ -15,6 +15,10 @@
 
 #include "util/save_codec/forms.h"
 
+namespace rules::ini_parser {
+class IniSection;
+}
+
 namespace rules::foundation {
 
 // Cell offsets (x, y).
@@ -154,6 +158,13 @@ std::string_view name(const Foundation& foundation);
 // one for every custom foundation), and for two custom ones the same size
 // and cells; the outlines take no part.
 bool foundation_equal(const Foundation& a, const Foundation& b);
+
+// A stock foundation becomes custom (or invalid custom when its size is out
+// of range) where the art section declares Foundation=Custom. Cells and
+// outline entries are read up to the first absent key; the outline keeps at
+// least ten slots, empty ones marked with the end marker, and then the end
+// marker. Run only when rules are read the Onyx way; records Onyx keys.
+void read_custom_pass(Foundation& foundation, const ini_parser::IniSection& section);
 
 }  // namespace rules::foundation
 

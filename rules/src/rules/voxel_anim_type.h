@@ -3,6 +3,7 @@
 // Voxel animation types of the rule set.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,29 @@ namespace rules::voxel_anim_type {
 struct VoxelAnimType {
   std::string name;
   std::string image;
+  std::string alpha_image;
   std::array<bool, 3> share_flags{};  // body, turret, barrel
+  // Minimum and maximum, in radians.
   std::array<util::native_x87::NativeF64Bits, 2> angular_velocities{};
   object_image::ModelSlots model_slots;
+  bool normalized = false;
+  bool translucent = false;
+  bool is_tiberium = false;
+  bool is_meteor = false;
+  std::int32_t voxel_index = 0;
+  std::int32_t duration = 30;
+  util::native_x87::NativeF64Bits elasticity;
+  util::native_x87::NativeF64Bits min_z_vel;
+  util::native_x87::NativeF64Bits max_z_vel;
+  util::native_x87::NativeF64Bits max_xy_vel;
+  std::int32_t spawn_count = 0;  // at most 256
+  // Present sounds are never empty nor the word none.
+  std::optional<std::string> start_sound;
+  std::optional<std::string> stop_sound;
+  std::optional<std::string> bounce_sound;
+  std::optional<std::string> expire_sound;
+  std::int32_t damage = 0;
+  std::int32_t damage_radius = 0;
   std::optional<std::string> spawns;
   std::optional<std::string> bounce_anim;
   std::optional<std::string> expire_anim;

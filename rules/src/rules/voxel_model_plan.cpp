@@ -1,7 +1,10 @@
 #include "rules/voxel_model_plan.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include "rules/onyx_switch.h"
 #include "util/ascii.h"
 #include "util/panic.h"
 
@@ -254,20 +257,249 @@ void VoxelModelPlan::compact(VoxelModelPlan& plan,
   });
 }
 
-bool VoxelModelPlan::validate(const VoxelModelPlan&) {
-  util::invariant_failed("VoxelModelPlan::validate is not built yet");
+namespace {
+
+constexpr std::size_t kMaxIndexed = 18;
+constexpr std::size_t kMaxImage = 512;
+
+bool valid_request(const LibraryRequest& request) {
+  return request.image.size() <= kMaxImage && request.image.find('\0') == std::string::npos;
 }
 
-bool VoxelModelPlan::valid_slots(const VoxelModelPlan&, const object_image::ModelSlots&) {
-  util::invariant_failed("VoxelModelPlan::valid_slots is not built yet");
+// Under c the pair is released and becomes (Null, Null).
+void clear(VoxelModelPlan& plan, object_image::ModelPair& pair, std::uint32_t c) {
+  VoxelModelPlan::retire(plan, pair.vxl, c);
+  VoxelModelPlan::retire(plan, pair.hva, c);
+  auto cleared = [&](std::uint32_t x) {
+    if (x == kNullReference || c == kTrueCondition) return kNullReference;
+    if (c == kFalseCondition) return x;
+    const std::uint32_t rest = VoxelModelPlan::assuming(plan, x, c, false);
+    if (rest == kNullReference) return kNullReference;
+    return VoxelModelPlan::reference(plan, Reference(std::in_place_index<kSelect>, Select{c, kNullReference, rest}));
+  };
+  pair.vxl = cleared(pair.vxl);
+  pair.hva = cleared(pair.hva);
 }
 
-void VoxelModelPlan::load_generic(VoxelModelPlan&, object_image::ModelSlots&, const GenericVoxelRequest&) {
-  util::invariant_failed("VoxelModelPlan::load_generic is not built yet");
+std::uint32_t valid_condition(VoxelModelPlan& plan, LibraryKind kind, const std::string& image) {
+  return VoxelModelPlan::condition(plan, Condition(std::in_place_index<kValid>, LibraryRequest{kind, image}));
 }
 
-void VoxelModelPlan::optional_pair(VoxelModelPlan&, object_image::ModelSlots&, PairSlot, std::string_view, bool, bool) {
-  util::invariant_failed("VoxelModelPlan::optional_pair is not built yet");
+std::uint32_t present_condition(VoxelModelPlan& plan, const std::string& image) {
+  return VoxelModelPlan::condition(plan,
+                                   Condition(std::in_place_index<kPresent>, LibraryRequest{LibraryKind::Vxl, image}));
+}
+
+// Under c the pair becomes fresh allocations of the image; gives the
+// condition that both files are valid.
+std::uint32_t replace_pair(VoxelModelPlan& plan, object_image::ModelPair& pair, std::string_view image, std::uint32_t c,
+                           bool retire_old) {
+  if (retire_old) {
+    VoxelModelPlan::retire(plan, pair.vxl, c);
+    VoxelModelPlan::retire(plan, pair.hva, c);
+  }
+  const std::uint32_t v = VoxelModelPlan::allocate(plan, LibraryKind::Vxl, image);
+  const std::uint32_t h = VoxelModelPlan::allocate(plan, LibraryKind::Hva, image);
+  auto replaced = [&](std::uint32_t fresh, std::uint32_t old) {
+    const std::uint32_t then_branch = VoxelModelPlan::assuming(plan, fresh, c, true);
+    const std::uint32_t else_branch = VoxelModelPlan::assuming(plan, old, c, false);
+    if (then_branch == else_branch) return then_branch;
+    return VoxelModelPlan::reference(plan,
+                                     Reference(std::in_place_index<kSelect>, Select{c, then_branch, else_branch}));
+  };
+  if (c == kTrueCondition) {
+    pair = object_image::ModelPair{v, h};
+  } else if (c != kFalseCondition) {
+    pair.vxl = replaced(v, pair.vxl);
+    pair.hva = replaced(h, pair.hva);
+  }
+  const std::string upper = upper_image(image);
+  const std::uint32_t vxl = valid_condition(plan, LibraryKind::Vxl, upper);
+  const std::uint32_t hva = valid_condition(plan, LibraryKind::Hva, upper);
+  return VoxelModelPlan::combine(plan, vxl, hva, true);
+}
+
+// An attempt made only where the image's VXL file is present; gives the
+// condition that it was made and failed.
+std::uint32_t attempt_pair(VoxelModelPlan& plan, object_image::ModelPair& pair, std::string_view image, std::uint32_t c,
+                           bool retire_old) {
+  const std::uint32_t present = present_condition(plan, upper_image(image));
+  const std::uint32_t p = VoxelModelPlan::combine(plan, c, present, true);
+  const std::uint32_t ok = replace_pair(plan, pair, image, p, retire_old);
+  const std::uint32_t failed = VoxelModelPlan::negate(plan, ok);
+  return VoxelModelPlan::combine(plan, p, failed, true);
+}
+
+std::uint32_t conj(VoxelModelPlan& plan, std::uint32_t a, std::uint32_t b) {
+  return VoxelModelPlan::combine(plan, a, b, true);
+}
+
+std::uint32_t disj(VoxelModelPlan& plan, std::uint32_t a, std::uint32_t b) {
+  return VoxelModelPlan::combine(plan, a, b, false);
+}
+
+std::string indexed_name(std::string_view image, std::string_view suffix, std::size_t i) {
+  std::string name = std::string(image) + std::string(suffix);
+  if (i != 0) name += std::to_string(i);
+  return name;
+}
+
+bool valid_slot_reference(const VoxelModelPlan& plan, std::uint32_t r, LibraryKind kind) {
+  std::vector<std::uint32_t> pending{r};
+  std::set<std::uint32_t> visited;
+  while (!pending.empty()) {
+    const std::uint32_t at = pending.back();
+    pending.pop_back();
+    if (at >= plan.references.size()) return false;
+    if (!visited.insert(at).second) continue;
+    const Reference& node = plan.references[at];
+    if (node.index() == kAllocation) {
+      const std::uint32_t i = std::get<kAllocation>(node);
+      if (i >= plan.allocations.size() || plan.allocations[i].request.kind != kind) return false;
+    } else if (node.index() == kSelect) {
+      const auto [c, then_branch, else_branch] = std::get<kSelect>(node);
+      pending.push_back(then_branch);
+      pending.push_back(else_branch);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VoxelModelPlan::validate(const VoxelModelPlan& plan) {
+  if (plan.conditions.size() < 2 || plan.conditions[0].index() != kFalse || plan.conditions[1].index() != kTrue)
+    return false;
+  if (plan.references.empty() || plan.references[0].index() != kNull) return false;
+  if (plan.conditions.size() > kIdentitySpace || plan.references.size() > kIdentitySpace ||
+      plan.allocations.size() > kIdentitySpace)
+    return false;
+  for (const Allocation& allocation : plan.allocations) {
+    if (!valid_request(allocation.request)) return false;
+  }
+  for (std::size_t i = 0; i < plan.conditions.size(); ++i) {
+    const Condition& value = plan.conditions[i];
+    switch (value.index()) {
+      case kPresent:
+      case kValid:
+        if (!valid_request(value.index() == kPresent ? std::get<kPresent>(value) : std::get<kValid>(value)))
+          return false;
+        break;
+      case kNot:
+        if (std::get<kNot>(value) >= i) return false;
+        break;
+      case kAnd:
+      case kOr: {
+        const Pair operands = value.index() == kAnd ? std::get<kAnd>(value) : std::get<kOr>(value);
+        if (operands.first >= i || operands.second >= i) return false;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (std::size_t i = 0; i < plan.references.size(); ++i) {
+    const Reference& node = plan.references[i];
+    if (node.index() == kAllocation && std::get<kAllocation>(node) >= plan.allocations.size()) return false;
+    if (node.index() == kSelect) {
+      const auto [c, then_branch, else_branch] = std::get<kSelect>(node);
+      if (c >= plan.conditions.size() || then_branch >= i || else_branch >= i) return false;
+    }
+  }
+  return std::ranges::all_of(plan.allocations,
+                             [&](const Allocation& allocation) { return allocation.retired < plan.conditions.size(); });
+}
+
+bool VoxelModelPlan::valid_slots(const VoxelModelPlan& plan, const object_image::ModelSlots& slots) {
+  if (slots.indexed.size() > kMaxIndexed) return false;
+  auto pair = [&](const object_image::ModelPair& models) {
+    return valid_slot_reference(plan, models.vxl, LibraryKind::Vxl) &&
+           valid_slot_reference(plan, models.hva, LibraryKind::Hva);
+  };
+  if (!pair(slots.main) || !pair(slots.auxiliary) || !pair(slots.barrel)) return false;
+  return std::ranges::all_of(
+      slots.indexed, [&](const object_image::ModelGunSlots& gun) { return pair(gun.turret) && pair(gun.barrel); });
+}
+
+void VoxelModelPlan::load_generic(VoxelModelPlan& plan, object_image::ModelSlots& slots,
+                                  const GenericVoxelRequest& request) {
+  const std::string& image = request.name;
+  retire(plan, slots.main.vxl, kTrueCondition);
+  retire(plan, slots.main.hva, kTrueCondition);
+  slots.main = object_image::ModelPair{};
+  const std::uint32_t body = present_condition(plan, upper_image(image));
+  const std::uint32_t body_ok = replace_pair(plan, slots.main, image, body, true);
+  std::uint32_t fail = negate(plan, conj(plan, body, body_ok));
+  const bool multi = request.vehicle && request.turret_count > 0 && !request.gattling;
+  const bool onyx = onyx_switch::onyx_way();
+  if (request.vehicle && request.no_spawn_alt && onyx) {
+    const std::string name = upper_image(image + "WO");
+    const std::uint32_t p = present_condition(plan, name);
+    const std::uint32_t v = valid_condition(plan, LibraryKind::Vxl, name);
+    const std::uint32_t h = valid_condition(plan, LibraryKind::Hva, name);
+    const std::uint32_t x = conj(plan, v, h);
+    const std::uint32_t y = conj(plan, p, x);
+    fail = disj(plan, fail, negate(plan, y));
+  }
+  if (request.vehicle && !request.turret) {
+    if (request.apc) fail = disj(plan, fail, attempt_pair(plan, slots.auxiliary, image + "W", kTrueCondition, true));
+    if (request.no_spawn_alt && !onyx)
+      fail = disj(plan, fail, attempt_pair(plan, slots.auxiliary, image + "WO", kTrueCondition, true));
+    clear(plan, slots.main, fail);
+    if (multi) {
+      for (object_image::ModelGunSlots& gun : slots.indexed) {
+        clear(plan, gun.turret, fail);
+        clear(plan, gun.barrel, fail);
+      }
+    } else {
+      clear(plan, slots.auxiliary, fail);
+    }
+    return;
+  }
+  if (multi) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(request.turret_count), kMaxIndexed);
+    if (slots.indexed.size() < n) slots.indexed.resize(n);
+    std::uint32_t acc = kTrueCondition;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::string name = indexed_name(image, "TUR", i);
+      const std::uint32_t p = present_condition(plan, upper_image(name));
+      const std::uint32_t guard = conj(plan, acc, p);
+      const std::uint32_t loaded = replace_pair(plan, slots.indexed[i].turret, name, guard, true);
+      const std::uint32_t ok = conj(plan, p, loaded);
+      fail = disj(plan, fail, conj(plan, acc, negate(plan, ok)));
+      acc = conj(plan, acc, ok);
+    }
+    acc = kTrueCondition;
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::uint32_t k = attempt_pair(plan, slots.indexed[j].barrel, indexed_name(image, "BARL", j), acc, false);
+      fail = disj(plan, fail, k);
+      acc = conj(plan, acc, negate(plan, k));
+    }
+    clear(plan, slots.main, fail);
+    for (object_image::ModelGunSlots& gun : slots.indexed) {
+      clear(plan, gun.turret, fail);
+      clear(plan, gun.barrel, fail);
+    }
+    return;
+  }
+  fail = disj(plan, fail, attempt_pair(plan, slots.auxiliary, image + "TUR", kTrueCondition, true));
+  fail = disj(plan, fail, attempt_pair(plan, slots.barrel, image + "BARL", kTrueCondition, true));
+  clear(plan, slots.main, fail);
+  clear(plan, slots.auxiliary, fail);
+}
+
+void VoxelModelPlan::load_building(VoxelModelPlan& plan, object_image::ModelSlots& slots,
+                                   std::optional<std::string_view> turret, std::optional<std::string_view> barrel) {
+  if (turret) attempt_pair(plan, slots.auxiliary, *turret, kTrueCondition, true);
+  if (barrel) attempt_pair(plan, slots.barrel, *barrel, kTrueCondition, true);
+}
+
+void VoxelModelPlan::optional_pair(VoxelModelPlan& plan, object_image::ModelSlots& slots, PairSlot slot,
+                                   std::string_view name, bool first_flag, bool second_flag) {
+  object_image::ModelPair& pair = slot == PairSlot::Main        ? slots.main
+                                  : slot == PairSlot::Auxiliary ? slots.auxiliary
+                                                                : slots.barrel;
+  attempt_pair(plan, pair, name, first_flag ? kTrueCondition : kFalseCondition, second_flag);
 }
 
 }  // namespace rules::voxel_model_plan

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -148,7 +149,12 @@ struct VoxelModelPlan {
   static bool valid_slots(const VoxelModelPlan& plan, const object_image::ModelSlots& slots);
   // Retires the slots' models and loads the generic set of the request.
   static void load_generic(VoxelModelPlan& plan, object_image::ModelSlots& slots, const GenericVoxelRequest& request);
-  // Loads one named pair (the name upper-cased) into a slot.
+  // A building's voxel turret into the auxiliary slot and its voxel barrel
+  // into the barrel slot; a failure releases nothing else.
+  static void load_building(VoxelModelPlan& plan, object_image::ModelSlots& slots,
+                            std::optional<std::string_view> turret, std::optional<std::string_view> barrel);
+  // Loads one named pair (the name upper-cased) into a slot: under True when
+  // `first_flag`, else under False; `second_flag` retires the old pair.
   static void optional_pair(VoxelModelPlan& plan, object_image::ModelSlots& slots, PairSlot slot, std::string_view name,
                             bool first_flag, bool second_flag);
   // Copies every model the walked slots reference into a fresh plan, in walk

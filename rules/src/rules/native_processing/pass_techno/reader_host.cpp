@@ -94,8 +94,8 @@ class OwnedReaders final : public TechnoReaderHost {
                         const IniSection& image_section) override {
     upgrade.read_pass(section, image_section);
   }
-  void custom_foundation(foundation::Foundation&, const IniSection&) override {
-    util::invariant_failed("Foundation::read_custom_pass is not built yet");
+  void custom_foundation(foundation::Foundation& foundation, const IniSection& section) override {
+    foundation::read_custom_pass(foundation, section);
   }
   std::uint8_t foundation_def(std::string_view name) override { return foundation::foundation_def(name); }
 
@@ -137,8 +137,9 @@ class OwnedReaders final : public TechnoReaderHost {
   std::optional<BuildingVoxelNames> building_voxel_read_names(const IniSection& body) override {
     return object_image::building_voxel_read_names(body);
   }
-  void load_building(voxel_model_plan::VoxelModelPlan&, object_image::ModelSlots&, const BuildingVoxelNames&) override {
-    util::invariant_failed("VoxelModelPlan::load_building is not built yet");
+  void load_building(voxel_model_plan::VoxelModelPlan& plan, object_image::ModelSlots& slots,
+                     const BuildingVoxelNames& names) override {
+    voxel_model_plan::VoxelModelPlan::load_building(plan, slots, names.first, names.second);
   }
   void unit_shp(shp_vehicle_sequence::UnitShpReadState&, const IniSection&, bool) override {
     util::invariant_failed("UnitShpReadState::read_pass is not built yet");
