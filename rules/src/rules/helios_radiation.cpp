@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "rules/helios_shields.h"
 #include "rules/ice_rules.h"
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
@@ -23,34 +24,6 @@ constexpr std::size_t kNameChars = 31;
 
 std::string_view cut_name(std::string_view name) { return ini_value::truncate_native_bytes(name, kNameChars); }
 
-// Hexadecimal when the value ends in "h"; else an optional "$", blanks, a
-// sign and at least one decimal digit, wrapping at 32 bits.
-std::optional<std::int32_t> parse_optional_integer(std::string_view text) {
-  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
-    const std::string_view digits = text.substr(0, text.size() - 1);
-    if (digits.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-      const std::optional<std::uint8_t> digit = util::ascii::hex_value(static_cast<unsigned char>(c));
-      if (!digit) return std::nullopt;
-      value = value * 16 + *digit;
-    }
-    return static_cast<std::int32_t>(value);
-  }
-  std::size_t at = 0;
-  if (at < text.size() && text[at] == '$') ++at;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  const std::size_t first = at;
-  std::uint32_t value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value = value * 10 + static_cast<std::uint32_t>(text[at++] - '0');
-  }
-  if (at == first) return std::nullopt;
-  return static_cast<std::int32_t>(negative ? 0u - value : value);
-}
-
 std::optional<bool> parse_optional_bool(std::string_view text) {
   const std::uint8_t decision = ini_value::read_bool_decision(text);
   if (decision == ini_value::kNoDecision) return std::nullopt;
@@ -58,7 +31,7 @@ std::optional<bool> parse_optional_bool(std::string_view text) {
 }
 
 void optional_integer(const IniSection& s, std::string_view key, std::optional<std::int32_t>& field) {
-  field = s.read_helios_nullable_with<std::int32_t>(key, field, parse_optional_integer);
+  field = s.read_helios_nullable_with<std::int32_t>(key, field, helios_shields::parse_optional_integer);
 }
 void optional_delay(const IniSection& s, std::string_view key, std::optional<std::int32_t>& field) {
   optional_integer(s, key, field);

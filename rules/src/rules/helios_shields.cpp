@@ -42,32 +42,6 @@ std::optional<T> nullable(const IniSection& section, std::string_view key, std::
   });
 }
 
-std::optional<std::int32_t> parse_optional_integer(std::string_view text) {
-  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
-    const std::string_view digits = text.substr(0, text.size() - 1);
-    if (digits.empty()) return std::nullopt;
-    std::uint32_t value = 0;
-    for (char c : digits) {
-      const std::optional<std::uint8_t> digit = util::ascii::hex_value(static_cast<unsigned char>(c));
-      if (!digit) return std::nullopt;
-      value = value * 16 + *digit;
-    }
-    return static_cast<std::int32_t>(value);
-  }
-  std::size_t at = 0;
-  if (at < text.size() && text[at] == '$') ++at;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  const std::size_t first = at;
-  std::uint32_t value = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-    value = value * 10 + static_cast<std::uint32_t>(text[at++] - '0');
-  }
-  if (at == first) return std::nullopt;
-  return static_cast<std::int32_t>(negative ? 0u - value : value);
-}
-
 std::optional<saved_real::Real64> parse_optional_number(std::string_view text) {
   const std::optional<double> value = ini_value::parse_helios_double(text);
   if (!value) return std::nullopt;
@@ -95,6 +69,32 @@ bool holds(const std::vector<std::string>& names, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> parse_optional_integer(std::string_view text) {
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
+    const std::string_view digits = text.substr(0, text.size() - 1);
+    if (digits.empty()) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : digits) {
+      const std::optional<std::uint8_t> digit = util::ascii::hex_value(static_cast<unsigned char>(c));
+      if (!digit) return std::nullopt;
+      value = value * 16 + *digit;
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  std::size_t at = 0;
+  if (at < text.size() && text[at] == '$') ++at;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::size_t first = at;
+  std::uint32_t value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + static_cast<std::uint32_t>(text[at++] - '0');
+  }
+  if (at == first) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? 0u - value : value);
+}
 
 std::optional<AffectedHouse> AffectedHouse::parse(std::string_view text) {
   std::uint8_t bits = 0;

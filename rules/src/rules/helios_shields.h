@@ -20,6 +20,11 @@ class IniSection;
 
 namespace rules::helios_shields {
 
+// A Helios integer value: hexadecimal when it ends in "h"; else an optional
+// "$", blanks, a sign and at least one decimal digit, wrapping at 32 bits.
+// Nothing for any other text.
+std::optional<std::int32_t> parse_optional_integer(std::string_view text);
+
 // A set of house relations: 1 the owner, 2 allies, 4 enemies, 8 neutral.
 struct AffectedHouse {
   static constexpr std::uint8_t kOwner = 1;
