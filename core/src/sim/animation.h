@@ -16,52 +16,14 @@
 #include <variant>
 #include <vector>
 
+#include "rules/infantry_sequence.h"
 #include "sim/movement/facing_class.h"
 #include "util/save_codec/forms.h"
 
 namespace sim::animation {
 
-// The order is the saved variant index.
-enum class SequenceKind : std::uint8_t {
-  Stand,
-  Walk,
-  Prone,
-  Crawl,
-  Attack,
-  FireProne,
-  Down,
-  Up,
-  Idle1,
-  Idle2,
-  Die1,
-  Die2,
-  Die3,
-  Die4,
-  Die5,
-  Cheer,
-  Paradrop,
-  Panic,
-  Deploy,
-  Undeploy,
-  Deployed,
-  DeployedFire,
-  DeployedIdle,
-  SecondaryFire,
-  SecondaryProne,
-  Swim,
-  Fly,
-  FireFly,
-  Hover,
-  Tread,
-  WetAttack,
-  WetIdle1,
-  WetIdle2,
-  Shovel,
-  AirDeathStart,
-  AirDeathFalling,
-  AirDeathFinish,
-};
-inline constexpr std::size_t kSequenceKindCount = 37;
+using rules::infantry_sequence::SequenceKind;
+inline constexpr std::size_t kSequenceKindCount = rules::infantry_sequence::kKindCount;
 
 // End codes of a sequence beyond the kinds 0 to 36.
 inline constexpr std::uint8_t kEndLoop = 37;
@@ -206,16 +168,3 @@ std::optional<std::uint16_t> resolve_shp_vehicle_body_frame(const SequenceSet& s
                                                             std::int32_t death_step, bool moving, bool stands);
 
 }  // namespace sim::animation
-
-template <>
-struct util::save_codec::EnumForm<sim::animation::SequenceKind> {
-  static constexpr std::string_view kName = "SequenceKind";
-  static constexpr std::array<std::string_view, 37> kVariants = {
-      "Stand",          "Walk",     "Prone",    "Crawl",        "Attack",        "FireProne",
-      "Down",           "Up",       "Idle1",    "Idle2",        "Die1",          "Die2",
-      "Die3",           "Die4",     "Die5",     "Cheer",        "Paradrop",      "Panic",
-      "Deploy",         "Undeploy", "Deployed", "DeployedFire", "DeployedIdle",  "SecondaryFire",
-      "SecondaryProne", "Swim",     "Fly",      "FireFly",      "Hover",         "Tread",
-      "WetAttack",      "WetIdle1", "WetIdle2", "Shovel",       "AirDeathStart", "AirDeathFalling",
-      "AirDeathFinish"};
-};

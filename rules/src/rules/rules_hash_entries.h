@@ -163,6 +163,22 @@ void fold_tag(StateHasher& h, std::string_view tag);
 template <class V>
 using CategoryEntries = std::vector<std::pair<CategoryKey, V>>;
 
+// Sorted (key, value) pairs with each run of equal keys folded into one
+// entry that keeps the last value.
+template <class Pair>
+std::vector<Pair> last_of_equal_keys(std::vector<Pair>&& sorted) {
+  std::vector<Pair> entries;
+  entries.reserve(sorted.size());
+  for (Pair& pair : sorted) {
+    if (!entries.empty() && entries.back().first == pair.first) {
+      entries.back().second = std::move(pair.second);
+    } else {
+      entries.push_back(std::move(pair));
+    }
+  }
+  return entries;
+}
+
 // The entry map of one feature: one entry per key of the types that pass
 // `test`, sorted by key; of types with equal keys the last in object type
 // order gives the value.
@@ -174,16 +190,7 @@ auto category_entries(const std::vector<ObjectType>& types, Test&& test, Value&&
     if (test(type)) pairs.emplace_back(CategoryKey::of(type), value(type));
   }
   std::ranges::stable_sort(pairs, std::less{}, [](const auto& pair) -> const CategoryKey& { return pair.first; });
-  CategoryEntries<V> entries;
-  entries.reserve(pairs.size());
-  for (auto& pair : pairs) {
-    if (!entries.empty() && entries.back().first == pair.first) {
-      entries.back().second = std::move(pair.second);
-    } else {
-      entries.push_back(std::move(pair));
-    }
-  }
-  return entries;
+  return last_of_equal_keys(std::move(pairs));
 }
 
 // The keys of the types that pass `test`, sorted; equal keys stay repeated.
@@ -274,16 +281,7 @@ auto upper_id_map(Pairs&& pairs) {
   UpperIdEntries<V> working;
   for (auto&& [id, value] : pairs) working.emplace_back(upper_ascii(std::string_view(id)), value);
   std::ranges::stable_sort(working, [](const auto& a, const auto& b) { return compare_bytes(a.first, b.first) < 0; });
-  UpperIdEntries<V> entries;
-  entries.reserve(working.size());
-  for (auto& pair : working) {
-    if (!entries.empty() && entries.back().first == pair.first) {
-      entries.back().second = std::move(pair.second);
-    } else {
-      entries.push_back(std::move(pair));
-    }
-  }
-  return entries;
+  return last_of_equal_keys(std::move(working));
 }
 
 // An ordered map keyed by the stored id (case-sensitive), the last entry in
@@ -295,16 +293,7 @@ auto stored_id_map(Pairs&& pairs) {
   std::vector<std::pair<std::string_view, V>> working;
   for (auto&& [id, value] : pairs) working.emplace_back(std::string_view(id), value);
   std::ranges::stable_sort(working, [](const auto& a, const auto& b) { return compare_bytes(a.first, b.first) < 0; });
-  std::vector<std::pair<std::string_view, V>> entries;
-  entries.reserve(working.size());
-  for (auto& pair : working) {
-    if (!entries.empty() && entries.back().first == pair.first) {
-      entries.back().second = std::move(pair.second);
-    } else {
-      entries.push_back(std::move(pair));
-    }
-  }
-  return entries;
+  return last_of_equal_keys(std::move(working));
 }
 
 // The count, then per entry the key as text and the value.
