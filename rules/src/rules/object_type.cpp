@@ -37,16 +37,6 @@ std::optional<std::string> upper_name(const IniSection& section, std::string_vie
   return util::ascii::uppercase(*text);
 }
 
-// The stock armour table: the name in ASCII case folding, else `none`.
-armor::ArmorId armor_id_of(std::string_view name) {
-  for (std::size_t i = 0; i < armor::kStockArmorNames.size(); ++i) {
-    if (util::ascii::equals_ignore_case(name, armor::kStockArmorNames[i])) {
-      return armor::ArmorId{static_cast<std::uint32_t>(i)};
-    }
-  }
-  return armor::ArmorId{0};
-}
-
 // Cells times 256, truncated, then shifted left by 8; present only with the key.
 std::optional<std::int32_t> fine_range(const IniSection& section, std::string_view key) {
   if (!section.get(key)) return std::nullopt;
@@ -295,7 +285,7 @@ ObjectType ObjectType::from_ini_section(std::string_view id, const IniSection& s
   type.elite_abilities = AbilityFlags::read(section, "EliteAbilities");
   read_identity(section, type);
   read_cost(section, category, type);
-  type.role.armor_id = armor_id_of(type.role.armor);
+  type.role.armor_id = armor::ArmorId{armor::armor_index(type.role.armor)};
   read_production(id, section, category, type);
   read_turret_and_fire(section, onyx, type.combat);
   read_ammunition(id, section, type.combat);
