@@ -108,9 +108,8 @@ TEST(SquareRing, RingsCoveringARectangle) {
     std::int64_t rings;
   };
   const std::vector<Case> cases = {
-      {5, 5, {5, 5, 0, 3}, 0},  {5, 5, {5, 5, 3, -1}, 0}, {5, 5, {5, 5, 1, 1}, 1},
-      {5, 5, {3, 5, 5, 1}, 3},  {0, 0, {0, 0, 4, 2}, 4},  {0, 0, {-6, 0, 1, 1}, 7},
-      {0, 0, {0, -2, 1, 10}, 8},
+      {5, 5, {5, 5, 0, 3}, 0}, {5, 5, {5, 5, 3, -1}, 0}, {5, 5, {5, 5, 1, 1}, 1},   {5, 5, {3, 5, 5, 1}, 3},
+      {0, 0, {0, 0, 4, 2}, 4}, {0, 0, {-6, 0, 1, 1}, 7}, {0, 0, {0, -2, 1, 10}, 8},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(map::cell_grid::square_rings_covering_rect(c.cx, c.cy, c.rect), c.rings)

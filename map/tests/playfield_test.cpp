@@ -56,15 +56,26 @@ TEST(PlayfieldBounds, ContainmentEdges) {
     bool height_aware;
   };
   const std::vector<Case> cases = {
-      {{28, 27}, 0, 0, true, true},     {{27, 27}, 0, 0, false, false},  {{70, 70}, 0, 0, true, true},
-      {{71, 70}, 0, 0, false, false},   {{50, 5}, 0, 0, true, true},     {{51, 5}, 0, 0, false, false},
-      {{5, 50}, 0, 0, true, true},      {{5, 51}, 0, 0, false, false},
+      {{28, 27}, 0, 0, true, true},
+      {{27, 27}, 0, 0, false, false},
+      {{70, 70}, 0, 0, true, true},
+      {{71, 70}, 0, 0, false, false},
+      {{50, 5}, 0, 0, true, true},
+      {{51, 5}, 0, 0, false, false},
+      {{5, 50}, 0, 0, true, true},
+      {{5, 51}, 0, 0, false, false},
       // Raised by its level the cell moves down the screen: the bounds on
       // x + y shift, those on x - y do not.
-      {{28, 27}, 2, 0, true, false},    {{71, 70}, 2, 0, false, true},   {{51, 5}, 2, 0, false, false},
+      {{28, 27}, 2, 0, true, false},
+      {{71, 70}, 2, 0, false, true},
+      {{51, 5}, 2, 0, false, false},
       // A sloped cell near the top edge counts one level more.
-      {{29, 28}, 2, 1, true, false},    {{30, 29}, 2, 1, true, true},    {{72, 71}, 2, 1, false, false},
-      {{28, 27}, -1, 0, true, true},    {{27, 27}, -1, 0, false, true},  {{-1, -1}, 0, 0, false, false},
+      {{29, 28}, 2, 1, true, false},
+      {{30, 29}, 2, 1, true, true},
+      {{72, 71}, 2, 1, false, false},
+      {{28, 27}, -1, 0, true, true},
+      {{27, 27}, -1, 0, false, true},
+      {{-1, -1}, 0, 0, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(b.contains_geometry_packed(c.cell), c.geometry) << c.cell.first << "," << c.cell.second;
@@ -118,9 +129,8 @@ TEST(PlayfieldBounds, SizeDiamond) {
     bool inside;
   };
   const std::vector<Case> cases = {
-      {{25, 26}, true}, {{25, 25}, false}, {{75, 75}, true},  {{75, 76}, false},
-      {{50, 1}, true},  {{51, 1}, false},  {{1, 50}, true},   {{1, 51}, false},
-      {{-1, 52}, false}, {{-32768, -32768}, false},
+      {{25, 26}, true}, {{25, 25}, false}, {{75, 75}, true}, {{75, 76}, false}, {{50, 1}, true},
+      {{51, 1}, false}, {{1, 50}, true},   {{1, 51}, false}, {{-1, 52}, false}, {{-32768, -32768}, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(map::playfield::size_diamond_contains(50, 50, c.cell), c.inside) << c.cell.first << "," << c.cell.second;
