@@ -21,9 +21,8 @@ TEST(BridgeFlagStamp, SlotCells) {
   EXPECT_EQ(BridgeFlagStamp::make(10, 20, 6, true).slots(),
             (Slots{PackedCell{10, 20}, PackedCell{9, 20}, PackedCell{8, 20}, PackedCell{7, 20}, PackedCell{11, 20},
                    PackedCell{12, 20}}));
-  EXPECT_EQ(BridgeFlagStamp::make(5, 5, 3, false).slots(),
-            (Slots{PackedCell{5, 5}, PackedCell{6, 6}, PackedCell{7, 7}, PackedCell{8, 8}, PackedCell{4, 4},
-                   std::nullopt}));
+  EXPECT_EQ(BridgeFlagStamp::make(5, 5, 3, false).slots(), (Slots{PackedCell{5, 5}, PackedCell{6, 6}, PackedCell{7, 7},
+                                                                  PackedCell{8, 8}, PackedCell{4, 4}, std::nullopt}));
   // Sums wrap at 16 bits and read as signed.
   const auto corner = BridgeFlagStamp::make(0, 0, 6, true).slots();
   ASSERT_TRUE(corner);
@@ -104,14 +103,15 @@ TEST(BridgeFacts, OverlaysAndSetterState) {
   EXPECT_EQ(high_bridge_stamp_for_overlay(25), (std::pair{BridgeStampFamily::Nesw, std::uint8_t{6}}));
   EXPECT_EQ(high_bridge_stamp_for_overlay(237), (std::pair{BridgeStampFamily::Nwse, std::uint8_t{0}}));
   EXPECT_EQ(high_bridge_stamp_for_overlay(238), (std::pair{BridgeStampFamily::Nwse, std::uint8_t{6}}));
-  for (const std::uint8_t other : {0, 23, 26, 236, 239, 255}) EXPECT_EQ(high_bridge_stamp_for_overlay(other), std::nullopt);
+  for (const std::uint8_t other : {0, 23, 26, 236, 239, 255})
+    EXPECT_EQ(high_bridge_stamp_for_overlay(other), std::nullopt);
   EXPECT_EQ(bridge_setter_state(6), 9);
   EXPECT_EQ(bridge_setter_state(0), 0);
 }
 
 TEST(BridgeFacts, NearBridge) {
   constexpr std::uint32_t kAlong = 0x100 | 0x800;  // marked, axis marker
-  constexpr std::uint32_t kAcross = 0x100;          // marked, no axis marker
+  constexpr std::uint32_t kAcross = 0x100;         // marked, no axis marker
   struct Case {
     std::uint32_t own;
     NeighbourFlags neighbours;

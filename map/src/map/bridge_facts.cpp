@@ -70,12 +70,23 @@ void apply_bridge_fact_slot(BridgeCellFacts& facts, BridgeStampSlot slot, const 
   }
   if (set) {
     switch (slot) {
-      case BridgeStampSlot::Anchor: facts.raw_flags = (f & ~std::uint32_t{0x1c00}) | 0x11380 | axis; break;
-      case BridgeStampSlot::Forward1: facts.raw_flags = ((f | 0x1100) & ~std::uint32_t{0xc00}) | 0x10200 | axis; break;
-      case BridgeStampSlot::Forward2: facts.raw_flags = ((f | 0x1100) & ~std::uint32_t{0xe00}) | 0x10000 | axis; break;
-      case BridgeStampSlot::Opposite: facts.raw_flags = (f & ~std::uint32_t{0x11f00}) | 0x10300 | axis; break;
-      case BridgeStampSlot::ExtraDir6: facts.raw_flags = f | 0x10000; break;
-      case BridgeStampSlot::Forward3: break;
+      case BridgeStampSlot::Anchor:
+        facts.raw_flags = (f & ~std::uint32_t{0x1c00}) | 0x11380 | axis;
+        break;
+      case BridgeStampSlot::Forward1:
+        facts.raw_flags = ((f | 0x1100) & ~std::uint32_t{0xc00}) | 0x10200 | axis;
+        break;
+      case BridgeStampSlot::Forward2:
+        facts.raw_flags = ((f | 0x1100) & ~std::uint32_t{0xe00}) | 0x10000 | axis;
+        break;
+      case BridgeStampSlot::Opposite:
+        facts.raw_flags = (f & ~std::uint32_t{0x11f00}) | 0x10300 | axis;
+        break;
+      case BridgeStampSlot::ExtraDir6:
+        facts.raw_flags = f | 0x10000;
+        break;
+      case BridgeStampSlot::Forward3:
+        break;
     }
     facts.family = relation.family;
     facts.direction = relation.direction;
@@ -83,12 +94,19 @@ void apply_bridge_fact_slot(BridgeCellFacts& facts, BridgeStampSlot slot, const 
     return;
   }
   switch (slot) {
-    case BridgeStampSlot::Anchor: facts.raw_flags = (f & ~std::uint32_t{0x11f80}) | 0x400 | axis; break;
+    case BridgeStampSlot::Anchor:
+      facts.raw_flags = (f & ~std::uint32_t{0x11f80}) | 0x400 | axis;
+      break;
     case BridgeStampSlot::Forward1:
     case BridgeStampSlot::Forward2:
-    case BridgeStampSlot::Opposite: facts.raw_flags = (f & ~std::uint32_t{0x11f00}) | 0x400 | axis; break;
-    case BridgeStampSlot::ExtraDir6: facts.raw_flags = f & ~std::uint32_t{0x10000}; break;
-    case BridgeStampSlot::Forward3: break;
+    case BridgeStampSlot::Opposite:
+      facts.raw_flags = (f & ~std::uint32_t{0x11f00}) | 0x400 | axis;
+      break;
+    case BridgeStampSlot::ExtraDir6:
+      facts.raw_flags = f & ~std::uint32_t{0x10000};
+      break;
+    case BridgeStampSlot::Forward3:
+      break;
   }
   facts.family = BridgeStampFamily::None;
   facts.direction.reset();
@@ -97,11 +115,16 @@ void apply_bridge_fact_slot(BridgeCellFacts& facts, BridgeStampSlot slot, const 
 
 std::optional<std::pair<BridgeStampFamily, std::uint8_t>> high_bridge_stamp_for_overlay(std::uint8_t overlay) {
   switch (overlay) {
-    case 24: return std::pair{BridgeStampFamily::Nesw, std::uint8_t{0}};
-    case 25: return std::pair{BridgeStampFamily::Nesw, std::uint8_t{6}};
-    case 237: return std::pair{BridgeStampFamily::Nwse, std::uint8_t{0}};
-    case 238: return std::pair{BridgeStampFamily::Nwse, std::uint8_t{6}};
-    default: return std::nullopt;
+    case 24:
+      return std::pair{BridgeStampFamily::Nesw, std::uint8_t{0}};
+    case 25:
+      return std::pair{BridgeStampFamily::Nesw, std::uint8_t{6}};
+    case 237:
+      return std::pair{BridgeStampFamily::Nwse, std::uint8_t{0}};
+    case 238:
+      return std::pair{BridgeStampFamily::Nwse, std::uint8_t{6}};
+    default:
+      return std::nullopt;
   }
 }
 
