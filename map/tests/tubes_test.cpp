@@ -90,12 +90,15 @@ TEST(Tubes, RowErrors) {
       {"5,6,2,9,6",
        "[Tubes] source row 1 failed after native ID 101: path runs out of fields before -1 or the native 100-iteration "
        "bound"},
-      {"5,6,2,9", "[Tubes] source row 1 failed after native ID 101: row has 4 fields; at least 5 are required before "
-                  "the path"},
-      {"", "[Tubes] source row 1 failed after native ID 101: row has 0 fields; at least 5 are required before the "
-           "path"},
-      {",,,", "[Tubes] source row 1 failed after native ID 101: row has 0 fields; at least 5 are required before the "
-              "path"},
+      {"5,6,2,9",
+       "[Tubes] source row 1 failed after native ID 101: row has 4 fields; at least 5 are required before "
+       "the path"},
+      {"",
+       "[Tubes] source row 1 failed after native ID 101: row has 0 fields; at least 5 are required before the "
+       "path"},
+      {",,,",
+       "[Tubes] source row 1 failed after native ID 101: row has 0 fields; at least 5 are required before the "
+       "path"},
   };
   for (const Case& c : cases) {
     const Construction run = construct(rows({"1,1,1,1,1,-1", c.text, "2,2,2,2,2,-1"}));
@@ -116,7 +119,7 @@ TEST(Tubes, RowErrors) {
 TEST(Tubes, SectionFromIni) {
   const std::string long_value(600, '7');
   const auto ini = rules::ini_parser::IniFile::from_str("[Tubes]\n0=5,6,2,9,6,-1\n1=  1,2,3,4,5,-1  \n2=" + long_value +
-                                                       "\n[Other]\nx=1\n");
+                                                        "\n[Other]\nx=1\n");
   ASSERT_TRUE(ini);
   const RawTubeSection section = RawTubeSection::from_ini(*ini);
   ASSERT_EQ(section.records.size(), 3u);
@@ -139,8 +142,8 @@ TEST(Tubes, ReceiptLifecycle) {
   EXPECT_TRUE(holder.is_unconstructed());
   std::vector<ConstructedMapTube>& list = holder.install_receipt();
   EXPECT_FALSE(holder.is_unconstructed());
-  ASSERT_TRUE(construct_raw_tube_section(rows({"5,6,2,9,6,-1"}), list, [](std::size_t) { return true; },
-                                         [] { return 7; }));
+  ASSERT_TRUE(construct_raw_tube_section(
+      rows({"5,6,2,9,6,-1"}), list, [](std::size_t) { return true; }, [] { return 7; }));
   const auto taken = holder.take_receipt();
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->size(), 1u);
@@ -155,8 +158,12 @@ TEST(TubeFacts, CellIndexAndShell) {
     std::optional<TubeId> id;
   };
   const std::vector<Case> cases = {
-      {0, 1, TubeId{0}}, {0, 0, std::nullopt},      {4, 5, TubeId{4}},
-      {5, 5, std::nullopt}, {0xFFFF, 70000, std::nullopt}, {0x8000, 70000, std::nullopt},
+      {0, 1, TubeId{0}},
+      {0, 0, std::nullopt},
+      {4, 5, TubeId{4}},
+      {5, 5, std::nullopt},
+      {0xFFFF, 70000, std::nullopt},
+      {0x8000, 70000, std::nullopt},
       {0x7FFF, 70000, TubeId{0x7FFF}},
   };
   for (const Case& c : cases) {
@@ -180,8 +187,9 @@ TEST(TubeFacts, SavedForm) {
   fact.direction = -2;
   fact.path_steps = {8, 1};
   fact.source = TubeSource::ExplicitMap;
-  EXPECT_EQ(codec_test::encoded(fact), "05 00 06 00 09 00 06 01 fe ff ff ff 02 00 00 00 00 00 00 00 08 00 00 00 01 00 "
-                                       "00 00 01 00 00 00");
+  EXPECT_EQ(codec_test::encoded(fact),
+            "05 00 06 00 09 00 06 01 fe ff ff ff 02 00 00 00 00 00 00 00 08 00 00 00 01 00 "
+            "00 00 01 00 00 00");
   const auto bytes = sc::serialize(fact);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(sc::deserialize<TubeFact>(*bytes).value().value, fact);

@@ -101,8 +101,10 @@ std::expected<void, TubeConstructionError> construct_raw_tube_section(const RawT
 
 std::string message(TubeReceiptError error) {
   switch (error) {
-    case TubeReceiptError::NotConstructed: return "the [Tubes] receipt was never constructed";
-    case TubeReceiptError::AlreadyTaken: return "the [Tubes] receipt was already taken";
+    case TubeReceiptError::NotConstructed:
+      return "the [Tubes] receipt was never constructed";
+    case TubeReceiptError::AlreadyTaken:
+      return "the [Tubes] receipt was already taken";
   }
   return {};
 }
