@@ -87,9 +87,9 @@ TEST(TerrainCells, ShadowCommitsOnlyRecalculatedChanges) {
       {"bridge facts", [](ResolvedTerrainCell& c) { c.bridge_facts.raw_flags = 0xFFFF; }, false},
       {"level", [](ResolvedTerrainCell& c) { c.level = 12; }, true},
       {"tube", [](ResolvedTerrainCell& c) { c.tube_index = map::tube_facts::TubeId{2}; }, true},
-      {"ramp", [](ResolvedTerrainCell& c) {
-         c.canonical_ramp = map::resolved_terrain::terrain_cell::RampDirection::East;
-       }, true},
+      {"ramp",
+       [](ResolvedTerrainCell& c) { c.canonical_ramp = map::resolved_terrain::terrain_cell::RampDirection::East; },
+       true},
   };
   for (const Case& c : cases) {
     TerrainCells cells = store(300);

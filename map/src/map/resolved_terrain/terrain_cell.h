@@ -45,7 +45,7 @@ struct ResolvedTerrainCell {
   std::uint8_t legacy_ice_byte = 0;
   bool filled_clear = false;
   std::optional<std::uint16_t> tileset_index;
-  std::uint8_t land_type = 0;  // a land type index, 0 to 11
+  std::uint8_t land_type = 0;   // a land type index, 0 to 11
   std::uint8_t slope_type = 0;  // 0 flat to 20
   std::uint8_t template_height = 0;
   std::int8_t height_in_pixels = 0;

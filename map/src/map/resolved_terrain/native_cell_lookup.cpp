@@ -1,0 +1,90 @@
+// The native lookups of ResolvedTerrainGrid: the engine's cell array rule.
+
+#include "map/resolved_terrain/grid.h"
+#include "util/panic.h"
+
+namespace map::resolved_terrain::grid {
+
+namespace {
+
+// Past this side the fast path is off: the numbering folds every coordinate.
+constexpr std::int32_t kFastPathSide = 1024;
+
+std::int16_t as_i16(std::uint64_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
+
+}  // namespace
+
+bool ResolvedTerrainGrid::native_candidate_is_cell(std::uint64_t index) const {
+  if (index >= cells.len()) return false;
+  return is_allocated(static_cast<std::size_t>(index));
+}
+
+std::optional<std::size_t> ResolvedTerrainGrid::native_fixed_cell_index(std::int16_t x, std::int16_t y) const {
+  std::uint64_t candidate = 0;
+  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
+    candidate = std::uint64_t(y) * width + std::uint64_t(x);
+  } else {
+    const auto folded = cell_grid().canonical_coord(x, y);
+    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
+    candidate = std::uint64_t{folded->second} * width + folded->first;
+  }
+  if (!native_candidate_is_cell(candidate)) return std::nullopt;
+  return static_cast<std::size_t>(candidate);
+}
+
+NativeCellIdentity ResolvedTerrainGrid::native_cell_identity(std::int16_t x, std::int16_t y) const {
+  if (const auto index = native_fixed_cell_index(x, y)) return NativeCellIdentity::real(*index);
+  shared_cell_dummy.stamp_coord(x, y);
+  return NativeCellIdentity::dummy();
+}
+
+std::optional<std::size_t> ResolvedTerrainGrid::canonical_cell_index(std::uint16_t x, std::uint16_t y) const {
+  if (x >= width || y >= height) return std::nullopt;
+  const std::uint64_t candidate = std::uint64_t{y} * width + x;
+  if (!native_candidate_is_cell(candidate)) return std::nullopt;
+  return static_cast<std::size_t>(candidate);
+}
+
+std::optional<std::size_t> ResolvedTerrainGrid::regular_cell_index(std::int16_t x, std::int16_t y) const {
+  if (x < 0 || y < 0 || x >= width) return std::nullopt;
+  const std::uint64_t candidate = std::uint64_t(y) * width + std::uint64_t(x);
+  if (candidate >= cells.len() || !is_regular()) return std::nullopt;
+  return static_cast<std::size_t>(candidate);
+}
+
+std::optional<cell_grid::CellXY> ResolvedTerrainGrid::allocated_cell_coord(std::int16_t x, std::int16_t y) const {
+  const auto index = native_fixed_cell_index(x, y);
+  if (!index) return std::nullopt;
+  const auto [cx, cy] = native_cell_coord(NativeCellIdentity::real(*index));
+  return cell_grid::CellXY{static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)};
+}
+
+std::pair<std::int16_t, std::int16_t> ResolvedTerrainGrid::native_cell_coord(NativeCellIdentity identity) const {
+  const auto index = identity.real_index();
+  if (!index) {
+    const auto [x, y] = shared_cell_dummy.requested_coord();
+    return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+  }
+  if (is_regular()) {
+    util::check_invariant(*index < cells.len(), "a real cell's index is in range");
+    return {as_i16(*index % width), as_i16(*index / width)};
+  }
+  if (*index >= cells.len()) util::invariant_failed("terrain cell index in range");
+  const ResolvedTerrainCell& cell = cells[static_cast<std::size_t>(*index)];
+  return {static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry)};
+}
+
+bool ResolvedTerrainGrid::is_regular() const {
+  return allocation_caches.regular_or([this] {
+    if (width >= cell_grid().side()) return false;
+    if (width == 0) return cells.len() == 0;
+    std::size_t i = 0;
+    for (const ResolvedTerrainCell& cell : cells.chunks()) {
+      if (cell.rx != i % width || cell.ry != i / width) return false;
+      ++i;
+    }
+    return true;
+  });
+}
+
+}  // namespace map::resolved_terrain::grid
