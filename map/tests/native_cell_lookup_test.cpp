@@ -22,21 +22,22 @@ TEST(NativeCellLookup, FoldsCoordinatesLikeTheEngine) {
   };
   const std::vector<Case> cases = {
       {100, 100, 5, 7, 705},
-      {100, 100, 600, 3, 488},  // folds to (88, 4)
+      {100, 100, 600, 3, 488},          // folds to (88, 4)
       {100, 100, -1, 5, std::nullopt},  // folds to (511, 4), outside the width
       {100, 100, 99, 99, 9999},
       {100, 100, 0, 100, std::nullopt},
-      {100, 100, 512, -1, 0},  // cell number 0
+      {100, 100, 512, -1, 0},     // cell number 0
       {600, 100, 1030, 2, 1806},  // numbering side 1024: (6, 3)
       {600, 100, 599, 99, 59999},
       {600, 100, 600, 0, std::nullopt},  // stays (600, 0) on the 1024 side
-      {1100, 10, 1050, 0, 1126},  // no fast path: (26, 1), not the cell at (1050, 0)
+      {1100, 10, 1050, 0, 1126},         // no fast path: (26, 1), not the cell at (1050, 0)
       {1100, 10, 5, 0, 5},
   };
   for (const Case& c : cases) {
     const ResolvedTerrainGrid grid = row_major_grid(c.width, c.height);
     const auto before = grid.dummy_cell_requested_coord();
-    EXPECT_EQ(grid.native_fixed_cell_index(c.x, c.y), c.index) << c.width << "x" << c.height << " " << c.x << "," << c.y;
+    EXPECT_EQ(grid.native_fixed_cell_index(c.x, c.y), c.index)
+        << c.width << "x" << c.height << " " << c.x << "," << c.y;
     EXPECT_EQ(grid.dummy_cell_requested_coord(), before);
     const NativeCellIdentity identity = grid.native_cell_identity(c.x, c.y);
     if (c.index) {
@@ -79,8 +80,13 @@ TEST(NativeCellLookup, Regularity) {
     std::uint16_t width, height;
     bool regular;
   };
-  for (const Case& c : std::vector<Case>{{511, 2, true}, {512, 1, false}, {600, 2, true}, {1023, 1, true},
-                                         {1024, 1, false}, {0, 0, true}, {3, 3, true}}) {
+  for (const Case& c : std::vector<Case>{{511, 2, true},
+                                         {512, 1, false},
+                                         {600, 2, true},
+                                         {1023, 1, true},
+                                         {1024, 1, false},
+                                         {0, 0, true},
+                                         {3, 3, true}}) {
     EXPECT_EQ(row_major_grid(c.width, c.height).is_regular(), c.regular) << c.width << "x" << c.height;
   }
   ResolvedTerrainGrid irregular = row_major_grid(5, 5);

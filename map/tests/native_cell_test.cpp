@@ -272,8 +272,9 @@ TEST(SharedCellDummy, SavedForm) {
   const auto bytes = sc::serialize(saved);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(sc::deserialize<SavedSharedCellDummy>(*bytes).value().value, saved);
-  EXPECT_NE(codec_test::read_error<SavedSharedCellDummy>("04 00 03 00 02 01 00 00 05 00 00 00 80 11 00 00 01 02 00 00 00"),
-            "ok");
+  EXPECT_NE(
+      codec_test::read_error<SavedSharedCellDummy>("04 00 03 00 02 01 00 00 05 00 00 00 80 11 00 00 01 02 00 00 00"),
+      "ok");
 }
 
 }  // namespace

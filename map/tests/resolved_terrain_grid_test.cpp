@@ -23,8 +23,12 @@ TEST(ResolvedTerrainGrid, IndexAndCellRespectBoundsAndMask) {
     std::optional<std::size_t> index;
   };
   const std::vector<Case> cases = {
-      {0, 0, 0},           {1, 0, std::nullopt}, {2, 1, std::nullopt},  // past the mask
-      {0, 1, 3},           {3, 0, std::nullopt}, {0, 2, std::nullopt},
+      {0, 0, 0},
+      {1, 0, std::nullopt},
+      {2, 1, std::nullopt},  // past the mask
+      {0, 1, 3},
+      {3, 0, std::nullopt},
+      {0, 2, std::nullopt},
       {0xFFFF, 0, std::nullopt},  // a negative coordinate is out of bounds
   };
   for (const Case& c : cases) {
@@ -80,7 +84,7 @@ TEST(ResolvedTerrainGrid, TablesAndWaterSet) {
   for (const std::int32_t tile : {-1, 0, 12}) EXPECT_TRUE(grid.tile_is_water_set(tile)) << tile;
   for (const std::int32_t tile : {-2, 13}) EXPECT_FALSE(grid.tile_is_water_set(tile)) << tile;
   // The end of the range does not wrap.
-  grid.water_base = 0x7FFFFFF8;
+  grid.water_tiles.water_base = 0x7FFFFFF8;
   EXPECT_TRUE(grid.tile_is_water_set(0x7FFFFFFF));
   EXPECT_FALSE(grid.tile_is_water_set(0x7FFFFFF7));
   EXPECT_FALSE(grid.tile_is_water_set(-0x7FFFFFFF));

@@ -68,7 +68,7 @@ std::optional<OverlayPassability> ResolvedTerrainGrid::overlay_passability_of(st
 }
 
 bool ResolvedTerrainGrid::tile_is_water_set(std::int32_t tile) const {
-  return water_base <= tile && std::int64_t{tile} < std::int64_t{water_base} + kWaterSetTiles;
+  return water_tiles.water_base <= tile && std::int64_t{tile} < std::int64_t{water_tiles.water_base} + kWaterSetTiles;
 }
 
 std::size_t ResolvedTerrainGrid::AllocatedCells::next_allocated(const ResolvedTerrainGrid& grid, std::size_t from) {

@@ -44,6 +44,18 @@ inline constexpr std::size_t kLandTypes = 12;
 // The water tile set's length in tiles.
 inline constexpr std::int32_t kWaterSetTiles = 14;
 
+// The theater's tile ids the grid's water tests read; -1 or none where the
+// theater names no such set.
+struct WaterTileIds {
+  std::int32_t shore = -1;
+  std::int32_t water_base = -1;
+  std::optional<std::uint16_t> waterfall_east;
+  std::optional<std::uint16_t> waterfall_west;
+  std::optional<std::uint16_t> waterfall_north;
+  std::optional<std::uint16_t> waterfall_south;
+  friend bool operator==(const WaterTileIds&, const WaterTileIds&) = default;
+};
+
 struct ResolvedTerrainGrid {
   std::uint16_t width = 0;
   std::uint16_t height = 0;
@@ -62,8 +74,7 @@ struct ResolvedTerrainGrid {
   std::vector<tube_facts::NativeTubeCellIndex> native_tube_indices;
   std::vector<std::optional<std::int32_t>> tube_native_ids;
   std::uint16_t clear_tile_id = 0;
-  // The water set's first tile among the theater's tile ids; -1 for none.
-  std::int32_t water_base = -1;
+  WaterTileIds water_tiles;
   std::optional<std::size_t> tile_registry_len;
   std::optional<std::vector<bool>> tile_burrowing_permissions;
   bool dummy_accepts_smudge = false;
@@ -139,6 +150,44 @@ struct ResolvedTerrainGrid {
 
   // A candidate store index names a cell: stored and, with a mask, marked.
   bool native_candidate_is_cell(std::uint64_t index) const;
+
+  // --- Reads by identity, on the grid's dummy --------------------------------
+  //
+  // A real cell answers from its hot record (flags, slope) or its current
+  // cell (the rest); the dummy from its own fields, its tile counting as
+  // 65535.
+
+  std::uint32_t native_cell_flags(NativeCellIdentity identity) const;
+  std::uint8_t native_cell_ground_fields(NativeCellIdentity identity) const;  // the slope type
+  std::optional<NativeCellIdentity> native_cell_anchor(NativeCellIdentity identity) const;
+  std::int32_t native_cell_tile_index(NativeCellIdentity identity) const;
+  std::uint8_t native_cell_sub_tile(NativeCellIdentity identity) const;
+  bool native_cell_accepts_smudge(NativeCellIdentity identity) const;
+  bool native_cell_is_water_tile(NativeCellIdentity identity) const;
+  bool native_cell_is_water_set_tile(NativeCellIdentity identity) const;
+  bool native_cell_is_concrete_bridge(NativeCellIdentity identity) const;
+  // Shore, water set or a waterfall set (an absent one counting from -1).
+  bool is_water_tile(std::int32_t tile) const;
+  // The level and bridge flags (& 0x1180) at (x, y); a miss stamps the
+  // grid's dummy and reads it.
+  std::pair<std::int8_t, std::uint32_t> cellclass_projection_view(std::int16_t x, std::int16_t y) const;
+  std::uint32_t cellclass_bridge_flags_0x1180(std::int16_t x, std::int16_t y) const;
+
+  // The draw height of a tile cell: -1, 255 and 65535 stand for the clear
+  // tile's first cell; 30 for a tile outside 0 to 65535 or not held.
+  std::int32_t native_tmp_draw_height(std::int32_t tile, std::uint8_t sub_tile) const;
+  // The damaged-data flag of a tile cell; none for a tile not held.
+  std::optional<bool> native_tmp_has_damaged_data(std::uint32_t tile, std::uint8_t sub_tile) const;
+
+  // --- Writes by identity --------------------------------------------------
+  //
+  // A real cell's derived bridge fields follow the raw value; a missing
+  // cell stops with "terrain cell index in range". Dummy writes go to the
+  // grid's dummy.
+
+  void write_native_cell_flags(NativeCellIdentity identity, std::uint32_t flags);
+  void write_native_cell_level(NativeCellIdentity identity, std::int8_t level);
+  void write_native_cell_anchor(NativeCellIdentity identity, std::optional<NativeCellIdentity> anchor);
 };
 
 class ResolvedTerrainGrid::AllocatedCells {

@@ -36,7 +36,8 @@ void update_bits(std::atomic<T>& word, T mask, F&& next) {
   }
 }
 
-std::uint32_t retained_slot_flags(std::uint32_t f, bridge_facts::BridgeStampSlot slot, bool set, std::uint8_t direction) {
+std::uint32_t retained_slot_flags(std::uint32_t f, bridge_facts::BridgeStampSlot slot, bool set,
+                                  std::uint8_t direction) {
   using bridge_facts::BridgeStampSlot;
   const std::uint32_t d = direction == 0 ? bridge_facts::kAxisFlag : 0;
   switch (slot) {
@@ -45,11 +46,13 @@ std::uint32_t retained_slot_flags(std::uint32_t f, bridge_facts::BridgeStampSlot
     case BridgeStampSlot::Forward1:
     case BridgeStampSlot::Forward2:
       return set ? ((f | 0x1100) & ~std::uint32_t{0xC00}) | d : (f & ~std::uint32_t{0x1D00}) | 0x400 | d;
-    case BridgeStampSlot::Forward3: return set ? f | 0x1000 : f & ~std::uint32_t{0x1000};
+    case BridgeStampSlot::Forward3:
+      return set ? f | 0x1000 : f & ~std::uint32_t{0x1000};
     case BridgeStampSlot::Opposite:
       return set ? (((f & ~std::uint32_t{0x1000}) | 0x100) & ~std::uint32_t{0xC00}) | d
                  : (f & ~std::uint32_t{0x1D00}) | 0x400 | d;
-    case BridgeStampSlot::ExtraDir6: return f;
+    case BridgeStampSlot::ExtraDir6:
+      return f;
   }
   return f;
 }
@@ -60,9 +63,12 @@ SharedCellDummyState::SharedCellDummyState() : identity(util::synced::next_id())
 
 std::string_view message(DummyRestoreError error) {
   switch (error) {
-    case DummyRestoreError::AnchorNotAllocated: return "fallback Cell anchor is not allocated";
-    case DummyRestoreError::InvalidLandType: return "fallback Cell LandType is invalid";
-    case DummyRestoreError::SlopeOutsideTable: return "fallback Cell slope is outside the native table";
+    case DummyRestoreError::AnchorNotAllocated:
+      return "fallback Cell anchor is not allocated";
+    case DummyRestoreError::InvalidLandType:
+      return "fallback Cell LandType is invalid";
+    case DummyRestoreError::SlopeOutsideTable:
+      return "fallback Cell slope is outside the native table";
   }
   return {};
 }
@@ -106,12 +112,9 @@ std::pair<std::int32_t, std::int32_t> SharedCellDummy::requested_coord() const {
 DummySnapshot SharedCellDummy::snapshot() const {
   const std::uint64_t word = read_cell();
   const auto [x, y] = requested_coord();
-  return DummySnapshot{x,
-                       y,
-                       bridge_flags_0x1180(),
-                       static_cast<std::int8_t>(byte_at(word, kLevelShift)),
-                       byte_at(word, kSlopeShift),
-                       word};
+  return DummySnapshot{
+      x,   y, bridge_flags_0x1180(), static_cast<std::int8_t>(byte_at(word, kLevelShift)), byte_at(word, kSlopeShift),
+      word};
 }
 
 std::optional<NativeCellIdentity> SharedCellDummy::native_anchor() const {
@@ -165,18 +168,23 @@ void SharedCellDummy::adjust_neighbor_count(bool increment) const {
 
 void SharedCellDummy::apply_retained_bridge_flag_slot(bridge_facts::BridgeStampSlot slot, bool set,
                                                       std::uint8_t direction) const {
-  update_bits<std::uint32_t>(state_->raw_flags, bridge_facts::kRetainedBridgeFlags, [&](std::uint32_t flags) {
-    return retained_slot_flags(flags, slot, set, direction);
-  });
+  update_bits<std::uint32_t>(state_->raw_flags, bridge_facts::kRetainedBridgeFlags,
+                             [&](std::uint32_t flags) { return retained_slot_flags(flags, slot, set, direction); });
 }
 
 void SharedCellDummy::set_land_type(std::uint32_t land_type) const { state_->land_type.store(land_type, kRelaxed); }
 
 void SharedCellDummy::set_level_and_slope(std::int8_t level, std::uint8_t slope_type) const {
-  const std::uint64_t bits = (std::uint64_t{static_cast<std::uint8_t>(level)} << kLevelShift) |
-                             (std::uint64_t{slope_type} << kSlopeShift);
+  const std::uint64_t bits =
+      (std::uint64_t{static_cast<std::uint8_t>(level)} << kLevelShift) | (std::uint64_t{slope_type} << kSlopeShift);
   write_cell_bits((std::uint64_t{0xFF} << kLevelShift) | (std::uint64_t{0xFF} << kSlopeShift), bits);
 }
+
+void SharedCellDummy::set_level(std::int8_t level) const {
+  write_cell_bits(std::uint64_t{0xFF} << kLevelShift, std::uint64_t{static_cast<std::uint8_t>(level)} << kLevelShift);
+}
+
+void SharedCellDummy::set_raw_flags(std::uint32_t flags) const { state_->raw_flags.store(flags, kRelaxed); }
 
 void SharedCellDummy::set_native_anchor(std::optional<NativeCellIdentity> anchor) const {
   state_->native_anchor.store(anchor_word(anchor), kRelaxed);
@@ -228,7 +236,8 @@ std::expected<void, DummyRestoreError> SharedCellDummy::restore_saved_continuati
       if (!allocated) return std::unexpected(DummyRestoreError::AnchorNotAllocated);
     }
   }
-  if (saved.land_type > 255 || !rules::terrain_rules::land_type_from_index(static_cast<std::uint8_t>(saved.land_type))) {
+  if (saved.land_type > 255 ||
+      !rules::terrain_rules::land_type_from_index(static_cast<std::uint8_t>(saved.land_type))) {
     return std::unexpected(DummyRestoreError::InvalidLandType);
   }
   if (byte_at(saved.cell, kSlopeShift) > kMaxSlopeType) return std::unexpected(DummyRestoreError::SlopeOutsideTable);

@@ -18,8 +18,8 @@
 // parallel.
 
 #include <atomic>
-#include <expected>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +161,7 @@ class SharedCellDummy {
   std::uint32_t retained_bridge_flags() const { return raw_flags() & bridge_facts::kRetainedBridgeFlags; }
   std::optional<NativeCellIdentity> native_anchor() const;
   std::pair<std::int32_t, std::uint8_t> overlay_identity_state() const;
+  std::uint64_t overlay_word() const { return state_->overlay.load(std::memory_order_relaxed); }
   // None for an identity below 0 or from 256.
   std::optional<std::pair<std::uint8_t, std::uint8_t>> overlay_fields() const;
   std::pair<std::int32_t, std::uint8_t> smudge_identity_data() const;
@@ -180,6 +181,9 @@ class SharedCellDummy {
   // the cell word rule) and the anchor, for the writers of the dummy.
   void set_land_type(std::uint32_t land_type) const;
   void set_level_and_slope(std::int8_t level, std::uint8_t slope_type) const;
+  // The level byte of the cell word alone, by the cell word rule.
+  void set_level(std::int8_t level) const;
+  void set_raw_flags(std::uint32_t flags) const;
   void set_native_anchor(std::optional<NativeCellIdentity> anchor) const;
   void set_tube_index(std::int16_t tube_index) const;
 
@@ -219,7 +223,7 @@ class SharedCellDummy {
   // Checks the anchor against the grid, the land type and the slope byte;
   // applies nothing unless every check passes.
   std::expected<void, DummyRestoreError> restore_saved_continuation(const SavedSharedCellDummy& saved,
-                                                                     const grid::ResolvedTerrainGrid& grid) const;
+                                                                    const grid::ResolvedTerrainGrid& grid) const;
   // Every field of the other dummy's state, this dummy's identity kept.
   void adopt_prepared_load_state(const SharedCellDummy& other) const;
   // The state for a new map: the upper nine flag bits survive.
