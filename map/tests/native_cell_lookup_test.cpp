@@ -103,7 +103,7 @@ TEST(NativeCellLookup, Regularity) {
   cached.cells.chunks_mut().write(0).ry = 3;
   EXPECT_TRUE(cached.is_regular());
   const ResolvedTerrainGrid copy = cached;
-  EXPECT_EQ(copy.allocation_caches.regular(), true);
+  EXPECT_EQ(copy.allocation_caches.regular.peek(), true);
 }
 
 TEST(NativeCellLookup, CoordOfAnIdentity) {

@@ -45,7 +45,7 @@ TEST(NativeCellQuery, WorldPositions) {
       {-256, 0, std::nullopt, {-1, 0}},
       {1023, 1023, 15, {}},
       {1024, 0, std::nullopt, {4, 0}},
-      {256 * 512, 256, 8, {}},  // cell (512, 1) numbers as (0, 2)
+      {256 * 512, 256, 8, {}},                 // cell (512, 1) numbers as (0, 2)
       {-0x7FFFFFFF, 5, std::nullopt, {1, 0}},  // -8388607 cells, cut to 16 bits
   };
   for (const Case& c : cases) {
@@ -146,8 +146,16 @@ TEST(NativeCellQuery, WaterTests) {
     bool water;
   };
   // No waterfall sets: each counts from -1.
-  for (const Case& c : std::vector<Case>{{-2, false}, {-1, true}, {2, true}, {3, false}, {999, false}, {1000, true},
-                                         {1041, true}, {1042, false}, {2013, true}, {2014, false}}) {
+  for (const Case& c : std::vector<Case>{{-2, false},
+                                         {-1, true},
+                                         {2, true},
+                                         {3, false},
+                                         {999, false},
+                                         {1000, true},
+                                         {1041, true},
+                                         {1042, false},
+                                         {2013, true},
+                                         {2014, false}}) {
     EXPECT_EQ(grid.is_water_tile(c.tile), c.water) << c.tile;
   }
   grid.water_tiles.waterfall_north = 500;
@@ -176,8 +184,8 @@ TEST(NativeCellQuery, TileDrawHeights) {
     std::uint8_t sub_tile;
     std::int32_t height;
   };
-  for (const Case& c : std::vector<Case>{{255, 7, 7}, {-1, 1, 7}, {65535, 1, 7}, {12, 1, 8}, {40, 4, 4}, {70000, 0, 30},
-                                         {-2, 0, 30}, {41, 0, 30}}) {
+  for (const Case& c : std::vector<Case>{
+           {255, 7, 7}, {-1, 1, 7}, {65535, 1, 7}, {12, 1, 8}, {40, 4, 4}, {70000, 0, 30}, {-2, 0, 30}, {41, 0, 30}}) {
     EXPECT_EQ(grid.native_tmp_draw_height(c.tile, c.sub_tile), c.height) << c.tile << "/" << int{c.sub_tile};
   }
   EXPECT_EQ(grid.native_tmp_has_damaged_data(65535, 0), true);  // no clear-tile substitution
@@ -205,14 +213,12 @@ TEST(NativeCellQuery, TubeTestsAndProbes) {
     bool northwest;
   };
   const std::vector<Case> cases = {
-      {{{1, 1}}, 5, true, true},
-      {{{2, 2}}, 5, true, false},  // c1 of (1, 1)
-      {{{3, 3}}, 5, true, false},  // c2
-      {{{2, 3}}, 5, true, false},  // c3
-      {{{3, 2}}, 5, true, false},  // c4
-      {{{1, 3}}, 5, false, false},
-      {{{2, 1}}, 10, false, true},          // (2, 1) above (2, 2), (2, 0) not a tube
-      {{{2, 1}, {2, 0}}, 10, false, true},  // then (2, 0) with the miss (2, -1) above it
+      {{{1, 1}}, 5, true, true},           {{{2, 2}}, 5, true, false},   // c1 of (1, 1)
+      {{{3, 3}}, 5, true, false},                                        // c2
+      {{{2, 3}}, 5, true, false},                                        // c3
+      {{{3, 2}}, 5, true, false},                                        // c4
+      {{{1, 3}}, 5, false, false},         {{{2, 1}}, 10, false, true},  // (2, 1) above (2, 2), (2, 0) not a tube
+      {{{2, 1}, {2, 0}}, 10, false, true},                               // then (2, 0) with the miss (2, -1) above it
       {{{1, 2}, {0, 2}}, 10, false, true},
   };
   for (const Case& c : cases) {

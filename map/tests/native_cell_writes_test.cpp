@@ -28,7 +28,12 @@ TEST(NativeCellWrites, FlagsDeriveTheBridgeFields) {
     std::function<void(ResolvedTerrainCell&)> expected;
   };
   const std::vector<Case> cases = {
-      {"deck owner at level 2", [](ResolvedTerrainCell& c) { c.level = 2; c.bridge_transition = true; }, 0x180,
+      {"deck owner at level 2",
+       [](ResolvedTerrainCell& c) {
+         c.level = 2;
+         c.bridge_transition = true;
+       },
+       0x180,
        [](ResolvedTerrainCell& c) {
          c.bridge_facts.direction = 6;
          c.bridge_facts.fixed_deck_level = 6;
@@ -102,13 +107,15 @@ TEST(NativeCellWrites, FlagsDeriveTheBridgeFields) {
          c.has_bridge_deck = false;
          c.bridge_deck_level = 3;
        }},
-      {"stamped low layer", [](ResolvedTerrainCell& c) {
+      {"stamped low layer",
+       [](ResolvedTerrainCell& c) {
          c.level = 3;
          c.bridge_facts.family = BridgeStampFamily::Nesw;
          c.bridge_layer = BridgeLayer{9, BridgeDirection::Low};
          c.has_bridge_deck = true;
          c.bridge_deck_level = 7;
-       }, 0, [](ResolvedTerrainCell&) {}},
+       },
+       0, [](ResolvedTerrainCell&) {}},
       {"transition set", [](ResolvedTerrainCell&) {}, 0x200,
        [](ResolvedTerrainCell& c) { c.bridge_transition = true; }},
       {"byte wrap of the deck level", [](ResolvedTerrainCell& c) { c.level = 0xFE; }, 0x180,

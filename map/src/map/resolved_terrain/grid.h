@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -151,6 +152,18 @@ struct ResolvedTerrainGrid {
   // A candidate store index names a cell: stored and, with a mask, marked.
   bool native_candidate_is_cell(std::uint64_t index) const;
 
+  // --- Allocation order and interior cells ---------------------------------
+
+  // The first row length asked for is built once and kept; any other is
+  // built afresh each time. Null when there is no order.
+  std::shared_ptr<const allocated_order::AllocatedCellOrder> allocated_cell_order(std::int32_t n) const;
+  // Computed once; null on an irregular grid.
+  std::shared_ptr<const allocated_order::InteriorCells> interior_cells() const;
+  // The current cells in allocated-walk order for row length n, up to the
+  // walk's first position that is not a cell.
+  class NativeCellIterator;
+  NativeCellIterator native_cell_iterator(std::int32_t n) const;
+
   // --- Reads by identity, on the grid's dummy --------------------------------
   //
   // A real cell answers from its hot record (flags, slope) or its current
@@ -229,5 +242,33 @@ class ResolvedTerrainGrid::AllocatedCells {
 };
 
 inline ResolvedTerrainGrid::AllocatedCells ResolvedTerrainGrid::iter() const { return AllocatedCells(*this); }
+
+class ResolvedTerrainGrid::NativeCellIterator {
+ public:
+  NativeCellIterator(const ResolvedTerrainGrid& grid, std::int32_t n)
+      : grid_(&grid), n_(n), cursor_(allocated_order::NativeAllocatedCellCursor::reset(n)) {}
+
+  // The next cell, or null once the walk has met a position with no cell.
+  const ResolvedTerrainCell* next() {
+    if (done_) return nullptr;
+    const auto found = cursor_.next_in_terrain(*grid_, n_);
+    if (!found) {
+      done_ = true;
+      return nullptr;
+    }
+    return &grid_->cells[static_cast<std::size_t>(*found->real_index())];
+  }
+  const allocated_order::NativeAllocatedCellCursor& cursor() const { return cursor_; }
+
+ private:
+  const ResolvedTerrainGrid* grid_;
+  std::int32_t n_;
+  allocated_order::NativeAllocatedCellCursor cursor_;
+  bool done_ = false;
+};
+
+inline ResolvedTerrainGrid::NativeCellIterator ResolvedTerrainGrid::native_cell_iterator(std::int32_t n) const {
+  return NativeCellIterator(*this, n);
+}
 
 }  // namespace map::resolved_terrain::grid

@@ -75,7 +75,7 @@ std::pair<std::int16_t, std::int16_t> ResolvedTerrainGrid::native_cell_coord(Nat
 }
 
 bool ResolvedTerrainGrid::is_regular() const {
-  return allocation_caches.regular_or([this] {
+  return allocation_caches.regular.get_or([this] {
     if (width >= cell_grid().side()) return false;
     if (width == 0) return cells.len() == 0;
     std::size_t i = 0;
@@ -84,6 +84,33 @@ bool ResolvedTerrainGrid::is_regular() const {
       ++i;
     }
     return true;
+  });
+}
+
+}  // namespace map::resolved_terrain::grid
+
+namespace map::resolved_terrain::grid {
+
+std::shared_ptr<const allocated_order::AllocatedCellOrder> ResolvedTerrainGrid::allocated_cell_order(
+    std::int32_t n) const {
+  using allocated_order::AllocatedCellOrder;
+  const auto build = [&]() -> std::shared_ptr<const AllocatedCellOrder> {
+    auto order = AllocatedCellOrder::build(*this, n);
+    if (!order) return nullptr;
+    return std::make_shared<const AllocatedCellOrder>(std::move(*order));
+  };
+  const allocated_order::CachedOrder& cached = allocation_caches.order.get_or([&] {
+    return allocated_order::CachedOrder{n, build()};
+  });
+  if (cached.n == n) return cached.order;
+  return build();
+}
+
+std::shared_ptr<const allocated_order::InteriorCells> ResolvedTerrainGrid::interior_cells() const {
+  return allocation_caches.interior.get_or([this]() -> std::shared_ptr<const allocated_order::InteriorCells> {
+    auto interior = allocated_order::InteriorCells::build(*this);
+    if (!interior) return nullptr;
+    return std::make_shared<const allocated_order::InteriorCells>(std::move(*interior));
   });
 }
 

@@ -120,4 +120,48 @@ bool NativeCellQuery::is_near_tube_northwest(NativeCellIdentity c0) const {
   return false;
 }
 
+namespace {
+
+std::int32_t w32(std::int64_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value)));
+}
+
+}  // namespace
+
+NativeLocalCellCursor NativeLocalCellCursor::reset(const playfield::PlayfieldBounds& b) {
+  return {w32(std::int64_t{b.off_fc} + b.off_100 + 1), w32(std::int64_t{b.off_100} - b.off_fc + b.base)};
+}
+
+std::optional<NativeCellIdentity> NativeLocalCellCursor::next_in_query(const playfield::PlayfieldBounds& b,
+                                                                       const NativeCellQuery& query) {
+  const std::int32_t bottom = w32(std::int64_t{b.base} + 2 * (std::int64_t{b.off_100} + b.off_108) + 12);
+  const std::int32_t row_end = w32(2 * (std::int64_t{b.off_fc} + b.off_104) - b.base - 2);
+  while (w32(std::int64_t{x} + y) <= bottom) {
+    const std::int32_t cx = x;
+    const std::int32_t cy = y;
+    if (w32(std::int64_t{cx} - cy) < row_end) {
+      x = w32(std::int64_t{cx} + 1);
+      y = w32(std::int64_t{cy} - 1);
+    } else {
+      x = w32(std::int64_t{cx} + 2 - b.off_104);
+      y = w32(std::int64_t{cy} + b.off_104 - 1);
+    }
+    const cell_grid::PackedCell cell = cell_grid::packed_cell_coord(cx, cy);
+    const NativeCellIdentity found = query.lookup(cell.first, cell.second);
+    std::int8_t level = 0;
+    std::uint8_t slope = 0;
+    if (const auto index = found.real_index()) {
+      const terrain_cells::HotTerrainCell hot = query.terrain().cells.hot_cell(*index);
+      level = static_cast<std::int8_t>(hot.level);
+      slope = hot.slope_type;
+    } else {
+      const DummySnapshot snapshot = query.dummy().snapshot();
+      level = snapshot.level;
+      slope = snapshot.slope_type;
+    }
+    if (b.contains_height_aware_packed(cell, level, slope)) return query.lookup(cell.first, cell.second);
+  }
+  return std::nullopt;
+}
+
 }  // namespace map::resolved_terrain::native_cell

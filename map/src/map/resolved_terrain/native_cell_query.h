@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "map/playfield.h"
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell.h"
 
@@ -69,6 +70,22 @@ class NativeCellQuery {
 
   const grid::ResolvedTerrainGrid* grid_;
   SharedCellDummy dummy_;
+};
+
+// A position in the walk over the playfield: screen row by screen row, each
+// row left to right, yielding the cells drawn inside the playfield.
+struct NativeLocalCellCursor {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+
+  static NativeLocalCellCursor reset(const playfield::PlayfieldBounds& bounds);
+  // The next position whose cell, drawn at its height, lies inside the
+  // playfield, looked up twice through the query (a miss stamps twice);
+  // none once the walk is past the bottom edge.
+  std::optional<NativeCellIdentity> next_in_query(const playfield::PlayfieldBounds& bounds,
+                                                  const NativeCellQuery& query);
+
+  friend bool operator==(const NativeLocalCellCursor&, const NativeLocalCellCursor&) = default;
 };
 
 }  // namespace map::resolved_terrain::native_cell

@@ -16,7 +16,9 @@ constexpr std::int64_t kConcreteBridgeTiles = 16;
 // The draw height of a tile the grid does not hold.
 constexpr std::int32_t kDefaultDrawHeight = 30;
 
-bool in_range(std::int64_t tile, std::int64_t first, std::int64_t count) { return first <= tile && tile < first + count; }
+bool in_range(std::int64_t tile, std::int64_t first, std::int64_t count) {
+  return first <= tile && tile < first + count;
+}
 
 std::int64_t waterfall_first(const std::optional<std::uint16_t>& first) { return first ? *first : -1; }
 
