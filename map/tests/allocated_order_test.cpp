@@ -31,8 +31,9 @@ TEST(AllocatedOrder, WalkVisitsScreenRows) {
     visited.emplace_back(cursor.x, cursor.y);
     cursor.advance(4);
   }
-  EXPECT_EQ(visited, (std::vector<Cell>{{1, 4}, {2, 3}, {3, 2}, {4, 1}, {2, 4}, {3, 3}, {4, 2}, {2, 5}, {3, 4},
-                                        {4, 3}, {5, 2}, {3, 5}}));
+  EXPECT_EQ(visited,
+            (std::vector<Cell>{
+                {1, 4}, {2, 3}, {3, 2}, {4, 1}, {2, 4}, {3, 3}, {4, 2}, {2, 5}, {3, 4}, {4, 3}, {5, 2}, {3, 5}}));
 }
 
 TEST(AllocatedOrder, IteratorStopsAtTheFirstMiss) {

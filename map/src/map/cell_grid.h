@@ -59,7 +59,7 @@ class CellGrid {
 
   constexpr std::optional<CellXY> coord_from_index(std::int64_t number) const {
     if (number < 0 || number >= cell_count()) return std::nullopt;
-    return CellXY{static_cast<std::uint16_t>(number % side()), static_cast<std::uint16_t>(number >> shift())};
+    return CellXY{static_cast<std::uint16_t>(number & (side() - 1)), static_cast<std::uint16_t>(number >> shift())};
   }
 
   friend constexpr bool operator==(CellGrid, CellGrid) = default;

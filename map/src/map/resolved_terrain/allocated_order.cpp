@@ -23,7 +23,8 @@ std::int16_t w16(std::int64_t value) {
 // inside the rectangle and a cell.
 std::optional<NativeCellIdentity> cell_at(const grid::ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y) {
   const cell_grid::CellGrid numbering = grid.cell_grid();
-  const std::int32_t number = w32(std::int64_t{w32(std::int64_t{static_cast<std::uint32_t>(y)} << numbering.shift())} + x);
+  const std::int32_t number =
+      w32(std::int64_t{w32(std::int64_t{static_cast<std::uint32_t>(y)} << numbering.shift())} + x);
   const auto folded = numbering.coord_from_index(number);
   if (!folded || folded->first >= grid.width || folded->second >= grid.height) return std::nullopt;
   const std::uint64_t index = std::uint64_t{folded->second} * grid.width + folded->first;

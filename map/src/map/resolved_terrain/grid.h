@@ -150,7 +150,9 @@ struct ResolvedTerrainGrid {
   void stamp_dummy_cell_requested_coord(std::int16_t x, std::int16_t y) const { shared_cell_dummy.stamp_coord(x, y); }
 
   // A candidate store index names a cell: stored and, with a mask, marked.
-  bool native_candidate_is_cell(std::uint64_t index) const;
+  bool native_candidate_is_cell(std::uint64_t index) const {
+    return index < cells.len() && (!native_allocated || is_allocated(static_cast<std::size_t>(index)));
+  }
 
   // --- Allocation order and interior cells ---------------------------------
 
@@ -202,6 +204,27 @@ struct ResolvedTerrainGrid {
   void write_native_cell_level(NativeCellIdentity identity, std::int8_t level);
   void write_native_cell_anchor(NativeCellIdentity identity, std::optional<NativeCellIdentity> anchor);
 };
+
+inline std::optional<std::size_t> ResolvedTerrainGrid::native_fixed_cell_index(std::int16_t x, std::int16_t y) const {
+  // Past this side the fast path is off: the numbering folds every coordinate.
+  constexpr std::int32_t kFastPathSide = 1024;
+  std::uint64_t candidate = 0;
+  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
+    candidate = std::uint64_t(y) * width + std::uint64_t(x);
+  } else {
+    const auto folded = cell_grid().canonical_coord(x, y);
+    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
+    candidate = std::uint64_t{folded->second} * width + folded->first;
+  }
+  if (!native_candidate_is_cell(candidate)) return std::nullopt;
+  return static_cast<std::size_t>(candidate);
+}
+
+inline NativeCellIdentity ResolvedTerrainGrid::native_cell_identity(std::int16_t x, std::int16_t y) const {
+  if (const auto index = native_fixed_cell_index(x, y)) return NativeCellIdentity::real(*index);
+  shared_cell_dummy.stamp_coord(x, y);
+  return NativeCellIdentity::dummy();
+}
 
 class ResolvedTerrainGrid::AllocatedCells {
  public:

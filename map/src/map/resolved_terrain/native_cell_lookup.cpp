@@ -7,36 +7,9 @@ namespace map::resolved_terrain::grid {
 
 namespace {
 
-// Past this side the fast path is off: the numbering folds every coordinate.
-constexpr std::int32_t kFastPathSide = 1024;
-
 std::int16_t as_i16(std::uint64_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); }
 
 }  // namespace
-
-bool ResolvedTerrainGrid::native_candidate_is_cell(std::uint64_t index) const {
-  if (index >= cells.len()) return false;
-  return is_allocated(static_cast<std::size_t>(index));
-}
-
-std::optional<std::size_t> ResolvedTerrainGrid::native_fixed_cell_index(std::int16_t x, std::int16_t y) const {
-  std::uint64_t candidate = 0;
-  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
-    candidate = std::uint64_t(y) * width + std::uint64_t(x);
-  } else {
-    const auto folded = cell_grid().canonical_coord(x, y);
-    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
-    candidate = std::uint64_t{folded->second} * width + folded->first;
-  }
-  if (!native_candidate_is_cell(candidate)) return std::nullopt;
-  return static_cast<std::size_t>(candidate);
-}
-
-NativeCellIdentity ResolvedTerrainGrid::native_cell_identity(std::int16_t x, std::int16_t y) const {
-  if (const auto index = native_fixed_cell_index(x, y)) return NativeCellIdentity::real(*index);
-  shared_cell_dummy.stamp_coord(x, y);
-  return NativeCellIdentity::dummy();
-}
 
 std::optional<std::size_t> ResolvedTerrainGrid::canonical_cell_index(std::uint16_t x, std::uint16_t y) const {
   if (x >= width || y >= height) return std::nullopt;
