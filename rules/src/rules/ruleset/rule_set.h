@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -49,6 +50,7 @@
 #include "rules/projectile_type.h"
 #include "rules/radar_event_config.h"
 #include "rules/ruleset.h"
+#include "rules/ruleset/assets.h"
 #include "rules/ruleset/general.h"
 #include "rules/ruleset/sections.h"
 #include "rules/skirmish_colors.h"
@@ -325,6 +327,25 @@ class RuleSet {
   // "BridgeExplosions" in order, repeats kept.
   const std::vector<std::string>& bridge_explosion_anims() const { return bridge_explosions; }
 
+  // Installs the art registry of the match: every object type's art facts
+  // are derived afresh from it. Before the rule set is shared.
+  void install_art_data(art_data::ArtRegistry art);
+  // The art facts of an object type; a handle outside `objects` is a broken
+  // invariant.
+  const assets::ObjectArtFacts& object_art_facts(TypeHandle handle) const;
+  // Foundation and art height of the type's image entry (208 leptons and
+  // one cell without one).
+  assets::BuildingDimensions building_dimensions(const object_type::ObjectType& type) const;
+  // The image entry's `Height`, 2 without an entry.
+  std::int32_t building_launch_height(const object_type::ObjectType& type) const;
+  // The palette file `<name><theater suffix>.pal` of the requested name
+  // while Onyx plays, else of the first type whose custom palette loads.
+  std::optional<assets::LoadedPalette> load_extra_building_palette(const ::assets::asset_manager::AssetStore& store,
+                                                                   std::string_view theater_suffix,
+                                                                   std::optional<std::string_view> name) const;
+  // The name under which the type's custom palette was loaded.
+  std::optional<std::string_view> loaded_custom_palette_name(const object_type::ObjectType& type) const;
+
   sections::ProductionRules production;
   std::int32_t ai_base_spacing = 1;  // -16 to 16
   std::int32_t tiberium_near_scan = 1536;
@@ -376,6 +397,8 @@ class RuleSet {
   std::optional<std::string> drop_zone_anim_name;
   std::vector<std::string> bridge_explosions;
   art_data::ArtRegistry art_registry = art_data::ArtRegistry::empty();
+  std::vector<assets::ObjectArtFacts> object_art;                        // by TypeHandle, after installation
+  std::map<std::string, std::string, std::less<>> custom_palette_names;  // palette name to loaded name
 
   // Members.
   std::vector<object_type::ObjectType> objects;
