@@ -7,6 +7,7 @@
 
 #include "rules/combat_damage.h"
 #include "rules/native_processing/processed_layers.h"
+#include "rules/onyx_switch.h"
 #include "rules/ruleset/rule_set.h"
 #include "util/du2_launch.h"
 
@@ -174,6 +175,30 @@ TEST(ProjectedRecords, SectionRecordsReadTheirKeys) {
   EXPECT_EQ(rules.radiation.level_max, 42);
   EXPECT_EQ(rules.super_weapon_type_names(), (std::vector<std::string>{"Storm", "Absent"}));
   EXPECT_EQ(rules.super_weapons.size(), 1u);
+}
+
+TEST(ProjectedRecords, SuperWeaponMetadataOnlyTheOnyxWay) {
+  ProcessedRulesLayers layers = layers_of("[SuperWeaponTypes]\n1=Storm\n[Storm]\nAction=None\n");
+  rules::native_processing::processed_type::ConstructionEvents events;
+  auto& state = layers.registry();
+  const std::size_t storm = rules::native_processing::processed_type::find_or_construct_type(
+      state.families, state.techno_type_order, events,
+      rules::native_processing::processed_type::RulesTypeFamily::SuperWeapon, "Storm");
+  state.families[rules::native_processing::processed_type::RulesTypeFamily::SuperWeapon][storm]
+      .super_weapon_launch.group_ = 7;
+  for (const bool onyx : {false, true}) {
+    const rules::onyx_switch::OnyxWay way(rules::onyx_switch::OnyxWay::mode_of(onyx));
+    const RuleSet rules = read(layers);
+    EXPECT_EQ(rules.super_weapons.size(), 1u);
+    if (!onyx) {
+      EXPECT_TRUE(rules.super_weapon_metadata.empty());
+      continue;
+    }
+    ASSERT_EQ(rules.super_weapon_metadata.size(), 1u);
+    const auto it = rules.super_weapon_metadata.find(std::string("STORM"));
+    ASSERT_NE(it, rules.super_weapon_metadata.end());
+    EXPECT_EQ(it->second.launch().group(), 7);
+  }
 }
 
 TEST(ProjectedRecords, ConsecutiveRuleSetsTakeConsecutiveSerials) {

@@ -92,8 +92,9 @@ TEST(RuleSetAssets, InstallationDerivesTheFactsOfEveryType) {
   EXPECT_EQ(rules.building_launch_height(tower_type), 3);
 
   const auto messages = rules_test::capture_logs().take_messages();
-  EXPECT_NE(std::find(messages.begin(), messages.end(), "Merged art.ini \u2192 RuleSet: 0 dock cells (2 buildings checked)"),
-            messages.end());
+  EXPECT_NE(
+      std::find(messages.begin(), messages.end(), "Merged art.ini \u2192 RuleSet: 0 dock cells (2 buildings checked)"),
+      messages.end());
 }
 
 TEST(RuleSetAssets, InstallingAgainKeepsOnlyTheSecondArt) {

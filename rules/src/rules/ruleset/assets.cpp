@@ -50,7 +50,8 @@ namespace assets {
 
 std::vector<DockPad> dock_pads_of(const std::vector<DockPad>& offsets, std::int32_t docks) {
   const auto count = static_cast<std::size_t>(std::clamp(docks, 0, kMaxDockPads));
-  std::vector<DockPad> pads(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(std::min(count, offsets.size())));
+  std::vector<DockPad> pads(offsets.begin(),
+                            offsets.begin() + static_cast<std::ptrdiff_t>(std::min(count, offsets.size())));
   pads.resize(count, DockPad{0, 0, 0});
   return pads;
 }
