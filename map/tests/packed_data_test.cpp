@@ -20,8 +20,8 @@ using packed_test::Bytes;
 using packed_test::cell_record;
 using packed_test::raw_block;
 
-std::expected<ParsedIsoMapPack, MapError> parse_stream(const Bytes& stream, bool large = false,
-                                                       std::size_t budget = map::packed_data::iso_map_pack_budget(false)) {
+std::expected<ParsedIsoMapPack, MapError> parse_stream(
+    const Bytes& stream, bool large = false, std::size_t budget = map::packed_data::iso_map_pack_budget(false)) {
   const std::string text = util::base64::base64_encode(stream);
   return map::packed_data::parse_iso_map_blocks(util::base64::packed_section_bytes(text), large, budget);
 }
@@ -62,8 +62,8 @@ TEST(PackedData, PayloadEndings) {
   struct Case {
     const char* name;
     Bytes payload;
-    std::size_t records;                      // when accepted
-    std::optional<std::string> error;         // when refused
+    std::size_t records;               // when accepted
+    std::optional<std::string> error;  // when refused
   };
   const std::vector<Case> cases = {
       {"ends after the last record", one, 1, {}},
@@ -137,8 +137,8 @@ TEST(PackedData, CellNumbering) {
     std::optional<std::pair<std::uint16_t, std::uint16_t>> cell;
   };
   const std::vector<Case> cases = {
-      {600, 3, false, {{88, 4}}}, {-1, 5, false, {{511, 4}}}, {0, 600, false, std::nullopt},
-      {-1, 0, false, std::nullopt}, {511, 511, false, {{511, 511}}}, {600, 3, true, {{600, 3}}},
+      {600, 3, false, {{88, 4}}},   {-1, 5, false, {{511, 4}}},       {0, 600, false, std::nullopt},
+      {-1, 0, false, std::nullopt}, {511, 511, false, {{511, 511}}},  {600, 3, true, {{600, 3}}},
       {0, 1023, true, {{0, 1023}}}, {1024, 1023, true, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -57,8 +57,8 @@ TEST(PackedOverlay, MissingAndShortPacks) {
   // Fewer bytes than the grid: entries for the decoded cells only.
   Bytes identity(600, map::packed_overlay::kNoOverlay);
   identity[599] = 1;
-  const auto packs =
-      map::packed_overlay::parse_overlay_packs(packed_test::ini(packed_test::packed_section("OverlayPack", lcw(identity))), true);
+  const auto packs = map::packed_overlay::parse_overlay_packs(
+      packed_test::ini(packed_test::packed_section("OverlayPack", lcw(identity))), true);
   EXPECT_EQ(packs.entries, (std::vector<OverlayEntry>{{599, 0, 1, 0}}));
   EXPECT_TRUE(packs.identity.large);
   EXPECT_FALSE(packs.data.is_present());
@@ -97,14 +97,15 @@ TEST(PackedOverlay, BlockAllowanceAndZeroHeaders) {
   EXPECT_EQ(bytes.error().message(), "LCW output overflow: need 8193 bytes, buffer is 8192");
 
   test_log::capture().take();
-  const auto packs =
-      map::packed_overlay::parse_overlay_packs(packed_test::ini(packed_test::packed_section("OverlayDataPack", stream)), false);
+  const auto packs = map::packed_overlay::parse_overlay_packs(
+      packed_test::ini(packed_test::packed_section("OverlayDataPack", stream)), false);
   EXPECT_FALSE(packs.data.is_present());
   const auto lines = test_log::capture().take();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].level, util::log::Level::Warn);
   EXPECT_EQ(lines[0].target, "map::overlay");
-  EXPECT_EQ(lines[0].message, "OverlayDataPack LCW decompress failed: LCW output overflow: need 8193 bytes, buffer is 8192");
+  EXPECT_EQ(lines[0].message,
+            "OverlayDataPack LCW decompress failed: LCW output overflow: need 8193 bytes, buffer is 8192");
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ std::int16_t i16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 std::int32_t i32_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  const std::uint32_t value = static_cast<std::uint32_t>(u16_at(bytes, at)) |
-                              (static_cast<std::uint32_t>(u16_at(bytes, at + 2)) << 16);
+  const std::uint32_t value =
+      static_cast<std::uint32_t>(u16_at(bytes, at)) | (static_cast<std::uint32_t>(u16_at(bytes, at + 2)) << 16);
   return static_cast<std::int32_t>(value);
 }
 
@@ -104,7 +104,8 @@ std::expected<ParsedIsoMapPack, map_error::MapError> parse_iso_map_blocks(util::
   if (left == 0) return pack;
   const bool all_zero = std::all_of(pending.begin(), pending.end(), [](std::uint8_t b) { return b == 0; });
   if (!pack.lookups.empty() && left <= 3 && all_zero) return pack;
-  return std::unexpected(MapError(MapError::CellDataTruncated{.expected = left < 4 ? 4u : kCellRecordSize, .actual = left}));
+  return std::unexpected(
+      MapError(MapError::CellDataTruncated{.expected = left < 4 ? 4u : kCellRecordSize, .actual = left}));
 }
 
 std::expected<ParsedIsoMapPack, map_error::MapError> read_iso_map_pack(const rules::ini_parser::IniFile& ini,

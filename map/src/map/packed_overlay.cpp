@@ -42,7 +42,8 @@ std::expected<std::vector<std::uint8_t>, util::lcw::LcwError> decode_overlay_blo
     if (block->compressed_size == 0 && block->uncompressed_size == 0) continue;
     const std::size_t allowance = std::max(remaining, kOverlayBlockAllowance);
     if (block->uncompressed_size > allowance)
-      return std::unexpected(util::lcw::LcwError(util::lcw::LcwError::OutputOverflow{block->uncompressed_size, allowance}));
+      return std::unexpected(
+          util::lcw::LcwError(util::lcw::LcwError::OutputOverflow{block->uncompressed_size, allowance}));
     output.assign(block->uncompressed_size, 0);
     const auto produced = util::lcw::lcw_decompress(block->data, output);
     if (!produced) return std::unexpected(produced.error());
