@@ -42,9 +42,9 @@ TEST(Preview, DecodesThePictureOfAMap) {
 
 TEST(Preview, NothingToDecode) {
   const std::string pack = pack_pixels(Bytes(3, 1));
-  for (const std::string& text : {preview_ini("0,0,0,0", pack), preview_ini("0,0,2049,10", pack),
-                                  preview_ini("0,0,-5,1", pack), "[PreviewPack]\n1=" + pack + "\n",
-                                  std::string("[Preview]\nSize=0,0,1,1\n[PreviewPack]\n1= \n")}) {
+  for (const std::string& text :
+       {preview_ini("0,0,0,0", pack), preview_ini("0,0,2049,10", pack), preview_ini("0,0,-5,1", pack),
+        "[PreviewPack]\n1=" + pack + "\n", std::string("[Preview]\nSize=0,0,1,1\n[PreviewPack]\n1= \n")}) {
     const auto ini = packed_test::ini(text);
     EXPECT_FALSE(map::preview::decode_preview_image_from_ini(ini)) << text;
   }
@@ -90,15 +90,16 @@ TEST(Preview, StartHeaderAndItsJsonForm) {
   EXPECT_EQ(header.coop_human_start_spots(), 6);
 
   EXPECT_EQ(util::save_codec::to_json_text(header).value(), R"({"coop_human_start_spots":6})");
-  for (const auto& [text, count] : std::vector<std::pair<std::string, int>>{
-           {R"({"coop_human_start_spots":2,"extra":1})", 2}, {"[4]", 4}}) {
+  for (const auto& [text, count] :
+       std::vector<std::pair<std::string, int>>{{R"({"coop_human_start_spots":2,"extra":1})", 2}, {"[4]", 4}}) {
     const auto read = util::save_codec::from_json_text<ScenarioStartHeader>(text);
     ASSERT_TRUE(read) << text << ": " << read.error().message();
     EXPECT_EQ(read->coop_human_start_spots(), count);
   }
   EXPECT_EQ(util::save_codec::from_json_text<ScenarioStartHeader>("{}").error().message(),
             "missing field `coop_human_start_spots`");
-  EXPECT_EQ(util::save_codec::from_json_text<ScenarioStartHeader>(R"({"coop_human_start_spots":1,"coop_human_start_spots":2})")
+  EXPECT_EQ(util::save_codec::from_json_text<ScenarioStartHeader>(
+                R"({"coop_human_start_spots":1,"coop_human_start_spots":2})")
                 .error()
                 .message(),
             "duplicate field `coop_human_start_spots`");
@@ -147,8 +148,7 @@ TEST(Preview, StagingWritesAndListsItsSlots) {
   const std::string text = staging.to_w_text();
   EXPECT_EQ(std::count(text.begin(), text.end(), ','), 4 + 10 * 4);
   EXPECT_EQ(ScenarioStartStaging::parse_w_text(text), staging);
-  EXPECT_EQ(staging.defined_cells(),
-            (std::vector<std::pair<std::size_t, StagingCell>>{{1, {3, 3}}, {9, {-2, 7}}}));
+  EXPECT_EQ(staging.defined_cells(), (std::vector<std::pair<std::size_t, StagingCell>>{{1, {3, 3}}, {9, {-2, 7}}}));
 
   const auto bounds = staging.preview_source_bounds();
   ASSERT_TRUE(bounds);

@@ -63,8 +63,7 @@ PreviewSection parse_preview_section(const rules::ini_parser::IniFile& ini) {
   PreviewSection section;
   section.size = preview_size(ini);
   section.has_packed_preview = packed_preview_text(ini).has_value();
-  section.start_header.coop_human_start_spots =
-      ini.section_or_empty("Header").read_int_value("NumCoopHumanStartSpots");
+  section.start_header.coop_human_start_spots = ini.section_or_empty("Header").read_int_value("NumCoopHumanStartSpots");
   return section;
 }
 
@@ -88,7 +87,8 @@ std::expected<DecodedPreview, PreviewDecodeError> decode_preview_pack(std::strin
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const auto rgb = util::lzo::decompress_chunks(*bytes, pixels * 3);
   if (!rgb) return std::unexpected(E(E::Lzo{rgb.error().message()}));
-  if (rgb->size() != pixels * 3) return std::unexpected(E(E::PixelByteCount{.expected = pixels * 3, .actual = rgb->size()}));
+  if (rgb->size() != pixels * 3)
+    return std::unexpected(E(E::PixelByteCount{.expected = pixels * 3, .actual = rgb->size()}));
 
   DecodedPreview picture{
       .width = static_cast<std::uint32_t>(width), .height = static_cast<std::uint32_t>(height), .rgba = {}};
@@ -145,8 +145,8 @@ std::string ScenarioStartStaging::to_w_text() const {
   }
   std::string text = fmt::format("W{},{},{},{},{}", width, height, origin_x, origin_y, count);
   for (std::size_t slot = 0; slot < rows; ++slot)
-    fmt::format_to(std::back_inserter(text), ",{},{},{},{}", start_points[slot].x, start_points[slot].y,
-                   cells[slot].x, cells[slot].y);
+    fmt::format_to(std::back_inserter(text), ",{},{},{},{}", start_points[slot].x, start_points[slot].y, cells[slot].x,
+                   cells[slot].y);
   return text;
 }
 
