@@ -39,10 +39,10 @@ TEST(GameMode, RowsOfTheModesIni) {
     std::optional<bool> random_maps;  // none: no mode
   };
   const std::vector<Case> cases = {
-      {"A,B,o.ini,std", std::nullopt},  {"", std::nullopt},
-      {"A,B,o.ini,std,yes", true},      {"A,B,o.ini,std,yes,extra", true},
-      {"A,B,o.ini,std,FALSE", false},   {"A,B,o.ini,std,  false ", false},
-      {"A,B,o.ini,std,no", true},       {"A,B,o.ini,std,0", true},
+      {"A,B,o.ini,std", std::nullopt}, {"", std::nullopt},
+      {"A,B,o.ini,std,yes", true},     {"A,B,o.ini,std,yes,extra", true},
+      {"A,B,o.ini,std,FALSE", false},  {"A,B,o.ini,std,  false ", false},
+      {"A,B,o.ini,std,no", true},      {"A,B,o.ini,std,0", true},
       {"A,B,o.ini,std,false1", true},
   };
   test_log::capture().take();
@@ -67,10 +67,10 @@ TEST(GameMode, IdsOrderAndLookups) {
   std::vector<std::pair<MpModeClass, std::int32_t>> order;
   for (const auto& mode : modes) order.emplace_back(mode.mode_class, mode.id);
   EXPECT_EQ(order, (std::vector<std::pair<MpModeClass, std::int32_t>>{{MpModeClass::Battle, 0},
-                                                                       {MpModeClass::Siege, 1},
-                                                                       {MpModeClass::Battle, 2},
-                                                                       {MpModeClass::Battle, 7},
-                                                                       {MpModeClass::FreeForAll, 7}}));
+                                                                      {MpModeClass::Siege, 1},
+                                                                      {MpModeClass::Battle, 2},
+                                                                      {MpModeClass::Battle, 7},
+                                                                      {MpModeClass::FreeForAll, 7}}));
   EXPECT_EQ(skirmish_modes::game_mode::mode_by_id(modes, 7)->ui_name_key, "B");
   EXPECT_EQ(skirmish_modes::game_mode::mode_by_id(modes, 9), nullptr);
 }

@@ -24,11 +24,12 @@ TEST(MpModeClass, PoliciesAndSections) {
   no_computers.allows_computer_players = false;
   const MpModePolicy cooperative{2, false, false, true, true, true, false, true, true, true, false};
   const std::vector<std::pair<MpModeClass, MpModePolicy>> policies = {
-      {MpModeClass::Battle, battle},        {MpModeClass::ManBattle, no_computers},
-      {MpModeClass::Siege, no_computers},   {MpModeClass::Unholy, no_computers},
-      {MpModeClass::FreeForAll, battle},    {MpModeClass::Cooperative, cooperative},
+      {MpModeClass::Battle, battle},      {MpModeClass::ManBattle, no_computers},
+      {MpModeClass::Siege, no_computers}, {MpModeClass::Unholy, no_computers},
+      {MpModeClass::FreeForAll, battle},  {MpModeClass::Cooperative, cooperative},
   };
-  const std::vector<std::string_view> sections = {"Battle", "ManBattle", "Siege", "Unholy", "FreeForAll", "Cooperative"};
+  const std::vector<std::string_view> sections = {"Battle", "ManBattle",  "Siege",
+                                                  "Unholy", "FreeForAll", "Cooperative"};
   for (std::size_t i = 0; i < policies.size(); ++i) {
     const MpModeClass c = policies[i].first;
     EXPECT_EQ(m::policy(c), policies[i].second) << sections[i];

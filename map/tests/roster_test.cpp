@@ -27,7 +27,8 @@ class Roster : public ::testing::Test {
     if (!opened) std::abort();
     return std::move(*opened);
   }
-  static std::shared_ptr<const assets::client_install::ClientInstall> client(std::vector<std::vector<std::string>> maps) {
+  static std::shared_ptr<const assets::client_install::ClientInstall> client(
+      std::vector<std::vector<std::string>> maps) {
     auto install = std::make_shared<assets::client_install::ClientInstall>();
     for (auto& modes : maps) {
       assets::client_install::ClientMap map;
@@ -83,8 +84,7 @@ TEST_F(Roster, AnOutsideClientKeepsTheModesItsMapsList) {
     assets::mod_definition::ResourceConfig config;
     config.client_install = client(std::move(maps));
     s.with_mod_sources(config);
-    return skirmish_modes::roster::skirmish_modes_from_selected_ini(
-        s, packed_test::ini(kModes), "modes.mix");
+    return skirmish_modes::roster::skirmish_modes_from_selected_ini(s, packed_test::ini(kModes), "modes.mix");
   };
   // ManBattle is never kept, whatever the maps list.
   const auto modes = with_client({{"Standard"}, {"other", "STANDARD"}, {"manbattle"}});

@@ -54,7 +54,8 @@ void apply_override(SkirmishGameMode& mode, const OverrideLoader& loader, Overri
   auto cached = cache.find(mode.override_file);
   if (cached == cache.end()) cached = cache.emplace(mode.override_file, read_override(found->bytes)).first;
   if (!cached->second) {
-    util::log::warn(kTarget, "Failed to parse Skirmish MPMode override {} from {}; using native constructor defaults: {}",
+    util::log::warn(kTarget,
+                    "Failed to parse Skirmish MPMode override {} from {}; using native constructor defaults: {}",
                     mode.override_file, found->source, cached->second.error());
     return;
   }
@@ -95,8 +96,8 @@ std::vector<SkirmishGameMode> parse_mpmodes_ini_with_overrides(const rules::ini_
     const auto* section = ini.section(mp_mode_class::section(mode_class));
     if (section == nullptr) continue;
     for (const std::string_view key : section->keys()) {
-      auto mode = SkirmishGameMode::from_roster_row_native_defaults(mode_class, rules::ini_value::crt_atoi(key),
-                                                                    *section, key);
+      auto mode =
+          SkirmishGameMode::from_roster_row_native_defaults(mode_class, rules::ini_value::crt_atoi(key), *section, key);
       if (!mode) continue;
       apply_override(*mode, loader, cache);
       modes.push_back(std::move(*mode));

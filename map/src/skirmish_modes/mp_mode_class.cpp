@@ -33,8 +33,7 @@ std::string_view section(MpModeClass mode_class) {
   return util::save_codec::EnumForm<MpModeClass>::kVariants.at(static_cast<std::size_t>(mode_class));
 }
 
-std::variant<SetupStartArrangement, SetupStartRefusal> validate_setup_start(MpModeClass mode_class,
-                                                                            bool unholy_switch,
+std::variant<SetupStartArrangement, SetupStartRefusal> validate_setup_start(MpModeClass mode_class, bool unholy_switch,
                                                                             std::span<const std::int32_t> roles) {
   switch (mode_class) {
     case MpModeClass::Battle:

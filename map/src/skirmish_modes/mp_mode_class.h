@@ -71,8 +71,7 @@ constexpr bool is_open_battle(MpModeClass mode_class) {
 // `unholy_switch` comes from the caller's setup and must be set for an
 // Unholy start; `roles` has one siege role per human player in seat order
 // (0 none, 1 defender, 2 attacker).
-std::variant<SetupStartArrangement, SetupStartRefusal> validate_setup_start(MpModeClass mode_class,
-                                                                            bool unholy_switch,
+std::variant<SetupStartArrangement, SetupStartRefusal> validate_setup_start(MpModeClass mode_class, bool unholy_switch,
                                                                             std::span<const std::int32_t> roles);
 
 }  // namespace skirmish_modes::mp_mode_class
@@ -80,6 +79,6 @@ std::variant<SetupStartArrangement, SetupStartRefusal> validate_setup_start(MpMo
 template <>
 struct util::save_codec::EnumForm<skirmish_modes::mp_mode_class::MpModeClass> {
   static constexpr std::string_view kName = "MpModeClass";
-  static constexpr std::array<std::string_view, 6> kVariants = {"Battle",     "ManBattle",  "Siege",
-                                                                "Unholy",     "FreeForAll", "Cooperative"};
+  static constexpr std::array<std::string_view, 6> kVariants = {"Battle", "ManBattle",  "Siege",
+                                                                "Unholy", "FreeForAll", "Cooperative"};
 };

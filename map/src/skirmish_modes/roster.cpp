@@ -86,8 +86,8 @@ std::expected<std::vector<SkirmishGameMode>, SkirmishModeLoadError> skirmish_mod
 void keep_client_modes(std::vector<SkirmishGameMode>& modes, const assets::client_install::ClientInstall& client) {
   const auto listed = [&client](std::string_view filter) {
     return std::ranges::any_of(client.maps, [filter](const assets::client_install::ClientMap& map) {
-      return std::ranges::any_of(map.modes,
-                                 [filter](const std::string& mode) { return util::ascii::equals_ignore_case(mode, filter); });
+      return std::ranges::any_of(
+          map.modes, [filter](const std::string& mode) { return util::ascii::equals_ignore_case(mode, filter); });
     });
   };
   std::erase_if(modes, [&](const SkirmishGameMode& mode) {
