@@ -18,9 +18,7 @@ Bytes module_bytes(std::size_t size) {
   return out;
 }
 
-std::string pack(const Bytes& module) {
-  return util::base64::base64_encode(util::lzo::compress_chunks(module, 8192));
-}
+std::string pack(const Bytes& module) { return util::base64::base64_encode(util::lzo::compress_chunks(module, 8192)); }
 
 std::string info(std::string_view api, std::string_view sizes) {
   return "[TilmWasm]\nApi=" + std::string(api) + "\n" + std::string(sizes);

@@ -76,7 +76,8 @@ ModuleBytes read(const rules::ini_parser::IniFile& ini, std::string_view pack_se
   if (!packed) return std::unexpected(fmt::format("[{}] is not base64: {}", pack_section, packed.error().message()));
 
   auto module = util::lzo::decompress_chunks(*packed, size);
-  if (!module) return std::unexpected(fmt::format("[{}] does not decompress: {}", pack_section, short_form(module.error())));
+  if (!module)
+    return std::unexpected(fmt::format("[{}] does not decompress: {}", pack_section, short_form(module.error())));
   if (module->size() != size)
     return std::unexpected(
         fmt::format("[{}] holds {} bytes, [{}] {}={}", pack_section, module->size(), kInfoSection, size_key, size));
