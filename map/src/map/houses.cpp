@@ -1,11 +1,13 @@
 #include "map/houses.h"
 
 #include <algorithm>
+#include <array>
 
 #include <fmt/format.h>
 
 #include "rules/ini_parser/file.h"
 #include "rules/ini_value.h"
+#include "rules/onyx_switch.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/native_string.h"
@@ -117,15 +119,21 @@ AllianceMap HouseRoster::alliance_map() const {
   AllianceMap alliances;
   std::vector<std::string> normalized;
   normalized.reserve(houses.size());
-  for (const HouseDefinition& house : houses) {
-    normalized.push_back(normalize_house_name(house.name));
+  // The roster indexes of each ally bit, so the work follows what is inserted.
+  std::array<std::vector<std::size_t>, 32> by_bit;
+  for (std::size_t j = 0; j < houses.size(); ++j) {
+    normalized.push_back(normalize_house_name(houses[j].name));
     alliances.try_emplace(normalized.back());
+    by_bit[j % 32].push_back(j);
   }
   for (std::size_t i = 0; i < houses.size(); ++i) {
     if (houses[i].allies == 0) continue;
     AllySet& set = alliances.find(normalized[i])->second;
-    for (std::size_t j = 0; j < houses.size(); ++j) {
-      if (j != i && (houses[i].allies >> (j % 32) & 1u) != 0) set.insert(normalized[j]);
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+      if ((houses[i].allies >> bit & 1u) == 0) continue;
+      for (std::size_t j : by_bit[bit]) {
+        if (j != i) set.insert(normalized[j]);
+      }
     }
   }
   return alliances;
@@ -166,8 +174,20 @@ HouseRoster parse_house_roster(const IniFile& ini, std::span<const rules::color_
     if (own != nullptr) house.base_plan = read_base_plan(*own, rules);
     roster.houses.push_back(std::move(house));
   }
+  // IniSection::read_houses_list's rule, with the roster indexed by name so
+  // that a long roster costs no more than its text.
+  std::map<std::string_view, std::uint32_t, std::less<>> first_index;
+  for (std::size_t i = 0; i < roster.houses.size(); ++i) {
+    first_index.try_emplace(roster.houses[i].name, static_cast<std::uint32_t>(i % 32));
+  }
+  const std::size_t list_buffer = rules::onyx_switch::onyx_way() ? 2048 : 128;
   for (HouseDefinition& house : roster.houses) {
-    house.allies = ini.section_or_empty(house.name).read_houses_list("Allies", 0, roster.houses);
+    const auto list = ini.section_or_empty(house.name).read_list("Allies", list_buffer);
+    if (!list) continue;
+    for (std::string_view ally : *list) {
+      const auto found = first_index.find(ally);
+      house.allies |= 1u << (found != first_index.end() ? found->second : 31u);
+    }
   }
   util::log::info(kLogTarget, "HouseRoster: {} entries parsed from map", roster.houses.size());
   return roster;
