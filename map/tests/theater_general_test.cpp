@@ -63,8 +63,8 @@ TEST(TheaterGeneralTest, MediansDefaultToSetSeventyOneWhenThereAreMoreSets) {
     std::optional<std::uint16_t> medians;
   };
   const Case cases[] = {
-      {72, "ClearTile=0", 71}, {71, "ClearTile=0", std::nullopt}, {72, "", 71},
-      {71, "", std::nullopt},  {72, "Medians=2", 2},             {72, "Medians=-2", std::nullopt},
+      {72, "ClearTile=0", 71}, {71, "ClearTile=0", std::nullopt}, {72, "", 71}, {71, "", std::nullopt},
+      {72, "Medians=2", 2},    {72, "Medians=-2", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Theater(c.sets, 1, c.general).keys().tile_keys.medians, c.medians) << c.sets << " " << c.general;
@@ -129,12 +129,12 @@ TEST(TheaterGeneralTest, SpecialTerrainTiles) {
     bool special;
   };
   const Case cases[] = {
-      {99, 0, false},   {100, 0, true},   {139, 0, true},   {140, 0, true},   {159, 0, true},  {160, 0, false},
-      {500, 4, false},  {500, 0, false},  {503, 0, false},  {503, 4, false},  {500, 2, true},  {501, 0, true},
-      {502, 4, true},   {510, 1, false},  {513, 3, false},  {510, 0, true},   {520, 1, false}, {523, 0, false},
-      {520, 2, true},   {530, 2, false},  {533, 3, false},  {530, 0, true},   {603, 0, true},  {604, 0, false},
-      {715, 0, true},   {716, 0, false},  {815, 0, true},   {901, 0, true},   {902, 0, false}, {1027, 0, true},
-      {1028, 0, false}, {-1, 0, false},   {65535, 0, false},
+      {99, 0, false},   {100, 0, true},  {139, 0, true},    {140, 0, true},  {159, 0, true},  {160, 0, false},
+      {500, 4, false},  {500, 0, false}, {503, 0, false},   {503, 4, false}, {500, 2, true},  {501, 0, true},
+      {502, 4, true},   {510, 1, false}, {513, 3, false},   {510, 0, true},  {520, 1, false}, {523, 0, false},
+      {520, 2, true},   {530, 2, false}, {533, 3, false},   {530, 0, true},  {603, 0, true},  {604, 0, false},
+      {715, 0, true},   {716, 0, false}, {815, 0, true},    {901, 0, true},  {902, 0, false}, {1027, 0, true},
+      {1028, 0, false}, {-1, 0, false},  {65535, 0, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ranges.is_special_terrain_tile(c.tile, c.sub_tile), c.special) << c.tile << " sub " << int(c.sub_tile);

@@ -74,9 +74,10 @@ void log_bridges(std::string_view name, const TheaterData& data) {
   const bool first = valid_tile_number(middle[0]);
   const bool second = valid_tile_number(middle[1]);
   if (first && second) return;
-  util::log::warn(kLogTarget,
-                  "Theater {}: BridgeSet present but BridgeMiddle{} missing — bridgehead anchor damage visuals disabled",
-                  name, !first && !second ? "1+2" : (!first ? "1" : "2"));
+  util::log::warn(
+      kLogTarget,
+      "Theater {}: BridgeSet present but BridgeMiddle{} missing — bridgehead anchor damage visuals disabled", name,
+      !first && !second ? "1+2" : (!first ? "1" : "2"));
 }
 
 util::Result<TheaterData> load(AssetStore& store, std::string_view name, TheaterLoadMode mode,
@@ -86,8 +87,9 @@ util::Result<TheaterData> load(AssetStore& store, std::string_view name, Theater
   const std::vector<std::string> archives(def->mix_files().begin(), def->mix_files().end());
   store.activate_theater_archives(name, archives);
 
-  const std::string ini_name =
-      mode == TheaterLoadMode::IcePack ? std::string(kIcePackIni) : rules::theater::theater_ini_name(store, def->base_name);
+  const std::string ini_name = mode == TheaterLoadMode::IcePack
+                                   ? std::string(kIcePackIni)
+                                   : rules::theater::theater_ini_name(store, def->base_name);
 
   std::optional<IniFile> ini;
   std::optional<tileset::TilesetLookup> sets;
@@ -100,7 +102,8 @@ util::Result<TheaterData> load(AssetStore& store, std::string_view name, Theater
       bytes = archive_of(candidate).get_by_id(id);
       break;
     }
-    if (!bytes) return util::fail("Could not find retail {}. Check your game data folder in Options and try again.", ini_name);
+    if (!bytes)
+      return util::fail("Could not find retail {}. Check your game data folder in Options and try again.", ini_name);
     auto parsed = IniFile::from_bytes(*bytes);
     if (!parsed) return std::unexpected(util::Error(parsed.error()));
     ini = std::move(*parsed);
@@ -108,16 +111,17 @@ util::Result<TheaterData> load(AssetStore& store, std::string_view name, Theater
     if (mode == TheaterLoadMode::IcePack) {
       auto pack = ice_pack();
       if (!pack) {
-        return std::unexpected(util::Error(pack.error())
-                                   .context("This map needs TILM’s ice tiles. Reinstall TILMARK to restore its Terrain folder."));
+        return std::unexpected(
+            util::Error(pack.error())
+                .context("This map needs TILM’s ice tiles. Reinstall TILMARK to restore its Terrain folder."));
       }
       auto archive = assets::mix_archive::MixArchive::from_bytes(std::move(pack->first), store.mix_key());
       if (!archive) return std::unexpected(util::Error(archive.error()));
       auto pack_ini = IniFile::from_bytes(std::span<const std::uint8_t>(pack->second));
       if (!pack_ini) return std::unexpected(util::Error(pack_ini.error()));
       ini->merge(*pack_ini);
-      candidates.insert(candidates.begin(), PinnedNames::Offered{std::string(kIcePackArchive), std::nullopt,
-                                                                 std::move(*archive)});
+      candidates.insert(candidates.begin(),
+                        PinnedNames::Offered{std::string(kIcePackArchive), std::nullopt, std::move(*archive)});
     }
 
     auto parsed_sets = tileset::parse_tileset_sections(*ini, def->extension);

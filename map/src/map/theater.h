@@ -88,8 +88,8 @@ util::Result<TheaterData> load_theater_for_play(assets::asset_manager::AssetStor
 
 // Mode IcePack for SNOW when the ice pack is wanted (its error as is, no
 // fallback); otherwise as load_theater_for_play.
-util::Result<TheaterData> load_theater_with_bundled_ice(assets::asset_manager::AssetStore& store,
-                                                        std::string_view name, bool wants_ice_pack, bool prefer_retail,
+util::Result<TheaterData> load_theater_with_bundled_ice(assets::asset_manager::AssetStore& store, std::string_view name,
+                                                        bool wants_ice_pack, bool prefer_retail,
                                                         const IcePackLoader& ice_pack = installed_ice_pack());
 
 // As load_theater_with_bundled_ice, wanting the ice pack when a SNOW map's

@@ -70,12 +70,13 @@ bool TheaterCliffRanges::is_special_terrain_tile(std::int32_t tile, std::uint8_t
 }
 
 std::string TheaterCliffRanges::debug() const {
-  return fmt::format("TheaterCliffRanges {{ {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} }}", field("cliff_set", cliff_set),
-                     field("cliff_ramps", cliff_ramps), field("water_cliffs", water_cliffs),
-                     field("destroyable_cliffs", destroyable_cliffs), field("bridge_set", bridge_set),
-                     field("wood_bridge_set", wood_bridge_set), field("water_caves", water_caves),
-                     field("waterfall_east", waterfall_east), field("waterfall_west", waterfall_west),
-                     field("waterfall_north", waterfall_north), field("waterfall_south", waterfall_south));
+  return fmt::format("TheaterCliffRanges {{ {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} }}",
+                     field("cliff_set", cliff_set), field("cliff_ramps", cliff_ramps),
+                     field("water_cliffs", water_cliffs), field("destroyable_cliffs", destroyable_cliffs),
+                     field("bridge_set", bridge_set), field("wood_bridge_set", wood_bridge_set),
+                     field("water_caves", water_caves), field("waterfall_east", waterfall_east),
+                     field("waterfall_west", waterfall_west), field("waterfall_north", waterfall_north),
+                     field("waterfall_south", waterfall_south));
 }
 
 TheaterGeneralKeys read_general_keys(const IniSection* general, const TilesetLookup& sets, bool lunar, bool snow) {
@@ -142,8 +143,8 @@ TheaterGeneralKeys read_general_keys(const IniSection* general, const TilesetLoo
 
   if (snow && names_set_of(g, sets, "IceShoreSet", 1) && names_set_of(g, sets, "Ice1Set", 64) &&
       names_set_of(g, sets, "Ice2Set", 64) && names_set_of(g, sets, "Ice3Set", 64)) {
-    keys.ice_sets = std::array{*first_tile(g, sets, "Ice1Set"), *first_tile(g, sets, "Ice2Set"),
-                               *first_tile(g, sets, "Ice3Set")};
+    keys.ice_sets =
+        std::array{*first_tile(g, sets, "Ice1Set"), *first_tile(g, sets, "Ice2Set"), *first_tile(g, sets, "Ice3Set")};
   }
   return keys;
 }
