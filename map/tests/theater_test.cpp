@@ -74,8 +74,9 @@ TEST_F(TheaterTest, InstalledLoadReadsSetsPalettesAndVariants) {
   EXPECT_FALSE(store.pinned_names().has_value());
   EXPECT_EQ(as_text(*store.get_ref("clear01.tem")), "loose 1");
   const auto lines = warnings();
-  EXPECT_TRUE(contains(lines, "Theater temperate: BridgeSet present but BridgeMiddle1 missing — bridgehead anchor "
-                              "damage visuals disabled"));
+  EXPECT_TRUE(contains(lines,
+                       "Theater temperate: BridgeSet present but BridgeMiddle1 missing — bridgehead anchor "
+                       "damage visuals disabled"));
   EXPECT_TRUE(contains(lines, "Theater temperate: theater palette 'temperat.pal' unavailable"));
 }
 
@@ -291,8 +292,9 @@ TEST_F(IcePackTest, PackFailuresReachTheCaller) {
   auto map_ini = rules::ini_parser::IniFile::from_str("[Map]\nTilmIce=true\n");
   auto missing = map::theater::load_scenario_theater(store, "snow", *map_ini, true, missing_pack());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().contexts(),
-            (std::vector<std::string>{"This map needs TILM’s ice tiles. Reinstall TILMARK to restore its Terrain folder."}));
+  EXPECT_EQ(
+      missing.error().contexts(),
+      (std::vector<std::string>{"This map needs TILM’s ice tiles. Reinstall TILMARK to restore its Terrain folder."}));
   EXPECT_FALSE(store.pinned_names().has_value());
 
   snow("IceShoreSet=4\nIce1Set=1\nIce2Set=2\nIce3Set=0\n");
@@ -306,13 +308,13 @@ TEST_F(IcePackTest, PackFailuresReachTheCaller) {
 TEST_F(IcePackTest, OtherTheatersAndMapsWithoutTheKeyIgnoreThePack) {
   snow();
   temperate();
-  archive("du2.mix", {{"du2.mix.txt", text("du2.mix")},
-                      {"snowmd.mix", mix({{"snowmd.ini", text("[TileSet0000]\nTilesInSet=1\nFileName=ice1\n")},
-                                          {"isosno.pal", pal(1)},
-                                          {"unitsno.pal", pal(2)}})},
-                      {"temperat.mix", mix({{"temperatmd.ini", text(kTemperateIni)},
-                                            {"isotem.pal", pal(1)},
-                                            {"unittem.pal", pal(2)}})}});
+  archive("du2.mix",
+          {{"du2.mix.txt", text("du2.mix")},
+           {"snowmd.mix", mix({{"snowmd.ini", text("[TileSet0000]\nTilesInSet=1\nFileName=ice1\n")},
+                               {"isosno.pal", pal(1)},
+                               {"unitsno.pal", pal(2)}})},
+           {"temperat.mix",
+            mix({{"temperatmd.ini", text(kTemperateIni)}, {"isotem.pal", pal(1)}, {"unittem.pal", pal(2)}})}});
   auto store = open();
   auto ice_map = rules::ini_parser::IniFile::from_str("[Map]\nTilmIce=yes\n");
   auto temperate_data = map::theater::load_scenario_theater(store, "TEMPERATE", *ice_map, false, missing_pack());
