@@ -59,18 +59,18 @@ TEST(TileVariantSelectorTest, SelectionCases) {
     std::uint8_t value = 0;
   };
   const Case cases[] = {
-      {11, 21, 3, 2, 2, 8, 5 + 8 * 2},      // column (11 - 1) / 2 = 5, row (21 - 1) / 2 = 10
-      {10, 20, 0, 2, 2, 8, 2 + 8 * 4},      // sub-tile 0 uses the cell itself
-      {11, 21, 3, 2, 2, 6, 5 + 8 * 2},      // five or more variants read the table
-      {1, 1, 0, 1, 1, 4, -1, 2},            // fallback[5] = 2
-      {2, 3, 0, 1, 1, 3, -1, 0},            // fallback[14] = 3, mod 3
-      {-1, 0, 0, 1, 1, 8, 7},               // a negative column reads column 7
-      {0, 0, 5, 2, 2, 8, 0 + 8 * 7},        // (0 - 1) / 2 truncates to 0, (0 - 2) / 2 = -1
-      {-32768, 0, 1, 3, 1, 8, 2},           // -32768 - 1 wraps to 32767; 32767 / 3 = 10922
-      {5, 5, 0, 1, 1, 1, -1, 0},            // one variant
-      {5, 5, 0, 0, 1, 8, -1, 0},            // empty template
-      {5, 5, 0, 1, -1, 8, -1, 0},           // negative height
-      {5, 5, 0, 1, 1, 0, -1, 0},            // no variants
+      {11, 21, 3, 2, 2, 8, 5 + 8 * 2},  // column (11 - 1) / 2 = 5, row (21 - 1) / 2 = 10
+      {10, 20, 0, 2, 2, 8, 2 + 8 * 4},  // sub-tile 0 uses the cell itself
+      {11, 21, 3, 2, 2, 6, 5 + 8 * 2},  // five or more variants read the table
+      {1, 1, 0, 1, 1, 4, -1, 2},        // fallback[5] = 2
+      {2, 3, 0, 1, 1, 3, -1, 0},        // fallback[14] = 3, mod 3
+      {-1, 0, 0, 1, 1, 8, 7},           // a negative column reads column 7
+      {0, 0, 5, 2, 2, 8, 0 + 8 * 7},    // (0 - 1) / 2 truncates to 0, (0 - 2) / 2 = -1
+      {-32768, 0, 1, 3, 1, 8, 2},       // -32768 - 1 wraps to 32767; 32767 / 3 = 10922
+      {5, 5, 0, 1, 1, 1, -1, 0},        // one variant
+      {5, 5, 0, 0, 1, 8, -1, 0},        // empty template
+      {5, 5, 0, 1, -1, 8, -1, 0},       // negative height
+      {5, 5, 0, 1, 1, 0, -1, 0},        // no variants
   };
   for (const Case& c : cases) {
     const std::uint8_t expected =

@@ -40,10 +40,10 @@ std::uint8_t select_from_table(const VariantTable& table, std::int16_t x, std::i
   std::int32_t cy = y;
   if (sub_tile != 0) {
     // The offsets are taken as 16-bit values; the divisions truncate.
-    const auto column = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(static_cast<std::int32_t>(x) - sub_tile % template_width));
-    const auto row = static_cast<std::int16_t>(
-        static_cast<std::uint16_t>(static_cast<std::int32_t>(y) - sub_tile / template_width));
+    const auto column =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(x) - sub_tile % template_width));
+    const auto row =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(y) - sub_tile / template_width));
     cx = column / template_width;
     cy = row / template_height;
   }
