@@ -79,8 +79,9 @@ TEST_F(ChangedTilesTest, NewVariantAndReplacedFiles) {
   // Two files of one replacing archive: one label, both digested in tile order.
   fs::remove(root_ / "clear01c.tem");
   archive("expandmd05.mix", {{"clear02.tem", text("two!")}, {"clear01.tem", text("one!")}});
-  EXPECT_EQ(changed(), (ChangedTiles{{"expandmd05.mix"},
-                                     DigestInput().present("clear01.tem", "one!").present("clear02.tem", "two!").hex()}));
+  EXPECT_EQ(changed(),
+            (ChangedTiles{{"expandmd05.mix"},
+                          DigestInput().present("clear01.tem", "one!").present("clear02.tem", "two!").hex()}));
 }
 
 TEST_F(ChangedTilesTest, VariantsTheInstalledViewNoLongerResolvesAreRemoved) {
@@ -88,7 +89,8 @@ TEST_F(ChangedTilesTest, VariantsTheInstalledViewNoLongerResolvesAreRemoved) {
   mix_test::Layout layout = mix_test::pack({{"note.txt", text("n")}});
   layout.index.push_back({assets::mix_hash::mix_id("clear01a.tem"), 0, 1000});
   store_test::write_file(root_ / "expandmd05.mix", mix_test::write(layout));
-  EXPECT_EQ(changed(), (ChangedTiles{{"du2.mix"}, DigestInput().removed("clear01a.tem").removed("clear01b.tem").hex()}));
+  EXPECT_EQ(changed(),
+            (ChangedTiles{{"du2.mix"}, DigestInput().removed("clear01a.tem").removed("clear01b.tem").hex()}));
 }
 
 }  // namespace
