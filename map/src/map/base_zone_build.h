@@ -27,8 +27,7 @@ inline constexpr std::uint8_t kHeightBlindClass = 6;
 std::uint32_t level_gap(std::uint8_t a, std::uint8_t b, bool signed_levels);
 
 // The cell index when 0 <= x < width and 0 <= y < height.
-std::optional<std::size_t> base_record_index(std::int32_t x, std::int32_t y, std::uint16_t width,
-                                             std::uint16_t height);
+std::optional<std::size_t> base_record_index(std::int32_t x, std::int32_t y, std::uint16_t width, std::uint16_t height);
 
 // 256 lists of node pairs; pair (a, b) lives in bucket (a mod 16) * 16 +
 // (b mod 16), each at most once, in order of first registration.

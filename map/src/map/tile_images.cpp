@@ -205,7 +205,8 @@ std::map<TileKey, TileImage> load_tile_images(const AssetStore& store, const til
       util::log::warn(kLogTarget, "TMP parse error {}: {}", *file, tmp.error().message());
       continue;
     }
-    const auto& picture_name = sets.picture_names[tile];
+    const std::optional<std::string> picture_name =
+        tile < sets.picture_names.size() ? sets.picture_names[tile] : std::nullopt;
     std::optional<TilePicture> picture;
     if (picture_name) picture = TilePicture::load(store, picture_file(*picture_name, std::nullopt), tmp->tiles);
     if (!logged_first) {
@@ -215,7 +216,8 @@ std::map<TileKey, TileImage> load_tile_images(const AssetStore& store, const til
     }
     decode_cells(*tmp, picture, subs, palette, tile, 0, *file, images, counts);
 
-    const auto& variants = sets.variant_file_names[tile];
+    static const std::vector<std::string> kNoVariants;
+    const auto& variants = tile < sets.variant_file_names.size() ? sets.variant_file_names[tile] : kNoVariants;
     for (std::size_t k = 1; k <= variants.size(); ++k) {
       const std::string& variant_file = variants[k - 1];
       const auto variant_bytes = store.get(variant_file);
