@@ -122,7 +122,8 @@ TEST(RuleSetConstruction, ProjectedIniGivesTypesAndNameMaps) {
            "Object 'Ghost' listed in [InfantryTypes] but has no section",
            "Weapon 'Phantom' allocated but has no section",
            "Warhead 'Absent' referenced but has no section",
-           "RuleSet loaded: 4 objects (3 inf, 1 veh, 0 air, 1 bld), 1 weapons, 1 warheads, 1 projectiles",
+           "RuleSet loaded: 4 objects (3 inf, 1 veh, 0 air, 1 bld), 1 weapons, 1 warheads, 1 projectiles, 0 particle "
+           "types, 0 particle system types",
        }) {
     EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << line;
   }

@@ -14,7 +14,7 @@
 
 namespace rules::art_data {
 
-class ArtRegistry;
+struct ArtRegistry;
 
 // Full Unicode upper-casing (ASCII letters only for pure ASCII text; bytes
 // that are not UTF-8 keep their value).

@@ -12,6 +12,7 @@
 #include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/loading.h"
+#include "rules/ruleset/projected_records.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/zavido_switch.h"
 #include "util/ascii.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr std::string_view kTarget = "rules::ruleset";
 
 constexpr std::string_view kRadiationDefault = "<RadiationDefault>";
-
-constexpr auto kDefaultC4Delay = util::native_x87::NativeF64Bits::from_bits(0x3F9EB851EB851EB8);  // 0.03 minutes
 
 struct Registry {
   std::string_view section;
@@ -148,8 +147,13 @@ void read_super_weapons(RuleSet& rules, const ini_parser::IniFile& ini) {
       util::log::trace(kTarget, "SuperWeapon '{}' listed in [SuperWeaponTypes] but has no section", name);
       continue;
     }
+    std::optional<superweapon_type::SuperWeaponRange> range;
+    if (const auto it = rules.super_weapon_metadata.find(util::ascii::uppercase(name));
+        it != rules.super_weapon_metadata.end()) {
+      range = it->second.launch().range();
+    }
     rules.super_weapons.insert_or_assign(name, superweapon_type::SuperWeaponType::from_ini_section_with_range(
-                                                   name, *section, std::nullopt, rules.general.psychic_reveal_radius));
+                                                   name, *section, range, rules.general.psychic_reveal_radius));
   }
   util::log::info(kTarget, "SuperWeaponTypes: {} loaded", rules.super_weapons.size());
 }
@@ -203,26 +207,28 @@ bool is_npatch_action(std::string_view action) {
 RuleSet RuleSet::from_projected_ini(const ProcessedRulesLayers& layers, CountrySideRegistry registry) {
   RuleSet rules;
   const ini_parser::IniFile& ini = layers.ini();
+  projected_records::read_production(rules, ini);
   rules.general = general::GeneralRules::from_ini(ini);
-  const auto& state = layers.registry();
-  rules.general.drain_money_frame_delay = state.rules_drain_money_frame_delay;
-  rules.general.drain_money_amount = state.rules_drain_money_amount;
-  rules.general.attack_cursor_on_disguise = state.rules_attack_cursor_on_disguise;
-  rules.general.allow_shrouded_subterannean_moves = state.rules_allow_shrouded_subterannean_moves;
-  rules.general.tree_strength = state.rules_tree_strength;
+  projected_records::lay_retained_general_values(rules.general, layers.registry());
+  projected_records::read_section_records(rules, layers);
   read_objects(rules, ini);
   read_weapons(rules, layers);
   read_warheads(rules, ini);
   read_projectiles(rules, ini);
+  rules.super_weapon_metadata = projected_records::super_weapon_metadata(layers);
   read_super_weapons(rules, ini);
-  rules.missile_spawn = state.rules_missile_spawn;
-  rules.c4_delay = ini.section_or_empty("CombatDamage").read_double_bits("C4Delay", kDefaultC4Delay);
-  util::log::info(
-      kTarget, "RuleSet loaded: {} objects ({} inf, {} veh, {} air, {} bld), {} weapons, {} warheads, {} projectiles",
-      rules.objects.size(), rules.type_arrays[0].size(), rules.type_arrays[1].size(), rules.type_arrays[2].size(),
-      rules.type_arrays[3].size(), rules.weapon_names.size(), rules.warhead_names.size(),
-      rules.projectile_names.size());
+  projected_records::read_combat_records(rules, layers);
+  projected_records::read_type_records(rules, layers);
+  util::log::info(kTarget,
+                  "RuleSet loaded: {} objects ({} inf, {} veh, {} air, {} bld), {} weapons, {} warheads, {} "
+                  "projectiles, {} particle types, {} particle system types",
+                  rules.objects.size(), rules.type_arrays[0].size(), rules.type_arrays[1].size(),
+                  rules.type_arrays[2].size(), rules.type_arrays[3].size(), rules.weapon_names.size(),
+                  rules.warhead_names.size(), rules.projectile_names.size(), rules.particle_types.size(),
+                  rules.particle_systems.size());
+  projected_records::read_ai_records(rules, ini);
   rules.registry = std::move(registry);
+  projected_records::read_closing_records(rules, layers);
   return rules;
 }
 

@@ -474,6 +474,11 @@ std::int32_t native_minutes_to_frames(util::native_x87::NativeF64Bits minutes) {
   return general::minutes_to_frames(minutes);
 }
 
+std::optional<std::string_view> RuleSet::drop_zone_anim() const {
+  if (!drop_zone_anim_name) return std::nullopt;
+  return std::string_view(*drop_zone_anim_name);
+}
+
 std::int32_t RuleSet::c4_delay_frames() const { return native_minutes_to_frames(c4_delay); }
 
 std::int32_t RuleSet::c4_flash_frames() const {

@@ -12,27 +12,56 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rules/art_data.h"
+#include "rules/color_add.h"
+#include "rules/color_scheme.h"
+#include "rules/combat_damage.h"
+#include "rules/crate_rules.h"
+#include "rules/digital_display.h"
+#include "rules/end_game.h"
 #include "rules/error.h"
+#include "rules/helios_radiation.h"
+#include "rules/helios_shields.h"
+#include "rules/house_colors.h"
 #include "rules/ini_parser.h"
+#include "rules/mind_control_rules.h"
 #include "rules/missile_spawn.h"
+#include "rules/mission_data.h"
+#include "rules/native_processing/onyx_rules_ext.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/type_projections.h"
 #include "rules/object_type.h"
 #include "rules/object_type/category.h"
+#include "rules/onyx_armor.h"
+#include "rules/onyx_mouse_cursor.h"
 #include "rules/onyx_side_extension.h"
+#include "rules/particle_system_type.h"
+#include "rules/particle_type.h"
+#include "rules/personality.h"
+#include "rules/powerups.h"
 #include "rules/projectile_type.h"
+#include "rules/radar_event_config.h"
 #include "rules/ruleset.h"
+#include "rules/ruleset/assets.h"
 #include "rules/ruleset/general.h"
+#include "rules/ruleset/sections.h"
+#include "rules/skirmish_colors.h"
 #include "rules/sound_ini.h"
 #include "rules/superweapon_type.h"
+#include "rules/team_colors.h"
 #include "rules/terrain_object_type.h"
+#include "rules/terrain_rules.h"
+#include "rules/tilm_ai.h"
 #include "rules/voxel_anim_type.h"
+#include "rules/voxel_model_plan.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "util/lookup_hasher.h"
@@ -287,6 +316,89 @@ class RuleSet {
   // them for the warning flash.
   std::int32_t c4_delay_frames() const;
   std::int32_t c4_flash_frames() const;
+
+  // The records of the projected INI reader beside the type tables, and the
+  // installed art.
+  const art_data::ArtRegistry& art() const { return art_registry; }
+  // The general rules' "DropZoneAnim", when they name one.
+  std::optional<std::string_view> drop_zone_anim() const;
+  // [SuperWeaponTypes] as listed.
+  const std::vector<std::string>& super_weapon_type_names() const { return super_weapon_names; }
+  // "BridgeExplosions" in order, repeats kept.
+  const std::vector<std::string>& bridge_explosion_anims() const { return bridge_explosions; }
+
+  // Installs the art registry of the match: every object type's art facts
+  // are derived afresh from it. Before the rule set is shared.
+  void install_art_data(art_data::ArtRegistry art);
+  // The art facts of an object type; a handle outside `objects` is a broken
+  // invariant.
+  const assets::ObjectArtFacts& object_art_facts(TypeHandle handle) const;
+  // Foundation and art height of the type's image entry (208 leptons and
+  // one cell without one).
+  assets::BuildingDimensions building_dimensions(const object_type::ObjectType& type) const;
+  // The image entry's `Height`, 2 without an entry.
+  std::int32_t building_launch_height(const object_type::ObjectType& type) const;
+  // The palette file `<name><theater suffix>.pal` of the requested name
+  // while Onyx plays, else of the first type whose custom palette loads.
+  std::optional<assets::LoadedPalette> load_extra_building_palette(const ::assets::asset_manager::AssetStore& store,
+                                                                   std::string_view theater_suffix,
+                                                                   std::optional<std::string_view> name) const;
+  // The name under which the type's custom palette was loaded.
+  std::optional<std::string_view> loaded_custom_palette_name(const object_type::ObjectType& type) const;
+
+  sections::ProductionRules production;
+  std::int32_t ai_base_spacing = 1;  // -16 to 16
+  std::int32_t tiberium_near_scan = 1536;
+  std::int32_t tiberium_far_scan = 8192;
+  std::int32_t harvesters_per_refinery = 2;
+  std::vector<std::int32_t> ai_slave_miner_number;
+  std::vector<std::int32_t> ai_extra_refineries;
+  std::array<std::vector<std::int32_t>, 3> base_defense_counts;  // Allied, Soviet, Third
+  std::int32_t ai_naval_yard_adjacency = 20;
+  bool initial_veteran = false;
+  terrain_rules::TerrainRules land;
+  sections::BridgeRules bridge;
+  crate_rules::CrateRules crates;
+  powerups::PowerupTable powerups;
+  sections::GarrisonRules garrison;
+  bool allied_wall_transparency = false;
+  sections::ElevationModel elevation;
+  sections::RadiationRules radiation;
+  helios_shields::ShieldTypeCatalog shield_types;
+  helios_shields::ShieldGlobals shield_globals;
+  digital_display::DigitalDisplayTypeCatalog digital_display_types;
+  helios_radiation::RadiationTypeCatalog radiation_types;
+  radar_event_config::RadarEventConfig radar_events;
+  std::vector<color_scheme::ColorSchemeEntry> color_schemes;
+  skirmish_colors::SkirmishColorMode skirmish_colors;
+  house_colors::HouseColorRamps house_color_ramps;
+  team_colors::EnemyTeamPalette enemy_team_palette;
+  color_add::ColorAddTable color_add;
+  combat_damage::CombatDamageDefaults combat_damage;
+  mind_control_rules::MindControlRules mind_control;
+  mission_data::MissionControl mission_control;
+  std::vector<particle_type::ParticleType> particle_types;
+  std::vector<particle_system_type::ParticleSystemType> particle_systems;
+  NameMap<std::uint32_t> particle_system_names;
+  personality::PersonalityCatalog personalities;
+  std::vector<std::vector<std::string>> ai_target_types;  // [AITargetTypes] in entry order
+  personality::CommanderFeedbackRules commander_feedback;
+  tilm_ai::TilmAiRules tilm_ai;
+  end_game::EndGameCatalog end_game_screens;
+  std::int32_t reveal_trigger_radius = 5;
+  std::optional<onyx_armor::ArmorCatalog> onyx_armors;
+  native_processing::onyx_rules_ext::OnyxGlobalControls onyx_globals;
+  onyx_mouse_cursor::MouseCursors onyx_mouse_cursors;
+  NameMap<onyx_mouse_cursor::SuperWeaponCursors> super_weapon_cursors;
+  NameMap<superweapon_type::OnyxSuperWeaponMetadata> super_weapon_metadata;  // upper-cased; Onyx way only
+  std::set<std::string> animation_names;                                     // [Animations], upper-cased
+  voxel_model_plan::VoxelModelPlan model_plan;
+  std::uint64_t source_ini_hash = 0;
+  std::optional<std::string> drop_zone_anim_name;
+  std::vector<std::string> bridge_explosions;
+  art_data::ArtRegistry art_registry = art_data::ArtRegistry::empty();
+  std::vector<assets::ObjectArtFacts> object_art;                        // by TypeHandle, after installation
+  std::map<std::string, std::string, std::less<>> custom_palette_names;  // palette name to loaded name
 
   // Members.
   std::vector<object_type::ObjectType> objects;
