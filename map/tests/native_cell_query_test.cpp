@@ -158,10 +158,10 @@ TEST(NativeCellQuery, WaterTests) {
                                          {2014, false}}) {
     EXPECT_EQ(grid.is_water_tile(c.tile), c.water) << c.tile;
   }
-  grid.water_tiles.waterfall_north = 500;
-  grid.water_tiles.waterfall_east = 500;
-  grid.water_tiles.waterfall_south = 500;
-  grid.water_tiles.waterfall_west = 600;
+  grid.water_tiles.cliffs.waterfall_north = 500;
+  grid.water_tiles.cliffs.waterfall_east = 500;
+  grid.water_tiles.cliffs.waterfall_south = 500;
+  grid.water_tiles.cliffs.waterfall_west = 600;
   EXPECT_FALSE(grid.is_water_tile(0));
   EXPECT_TRUE(grid.is_water_tile(603));
   EXPECT_FALSE(grid.is_water_tile(604));

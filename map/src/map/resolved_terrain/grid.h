@@ -7,8 +7,9 @@
 // Invariants: the store holds width * height cells and the cell at
 // y * width + x has rx = x, ry = y; an allocation mask, when present, has
 // one entry per cell, and cells it marks false are invisible to every
-// accessor. The theater tile-set ids, rim tiles, catalogs, damaged radar
-// data and the recalculation memo join the record with their modules.
+// accessor. The theater's other tile-set ids, the wood bridge rim tiles,
+// the catalogs, damaged radar data and the recalculation memo join the
+// record with their modules.
 
 #include <array>
 #include <cstddef>
@@ -19,11 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "map/bridge_rim_tiles.h"
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/allocated_order.h"
 #include "map/resolved_terrain/native_cell.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/resolved_terrain/terrain_cells.h"
+#include "map/theater_general.h"
 #include "map/tube_facts.h"
 #include "rules/terrain_rules.h"
 #include "util/synced.h"
@@ -50,10 +53,7 @@ inline constexpr std::int32_t kWaterSetTiles = 14;
 struct WaterTileIds {
   std::int32_t shore = -1;
   std::int32_t water_base = -1;
-  std::optional<std::uint16_t> waterfall_east;
-  std::optional<std::uint16_t> waterfall_west;
-  std::optional<std::uint16_t> waterfall_north;
-  std::optional<std::uint16_t> waterfall_south;
+  theater_general::TheaterCliffRanges cliffs;  // the waterfall sets
   friend bool operator==(const WaterTileIds&, const WaterTileIds&) = default;
 };
 
@@ -80,6 +80,7 @@ struct ResolvedTerrainGrid {
   std::optional<std::vector<bool>> tile_burrowing_permissions;
   bool dummy_accepts_smudge = false;
   std::optional<std::uint16_t> bridge_set_start;
+  std::optional<bridge_rim_tiles::HighBridgeRimTiles> high_bridge_rim_tiles;
   std::optional<std::uint16_t> wood_bridge_set_start;
   std::vector<TerrainTileAnimation> tile_animations;
   bool deformation_enabled = false;

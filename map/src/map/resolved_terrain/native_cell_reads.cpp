@@ -57,10 +57,10 @@ bool ResolvedTerrainGrid::native_cell_accepts_smudge(NativeCellIdentity identity
 bool ResolvedTerrainGrid::is_water_tile(std::int32_t tile) const {
   const WaterTileIds& ids = water_tiles;
   return in_range(tile, ids.shore, kShoreTiles) || in_range(tile, ids.water_base, kWaterSetTiles) ||
-         in_range(tile, waterfall_first(ids.waterfall_north), kWaterfallTiles) ||
-         in_range(tile, waterfall_first(ids.waterfall_east), kWaterfallTiles) ||
-         in_range(tile, waterfall_first(ids.waterfall_south), kWaterfallTiles) ||
-         in_range(tile, waterfall_first(ids.waterfall_west), kWaterfallTiles);
+         in_range(tile, waterfall_first(ids.cliffs.waterfall_north), kWaterfallTiles) ||
+         in_range(tile, waterfall_first(ids.cliffs.waterfall_east), kWaterfallTiles) ||
+         in_range(tile, waterfall_first(ids.cliffs.waterfall_south), kWaterfallTiles) ||
+         in_range(tile, waterfall_first(ids.cliffs.waterfall_west), kWaterfallTiles);
 }
 
 bool ResolvedTerrainGrid::native_cell_is_water_tile(NativeCellIdentity identity) const {
