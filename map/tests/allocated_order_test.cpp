@@ -26,6 +26,7 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 TEST(AllocatedOrder, WalkVisitsScreenRows) {
   NativeAllocatedCellCursor cursor = NativeAllocatedCellCursor::reset(4);
   EXPECT_EQ(cursor, (NativeAllocatedCellCursor{1, 4, 3}));
+  EXPECT_EQ(cursor.debug(), "NativeAllocatedCellCursor { x: 1, y: 4, remaining: 3 }");
   std::vector<Cell> visited;
   for (int i = 0; i < 12; ++i) {
     visited.emplace_back(cursor.x, cursor.y);

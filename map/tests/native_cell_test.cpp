@@ -278,3 +278,21 @@ TEST(SharedCellDummy, SavedForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SharedCellDummy, DebugForm) {
+  const SharedCellDummy dummy;
+  dummy.stamp_coord(1, 2);
+  dummy.set_native_anchor(NativeCellIdentity::real(4));
+  EXPECT_EQ(dummy.debug(),
+            "SharedCellDummy { state: SharedCellDummyState { cell: 131073, land_type: 0, raw_flags: 0, native_anchor: "
+            "Some(Real(4)), overlay: 4294967295, smudge: 4294967295, tube_index: -1, neighbor_count: 0 } }");
+  const auto inside = dummy.detached([&] {
+    dummy.stamp_coord(0, 0);
+    return dummy.debug();
+  });
+  EXPECT_NE(inside.find("cell: 0,"), std::string::npos);
+}
+
+}  // namespace

@@ -38,6 +38,8 @@ TEST(TerrainCells, FreshStoreAnswersFromTheHotArray) {
   EXPECT_EQ(cells.get(600), nullptr);
   EXPECT_EQ(cells.before_recalc(600), nullptr);
   EXPECT_DEATH((void)cells[600], "terrain cell index in range");
+  EXPECT_EQ(cells.hot_cell(257).debug(),
+            "HotTerrainCell { level: 5, slope_type: 0, land_type: 0, zone_type: 2, raw_flags: 257 }");
 }
 
 TEST(TerrainCells, WritesListIndicesUpToSixteen) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "map/resolved_terrain/grid.h"
 
 namespace map::resolved_terrain::allocated_order {
@@ -46,6 +48,10 @@ void NativeAllocatedCellCursor::advance(std::int32_t n) {
   } else {
     *this = {swapped.x, w32(std::int64_t{swapped.y} + 1), w32(std::int64_t{n} - 1)};
   }
+}
+
+std::string NativeAllocatedCellCursor::debug() const {
+  return fmt::format("NativeAllocatedCellCursor {{ x: {}, y: {}, remaining: {} }}", x, y, remaining);
 }
 
 std::optional<NativeCellIdentity> NativeAllocatedCellCursor::next_in_terrain(const grid::ResolvedTerrainGrid& grid,

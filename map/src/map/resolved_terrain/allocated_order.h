@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct NativeAllocatedCellCursor {
   std::optional<cell_grid::NativeCellIdentity> next_in_terrain(const grid::ResolvedTerrainGrid& grid, std::int32_t n);
   // The step after the current position.
   void advance(std::int32_t n);
+  // "NativeAllocatedCellCursor { x: 1, y: 4, remaining: 3 }"
+  std::string debug() const;
 
   friend bool operator==(const NativeAllocatedCellCursor&, const NativeAllocatedCellCursor&) = default;
 };

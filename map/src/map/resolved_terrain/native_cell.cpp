@@ -1,5 +1,7 @@
 #include "map/resolved_terrain/native_cell.h"
 
+#include <fmt/format.h>
+
 #include "map/resolved_terrain/grid.h"
 #include "rules/terrain_rules.h"
 #include "util/synced.h"
@@ -202,6 +204,15 @@ DetachedRun SharedCellDummy::detach() const {
   std::optional<DetachedWord> previous = detached_cell;
   detached_cell = DetachedWord{state_->identity, state_->cell.load(kRelaxed), false, false};
   return DetachedRun(previous);
+}
+
+std::string SharedCellDummy::debug() const {
+  const SavedSharedCellDummy s = saved_continuation();
+  return fmt::format(
+      "SharedCellDummy {{ state: SharedCellDummyState {{ cell: {}, land_type: {}, raw_flags: {}, native_anchor: {}, "
+      "overlay: {}, smudge: {}, tube_index: {}, neighbor_count: {} }} }}",
+      s.cell, s.land_type, s.raw_flags, s.native_anchor ? "Some(" + s.native_anchor->debug() + ")" : "None", s.overlay,
+      s.smudge, s.tube_index, s.neighbor_count);
 }
 
 SavedSharedCellDummy SharedCellDummy::saved_continuation() const {

@@ -219,6 +219,10 @@ class SharedCellDummy {
     }
   }
 
+  // "SharedCellDummy { state: SharedCellDummyState { cell: 0, ... } }", the
+  // cell word read by the cell word rule.
+  std::string debug() const;
+
   SavedSharedCellDummy saved_continuation() const;
   // Checks the anchor against the grid, the land type and the slope byte;
   // applies nothing unless every check passes.

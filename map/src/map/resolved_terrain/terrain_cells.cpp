@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include <fmt/format.h>
+
 #include "util/panic.h"
 
 namespace map::resolved_terrain::terrain_cells {
@@ -108,6 +110,11 @@ void TerrainCells::end_shadow() {
 std::optional<std::size_t> TerrainCells::shadow_index() const {
   if (!shadow_) return std::nullopt;
   return shadow_->first;
+}
+
+std::string HotTerrainCell::debug() const {
+  return fmt::format("HotTerrainCell {{ level: {}, slope_type: {}, land_type: {}, zone_type: {}, raw_flags: {} }}",
+                     level, slope_type, land_type, zone_type, raw_flags);
 }
 
 bool recalc_fields_eq(const ResolvedTerrainCell& a, const ResolvedTerrainCell& b) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct HotTerrainCell {
   std::uint8_t zone_type = 0;
   std::uint32_t raw_flags = 0;  // of the cell's bridge facts
 
+  // "HotTerrainCell { level: 2, slope_type: 0, land_type: 1, zone_type: 0, raw_flags: 256 }"
+  std::string debug() const;
   static HotTerrainCell of(const ResolvedTerrainCell& cell) {
     return {cell.level, cell.slope_type, cell.land_type, cell.zone_type, cell.bridge_facts.raw_flags};
   }
