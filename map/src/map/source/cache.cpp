@@ -355,13 +355,15 @@ util::Result<void> Cache::publish(const std::filesystem::path& entry_path, std::
   if (!parsed || entry_path.parent_path() != folder_) return util::fail("invalid cache object path");
   if (bytes.empty() || bytes.size() > limit(parsed->second)) return util::fail("invalid cache object size");
   // Received bytes are trusted only under the digest they hash to.
-  if (util::sha256::sha256_hex(bytes) != parsed->first) return util::fail("cache object bytes differ from their digest");
+  if (util::sha256::sha256_hex(bytes) != parsed->first)
+    return util::fail("cache object bytes differ from their digest");
   TILMARK_TRY_VOID(make_room(entry_path, bytes.size()));
-  return util::file_system::write_staged(folder_, bytes, [&](const std::filesystem::path& staging) -> util::Result<void> {
-    auto renamed = util::file_system::rename_over(staging, entry_path);
-    if (!renamed) return std::unexpected(util::Error(renamed.error()));
-    return {};
-  });
+  return util::file_system::write_staged(folder_, bytes,
+                                         [&](const std::filesystem::path& staging) -> util::Result<void> {
+                                           auto renamed = util::file_system::rename_over(staging, entry_path);
+                                           if (!renamed) return std::unexpected(util::Error(renamed.error()));
+                                           return {};
+                                         });
 }
 
 util::Result<void> store_verified_bytes(const std::filesystem::path& folder, std::string_view digest,
