@@ -33,8 +33,7 @@ TEST(LoadedMapSource, WritesEveryVariantInItsOrder) {
        R"("source_sha256":")" +
            kSha + "\"}"},
       {{LoadedMapSource::Bundled{"tilm-ice-lake.map", 114734, kSha}},
-       R"({"kind":"bundled","logical_name":"tilm-ice-lake.map","payload_len":114734,"source_sha256":")" + kSha +
-           "\"}"},
+       R"({"kind":"bundled","logical_name":"tilm-ice-lake.map","payload_len":114734,"source_sha256":")" + kSha + "\"}"},
       {{LoadedMapSource::Generated{"x.sed", std::nullopt}}, R"({"kind":"generated","seed_name":"x.sed"})"},
       {{LoadedMapSource::Generated{"x.sed", GeneratedSeedSource{"rmg/x.sed", 9, kSha}}},
        R"({"kind":"generated","seed_name":"x.sed","seed_source":{"path":"rmg/x.sed","payload_len":9,)"

@@ -1,7 +1,7 @@
 #pragma once
 
-// A fresh folder for one test under the test's working folder (the test
-// binary's own build folder), removed with everything in it at the end.
+// A fresh folder for one test in the test binary's own folder, removed with
+// everything in it at the end.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +15,9 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path root = std::filesystem::current_path() / "scratch";
     std::error_code ec;
+    const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path root = (ec ? std::filesystem::current_path() : binary.parent_path()) / "scratch";
     std::filesystem::create_directories(root, ec);
     std::string leaf = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : leaf) {

@@ -21,8 +21,8 @@ using OrderedJson = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 5> kKindNames = {"loose", "mix", "bundled", "generated", "legacy_fallback"};
 constexpr std::array<std::string_view, 5> kVariantShapes = {
-    "struct variant LoadedMapSource::Loose",     "struct variant LoadedMapSource::Mix",
-    "struct variant LoadedMapSource::Bundled",   "struct variant LoadedMapSource::Generated",
+    "struct variant LoadedMapSource::Loose",          "struct variant LoadedMapSource::Mix",
+    "struct variant LoadedMapSource::Bundled",        "struct variant LoadedMapSource::Generated",
     "struct variant LoadedMapSource::LegacyFallback",
 };
 constexpr std::string_view kSeedShape = "struct GeneratedSeedSource";
@@ -48,50 +48,49 @@ util::Result<OrderedJson> members(const LoadedMapSource& source) {
     TILMARK_TRY(out["source_sha256"], text(sha, "source_sha256"));
     return {};
   };
-  return std::visit(
-      util::overloaded::Overloaded{
-          [&](const LoadedMapSource::Loose& loose) -> util::Result<OrderedJson> {
-            out["kind"] = kKindNames[0];
-            saved_path::serialize(loose.path, out);
-            TILMARK_TRY_VOID(put_identity(loose.payload_len, loose.source_sha256));
-            return std::move(out);
-          },
-          [&](const LoadedMapSource::Mix& mix) -> util::Result<OrderedJson> {
-            out["kind"] = kKindNames[1];
-            TILMARK_TRY(out["logical_name"], text(mix.logical_name, "logical_name"));
-            TILMARK_TRY(out["source_archive"], text(mix.source_archive, "source_archive"));
-            out["entry_id"] = mix.entry_id;
-            TILMARK_TRY_VOID(put_identity(mix.payload_len, mix.source_sha256));
-            return std::move(out);
-          },
-          [&](const LoadedMapSource::Bundled& bundled) -> util::Result<OrderedJson> {
-            out["kind"] = kKindNames[2];
-            TILMARK_TRY(out["logical_name"], text(bundled.logical_name, "logical_name"));
-            TILMARK_TRY_VOID(put_identity(bundled.payload_len, bundled.source_sha256));
-            return std::move(out);
-          },
-          [&](const LoadedMapSource::Generated& generated) -> util::Result<OrderedJson> {
-            out["kind"] = kKindNames[3];
-            TILMARK_TRY(out["seed_name"], text(generated.seed_name, "seed_name"));
-            if (const auto& seed = generated.seed_source) {
-              OrderedJson nested = OrderedJson::object();
-              if (!util::utf8::is_valid(seed->path.native())) {
-                return util::fail("path contains invalid UTF-8 characters");
-              }
-              nested["path"] = seed->path.native();
-              nested["payload_len"] = seed->payload_len;
-              TILMARK_TRY(nested["source_sha256"], text(seed->source_sha256, "source_sha256"));
-              out["seed_source"] = std::move(nested);
-            }
-            return std::move(out);
-          },
-          [&](const LoadedMapSource::LegacyFallback& fallback) -> util::Result<OrderedJson> {
-            out["kind"] = kKindNames[4];
-            TILMARK_TRY(out["label"], text(fallback.label, "label"));
-            return std::move(out);
-          },
-      },
-      source.value);
+  return std::visit(util::overloaded::Overloaded{
+                        [&](const LoadedMapSource::Loose& loose) -> util::Result<OrderedJson> {
+                          out["kind"] = kKindNames[0];
+                          saved_path::serialize(loose.path, out);
+                          TILMARK_TRY_VOID(put_identity(loose.payload_len, loose.source_sha256));
+                          return std::move(out);
+                        },
+                        [&](const LoadedMapSource::Mix& mix) -> util::Result<OrderedJson> {
+                          out["kind"] = kKindNames[1];
+                          TILMARK_TRY(out["logical_name"], text(mix.logical_name, "logical_name"));
+                          TILMARK_TRY(out["source_archive"], text(mix.source_archive, "source_archive"));
+                          out["entry_id"] = mix.entry_id;
+                          TILMARK_TRY_VOID(put_identity(mix.payload_len, mix.source_sha256));
+                          return std::move(out);
+                        },
+                        [&](const LoadedMapSource::Bundled& bundled) -> util::Result<OrderedJson> {
+                          out["kind"] = kKindNames[2];
+                          TILMARK_TRY(out["logical_name"], text(bundled.logical_name, "logical_name"));
+                          TILMARK_TRY_VOID(put_identity(bundled.payload_len, bundled.source_sha256));
+                          return std::move(out);
+                        },
+                        [&](const LoadedMapSource::Generated& generated) -> util::Result<OrderedJson> {
+                          out["kind"] = kKindNames[3];
+                          TILMARK_TRY(out["seed_name"], text(generated.seed_name, "seed_name"));
+                          if (const auto& seed = generated.seed_source) {
+                            OrderedJson nested = OrderedJson::object();
+                            if (!util::utf8::is_valid(seed->path.native())) {
+                              return util::fail("path contains invalid UTF-8 characters");
+                            }
+                            nested["path"] = seed->path.native();
+                            nested["payload_len"] = seed->payload_len;
+                            TILMARK_TRY(nested["source_sha256"], text(seed->source_sha256, "source_sha256"));
+                            out["seed_source"] = std::move(nested);
+                          }
+                          return std::move(out);
+                        },
+                        [&](const LoadedMapSource::LegacyFallback& fallback) -> util::Result<OrderedJson> {
+                          out["kind"] = kKindNames[4];
+                          TILMARK_TRY(out["label"], text(fallback.label, "label"));
+                          return std::move(out);
+                        },
+                    },
+                    source.value);
 }
 
 // ---- reading ----
@@ -256,7 +255,8 @@ class Fields {
 util::Result<GeneratedSeedSource> read_seed_source(const Json& value, const std::set<std::string>& duplicates) {
   GeneratedSeedSource seed;
   if (value.is_array()) {
-    if (value.size() != 3) return util::fail("invalid length {}, expected {} with 3 elements", value.size(), kSeedShape);
+    if (value.size() != 3)
+      return util::fail("invalid length {}, expected {} with 3 elements", value.size(), kSeedShape);
     TILMARK_TRY(std::string path, read_text(value[0]));
     seed.path = std::move(path);
     TILMARK_TRY(seed.payload_len, read_u64(value[1]));
@@ -278,8 +278,8 @@ util::Result<std::size_t> read_kind(const Json& kind) {
     for (std::size_t index = 0; index < kKindNames.size(); ++index) {
       if (name == kKindNames[index]) return index;
     }
-    return util::fail(
-        "unknown variant {}, expected one of `loose`, `mix`, `bundled`, `generated`, `legacy_fallback`", q(name));
+    return util::fail("unknown variant {}, expected one of `loose`, `mix`, `bundled`, `generated`, `legacy_fallback`",
+                      q(name));
   }
   if (kind.is_number_unsigned() && kind.get<std::uint64_t>() < kKindNames.size()) {
     return static_cast<std::size_t>(kind.get<std::uint64_t>());
