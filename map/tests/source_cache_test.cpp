@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "map/source/cache_room_rules.h"
 #include "scratch_folder.h"
 #include "test_support/temp_dir.h"
 #include "util/ascii.h"
@@ -364,6 +365,18 @@ TEST_F(CacheTest, StoreVerifiedBytes) {
   const auto busy = store_verified_bytes(folder_, digest, as_bytes(bytes), TransferResource::RoomRules);
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().root(), util::IoError::from_errno(EWOULDBLOCK).message());
+}
+
+TEST_F(CacheTest, RoomRulesStoreUsesTheRoomRulesKind) {
+  const RoomRulesCacheStore store;
+  const rules::room_inis::OfficialRulesetCacheStore& cache = store;
+  const std::string body = "pack body";
+  const std::string digest = util::sha256::sha256_hex(body);
+  EXPECT_FALSE(cache.read_bytes(folder_, digest, body.size()));
+  ASSERT_TRUE(cache.store_verified_bytes(folder_, digest, as_bytes(body)));
+  EXPECT_TRUE(fs::is_regular_file(folder_ / (digest + ".qri")));
+  EXPECT_EQ(cache.read_bytes(folder_, digest, body.size()).value().size(), body.size());
+  EXPECT_FALSE(cache.read_bytes(folder_, digest, body.size() + 1));
 }
 
 TEST_F(CacheTest, OpenWithoutCreateNeedsTheFolder) {
