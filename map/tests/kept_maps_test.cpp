@@ -176,6 +176,12 @@ TEST_F(KeepTest, HostileNamesWriteNothing) {
   EXPECT_FALSE(fs::exists(scratch_ / "downloaded" / "escape.map"));
   EXPECT_FALSE(fs::exists(scratch_ / "escape.map"));
   EXPECT_FALSE(fs::exists(downloaded_));
+  for (const std::size_t size : {std::size_t{0}, std::size_t{8 * 1024 * 1024 + 1}}) {
+    const auto sized = keep("Arena", std::string(size, 'x'));
+    ASSERT_FALSE(sized);
+    EXPECT_EQ(sized.error().message(), "invalid received map length");
+  }
+  EXPECT_FALSE(fs::exists(downloaded_));
   EXPECT_FALSE(write_kept_map(downloaded_, "../escape.map", as_bytes("x")));
   EXPECT_FALSE(write_kept_map(downloaded_, "a/b.map", as_bytes("x")));
 }

@@ -138,6 +138,10 @@ util::Result<std::pair<std::filesystem::path, std::string>> keep_received_map_wi
     const std::filesystem::path& game_folder, std::string_view logical_name, std::span<const std::uint8_t> bytes,
     const NameTaken& name_taken) {
   TILMARK_TRY(const std::string file_name, kept_map_file_name(logical_name));
+  // Only what could have arrived as a map transfer is kept.
+  if (bytes.empty() || bytes.size() > source::cache::limit(source::cache::TransferResource::Map)) {
+    return util::fail("invalid received map length");
+  }
   const std::string digest = util::sha256::sha256_hex(bytes);
 
   // The lock is held to the end of the call; a failure to take it matters

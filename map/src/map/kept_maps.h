@@ -79,8 +79,9 @@ using NameTaken = std::function<bool(std::string_view file_name)>;
 // Keeps the received bytes in `downloaded`, scanning the mod folder (when
 // given), the game folder and `downloaded`: an identical copy is returned
 // as it is; otherwise the first free one of the two names is written. Fails
-// with "other maps already hold the names {} and its alternative" when
-// neither is free.
+// with "invalid received map length" for no bytes or more than a map
+// transfer holds, and with "other maps already hold the names {} and its
+// alternative" when neither name is free.
 util::Result<std::pair<std::filesystem::path, std::string>> keep_received_map_with_names_in(
     const std::optional<std::filesystem::path>& mod_folder, const std::filesystem::path& downloaded,
     const std::filesystem::path& game_folder, std::string_view logical_name, std::span<const std::uint8_t> bytes,
