@@ -152,7 +152,7 @@ TEST(LoadedMapSource, ReadingRules) {
       {R"({"kind":"generated","seed_name":"x.sed","seed_source":{"path":"p","payload_len":1}})",
        "struct variant LoadedMapSource::Generated: missing field `source_sha256`"},
       {R"({"kind":"legacy_fallback","label":"a","deep":)" + std::string(100, '[') + std::string(100, ']') + "}",
-       "JSON nesting is too deep"},
+       "JSON nests more than 32 containers deep"},
   };
   for (const Case& c : cases) {
     const auto read = from_json_text(c.json);

@@ -11,6 +11,8 @@
 namespace map::source::saved_path {
 namespace {
 
+namespace json = rules::room_inis::json;
+
 constexpr std::string_view kNativeForm = "Unix";
 
 // The last component as the platform's path walk gives it: empty and "."
@@ -28,20 +30,15 @@ std::optional<std::string_view> last_component(std::string_view path) {
 }
 
 // The bytes of {"Unix": [b0, b1, ...]}, or none for any other form.
-std::optional<std::string> native_bytes(const nlohmann::json& native) {
-  if (!native.is_object() || native.size() != 1 || !native.contains(kNativeForm)) return std::nullopt;
-  const nlohmann::json& array = native.at(kNativeForm);
-  if (!array.is_array()) return std::nullopt;
+std::optional<std::string> native_bytes(const json::Value& native) {
+  if (native.kind != json::Value::Kind::Object || native.members.size() != 1) return std::nullopt;
+  const json::Member& member = native.members.front();
+  if (member.key != kNativeForm || member.value.kind != json::Value::Kind::Array) return std::nullopt;
   std::string bytes;
-  bytes.reserve(array.size());
-  for (const nlohmann::json& item : array) {
-    if (!item.is_number_integer()) return std::nullopt;
-    if (item.is_number_unsigned()) {
-      if (item.get<std::uint64_t>() > 255) return std::nullopt;
-    } else if (item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255) {
-      return std::nullopt;
-    }
-    bytes.push_back(static_cast<char>(item.get<std::int64_t>()));
+  bytes.reserve(member.value.items.size());
+  for (const json::Value& item : member.value.items) {
+    if (item.kind != json::Value::Kind::Unsigned || item.unsigned_number > 255) return std::nullopt;
+    bytes.push_back(static_cast<char>(item.unsigned_number));
   }
   return bytes;
 }
@@ -59,10 +56,8 @@ void serialize(const std::filesystem::path& path, nlohmann::ordered_json& object
   object["native_path"] = nlohmann::ordered_json::object({{kNativeForm, bytes}});
 }
 
-util::Result<std::filesystem::path> deserialize(const nlohmann::json* path, const nlohmann::json* native_path) {
-  if (path == nullptr) return util::fail("missing field `path`");
-  if (!path->is_string()) return util::fail("invalid type: {}, expected a string", path->type_name());
-  const std::string& text = path->get_ref<const std::string&>();
+util::Result<std::filesystem::path> deserialize(const json::Value& path, const json::Value* native_path) {
+  TILMARK_TRY(const std::string text, json::read_string(path));
   if (native_path == nullptr || native_path->is_null()) return std::filesystem::path(text);
   if (auto bytes = native_bytes(*native_path)) return std::filesystem::path(std::move(*bytes));
   return std::filesystem::path(std::string(component(text).value_or("")));

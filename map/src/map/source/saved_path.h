@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/room_inis/json.h"
 #include "util/error.h"
 
 namespace map::source::saved_path {
@@ -19,9 +20,10 @@ namespace map::source::saved_path {
 // Adds "path" and, for a path that is not UTF-8, "native_path" to `object`.
 void serialize(const std::filesystem::path& path, nlohmann::ordered_json& object);
 
-// The path from the values of "path" (required, a string) and "native_path"
-// (absent or null, or its native form; any other form is ignored).
-util::Result<std::filesystem::path> deserialize(const nlohmann::json* path, const nlohmann::json* native_path);
+// The path from the values of "path" (a string) and "native_path" (absent
+// or null, or its native form; any other form is ignored).
+util::Result<std::filesystem::path> deserialize(const rules::room_inis::json::Value& path,
+                                                const rules::room_inis::json::Value* native_path);
 
 // The path's last component when it is UTF-8, holds no '/' or '\' and is a
 // logical map name.
