@@ -322,6 +322,8 @@ TEST_F(CacheTest, PublishChecksTheBytesAgainstTheirName) {
   const std::string bytes = "[Basic]\nName=Arena\n";
   const std::string digest = util::sha256::sha256_hex(bytes);
   const fs::path path = entry_path(cache.folder(), digest, TransferResource::Map).value();
+  // An entry edited on disk is written over whole.
+  test_support::write_file(path, "edited");
   ASSERT_TRUE(cache.publish(path, as_bytes(bytes)));
   EXPECT_EQ(test_support::read_file(path), bytes);
 
