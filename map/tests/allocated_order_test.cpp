@@ -5,19 +5,15 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
-#include "map/resolved_terrain/native_cell_query.h"
 #include "terrain_grid_test_support.h"
 
 namespace {
 
 using map::cell_grid::NativeCellIdentity;
-using map::playfield::PlayfieldBounds;
 using map::resolved_terrain::allocated_order::AllocatedCellOrder;
 using map::resolved_terrain::allocated_order::MissingNeighbors;
 using map::resolved_terrain::allocated_order::NativeAllocatedCellCursor;
 using map::resolved_terrain::grid::ResolvedTerrainGrid;
-using map::resolved_terrain::native_cell::NativeCellQuery;
-using map::resolved_terrain::native_cell::NativeLocalCellCursor;
 using terrain_test::masked_grid;
 using terrain_test::row_major_grid;
 
@@ -153,28 +149,6 @@ TEST(InteriorCells, NineCellTest) {
   const auto small = row_major_grid(2, 9).interior_cells();
   ASSERT_NE(small, nullptr);
   EXPECT_FALSE(small->contains(1, 1));
-}
-
-TEST(NativeLocalCellCursor, WalksThePlayfieldWithHeights) {
-  ResolvedTerrainGrid grid = row_major_grid(50, 50);
-  const PlayfieldBounds bounds = PlayfieldBounds::from_raw_local_size(50, 50, {0, 0, 50, 50});
-  NativeLocalCellCursor cursor = NativeLocalCellCursor::reset(bounds);
-  EXPECT_EQ(cursor, (NativeLocalCellCursor{5, 50}));
-  const NativeCellQuery query = NativeCellQuery::canonical(grid);
-  // (5, 50) lies inside the playfield but off the map: the dummy.
-  EXPECT_EQ(cursor.next_in_query(bounds, query), NativeCellIdentity::dummy());
-  EXPECT_EQ(grid.dummy_cell_requested_coord(), (Cell{5, 50}));
-  EXPECT_EQ(cursor.next_in_query(bounds, query), NativeCellIdentity::real(49 * 50 + 6));
-  // Raised two levels, (7, 48) is drawn above the top edge and skipped.
-  grid.cells.at_mut(48 * 50 + 7).level = 2;
-  grid.refresh_hot_cells();
-  EXPECT_EQ(cursor.next_in_query(bounds, query), NativeCellIdentity::real(47 * 50 + 8));
-  std::size_t yielded = 0;
-  while (cursor.next_in_query(bounds, query)) ++yielded;
-  EXPECT_GT(yielded, 1000u);
-  const NativeLocalCellCursor end = cursor;
-  EXPECT_EQ(cursor.next_in_query(bounds, query), std::nullopt);
-  EXPECT_EQ(cursor, end);  // the walk is over; the cursor stays
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 namespace {
 
 using map::cell_grid::NativeCellIdentity;
+using map::playfield::PlayfieldBounds;
 using map::resolved_terrain::grid::ResolvedTerrainGrid;
 using map::resolved_terrain::native_cell::NativeCellQuery;
+using map::resolved_terrain::native_cell::NativeLocalCellCursor;
 using map::resolved_terrain::terrain_cell::PristineTmpHeader;
 using terrain_test::row_major_grid;
 
@@ -238,6 +240,28 @@ TEST(NativeCellQuery, TubeTestsAndProbes) {
   EXPECT_TRUE(q.is_tube_cell(NativeCellIdentity::dummy()));
   grid.tube_facts.clear();
   EXPECT_FALSE(q.is_tube_cell(NativeCellIdentity::dummy()));
+}
+
+TEST(NativeLocalCellCursor, WalksThePlayfieldWithHeights) {
+  ResolvedTerrainGrid grid = row_major_grid(50, 50);
+  const PlayfieldBounds bounds = PlayfieldBounds::from_raw_local_size(50, 50, {0, 0, 50, 50});
+  NativeLocalCellCursor cursor = NativeLocalCellCursor::reset(bounds);
+  EXPECT_EQ(cursor, (NativeLocalCellCursor{5, 50}));
+  const NativeCellQuery query = NativeCellQuery::canonical(grid);
+  // (5, 50) lies inside the playfield but off the map: the dummy.
+  EXPECT_EQ(cursor.next_in_query(bounds, query), NativeCellIdentity::dummy());
+  EXPECT_EQ(grid.dummy_cell_requested_coord(), (Coord{5, 50}));
+  EXPECT_EQ(cursor.next_in_query(bounds, query), NativeCellIdentity::real(49 * 50 + 6));
+  // Raised two levels, (7, 48) is drawn above the top edge and skipped.
+  grid.cells.at_mut(48 * 50 + 7).level = 2;
+  grid.refresh_hot_cells();
+  EXPECT_EQ(cursor.next_in_query(bounds, query), NativeCellIdentity::real(47 * 50 + 8));
+  std::size_t yielded = 0;
+  while (cursor.next_in_query(bounds, query)) ++yielded;
+  EXPECT_GT(yielded, 1000u);
+  const NativeLocalCellCursor end = cursor;
+  EXPECT_EQ(cursor.next_in_query(bounds, query), std::nullopt);
+  EXPECT_EQ(cursor, end);  // the walk is over; the cursor stays
 }
 
 }  // namespace
