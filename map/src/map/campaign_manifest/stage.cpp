@@ -1,0 +1,108 @@
+// The [Stage <id>] section and the checks callers run once the stage's map is
+// loaded.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "map/campaign_manifest.h"
+#include "map/campaign_manifest/sections.h"
+#include "map/logical_name.h"
+#include "util/ascii.h"
+#include "util/panic.h"
+#include "util/transfer_digest.h"
+#include "util/utf8.h"
+
+namespace map::campaign_manifest {
+namespace {
+
+// A logical map name with '/' as its only separator, no character that a
+// file system refuses, and no part that starts with a blank or ends with a
+// blank or a '.'.
+bool is_safe_map_path(std::string_view value) {
+  if (!logical_name::is_logical_name(value)) return false;
+  if (value.find_first_of("<>\"*?\\|") != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = value.find('/', start);
+    const std::string_view part = value.substr(start, slash == std::string_view::npos ? value.npos : slash - start);
+    if (util::utf8::trim_start(part).size() != part.size()) return false;
+    if (util::utf8::trim_end(part).size() != part.size() || part.ends_with('.')) return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// An unsigned 8-bit decimal number: an optional '+', then digits.
+std::optional<unsigned> read_u8(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+ManifestResult<> work_stage_section(CampaignStage& stage, const Section& section, const std::filesystem::path& file) {
+  for (const Entry& entry : section.entries) {
+    const std::string key = util::ascii::lowercase(entry.key);
+    if (key == "map") {
+      if (!is_safe_map_path(entry.value)) {
+        return std::unexpected(section.error(file, entry, "unsafe map path",
+                                             "Use a relative path below the series directory, with / separators"));
+      }
+      stage.map = entry.value;
+      stage.map_location = section.location(entry);
+    } else if (key == "mapsha256") {
+      std::string digest = util::ascii::lowercase(entry.value);
+      if (!util::transfer_digest::valid_source_sha256(digest)) {
+        return std::unexpected(section.error(file, entry, "invalid SHA-256",
+                                             "Use the 64 hexadecimal characters of the authored map file's SHA-256"));
+      }
+      stage.map_sha256 = std::move(digest);
+      stage.map_sha256_location = section.location(entry);
+    } else if (key == "minplayers" || key == "maxplayers") {
+      const std::optional<unsigned> count = read_u8(entry.value);
+      if (!count || *count < 1 || *count > 128) {
+        return std::unexpected(
+            section.error(file, entry, "invalid player count", "Enter a whole number between 1 and 128"));
+      }
+      (key == "minplayers" ? stage.min_players : stage.max_players) = static_cast<std::uint8_t>(*count);
+      if (stage.min_players && stage.max_players && *stage.min_players > *stage.max_players) {
+        return std::unexpected(
+            section.error(file, entry, "MinPlayers exceeds MaxPlayers", "Set MinPlayers at or below MaxPlayers"));
+      }
+    } else if (key == "title" || key.starts_with("title.")) {
+      TILMARK_TRY_VOID(read_title(stage.title, key, entry, section, file));
+    } else {
+      return std::unexpected(section.error(file, entry, "unknown stage key",
+                                           "Use Map, MapSha256, MinPlayers, MaxPlayers, Title or Title.<locale>"));
+    }
+  }
+  if (stage.map.empty()) {
+    return std::unexpected(
+        Location{section.name, "Map", section.line}.error(file, "stage has no map", "Add Map=<relative path>"));
+  }
+  return {};
+}
+
+ManifestResult<> CampaignStage::verify_map_digest(std::string_view) const {
+  util::invariant_failed("CampaignStage::verify_map_digest is not built yet");
+}
+
+ManifestError CampaignStage::map_error(std::string, std::string) const {
+  util::invariant_failed("CampaignStage::map_error is not built yet");
+}
+
+ManifestResult<> CampaignStage::validate_house_names(const map::houses::HouseRoster&) const {
+  util::invariant_failed("CampaignStage::validate_house_names is not built yet");
+}
+
+}  // namespace map::campaign_manifest
