@@ -14,7 +14,10 @@
 
 namespace {
 
+using map::campaign_manifest::CampaignGrant;
 using map::campaign_manifest::CampaignManifest;
+using map::campaign_manifest::CampaignRole;
+using map::campaign_manifest::ManifestControlScope;
 using map::campaign_manifest::ManifestResult;
 using rules::rule_policy::RulePolicy;
 
@@ -30,6 +33,8 @@ std::string outcome(std::string_view text) {
   return result ? "ok" : result.error().message();
 }
 
+std::string stage_with(std::string_view entries) { return "[Stage Op]\nMap=op.map\n" + std::string(entries); }
+
 TEST(CampaignManifest, ReadsAWholeSeries) {
   const std::string text =
       "; a series\n"
@@ -44,7 +49,13 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
       "MinPlayers=2\nMaxPlayers=+004\n"
       "Title=First\n"
       "[Stage Next]\n"
-      "Map=op2.map\n";
+      "Map=op2.map\n"
+      "[Grants Opening]\n"
+      "commander.Allies=unitsonly\n"
+      "Commander.Allies.North=FullControl\n"
+      "[Roles opening]\n"
+      "Commander=Soviet\n"
+      "Aide=Thorn\n";
   const auto manifest = parse(text);
   ASSERT_TRUE(manifest) << manifest.error().message();
   EXPECT_EQ(manifest->id, "red");
@@ -60,6 +71,15 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
   EXPECT_EQ(op.min_players, 2);
   EXPECT_EQ(op.max_players, 4);
   EXPECT_EQ(op.title_in("en"), "First");
+  EXPECT_EQ((std::vector<CampaignRole>{{"Commander", "Soviet"}, {"Aide", "Thorn"}}), op.roles);
+  EXPECT_EQ((std::vector<CampaignGrant>{{"Commander", "Allies", ManifestControlScope::UnitsOnly},
+                                        {"Commander", "Allies.North", ManifestControlScope::FullControl}}),
+            op.grants);
+  // Roles before grants, each at its own entry.
+  std::vector<std::pair<std::string, std::size_t>> refs;
+  for (const auto& ref : op.house_refs) refs.emplace_back(ref.house, ref.location.line);
+  EXPECT_EQ(refs, (std::vector<std::pair<std::string, std::size_t>>{
+                      {"Soviet", 17}, {"Thorn", 18}, {"Allies", 14}, {"Allies.North", 15}}));
 
   const auto& next = manifest->stages[1];
   EXPECT_EQ(next.title_in("en"), "Next");
@@ -124,6 +144,17 @@ TEST(CampaignManifest, AuthoringErrorsHaveExactMessages) {
       {"[Roles Op]\nA b=B\n[Stage Op]\nMap=a.map\nBriefing=x\n",
        "5 [Stage Op] Briefing: unknown stage key. Use Map, MapSha256, MinPlayers, MaxPlayers, Title or "
        "Title.<locale>"},
+      {stage_with("[Roles Op]\nA b=B\n"),
+       "4 [Roles Op] A b: invalid role or House name. Use RoleId=HouseId as named in the map"},
+      {stage_with("[Grants Op]\nA=FullControl\n"),
+       "4 [Grants Op] A: invalid grant key. Use RoleId.HouseId=FullControl or UnitsOnly"},
+      {stage_with("[Grants Op]\n.Allies=FullControl\n"),
+       "4 [Grants Op] .Allies: grant names an undeclared role. Add this role to [Roles <stage>]"},
+      {stage_with("[Roles Op]\nCommander=Soviet\n[Grants Op]\ncommander.SOVIET=FullControl\n"),
+       "6 [Grants Op] commander.SOVIET: grant does not name a distinct target House. Name another House from the "
+       "map. Control of the role's own House is automatic"},
+      {stage_with("[Roles Op]\nCommander=Soviet\n[Grants Op]\ncommander.Allies=Partial\n"),
+       "6 [Grants Op] commander.Allies: invalid grant scope. Choose FullControl or UnitsOnly"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(outcome(c.text), "campaigns/red/campaign.ini:" + c.expected) << c.text;
@@ -139,7 +170,7 @@ TEST(CampaignManifest, SectionHeaders) {
     EXPECT_EQ(result.error().problem, "invalid section header") << header;
     EXPECT_EQ(result.error().key, "<section>");
   }
-  const auto spaced = parse("[ stage   Op ]\nMap=a.map\n");
+  const auto spaced = parse("[ stage   Op ]\nMap=a.map\n[Roles Op]\nA=B\n");
   ASSERT_TRUE(spaced) << spaced.error().message();
   EXPECT_EQ(spaced->stages[0].id, "Op");
   EXPECT_EQ(spaced->stages[0].map_location.section, "stage   Op");
@@ -234,6 +265,47 @@ TEST(CampaignManifest, StageEntryValues) {
   }
   EXPECT_EQ(parse("[Stage Op]\nMap=con.map\n").error().problem, "unsafe map path");
   EXPECT_EQ(parse("[Stage Op]\nMap=a.map\nMinPlayers=4\n")->stages[0].min_players, 4);
+}
+
+TEST(CampaignManifest, RoleLimitsAndNames) {
+  std::string roles;
+  for (int i = 0; i < 128; ++i) roles += "R" + std::to_string(i) + "=H\n";
+  EXPECT_EQ(outcome(stage_with("[Roles Op]\n" + roles)), "ok");
+  const auto too_many = parse(stage_with("[Roles Op]\n" + roles + "bad role=\n"));
+  ASSERT_FALSE(too_many);
+  EXPECT_EQ(too_many.error().problem, "too many roles");
+  EXPECT_EQ(too_many.error().line, 132u);
+
+  for (const std::string_view entry : {"A.b=H", "\xC3\x84=H", "A=", "A=H,I", "A=H=I", "A=[H", "A=H]"}) {
+    const auto result = parse(stage_with("[Roles Op]\n" + std::string(entry) + "\n"));
+    ASSERT_FALSE(result) << entry;
+    EXPECT_EQ(result.error().problem, "invalid role or House name") << entry;
+  }
+  EXPECT_EQ(outcome(stage_with("[Roles Op]\nA=North House.2\n")), "ok");
+  // Roles of another stage do not count.
+  EXPECT_EQ(parse("[Stage Op]\nMap=a.map\n[Stage B]\nMap=b.map\n[Roles B]\nA=H\n[Grants Op]\nA.X=FullControl\n")
+                .error()
+                .problem,
+            "grant names an undeclared role");
+}
+
+TEST(CampaignManifest, RecordsJson) {
+  const CampaignRole role{"Commander", "Soviet \"Red\""};
+  EXPECT_EQ(to_json(role), R"({"name":"Commander","house":"Soviet \"Red\""})");
+  EXPECT_EQ(map::campaign_manifest::role_from_json(to_json(role)), role);
+  EXPECT_EQ(map::campaign_manifest::role_from_json(R"(["A","B"])"), (CampaignRole{"A", "B"}));
+  const CampaignGrant grant{"A", "Allies", ManifestControlScope::UnitsOnly};
+  EXPECT_EQ(to_json(grant), R"({"role":"A","house":"Allies","scope":"UnitsOnly"})");
+  EXPECT_EQ(map::campaign_manifest::grant_from_json(R"({"scope":"FullControl","house":"H","role":"R"})"),
+            (CampaignGrant{"R", "H", ManifestControlScope::FullControl}));
+  EXPECT_EQ(map::campaign_manifest::grant_from_json(to_json(grant)), grant);
+
+  EXPECT_FALSE(map::campaign_manifest::role_from_json(R"({"name":"A","house":"B","scope":"C"})"));
+  EXPECT_FALSE(map::campaign_manifest::role_from_json(R"({"name":"A","name":"B","house":"B"})"));
+  EXPECT_FALSE(map::campaign_manifest::grant_from_json(R"({"role":"A","house":"B"})"));
+  const auto bad_scope = map::campaign_manifest::grant_from_json(R"({"role":"A","house":"B","scope":"unitsonly"})");
+  ASSERT_FALSE(bad_scope);
+  EXPECT_NE(bad_scope.error().message().find("unitsonly"), std::string::npos);
 }
 
 TEST(CampaignManifest, ReadsFilesUpTo64KiB) {
