@@ -55,7 +55,16 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
       "Commander.Allies.North=FullControl\n"
       "[Roles opening]\n"
       "Commander=Soviet\n"
-      "Aide=Thorn\n";
+      "Aide=Thorn\n"
+      "[Routes Opening]\n"
+      "Win=NEXT\n"
+      "Retry=opening\n"
+      "[CarryOver Opening]\n"
+      "Globals=Yes\nCountdown=0\nMapStage=TRUE\n"
+      "House.Soviet=Credits, Difficulty\n"
+      "[Rules Opening]\n"
+      "Crates=skip\n"
+      "UsesAiEconomy=yes\n";
   const auto manifest = parse(text);
   ASSERT_TRUE(manifest) << manifest.error().message();
   EXPECT_EQ(manifest->id, "red");
@@ -75,11 +84,20 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
   EXPECT_EQ((std::vector<CampaignGrant>{{"Commander", "Allies", ManifestControlScope::UnitsOnly},
                                         {"Commander", "Allies.North", ManifestControlScope::FullControl}}),
             op.grants);
-  // Roles before grants, each at its own entry.
+  EXPECT_EQ(op.routes, (std::map<std::string, std::size_t, std::less<>>{{"retry", 0}, {"win", 1}}));
+  EXPECT_TRUE(op.carry.globals);
+  EXPECT_FALSE(op.carry.countdown);
+  EXPECT_TRUE(op.carry.map_stage);
+  EXPECT_EQ(op.carry.houses, (std::vector<map::campaign_manifest::CarryHouse>{{"Soviet", true, true}}));
+  const RulePolicy expected = map::campaign_manifest::default_stage_rule_policy()
+                                  .with_crates(rules::rule_policy::AuthoredCratePolicy::Skip)
+                                  .with_uses_ai_economy(true);
+  EXPECT_EQ(op.rule_policy, expected);
+  // Roles before grants, then carry-over, each at its own entry.
   std::vector<std::pair<std::string, std::size_t>> refs;
   for (const auto& ref : op.house_refs) refs.emplace_back(ref.house, ref.location.line);
   EXPECT_EQ(refs, (std::vector<std::pair<std::string, std::size_t>>{
-                      {"Soviet", 17}, {"Thorn", 18}, {"Allies", 14}, {"Allies.North", 15}}));
+                      {"Soviet", 17}, {"Thorn", 18}, {"Allies", 14}, {"Allies.North", 15}, {"Soviet", 26}}));
 
   const auto& next = manifest->stages[1];
   EXPECT_EQ(next.title_in("en"), "Next");
@@ -155,6 +173,40 @@ TEST(CampaignManifest, AuthoringErrorsHaveExactMessages) {
        "map. Control of the role's own House is automatic"},
       {stage_with("[Roles Op]\nCommander=Soviet\n[Grants Op]\ncommander.Allies=Partial\n"),
        "6 [Grants Op] commander.Allies: invalid grant scope. Choose FullControl or UnitsOnly"},
+      {stage_with("[Routes Op]\nWin now=Op\n"),
+       "4 [Routes Op] Win now: invalid branch name. Use an identifier such as Win or Retry"},
+      {"[Stage Op]\nMap=a.map\n[Stage B]\nMap=b.map\n[Routes Op]\nRETRY=b\n",
+       "6 [Routes Op] RETRY: Retry must restart the current stage. Name the current stage or use a different branch "
+       "name"},
+      {stage_with("[Routes Op]\nWin=Later\n"),
+       "4 [Routes Op] Win: route targets an undeclared stage. Name an existing [Stage <id>] section"},
+      {stage_with("[CarryOver Op]\nGlobals=y\n"), "4 [CarryOver Op] Globals: invalid carry setting. Choose Yes or No"},
+      {stage_with("[CarryOver Op]\nHouse.Soviet=credits,CREDITS\n"),
+       "4 [CarryOver Op] House.Soviet: duplicate House carry field. List each selected field once"},
+      {stage_with("[CarryOver Op]\nHouse.Soviet=Credits,\n"),
+       "4 [CarryOver Op] House.Soviet: invalid House carry field. Select Credits, Difficulty, or both"},
+      {stage_with("[CarryOver Op]\nHouse.Soviet=\n"),
+       "4 [CarryOver Op] House.Soviet: invalid House carry field. Select Credits, Difficulty, or both"},
+      {stage_with("[CarryOver Op]\nHouse.=Credits\n"),
+       "4 [CarryOver Op] House.: invalid House name. Use House.<HouseId> from the map"},
+      {stage_with("[CarryOver Op]\nHouses=Credits\n"),
+       "4 [CarryOver Op] Houses: unknown carry setting. Use Globals, Countdown, MapStage, or House.<HouseId>"},
+      {stage_with("[Rules Op]\nCrates=Yes\n"), "4 [Rules Op] Crates: invalid rule override. Choose Keep or Skip"},
+      {stage_with("[Rules Op]\nBootstrap=Multiplayer\n"),
+       "4 [Rules Op] Bootstrap: invalid rule override. Use Campaign for an authored [Houses] roster"},
+      {stage_with("[Rules Op]\nUsesAiEconomy=maybe\n"),
+       "4 [Rules Op] UsesAiEconomy: invalid rule override. Choose Yes or No"},
+      {stage_with("[Rules Op]\nCountsPlayerControlAsHuman=Yes\n"),
+       "4 [Rules Op] CountsPlayerControlAsHuman: invalid rule override. Use No. Assign human-controlled Houses in "
+       "[Roles <stage>]"},
+      {stage_with("[Rules Op]\nCountsPlayerControlAsHuman=maybe\n"),
+       "4 [Rules Op] CountsPlayerControlAsHuman: invalid rule override. Choose No for an authored multiplayer "
+       "campaign"},
+      {stage_with("[Rules Op]\nFog=Yes\n"),
+       "4 [Rules Op] Fog: invalid rule override. Choose a rule field listed in docs/en/campaign-manifest.md"},
+      {stage_with("[Rules Op]\nUsesDirectedHunterSeekerTargetingNow=Yes\n"),
+       "4 [Rules Op] UsesDirectedHunterSeekerTargetingNow: invalid rule override. Choose a rule field listed in "
+       "docs/en/campaign-manifest.md"},
   };
   for (const ErrorCase& c : cases) {
     EXPECT_EQ(outcome(c.text), "campaigns/red/campaign.ini:" + c.expected) << c.text;
@@ -287,6 +339,35 @@ TEST(CampaignManifest, RoleLimitsAndNames) {
                 .error()
                 .problem,
             "grant names an undeclared role");
+}
+
+TEST(CampaignManifest, RuleOverridesSetTheirBits) {
+  struct Case {
+    std::string entry;
+    RulePolicy expected;
+  };
+  const RulePolicy base = map::campaign_manifest::default_stage_rule_policy();
+  using namespace rules::rule_policy;
+  const std::vector<Case> cases = {
+      {"Crates=Keep", base.with_crates(AuthoredCratePolicy::Keep)},
+      {"AiBase=replaceunavailablenodes", base.with_ai_base(AiBasePolicy::ReplaceUnavailableNodes)},
+      {"Bootstrap=campaign", base},
+      {"DoubleOwned=AllCountries", base.with_double_owned(DoubleOwnedPolicy::AllCountries)},
+      {"AllowWinTags=Ignore", base.with_allow_win_tags(AllowWinTagsPolicy::Ignore)},
+      {"ComputerParanoid=React", base.with_computer_paranoid(ComputerParanoidPolicy::React)},
+      {"TeamCreationLimitScope=PerHouse", base.with_team_creation_limit_scope(TeamLimitScope::PerHouse)},
+      {"CountsPlayerControlAsHuman=No", base},
+      {"UsesCampaignDiplomacy=false", base.with_uses_campaign_diplomacy(false)},
+      {"AllowsManualAlliances=1", base.with_allows_manual_alliances(true)},
+      {"UsesDirectedHunterSeekerTargeting=TRUE", base.with_uses_directed_hunter_seeker_targeting(true)},
+      {"SkipsLocalPlayerAuthoredBuildings=yes", base.with_skips_local_player_authored_buildings(true)},
+      {"ParanoidIgnoresAlliesAllowed=yes", base.with_paranoid_ignores_allies_allowed(true)},
+  };
+  for (const Case& c : cases) {
+    const auto manifest = parse(stage_with("[Rules Op]\n" + c.entry + "\n"));
+    ASSERT_TRUE(manifest) << c.entry << ": " << manifest.error().message();
+    EXPECT_EQ(manifest->stages[0].rule_policy.flags, c.expected.flags) << c.entry;
+  }
 }
 
 TEST(CampaignManifest, RecordsJson) {
