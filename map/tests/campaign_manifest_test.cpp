@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "map/houses.h"
 #include "scratch_folder.h"
 #include "util/sha256.h"
 
@@ -368,6 +369,41 @@ TEST(CampaignManifest, RuleOverridesSetTheirBits) {
     ASSERT_TRUE(manifest) << c.entry << ": " << manifest.error().message();
     EXPECT_EQ(manifest->stages[0].rule_policy.flags, c.expected.flags) << c.entry;
   }
+}
+
+TEST(CampaignManifest, MapChecks) {
+  const std::string sha(64, 'a');
+  const auto manifest = parse("[Stage Op]\nMap=maps/op.map\nMapSha256=" + sha +
+                              "\n[Stage Free]\nMap=f.map\n[Grants Op]\nA.Thorn\"s=UnitsOnly\n[Roles Op]\nA=Soviet\n"
+                              "B=Gone\n");
+  ASSERT_TRUE(manifest) << manifest.error().message();
+  const auto& op = manifest->stages[0];
+  EXPECT_TRUE(op.verify_map_digest(std::string(64, 'A')));
+  EXPECT_TRUE(manifest->stages[1].verify_map_digest("anything"));
+  const auto mismatch = op.verify_map_digest(std::string(64, 'b'));
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().message(),
+            "campaigns/red/campaign.ini:3 [Stage Op] MapSha256: map SHA-256 mismatch (expected " + sha + ", read " +
+                std::string(64, 'b') + "). Restore the declared map or update MapSha256 for the intended map");
+  EXPECT_EQ(op.map_error("cannot read map", "Check the file").message(),
+            "campaigns/red/campaign.ini:2 [Stage Op] Map: cannot read map. Check the file");
+
+  map::houses::HouseRoster roster;
+  const auto add = [&](const char* name) {
+    map::houses::HouseDefinition house;
+    house.name = name;
+    roster.houses.push_back(house);
+  };
+  add("SOVIET");
+  add("allies");
+  // Roles are read before grants, but the grant's line is lower.
+  EXPECT_EQ(op.validate_house_names(roster).error().message(),
+            "campaigns/red/campaign.ini:7 [Grants Op] A.Thorn\"s: House \"Thorn\\\"s\" is missing from map "
+            "\"maps/op.map\". Use a House declared by the selected map");
+  add("thorn\"S");
+  EXPECT_EQ(op.validate_house_names(roster).error().line, 10u);
+  add("gone");
+  EXPECT_TRUE(op.validate_house_names(roster));
 }
 
 TEST(CampaignManifest, RecordsJson) {

@@ -2,6 +2,7 @@
 // loaded.
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 
 #include "map/campaign_manifest.h"
 #include "map/campaign_manifest/sections.h"
+#include "map/houses.h"
 #include "map/logical_name.h"
 #include "util/ascii.h"
 #include "util/panic.h"
@@ -93,16 +95,30 @@ ManifestResult<> work_stage_section(CampaignStage& stage, const Section& section
   return {};
 }
 
-ManifestResult<> CampaignStage::verify_map_digest(std::string_view) const {
-  util::invariant_failed("CampaignStage::verify_map_digest is not built yet");
+ManifestResult<> CampaignStage::verify_map_digest(std::string_view digest) const {
+  if (!map_sha256 || util::ascii::equals_ignore_case(*map_sha256, digest)) return {};
+  if (!map_sha256_location) util::invariant_failed("a declared map digest has its location");
+  return std::unexpected(map_sha256_location->error(
+      *manifest_path, fmt::format("map SHA-256 mismatch (expected {}, read {})", *map_sha256, digest),
+      "Restore the declared map or update MapSha256 for the intended map"));
 }
 
-ManifestError CampaignStage::map_error(std::string, std::string) const {
-  util::invariant_failed("CampaignStage::map_error is not built yet");
+ManifestError CampaignStage::map_error(std::string problem, std::string hint) const {
+  return map_location.error(*manifest_path, std::move(problem), std::move(hint));
 }
 
-ManifestResult<> CampaignStage::validate_house_names(const map::houses::HouseRoster&) const {
-  util::invariant_failed("CampaignStage::validate_house_names is not built yet");
+ManifestResult<> CampaignStage::validate_house_names(const map::houses::HouseRoster& roster) const {
+  std::set<std::string, std::less<>> names;
+  for (const map::houses::HouseDefinition& house : roster.houses) names.insert(util::ascii::lowercase(house.name));
+  const HouseRef* missing = nullptr;
+  for (const HouseRef& ref : house_refs) {
+    if (names.contains(util::ascii::lowercase(ref.house))) continue;
+    if (missing == nullptr || ref.location.line < missing->location.line) missing = &ref;
+  }
+  if (missing == nullptr) return {};
+  return std::unexpected(
+      missing->location.error(*manifest_path, fmt::format("House {:?} is missing from map {:?}", missing->house, map),
+                              "Use a House declared by the selected map"));
 }
 
 }  // namespace map::campaign_manifest
