@@ -258,16 +258,18 @@ TEST(CampaignManifest, TitlesByLocale) {
 }
 
 TEST(CampaignManifest, StagesByTitle) {
+  // alpha and Alpha tie and order by id ("a" before "b"); the titles are
+  // lower-cased beyond ASCII, so "\u00C9z" sorts after "\u00E9a".
   const auto manifest = parse(
       "[Stage b]\nMap=a.map\nTitle=alpha\n[Stage C]\nMap=a.map\nTitle=Beta\n[Stage a]\nMap=a.map\nTitle=Alpha\n"
-      "[Stage D]\nMap=a.map\nTitle=\xC3\x89"
-      "clair\n[Stage e]\nMap=a.map\nTitle=\xC3\xA9"
-      "clair\n");
+      "[Stage D]\nMap=a.map\nTitle=\xC3\x89z\n[Stage e]\nMap=a.map\nTitle=\xC3\xA9"
+      "a\n[Stage F]\nMap=a.map\nTitle=\xC3\xA9"
+      "a\n");
   ASSERT_TRUE(manifest);
   std::vector<std::string> ids;
   for (const auto* stage : manifest->stages_by_title("en")) ids.push_back(stage->id);
-  // Same lower-case titles order by id in byte order: "D" before "e".
-  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "C", "D", "e"}));
+  // Equal titles order by id in byte order: "F" before "e".
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "C", "F", "e", "D"}));
 }
 
 TEST(CampaignManifest, StageEntryValues) {
@@ -417,12 +419,15 @@ TEST(CampaignManifest, RecordsJson) {
             (CampaignGrant{"R", "H", ManifestControlScope::FullControl}));
   EXPECT_EQ(map::campaign_manifest::grant_from_json(to_json(grant)), grant);
 
-  EXPECT_FALSE(map::campaign_manifest::role_from_json(R"({"name":"A","house":"B","scope":"C"})"));
-  EXPECT_FALSE(map::campaign_manifest::role_from_json(R"({"name":"A","name":"B","house":"B"})"));
-  EXPECT_FALSE(map::campaign_manifest::grant_from_json(R"({"role":"A","house":"B"})"));
-  const auto bad_scope = map::campaign_manifest::grant_from_json(R"({"role":"A","house":"B","scope":"unitsonly"})");
-  ASSERT_FALSE(bad_scope);
-  EXPECT_NE(bad_scope.error().message().find("unitsonly"), std::string::npos);
+  const auto error = [](const auto& result) { return result ? std::string("ok") : result.error().message(); };
+  using map::campaign_manifest::grant_from_json;
+  using map::campaign_manifest::role_from_json;
+  EXPECT_EQ(error(role_from_json(R"({"name":"A","house":"B","scope":"C"})")),
+            "unknown field `scope`, expected `name` or `house`");
+  EXPECT_EQ(error(role_from_json(R"({"name":"A","name":"B","house":"B"})")), "duplicate field `name`");
+  EXPECT_EQ(error(grant_from_json(R"({"role":"A","house":"B"})")), "missing field `scope`");
+  EXPECT_EQ(error(grant_from_json(R"({"role":"A","house":"B","scope":"unitsonly"})")),
+            "unknown variant `unitsonly`, expected `FullControl` or `UnitsOnly`");
 }
 
 TEST(CampaignManifest, ReadsFilesUpTo64KiB) {

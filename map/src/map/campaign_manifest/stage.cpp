@@ -50,6 +50,12 @@ std::optional<unsigned> read_u8(std::string_view text) {
   return value;
 }
 
+// Stages come from a parse, which gives each its manifest's path.
+const std::filesystem::path& manifest_file(const CampaignStage& stage) {
+  if (!stage.manifest_path) util::invariant_failed("a campaign stage has its manifest's path");
+  return *stage.manifest_path;
+}
+
 }  // namespace
 
 ManifestResult<> work_stage_section(CampaignStage& stage, const Section& section, const std::filesystem::path& file) {
@@ -99,12 +105,12 @@ ManifestResult<> CampaignStage::verify_map_digest(std::string_view digest) const
   if (!map_sha256 || util::ascii::equals_ignore_case(*map_sha256, digest)) return {};
   if (!map_sha256_location) util::invariant_failed("a declared map digest has its location");
   return std::unexpected(map_sha256_location->error(
-      *manifest_path, fmt::format("map SHA-256 mismatch (expected {}, read {})", *map_sha256, digest),
+      manifest_file(*this), fmt::format("map SHA-256 mismatch (expected {}, read {})", *map_sha256, digest),
       "Restore the declared map or update MapSha256 for the intended map"));
 }
 
 ManifestError CampaignStage::map_error(std::string problem, std::string hint) const {
-  return map_location.error(*manifest_path, std::move(problem), std::move(hint));
+  return map_location.error(manifest_file(*this), std::move(problem), std::move(hint));
 }
 
 ManifestResult<> CampaignStage::validate_house_names(const map::houses::HouseRoster& roster) const {
@@ -116,9 +122,9 @@ ManifestResult<> CampaignStage::validate_house_names(const map::houses::HouseRos
     if (missing == nullptr || ref.location.line < missing->location.line) missing = &ref;
   }
   if (missing == nullptr) return {};
-  return std::unexpected(
-      missing->location.error(*manifest_path, fmt::format("House {:?} is missing from map {:?}", missing->house, map),
-                              "Use a House declared by the selected map"));
+  return std::unexpected(missing->location.error(
+      manifest_file(*this), fmt::format("House {:?} is missing from map {:?}", missing->house, map),
+      "Use a House declared by the selected map"));
 }
 
 }  // namespace map::campaign_manifest
