@@ -60,6 +60,7 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
       "[Routes Opening]\n"
       "Win=NEXT\n"
       "Retry=opening\n"
+      "Retry2=next\n"
       "[CarryOver Opening]\n"
       "Globals=Yes\nCountdown=0\nMapStage=TRUE\n"
       "House.Soviet=Credits, Difficulty\n"
@@ -85,7 +86,7 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
   EXPECT_EQ((std::vector<CampaignGrant>{{"Commander", "Allies", ManifestControlScope::UnitsOnly},
                                         {"Commander", "Allies.North", ManifestControlScope::FullControl}}),
             op.grants);
-  EXPECT_EQ(op.routes, (std::map<std::string, std::size_t, std::less<>>{{"retry", 0}, {"win", 1}}));
+  EXPECT_EQ(op.routes, (std::map<std::string, std::size_t, std::less<>>{{"retry", 0}, {"retry2", 1}, {"win", 1}}));
   EXPECT_TRUE(op.carry.globals);
   EXPECT_FALSE(op.carry.countdown);
   EXPECT_TRUE(op.carry.map_stage);
@@ -98,7 +99,7 @@ TEST(CampaignManifest, ReadsAWholeSeries) {
   std::vector<std::pair<std::string, std::size_t>> refs;
   for (const auto& ref : op.house_refs) refs.emplace_back(ref.house, ref.location.line);
   EXPECT_EQ(refs, (std::vector<std::pair<std::string, std::size_t>>{
-                      {"Soviet", 17}, {"Thorn", 18}, {"Allies", 14}, {"Allies.North", 15}, {"Soviet", 26}}));
+                      {"Soviet", 17}, {"Thorn", 18}, {"Allies", 14}, {"Allies.North", 15}, {"Soviet", 27}}));
 
   const auto& next = manifest->stages[1];
   EXPECT_EQ(next.title_in("en"), "Next");
