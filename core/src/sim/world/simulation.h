@@ -120,6 +120,16 @@ class Simulation {
   std::uint64_t hash_interval = 1;
   std::array<std::uint8_t, kCommandAdmissionBytes> command_admission{};
   bool quit_requested = false;
+  // Stored beside quit_requested: holds the commit's counters while set.
+  // Nothing sets it yet.
+  bool hold_commit = false;
+  // Runtime: the frame's local command stage.
+  std::vector<CommandEnvelope> local_commands;
+  bool local_commands_pending = false;
+  // Runtime: binary frame × 1000 / 15, set by the commit.
+  std::uint64_t simulated_ms = 0;
+  // Runtime: what the late queue's multiplayer checksum gave this frame.
+  std::optional<frame_completion::ChecksumRecord> checksum_record;
   bool separate_turn_streams_on = false;
   // Bit 0 forces the serial object pass.
   std::uint8_t serial_path = 0;
