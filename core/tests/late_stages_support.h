@@ -98,7 +98,9 @@ struct Players : fh::ComputerPlayerHost {
   }
   void set_schedule(Simulation&, std::size_t house, fh::CommanderSchedule s) override { schedules[house] = s; }
   bool base_building(const Simulation&, std::size_t house) const override { return house == 0; }
-  void forgive_failed_sites(Simulation&, std::size_t house) override { log->push_back(fmt::format("forgive {}", house)); }
+  void forgive_failed_sites(Simulation&, std::size_t house) override {
+    log->push_back(fmt::format("forgive {}", house));
+  }
   StepResult<bool> finish_think(Simulation&, FrameInputs&, std::size_t house) override {
     log->push_back(fmt::format("finish think {}", house));
     return false;

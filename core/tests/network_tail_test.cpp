@@ -111,16 +111,18 @@ TEST(NetworkTail, ExchangeResults) {
   const Log exchange{"exchange 7 0xbeef"};
   const Log committed{"drain", "prune"};
   const Case cases[] = {
-      {std::uint8_t{0}, frame_test::concat({exchange, {"dispatch 2", "think 1", "finish think 1", "profiles back"},
-                                            committed}),
-       0, {9, 1, 2}},
+      {std::uint8_t{0},
+       frame_test::concat({exchange, {"dispatch 2", "think 1", "finish think 1", "profiles back"}, committed}),
+       0,
+       {9, 1, 2}},
       // No dispatch: neither the modules nor the players run, yet the frame commits.
       {std::uint8_t{1}, frame_test::concat({exchange, committed}), 0, {9, 1, 2}},
       {std::uint8_t{2}, exchange, 3, {9, 1, 2}},
       {std::uint8_t{255},
-       frame_test::concat({exchange, {"transfer 2 true", "dispatch 2", "think 1", "finish think 1", "profiles back"},
-                           committed}),
-       0, {9, 1, 2}},
+       frame_test::concat(
+           {exchange, {"transfer 2 true", "dispatch 2", "think 1", "finish think 1", "profiles back"}, committed}),
+       0,
+       {9, 1, 2}},
       {std::unexpected(nc::NetworkCommandError(nc::NetworkInterruption::QueueFull)), exchange, 2, {9, 1, 2}},
   };
   for (const Case& c : cases) {
@@ -247,9 +249,13 @@ TEST(NetworkTail, PublicationFrames) {
     std::uint32_t scheduled;
   };
   const Case cases[] = {
-      {7, std::nullopt, 10}, {10, std::nullopt, 15}, {0, std::nullopt, 5}, {7, 4, 8},
+      {7, std::nullopt, 10},
+      {10, std::nullopt, 15},
+      {0, std::nullopt, 5},
+      {7, 4, 8},
       {7, 0, 8},  // a rate of 0 counts as 1
-      {UINT32_MAX - 1, 5, UINT32_MAX}, {UINT32_MAX, 1, UINT32_MAX},
+      {UINT32_MAX - 1, 5, UINT32_MAX},
+      {UINT32_MAX, 1, UINT32_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ls::publication_frame(c.frame, c.rate), c.scheduled) << c.frame;

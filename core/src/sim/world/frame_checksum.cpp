@@ -58,8 +58,8 @@ std::expected<std::uint32_t, MultiplayerChecksumError> fold_places(const Checksu
 
   const std::span<const intern::InternedId> order = world.house_registration_order();
   if (order.size() != world.house_count()) {
-    return std::unexpected(MultiplayerChecksumError{MultiplayerChecksumError::Kind::HouseCountDiffers, order.size(),
-                                                    world.house_count()});
+    return std::unexpected(
+        MultiplayerChecksumError{MultiplayerChecksumError::Kind::HouseCountDiffers, order.size(), world.house_count()});
   }
   std::set<intern::InternedId> seen;
   for (const intern::InternedId id : order) {

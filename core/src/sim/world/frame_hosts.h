@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
@@ -246,6 +248,166 @@ class HousePassHost {
   // repair latch and initial sight; returns the commands they generated.
   virtual StepResult<std::vector<frame_completion::CommandEnvelope>> upkeep_late(Simulation& world, FrameInputs& inputs,
                                                                                  std::size_t house) = 0;
+};
+
+// What the object pass returns to step 14.
+struct LiveObjectPassOutcome {
+  // The entity ids that turns reported.
+  std::set<std::uint64_t> frame_entities;
+  bool destroyed_structure = false;
+  bool bridge_state_changed = false;
+  bool ownership_changed = false;
+  friend bool operator==(const LiveObjectPassOutcome&, const LiveObjectPassOutcome&) = default;
+};
+
+enum class PreMoveKind : std::uint8_t {
+  // On the logic list but not in the entity store.
+  NotEntity,
+  // An Infantry or Structure asleep and undisturbed.
+  PureSleeper,
+  // A standing Unit or Infantry whose whole pre-move turn was computed.
+  SteadyFoot,
+  Refused,
+  // Refused because its mission handler is due: its turn takes the AI visit
+  // directly.
+  RefusedHandlerDue,
+};
+
+// A plan computed from read-only state; data is the host's own.
+struct PreMovePlan {
+  PreMoveKind kind = PreMoveKind::Refused;
+  // Set bit 1 of the row's flags byte (steady foot only).
+  bool mark_row = false;
+  std::uint64_t data = 0;
+};
+
+// An object that moves this frame.
+struct MoveCandidate {
+  std::uint32_t generation = 0;
+  std::uint32_t slot = 0;
+  std::uint64_t id = 0;
+  // Bit 0 of its later visit mode.
+  std::uint8_t flags = 0;
+  std::uint64_t data = 0;
+  friend bool operator==(const MoveCandidate&, const MoveCandidate&) = default;
+};
+
+// The counters of the membership snapshot.
+struct PassCounters {
+  std::uint64_t deferred_deletes = 0;
+  std::uint64_t substrate = 0;
+  std::uint64_t radiation = 0;
+  bool map_layer = false;
+  std::uint64_t map_revision_a = 0;
+  std::uint64_t map_revision_b = 0;
+  friend bool operator==(const PassCounters&, const PassCounters&) = default;
+};
+
+// What changed since the plans were computed, as a pre-move commit reads it.
+struct PreMoveChanges {
+  bool self_heal = false;
+  bool map_layer_changed = false;
+  bool substrate_changed = false;
+  bool radiation_changed = false;
+  bool deletes_or_ownership_changed = false;
+  bool destroyed_structure = false;
+  bool bridge_state_changed = false;
+};
+
+// A commit that was not refused, with the candidate it gave.
+struct PreMoveCommit {
+  std::optional<MoveCandidate> candidate;
+};
+
+// A plan of the movement, post-move or projectile and animation phases;
+// data is the host's own.
+struct PhasePlan {
+  bool pure = false;
+  std::uint64_t data = 0;
+};
+
+struct MovementApplied {
+  // Candidate indices, ascending.
+  std::vector<std::size_t> refused;
+  // Per candidate.
+  std::vector<std::uint8_t> processed;
+  std::vector<std::uint8_t> gone;
+};
+
+struct LocomotorStepOutcome {
+  std::uint8_t processed = 0;
+  std::uint8_t gone = 0;
+  bool cell_changed = false;
+};
+
+struct PostMoveVisit {
+  std::uint64_t id = 0;
+  std::uint16_t mode = 0;
+  bool answered = false;
+};
+
+enum class NonEntityKind : std::uint8_t { Projectile, Animation, Other };
+
+// The turns of the object pass and the work of the phases around them. The
+// compute_ functions read the world only: they run on worker threads at the
+// same time, and their results are applied in logic-list order.
+class ObjectPassHost {
+ public:
+  virtual ~ObjectPassHost() = default;
+  // Batched path searches and scans, fog viewers, the pass markers and the
+  // kill witnesses' collecting.
+  virtual StepResult<> begin_pass(Simulation& world, FrameInputs& inputs) = 0;
+  // One visit; a pre-move turn may give a candidate.
+  virtual StepResult<std::optional<MoveCandidate>> visit_live_object(Simulation& world, FrameInputs& inputs,
+                                                                     std::uint64_t id, std::uint16_t mode,
+                                                                     LiveObjectPassOutcome& outcome) = 0;
+  virtual PreMovePlan compute_pre_move(const Simulation& world, std::uint64_t id) const = 0;
+  virtual PassCounters pass_counters(const Simulation& world) const = 0;
+  // The infantry and unit self-heal intervals of the rules.
+  virtual std::pair<std::int32_t, std::int32_t> self_heal_intervals(const FrameInputs& inputs) const = 0;
+  // Answers the batched foot approaches of the refused objects.
+  virtual void answer_batched_approaches(Simulation& world, std::span<const std::uint64_t> refused) = 0;
+  // Sets bit 1 of the store row's flags byte.
+  virtual void mark_row(Simulation& world, std::uint64_t id) = 0;
+  // A sleeper's or steady foot's commit; none when refused.
+  virtual std::optional<PreMoveCommit> commit_pre_move(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                       const PreMovePlan& plan, const PreMoveChanges& changes,
+                                                       LiveObjectPassOutcome& outcome) = 0;
+  // After the pre-move commits: pending terrain-navigation changes and
+  // death-debris admissions.
+  virtual void commit_pending_consequences(Simulation& world, FrameInputs& inputs, LiveObjectPassOutcome& outcome) = 0;
+  virtual PhasePlan compute_move(const Simulation& world, const MoveCandidate& candidate) const = 0;
+  virtual MovementApplied apply_pure_movement(Simulation& world, FrameInputs& inputs,
+                                              std::span<const MoveCandidate> candidates,
+                                              std::span<const PhasePlan> plans) = 0;
+  // Whether a refused mover takes the serial locomotor step, and the step.
+  virtual bool takes_locomotor_step(const Simulation& world, const MoveCandidate& candidate) const = 0;
+  virtual StepResult<LocomotorStepOutcome> serial_locomotor_step(Simulation& world, FrameInputs& inputs,
+                                                                 const MoveCandidate& candidate) = 0;
+  virtual PhasePlan compute_post_move(const Simulation& world, const MoveCandidate& candidate) const = 0;
+  // Applies the post-move and post-turn plans with the gattling updates;
+  // returns the post-move visits in order.
+  virtual std::vector<PostMoveVisit> apply_post_move(Simulation& world, FrameInputs& inputs,
+                                                     std::span<const MoveCandidate> candidates,
+                                                     std::span<const PhasePlan> plans,
+                                                     const MovementApplied& movement) = 0;
+  // Installs a precomputed fire answer before a post-move visit; kept false
+  // drops its weapon.
+  virtual void install_fire_answer(Simulation& world, const PostMoveVisit& visit, bool kept) = 0;
+  virtual bool answer_target_unwritten(const Simulation& world, const PostMoveVisit& visit) const = 0;
+  virtual NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const = 0;
+  // Projectiles are all refused while extension modules steer them.
+  virtual bool modules_steer_projectiles(const Simulation& world) const = 0;
+  virtual PhasePlan compute_effect(const Simulation& world, NonEntityKind kind, std::uint64_t id) const = 0;
+  // Applies the pure plans; returns the indices of the refused ones,
+  // ascending.
+  virtual std::vector<std::size_t> apply_pure_effects(Simulation& world, FrameInputs& inputs, NonEntityKind kind,
+                                                      std::span<const std::uint64_t> ids,
+                                                      std::span<const PhasePlan> plans) = 0;
+  // Fog planes, module seats, kill witnesses, unclaimed path results and
+  // scans; runs after a failed pass too.
+  virtual void end_pass(Simulation& world, FrameInputs& inputs) = 0;
+  virtual void mark_resting_after_pass(Simulation& world) = 0;
 };
 
 struct FrameHosts {

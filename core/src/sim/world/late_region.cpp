@@ -21,8 +21,7 @@ StepResult<> run_follow_ups(Simulation& world, FrameInputs& inputs) {
 
 }  // namespace
 
-StepResult<FrameStop> LateStages::run_late_region(Simulation& world, FrameInputs& inputs,
-                                                  FrameCompletion& completion) {
+StepResult<FrameStop> LateStages::run_late_region(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) {
   ++world.revision;
   return walk_houses(world, inputs, completion, HouseOutcomeCursor{}, false);
 }
@@ -34,8 +33,8 @@ StepResult<FrameStop> LateStages::resume_late_region(Simulation& world, FrameInp
 
 StepResult<FrameStop> LateStages::walk_houses(Simulation& world, FrameInputs& inputs, FrameCompletion& completion,
                                               HouseOutcomeCursor cursor, bool resumed) {
-#define TRY(expr)                                                       \
-  do {                                                                  \
+#define TRY(expr)                                                                   \
+  do {                                                                              \
     if (auto ran_ = (expr); !ran_) return std::unexpected(std::move(ran_.error())); \
   } while (false)
 
@@ -55,9 +54,9 @@ StepResult<FrameStop> LateStages::walk_houses(Simulation& world, FrameInputs& in
         TRY(run_follow_ups(world, inputs));
       }
       if (outcome) {
-        const bool presented = !houses->local_client_watches(world) &&
-                               (!scenario_session::is_network_mode(world.session.game_mode) ||
-                                houses->is_local_player_house(world, h));
+        const bool presented =
+            !houses->local_client_watches(world) &&
+            (!scenario_session::is_network_mode(world.session.game_mode) || houses->is_local_player_house(world, h));
         frame_effects::OutcomeWaitBoundary* boundary = inputs.effects.outcome_wait();
         if (presented && boundary) {
           inputs.effects.flush_sound(world.client_world(), inputs.rules);
@@ -105,8 +104,8 @@ StepResult<FrameStop> LateStages::run_late_queue(Simulation& world, FrameInputs&
     auto computed = frame_checksum::compute_multiplayer_frame_checksum(view, world.scenario_rng, frame);
     if (!computed) {
       world.checksum_record = frame_completion::ChecksumRecord{frame, 0, computed.error().message()};
-      return std::unexpected(FrameAdvanceError{"multiplayer checksum: " + computed.error().message(),
-                                               world.session.tick, 0, frame});
+      return std::unexpected(
+          FrameAdvanceError{"multiplayer checksum: " + computed.error().message(), world.session.tick, 0, frame});
     }
     world.checksum_record = frame_completion::ChecksumRecord{frame, computed->checksum, std::nullopt};
     if (frame_effects::NetworkCommandBoundary* boundary = inputs.effects.network_commands()) {

@@ -23,11 +23,11 @@ using frame_completion::CommandEnvelope;
 using frame_completion::FrameCompletion;
 using frame_completion::FrameStop;
 using frame_completion::HouseOutcomeCursor;
-using frame_error::FrameAdvanceError;
-using frame_inputs::FrameInputs;
 using frame_completion::NetworkQueueContext;
+using frame_error::FrameAdvanceError;
 using frame_hosts::CommandAdmission;
 using frame_hosts::StepResult;
+using frame_inputs::FrameInputs;
 
 struct LateStageRoles {
   frame_hosts::HousePassHost* houses = nullptr;

@@ -75,8 +75,7 @@ std::uint32_t next_think_frame(std::uint32_t binary_frame, std::int32_t think_fr
 }
 
 StepResult<FrameStop> LateStages::resume_network_tail(Simulation& world, FrameInputs& inputs,
-                                                      FrameCompletion& completion,
-                                                      const NetworkQueueContext& context) {
+                                                      FrameCompletion& completion, const NetworkQueueContext& context) {
   return run_network_command_tail(world, inputs, completion, context);
 }
 
@@ -116,8 +115,8 @@ StepResult<FrameStop> LateStages::run_network_command_tail(Simulation& world, Fr
       roles_.commands->transfer_local_commands(world, world.local_commands_pending);
     }
     const std::optional<CommandAdmission> carried = roles_.commands->carried_admission(world);
-    store_command_admission(world,
-                            carried ? *carried : compute_command_admission(roles_.commands->queued_command_facts(world)));
+    store_command_admission(
+        world, carried ? *carried : compute_command_admission(roles_.commands->queued_command_facts(world)));
     const std::uint8_t flavour = scenario_session::is_network_mode(world.session.game_mode) ? 2 : 1;
     dispatched = roles_.commands->dispatch_due_commands(world, inputs, flavour);
   }

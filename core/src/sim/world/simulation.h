@@ -29,6 +29,7 @@
 #include "sim/world/frame_error.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/logic_list.h"
 #include "sim/world/substrate.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
@@ -133,6 +134,8 @@ class Simulation {
   bool separate_turn_streams_on = false;
   // Bit 0 forces the serial object pass.
   std::uint8_t serial_path = 0;
+  // The objects that take a turn in the object pass.
+  logic_list::LogicList logic;
   // Runtime: the error of a frame that failed. A failed frame leaves a
   // half-advanced world, so the match has ended: every later advance or
   // resumption is refused with this error.
