@@ -126,3 +126,68 @@ struct Network : sim::world::frame_effects::NetworkCommandBoundary {
 };
 
 }  // namespace late_test
+
+namespace late_test {
+
+struct Houses : fh::HousePassHost {
+  Log* log = nullptr;
+  std::size_t count = 3;
+  bool elimination = true;
+  bool watcher = false;
+  std::size_t local_house = 0;
+  std::map<std::size_t, HouseOutcomeKind> outcomes;
+  std::map<std::size_t, CommandEnvelope> defeats;
+
+  std::size_t house_count(const Simulation&) const override { return count; }
+  bool uses_elimination_results(const Simulation&) const override { return elimination; }
+  StepResult<> upkeep_before_outcome(Simulation&, FrameInputs&, std::size_t h) override {
+    log->push_back(fmt::format("before {}", h));
+    return {};
+  }
+  std::optional<HouseOutcomeKind> ready_outcome(const Simulation&, std::size_t h) const override {
+    auto it = outcomes.find(h);
+    if (it == outcomes.end()) return std::nullopt;
+    return it->second;
+  }
+  bool local_client_watches(const Simulation&) const override { return watcher; }
+  bool is_local_player_house(const Simulation&, std::size_t h) const override { return h == local_house; }
+  StepResult<> admit_outcome(Simulation&, FrameInputs&, std::size_t h, HouseOutcomeKind kind) override {
+    log->push_back(fmt::format("admit {} {}", h, kind == HouseOutcomeKind::Victory ? "victory" : "defeat"));
+    outcomes.erase(h);
+    return {};
+  }
+  StepResult<> upkeep_after_outcome(Simulation&, FrameInputs&, std::size_t h) override {
+    log->push_back(fmt::format("after {}", h));
+    return {};
+  }
+  StepResult<std::optional<CommandEnvelope>> defeat_check(Simulation&, FrameInputs&, std::size_t h) override {
+    log->push_back(fmt::format("defeat check {}", h));
+    auto it = defeats.find(h);
+    if (it == defeats.end()) return std::optional<CommandEnvelope>{};
+    return it->second;
+  }
+  StepResult<> raise_house_tags(Simulation&, FrameInputs&, std::size_t h) override {
+    log->push_back(fmt::format("tags {}", h));
+    return {};
+  }
+  StepResult<> update_strategy(Simulation&, FrameInputs&, std::size_t) override { return {}; }
+  void rescan_ore(Simulation&, std::size_t h) override { log->push_back(fmt::format("ore {}", h)); }
+  StepResult<std::vector<CommandEnvelope>> upkeep_late(Simulation&, FrameInputs&, std::size_t h) override {
+    log->push_back(fmt::format("late {}", h));
+    return std::vector<CommandEnvelope>{envelope(static_cast<std::uint8_t>(0x10 + h))};
+  }
+};
+
+struct OutcomeWait : sim::world::frame_effects::OutcomeWaitBoundary {
+  Log* log = nullptr;
+  std::vector<bool> answers;
+  bool wait_complete(HouseOutcomeKind) override {
+    log->push_back("wait");
+    if (answers.empty()) return true;
+    const bool answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+};
+
+}  // namespace late_test

@@ -57,8 +57,8 @@ struct FakeObjects : fh::ObjectPassHost {
     return {};
   }
   StepResult<std::optional<fh::MoveCandidate>> visit_live_object(Simulation& world, FrameInputs&, std::uint64_t id,
-                                                                  std::uint16_t mode,
-                                                                  fh::LiveObjectPassOutcome& outcome) override {
+                                                                 std::uint16_t mode,
+                                                                 fh::LiveObjectPassOutcome& outcome) override {
     if (fail_at == id) return std::unexpected(FrameAdvanceError{"turn failed", 0, id, 0});
     draw(world, id, fmt::format("visit {:#x}", mode));
     outcome.frame_entities.insert(id);
@@ -108,9 +108,7 @@ struct FakeObjects : fh::ObjectPassHost {
     draw(world, c.id, "step");
     return fh::LocomotorStepOutcome{1, 0, false};
   }
-  fh::PhasePlan compute_post_move(const Simulation&, const fh::MoveCandidate& c) const override {
-    return {true, c.id};
-  }
+  fh::PhasePlan compute_post_move(const Simulation&, const fh::MoveCandidate& c) const override { return {true, c.id}; }
   std::vector<fh::PostMoveVisit> apply_post_move(Simulation&, FrameInputs&, std::span<const fh::MoveCandidate> cs,
                                                  std::span<const fh::PhasePlan>, const fh::MovementApplied&) override {
     std::vector<fh::PostMoveVisit> visits;
@@ -120,7 +118,7 @@ struct FakeObjects : fh::ObjectPassHost {
   void install_fire_answer(Simulation&, const fh::PostMoveVisit&, bool) override {}
   bool answer_target_unwritten(const Simulation&, const fh::PostMoveVisit&) const override { return true; }
   fh::NonEntityKind non_entity_kind(const Simulation&, std::uint64_t id) const override {
-    return id % 3 == 0 ? fh::NonEntityKind::Projectile
+    return id % 3 == 0   ? fh::NonEntityKind::Projectile
            : id % 3 == 1 ? fh::NonEntityKind::Animation
                          : fh::NonEntityKind::Other;
   }

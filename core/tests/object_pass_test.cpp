@@ -80,15 +80,15 @@ TEST(ObjectPass, BatchedPhasesRunInTheirOrder) {
   // Ids 1..10 by kind: 5 and 10 are not entities (10 an animation, 5 other),
   // 1 and 6 sleepers, 2 and 7 steady feet, 3 and 8 refused, 4 and 9 refused
   // with the handler due; odd refused turns give candidates.
-  EXPECT_EQ(shape, (std::vector<std::string>{
-                       "begin", "mark 2", "mark 7", "approaches 4", "commit 1", "commit 2", "visit 0x3 3",
-                       "visit 0x103 4", "commit 6", "commit 7", "visit 0x3 8", "visit 0x103 9",
-                       // movement: candidates 2, 3, 7, 9; 3 and 7 are refused movers
-                       "move 2", "move 9", "step 3", "step 7",
-                       // post-move visits in candidate order
-                       "visit 0x101 2", "visit 0x101 3", "visit 0x101 7", "visit 0x101 9",
-                       // the animation 10, then the other 5
-                       "effect 10", "visit 0x2 5", "end"}));
+  EXPECT_EQ(shape, (std::vector<std::string>{"begin", "mark 2", "mark 7", "approaches 4", "commit 1", "commit 2",
+                                             "visit 0x3 3", "visit 0x103 4", "commit 6", "commit 7", "visit 0x3 8",
+                                             "visit 0x103 9",
+                                             // movement: candidates 2, 3, 7, 9; 3 and 7 are refused movers
+                                             "move 2", "move 9", "step 3", "step 7",
+                                             // post-move visits in candidate order
+                                             "visit 0x101 2", "visit 0x101 3", "visit 0x101 7", "visit 0x101 9",
+                                             // the animation 10, then the other 5
+                                             "effect 10", "visit 0x2 5", "end"}));
   EXPECT_EQ(ran.result->frame_entities, (std::set<std::uint64_t>{2, 3, 4, 5, 7, 8, 9}));
   EXPECT_EQ(objects.rested, 1);
   EXPECT_FALSE(world.scenario_rng.side_stream_base());
@@ -127,7 +127,8 @@ TEST(ObjectPass, WithoutStreamsTurnsDrawFromTheSharedTableInOrder) {
   run(world, objects, ran);
   ASSERT_TRUE(ran.result);
   std::vector<std::string> wanted{"begin"};
-  for (std::uint64_t id = 1; id <= 6; ++id) wanted.push_back(fmt::format("visit 0x2 {} {:#x}", id, expected.next_u32()));
+  for (std::uint64_t id = 1; id <= 6; ++id)
+    wanted.push_back(fmt::format("visit 0x2 {} {:#x}", id, expected.next_u32()));
   wanted.push_back("end");
   EXPECT_EQ(objects.log, wanted);
   EXPECT_TRUE(world.scenario_rng.same_state_as(expected));
@@ -138,9 +139,9 @@ TEST(ObjectPass, CreatedObjectsTurnAtTheEndAndRemovedOnesNever) {
     Simulation world = world_of(6, streams);
     FakeObjects objects;
     objects.refuse_all = true;
-    objects.creates[1] = 40;   // joins, and its own turn creates another
+    objects.creates[1] = 40;  // joins, and its own turn creates another
     objects.creates[40] = 41;
-    objects.removes[2] = 4;    // removed before its turn
+    objects.removes[2] = 4;  // removed before its turn
     Ran ran;
     run(world, objects, ran);
     ASSERT_TRUE(ran.result);
@@ -210,8 +211,14 @@ TEST(ObjectPass, SelfHealIntervals) {
   };
   constexpr auto kMostNegative = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::min());
   const Case cases[] = {
-      {90, 0, false}, {90, 45, true}, {91, 45, false}, {0, 7, true},          {90, -45, true},
-      {7, -1, true},  {kMostNegative, -1, false},     {0xFFFFFFF6u, 5, true},  // -10
+      {90, 0, false},
+      {90, 45, true},
+      {91, 45, false},
+      {0, 7, true},
+      {90, -45, true},
+      {7, -1, true},
+      {kMostNegative, -1, false},
+      {0xFFFFFFF6u, 5, true},  // -10
   };
   for (const Case& c : cases) EXPECT_EQ(op::self_heal_due(c.frame, c.interval), c.due) << c.frame << " " << c.interval;
 }

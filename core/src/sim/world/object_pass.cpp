@@ -277,8 +277,8 @@ bool self_heal_due(std::uint32_t binary_frame, std::int32_t interval) {
 }
 
 std::expected<LiveObjectPassOutcome, frame_error::FrameAdvanceError> advance_live_object_pass(Simulation& world,
-                                                                                               FrameInputs& inputs,
-                                                                                               ObjectPassHost& host) {
+                                                                                              FrameInputs& inputs,
+                                                                                              ObjectPassHost& host) {
   if (world.separate_turn_streams_on) {
     const std::uint32_t drawn = world.scenario_rng.next_u32();
     world.scenario_rng.set_side_stream_base((std::uint64_t{world.session.binary_frame} << 32) | drawn);
