@@ -72,8 +72,8 @@ TEST(LateRegion, WalksEveryHouseThenRunsTheLateQueue) {
   auto stopped = r.run();
   ASSERT_TRUE(stopped);
   EXPECT_TRUE(std::get<stop::Complete>(*stopped).advanced);
-  EXPECT_EQ(r.log, frame_test::concat({house_lines(0, true), house_lines(1, true), house_lines(2, true),
-                                       {"issue 4"}, kRest}));
+  EXPECT_EQ(r.log,
+            frame_test::concat({house_lines(0, true), house_lines(1, true), house_lines(2, true), {"issue 4"}, kRest}));
   // The defeat's command comes in house order with the late upkeep's.
   std::vector<std::uint8_t> generated;
   for (const auto& c : r.commands.generated) generated.push_back(c.bytes[0]);
@@ -147,7 +147,9 @@ TEST(LateRegion, UnfinishedOutcomeStopsAtItsHouseAndResumesThere) {
   ASSERT_TRUE(done);
   EXPECT_TRUE(std::holds_alternative<stop::Complete>(*done));
   EXPECT_EQ(r.log, frame_test::concat({{"wait", "admit 1 defeat", "after 1", "defeat check 1", "late 1"},
-                                       house_lines(2, true), {"issue 3"}, kRest}));
+                                       house_lines(2, true),
+                                       {"issue 3"},
+                                       kRest}));
 }
 
 TEST(LateRegion, OutcomesAreAdmittedAtOnceWhenNobodyPresentsThem) {
@@ -162,8 +164,7 @@ TEST(LateRegion, OutcomesAreAdmittedAtOnceWhenNobodyPresentsThem) {
       {false, false, ScenarioGameMode::Campaign, 0, false},  // headless
       {true, true, ScenarioGameMode::Campaign, 0, false},    // a watcher
       {true, false, ScenarioGameMode::Lan, 2, false},        // another player's house in a network game
-      {true, false, ScenarioGameMode::Lan, 0, true},
-      {true, false, ScenarioGameMode::Skirmish, 2, true},
+      {true, false, ScenarioGameMode::Lan, 0, true},        {true, false, ScenarioGameMode::Skirmish, 2, true},
   };
   for (const Case& c : cases) {
     RegionRig r;
