@@ -211,3 +211,59 @@ TEST(LateRegion, MoviesTurnStopsIntoHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LateStages, DriverSuspendsAndResumesThroughTheWorld) {
+  // An outcome wait is stored as a continuation and resumed at its house.
+  RegionRig r;
+  r.rig.world.hosts.steps = nullptr;
+  r.houses.outcomes[1] = HouseOutcomeKind::Victory;
+  r.houses.local_house = 1;
+  r.wait.answers = {false};
+  auto effects = r.rig.effects();
+  effects.outcome_wait_override = &r.wait;
+  auto held = r.rig.world.advance_app_frame({}, rules(), 22, false, effects);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->master.outcome_wait);
+  EXPECT_EQ(r.rig.world.pending_outcome_wait(), HouseOutcomeKind::Victory);
+  r.log.clear();
+  auto resumed = r.rig.world.resume_outcome_wait(rules(), effects);
+  ASSERT_TRUE(resumed);
+  EXPECT_TRUE(resumed->master.advanced);
+  EXPECT_EQ(r.log.front(), "wait");
+  EXPECT_EQ(r.log[1], "admit 1 victory");
+  EXPECT_EQ(r.rig.world.session.binary_frame, 8u);
+
+  // A network wait keeps the frame's checksum; the retry exchanges it again,
+  // and the local commands moved at the wait stay handed over.
+  frame_test::Rig n;
+  late_test::Commands commands;
+  late_test::Network network;
+  commands.log = network.log = &n.log;
+  ls::LateStages stages{{nullptr, &commands, nullptr, nullptr}};
+  n.world.hosts.steps = nullptr;
+  n.world.hosts.late = &stages;
+  n.world.session.game_mode = ScenarioGameMode::Lan;
+  n.world.local_commands = {envelope(3)};
+  network.answer = std::uint8_t{2};
+  auto net_effects = n.effects();
+  net_effects.network_commands_override = &network;
+  auto waiting = n.world.advance_app_frame({}, rules(), 22, false, net_effects);
+  ASSERT_TRUE(waiting);
+  EXPECT_TRUE(waiting->master.network_wait);
+  EXPECT_TRUE(n.world.pending_network_wait());
+  const std::string first_exchange = n.log.back();
+  EXPECT_TRUE(first_exchange.starts_with("exchange 0 "));
+  network.answer = std::uint8_t{0};
+  n.log.clear();
+  auto retried = n.world.resume_network_wait(rules(), net_effects);
+  ASSERT_TRUE(retried);
+  EXPECT_TRUE(retried->master.advanced);
+  ASSERT_FALSE(n.log.empty());
+  EXPECT_EQ(n.log.front(), first_exchange);
+  EXPECT_EQ(retried->master.commands, (std::vector<fc::CommandEnvelope>{envelope(3)}));
+  EXPECT_EQ(n.world.session.binary_frame, 1u);
+}
+
+}  // namespace
