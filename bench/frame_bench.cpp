@@ -3,10 +3,13 @@
 // step work behind the driver.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/parallel/worker_pool.h"
 #include "sim/world/object_pass.h"
 #include "sim/world/simulation.h"
 
@@ -87,11 +90,23 @@ struct TrivialTurns final : fh::ObjectPassHost {
 };
 
 // The object pass over 2,000 objects with trivial turns; argument 0 the
-// serial pass, 1 the batched pass on the worker pool.
+// serial pass, 1 the batched pass on the default pool, 2 the batched pass on
+// a pool of the process's size (3 workers).
 void BM_ObjectPassTrivialTurns(benchmark::State& state) {
   const rules::ruleset::RuleSet rules;
+  std::unique_ptr<sim::parallel::WorkerPool> pool;
+  std::optional<sim::parallel::PoolOverride> use;
+  if (state.range(0) == 2) {
+    auto built = sim::parallel::WorkerPool::build(sim::parallel::worker_pool());
+    if (!built) {
+      state.SkipWithError("no worker pool");
+      return;
+    }
+    pool = std::move(*built);
+    use.emplace(*pool, pool->thread_count());
+  }
   Simulation world = Simulation::construct({.seed = 1, .map_width = 200, .map_height = 200});
-  world.separate_turn_streams(state.range(0) == 1);
+  world.separate_turn_streams(state.range(0) != 0);
   for (std::uint64_t id = 1; id <= 2000; ++id) world.logic.join(id);
   TrivialTurns turns;
   for (auto _ : state) {
@@ -101,6 +116,6 @@ void BM_ObjectPassTrivialTurns(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2000);
 }
-BENCHMARK(BM_ObjectPassTrivialTurns)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_ObjectPassTrivialTurns)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 }  // namespace
