@@ -76,7 +76,7 @@ void CategoryIndex<V>::insert(std::uint32_t row, std::string_view name, V value)
 template struct CategoryIndex<TypeHandle>;
 template struct CategoryIndex<std::int32_t>;
 
-RuleSet::RuleSet() : serial(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+RuleSet::RuleSet() : serial_(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
 
 void RuleSet::bind_type_sound_references(const ProcessedRulesLayers&, const sound_ini::SoundRegistry&) {
   util::invariant_failed("RuleSet::bind_type_sound_references is not built yet");
@@ -107,7 +107,7 @@ void RuleSet::install_map_terrain_type(terrain_object_type::TerrainObjectType ty
 
 const ObjectType& RuleSet::object(TypeHandle handle) const {
 #ifndef NDEBUG
-  if (handle.serial != serial) util::invariant_failed("a type handle is used only on the rule set that issued it");
+  if (handle.serial != serial_) util::invariant_failed("a type handle is used only on the rule set that issued it");
 #endif
   if (handle.index >= objects.size()) util::invariant_failed("a type handle indexes the rule set's object types");
   return objects[handle.index];

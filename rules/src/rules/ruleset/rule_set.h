@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@
 #include "rules/object_type/category.h"
 #include "rules/onyx_side_extension.h"
 #include "rules/projectile_type.h"
+#include "rules/rules_type_references.h"
 #include "rules/ruleset.h"
 #include "rules/ruleset/general.h"
 #include "rules/sound_ini.h"
@@ -176,7 +178,7 @@ class RuleSet {
     Handle handle;
     handle.index = index;
 #ifndef NDEBUG
-    handle.serial = serial;
+    handle.serial = serial_;
 #endif
     return handle;
   }
@@ -314,7 +316,6 @@ class RuleSet {
   util::native_x87::NativeF64Bits c4_delay;  // minutes
   CountrySideRegistry registry;
   general::GeneralRules general;
-  std::uint64_t serial = 0;
 
   bool onyx_plays = false;
   bool onyx_kept_off = false;
@@ -325,7 +326,26 @@ class RuleSet {
   bool du2_mode = false;
   bool reads_onyx_way = false;
 
+  // Filled by the per-type steps of the projection.
+  struct WeaponArrayEntry {
+    std::string name;
+    bool resolves = false;  // the name, and its warhead's, were processed once
+    friend bool operator==(const WeaponArrayEntry&, const WeaponArrayEntry&) = default;
+  };
+  std::vector<WeaponArrayEntry> weapon_type_array;
+  std::set<std::uint32_t> onyx_prerequisite_alternates;  // object positions
+  std::set<std::string> anim_runtime_keys;               // upper-cased
+  rules_type_references::TypeReferenceFields type_references;
+  std::vector<std::string> build_const;
+  // The construction yards: the list, and every object type's flag set
+  // exactly when the list names it (ASCII case ignored).
+  void set_build_const_types(std::vector<std::string> names);
+
+  // The process-wide serial of this rule set, never 0.
+  std::uint64_t serial() const { return serial_; }
+
  private:
+  std::uint64_t serial_ = 0;
   const object_type::ObjectType* object_of(std::optional<TypeHandle> handle) const;
 };
 
