@@ -33,9 +33,9 @@ RuleSet small_rules() {
     type.id = entry.id;
     type.category = entry.category;
     rules.objects.push_back(type);
-    rules.category_index.insert(static_cast<std::uint32_t>(entry.category), entry.id,
-                                rules.issue<rules::ruleset::TypeHandle>(
-                                    static_cast<std::uint32_t>(rules.objects.size() - 1)));
+    rules.category_index.insert(
+        static_cast<std::uint32_t>(entry.category), entry.id,
+        rules.issue<rules::ruleset::TypeHandle>(static_cast<std::uint32_t>(rules.objects.size() - 1)));
   }
   return rules;
 }
@@ -66,8 +66,11 @@ TEST(RulesTypeReferences, ReadPointerKeepsOnlyKeptKeysAndClearsOnAClearedValue) 
 
 TEST(RulesTypeReferences, ApplyWritesEachRowInItsStorageForm) {
   RulesTypeReferences refs;
-  refs.pointers = {{"FlameDamage", "Fire"}, {"Parachute", "chute"}, {"VehicleParachute", "vchute"},
-                   {"LargeVisceroid", "Blob"}, {"DefaultSparkSystem", "Sparks"}};
+  refs.pointers = {{"FlameDamage", "Fire"},
+                   {"Parachute", "chute"},
+                   {"VehicleParachute", "vchute"},
+                   {"LargeVisceroid", "Blob"},
+                   {"DefaultSparkSystem", "Sparks"}};
   refs.lists = {{"BuildPower", {"plant", "Ghost", "Truck"}},
                 {"BuildConst", {"yard"}},
                 {"BaseUnit", {"mcv"}},

@@ -35,8 +35,8 @@ ProcessedRulesLayers layers_of(std::string_view text) {
 ProcessedType& add(ProcessedRulesLayers& layers, RulesTypeFamily family, std::string_view name) {
   ConstructionEvents events;
   auto& r = layers.registry();
-  const std::size_t index = rules::native_processing::processed_type::construct_type(
-      r.families, r.techno_type_order, events, family, name);
+  const std::size_t index =
+      rules::native_processing::processed_type::construct_type(r.families, r.techno_type_order, events, family, name);
   return r.families[family][index];
 }
 
@@ -141,8 +141,7 @@ TEST(RuleSetProjection, AnimationRepeatsGetPositionalRuntimeKeys) {
   for (const std::string_view name : {"Fire", "FIRE", "fire", "Smoke"}) add(layers, RulesTypeFamily::Animation, name);
   const RuleSet rules = project(layers);
   using namespace std::string_literals;
-  EXPECT_EQ(rules.anim_runtime_keys,
-            (std::set<std::string>{"FIRE", "SMOKE", "\0ANIM:1:FIRE"s, "\0ANIM:2:FIRE"s}));
+  EXPECT_EQ(rules.anim_runtime_keys, (std::set<std::string>{"FIRE", "SMOKE", "\0ANIM:1:FIRE"s, "\0ANIM:2:FIRE"s}));
 }
 
 TEST(RuleSetProjection, ElectrocutionAnimationTheOnyxWay) {
@@ -227,6 +226,108 @@ TEST(RuleSetProjection, WarheadAndArmourStatesFindTheirRecords) {
   EXPECT_EQ(warhead.particle, "Sparks");
   EXPECT_EQ(warhead.verses[0].bits(), 0x3FE0000000000000ull);
   EXPECT_EQ(object(rules, "Scout").armor_id().value, 4u);
+}
+
+TEST(RuleSetAudioBinding, EvaReferencesTheOnyxWayWithDefaultsTheEvaIniLists) {
+  ProcessedRulesLayers layers = layers_of(
+      "[VehicleTypes]\n1=Tank\n2=Jeep\n[BuildingTypes]\n1=Silo\n[SuperWeaponTypes]\n1=Storm\n"
+      "[Tank]\nEVA.Lost=eva_gone\nEVA.ElitePromoted=none\n[Jeep]\nStrength=1\n[Silo]\nStrength=1\n"
+      "[Storm]\nEVA.Impatient=EVA_Gone\n");
+  RuleSet rules = project(layers);
+  const auto eva = [](std::string_view list) {
+    const OnyxWay way(rules::onyx_switch::kOnyxWay);
+    return rules::sound_ini::EvaRegistry::from_ini(
+        rules::ini_parser::IniFile::load_plain("[DialogList]\n" + std::string(list)));
+  };
+  const auto full =
+      eva("0=EVA_UnitPromoted\n1=EVA_UnitLost\n2=EVA_Gone\n3=EVA_TechBuildingLost\n4=EVA_InsufficientFunds\n");
+
+  rules.bind_type_eva_references(layers.ini(), full);
+  const auto& unchanged = object(rules, "Tank").projected.eva;
+  EXPECT_FALSE(unchanged.lost_bound) << "nothing is bound the stock way";
+
+  {
+    const OnyxWay way(rules::onyx_switch::kOnyxWay);
+    rules.bind_type_eva_references(layers.ini(), full);
+  }
+  const auto& tank = object(rules, "Tank").projected.eva;
+  EXPECT_EQ(tank.lost, "EVA_Gone");
+  EXPECT_EQ(tank.veteran_promoted, "EVA_UnitPromoted");
+  EXPECT_EQ(tank.elite_promoted, std::nullopt);
+  EXPECT_TRUE(tank.lost_bound);
+  EXPECT_EQ(object(rules, "Jeep").projected.eva.lost, "EVA_UnitLost");
+  const auto& silo = object(rules, "Silo").projected.eva;
+  EXPECT_EQ(silo.lost, std::nullopt);
+  EXPECT_EQ(silo.building_lost, "EVA_TechBuildingLost");
+  const auto& storm = rules.super_weapons.find("Storm")->second;
+  EXPECT_EQ(storm.eva_impatient, "EVA_Gone");
+  EXPECT_EQ(storm.eva_insufficient_funds, "EVA_InsufficientFunds");
+  EXPECT_EQ(storm.eva_select_target, std::nullopt) << "a default the EVA INI lacks gives none";
+
+  {
+    const OnyxWay way(rules::onyx_switch::kOnyxWay);
+    rules.bind_type_eva_references(layers.ini(), eva("0=EVA_UnitLost\n"));
+  }
+  EXPECT_EQ(object(rules, "Jeep").projected.eva.veteran_promoted, std::nullopt);
+  EXPECT_EQ(object(rules, "Silo").projected.eva.building_lost, std::nullopt);
+}
+
+rules::sound_ini::SoundRegistry sound_registry(std::string_view list) {
+  const OnyxWay stock(rules::onyx_switch::kStockWay);
+  return rules::sound_ini::SoundRegistry::from_ini_admitting(
+      rules::ini_parser::IniFile::from_str("[SoundList]\n" + std::string(list)).value(), nullptr);
+}
+
+TEST(RuleSetAudioBinding, TypeSoundsKeepOnlyRegisteredNamesAndEnterTheTableOnce) {
+  ProcessedRulesLayers layers = layers_of(
+      "[VehicleTypes]\n1=Tank\n2=Jeep\n[Tank]\nVoiceSelect=TankHi\nVoiceMove=tankhi,Nope\nVoiceAttack=<none>\n"
+      "CreateSound=Nope\nCloakSound=none\nVoiceRepair=Fix\n[Jeep]\nVoiceSelect=Beep\nVoiceMove=TankHi\n");
+  RuleSet rules = project(layers);
+  const auto sounds = sound_registry("0=TankHi\n1=Beep\n2=Fix\n");
+
+  rules.bind_type_sound_references(layers, sounds);
+  const auto& tank = object(rules, "Tank").projected.voices;
+  EXPECT_EQ(tank.voice_move, (std::vector<std::string>{"TankHi"}));
+  EXPECT_TRUE(tank.voice_attack.empty());
+  EXPECT_EQ(tank.create_sound, std::nullopt);
+  EXPECT_EQ(tank.voice_repair, std::nullopt) << "read only the Onyx way";
+  EXPECT_EQ(tank.cloak[0], std::nullopt);
+  // The general rules' names come first; each type name once, in order.
+  ASSERT_TRUE(rules.sound_names.has_value());
+  const std::size_t general = rules::ruleset::SoundNames::build(rules.general.sound_names()).size();
+  EXPECT_EQ(rules.sound_names->size(), general + 2);
+  EXPECT_EQ(rules.sound_names->at(general), "TankHi");
+  EXPECT_EQ(rules.sound_names->at(general + 1), "Beep");
+
+  {
+    const OnyxWay way(rules::onyx_switch::kOnyxWay);
+    rules.bind_type_sound_references(layers, sounds);
+  }
+  EXPECT_EQ(tank.voice_repair, "Fix");
+  using OnyxSound = rules::object_type::TypeVoiceReferences::OnyxSound;
+  EXPECT_EQ(tank.cloak[0], OnyxSound(std::in_place, std::nullopt)) << "none is a sound set to nothing";
+  EXPECT_EQ(tank.cloak[1], std::nullopt) << "a missing key is not set";
+}
+
+TEST(RuleSetProjection, GlobalValuesOfThePassesReplaceTheProjectedOnes) {
+  ProcessedRulesLayers layers = layers_of("[General]\nGravity=9\nTalkBubbleTime=1\nMaximumCheerRate=4\n");
+  auto& state = layers.registry();
+  state.rules_gravity = 5;
+  state.rules_talk_bubble_time = 77;
+  state.rules_ai_hate_delays = {1, 2};
+  state.rules_maximum_cheer_rate = 8;
+  state.rules_survivor_divisors = {1, 2, 3};
+  state.rules_infantry_repair_step = 6;
+  state.rules_unit_repair_rate = util::native_x87::NativeF64Bits::from_bits(0x3FF8000000000000ull);
+  const RuleSet rules = project(layers);
+  const auto& general = rules.general;
+  EXPECT_EQ(general.gravity, 5);
+  EXPECT_EQ(general.talk_bubble_time, 77);
+  EXPECT_EQ(general.ai_hate_delays, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(general.maximum_cheer_rate, 8);
+  EXPECT_EQ(general.survivor_divisors, (std::array<std::int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(general.infantry_repair_step, 6);
+  EXPECT_EQ(general.unit_repair_rate.bits(), 0x3FF8000000000000ull);
 }
 
 }  // namespace

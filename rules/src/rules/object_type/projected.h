@@ -45,6 +45,40 @@
 
 namespace rules::object_type {
 
+// The EVA events a type announces, bound after the rule set is built.
+struct TypeEvaReferences {
+  std::optional<std::string> veteran_promoted;  // "EVA.VeteranPromoted"
+  std::optional<std::string> elite_promoted;    // "EVA.ElitePromoted"
+  std::optional<std::string> lost;              // "EVA.Lost"
+  bool lost_bound = false;
+  std::optional<std::string> building_lost;  // "LostEvaEvent", buildings only
+};
+
+// The voices and sounds a type's own keys name, bound to the sound
+// registry after the rule set is built. An Onyx reference is not set, set
+// to nothing, or a sound.
+struct TypeVoiceReferences {
+  using Sound = std::optional<std::string>;
+  using OnyxSound = std::optional<std::optional<std::string>>;
+  std::vector<std::string> voice_move;
+  std::vector<std::string> voice_attack;
+  Sound voice_enter;
+  Sound voice_capture;
+  // Primary, primary elite, secondary, secondary elite.
+  std::array<Sound, 4> weapon_attack{};
+  Sound voice_repair;  // the Onyx way only
+  Sound voice_harvest;
+  Sound voice_deploy;
+  Sound voice_undeploy;
+  Sound create_sound;
+  Sound damage_sound;
+  Sound mind_cleared_sound;
+  std::array<OnyxSound, 2> promotion{};                           // veteran, elite
+  std::array<OnyxSound, 2> cloak{};                               // cloak, decloak
+  std::array<Sound, 2> vehicle_thief{};                           // enter, leave
+  std::vector<infantry_sequence::SequenceSound> sequence_sounds;  // infantry
+};
+
 struct ProjectedTypeStates {
   using NativeF64Bits = util::native_x87::NativeF64Bits;
 
@@ -106,6 +140,9 @@ struct ProjectedTypeStates {
   std::array<std::int32_t, 3> half_damage_smoke_location1{};
   std::array<std::int32_t, 3> half_damage_smoke_location2{};
   std::vector<std::string> additional_super_weapons;
+
+  TypeEvaReferences eva;
+  TypeVoiceReferences voices;
 };
 
 }  // namespace rules::object_type

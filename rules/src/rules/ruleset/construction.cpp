@@ -238,9 +238,11 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
   RuleSet rules = from_projected_ini(layers, std::move(registry));
   project_techno_order(rules, layers);
   projection::project_first_type_block(rules, layers);
+  projection::project_global_overlay(rules, layers);
   projection::project_prerequisite_alternates(rules, layers);
   projection::project_warhead_states(rules, layers);
   projection::project_second_type_block(rules, layers);
+  projection::project_second_global_overlay(rules, layers);
   projection::project_weapon_array(rules, layers);
   projection::project_third_type_block(rules, layers);
   projection::project_building_states(rules, layers);

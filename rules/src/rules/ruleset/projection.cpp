@@ -48,7 +48,8 @@ const std::vector<ProcessedType>& family(const ProcessedRulesLayers& layers, Rul
 ObjectType* record(RuleSet& rules, ObjectCategory category, const ProcessedType& type, Match match) {
   const auto handle = rules.category_index.get(static_cast<std::uint32_t>(category), type.native_stored_id);
   if (!handle) return nullptr;
-  if (handle->index >= rules.objects.size()) util::invariant_failed("a type handle indexes the rule set's object types");
+  if (handle->index >= rules.objects.size())
+    util::invariant_failed("a type handle indexes the rule set's object types");
   ObjectType& found = rules.objects[handle->index];
   if (match == Match::Exact && found.id != type.native_stored_id) return nullptr;
   return &found;
@@ -154,6 +155,46 @@ void project_first_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
   });
 }
 
+void project_global_overlay(RuleSet& rules, const ProcessedRulesLayers& layers) {
+  const auto& state = layers.registry();
+  auto& general = rules.general;
+  general.difficulty_rows = state.rules_difficulty_rows;
+  general.spotlight = state.rules_spotlight;
+  general.gravity = state.rules_gravity;
+  general.wind_direction = state.rules_wind_direction;
+  general.detail = state.rules_detail;
+  general.talk_bubble_time = state.rules_talk_bubble_time;
+  general.ion_cannon_damage = state.rules_ion_cannon_damage;
+  general.ambient_change_terms =
+      general::ambient_change_terms(state.rules_ambient_change_rate, state.rules_ambient_change_step);
+  general.patrol_scan_minutes = state.rules_patrol_scan_minutes;
+  general.ai_hate_delays = state.rules_ai_hate_delays;
+  general.shroud_grow = state.rules_shroud_grow;
+  general.shroud_rate = state.rules_shroud_rate;
+  general.fog_rate = state.rules_fog_rate;
+  general.drop_zone_radius = state.rules_drop_zone_radius;
+}
+
+void project_second_global_overlay(RuleSet& rules, const ProcessedRulesLayers& layers) {
+  const auto& state = layers.registry();
+  auto& general = rules.general;
+  general.missile_rot_var = state.rules_missile_rot_var;
+  general.missile_safety_altitude = state.rules_safety_altitude;
+  general.line_trail_override = state.rules_line_trail_override;
+  general.chrono_beam_color = state.rules_chrono_beam_color;
+  general.parachute_max_fall_rate = state.rules_parachute_max_fall_rate;
+  general.no_parachute_max_fall_rate = state.rules_no_parachute_max_fall_rate;
+  general.survivor_divisors = state.rules_survivor_divisors;
+  general.maximum_cheer_rate = state.rules_maximum_cheer_rate;
+  general.comp_easy_bonus = state.rules_comp_easy_bonus;
+  const auto [unit_rate, infantry_step, infantry_rate] = layers.repair_service_inputs();
+  general.infantry_repair_step = infantry_step;
+  general.unit_repair_rate = util::native_x87::NativeF64Bits::from_bits(unit_rate);
+  general.infantry_repair_rate = util::native_x87::NativeF64Bits::from_bits(infantry_rate);
+  general.class_extra_lights = state.rules_class_extra_lights;
+  general.charge_to_drain_ratio = state.rules_charge_to_drain_ratio;
+}
+
 void project_prerequisite_alternates(RuleSet& rules, const ProcessedRulesLayers& layers) {
   rules.onyx_prerequisite_alternates.clear();
   const auto& generic = layers.registry().onyx_prerequisites;
@@ -221,10 +262,9 @@ void project_second_type_block(RuleSet& rules, const ProcessedRulesLayers& layer
              [](ObjectType& type, const ProcessedType& processed) { type.projected.bounty = processed.bounty; });
   order_walk(rules, layers, Match::Folded,
              [](ObjectType& type, const ProcessedType& processed) { type.projected.crew = processed.crew; });
-  family_walk(rules, layers, RulesTypeFamily::Building, Match::Folded,
-              [](ObjectType& type, const ProcessedType& processed) {
-                type.projected.infiltration = processed.infiltration;
-              });
+  family_walk(
+      rules, layers, RulesTypeFamily::Building, Match::Folded,
+      [](ObjectType& type, const ProcessedType& processed) { type.projected.infiltration = processed.infiltration; });
   order_walk(rules, layers, Match::Folded,
              [](ObjectType& type, const ProcessedType& processed) { type.projected.veterancy = processed.veterancy; });
   order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
@@ -241,8 +281,7 @@ void project_second_type_block(RuleSet& rules, const ProcessedRulesLayers& layer
   }
   for (ObjectType& type : rules.objects) {
     auto& cloned_at = type.projected.production.cloned_at;
-    std::erase_if(cloned_at,
-                  [&](const std::string& name) { return factories.contains(util::ascii::uppercase(name)); });
+    std::erase_if(cloned_at, [&](const std::string& name) { return factories.contains(util::ascii::uppercase(name)); });
     if (is_factory_building(type)) type.projected.production.cloning_facility = false;
   }
 
@@ -302,10 +341,9 @@ void project_weapon_array(RuleSet& rules, const ProcessedRulesLayers& layers) {
 
 void project_third_type_block(RuleSet& rules, const ProcessedRulesLayers& layers) {
   const bool onyx = onyx_switch::onyx_way();
-  family_walk(rules, layers, RulesTypeFamily::Vehicle, Match::Exact,
-              [](ObjectType& type, const ProcessedType& processed) {
-                type.movement.speed_type = processed.unit_speed_type;
-              });
+  family_walk(
+      rules, layers, RulesTypeFamily::Vehicle, Match::Exact,
+      [](ObjectType& type, const ProcessedType& processed) { type.movement.speed_type = processed.unit_speed_type; });
   techno_walk(rules, layers, Match::Exact,
               [](ObjectType& type, const ProcessedType& processed) { type.projected.airstrike = processed.airstrike; });
   techno_walk(rules, layers, Match::Exact,
@@ -351,10 +389,9 @@ void project_third_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
   });
   family_walk(rules, layers, RulesTypeFamily::Infantry, Match::Exact,
               [](ObjectType& type, const ProcessedType& processed) { type.pips = processed.infantry_pips; });
-  family_walk(rules, layers, RulesTypeFamily::Infantry, Match::Exact,
-              [](ObjectType& type, const ProcessedType& processed) {
-                type.projected.civilian = processed.infantry_civilian;
-              });
+  family_walk(
+      rules, layers, RulesTypeFamily::Infantry, Match::Exact,
+      [](ObjectType& type, const ProcessedType& processed) { type.projected.civilian = processed.infantry_civilian; });
   family_walk(rules, layers, RulesTypeFamily::Infantry, Match::Exact,
               [](ObjectType& type, const ProcessedType& processed) {
                 type.projected.damage_sparks = processed.infantry_damage_sparks;
@@ -390,9 +427,8 @@ void project_building_states(RuleSet& rules, const ProcessedRulesLayers& layers)
   const auto buildings = [&](Match match, auto&& apply) {
     family_walk(rules, layers, RulesTypeFamily::Building, match, apply);
   };
-  buildings(Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
-    type.projected.secret_lab = processed.secret_lab;
-  });
+  buildings(Match::Exact,
+            [](ObjectType& type, const ProcessedType& processed) { type.projected.secret_lab = processed.secret_lab; });
   buildings(Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
     type.projected.foundation = processed.building_foundation;
   });
@@ -482,12 +518,10 @@ void project_other_families(RuleSet& rules, const ProcessedRulesLayers& layers) 
                   type.projected.additional_super_weapons = processed.additional_super_weapons;
                 });
   }
-  each_super_weapon([](SuperWeaponType& record, const ProcessedType& processed) {
-    record.hunter_seeker = processed.hunter_seeker;
-  });
-  each_super_weapon([](SuperWeaponType& record, const ProcessedType& processed) {
-    record.unit_delivery = processed.unit_delivery;
-  });
+  each_super_weapon(
+      [](SuperWeaponType& record, const ProcessedType& processed) { record.hunter_seeker = processed.hunter_seeker; });
+  each_super_weapon(
+      [](SuperWeaponType& record, const ProcessedType& processed) { record.unit_delivery = processed.unit_delivery; });
   each_super_weapon([](SuperWeaponType& record, const ProcessedType& processed) {
     if (record.generic_warhead) {
       record.generic_warhead->warhead = processed.generic_super_weapon_warhead;
@@ -510,8 +544,7 @@ void project_other_families(RuleSet& rules, const ProcessedRulesLayers& layers) 
   // The electrocution animation: the Onyx key's animation, else the first
   // animation named ELECTRO, else the second animation.
   if (onyx) {
-    const auto names =
-        native_processing::type_projections::stored_names(layers.registry(), RulesTypeFamily::Animation);
+    const auto names = native_processing::type_projections::stored_names(layers.registry(), RulesTypeFamily::Animation);
     const auto key_at = [&](std::size_t index) -> std::optional<std::string> {
       const auto key = native_processing::type_projections::anim_type_runtime_key(names, index);
       if (!key) return std::nullopt;

@@ -11,6 +11,11 @@ namespace rules::ruleset::projection {
 
 // The threat, weapon, base-defense and insignia states of the techno types.
 void project_first_type_block(RuleSet& rules, const native_processing::processed_layers::ProcessedRulesLayers& layers);
+// The global values the passes computed, over the general rules: the first
+// block (difficulty to drop zone) and the second (missiles to drain ratio).
+void project_global_overlay(RuleSet& rules, const native_processing::processed_layers::ProcessedRulesLayers& layers);
+void project_second_global_overlay(RuleSet& rules,
+                                   const native_processing::processed_layers::ProcessedRulesLayers& layers);
 // The Onyx generic prerequisites' alternates as handles.
 void project_prerequisite_alternates(RuleSet& rules,
                                      const native_processing::processed_layers::ProcessedRulesLayers& layers);

@@ -31,9 +31,11 @@
 #include "rules/rules_type_references.h"
 #include "rules/ruleset.h"
 #include "rules/ruleset/general.h"
+#include "rules/ruleset/sound_names.h"
 #include "rules/sound_ini.h"
 #include "rules/superweapon_type.h"
 #include "rules/terrain_object_type.h"
+#include "rules/type_sound_references.h"
 #include "rules/voxel_anim_type.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
@@ -337,6 +339,17 @@ class RuleSet {
   std::set<std::string> anim_runtime_keys;               // upper-cased
   rules_type_references::TypeReferenceFields type_references;
   std::vector<std::string> build_const;
+  // Filled by the sound binding: by weapon, by object type, by listed super
+  // weapon name; and the table of every sound name held.
+  type_sound_references::AudioVisualSounds audio_visual_sounds;
+  std::vector<type_sound_references::WeaponSounds> weapon_sounds;
+  std::vector<type_sound_references::ObjectTypeSounds> object_type_sounds;
+  NameMap<type_sound_references::SuperWeaponSounds> super_weapon_sounds;
+  std::optional<SoundNames> sound_names;
+  // Numbers the sound names the records hold: the general rules', each
+  // object type's, each weapon's, each voxel animation's, then each listed
+  // super weapon's.
+  void rebuild_sound_names();
   // The construction yards: the list, and every object type's flag set
   // exactly when the list names it (ASCII case ignored).
   void set_build_const_types(std::vector<std::string> names);
