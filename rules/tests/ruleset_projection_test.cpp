@@ -330,4 +330,38 @@ TEST(RuleSetProjection, GlobalValuesOfThePassesReplaceTheProjectedOnes) {
   EXPECT_EQ(general.unit_repair_rate.bits(), 0x3FF8000000000000ull);
 }
 
+TEST(RuleSetProjection, BuildingProjectileAndVoxelAnimationStatesReachTheirRecords) {
+  ProcessedRulesLayers layers =
+      layers_of("[BuildingTypes]\n1=Lab\n[Lab]\nStrength=1\n[Gun]\nDamage=1\nProjectile=Shell\n[Shell]\nArm=1\n");
+  add(layers, RulesTypeFamily::Building, "Lab");
+  add(layers, RulesTypeFamily::Building, "LAB");
+  add(layers, RulesTypeFamily::Weapon, "Gun").weapon.projectile = 0;
+  add(layers, RulesTypeFamily::Projectile, "Shell");
+  add(layers, RulesTypeFamily::VoxelAnimation, "debris").voxel_anim_damage = 12;
+  auto& buildings = layers.registry().families[RulesTypeFamily::Building];
+  buildings[0].building_extra_power.output = 40;
+  buildings[0].building_target_coord_offset = {1, 2, 3};
+  buildings[1].building_extra_power.output = 99;  // exact steps skip the other spelling
+  buildings[1].building_target_coord_offset = {9, 9, 9};
+  auto& shell = layers.registry().families[RulesTypeFamily::Projectile][0];
+  shell.projectile_art.airburst = true;
+  shell.shrapnel_weapon = "Frag";
+
+  RuleSet rules = project(layers);
+  const ObjectType& lab = object(rules, "Lab");
+  EXPECT_EQ(lab.projected.extra_power.output, 40);
+  EXPECT_EQ(lab.projected.target_coord_offset, (std::array<std::int32_t, 3>{1, 2, 3}));
+  ASSERT_EQ(rules.projectiles.size(), 1u);
+  EXPECT_TRUE(rules.projectiles[0].airburst);
+  EXPECT_EQ(rules.projectiles[0].shrapnel_weapon, "Frag");
+  EXPECT_EQ(rules.projectiles[0].airburst_weapon, std::nullopt);
+
+  // The first voxel animation of the name, ASCII case ignored.
+  rules.voxel_anim_types.push_back(rules::voxel_anim_type::VoxelAnimType::with_defaults("Debris"));
+  rules.voxel_anim_types.push_back(rules::voxel_anim_type::VoxelAnimType::with_defaults("DEBRIS"));
+  rules::ruleset::projection::project_other_families(rules, layers);
+  EXPECT_EQ(rules.voxel_anim_types[0].damage, 12);
+  EXPECT_EQ(rules.voxel_anim_types[1].damage, 0);
+}
+
 }  // namespace
