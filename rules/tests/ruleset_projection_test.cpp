@@ -319,6 +319,8 @@ TEST(RuleSetProjection, GlobalValuesOfThePassesReplaceTheProjectedOnes) {
   state.rules_survivor_divisors = {1, 2, 3};
   state.rules_infantry_repair_step = 6;
   state.rules_unit_repair_rate = util::native_x87::NativeF64Bits::from_bits(0x3FF8000000000000ull);
+  state.rules_ion_blast_anim = "Blast";
+  state.rules_death_weapon = "Doom";
   const RuleSet rules = project(layers);
   const auto& general = rules.general;
   EXPECT_EQ(general.gravity, 5);
@@ -328,6 +330,8 @@ TEST(RuleSetProjection, GlobalValuesOfThePassesReplaceTheProjectedOnes) {
   EXPECT_EQ(general.survivor_divisors, (std::array<std::int32_t, 3>{1, 2, 3}));
   EXPECT_EQ(general.infantry_repair_step, 6);
   EXPECT_EQ(general.unit_repair_rate.bits(), 0x3FF8000000000000ull);
+  EXPECT_EQ(rules.ion_blast_anim, "Blast");
+  EXPECT_EQ(rules.death_weapon, "Doom");
 }
 
 TEST(RuleSetProjection, BuildingProjectileAndVoxelAnimationStatesReachTheirRecords) {

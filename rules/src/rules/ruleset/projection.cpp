@@ -173,6 +173,24 @@ void project_global_overlay(RuleSet& rules, const ProcessedRulesLayers& layers) 
   general.shroud_rate = state.rules_shroud_rate;
   general.fog_rate = state.rules_fog_rate;
   general.drop_zone_radius = state.rules_drop_zone_radius;
+  rules.crate = state.rules_crate;
+  rules.powerups = state.rules_powerups;
+  rules.general_type_lists = state.rules_general_type_lists;
+  rules.prism_support = state.rules_prism_support;
+  rules.ion_cannon_warhead = state.rules_ion_cannon_warhead;
+  rules.ion_blast_anim = state.rules_ion_blast_anim;
+  rules.ion_beam_anim = state.rules_ion_beam_anim;
+  rules.prism_type = state.rules_prism_type;
+  rules.drop_zone_anim = state.rules_drop_zone_anim;
+  rules.behind = state.rules_behind;
+  rules.prerequisite_proc_alternate = state.rules_prerequisite_proc_alternate;
+  rules.prerequisite_group_entries = state.rules_prerequisite_lists;
+  rules.onyx_prerequisites = state.onyx_prerequisites;
+  rules.building_types = state.rules_building_types;
+  rules.select_anim = state.select_anim;
+  rules.ammo_crate_damage = state.rules_ammo_crate_damage;
+  rules.tiberium_explosion_damage = state.rules_tiberium_explosion_damage;
+  rules.death_weapon = state.rules_death_weapon;
 }
 
 void project_second_global_overlay(RuleSet& rules, const ProcessedRulesLayers& layers) {

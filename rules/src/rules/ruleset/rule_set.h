@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/crate_rules.h"
 #include "rules/error.h"
 #include "rules/ini_parser.h"
 #include "rules/missile_spawn.h"
@@ -26,7 +27,10 @@
 #include "rules/native_processing/type_projections.h"
 #include "rules/object_type.h"
 #include "rules/object_type/category.h"
+#include "rules/onyx_prerequisites.h"
 #include "rules/onyx_side_extension.h"
+#include "rules/powerups.h"
+#include "rules/prerequisite.h"
 #include "rules/projectile_type.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset.h"
@@ -339,6 +343,25 @@ class RuleSet {
   std::set<std::string> anim_runtime_keys;               // upper-cased
   rules_type_references::TypeReferenceFields type_references;
   std::vector<std::string> build_const;
+  // The passes' global records, laid over by the projection.
+  crate_rules::CrateRules crate;
+  powerups::PowerupTable powerups;
+  native_processing::registry_state::GeneralTypeLists general_type_lists;
+  sections::PrismSupportRules prism_support;
+  std::string ion_cannon_warhead;
+  std::string ion_blast_anim;
+  std::string ion_beam_anim;
+  std::optional<std::string> prism_type;
+  std::optional<std::string> drop_zone_anim;
+  std::optional<std::string> behind;
+  std::optional<std::string> prerequisite_proc_alternate;
+  std::array<std::vector<prerequisite::Prerequisite>, 6> prerequisite_group_entries;
+  std::optional<onyx_prerequisites::GenericPrerequisites> onyx_prerequisites;
+  sections::GeneralBuildingTypes building_types;
+  native_processing::processed_type::SelectAnimRulesState select_anim;
+  std::int32_t ammo_crate_damage = 100;
+  std::int32_t tiberium_explosion_damage = 100;
+  std::optional<std::string> death_weapon;
   // Filled by the sound binding: by weapon, by object type, by listed super
   // weapon name; and the table of every sound name held.
   type_sound_references::AudioVisualSounds audio_visual_sounds;
