@@ -111,6 +111,7 @@ std::vector<std::uint64_t> GameEntity::attached_effect_anims() const {
   std::vector<std::uint64_t> anims;
   if (fall->parachute_animation) anims.push_back(*fall->parachute_animation);
   if (emp->sparkle) anims.push_back(*emp->sparkle);
+  if (parasite.class_ && parasite.class_->grapple.anim) anims.push_back(*parasite.class_->grapple.anim);
   for (const auto& entry : seldom->onyx->attach_effects.entries) {
     if (entry.animation) anims.push_back(*entry.animation);
   }
