@@ -163,8 +163,7 @@ TEST_F(ShieldReceive, ArmourMultipliersScaleTheDamageBeforeTheKernel) {
   host.shield.apply_armor_mult = true;
   ReceiverDivisors divisors{f64(2.0), f64(1.5), f64(1.0)};
   EXPECT_EQ(sim::shield_receive::divisor_multiplier(divisors).bits(), f64(3.0).bits());
-  auto r = sim::shield_receive::pre_receive_damage(store, host, kFrame, args_for(1), 20,
-                                                   divisors);
+  auto r = sim::shield_receive::pre_receive_damage(store, host, kFrame, args_for(1), 20, divisors);
   EXPECT_EQ(r, (Received{0, 1}));
   EXPECT_EQ(host.kernel_calls.back().first, 6);
   EXPECT_EQ(shield().hp, 24);
@@ -214,8 +213,7 @@ TEST(ShieldCanTargetHouse, FollowsTheWarheadsHouseSwitches) {
     w.affects_enemies = c.enemies;
     std::optional<InternedId> source;
     if (c.source) source = InternedId{*c.source};
-    EXPECT_EQ(sim::shield_receive::can_target_house(w, source, InternedId{c.target}, host), c.expected)
-        << c.target;
+    EXPECT_EQ(sim::shield_receive::can_target_house(w, source, InternedId{c.target}, host), c.expected) << c.target;
   }
 }
 

@@ -75,8 +75,8 @@ bool can_target_house(const ShieldWarhead& warhead, std::optional<intern::Intern
 }
 
 NativeF64Bits divisor_multiplier(const ReceiverDivisors& divisors) {
-  return store(X87::mul(load(store(X87::mul(load(divisors.country), load(divisors.extension)))),
-                        load(divisors.veteran)));
+  return store(
+      X87::mul(load(store(X87::mul(load(divisors.country), load(divisors.extension)))), load(divisors.veteran)));
 }
 
 Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldReceiveHost& host, std::int32_t frame,
@@ -98,8 +98,8 @@ Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldRecei
       admits(warhead->penetrate_types.empty() ? warhead->affect_types : warhead->penetrate_types, state.type_name) &&
       (warhead->psychedelic ? !type->immune_to_berserk : warhead->penetrate);
   const game_entity::GameEntity* attacker = args.attacker ? store_.get(*args.attacker) : nullptr;
-  bool pass_through = !active || state.temporal || d == 0 || host.invulnerable_with_time_left(*entity) ||
-                      penetrates || techno->immune;
+  bool pass_through =
+      !active || state.temporal || d == 0 || host.invulnerable_with_time_left(*entity) || penetrates || techno->immune;
   if (techno->type_immune && attacker != nullptr && attacker->type_ref == entity->type_ref &&
       attacker->owner == entity->owner) {
     pass_through = true;
@@ -134,20 +134,20 @@ Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldRecei
       hit.absorb = typed && warhead->absorb_percent ? *warhead->absorb_percent : type->absorb_percent;
       hit.pass = typed && warhead->pass_percent ? *warhead->pass_percent : type->pass_percent;
     }
-    hit.minimum = saturate(X87::mul(load(warhead->min_multiplier),
-                                    X87::load_i32(warhead->received_damage_minimum.value_or(
-                                        type->received_damage_minimum))));
-    hit.maximum = saturate(X87::mul(load(warhead->max_multiplier),
-                                    X87::load_i32(warhead->received_damage_maximum.value_or(
-                                        type->received_damage_maximum))));
+    hit.minimum =
+        saturate(X87::mul(load(warhead->min_multiplier),
+                          X87::load_i32(warhead->received_damage_minimum.value_or(type->received_damage_minimum))));
+    hit.maximum =
+        saturate(X87::mul(load(warhead->max_multiplier),
+                          X87::load_i32(warhead->received_damage_maximum.value_or(type->received_damage_maximum))));
     const shield::ShieldOutcome outcome = shield::absorb_hit(state, *type, hit, frame);
     result = {outcome.object_damage, outcome.status};
   }
 
   const bool shield_up = state.hp > 0 && state.online && !penetrates;
-  const bool restart = (active && d > result.damage) ||
-                       (d > 0 && !warhead->psychedelic &&
-                        (d > result.damage || at_least_one(d, shield_up ? verses : object_verses)));
+  const bool restart =
+      (active && d > result.damage) ||
+      (d > 0 && !warhead->psychedelic && (d > result.damage || at_least_one(d, shield_up ? verses : object_verses)));
   if (restart) restart_in_combat(state, *type, frame);
   if (game_entity::GameEntity* target = store_.get_mut(args.object); target != nullptr && target->seldom->shield) {
     *target->seldom->shield = std::move(state);
