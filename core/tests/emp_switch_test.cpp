@@ -100,9 +100,8 @@ TEST(EmpSwitch, AnAirborneAircraftIsDestroyedALandedOneSwitchedOff) {
   store.get_mut(1)->lift = {};
   host.fly_height = 0;
   EXPECT_FALSE(sw::enable_onyx_emp(store, 1, 9, host));
-  EXPECT_EQ(host.calls, (Calls{"temporal_release", "release_lifted", "leave_team", "follow_ups",
-                               "deactivate_reselect", "spawn_manager(9)", "follow_ups", "suspend_slaves",
-                               "follow_ups"}));
+  EXPECT_EQ(host.calls, (Calls{"temporal_release", "release_lifted", "leave_team", "follow_ups", "deactivate_reselect",
+                               "spawn_manager(9)", "follow_ups", "suspend_slaves", "follow_ups"}));
   EXPECT_EQ(store.get(1)->emp->last_mission, 5);
 }
 
@@ -114,10 +113,9 @@ TEST(EmpSwitch, SwitchingOffABuildingOfAHumanPlayer) {
   host.facts.radar = true;
   host.facts.base_normal = true;
   EXPECT_FALSE(sw::enable_onyx_emp(store, 1, std::nullopt, host));
-  EXPECT_EQ(host.calls,
-            (Calls{"tech_recheck(3)", "power_dirty", "stuff_off", "follow_ups", "radar_dirty", "temporal_release",
-                   "release_lifted", "free_captures", "spawn_manager(none)", "follow_ups", "suspend_slaves",
-                   "under_attack(0)", "follow_ups"}));
+  EXPECT_EQ(host.calls, (Calls{"tech_recheck(3)", "power_dirty", "stuff_off", "follow_ups", "radar_dirty",
+                               "temporal_release", "release_lifted", "free_captures", "spawn_manager(none)",
+                               "follow_ups", "suspend_slaves", "under_attack(0)", "follow_ups"}));
   EXPECT_EQ(store.get(1)->emp->last_mission, 18);
 }
 
@@ -129,8 +127,7 @@ TEST(EmpSwitch, AnnouncementsByKind) {
     Calls expected;
   };
   for (const Case& c : {Case{EntityCategory::Unit, true, false, {"warning(12,34,2)"}},
-                        Case{EntityCategory::Unit, false, false, {}},
-                        Case{EntityCategory::Structure, false, true, {}},
+                        Case{EntityCategory::Unit, false, false, {}}, Case{EntityCategory::Structure, false, true, {}},
                         Case{EntityCategory::Structure, false, false, {"under_attack(0)"}},
                         Case{EntityCategory::Infantry, true, false, {}}}) {
     EntityStore store = store_with(c.category);
@@ -158,8 +155,8 @@ TEST(EmpSwitch, SwitchingOnReactivatesAndRecovers) {
   host.reactivation_queues = false;
   host.recover = 11;
   sw::disable_onyx_emp(store, 1, host);
-  EXPECT_EQ(host.calls, (Calls{"reactivate", "spawn_manager(none)", "resume_slaves", "release_sparkle(44)",
-                               "mission(11)"}));
+  EXPECT_EQ(host.calls,
+            (Calls{"reactivate", "spawn_manager(none)", "resume_slaves", "release_sparkle(44)", "mission(11)"}));
   EXPECT_FALSE(store.get(1)->emp->sparkle);
 
   // An operational deactivated building stashes its base-defence state.
@@ -170,8 +167,8 @@ TEST(EmpSwitch, SwitchingOnReactivatesAndRecovers) {
   host.facts.laser_fence_post = true;
   host.operational_state = 2;  // not operational: no reactivation
   sw::disable_onyx_emp(building, 1, host);
-  EXPECT_EQ(host.calls, (Calls{"tech_recheck(3)", "invalidate_power", "stuff_on", "spawn_manager(none)",
-                               "resume_slaves"}));
+  EXPECT_EQ(host.calls,
+            (Calls{"tech_recheck(3)", "invalidate_power", "stuff_on", "spawn_manager(none)", "resume_slaves"}));
   host.calls.clear();
   host.operational_state = 3;
   sw::disable_onyx_emp(building, 1, host);
@@ -187,11 +184,10 @@ TEST(EmpSwitch, RecoveryMissions) {
     std::int32_t recover;
     Calls expected;
   };
-  for (const Case& c : {Case{true, false, true, 5, 15, {"mission(7,forced)"}},
-                        Case{true, false, false, 3, 15, {"mission(3,forced)"}},
-                        Case{false, true, true, 5, 15, {"mission(23,forced)"}},
-                        Case{false, false, true, 5, 15, {}}, Case{false, false, false, 5, 15, {"mission(15)"}},
-                        Case{false, false, false, 5, 255, {"mission(none)"}}}) {
+  for (const Case& c :
+       {Case{true, false, true, 5, 15, {"mission(7,forced)"}}, Case{true, false, false, 3, 15, {"mission(3,forced)"}},
+        Case{false, true, true, 5, 15, {"mission(23,forced)"}}, Case{false, false, true, 5, 15, {}},
+        Case{false, false, false, 5, 15, {"mission(15)"}}, Case{false, false, false, 5, 255, {"mission(none)"}}}) {
     EntityStore store = store_with(EntityCategory::Unit);
     store.get_mut(1)->emp.write().last_mission = c.last_mission;
     if (c.driver_killed) store.get_mut(1)->seldom->onyx.write().vehicle_driver.killed = true;

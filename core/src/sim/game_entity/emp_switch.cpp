@@ -48,8 +48,8 @@ bool enable_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, std::op
     host.leave_team(id);
     host.run_follow_ups();
   }
-  if (const GameEntity* e = store.get(id); e != nullptr && !e->deactivated.is_offline() &&
-                                           e->onyx_deactivation_advisable()) {
+  if (const GameEntity* e = store.get(id);
+      e != nullptr && !e->deactivated.is_offline() && e->onyx_deactivation_advisable()) {
     host.deactivate_with_reselection(id);
   }
   if (const GameEntity* e = store.get(id); e != nullptr && e->capture_manager) host.free_all_captures(id);
@@ -89,8 +89,8 @@ void disable_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, EmpSwi
 }
 
 void finish_onyx_emp_recovery(entity_store::EntityStore& store, std::uint64_t id,
-                              std::optional<combat::base_defense_response::BaseDefenseResponseState> stash,
-                              bool retire, std::int32_t mission, EmpSwitchHost& host) {
+                              std::optional<combat::base_defense_response::BaseDefenseResponseState> stash, bool retire,
+                              std::int32_t mission, EmpSwitchHost& host) {
   if (stash) {
     if (GameEntity* e = store.get_mut(id)) e->seldom->base_defense_response = std::move(*stash);
   }
@@ -128,8 +128,7 @@ void tick_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, EmpSwitch
 
 void update_onyx_emp_operability(const entity_store::EntityStore& store, std::uint64_t id, EmpSwitchHost& host) {
   const GameEntity* entity = store.get(id);
-  if (entity == nullptr || !is_structure(*entity) || !entity->deactivated.is_offline() ||
-      entity->emp->remaining > 0) {
+  if (entity == nullptr || !is_structure(*entity) || !entity->deactivated.is_offline() || entity->emp->remaining > 0) {
     return;
   }
   const std::int32_t state = host.building_operational_state(id);

@@ -79,9 +79,8 @@ class EmpSwitchHost {
   virtual void mission_queue_exact(std::uint64_t id, std::optional<std::int32_t> mission, bool forced) = 0;
   // Follow-up kinds 26 (finish the recovery), 24 (reactivate) and 33 (the
   // house's technology recheck).
-  virtual void queue_finish_recovery(
-      std::optional<combat::base_defense_response::BaseDefenseResponseState> stash, std::uint64_t id,
-      std::int32_t mission, bool retire) = 0;
+  virtual void queue_finish_recovery(std::optional<combat::base_defense_response::BaseDefenseResponseState> stash,
+                                     std::uint64_t id, std::int32_t mission, bool retire) = 0;
   virtual void queue_reactivate(std::uint64_t id) = 0;
   virtual void queue_tech_recheck(intern::InternedId house) = 0;
 };
@@ -94,8 +93,8 @@ bool enable_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, std::op
 void disable_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, EmpSwitchHost& host);
 // The second half of a recovery.
 void finish_onyx_emp_recovery(entity_store::EntityStore& store, std::uint64_t id,
-                              std::optional<combat::base_defense_response::BaseDefenseResponseState> stash,
-                              bool retire, std::int32_t mission, EmpSwitchHost& host);
+                              std::optional<combat::base_defense_response::BaseDefenseResponseState> stash, bool retire,
+                              std::int32_t mission, EmpSwitchHost& host);
 // One frame of the count-down of an object with EMP frames left.
 void tick_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, EmpSwitchHost& host);
 // A deactivated building whose EMP ran out and whose state is operational
