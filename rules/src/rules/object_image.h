@@ -156,7 +156,11 @@ struct ObjectImageState {
   static void init_anim_theater(ObjectImageState& state, std::string_view name, ImageTheater theater);
   static void append_saved_overlay_shp(ObjectImageState& state);
   static void init_overlay_theater(ObjectImageState& state);
-  // Nothing, or "invalid retained ObjectType image name".
+  // When the image's own art section gives an `Image`, its first 24
+  // characters replace the image for loading.
+  static void apply_helios_art_image_swap(ObjectImageState& state, const ini_parser::IniFile& art);
+  // Nothing, or "invalid retained ObjectType image name": an image name past
+  // 24 characters or holding a NUL, or a load list past two loads.
   static std::optional<RulesError> validate_saved_state(const ObjectImageState& state);
 };
 

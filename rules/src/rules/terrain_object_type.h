@@ -11,7 +11,9 @@
 
 #include "rules/armor.h"
 #include "rules/ini_parser.h"
+#include "rules/ini_value.h"
 #include "rules/object_image.h"
+#include "util/native_x87.h"
 
 namespace rules::terrain_object_type {
 
@@ -66,10 +68,39 @@ struct TerrainObjectType {
   std::string name;
   armor::ArmorId armor;
   std::optional<std::string> ambient_sound{};  // a listed sound, bound after construction
+  std::string image{};
+  std::string alpha_image{};
+  std::string armor_name{};  // lower case
+  std::vector<TerrainRadarColorReadPass> reads{};
+  std::string foundation_name{};
+  std::int32_t animation_rate = 0;
+  util::native_x87::NativeF32Bits animation_probability{};
+  std::uint32_t strength = 0;
+  std::int32_t temperate_occupation_bits = 7;
+  std::int32_t snow_occupation_bits = 7;
+  bool theater = false;
+  bool is_logic = true;
+  bool spawns_tiberium = false;
+  bool is_animated = false;
+  bool immune = false;
+  bool legal_target = false;
+  bool is_flammable = false;
+  bool bombable = true;
+  bool insignificant = true;
+  bool radar_invisible = true;
+  bool water_bound = false;
+  bool is_veinhole = false;
+  bool occupy_list_bound = false;
+  bool has_image = false;
+  ini_value::Rgb radar_color{};  // set by the terrain art binding
+
+  armor::ArmorId armor_id() const { return armor; }
+  std::int32_t raw_occupation_bits(bool snow) const { return snow ? snow_occupation_bits : temperate_occupation_bits; }
 };
 
-// Nothing when the retained state cannot build a terrain object type. The
-// caller sets the armor afterwards.
+// The type from its merged rules section, its retained read state and its
+// image state; never fails (the optional is kept for the builders that stand
+// in for it). The armor id is that of the lower-cased `Armor` name.
 std::optional<TerrainObjectType> from_retained(std::string_view name, const ini_parser::IniSection& section,
                                                const TerrainTypeReadState& read_state,
                                                const object_image::ObjectImageState& image);
