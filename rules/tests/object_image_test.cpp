@@ -23,8 +23,8 @@ ObjectImageState named(std::string image) {
 }
 
 TEST(ObjectImageState, HeliosImageSwapTakesTheArtSectionsImage) {
-  const IniFile art = IniFile::load_plain(
-      "[TANK]\nImage=" + std::string(30, 'w') + "\n[BARE]\nVoxel=yes\n[BLANK]\nImage=  \n");
+  const IniFile art =
+      IniFile::load_plain("[TANK]\nImage=" + std::string(30, 'w') + "\n[BARE]\nVoxel=yes\n[BLANK]\nImage=  \n");
   ObjectImageState tank = named("TANK");
   ObjectImageState::apply_helios_art_image_swap(tank, art);
   EXPECT_EQ(tank.image_swap, std::string(24, 'w'));

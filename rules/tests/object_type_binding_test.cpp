@@ -48,7 +48,7 @@ TEST(ObjectTypeBinding, WeaponFlhBySlotAndSet) {
     Coordinate flh;
   };
   const Case cases[] = {
-      {-1, false, {}},          {0, false, {10, 20, 30}}, {0, true, {11, 21, 31}},  {17, false, {17, 0, 0}},
+      {-1, false, {}},          {0, false, {10, 20, 30}}, {0, true, {11, 21, 31}}, {17, false, {17, 0, 0}},
       {18, false, {180, 1, 2}}, {19, false, {}},          {19, true, {191, 1, 2}}, {1000, true, {}},
   };
   for (const Case& c : cases) {
@@ -98,7 +98,7 @@ TEST(ObjectTypeBinding, FlightLevelAndCloakingStagesFallBack) {
 TEST(ObjectTypeBinding, OnyxTechnoRulesBindOnlyTheEmpOutsideTheOnyxWay) {
   rules::onyx_abilities::PromotionAbilities promotion;
   const std::array<util::native_x87::NativeF64Bits, 2> modifiers = {util::native_x87::NativeF64Bits::from_bits(0),
-util::native_x87::NativeF64Bits::from_bits(0)};
+                                                                    util::native_x87::NativeF64Bits::from_bits(0)};
   for (const bool onyx : {false, true}) {
     OnyxWay way(OnyxWay::mode_of(onyx));
     ObjectType type = read("ROT=4\n");

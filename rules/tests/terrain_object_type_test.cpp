@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "rules/ini_parser.h"
 #include "rules/foundation.h"
+#include "rules/ini_parser.h"
 #include "rules/terrain_object_type.h"
 
 namespace {

@@ -28,7 +28,8 @@ void UnitShpReadState::read_pass(UnitShpReadState& state, const ini_parser::IniS
   const std::uint32_t standing = state.standing_frames;
   const std::uint32_t facings = u(state.facings);
   if (state.start_walk_frame == -1) state.start_walk_frame = 0;
-  if (state.start_stand_frame == -1) state.start_stand_frame = standing == 0 ? state.start_walk_frame : wrap(facings * walk);
+  if (state.start_stand_frame == -1)
+    state.start_stand_frame = standing == 0 ? state.start_walk_frame : wrap(facings * walk);
   if (state.start_firing_frame == -1) {
     state.start_firing_frame = firing == 0 ? state.start_stand_frame : wrap(facings * (standing + walk));
   }

@@ -62,10 +62,9 @@ Coordinate ObjectType::alternate_fire_flh(std::int32_t index) const {
 
 std::optional<Coordinate> ObjectType::extra_turret_offset(std::uint64_t index) const {
   const auto& list = bound.weapon_offsets.extra_turret_offsets;
-  const auto it = std::lower_bound(list.begin(), list.end(), index,
-                                   [](const std::pair<std::uint64_t, Coordinate>& entry, std::uint64_t wanted) {
-                                     return entry.first < wanted;
-                                   });
+  const auto it = std::lower_bound(
+      list.begin(), list.end(), index,
+      [](const std::pair<std::uint64_t, Coordinate>& entry, std::uint64_t wanted) { return entry.first < wanted; });
   if (it == list.end() || it->first != index) return std::nullopt;
   return it->second;
 }
@@ -115,8 +114,7 @@ void ObjectType::project_infantry_infiltration(ObjectType& type, const InfantryI
   if (infiltration.vehicle_thief) type.transport.vehicle_thief = *infiltration.vehicle_thief;
 }
 
-void ObjectType::bind_order_voice_references(ObjectType& type, const IniSection* section,
-                                             const SoundRegistry& sounds) {
+void ObjectType::bind_order_voice_references(ObjectType& type, const IniSection* section, const SoundRegistry& sounds) {
   ObjectSoundReferences& s = type.bound.sounds;
   s.voice_move = sound_list(section, "VoiceMove", sounds);
   s.voice_attack = sound_list(section, "VoiceAttack", sounds);
@@ -159,9 +157,9 @@ void ObjectType::bind_scalar_sound_references(ObjectType& type, const IniSection
 }
 
 void ObjectType::bind_sequence_sounds(ObjectType& type, const SoundRegistry& sounds) {
-  type.bound.sounds.sequence_sounds =
-      type.bound.infantry_sequence_bank ? type.bound.infantry_sequence_bank->bound_sounds(sounds)
-                                        : std::vector<infantry_sequence::SequenceSound>{};
+  type.bound.sounds.sequence_sounds = type.bound.infantry_sequence_bank
+                                          ? type.bound.infantry_sequence_bank->bound_sounds(sounds)
+                                          : std::vector<infantry_sequence::SequenceSound>{};
 }
 
 }  // namespace rules::object_type

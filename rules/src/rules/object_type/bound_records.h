@@ -48,8 +48,8 @@ struct ObjectSoundReferences {
   std::optional<std::string> create_sound;
   std::optional<std::string> damage_sound;
   std::optional<std::string> mind_cleared_sound;
-  std::array<OnyxSoundReference, 2> promotion_sounds;  // veteran, elite
-  std::array<OnyxSoundReference, 2> cloak_sounds;      // cloak, decloak
+  std::array<OnyxSoundReference, 2> promotion_sounds;              // veteran, elite
+  std::array<OnyxSoundReference, 2> cloak_sounds;                  // cloak, decloak
   std::array<std::optional<std::string>, 2> vehicle_thief_sounds;  // enter, leave
   std::vector<infantry_sequence::SequenceSound> sequence_sounds;
 
