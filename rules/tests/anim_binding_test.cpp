@@ -63,7 +63,8 @@ TEST(AnimBinding, RepeatedNamesGetKeysOfTheirOwn) {
 
 TEST(AnimBinding, PlaySetFollowsReferencesBackFromDamagingAnimations) {
   ArtRegistry registry = registry_of(
-      "[HARMLESS]\nRate=1\n[HURTS]\nDamage=10\n[FIRST]\nDamage=10\n[AFTER]\nRate=1\n[RANDOM]\nRandomRate=2,5\n[PLAIN]\nRate=1\n");
+      "[HARMLESS]\nRate=1\n[HURTS]\nDamage=10\n[FIRST]\nDamage=10\n[AFTER]\nRate=1\n[RANDOM]\nRandomRate=2,5\n[PLAIN]"
+      "\nRate=1\n");
   EXPECT_TRUE(anim_presentation_only(registry, "harmless"));
   EXPECT_FALSE(anim_presentation_only(registry, "hurts"));
   EXPECT_FALSE(anim_presentation_only(registry, "random"));

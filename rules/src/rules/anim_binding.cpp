@@ -85,8 +85,8 @@ void bind_picture(ArtRegistry& registry, std::string_view name, const AnimTypeRu
     height = static_cast<std::int32_t>(header->size[1]);
     bytes = store.get_ref(header->name);
     if (measured && bytes && frames > 1) {
-      const auto frame = assets::picture_measure::largest_drawn_frame(*bytes, static_cast<std::int32_t>(header->size[0]),
-                                                                      static_cast<std::int32_t>(header->size[1]));
+      const auto frame = assets::picture_measure::largest_drawn_frame(
+          *bytes, static_cast<std::int32_t>(header->size[0]), static_cast<std::int32_t>(header->size[1]));
       extent = static_cast<std::int32_t>(frame.value_or(0));
     }
   }
@@ -274,8 +274,8 @@ std::expected<void, util::Error> apply_anim_type_read_states(ArtRegistry& regist
   return {};
 }
 
-void apply_anim_type_image_states(
-    ArtRegistry& registry, std::span<const std::pair<std::string, object_image::ObjectImageState>> types) {
+void apply_anim_type_image_states(ArtRegistry& registry,
+                                  std::span<const std::pair<std::string, object_image::ObjectImageState>> types) {
   registry.anim_image_loads.clear();
   const std::vector<std::string> keys = anim_keys(names_of(types));
   for (std::size_t i = 0; i < types.size(); ++i) {
@@ -285,9 +285,9 @@ void apply_anim_type_image_states(
 }
 
 bool presentation_only_config(const AnimTypeRuntimeConfig& c) {
-  return (c.damage.bits() & kMagnitudeMask) == 0 && c.damage_delay == 0 && c.read_from_art && !c.weapon &&
-         !c.warhead && !c.spawns && !c.spawned_particle_system && !c.tiberium_spawn_type && c.make_infantry == -1 &&
-         !c.scorch && !c.crater && !c.bouncer && !c.is_meteor && !c.is_tiberium && !c.is_animated_tiberium &&
+  return (c.damage.bits() & kMagnitudeMask) == 0 && c.damage_delay == 0 && c.read_from_art && !c.weapon && !c.warhead &&
+         !c.spawns && !c.spawned_particle_system && !c.tiberium_spawn_type && c.make_infantry == -1 && !c.scorch &&
+         !c.crater && !c.bouncer && !c.is_meteor && !c.is_tiberium && !c.is_animated_tiberium &&
          !c.tiberium_chain_reaction && !c.is_veins && !c.hide_if_no_ore && !c.flamer && !c.sticky && !c.psi_warning &&
          !c.is_flaming_guy && !c.random_rate && !c.random_loop_delay;
 }

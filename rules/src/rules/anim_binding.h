@@ -47,8 +47,8 @@ std::expected<void, util::Error> apply_anim_type_read_states(art_data::ArtRegist
                                                              std::span<const std::pair<std::string, bool>> types);
 // Replaces the stored image states; a configured type takes the state's
 // image name.
-void apply_anim_type_image_states(
-    art_data::ArtRegistry& registry, std::span<const std::pair<std::string, object_image::ObjectImageState>> types);
+void apply_anim_type_image_states(art_data::ArtRegistry& registry,
+                                  std::span<const std::pair<std::string, object_image::ObjectImageState>> types);
 
 // Whether a configuration can change nothing in the simulation.
 bool presentation_only_config(const art_data::AnimTypeRuntimeConfig& config);
