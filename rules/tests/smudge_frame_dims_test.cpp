@@ -58,7 +58,8 @@ TEST_F(SmudgeFrameDims, MeasuresTheMiddleFrame) {
   store_test::write_file(root_ / "CRAT.SHP", shp(9, 61, 51));
   store_test::write_file(root_ / "BIG.SHP", shp(3, 20, 25));
   const auto store = open();
-  ArtRegistry registry = registry_of("[CRAT]\nCrater=yes\n[BIG]\nForceBigCraters=yes\n[LOST]\nScorch=yes\n[PLAIN]\nRate=1\n");
+  ArtRegistry registry =
+      registry_of("[CRAT]\nCrater=yes\n[BIG]\nForceBigCraters=yes\n[LOST]\nScorch=yes\n[PLAIN]\nRate=1\n");
   EXPECT_EQ(populate_anim_frame_dims(registry, store, context), (std::pair<std::uint32_t, std::uint32_t>{2, 1}));
   EXPECT_EQ(registry.entries.find("CRAT")->second.frame_dims, (std::array<std::uint16_t, 2>{61, 51}));
   EXPECT_EQ(registry.entries.find("BIG")->second.frame_dims, (std::array<std::uint16_t, 2>{20, 25}));
