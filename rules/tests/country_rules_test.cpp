@@ -32,7 +32,8 @@ TEST(CountryRules, ReadsMultipliersBiasesNamesAndFlags) {
   const CountryRules rules = read(
       "Multiplay=yes\nMultiplayPassive=yes\nWallOwner=no\nIncomeMult=1.5\nArmorDefensesMult=0.5\n"
       "CostInfantryMult=0.75\nSpeedAircraftMult=2\nBuildTimeBuildingsMult=0.25\nFirepower=1.25\nBuildTime=0.5\n"
-      "UIName=" + std::string(40, 'u') + "\n");
+      "UIName=" +
+      std::string(40, 'u') + "\n");
   EXPECT_TRUE(rules.multiplay);
   EXPECT_TRUE(rules.multiplay_passive);
   EXPECT_FALSE(rules.wall_owner);

@@ -14,10 +14,12 @@ using rules::smudge_type::SmudgeTypeDef;
 using rules::smudge_type::SmudgeTypeRegistry;
 
 TEST(SmudgeTypeRegistry, ReadsListedTypesOnceEach) {
-  const SmudgeTypeRegistry registry = SmudgeTypeRegistry::from_rules_ini(IniFile::load_plain(
-      "[SmudgeTypes]\n0=CR1\n1=cr1\n2=Bib1\n3=Lonely\n"
-      "[CR1]\nCrater=yes\nImage=" + std::string(30, 'c') + "\nAlphaImage=alpha\n"
-      "[cr1]\nBurn=yes\n[Bib1]\nWidth=4\nHeight=3\nBurn=yes\n"));
+  const SmudgeTypeRegistry registry =
+      SmudgeTypeRegistry::from_rules_ini(IniFile::load_plain("[SmudgeTypes]\n0=CR1\n1=cr1\n2=Bib1\n3=Lonely\n"
+                                                             "[CR1]\nCrater=yes\nImage=" +
+                                                             std::string(30, 'c') +
+                                                             "\nAlphaImage=alpha\n"
+                                                             "[cr1]\nBurn=yes\n[Bib1]\nWidth=4\nHeight=3\nBurn=yes\n"));
   ASSERT_EQ(registry.len(), 3u);
   const SmudgeTypeDef* crater = registry.get(0);
   EXPECT_EQ(crater->name, "CR1");

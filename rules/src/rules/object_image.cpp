@@ -141,6 +141,50 @@ void ObjectImageState::init_overlay_theater(ObjectImageState& state) {
   state.shp_loads = {ObjectImageLoad{state.effective_image(), state.theater, state.new_theater, true}};
 }
 
+namespace {
+
+void hash_loads(util::state_hasher::StateHasher& h, const std::vector<ObjectImageLoad>& loads) {
+  h.write_u64(loads.size());
+  for (const ObjectImageLoad& load : loads) {
+    util::state_hasher::hash_value(h, load.image);
+    h.write_u8(load.theater ? 1 : 0);
+    h.write_u8(load.new_theater ? 1 : 0);
+    h.write_u8(load.generic_retry ? 1 : 0);
+  }
+}
+
+void hash_optional_loads(util::state_hasher::StateHasher& h, const std::optional<std::vector<ObjectImageLoad>>& loads) {
+  h.write_i64(loads ? 1 : 0);
+  if (loads) hash_loads(h, *loads);
+}
+
+void hash_pair(util::state_hasher::StateHasher& h, const ModelPair& pair) {
+  h.write_u32(pair.vxl);
+  h.write_u32(pair.hva);
+}
+
+}  // namespace
+
+void ObjectImageState::hash(util::state_hasher::StateHasher& h) const {
+  util::state_hasher::hash_value(h, image);
+  for (const bool flag : {alternate_arctic_art, alternate_theater_art, arctic_applied, theater, new_theater, voxel}) {
+    h.write_u8(flag ? 1 : 0);
+  }
+  hash_loads(h, shp_loads);
+  hash_optional_loads(h, anim_bounds_loads);
+  hash_optional_loads(h, anim_theater_bounds_loads);
+  util::state_hasher::hash_value(h, voxel_load);
+  util::state_hasher::hash_value(h, image_swap);
+  hash_pair(h, model_slots.main);
+  hash_pair(h, model_slots.auxiliary);
+  hash_pair(h, model_slots.barrel);
+  h.write_u64(model_slots.indexed.size());
+  for (const ModelGunSlots& gun : model_slots.indexed) {
+    hash_pair(h, gun.turret);
+    hash_pair(h, gun.barrel);
+  }
+}
+
 void ObjectImageState::apply_helios_art_image_swap(ObjectImageState& state, const ini_parser::IniFile& art) {
   const ini_parser::IniSection* art_section = art_data::sim_art_section(art, state.image);
   if (art_section == nullptr) return;
