@@ -116,8 +116,8 @@ TEST(OverlayTypeFlags, CellRules) {
     std::optional<LandType> retained;
     bool clears;
   };
-  for (const Case c : {Case{0, LandType::Tiberium, false}, Case{4, LandType::Tiberium, false},
-                       Case{5, std::nullopt, true}}) {
+  for (const Case c :
+       {Case{0, LandType::Tiberium, false}, Case{4, LandType::Tiberium, false}, Case{5, std::nullopt, true}}) {
     EXPECT_EQ(retained_overlay_land(ore, c.slope), c.retained) << int{c.slope};
     EXPECT_EQ(clears_tiberium_on_slope(ore, c.slope), c.clears) << int{c.slope};
   }
@@ -158,6 +158,53 @@ TEST(OverlayTypeRegistry, HashAddsTaggedGroupsOnlyWhenUsed) {
   overlays.states[0].cell_anim.reset();
   overlays.images[0].image = "OTHER";
   EXPECT_NE(fold(), plain);
+}
+
+TEST(OverlayTypeRegistry, TiberiumImagesMapOverlaysAndCells) {
+  std::vector<std::string> names(40);
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = "TIB" + std::to_string(i);
+  names[39] = "";
+  std::string rules;
+  for (std::size_t i = 0; i < 39; ++i) rules += "[" + names[i] + "]\nTiberium=yes\n";
+  const Overlays overlays(names);
+  const OverlayTypeRegistry registry = overlays.read(rules + "[TIB0]\nTiberium=no\n");
+  using rules::tiberium_type::TiberiumImageError;
+  using rules::tiberium_type::TiberiumTypeId;
+  // Type 0 draws overlays 10 to 21 (8 flat, 4 on slopes), type 1 22 to 33 (4
+  // flat, 8 on slopes).
+  const std::vector<TiberiumTypeImage> types = {
+      {TiberiumTypeId{0}, {10u, 12, 8, 4}, true},
+      {TiberiumTypeId{1}, {22u, 12, 4, 8}, true},
+  };
+  EXPECT_EQ(registry.tiberium_type_for_overlay(types, 0).value(), std::optional<TiberiumTypeId>());  // no tiberium
+  EXPECT_EQ(registry.tiberium_type_for_overlay(types, 25).value(), std::optional(TiberiumTypeId{1}));
+  EXPECT_EQ(registry.tiberium_type_for_overlay(types, 36).value(),
+            std::optional(TiberiumTypeId{0}));  // outside: type 0
+  EXPECT_EQ(registry.tiberium_type_for_overlay(types, 200).error(),
+            TiberiumImageError(TiberiumImageError::MissingOverlay{200}));
+
+  // Flat: base + (x * y) % primary; on slope s: base + primary + per-slope x (s - 1) + (x * y) % per-slope.
+  EXPECT_EQ(registry.tiberium_display_overlay_id(types, 25, 3, 5, 0).value(), std::optional<std::uint8_t>(22 + 15 % 4));
+  EXPECT_EQ(registry.tiberium_display_overlay_id(types, 25, 3, 1, 3).value(),
+            std::optional<std::uint8_t>(22 + 4 + 2 * 2 + 1));
+  EXPECT_EQ(registry.tiberium_display_overlay_id(types, 25, 1, 1, 5).error(),
+            TiberiumImageError(TiberiumImageError::InvalidSlope{TiberiumTypeId{1}, 5}));
+  const std::vector<TiberiumTypeImage> flat_only = {{TiberiumTypeId{0}, {10u, 12, 12, 0}, true}};
+  EXPECT_EQ(registry.tiberium_display_overlay_id(flat_only, 12, 1, 1, 2).error(),
+            TiberiumImageError(TiberiumImageError::InvalidDivisor{TiberiumTypeId{0}, "slope image", 0}));
+  const std::vector<TiberiumTypeImage> unbound = {{TiberiumTypeId{0}, {std::nullopt, 0, 12, 0}, true}};
+  EXPECT_EQ(registry.tiberium_type_for_overlay(unbound, 12).error(),
+            TiberiumImageError(TiberiumImageError::UnboundImage{TiberiumTypeId{0}}));
+
+  EXPECT_EQ(registry.tiberium_display_variant_ids(types[1]), (std::pair<std::uint32_t, std::uint32_t>{22, 34}));
+  const TiberiumTypeImage tail{TiberiumTypeId{2}, {35u, 12, 12, 8}, true};
+  EXPECT_EQ(registry.tiberium_display_variant_ids(tail), (std::pair<std::uint32_t, std::uint32_t>{35, 40}));
+  EXPECT_EQ(registry.tiberium_placement_overlay_id(tail, 2).value(), std::uint8_t{37});
+  // Overlay 39 has no name, 40 is past the list.
+  EXPECT_EQ(registry.tiberium_placement_overlay_id(tail, 4).error(),
+            TiberiumImageError(TiberiumImageError::MissingOverlay{39}));
+  EXPECT_EQ(registry.tiberium_placement_overlay_id(tail, 5).error(),
+            TiberiumImageError(TiberiumImageError::MissingOverlay{40}));
 }
 
 }  // namespace

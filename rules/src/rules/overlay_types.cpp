@@ -69,7 +69,7 @@ OverlayTypeFlags read_flags(const ini_parser::IniSection& s, std::string& alpha_
 NativeF32Bits OverlayTypeFlags::y_draw_offset() const {
   const bool raised = tiberium || wall || crate;
   if (land == LandType::Railroad) return NativeF32Bits::from_bits(raised ? 0xC1500000u : 0xBF800000u);  // -13, -1
-  return NativeF32Bits::from_bits(raised ? 0xC1400000u : 0u);                                          // -12, 0
+  return NativeF32Bits::from_bits(raised ? 0xC1400000u : 0u);                                           // -12, 0
 }
 
 bool is_high_bridge_index(std::uint8_t id) { return id == 24 || id == 25 || id == 237 || id == 238; }
@@ -224,6 +224,92 @@ void OverlayTypeRegistry::hash_configuration(util::state_hasher::StateHasher& h)
     write_tag(h, "overlay-cellanim-reference-v1");
     for (const OverlayTypeFlags& flags : flags_) util::state_hasher::hash_value(h, flags.cell_anim);
   }
+}
+
+bool OverlayTypeRegistry::drawable(std::int64_t id) const {
+  return id >= 0 && id <= 255 && static_cast<std::size_t>(id) < names_.size() &&
+         !names_[static_cast<std::size_t>(id)].empty();
+}
+
+namespace {
+
+using tiberium_type::TiberiumImageError;
+
+std::int64_t base_of(const TiberiumTypeImage& type) { return *type.image.base_overlay; }
+std::int32_t as_i32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+
+}  // namespace
+
+TiberiumResult<std::optional<tiberium_type::TiberiumTypeId>> OverlayTypeRegistry::tiberium_type_for_overlay(
+    std::span<const TiberiumTypeImage> types, std::uint8_t id) const {
+  if (id >= flags_.size()) return std::unexpected(TiberiumImageError::MissingOverlay{id});
+  if (!flags_[id].tiberium) return std::nullopt;
+  for (const TiberiumTypeImage& type : types) {
+    if (!type.usable) continue;
+    if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
+    const std::int64_t base = base_of(type);
+    if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
+    // The ranges compare as signed 32-bit values, as the retail engine does.
+    const std::int32_t first = as_i32(base);
+    const std::int32_t slopes = as_i32(base + type.image.primary_count);
+    const std::int32_t end = as_i32(base + type.image.primary_count + type.image.slope_count);
+    const std::int32_t overlay = id;
+    if ((overlay >= first && overlay < slopes) || (overlay >= slopes && overlay < end)) return type.id;
+  }
+  if (!types.empty() && types.front().usable) return types.front().id;
+  return std::nullopt;
+}
+
+TiberiumResult<std::optional<std::uint8_t>> OverlayTypeRegistry::tiberium_display_overlay_id(
+    std::span<const TiberiumTypeImage> types, std::uint8_t id, std::int32_t x, std::int32_t y,
+    std::uint8_t slope) const {
+  const auto found = tiberium_type_for_overlay(types, id);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::nullopt;
+  const auto it =
+      std::find_if(types.begin(), types.end(), [&](const TiberiumTypeImage& type) { return type.id == **found; });
+  if (it == types.end()) return std::unexpected(TiberiumImageError::MissingType{**found});
+  const TiberiumTypeImage& type = *it;
+  const std::int64_t product = std::int64_t{static_cast<std::int16_t>(x)} * static_cast<std::int16_t>(y);
+  const std::int64_t primary = as_i32(type.image.primary_count);
+  std::int64_t variant = 0;
+  if (slope != 0) {
+    if (slope > 4) return std::unexpected(TiberiumImageError::InvalidSlope{type.id, slope});
+    const std::int64_t per_slope = as_i32(type.image.slope_count) / 4;
+    if (type.image.slope_count < 4) {
+      return std::unexpected(TiberiumImageError::InvalidDivisor{type.id, "slope image", as_i32(per_slope)});
+    }
+    variant = primary + per_slope * (slope - 1) + product % per_slope;
+  } else {
+    if (primary < 1)
+      return std::unexpected(TiberiumImageError::InvalidDivisor{type.id, "primary image", as_i32(primary)});
+    variant = product % primary;
+  }
+  if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
+  const std::int64_t base = base_of(type);
+  if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
+  const std::int64_t overlay = base + variant;
+  if (!drawable(overlay)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(overlay)});
+  return static_cast<std::uint8_t>(overlay);
+}
+
+std::pair<std::uint32_t, std::uint32_t> OverlayTypeRegistry::tiberium_display_variant_ids(
+    const TiberiumTypeImage& type) const {
+  if (!type.image.base_overlay) return {0, 0};
+  const std::uint64_t limit = std::min<std::uint64_t>(names_.size(), 256);
+  const std::uint64_t base = *type.image.base_overlay;
+  const std::uint64_t end = base + std::uint64_t{type.image.primary_count} + type.image.slope_count;
+  return {static_cast<std::uint32_t>(std::min(base, limit)), static_cast<std::uint32_t>(std::min(end, limit))};
+}
+
+TiberiumResult<std::uint8_t> OverlayTypeRegistry::tiberium_placement_overlay_id(const TiberiumTypeImage& type,
+                                                                                std::uint32_t variant) const {
+  if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
+  const std::int64_t base = base_of(type);
+  if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
+  const std::int64_t overlay = base + variant;
+  if (!drawable(overlay)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(overlay)});
+  return static_cast<std::uint8_t>(overlay);
 }
 
 }  // namespace rules::overlay_types

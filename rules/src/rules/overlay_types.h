@@ -5,6 +5,7 @@
 // imposes on its cell.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include "rules/native_processing/processed_layers.h"
 #include "rules/object_image.h"
 #include "rules/terrain_rules.h"
+#include "rules/tiberium_type.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
 
@@ -76,13 +78,25 @@ std::int32_t native_mark_overlay_data(const OverlayTypeFlags& flags);
 // the top byte is always cleared.
 std::uint32_t overlay_radar_channel_order(std::uint8_t id, std::uint32_t color);
 
+// A tiberium type as the tiberium lookups see it: its id, its image (no
+// base overlay: no image) and whether its image may be used at all.
+struct TiberiumTypeImage {
+  tiberium_type::TiberiumTypeId id;
+  tiberium_type::TiberiumImageState image;
+  bool usable = true;
+};
+
+template <class T>
+using TiberiumResult = std::expected<T, tiberium_type::TiberiumImageError>;
+
 class OverlayTypeRegistry {
  public:
   static OverlayTypeRegistry empty() { return OverlayTypeRegistry(); }
   // From the processed Overlay family, in allocation order, with the
   // processed rules INI and its terrain rules.
-  static OverlayTypeRegistry from_processed_rules(const native_processing::processed_layers::ProcessedRulesLayers& layers,
-                                                  const terrain_rules::TerrainRules& terrain);
+  static OverlayTypeRegistry from_processed_rules(
+      const native_processing::processed_layers::ProcessedRulesLayers& layers,
+      const terrain_rules::TerrainRules& terrain);
   // The same from the processed types' values directly.
   static OverlayTypeRegistry from_states(std::span<const native_processing::processed_layers::OverlayTypeState> states,
                                          const ini_parser::IniFile& rules, const terrain_rules::TerrainRules& terrain);
@@ -108,8 +122,23 @@ class OverlayTypeRegistry {
 
   void hash_configuration(util::state_hasher::StateHasher& hasher) const;
 
+  // The tiberium type whose image holds an ore overlay; type 0 when none
+  // does; none for an overlay that is no tiberium.
+  TiberiumResult<std::optional<tiberium_type::TiberiumTypeId>> tiberium_type_for_overlay(
+      std::span<const TiberiumTypeImage> types, std::uint8_t id) const;
+  // The overlay that draws an ore cell, by the cell's coordinates and ramp.
+  TiberiumResult<std::optional<std::uint8_t>> tiberium_display_overlay_id(std::span<const TiberiumTypeImage> types,
+                                                                          std::uint8_t id, std::int32_t x,
+                                                                          std::int32_t y, std::uint8_t slope) const;
+  // The overlay ids of a type's image, clamped to the overlay list.
+  std::pair<std::uint32_t, std::uint32_t> tiberium_display_variant_ids(const TiberiumTypeImage& type) const;
+  TiberiumResult<std::uint8_t> tiberium_placement_overlay_id(const TiberiumTypeImage& type,
+                                                             std::uint32_t variant) const;
+
  private:
   std::optional<std::size_t> index_ignoring_case(std::string_view name) const;
+  // An overlay id that names a listed, named overlay.
+  bool drawable(std::int64_t id) const;
 
   std::vector<std::string> names_;
   std::vector<OverlayTypeFlags> flags_;
