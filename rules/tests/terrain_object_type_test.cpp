@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "rules/art_data.h"
 #include "rules/foundation.h"
 #include "rules/ini_parser.h"
 #include "rules/terrain_object_type.h"
@@ -97,6 +98,44 @@ TEST(TerrainObjectType, TakesTheReadStateAndImage) {
   const TerrainObjectType unread = build("", state, loaded);
   EXPECT_FALSE(unread.occupy_list_bound);
   EXPECT_TRUE(unread.has_image);
+}
+
+TEST(TerrainObjectType, OccupiedCellsByFoundation) {
+  using Cells = std::vector<std::pair<std::int16_t, std::int16_t>>;
+  TerrainObjectType type;
+  type.name = "ROCK";
+  type.occupy_list_bound = true;
+  type.foundation_name = "3x3";
+  ASSERT_TRUE(type.occupied_cell_offsets());
+  EXPECT_EQ(type.occupied_cell_offsets()->value().size(), 9u);
+  type.foundation_name = "2x1";
+  EXPECT_EQ(type.occupied_cell_offsets()->value(), (Cells{{0, 0}, {1, 0}}));
+  type.foundation_name = "3x5";  // stands for 4x2
+  EXPECT_EQ(type.occupied_cell_offsets()->value().size(), 8u);
+  EXPECT_EQ(type.occupied_cell_offsets()->value().back(), (std::pair<std::int16_t, std::int16_t>{3, 1}));
+  type.foundation_name = "4x4";
+  ASSERT_FALSE(type.occupied_cell_offsets());
+  EXPECT_EQ(type.occupied_cell_offsets().error(),
+            rules::RulesError::invalid_value("ROCK", "Foundation", "an initialized Terrain list (native selector0..7)",
+                                             "4x4"));
+  type.occupy_list_bound = false;
+  EXPECT_EQ(type.occupied_cell_offsets().value(), std::nullopt);
+}
+
+TEST(TerrainObjectType, DeclaredPictureByImageThenName) {
+  auto art = rules::art_data::ArtRegistry::from_ini(
+      IniFile::load_plain("[TREEART]\nPicture=tree.png\n[TREE01]\nPicture=own.png\n[BARE]\nRate=1\n"));
+  ASSERT_TRUE(art) << art.error().message();
+  TerrainObjectType type;
+  type.name = "TREE01";
+  type.image = " TREEART ";
+  ASSERT_TRUE(type.declared_picture(*art).has_value());
+  EXPECT_EQ(type.declared_picture(*art)->first, "TREEART");
+  type.image = "MISSING";
+  EXPECT_EQ(type.declared_picture(*art)->first, "TREE01");
+  type.name = "BARE";
+  type.image = "";
+  EXPECT_EQ(type.declared_picture(*art), std::nullopt);
 }
 
 }  // namespace

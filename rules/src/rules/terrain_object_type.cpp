@@ -1,8 +1,10 @@
 #include "rules/terrain_object_type.h"
 
+#include "rules/art_data.h"
 #include "rules/foundation.h"
 #include "rules/object_type/group_keys.h"
 #include "util/ascii.h"
+#include "util/utf8.h"
 
 namespace rules::terrain_object_type {
 
@@ -74,6 +76,30 @@ std::optional<TerrainObjectType> from_retained(std::string_view name, const ini_
   type.occupy_list_bound = read_state.occupy_list_bound.value_or(!read_state.reads.empty());
   type.has_image = !image.shp_loads.empty() || image.theater;
   return type;
+}
+
+std::expected<std::optional<std::vector<std::pair<std::int16_t, std::int16_t>>>, RulesError>
+TerrainObjectType::occupied_cell_offsets() const {
+  if (!occupy_list_bound) return std::nullopt;
+  std::uint8_t id = foundation::foundation_def(foundation_name);
+  if (id > 7) {
+    return std::unexpected(RulesError::invalid_value(
+        name, "Foundation", "an initialized Terrain list (native selector0..7)", foundation_name));
+  }
+  if (id == 7) id = 8;  // the 4x2 foundation
+  const foundation::StockFoundation& stock = foundation::kStockFoundations[id];
+  const foundation::CellOffsets cells(stock.width, stock.height, {});
+  return std::vector<std::pair<std::int16_t, std::int16_t>>(cells.begin(), cells.end());
+}
+
+std::optional<std::pair<std::string_view, const art_data::PictureDecl*>> TerrainObjectType::declared_picture(
+    const art_data::ArtRegistry& art) const {
+  std::string_view wanted = util::utf8::trim(image);
+  if (wanted.empty()) wanted = name;
+  auto entry = art.declared_entry(wanted);
+  if (!entry) entry = art.declared_entry(name);
+  if (!entry || !entry->second->picture) return std::nullopt;
+  return std::pair(entry->first, &*entry->second->picture);
 }
 
 }  // namespace rules::terrain_object_type

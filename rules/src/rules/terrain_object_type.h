@@ -4,16 +4,24 @@
 // the rule-set record built from it.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rules/armor.h"
+#include "rules/error.h"
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
 #include "rules/object_image.h"
 #include "util/native_x87.h"
+
+namespace rules::art_data {
+struct ArtRegistry;
+struct PictureDecl;
+}  // namespace rules::art_data
 
 namespace rules::terrain_object_type {
 
@@ -95,6 +103,14 @@ struct TerrainObjectType {
   ini_value::Rgb radar_color{};  // set by the terrain art binding
 
   armor::ArmorId armor_id() const { return armor; }
+  // The (x, y) offsets of the foundation's cells, none unless the occupy
+  // list is bound; foundations past 4x2 (3x5 standing for it) are refused.
+  std::expected<std::optional<std::vector<std::pair<std::int16_t, std::int16_t>>>, RulesError> occupied_cell_offsets()
+      const;
+  // The art entry of the trimmed image (else the name) and its declared
+  // picture; none without one.
+  std::optional<std::pair<std::string_view, const art_data::PictureDecl*>> declared_picture(
+      const art_data::ArtRegistry& art) const;
   std::int32_t raw_occupation_bits(bool snow) const { return snow ? snow_occupation_bits : temperate_occupation_bits; }
 };
 
