@@ -5,6 +5,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/mix_hash.h"
+#include "rules/anim_binding.h"
 #include "rules/art_data/image_names.h"
 #include "rules/art_problems.h"
 #include "rules/foundation.h"
@@ -372,6 +373,7 @@ std::expected<ArtRegistry, util::Error> ArtRegistry::from_ini(const IniFile& art
     registry.entries.insert_or_assign(stored, r.entry);
   }
   util::log::info(kLogTarget, "ArtRegistry: {} entries loaded from art.ini", registry.entries.size());
+  anim_binding::refresh_anim_types_affecting_play(registry);
   return registry;
 }
 

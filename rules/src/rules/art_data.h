@@ -178,6 +178,11 @@ class AnimConfigs {
 
   std::size_t size() const { return configs_.size(); }
   std::uint64_t serial() const { return serial_; }
+  // Every name with its configuration, in no particular order.
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    for (const auto& [name, handle] : handles_) visit(std::string_view(name), configs_[handle]);
+  }
 
  private:
   std::vector<AnimTypeRuntimeConfig> configs_;
@@ -199,6 +204,15 @@ struct PictureHeaderInfo {
   std::uint32_t frames = 0;
 };
 
+// The game-folder files that decided an animation's measured frame count
+// or extent, and its measured frame height, where they differ from the
+// retail copies.
+struct AnimFolderFiles {
+  std::set<std::string, std::less<>> frame_count_files;
+  std::set<std::string, std::less<>> frame_height_files;
+  friend bool operator==(const AnimFolderFiles&, const AnimFolderFiles&) = default;
+};
+
 struct ArtRegistry {
   template <class V>
   using NameMap = util::lookup_hasher::LookupMap<std::string, V, std::equal_to<>>;
@@ -215,6 +229,7 @@ struct ArtRegistry {
   util::lookup_hasher::LookupSet<std::string, std::equal_to<>> anim_types_affecting_play;
   std::set<std::string, std::less<>> scheduler_anim_types;
   std::set<std::string, std::less<>> anim_frame_dims;
+  std::map<std::string, AnimFolderFiles, std::less<>> anim_folder_files;
 
   // Every table empty, a fresh configuration serial.
   static ArtRegistry empty() { return ArtRegistry(); }

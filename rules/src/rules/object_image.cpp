@@ -1,9 +1,11 @@
 #include "rules/object_image.h"
 
+#include <algorithm>
 #include <array>
 
 #include "rules/art_data.h"
 #include "rules/art_data/image_names.h"
+#include "rules/voxel_frame_catalog.h"
 #include "util/ascii.h"
 #include "util/du2_launch.h"
 #include "util/panic.h"
@@ -139,13 +141,82 @@ void ObjectImageState::init_overlay_theater(ObjectImageState& state) {
   state.shp_loads = {ObjectImageLoad{state.effective_image(), state.theater, state.new_theater, true}};
 }
 
-std::optional<RulesError> ObjectImageState::validate_saved_state(const ObjectImageState&) {
-  util::invariant_failed("ObjectImageState::validate_saved_state is not built yet");
+namespace {
+
+void hash_loads(util::state_hasher::StateHasher& h, const std::vector<ObjectImageLoad>& loads) {
+  h.write_u64(loads.size());
+  for (const ObjectImageLoad& load : loads) {
+    util::state_hasher::hash_value(h, load.image);
+    h.write_u8(load.theater ? 1 : 0);
+    h.write_u8(load.new_theater ? 1 : 0);
+    h.write_u8(load.generic_retry ? 1 : 0);
+  }
+}
+
+void hash_optional_loads(util::state_hasher::StateHasher& h, const std::optional<std::vector<ObjectImageLoad>>& loads) {
+  h.write_i64(loads ? 1 : 0);
+  if (loads) hash_loads(h, *loads);
+}
+
+void hash_pair(util::state_hasher::StateHasher& h, const ModelPair& pair) {
+  h.write_u32(pair.vxl);
+  h.write_u32(pair.hva);
+}
+
+}  // namespace
+
+void ObjectImageState::hash(util::state_hasher::StateHasher& h) const {
+  util::state_hasher::hash_value(h, image);
+  for (const bool flag : {alternate_arctic_art, alternate_theater_art, arctic_applied, theater, new_theater, voxel}) {
+    h.write_u8(flag ? 1 : 0);
+  }
+  hash_loads(h, shp_loads);
+  hash_optional_loads(h, anim_bounds_loads);
+  hash_optional_loads(h, anim_theater_bounds_loads);
+  util::state_hasher::hash_value(h, voxel_load);
+  util::state_hasher::hash_value(h, image_swap);
+  hash_pair(h, model_slots.main);
+  hash_pair(h, model_slots.auxiliary);
+  hash_pair(h, model_slots.barrel);
+  h.write_u64(model_slots.indexed.size());
+  for (const ModelGunSlots& gun : model_slots.indexed) {
+    hash_pair(h, gun.turret);
+    hash_pair(h, gun.barrel);
+  }
+}
+
+void ObjectImageState::apply_helios_art_image_swap(ObjectImageState& state, const ini_parser::IniFile& art) {
+  const ini_parser::IniSection* art_section = art_data::sim_art_section(art, state.image);
+  if (art_section == nullptr) return;
+  if (const auto swap = art_section->read_name("Image", 64)) state.image_swap = cut_image(*swap);
+}
+
+std::optional<RulesError> ObjectImageState::validate_saved_state(const ObjectImageState& state) {
+  const auto image_ok = [](std::string_view image) {
+    return image.size() <= kImageCharacters && image.find('\0') == std::string_view::npos;
+  };
+  const auto loads_ok = [&](const std::vector<ObjectImageLoad>& loads) {
+    return loads.size() <= 2 &&
+           std::all_of(loads.begin(), loads.end(), [&](const ObjectImageLoad& load) { return image_ok(load.image); });
+  };
+  const bool valid = image_ok(state.image) && loads_ok(state.shp_loads) &&
+                     (!state.anim_bounds_loads || loads_ok(*state.anim_bounds_loads)) &&
+                     (!state.anim_theater_bounds_loads || loads_ok(*state.anim_theater_bounds_loads)) &&
+                     (!state.voxel_load || image_ok(*state.voxel_load)) &&
+                     (!state.image_swap || image_ok(*state.image_swap));
+  if (valid) return std::nullopt;
+  return RulesError::invalid_saved_state("invalid retained ObjectType image name");
 }
 
 std::optional<std::pair<std::optional<std::string>, std::string>> building_voxel_read_names(
-    const ini_parser::IniSection&) {
-  util::invariant_failed("building_voxel_read_names is not built yet");
+    const ini_parser::IniSection& section) {
+  const bool turret = section.read_bool("TurretAnimIsVoxel", false);
+  const bool barrel = section.read_bool("BarrelAnimIsVoxel", false);
+  if (!turret && !barrel) return std::nullopt;
+  const std::string turret_name = section.read_string("TurretAnim", "", 16);
+  std::optional<std::string> barrel_name;
+  if (barrel) barrel_name = section.read_string("VoxelBarrelFile", "", 16);
+  return voxel_frame_catalog::building_voxel_pair_names(turret_name, barrel_name);
 }
 
 }  // namespace rules::object_image

@@ -12,6 +12,7 @@
 
 #include "rules/error.h"
 #include "rules/ini_parser.h"
+#include "util/state_hasher.h"
 
 namespace rules::object_image {
 
@@ -156,7 +157,16 @@ struct ObjectImageState {
   static void init_anim_theater(ObjectImageState& state, std::string_view name, ImageTheater theater);
   static void append_saved_overlay_shp(ObjectImageState& state);
   static void init_overlay_theater(ObjectImageState& state);
-  // Nothing, or "invalid retained ObjectType image name".
+  // The fold of the rules configuration hash: the image, the six flags,
+  // the loads, the two bounds lists, the voxel load, the swap and the model
+  // slots.
+  void hash(util::state_hasher::StateHasher& hasher) const;
+
+  // When the image's own art section gives an `Image`, its first 24
+  // characters replace the image for loading.
+  static void apply_helios_art_image_swap(ObjectImageState& state, const ini_parser::IniFile& art);
+  // Nothing, or "invalid retained ObjectType image name": an image name past
+  // 24 characters or holding a NUL, or a load list past two loads.
   static std::optional<RulesError> validate_saved_state(const ObjectImageState& state);
 };
 

@@ -16,6 +16,7 @@
 #include "rules/native_processing/processed_type/factory_records.h"
 #include "rules/object_type/abilities.h"
 #include "rules/object_type/behaviour.h"
+#include "rules/object_type/bound_records.h"
 #include "rules/object_type/building_services.h"
 #include "rules/object_type/category.h"
 #include "rules/object_type/combat.h"
@@ -24,6 +25,10 @@
 #include "rules/object_type/projected.h"
 #include "rules/object_type/transport.h"
 #include "rules/superweapon_type.h"
+
+namespace rules::sound_ini {
+class SoundRegistry;
+}
 
 namespace rules::object_type {
 
@@ -155,6 +160,9 @@ struct ObjectType {
   ProjectedTypeStates projected;
   InfantryPips pips;
   InfantryArt infantry_art;
+  ObjectBoundRecords bound;
+  // The four infiltration flags of an infantry type (its thief flags go to
+  // `transport`).
   InfantryInfiltration infantry_infiltration;
 
   // Reads the type's section; never fails: a missing or malformed key keeps
@@ -196,6 +204,144 @@ struct ObjectType {
   std::optional<std::string_view> weapon_at(std::size_t index) const;
   std::optional<std::string_view> elite_weapon_at(std::size_t index) const;
   std::optional<std::string_view> primary() const { return weapon_at(0); }
+
+  std::int32_t flight_level(std::int32_t fallback) const { return movement.flight_level_or(fallback); }
+  std::int32_t cloaking_stages(std::int32_t fallback) const {
+    return bound.cloak_power.cloak_stages.value_or(fallback);
+  }
+  // The forward, lateral and height offsets of a weapon slot: slots 0 to 17
+  // from the eighteen slot geometries, later slots from the extra list; the
+  // zero triple below 0 and past the end.
+  weapon_offsets::Coordinate weapon_flh(std::int32_t slot, bool elite) const;
+  // Offsets 0 to 4, then the optional sixth; the zero triple otherwise.
+  weapon_offsets::Coordinate alternate_fire_flh(std::int32_t index) const;
+  std::optional<weapon_offsets::Coordinate> extra_turret_offset(std::uint64_t index) const;
+  std::int32_t burst_per_turret() const { return bound.weapon_offsets.burst_per_turret; }
+  std::int32_t extra_turret_count() const { return bound.weapon_offsets.extra_turret_count; }
+  std::optional<bool> alternate_flh_on_turret() const { return bound.weapon_offsets.alternate_flh_on_turret; }
+  std::optional<bool> alternate_flh_apply_vehicle() const { return bound.weapon_offsets.alternate_flh_apply_vehicle; }
+
+  // Records of the binding steps.
+  const std::optional<onyx_abilities::PromotionAbilities>& promotion_abilities() const {
+    return bound.promotion_abilities;
+  }
+  const std::optional<onyx_emp::EmpTypeRules>& emp_rules() const { return bound.emp; }
+  const std::optional<onyx_warhead::AttachEffectRules>& self_attach_effect() const { return bound.self_attach_effect; }
+  bool cloak_allowed() const { return bound.cloak_allowed; }
+  std::optional<bool> aircraft_crashable_override() const { return bound.aircraft_crashable_override; }
+  const std::array<util::native_x87::NativeF64Bits, 2>& onyx_curtain_modifiers() const {
+    return bound.curtain_modifiers;
+  }
+  const onyx_techno_type::OnyxTechnoTypeRules& techno_combat() const { return bound.techno_combat; }
+  const std::string& selection_group() const { return bound.selection_group; }
+  const onyx_driver::DriverTypeRules& driver_rules() const { return bound.driver; }
+  const onyx_crew::CrewTypeRules& crew_rules() const { return bound.crew; }
+  const onyx_infiltration::InfiltrationTypeRules& infiltration_rules() const { return bound.infiltration; }
+  const onyx_veterancy::VeterancyTypeRules& onyx_veterancy() const { return bound.veterancy; }
+  const onyx_production::ProductionTypeRules& onyx_production() const { return bound.production; }
+  const onyx_veterancy::AcademyTypeRules& academy() const { return bound.academy; }
+  const onyx_cloak_power::CloakPowerTypeRules& cloak_power() const { return bound.cloak_power; }
+  bool sensor_array_warn() const { return bound.cloak_power.sensor_array_warn; }
+  const aircraft_trailer::AircraftTrailer& aircraft_trailer() const { return bound.aircraft_trailer; }
+  const onyx_building_type::BuildingTypeExtRules& building_type_ext() const { return bound.building_type_ext; }
+  const std::vector<std::string>& additional_super_weapons() const { return bound.additional_super_weapons; }
+  const std::vector<object_image::ObjectImageLoad>& shp_image_loads() const { return bound.image_state.shp_loads; }
+  const std::optional<std::string>& voxel_image_load() const { return bound.image_state.voxel_load; }
+
+  // Sound and voice names of the sound binding.
+  const std::vector<std::string>& voice_move() const { return bound.sounds.voice_move; }
+  const std::vector<std::string>& voice_attack() const { return bound.sounds.voice_attack; }
+  const std::optional<std::string>& voice_enter() const { return bound.sounds.voice_enter; }
+  const std::optional<std::string>& voice_capture() const { return bound.sounds.voice_capture; }
+  const std::optional<std::string>& voice_harvest() const { return bound.sounds.voice_harvest; }
+  const std::optional<std::string>& voice_deploy() const { return bound.sounds.voice_deploy; }
+  const std::optional<std::string>& voice_undeploy() const { return bound.sounds.voice_undeploy; }
+  const std::optional<std::string>& onyx_voice_repair() const { return bound.sounds.voice_repair; }
+  const std::optional<std::string>& create_sound() const { return bound.sounds.create_sound; }
+  const std::optional<std::string>& damage_sound() const { return bound.sounds.damage_sound; }
+  const std::optional<std::string>& mind_cleared_sound() const { return bound.sounds.mind_cleared_sound; }
+  // Selector 0 the primary pair, any other the secondary; index 0 normal, 1
+  // elite.
+  const std::optional<std::string>& voice_attack_override(std::int32_t selector, std::size_t elite) const;
+  // Index 0 veteran, 1 elite.
+  const OnyxSoundReference& promotion_sound_override(std::size_t index) const;
+  // Index 0 cloak, 1 decloak.
+  const OnyxSoundReference& cloak_sound_override(std::size_t index) const;
+  // Index 0 enter, 1 leave.
+  const std::optional<std::string>& vehicle_thief_sound(std::size_t index) const;
+  const std::vector<infantry_sequence::SequenceSound>& sequence_sounds() const { return bound.sounds.sequence_sounds; }
+
+  // --- Binding --------------------------------------------------------------
+  // Each operation replaces one group of the type's fields with a copy of
+  // what it is given.
+
+  static void bind_weapon_offsets(ObjectType& type, const weapon_offsets::WeaponOffsets& offsets) {
+    type.bound.weapon_offsets = offsets;
+  }
+  // The EMP settings always (defaults when absent); the rest only when the
+  // rules are read the Onyx way.
+  static void bind_onyx_techno_rules(ObjectType& type, const std::optional<onyx_emp::EmpTypeRules>& emp,
+                                     const std::optional<onyx_abilities::PromotionAbilities>& promotion,
+                                     const std::optional<onyx_warhead::AttachEffectRules>& self_attach_effect,
+                                     bool cloak_allowed, std::optional<std::int32_t> turret_rot_override,
+                                     std::optional<bool> aircraft_crashable,
+                                     const std::array<util::native_x87::NativeF64Bits, 2>& curtain_modifiers);
+  static void bind_techno_combat_rules(ObjectType& type, const onyx_techno_type::OnyxTechnoTypeRules& rules) {
+    type.bound.techno_combat = rules;
+  }
+  static void bind_selection_group(ObjectType& type, std::string_view group) {
+    type.bound.selection_group = std::string(group);
+  }
+  static void bind_driver_rules(ObjectType& type, const onyx_driver::DriverTypeRules& rules) {
+    type.bound.driver = rules;
+  }
+  static void bind_crew_rules(ObjectType& type, const onyx_crew::CrewTypeRules& rules) { type.bound.crew = rules; }
+  static void bind_infiltration_rules(ObjectType& type, const onyx_infiltration::InfiltrationTypeRules& rules) {
+    type.bound.infiltration = rules;
+  }
+  static void bind_onyx_veterancy(ObjectType& type, const onyx_veterancy::VeterancyTypeRules& rules) {
+    type.bound.veterancy = rules;
+  }
+  static void bind_onyx_production(ObjectType& type, const onyx_production::ProductionTypeRules& rules) {
+    type.bound.production = rules;
+  }
+  static void bind_academy(ObjectType& type, const onyx_veterancy::AcademyTypeRules& rules) {
+    type.bound.academy = rules;
+  }
+  static void bind_cloak_power_rules(ObjectType& type, const onyx_cloak_power::CloakPowerTypeRules& rules) {
+    type.bound.cloak_power = rules;
+  }
+  // The image name becomes the state's; the state is kept whole.
+  static void project_image_state(ObjectType& type, const object_image::ObjectImageState& state) {
+    type.image = state.image;
+    type.bound.image_state = state;
+  }
+  static void project_aircraft_trailer(ObjectType& type, const aircraft_trailer::AircraftTrailer& trailer) {
+    type.bound.aircraft_trailer = trailer;
+  }
+  static void project_infantry_sequence_bank(ObjectType& type, const infantry_sequence::InfantrySequenceBank& bank) {
+    type.bound.infantry_sequence_bank = bank;
+  }
+  // The four flags are copied; each thief flag only when it is set.
+  static void project_infantry_infiltration(ObjectType& type, const InfantryInfiltration& infiltration);
+  static void bind_building_type_ext(ObjectType& type, const onyx_building_type::BuildingTypeExtRules& rules) {
+    type.bound.building_type_ext = rules;
+  }
+  static void project_additional_super_weapons(ObjectType& type, const std::vector<std::string>& names) {
+    type.bound.additional_super_weapons = names;
+  }
+
+  // Sound binding against the registry, from the type's section of the
+  // projected rules (none: every value unset or empty). Unknown names are
+  // dropped; the Onyx keys are read only the Onyx way.
+  static void bind_order_voice_references(ObjectType& type, const ini_parser::IniSection* section,
+                                          const sound_ini::SoundRegistry& sounds);
+  static void bind_deploy_voice_references(ObjectType& type, const ini_parser::IniSection* section,
+                                           const sound_ini::SoundRegistry& sounds);
+  static void bind_scalar_sound_references(ObjectType& type, const ini_parser::IniSection* section,
+                                           const sound_ini::SoundRegistry& sounds);
+  // The sounds of the sequence bank's cues; empty without a bank.
+  static void bind_sequence_sounds(ObjectType& type, const sound_ini::SoundRegistry& sounds);
 
   // Copies of both conversions; an absent one clears its side.
   static void bind_surface_conversions(ObjectType& type,

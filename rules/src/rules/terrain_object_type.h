@@ -4,14 +4,24 @@
 // the rule-set record built from it.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rules/armor.h"
+#include "rules/error.h"
 #include "rules/ini_parser.h"
+#include "rules/ini_value.h"
 #include "rules/object_image.h"
+#include "util/native_x87.h"
+
+namespace rules::art_data {
+struct ArtRegistry;
+struct PictureDecl;
+}  // namespace rules::art_data
 
 namespace rules::terrain_object_type {
 
@@ -66,10 +76,47 @@ struct TerrainObjectType {
   std::string name;
   armor::ArmorId armor;
   std::optional<std::string> ambient_sound{};  // a listed sound, bound after construction
+  std::string image{};
+  std::string alpha_image{};
+  std::string armor_name{};  // lower case
+  std::vector<TerrainRadarColorReadPass> reads{};
+  std::string foundation_name{};
+  std::int32_t animation_rate = 0;
+  util::native_x87::NativeF32Bits animation_probability{};
+  std::uint32_t strength = 0;
+  std::int32_t temperate_occupation_bits = 7;
+  std::int32_t snow_occupation_bits = 7;
+  bool theater = false;
+  bool is_logic = true;
+  bool spawns_tiberium = false;
+  bool is_animated = false;
+  bool immune = false;
+  bool legal_target = false;
+  bool is_flammable = false;
+  bool bombable = true;
+  bool insignificant = true;
+  bool radar_invisible = true;
+  bool water_bound = false;
+  bool is_veinhole = false;
+  bool occupy_list_bound = false;
+  bool has_image = false;
+  ini_value::Rgb radar_color{};  // set by the terrain art binding
+
+  armor::ArmorId armor_id() const { return armor; }
+  // The (x, y) offsets of the foundation's cells, none unless the occupy
+  // list is bound; foundations past 4x2 (3x5 standing for it) are refused.
+  std::expected<std::optional<std::vector<std::pair<std::int16_t, std::int16_t>>>, RulesError> occupied_cell_offsets()
+      const;
+  // The art entry of the trimmed image (else the name) and its declared
+  // picture; none without one.
+  std::optional<std::pair<std::string_view, const art_data::PictureDecl*>> declared_picture(
+      const art_data::ArtRegistry& art) const;
+  std::int32_t raw_occupation_bits(bool snow) const { return snow ? snow_occupation_bits : temperate_occupation_bits; }
 };
 
-// Nothing when the retained state cannot build a terrain object type. The
-// caller sets the armor afterwards.
+// The type from its merged rules section, its retained read state and its
+// image state; never fails (the optional is kept for the builders that stand
+// in for it). The armor id is that of the lower-cased `Armor` name.
 std::optional<TerrainObjectType> from_retained(std::string_view name, const ini_parser::IniSection& section,
                                                const TerrainTypeReadState& read_state,
                                                const object_image::ObjectImageState& image);

@@ -52,11 +52,10 @@ class FolderFiles {
 
   // The registered retail archives (built on first use).
   const std::vector<assets::asset_manager::RetailArchiveRecord>& shipped();
-
- private:
   // The bytes of the first retail archive holding the name's MIX id.
   std::optional<std::span<const std::uint8_t>> retail_copy(std::string_view name);
 
+ private:
   const assets::asset_manager::AssetStore* store_;
   std::optional<std::vector<assets::asset_manager::RetailArchiveRecord>> shipped_;
 };

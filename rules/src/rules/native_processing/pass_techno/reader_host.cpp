@@ -104,8 +104,8 @@ class OwnedReaders final : public TechnoReaderHost {
     object_image::ObjectImageState::read_ini(state, section, art, object_image::ObjectImageState::kPlainObjectLoad,
                                              theater);
   }
-  void helios_art_image_swap(object_image::ObjectImageState&, const IniFile&) override {
-    util::invariant_failed("ObjectImageState::apply_helios_art_image_swap is not built yet");
+  void helios_art_image_swap(object_image::ObjectImageState& state, const IniFile& art) override {
+    object_image::ObjectImageState::apply_helios_art_image_swap(state, art);
   }
   void load_plain_shp(object_image::ObjectImageState& state) override {
     object_image::ObjectImageState::load_plain_shp(state);
@@ -141,8 +141,9 @@ class OwnedReaders final : public TechnoReaderHost {
                      const BuildingVoxelNames& names) override {
     voxel_model_plan::VoxelModelPlan::load_building(plan, slots, names.first, names.second);
   }
-  void unit_shp(shp_vehicle_sequence::UnitShpReadState&, const IniSection&, bool) override {
-    util::invariant_failed("UnitShpReadState::read_pass is not built yet");
+  void unit_shp(shp_vehicle_sequence::UnitShpReadState& state, const IniSection& image_section,
+                bool has_turret) override {
+    shp_vehicle_sequence::UnitShpReadState::read_pass(state, image_section, has_turret);
   }
   void infantry_sequences(infantry_sequence::InfantrySequenceBank& bank, const IniFile& art,
                           std::string_view image_name, const sound_ini::SoundRegistry& sounds) override {
