@@ -108,4 +108,22 @@ TEST(PackedOverlay, BlockAllowanceAndZeroHeaders) {
             "OverlayDataPack LCW decompress failed: LCW output overflow: need 8193 bytes, buffer is 8192");
 }
 
+TEST(PackedOverlay, DataPackFromCells) {
+  using Pack = map::packed_overlay::OverlayDataPack;
+  const Pack wide = Pack::from_cells({{600, 3, 7}, {0, 0, 1}, {0, 0, 2}, {1024, 0, 9}});
+  EXPECT_TRUE(wide.is_present() && wide.large);
+  ASSERT_EQ(wide.bytes.size(), 1'048'576u);
+  EXPECT_EQ(wide.bytes[3'672], 7);
+  EXPECT_EQ(wide.byte_at(0, 0), 2);  // the later cell wins
+  EXPECT_EQ(std::count(wide.bytes.begin(), wide.bytes.end(), 0), 1'048'576 - 2);
+
+  const Pack narrow = Pack::from_cells({{511, 511, 5}});
+  EXPECT_FALSE(narrow.large);
+  EXPECT_EQ(narrow.bytes.size(), kCells);
+  EXPECT_EQ(narrow.byte_at(511, 511), 5);
+  EXPECT_EQ(narrow.read_byte(512, 0), std::nullopt);
+  EXPECT_TRUE(Pack::from_cells({}).has_positive_length());
+  EXPECT_FALSE(map::packed_overlay::OverlayIdentityPack{}.has_positive_length());
+}
+
 }  // namespace

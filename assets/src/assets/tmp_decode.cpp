@@ -140,6 +140,8 @@ std::expected<TmpTile, AssetError> parse_tile_cell(std::span<const std::uint8_t>
 
   TmpTile tile;
   tile.has_damaged_data = (flags & 4) != 0;
+  tile.draw_x = x;
+  tile.draw_y = y;
   tile.height_level = header[40];
   tile.land_type = header[41];
   tile.slope_type = header[42];

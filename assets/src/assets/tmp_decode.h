@@ -31,6 +31,8 @@ struct TmpTile {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::int32_t extra_y_delta = 0;
+  std::int32_t draw_x = 0;  // the cell's drawing offsets from its header
+  std::int32_t draw_y = 0;
   std::int32_t origin_x = 0;  // canvas top-left relative to the diamond box, 0 or negative
   std::int32_t origin_y = 0;
   bool has_damaged_data = false;

@@ -31,6 +31,18 @@ std::optional<std::uint8_t> OverlayDataPack::read_byte(std::uint32_t x, std::uin
   return byte_of(bytes, large, x, y);
 }
 
+OverlayDataPack OverlayDataPack::from_cells(std::vector<CellData> cells) {
+  OverlayDataPack pack;
+  pack.present = true;
+  pack.large = std::any_of(cells.begin(), cells.end(), [](const CellData& c) { return c.x > 511 || c.y > 511; });
+  const std::uint32_t width = pack.large ? 1024 : 512;
+  pack.bytes.assign(std::size_t{width} * width, 0);
+  for (const CellData& c : cells) {
+    if (c.x < width && c.y < width) pack.bytes[std::size_t{c.y} * width + c.x] = c.data;
+  }
+  return pack;
+}
+
 std::expected<std::vector<std::uint8_t>, util::lcw::LcwError> decode_overlay_blocks(
     util::base64::PackedSectionBytes bytes, bool large) {
   const std::size_t cells = packed_data::grid_cells(large);

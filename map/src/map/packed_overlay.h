@@ -31,6 +31,7 @@ struct OverlayIdentityPack {
 
   // The byte of cell (x, y); none off the grid or past the pack's end.
   std::optional<std::uint8_t> read_byte(std::uint32_t x, std::uint32_t y) const;
+  bool has_positive_length() const { return !bytes.empty(); }
 };
 
 // The decoded [OverlayDataPack]; `large` is false when not present.
@@ -43,6 +44,15 @@ struct OverlayDataPack {
   std::uint8_t byte_at(std::uint32_t x, std::uint32_t y) const { return read_byte(x, y).value_or(0); }
   bool is_present() const { return present; }
   bool has_positive_length() const { return !bytes.empty(); }
+
+  struct CellData {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t data = 0;
+  };
+  // A present pack of the whole grid, large when a cell lies past 511; a
+  // later cell overwrites an earlier one at the same place.
+  static OverlayDataPack from_cells(std::vector<CellData> cells);
 };
 
 // One overlay of the map.

@@ -1,0 +1,495 @@
+#include "map/resolved_terrain/recalc.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "map/resolved_terrain/terrain_cells.h"
+#include "util/panic.h"
+
+namespace map::resolved_terrain::recalc {
+
+namespace {
+
+using rules::terrain_rules::as_index;
+using rules::terrain_rules::LandType;
+using rules::terrain_rules::LandTypeSemantics;
+using BridgeDirection = bridge_layer::BridgeDirection;
+
+constexpr std::int32_t kNoTile = 65535;
+
+bool uses_early_recalc_land_branch(const OverlayTypeFlags& f) {
+  return f.land == LandType::Wall || f.land == LandType::Railroad || f.no_use_tile_land_type;
+}
+
+std::optional<std::uint8_t> overlay_passability(const OverlayTypeFlags& f) {
+  if (f.crushable) return 1;
+  if (f.wall) return 2;
+  if (f.land_zero_wheel_speed || f.is_a_rock) return 6;
+  if (f.is_rubble) return 0;
+  return std::nullopt;
+}
+
+void set_slope(ResolvedTerrainCell& cell, std::uint8_t slope) {
+  cell.slope_type = slope;
+  cell.has_ramp = slope != 0;
+  cell.canonical_ramp = tile_metadata::canonical_ramp_from_slope_type(slope);
+}
+
+void apply_overlay_land(ResolvedTerrainCell& cell, const OverlayTypeFlags& f) {
+  tile_metadata::apply_load_land_to_cell(cell, as_index(f.land), f.land_speed_costs, f.land_blocked);
+}
+
+// Reads of the cells a recalculation looks at: the working copy for the
+// recalculated cell, real cells by native number, and otherwise the dummy
+// (stamped) or, in a dry run, a stop.
+struct CellReader {
+  const ResolvedTerrainGrid& grid;
+  std::size_t self;
+  const ResolvedTerrainCell& copy;
+  bool dry;
+
+  const ResolvedTerrainCell* at(std::int32_t x, std::int32_t y) const {
+    const auto index = native_neighbor_index(grid, x, y);
+    if (index == self) return &copy;
+    if (index) return grid.cells.get(*index);
+    if (dry) util::invariant_failed("verified real neighbor");
+    grid.stamp_dummy_cell_requested_coord(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return nullptr;
+  }
+  std::uint64_t dummy_word() const { return grid.shared_cell_dummy.cell_word(); }
+
+  std::int32_t tile(std::int32_t x, std::int32_t y) const {
+    const auto* c = at(x, y);
+    return c ? c->final_tile_index : kNoTile;
+  }
+  std::uint8_t slope(std::int32_t x, std::int32_t y) const {
+    const auto* c = at(x, y);
+    return c ? c->slope_type : static_cast<std::uint8_t>(dummy_word() >> 40);
+  }
+  std::int8_t level(std::int32_t x, std::int32_t y) const {
+    const auto* c = at(x, y);
+    return static_cast<std::int8_t>(c ? c->level : static_cast<std::uint8_t>(dummy_word() >> 32));
+  }
+};
+
+void lat_fix(const LoadCellRecalcState& state, ResolvedTerrainCell& cell, const CellReader& reader) {
+  const lat::NeighborPoints points = lat::neighbor_points(cell.rx, cell.ry);
+  std::int32_t t = cell.final_tile_index;
+  if (state.lat) {
+    t = lat::lat_fixed_tile_live(t, state.lat->grounds, points,
+                                 [&](const lat::NeighborPoint& p) { return reader.tile(p.first, p.second); });
+  }
+  if (state.slope_fixup) {
+    t = lat::slope_fixed_tile_live(t, cell.slope_type, state.slope_fixup->ramp_base, state.slope_fixup->ramp_smooth,
+                                   points,
+                                   [&](const lat::NeighborPoint& p) { return reader.slope(p.first, p.second); });
+  }
+  cell.final_tile_index = t;
+}
+
+void apply_permissions(const LoadCellRecalcState& state, ResolvedTerrainCell& cell) {
+  if (const auto p = state.current_permissions(cell.final_tile_index)) {
+    cell.accepts_smudge = p->accepts_smudge;
+    cell.allows_tiberium = p->allows_tiberium;
+  }
+}
+
+// The cliff-back step; the new ground-blocked input when the land was
+// rewritten.
+std::optional<bool> cliff_back(const LoadCellRecalcState& state, ResolvedTerrainCell& cell, const CellReader& reader,
+                               bool rewrite_base, bool rewrite_land) {
+  if (state.cliff_back_mode == 0 || (reader.dry && state.cliff_back_mode != 2)) return std::nullopt;
+  const bool behind = is_behind_cliff(static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry),
+                                      static_cast<std::int8_t>(cell.level),
+                                      [&](std::int32_t x, std::int32_t y) { return reader.level(x, y); });
+  if (state.cliff_back_mode != 2 || !behind || !(rewrite_base || rewrite_land)) return std::nullopt;
+  return write_cliff_back_rock_to_cell(cell, cliff_back_rock_row(state.terrain_rules), rewrite_base, rewrite_land);
+}
+
+struct Computed {
+  ResolvedTerrainCell cell;
+  FinalizedOverlayCell overlay;
+  std::uint8_t previous_zone_type = 0;
+  std::optional<std::int8_t> new_level;
+};
+
+std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& grid, LoadCellRecalcState& state,
+                                                     std::size_t i, std::int32_t identity, std::uint8_t overlay_state,
+                                                     std::int32_t level, bool dry) {
+  const ResolvedTerrainCell* stored = grid.cells.get(i);
+  if (stored == nullptr) return std::unexpected(LoadCellRecalcError::cell_index_out_of_range(i));
+  Computed out{*stored, {identity, overlay_state}, stored->zone_type, std::nullopt};
+  ResolvedTerrainCell& cell = out.cell;
+  const CellReader reader{grid, i, cell, dry};
+  const std::int32_t tile = cell.final_tile_index;
+  const std::uint8_t sub_tile = cell.final_sub_tile;
+
+  const OverlayTypeFlags* f = nullptr;
+  if (identity != -1) {
+    if (identity < -1 || identity > 254) {
+      return std::unexpected(LoadCellRecalcError::non_native_overlay_identity(identity));
+    }
+    f = state.overlay_types ? state.overlay_types->flags(identity) : nullptr;
+    if (f == nullptr) {
+      return std::unexpected(LoadCellRecalcError::unresolved_overlay_type(static_cast<std::uint8_t>(identity)));
+    }
+  }
+  const bool base_reclass = tile_metadata::cliff_back_normal_reclass_applies(cell.base_land_type);
+  const auto remove_overlay = [&] { out.overlay = {-1, 0}; };
+  bool ground_blocked = false;
+
+  if (f != nullptr && uses_early_recalc_land_branch(*f)) {
+    apply_overlay_land(cell, *f);
+    auto metadata = state.registered_tile_metadata(tile, sub_tile);
+    if (!metadata) return std::unexpected(std::move(metadata).error());
+    const std::uint8_t slope = *metadata ? (*metadata)->slope_type : cell.slope_type;
+    set_slope(cell, slope);
+    if (tile_metadata::clears_tiberium_on_slope(*f, slope)) remove_overlay();
+    ground_blocked = f->land_blocked;
+    if (const auto rock = cliff_back(state, cell, reader, base_reclass, true)) ground_blocked = *rock;
+    lat_fix(state, cell, reader);
+    apply_permissions(state, cell);
+  } else {
+    auto resolved = state.registered_tile_metadata(tile, sub_tile);
+    if (!resolved) return std::unexpected(std::move(resolved).error());
+    const bool untiled = !resolved->has_value();
+    const bool subtile_invalid = !untiled && (*resolved)->subtile_entry_valid == false;
+    const bool valid = !untiled && !subtile_invalid;
+    const TileMetadata m = valid ? **resolved : state.clear_land_metadata();
+    if (!valid) {
+      cell.final_tile_index = kNoTile;
+      if (subtile_invalid) cell.final_sub_tile = 0;
+    }
+    const auto tile_permissions = valid ? state.current_permissions(tile) : std::nullopt;
+    const std::int8_t kept_height = cell.height_in_pixels;
+    tile_metadata::apply_pristine_load_metadata(cell, m, tile_permissions && tile_permissions->accepts_smudge,
+                                                tile_permissions && tile_permissions->allows_tiberium);
+    cell.height_in_pixels = kept_height;
+    if (valid) lat_fix(state, cell, reader);
+    apply_permissions(state, cell);
+
+    bool applied = false;
+    if (f != nullptr) {
+      if (valid && tile_metadata::clears_tiberium_on_slope(*f, cell.slope_type)) {
+        remove_overlay();
+      } else if (valid) {
+        if (tile_metadata::retained_overlay_land(*f, cell.slope_type)) applied = true;
+      } else if (untiled) {
+        applied = true;
+      }
+      if (applied) apply_overlay_land(cell, *f);
+    }
+    ground_blocked = applied ? f->land_blocked : cell.base_ground_walk_blocked;
+
+    const bool rewrite_base = subtile_invalid ? cell.base_land_type == as_index(LandType::Clear)
+                                              : tile_metadata::cliff_back_normal_reclass_applies(cell.base_land_type);
+    const bool rewrite_land = subtile_invalid ? cell.land_type == as_index(LandType::Clear)
+                                              : tile_metadata::cliff_back_normal_reclass_applies(cell.land_type);
+    if (valid) {
+      const bool tube_free = i >= grid.native_tube_indices.size() ||
+                             grid.native_tube_indices[i].admits_automatic_construction(grid.tube_facts.size());
+      if (cell.land_type == as_index(LandType::Tunnel) && tube_free &&
+          state.automatic_tube_direction(cell.final_tile_index)) {
+        return std::unexpected(LoadCellRecalcError::host(std::string(kRejectedTube)));
+      }
+      if (level != -1) {
+        cell.level = static_cast<std::uint8_t>(static_cast<std::uint32_t>(level));
+        out.new_level = static_cast<std::int8_t>(cell.level);
+      }
+      cell.height_in_pixels = m.height_in_pixels;
+      if (!state.terrain_anim_is_latched(i) && state.theater != nullptr && tile >= 0 && tile <= 65535) {
+        const auto* anim = state.theater->tilesets.tile_anim(static_cast<std::uint16_t>(tile));
+        if (anim != nullptr && anim->attaches_to == sub_tile) {
+          return std::unexpected(LoadCellRecalcError::host(std::string(kRejectedAnim)));
+        }
+      }
+    }
+    if (const auto rock = cliff_back(state, cell, reader, rewrite_base, rewrite_land)) ground_blocked = *rock;
+  }
+
+  finish_cell_projection_on(cell, state, out.overlay.identity, out.overlay.state, ground_blocked);
+  return out;
+}
+
+}  // namespace
+
+std::string LoadCellRecalcError::message() const {
+  switch (kind_) {
+    case Kind::MissingResidentInputs:
+      return "runtime Recalc has no resident bridge inputs";
+    case Kind::BridgeCatalog:
+    case Kind::Host:
+      return text_;
+    case Kind::NonNativeOverlayIdentity:
+      return fmt::format("load Recalc received non-native overlay identity {}", value_);
+    case Kind::UnresolvedOverlayType:
+      return fmt::format("load Recalc could not resolve OverlayType index {}", value_);
+    case Kind::CellIndexOutOfRange:
+      return fmt::format("load Recalc cell index {} is outside the live terrain grid", value_);
+  }
+  return {};
+}
+
+std::expected<std::optional<TileMetadata>, LoadCellRecalcError> LoadCellRecalcState::registered_tile_metadata(
+    std::int32_t tile, std::uint8_t sub_tile) {
+  if (catalog != nullptr) {
+    if (!catalog->metadata) return std::optional<TileMetadata>{};
+    auto found = catalog->metadata(tile, sub_tile);
+    if (!found) return std::unexpected(LoadCellRecalcError::bridge_catalog(std::move(found).error()));
+    return *found;
+  }
+  if (tile < 0 || tile == kNoTile || theater == nullptr) return std::optional<TileMetadata>{};
+  if (static_cast<std::size_t>(tile) >= theater->tilesets.len()) return std::optional<TileMetadata>{};
+  return tile_metadata::cached_tile_metadata(tile_metadata_cache, theater, tmp_source, terrain_rules,
+                                             {static_cast<std::uint16_t>(tile), sub_tile, 0});
+}
+
+std::optional<TilePermissions> LoadCellRecalcState::current_permissions(std::int32_t tile) const {
+  if (catalog != nullptr) {
+    const auto& table = catalog->permissions;
+    if (tile >= 0 && static_cast<std::size_t>(tile) < table.size()) return table[static_cast<std::size_t>(tile)];
+    return TilePermissions{!table.empty() && table.front().accepts_smudge, true};
+  }
+  if (theater != nullptr) return tile_metadata::current_tile_permissions(*theater, tile);
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> LoadCellRecalcState::automatic_tube_direction(std::int32_t tile) const {
+  std::array<std::int32_t, 4> starts{};
+  if (catalog != nullptr) {
+    starts = catalog->tube_starts;
+  } else if (theater != nullptr) {
+    starts = {theater->tunnels, theater->track_tunnels, theater->dirt_tunnels, theater->dirt_track_tunnels};
+  } else {
+    return std::nullopt;
+  }
+  static constexpr std::array<std::uint8_t, 4> kFacing = {2, 4, 6, 0};
+  for (const std::int32_t s : starts) {
+    if (s < 0) continue;  // the theater has none
+    if (s <= tile && static_cast<std::int64_t>(tile) <= std::int64_t{s} + 3) return kFacing[tile - s];
+  }
+  return std::nullopt;
+}
+
+TileMetadata LoadCellRecalcState::clear_land_metadata() const {
+  TileMetadata m;
+  if (terrain_rules != nullptr) {
+    const auto& row = terrain_rules->row(LandType::Clear);
+    m.speed_costs = row.speed_costs;
+    m.ground_blocked = row.ground_blocked;
+    m.build_blocked = !row.buildable;
+  }
+  return m;
+}
+
+bool LoadCellRecalcState::terrain_anim_is_latched(std::size_t cell) const {
+  if (catalog != nullptr || terrain_anim_latches.empty()) return false;
+  if (cell >= terrain_anim_latches.size())
+    util::invariant_failed("load Recalc latch shape must match the real terrain grid");
+  return terrain_anim_latches[cell];
+}
+
+std::optional<std::int32_t> LoadCellRecalcState::wood_bridge_start() const {
+  if (catalog != nullptr) return catalog->wood_bridge_set_start;
+  if (theater != nullptr && theater->wood_bridge_set) {
+    if (const auto first = theater->tilesets.first_tile_of_set(*theater->wood_bridge_set)) return *first;
+  }
+  return std::nullopt;
+}
+
+std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_cell_attributes(ResolvedTerrainGrid& grid,
+                                                                                 LoadCellRecalcState& state,
+                                                                                 std::size_t i, std::int32_t identity,
+                                                                                 std::uint8_t overlay_state,
+                                                                                 std::int32_t level) {
+  auto computed = compute(grid, state, i, identity, overlay_state, level, false);
+  if (!computed) return std::unexpected(std::move(computed).error());
+  // Commit through the shadow: stored only when a recalculated field changed.
+  grid.cells.begin_shadow(i);
+  *grid.cells.get_mut(i) = computed->cell;
+  grid.cells.end_shadow();
+  if (computed->new_level) {
+    grid.level_span.min = std::min(grid.level_span.min, *computed->new_level);
+    grid.level_span.max = std::max(grid.level_span.max, *computed->new_level);
+  }
+  return LoadCellRecalcOutcome{computed->overlay, computed->previous_zone_type, computed->cell.zone_type};
+}
+
+void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcState& state, std::int32_t identity,
+                               std::uint8_t, bool ground_blocked) {
+  const bool native = identity >= 0 && identity <= 254;
+  const OverlayTypeFlags* f = native && state.overlay_types ? state.overlay_types->flags(identity) : nullptr;
+  cell.overlay_zone_type = f ? overlay_passability(*f) : std::nullopt;
+  cell.overlay_blocks = cell.overlay_zone_type == 2 || cell.overlay_zone_type == 6;
+
+  cell.bridge_layer.reset();
+  if (native && tile_metadata::is_bridge_overlay_index(static_cast<std::uint8_t>(identity))) {
+    const auto deck = static_cast<std::uint8_t>(cell.level + 4);
+    if (identity == 24 || identity == 237) {
+      cell.bridge_layer = bridge_layer::BridgeLayer{deck, BridgeDirection::EastWest};
+    } else if (identity == 25 || identity == 238) {
+      cell.bridge_layer = bridge_layer::BridgeLayer{deck, BridgeDirection::NorthSouth};
+    } else {
+      cell.bridge_layer = bridge_layer::BridgeLayer{cell.level, BridgeDirection::Low};
+    }
+  }
+  const bool deck_flag = (cell.bridge_facts.raw_flags & 0x100) != 0;
+  const bool high = cell.bridge_layer && cell.bridge_layer->direction != BridgeDirection::Low;
+  cell.has_bridge_deck = cell.bridge_layer.has_value() || deck_flag;
+  cell.bridge_deck_level = deck_flag || high ? static_cast<std::uint8_t>(cell.level + 4) : cell.level;
+  cell.bridge_walkable = deck_flag && !cell.terrain_object_blocks && !cell.overlay_blocks;
+  cell.bridge_transition = (cell.bridge_facts.raw_flags & 0x200) != 0;
+  cell.ground_walk_blocked = cell.overlay_blocks || ground_blocked || cell.terrain_object_blocks;
+  cell.outside_playfield =
+      state.playfield && !state.playfield->contains_height_aware_packed(
+                             {static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry)},
+                             static_cast<std::int8_t>(cell.level), cell.slope_type);
+
+  const auto slow_wheel = [&] {
+    return cell.speed_costs.wheel && rules::terrain_rules::compare_speed_to_one_percent(*cell.speed_costs.wheel) !=
+                                         util::native_x87::MaskedX87Ordering::Greater;
+  };
+  if (cell.outside_playfield) {
+    cell.zone_type = 7;
+  } else if (cell.overlay_zone_type) {
+    cell.zone_type = *cell.overlay_zone_type;
+  } else if (cell.land_type == as_index(LandType::Water)) {
+    cell.zone_type = 4;
+  } else if (cell.land_type == as_index(LandType::Beach)) {
+    cell.zone_type = 3;
+  } else if (slow_wheel()) {
+    cell.zone_type = 6;
+  } else if (cell.terrain_object_occupation) {
+    cell.zone_type = *cell.terrain_object_occupation == 7 ? 2 : 5;
+  } else {
+    cell.zone_type = 0;
+  }
+
+  const auto wood = state.wood_bridge_start();
+  const std::int32_t t = cell.final_tile_index;
+  cell.is_wood_bridge_repair_tile =
+      wood && t >= 0 && t != kNoTile && *wood <= t && static_cast<std::int64_t>(t) < std::int64_t{*wood} + 16;
+}
+
+std::optional<std::size_t> native_neighbor_index(const ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y) {
+  if (x >= 0 && y >= 0 && x < grid.width && y < grid.height) {
+    return grid.index(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+  }
+  const std::int32_t k = grid.width <= 512 && grid.height <= 512 ? 9 : 10;
+  const std::int64_t number =
+      std::int64_t{static_cast<std::int16_t>(y)} * (std::int64_t{1} << k) + static_cast<std::int16_t>(x);
+  if (number < 0 || number >= (std::int64_t{1} << (2 * k))) return std::nullopt;
+  const std::int64_t column = number & ((std::int64_t{1} << k) - 1);
+  const std::int64_t row = number >> k;
+  if (column >= grid.width || row >= grid.height) return std::nullopt;
+  return grid.index(static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row));
+}
+
+bool is_behind_cliff(std::int16_t x, std::int16_t y, std::int8_t level, const LevelReader& read) {
+  static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 6> kAround = {
+      {{0, -1}, {-1, 0}, {2, 2}, {1, 1}, {-1, 1}, {1, -1}}};
+  const std::int32_t high = std::int32_t{level} + 4;
+  for (const auto& [dx, dy] : kAround) {
+    const auto other = read(static_cast<std::int16_t>(x + dx), static_cast<std::int16_t>(y + dy));
+    if (other && *other >= high) return true;
+  }
+  return false;
+}
+
+bool authored_load_cell_is_behind_cliff(const ResolvedTerrainGrid& grid, std::size_t i) {
+  const ResolvedTerrainCell* cell = grid.cells.get(i);
+  if (cell == nullptr) return false;
+  const CellReader reader{grid, i, *cell, false};
+  return is_behind_cliff(static_cast<std::int16_t>(cell->rx), static_cast<std::int16_t>(cell->ry),
+                         static_cast<std::int8_t>(cell->level),
+                         [&](std::int32_t x, std::int32_t y) { return reader.level(x, y); });
+}
+
+LandTypeSemantics cliff_back_rock_row(const rules::terrain_rules::TerrainRules* rules) {
+  if (rules != nullptr) return rules->row(LandType::Rock);
+  return LandTypeSemantics{true, false, {}};
+}
+
+std::optional<bool> write_cliff_back_rock_to_cell(ResolvedTerrainCell& cell, const LandTypeSemantics& rock,
+                                                  bool rewrite_base, bool rewrite_land) {
+  if (rewrite_base) {
+    cell.base_land_type = as_index(LandType::Rock);
+    cell.base_speed_costs = rock.speed_costs;
+    cell.base_ground_walk_blocked = rock.ground_blocked;
+    cell.base_build_blocked = !rock.buildable;
+  }
+  if (!rewrite_land) return std::nullopt;
+  cell.land_type = as_index(LandType::Rock);
+  cell.speed_costs = rock.speed_costs;
+  return rock.ground_blocked;
+}
+
+bool recalc_resident_cell_is_noop(const ResolvedTerrainGrid& grid, LoadCellRecalcState& state, std::size_t i,
+                                  std::int32_t identity, std::uint8_t overlay_state) {
+  const ResolvedTerrainCell* cell = grid.cells.get(i);
+  if (state.catalog == nullptr || cell == nullptr) return true;
+  static constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kRead = {
+      {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {2, 2}, {1, 1}, {-1, 1}, {1, -1}}};
+  for (const auto& [dx, dy] : kRead) {
+    const auto x = static_cast<std::int16_t>(cell->rx + dx);
+    const auto y = static_cast<std::int16_t>(cell->ry + dy);
+    if (!native_neighbor_index(grid, x, y)) return false;
+  }
+  const auto computed = compute(grid, state, i, identity, overlay_state, -1, true);
+  if (!computed) return false;
+  return computed->overlay == FinalizedOverlayCell{identity, overlay_state} &&
+         terrain_cells::recalc_fields_eq(computed->cell, *cell);
+}
+
+std::string TrackRecalcStamp::debug() const {
+  std::string bounds = "None";
+  if (playfield_bounds) {
+    const auto& b = *playfield_bounds;
+    bounds = fmt::format("Some(PlayfieldBounds {{ base: {}, off_fc: {}, off_100: {}, off_104: {}, off_108: {} }})",
+                         b.base, b.off_fc, b.off_100, b.off_104, b.off_108);
+  }
+  return fmt::format("TrackRecalcStamp {{ playfield_bounds: {}, terrain_writes: {} }}", bounds, terrain_writes);
+}
+
+std::string TrackRecalcCleanEntry::debug() const {
+  return fmt::format("TrackRecalcCleanEntry {{ epoch: {}, overlay_identity: {}, overlay_state: {} }}", epoch,
+                     overlay_identity, overlay_state);
+}
+
+std::string TrackRecalcClean::debug() const {
+  std::string list;
+  for (const auto& e : entries) list += (list.empty() ? "" : ", ") + e.debug();
+  return fmt::format("TrackRecalcClean {{ entries: [{}], stamp: {}, epoch: {} }}", list,
+                     stamp ? "Some(" + stamp->debug() + ")" : std::string("None"), epoch);
+}
+
+bool TrackRecalcClean::is_clean(const TrackRecalcStamp& current, std::size_t i, std::int32_t identity,
+                                std::uint8_t overlay_state) const {
+  if (stamp != current || epoch == 0 || i >= entries.size()) return false;
+  const auto& e = entries[i];
+  return e.epoch == epoch && e.overlay_identity == identity && e.overlay_state == overlay_state;
+}
+
+void mark_track_recalc_clean(TrackRecalcClean& memo, std::size_t cell_count, const TrackRecalcStamp& stamp,
+                             std::size_t i, std::int32_t identity, std::uint8_t overlay_state) {
+  if (identity < std::numeric_limits<std::int16_t>::min() || identity > std::numeric_limits<std::int16_t>::max()) {
+    return;
+  }
+  if (memo.stamp != stamp) {
+    if (memo.entries.size() < cell_count) memo.entries.resize(cell_count);
+    if (memo.epoch == std::numeric_limits<std::uint32_t>::max()) {
+      std::fill(memo.entries.begin(), memo.entries.end(), TrackRecalcCleanEntry{});
+      memo.epoch = 1;
+    } else {
+      ++memo.epoch;
+    }
+    memo.stamp = stamp;
+  }
+  if (memo.entries.size() <= i) memo.entries.resize(i + 1);
+  memo.entries[i] = {memo.epoch, static_cast<std::int16_t>(identity), overlay_state};
+}
+
+}  // namespace map::resolved_terrain::recalc

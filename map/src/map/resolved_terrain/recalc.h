@@ -1,0 +1,190 @@
+#pragma once
+
+// The cell attribute recalculation: one cell's terrain attributes derived
+// again from its tile, its overlay and its neighbours, in the engine's order.
+// The cell is computed on a working copy and committed through the store's
+// shadow only when the whole recalculation succeeded, so a failure leaves the
+// cell as it was. Beside it the no-op test (would a recalculation change
+// anything?) and the memo of cells known to be clean.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map/lat.h"
+#include "map/playfield.h"
+#include "map/resolved_terrain/grid.h"
+#include "map/theater.h"
+#include "map/tile_metadata.h"
+
+namespace assets::asset_manager {
+class AssetStore;
+}
+
+namespace map::resolved_terrain::recalc {
+
+using tile_metadata::OverlayTypeFlags;
+using tile_metadata::OverlayTypeRegistry;
+using tile_metadata::TileMetadata;
+using tile_metadata::TilePermissions;
+
+// What the runtime recalculation takes from the resident bridge tiles.
+struct ResidentRecalcInputs {
+  // None for a tile without metadata; an error text for a tile refused.
+  std::function<std::expected<std::optional<TileMetadata>, std::string>(std::int32_t tile, std::uint8_t sub_tile)>
+      metadata;
+  std::vector<TilePermissions> permissions;  // by tile
+  std::array<std::int32_t, 4> tube_starts{-1, -1, -1, -1};
+  std::optional<std::int32_t> wood_bridge_set_start;
+};
+
+class LoadCellRecalcError {
+ public:
+  enum class Kind : std::uint8_t {
+    MissingResidentInputs,
+    BridgeCatalog,
+    NonNativeOverlayIdentity,
+    UnresolvedOverlayType,
+    CellIndexOutOfRange,
+    Host,
+  };
+  static LoadCellRecalcError missing_resident_inputs() { return {Kind::MissingResidentInputs, 0, {}}; }
+  static LoadCellRecalcError bridge_catalog(std::string text) { return {Kind::BridgeCatalog, 0, std::move(text)}; }
+  static LoadCellRecalcError non_native_overlay_identity(std::int32_t o) {
+    return {Kind::NonNativeOverlayIdentity, o, {}};
+  }
+  static LoadCellRecalcError unresolved_overlay_type(std::uint8_t o) { return {Kind::UnresolvedOverlayType, o, {}}; }
+  static LoadCellRecalcError cell_index_out_of_range(std::size_t i) {
+    return {Kind::CellIndexOutOfRange, static_cast<std::int64_t>(i), {}};
+  }
+  static LoadCellRecalcError host(std::string text) { return {Kind::Host, 0, std::move(text)}; }
+
+  Kind kind() const { return kind_; }
+  std::int64_t value() const { return value_; }
+  const std::string& text() const { return text_; }
+  std::string message() const;
+  friend bool operator==(const LoadCellRecalcError&, const LoadCellRecalcError&) = default;
+
+ private:
+  LoadCellRecalcError(Kind kind, std::int64_t value, std::string text)
+      : kind_(kind), value_(value), text_(std::move(text)) {}
+  Kind kind_;
+  std::int64_t value_;
+  std::string text_;
+};
+
+inline constexpr std::string_view kRejectedTube = "runtime bridge Recalc requires an unadmitted Tube constructor";
+inline constexpr std::string_view kRejectedAnim = "runtime bridge Recalc requires an unadmitted terrain animation";
+
+struct LoadCellRecalcState {
+  std::vector<bool> terrain_anim_latches;  // empty at runtime
+  std::optional<lat::LatConfig> lat;
+  std::optional<playfield::PlayfieldBounds> playfield;  // none: no cell is outside
+  const OverlayTypeRegistry* overlay_types = nullptr;
+  tile_metadata::TileMetadataCache tile_metadata_cache;
+  const theater::TheaterData* theater = nullptr;  // load
+  const assets::asset_manager::AssetStore* tmp_source = nullptr;
+  const ResidentRecalcInputs* catalog = nullptr;  // runtime
+  const rules::terrain_rules::TerrainRules* terrain_rules = nullptr;
+  std::optional<lat::SlopeFixupConfig> slope_fixup;
+  std::uint8_t cliff_back_mode = 0;  // 0 off, 1 probe, 2 apply
+
+  std::expected<std::optional<TileMetadata>, LoadCellRecalcError> registered_tile_metadata(std::int32_t tile,
+                                                                                           std::uint8_t sub_tile);
+  std::optional<TilePermissions> current_permissions(std::int32_t tile) const;
+  // Facing 2, 4, 6 or 0 of the first tube tile start within 3 below the tile.
+  std::optional<std::uint8_t> automatic_tube_direction(std::int32_t tile) const;
+  TileMetadata clear_land_metadata() const;
+  bool terrain_anim_is_latched(std::size_t cell) const;
+  std::optional<std::int32_t> wood_bridge_start() const;
+};
+
+struct FinalizedOverlayCell {
+  std::int32_t identity = -1;
+  std::uint8_t state = 0;
+  friend bool operator==(const FinalizedOverlayCell&, const FinalizedOverlayCell&) = default;
+};
+
+struct LoadCellRecalcOutcome {
+  FinalizedOverlayCell overlay;
+  std::uint8_t previous_zone_type = 0;
+  std::uint8_t zone_type = 0;
+  friend bool operator==(const LoadCellRecalcOutcome&, const LoadCellRecalcOutcome&) = default;
+};
+
+using grid::ResolvedTerrainGrid;
+using terrain_cell::ResolvedTerrainCell;
+
+// The runtime recalculation of cell i with overlay (identity, state); a
+// level of -1 keeps the cell's level. Side effects (an automatic tube, a
+// terrain animation) are refused as Host errors.
+std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_cell_attributes(ResolvedTerrainGrid& grid,
+                                                                                 LoadCellRecalcState& state,
+                                                                                 std::size_t i, std::int32_t identity,
+                                                                                 std::uint8_t overlay_state,
+                                                                                 std::int32_t level);
+
+// The projection: overlay passability, bridge layer, blocking, playfield
+// and zone type.
+void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcState& state, std::int32_t identity,
+                               std::uint8_t overlay_state, bool ground_blocked);
+
+// The cell at a position by native cell number; none when there is none.
+std::optional<std::size_t> native_neighbor_index(const ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y);
+
+using LevelReader = std::function<std::optional<std::int8_t>(std::int32_t x, std::int32_t y)>;
+// One of six neighbours at least four levels up; `read` gives a neighbour's
+// level or none.
+bool is_behind_cliff(std::int16_t x, std::int16_t y, std::int8_t level, const LevelReader& read);
+// Cell i at its own place and level, missing neighbours read through the
+// dummy cell.
+bool authored_load_cell_is_behind_cliff(const ResolvedTerrainGrid& grid, std::size_t i);
+
+// Rock row 3 into the base and/or the land; the row's blocked flag when the
+// land was rewritten.
+std::optional<bool> write_cliff_back_rock_to_cell(ResolvedTerrainCell& cell,
+                                                  const rules::terrain_rules::LandTypeSemantics& rock,
+                                                  bool rewrite_base, bool rewrite_land);
+rules::terrain_rules::LandTypeSemantics cliff_back_rock_row(const rules::terrain_rules::TerrainRules* rules);
+
+// Would a runtime recalculation of cell i change anything? A dry run on a
+// copy: false whenever it cannot tell.
+bool recalc_resident_cell_is_noop(const ResolvedTerrainGrid& grid, LoadCellRecalcState& state, std::size_t i,
+                                  std::int32_t identity, std::uint8_t overlay_state);
+
+struct TrackRecalcStamp {
+  std::optional<playfield::PlayfieldBounds> playfield_bounds;
+  std::uint64_t terrain_writes = 0;
+  friend bool operator==(const TrackRecalcStamp&, const TrackRecalcStamp&) = default;
+  std::string debug() const;
+};
+
+struct TrackRecalcCleanEntry {
+  std::uint32_t epoch = 0;  // 0 is never valid
+  std::int16_t overlay_identity = 0;
+  std::uint8_t overlay_state = 0;
+  friend bool operator==(const TrackRecalcCleanEntry&, const TrackRecalcCleanEntry&) = default;
+  std::string debug() const;
+};
+
+struct TrackRecalcClean {
+  std::vector<TrackRecalcCleanEntry> entries;  // by cell
+  std::optional<TrackRecalcStamp> stamp;
+  std::uint32_t epoch = 0;
+  friend bool operator==(const TrackRecalcClean&, const TrackRecalcClean&) = default;
+  std::string debug() const;
+
+  // Clean: a stamp equal to the stored one, and an entry of the current
+  // epoch holding the overlay.
+  bool is_clean(const TrackRecalcStamp& current, std::size_t i, std::int32_t identity,
+                std::uint8_t overlay_state) const;
+};
+
+void mark_track_recalc_clean(TrackRecalcClean& memo, std::size_t cell_count, const TrackRecalcStamp& stamp,
+                             std::size_t i, std::int32_t identity, std::uint8_t overlay_state);
+
+}  // namespace map::resolved_terrain::recalc

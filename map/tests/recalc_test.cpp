@@ -1,0 +1,300 @@
+#include "map/resolved_terrain/recalc.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "map/resolved_terrain/terrain_cells.h"
+#include "terrain_grid_test_support.h"
+
+namespace {
+
+namespace rc = map::resolved_terrain::recalc;
+using map::tile_metadata::TileMetadata;
+using rules::terrain_rules::LandType;
+using rules::terrain_rules::NativeF32Bits;
+using BD = map::resolved_terrain::bridge_layer::BridgeDirection;
+
+constexpr std::uint8_t kWall = 1, kOre = 2, kPlain = 3, kBridgeEw = 24;
+
+rules::terrain_rules::TerrainRules rules_table() {
+  rules::terrain_rules::TerrainRules rules;
+  for (std::size_t i = 0; i < rules.rows.size(); ++i) {
+    rules.rows[i].speed_costs.foot = NativeF32Bits::from_bits(static_cast<std::uint32_t>(0x3F000000 + i));
+    rules.rows[i].speed_costs.wheel = NativeF32Bits::from_bits(0x3F800000);  // 1.0
+    rules.rows[i].buildable = i <= 1;
+  }
+  return rules;
+}
+
+TileMetadata metadata(LandType land, std::uint8_t slope = 0) {
+  const auto rules = rules_table();
+  TileMetadata m;
+  m.has_tmp_metadata = true;
+  m.subtile_entry_valid = true;
+  m.tileset_index = 1;
+  m.land_type = static_cast<std::uint8_t>(land);
+  m.slope_type = slope;
+  m.has_ramp = slope != 0;
+  m.template_height = 2;
+  m.height_in_pixels = 9;
+  m.speed_costs = rules.row(land).speed_costs;
+  m.ground_blocked = rules.row(land).ground_blocked;
+  m.build_blocked = !rules.row(land).buildable;
+  return m;
+}
+
+struct Fixture {
+  rules::terrain_rules::TerrainRules rules = rules_table();
+  map::tile_metadata::OverlayTypeRegistry overlays;
+  std::map<std::int32_t, TileMetadata> tiles;  // tile 100 + n: what each test puts there
+  rc::ResidentRecalcInputs catalog;
+  rc::LoadCellRecalcState state;
+  terrain_test::ResolvedTerrainGrid grid = terrain_test::row_major_grid(5, 5);
+
+  Fixture() {
+    overlays.types.resize(30);
+    auto& wall = overlays.types[kWall];
+    wall.wall = true;
+    wall.land = LandType::Wall;
+    wall.land_blocked = true;
+    wall.land_speed_costs = rules.row(LandType::Wall).speed_costs;
+    auto& ore = overlays.types[kOre];
+    ore.tiberium = true;
+    ore.land = LandType::Tiberium;
+    ore.no_use_tile_land_type = false;
+    ore.land_speed_costs = rules.row(LandType::Tiberium).speed_costs;
+    overlays.types[kPlain].no_use_tile_land_type = false;
+    overlays.types[kPlain].land = LandType::Rough;
+    overlays.types[kBridgeEw].no_use_tile_land_type = false;
+
+    for (std::int32_t t = 0; t < 10; ++t) tiles[t] = metadata(LandType::Clear);
+    catalog.metadata = [this](std::int32_t tile,
+                              std::uint8_t) -> std::expected<std::optional<TileMetadata>, std::string> {
+      if (tile == 66) return std::unexpected(std::string("refused tile 66"));
+      const auto found = tiles.find(tile);
+      if (found == tiles.end()) return std::optional<TileMetadata>{};
+      return std::optional<TileMetadata>(found->second);
+    };
+    catalog.permissions.assign(200, {true, true});
+    catalog.tube_starts = {50, -1, -1, -1};
+    catalog.wood_bridge_set_start = 120;
+    state.catalog = &catalog;
+    state.overlay_types = &overlays;
+    state.terrain_rules = &rules;
+    for (std::size_t i = 0; i < grid.cells.len(); ++i) grid.cells.at_mut(i).final_tile_index = 0;
+  }
+  std::size_t at(std::uint16_t x, std::uint16_t y) const { return *grid.index(x, y); }
+  const map::resolved_terrain::terrain_cell::ResolvedTerrainCell& cell(std::uint16_t x, std::uint16_t y) const {
+    return grid.cells[at(x, y)];
+  }
+  auto recalc(std::uint16_t x, std::uint16_t y, std::int32_t overlay = -1, std::uint8_t data = 0,
+              std::int32_t level = -1) {
+    return rc::recalc_cell_attributes(grid, state, at(x, y), overlay, data, level);
+  }
+};
+
+TEST(CellRecalcTest, ErrorsLeaveTheCellAsItWas) {
+  Fixture f;
+  f.tiles[50] = metadata(LandType::Tunnel);  // an automatic tube is needed
+  f.grid.cells.at_mut(f.at(2, 2)).final_tile_index = 50;
+  f.grid.cells.at_mut(f.at(3, 2)).final_tile_index = 66;
+  f.grid.cells.at_mut(f.at(1, 1)).level = 2;
+  const auto before = f.grid.cells[f.at(2, 2)];
+  const std::uint64_t writes = f.grid.cells_writes();
+
+  struct Case {
+    std::size_t cell;
+    std::int32_t overlay;
+    std::int32_t level;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {f.at(2, 2), 255, -1, "load Recalc received non-native overlay identity 255"},
+      {f.at(2, 2), -2, -1, "load Recalc received non-native overlay identity -2"},
+      {f.at(2, 2), 40, -1, "load Recalc could not resolve OverlayType index 40"},
+      {99, -1, -1, "load Recalc cell index 99 is outside the live terrain grid"},
+      {f.at(2, 2), -1, 7, rc::kRejectedTube},
+      {f.at(3, 2), -1, -1, "refused tile 66"},
+  };
+  for (const Case& c : cases) {
+    const auto result = rc::recalc_cell_attributes(f.grid, f.state, c.cell, c.overlay, 0, c.level);
+    ASSERT_FALSE(result) << c.message;
+    EXPECT_EQ(result.error().message(), c.message);
+  }
+  EXPECT_EQ(f.grid.cells[f.at(2, 2)], before);
+  EXPECT_EQ(f.grid.cells_writes(), writes);
+  EXPECT_EQ(f.grid.level_span.max, 0);
+  EXPECT_EQ(rc::LoadCellRecalcError::missing_resident_inputs().message(),
+            "runtime Recalc has no resident bridge inputs");
+
+  // A terrain animation of the tile's sub-tile is refused too.
+  map::theater::TheaterData theater;
+  theater.tilesets.file_names.assign(10, std::nullopt);
+  theater.tilesets.tile_anims.assign(10, std::nullopt);
+  theater.tilesets.tile_anims[4] = map::tileset::TileAnimAttachment{"FLAG", 0, 0, 0, 0};
+  f.state.theater = &theater;
+  f.grid.cells.at_mut(f.at(1, 2)).final_tile_index = 4;
+  EXPECT_EQ(f.recalc(1, 2).error().message(), rc::kRejectedAnim);
+}
+
+TEST(CellRecalcTest, TileStatesAndOverlayLand) {
+  Fixture f;
+  f.tiles[5] = metadata(LandType::Road);
+  f.tiles[6] = metadata(LandType::Road);
+  f.tiles[6].subtile_entry_valid = false;
+  auto& c = f.grid.cells;
+  c.at_mut(f.at(1, 1)).final_tile_index = 5;
+  c.at_mut(f.at(2, 1)).final_tile_index = 77;  // no metadata
+  c.at_mut(f.at(2, 1)).height_in_pixels = -3;
+  c.at_mut(f.at(3, 1)).final_tile_index = 6;  // sub-tile invalid
+  c.at_mut(f.at(3, 1)).final_sub_tile = 2;
+
+  ASSERT_TRUE(f.recalc(1, 1));
+  EXPECT_EQ(f.cell(1, 1).land_type, 1);
+  EXPECT_EQ(f.cell(1, 1).height_in_pixels, 9);
+  EXPECT_EQ(f.cell(1, 1).tileset_index, 1);
+  EXPECT_TRUE(f.cell(1, 1).accepts_smudge);
+
+  const auto untiled = f.recalc(2, 1, kPlain);
+  ASSERT_TRUE(untiled);
+  EXPECT_EQ(f.cell(2, 1).final_tile_index, 65535);
+  EXPECT_EQ(f.cell(2, 1).base_land_type, 0);
+  EXPECT_EQ(f.cell(2, 1).land_type, 7);  // the overlay's own land
+  EXPECT_EQ(f.cell(2, 1).height_in_pixels, -3);
+  EXPECT_EQ(f.cell(2, 1).base_speed_costs, f.rules.row(LandType::Clear).speed_costs);
+
+  ASSERT_TRUE(f.recalc(3, 1, kPlain));
+  EXPECT_EQ(f.cell(3, 1).final_tile_index, 65535);
+  EXPECT_EQ(f.cell(3, 1).final_sub_tile, 0);
+  EXPECT_EQ(f.cell(3, 1).land_type, 0);  // no overlay land on an invalid sub-tile
+
+  // Ore on a valid tile keeps its land on flat ground and is removed on a steep slope.
+  c.at_mut(f.at(1, 2)).final_tile_index = 5;
+  const auto flat = f.recalc(1, 2, kOre, 3);
+  EXPECT_EQ(flat->overlay, (rc::FinalizedOverlayCell{kOre, 3}));
+  EXPECT_EQ(f.cell(1, 2).land_type, 5);
+  f.tiles[7] = metadata(LandType::Clear, 9);
+  c.at_mut(f.at(2, 2)).final_tile_index = 7;
+  EXPECT_EQ(f.recalc(2, 2, kOre, 3)->overlay, (rc::FinalizedOverlayCell{-1, 0}));
+}
+
+TEST(CellRecalcTest, EarlyBranchWallKeepsTheBase) {
+  Fixture f;
+  f.tiles[5] = metadata(LandType::Road, 2);
+  auto& cell = f.grid.cells.at_mut(f.at(2, 2));
+  cell.final_tile_index = 5;
+  cell.base_land_type = 6;
+  cell.template_height = 4;
+  cell.height_in_pixels = 1;
+  cell.tileset_index = 3;
+  const auto before = cell;
+  const auto outcome = f.recalc(2, 2, kWall, 9);
+  ASSERT_TRUE(outcome);
+  const auto& after = f.cell(2, 2);
+  EXPECT_EQ(after.land_type, 4);
+  EXPECT_EQ(after.slope_type, 2);
+  EXPECT_EQ(after.canonical_ramp, map::resolved_terrain::terrain_cell::RampDirection::North);
+  EXPECT_EQ(after.base_land_type, before.base_land_type);
+  EXPECT_EQ(after.base_speed_costs, before.base_speed_costs);
+  EXPECT_EQ(after.tileset_index, 3);
+  EXPECT_EQ(after.template_height, 4);
+  EXPECT_EQ(after.height_in_pixels, 1);
+  EXPECT_EQ(outcome->zone_type, 2);
+  EXPECT_TRUE(after.overlay_blocks && after.ground_walk_blocked);
+
+  // Outside the playfield the zone is 7 even under the wall.
+  f.state.playfield = map::playfield::PlayfieldBounds{};
+  ASSERT_FALSE(f.state.playfield->contains_height_aware_packed({2, 2}, 0, 2));
+  EXPECT_EQ(f.recalc(2, 2, kWall, 9)->zone_type, 7);
+}
+
+TEST(CellRecalcTest, BridgeLevelCliffBackAndLatNeighbours) {
+  Fixture f;
+  auto& g = f.grid;
+  g.cells.at_mut(f.at(1, 1)).level = 2;
+  ASSERT_TRUE(f.recalc(1, 1, kBridgeEw));
+  EXPECT_EQ(f.cell(1, 1).bridge_layer, (map::resolved_terrain::bridge_layer::BridgeLayer{6, BD::EastWest}));
+  EXPECT_EQ(f.cell(1, 1).bridge_deck_level, 6);
+  EXPECT_TRUE(f.cell(1, 1).has_bridge_deck);
+
+  g.level_span = {0, 4};
+  ASSERT_TRUE(f.recalc(0, 4, -1, 0, 5));
+  EXPECT_EQ(f.cell(0, 4).level, 5);
+  EXPECT_EQ(g.level_span, (map::resolved_terrain::terrain_cell::LevelSpan{0, 5}));
+  ASSERT_TRUE(f.recalc(0, 3, -1, 0, -1));
+  EXPECT_EQ(f.cell(0, 3).level, 0);
+
+  // Four levels below (x+2, y+2) is behind a cliff; three is not.
+  f.state.cliff_back_mode = 2;
+  g.cells.at_mut(f.at(1, 1)).level = 0;
+  g.cells.at_mut(f.at(3, 3)).level = 4;
+  ASSERT_TRUE(f.recalc(1, 1));
+  EXPECT_EQ(f.cell(1, 1).land_type, 3);
+  EXPECT_EQ(f.cell(1, 1).base_land_type, 3);
+  g.cells.at_mut(f.at(3, 3)).level = 3;
+  ASSERT_TRUE(f.recalc(1, 1));
+  EXPECT_EQ(f.cell(1, 1).land_type, 0);
+  EXPECT_TRUE(rc::is_behind_cliff(0, 0, 0, [](std::int32_t x, std::int32_t y) -> std::optional<std::int8_t> {
+    return x == 1 && y == -1 ? std::optional<std::int8_t>(4) : std::nullopt;
+  }));
+  EXPECT_FALSE(
+      rc::is_behind_cliff(0, 0, 124, [](std::int32_t, std::int32_t) { return std::optional<std::int8_t>(127); }));
+
+  // Probe mode rewrites nothing but the out-of-map reads stamp the dummy.
+  f.state.cliff_back_mode = 1;
+  g.cells.at_mut(f.at(4, 4)).level = 0;
+  g.stamp_dummy_cell_requested_coord(0, 0);
+  ASSERT_TRUE(f.recalc(4, 4));
+  EXPECT_EQ(g.dummy_cell_requested_coord(), (std::pair<std::int32_t, std::int32_t>{5, 3}));
+
+  // A LAT neighbour off the map reads as tile 65535 (foreign) and stamps the dummy.
+  f.state.cliff_back_mode = 0;
+  f.state.lat = map::lat::LatConfig{{{0, 10, {}, map::lat::LatEnableGuard::Always}}};
+  ASSERT_TRUE(f.recalc(2, 0));
+  EXPECT_EQ(f.cell(2, 0).final_tile_index, 10 + 1);
+  EXPECT_EQ(g.dummy_cell_requested_coord(), (std::pair<std::int32_t, std::int32_t>{2, -1}));
+}
+
+TEST(CellRecalcTest, NoOpTestAndCleanMemo) {
+  Fixture f;
+  const std::size_t centre = f.at(2, 2);
+  EXPECT_FALSE(rc::recalc_resident_cell_is_noop(f.grid, f.state, centre, -1, 0));  // never recalculated yet
+  ASSERT_TRUE(f.recalc(2, 2));
+  const std::uint64_t writes = f.grid.cells_writes();
+  EXPECT_TRUE(rc::recalc_resident_cell_is_noop(f.grid, f.state, centre, -1, 0));
+  EXPECT_FALSE(rc::recalc_resident_cell_is_noop(f.grid, f.state, centre, kWall, 0));
+  EXPECT_FALSE(rc::recalc_resident_cell_is_noop(f.grid, f.state, f.at(0, 0), -1, 0));  // neighbours off the map
+  EXPECT_FALSE(rc::recalc_resident_cell_is_noop(f.grid, f.state, centre, 255, 0));
+  EXPECT_EQ(f.grid.cells_writes(), writes);
+  // A recalculation that changes nothing writes nothing.
+  ASSERT_TRUE(f.recalc(2, 2));
+  EXPECT_EQ(f.grid.cells_writes(), writes);
+  auto no_catalog = std::move(f.state);
+  no_catalog.catalog = nullptr;
+  EXPECT_TRUE(rc::recalc_resident_cell_is_noop(f.grid, no_catalog, centre, kWall, 0));
+
+  rc::TrackRecalcClean memo;
+  const rc::TrackRecalcStamp stamp{std::nullopt, 7};
+  rc::mark_track_recalc_clean(memo, 4, stamp, 2, 5, 1);
+  EXPECT_EQ(memo.epoch, 1u);
+  EXPECT_EQ(memo.entries.size(), 4u);
+  EXPECT_TRUE(memo.is_clean(stamp, 2, 5, 1));
+  EXPECT_FALSE(memo.is_clean(stamp, 2, 5, 0));
+  EXPECT_FALSE(memo.is_clean({std::nullopt, 8}, 2, 5, 1));
+  rc::mark_track_recalc_clean(memo, 4, stamp, 6, 5, 1);  // same stamp: grows to the index
+  EXPECT_EQ(memo.entries.size(), 7u);
+  EXPECT_EQ(memo.epoch, 1u);
+  rc::mark_track_recalc_clean(memo, 4, stamp, 1, 40000, 1);  // no 16-bit identity: nothing
+  EXPECT_EQ(memo.entries[1], rc::TrackRecalcCleanEntry{});
+
+  memo.epoch = UINT32_MAX;
+  rc::mark_track_recalc_clean(memo, 4, {std::nullopt, 9}, 0, -1, 0);
+  EXPECT_EQ(memo.epoch, 1u);
+  EXPECT_EQ(memo.entries[2], rc::TrackRecalcCleanEntry{});
+  EXPECT_EQ(memo.entries[0], (rc::TrackRecalcCleanEntry{1, -1, 0}));
+  EXPECT_EQ(rc::TrackRecalcCleanEntry{}.debug(),
+            "TrackRecalcCleanEntry { epoch: 0, overlay_identity: 0, overlay_state: 0 }");
+}
+
+}  // namespace
