@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "map/playfield.h"
 #include "sim/rng/sim_rng.h"
 #include "util/state_hasher.h"
 
@@ -21,13 +22,7 @@ void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag);
 void fold_rng(util::state_hasher::StateHasher& hasher, const rng::SimRng& generator);
 
 // The playfield's authored bounds; the world record holds none yet.
-struct PlayfieldBounds {
-  std::int32_t base = 0;
-  std::int32_t off_fc = 0;
-  std::int32_t off_100 = 0;
-  std::int32_t off_104 = 0;
-  std::int32_t off_108 = 0;
-};
+using PlayfieldBounds = ::map::playfield::PlayfieldBounds;
 
 // Nothing while there are no bounds, no size height and revision 0;
 // otherwise the tag "playfield-authority-v2", the bounds behind a u8

@@ -1,0 +1,123 @@
+#pragma once
+
+// The resolved terrain of one cell: the map's tile, height, tile art data,
+// land, slope, overlays, terrain objects, bridges and tubes resolved into
+// what movement, pathfinding, combat, lighting and drawing read; and the
+// small records the grid keeps beside its cells.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map/bridge_facts.h"
+#include "map/resolved_terrain/bridge_layer.h"
+#include "map/tube_facts.h"
+#include "rules/terrain_rules.h"
+
+namespace map::resolved_terrain::terrain_cell {
+
+using rules::terrain_rules::SpeedCostProfile;
+
+// Slope types 1 to 4 as directions 0 to 3.
+enum class RampDirection : std::uint8_t { West = 0, North = 1, East = 2, South = 3 };
+
+constexpr std::optional<RampDirection> ramp_direction_of_slope(std::uint8_t slope_type) {
+  if (slope_type < 1 || slope_type > 4) return std::nullopt;
+  return static_cast<RampDirection>(slope_type - 1);
+}
+
+using RadarColor = std::array<std::uint8_t, 3>;  // red, green, blue
+
+struct ResolvedTerrainCell {
+  std::uint16_t rx = 0;
+  std::uint16_t ry = 0;
+  std::int32_t source_tile_index = -1;  // -1: the map has no record for the cell
+  std::uint8_t source_sub_tile = 0;
+  // After the load-time transition fix-ups; 0xFFFF when reset for a missing
+  // tile cell, 0 without a map record.
+  std::int32_t final_tile_index = 0;
+  std::uint8_t final_sub_tile = 0;
+  bool is_wood_bridge_repair_tile = false;
+  std::uint8_t level = 0;  // signed 8-bit where combined with coordinates
+  std::uint8_t legacy_ice_byte = 0;
+  bool filled_clear = false;
+  std::optional<std::uint16_t> tileset_index;
+  std::uint8_t land_type = 0;   // a land type index, 0 to 11
+  std::uint8_t slope_type = 0;  // 0 flat to 20
+  std::uint8_t template_height = 0;
+  std::int8_t height_in_pixels = 0;
+  std::int32_t render_offset_x = 0;
+  std::int32_t render_offset_y = 0;
+  SpeedCostProfile speed_costs;
+  bool accepts_smudge = false;
+  bool allows_tiberium = false;
+  std::uint8_t variant = 0;
+  bool has_ramp = false;
+  std::optional<RampDirection> canonical_ramp;
+  bool ground_walk_blocked = false;
+  bool terrain_object_blocks = false;
+  std::optional<std::int32_t> terrain_object_occupation;
+  bool overlay_blocks = false;
+  std::optional<std::uint8_t> overlay_zone_type;
+  bool outside_playfield = false;
+  std::uint8_t zone_type = 0;
+  bool base_ground_walk_blocked = false;
+  bool base_build_blocked = false;
+  std::uint8_t base_land_type = 0;
+  SpeedCostProfile base_speed_costs;
+  bool has_bridge_deck = false;
+  bool bridge_walkable = false;
+  bool bridge_transition = false;
+  std::uint8_t bridge_deck_level = 0;
+  std::optional<bridge_layer::BridgeLayer> bridge_layer;
+  bridge_facts::BridgeCellFacts bridge_facts;
+  std::optional<tube_facts::TubeId> tube_index;
+  RadarColor radar_left{};
+  RadarColor radar_right{};
+  bool has_damaged_data = false;
+
+  friend bool operator==(const ResolvedTerrainCell&, const ResolvedTerrainCell&) = default;
+};
+
+// The lowest and highest level of a grid.
+struct LevelSpan {
+  std::int8_t min = 0;
+  std::int8_t max = 0;
+  friend bool operator==(LevelSpan, LevelSpan) = default;
+};
+
+struct OverlayPassability {
+  bool wall = false;
+  bool crushable = false;
+  friend bool operator==(OverlayPassability, OverlayPassability) = default;
+};
+
+struct TerrainTileAnimation {
+  std::uint16_t rx = 0;
+  std::uint16_t ry = 0;
+  std::string anim_name;
+  std::int32_t world_x = 0;  // leptons
+  std::int32_t world_y = 0;
+  std::int32_t world_z = 0;
+  std::int32_t z_adjust = 0;
+  friend bool operator==(const TerrainTileAnimation&, const TerrainTileAnimation&) = default;
+};
+
+// The draw data of one tile's cells.
+struct PristineTmpHeader {
+  // Per tile cell: its draw value and its damaged-data flag.
+  std::vector<std::pair<std::int32_t, bool>> subtiles;
+  std::uint8_t total_file_count = 1;  // 1 plus the tile's variants
+  friend bool operator==(const PristineTmpHeader&, const PristineTmpHeader&) = default;
+};
+
+}  // namespace map::resolved_terrain::terrain_cell
+
+template <>
+struct util::save_codec::EnumForm<map::resolved_terrain::terrain_cell::RampDirection> {
+  static constexpr std::string_view kName = "RampDirection";
+  static constexpr std::array<std::string_view, 4> kVariants = {"West", "North", "East", "South"};
+};
