@@ -169,6 +169,22 @@ TEST_F(MapLookup, NamesAndFolders) {
             0u);
 }
 
+TEST_F(MapLookup, ProcessWideFolders) {
+  // A read before the folder is set does not use up the one set.
+  const auto before = map::map_lookup::downloaded_maps_dir();
+  const fs::path first = root_.path() / "kept";
+  map::map_lookup::set_downloaded_maps_dir(first);
+  map::map_lookup::set_downloaded_maps_dir(root_.path() / "later");
+  const fs::path expected = before.value_or(first);
+  EXPECT_EQ(map::map_lookup::downloaded_maps_dir(), expected);
+  EXPECT_EQ(map::map_lookup::random_map_dir("/fallback"), expected);
+
+  map::map_lookup::set_mod_dir(fs::path("/mods/one"));
+  EXPECT_EQ(map::map_lookup::game_folders("/game"), (std::vector<fs::path>{"/game", "/mods/one"}));
+  map::map_lookup::set_mod_dir(std::nullopt);
+  EXPECT_EQ(map::map_lookup::game_folders("/game"), (std::vector<fs::path>{"/game"}));
+}
+
 TEST_F(MapLookup, IncludesOfALooseMapAreRefused) {
   const rules::onyx_switch::OnyxWay onyx(rules::onyx_switch::OnyxWay::mode_of(true));
   write(root_.path() / "incl.map", map_file_test::map_text("0,0,50,40", "[#include]\n1=rules.ini\n"));

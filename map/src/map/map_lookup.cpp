@@ -1,6 +1,7 @@
 #include "map/map_lookup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,10 @@ ModDir& mod_dir_cell() {
   return cell;
 }
 
+// Set once; a read sees the folder only after the set has finished.
 struct DownloadedDir {
-  std::once_flag once;
+  std::mutex lock;
+  std::atomic<bool> set{false};
   std::optional<std::filesystem::path> folder;
 };
 DownloadedDir& downloaded_cell() {
@@ -125,16 +128,16 @@ void set_mod_dir(std::optional<std::filesystem::path> folder) {
 
 std::optional<std::filesystem::path> downloaded_maps_dir() {
   auto& cell = downloaded_cell();
-  std::optional<std::filesystem::path> out;
-  // Reads after the one set see the folder; before it, none.
-  std::call_once(cell.once, [] {});
-  out = cell.folder;
-  return out;
+  if (!cell.set.load(std::memory_order_acquire)) return std::nullopt;
+  return cell.folder;
 }
 
 void set_downloaded_maps_dir(std::filesystem::path folder) {
   auto& cell = downloaded_cell();
-  std::call_once(cell.once, [&] { cell.folder = std::move(folder); });
+  std::lock_guard guard(cell.lock);
+  if (cell.set.load(std::memory_order_relaxed)) return;
+  cell.folder = std::move(folder);
+  cell.set.store(true, std::memory_order_release);
 }
 
 std::filesystem::path random_map_dir(const std::filesystem::path& fallback) {
@@ -252,9 +255,8 @@ std::optional<util::Result<std::filesystem::path>> launcher_mission_path(const A
   const auto mod = store_mod_folder(assets);
   if (!mod || !assets.client_install()) return std::nullopt;
   std::filesystem::path requested(name);
-  std::error_code error;
-  const auto relative = std::filesystem::relative(requested, *mod, error);
-  if (!error && !relative.empty() && *relative.begin() != "..") requested = relative;
+  const auto relative = requested.lexically_relative(*mod);
+  if (requested.is_absolute() && !relative.empty() && *relative.begin() != "..") requested = relative;
   const auto campaign = assets.client_install()->loose_campaign(requested.generic_string());
   if (!campaign) return std::nullopt;
   return campaign->loose_path(*mod);
