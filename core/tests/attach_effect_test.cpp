@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "sim/entity_store.h"
@@ -44,8 +46,14 @@ GameEntity make(EntityCategory category) {
   return e;
 }
 
-struct FakeWorld : ae::AttachEffectHost {
+struct FakeWorld : ae::DetonationHost {
   std::map<InternedId, AttachEffectRules> warheads;
+  // Detonations: the search's answer, the entities whose type resolves,
+  // the verses by entity and the calls made.
+  std::vector<std::uint64_t> spread_items;
+  std::set<std::uint64_t> unresolved;
+  std::map<std::uint64_t, NativeF64Bits> verses_by_id;
+  mutable std::vector<std::string> calls;
   std::optional<AttachEffectRules> self;
   bool invulnerable = false;
   std::uint64_t next_anim = 100;
@@ -71,6 +79,20 @@ struct FakeWorld : ae::AttachEffectHost {
   void destroy_anim(std::uint64_t id) override { destroyed.push_back(id); }
   std::optional<std::pair<std::uint32_t, std::int32_t>> cloak_timing(const GameEntity&) const override {
     return std::pair{std::uint32_t{5}, 12};
+  }
+  std::vector<std::uint64_t> cell_spread_items(const ae::WorldSpot& centre, NativeF64Bits spread) const override {
+    calls.push_back("spread(" + std::to_string(centre.x) + "," + std::to_string(spread.bits()) + ")");
+    return spread_items;
+  }
+  bool type_resolves(const GameEntity& e) const override { return !unresolved.contains(e.stable_id); }
+  bool allied(InternedId a, InternedId b) const override { return a.value + b.value == 100; }
+  NativeF64Bits verses(const GameEntity& e) const override {
+    const auto found = verses_by_id.find(e.stable_id);
+    return found == verses_by_id.end() ? f64(0x3FF0000000000000) : found->second;
+  }
+  InternedId intern_name(std::string_view name) override {
+    calls.push_back("intern(" + std::string(name) + ")");
+    return kWarhead;
   }
 };
 
@@ -377,6 +399,64 @@ TEST(AttachEffectsSaved, EntriesOriginsAndSelfStateRoundTrip) {
   const std::vector<std::uint8_t> bad{3, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_FALSE(util::save_codec::deserialize<ae::SelfEffectState>(bad));
   EXPECT_FALSE(util::save_codec::deserialize<ae::AttachEffects>(std::span(*bytes).first(bytes->size() - 1)));
+}
+
+TEST(AttachEffect, DetonationAttachesToTheAdmittedEntitiesOfTheSpread) {
+  sim::entity_store::EntityStore store;
+  auto place = [&](std::uint64_t id, std::uint32_t owner) -> GameEntity& {
+    GameEntity e = make(EntityCategory::Unit);
+    e.stable_id = id;
+    e.owner = InternedId{owner};
+    store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+    return *store.get_mut(id);
+  };
+  place(1, 3);
+  place(2, 3).lifecycle.in_limbo = true;
+  place(3, 3).health.current = 0;
+  place(4, 3);
+  place(5, 5);   // the firing house's own: AffectsOwner false
+  place(7, 3);   // its type does not resolve
+  place(8, 95);  // allied: AffectsAllies
+  place(9, 3);   // verses exactly 0.001 still counts (negative sign ignored)
+  FakeWorld world;
+  world.warheads[kWarhead] = AttachEffectRules{.duration = 40};
+  world.spread_items = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+  world.unresolved = {7};
+  world.verses_by_id[4] = f64(0x3F40624DD2F1A9FC);  // 0.0005
+  world.verses_by_id[9] = f64(0xBF50624DD2F1A9FC);  // -0.001
+  rules::onyx_warhead::OnyxWarheadRules onyx;
+  onyx.attach_effect.duration = 40;
+  onyx.affects_owner = false;
+  ae::Detonation detonation{"BLAST", &onyx, kOne, true, ae::WorldSpot{700, 0, 0, 0}, kHouse};
+
+  ae::apply_onyx_attach_effect_detonation(store, detonation, world);
+  EXPECT_EQ(world.calls, (std::vector<std::string>{"spread(700," + std::to_string(kOne.bits()) + ")", "intern(BLAST)",
+                                                   "intern(BLAST)", "intern(BLAST)"}));
+  for (const std::uint64_t id : {1, 2, 3, 4, 5, 7, 8, 9}) {
+    const auto& entries = effects(*store.get(id)).entries;
+    const bool expected = id == 1 || id == 8 || id == 9;
+    ASSERT_EQ(entries.size(), expected ? 1u : 0u) << id;
+    if (expected) {
+      EXPECT_EQ(entries[0].remaining, 40);
+      EXPECT_EQ(entries[0].source_house, kHouse);
+    }
+  }
+
+  // Allies refused by AffectsAllies; no duration or a temporal effect
+  // searches nothing.
+  detonation.affects_allies = false;
+  world.calls.clear();
+  ae::apply_onyx_attach_effect_detonation(store, detonation, world);
+  EXPECT_EQ(world.calls.size(), 3u);
+  onyx.attach_effect.temporal_hides_anim = true;
+  world.calls.clear();
+  ae::apply_onyx_attach_effect_detonation(store, detonation, world);
+  onyx.attach_effect.temporal_hides_anim = false;
+  onyx.attach_effect.duration = 0;
+  ae::apply_onyx_attach_effect_detonation(store, detonation, world);
+  detonation.onyx = nullptr;
+  ae::apply_onyx_attach_effect_detonation(store, detonation, world);
+  EXPECT_TRUE(world.calls.empty());
 }
 
 }  // namespace

@@ -74,6 +74,20 @@ TEST(ConsumerQueries, ListsAreInAscendingIdOrderPastVacantSlots) {
   EXPECT_EQ(candidates, (std::vector<std::uint64_t>{10, 40}));
 }
 
+TEST(ConsumerQueries, BuildingAnimSlotsByEntityThenSlot) {
+  using sim::entity_store::BuildingAnimSlot;
+  using Slots = std::vector<std::optional<std::uint64_t>>;
+  EntityStore store;
+  for (const std::uint64_t id : {30, 10, 20}) add(store, placed(id, EntityCategory::Structure, 0, 0));
+  auto slots_of = [](const GameEntity& e) -> Slots {
+    if (e.stable_id == 30) return {std::nullopt, 300, std::nullopt, 301};
+    if (e.stable_id == 10) return {100};
+    return {};
+  };
+  EXPECT_EQ(sim::entity_store::building_anim_slot_indices(store, slots_of),
+            (std::vector<BuildingAnimSlot>{{100, 10, 0}, {300, 30, 1}, {301, 30, 3}}));
+}
+
 TEST(ConsumerQueries, GuardRingOffersOnlyCellsInsideIt) {
   EntityStore store;
   // Squared distances from (10, 10): 0, 4, 5, 9, 10.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "entity_store_test_support.h"
+#include "sim/entity_store/entity_parts.h"
 
 namespace {
 
@@ -142,6 +143,44 @@ TEST(EntityStoreGuarded, HolderSetIsRebuiltFromTheEntities) {
   store.take_anim_holders(10);
   store.rebuild_derived_orders();
   EXPECT_EQ(store.columns().anim_holders, (std::set<AnimHolder>{{10, 3}, {20, 3}}));
+}
+
+TEST(EntityStoreGuarded, GrappleAndAttachedEffectAnimationsAreHeldInWalkOrder) {
+  EntityStore store;
+  insert(store, 4);
+  GameEntity e = entity(5);
+  e.parasite.class_ = std::make_unique<sim::combat::parasite::ParasiteClass>();
+  e.parasite.class_->grapple.stage = 3;
+  e.parasite.class_->grapple.delay = 2;
+  e.seldom->onyx.write().attach_effects.entries.resize(2);
+  store.insert_with_hot(std::move(e), HotRow{});
+  const auto& holders = store.columns().anim_holders;
+
+  EXPECT_EQ(store.begin_parasite_grapple(4, 30), false);  // no parasite state
+  EXPECT_EQ(store.begin_parasite_grapple(9, 30), std::nullopt);
+  EXPECT_TRUE(holders.empty());
+  store.get_mut(5)->names_unread = false;
+  EXPECT_EQ(store.begin_parasite_grapple(5, 30), true);
+  const auto& grapple = store.get(5)->parasite.class_->grapple;
+  EXPECT_EQ(grapple, (sim::combat::parasite::GrappleState{30, 1, 0, 0, false}));
+  EXPECT_TRUE(store.get(5)->names_unread);
+
+  using Held = std::optional<std::optional<std::uint64_t>>;
+  const Held none_before(std::in_place);
+  EXPECT_EQ(store.hold_attached_effect_anim(5, 1, 40), none_before);
+  EXPECT_EQ(store.hold_attached_effect_anim(5, 1, 41), Held(std::in_place, 40));
+  EXPECT_EQ(store.hold_attached_effect_anim(5, 2, 50), none_before);  // past the entries
+  EXPECT_EQ(store.hold_attached_effect_anim(9, 0, 50), std::nullopt);
+  store.hold_emp_sparkle(5, 20);
+  EXPECT_EQ(holders, (std::set<AnimHolder>{{20, 5}, {30, 5}, {40, 5}, {41, 5}}));
+  EXPECT_EQ(store.get(5)->attached_effect_anims(), (Ids{20, 30, 41}));
+
+  std::vector<AnimHolder> walked;
+  sim::entity_store::walk_anim_holders(*store.get(5), [&](std::uint64_t a) { walked.push_back({a, 5}); });
+  EXPECT_EQ(walked, (std::vector<AnimHolder>{{20, 5}, {30, 5}, {41, 5}}));
+  store.take_anim_holders(40);
+  store.rebuild_derived_orders();
+  EXPECT_EQ(holders, (std::set<AnimHolder>{{20, 5}, {30, 5}, {41, 5}}));
 }
 
 TEST(EntityStoreGuarded, AirMembershipKeepsTheAirborneSet) {

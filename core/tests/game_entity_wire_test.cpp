@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
+#include "util/save_codec/layout_describer.h"
 
 namespace {
 
@@ -133,6 +135,98 @@ TEST(GameEntityWire, OlderLayoutWithoutBeingWarpedOut) {
   auto refused = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, bad, insertions, removals);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "missing GameEntity.no_such_element in reader");
+}
+
+TEST(GameEntityWire, OlderLayoutWithManagerStatesLoadsThemIntoTheCaches) {
+  namespace legacy = sim::game_entity::legacy_bomb_wire;
+  legacy::offered().clear();
+  legacy::clear_decoded();
+  GameEntity e = make(EntityCategory::Unit);
+  e.miner.emplace().cargo = {{2, sim::miner::ResourceType::Gem, 40}};
+  e.slave_manager.emplace();
+  e.cloak.emplace().depth = 7;
+  e.capture_manager.emplace().max_control = 3;
+  e.spawn_manager.emplace();
+  sim::bomb::Bomb bomb;
+  bomb.planter = 77;
+  bomb.end_frame = 450;
+  legacy::offered().emplace(42, bomb);
+  const auto older = [&] {
+    auto guard = save_codec::HistoricalLayoutGuard::enter(true);
+    return save_codec::serialize(GameEntityWireRef::from_parts(e, {}, 0));
+  }();
+  legacy::offered().clear();
+  ASSERT_TRUE(older);
+
+  static constexpr std::string_view kRemoved[] = {"miner",           "slave_manager", "cloak",
+                                                  "capture_manager", "spawn_manager", "bomb"};
+  const save_codec::FieldList lists[] = {{"GameEntity", kRemoved}};
+  const save_codec::PreviousLayout previous{.removed_fields = lists};
+  std::vector<save_codec::Insertion> insertions;
+  std::vector<save_codec::Removal> removals;
+  auto back = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, previous, insertions, removals);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_FALSE(save_codec::historical_layout());
+  EXPECT_TRUE(insertions.empty());
+  ASSERT_EQ(removals.size(), 6u);
+
+  auto [entity, row] = std::move(back->value).into_parts();
+  ASSERT_TRUE(entity.miner && entity.slave_manager && entity.cloak && entity.capture_manager && entity.spawn_manager);
+  EXPECT_EQ(*entity.miner, *e.miner);
+  EXPECT_EQ(entity.cloak->depth, 7u);
+  EXPECT_EQ(entity.capture_manager->max_control, 3);
+  EXPECT_EQ(legacy::take_decoded(), (legacy::BombMap{{42, bomb}}));
+
+  // Cutting the removed spans leaves the current layout's bytes.
+  std::vector<std::uint8_t> migrated;
+  std::uint64_t at = 0;
+  for (const save_codec::Removal& cut : removals) {
+    migrated.insert(migrated.end(), older->begin() + at, older->begin() + cut.start);
+    at = cut.start + cut.length;
+  }
+  migrated.insert(migrated.end(), older->begin() + at, older->end());
+  EXPECT_EQ(migrated, save_codec::serialize(GameEntityWireRef::from_parts(e, {}, 0)));
+}
+
+TEST(GameEntityWire, OlderLayoutWithoutManagerStatesReadsNoneOfThem) {
+  GameEntity e = make(EntityCategory::Unit);
+  e.miner.emplace();
+  auto bytes = save_codec::serialize(GameEntityWireRef::from_parts(e, {}, 0));
+  ASSERT_TRUE(bytes);
+  static constexpr std::string_view kLacked[] = {"being_warped_out"};
+  const save_codec::FieldList lists[] = {{"GameEntity", kLacked}};
+  auto older = save_codec::serialize_older(GameEntityWireRef::from_parts(e, {}, 0), lists);
+  ASSERT_TRUE(older);
+  EXPECT_LT(older->size(), bytes->size());
+  const save_codec::PreviousLayout previous{.lacking_fields = lists};
+  std::vector<save_codec::Insertion> insertions;
+  std::vector<save_codec::Removal> removals;
+  auto back = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, previous, insertions, removals);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_TRUE(removals.empty());
+  auto [entity, row] = std::move(back->value).into_parts();
+  EXPECT_FALSE(entity.miner || entity.slave_manager || entity.cloak || entity.capture_manager || entity.spawn_manager);
+}
+
+TEST(GameEntityWire, DescriberKeepsTheHistoricalElementsAsMarkersWhileTheFlagIsClear) {
+  const std::string_view names[] = {"miner", "slave_manager", "cloak", "capture_manager", "spawn_manager", "bomb"};
+  auto current = save_codec::layout::describe<GameEntityWire>();
+  ASSERT_TRUE(current) << current.error().message();
+  EXPECT_NE(current->find("\nManagerCache struct{}\n"), std::string::npos) << *current;
+  for (std::string_view name : names) {
+    EXPECT_NE(current->find(std::string(name) + ":ManagerCache"), std::string::npos) << name;
+  }
+  auto historical = [] {
+    auto guard = save_codec::HistoricalLayoutGuard::enter(true);
+    return save_codec::layout::describe<GameEntityWire>();
+  }();
+  ASSERT_TRUE(historical) << historical.error().message();
+  EXPECT_EQ(historical->find("ManagerCache"), std::string::npos);
+  for (std::string_view name : names) {
+    EXPECT_NE(historical->find(std::string(name) + ":option<"), std::string::npos) << name;
+  }
 }
 
 }  // namespace

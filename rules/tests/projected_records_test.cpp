@@ -205,7 +205,7 @@ TEST(ProjectedRecords, ConsecutiveRuleSetsTakeConsecutiveSerials) {
   const ProcessedRulesLayers layers = layers_of("");
   const RuleSet first = read(layers);
   const RuleSet second = read(layers);
-  EXPECT_EQ(second.serial, first.serial + 1);
+  EXPECT_EQ(second.serial(), first.serial() + 1);
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST(RuleSetWeapons, ExactNameFirstThenCaseFolded) {
 TEST(RuleSetSerial, EachRuleSetTakesTheNextSerial) {
   const RuleSet first;
   const RuleSet second;
-  EXPECT_GE(first.serial, 1u);
-  EXPECT_EQ(second.serial, first.serial + 1);
+  EXPECT_GE(first.serial(), 1u);
+  EXPECT_EQ(second.serial(), first.serial() + 1);
 }
 
 TEST(RuleSetDeathTest, UncheckedArgumentsAreBrokenInvariants) {

@@ -301,6 +301,14 @@ class EntityStore {
   auto write_held_anim(std::uint64_t id, Write&& write) -> std::optional<std::invoke_result_t<Write&, GameEntity&>>;
   void hold_emp_sparkle(std::uint64_t id, std::uint64_t sparkle);
   void hold_parachute_animation(std::uint64_t id, std::uint64_t parachute);
+  // Starts the grapple of the entity's parasite state (phase 1, its
+  // counters 0) holding `anim`; whether the state was there, nothing when
+  // the id is not stored.
+  std::optional<bool> begin_parasite_grapple(std::uint64_t id, std::uint64_t anim);
+  // GameEntity::hold_attached_effect_anim through the store; nothing when
+  // the id is not stored.
+  std::optional<std::optional<std::uint64_t>> hold_attached_effect_anim(std::uint64_t id, std::size_t index,
+                                                                        std::uint64_t anim);
   template <class Test, class Action>
   void for_each_entry_mut(const Test& test, Action&& action);
   template <class Test, class Action>

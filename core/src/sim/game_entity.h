@@ -132,6 +132,16 @@ struct RareEntityLinks {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> onyx_super_target;
   std::optional<std::uint64_t> behind_anim;
   friend bool operator==(const RareEntityLinks&, const RareEntityLinks&) = default;
+
+  // The JSON form only: saves write the three as elements of the entity's
+  // record.
+  static constexpr std::string_view kSavedName = "RareEntityLinks";
+  template <class V>
+  void fields(V& v) {
+    v.field("onyx_super_weapon", onyx_super_weapon);
+    v.field("onyx_super_target", onyx_super_target);
+    v.field("behind_anim", behind_anim);
+  }
 };
 
 // The building-only fields.

@@ -21,6 +21,7 @@
 #include "rules/object_type/combat.h"
 #include "rules/object_type/movement.h"
 #include "rules/object_type/ownership.h"
+#include "rules/object_type/projected.h"
 #include "rules/object_type/transport.h"
 #include "rules/superweapon_type.h"
 
@@ -150,6 +151,11 @@ struct ObjectType {
   std::optional<superweapon_type::TechnoTypeReference> conversion_on_water;
   std::optional<superweapon_type::TechnoTypeReference> conversion_on_land;
   native_processing::processed_type::OnyxFactoryOwners factory_owners;
+  // Laid over from the processed type by building the rule set.
+  ProjectedTypeStates projected;
+  InfantryPips pips;
+  InfantryArt infantry_art;
+  InfantryInfiltration infantry_infiltration;
 
   // Reads the type's section; never fails: a missing or malformed key keeps
   // its default.

@@ -111,6 +111,9 @@ struct ProjectileType {
   bool vertical = false;
   std::int32_t cluster = 1;         // at most 256
   std::int32_t shrapnel_count = 0;  // -256 to 256
+  // From the processed projectile.
+  std::optional<std::string> shrapnel_weapon;
+  std::optional<std::string> airburst_weapon;
   std::int32_t detonation_altitude = 0;
   std::int32_t acceleration = 3;
   std::int32_t course_lock_duration = 0;

@@ -134,6 +134,7 @@ struct WarheadType {
   std::vector<std::string> anim_list;
   std::vector<std::string> debris_types;
   std::optional<WarheadWeb> web;
+  std::optional<std::string> particle;  // from the processed warhead
 
   // The extension's combat settings, filled by its own reading.
   std::optional<onyx_warhead::OnyxWarheadRules> onyx_combat_rules;

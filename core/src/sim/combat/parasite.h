@@ -11,12 +11,36 @@
 
 namespace sim::combat::parasite {
 
+// A grappling parasite's hold on its victim: the held animation, the phase
+// (0 to 4 and more), the step within the phase and the frame within the step.
+struct GrappleState {
+  std::optional<std::uint64_t> anim;
+  std::int32_t phase = 0;
+  std::int32_t stage = 0;
+  std::int32_t delay = 0;
+  bool invalidated = false;
+  friend bool operator==(const GrappleState&, const GrappleState&) = default;
+
+  static constexpr std::string_view kSavedName = "GrappleState";
+  template <class V>
+  void fields(V& v) {
+    v.field("anim", anim);
+    v.field("phase", phase);
+    v.field("stage", stage);
+    v.field("delay", delay);
+    v.field("invalidated", invalidated);
+  }
+};
+
 struct ParasiteClass {
+  GrappleState grapple;
   friend bool operator==(const ParasiteClass&, const ParasiteClass&) = default;
 
   static constexpr std::string_view kSavedName = "ParasiteClass";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("grapple", grapple);
+  }
 };
 
 struct FootParasite {

@@ -32,6 +32,31 @@ inline bool alive_on_map(const GameEntity& e) { return e.is_alive() && e.is_obje
 // on release).
 std::vector<std::uint64_t> map_entity_creation_order(const EntityStore& store);
 
+// A building animation slot that holds an animation.
+struct BuildingAnimSlot {
+  std::uint64_t animation = 0;
+  std::uint64_t building = 0;
+  std::uint8_t slot = 0;
+  friend bool operator==(const BuildingAnimSlot&, const BuildingAnimSlot&) = default;
+};
+
+// The index of building animation slots rebuilt from the store: entities
+// ascending, then slot index. `slots_of(entity)` gives the entity's
+// building-art animation slots in slot order, each an optional animation
+// id (the art record's slots come from the building-art rules).
+template <class SlotsOf>
+std::vector<BuildingAnimSlot> building_anim_slot_indices(const EntityStore& store, SlotsOf&& slots_of) {
+  std::vector<BuildingAnimSlot> found;
+  for (const GameEntity& e : store.values()) {
+    std::uint8_t slot = 0;
+    for (const std::optional<std::uint64_t>& animation : slots_of(e)) {
+      if (animation) found.push_back({*animation, e.stable_id, slot});
+      ++slot;
+    }
+  }
+  return found;
+}
+
 // A ring of cells around a centre: within the outer radius and, when the
 // inner radius is at least 1, outside the inner one.
 struct GuardRing {

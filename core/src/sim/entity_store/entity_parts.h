@@ -19,13 +19,16 @@ inline std::optional<AirborneEntry> airborne_entry(const GameEntity& entity) {
 }
 
 // Calls f(animation id) for every animation the entity holds, in holder
-// walk order: the fall state's parachute, then the EMP sparkle. The
-// parasite record carries no grapple and the attached effects no entries
-// yet; their animations join the walk, in that order, with them.
+// walk order: the fall state's parachute, the EMP sparkle, the parasite
+// grapple, then each attached effect's animation in entry order.
 template <class F>
 void walk_anim_holders(const GameEntity& entity, F&& f) {
   if (const auto parachute = entity.fall->parachute_animation) f(*parachute);
   if (const auto sparkle = entity.emp->sparkle) f(*sparkle);
+  if (const auto& parasite = entity.parasite.class_; parasite && parasite->grapple.anim) f(*parasite->grapple.anim);
+  for (const auto& entry : entity.seldom->onyx->attach_effects.entries) {
+    if (entry.animation) f(*entry.animation);
+  }
 }
 
 }  // namespace sim::entity_store

@@ -255,6 +255,24 @@ void EntityStore::hold_parachute_animation(std::uint64_t id, std::uint64_t parac
   });
 }
 
+std::optional<bool> EntityStore::begin_parasite_grapple(std::uint64_t id, std::uint64_t anim) {
+  return write_held_anim(id, [anim](GameEntity& entity) {
+    auto& parasite = entity.parasite.class_;
+    if (!parasite) return false;
+    parasite->grapple.anim = anim;
+    parasite->grapple.phase = 1;
+    parasite->grapple.stage = 0;
+    parasite->grapple.delay = 0;
+    return true;
+  });
+}
+
+std::optional<std::optional<std::uint64_t>> EntityStore::hold_attached_effect_anim(std::uint64_t id, std::size_t index,
+                                                                                   std::uint64_t anim) {
+  return write_held_anim(id,
+                         [index, anim](GameEntity& entity) { return entity.hold_attached_effect_anim(index, anim); });
+}
+
 void EntityStore::rebuild_derived_orders() {
   rebuild_class_registries();
   std::vector<AirborneEntry> airborne;

@@ -5,6 +5,7 @@
 #include "sim/game_entity.h"
 #include "sim/game_entity/attach_effect.h"
 #include "sim/game_entity/attach_effect_receiver.h"
+#include "util/log.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 
@@ -111,6 +112,7 @@ std::vector<std::uint64_t> GameEntity::attached_effect_anims() const {
   std::vector<std::uint64_t> anims;
   if (fall->parachute_animation) anims.push_back(*fall->parachute_animation);
   if (emp->sparkle) anims.push_back(*emp->sparkle);
+  if (parasite.class_ && parasite.class_->grapple.anim) anims.push_back(*parasite.class_->grapple.anim);
   for (const auto& entry : seldom->onyx->attach_effects.entries) {
     if (entry.animation) anims.push_back(*entry.animation);
   }
@@ -372,6 +374,40 @@ std::int32_t range_with_attach_effects(const GameEntity& entity, std::int32_t ra
     range = static_cast<std::int32_t>(std::min<std::int64_t>(scaled, 1073741823));
   }
   return range;
+}
+
+void apply_onyx_attach_effect_detonation(entity_store::EntityStore& store, const Detonation& detonation,
+                                         DetonationHost& host) {
+  if (detonation.onyx == nullptr) return;
+  const rules::onyx_warhead::OnyxWarheadRules& onyx = *detonation.onyx;
+  const auto& settings = onyx.attach_effect;
+  if (settings.duration == 0) return;
+  if (settings.temporal_hides_anim) {
+    util::log::write(util::log::Level::Debug, "tilmark_core::sim::game_entity::attach_effect::receiver",
+                     "Onyx AttachEffect {} requires a later dependency chain", detonation.warhead);
+    return;
+  }
+  // |verses| below 0.001 (the double nearest to it) leaves the armour alone.
+  constexpr std::uint64_t kLeastVerses = 0x3F50624DD2F1A9FCull;
+  constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
+  for (const std::uint64_t id : host.cell_spread_items(detonation.centre, detonation.cell_spread)) {
+    GameEntity* entity = nullptr;
+    if (const GameEntity* found = store.get(id)) {
+      if (!host.type_resolves(*found) || !found->is_object_alive() || found->in_limbo() || found->health.current < 1) {
+        continue;
+      }
+      const auto& source = detonation.source_house;
+      const bool same = source && *source == found->owner;
+      const bool allied = source && (same || host.allied(*source, found->owner));
+      if (!onyx.can_affect_house(source.has_value(), same, allied, detonation.affects_allies)) continue;
+      const auto magnitude = X87::load_f64(host.verses(*found).bits() & kMagnitude);
+      if (X87::compare(magnitude, X87::load_f64(kLeastVerses)) == util::native_x87::MaskedX87Ordering::Less) continue;
+      entity = store.get_mut(id);
+    }
+    if (entity == nullptr) continue;
+    const intern::InternedId warhead = host.intern_name(detonation.warhead);
+    attach_onyx_effect(*entity, EffectOrigin::warhead(warhead), settings.duration, detonation.source_house, host);
+  }
 }
 
 }  // namespace attach_effect

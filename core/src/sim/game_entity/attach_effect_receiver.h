@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "rules/onyx_warhead.h"
 
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
@@ -64,6 +67,40 @@ void create_attached_effect_anim(GameEntity& entity, std::size_t index, AttachEf
 // The entity's type is about to change from `previous_type`.
 void reset_self_attach_effect_for_type_change(GameEntity& entity, intern::InternedId previous_type,
                                               AttachEffectHost& host);
+
+// What a warhead's detonation reads of the world besides the effect
+// operations.
+class DetonationHost : public AttachEffectHost {
+ public:
+  // The ids of the technos the cell spread reaches around the centre, in
+  // the search's order.
+  virtual std::vector<std::uint64_t> cell_spread_items(const WorldSpot& centre,
+                                                       util::native_x87::NativeF64Bits spread) const = 0;
+  // The entity's type resolves to an object type.
+  virtual bool type_resolves(const GameEntity& entity) const = 0;
+  // The alliance between two different houses.
+  virtual bool allied(intern::InternedId a, intern::InternedId b) const = 0;
+  // The warhead's verses multiplier against the entity type's armour.
+  virtual util::native_x87::NativeF64Bits verses(const GameEntity& entity) const = 0;
+  virtual intern::InternedId intern_name(std::string_view name) = 0;
+};
+
+// One detonating warhead: its name, its extension rules (none without
+// them), its `CellSpread` and `AffectsAllies`, the point and the firing
+// house.
+struct Detonation {
+  std::string_view warhead;
+  const rules::onyx_warhead::OnyxWarheadRules* onyx = nullptr;
+  util::native_x87::NativeF64Bits cell_spread{};
+  bool affects_allies = true;
+  WorldSpot centre;
+  std::optional<intern::InternedId> source_house;
+};
+
+// Attaches the warhead's effect to every live entity in its cell spread that
+// its house filter admits and whose armour it can touch.
+void apply_onyx_attach_effect_detonation(entity_store::EntityStore& store, const Detonation& detonation,
+                                         DetonationHost& host);
 
 // The weapon range after range upgrades; −512 stays as it is.
 std::int32_t range_with_attach_effects(const GameEntity& entity, std::int32_t range);

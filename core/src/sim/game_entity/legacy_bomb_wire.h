@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "sim/bomb.h"
+#include "sim/game_entity/manager_cache.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/previous_layout.h"
 
@@ -47,11 +48,18 @@ void set_aside(std::unique_ptr<bomb::Bomb> bomb);
 
 // The element `bomb` of an entity record for any visitor: writers find the
 // offered bomb of the current record (none: a 0 tag, null), readers and the
-// describer set aside what they produce. Nothing while absent.
+// describer set aside what they produce. While absent nothing, or the empty
+// marker for the describer.
 template <class V>
 void visit(V& v) {
-  if (absent()) return;
   using util::save_codec::VisitKind;
+  if (absent()) {
+    if constexpr (V::kKind == VisitKind::Describe) {
+      manager_cache::ManagerCache marker;
+      v.field("bomb", marker);
+    }
+    return;
+  }
   std::unique_ptr<bomb::Bomb> bomb;
   if constexpr (V::kKind == VisitKind::Read || V::kKind == VisitKind::JsonRead || V::kKind == VisitKind::Describe) {
     v.field("bomb", bomb);

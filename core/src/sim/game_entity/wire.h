@@ -16,6 +16,7 @@
 
 #include "sim/entity_store/components.h"
 #include "sim/game_entity.h"
+#include "sim/game_entity/manager_cache.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/previous_layout.h"
 
@@ -151,17 +152,13 @@ struct GameEntityWire {
     v.field("on_bridge", on_bridge);
     v.field("animation", animation);
     const bool historical = util::save_codec::historical_layout();
-    if (historical) {
-      v.field("miner", miner);
-      v.field("slave_manager", slave_manager);
-      v.field("cloak", cloak);
-    }
+    manager_cache::historical_field(v, "miner", miner, historical);
+    manager_cache::historical_field(v, "slave_manager", slave_manager, historical);
+    manager_cache::historical_field(v, "cloak", cloak, historical);
     v.field("stealth_ability", stealth_ability);
     v.field("low_bridge_tube_state", low_bridge_tube_state);
-    if (historical) {
-      v.field("capture_manager", capture_manager);
-      v.field("spawn_manager", spawn_manager);
-    }
+    manager_cache::historical_field(v, "capture_manager", capture_manager, historical);
+    manager_cache::historical_field(v, "spawn_manager", spawn_manager, historical);
     v.field("fall", fall);
     v.field("invulnerability", invulnerability);
     v.field("airstrike_tint", airstrike_tint);
@@ -255,17 +252,13 @@ struct GameEntityWireRef {
     v.field("on_bridge", e.on_bridge);
     v.field("animation", e.animation);
     const bool historical = util::save_codec::historical_layout();
-    if (historical) {
-      v.field("miner", e.miner);
-      v.field("slave_manager", e.slave_manager);
-      v.field("cloak", e.cloak);
-    }
+    manager_cache::historical_field(v, "miner", e.miner, historical);
+    manager_cache::historical_field(v, "slave_manager", e.slave_manager, historical);
+    manager_cache::historical_field(v, "cloak", e.cloak, historical);
     v.field("stealth_ability", e.stealth_ability);
     v.field("low_bridge_tube_state", e.low_bridge_tube_state);
-    if (historical) {
-      v.field("capture_manager", e.capture_manager);
-      v.field("spawn_manager", e.spawn_manager);
-    }
+    manager_cache::historical_field(v, "capture_manager", e.capture_manager, historical);
+    manager_cache::historical_field(v, "spawn_manager", e.spawn_manager, historical);
     v.field("fall", e.fall);
     v.field("invulnerability", e.invulnerability);
     v.field("airstrike_tint", hot.airstrike_tint);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -56,6 +57,15 @@ struct NetworkQueueContext {
   std::uint32_t frame = 0;
   std::uint32_t checksum = 0;
   friend bool operator==(const NetworkQueueContext&, const NetworkQueueContext&) = default;
+};
+
+// The multiplayer checksum of one frame: value for the binary frame, or
+// the text of the error that computing it gave.
+struct ChecksumRecord {
+  std::uint32_t frame = 0;
+  std::uint32_t value = 0;
+  std::optional<std::string> error;
+  friend bool operator==(const ChecksumRecord&, const ChecksumRecord&) = default;
 };
 
 struct HouseOutcomeCursor {

@@ -29,6 +29,7 @@
 #include "sim/world/frame_error.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/logic_list.h"
 #include "sim/world/substrate.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
@@ -120,9 +121,21 @@ class Simulation {
   std::uint64_t hash_interval = 1;
   std::array<std::uint8_t, kCommandAdmissionBytes> command_admission{};
   bool quit_requested = false;
+  // Stored beside quit_requested: holds the commit's counters while set.
+  // Nothing sets it yet.
+  bool hold_commit = false;
+  // Runtime: the frame's local command stage.
+  std::vector<CommandEnvelope> local_commands;
+  bool local_commands_pending = false;
+  // Runtime: binary frame × 1000 / 15, set by the commit.
+  std::uint64_t simulated_ms = 0;
+  // Runtime: what the late queue's multiplayer checksum gave this frame.
+  std::optional<frame_completion::ChecksumRecord> checksum_record;
   bool separate_turn_streams_on = false;
   // Bit 0 forces the serial object pass.
   std::uint8_t serial_path = 0;
+  // The objects that take a turn in the object pass.
+  logic_list::LogicList logic;
   // Runtime: the error of a frame that failed. A failed frame leaves a
   // half-advanced world, so the match has ended: every later advance or
   // resumption is refused with this error.

@@ -13,6 +13,7 @@
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/loading.h"
 #include "rules/ruleset/projected_records.h"
+#include "rules/ruleset/projection.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/zavido_switch.h"
 #include "util/ascii.h"
@@ -168,6 +169,7 @@ void project_techno_order(RuleSet& rules, const ProcessedRulesLayers& layers) {
   struct Entry {
     ObjectCategory category;
     std::string_view name;
+    std::int32_t tech_level;
   };
   std::vector<Entry> entries;
   entries.reserve(state.techno_type_order.size());
@@ -180,15 +182,15 @@ void project_techno_order(RuleSet& rules, const ProcessedRulesLayers& layers) {
       util::invariant_failed("a techno order entry names an allocated type of its family");
     }
     const std::string_view name = (*list)[index].native_stored_id;
-    entries.push_back({*category, name});
+    entries.push_back({*category, name, (*list)[index].tech_level});
     ++counts[{*category, util::ascii::uppercase(name)}];
   }
   for (const Entry& entry : entries) {
     NativeTechnoEntry out{entry.category, std::string(entry.name), std::nullopt};
     const auto handle = rules.category_index.get(static_cast<std::uint32_t>(entry.category), entry.name);
-    if (handle && rules.objects[handle->index].id == entry.name &&
-        counts[{entry.category, util::ascii::uppercase(entry.name)}] == 1) {
-      out.handle = handle;
+    if (handle && rules.objects[handle->index].id == entry.name) {
+      rules.objects[handle->index].projected.tech_level = entry.tech_level;
+      if (counts[{entry.category, util::ascii::uppercase(entry.name)}] == 1) out.handle = handle;
     }
     const auto position = next_index<NativeTechnoEntry>(rules.native_techno_order.size());
     rules.native_techno_names.try_emplace(util::ascii::uppercase(entry.name), position);
@@ -241,6 +243,16 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
                                     native_processing::type_projections::side_projection(state));
   RuleSet rules = from_projected_ini(layers, std::move(registry));
   project_techno_order(rules, layers);
+  projection::project_first_type_block(rules, layers);
+  projection::project_global_overlay(rules, layers);
+  projection::project_prerequisite_alternates(rules, layers);
+  projection::project_warhead_states(rules, layers);
+  projection::project_second_type_block(rules, layers);
+  projection::project_second_global_overlay(rules, layers);
+  projection::project_weapon_array(rules, layers);
+  projection::project_third_type_block(rules, layers);
+  projection::project_building_states(rules, layers);
+  projection::project_other_families(rules, layers);
   rules.project_house_masks();
   return rules;
 }

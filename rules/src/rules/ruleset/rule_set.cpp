@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "rules/onyx_switch.h"
 #include "rules/ruleset/loading.h"
 #include "rules/ruleset/lookup.h"
 #include "util/ascii.h"
@@ -76,10 +77,224 @@ void CategoryIndex<V>::insert(std::uint32_t row, std::string_view name, V value)
 template struct CategoryIndex<TypeHandle>;
 template struct CategoryIndex<std::int32_t>;
 
-RuleSet::RuleSet() : serial(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+RuleSet::RuleSet() : serial_(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
 
-void RuleSet::bind_type_sound_references(const ProcessedRulesLayers&, const sound_ini::SoundRegistry&) {
-  util::invariant_failed("RuleSet::bind_type_sound_references is not built yet");
+namespace {
+
+using type_sound_references::OnyxSoundName;
+using type_sound_references::SoundName;
+
+SoundName plain_sound(const ini_parser::IniSection* section, std::string_view key,
+                      const sound_ini::SoundRegistry& sounds) {
+  if (section == nullptr) return std::nullopt;
+  return sounds.read_rules_reference(*section, key, 128, std::nullopt);
+}
+
+OnyxSoundName onyx_sound(const ini_parser::IniSection* section, std::string_view key,
+                         const sound_ini::SoundRegistry& sounds) {
+  if (section == nullptr) return std::nullopt;
+  return sounds.read_onyx_reference(*section, key);
+}
+
+// The scalar, deploy and order voice references of a type, in that order.
+void bind_voices(ObjectType& type, const ini_parser::IniSection* section, const sound_ini::SoundRegistry& sounds) {
+  const bool onyx = onyx_switch::onyx_way();
+  auto& voices = type.projected.voices;
+  voices.create_sound = plain_sound(section, "CreateSound", sounds);
+  voices.damage_sound = plain_sound(section, "DamageSound", sounds);
+  voices.mind_cleared_sound = plain_sound(section, "MindClearedSound", sounds);
+  if (onyx) {
+    voices.promotion = {onyx_sound(section, "Promote.VeteranSound", sounds),
+                        onyx_sound(section, "Promote.EliteSound", sounds)};
+    voices.cloak = {onyx_sound(section, "CloakSound", sounds), onyx_sound(section, "DecloakSound", sounds)};
+    // Not set and set to nothing are the same here.
+    voices.vehicle_thief = {onyx_sound(section, "VehicleThief.EnterSound", sounds).value_or(std::nullopt),
+                            onyx_sound(section, "VehicleThief.LeaveSound", sounds).value_or(std::nullopt)};
+    type.projected.techno_combat.bind_sound_references(section, sounds);
+    if (type.category == ObjectCategory::Building) {
+      type.projected.building_type_ext.bind_sound_references(section, sounds);
+    }
+  }
+  voices.voice_harvest = plain_sound(section, "VoiceHarvest", sounds);
+  voices.voice_deploy = plain_sound(section, "VoiceDeploy", sounds);
+  voices.voice_undeploy = plain_sound(section, "VoiceUndeploy", sounds);
+  voices.voice_move = type_sound_references::read_sound_list(section, "VoiceMove", sounds);
+  voices.voice_attack = type_sound_references::read_sound_list(section, "VoiceAttack", sounds);
+  voices.voice_enter = plain_sound(section, "VoiceEnter", sounds);
+  voices.voice_capture = plain_sound(section, "VoiceCapture", sounds);
+  voices.weapon_attack = {plain_sound(section, "VoicePrimaryWeaponAttack", sounds),
+                          plain_sound(section, "VoicePrimaryEliteWeaponAttack", sounds),
+                          plain_sound(section, "VoiceSecondaryWeaponAttack", sounds),
+                          plain_sound(section, "VoiceSecondaryEliteWeaponAttack", sounds)};
+  if (onyx) voices.voice_repair = plain_sound(section, "VoiceRepair", sounds);
+}
+
+// The rule set's records as the sound binding walks them.
+class RuleSetSoundTargets final : public type_sound_references::TypeSoundTargets {
+ public:
+  explicit RuleSetSoundTargets(RuleSet& rules) : rules_(rules) {
+    rules.weapon_sounds.resize(rules.weapons.size());
+    rules.object_type_sounds.resize(rules.objects.size());
+    // Every entry first: pointers into the map stay valid once it stops growing.
+    for (const auto& [listed, record] : rules.super_weapons) rules.super_weapon_sounds.try_emplace(listed);
+    for (auto& [listed, record] : rules.super_weapons) {
+      super_weapons_.push_back({listed, &record, &rules.super_weapon_sounds.find(listed)->second});
+    }
+  }
+
+  type_sound_references::AudioVisualSounds& audio_visual_sounds() override { return rules_.audio_visual_sounds; }
+  bool built_under_base_game_launch() const override { return rules_.du2_mode; }
+
+  std::size_t weapon_count() const override { return rules_.weapons.size(); }
+  std::string_view weapon_name(std::size_t index) const override { return rules_.weapons.at(index).name; }
+  type_sound_references::WeaponSounds& weapon_sounds(std::size_t index) override {
+    return rules_.weapon_sounds.at(index);
+  }
+
+  std::size_t super_weapon_count() const override { return super_weapons_.size(); }
+  std::string_view super_weapon_name(std::size_t index) const override { return super_weapons_.at(index).name; }
+  type_sound_references::SuperWeaponSounds& super_weapon_sounds(std::size_t index) override {
+    return *super_weapons_.at(index).sounds;
+  }
+  std::optional<std::string>* super_weapon_extension_activation_sound(std::size_t index) override {
+    auto& delivery = super_weapons_.at(index).record->unit_delivery;
+    return delivery ? &delivery->activation_sound : nullptr;
+  }
+
+  void bind_warhead_sound_overrides(const ini_parser::IniFile& merged,
+                                    const sound_ini::SoundRegistry& sounds) override {
+    for (auto& warhead : rules_.warheads) {
+      if (warhead.onyx_combat_rules) {
+        warhead.onyx_combat_rules->combat.bind_sound_overrides(merged.section(warhead.name), sounds);
+      }
+    }
+  }
+
+  std::size_t object_type_count() const override { return rules_.objects.size(); }
+  ObjectCategory object_type_category(std::size_t index) const override { return rules_.objects.at(index).category; }
+  const ini_parser::IniSection* object_type_section(std::size_t index,
+                                                    const ProcessedRulesLayers& layers) const override {
+    return layers.ini().section(rules_.objects.at(index).id);
+  }
+  type_sound_references::ObjectTypeSounds& object_type_sounds(std::size_t index) override {
+    return rules_.object_type_sounds.at(index);
+  }
+  void bind_object_type_voices(std::size_t index, const ini_parser::IniSection* section,
+                               const sound_ini::SoundRegistry& sounds) override {
+    bind_voices(rules_.objects.at(index), section, sounds);
+  }
+  void bind_sequence_sounds(std::size_t index, const sound_ini::SoundRegistry& sounds) override {
+    auto& projected = rules_.objects.at(index).projected;
+    projected.voices.sequence_sounds = projected.sequence_bank ? projected.sequence_bank->bound_sounds(sounds)
+                                                               : std::vector<infantry_sequence::SequenceSound>{};
+  }
+
+  void rebuild_sound_names() override {
+    for (const auto& entry : super_weapons_) {
+      entry.record->special_sound = entry.sounds->special_sound;
+      entry.record->start_sound = entry.sounds->start_sound;
+    }
+    rules_.rebuild_sound_names();
+  }
+
+ private:
+  struct SuperWeaponEntry {
+    std::string_view name;
+    superweapon_type::SuperWeaponType* record;
+    type_sound_references::SuperWeaponSounds* sounds;
+  };
+  RuleSet& rules_;
+  std::vector<SuperWeaponEntry> super_weapons_;
+};
+
+}  // namespace
+
+void RuleSet::bind_type_sound_references(const ProcessedRulesLayers& layers, const sound_ini::SoundRegistry& sounds) {
+  RuleSetSoundTargets targets(*this);
+  type_sound_references::bind_type_sound_references(targets, layers, sounds);
+}
+
+void RuleSet::rebuild_sound_names() {
+  std::vector<std::string_view> names;
+  const auto add = [&](const std::optional<std::string>& name) {
+    if (name) names.push_back(*name);
+  };
+  const auto add_named = [&](const std::optional<std::optional<std::string>>& name) {
+    if (name && *name) names.push_back(**name);
+  };
+  const auto add_all = [&](const std::vector<std::string>& list) {
+    names.insert(names.end(), list.begin(), list.end());
+  };
+  for (const std::string_view name : general.sound_names()) names.push_back(name);
+  object_type_sounds.resize(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const ObjectType& type = objects[i];
+    const auto& own = object_type_sounds[i];
+    const auto& voices = type.projected.voices;
+    const auto& behaviour = type.behaviour;
+    for (const auto* list : {&own.voice_select, &own.voice_select_enslaved, &own.voice_select_deactivated,
+                             &voices.voice_move, &voices.voice_attack, &behaviour.voice_die, &behaviour.die_sound,
+                             &own.move_sound, &own.voice_comment, &own.voice_feedback, &own.voice_special_attack}) {
+      add_all(*list);
+    }
+    for (const auto* name : {&voices.voice_harvest,
+                             &voices.voice_deploy,
+                             &voices.voice_undeploy,
+                             &voices.voice_enter,
+                             &voices.voice_capture,
+                             &voices.voice_repair,
+                             &voices.create_sound,
+                             &voices.damage_sound,
+                             &behaviour.crashing_sound,
+                             &behaviour.voice_crashing,
+                             &own.sinking_sound,
+                             &own.voice_sinking,
+                             &own.voice_falling,
+                             &own.turret_rotate_sound,
+                             &own.activate_sound,
+                             &own.deactivate_sound,
+                             &own.ambient_sound,
+                             &behaviour.impact_water_sound,
+                             &behaviour.impact_land_sound,
+                             &type.projected.crush_sound,
+                             &behaviour.deploy_sound,
+                             &own.buildup_sound,
+                             &own.working_sound,
+                             &own.not_working_sound,
+                             &behaviour.undeploy_sound,
+                             &own.enter_water_sound,
+                             &own.leave_water_sound,
+                             &behaviour.packup_sound,
+                             &behaviour.enter_transport_sound,
+                             &behaviour.leave_transport_sound,
+                             &behaviour.chrono_in_sound,
+                             &behaviour.chrono_out_sound,
+                             &voices.mind_cleared_sound,
+                             &behaviour.aux_sound1,
+                             &behaviour.aux_sound2}) {
+      add(*name);
+    }
+    for (const auto& name : voices.weapon_attack) add(name);
+    for (const auto& name : voices.vehicle_thief) add(name);
+    for (const auto& name : voices.promotion) add_named(name);
+    for (const auto& name : voices.cloak) add_named(name);
+    for (const auto& name : type.projected.techno_combat.presentation.airstrike_voices) add_named(name);
+    for (const auto& sound : voices.sequence_sounds) names.push_back(sound.sound_name);
+  }
+  for (const auto& sounds : weapon_sounds) {
+    add_all(sounds.report);
+    add_all(sounds.down_report);
+  }
+  for (const auto& type : voxel_anim_types) {
+    for (const auto* name : {&type.start_sound, &type.stop_sound, &type.bounce_sound, &type.expire_sound}) add(*name);
+  }
+  for (const std::string& listed : super_weapon_names) {
+    if (const auto it = super_weapons.find(listed); it != super_weapons.end()) {
+      add(it->second.special_sound);
+      add(it->second.start_sound);
+    }
+  }
+  sound_names = SoundNames::build(names);
 }
 
 void RuleSet::bind_terrain_type_sound_references(const ProcessedRulesLayers& layers,
@@ -94,8 +309,27 @@ void RuleSet::bind_terrain_type_sound_references(const ProcessedRulesLayers& lay
   }
 }
 
-void RuleSet::bind_type_eva_references(const ini_parser::IniFile&, const sound_ini::EvaRegistry&) {
-  util::invariant_failed("RuleSet::bind_type_eva_references is not built yet");
+// Only the Onyx way; each reference starts from its default event when
+// the EVA INI lists it.
+void RuleSet::bind_type_eva_references(const ini_parser::IniFile& rules, const sound_ini::EvaRegistry& eva) {
+  if (!onyx_switch::onyx_way()) return;
+  for (auto& [listed, super_weapon] : super_weapons) {
+    const ini_parser::IniSection* section = rules.section(super_weapon.name);
+    super_weapon.eva_impatient = eva.read_rules_reference(section, "EVA.Impatient", "");
+    super_weapon.eva_insufficient_funds =
+        eva.read_rules_reference(section, "EVA.InsufficientFunds", "EVA_InsufficientFunds");
+    super_weapon.eva_select_target = eva.read_rules_reference(section, "EVA.SelectTarget", "EVA_SelectTarget");
+  }
+  for (ObjectType& type : objects) {
+    const ini_parser::IniSection* section = rules.section(type.id);
+    const bool building = type.category == ObjectCategory::Building;
+    auto& out = type.projected.eva;
+    out.veteran_promoted = eva.read_rules_reference(section, "EVA.VeteranPromoted", "EVA_UnitPromoted");
+    out.elite_promoted = eva.read_rules_reference(section, "EVA.ElitePromoted", "EVA_UnitPromoted");
+    out.lost = eva.read_rules_reference(section, "EVA.Lost", building ? "" : "EVA_UnitLost");
+    out.lost_bound = true;
+    if (building) out.building_lost = eva.read_rules_reference(section, "LostEvaEvent", "EVA_TechBuildingLost");
+  }
 }
 
 void RuleSet::install_map_terrain_type(terrain_object_type::TerrainObjectType type) {
@@ -107,7 +341,7 @@ void RuleSet::install_map_terrain_type(terrain_object_type::TerrainObjectType ty
 
 const ObjectType& RuleSet::object(TypeHandle handle) const {
 #ifndef NDEBUG
-  if (handle.serial != serial) util::invariant_failed("a type handle is used only on the rule set that issued it");
+  if (handle.serial != serial_) util::invariant_failed("a type handle is used only on the rule set that issued it");
 #endif
   if (handle.index >= objects.size()) util::invariant_failed("a type handle indexes the rule set's object types");
   return objects[handle.index];

@@ -42,17 +42,21 @@
 #include "rules/object_type/category.h"
 #include "rules/onyx_armor.h"
 #include "rules/onyx_mouse_cursor.h"
+#include "rules/onyx_prerequisites.h"
 #include "rules/onyx_side_extension.h"
 #include "rules/particle_system_type.h"
 #include "rules/particle_type.h"
 #include "rules/personality.h"
 #include "rules/powerups.h"
+#include "rules/prerequisite.h"
 #include "rules/projectile_type.h"
 #include "rules/radar_event_config.h"
+#include "rules/rules_type_references.h"
 #include "rules/ruleset.h"
 #include "rules/ruleset/assets.h"
 #include "rules/ruleset/general.h"
 #include "rules/ruleset/sections.h"
+#include "rules/ruleset/sound_names.h"
 #include "rules/skirmish_colors.h"
 #include "rules/sound_ini.h"
 #include "rules/superweapon_type.h"
@@ -60,6 +64,7 @@
 #include "rules/terrain_object_type.h"
 #include "rules/terrain_rules.h"
 #include "rules/tilm_ai.h"
+#include "rules/type_sound_references.h"
 #include "rules/voxel_anim_type.h"
 #include "rules/voxel_model_plan.h"
 #include "rules/warhead_type.h"
@@ -205,7 +210,7 @@ class RuleSet {
     Handle handle;
     handle.index = index;
 #ifndef NDEBUG
-    handle.serial = serial;
+    handle.serial = serial_;
 #endif
     return handle;
   }
@@ -426,7 +431,6 @@ class RuleSet {
   util::native_x87::NativeF64Bits c4_delay;  // minutes
   CountrySideRegistry registry;
   general::GeneralRules general;
-  std::uint64_t serial = 0;
 
   bool onyx_plays = false;
   bool onyx_kept_off = false;
@@ -437,7 +441,52 @@ class RuleSet {
   bool du2_mode = false;
   bool reads_onyx_way = false;
 
+  // Filled by the per-type steps of the projection.
+  struct WeaponArrayEntry {
+    std::string name;
+    bool resolves = false;  // the name, and its warhead's, were processed once
+    friend bool operator==(const WeaponArrayEntry&, const WeaponArrayEntry&) = default;
+  };
+  std::vector<WeaponArrayEntry> weapon_type_array;
+  std::set<std::uint32_t> onyx_prerequisite_alternates;  // object positions
+  std::set<std::string> anim_runtime_keys;               // upper-cased
+  rules_type_references::TypeReferenceFields type_references;
+  std::vector<std::string> build_const;
+  // The passes' global records, laid over by the projection (crates,
+  // power-ups, the drop zone animation and the combat-damage values go into
+  // the records above).
+  native_processing::registry_state::GeneralTypeLists general_type_lists;
+  sections::PrismSupportRules prism_support;
+  std::string ion_cannon_warhead;
+  std::string ion_blast_anim;
+  std::string ion_beam_anim;
+  std::optional<std::string> prism_type;
+  std::optional<std::string> behind;
+  std::optional<std::string> prerequisite_proc_alternate;
+  std::array<std::vector<prerequisite::Prerequisite>, 6> prerequisite_group_entries;
+  std::optional<onyx_prerequisites::GenericPrerequisites> onyx_prerequisites;
+  sections::GeneralBuildingTypes building_types;
+  native_processing::processed_type::SelectAnimRulesState select_anim;
+  // Filled by the sound binding: by weapon, by object type, by listed super
+  // weapon name; and the table of every sound name held.
+  type_sound_references::AudioVisualSounds audio_visual_sounds;
+  std::vector<type_sound_references::WeaponSounds> weapon_sounds;
+  std::vector<type_sound_references::ObjectTypeSounds> object_type_sounds;
+  NameMap<type_sound_references::SuperWeaponSounds> super_weapon_sounds;
+  std::optional<SoundNames> sound_names;
+  // Numbers the sound names the records hold: the general rules', each
+  // object type's, each weapon's, each voxel animation's, then each listed
+  // super weapon's.
+  void rebuild_sound_names();
+  // The construction yards: the list, and every object type's flag set
+  // exactly when the list names it (ASCII case ignored).
+  void set_build_const_types(std::vector<std::string> names);
+
+  // The process-wide serial of this rule set, never 0.
+  std::uint64_t serial() const { return serial_; }
+
  private:
+  std::uint64_t serial_ = 0;
   const object_type::ObjectType* object_of(std::optional<TypeHandle> handle) const;
 };
 

@@ -1,0 +1,303 @@
+#include "sim/world/object_pass.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "sim/parallel/operations.h"
+#include "sim/world/simulation.h"
+
+namespace sim::world::object_pass {
+
+namespace {
+
+using frame_hosts::MoveCandidate;
+using frame_hosts::NonEntityKind;
+using frame_hosts::PassCounters;
+using frame_hosts::PhasePlan;
+using frame_hosts::PreMoveKind;
+using frame_hosts::PreMovePlan;
+using frame_hosts::StepResult;
+using frame_inputs::FrameInputs;
+
+// What the batched pass planned against.
+struct Snapshot {
+  std::uint64_t next_join = 0;
+  std::uint64_t changes = 0;
+  PassCounters counters;
+};
+
+class Pass {
+ public:
+  Pass(Simulation& world, FrameInputs& inputs, ObjectPassHost& host) : world_(world), inputs_(inputs), host_(host) {}
+
+  StepResult<> serial() {
+    for (std::size_t i = 0; i < world_.logic.size(); ++i) {
+      warm_ahead(world_.logic.ids(), i);
+      if (auto ran = visit(world_.logic.ids()[i], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+    }
+    return {};
+  }
+
+  StepResult<> batched();
+
+  LiveObjectPassOutcome outcome;
+
+ private:
+  // Runs the call inside a turn stream seeded with the value XOR the pass
+  // seed, when turn streams are on.
+  template <class F>
+  auto streamed(std::uint64_t value, F&& call) {
+    const std::optional<std::uint64_t> seed = world_.scenario_rng.side_stream_base();
+    const bool wrap = world_.separate_turn_streams_on && seed.has_value();
+    if (wrap) world_.scenario_rng.set_side_stream(value ^ *seed);
+    auto result = call();
+    if (wrap) world_.scenario_rng.set_side_stream(std::nullopt);
+    return result;
+  }
+
+  StepResult<std::optional<MoveCandidate>> visit(std::uint64_t id, std::uint16_t mode, std::uint64_t salt) {
+    return streamed(id ^ salt, [&] { return host_.visit_live_object(world_, inputs_, id, mode, outcome); });
+  }
+
+  void warm_ahead(const std::vector<std::uint64_t>& ids, std::size_t i) const {
+    if (i + 4 < ids.size()) world_.substrate.store.warm(ids[i + 4]);
+  }
+
+  bool valid(std::uint64_t id) const {
+    if (world_.logic.change_counter() == snapshot_.changes) return true;
+    const std::optional<std::uint64_t> joined = world_.logic.membership(id);
+    return joined && *joined < snapshot_.next_join;
+  }
+
+  StepResult<> movement(std::vector<MoveCandidate>& candidates);
+  StepResult<> effects(NonEntityKind kind, std::vector<std::uint64_t> ids);
+  StepResult<> late_joiners();
+
+  Simulation& world_;
+  FrameInputs& inputs_;
+  ObjectPassHost& host_;
+  Snapshot snapshot_;
+};
+
+StepResult<> Pass::batched() {
+  // 1. Plans over a copy of the list, against a snapshot.
+  const std::vector<std::uint64_t> ids = world_.logic.ids();
+  snapshot_ = {world_.logic.next_join(), world_.logic.change_counter(), host_.pass_counters(world_)};
+  const Simulation& reading = world_;
+  const std::vector<PreMovePlan> plans =
+      sim::parallel::map_indices(ids.size(), [&](std::size_t i) { return host_.compute_pre_move(reading, ids[i]); });
+
+  // 2. Classify.
+  std::vector<std::uint64_t> non_entities;
+  std::vector<std::uint64_t> refused;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    switch (plans[i].kind) {
+      case PreMoveKind::NotEntity:
+        non_entities.push_back(ids[i]);
+        break;
+      case PreMoveKind::SteadyFoot:
+        if (plans[i].mark_row) host_.mark_row(world_, ids[i]);
+        break;
+      case PreMoveKind::Refused:
+      case PreMoveKind::RefusedHandlerDue:
+        refused.push_back(ids[i]);
+        break;
+      case PreMoveKind::PureSleeper:
+        break;
+    }
+  }
+  // 3, 4.
+  host_.answer_batched_approaches(world_, refused);
+  const auto [infantry_heal, unit_heal] = host_.self_heal_intervals(inputs_);
+  const std::uint32_t frame = world_.session.binary_frame;
+  const bool self_heal = self_heal_due(frame, infantry_heal) || self_heal_due(frame, unit_heal);
+  // 5. A write epoch for the pre-move commits and the movement.
+  world_.substrate.store.advance_pass_epoch();
+
+  // 6. Pre-move commits and turns, in index order.
+  std::vector<MoveCandidate> candidates;
+  std::size_t refused_seen = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::uint64_t id = ids[i];
+    const PreMovePlan& plan = plans[i];
+    const bool is_refused = plan.kind == PreMoveKind::Refused || plan.kind == PreMoveKind::RefusedHandlerDue;
+    if (is_refused) {
+      warm_ahead(refused, refused_seen);
+      ++refused_seen;
+    }
+    if (plan.kind == PreMoveKind::NotEntity || !valid(id)) continue;
+    std::uint16_t mode = kPreMoveTurn;
+    if (plan.kind == PreMoveKind::RefusedHandlerDue) mode |= kExtraTurnFlag;
+    if (!is_refused) {
+      const PassCounters now = host_.pass_counters(world_);
+      const frame_hosts::PreMoveChanges changes{
+          self_heal,
+          now.map_layer != snapshot_.counters.map_layer || now.map_revision_a != snapshot_.counters.map_revision_a ||
+              now.map_revision_b != snapshot_.counters.map_revision_b,
+          now.substrate != snapshot_.counters.substrate,
+          now.radiation != snapshot_.counters.radiation,
+          now.deferred_deletes != snapshot_.counters.deferred_deletes || outcome.ownership_changed,
+          outcome.destroyed_structure,
+          outcome.bridge_state_changed,
+      };
+      if (auto commit = host_.commit_pre_move(world_, inputs_, id, plan, changes, outcome)) {
+        if (commit->candidate) candidates.push_back(*commit->candidate);
+        continue;
+      }
+    }
+    auto visited = visit(id, mode, 0);
+    if (!visited) return std::unexpected(visited.error());
+    if (*visited) candidates.push_back(**visited);
+  }
+
+  // 7. Sounds so far, then the consequences the commits left pending.
+  inputs_.effects.flush_sound(world_.client_world(), inputs_.rules);
+  host_.commit_pending_consequences(world_, inputs_, outcome);
+
+  // 8. Movement, post-move and fire.
+  if (!candidates.empty()) {
+    if (auto moved = movement(candidates); !moved) return moved;
+  }
+
+  // 9. Non-entities by store, each list in logic-list order.
+  std::vector<std::uint64_t> projectiles;
+  std::vector<std::uint64_t> animations;
+  std::vector<std::uint64_t> others;
+  for (const std::uint64_t id : non_entities) {
+    switch (host_.non_entity_kind(world_, id)) {
+      case NonEntityKind::Projectile:
+        projectiles.push_back(id);
+        break;
+      case NonEntityKind::Animation:
+        animations.push_back(id);
+        break;
+      case NonEntityKind::Other:
+        others.push_back(id);
+        break;
+    }
+  }
+  // 10, 11.
+  if (auto ran = effects(NonEntityKind::Projectile, std::move(projectiles)); !ran) return ran;
+  if (auto ran = effects(NonEntityKind::Animation, std::move(animations)); !ran) return ran;
+  // 12.
+  for (const std::uint64_t id : others) {
+    if (!valid(id)) continue;
+    if (auto ran = visit(id, kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+  }
+  // 13.
+  return late_joiners();
+}
+
+StepResult<> Pass::movement(std::vector<MoveCandidate>& candidates) {
+  const Simulation& reading = world_;
+  const std::vector<PhasePlan> moves = sim::parallel::map_indices(
+      candidates.size(), [&](std::size_t i) { return host_.compute_move(reading, candidates[i]); });
+  frame_hosts::MovementApplied applied = host_.apply_pure_movement(world_, inputs_, candidates, moves);
+  applied.processed.resize(candidates.size(), 0);
+  applied.gone.resize(candidates.size(), 0);
+  for (std::size_t k = 0; k < applied.refused.size(); ++k) {
+    const std::size_t i = applied.refused[k];
+    if (k + 4 < applied.refused.size()) world_.substrate.store.warm(candidates[applied.refused[k + 4]].id);
+    const MoveCandidate& candidate = candidates[i];
+    if (!host_.takes_locomotor_step(world_, candidate)) {
+      applied.processed[i] = 0;
+      applied.gone[i] = 1;
+      continue;
+    }
+    auto stepped = streamed(candidate.id ^ kLocomotorStreamSalt,
+                            [&] { return host_.serial_locomotor_step(world_, inputs_, candidate); });
+    if (!stepped) return std::unexpected(stepped.error());
+    applied.processed[i] = stepped->processed;
+    applied.gone[i] = stepped->gone;
+    outcome.bridge_state_changed = outcome.bridge_state_changed || stepped->cell_changed;
+    if (world_.hosts.follow_ups && world_.hosts.follow_ups->follow_ups_pending(world_)) {
+      if (auto ran = world_.hosts.follow_ups->apply_world_follow_ups(world_, inputs_); !ran) return ran;
+    }
+  }
+  host_.commit_pending_consequences(world_, inputs_, outcome);
+
+  const std::vector<PhasePlan> posts = sim::parallel::map_indices(
+      candidates.size(), [&](std::size_t i) { return host_.compute_post_move(reading, candidates[i]); });
+  const std::vector<frame_hosts::PostMoveVisit> visits =
+      host_.apply_post_move(world_, inputs_, candidates, posts, applied);
+  // A new write epoch for the post-move visits.
+  world_.substrate.store.advance_pass_epoch();
+  for (std::size_t k = 0; k < visits.size(); ++k) {
+    if (k + 4 < visits.size()) world_.substrate.store.warm(visits[k + 4].id);
+    const frame_hosts::PostMoveVisit& v = visits[k];
+    if (v.answered) {
+      const bool kept = !world_.substrate.store.written_this_pass(v.id) && host_.answer_target_unwritten(world_, v);
+      host_.install_fire_answer(world_, v, kept);
+    }
+    if (auto ran = visit(v.id, v.mode, kPostMoveStreamSalt); !ran) return std::unexpected(ran.error());
+  }
+  return {};
+}
+
+StepResult<> Pass::effects(NonEntityKind kind, std::vector<std::uint64_t> ids) {
+  if (kind == NonEntityKind::Animation && world_.logic.change_counter() != snapshot_.changes) {
+    std::erase_if(ids, [&](std::uint64_t id) { return !valid(id); });
+  }
+  if (ids.empty()) return {};
+  std::vector<std::size_t> refused;
+  if (kind == NonEntityKind::Projectile && host_.modules_steer_projectiles(world_)) {
+    refused.resize(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) refused[i] = i;
+  } else {
+    const Simulation& reading = world_;
+    const std::vector<PhasePlan> plans = sim::parallel::map_indices(
+        ids.size(), [&](std::size_t i) { return host_.compute_effect(reading, kind, ids[i]); });
+    refused = host_.apply_pure_effects(world_, inputs_, kind, ids, plans);
+  }
+  for (const std::size_t i : refused) {
+    if (!valid(ids[i])) continue;
+    if (auto ran = visit(ids[i], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+  }
+  return {};
+}
+
+StepResult<> Pass::late_joiners() {
+  std::uint64_t from = snapshot_.next_join;
+  while (true) {
+    const std::size_t at = world_.logic.first_joined_at_or_after(from);
+    if (at >= world_.logic.size()) return {};
+    const std::uint64_t id = world_.logic.ids()[at];
+    from = world_.logic.join_sequences()[at] + 1;
+    if (auto ran = visit(id, kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+  }
+}
+
+}  // namespace
+
+bool self_heal_due(std::uint32_t binary_frame, std::int32_t interval) {
+  const auto frame = static_cast<std::int32_t>(binary_frame);
+  if (interval == 0) return false;
+  if (interval == -1 && frame == std::numeric_limits<std::int32_t>::min()) return false;
+  return frame % interval == 0;
+}
+
+std::expected<LiveObjectPassOutcome, frame_error::FrameAdvanceError> advance_live_object_pass(Simulation& world,
+                                                                                              FrameInputs& inputs,
+                                                                                              ObjectPassHost& host) {
+  if (world.separate_turn_streams_on) {
+    const std::uint32_t drawn = world.scenario_rng.next_u32();
+    world.scenario_rng.set_side_stream_base((std::uint64_t{world.session.binary_frame} << 32) | drawn);
+  }
+  FrameInputs pass_inputs{inputs.rules, inputs.effects.reborrow(), inputs.tick_ms, {}};
+  Pass pass(world, pass_inputs, host);
+  StepResult<> ran = host.begin_pass(world, pass_inputs);
+  if (ran) {
+    const bool serial = !world.separate_turn_streams_on || (world.serial_path & 1) != 0;
+    ran = serial ? pass.serial() : pass.batched();
+  }
+  host.end_pass(world, pass_inputs);
+  if (world.separate_turn_streams_on) {
+    world.scenario_rng.set_side_stream_base(std::nullopt);
+    world.scenario_rng.set_side_stream(std::nullopt);
+  }
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  host.mark_resting_after_pass(world);
+  return std::move(pass.outcome);
+}
+
+}  // namespace sim::world::object_pass
