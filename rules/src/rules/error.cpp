@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "util/overloaded.h"
 #include "util/quoted.h"
 
 namespace rules::error {
@@ -9,12 +10,7 @@ namespace {
 
 constexpr auto quoted = &util::quoted::debug;
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
+using util::overloaded::Overloaded;
 
 }  // namespace
 

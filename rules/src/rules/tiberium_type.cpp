@@ -4,14 +4,12 @@
 #include <string>
 
 #include "rules/ini_parser.h"
+#include "util/overloaded.h"
 
 namespace rules::tiberium_type {
 
 namespace {
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
+using util::overloaded::Overloaded;
 constexpr std::int32_t kBound = 12;
 constexpr std::int32_t kSlopes = 8;
 

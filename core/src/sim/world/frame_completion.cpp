@@ -4,6 +4,7 @@
 #include "sim/world/frame_completion.h"
 
 #include "sim/world/simulation.h"
+#include "util/overloaded.h"
 #include "util/panic.h"
 
 namespace sim::world {
@@ -17,10 +18,7 @@ using frame_completion::TriggerMovieContinuation;
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
+using util::overloaded::Overloaded;
 
 MasterFrameOutput output_of(const FrameCompletion& completion, std::uint64_t tick) {
   MasterFrameOutput output;
