@@ -1,0 +1,390 @@
+#include "rules/ruleset/config_hash.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rules/rules_hash_entries.h"
+
+namespace rules::ruleset::config_hash {
+
+namespace {
+
+using object_type::ObjectCategory;
+using object_type::ObjectType;
+using util::native_x87::NativeF64Bits;
+using util::state_hasher::hash_value;
+
+constexpr NativeF64Bits kDefaultShroudRate = NativeF64Bits::from_bits(0x4010000000000000ull);  // 4.0
+constexpr NativeF64Bits kDefaultFogRate = NativeF64Bits::from_bits(0x3FA999999999999Aull);     // 0.05
+constexpr std::int32_t kDefaultDropZoneRadius = 1024;
+
+void write_string(StateHasher& h, std::string_view text) { hash_value(h, text); }
+
+// Sections 1 to 24: the opening and the core rules.
+void feed_core(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  const general::GeneralRules& general = rules.general;
+
+  sink.tag("rules-simulation-config-v34");
+  h.write_u64(rules.source_ini_hash);
+
+  if (rules.helios_plays && !rules.ai_target_types.empty()) {
+    sink.tag("helios-ai-target-types-v1");
+    hash_value(h, rules.ai_target_types);
+  }
+
+  sink.tag("independent-high-bridge-deck-v6");
+
+  // "npatch-side-features-v2": the rule set holds no side gates, overlay
+  // walls or playable-country count yet, so the section never applies.
+
+  if (!general.ai_hate_delays.empty()) {
+    sink.tag("ai-hate-delays-v1");
+    hash_value(h, general.ai_hate_delays);
+  }
+
+  sink.tag("drain-money-controls-v1");
+  h.write_i32(general.drain_money_frame_delay);
+  h.write_i32(general.drain_money_amount);
+  hash_value(h, rules.land.rows);
+
+  // The global sound references are not held by the rule set yet.
+  sink.tag("global-sound-references-v1");
+  // The mind-control sound references are not held by the rule set yet.
+  sink.tag("mind-control-sound-references-v1");
+  // The infantry sequence banks are not held by the object types yet.
+  sink.tag("infantry-sequence-bank-v1");
+
+  sink.tag("powerups-v1");
+  hash_value(h, rules.powerups.weights);
+  hash_value(h, rules.powerups.anim_indices);
+  hash_value(h, rules.powerups.over_water);
+  hash_value(h, rules.powerups.magnitudes);
+
+  sink.tag("threat-coefficients-v1");
+  hash_value(h, general.threat_coefficients.values);
+  // The per-type threat coefficients are not held by the object types yet.
+
+  sink.tag("attack-cursor-disguise-v1");
+  hash_value(h, general.attack_cursor_on_disguise);
+  sink.tag("allow-shrouded-subterannean-moves-v1");
+  hash_value(h, general.allow_shrouded_subterannean_moves);
+
+  // "infantry-civilian-v1" and "infantry-theft-flags-v1": the civilian and
+  // theft switches are not held by the object types yet.
+
+  // "lg-webs-v1": the web warheads, web-able types and web name are not held
+  // by the rule set yet; the overlay type registry's configuration that
+  // follows is not held either.
+
+  // The per-type crush sounds are not held by the object types yet.
+  sink.tag("object-crush-sounds-v1");
+  // The building foundations are folded with the building body
+  // configuration of the per-name collectors.
+  sink.tag("building-foundation-v1");
+
+  std::vector<std::pair<ObjectCategory, std::string_view>> explicit_empty;
+  for (const ObjectType& type : rules.objects) {
+    if (type.ownership.required_houses_given_but_empty) explicit_empty.emplace_back(type.category, type.id);
+  }
+  if (!explicit_empty.empty()) {
+    std::ranges::sort(explicit_empty, [](const auto& a, const auto& b) {
+      if (a.first != b.first) return std::to_underlying(a.first) < std::to_underlying(b.first);
+      return rules_hash_entries::compare_bytes(a.second, b.second) < 0;
+    });
+    sink.tag("required-houses-explicit-empty-v1");
+    h.write_u64(explicit_empty.size());
+    for (const auto& [category, id] : explicit_empty) {
+      h.write_i64(static_cast<std::int64_t>(std::to_underlying(category)));
+      write_string(h, id);
+    }
+  }
+
+  // "projectile-degenerates-v1": the degenerate switch is not held by the
+  // projectile types yet.
+
+  // The gattling stages are not held by the object types yet.
+  sink.tag("gattling-v1");
+
+  sink.tag("country-parent-v1");
+  const CountrySideRegistry& registry = rules.registry;
+  h.write_u64(registry.country_names.size());
+  for (std::size_t i = 0; i < registry.country_names.size(); ++i) {
+    const std::string& name = registry.country_names[i];
+    write_string(h, name);
+    const std::optional<std::string> parent =
+        i < registry.country_house_names.size() ? registry.country_house_names[i].parent : std::nullopt;
+    hash_value(h, parent);
+    // The record's own name: the registry keeps it as the listed name.
+    write_string(h, name);
+  }
+
+  // The countries' starting veterancy is not held by the rule set yet.
+  sink.tag("country-starting-veterancy-v1");
+
+  sink.tag("skirmish-colors-v1");
+  h.write_u8(rules.skirmish_colors.unlimited ? 1 : 0);
+  hash_value(h, rules.skirmish_colors.extra_entries);
+  h.write_u8(rules.skirmish_colors.extra_count);
+}
+
+bool shield_globals_differ(const helios_shields::ShieldGlobals& g) {
+  const helios_shields::PipTriplet unset{-1, -1, -1};
+  return g.apply_armor_mult || g.condition_yellow.bits() != helios_shields::ShieldGlobals::kHalf.bits() ||
+         g.condition_red.bits() != helios_shields::ShieldGlobals::kQuarter.bits() || g.pips != unset ||
+         g.pips_building != unset || g.pips_background.has_value() || g.pips_building_empty.has_value();
+}
+
+// Sections 25 to 41: countries, sides and Helios.
+void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+
+  if (rules.onyx_plays) {
+    // The countries' Onyx power plants and paradrops are not held yet.
+    sink.tag("onyx-country-powerplants-v1");
+    sink.tag("onyx-country-paradrop-v1");
+  }
+
+  // The Zavido crawling fire positions are not held by the object types yet.
+  if (rules.zavido_plays) sink.tag("zavido-infantry-flh-v1");
+
+  if (rules.helios_plays) {
+    // The six parallel AI queue switches are not held yet.
+    sink.tag("helios-parallel-ai-queues-v1");
+    // The self-heal values are not held in their hashed form yet.
+    sink.tag("helios-self-heal-v1");
+  }
+
+  if (rules.onyx_plays) {
+    sink.tag("onyx-side-defaults-v1");
+    // The superweapon metadata has no hash form yet.
+    sink.tag("onyx-super-availability-v1");
+    sink.tag("onyx-weapon-ammo-v1");
+    std::vector<std::pair<std::string_view, std::int32_t>> ammo;
+    ammo.reserve(rules.weapons.size());
+    for (const weapon_type::WeaponType& weapon : rules.weapons) ammo.emplace_back(weapon.name, weapon.ammo);
+    rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(ammo));
+    // The per-type Onyx name lists are not held by the object types yet.
+    hash_value(h, rules.allocated_sides());
+    // The side extensions have no hash form yet.
+  }
+
+  if (rules.helios_plays) {
+    // The radiation types and globals have no hash form yet.
+    sink.tag("helios-radiation-types-v1");
+    sink.tag("helios-radiation-globals-v1");
+  }
+
+  // No object type names a shield type yet, and the shield type catalog
+  // holds no types.
+  const helios_shields::ShieldGlobals& shields = rules.shield_globals;
+  if (shield_globals_differ(shields)) {
+    sink.tag("helios-shield-types-v1");
+    h.write_u64(0);
+    hash_value(h, shields.apply_armor_mult);
+    hash_value(h, shields.condition_yellow);
+    hash_value(h, shields.condition_red);
+    hash_value(h, shields.pips);
+    hash_value(h, shields.pips_building);
+    hash_value(h, shields.pips_background);
+    hash_value(h, shields.pips_building_empty);
+    // The per-type shield type names are not held by the object types yet.
+  }
+
+  // "helios-shield-warheads-v1": the warheads' shield rules are not held yet.
+
+  if (!rules.general.decloak_damaged_targets) {
+    sink.tag("helios-decloak-damaged-targets-v1");
+    h.write_u8(0);
+  }
+
+  // "helios-digital-display-v1", "helios-health-bar-v1", the building
+  // upgrade rules after it, "helios-auto-death-v1" and
+  // "helios-passenger-deletion-v1": their records are not held yet.
+}
+
+// Sections 42 to 65.
+void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  sink.tag("rules-build-compatibility-v1");
+  h.write_u8(0);
+
+  if (rules.onyx_plays) {
+    sink.tag("onyx-plays-v1");
+    // The global controls and the factory owners and no-manual-fire maps
+    // are folded with the per-name collectors.
+    sink.tag("onyx-global-controls-v1");
+    sink.tag("onyx-factory-owners-v1");
+    sink.tag("onyx-no-manual-fire-v1");
+    sink.tag("onyx-keep-alive-v1");
+  }
+
+  // The armour bindings and the terrain object rules are folded with the
+  // per-name collectors.
+  sink.tag("retained-armor-bindings-and-onyx-versus-v1");
+  sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
+}
+
+// Sections 66 to 86.
+void feed_type_order(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  const general::GeneralRules& general = rules.general;
+
+  // The type order, tech levels and general values are folded with the
+  // per-name collectors.
+  sink.tag("native-techno-type-order-and-tech-level-v1");
+
+  if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
+    sink.tag("shroud-growth-controls-v1");
+    hash_value(h, general.shroud_grow);
+    hash_value(h, general.shroud_rate);
+  }
+  if (general.fog_rate.bits() != kDefaultFogRate.bits()) {
+    sink.tag("fog-regrowth-rate-v1");
+    hash_value(h, general.fog_rate);
+  }
+  if (rules.drop_zone_anim_name.has_value() || general.drop_zone_radius != kDefaultDropZoneRadius) {
+    sink.tag("drop-zone-controls-v1");
+    hash_value(h, rules.drop_zone_anim_name);
+    h.write_i32(general.drop_zone_radius);
+  }
+
+  if (!general.secret_lab_choices.empty()) {
+    // Only the first of the three choice lists is held yet.
+    sink.tag("secret-production-choices-v1");
+    hash_value(h, general.secret_lab_choices);
+  }
+
+  // The disguise switches, aircraft trailers and type references are
+  // folded with the per-name collectors.
+  sink.tag("retained-type-disguise-v1");
+  sink.tag("aircraft-trailer-v1");
+  sink.tag("retained-type-references-v3");
+}
+
+// Sections 87 to 111.
+void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  const general::GeneralRules& general = rules.general;
+
+  if (rules.npatch_plays) sink.tag("npatch-features-v1");
+  // "npatch-fixes-v1": the rule set holds no NPatch fixes switch yet.
+
+  if (general.building_production_queue) sink.tag("building-production-queue");
+  const std::array<std::pair<bool, std::string_view>, 8> kept_fixes = {{
+      {general.collapse_isolated_fences, "no-collapse-isolated-fences"},
+      {general.collapse_detached_bridges, "no-collapse-detached-bridges"},
+      {general.pause_uncaptured_tech_anims, "no-pause-uncaptured-tech-anims"},
+      {general.stop_sold_gattling_sound, "no-stop-sold-gattling-sound"},
+      {general.alternate_single_burst_unit_sides, "no-alternate-single-burst-unit-sides"},
+      {general.unselectable_spawned_aircraft, "no-unselectable-spawned-aircraft"},
+      {general.reset_scenario_screen_shake, "no-reset-scenario-screen-shake"},
+      {general.clear_held_scroll_keys_on_pause, "no-clear-held-scroll-keys-on-pause"},
+  }};
+  for (const auto& [on, tag] : kept_fixes) {
+    if (!on) sink.tag(tag);
+  }
+
+  if (rules.helios_plays) {
+    // The AI de-hardcoding values and the alternate fire positions are not
+    // held by the rule set yet.
+    sink.tag("helios-ai-dehardcode-v1");
+    sink.tag("helios-alternate-flh-v1");
+    sink.tag("helios-power-surplus-v1");
+    hash_value(h, general.enable_power_surplus);
+    h.write_i32(general.power_surplus);
+    h.write_i32(general.power_surplus_scale_to_drain_amount);
+  }
+
+  // The art registry's smudge fold and the projectile art are folded with
+  // the art modules.
+  sink.tag("art-smudge-config-v2");
+  sink.tag("art-projectile-config-v4");
+  sink.tag("resolved-type-sound-lists-v4");
+  sink.tag("airstrike-settings-v1");
+  sink.tag("radial-fire-segments-v1");
+  sink.tag("voxel-recoil-config-v1");
+  sink.tag("gunner-turret-config-v1");
+  sink.tag("art-weapon-flh-v2");
+  // hash_building_body_config and hash_building_slot_config close the
+  // stream once the per-name collectors define them.
+}
+
+}  // namespace
+
+void DigestSink::tag(std::string_view text) {
+  rules_hash_entries::fold_tag(hasher, text);
+  if (tags != nullptr) tags->emplace_back(text);
+}
+
+void DigestSink::string_tag(std::string_view text) {
+  write_string(hasher, text);
+  if (tags != nullptr) tags->emplace_back(text);
+}
+
+void feed_simulation_config(const RuleSet& rules, DigestSink& sink) {
+  feed_core(rules, sink);
+  feed_country_side_helios(rules, sink);
+  feed_onyx_armor_terrain(rules, sink);
+  feed_type_order(rules, sink);
+  feed_npatch_fixes_art(rules, sink);
+}
+
+std::uint64_t simulation_config_hash(const RuleSet& rules) {
+  DigestSink sink;
+  feed_simulation_config(rules, sink);
+  return sink.hasher.finish();
+}
+
+std::vector<std::string> simulation_config_tags(const RuleSet& rules) {
+  std::vector<std::string> tags;
+  DigestSink sink;
+  sink.tags = &tags;
+  feed_simulation_config(rules, sink);
+  return tags;
+}
+
+std::uint64_t file_inputs_hash(const RuleSet& rules) {
+  DigestSink sink;
+  StateHasher& h = sink.hasher;
+  sink.tag("rules-file-inputs-v1");
+  // The buildup control map, the terrain asset catalog, the rubble art
+  // admissions, the overlay picture admissions, the voxel name map, the
+  // animation frame bounds, the special animation entry and the smudge
+  // frame classes are not held by the rule set yet.
+  if (rules.onyx_plays) {
+    sink.tag("onyx-particle-alpha-images-v1");
+    std::set<std::string_view> alpha_images;
+    for (const particle_type::ParticleType& particle : rules.particle_types) {
+      if (!particle.alpha_image.empty()) alpha_images.insert(particle.alpha_image);
+    }
+    h.write_u64(alpha_images.size());
+    for (std::string_view name : alpha_images) write_string(h, name);
+  }
+  return h.finish();
+}
+
+std::vector<std::string> file_input_folder_files(const RuleSet& rules) {
+  // The art registry's animation folder files, the buildup, terrain, rubble,
+  // overlay and voxel file maps and the alpha image catalog are not held by
+  // the rule set yet, so no file feeds the digest.
+  std::set<std::string> files;
+  (void)rules;
+  return {files.begin(), files.end()};
+}
+
+util::Result<> check_saved_rules_hash(std::uint64_t stored, std::uint64_t current) {
+  if (stored != current) {
+    return util::fail("saved game rules hash mismatch: saved {:#018x}, current {:#018x}", stored, current);
+  }
+  return {};
+}
+
+}  // namespace rules::ruleset::config_hash
