@@ -75,6 +75,35 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.onyx_plays = true;
          r.registry.side_names = {"North"};
        }},
+      {"onyx no manual fire",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().combat.no_manual_fire = true;
+       }},
+      {"onyx script conversion",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().script_conversion = superweapon_type::TechnoTypeReference{ObjectCategory::Vehicle, "HTNK"};
+       }},
+      {"onyx surface conversion",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().conversion_on_land = superweapon_type::TechnoTypeReference{ObjectCategory::Vehicle, "HTNK"};
+       }},
+      {"nominal type",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+         r.objects.back().ownership.nominal = true;
+       }},
+      {"type reference",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().deploys_into = "GAPOWR";
+       }},
+      {"type without values", [](RuleSet& r) { r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK")); }},
       {"zavido plays", [](RuleSet& r) { r.zavido_plays = true; }},
       {"shield red", [](RuleSet& r) { r.shield_globals.condition_red = NativeF64Bits::from_bits(3); }},
       {"shield pips", [](RuleSet& r) { r.shield_globals.pips_building[1] = 0; }},
@@ -85,7 +114,6 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"fog rate", [](RuleSet& r) { r.general.fog_rate = NativeF64Bits::from_bits(5); }},
       {"drop zone empty name", [](RuleSet& r) { r.drop_zone_anim_name = ""; }},
       {"drop zone radius", [](RuleSet& r) { r.general.drop_zone_radius = 1023; }},
-      {"secret choices", [](RuleSet& r) { r.general.secret_lab_choices = {"E1"}; }},
       {"npatch plays", [](RuleSet& r) { r.npatch_plays = true; }},
       {"production queue", [](RuleSet& r) { r.general.building_production_queue = true; }},
       {"fences", [](RuleSet& r) { r.general.collapse_isolated_fences = false; }},

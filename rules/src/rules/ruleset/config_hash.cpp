@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,43 @@ constexpr NativeF64Bits kDefaultFogRate = NativeF64Bits::from_bits(0x3FA99999999
 constexpr std::int32_t kDefaultDropZoneRadius = 1024;
 
 void write_string(StateHasher& h, std::string_view text) { hash_value(h, text); }
+
+// The object types that pass `test`, ordered by category and then by ID
+// bytes; the last of two types with the same key stands for both.
+template <class Test>
+std::vector<const ObjectType*> per_type_keys(const RuleSet& rules, Test&& test) {
+  std::vector<const ObjectType*> types;
+  for (const ObjectType& type : rules.objects) {
+    if (test(type)) types.push_back(&type);
+  }
+  const auto key_less = [](const ObjectType* a, const ObjectType* b) {
+    if (a->category != b->category) return std::to_underlying(a->category) < std::to_underlying(b->category);
+    return rules_hash_entries::compare_bytes(a->id, b->id) < 0;
+  };
+  std::ranges::stable_sort(types, key_less);
+  std::vector<const ObjectType*> unique;
+  for (const ObjectType* type : types) {
+    if (!unique.empty() && !key_less(unique.back(), type)) {
+      unique.back() = type;
+    } else {
+      unique.push_back(type);
+    }
+  }
+  return unique;
+}
+
+// A per-type map: the count, then per type its category, its ID and value.
+template <class Value>
+void write_per_type_map(StateHasher& h, const std::vector<const ObjectType*>& types, Value&& value) {
+  h.write_u64(types.size());
+  for (const ObjectType* type : types) {
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(type->category)));
+    write_string(h, type->id);
+    rules_hash_entries::fold_value(h, value(*type));
+  }
+}
+
+bool every_type(const ObjectType&) { return true; }
 
 // Sections 1 to 24: the opening and the core rules.
 void feed_core(const RuleSet& rules, DigestSink& sink) {
@@ -222,9 +260,30 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
     // are folded with the per-name collectors.
     sink.tag("onyx-global-controls-v1");
     sink.tag("onyx-factory-owners-v1");
+    // The explicit factories are not held by the object types yet.
     sink.tag("onyx-no-manual-fire-v1");
+    write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.no_manual_fire(); });
+    // "onyx-ignores-firestorm-v1": the switch is not held yet.
     sink.tag("onyx-keep-alive-v1");
+    // "onyx-sw-influence-types-v2", "onyx-chronoshift-types-v1" and the
+    // per-type optional switch after it: not held by the object types yet.
+    const auto scripted = per_type_keys(rules, [](const ObjectType& t) { return t.script_conversion.has_value(); });
+    if (!scripted.empty()) {
+      sink.tag("onyx-script-conversion-v1");
+      write_per_type_map(h, scripted, [](const ObjectType& t) -> const auto& { return *t.script_conversion; });
+    }
+    const auto surfaced = per_type_keys(rules, [](const ObjectType& t) {
+      return t.conversion_on_water.has_value() || t.conversion_on_land.has_value();
+    });
+    if (!surfaced.empty()) {
+      sink.tag("onyx-surface-conversion-v1");
+      write_per_type_map(h, surfaced,
+                         [](const ObjectType& t) { return std::tie(t.conversion_on_water, t.conversion_on_land); });
+    }
+    // "onyx-secondary-turn-rate-v1": not held by the object types yet.
   }
+  // The optional list of generic prerequisites is not held by the rule set
+  // yet.
 
   // The armour bindings and the terrain object rules are folded with the
   // per-name collectors.
@@ -256,17 +315,27 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     h.write_i32(general.drop_zone_radius);
   }
 
-  if (!general.secret_lab_choices.empty()) {
-    // Only the first of the three choice lists is held yet.
-    sink.tag("secret-production-choices-v1");
-    hash_value(h, general.secret_lab_choices);
+  // "secret-production-choices-v1": the rule set holds one choice list, not
+  // the three that the section writes.
+
+  // The general values of section 66 onwards, the spotlight and behind
+  // animation values and the secret lab values are not held in their hashed
+  // forms yet.
+
+  const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
+  if (!nominal.empty()) {
+    sink.tag("retained-type-nominal-v1");
+    write_per_type_map(h, nominal, [](const ObjectType& t) { return t.nominal(); });
   }
 
-  // The disguise switches, aircraft trailers and type references are
-  // folded with the per-name collectors.
+  // The disguise switches and aircraft trailers are not held by the object
+  // types yet.
   sink.tag("retained-type-disguise-v1");
   sink.tag("aircraft-trailer-v1");
   sink.tag("retained-type-references-v3");
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
+  // The projectiles' optional reference names are not held yet.
 }
 
 // Sections 87 to 111.
