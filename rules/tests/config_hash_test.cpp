@@ -104,6 +104,33 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.objects.back().deploys_into = "GAPOWR";
        }},
       {"type without values", [](RuleSet& r) { r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK")); }},
+      {"armour catalog", [](RuleSet& r) { r.onyx_armors = onyx_armor::ArmorCatalog{}; }},
+      {"armour definition",
+       [](RuleSet& r) {
+         r.onyx_armors = onyx_armor::ArmorCatalog{};
+         r.onyx_armors->armors.push_back(
+             onyx_armor::ArmorDefinition{.name = "plate", .default_index = std::nullopt, .default_verses = {}});
+       }},
+      {"type armour",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().role.armor_id = armor::ArmorId{3};
+       }},
+      {"terrain armour",
+       [](RuleSet& r) {
+         r.terrain_object_types.emplace("TREE01", terrain_object_type::TerrainObjectType{
+                                                      .name = "TREE01", .armor = {}, .ambient_sound = std::nullopt});
+       }},
+      {"native order",
+       [](RuleSet& r) {
+         r.native_techno_order.push_back(
+             NativeTechnoEntry{.category = ObjectCategory::Aircraft, .name = "ORCA", .handle = std::nullopt});
+       }},
+      {"native order handle",
+       [](RuleSet& r) {
+         r.native_techno_order.push_back(
+             NativeTechnoEntry{.category = ObjectCategory::Aircraft, .name = "ORCA", .handle = TypeHandle{}});
+       }},
       {"zavido plays", [](RuleSet& r) { r.zavido_plays = true; }},
       {"shield red", [](RuleSet& r) { r.shield_globals.condition_red = NativeF64Bits::from_bits(3); }},
       {"shield pips", [](RuleSet& r) { r.shield_globals.pips_building[1] = 0; }},
@@ -153,6 +180,14 @@ TEST(ConfigHash, SortedCollectionsIgnoreDeclarationOrder) {
         rules->objects.push_back(std::move(type));
       }
     }
+  }
+  for (const char* name : {"TREE01", "Rock", "ROCK"}) {
+    forward.terrain_object_types.emplace(
+        name, terrain_object_type::TerrainObjectType{.name = name, .armor = {}, .ambient_sound = std::nullopt});
+  }
+  for (const char* name : {"ROCK", "TREE01", "Rock"}) {
+    backward.terrain_object_types.emplace(
+        name, terrain_object_type::TerrainObjectType{.name = name, .armor = {}, .ambient_sound = std::nullopt});
   }
   EXPECT_EQ(simulation_config_hash(forward), simulation_config_hash(backward));
 

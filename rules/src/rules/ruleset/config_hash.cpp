@@ -285,9 +285,29 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   // The optional list of generic prerequisites is not held by the rule set
   // yet.
 
-  // The armour bindings and the terrain object rules are folded with the
-  // per-name collectors.
   sink.tag("retained-armor-bindings-and-onyx-versus-v1");
+  h.write_i64(rules.onyx_armors.has_value() ? 1 : 0);
+  if (rules.onyx_armors) {
+    h.write_u64(rules.onyx_armors->armors.size());
+    for (const onyx_armor::ArmorDefinition& armor : rules.onyx_armors->armors) {
+      write_string(h, armor.name);
+      h.write_i64(armor.default_index.has_value() ? 1 : 0);
+      if (armor.default_index) h.write_u32(armor.default_index->value);
+      hash_value(h, armor.default_verses.multiplier);
+      hash_value(h, armor.default_verses.force_fire);
+      hash_value(h, armor.default_verses.retaliate);
+      hash_value(h, armor.default_verses.passive_acquire);
+    }
+  }
+  write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.armor_id().value; });
+  std::vector<std::pair<std::string_view, std::uint32_t>> terrain_armors;
+  terrain_armors.reserve(rules.terrain_object_types.size());
+  for (const auto& [key, terrain] : rules.terrain_object_types)
+    terrain_armors.emplace_back(terrain.name, terrain.armor.value);
+  rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(terrain_armors));
+
+  // The terrain objects' strength, targeting and occupation values and the
+  // warheads' Onyx verses are not held in their hashed form yet.
   sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
 }
 
@@ -296,9 +316,17 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   const general::GeneralRules& general = rules.general;
 
-  // The type order, tech levels and general values are folded with the
-  // per-name collectors.
   sink.tag("native-techno-type-order-and-tech-level-v1");
+  h.write_u64(rules.native_techno_order.size());
+  for (const NativeTechnoEntry& entry : rules.native_techno_order) {
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(entry.category)));
+    write_string(h, entry.name);
+    h.write_i64(entry.handle.has_value() ? 1 : 0);
+    if (entry.handle) h.write_u32(entry.handle->index);
+  }
+  // The second pass over the order with the tech levels, the map of i32
+  // triples and the general values after it: the object types hold no tech
+  // level yet, so the section stops here.
 
   if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
     sink.tag("shroud-growth-controls-v1");
