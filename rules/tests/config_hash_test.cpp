@@ -131,6 +131,19 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.native_techno_order.push_back(
              NativeTechnoEntry{.category = ObjectCategory::Aircraft, .name = "ORCA", .handle = TypeHandle{}});
        }},
+      {"radiation type",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.radiation_types.types.push_back(helios_radiation::RadiationType{});
+         r.radiation_types.types.back().name = "Radiation";
+       }},
+      {"radiation level",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.radiation_types.types.push_back(helios_radiation::RadiationType{});
+         r.radiation_types.types.back().name = "Radiation";
+         r.radiation_types.types.back().level_max = 500;
+       }},
       {"zavido plays", [](RuleSet& r) { r.zavido_plays = true; }},
       {"shield red", [](RuleSet& r) { r.shield_globals.condition_red = NativeF64Bits::from_bits(3); }},
       {"shield pips", [](RuleSet& r) { r.shield_globals.pips_building[1] = 0; }},

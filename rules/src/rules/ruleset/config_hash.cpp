@@ -180,6 +180,15 @@ bool shield_globals_differ(const helios_shields::ShieldGlobals& g) {
          g.pips_building != unset || g.pips_background.has_value() || g.pips_building_empty.has_value();
 }
 
+// A radiation type's fields in declaration order.
+void fold_radiation_type(StateHasher& h, const helios_radiation::RadiationType& t) {
+  rules_hash_entries::fold_value(
+      h, std::tie(t.name, t.duration_multiple, t.application_delay, t.application_delay_building,
+                  t.building_damage_max_count, t.level_max, t.level_delay, t.light_delay, t.level_factor,
+                  t.light_factor, t.tint_factor, t.color, t.site_warhead, t.site_warhead_detonate,
+                  t.site_warhead_detonate_full, t.has_owner, t.has_invoker));
+}
+
 // Sections 25 to 41: countries, sides and Helios.
 void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
@@ -215,8 +224,11 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The radiation types and globals have no hash form yet.
     sink.tag("helios-radiation-types-v1");
+    h.write_u64(rules.radiation_types.types.size());
+    for (const helios_radiation::RadiationType& type : rules.radiation_types.types) fold_radiation_type(h, type);
+    // The radiation globals and the per-weapon radiation are not held in
+    // their hashed form yet.
     sink.tag("helios-radiation-globals-v1");
   }
 
