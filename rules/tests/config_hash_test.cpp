@@ -144,6 +144,25 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.radiation_types.types.back().name = "Radiation";
          r.radiation_types.types.back().level_max = 500;
        }},
+      {"warhead web",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "Sticky";
+         r.warheads.back().web =
+             warhead_type::WarheadWeb{.webby = true, .duration = 300, .duration_variation = 25, .radius = 2};
+       }},
+      {"degenerating projectile",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().degenerates = true;
+       }},
+      {"airburst projectile",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().airburst = true;
+       }},
       {"zavido plays", [](RuleSet& r) { r.zavido_plays = true; }},
       {"shield red", [](RuleSet& r) { r.shield_globals.condition_red = NativeF64Bits::from_bits(3); }},
       {"shield pips", [](RuleSet& r) { r.shield_globals.pips_building[1] = 0; }},
@@ -192,6 +211,19 @@ TEST(ConfigHash, SortedCollectionsIgnoreDeclarationOrder) {
       } else {
         rules->objects.push_back(std::move(type));
       }
+    }
+  }
+  for (RuleSet* rules : {&forward, &backward}) {
+    const bool reversed = rules == &backward;
+    for (const char* name : {"Fade", "Arc", "arc"}) {
+      projectile_type::ProjectileType projectile;
+      projectile.name = name;
+      projectile.degenerates = projectile.airburst = true;
+      rules->projectiles.insert(reversed ? rules->projectiles.begin() : rules->projectiles.end(), projectile);
+      warhead_type::WarheadType warhead;
+      warhead.name = name;
+      warhead.web = warhead_type::WarheadWeb{.webby = true, .duration = 1, .duration_variation = 2, .radius = 3};
+      rules->warheads.insert(reversed ? rules->warheads.begin() : rules->warheads.end(), warhead);
     }
   }
   for (const char* name : {"TREE01", "Rock", "ROCK"}) {

@@ -65,6 +65,16 @@ void write_per_type_map(StateHasher& h, const std::vector<const ObjectType*>& ty
 
 bool every_type(const ObjectType&) { return true; }
 
+// Names sorted by their bytes, each once, written as a list of strings.
+void write_sorted_names(StateHasher& h, std::vector<std::string_view> names) {
+  std::ranges::sort(names,
+                    [](std::string_view a, std::string_view b) { return rules_hash_entries::compare_bytes(a, b) < 0; });
+  const auto [first, last] = std::ranges::unique(names);
+  names.erase(first, last);
+  h.write_u64(names.size());
+  for (std::string_view name : names) write_string(h, name);
+}
+
 // Sections 1 to 24: the opening and the core rules.
 void feed_core(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
@@ -118,9 +128,28 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   // "infantry-civilian-v1" and "infantry-theft-flags-v1": the civilian and
   // theft switches are not held by the object types yet.
 
-  // "lg-webs-v1": the web warheads, web-able types and web name are not held
-  // by the rule set yet; the overlay type registry's configuration that
-  // follows is not held either.
+  std::vector<std::pair<std::string_view, const warhead_type::WarheadWeb*>> webs;
+  for (const warhead_type::WarheadType& warhead : rules.warheads) {
+    if (warhead.web) webs.emplace_back(warhead.name, &*warhead.web);
+  }
+  // The web-able types and the general web name are not held by the rule
+  // set yet: they stand as an empty list and an absent name.
+  if (!webs.empty()) {
+    sink.tag("lg-webs-v1");
+    const auto sorted = rules_hash_entries::by_upper_id(webs);
+    h.write_u64(sorted.size());
+    for (const auto& [id, web] : sorted) {
+      write_string(h, id);
+      hash_value(h, web->webby);
+      h.write_i32(web->duration);
+      h.write_i32(web->duration_variation);
+      h.write_i32(web->radius);
+    }
+    h.write_u64(0);
+    h.write_i64(0);
+  }
+  // The overlay type registry's configuration is not held by the rule set
+  // yet.
 
   // The per-type crush sounds are not held by the object types yet.
   sink.tag("object-crush-sounds-v1");
@@ -145,8 +174,14 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
     }
   }
 
-  // "projectile-degenerates-v1": the degenerate switch is not held by the
-  // projectile types yet.
+  std::vector<std::string_view> degenerate;
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    if (projectile.degenerates) degenerate.push_back(projectile.name);
+  }
+  if (!degenerate.empty()) {
+    sink.tag("projectile-degenerates-v1");
+    write_sorted_names(h, std::move(degenerate));
+  }
 
   // The gattling stages are not held by the object types yet.
   sink.tag("gattling-v1");
@@ -376,6 +411,18 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
   // The projectiles' optional reference names are not held yet.
+
+  // "airburst-weapons-v1": the projectiles name no airburst weapon yet.
+  std::vector<std::string_view> airburst;
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    if (projectile.airburst) airburst.push_back(projectile.name);
+  }
+  if (!airburst.empty()) {
+    sink.tag("airburst-retained-flag-v1");
+    write_sorted_names(h, std::move(airburst));
+  }
+  // "onyx-bullet-type-ext-v1" and the superweapon sections and values after
+  // it are not held in their hashed form yet.
 }
 
 // Sections 87 to 111.
