@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,28 @@ TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
   with_data.weapons = {make_weapon("Gun", 3)};
   with_data.general.enable_power_surplus = true;
   EXPECT_EQ(simulation_config_hash(plain), simulation_config_hash(with_data));
+}
+
+TEST(ConfigHash, TagFormsAndLog) {
+  const std::string_view text = "Onyx.UnitDelivery";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::vector<std::string> log;
+  DigestSink tagged;
+  tagged.tags = &log;
+  tagged.tag(text);
+  StateHasher length_first;
+  length_first.write_u64(text.size());
+  length_first.write(bytes);
+  EXPECT_EQ(tagged.hasher.finish(), length_first.finish());
+
+  DigestSink as_string;
+  as_string.tags = &log;
+  as_string.string_tag(text);
+  StateHasher marker_last;
+  marker_last.write(bytes);
+  marker_last.write_u8(0xFF);
+  EXPECT_EQ(as_string.hasher.finish(), marker_last.finish());
+  EXPECT_EQ(log, (std::vector<std::string>{std::string(text), std::string(text)}));
 }
 
 TEST(ConfigHash, SavedDigestIsComparedEvenWhenZero) {
