@@ -75,7 +75,7 @@ void write_sorted_names(StateHasher& h, std::vector<std::string_view> names) {
   for (std::string_view name : names) write_string(h, name);
 }
 
-// Sections 1 to 24: the opening and the core rules.
+// The opening and the core rules.
 void feed_core(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   const general::GeneralRules& general = rules.general;
@@ -153,8 +153,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   // The per-type crush sounds are not held by the object types yet.
   sink.tag("object-crush-sounds-v1");
-  // The building foundations are folded with the building body
-  // configuration of the per-name collectors.
+  // The building foundations are not held in their hashed form yet.
   sink.tag("building-foundation-v1");
 
   std::vector<std::pair<ObjectCategory, std::string_view>> explicit_empty;
@@ -224,7 +223,7 @@ void fold_radiation_type(StateHasher& h, const helios_radiation::RadiationType& 
                   t.site_warhead_detonate_full, t.has_owner, t.has_invoker));
 }
 
-// Sections 25 to 41: countries, sides and Helios.
+// Countries, sides and Helios.
 void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
 
@@ -295,7 +294,7 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   // "helios-passenger-deletion-v1": their records are not held yet.
 }
 
-// Sections 42 to 65.
+// The build marker, the Onyx per-type maps, armour and terrain objects.
 void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   sink.tag("rules-build-compatibility-v1");
@@ -303,11 +302,11 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.onyx_plays) {
     sink.tag("onyx-plays-v1");
-    // The global controls and the factory owners and no-manual-fire maps
-    // are folded with the per-name collectors.
+    // The global controls are not held in their hashed form yet.
     sink.tag("onyx-global-controls-v1");
+    // The factory owners pair with the explicit factories, which the object
+    // types do not hold yet.
     sink.tag("onyx-factory-owners-v1");
-    // The explicit factories are not held by the object types yet.
     sink.tag("onyx-no-manual-fire-v1");
     write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.no_manual_fire(); });
     // "onyx-ignores-firestorm-v1": the switch is not held yet.
@@ -358,7 +357,7 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
 }
 
-// Sections 66 to 86.
+// Type order, visibility controls, retained types and projectiles.
 void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   const general::GeneralRules& general = rules.general;
@@ -393,9 +392,8 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   // "secret-production-choices-v1": the rule set holds one choice list, not
   // the three that the section writes.
 
-  // The general values of section 66 onwards, the spotlight and behind
-  // animation values and the secret lab values are not held in their hashed
-  // forms yet.
+  // The spotlight, behind animation and secret lab values, and the general
+  // values between them, are not held in their hashed forms yet.
 
   const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
   if (!nominal.empty()) {
@@ -425,7 +423,7 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   // it are not held in their hashed form yet.
 }
 
-// Sections 87 to 111.
+// NPatch, the engine fixes, the Helios tail and art.
 void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   const general::GeneralRules& general = rules.general;
@@ -459,8 +457,9 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
     h.write_i32(general.power_surplus_scale_to_drain_amount);
   }
 
-  // The art registry's smudge fold and the projectile art are folded with
-  // the art modules.
+  // The smudge sizes, the projectile art, the resolved sound lists, the
+  // airstrike, radial fire, recoil and gunner turret settings and the art
+  // fire positions are not held in their hashed forms yet.
   sink.tag("art-smudge-config-v2");
   sink.tag("art-projectile-config-v4");
   sink.tag("resolved-type-sound-lists-v4");
