@@ -1,0 +1,545 @@
+#include "rules/ruleset/config_hash.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "rules/rules_hash_entries.h"
+
+namespace rules::ruleset::config_hash {
+
+namespace {
+
+using object_type::ObjectCategory;
+using object_type::ObjectType;
+using util::native_x87::NativeF64Bits;
+using util::state_hasher::hash_value;
+
+constexpr NativeF64Bits kDefaultShroudRate = NativeF64Bits::from_bits(0x4010000000000000ull);  // 4.0
+constexpr NativeF64Bits kDefaultFogRate = NativeF64Bits::from_bits(0x3FA999999999999Aull);     // 0.05
+constexpr std::int32_t kDefaultDropZoneRadius = 1024;
+
+void write_string(StateHasher& h, std::string_view text) { hash_value(h, text); }
+
+// The object types that pass `test`, ordered by category and then by ID
+// bytes; the last of two types with the same key stands for both.
+template <class Test>
+std::vector<const ObjectType*> per_type_keys(const RuleSet& rules, Test&& test) {
+  std::vector<const ObjectType*> types;
+  for (const ObjectType& type : rules.objects) {
+    if (test(type)) types.push_back(&type);
+  }
+  const auto key_less = [](const ObjectType* a, const ObjectType* b) {
+    if (a->category != b->category) return std::to_underlying(a->category) < std::to_underlying(b->category);
+    return rules_hash_entries::compare_bytes(a->id, b->id) < 0;
+  };
+  std::ranges::stable_sort(types, key_less);
+  std::vector<const ObjectType*> unique;
+  for (const ObjectType* type : types) {
+    if (!unique.empty() && !key_less(unique.back(), type)) {
+      unique.back() = type;
+    } else {
+      unique.push_back(type);
+    }
+  }
+  return unique;
+}
+
+// A per-type map: the count, then per type its category, its ID and value.
+template <class Value>
+void write_per_type_map(StateHasher& h, const std::vector<const ObjectType*>& types, Value&& value) {
+  h.write_u64(types.size());
+  for (const ObjectType* type : types) {
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(type->category)));
+    write_string(h, type->id);
+    rules_hash_entries::fold_value(h, value(*type));
+  }
+}
+
+bool every_type(const ObjectType&) { return true; }
+
+// Names sorted by their bytes, each once, written as a list of strings.
+void write_sorted_names(StateHasher& h, std::vector<std::string_view> names) {
+  std::ranges::sort(names,
+                    [](std::string_view a, std::string_view b) { return rules_hash_entries::compare_bytes(a, b) < 0; });
+  const auto [first, last] = std::ranges::unique(names);
+  names.erase(first, last);
+  h.write_u64(names.size());
+  for (std::string_view name : names) write_string(h, name);
+}
+
+// The opening and the core rules.
+void feed_core(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  const general::GeneralRules& general = rules.general;
+
+  sink.tag("rules-simulation-config-v34");
+  h.write_u64(rules.source_ini_hash);
+
+  if (rules.helios_plays && !rules.ai_target_types.empty()) {
+    sink.tag("helios-ai-target-types-v1");
+    hash_value(h, rules.ai_target_types);
+  }
+
+  sink.tag("independent-high-bridge-deck-v6");
+
+  // "npatch-side-features-v2": the rule set holds no side gates, overlay
+  // walls or playable-country count yet, so the section never applies.
+
+  if (!general.ai_hate_delays.empty()) {
+    sink.tag("ai-hate-delays-v1");
+    hash_value(h, general.ai_hate_delays);
+  }
+
+  sink.tag("drain-money-controls-v1");
+  h.write_i32(general.drain_money_frame_delay);
+  h.write_i32(general.drain_money_amount);
+  hash_value(h, rules.land.rows);
+
+  // The global sound references are not held by the rule set yet.
+  sink.tag("global-sound-references-v1");
+  // The mind-control sound references are not held by the rule set yet.
+  sink.tag("mind-control-sound-references-v1");
+  // The infantry sequence banks are not held by the object types yet.
+  sink.tag("infantry-sequence-bank-v1");
+
+  sink.tag("powerups-v1");
+  hash_value(h, rules.powerups.weights);
+  hash_value(h, rules.powerups.anim_indices);
+  hash_value(h, rules.powerups.over_water);
+  hash_value(h, rules.powerups.magnitudes);
+
+  sink.tag("threat-coefficients-v1");
+  hash_value(h, general.threat_coefficients.values);
+  // The per-type threat coefficients are not held by the object types yet.
+
+  sink.tag("attack-cursor-disguise-v1");
+  hash_value(h, general.attack_cursor_on_disguise);
+  sink.tag("allow-shrouded-subterannean-moves-v1");
+  hash_value(h, general.allow_shrouded_subterannean_moves);
+
+  // "infantry-civilian-v1" and "infantry-theft-flags-v1": the civilian and
+  // theft switches are not held by the object types yet.
+
+  std::vector<std::pair<std::string_view, const warhead_type::WarheadWeb*>> webs;
+  for (const warhead_type::WarheadType& warhead : rules.warheads) {
+    if (warhead.web) webs.emplace_back(warhead.name, &*warhead.web);
+  }
+  // The web-able types and the general web name are not held by the rule
+  // set yet: they stand as an empty list and an absent name.
+  if (!webs.empty()) {
+    sink.tag("lg-webs-v1");
+    const auto sorted = rules_hash_entries::by_upper_id(webs);
+    h.write_u64(sorted.size());
+    for (const auto& [id, web] : sorted) {
+      write_string(h, id);
+      hash_value(h, web->webby);
+      h.write_i32(web->duration);
+      h.write_i32(web->duration_variation);
+      h.write_i32(web->radius);
+    }
+    h.write_u64(0);
+    h.write_i64(0);
+  }
+  // The overlay type registry's configuration is not held by the rule set
+  // yet.
+
+  // The per-type crush sounds are not held by the object types yet.
+  sink.tag("object-crush-sounds-v1");
+  // The building foundations are not held in their hashed form yet.
+  sink.tag("building-foundation-v1");
+
+  std::vector<std::pair<ObjectCategory, std::string_view>> explicit_empty;
+  for (const ObjectType& type : rules.objects) {
+    if (type.ownership.required_houses_given_but_empty) explicit_empty.emplace_back(type.category, type.id);
+  }
+  if (!explicit_empty.empty()) {
+    std::ranges::sort(explicit_empty, [](const auto& a, const auto& b) {
+      if (a.first != b.first) return std::to_underlying(a.first) < std::to_underlying(b.first);
+      return rules_hash_entries::compare_bytes(a.second, b.second) < 0;
+    });
+    sink.tag("required-houses-explicit-empty-v1");
+    h.write_u64(explicit_empty.size());
+    for (const auto& [category, id] : explicit_empty) {
+      h.write_i64(static_cast<std::int64_t>(std::to_underlying(category)));
+      write_string(h, id);
+    }
+  }
+
+  std::vector<std::string_view> degenerate;
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    if (projectile.degenerates) degenerate.push_back(projectile.name);
+  }
+  if (!degenerate.empty()) {
+    sink.tag("projectile-degenerates-v1");
+    write_sorted_names(h, std::move(degenerate));
+  }
+
+  // The gattling stages are not held by the object types yet.
+  sink.tag("gattling-v1");
+
+  sink.tag("country-parent-v1");
+  const CountrySideRegistry& registry = rules.registry;
+  h.write_u64(registry.country_names.size());
+  for (std::size_t i = 0; i < registry.country_names.size(); ++i) {
+    const std::string& name = registry.country_names[i];
+    write_string(h, name);
+    const std::optional<std::string> parent =
+        i < registry.country_house_names.size() ? registry.country_house_names[i].parent : std::nullopt;
+    hash_value(h, parent);
+    // The record's own name: the registry keeps it as the listed name.
+    write_string(h, name);
+  }
+
+  // The countries' starting veterancy is not held by the rule set yet.
+  sink.tag("country-starting-veterancy-v1");
+
+  sink.tag("skirmish-colors-v1");
+  h.write_u8(rules.skirmish_colors.unlimited ? 1 : 0);
+  hash_value(h, rules.skirmish_colors.extra_entries);
+  h.write_u8(rules.skirmish_colors.extra_count);
+}
+
+bool shield_globals_differ(const helios_shields::ShieldGlobals& g) {
+  const helios_shields::PipTriplet unset{-1, -1, -1};
+  return g.apply_armor_mult || g.condition_yellow.bits() != helios_shields::ShieldGlobals::kHalf.bits() ||
+         g.condition_red.bits() != helios_shields::ShieldGlobals::kQuarter.bits() || g.pips != unset ||
+         g.pips_building != unset || g.pips_background.has_value() || g.pips_building_empty.has_value();
+}
+
+// A radiation type's fields in declaration order.
+void fold_radiation_type(StateHasher& h, const helios_radiation::RadiationType& t) {
+  rules_hash_entries::fold_value(
+      h, std::tie(t.name, t.duration_multiple, t.application_delay, t.application_delay_building,
+                  t.building_damage_max_count, t.level_max, t.level_delay, t.light_delay, t.level_factor,
+                  t.light_factor, t.tint_factor, t.color, t.site_warhead, t.site_warhead_detonate,
+                  t.site_warhead_detonate_full, t.has_owner, t.has_invoker));
+}
+
+// Countries, sides and Helios.
+void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+
+  if (rules.onyx_plays) {
+    // The countries' Onyx power plants and paradrops are not held yet.
+    sink.tag("onyx-country-powerplants-v1");
+    sink.tag("onyx-country-paradrop-v1");
+  }
+
+  // The Zavido crawling fire positions are not held by the object types yet.
+  if (rules.zavido_plays) sink.tag("zavido-infantry-flh-v1");
+
+  if (rules.helios_plays) {
+    // The six parallel AI queue switches are not held yet.
+    sink.tag("helios-parallel-ai-queues-v1");
+    // The self-heal values are not held in their hashed form yet.
+    sink.tag("helios-self-heal-v1");
+  }
+
+  if (rules.onyx_plays) {
+    sink.tag("onyx-side-defaults-v1");
+    // The superweapon metadata has no hash form yet.
+    sink.tag("onyx-super-availability-v1");
+    sink.tag("onyx-weapon-ammo-v1");
+    std::vector<std::pair<std::string_view, std::int32_t>> ammo;
+    ammo.reserve(rules.weapons.size());
+    for (const weapon_type::WeaponType& weapon : rules.weapons) ammo.emplace_back(weapon.name, weapon.ammo);
+    rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(ammo));
+    // The per-type Onyx name lists are not held by the object types yet.
+    hash_value(h, rules.allocated_sides());
+    // The side extensions have no hash form yet.
+  }
+
+  if (rules.helios_plays) {
+    sink.tag("helios-radiation-types-v1");
+    h.write_u64(rules.radiation_types.types.size());
+    for (const helios_radiation::RadiationType& type : rules.radiation_types.types) fold_radiation_type(h, type);
+    // The radiation globals and the per-weapon radiation are not held in
+    // their hashed form yet.
+    sink.tag("helios-radiation-globals-v1");
+  }
+
+  // No object type names a shield type yet, and the shield type catalog
+  // holds no types.
+  const helios_shields::ShieldGlobals& shields = rules.shield_globals;
+  if (shield_globals_differ(shields)) {
+    sink.tag("helios-shield-types-v1");
+    h.write_u64(0);
+    hash_value(h, shields.apply_armor_mult);
+    hash_value(h, shields.condition_yellow);
+    hash_value(h, shields.condition_red);
+    hash_value(h, shields.pips);
+    hash_value(h, shields.pips_building);
+    hash_value(h, shields.pips_background);
+    hash_value(h, shields.pips_building_empty);
+    // The per-type shield type names are not held by the object types yet.
+  }
+
+  // "helios-shield-warheads-v1": the warheads' shield rules are not held yet.
+
+  if (!rules.general.decloak_damaged_targets) {
+    sink.tag("helios-decloak-damaged-targets-v1");
+    h.write_u8(0);
+  }
+
+  // "helios-digital-display-v1", "helios-health-bar-v1", the building
+  // upgrade rules after it, "helios-auto-death-v1" and
+  // "helios-passenger-deletion-v1": their records are not held yet.
+}
+
+// The build marker, the Onyx per-type maps, armour and terrain objects.
+void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  sink.tag("rules-build-compatibility-v1");
+  h.write_u8(0);
+
+  if (rules.onyx_plays) {
+    sink.tag("onyx-plays-v1");
+    // The global controls are not held in their hashed form yet.
+    sink.tag("onyx-global-controls-v1");
+    // The factory owners pair with the explicit factories, which the object
+    // types do not hold yet.
+    sink.tag("onyx-factory-owners-v1");
+    sink.tag("onyx-no-manual-fire-v1");
+    write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.no_manual_fire(); });
+    // "onyx-ignores-firestorm-v1": the switch is not held yet.
+    sink.tag("onyx-keep-alive-v1");
+    // "onyx-sw-influence-types-v2", "onyx-chronoshift-types-v1" and the
+    // per-type optional switch after it: not held by the object types yet.
+    const auto scripted = per_type_keys(rules, [](const ObjectType& t) { return t.script_conversion.has_value(); });
+    if (!scripted.empty()) {
+      sink.tag("onyx-script-conversion-v1");
+      write_per_type_map(h, scripted, [](const ObjectType& t) -> const auto& { return *t.script_conversion; });
+    }
+    const auto surfaced = per_type_keys(rules, [](const ObjectType& t) {
+      return t.conversion_on_water.has_value() || t.conversion_on_land.has_value();
+    });
+    if (!surfaced.empty()) {
+      sink.tag("onyx-surface-conversion-v1");
+      write_per_type_map(h, surfaced,
+                         [](const ObjectType& t) { return std::tie(t.conversion_on_water, t.conversion_on_land); });
+    }
+    // "onyx-secondary-turn-rate-v1": not held by the object types yet.
+  }
+  // The optional list of generic prerequisites is not held by the rule set
+  // yet.
+
+  sink.tag("retained-armor-bindings-and-onyx-versus-v1");
+  h.write_i64(rules.onyx_armors.has_value() ? 1 : 0);
+  if (rules.onyx_armors) {
+    h.write_u64(rules.onyx_armors->armors.size());
+    for (const onyx_armor::ArmorDefinition& armor : rules.onyx_armors->armors) {
+      write_string(h, armor.name);
+      h.write_i64(armor.default_index.has_value() ? 1 : 0);
+      if (armor.default_index) h.write_u32(armor.default_index->value);
+      hash_value(h, armor.default_verses.multiplier);
+      hash_value(h, armor.default_verses.force_fire);
+      hash_value(h, armor.default_verses.retaliate);
+      hash_value(h, armor.default_verses.passive_acquire);
+    }
+  }
+  write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.armor_id().value; });
+  std::vector<std::pair<std::string_view, std::uint32_t>> terrain_armors;
+  terrain_armors.reserve(rules.terrain_object_types.size());
+  for (const auto& [key, terrain] : rules.terrain_object_types)
+    terrain_armors.emplace_back(terrain.name, terrain.armor.value);
+  rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(terrain_armors));
+
+  // The terrain objects' strength, targeting and occupation values and the
+  // warheads' Onyx verses are not held in their hashed form yet.
+  sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
+}
+
+// Type order, visibility controls, retained types and projectiles.
+void feed_type_order(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  const general::GeneralRules& general = rules.general;
+
+  sink.tag("native-techno-type-order-and-tech-level-v1");
+  h.write_u64(rules.native_techno_order.size());
+  for (const NativeTechnoEntry& entry : rules.native_techno_order) {
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(entry.category)));
+    write_string(h, entry.name);
+    h.write_i64(entry.handle.has_value() ? 1 : 0);
+    if (entry.handle) h.write_u32(entry.handle->index);
+  }
+  // The second pass over the order with the tech levels, the map of i32
+  // triples and the general values after it: the object types hold no tech
+  // level yet, so the section stops here.
+
+  if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
+    sink.tag("shroud-growth-controls-v1");
+    hash_value(h, general.shroud_grow);
+    hash_value(h, general.shroud_rate);
+  }
+  if (general.fog_rate.bits() != kDefaultFogRate.bits()) {
+    sink.tag("fog-regrowth-rate-v1");
+    hash_value(h, general.fog_rate);
+  }
+  if (rules.drop_zone_anim_name.has_value() || general.drop_zone_radius != kDefaultDropZoneRadius) {
+    sink.tag("drop-zone-controls-v1");
+    hash_value(h, rules.drop_zone_anim_name);
+    h.write_i32(general.drop_zone_radius);
+  }
+
+  // "secret-production-choices-v1": the rule set holds one choice list, not
+  // the three that the section writes.
+
+  // The spotlight, behind animation and secret lab values, and the general
+  // values between them, are not held in their hashed forms yet.
+
+  const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
+  if (!nominal.empty()) {
+    sink.tag("retained-type-nominal-v1");
+    write_per_type_map(h, nominal, [](const ObjectType& t) { return t.nominal(); });
+  }
+
+  // The disguise switches and aircraft trailers are not held by the object
+  // types yet.
+  sink.tag("retained-type-disguise-v1");
+  sink.tag("aircraft-trailer-v1");
+  sink.tag("retained-type-references-v3");
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
+  // The projectiles' optional reference names are not held yet.
+
+  // "airburst-weapons-v1": the projectiles name no airburst weapon yet.
+  std::vector<std::string_view> airburst;
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    if (projectile.airburst) airburst.push_back(projectile.name);
+  }
+  if (!airburst.empty()) {
+    sink.tag("airburst-retained-flag-v1");
+    write_sorted_names(h, std::move(airburst));
+  }
+  // "onyx-bullet-type-ext-v1" and the superweapon sections and values after
+  // it are not held in their hashed form yet.
+}
+
+// NPatch, the engine fixes, the Helios tail and art.
+void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  const general::GeneralRules& general = rules.general;
+
+  if (rules.npatch_plays) sink.tag("npatch-features-v1");
+  // "npatch-fixes-v1": the rule set holds no NPatch fixes switch yet.
+
+  if (general.building_production_queue) sink.tag("building-production-queue");
+  const std::array<std::pair<bool, std::string_view>, 8> kept_fixes = {{
+      {general.collapse_isolated_fences, "no-collapse-isolated-fences"},
+      {general.collapse_detached_bridges, "no-collapse-detached-bridges"},
+      {general.pause_uncaptured_tech_anims, "no-pause-uncaptured-tech-anims"},
+      {general.stop_sold_gattling_sound, "no-stop-sold-gattling-sound"},
+      {general.alternate_single_burst_unit_sides, "no-alternate-single-burst-unit-sides"},
+      {general.unselectable_spawned_aircraft, "no-unselectable-spawned-aircraft"},
+      {general.reset_scenario_screen_shake, "no-reset-scenario-screen-shake"},
+      {general.clear_held_scroll_keys_on_pause, "no-clear-held-scroll-keys-on-pause"},
+  }};
+  for (const auto& [on, tag] : kept_fixes) {
+    if (!on) sink.tag(tag);
+  }
+
+  if (rules.helios_plays) {
+    // The AI de-hardcoding values and the alternate fire positions are not
+    // held by the rule set yet.
+    sink.tag("helios-ai-dehardcode-v1");
+    sink.tag("helios-alternate-flh-v1");
+    sink.tag("helios-power-surplus-v1");
+    hash_value(h, general.enable_power_surplus);
+    h.write_i32(general.power_surplus);
+    h.write_i32(general.power_surplus_scale_to_drain_amount);
+  }
+
+  // The smudge sizes, the projectile art, the resolved sound lists, the
+  // airstrike, radial fire, recoil and gunner turret settings and the art
+  // fire positions are not held in their hashed forms yet.
+  sink.tag("art-smudge-config-v2");
+  sink.tag("art-projectile-config-v4");
+  sink.tag("resolved-type-sound-lists-v4");
+  sink.tag("airstrike-settings-v1");
+  sink.tag("radial-fire-segments-v1");
+  sink.tag("voxel-recoil-config-v1");
+  sink.tag("gunner-turret-config-v1");
+  sink.tag("art-weapon-flh-v2");
+  // hash_building_body_config and hash_building_slot_config close the
+  // stream once the per-name collectors define them.
+}
+
+}  // namespace
+
+void DigestSink::tag(std::string_view text) {
+  rules_hash_entries::fold_tag(hasher, text);
+  if (tags != nullptr) tags->emplace_back(text);
+}
+
+void DigestSink::string_tag(std::string_view text) {
+  write_string(hasher, text);
+  if (tags != nullptr) tags->emplace_back(text);
+}
+
+void feed_simulation_config(const RuleSet& rules, DigestSink& sink) {
+  feed_core(rules, sink);
+  feed_country_side_helios(rules, sink);
+  feed_onyx_armor_terrain(rules, sink);
+  feed_type_order(rules, sink);
+  feed_npatch_fixes_art(rules, sink);
+}
+
+std::uint64_t simulation_config_hash(const RuleSet& rules) {
+  DigestSink sink;
+  feed_simulation_config(rules, sink);
+  return sink.hasher.finish();
+}
+
+std::vector<std::string> simulation_config_tags(const RuleSet& rules) {
+  std::vector<std::string> tags;
+  DigestSink sink;
+  sink.tags = &tags;
+  feed_simulation_config(rules, sink);
+  return tags;
+}
+
+std::uint64_t file_inputs_hash(const RuleSet& rules) {
+  DigestSink sink;
+  StateHasher& h = sink.hasher;
+  sink.tag("rules-file-inputs-v1");
+  // The buildup control map, the terrain asset catalog, the rubble art
+  // admissions, the overlay picture admissions, the voxel name map, the
+  // animation frame bounds, the special animation entry and the smudge
+  // frame classes are not held by the rule set yet.
+  if (rules.onyx_plays) {
+    sink.tag("onyx-particle-alpha-images-v1");
+    std::set<std::string_view> alpha_images;
+    for (const particle_type::ParticleType& particle : rules.particle_types) {
+      if (!particle.alpha_image.empty()) alpha_images.insert(particle.alpha_image);
+    }
+    h.write_u64(alpha_images.size());
+    for (std::string_view name : alpha_images) write_string(h, name);
+  }
+  return h.finish();
+}
+
+std::vector<std::string> file_input_folder_files(const RuleSet& rules) {
+  // The art registry's animation folder files, the buildup, terrain, rubble,
+  // overlay and voxel file maps and the alpha image catalog are not held by
+  // the rule set yet, so no file feeds the digest.
+  std::set<std::string> files;
+  (void)rules;
+  return {files.begin(), files.end()};
+}
+
+util::Result<> check_saved_rules_hash(std::uint64_t stored, std::uint64_t current) {
+  if (stored != current) {
+    return util::fail("saved game rules hash mismatch: saved {:#018x}, current {:#018x}", stored, current);
+  }
+  return {};
+}
+
+}  // namespace rules::ruleset::config_hash

@@ -1,0 +1,389 @@
+#include "rules/ruleset/config_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rules::ruleset::config_hash {
+namespace {
+
+using object_type::ObjectCategory;
+using util::native_x87::NativeF64Bits;
+
+object_type::ObjectType make_type(ObjectCategory category, std::string id) {
+  object_type::ObjectType type;
+  type.category = category;
+  type.id = std::move(id);
+  return type;
+}
+
+weapon_type::WeaponType make_weapon(std::string name, std::int32_t ammo) {
+  weapon_type::WeaponType weapon;
+  weapon.name = std::move(name);
+  weapon.ammo = ammo;
+  return weapon;
+}
+
+struct Change {
+  const char* name;
+  std::function<void(RuleSet&)> apply;
+};
+
+TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
+  const std::vector<Change> changes = {
+      {"source ini hash", [](RuleSet& r) { r.source_ini_hash = 1; }},
+      {"helios target types",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.ai_target_types = {{"GAPOWR"}};
+       }},
+      {"hate delays", [](RuleSet& r) { r.general.ai_hate_delays = {0}; }},
+      {"drain amount", [](RuleSet& r) { r.general.drain_money_amount = 5; }},
+      {"drain delay", [](RuleSet& r) { r.general.drain_money_frame_delay = 99; }},
+      {"land row", [](RuleSet& r) { r.land.rows[3].buildable = !r.land.rows[3].buildable; }},
+      {"powerup weight", [](RuleSet& r) { r.powerups.weights[18] = 7; }},
+      {"powerup over water", [](RuleSet& r) { r.powerups.over_water[0] = true; }},
+      {"powerup magnitude", [](RuleSet& r) { r.powerups.magnitudes[2] = NativeF64Bits::from_bits(1); }},
+      {"threat", [](RuleSet& r) { r.general.threat_coefficients.values[4] = NativeF64Bits::from_bits(2); }},
+      {"cursor disguise", [](RuleSet& r) { r.general.attack_cursor_on_disguise = true; }},
+      {"shrouded moves", [](RuleSet& r) { r.general.allow_shrouded_subterannean_moves = true; }},
+      {"required houses empty",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().ownership.required_houses_given_but_empty = true;
+       }},
+      {"country", [](RuleSet& r) { r.registry.country_names = {"Alpha"}; }},
+      {"country parent",
+       [](RuleSet& r) {
+         r.registry.country_names = {"Alpha"};
+         r.registry.country_house_names = {CountryHouseNames{.name = std::nullopt, .parent = "Beta"}};
+       }},
+      {"skirmish unlimited", [](RuleSet& r) { r.skirmish_colors.unlimited = true; }},
+      {"skirmish entry", [](RuleSet& r) { r.skirmish_colors.extra_entries[21] = 4; }},
+      {"onyx plays", [](RuleSet& r) { r.onyx_plays = true; }},
+      {"onyx weapon ammo",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.weapons = {make_weapon("Gun", 3)};
+       }},
+      {"onyx sides",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.registry.side_names = {"North"};
+       }},
+      {"onyx no manual fire",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().combat.no_manual_fire = true;
+       }},
+      {"onyx script conversion",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().script_conversion = superweapon_type::TechnoTypeReference{ObjectCategory::Vehicle, "HTNK"};
+       }},
+      {"onyx surface conversion",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().conversion_on_land = superweapon_type::TechnoTypeReference{ObjectCategory::Vehicle, "HTNK"};
+       }},
+      {"nominal type",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+         r.objects.back().ownership.nominal = true;
+       }},
+      {"type reference",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().deploys_into = "GAPOWR";
+       }},
+      {"type without values", [](RuleSet& r) { r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK")); }},
+      {"armour catalog", [](RuleSet& r) { r.onyx_armors = onyx_armor::ArmorCatalog{}; }},
+      {"armour definition",
+       [](RuleSet& r) {
+         r.onyx_armors = onyx_armor::ArmorCatalog{};
+         r.onyx_armors->armors.push_back(
+             onyx_armor::ArmorDefinition{.name = "plate", .default_index = std::nullopt, .default_verses = {}});
+       }},
+      {"type armour",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().role.armor_id = armor::ArmorId{3};
+       }},
+      {"terrain armour",
+       [](RuleSet& r) {
+         r.terrain_object_types.emplace("TREE01", terrain_object_type::TerrainObjectType{
+                                                      .name = "TREE01", .armor = {}, .ambient_sound = std::nullopt});
+       }},
+      {"native order",
+       [](RuleSet& r) {
+         r.native_techno_order.push_back(
+             NativeTechnoEntry{.category = ObjectCategory::Aircraft, .name = "ORCA", .handle = std::nullopt});
+       }},
+      {"native order handle",
+       [](RuleSet& r) {
+         r.native_techno_order.push_back(
+             NativeTechnoEntry{.category = ObjectCategory::Aircraft, .name = "ORCA", .handle = TypeHandle{}});
+       }},
+      {"radiation type",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.radiation_types.types.push_back(helios_radiation::RadiationType{});
+         r.radiation_types.types.back().name = "Radiation";
+       }},
+      {"radiation level",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.radiation_types.types.push_back(helios_radiation::RadiationType{});
+         r.radiation_types.types.back().name = "Radiation";
+         r.radiation_types.types.back().level_max = 500;
+       }},
+      {"warhead web",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "Sticky";
+         r.warheads.back().web =
+             warhead_type::WarheadWeb{.webby = true, .duration = 300, .duration_variation = 25, .radius = 2};
+       }},
+      {"degenerating projectile",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().degenerates = true;
+       }},
+      {"airburst projectile",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().airburst = true;
+       }},
+      {"zavido plays", [](RuleSet& r) { r.zavido_plays = true; }},
+      {"shield red", [](RuleSet& r) { r.shield_globals.condition_red = NativeF64Bits::from_bits(3); }},
+      {"shield pips", [](RuleSet& r) { r.shield_globals.pips_building[1] = 0; }},
+      {"shield background", [](RuleSet& r) { r.shield_globals.pips_background = ""; }},
+      {"decloak off", [](RuleSet& r) { r.general.decloak_damaged_targets = false; }},
+      {"shroud grows", [](RuleSet& r) { r.general.shroud_grow = true; }},
+      {"shroud rate", [](RuleSet& r) { r.general.shroud_rate = NativeF64Bits::from_bits(4); }},
+      {"fog rate", [](RuleSet& r) { r.general.fog_rate = NativeF64Bits::from_bits(5); }},
+      {"drop zone empty name", [](RuleSet& r) { r.drop_zone_anim_name = ""; }},
+      {"drop zone radius", [](RuleSet& r) { r.general.drop_zone_radius = 1023; }},
+      {"npatch plays", [](RuleSet& r) { r.npatch_plays = true; }},
+      {"production queue", [](RuleSet& r) { r.general.building_production_queue = true; }},
+      {"fences", [](RuleSet& r) { r.general.collapse_isolated_fences = false; }},
+      {"scroll keys", [](RuleSet& r) { r.general.clear_held_scroll_keys_on_pause = false; }},
+      {"helios plays", [](RuleSet& r) { r.helios_plays = true; }},
+      {"power surplus",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.power_surplus = 51;
+       }},
+  };
+  const std::uint64_t baseline = simulation_config_hash(RuleSet());
+  std::set<std::uint64_t> seen{baseline};
+  for (const Change& change : changes) {
+    RuleSet rules;
+    change.apply(rules);
+    const std::uint64_t digest = simulation_config_hash(rules);
+    EXPECT_NE(digest, baseline) << change.name;
+    EXPECT_TRUE(seen.insert(digest).second) << change.name << " collides with another change";
+  }
+}
+
+TEST(ConfigHash, SortedCollectionsIgnoreDeclarationOrder) {
+  RuleSet forward;
+  RuleSet backward;
+  forward.onyx_plays = backward.onyx_plays = true;
+  forward.weapons = {make_weapon("Gun", 3), make_weapon("beam", 1), make_weapon("Beam", 2)};
+  backward.weapons = {make_weapon("Beam", 2), make_weapon("Gun", 3), make_weapon("beam", 1)};
+  for (RuleSet* rules : {&forward, &backward}) {
+    const bool reversed = rules == &backward;
+    for (const char* id : {"E1", "MTNK"}) {
+      auto type = make_type(std::string_view(id) == "E1" ? ObjectCategory::Infantry : ObjectCategory::Vehicle, id);
+      type.ownership.required_houses_given_but_empty = true;
+      if (reversed) {
+        rules->objects.insert(rules->objects.begin(), std::move(type));
+      } else {
+        rules->objects.push_back(std::move(type));
+      }
+    }
+  }
+  for (RuleSet* rules : {&forward, &backward}) {
+    const bool reversed = rules == &backward;
+    for (const char* name : {"Fade", "Arc", "arc"}) {
+      projectile_type::ProjectileType projectile;
+      projectile.name = name;
+      projectile.degenerates = projectile.airburst = true;
+      rules->projectiles.insert(reversed ? rules->projectiles.begin() : rules->projectiles.end(), projectile);
+      warhead_type::WarheadType warhead;
+      warhead.name = name;
+      warhead.web = warhead_type::WarheadWeb{.webby = true, .duration = 1, .duration_variation = 2, .radius = 3};
+      rules->warheads.insert(reversed ? rules->warheads.begin() : rules->warheads.end(), warhead);
+    }
+  }
+  for (const char* name : {"TREE01", "Rock", "ROCK"}) {
+    forward.terrain_object_types.emplace(
+        name, terrain_object_type::TerrainObjectType{.name = name, .armor = {}, .ambient_sound = std::nullopt});
+  }
+  for (const char* name : {"ROCK", "TREE01", "Rock"}) {
+    backward.terrain_object_types.emplace(
+        name, terrain_object_type::TerrainObjectType{.name = name, .armor = {}, .ambient_sound = std::nullopt});
+  }
+  EXPECT_EQ(simulation_config_hash(forward), simulation_config_hash(backward));
+
+  // The rule set's own order counts where the section keeps it.
+  RuleSet sides_ab;
+  RuleSet sides_ba;
+  sides_ab.onyx_plays = sides_ba.onyx_plays = true;
+  sides_ab.registry.side_names = {"North", "South"};
+  sides_ba.registry.side_names = {"South", "North"};
+  EXPECT_NE(simulation_config_hash(sides_ab), simulation_config_hash(sides_ba));
+}
+
+TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
+  const std::vector<std::string> retail = {
+      "rules-simulation-config-v34",
+      "independent-high-bridge-deck-v6",
+      "drain-money-controls-v1",
+      "global-sound-references-v1",
+      "mind-control-sound-references-v1",
+      "infantry-sequence-bank-v1",
+      "powerups-v1",
+      "threat-coefficients-v1",
+      "attack-cursor-disguise-v1",
+      "allow-shrouded-subterannean-moves-v1",
+      "object-crush-sounds-v1",
+      "building-foundation-v1",
+      "gattling-v1",
+      "country-parent-v1",
+      "country-starting-veterancy-v1",
+      "skirmish-colors-v1",
+      "rules-build-compatibility-v1",
+      "retained-armor-bindings-and-onyx-versus-v1",
+      "terrain-strength-logic-targeting-occupation-and-foundation-v6",
+      "native-techno-type-order-and-tech-level-v1",
+      "retained-type-disguise-v1",
+      "aircraft-trailer-v1",
+      "retained-type-references-v3",
+      "art-smudge-config-v2",
+      "art-projectile-config-v4",
+      "resolved-type-sound-lists-v4",
+      "airstrike-settings-v1",
+      "radial-fire-segments-v1",
+      "voxel-recoil-config-v1",
+      "gunner-turret-config-v1",
+      "art-weapon-flh-v2",
+  };
+  EXPECT_EQ(simulation_config_tags(RuleSet()), retail);
+
+  RuleSet extended;
+  extended.onyx_plays = true;
+  extended.helios_plays = true;
+  extended.general.decloak_damaged_targets = false;
+  extended.general.building_production_queue = true;
+  extended.general.pause_uncaptured_tech_anims = false;
+  const std::vector<std::string> tags = simulation_config_tags(extended);
+  const std::vector<std::string> middle(tags.begin() + 16, tags.begin() + 34);
+  const std::vector<std::string> expected_middle = {
+      "onyx-country-powerplants-v1",
+      "onyx-country-paradrop-v1",
+      "helios-parallel-ai-queues-v1",
+      "helios-self-heal-v1",
+      "onyx-side-defaults-v1",
+      "onyx-super-availability-v1",
+      "onyx-weapon-ammo-v1",
+      "helios-radiation-types-v1",
+      "helios-radiation-globals-v1",
+      "helios-decloak-damaged-targets-v1",
+      "rules-build-compatibility-v1",
+      "onyx-plays-v1",
+      "onyx-global-controls-v1",
+      "onyx-factory-owners-v1",
+      "onyx-no-manual-fire-v1",
+      "onyx-keep-alive-v1",
+      "retained-armor-bindings-and-onyx-versus-v1",
+      "terrain-strength-logic-targeting-occupation-and-foundation-v6",
+  };
+  EXPECT_EQ(middle, expected_middle);
+  const std::vector<std::string> fixes(tags.begin() + 38, tags.begin() + 43);
+  const std::vector<std::string> expected_fixes = {"building-production-queue", "no-pause-uncaptured-tech-anims",
+                                                   "helios-ai-dehardcode-v1", "helios-alternate-flh-v1",
+                                                   "helios-power-surplus-v1"};
+  EXPECT_EQ(fixes, expected_fixes);
+}
+
+TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
+  RuleSet plain;
+  RuleSet with_data;
+  with_data.ai_target_types = {{"GAPOWR"}};
+  with_data.weapons = {make_weapon("Gun", 3)};
+  with_data.general.enable_power_surplus = true;
+  EXPECT_EQ(simulation_config_hash(plain), simulation_config_hash(with_data));
+}
+
+TEST(ConfigHash, TagFormsAndLog) {
+  const std::string_view text = "Onyx.UnitDelivery";
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::vector<std::string> log;
+  DigestSink tagged;
+  tagged.tags = &log;
+  tagged.tag(text);
+  StateHasher length_first;
+  length_first.write_u64(text.size());
+  length_first.write(bytes);
+  EXPECT_EQ(tagged.hasher.finish(), length_first.finish());
+
+  DigestSink as_string;
+  as_string.tags = &log;
+  as_string.string_tag(text);
+  StateHasher marker_last;
+  marker_last.write(bytes);
+  marker_last.write_u8(0xFF);
+  EXPECT_EQ(as_string.hasher.finish(), marker_last.finish());
+  EXPECT_EQ(log, (std::vector<std::string>{std::string(text), std::string(text)}));
+}
+
+TEST(ConfigHash, SavedDigestIsComparedEvenWhenZero) {
+  struct Case {
+    std::uint64_t stored;
+    std::uint64_t current;
+    bool accepted;
+  };
+  const std::uint64_t digest = simulation_config_hash(RuleSet());
+  for (const Case& c :
+       {Case{digest, digest, true}, Case{0, digest, false}, Case{digest + 1, digest, false}, Case{0, 0, true}}) {
+    const auto checked = check_saved_rules_hash(c.stored, c.current);
+    EXPECT_EQ(checked.has_value(), c.accepted) << c.stored;
+  }
+  const auto refused = check_saved_rules_hash(0, 0xABCull);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_NE(refused.error().message().find("saved 0x0000000000000000, current 0x0000000000000abc"), std::string::npos)
+      << refused.error().message();
+}
+
+TEST(FileInputs, ParticleAlphaImagesCountOnlyWhileOnyxPlays) {
+  particle_type::ParticleType particle;
+  particle.alpha_image = "glow";
+  RuleSet plain;
+  RuleSet with_alpha;
+  with_alpha.particle_types = {particle};
+  EXPECT_EQ(file_inputs_hash(plain), file_inputs_hash(with_alpha));
+
+  plain.onyx_plays = with_alpha.onyx_plays = true;
+  const std::uint64_t onyx_plain = file_inputs_hash(plain);
+  EXPECT_NE(onyx_plain, file_inputs_hash(with_alpha));
+  RuleSet twice;
+  twice.onyx_plays = true;
+  twice.particle_types = {particle, particle};
+  EXPECT_EQ(file_inputs_hash(twice), file_inputs_hash(with_alpha));
+  EXPECT_TRUE(file_input_folder_files(with_alpha).empty());
+}
+
+}  // namespace
+}  // namespace rules::ruleset::config_hash
