@@ -107,6 +107,17 @@ struct ResolvedTerrainGrid {
   SpeedCostProfile land_speed_costs_of(std::uint32_t land_index) const;
   std::optional<OverlayPassability> overlay_passability_of(std::int32_t overlay_index) const;
   bool tile_is_water_set(std::int32_t tile) const;
+  // The offset (0 to 15) of the cell's final tile inside the 16 tiles of
+  // the concrete bridge set, else of the wood bridge set; none outside both
+  // and for a tile outside 0 to 65535.
+  std::optional<std::uint16_t> high_bridge_tile_offset(const ResolvedTerrainCell& cell) const {
+    const std::int32_t tile = cell.final_tile_index;
+    if (tile < 0 || tile > 0xFFFF) return std::nullopt;
+    for (const auto start : {bridge_set_start, wood_bridge_set_start}) {
+      if (start && tile >= *start && tile < std::int32_t{*start} + 16) return static_cast<std::uint16_t>(tile - *start);
+    }
+    return std::nullopt;
+  }
 
   void refresh_hot_cells() { cells.refresh_hot(); }
   std::uint64_t cells_writes() const { return cells.writes(); }
