@@ -187,6 +187,42 @@ TEST(AStarSearch, BridgeDeckLayer) {
   }
 }
 
+TEST(AStarSearch, TubesMarkersAndCorrectedDecks) {
+  // A tube from (0, 0) past a wall to (3, 0).
+  {
+    World world({"0##."});
+    world.terrain.cell_mut(0, 0)->tube_index = map::tube_facts::TubeId{0};
+    world.terrain.tube_facts.push_back(map::tube_facts::TubeFact{{0, 0}, {3, 0}, 2, {}, {}});
+    const auto path =
+        find_layered_path_marker(world.grid, 0, 0, 0, 3, 0, nullptr, &world.terrain, world.entry, nullptr, 0);
+    ASSERT_TRUE(path.has_value()) << path.error().message();
+    EXPECT_EQ(cells_of(*path), (std::vector<std::pair<int, int>>{{0, 0}, {3, 0}}));
+  }
+  // A marked cell costs four times as much: the search goes round it.
+  {
+    World world({"...", "...", "..."});
+    const BridgeMarkerSearch markers{{1u * 65536u + 1u}, 0};
+    const auto path = find_layered_path_marker(world.grid, 0, 1, 0, 2, 1, nullptr, nullptr, world.entry, &markers, 0);
+    ASSERT_TRUE(path.has_value());
+    ASSERT_EQ(path->size(), 3u);
+    EXPECT_NE(std::pair((*path)[1].x, (*path)[1].y), (std::pair<std::uint16_t, std::uint16_t>(1, 1)));
+  }
+  // Decks at their corrected level (6) rather than ground + 4.
+  {
+    auto cells = path_grid_support::open_cells(3, 1);
+    for (auto& cell : cells) {
+      cell.bridge_facts.raw_flags = 0x180;
+      cell.bridge_facts.fixed_deck_level = 6;
+    }
+    const auto terrain = ResolvedTerrainGrid::from_cells(3, 1, cells);
+    const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+    FakeEntry entry(grid);
+    const auto path = find_layered_path_marker(grid, 0, 0, 1, 2, 0, nullptr, &terrain, entry, nullptr, 0);
+    ASSERT_TRUE(path.has_value()) << path.error().message();
+    for (const auto& step : *path) EXPECT_EQ(step, (LayeredPathStep{step.x, 0, 6, true}));
+  }
+}
+
 TEST(AStarSearch, CorridorKeepsTheGroundSearchInside) {
   World world({
       "....",

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
+#include <memory>
 
 #include "sim/pathfinding/core.h"
 #include "util/log.h"
@@ -30,7 +31,7 @@ constexpr std::uint64_t kRetryMarginBits = 0x3FF024DD2F1A9FBE;  // 1.009
 constexpr std::int32_t kDeckRise = 4;                           // levels from ground to a high deck
 constexpr std::uint64_t kStopPollInterval = 1024;
 
-thread_local PathfindWorkspace* t_workspace = nullptr;
+thread_local std::unique_ptr<PathfindWorkspace> t_workspace;
 thread_local bool t_borrowed = false;
 thread_local std::uint64_t t_search_steps = 0;
 
@@ -48,7 +49,7 @@ namespace detail {
 
 PathfindWorkspace& borrow_workspace() {
   if (t_borrowed) util::invariant_failed("PATHFIND_WORKSPACE re-entered — A* is not allowed to call A* recursively");
-  if (t_workspace == nullptr) t_workspace = new PathfindWorkspace();  // kept for the thread's lifetime
+  if (t_workspace == nullptr) t_workspace = std::make_unique<PathfindWorkspace>();  // kept for the thread's lifetime
   t_borrowed = true;
   return *t_workspace;
 }
