@@ -107,6 +107,42 @@ struct ResolvedTerrainGrid {
   SpeedCostProfile land_speed_costs_of(std::uint32_t land_index) const;
   std::optional<OverlayPassability> overlay_passability_of(std::int32_t overlay_index) const;
   bool tile_is_water_set(std::int32_t tile) const;
+  // The deck level of the high bridge over the cell at `index`: the fixed
+  // deck level of the deck-owner cell (the cell itself with bit 0x80, else
+  // its real anchor) when the cell has bit 0x100, the owner has 0x100 and
+  // 0x80 and the level less 4 fits a signed byte.
+  std::optional<std::int16_t> corrected_high_bridge_deck_at(std::size_t index) const {
+    if (index >= cells.len()) return std::nullopt;
+    const auto& facts = cells[index].bridge_facts;
+    if (!facts.has_flag(bridge_facts::kStructuralBridgeFlag)) return std::nullopt;
+    const bridge_facts::BridgeCellFacts* owner = &facts;
+    if (!facts.has_flag(bridge_facts::kDeckOwnerFlag)) {
+      const auto anchor = facts.native_anchor ? facts.native_anchor->real_index() : std::nullopt;
+      if (!anchor || *anchor >= cells.len()) return std::nullopt;
+      owner = &cells[static_cast<std::size_t>(*anchor)].bridge_facts;
+    }
+    constexpr std::uint32_t kOwnerBits = bridge_facts::kStructuralBridgeFlag | bridge_facts::kDeckOwnerFlag;
+    if ((owner->raw_flags & kOwnerBits) != kOwnerBits || !owner->fixed_deck_level) return std::nullopt;
+    const std::int32_t base = std::int32_t{*owner->fixed_deck_level} - 4;
+    if (base < -128 || base > 127) return std::nullopt;
+    return owner->fixed_deck_level;
+  }
+  // The same for the real cell the engine's lookup finds at (x, y).
+  std::optional<std::int16_t> corrected_high_bridge_deck_level(std::int16_t x, std::int16_t y) const {
+    const auto index = native_fixed_cell_index(x, y);
+    return index ? corrected_high_bridge_deck_at(*index) : std::nullopt;
+  }
+  // The offset (0 to 15) of the cell's final tile inside the 16 tiles of
+  // the concrete bridge set, else of the wood bridge set; none outside both
+  // and for a tile outside 0 to 65535.
+  std::optional<std::uint16_t> high_bridge_tile_offset(const ResolvedTerrainCell& cell) const {
+    const std::int32_t tile = cell.final_tile_index;
+    if (tile < 0 || tile > 0xFFFF) return std::nullopt;
+    for (const auto start : {bridge_set_start, wood_bridge_set_start}) {
+      if (start && tile >= *start && tile < std::int32_t{*start} + 16) return static_cast<std::uint16_t>(tile - *start);
+    }
+    return std::nullopt;
+  }
 
   void refresh_hot_cells() { cells.refresh_hot(); }
   std::uint64_t cells_writes() const { return cells.writes(); }

@@ -79,6 +79,12 @@ struct ResolvedTerrainCell {
   RadarColor radar_right{};
   bool has_damaged_data = false;
 
+  // A tube cell on the Tunnel land.
+  bool is_low_bridge_tube_cell() const {
+    return tube_index.has_value() &&
+           land_type == rules::terrain_rules::as_index(rules::terrain_rules::LandType::Tunnel);
+  }
+
   friend bool operator==(const ResolvedTerrainCell&, const ResolvedTerrainCell&) = default;
 };
 

@@ -1,0 +1,149 @@
+// The path search on a generated 200 x 200 map with obstacles: 1,000 random
+// A* queries between cells of one zone (the zoned search refuses the others
+// before any A*), reported as microseconds per query at the median and the
+// 99th percentile; and the base zone topology build of the same map.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "map/resolved_terrain/grid.h"
+#include "sim/pathfinding/core.h"
+#include "sim/pathfinding/zone_build.h"
+
+namespace {
+
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
+using namespace sim::pathfinding;
+
+constexpr std::uint16_t kSide = 200;
+constexpr std::size_t kQueries = 1000;
+
+struct Lcg {
+  std::uint32_t state = 12345;
+  std::uint32_t next(std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  }
+};
+
+// Rock outcrops (rectangles) and scattered single rocks over flat ground.
+const ResolvedTerrainGrid& terrain() {
+  static const ResolvedTerrainGrid grid = [] {
+    std::vector<ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      cells[i].rx = static_cast<std::uint16_t>(i % kSide);
+      cells[i].ry = static_cast<std::uint16_t>(i / kSide);
+    }
+    const auto wall = [&](std::uint32_t x, std::uint32_t y) {
+      auto& cell = cells[std::size_t{y} * kSide + x];
+      cell.land_type = 3;
+      cell.zone_type = 7;
+      cell.ground_walk_blocked = true;
+    };
+    Lcg rng;
+    for (int r = 0; r < 120; ++r) {
+      const std::uint32_t x0 = rng.next(kSide), y0 = rng.next(kSide);
+      const std::uint32_t w = 1 + rng.next(25), h = 1 + rng.next(4);
+      const bool vertical = rng.next(2) == 0;
+      for (std::uint32_t a = 0; a < w; ++a) {
+        for (std::uint32_t b = 0; b < h; ++b) {
+          const std::uint32_t x = vertical ? x0 + b : x0 + a;
+          const std::uint32_t y = vertical ? y0 + a : y0 + b;
+          if (x < kSide && y < kSide) wall(x, y);
+        }
+      }
+    }
+    for (int r = 0; r < 2000; ++r) wall(rng.next(kSide), rng.next(kSide));
+    return ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
+  }();
+  return grid;
+}
+
+class OpenGroundEntry final : public core::SearchFootEntry {
+ public:
+  explicit OpenGroundEntry(const core::PathGrid& grid) : grid_(grid) {}
+  std::optional<core::TrainPose> train_pose() const override { return std::nullopt; }
+  std::expected<std::uint8_t, core::PathSearchFailure> classify(const core::SearchStep& step) const override {
+    return grid_.at(std::size_t{step.y} * grid_.width() + step.x).open ? 0 : 7;
+  }
+  std::expected<std::uint8_t, core::PathSearchFailure> classify_interior_step(std::uint32_t, std::uint32_t to,
+                                                                              const core::SearchStep&) const override {
+    return grid_.at(to).open ? 0 : 7;
+  }
+  std::expected<bool, core::PathSearchFailure> code2_chain_jams(std::uint16_t, std::uint16_t, bool) const override {
+    return false;
+  }
+  std::expected<core::PreparedMarkers, core::PathSearchFailure> prepare_search_markers() const override {
+    return core::PreparedMarkers{};
+  }
+  bool is_passive_unit() const override { return true; }
+  bool keeps_searching() const override { return true; }
+
+ private:
+  const core::PathGrid& grid_;
+};
+
+void BM_AStarRandomQueries(benchmark::State& state) {
+  const auto& land = terrain();
+  const auto grid = core::PathGrid::from_resolved_terrain_with_bridges(land, nullptr);
+  const auto topology = zone_build::build_base_zone_topology(grid, land, {}, kSide, kSide, std::nullopt);
+  const auto zones =
+      zone_build::build_zone_map_from_base_topology(topology->zone_ids, topology->raw_zone_ids_by_row[0], kSide, kSide);
+  Lcg rng{777};
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> queries;
+  while (queries.size() < kQueries) {
+    const std::uint32_t a = rng.next(kSide * kSide), b = rng.next(kSide * kSide);
+    if (a != b && zones[a] != 0 && zones[a] == zones[b]) queries.emplace_back(a, b);
+  }
+  const OpenGroundEntry entry(grid);
+  std::vector<double> micros;
+  std::size_t found = 0;
+  const std::uint64_t steps_before = core::search_steps();
+  for (auto _ : state) {
+    micros.clear();
+    for (const auto& [a, b] : queries) {
+      const auto begin = std::chrono::steady_clock::now();
+      const auto path =
+          core::find_layered_path_marker(grid, static_cast<std::int16_t>(a % kSide),
+                                         static_cast<std::int16_t>(a / kSide), 0, static_cast<std::int16_t>(b % kSide),
+                                         static_cast<std::int16_t>(b / kSide), nullptr, &land, entry, nullptr, 0);
+      const auto end = std::chrono::steady_clock::now();
+      found += path.has_value() ? 1 : 0;
+      benchmark::DoNotOptimize(path);
+      micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+    }
+  }
+  std::ranges::sort(micros);
+  state.counters["p50_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  state.counters["expansions"] =
+      static_cast<double>(core::search_steps() - steps_before) / static_cast<double>(state.iterations() * kQueries);
+  state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AStarRandomQueries)->Unit(benchmark::kMillisecond);
+
+void BM_BaseZoneTopologyBuild(benchmark::State& state) {
+  const auto& land = terrain();
+  const auto grid = core::PathGrid::from_resolved_terrain_with_bridges(land, nullptr);
+  for (auto _ : state) {
+    auto topology = zone_build::build_base_zone_topology(grid, land, {}, kSide, kSide, std::nullopt);
+    benchmark::DoNotOptimize(topology);
+  }
+}
+BENCHMARK(BM_BaseZoneTopologyBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_PathGridBuild(benchmark::State& state) {
+  const auto& land = terrain();
+  for (auto _ : state) {
+    auto grid = core::PathGrid::from_resolved_terrain_with_bridges(land, nullptr);
+    benchmark::DoNotOptimize(grid);
+  }
+}
+BENCHMARK(BM_PathGridBuild)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "path_grid_support.h"
+#include "sim/pathfinding/core.h"
+#include "util/native_x87.h"
+#include "util/native_x87/sqrt_approx.h"
+
+namespace {
+
+using namespace sim::pathfinding::core;
+using Kind = PathSearchFailure::Kind;
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+
+// Open cells take code 0, '#' cells code 7; single cells can be given other
+// codes.
+class FakeEntry final : public SearchFootEntry {
+ public:
+  explicit FakeEntry(const PathGrid& grid) : grid_(grid) {}
+
+  std::optional<TrainPose> train_pose() const override { return pose; }
+  std::expected<std::uint8_t, PathSearchFailure> classify(const SearchStep& step) const override {
+    ++classified;
+    if (const auto it = codes.find({step.x, step.y}); it != codes.end()) return it->second;
+    return grid_.cell(step.x, step.y)->open ? 0 : 7;
+  }
+  std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t, std::uint32_t,
+                                                                        const SearchStep& step) const override {
+    return classify(step);
+  }
+  std::expected<bool, PathSearchFailure> code2_chain_jams(std::uint16_t, std::uint16_t, bool) const override {
+    return false;
+  }
+  std::expected<PreparedMarkers, PathSearchFailure> prepare_search_markers() const override {
+    ++prepared;
+    return PreparedMarkers{};
+  }
+  bool is_passive_unit() const override { return passive; }
+  bool keeps_searching() const override { return keeps; }
+
+  std::optional<TrainPose> pose;
+  std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint8_t> codes;
+  bool passive = false;
+  bool keeps = true;
+  mutable int prepared = 0;
+  mutable int classified = 0;
+
+ private:
+  const PathGrid& grid_;
+};
+
+struct World {
+  explicit World(const std::vector<std::string_view>& rows)
+      : terrain(path_grid_support::grid_from_rows(rows)),
+        grid(PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr)),
+        entry(grid) {}
+  ResolvedTerrainGrid terrain;
+  PathGrid grid;
+  FakeEntry entry;
+
+  std::expected<std::vector<LayeredPathStep>, PathSearchFailure> find(std::int16_t sx, std::int16_t sy, std::int16_t gx,
+                                                                      std::int16_t gy, std::uint8_t layer = 0,
+                                                                      const ZoneCorridor* corridor = nullptr) {
+    return find_layered_path_marker(grid, sx, sy, layer, gx, gy, corridor, nullptr, entry, nullptr, 0);
+  }
+};
+
+std::vector<std::pair<int, int>> cells_of(const std::vector<LayeredPathStep>& path) {
+  std::vector<std::pair<int, int>> cells;
+  for (const auto& step : path) cells.emplace_back(step.x, step.y);
+  return cells;
+}
+
+TEST(AStarSearch, PathsAroundWalls) {
+  World world({
+      ".....",
+      ".###.",
+      "...#.",
+  });
+  const auto path = world.find(0, 2, 4, 2);
+  ASSERT_TRUE(path.has_value()) << path.error().message();
+  const std::vector<std::pair<int, int>> expected = {{0, 2}, {0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {4, 2}};
+  EXPECT_EQ(cells_of(*path), expected);
+  for (const auto& step : *path) EXPECT_FALSE(step.layer);
+
+  // Straight lines take the straight cells.
+  World open({"....."});
+  EXPECT_EQ(cells_of(*open.find(0, 0, 4, 0)),
+            (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+}
+
+TEST(AStarSearch, RefusedRequests) {
+  World world({
+      "..#..",
+      "..#..",
+  });
+  struct Case {
+    std::string name;
+    std::int16_t sx, sy, gx, gy;
+    std::uint8_t layer;
+  };
+  const Case cases[] = {
+      {"goal out of reach", 0, 0, 4, 0, 0},
+      {"start off the grid", -1, 0, 1, 0, 0},
+      {"goal off the grid", 0, 0, 5, 0, 0},
+      {"start layer above 1", 0, 0, 1, 0, 2},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(world.find(test.sx, test.sy, test.gx, test.gy, test.layer),
+              std::unexpected(PathSearchFailure::of(Kind::NoPath)))
+        << test.name;
+  }
+  world.entry.prepared = 0;
+  EXPECT_EQ(world.find(1, 1, 1, 1), std::unexpected(PathSearchFailure::of(Kind::NoPath)));
+  EXPECT_EQ(world.entry.prepared, 0);
+}
+
+TEST(AStarSearch, BlockedGoalEndsBesideItUnlessPassive) {
+  World world({"...."});
+  world.entry.codes[{3, 0}] = 7;
+  const auto path = world.find(0, 0, 3, 0);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(cells_of(*path), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+  world.entry.passive = true;
+  EXPECT_FALSE(world.find(0, 0, 3, 0).has_value());
+  // Blocked right beside the start: no path.
+  world.entry.passive = false;
+  EXPECT_FALSE(world.find(2, 0, 3, 0).has_value());
+}
+
+TEST(AStarSearch, ExactlyTenThousandExpansionsIsNoPath) {
+  // One expansion per cell along a one-row corridor.
+  const std::string line(10002, '.');
+  World world({line});
+  for (const std::int16_t goal : {9999, 10000, 10001}) {
+    const std::uint64_t before = search_steps();
+    const auto path = world.find(0, 0, goal, 0);
+    EXPECT_EQ(search_steps() - before, static_cast<std::uint64_t>(goal)) << goal;
+    EXPECT_EQ(path.has_value(), goal != 10000) << goal;
+    if (path) {
+      EXPECT_EQ(path->size(), static_cast<std::size_t>(goal) + 1);
+    }
+  }
+}
+
+TEST(AStarSearch, ExpansionLimitAndStop) {
+  // A walled-in goal on a map larger than the expansion limit.
+  std::vector<std::string> lines(300, std::string(300, '.'));
+  lines[1] = "###" + std::string(297, '.');
+  lines[0][2] = '#';
+  std::vector<std::string_view> rows(lines.begin(), lines.end());
+  World world(rows);
+  std::uint64_t before = search_steps();
+  EXPECT_EQ(world.find(299, 299, 0, 0), std::unexpected(PathSearchFailure::of(Kind::NoPath)));
+  EXPECT_EQ(search_steps() - before, kExpansionLimit);
+
+  world.entry.keeps = false;
+  before = search_steps();
+  EXPECT_EQ(world.find(299, 299, 0, 0), std::unexpected(PathSearchFailure::of(Kind::Stopped)));
+  EXPECT_EQ(search_steps() - before, 1024u);
+}
+
+TEST(AStarSearch, BridgeDeckLayer) {
+  auto cells = path_grid_support::open_cells(4, 1);
+  for (const std::size_t i : {0, 1, 2}) cells[i].bridge_facts.raw_flags = 0x100;
+  const auto terrain = ResolvedTerrainGrid::from_cells(4, 1, cells);
+  const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+  FakeEntry entry(grid);
+  // On the deck (4 levels up) from (0, 0) to the bridge cell (2, 0).
+  const auto deck = find_layered_path_marker(grid, 0, 0, 1, 2, 0, nullptr, nullptr, entry, nullptr, 0);
+  ASSERT_TRUE(deck.has_value());
+  for (const auto& step : *deck) {
+    EXPECT_TRUE(step.layer);
+    EXPECT_EQ(step.height, 4);
+  }
+  // Under the bridge to the plain cell (3, 0).
+  const auto ground = find_layered_path_marker(grid, 0, 0, 0, 3, 0, nullptr, nullptr, entry, nullptr, 0);
+  ASSERT_TRUE(ground.has_value());
+  EXPECT_EQ(ground->size(), 4u);
+  for (const auto& step : *ground) {
+    EXPECT_FALSE(step.layer);
+    EXPECT_EQ(step.height, 0);
+  }
+}
+
+TEST(AStarSearch, TubesMarkersAndCorrectedDecks) {
+  // A tube from (0, 0) past a wall to (3, 0).
+  {
+    World world({"0##."});
+    world.terrain.cell_mut(0, 0)->tube_index = map::tube_facts::TubeId{0};
+    world.terrain.tube_facts.push_back(map::tube_facts::TubeFact{{0, 0}, {3, 0}, 2, {}, {}});
+    const auto path =
+        find_layered_path_marker(world.grid, 0, 0, 0, 3, 0, nullptr, &world.terrain, world.entry, nullptr, 0);
+    ASSERT_TRUE(path.has_value()) << path.error().message();
+    EXPECT_EQ(cells_of(*path), (std::vector<std::pair<int, int>>{{0, 0}, {3, 0}}));
+  }
+  // A marked cell costs four times as much: the search goes round it.
+  {
+    World world({"...", "...", "..."});
+    const BridgeMarkerSearch markers{{1u * 65536u + 1u}, 0};
+    const auto path = find_layered_path_marker(world.grid, 0, 1, 0, 2, 1, nullptr, nullptr, world.entry, &markers, 0);
+    ASSERT_TRUE(path.has_value());
+    ASSERT_EQ(path->size(), 3u);
+    EXPECT_NE(std::pair((*path)[1].x, (*path)[1].y), (std::pair<std::uint16_t, std::uint16_t>(1, 1)));
+  }
+  // Decks at their corrected level (6) rather than ground + 4.
+  {
+    auto cells = path_grid_support::open_cells(3, 1);
+    for (auto& cell : cells) {
+      cell.bridge_facts.raw_flags = 0x180;
+      cell.bridge_facts.fixed_deck_level = 6;
+    }
+    const auto terrain = ResolvedTerrainGrid::from_cells(3, 1, cells);
+    const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+    FakeEntry entry(grid);
+    const auto path = find_layered_path_marker(grid, 0, 0, 1, 2, 0, nullptr, &terrain, entry, nullptr, 0);
+    ASSERT_TRUE(path.has_value()) << path.error().message();
+    for (const auto& step : *path) EXPECT_EQ(step, (LayeredPathStep{step.x, 0, 6, true}));
+  }
+}
+
+TEST(AStarSearch, CorridorKeepsTheGroundSearchInside) {
+  World world({
+      "....",
+      "....",
+  });
+  CellZones zones{4, 2, {1, 1, 1, 1, 2, 2, 2, 2}};
+  RouteProgress progress;
+  ZoneCorridor corridor;
+  corridor.zone_level = &zones;
+  corridor.allowed_zones = {0b100};                                     // zone 2: the lower row
+  corridor.corridor_cells = CellBytes{4, 2, {1, 0, 0, 0, 0, 0, 0, 0}};  // and (0, 0)
+  corridor.zone_route = {1, 2};
+  corridor.progress = &progress;
+  const auto path = world.find(0, 0, 3, 1, 0, &corridor);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(cells_of(*path), (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {3, 1}}));
+  EXPECT_EQ(progress.route_index, 1u);
+  // The first cell offered in the route's next zone, in direction order.
+  EXPECT_EQ(progress.x, 1);
+  EXPECT_EQ(progress.y, 1);
+  // The upper row is outside: no way to (3, 0).
+  EXPECT_FALSE(world.find(0, 0, 3, 0, 0, &corridor).has_value());
+}
+
+TEST(AStarSearch, TrainCannotStartBackwards) {
+  World world({
+      ".....",
+      ".....",
+      ".....",
+      ".....",
+      ".....",
+  });
+  world.entry.pose = TrainPose{0, 2};  // facing east: SW, W and NW are behind
+  const auto path = world.find(2, 2, 0, 2);
+  ASSERT_TRUE(path.has_value());
+  for (const auto& step : *path) {
+    EXPECT_FALSE(step.x == 1 && step.y >= 1 && step.y <= 3) << step.x << "," << step.y;
+  }
+  // A goal right behind counts as opened before the search: never entered.
+  EXPECT_FALSE(world.find(2, 2, 1, 2).has_value());
+  world.entry.pose.reset();
+  EXPECT_EQ(world.find(2, 2, 1, 2)->size(), 2u);
+}
+
+TEST(AStarOpenList, TieBreaksAndLimit) {
+  const auto node = [](float priority, std::uint16_t x) { return AStarNode{priority, 0.0F, x, 0, 0, false}; };
+  OpenList open;
+  open.offer_child(node(2.0F, 1));  // staged
+  open.offer_child(node(1.0F, 2));  // replaces it; 1 goes to the heap
+  open.offer_child(node(2.0F, 3));  // pushed after the equal 1
+  EXPECT_EQ(open.next_node()->x, 2);
+  open.clear_staged();
+  open.offer_child(node(2.0F, 4));  // staged, equal to the heap root: the root wins
+  EXPECT_EQ(open.next_node()->x, 1);
+  // The staged node took the root's place and stays above the equal 3.
+  EXPECT_EQ(open.next_node()->x, 4);
+  EXPECT_EQ(open.next_node()->x, 3);
+  EXPECT_FALSE(open.next_node());
+
+  // A push that would bring the heap to its limit is dropped.
+  OpenList bounded;
+  bounded.set_limit(3);
+  for (std::uint16_t x = 0; x < 5; ++x) bounded.offer_child(node(1.0F, x));
+  EXPECT_EQ(bounded.heap_size(), 2u);
+  // Offering the same node again holds it twice.
+  OpenList repeated;
+  repeated.offer_child(node(1.0F, 7));
+  repeated.offer_child(node(1.0F, 7));
+  repeated.offer_child(node(1.0F, 7));
+  EXPECT_EQ(repeated.heap_size(), 2u);
+}
+
+TEST(AStarSearch, HeuristicIsTheTableRoot) {
+  struct Case {
+    std::int16_t x1, y1, x2, y2;
+  };
+  for (const Case c : {Case{0, 0, 3, 4}, Case{5, 9, 1, 2}, Case{0, 0, 200, 1}, Case{-7, 3, 100, -50}}) {
+    const std::int64_t dx = c.x1 - c.x2;
+    const std::int64_t dy = c.y1 - c.y2;
+    const auto squared = util::native_x87::X87Chop53::load_i32(static_cast<std::int32_t>(dx * dx + dy * dy));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(heuristic(c.x1, c.y1, c.x2, c.y2)),
+              *util::native_x87::sqrt_approx_f32(squared));
+  }
+  EXPECT_EQ(heuristic(4, 4, 4, 4), 0.0F);
+  EXPECT_EQ(heuristic(-32768, 0, 32767, 0), heuristic(32767, 0, -32768, 0));
+}
+
+TEST(AStarSearch, ClosedCandidateRetried) {
+  struct Case {
+    float old_cost, current;
+    bool retried;
+  };
+  for (const Case c : {Case{2.0F, 1.0F, false}, Case{2.009F, 1.0F, true}, Case{2.0089F, 1.0F, false},
+                       Case{5.0F, 5.0F, false}, Case{0.5F, 3.0F, false}, Case{10.0F, 3.0F, true}}) {
+    EXPECT_EQ(closed_candidate_retried(c.old_cost, c.current), c.retried) << c.old_cost << " " << c.current;
+  }
+}
+
+TEST(SearchTable, BeginForgetsOnlyWhatWasSet) {
+  sim::pathfinding::search_table::SearchTable<int> table;
+  table.begin(100, -1);
+  table.set(3, 7);
+  table.set(99, 8);
+  EXPECT_TRUE(table.present(3));
+  EXPECT_EQ(*table.get(99), 8);
+  table.begin(200, -1);
+  EXPECT_FALSE(table.present(3));
+  EXPECT_FALSE(table.present(99));
+  EXPECT_EQ(table.capacity(), 200u);
+  table.begin(10, -1);  // never shrinks
+  EXPECT_EQ(table.capacity(), 200u);
+}
+
+TEST(AStarSearchDeath, ReentryStops) {
+  EXPECT_DEATH(with_pathfind_workspace(
+                   [](PathfindWorkspace&) { return with_pathfind_workspace([](PathfindWorkspace&) { return 0; }); }),
+               "PATHFIND_WORKSPACE re-entered");
+}
+
+}  // namespace
