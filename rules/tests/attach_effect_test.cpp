@@ -66,8 +66,7 @@ TEST(AttachEffect, RefusesBadInput) {
   flag[flag_at] = 5;
   const auto refused = sc::deserialize<AttachEffectType>(flag);
   ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("variant index 0 <= i < 5"), std::string::npos)
-      << refused.error().message();
+  EXPECT_NE(refused.error().message().find("variant index 0 <= i < 5"), std::string::npos) << refused.error().message();
   flag[flag_at] = 4;
   EXPECT_TRUE(sc::deserialize<AttachEffectType>(flag));
 

@@ -34,7 +34,8 @@ TEST(DigitalDisplay, CatalogListsNamesOnce) {
   EXPECT_EQ(catalog.index_of("health"), 0u);
   EXPECT_FALSE(catalog.index_of("Ammo"));
   const std::string long_name(35, 'D');
-  const auto cut = built({"[DigitalDisplayTypes]\n0=" + long_name + "\n", "[DigitalDisplayTypes]\n0=" + long_name + "\n"});
+  const auto cut =
+      built({"[DigitalDisplayTypes]\n0=" + long_name + "\n", "[DigitalDisplayTypes]\n0=" + long_name + "\n"});
   ASSERT_EQ(cut.types.size(), 2u);
   EXPECT_EQ(cut.types[1].name, std::string(31, 'D'));
   EXPECT_EQ(read_type({""}), DigitalDisplayType{.name = "D"});
@@ -46,11 +47,10 @@ TEST(DigitalDisplay, Shapes) {
     std::string shape;
     std::vector<std::string> history;
   };
-  for (const Case& c : {Case{{"number"}, "number.shp", {"number.shp"}},
-                        Case{{"Number.SHP"}, "Number.SHP", {"Number.SHP"}},
-                        Case{{"A", "A"}, "A.shp", {"A.shp"}},
-                        Case{{"A", "B", "A"}, "A.shp", {"A.shp", "B.shp", "A.shp"}},
-                        Case{{"A", ""}, "A.shp", {"A.shp"}}}) {
+  for (const Case& c :
+       {Case{{"number"}, "number.shp", {"number.shp"}}, Case{{"Number.SHP"}, "Number.SHP", {"Number.SHP"}},
+        Case{{"A", "A"}, "A.shp", {"A.shp"}}, Case{{"A", "B", "A"}, "A.shp", {"A.shp", "B.shp", "A.shp"}},
+        Case{{"A", ""}, "A.shp", {"A.shp"}}}) {
     DigitalDisplayTypeCatalog catalog = built({"[DigitalDisplayTypes]\n0=D\n"});
     for (std::string_view value : c.values) {
       catalog.apply_pass(IniFile::load_plain("[D]\nShape=" + std::string(value) + "\n"));
@@ -61,9 +61,10 @@ TEST(DigitalDisplay, Shapes) {
 }
 
 TEST(DigitalDisplay, Keys) {
-  const DigitalDisplayType t = read_type({"Offset=5\nOffset.ShieldDelta=5\nAlign=none\nAnchor.Horizontal=none\n"
-                                          "Anchor.Building=leftbottom\nShowType=idle,selected\nInfoType=shield\n"
-                                          "Text.Color=1,2,3\nVisibleToHouses=enemies\nPalette=p.pal\n"});
+  const DigitalDisplayType t =
+      read_type({"Offset=5\nOffset.ShieldDelta=5\nAlign=none\nAnchor.Horizontal=none\n"
+                 "Anchor.Building=leftbottom\nShowType=idle,selected\nInfoType=shield\n"
+                 "Text.Color=1,2,3\nVisibleToHouses=enemies\nPalette=p.pal\n"});
   EXPECT_EQ(t.offset, (Pair{5, 0}));
   EXPECT_FALSE(t.offset_shield_delta);
   EXPECT_EQ(t.align, DigitalTextAlign::Center);

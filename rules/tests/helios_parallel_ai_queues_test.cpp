@@ -17,9 +17,9 @@ TEST(HeliosParallelAiQueues, ReadAndAsked) {
   EXPECT_EQ(none, ParallelAiQueueRules{});
   EXPECT_TRUE(none.allow);
 
-  const ParallelAiQueueRules q = ParallelAiQueueRules::from_ini(IniFile::load_plain(
-      "[GlobalControls]\nAllowParallelAIQueues=no\nForbidParallelAIQueues.Navy=yes\n"
-      "ForbidParallelAIQueues.Building=yes\n"));
+  const ParallelAiQueueRules q = ParallelAiQueueRules::from_ini(
+      IniFile::load_plain("[GlobalControls]\nAllowParallelAIQueues=no\nForbidParallelAIQueues.Navy=yes\n"
+                          "ForbidParallelAIQueues.Building=yes\n"));
   EXPECT_FALSE(q.allow);
   struct Case {
     ObjectCategory category;

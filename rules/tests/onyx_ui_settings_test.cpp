@@ -26,10 +26,9 @@ TEST(OnyxUiSettings, DefaultButtons) {
 }
 
 TEST(OnyxUiSettings, ButtonKeys) {
-  const IniFile uimd = IniFile::load_plain(
-      "[UISettings]\nCampaign2=No\nCampaign3=" + std::string(30, 'B') +
-      "\nCampaign3.Image=FSSLG.SHP\nCampaign3.Subline=" + std::string(40, 'S') +
-      "\nCampaign4=X1\nCampaign4.Image=missing.shp\nCampaign4.Tooltip=T\n");
+  const IniFile uimd = IniFile::load_plain("[UISettings]\nCampaign2=No\nCampaign3=" + std::string(30, 'B') +
+                                           "\nCampaign3.Image=FSSLG.SHP\nCampaign3.Subline=" + std::string(40, 'S') +
+                                           "\nCampaign4=X1\nCampaign4.Image=missing.shp\nCampaign4.Tooltip=T\n");
   const CampaignMenuSettings m = CampaignMenuSettings::from_uimd(&uimd, retail_pictures);
   EXPECT_EQ(m.buttons.valid(), 0x010001u);
   EXPECT_EQ(m.buttons.button(2)->battle, std::string(23, 'B'));

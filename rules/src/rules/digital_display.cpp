@@ -40,13 +40,12 @@ constexpr Word<DigitalVerticalAnchor> kVertical[] = {{"top", DigitalVerticalAnch
                                                      {"center", DigitalVerticalAnchor::Center},
                                                      {"centre", DigitalVerticalAnchor::Center},
                                                      {"bottom", DigitalVerticalAnchor::Bottom}};
-constexpr Word<BuildingSelectBracketPosition> kBracket[] = {
-    {"top", BuildingSelectBracketPosition::Top},
-    {"lefttop", BuildingSelectBracketPosition::LeftTop},
-    {"leftbottom", BuildingSelectBracketPosition::LeftBottom},
-    {"bottom", BuildingSelectBracketPosition::Bottom},
-    {"rightbottom", BuildingSelectBracketPosition::RightBottom},
-    {"righttop", BuildingSelectBracketPosition::RightTop}};
+constexpr Word<BuildingSelectBracketPosition> kBracket[] = {{"top", BuildingSelectBracketPosition::Top},
+                                                            {"lefttop", BuildingSelectBracketPosition::LeftTop},
+                                                            {"leftbottom", BuildingSelectBracketPosition::LeftBottom},
+                                                            {"bottom", BuildingSelectBracketPosition::Bottom},
+                                                            {"rightbottom", BuildingSelectBracketPosition::RightBottom},
+                                                            {"righttop", BuildingSelectBracketPosition::RightTop}};
 constexpr Word<std::uint8_t> kShow[] = {{"cursorhover", DigitalShowType::kCursorHover},
                                         {"selected", DigitalShowType::kSelected},
                                         {"idle", DigitalShowType::kIdle},
@@ -57,9 +56,8 @@ constexpr std::size_t kNameChars = 31;
 // A word of at most 63 characters; one outside the table keeps the value.
 template <class E, class Parse>
 E word(const IniSection& s, std::string_view key, E current, Parse parse) {
-  return s.read_string_with(key, 64, current, [&](E running, std::string_view text) {
-    return parse(text).value_or(running);
-  });
+  return s.read_string_with(key, 64, current,
+                            [&](E running, std::string_view text) { return parse(text).value_or(running); });
 }
 
 std::optional<bool> parse_optional_bool(std::string_view text) {
@@ -148,7 +146,7 @@ void DigitalDisplayType::read_section(const IniSection& s) {
   info_type = word(s, "InfoType", info_type, parse_info_type);
   info_index = s.read_int("InfoIndex", info_index);
   value_scale_divisor = s.read_helios_nullable_with<std::int32_t>("ValueScaleDivisor", value_scale_divisor,
-                                                                 helios_shields::parse_optional_integer);
+                                                                  helios_shields::parse_optional_integer);
   value_as_timer = s.read_bool("ValueAsTimer", value_as_timer);
   show_type = s.read_string_with("ShowType", 256, show_type, [](DigitalShowType running, std::string_view text) {
     return DigitalShowType::parse(text).value_or(running);

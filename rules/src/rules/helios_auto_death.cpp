@@ -39,9 +39,7 @@ void name_list(const IniSection& s, std::string_view key, std::vector<std::strin
 }  // namespace
 
 std::optional<AutoDeathBehavior> parse_behavior(std::string_view text) { return look_up(kBehaviors, text); }
-std::optional<AutoDeathPowerStatus> parse_power_status(std::string_view text) {
-  return look_up(kPowerStates, text);
-}
+std::optional<AutoDeathPowerStatus> parse_power_status(std::string_view text) { return look_up(kPowerStates, text); }
 
 AutoDeathTypeSettings AutoDeathTypeSettings::from_section(const IniSection& s) {
   AutoDeathTypeSettings a;
@@ -70,8 +68,8 @@ AutoDeathTypeSettings AutoDeathTypeSettings::from_section(const IniSection& s) {
         read_optional_bool(s, "AutoDeath.OnOwnerChange.HumanToComputer", a.on_owner_change_human_to_computer);
     a.on_owner_change_computer_to_human =
         read_optional_bool(s, "AutoDeath.OnOwnerChange.ComputerToHuman", a.on_owner_change_computer_to_human);
-    a.on_owner_change_ignore_revert_on_exit = read_optional_bool(s, "AutoDeath.OnOwnerChange.IgnoreRevertOnExit",
-                                                                 a.on_owner_change_ignore_revert_on_exit);
+    a.on_owner_change_ignore_revert_on_exit =
+        read_optional_bool(s, "AutoDeath.OnOwnerChange.IgnoreRevertOnExit", a.on_owner_change_ignore_revert_on_exit);
     a.allow_limboed = read_optional_bool(s, "AutoDeath.AllowLimboed", a.allow_limboed);
     name_list(s, "AutoDeath.VanishAnimation", a.vanish_animation);
   });

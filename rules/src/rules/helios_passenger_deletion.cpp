@@ -23,11 +23,13 @@ std::optional<PassengerDeletionSettings> PassengerDeletionSettings::from_section
     p.soylent = s.read_bool("PassengerDeletion.Soylent", p.soylent);
     p.soylent_multiplier =
         helios_shields::read_helios_number(s, "PassengerDeletion.SoylentMultiplier", p.soylent_multiplier);
-    p.soylent_allowed_houses = read_affected_house(s, "PassengerDeletion.SoylentAllowedHouses", p.soylent_allowed_houses);
+    p.soylent_allowed_houses =
+        read_affected_house(s, "PassengerDeletion.SoylentAllowedHouses", p.soylent_allowed_houses);
     p.display_soylent = s.read_bool("PassengerDeletion.DisplaySoylent", p.display_soylent);
     p.display_soylent_to_houses =
         read_affected_house(s, "PassengerDeletion.DisplaySoylentToHouses", p.display_soylent_to_houses);
-    p.display_soylent_offset = s.read_helios_int_pair("PassengerDeletion.DisplaySoylentOffset", p.display_soylent_offset);
+    p.display_soylent_offset =
+        s.read_helios_int_pair("PassengerDeletion.DisplaySoylentOffset", p.display_soylent_offset);
     if (const auto sound = s.read_name("PassengerDeletion.ReportSound", 128); sound && !sound->empty()) {
       p.report_sound = std::string(*sound);
     }

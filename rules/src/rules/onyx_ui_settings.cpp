@@ -66,8 +66,8 @@ CampaignMenuSettings CampaignMenuSettings::from_uimd(const ini_parser::IniFile* 
     b.palette = s.read_string(key + ".Palette", d.palette, 2048);
     b.subline = cut(s.read_string(key + ".Subline", d.subline, 2048), 31);
     b.tooltip = cut(s.read_string(key + ".Tooltip", b.subline, 2048), 31);
-    b.valid = !b.image.empty() && exists(b.image) && !b.battle.empty() &&
-              !util::ascii::equals_ignore_case(b.battle, "no");
+    b.valid =
+        !b.image.empty() && exists(b.image) && !b.battle.empty() && !util::ascii::equals_ignore_case(b.battle, "no");
   }
   return m;
 }

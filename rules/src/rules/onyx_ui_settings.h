@@ -64,7 +64,8 @@ struct CampaignMenuSettings {
   // `exists` tells whether the asset store holds a file of that name.
   static CampaignMenuSettings from_uimd(const ini_parser::IniFile* uimd,
                                         const std::function<bool(std::string_view)>& exists);
-  static CampaignMenuSettings from_uimd(const ini_parser::IniFile* uimd, const assets::asset_manager::AssetStore& store);
+  static CampaignMenuSettings from_uimd(const ini_parser::IniFile* uimd,
+                                        const assets::asset_manager::AssetStore& store);
   friend bool operator==(const CampaignMenuSettings&, const CampaignMenuSettings&) = default;
 };
 
