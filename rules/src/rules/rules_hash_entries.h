@@ -9,8 +9,11 @@
 #include <compare>
 #include <cstdint>
 #include <ranges>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +35,7 @@
 #include "rules/onyx_tiberium.h"
 #include "rules/onyx_veterancy.h"
 #include "rules/onyx_warhead.h"
+#include "rules/particle_type.h"
 #include "rules/ruleset.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_techno_reference.h"
@@ -317,5 +321,49 @@ void fold_extension_feature(StateHasher& h, bool plays, bool always, std::string
   fold_tag(h, tag);
   fold_category_entries(h, entries);
 }
+
+// --- Collectors by name ---------------------------------------------------
+
+// (upper-cased id, "Thief", "VehicleThief") of the infantry with either
+// flag, sorted by the key and then the flags; repeats stay.
+std::vector<std::tuple<std::string, bool, bool>> infantry_theft_flags(const std::vector<ObjectType>& types);
+
+// "CarriesCrate" of the vehicles by upper-cased id, the later type winning.
+UpperIdEntries<bool> vehicle_carries_crate(const std::vector<ObjectType>& types);
+
+// (stored id, "HasSpotlight") of the buildings in object type order.
+std::vector<std::pair<std::string_view, bool>> building_spotlight_flags(const std::vector<ObjectType>& types);
+
+// (stored id, palette name) of the types with a custom palette, in object
+// type order.
+std::vector<std::pair<std::string_view, std::string_view>> custom_palettes(const std::vector<ObjectType>& types);
+
+// One weapon's radiation: (registered name, "RadType" name, "RadLevel").
+using RadiationEntry = std::tuple<std::string_view, std::optional<std::string_view>, std::int32_t>;
+// Sorted stably by the stored name's bytes, then the type name (absent
+// first), then the level, when there are two or more.
+void sort_radiation_entries(std::vector<RadiationEntry>& entries);
+
+// Texts in byte order.
+struct ByteOrder {
+  bool operator()(std::string_view a, std::string_view b) const { return compare_bytes(a, b) < 0; }
+};
+using NameSet = std::set<std::string_view, ByteOrder>;
+
+// The alpha image names of the particle types that the alpha-image table
+// holds, compared as exact bytes; each once, views of the types' names.
+template <class Table>
+NameSet particle_alpha_images(std::span<const particle_type::ParticleType> particles, const Table& table) {
+  NameSet names;
+  if (table.empty()) return names;
+  for (const particle_type::ParticleType& particle : particles) {
+    if (table.find(typename Table::key_type(particle.alpha_image)) != table.end()) names.insert(particle.alpha_image);
+  }
+  return names;
+}
+
+inline constexpr std::string_view kParticleAlphaImagesTag = "onyx-particle-alpha-images-v1";
+// The tag, the count, then each name's bytes and 0xFF in byte order.
+void fold_particle_alpha_images(StateHasher& h, const NameSet& names);
 
 }  // namespace rules::rules_hash_entries
