@@ -313,6 +313,21 @@ TEST(PassProcessor, EveryPassRunsTheHeliosCatalogs) {
   EXPECT_EQ(p.registry.helios_digital_display_types->types.at(0).info_index, 2);
 }
 
+TEST(PassProcessor, OnyxVersesGrowInPassesWithoutTheWarheadSection) {
+  OnyxWay way(rules::onyx_switch::kOnyxWay);
+  RulesPassProcessor p = RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState(true), false);
+  Pass pass;
+  ASSERT_TRUE(pass.apply(p, ini("[Warheads]\n0=AP\n[AP]\nVerses=50%\n"), true).has_value());
+  ASSERT_TRUE(pass.apply(p, ini("[ArmorTypes]\nshield=40%\n")).has_value());
+  const auto* warheads =
+      rules::native_processing::processed_type::family_list(p.registry.families, RulesTypeFamily::Warhead);
+  ASSERT_TRUE(warheads && !warheads->empty());
+  const auto& verses = warheads->front().onyx_verses;
+  ASSERT_TRUE(verses);
+  ASSERT_EQ(verses->entries.size(), 12u);
+  EXPECT_EQ(verses->entries.back(), p.registry.onyx_armors->armors.back().default_verses);
+}
+
 TEST(PassProcessor, ColorsKeepTheirFirstNameAndValue) {
   RulesPassProcessor p = fresh();
   Pass pass;
