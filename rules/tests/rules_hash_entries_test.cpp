@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/helios_auto_death.h"
+
 namespace {
 
 using rules::object_type::ObjectCategory;
@@ -468,6 +470,26 @@ TEST(RulesHashEntries, CollectorsByName) {
   EXPECT_EQ(radiation,
             (std::vector<rhe::RadiationEntry>{
                 {"Laser", std::nullopt, 5}, {"Laser", "RadA", 9}, {"Laser", "RadB", 2}, {"laser", std::nullopt, 1}}));
+}
+
+TEST(RulesHashEntries, AutoDeathEntriesKeyByTheStoredId) {
+  using rules::helios_auto_death::AutoDeathBehavior;
+  using rules::helios_auto_death::AutoDeathTypeSettings;
+  const std::vector<ObjectType> types{type(ObjectCategory::Building, "Barracks", 1),
+                                      type(ObjectCategory::Building, "BARRACKS", 2),
+                                      type(ObjectCategory::Vehicle, "Barracks", 3)};
+  const auto settings = [](const ObjectType& t) {
+    AutoDeathTypeSettings a;
+    a.after_delay = t.max_debris;
+    if (t.max_debris == 2) a.behavior = AutoDeathBehavior::Sell;
+    return a;
+  };
+  const auto entries = rhe::auto_death_entries(types, settings);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, "BARRACKS");
+  EXPECT_EQ(entries[1].first, "Barracks");
+  EXPECT_EQ(entries[1].second.after_delay, 3);
+  EXPECT_TRUE(rhe::auto_death_entries(types, [](const ObjectType&) { return AutoDeathTypeSettings{}; }).empty());
 }
 
 }  // namespace

@@ -338,6 +338,21 @@ std::vector<std::pair<std::string_view, bool>> building_spotlight_flags(const st
 // type order.
 std::vector<std::pair<std::string_view, std::string_view>> custom_palettes(const std::vector<ObjectType>& types);
 
+// The auto-death settings of every type by stored id, the later type
+// winning on equal ids; empty unless some type has an auto-death behaviour.
+template <class SettingsOf>
+auto auto_death_entries(const std::vector<ObjectType>& types, SettingsOf&& settings_of) {
+  using V = std::remove_cvref_t<std::invoke_result_t<SettingsOf&, const ObjectType&>>;
+  std::vector<std::pair<std::string_view, V>> pairs;
+  bool any = false;
+  for (const ObjectType& type : types) {
+    pairs.emplace_back(type.id, settings_of(type));
+    any = any || pairs.back().second.behavior.has_value();
+  }
+  if (!any) pairs.clear();
+  return stored_id_map(pairs);
+}
+
 // One weapon's radiation: (registered name, "RadType" name, "RadLevel").
 using RadiationEntry = std::tuple<std::string_view, std::optional<std::string_view>, std::int32_t>;
 // Sorted stably by the stored name's bytes, then the type name (absent
