@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -490,6 +491,50 @@ TEST(RulesHashEntries, AutoDeathEntriesKeyByTheStoredId) {
   EXPECT_EQ(entries[1].first, "Barracks");
   EXPECT_EQ(entries[1].second.after_delay, 3);
   EXPECT_TRUE(rhe::auto_death_entries(types, [](const ObjectType&) { return AutoDeathTypeSettings{}; }).empty());
+}
+
+TEST(RulesHashEntries, BuildingBodyConfig) {
+  const std::vector<ObjectType> types{type(ObjectCategory::Building, "gate", 1), type(ObjectCategory::Vehicle, "Tank"),
+                                      type(ObjectCategory::Building, "GATE", 2),
+                                      type(ObjectCategory::Building, "Wall")};
+  const auto body_of = [](const ObjectType& t) {
+    rhe::BuildingBody body;  // "Wall" has no art entry
+    if (t.id != "Wall") body.gate_stages = t.max_debris;
+    body.firestorm_wall = t.id == "Wall";
+    return body;
+  };
+  StateHasher folded;
+  rhe::fold_building_body_config(folded, types, body_of);
+
+  const auto tag = [](StateHasher& h) {
+    h.write_u64(23);
+    const std::string_view text = "building-body-config-v1";
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  };
+  const auto body = [](StateHasher& h, std::string_view key, bool wall, std::int32_t stages) {
+    write_text(h, key);
+    h.write_u8(wall ? 1 : 0);
+    h.write_i32(stages);
+    h.write_u64(4);
+    const std::array<std::int32_t, 3> range{0, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+      h.write_u64(3);
+      h.write(std::span(reinterpret_cast<const std::uint8_t*>(range.data()), 12));
+    }
+  };
+  StateHasher expected;
+  tag(expected);
+  expected.write_u64(2);
+  body(expected, "GATE", false, 2);  // the later of the two gates
+  body(expected, "WALL", true, 9);
+  EXPECT_EQ(folded.finish(), expected.finish());
+
+  StateHasher none;
+  rhe::fold_building_body_config(none, {}, body_of);
+  StateHasher tag_and_zero;
+  tag(tag_and_zero);
+  tag_and_zero.write_u64(0);
+  EXPECT_EQ(none.finish(), tag_and_zero.finish());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // are stable with fixed tie-breaks so that every build folds the same bytes.
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <ranges>
@@ -358,6 +359,38 @@ using RadiationEntry = std::tuple<std::string_view, std::optional<std::string_vi
 // Sorted stably by the stored name's bytes, then the type name (absent
 // first), then the level, when there are two or more.
 void sort_radiation_entries(std::vector<RadiationEntry>& entries);
+
+// The body value of a building: its "FirestormWall", then its art entry's
+// "GateStages" and the triples "AnimIdle", "AnimActive", "AnimAux1",
+// "AnimAux2"; the art defaults stand without an entry.
+struct BuildingBody {
+  bool firestorm_wall = false;
+  std::int32_t gate_stages = 9;
+  std::array<std::array<std::int32_t, 3>, 4> ranges{{{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}};
+  friend bool operator==(const BuildingBody&, const BuildingBody&) = default;
+};
+
+inline constexpr std::string_view kBuildingBodyConfigTag = "building-body-config-v1";
+// The tag, then the buildings' bodies by upper-cased id (the later building
+// winning): the count, per entry the key, 0xFF, the flag, the stages, 4 and
+// per range 3 and its 12 bytes. `body_of` gives a building's value.
+template <class BodyOf>
+void fold_building_body_config(StateHasher& h, const std::vector<ObjectType>& types, BodyOf&& body_of) {
+  std::vector<std::pair<std::string_view, BuildingBody>> pairs;
+  for (const ObjectType& type : types) {
+    if (type.category == ObjectCategory::Building) pairs.emplace_back(type.id, body_of(type));
+  }
+  const auto entries = upper_id_map(pairs);
+  fold_tag(h, kBuildingBodyConfigTag);
+  h.write_u64(entries.size());
+  for (const auto& [key, body] : entries) {
+    util::state_hasher::hash_value(h, std::string_view(key));
+    h.write_u8(body.firestorm_wall ? 1 : 0);
+    h.write_i32(body.gate_stages);
+    h.write_u64(body.ranges.size());
+    for (const auto& range : body.ranges) util::state_hasher::hash_value(h, range);
+  }
+}
 
 // Texts in byte order.
 struct ByteOrder {
