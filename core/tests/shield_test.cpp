@@ -167,15 +167,14 @@ TEST(Shield, TemporalPausesUntilTheNextTick) {
 
 TEST(Shield, ArmorInheritance) {
   ShieldType type;
-  type.armor = 3;
-  EXPECT_EQ(shield::shield_armor(type, "TANK", 7), 3);
+  EXPECT_EQ(shield::shield_armor(type, 3, "TANK", 7), 3);
   type.inherit_armor_from_techno = true;
   type.inherit_armor_disallowed = {"TANK"};
-  EXPECT_EQ(shield::shield_armor(type, "TANK", 7), 7);
+  EXPECT_EQ(shield::shield_armor(type, 3, "TANK", 7), 7);
   type.inherit_armor_allowed = {"tank", "JEEP"};
-  EXPECT_EQ(shield::shield_armor(type, "TANK", 7), 3);
-  EXPECT_EQ(shield::shield_armor(type, "jeep", 7), 7);
-  EXPECT_EQ(shield::shield_armor(type, "BIKE", 7), 3);
+  EXPECT_EQ(shield::shield_armor(type, 3, "TANK", 7), 3);
+  EXPECT_EQ(shield::shield_armor(type, 3, "jeep", 7), 7);
+  EXPECT_EQ(shield::shield_armor(type, 3, "BIKE", 7), 3);
 }
 
 }  // namespace

@@ -156,4 +156,23 @@ TEST(HeliosRadiation, SavedFormRoundTripsAndRefusesBadInput) {
       << refused.error().message();
 }
 
+TEST(HeliosRadiation, TypeHashLeavesOutTheBuildingDamageCount) {
+  const auto hash = [](const RadiationType& type) {
+    util::state_hasher::StateHasher h;
+    type.hash_state(h);
+    return h.finish();
+  };
+  const RadiationType base{.name = "RadBlue"};
+  RadiationType counted = base;
+  counted.building_damage_max_count = 4;
+  EXPECT_EQ(hash(counted), hash(base));
+  RadiationType delayed = base;
+  delayed.application_delay_building = 4;
+  RadiationType colored = base;
+  colored.color = Color{0, 0, 0};
+  RadiationType warhead = base;
+  warhead.site_warhead = "";
+  for (const RadiationType* changed : {&delayed, &colored, &warhead}) EXPECT_NE(hash(*changed), hash(base));
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "layered_section.h"
 #include "rules/ini_parser.h"
+#include "saved_bytes.h"
+#include "util/save_codec/save_codec.h"
 
 namespace {
 
@@ -15,7 +17,28 @@ using rules::ini_parser::IniFile;
 using rules::saved_real::Real64;
 using util::native_x87::NativeF64Bits;
 
+namespace sc = util::save_codec;
+
 NativeF64Bits f64(double value) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(value)); }
+
+ShieldTypeCatalog built(std::initializer_list<std::string_view> passes) {
+  ShieldTypeCatalog catalog;
+  for (std::string_view text : passes) catalog.apply_pass(IniFile::load_plain(text));
+  return catalog;
+}
+
+std::vector<std::string> names(const ShieldTypeCatalog& catalog) {
+  std::vector<std::string> out;
+  for (const auto& type : catalog.types) out.push_back(type.name);
+  return out;
+}
+
+// The type "S" after the given sections' keys, one file per text.
+ShieldType read_type(std::initializer_list<std::string_view> bodies) {
+  ShieldTypeCatalog catalog = built({"[ShieldTypes]\n0=S\n"});
+  for (std::string_view body : bodies) catalog.apply_pass(IniFile::load_plain("[S]\n" + std::string(body)));
+  return catalog.types.at(0);
+}
 
 TEST(HeliosShields, AffectedHouseWords) {
   struct Case {
@@ -106,6 +129,128 @@ TEST(HeliosShields, Globals) {
   EXPECT_EQ(own.pips_for(true), (PipTriplet{4, -1, -1}));
   EXPECT_EQ(own.pips_background, "none");
   EXPECT_EQ(own.pips_building_empty, 6);
+}
+
+TEST(HeliosShields, CatalogListsNamesOnce) {
+  EXPECT_EQ(names(built({"[ShieldTypes]\n0=Alpha\n1=alpha\n2=\n", "[ShieldTypes]\n0=Beta\n1=ALPHA\n"})),
+            (std::vector<std::string>{"Alpha", "Beta"}));
+  // A long name is cut and never matches the type it made.
+  const std::string long_name(40, 'L');
+  EXPECT_EQ(names(built({"[ShieldTypes]\n0=" + long_name + "\n", "[ShieldTypes]\n0=" + long_name + "\n"})),
+            (std::vector<std::string>{std::string(31, 'L'), std::string(31, 'L')}));
+  // A later file without the list still gives the listed types their keys.
+  const ShieldTypeCatalog later = built({"[ShieldTypes]\n0=Alpha\n", "[Alpha]\nStrength=300\n"});
+  EXPECT_EQ(later.types.at(0).strength, 300);
+}
+
+TEST(HeliosShields, TypeDefaults) {
+  const ShieldType type = ShieldType::named("Alpha");
+  EXPECT_EQ(read_type({""}), ShieldType::named("S"));
+  EXPECT_EQ(type.armor, "none");
+  EXPECT_TRUE(type.respawn_restart_in_combat && type.self_healing_restart_in_combat);
+  EXPECT_TRUE(type.hit_flash_red && type.hit_flash_green && type.hit_flash_blue && !type.hit_flash_black);
+  EXPECT_EQ(type.absorb_percent, Real64(f64(1.0)));
+  EXPECT_EQ(type.received_damage_minimum, -2147483647 - 1);
+  EXPECT_EQ(type.pips, (PipTriplet{-1, -1, -1}));
+  EXPECT_EQ(type.tint_visible_to_houses.bits, AffectedHouse::kAll);
+  EXPECT_EQ(type.initial_strength_or_strength(), 0);
+  EXPECT_EQ(type.condition_yellow_or(f64(0.5)), f64(0.5));
+  EXPECT_TRUE(type.apply_armor_mult_or(true));
+}
+
+TEST(HeliosShields, TypeKeys) {
+  const ShieldType t =
+      read_type({"Strength=200\nInitialStrength=50\nConditionYellow=60%\nArmor=Heavy\n"
+                 "InheritArmor.Allowed=A, B\nApplyArmorMult=no\nRespawn=0.5\nRespawn.Rate=0.1\n"
+                 "Respawn.Weapon=Zap\nSelfHealing.Rate=0.5\nBreakWeapon=Boom\nAbsorbPercent=50%\n"
+                 "Pips=7\nPips.Building=3,4\nPips.Background=none\nTint.Color=bad\n"
+                 "Tint.VisibleToHouses=owner,allies\nHitFlash.FixedSize=$20\n"});
+  EXPECT_EQ(t.strength, 200);
+  EXPECT_EQ(t.initial_strength_or_strength(), 50);
+  // "%" multiplies in single precision.
+  EXPECT_EQ(t.condition_yellow_or(f64(0.5)), f64(static_cast<double>(60.0f * 0.01f)));
+  EXPECT_EQ(t.armor, "Heavy");
+  EXPECT_EQ(t.inherit_armor_allowed, (std::vector<std::string>{"A", " B"}));
+  EXPECT_FALSE(t.apply_armor_mult_or(true));
+  EXPECT_EQ(t.respawn, Real64(f64(0.5)));
+  EXPECT_EQ(t.respawn_rate, 90);
+  EXPECT_EQ(t.self_healing_rate, 450);
+  EXPECT_EQ(t.respawn_weapon, "Zap");
+  EXPECT_EQ(t.absorb_percent, Real64(f64(0.5)));
+  EXPECT_EQ(t.pips_for(false), (PipTriplet{7, -1, -1}));
+  EXPECT_EQ(t.pips_for(true), (PipTriplet{3, 4, -1}));
+  EXPECT_EQ(t.pips_background, "none");
+  EXPECT_EQ(t.tint_color, (Color{0, 0, 0}));
+  EXPECT_EQ(t.tint_visible_to_houses.bits, 3);
+  EXPECT_EQ(t.hit_flash_fixed_size, 20);
+
+  // A later file changes only what it names.
+  const ShieldType later =
+      read_type({"InitialStrength=5\nRespawn.Rate=0.1\nRespawn.Weapon=Zap\nPips=1,2,3\nTint.Color=1,2,3\n"
+                 "Tint.VisibleToHouses=enemies\n",
+                 "InitialStrength=none\nRespawn.Rate=none\nRespawn.Weapon=<None>\nPips=\n"
+                 "Tint.VisibleToHouses=owner,\nRespawn.Rate=bad\n"});
+  EXPECT_FALSE(later.initial_strength);
+  EXPECT_EQ(later.respawn_rate, 90);
+  EXPECT_FALSE(later.respawn_weapon);
+  EXPECT_EQ(later.pips, (PipTriplet{1, 2, 3}));
+  EXPECT_EQ(later.tint_color, (Color{1, 2, 3}));
+  EXPECT_EQ(later.tint_visible_to_houses.bits, AffectedHouse::kEnemies);
+  EXPECT_FALSE(read_type({"Strength=1\n"}).tint_color);
+  // A present key with an empty value: the empty armour, no weapon.
+  rules::ini_parser::IniSection empty("S");
+  empty.set("Armor", "");
+  empty.set("BreakWeapon", "");
+  ShieldType cleared = ShieldType::named("S");
+  cleared.break_weapon = "Boom";
+  cleared.read_section(empty);
+  EXPECT_EQ(cleared.armor, "");
+  EXPECT_FALSE(cleared.break_weapon);
+  // Rates saturate at the 32-bit limits.
+  EXPECT_EQ(read_type({"Respawn.Rate=1e30\n"}).respawn_rate, 2147483647);
+  EXPECT_EQ(read_type({"SelfHealing.Rate=-1e30\n"}).self_healing_rate, -2147483647 - 1);
+}
+
+TEST(HeliosShields, TypeHashFoldsEveryField) {
+  const auto hash = [](const ShieldType& type) {
+    util::state_hasher::StateHasher h;
+    type.hash_state(h);
+    return h.finish();
+  };
+  const ShieldType base = ShieldType::named("S");
+  ShieldType tinted = base;
+  tinted.tint_visible_to_houses = AffectedHouse{1};
+  ShieldType colored = base;
+  colored.tint_color = Color{0, 0, 0};
+  ShieldType weapon = base;
+  weapon.break_weapon = "";
+  EXPECT_EQ(hash(base), hash(ShieldType::named("S")));
+  for (const ShieldType* changed : {&tinted, &colored, &weapon}) EXPECT_NE(hash(*changed), hash(base));
+}
+
+TEST(HeliosShields, CatalogSavedFormRoundTripsAndRefusesBadInput) {
+  ShieldTypeCatalog catalog =
+      built({"[ShieldTypes]\n0=Alpha\n1=Beta\n[Alpha]\nStrength=9\nInitialStrength=3\nRespawn.Anim=A,B\n"
+             "Tint.Color=1,2,3\nTint.VisibleToHouses=others\nPips=1,2\nApplyArmorMult=yes\nBreakWeapon=W\n"});
+  auto read = sc::deserialize<ShieldTypeCatalog>(saved_test::bytes_of(catalog));
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value, catalog);
+  auto from_json = sc::from_json_text<ShieldTypeCatalog>(*sc::to_json_text(catalog));
+  ASSERT_TRUE(from_json);
+  EXPECT_EQ(*from_json, catalog);
+
+  const std::vector<std::uint8_t> bytes = saved_test::bytes_of(catalog);
+  EXPECT_FALSE(sc::deserialize<ShieldTypeCatalog>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
+  // The house set is the last byte of the last type.
+  std::vector<std::uint8_t> houses = bytes;
+  houses.back() = 16;
+  const auto refused_houses = sc::deserialize<ShieldTypeCatalog>(houses);
+  ASSERT_FALSE(refused_houses);
+  EXPECT_NE(refused_houses.error().message().find("a saved house set has bits above 15"), std::string::npos)
+      << refused_houses.error().message();
+
+  catalog.types.at(1).respawn = Real64::from_bits(0x7FF8000000000000ull);
+  EXPECT_FALSE(sc::deserialize<ShieldTypeCatalog>(saved_test::bytes_of(catalog)));
 }
 
 }  // namespace

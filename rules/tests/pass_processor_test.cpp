@@ -296,6 +296,38 @@ TEST(PassProcessor, EveryPassReadsTheLandSections) {
   EXPECT_EQ(land.row(LandType::Water), rules::terrain_rules::LandTypeSemantics::zero(LandType::Water));
 }
 
+TEST(PassProcessor, EveryPassRunsTheHeliosCatalogs) {
+  RulesPassProcessor p = fresh();
+  Pass pass;
+  // A pass without any Helios list creates no shield or display catalog but
+  // still declares the radiation a weapon names.
+  ASSERT_TRUE(pass.apply(p, ini("[Gun]\nRadType=RadGreen\n"), true).has_value());
+  EXPECT_FALSE(p.registry.helios_shield_types || p.registry.helios_digital_display_types);
+  ASSERT_TRUE(p.registry.helios_radiation_types);
+  EXPECT_TRUE(p.registry.helios_radiation_types->entry("RadGreen"));
+  ASSERT_TRUE(pass.apply(p, ini("[ShieldTypes]\n0=Wall\n[DigitalDisplayTypes]\n0=Bar\n")).has_value());
+  // A later file without the lists gives the listed types their sections.
+  ASSERT_TRUE(pass.apply(p, ini("[Wall]\nStrength=80\n[Bar]\nInfoIndex=2\n")).has_value());
+  ASSERT_TRUE(p.registry.helios_shield_types && p.registry.helios_digital_display_types);
+  EXPECT_EQ(p.registry.helios_shield_types->types.at(0).strength, 80);
+  EXPECT_EQ(p.registry.helios_digital_display_types->types.at(0).info_index, 2);
+}
+
+TEST(PassProcessor, OnyxVersesGrowInPassesWithoutTheWarheadSection) {
+  OnyxWay way(rules::onyx_switch::kOnyxWay);
+  RulesPassProcessor p = RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState(true), false);
+  Pass pass;
+  ASSERT_TRUE(pass.apply(p, ini("[Warheads]\n0=AP\n[AP]\nVerses=50%\n"), true).has_value());
+  ASSERT_TRUE(pass.apply(p, ini("[ArmorTypes]\nshield=40%\n")).has_value());
+  const auto* warheads =
+      rules::native_processing::processed_type::family_list(p.registry.families, RulesTypeFamily::Warhead);
+  ASSERT_TRUE(warheads && !warheads->empty());
+  const auto& verses = warheads->front().onyx_verses;
+  ASSERT_TRUE(verses);
+  ASSERT_EQ(verses->entries.size(), 12u);
+  EXPECT_EQ(verses->entries.back(), p.registry.onyx_armors->armors.back().default_verses);
+}
+
 TEST(PassProcessor, ColorsKeepTheirFirstNameAndValue) {
   RulesPassProcessor p = fresh();
   Pass pass;

@@ -243,7 +243,7 @@ TEST(SavedRegistry, FixedPrefixAndSizes) {
   r.rules_ai_hate_delays.push_back(9);
   EXPECT_EQ(bytes_of(r).size(), base + 16);
   r.helios_shield_types.emplace();
-  EXPECT_EQ(bytes_of(r).size(), base + 16);  // an empty catalog: the tag byte only
+  EXPECT_EQ(bytes_of(r).size(), base + 16 + 8);  // an empty catalog: the count of its empty list
   const NativeRulesRegistryState cold(false);
   NativeRulesRegistryState no_radiation = cold;
   no_radiation.helios_radiation_types.reset();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "rules/helios_auto_death.h"
 
 namespace {
 
@@ -396,6 +402,139 @@ TEST(RulesHashRecordFolds, TypeReferencesFoldInGroupOrder) {
   write_text(expected, "A");
   write_text(expected, "B");
   EXPECT_EQ(folded.finish(), expected.finish());
+}
+
+TEST(RulesHashEntries, ParticleAlphaImages) {
+  const auto particles = [](std::initializer_list<std::string_view> names) {
+    std::vector<rules::particle_type::ParticleType> out;
+    for (std::string_view name : names) {
+      rules::particle_type::ParticleType p;
+      p.alpha_image = std::string(name);
+      out.push_back(p);
+    }
+    return out;
+  };
+  const std::map<std::string, int> table{{"Glow", 1}, {"Flare", 2}};
+  const auto used = particles({"Glow", "glow", "", "Flare", "Glow", "Smoke"});
+  EXPECT_EQ(rhe::particle_alpha_images(used, table), (rhe::NameSet{"Flare", "Glow"}));
+  EXPECT_TRUE(rhe::particle_alpha_images(used, std::map<std::string, int>{}).empty());
+
+  const auto fold = [](const rhe::NameSet& names) {
+    StateHasher h;
+    rhe::fold_particle_alpha_images(h, names);
+    return h.finish();
+  };
+  // Order of the particle types does not matter.
+  EXPECT_EQ(fold(rhe::particle_alpha_images(particles({"Flare", "Glow"}), table)),
+            fold(rhe::particle_alpha_images(particles({"Glow", "Flare"}), table)));
+  StateHasher expected;
+  expected.write_u64(29);
+  const std::string_view tag = "onyx-particle-alpha-images-v1";
+  expected.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
+  expected.write_u64(2);
+  write_text(expected, "Flare");
+  write_text(expected, "Glow");
+  EXPECT_EQ(fold(rhe::particle_alpha_images(used, table)), expected.finish());
+  StateHasher none;
+  none.write_u64(29);
+  none.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
+  none.write_u64(0);
+  EXPECT_EQ(fold(rhe::particle_alpha_images(particles({"Smoke"}), table)), none.finish());
+}
+
+TEST(RulesHashEntries, CollectorsByName) {
+  std::vector<ObjectType> types{type(ObjectCategory::Vehicle, "Truck"),     type(ObjectCategory::Building, "Barracks"),
+                                type(ObjectCategory::Infantry, "spy"),      type(ObjectCategory::Vehicle, "TRUCK"),
+                                type(ObjectCategory::Building, "BARRACKS"), type(ObjectCategory::Infantry, "Spy"),
+                                type(ObjectCategory::Infantry, "E1")};
+  types[0].building_services.carries_crate = true;
+  types[1].behaviour.has_spotlight = true;
+  types[2].transport.vehicle_thief = true;
+  types[5].transport.thief = true;
+  types[4].custom_palette_name = "unittem.pal";
+
+  // Ids that differ in case: one map entry, the later type's value.
+  EXPECT_EQ(rhe::vehicle_carries_crate(types), (rhe::UpperIdEntries<bool>{{"TRUCK", false}}));
+  // The same types stay apart in the lists, in object type order.
+  EXPECT_EQ(rhe::building_spotlight_flags(types),
+            (std::vector<std::pair<std::string_view, bool>>{{"Barracks", true}, {"BARRACKS", false}}));
+  EXPECT_EQ(rhe::custom_palettes(types),
+            (std::vector<std::pair<std::string_view, std::string_view>>{{"BARRACKS", "unittem.pal"}}));
+  // Sorted by key, then the flags with false first; repeats stay.
+  EXPECT_EQ(rhe::infantry_theft_flags(types),
+            (std::vector<std::tuple<std::string, bool, bool>>{{"SPY", false, true}, {"SPY", true, false}}));
+  EXPECT_TRUE(rhe::infantry_theft_flags({}).empty());
+
+  std::vector<rhe::RadiationEntry> radiation{
+      {"laser", std::nullopt, 1}, {"Laser", "RadB", 2}, {"Laser", std::nullopt, 5}, {"Laser", "RadA", 9}};
+  rhe::sort_radiation_entries(radiation);
+  EXPECT_EQ(radiation,
+            (std::vector<rhe::RadiationEntry>{
+                {"Laser", std::nullopt, 5}, {"Laser", "RadA", 9}, {"Laser", "RadB", 2}, {"laser", std::nullopt, 1}}));
+}
+
+TEST(RulesHashEntries, AutoDeathEntriesKeyByTheStoredId) {
+  using rules::helios_auto_death::AutoDeathBehavior;
+  using rules::helios_auto_death::AutoDeathTypeSettings;
+  const std::vector<ObjectType> types{type(ObjectCategory::Building, "Barracks", 1),
+                                      type(ObjectCategory::Building, "BARRACKS", 2),
+                                      type(ObjectCategory::Vehicle, "Barracks", 3)};
+  const auto settings = [](const ObjectType& t) {
+    AutoDeathTypeSettings a;
+    a.after_delay = t.max_debris;
+    if (t.max_debris == 2) a.behavior = AutoDeathBehavior::Sell;
+    return a;
+  };
+  const auto entries = rhe::auto_death_entries(types, settings);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].first, "BARRACKS");
+  EXPECT_EQ(entries[1].first, "Barracks");
+  EXPECT_EQ(entries[1].second.after_delay, 3);
+  EXPECT_TRUE(rhe::auto_death_entries(types, [](const ObjectType&) { return AutoDeathTypeSettings{}; }).empty());
+}
+
+TEST(RulesHashEntries, BuildingBodyConfig) {
+  const std::vector<ObjectType> types{type(ObjectCategory::Building, "gate", 1), type(ObjectCategory::Vehicle, "Tank"),
+                                      type(ObjectCategory::Building, "GATE", 2),
+                                      type(ObjectCategory::Building, "Wall")};
+  const auto body_of = [](const ObjectType& t) {
+    rhe::BuildingBody body;  // "Wall" has no art entry
+    if (t.id != "Wall") body.gate_stages = t.max_debris;
+    body.firestorm_wall = t.id == "Wall";
+    return body;
+  };
+  StateHasher folded;
+  rhe::fold_building_body_config(folded, types, body_of);
+
+  const auto tag = [](StateHasher& h) {
+    h.write_u64(23);
+    const std::string_view text = "building-body-config-v1";
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  };
+  const auto body = [](StateHasher& h, std::string_view key, bool wall, std::int32_t stages) {
+    write_text(h, key);
+    h.write_u8(wall ? 1 : 0);
+    h.write_i32(stages);
+    h.write_u64(4);
+    const std::array<std::int32_t, 3> range{0, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+      h.write_u64(3);
+      h.write(std::span(reinterpret_cast<const std::uint8_t*>(range.data()), 12));
+    }
+  };
+  StateHasher expected;
+  tag(expected);
+  expected.write_u64(2);
+  body(expected, "GATE", false, 2);  // the later of the two gates
+  body(expected, "WALL", true, 9);
+  EXPECT_EQ(folded.finish(), expected.finish());
+
+  StateHasher none;
+  rhe::fold_building_body_config(none, {}, body_of);
+  StateHasher tag_and_zero;
+  tag(tag_and_zero);
+  tag_and_zero.write_u64(0);
+  EXPECT_EQ(none.finish(), tag_and_zero.finish());
 }
 
 }  // namespace

@@ -148,7 +148,8 @@ void tick(ShieldState& state, const ShieldType& type, const TickFacts& facts, st
   }
 }
 
-std::int32_t shield_armor(const ShieldType& type, std::string_view techno_type, std::int32_t techno_armor) {
+std::int32_t shield_armor(const ShieldType& type, std::int32_t type_armor, std::string_view techno_type,
+                          std::int32_t techno_armor) {
   if (type.inherit_armor_from_techno) {
     if (type.inherit_armor_allowed.empty()) return techno_armor;
     if (names(type.inherit_armor_allowed, techno_type) &&
@@ -156,7 +157,7 @@ std::int32_t shield_armor(const ShieldType& type, std::string_view techno_type, 
       return techno_armor;
     }
   }
-  return type.armor;
+  return type_armor;
 }
 
 ShieldOutcome absorb_hit(ShieldState& state, const ShieldType& type, const ShieldHit& hit, std::int32_t frame) {

@@ -10,8 +10,6 @@
 #include "rules/helios_shields.h"
 #include "sim/timer.h"
 
-#include <string_view>
-
 namespace sim::shield {
 
 // A timer with a start flag; started with start frame −1 is paused, its
@@ -79,9 +77,10 @@ struct TickFacts {
 void tick(ShieldState& state, const rules::helios_shields::ShieldType& type, const TickFacts& facts,
           std::int32_t frame);
 
-// The armour the shield takes hits with.
-std::int32_t shield_armor(const rules::helios_shields::ShieldType& type, std::string_view techno_type,
-                          std::int32_t techno_armor);
+// The armour the shield takes hits with: `type_armor` is the type's
+// `armor` name resolved through the armour catalog.
+std::int32_t shield_armor(const rules::helios_shields::ShieldType& type, std::int32_t type_armor,
+                          std::string_view techno_type, std::int32_t techno_armor);
 
 // The amount a respawn or self-healing value gives: the value × strength
 // rounded half away from zero when its magnitude is at most 1, else the value

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "rules/helios_shields.h"
 #include "rules/ice_rules.h"
@@ -100,6 +101,28 @@ void RadiationType::read_section(const IniSection& s) {
   optional_bool(s, "RadSiteWarhead.Detonate.Full", site_warhead_detonate_full);
   optional_bool(s, "RadHasOwner", has_owner);
   optional_bool(s, "RadHasInvoker", has_invoker);
+}
+
+void RadiationType::hash_state(util::state_hasher::StateHasher& h) const {
+  using util::state_hasher::hash_value;
+  const auto optional_real = [&h](const std::optional<saved_real::Real64>& value) {
+    h.write_i64(value ? 1 : 0);
+    if (value) h.write_u64(value->bits());
+  };
+  hash_value(h, name);
+  for (const auto* field :
+       {&duration_multiple, &application_delay, &application_delay_building, &level_max, &level_delay, &light_delay}) {
+    hash_value(h, *field);
+  }
+  optional_real(level_factor);
+  optional_real(light_factor);
+  optional_real(tint_factor);
+  h.write_i64(color ? 1 : 0);
+  if (color) h.write(std::span<const std::uint8_t>(*color));
+  hash_value(h, site_warhead);
+  for (const auto* field : {&site_warhead_detonate, &site_warhead_detonate_full, &has_owner, &has_invoker}) {
+    hash_value(h, *field);
+  }
 }
 
 RadiationTypeCatalog RadiationTypeCatalog::with_default() {

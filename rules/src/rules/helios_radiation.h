@@ -13,6 +13,7 @@
 
 #include "rules/saved_real.h"
 #include "util/native_x87.h"
+#include "util/state_hasher.h"
 
 namespace rules::ini_parser {
 class IniFile;
@@ -51,6 +52,9 @@ struct RadiationType {
   // Reads the type's keys from its section, each over its current value;
   // the type "Radiation" reads only the keys [Radiation] has no retail use for.
   void read_section(const ini_parser::IniSection& section);
+  // The fields in declaration order but `building_damage_max_count`, which
+  // is left out of the fold.
+  void hash_state(util::state_hasher::StateHasher& h) const;
 
   static constexpr std::string_view kSavedName = "RadiationType";
   template <class V>

@@ -1,6 +1,8 @@
 #include "rules/helios_shields.h"
 
+#include <algorithm>
 #include <bit>
+#include <span>
 
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
@@ -61,6 +63,49 @@ void number(const IniSection& s, std::string_view key, saved_real::Real64& field
   field = s.read_double_bits(key, field);
 }
 
+// "<default>" unsets the text; any other non-empty value sets it.
+std::optional<std::string> optional_text(const IniSection& s, std::string_view key,
+                                         std::optional<std::string> current) {
+  return s.read_string_with(key, 2048, std::move(current), [](std::optional<std::string>, std::string_view text) {
+    if (util::ascii::equals_ignore_case(text, "<default>")) return std::optional<std::string>{};
+    return std::optional<std::string>(std::string(text));
+  });
+}
+
+std::optional<bool> parse_optional_bool(std::string_view text) {
+  const std::uint8_t decision = ini_value::read_bool_decision(text);
+  if (decision == ini_value::kNoDecision) return std::nullopt;
+  return decision == ini_value::kDecidesTrue;
+}
+
+// A present key: empty, "none" and "<none>" give no weapon.
+void weapon_name(const IniSection& s, std::string_view key, std::optional<std::string>& field) {
+  if (!s.is_present(key)) return;
+  std::string text = s.read_string(key, "", 128);
+  if (text.empty() || util::ascii::equals_ignore_case(text, "none") ||
+      util::ascii::equals_ignore_case(text, "<none>")) {
+    field.reset();
+  } else {
+    field = std::move(text);
+  }
+}
+
+// Minutes to frames: the value times 900 truncated, saturating at the
+// 32-bit limits; a reset or a bad value leaves the rate.
+void rate_in_minutes(const IniSection& s, std::string_view key, std::int32_t& field) {
+  std::optional<saved_real::Real64> minutes;
+  optional_number(s, key, minutes);
+  if (!minutes) return;
+  const double frames = std::bit_cast<double>(minutes->bits()) * 900.0;
+  if (frames >= 2147483647.0) {
+    field = 2147483647;
+  } else if (frames <= -2147483648.0) {
+    field = -2147483647 - 1;
+  } else {
+    field = static_cast<std::int32_t>(frames);
+  }
+}
+
 bool holds(const std::vector<std::string>& names, std::string_view name) {
   for (const std::string& entry : names) {
     if (util::ascii::equals_ignore_case(entry, name)) return true;
@@ -69,6 +114,23 @@ bool holds(const std::vector<std::string>& names, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> read_optional_integer(const IniSection& section, std::string_view key,
+                                                  std::optional<std::int32_t> current) {
+  return nullable<std::int32_t>(section, key, current, parse_optional_integer);
+}
+std::optional<bool> read_optional_bool(const IniSection& section, std::string_view key, std::optional<bool> current) {
+  return nullable<bool>(section, key, current, parse_optional_bool);
+}
+std::optional<saved_real::Real64> read_optional_number(const IniSection& section, std::string_view key,
+                                                       std::optional<saved_real::Real64> current) {
+  return nullable<saved_real::Real64>(section, key, current, parse_optional_number);
+}
+saved_real::Real64 read_helios_number(const IniSection& section, std::string_view key, saved_real::Real64 current) {
+  return section.read_string_with(key, 2048, current, [](saved_real::Real64 running, std::string_view text) {
+    return parse_optional_number(text).value_or(running);
+  });
+}
 
 std::optional<std::int32_t> parse_optional_integer(std::string_view text) {
   if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) {
@@ -114,8 +176,9 @@ std::optional<AffectedHouse> AffectedHouse::parse(std::string_view text) {
   return AffectedHouse{bits};
 }
 
-AffectedHouse read_affected_house(const IniSection& section, std::string_view key, AffectedHouse fallback) {
-  return section.read_string_with(key, 2048, fallback, [](AffectedHouse running, std::string_view text) {
+AffectedHouse read_affected_house(const IniSection& section, std::string_view key, AffectedHouse fallback,
+                                  std::size_t buffer) {
+  return section.read_string_with(key, buffer, fallback, [](AffectedHouse running, std::string_view text) {
     return AffectedHouse::parse(text).value_or(running);
   });
 }
@@ -173,15 +236,144 @@ ShieldGlobals ShieldGlobals::from_ini(const IniFile& rules) {
     g.condition_red = ratio ? NativeF64Bits(*ratio) : red;
     g.pips = read_pip_triplet(visual, "Pips.Shield", g.pips);
     g.pips_building = read_pip_triplet(visual, "Pips.Shield.Building", g.pips_building);
-    g.pips_background = visual.read_string_with("Pips.Shield.Background", 2048, g.pips_background,
-                                                [](std::optional<std::string>, std::string_view text) {
-                                                  if (util::ascii::equals_ignore_case(text, "<default>"))
-                                                    return std::optional<std::string>{};
-                                                  return std::optional<std::string>(std::string(text));
-                                                });
+    g.pips_background = optional_text(visual, "Pips.Shield.Background", g.pips_background);
     optional_integer(visual, "Pips.Shield.Building.Empty", g.pips_building_empty);
   });
   return g;
+}
+
+ShieldType ShieldType::named(std::string_view name) {
+  ShieldType type;
+  type.name = std::string(name);
+  return type;
+}
+
+void ShieldType::read_section(const IniSection& s) {
+  strength = s.read_int("Strength", strength);
+  optional_integer(s, "InitialStrength", initial_strength);
+  optional_number(s, "ConditionYellow", condition_yellow);
+  optional_number(s, "ConditionRed", condition_red);
+  armor = s.read_string("Armor", armor, 128);
+  inherit_armor_from_techno = s.read_bool("InheritArmorFromTechno", inherit_armor_from_techno);
+  name_list(s, "InheritArmor.Allowed", inherit_armor_allowed);
+  name_list(s, "InheritArmor.Disallowed", inherit_armor_disallowed);
+  apply_armor_mult = nullable<bool>(s, "ApplyArmorMult", apply_armor_mult, parse_optional_bool);
+  powered = s.read_bool("Powered", powered);
+  number(s, "Respawn", respawn);
+  rate_in_minutes(s, "Respawn.Rate", respawn_rate);
+  respawn_restart_in_combat = s.read_bool("Respawn.RestartInCombat", respawn_restart_in_combat);
+  respawn_restart_in_combat_delay = s.read_int("Respawn.RestartInCombatDelay", respawn_restart_in_combat_delay);
+  name_list(s, "Respawn.Anim", respawn_anim);
+  weapon_name(s, "Respawn.Weapon", respawn_weapon);
+  number(s, "SelfHealing", self_healing);
+  rate_in_minutes(s, "SelfHealing.Rate", self_healing_rate);
+  self_healing_restart_in_combat = s.read_bool("SelfHealing.RestartInCombat", self_healing_restart_in_combat);
+  self_healing_restart_in_combat_delay =
+      s.read_int("SelfHealing.RestartInCombatDelay", self_healing_restart_in_combat_delay);
+  name_list(s, "SelfHealing.EnabledBy", self_healing_enabled_by);
+  absorb_over_damage = s.read_bool("AbsorbOverDamage", absorb_over_damage);
+  immune_to_berserk = s.read_bool("ImmuneToBerserk", immune_to_berserk);
+  immune_to_crit = s.read_bool("ImmuneToCrit", immune_to_crit);
+  bracket_delta = s.read_int("BracketDelta", bracket_delta);
+  name_list(s, "BreakAnim", break_anim);
+  name_list(s, "HitAnim", hit_anim);
+  hit_flash = s.read_bool("HitFlash", hit_flash);
+  optional_integer(s, "HitFlash.FixedSize", hit_flash_fixed_size);
+  hit_flash_red = s.read_bool("HitFlash.Red", hit_flash_red);
+  hit_flash_green = s.read_bool("HitFlash.Green", hit_flash_green);
+  hit_flash_blue = s.read_bool("HitFlash.Blue", hit_flash_blue);
+  hit_flash_black = s.read_bool("HitFlash.Black", hit_flash_black);
+  weapon_name(s, "BreakWeapon", break_weapon);
+  number(s, "AbsorbPercent", absorb_percent);
+  number(s, "PassPercent", pass_percent);
+  received_damage_minimum = s.read_int("ReceivedDamage.Minimum", received_damage_minimum);
+  received_damage_maximum = s.read_int("ReceivedDamage.Maximum", received_damage_maximum);
+  pips = read_pip_triplet(s, "Pips", pips);
+  pips_building = read_pip_triplet(s, "Pips.Building", pips_building);
+  pips_background = optional_text(s, "Pips.Background", pips_background);
+  optional_integer(s, "Pips.Building.Empty", pips_building_empty);
+  pips_hide_if_no_strength = s.read_bool("Pips.HideIfNoStrength", pips_hide_if_no_strength);
+  if (s.is_present("Tint.Color")) {
+    const ini_value::Rgb rgb = s.read_color_rgb("Tint.Color", ini_value::Rgb{});
+    tint_color = Color{rgb.red, rgb.green, rgb.blue};
+  }
+  number(s, "Tint.Intensity", tint_intensity);
+  tint_visible_to_houses = read_affected_house(s, "Tint.VisibleToHouses", tint_visible_to_houses, 256);
+}
+
+void ShieldType::hash_state(util::state_hasher::StateHasher& h) const {
+  using util::state_hasher::hash_value;
+  const auto real = [&h](saved_real::Real64 value) { h.write_u64(value.bits()); };
+  const auto optional_real = [&](const std::optional<saved_real::Real64>& value) {
+    h.write_i64(value ? 1 : 0);
+    if (value) real(*value);
+  };
+  hash_value(h, name);
+  hash_value(h, strength);
+  hash_value(h, initial_strength);
+  optional_real(condition_yellow);
+  optional_real(condition_red);
+  hash_value(h, armor);
+  hash_value(h, inherit_armor_from_techno);
+  hash_value(h, inherit_armor_allowed);
+  hash_value(h, inherit_armor_disallowed);
+  hash_value(h, apply_armor_mult);
+  hash_value(h, powered);
+  real(respawn);
+  hash_value(h, respawn_rate);
+  hash_value(h, respawn_restart_in_combat);
+  hash_value(h, respawn_restart_in_combat_delay);
+  hash_value(h, respawn_anim);
+  hash_value(h, respawn_weapon);
+  real(self_healing);
+  hash_value(h, self_healing_rate);
+  hash_value(h, self_healing_restart_in_combat);
+  hash_value(h, self_healing_restart_in_combat_delay);
+  hash_value(h, self_healing_enabled_by);
+  hash_value(h, absorb_over_damage);
+  hash_value(h, immune_to_berserk);
+  hash_value(h, immune_to_crit);
+  hash_value(h, bracket_delta);
+  hash_value(h, break_anim);
+  hash_value(h, hit_anim);
+  hash_value(h, hit_flash);
+  hash_value(h, hit_flash_fixed_size);
+  hash_value(h, hit_flash_red);
+  hash_value(h, hit_flash_green);
+  hash_value(h, hit_flash_blue);
+  hash_value(h, hit_flash_black);
+  hash_value(h, break_weapon);
+  real(absorb_percent);
+  real(pass_percent);
+  hash_value(h, received_damage_minimum);
+  hash_value(h, received_damage_maximum);
+  hash_value(h, pips);
+  hash_value(h, pips_building);
+  hash_value(h, pips_background);
+  hash_value(h, pips_building_empty);
+  hash_value(h, pips_hide_if_no_strength);
+  h.write_i64(tint_color ? 1 : 0);
+  if (tint_color) h.write(std::span<const std::uint8_t>(*tint_color));
+  real(tint_intensity);
+  hash_value(h, tint_visible_to_houses.bits);
+}
+
+void ShieldTypeCatalog::apply_pass(const IniFile& pass) {
+  onyx_switch::helios_read([&] {
+    if (const IniSection* list = pass.section("ShieldTypes")) {
+      for (const auto& [key, value] : list->physical_entries()) {
+        static_cast<void>(value);
+        const std::optional<std::string_view> name = list->read_name(key, 2048);
+        if (!name || name->empty()) continue;
+        const bool known = std::ranges::any_of(
+            types, [&](const ShieldType& type) { return util::ascii::equals_ignore_case(type.name, *name); });
+        if (!known) types.push_back(ShieldType::named(ini_value::truncate_native_bytes(*name, 31)));
+      }
+    }
+    for (ShieldType& type : types) {
+      if (const IniSection* section = pass.section(type.name)) type.read_section(*section);
+    }
+  });
 }
 
 }  // namespace rules::helios_shields

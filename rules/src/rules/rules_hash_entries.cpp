@@ -1,5 +1,6 @@
 #include "rules/rules_hash_entries.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <tuple>
@@ -160,6 +161,71 @@ void fold_spotlight_list(StateHasher& h, const std::vector<SpotlightEntry>& entr
     fold_value(h, std::tie(entry.id, entry.has_spotlight, rules.start_height, rules.distance, rules.attached_to,
                            rules.disable_red, rules.disable_green, rules.disable_blue, rules.disable_color));
   }
+}
+
+std::vector<std::tuple<std::string, bool, bool>> infantry_theft_flags(const std::vector<ObjectType>& types) {
+  std::vector<std::tuple<std::string, bool, bool>> entries;
+  for (const ObjectType& type : types) {
+    const auto& transport = type.transport;
+    if (type.category != ObjectCategory::Infantry || !(transport.thief || transport.vehicle_thief)) continue;
+    entries.emplace_back(upper_ascii(type.id), transport.thief, transport.vehicle_thief);
+  }
+  std::ranges::stable_sort(entries, [](const auto& a, const auto& b) {
+    const auto by_key = compare_bytes(std::get<0>(a), std::get<0>(b));
+    if (by_key != 0) return by_key < 0;
+    return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
+  });
+  return entries;
+}
+
+UpperIdEntries<bool> vehicle_carries_crate(const std::vector<ObjectType>& types) {
+  std::vector<std::pair<std::string_view, bool>> pairs;
+  for (const ObjectType& type : types) {
+    if (type.category == ObjectCategory::Vehicle) pairs.emplace_back(type.id, type.building_services.carries_crate);
+  }
+  return upper_id_map(pairs);
+}
+
+std::vector<std::pair<std::string_view, bool>> building_spotlight_flags(const std::vector<ObjectType>& types) {
+  std::vector<std::pair<std::string_view, bool>> entries;
+  for (const ObjectType& type : types) {
+    if (type.category != ObjectCategory::Building) continue;
+    if (entries.empty()) entries.reserve(4);
+    entries.emplace_back(type.id, type.behaviour.has_spotlight);
+  }
+  return entries;
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> custom_palettes(const std::vector<ObjectType>& types) {
+  std::vector<std::pair<std::string_view, std::string_view>> entries;
+  for (const ObjectType& type : types) {
+    if (!type.custom_palette_name) continue;
+    if (entries.empty()) entries.reserve(4);
+    entries.emplace_back(type.id, *type.custom_palette_name);
+  }
+  return entries;
+}
+
+void sort_radiation_entries(std::vector<RadiationEntry>& entries) {
+  if (entries.size() < 2) return;
+  std::ranges::stable_sort(entries, [](const RadiationEntry& a, const RadiationEntry& b) {
+    const auto by_name = compare_bytes(std::get<0>(a), std::get<0>(b));
+    if (by_name != 0) return by_name < 0;
+    const auto& ta = std::get<1>(a);
+    const auto& tb = std::get<1>(b);
+    if (ta.has_value() != tb.has_value()) return !ta.has_value();
+    if (ta) {
+      const auto by_type = compare_bytes(*ta, *tb);
+      if (by_type != 0) return by_type < 0;
+    }
+    return std::get<2>(a) < std::get<2>(b);
+  });
+}
+
+void fold_particle_alpha_images(StateHasher& h, const NameSet& names) {
+  fold_tag(h, kParticleAlphaImagesTag);
+  h.write_u64(names.size());
+  for (std::string_view name : names) util::state_hasher::hash_value(h, name);
 }
 
 }  // namespace rules::rules_hash_entries

@@ -6,11 +6,15 @@
 // are stable with fixed tie-breaks so that every build folds the same bytes.
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <ranges>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,7 @@
 #include "rules/onyx_tiberium.h"
 #include "rules/onyx_veterancy.h"
 #include "rules/onyx_warhead.h"
+#include "rules/particle_type.h"
 #include "rules/ruleset.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_techno_reference.h"
@@ -317,5 +322,96 @@ void fold_extension_feature(StateHasher& h, bool plays, bool always, std::string
   fold_tag(h, tag);
   fold_category_entries(h, entries);
 }
+
+// --- Collectors by name ---------------------------------------------------
+
+// (upper-cased id, "Thief", "VehicleThief") of the infantry with either
+// flag, sorted by the key and then the flags; repeats stay.
+std::vector<std::tuple<std::string, bool, bool>> infantry_theft_flags(const std::vector<ObjectType>& types);
+
+// "CarriesCrate" of the vehicles by upper-cased id, the later type winning.
+UpperIdEntries<bool> vehicle_carries_crate(const std::vector<ObjectType>& types);
+
+// (stored id, "HasSpotlight") of the buildings in object type order.
+std::vector<std::pair<std::string_view, bool>> building_spotlight_flags(const std::vector<ObjectType>& types);
+
+// (stored id, palette name) of the types with a custom palette, in object
+// type order.
+std::vector<std::pair<std::string_view, std::string_view>> custom_palettes(const std::vector<ObjectType>& types);
+
+// The auto-death settings of every type by stored id, the later type
+// winning on equal ids; empty unless some type has an auto-death behaviour.
+template <class SettingsOf>
+auto auto_death_entries(const std::vector<ObjectType>& types, SettingsOf&& settings_of) {
+  using V = std::remove_cvref_t<std::invoke_result_t<SettingsOf&, const ObjectType&>>;
+  std::vector<std::pair<std::string_view, V>> pairs;
+  bool any = false;
+  for (const ObjectType& type : types) {
+    pairs.emplace_back(type.id, settings_of(type));
+    any = any || pairs.back().second.behavior.has_value();
+  }
+  if (!any) pairs.clear();
+  return stored_id_map(pairs);
+}
+
+// One weapon's radiation: (registered name, "RadType" name, "RadLevel").
+using RadiationEntry = std::tuple<std::string_view, std::optional<std::string_view>, std::int32_t>;
+// Sorted stably by the stored name's bytes, then the type name (absent
+// first), then the level, when there are two or more.
+void sort_radiation_entries(std::vector<RadiationEntry>& entries);
+
+// The body value of a building: its "FirestormWall", then its art entry's
+// "GateStages" and the triples "AnimIdle", "AnimActive", "AnimAux1",
+// "AnimAux2"; the art defaults stand without an entry.
+struct BuildingBody {
+  bool firestorm_wall = false;
+  std::int32_t gate_stages = 9;
+  std::array<std::array<std::int32_t, 3>, 4> ranges{{{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}};
+  friend bool operator==(const BuildingBody&, const BuildingBody&) = default;
+};
+
+inline constexpr std::string_view kBuildingBodyConfigTag = "building-body-config-v1";
+// The tag, then the buildings' bodies by upper-cased id (the later building
+// winning): the count, per entry the key, 0xFF, the flag, the stages, 4 and
+// per range 3 and its 12 bytes. `body_of` gives a building's value.
+template <class BodyOf>
+void fold_building_body_config(StateHasher& h, const std::vector<ObjectType>& types, BodyOf&& body_of) {
+  std::vector<std::pair<std::string_view, BuildingBody>> pairs;
+  for (const ObjectType& type : types) {
+    if (type.category == ObjectCategory::Building) pairs.emplace_back(type.id, body_of(type));
+  }
+  const auto entries = upper_id_map(pairs);
+  fold_tag(h, kBuildingBodyConfigTag);
+  h.write_u64(entries.size());
+  for (const auto& [key, body] : entries) {
+    util::state_hasher::hash_value(h, std::string_view(key));
+    h.write_u8(body.firestorm_wall ? 1 : 0);
+    h.write_i32(body.gate_stages);
+    h.write_u64(body.ranges.size());
+    for (const auto& range : body.ranges) util::state_hasher::hash_value(h, range);
+  }
+}
+
+// Texts in byte order.
+struct ByteOrder {
+  bool operator()(std::string_view a, std::string_view b) const { return compare_bytes(a, b) < 0; }
+};
+using NameSet = std::set<std::string_view, ByteOrder>;
+
+// The alpha image names of the particle types that the alpha-image table
+// holds, compared as exact bytes; each once, views of the types' names.
+template <class Table>
+NameSet particle_alpha_images(std::span<const particle_type::ParticleType> particles, const Table& table) {
+  NameSet names;
+  if (table.empty()) return names;
+  for (const particle_type::ParticleType& particle : particles) {
+    if (table.find(typename Table::key_type(particle.alpha_image)) != table.end()) names.insert(particle.alpha_image);
+  }
+  return names;
+}
+
+inline constexpr std::string_view kParticleAlphaImagesTag = "onyx-particle-alpha-images-v1";
+// The tag, the count, then each name's bytes and 0xFF in byte order.
+void fold_particle_alpha_images(StateHasher& h, const NameSet& names);
 
 }  // namespace rules::rules_hash_entries

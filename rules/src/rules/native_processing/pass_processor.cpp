@@ -445,8 +445,17 @@ void crate_and_land_apply_pass(RulesPassProcessor& processor, const IniFile& pas
 void missile_spawn_read_general(RulesPassProcessor& processor, const IniSection& general) {
   processor.registry.rules_missile_spawn.read_general(general);
 }
+// Every pass: a catalog, once it exists, reads its types' sections from
+// later files too, and any section may name a radiation type.
 void helios_catalog_passes(RulesPassProcessor& processor, const IniFile& pass) {
-  if (processor.registry.helios_radiation_types) processor.registry.helios_radiation_types->apply_pass(pass);
+  auto& registry = processor.registry;
+  if (registry.helios_radiation_types) registry.helios_radiation_types->apply_pass(pass);
+  if (!registry.helios_shield_types && pass.section("ShieldTypes") != nullptr) registry.helios_shield_types.emplace();
+  if (registry.helios_shield_types) registry.helios_shield_types->apply_pass(pass);
+  if (!registry.helios_digital_display_types && pass.section("DigitalDisplayTypes") != nullptr) {
+    registry.helios_digital_display_types.emplace();
+  }
+  if (registry.helios_digital_display_types) registry.helios_digital_display_types->apply_pass(pass);
 }
 std::expected<void, RulesError> tiberium_image_read(RulesPassProcessor& processor, std::size_t index,
                                                     const IniSection& section) {
@@ -1015,10 +1024,7 @@ std::expected<void, RulesError> RulesPassProcessor::process_pass(const IniFile& 
   if (const IniSection* general = pass.section("General")) missile_spawn_read_general(*this, *general);
   if (const IniSection* radiation = pass.section("Radiation"))
     pointer(*radiation, "RadSiteWarhead", RulesTypeFamily::Warhead);
-  if (has_section(pass, "ShieldTypes") || has_section(pass, "DigitalDisplayTypes") ||
-      has_section(pass, "RadiationTypes")) {
-    helios_catalog_passes(*this, pass);
-  }
+  helios_catalog_passes(*this, pass);
   if (has_section(pass, "AudioVisual")) {
     audio_visual_references::allocate_audio_visual_references(*this, pass, sounds);
   }

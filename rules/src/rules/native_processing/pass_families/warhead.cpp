@@ -56,8 +56,12 @@ void onyx_warhead_reads(ProcessedType& type, const IniSection& section, const On
                          resolved::techno_list(refs.death_weapon_suppress));
   onyx_ion_cannon_read(rules.combat, section, refs);
 }
-void onyx_verses_read(ProcessedType& type, const IniSection& section, const onyx_armor::ArmorCatalog& catalog) {
-  type.onyx_verses->read_pass(&section, catalog);
+// Without a section the list still grows to the armour catalog.
+void onyx_verses_read(RulesPassProcessor& processor, std::size_t index, const IniSection* section) {
+  ProcessedType& type = warhead(processor, index);
+  if (!type.onyx_verses) util::invariant_failed("Onyx Warhead constructor installs its extension");
+  if (!processor.registry.onyx_armors) util::invariant_failed("Onyx reader requires its armor catalog");
+  type.onyx_verses->read_pass(section, *processor.registry.onyx_armors);
 }
 
 void read_onyx_block(RulesPassProcessor& processor, std::size_t index, const IniSection& section) {
@@ -87,9 +91,7 @@ void read_onyx_block(RulesPassProcessor& processor, std::size_t index, const Ini
     }
   }
   onyx_warhead_reads(type, section, refs);
-  if (!type.onyx_verses) util::invariant_failed("Onyx Warhead constructor installs its extension");
-  if (!processor.registry.onyx_armors) util::invariant_failed("Onyx reader requires its armor catalog");
-  onyx_verses_read(type, section, *processor.registry.onyx_armors);
+  onyx_verses_read(processor, index, &section);
 }
 
 }  // namespace
@@ -102,7 +104,10 @@ void process_warhead_family(RulesPassProcessor& processor, const ini_parser::Ini
   for (std::size_t i = 0; i < processed_type::family_count(processor.registry.families, RulesTypeFamily::Warhead);
        ++i) {
     const IniSection* found = processor.begin_rules_member_read(RulesTypeFamily::Warhead, i, pass);
-    if (found == nullptr) continue;
+    if (found == nullptr) {
+      if (onyx) onyx_verses_read(processor, i, nullptr);
+      continue;
+    }
     const IniSection& section = *found;
     const TypeKey particle = processor.resolve_scalar_from(section, "Particle", RulesTypeFamily::ParticleSystem, 128);
     {

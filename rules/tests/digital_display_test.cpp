@@ -1,0 +1,127 @@
+// The digital display types: the catalog pass, the word tables, the globals
+// and the saved form.
+
+#include "rules/digital_display.h"
+
+#include <gtest/gtest.h>
+
+#include "rules/ini_parser.h"
+#include "saved_bytes.h"
+#include "util/save_codec/save_codec.h"
+
+namespace {
+
+using namespace rules::digital_display;
+using rules::ini_parser::IniFile;
+namespace sc = util::save_codec;
+
+DigitalDisplayTypeCatalog built(std::initializer_list<std::string_view> passes) {
+  DigitalDisplayTypeCatalog catalog;
+  for (std::string_view text : passes) catalog.apply_pass(IniFile::load_plain(text));
+  return catalog;
+}
+
+// The type "D" after the given bodies of its section, one file per text.
+DigitalDisplayType read_type(std::initializer_list<std::string_view> bodies) {
+  DigitalDisplayTypeCatalog catalog = built({"[DigitalDisplayTypes]\n0=D\n"});
+  for (std::string_view body : bodies) catalog.apply_pass(IniFile::load_plain("[D]\n" + std::string(body)));
+  return catalog.types.at(0);
+}
+
+TEST(DigitalDisplay, CatalogListsNamesOnce) {
+  const auto catalog = built({"[DigitalDisplayTypes]\n0=Health\n1=HEALTH\n2=\n"});
+  ASSERT_EQ(catalog.types.size(), 1u);
+  EXPECT_EQ(catalog.index_of("health"), 0u);
+  EXPECT_FALSE(catalog.index_of("Ammo"));
+  const std::string long_name(35, 'D');
+  const auto cut =
+      built({"[DigitalDisplayTypes]\n0=" + long_name + "\n", "[DigitalDisplayTypes]\n0=" + long_name + "\n"});
+  ASSERT_EQ(cut.types.size(), 2u);
+  EXPECT_EQ(cut.types[1].name, std::string(31, 'D'));
+  EXPECT_EQ(read_type({""}), DigitalDisplayType{.name = "D"});
+}
+
+TEST(DigitalDisplay, Shapes) {
+  struct Case {
+    std::vector<std::string_view> values;
+    std::string shape;
+    std::vector<std::string> history;
+  };
+  for (const Case& c :
+       {Case{{"number"}, "number.shp", {"number.shp"}}, Case{{"Number.SHP"}, "Number.SHP", {"Number.SHP"}},
+        Case{{"A", "A"}, "A.shp", {"A.shp"}}, Case{{"A", "B", "A"}, "A.shp", {"A.shp", "B.shp", "A.shp"}},
+        Case{{"A", ""}, "A.shp", {"A.shp"}}}) {
+    DigitalDisplayTypeCatalog catalog = built({"[DigitalDisplayTypes]\n0=D\n"});
+    for (std::string_view value : c.values) {
+      catalog.apply_pass(IniFile::load_plain("[D]\nShape=" + std::string(value) + "\n"));
+    }
+    EXPECT_EQ(catalog.types[0].shape, c.shape) << c.values.back();
+    EXPECT_EQ(catalog.types[0].shape_history, c.history) << c.values.back();
+  }
+}
+
+TEST(DigitalDisplay, Keys) {
+  const DigitalDisplayType t =
+      read_type({"Offset=5\nOffset.ShieldDelta=5\nAlign=none\nAnchor.Horizontal=none\n"
+                 "Anchor.Building=leftbottom\nShowType=idle,selected\nInfoType=shield\n"
+                 "Text.Color=1,2,3\nVisibleToHouses=enemies\nPalette=p.pal\n"});
+  EXPECT_EQ(t.offset, (Pair{5, 0}));
+  EXPECT_FALSE(t.offset_shield_delta);
+  EXPECT_EQ(t.align, DigitalTextAlign::Center);
+  EXPECT_EQ(t.anchor_horizontal, DigitalHorizontalAnchor::Right);
+  EXPECT_EQ(t.anchor_building, BuildingSelectBracketPosition::LeftBottom);
+  EXPECT_EQ(t.show_type.bits, 6);
+  EXPECT_EQ(t.info_type, DigitalInfoType::Shield);
+  EXPECT_EQ(t.text_color[0], (Color{1, 2, 3}));
+  EXPECT_EQ(t.text_color[1], (Color{255, 255, 0}));
+  EXPECT_EQ(t.visible_to_houses.bits, 4);
+  EXPECT_EQ(t.palette, "p.pal");
+
+  const DigitalDisplayType later =
+      read_type({"Offset.ShieldDelta=1,2\nShowType=all\nInfoType=Ammo\nPalette=p.pal\n",
+                 "Offset.ShieldDelta=5\nShowType=idle,\nInfoType=Hitpoints\nPalette=\nValueScaleDivisor=$10\n"});
+  EXPECT_EQ(later.offset_shield_delta, (Pair{5, 2}));
+  EXPECT_EQ(later.show_type.bits, DigitalShowType::kAll);
+  EXPECT_EQ(later.info_type, DigitalInfoType::Ammo);
+  EXPECT_EQ(later.palette, "p.pal");
+  EXPECT_EQ(later.value_scale_divisor, 10);
+}
+
+TEST(DigitalDisplay, WordTables) {
+  EXPECT_EQ(parse_text_align("CENTRE"), DigitalTextAlign::Center);
+  EXPECT_EQ(parse_vertical_anchor("Bottom"), DigitalVerticalAnchor::Bottom);
+  EXPECT_FALSE(parse_vertical_anchor("none"));
+  EXPECT_EQ(parse_info_type("factoryprocess"), DigitalInfoType::FactoryProcess);
+  EXPECT_EQ(parse_bracket_position("RIGHTTOP"), BuildingSelectBracketPosition::RightTop);
+  EXPECT_FALSE(DigitalShowType::parse(""));
+  EXPECT_EQ(DigitalShowType::parse(" CursorHover , idle")->bits, 5);
+}
+
+TEST(DigitalDisplay, Globals) {
+  EXPECT_EQ(DigitalDisplayGlobals::from_ini(IniFile::load_plain("[General]\n")), DigitalDisplayGlobals{});
+  const auto g = DigitalDisplayGlobals::from_ini(IniFile::load_plain(
+      "[AudioVisual]\nBuildings.DefaultDigitalDisplayTypes=A , B,,\nDigitalDisplay.Health.FakeAtDisguise=no\n"));
+  EXPECT_EQ(g.building_defaults, (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(g.infantry_defaults.empty());
+  EXPECT_FALSE(g.health_fake_at_disguise);
+}
+
+TEST(DigitalDisplay, SavedFormRoundTripsAndRefusesBadInput) {
+  const DigitalDisplayTypeCatalog catalog =
+      built({"[DigitalDisplayTypes]\n0=D\n1=E\n[D]\nShape=n\nOffset.ShieldDelta=1,2\nInfoType=Reload\n"
+             "HideMaxValue=yes\nShowType=idle\nAnchor.Building=RightTop\n"});
+  const std::vector<std::uint8_t> bytes = saved_test::bytes_of(catalog);
+  auto read = sc::deserialize<DigitalDisplayTypeCatalog>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value, catalog);
+  auto from_json = sc::from_json_text<DigitalDisplayTypeCatalog>(*sc::to_json_text(catalog));
+  ASSERT_TRUE(from_json);
+  EXPECT_EQ(*from_json, catalog);
+  EXPECT_FALSE(sc::deserialize<DigitalDisplayTypeCatalog>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
+  // The show set is the last byte of the last type.
+  std::vector<std::uint8_t> shows = bytes;
+  shows.back() = 8;
+  EXPECT_FALSE(sc::deserialize<DigitalDisplayTypeCatalog>(shows));
+}
+
+}  // namespace
