@@ -5,12 +5,15 @@
 // million cells, that is microseconds per cell.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/recalc.h"
+#include "rules/ini_parser.h"
+#include "rules/overlay_types.h"
 
 namespace {
 
@@ -56,14 +59,17 @@ void BM_FullMapRecalc(benchmark::State& state) {
     return std::optional<TileMetadata>(tiles[static_cast<std::size_t>(tile)]);
   };
   catalog.permissions.assign(kTiles, {true, true});
-  map::tile_metadata::OverlayTypeRegistry overlays;
-  overlays.types.resize(30);
-  overlays.types[1].wall = true;
-  overlays.types[1].land = LandType::Wall;
-  overlays.types[2].tiberium = true;
-  overlays.types[2].land = LandType::Tiberium;
-  overlays.types[2].no_use_tile_land_type = false;
-  overlays.types[24].no_use_tile_land_type = false;
+  // Overlay 1 a wall, 2 ore, 24 a bridge.
+  std::vector<std::string> names;
+  for (int i = 0; i < 30; ++i) names.push_back("OV" + std::to_string(i));
+  const std::vector<rules::object_image::ObjectImageState> images(names.size());
+  std::vector<rules::native_processing::processed_layers::OverlayTypeState> states;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    states.push_back({names[i], 1, false, std::nullopt, images[i], std::nullopt});
+  const auto overlay_rules = rules::ini_parser::IniFile::load_plain(
+      "[OV1]\nWall=yes\nLand=Wall\n[OV2]\nTiberium=yes\nLand=Tiberium\nNoUseTileLandType=no\n"
+      "[OV24]\nNoUseTileLandType=no\n");
+  const auto overlays = rules::overlay_types::OverlayTypeRegistry::from_states(states, overlay_rules, rules);
 
   rc::LoadCellRecalcState recalc;
   recalc.catalog = &catalog;

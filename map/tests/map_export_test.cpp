@@ -38,7 +38,7 @@ MapFile generated(std::uint32_t width = 60, std::uint32_t height = 50) {
                          static_cast<std::uint16_t>(i / 40 + 1), static_cast<std::uint8_t>(i % 3), 2, 0});
   map.overlay_entries = {{5, 1, 3, 7}, {40, 2, 0, 0}, {1, 30, 254, 9}};
   for (std::uint32_t n : {10u, 2u, 1u}) map.waypoints[n] = {n, static_cast<std::uint16_t>(n + 20), 11};
-  map.terrain_objects = {{"TREE01", 12, 34}, {"TREE02", 3, 4}};
+  map.terrain_objects = {{12, 34, "TREE01"}, {3, 4, "TREE02"}};
   map.entities = {
       entity(EntityCategory::Structure, "GAPOWR", 10),       entity(EntityCategory::Unit, "HTNK", 11),
       entity(EntityCategory::Structure, "GAPILE", 12, true), entity(EntityCategory::Infantry, "E1", 13),

@@ -113,7 +113,7 @@ TEST(MapFile, ReadsEverySectionAndKeepsTheIniWithoutDigest) {
   EXPECT_EQ(map.cell_lookups.size(), 1u);
   ASSERT_TRUE(map.waypoints.contains(0));
   EXPECT_EQ(map.waypoints.at(0).rx, 34);
-  EXPECT_EQ(map.terrain_objects, (std::vector<map::map_file::TerrainObject>{{"TREE01", 34, 12}}));
+  EXPECT_EQ(map.terrain_objects, (std::vector<map::terrain_objects::TerrainObject>{{34, 12, "TREE01"}}));
   ASSERT_EQ(map.entities.size(), 1u);
   EXPECT_EQ(map.entities[0].type_name, "GAPOWR");
   EXPECT_TRUE(map.tags.contains("T1"));

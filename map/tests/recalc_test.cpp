@@ -5,6 +5,7 @@
 #include <map>
 
 #include "map/resolved_terrain/terrain_cells.h"
+#include "overlay_types_test_support.h"
 #include "terrain_grid_test_support.h"
 
 namespace {
@@ -46,28 +47,17 @@ TileMetadata metadata(LandType land, std::uint8_t slope = 0) {
 
 struct Fixture {
   rules::terrain_rules::TerrainRules rules = rules_table();
-  map::tile_metadata::OverlayTypeRegistry overlays;
+  rules::overlay_types::OverlayTypeRegistry overlays = overlay_types_test::registry(
+      30,
+      "[OV1]\nWall=yes\nLand=Wall\n[OV2]\nTiberium=yes\nLand=Tiberium\nNoUseTileLandType=no\n"
+      "[OV3]\nLand=Rough\nNoUseTileLandType=no\n[OV24]\nNoUseTileLandType=no\n",
+      rules);
   std::map<std::int32_t, TileMetadata> tiles;  // tile 100 + n: what each test puts there
   rc::ResidentRecalcInputs catalog;
   rc::LoadCellRecalcState state;
   terrain_test::ResolvedTerrainGrid grid = terrain_test::row_major_grid(5, 5);
 
   Fixture() {
-    overlays.types.resize(30);
-    auto& wall = overlays.types[kWall];
-    wall.wall = true;
-    wall.land = LandType::Wall;
-    wall.land_blocked = true;
-    wall.land_speed_costs = rules.row(LandType::Wall).speed_costs;
-    auto& ore = overlays.types[kOre];
-    ore.tiberium = true;
-    ore.land = LandType::Tiberium;
-    ore.no_use_tile_land_type = false;
-    ore.land_speed_costs = rules.row(LandType::Tiberium).speed_costs;
-    overlays.types[kPlain].no_use_tile_land_type = false;
-    overlays.types[kPlain].land = LandType::Rough;
-    overlays.types[kBridgeEw].no_use_tile_land_type = false;
-
     for (std::int32_t t = 0; t < 10; ++t) tiles[t] = metadata(LandType::Clear);
     catalog.metadata = [this](std::int32_t tile,
                               std::uint8_t) -> std::expected<std::optional<TileMetadata>, std::string> {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/tests/tmp_test_writer.h"
+#include "overlay_types_test_support.h"
 #include "theater_test_support.h"
 
 namespace {
@@ -19,6 +20,7 @@ rules::terrain_rules::TerrainRules rules_table() {
   rules::terrain_rules::TerrainRules rules;
   for (std::size_t i = 0; i < rules.rows.size(); ++i) {
     rules.rows[i].speed_costs.foot = NativeF32Bits::from_bits(static_cast<std::uint32_t>(0x3F000000 + i));
+    rules.rows[i].speed_costs.wheel = NativeF32Bits::from_bits(0x3F800000);  // 1.0
     rules.rows[i].buildable = i <= 1;
   }
   return rules;
@@ -201,28 +203,11 @@ TEST(TilePermissionsTest, FirstContainingSetGivesTheFlags) {
 }
 
 TEST(OverlayEffectsTest, ZonesBridgesAndRetainedLand) {
-  tm::OverlayTypeRegistry registry;
-  registry.types.resize(30);
-  auto& wall = registry.types[1];
-  wall.wall = true;
-  wall.land = LandType::Wall;
-  wall.land_blocked = true;
-  wall.land_speed_costs = profile_of(LandType::Wall);
-  auto& fence = registry.types[2];
-  fence.crushable = true;
-  fence.no_use_tile_land_type = false;
-  auto& rock = registry.types[3];
-  rock.is_a_rock = true;
-  rock.land = LandType::Rock;
-  auto& rubble = registry.types[4];
-  rubble.is_rubble = true;
-  rubble.no_use_tile_land_type = false;
-  auto& ore = registry.types[5];
-  ore.tiberium = true;
-  ore.land = LandType::Tiberium;
-  ore.no_use_tile_land_type = false;
-  registry.types[24].no_use_tile_land_type = false;
-  registry.types[25].no_use_tile_land_type = false;
+  const std::string overlays =
+      "[OV1]\nWall=yes\nLand=Wall\n[OV2]\nCrushable=yes\nNoUseTileLandType=no\n[OV3]\nIsARock=yes\nLand=Rock\n"
+      "[OV4]\nIsRubble=yes\nNoUseTileLandType=no\n[OV5]\nTiberium=yes\nLand=Tiberium\nNoUseTileLandType=no\n"
+      "[OV24]\nNoUseTileLandType=no\n[OV25]\nNoUseTileLandType=no\n";
+  auto registry = overlay_types_test::registry(30, overlays, rules_table());
 
   using Entries = std::vector<map::packed_overlay::OverlayEntry>;
   const auto entries = [](std::initializer_list<std::uint8_t> overlays) {
@@ -279,7 +264,9 @@ TEST(OverlayEffectsTest, ZonesBridgesAndRetainedLand) {
   // Ore on a steep slope is not kept; on a gentle one it is, and it clears: no zone.
   EXPECT_EQ(classify(entries({5}), 9).retained_land, std::nullopt);
   EXPECT_EQ(classify(entries({5}), 2).retained_land, LandType::Tiberium);
-  ore.crushable = true;
+  std::string crushable_ore = overlays;
+  crushable_ore.insert(crushable_ore.find("[OV5]\n") + 6, "Crushable=yes\n");
+  registry = overlay_types_test::registry(30, crushable_ore, rules_table());
   EXPECT_FALSE(classify(entries({5}), 9).zone_present);
   EXPECT_TRUE(classify(entries({5}), 0).zone_present);
 }

@@ -92,10 +92,10 @@ void write_waypoints(std::string& out, const waypoints::WaypointTable& table) {
   out += '\n';
 }
 
-void write_terrain(std::string& out, const std::vector<map_file::TerrainObject>& objects) {
+void write_terrain(std::string& out, const std::vector<terrain_objects::TerrainObject>& objects) {
   out += "[Terrain]\n";
   for (const auto& t : objects)
-    fmt::format_to(std::back_inserter(out), "{}={}\n", std::uint32_t{t.y} * 1000 + t.x, t.type_name);
+    fmt::format_to(std::back_inserter(out), "{}={}\n", std::uint32_t{t.ry} * 1000 + t.rx, t.name);
   out += '\n';
 }
 

@@ -91,23 +91,6 @@ std::vector<MapSmudgeEntry> parse_smudges(const IniFile& ini) {
   return out;
 }
 
-std::vector<TerrainObject> parse_terrain_objects(const IniFile& ini, std::int32_t new_ini_format) {
-  std::vector<TerrainObject> out;
-  const IniSection* section = ini.section("Terrain");
-  if (section != nullptr) {
-    const std::uint32_t divisor = new_ini_format >= 4 ? 1000 : 128;
-    for (std::string_view key : section->keys()) {
-      const auto name = section->read_name(key, 128);
-      if (!name) continue;
-      const auto cell = static_cast<std::uint32_t>(rules::ini_value::crt_atoi(key));
-      out.push_back(
-          {std::string(*name), static_cast<std::uint16_t>(cell % divisor), static_cast<std::uint16_t>(cell / divisor)});
-    }
-  }
-  util::log::info(kTarget, "Parsed {} terrain objects", out.size());
-  return out;
-}
-
 std::expected<MapFile, MapError> MapFile::from_bytes(std::span<const std::uint8_t> bytes) {
   auto ini = parse_ini(bytes);
   if (!ini) return std::unexpected(std::move(ini.error()));
@@ -142,7 +125,7 @@ std::expected<MapFile, MapError> MapFile::from_ini(IniFile ini) {
   map.overlay_entries = std::move(overlays.entries);
   map.authored_overlay_packs =
       packed_overlay::AuthoredOverlayPacks{std::move(overlays.identity), std::move(overlays.data)};
-  map.terrain_objects = parse_terrain_objects(ini, format);
+  map.terrain_objects = terrain_objects::parse_terrain_objects(ini, format);
   map.smudges = parse_smudges(ini);
   map.waypoints = waypoints::parse_waypoints(ini);
   map.tags = tags::parse_tags(ini);

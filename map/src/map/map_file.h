@@ -25,6 +25,7 @@
 #include "map/preview.h"
 #include "map/ranking.h"
 #include "map/tags.h"
+#include "map/terrain_objects.h"
 #include "map/triggers.h"
 #include "map/variable_names.h"
 #include "map/waypoints.h"
@@ -55,14 +56,6 @@ struct MapSmudgeEntry {
   friend bool operator==(const MapSmudgeEntry&, const MapSmudgeEntry&) = default;
 };
 
-// One [Terrain] line: a type name at a cell.
-struct TerrainObject {
-  std::string type_name;
-  std::uint16_t x = 0;
-  std::uint16_t y = 0;
-  friend bool operator==(const TerrainObject&, const TerrainObject&) = default;
-};
-
 struct OverlayPacksAlreadyConsumed {
   std::string message() const { return "authored OverlayPack/OverlayDataPack receipt was already consumed"; }
   friend bool operator==(const OverlayPacksAlreadyConsumed&, const OverlayPacksAlreadyConsumed&) = default;
@@ -91,7 +84,7 @@ struct MapFile {
   std::vector<entities::MapEntity> entities;
   std::vector<packed_overlay::OverlayEntry> overlay_entries;
   packed_overlay::AuthoredOverlayPackSlot authored_overlay_packs;
-  std::vector<TerrainObject> terrain_objects;
+  std::vector<terrain_objects::TerrainObject> terrain_objects;
   std::vector<MapSmudgeEntry> smudges;
   waypoints::WaypointTable waypoints;
   tags::TagMap tags;
@@ -121,9 +114,6 @@ struct MapFile {
 
 // [Smudge] in file order.
 std::vector<MapSmudgeEntry> parse_smudges(const rules::ini_parser::IniFile& ini);
-// [Terrain] in file order; keys split by 1000 when `new_ini_format` is 4
-// or more, else by 128.
-std::vector<TerrainObject> parse_terrain_objects(const rules::ini_parser::IniFile& ini, std::int32_t new_ini_format);
 
 // Tab, line feed, carriage return, 32 to 126, 128 and above.
 constexpr bool is_text_byte(std::uint8_t b) { return b == 9 || b == 10 || b == 13 || (b >= 32 && b != 127); }

@@ -174,46 +174,28 @@ TilePermissions current_tile_permissions(const theater::TheaterData& theater, st
   return {flag_of(sets.morphable, set), flag_of(sets.allow_tiberium, set)};
 }
 
-bool is_bridge_overlay_index(std::uint8_t i) {
-  return i == 24 || i == 25 || (i >= 74 && i <= 101) || (i >= 122 && i <= 125) || (i >= 205 && i <= 238);
-}
-
-std::optional<LandType> retained_overlay_land(const OverlayTypeFlags& f, std::uint8_t slope) {
-  if (f.land == LandType::Wall || f.land == LandType::Railroad) return f.land;
-  if (f.tiberium && slope != 0) {
-    if (slope < 5 || f.no_use_tile_land_type) return f.land;
-    return std::nullopt;
-  }
-  if (f.tiberium || f.no_use_tile_land_type) return f.land;
-  return std::nullopt;
-}
-
-bool clears_tiberium_on_slope(const OverlayTypeFlags& f, std::uint8_t slope) {
-  if (slope == 0 || !f.tiberium) return false;
-  return f.land == LandType::Wall || f.land == LandType::Railroad || slope > 4 || f.no_use_tile_land_type;
-}
-
 OverlayEffects classify_overlay_effects(std::optional<std::span<const packed_overlay::OverlayEntry>> entries,
-                                        const OverlayTypeRegistry* registry, std::uint8_t level, std::uint8_t slope) {
+                                        const rules::overlay_types::OverlayTypeRegistry* registry, std::uint8_t level,
+                                        std::uint8_t slope) {
   OverlayEffects out;
   if (!entries) return out;
   for (const packed_overlay::OverlayEntry& entry : *entries) {
-    const OverlayTypeFlags* f = registry ? registry->flags(entry.overlay) : nullptr;
+    const rules::overlay_types::OverlayTypeFlags* f = registry ? registry->flags(entry.overlay) : nullptr;
     if (f != nullptr) {
-      out.early_land_branch |= f->land == LandType::Wall || f->land == LandType::Railroad || f->no_use_tile_land_type;
-      if (const auto land = retained_overlay_land(*f, slope)) {
+      out.early_land_branch |= rules::overlay_types::uses_early_recalc_land_branch(*f);
+      if (const auto land = rules::overlay_types::retained_overlay_land(*f, slope)) {
         out.retained_land = land;
         out.retained_land_profile = f->land_speed_costs;
-        out.retained_land_blocked = f->land_blocked;
+        out.retained_land_blocked = f->ground_blocked;
       }
-      if (clears_tiberium_on_slope(*f, slope)) continue;
+      if (rules::overlay_types::clears_tiberium_on_slope(*f, slope)) continue;
 
       std::optional<std::pair<std::uint8_t, std::uint8_t>> candidate;  // zone, priority
       if (f->crushable) {
         candidate = {1, 0};
       } else if (f->wall) {
         candidate = {2, 1};
-      } else if (f->land_zero_wheel_speed || f->is_a_rock) {
+      } else if (f->wheel_blocked || f->is_a_rock) {
         candidate = {6, 2};
       } else if (f->is_rubble) {
         candidate = {0, 3};
@@ -227,7 +209,7 @@ OverlayEffects classify_overlay_effects(std::optional<std::span<const packed_ove
         }
       }
     }
-    if (!out.has_bridge && is_bridge_overlay_index(entry.overlay)) {
+    if (!out.has_bridge && rules::overlay_types::is_bridge_overlay_index(entry.overlay)) {
       out.has_bridge = true;
       if (entry.overlay == 24 || entry.overlay == 237) {
         out.bridge_direction = BridgeDirection::EastWest;

@@ -21,6 +21,7 @@
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/theater.h"
 #include "map/tile_images.h"
+#include "rules/overlay_types.h"
 #include "rules/terrain_rules.h"
 
 namespace assets::asset_manager {
@@ -91,33 +92,6 @@ struct TilePermissions {
 };
 TilePermissions current_tile_permissions(const theater::TheaterData& theater, std::int32_t tile);
 
-// The overlay type facts the terrain grid reads.
-struct OverlayTypeFlags {
-  LandType land = LandType::Clear;  // a tiberium overlay on Clear is Tiberium
-  std::optional<SpeedCostProfile> land_speed_costs;
-  bool land_blocked = false;
-  bool land_zero_wheel_speed = false;
-  bool tiberium = false;
-  bool wall = false;
-  bool crushable = false;
-  bool is_a_rock = false;
-  bool is_rubble = false;
-  bool no_use_tile_land_type = true;
-};
-
-// The overlay types by index.
-struct OverlayTypeRegistry {
-  std::vector<OverlayTypeFlags> types;
-  const OverlayTypeFlags* flags(std::int32_t index) const {
-    return index >= 0 && static_cast<std::size_t>(index) < types.size() ? &types[static_cast<std::size_t>(index)]
-                                                                        : nullptr;
-  }
-};
-
-bool is_bridge_overlay_index(std::uint8_t index);
-std::optional<LandType> retained_overlay_land(const OverlayTypeFlags& flags, std::uint8_t slope);
-bool clears_tiberium_on_slope(const OverlayTypeFlags& flags, std::uint8_t slope);
-
 struct OverlayEffects {
   std::optional<SpeedCostProfile> retained_land_profile;
   bool zone_present = false;
@@ -134,7 +108,8 @@ struct OverlayEffects {
 };
 
 OverlayEffects classify_overlay_effects(std::optional<std::span<const packed_overlay::OverlayEntry>> entries,
-                                        const OverlayTypeRegistry* registry, std::uint8_t level, std::uint8_t slope);
+                                        const rules::overlay_types::OverlayTypeRegistry* registry, std::uint8_t level,
+                                        std::uint8_t slope);
 
 using resolved_terrain::terrain_cell::RampDirection;
 using resolved_terrain::terrain_cell::ResolvedTerrainCell;

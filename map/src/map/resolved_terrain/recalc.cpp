@@ -17,17 +17,17 @@ using rules::terrain_rules::as_index;
 using rules::terrain_rules::LandType;
 using rules::terrain_rules::LandTypeSemantics;
 using BridgeDirection = bridge_layer::BridgeDirection;
+using rules::overlay_types::clears_tiberium_on_slope;
+using rules::overlay_types::is_bridge_overlay_index;
+using rules::overlay_types::retained_overlay_land;
+using rules::overlay_types::uses_early_recalc_land_branch;
 
 constexpr std::int32_t kNoTile = 65535;
-
-bool uses_early_recalc_land_branch(const OverlayTypeFlags& f) {
-  return f.land == LandType::Wall || f.land == LandType::Railroad || f.no_use_tile_land_type;
-}
 
 std::optional<std::uint8_t> overlay_passability(const OverlayTypeFlags& f) {
   if (f.crushable) return 1;
   if (f.wall) return 2;
-  if (f.land_zero_wheel_speed || f.is_a_rock) return 6;
+  if (f.wheel_blocked || f.is_a_rock) return 6;
   if (f.is_rubble) return 0;
   return std::nullopt;
 }
@@ -39,7 +39,7 @@ void set_slope(ResolvedTerrainCell& cell, std::uint8_t slope) {
 }
 
 void apply_overlay_land(ResolvedTerrainCell& cell, const OverlayTypeFlags& f) {
-  tile_metadata::apply_load_land_to_cell(cell, as_index(f.land), f.land_speed_costs, f.land_blocked);
+  tile_metadata::apply_load_land_to_cell(cell, as_index(f.land), f.land_speed_costs, f.ground_blocked);
 }
 
 // Reads of the cells a recalculation looks at: the working copy for the
@@ -132,7 +132,7 @@ std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& 
     if (identity < -1 || identity > 254) {
       return std::unexpected(LoadCellRecalcError::non_native_overlay_identity(identity));
     }
-    f = state.overlay_types ? state.overlay_types->flags(identity) : nullptr;
+    f = state.overlay_types ? state.overlay_types->flags(static_cast<std::uint8_t>(identity)) : nullptr;
     if (f == nullptr) {
       return std::unexpected(LoadCellRecalcError::unresolved_overlay_type(static_cast<std::uint8_t>(identity)));
     }
@@ -147,8 +147,8 @@ std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& 
     if (!metadata) return std::unexpected(std::move(metadata).error());
     const std::uint8_t slope = *metadata ? (*metadata)->slope_type : cell.slope_type;
     set_slope(cell, slope);
-    if (tile_metadata::clears_tiberium_on_slope(*f, slope)) remove_overlay();
-    ground_blocked = f->land_blocked;
+    if (clears_tiberium_on_slope(*f, slope)) remove_overlay();
+    ground_blocked = f->ground_blocked;
     if (const auto rock = cliff_back(state, cell, reader, base_reclass, true)) ground_blocked = *rock;
     lat_fix(state, cell, reader);
     apply_permissions(state, cell);
@@ -173,16 +173,16 @@ std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& 
 
     bool applied = false;
     if (f != nullptr) {
-      if (valid && tile_metadata::clears_tiberium_on_slope(*f, cell.slope_type)) {
+      if (valid && clears_tiberium_on_slope(*f, cell.slope_type)) {
         remove_overlay();
       } else if (valid) {
-        if (tile_metadata::retained_overlay_land(*f, cell.slope_type)) applied = true;
+        if (retained_overlay_land(*f, cell.slope_type)) applied = true;
       } else if (untiled) {
         applied = true;
       }
       if (applied) apply_overlay_land(cell, *f);
     }
-    ground_blocked = applied ? f->land_blocked : cell.base_ground_walk_blocked;
+    ground_blocked = applied ? f->ground_blocked : cell.base_ground_walk_blocked;
 
     const bool rewrite_base = subtile_invalid ? cell.base_land_type == as_index(LandType::Clear)
                                               : tile_metadata::cliff_back_normal_reclass_applies(cell.base_land_type);
@@ -321,12 +321,13 @@ std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_cell_attributes
 void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcState& state, std::int32_t identity,
                                std::uint8_t, bool ground_blocked) {
   const bool native = identity >= 0 && identity <= 254;
-  const OverlayTypeFlags* f = native && state.overlay_types ? state.overlay_types->flags(identity) : nullptr;
+  const OverlayTypeFlags* f =
+      native && state.overlay_types ? state.overlay_types->flags(static_cast<std::uint8_t>(identity)) : nullptr;
   cell.overlay_zone_type = f ? overlay_passability(*f) : std::nullopt;
   cell.overlay_blocks = cell.overlay_zone_type == 2 || cell.overlay_zone_type == 6;
 
   cell.bridge_layer.reset();
-  if (native && tile_metadata::is_bridge_overlay_index(static_cast<std::uint8_t>(identity))) {
+  if (native && is_bridge_overlay_index(static_cast<std::uint8_t>(identity))) {
     const auto deck = static_cast<std::uint8_t>(cell.level + 4);
     if (identity == 24 || identity == 237) {
       cell.bridge_layer = bridge_layer::BridgeLayer{deck, BridgeDirection::EastWest};

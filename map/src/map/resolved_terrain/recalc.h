@@ -27,8 +27,8 @@ class AssetStore;
 
 namespace map::resolved_terrain::recalc {
 
-using tile_metadata::OverlayTypeFlags;
-using tile_metadata::OverlayTypeRegistry;
+using rules::overlay_types::OverlayTypeFlags;
+using rules::overlay_types::OverlayTypeRegistry;
 using tile_metadata::TileMetadata;
 using tile_metadata::TilePermissions;
 
