@@ -51,6 +51,7 @@ struct FakeHost : sim::shield_receive::ShieldReceiveHost {
   bool passive_house(InternedId) const override { return false; }
   bool allied(InternedId a, InternedId b) const override { return a.value + b.value == 3; }
   NativeF64Bits verses(InternedId, std::int32_t armor) const override { return f64(verses_by_armor.at(armor)); }
+  std::int32_t armor_index(std::string_view armor) const override { return armor == "plate" ? 5 : 0; }
   std::int32_t warhead_damage(InternedId, std::int32_t damage, NativeF64Bits, std::int32_t distance) const override {
     kernel_calls.emplace_back(damage, distance);
     return damage * kernel_factor;
@@ -69,7 +70,7 @@ class ShieldReceive : public ::testing::Test {
  protected:
   void SetUp() override {
     host.shield.strength = 100;
-    host.shield.armor = 5;
+    host.shield.armor = "plate";
     host.shield.pass_percent = f64(0.0);
     GameEntity e = store_test::entity(1, 1);
     ShieldState& state = e.seldom->shield.emplace();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "accepting_art_checks.h"
 #include "log_capture.h"
 #include "rules/onyx_switch.h"
 #include "rules/process_owner.h"
@@ -325,19 +326,6 @@ class FakeTerrainBuilder final : public TerrainTypeBuilder {
   }
 };
 
-class AcceptingChecks final : public ArtStateChecks {
- public:
-  bool model_plan_valid(const rules::voxel_model_plan::VoxelModelPlan&) const override { return true; }
-  bool model_slots_valid(const rules::voxel_model_plan::VoxelModelPlan&,
-                         const rules::object_image::ModelSlots&) const override {
-    return true;
-  }
-  std::optional<RulesError> object_image_error(const rules::object_image::ObjectImageState&) const override {
-    return std::nullopt;
-  }
-  bool tiberium_image_valid(const rules::tiberium_type::TiberiumImageState&, std::size_t) const override {
-    return true;
-  }
-};
+using rules_test::AcceptingChecks;
 
 }  // namespace owner_test

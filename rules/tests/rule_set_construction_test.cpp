@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accepting_art_checks.h"
 #include "log_capture.h"
 #include "rules/helios_switch.h"
 #include "rules/native_processing/processed_layers.h"
@@ -39,21 +40,7 @@ ProcessedRulesLayers layers_of(std::string_view text) {
   return layers;
 }
 
-// Art state is not what these tests look at.
-class AcceptingChecks final : public rules::native_processing::processed_layers::ArtStateChecks {
- public:
-  bool model_plan_valid(const rules::voxel_model_plan::VoxelModelPlan&) const override { return true; }
-  bool model_slots_valid(const rules::voxel_model_plan::VoxelModelPlan&,
-                         const rules::object_image::ModelSlots&) const override {
-    return true;
-  }
-  std::optional<rules::RulesError> object_image_error(const rules::object_image::ObjectImageState&) const override {
-    return std::nullopt;
-  }
-  bool tiberium_image_valid(const rules::tiberium_type::TiberiumImageState&, std::size_t) const override {
-    return true;
-  }
-};
+using rules_test::AcceptingChecks;
 
 const AcceptingChecks kAccepting;
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accepting_art_checks.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/projection.h"
@@ -40,20 +41,7 @@ ProcessedType& add(ProcessedRulesLayers& layers, RulesTypeFamily family, std::st
   return r.families[family][index];
 }
 
-class AcceptingChecks final : public rules::native_processing::processed_layers::ArtStateChecks {
- public:
-  bool model_plan_valid(const rules::voxel_model_plan::VoxelModelPlan&) const override { return true; }
-  bool model_slots_valid(const rules::voxel_model_plan::VoxelModelPlan&,
-                         const rules::object_image::ModelSlots&) const override {
-    return true;
-  }
-  std::optional<rules::RulesError> object_image_error(const rules::object_image::ObjectImageState&) const override {
-    return std::nullopt;
-  }
-  bool tiberium_image_valid(const rules::tiberium_type::TiberiumImageState&, std::size_t) const override {
-    return true;
-  }
-};
+using rules_test::AcceptingChecks;
 
 RuleSet project(const ProcessedRulesLayers& layers) {
   static const AcceptingChecks kAccepting;

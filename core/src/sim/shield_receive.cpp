@@ -105,7 +105,7 @@ Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldRecei
     pass_through = true;
   }
 
-  const std::int32_t armor = shield::shield_armor(*type, techno->name, techno->armor);
+  const std::int32_t armor = shield::shield_armor(*type, host.armor_index(type->armor), techno->name, techno->armor);
   const NativeF64Bits verses = host.verses(args.warhead, armor);
   const NativeF64Bits object_verses = host.verses(args.warhead, techno->armor);
   Received result{d, kShieldHandled};
@@ -131,8 +131,8 @@ Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldRecei
         hit.base = host.warhead_damage(args.warhead, scaled, verses, args.distance);
       }
       const bool typed = admits(warhead->affect_types, state.type_name);
-      hit.absorb = typed && warhead->absorb_percent ? *warhead->absorb_percent : type->absorb_percent;
-      hit.pass = typed && warhead->pass_percent ? *warhead->pass_percent : type->pass_percent;
+      hit.absorb = typed && warhead->absorb_percent ? *warhead->absorb_percent : NativeF64Bits(type->absorb_percent);
+      hit.pass = typed && warhead->pass_percent ? *warhead->pass_percent : NativeF64Bits(type->pass_percent);
     }
     hit.minimum =
         saturate(X87::mul(load(warhead->min_multiplier),

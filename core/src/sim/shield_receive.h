@@ -85,6 +85,8 @@ class ShieldReceiveHost {
   virtual bool allied(intern::InternedId a, intern::InternedId b) const = 0;
   // The warhead's verses multiplier against an armour.
   virtual NativeF64Bits verses(intern::InternedId warhead, std::int32_t armor) const = 0;
+  // The armour index of a shield type's armour name (the armour catalog's lookup).
+  virtual std::int32_t armor_index(std::string_view armor) const = 0;
   // The combat layer's damage kernel for a positive damage at `distance`
   // with `verses` (the warhead's spread, falloff and the rules' maximum are
   // the host's).
