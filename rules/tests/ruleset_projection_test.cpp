@@ -73,7 +73,7 @@ TEST(RuleSetProjection, ExactStepsWantTheRecordsSpellingFoldedStepsTakeEveryVisi
   RuleSet rules = project(layers);
   const ObjectType& tank = object(rules, "Tank");
   EXPECT_EQ(tank.projected.radial_fire_segments, 3);
-  EXPECT_EQ(tank.projected.selection_group, "second");
+  EXPECT_EQ(tank.bound.selection_group, "second");
   EXPECT_EQ(tank.projected.turret_count, 2);
   EXPECT_EQ(tank.weapon_names[0], "Cannon");
 
@@ -112,9 +112,9 @@ TEST(RuleSetProjection, FactoriesLeaveCloningListsAndPoweredTypesLoseTheirPowerL
   add(layers, RulesTypeFamily::Vehicle, "Drone").cloak_power.powered_by = {"Lab"};
 
   RuleSet rules = project(layers);
-  EXPECT_EQ(object(rules, "Clone").projected.production.cloned_at, (std::vector<std::string>{"Lab"}));
-  EXPECT_FALSE(object(rules, "WarFactory").projected.production.cloning_facility);
-  EXPECT_TRUE(object(rules, "Lab").projected.production.cloning_facility);
+  EXPECT_EQ(object(rules, "Clone").bound.production.cloned_at, (std::vector<std::string>{"Lab"}));
+  EXPECT_FALSE(object(rules, "WarFactory").bound.production.cloning_facility);
+  EXPECT_TRUE(object(rules, "Lab").bound.production.cloning_facility);
   EXPECT_FALSE(object(rules, "Drone").combat.powered_unit);
 
   // The power link is cleared in any letter case.
@@ -189,13 +189,13 @@ TEST(RuleSetProjection, OnyxStepsRunOnlyTheOnyxWay) {
     run();
   }
   EXPECT_FALSE(type.factory_owners.permanent);
-  EXPECT_TRUE(type.projected.additional_super_weapons.empty());
+  EXPECT_TRUE(type.bound.additional_super_weapons.empty());
   {
     const OnyxWay way(rules::onyx_switch::kOnyxWay);
     run();
   }
   EXPECT_TRUE(type.factory_owners.permanent);
-  EXPECT_EQ(type.projected.additional_super_weapons, (std::vector<std::string>{"Storm"}));
+  EXPECT_EQ(type.bound.additional_super_weapons, (std::vector<std::string>{"Storm"}));
   EXPECT_TRUE(type.behaviour.has_spotlight);
 }
 
@@ -274,12 +274,12 @@ TEST(RuleSetAudioBinding, TypeSoundsKeepOnlyRegisteredNamesAndEnterTheTableOnce)
   const auto sounds = sound_registry("0=TankHi\n1=Beep\n2=Fix\n");
 
   rules.bind_type_sound_references(layers, sounds);
-  const auto& tank = object(rules, "Tank").projected.voices;
+  const auto& tank = object(rules, "Tank").bound.sounds;
   EXPECT_EQ(tank.voice_move, (std::vector<std::string>{"TankHi"}));
   EXPECT_TRUE(tank.voice_attack.empty());
   EXPECT_EQ(tank.create_sound, std::nullopt);
   EXPECT_EQ(tank.voice_repair, std::nullopt) << "read only the Onyx way";
-  EXPECT_EQ(tank.cloak[0], std::nullopt);
+  EXPECT_EQ(tank.cloak_sounds[0], std::nullopt);
   // The general rules' names come first; each type name once, in order.
   ASSERT_TRUE(rules.sound_names.has_value());
   const std::size_t general = rules::ruleset::SoundNames::build(rules.general.sound_names()).size();
@@ -292,9 +292,9 @@ TEST(RuleSetAudioBinding, TypeSoundsKeepOnlyRegisteredNamesAndEnterTheTableOnce)
     rules.bind_type_sound_references(layers, sounds);
   }
   EXPECT_EQ(tank.voice_repair, "Fix");
-  using OnyxSound = rules::object_type::TypeVoiceReferences::OnyxSound;
-  EXPECT_EQ(tank.cloak[0], OnyxSound(std::in_place, std::nullopt)) << "none is a sound set to nothing";
-  EXPECT_EQ(tank.cloak[1], std::nullopt) << "a missing key is not set";
+  using OnyxSound = rules::object_type::OnyxSoundReference;
+  EXPECT_EQ(tank.cloak_sounds[0], OnyxSound(std::in_place, std::nullopt)) << "none is a sound set to nothing";
+  EXPECT_EQ(tank.cloak_sounds[1], std::nullopt) << "a missing key is not set";
 }
 
 TEST(RuleSetProjection, GlobalValuesOfThePassesReplaceTheProjectedOnes) {

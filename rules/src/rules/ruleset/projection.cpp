@@ -142,7 +142,7 @@ void project_first_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
     type.projected.weapon_count = slots.weapon_count;
     type.weapon_names = slot_list(slots.base, slots.extra_base);
     type.elite_weapon_names = slot_list(slots.elite, slots.extra_elite);
-    type.projected.weapon_offsets = slots.offsets;
+    ObjectType::bind_weapon_offsets(type, slots.offsets);
   });
   if (util::du2_launch::enabled()) {
     family_walk(rules, layers, RulesTypeFamily::Building, Match::Exact,
@@ -247,19 +247,13 @@ void project_warhead_states(RuleSet& rules, const ProcessedRulesLayers& layers) 
 
 void project_second_type_block(RuleSet& rules, const ProcessedRulesLayers& layers) {
   const bool onyx = onyx_switch::onyx_way();
-  techno_walk(rules, layers, Match::Exact, [onyx](ObjectType& type, const ProcessedType& processed) {
-    auto& out = type.projected;
-    out.emp_type = processed.emp_type.value_or(onyx_emp::EmpTypeRules{});
-    if (!onyx) return;
-    out.promotion_abilities = processed.promotion_abilities;
-    out.self_attach_effect = processed.self_attach_effect.value_or(onyx_warhead::AttachEffectRules{});
-    out.cloak_allowed = processed.cloak_allowed;
-    type.turret_rot_override = processed.turret_rot_override;
-    out.aircraft_crashable = processed.aircraft_crashable;
-    out.curtain_modifiers = processed.curtain_modifiers;
+  techno_walk(rules, layers, Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
+    ObjectType::bind_onyx_techno_rules(
+        type, processed.emp_type, processed.promotion_abilities, processed.self_attach_effect, processed.cloak_allowed,
+        processed.turret_rot_override, processed.aircraft_crashable, processed.curtain_modifiers);
   });
   order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
-    type.projected.techno_combat = processed.techno_combat;
+    ObjectType::bind_techno_combat_rules(type, processed.techno_combat);
   });
   if (onyx) {
     techno_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
@@ -271,21 +265,25 @@ void project_second_type_block(RuleSet& rules, const ProcessedRulesLayers& layer
     type.projected.super_weapon_techno = processed.super_weapon_techno;
   });
   order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
-    type.projected.selection_group = processed.selection_group;
+    ObjectType::bind_selection_group(type, processed.selection_group);
+  });
+  order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
+    ObjectType::bind_driver_rules(type, processed.driver);
   });
   order_walk(rules, layers, Match::Folded,
-             [](ObjectType& type, const ProcessedType& processed) { type.projected.driver = processed.driver; });
-  order_walk(rules, layers, Match::Folded,
              [](ObjectType& type, const ProcessedType& processed) { type.projected.bounty = processed.bounty; });
-  order_walk(rules, layers, Match::Folded,
-             [](ObjectType& type, const ProcessedType& processed) { type.projected.crew = processed.crew; });
-  family_walk(
-      rules, layers, RulesTypeFamily::Building, Match::Folded,
-      [](ObjectType& type, const ProcessedType& processed) { type.projected.infiltration = processed.infiltration; });
-  order_walk(rules, layers, Match::Folded,
-             [](ObjectType& type, const ProcessedType& processed) { type.projected.veterancy = processed.veterancy; });
   order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
-    type.projected.production = processed.production;
+    ObjectType::bind_crew_rules(type, processed.crew);
+  });
+  family_walk(rules, layers, RulesTypeFamily::Building, Match::Folded,
+              [](ObjectType& type, const ProcessedType& processed) {
+                ObjectType::bind_infiltration_rules(type, processed.infiltration);
+              });
+  order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
+    ObjectType::bind_onyx_veterancy(type, processed.veterancy);
+  });
+  order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
+    ObjectType::bind_onyx_production(type, processed.production);
   });
   order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
     type.projected.onyx_cursors = processed.onyx_cursors;
@@ -297,24 +295,25 @@ void project_second_type_block(RuleSet& rules, const ProcessedRulesLayers& layer
     if (is_factory_building(type)) factories.insert(util::ascii::uppercase(type.id));
   }
   for (ObjectType& type : rules.objects) {
-    auto& cloned_at = type.projected.production.cloned_at;
+    auto& cloned_at = type.bound.production.cloned_at;
     std::erase_if(cloned_at, [&](const std::string& name) { return factories.contains(util::ascii::uppercase(name)); });
-    if (is_factory_building(type)) type.projected.production.cloning_facility = false;
+    if (is_factory_building(type)) type.bound.production.cloning_facility = false;
   }
 
-  family_walk(rules, layers, RulesTypeFamily::Building, Match::Folded,
-              [](ObjectType& type, const ProcessedType& processed) { type.projected.academy = processed.academy; });
+  family_walk(
+      rules, layers, RulesTypeFamily::Building, Match::Folded,
+      [](ObjectType& type, const ProcessedType& processed) { ObjectType::bind_academy(type, processed.academy); });
   order_walk(rules, layers, Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
-    type.projected.cloak_power = processed.cloak_power;
+    ObjectType::bind_cloak_power_rules(type, processed.cloak_power);
   });
 
   // A type powered by buildings is no powered unit, and nothing powers it.
   std::unordered_set<std::string> powered;
   for (const ObjectType& type : rules.objects) {
-    if (!type.projected.cloak_power.powered_by.empty()) powered.insert(util::ascii::uppercase(type.id));
+    if (!type.bound.cloak_power.powered_by.empty()) powered.insert(util::ascii::uppercase(type.id));
   }
   for (ObjectType& type : rules.objects) {
-    if (!type.projected.cloak_power.powered_by.empty()) type.combat.powered_unit = false;
+    if (!type.bound.cloak_power.powered_by.empty()) type.combat.powered_unit = false;
     if (type.powers_unit && powered.contains(util::ascii::uppercase(*type.powers_unit))) type.powers_unit.reset();
   }
 
@@ -392,14 +391,13 @@ void project_third_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
                 });
   }
   techno_walk(rules, layers, Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
-    type.projected.image_state = processed.object_image;
-    type.image = processed.object_image.image;
+    ObjectType::project_image_state(type, processed.object_image);
     type.projected.crush_sound = processed.object_crush_sound;
     processed.techno_references.apply_to(type);
   });
   family_walk(rules, layers, RulesTypeFamily::Aircraft, Match::Exact,
               [](ObjectType& type, const ProcessedType& processed) {
-                type.projected.aircraft_trailer = processed.aircraft_trailer;
+                ObjectType::project_aircraft_trailer(type, processed.aircraft_trailer);
               });
   techno_walk(rules, layers, Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
     type.projected.voxel_shadow_index = processed.voxel_shadow_index;
@@ -417,7 +415,11 @@ void project_third_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
               [](ObjectType& type, const ProcessedType& processed) { type.infantry_art = processed.infantry_art; });
   family_walk(rules, layers, RulesTypeFamily::Infantry, Match::Exact,
               [](ObjectType& type, const ProcessedType& processed) {
-                type.projected.sequence_bank = processed.infantry_sequence_bank;
+                if (processed.infantry_sequence_bank) {
+                  ObjectType::project_infantry_sequence_bank(type, *processed.infantry_sequence_bank);
+                } else {
+                  type.bound.infantry_sequence_bank.reset();
+                }
               });
   // The thief flags replace the section's only when the passes set them.
   family_walk(rules, layers, RulesTypeFamily::Infantry, Match::Exact,
@@ -451,7 +453,7 @@ void project_building_states(RuleSet& rules, const ProcessedRulesLayers& layers)
   });
   if (onyx) {
     buildings(Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
-      type.projected.building_type_ext = processed.building_type_ext;
+      ObjectType::bind_building_type_ext(type, processed.building_type_ext);
     });
     // Rubble links must name a building of the same foundation.
     std::map<std::string, foundation::Foundation> foundations;
@@ -466,7 +468,7 @@ void project_building_states(RuleSet& rules, const ProcessedRulesLayers& layers)
     };
     for (ObjectType& type : rules.objects) {
       if (type.category != ObjectCategory::Building) continue;
-      type.projected.building_type_ext.complete_initialization(type.id, type.projected.foundation, lookup);
+      type.bound.building_type_ext.complete_initialization(type.id, type.projected.foundation, lookup);
     }
   }
   buildings(Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
@@ -532,7 +534,7 @@ void project_other_families(RuleSet& rules, const ProcessedRulesLayers& layers) 
     });
     family_walk(rules, layers, RulesTypeFamily::Building, Match::Folded,
                 [](ObjectType& type, const ProcessedType& processed) {
-                  type.projected.additional_super_weapons = processed.additional_super_weapons;
+                  ObjectType::project_additional_super_weapons(type, processed.additional_super_weapons);
                 });
   }
   each_super_weapon(

@@ -81,52 +81,11 @@ RuleSet::RuleSet() : serial_(next_serial.fetch_add(1, std::memory_order_relaxed)
 
 namespace {
 
-using type_sound_references::OnyxSoundName;
-using type_sound_references::SoundName;
-
-SoundName plain_sound(const ini_parser::IniSection* section, std::string_view key,
-                      const sound_ini::SoundRegistry& sounds) {
-  if (section == nullptr) return std::nullopt;
-  return sounds.read_rules_reference(*section, key, 128, std::nullopt);
-}
-
-OnyxSoundName onyx_sound(const ini_parser::IniSection* section, std::string_view key,
-                         const sound_ini::SoundRegistry& sounds) {
-  if (section == nullptr) return std::nullopt;
-  return sounds.read_onyx_reference(*section, key);
-}
-
 // The scalar, deploy and order voice references of a type, in that order.
 void bind_voices(ObjectType& type, const ini_parser::IniSection* section, const sound_ini::SoundRegistry& sounds) {
-  const bool onyx = onyx_switch::onyx_way();
-  auto& voices = type.projected.voices;
-  voices.create_sound = plain_sound(section, "CreateSound", sounds);
-  voices.damage_sound = plain_sound(section, "DamageSound", sounds);
-  voices.mind_cleared_sound = plain_sound(section, "MindClearedSound", sounds);
-  if (onyx) {
-    voices.promotion = {onyx_sound(section, "Promote.VeteranSound", sounds),
-                        onyx_sound(section, "Promote.EliteSound", sounds)};
-    voices.cloak = {onyx_sound(section, "CloakSound", sounds), onyx_sound(section, "DecloakSound", sounds)};
-    // Not set and set to nothing are the same here.
-    voices.vehicle_thief = {onyx_sound(section, "VehicleThief.EnterSound", sounds).value_or(std::nullopt),
-                            onyx_sound(section, "VehicleThief.LeaveSound", sounds).value_or(std::nullopt)};
-    type.projected.techno_combat.bind_sound_references(section, sounds);
-    if (type.category == ObjectCategory::Building) {
-      type.projected.building_type_ext.bind_sound_references(section, sounds);
-    }
-  }
-  voices.voice_harvest = plain_sound(section, "VoiceHarvest", sounds);
-  voices.voice_deploy = plain_sound(section, "VoiceDeploy", sounds);
-  voices.voice_undeploy = plain_sound(section, "VoiceUndeploy", sounds);
-  voices.voice_move = type_sound_references::read_sound_list(section, "VoiceMove", sounds);
-  voices.voice_attack = type_sound_references::read_sound_list(section, "VoiceAttack", sounds);
-  voices.voice_enter = plain_sound(section, "VoiceEnter", sounds);
-  voices.voice_capture = plain_sound(section, "VoiceCapture", sounds);
-  voices.weapon_attack = {plain_sound(section, "VoicePrimaryWeaponAttack", sounds),
-                          plain_sound(section, "VoicePrimaryEliteWeaponAttack", sounds),
-                          plain_sound(section, "VoiceSecondaryWeaponAttack", sounds),
-                          plain_sound(section, "VoiceSecondaryEliteWeaponAttack", sounds)};
-  if (onyx) voices.voice_repair = plain_sound(section, "VoiceRepair", sounds);
+  ObjectType::bind_scalar_sound_references(type, section, sounds);
+  ObjectType::bind_deploy_voice_references(type, section, sounds);
+  ObjectType::bind_order_voice_references(type, section, sounds);
 }
 
 // The rule set's records as the sound binding walks them.
@@ -184,9 +143,7 @@ class RuleSetSoundTargets final : public type_sound_references::TypeSoundTargets
     bind_voices(rules_.objects.at(index), section, sounds);
   }
   void bind_sequence_sounds(std::size_t index, const sound_ini::SoundRegistry& sounds) override {
-    auto& projected = rules_.objects.at(index).projected;
-    projected.voices.sequence_sounds = projected.sequence_bank ? projected.sequence_bank->bound_sounds(sounds)
-                                                               : std::vector<infantry_sequence::SequenceSound>{};
+    ObjectType::bind_sequence_sounds(rules_.objects.at(index), sounds);
   }
 
   void rebuild_sound_names() override {
@@ -230,7 +187,7 @@ void RuleSet::rebuild_sound_names() {
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const ObjectType& type = objects[i];
     const auto& own = object_type_sounds[i];
-    const auto& voices = type.projected.voices;
+    const auto& voices = type.bound.sounds;
     const auto& behaviour = type.behaviour;
     for (const auto* list : {&own.voice_select, &own.voice_select_enslaved, &own.voice_select_deactivated,
                              &voices.voice_move, &voices.voice_attack, &behaviour.voice_die, &behaviour.die_sound,
@@ -274,11 +231,11 @@ void RuleSet::rebuild_sound_names() {
                              &behaviour.aux_sound2}) {
       add(*name);
     }
-    for (const auto& name : voices.weapon_attack) add(name);
-    for (const auto& name : voices.vehicle_thief) add(name);
-    for (const auto& name : voices.promotion) add_named(name);
-    for (const auto& name : voices.cloak) add_named(name);
-    for (const auto& name : type.projected.techno_combat.presentation.airstrike_voices) add_named(name);
+    for (const auto& name : voices.voice_attack_overrides) add(name);
+    for (const auto& name : voices.vehicle_thief_sounds) add(name);
+    for (const auto& name : voices.promotion_sounds) add_named(name);
+    for (const auto& name : voices.cloak_sounds) add_named(name);
+    for (const auto& name : type.bound.techno_combat.presentation.airstrike_voices) add_named(name);
     for (const auto& sound : voices.sequence_sounds) names.push_back(sound.sound_name);
   }
   for (const auto& sounds : weapon_sounds) {
