@@ -37,6 +37,7 @@
 #include "rules/native_processing/processed_type/factory_records.h"
 #include "rules/native_processing/processed_type/read_states.h"
 #include "rules/native_processing/processed_type/references.h"
+#include "rules/native_processing/processed_type_saved.h"
 #include "rules/native_processing/registry_state.h"
 #include "rules/npatch_switch.h"
 #include "rules/object_image.h"
