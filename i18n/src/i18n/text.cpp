@@ -1,6 +1,8 @@
 #include "i18n/text.h"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "util/ascii.h"
 #include "util/utf8.h"
@@ -36,6 +38,26 @@ std::string to_ascii_lower(std::string_view text) { return util::ascii::lowercas
 
 bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
   return util::ascii::equals_ignore_case(a, b);
+}
+
+namespace {
+
+icu::UnicodeString unicode_of(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+}  // namespace
+
+std::string to_unicode_upper(std::string_view text) {
+  std::string out;
+  unicode_of(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
+}
+
+std::string to_unicode_lower(std::string_view text) {
+  std::string out;
+  unicode_of(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+  return out;
 }
 
 }  // namespace i18n

@@ -45,4 +45,9 @@ std::string to_ascii_upper(std::string_view text);
 std::string to_ascii_lower(std::string_view text);
 bool equals_ascii_ignoring_case(std::string_view a, std::string_view b);
 
+// Full Unicode case mapping of UTF-8 text in the root locale (so "ß" upper
+// is "SS"); an invalid sequence becomes U+FFFD.
+std::string to_unicode_upper(std::string_view text);
+std::string to_unicode_lower(std::string_view text);
+
 }  // namespace i18n

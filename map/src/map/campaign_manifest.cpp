@@ -1,8 +1,5 @@
 #include "map/campaign_manifest.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <set>
@@ -10,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "i18n/text.h"
 #include "map/campaign_manifest/sections.h"
 #include "util/ascii.h"
 #include "util/sha256.h"
@@ -50,14 +48,6 @@ std::vector<std::string_view> words(std::string_view text) {
     }
   }
   if (start != std::string_view::npos) out.push_back(text.substr(start));
-  return out;
-}
-
-std::string unicode_lower(std::string_view text) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
   return out;
 }
 
@@ -344,7 +334,7 @@ std::vector<const CampaignStage*> CampaignManifest::stages_by_title(std::string_
   if (out.size() < 2) return out;
   std::vector<std::string> keys;
   keys.reserve(stages.size());
-  for (const CampaignStage& stage : stages) keys.push_back(unicode_lower(stage.title_in(locale)));
+  for (const CampaignStage& stage : stages) keys.push_back(i18n::to_unicode_lower(stage.title_in(locale)));
   std::vector<std::size_t> order(stages.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
+#include "i18n/text.h"
 #include "rules/art_data.h"
 #include "util/ascii.h"
 #include "util/native_string.h"
@@ -44,9 +42,7 @@ std::string with_suffix(std::string_view name, std::string_view suffix) {
 
 std::string upper_name(std::string_view name) {
   if (util::native_string::is_ascii(name) || !util::utf8::is_valid(name)) return util::ascii::uppercase(name);
-  std::string out;
-  icu::UnicodeString::fromUTF8(std::string(name)).toUpper(icu::Locale::getRoot()).toUTF8String(out);
-  return out;
+  return i18n::to_unicode_upper(name);
 }
 
 std::optional<char> theater_letter(ImageTheater theater) {
