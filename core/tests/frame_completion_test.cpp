@@ -20,10 +20,7 @@ using sim::world::network_commands::NetworkInterruption;
 namespace fc = sim::world::frame_completion;
 namespace stop = fc::stop;
 
-const rules::ruleset::RuleSet& rules() {
-  static const rules::ruleset::RuleSet kRules;
-  return kRules;
-}
+const rules::ruleset::RuleSet& rules() { return frame_test::empty_rules(); }
 
 fc::FrameCompletion completion_at(std::uint64_t tick) {
   fc::FrameCompletion completion = fc::FrameCompletion::starting_at(tick);

@@ -10,9 +10,16 @@
 #include <vector>
 
 #include "fmt/format.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 
 namespace frame_test {
+
+// One empty rule set shared by the frame tests.
+inline const rules::ruleset::RuleSet& empty_rules() {
+  static const rules::ruleset::RuleSet kRules;
+  return kRules;
+}
 
 using sim::world::Simulation;
 using sim::world::frame_completion::FrameCompletion;

@@ -21,10 +21,7 @@ namespace fh = sim::world::frame_hosts;
 namespace ls = sim::world::late_stages;
 namespace stop = fc::stop;
 
-const rules::ruleset::RuleSet& rules() {
-  static const rules::ruleset::RuleSet kRules;
-  return kRules;
-}
+const rules::ruleset::RuleSet& rules() { return frame_test::empty_rules(); }
 
 struct RegionRig {
   frame_test::Rig rig;

@@ -20,10 +20,7 @@ using sim::world::frame_completion::LogicResumePoint;
 using sim::world::frame_completion::TriggerMovieContinuation;
 using sim::world::frame_step::FrameStep;
 
-const rules::ruleset::RuleSet& rules() {
-  static const rules::ruleset::RuleSet kRules;
-  return kRules;
-}
+const rules::ruleset::RuleSet& rules() { return frame_test::empty_rules(); }
 
 const LogicResumePoint& held_point(const Simulation& world) {
   return std::get<LogicResumePoint>(std::get<TriggerMovieContinuation>(*world.frame_continuation).resume);

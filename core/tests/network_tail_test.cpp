@@ -22,10 +22,7 @@ namespace ls = sim::world::late_stages;
 namespace nc = sim::world::network_commands;
 namespace stop = fc::stop;
 
-const rules::ruleset::RuleSet& rules() {
-  static const rules::ruleset::RuleSet kRules;
-  return kRules;
-}
+const rules::ruleset::RuleSet& rules() { return frame_test::empty_rules(); }
 
 struct TailRig {
   frame_test::Rig rig;

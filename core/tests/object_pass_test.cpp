@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_test_support.h"
 #include "object_pass_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/parallel/worker_pool.h"
@@ -19,10 +20,7 @@ using sim::world::Simulation;
 namespace fh = sim::world::frame_hosts;
 namespace op = sim::world::object_pass;
 
-const rules::ruleset::RuleSet& rules() {
-  static const rules::ruleset::RuleSet kRules;
-  return kRules;
-}
+const rules::ruleset::RuleSet& rules() { return frame_test::empty_rules(); }
 
 Simulation world_of(std::uint64_t count, bool streams) {
   Simulation world = Simulation::construct({.seed = 11});
