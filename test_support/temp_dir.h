@@ -18,9 +18,11 @@ namespace test_support {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "tilmark-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  TempDir() : TempDir(testing::TempDir(), "tilmark") {}
+  // A fresh folder named `prefix` and a unique suffix inside `parent`.
+  TempDir(const std::filesystem::path& parent, std::string_view prefix) {
+    std::string pattern = (parent / (std::string(prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed for " << pattern;
     path_ = pattern;
   }
   ~TempDir() {
