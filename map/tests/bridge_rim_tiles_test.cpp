@@ -10,6 +10,7 @@
 #include "assets/tmp_file.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/theater.h"
+#include "map/theater_general.h"
 #include "map/tile_images.h"
 #include "rules/ini_parser/file.h"
 #include "theater_test_support.h"
@@ -211,6 +212,44 @@ TEST_F(WoodBridgeRimTheaterTest, InjectBridgeMiddleTilesWarnsAndGoesOn) {
   EXPECT_TRUE(lines[0].starts_with("Bridge anchor variant tile_id 0: TMP bridge01.tem missing from MIX archives"))
       << lines[0];
   EXPECT_TRUE(lines[0].ends_with("; cell will render as native tile_id on damage")) << lines[0];
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BridgeRampTiles, GeneratorRampTileTest) {
+  map::theater_general::TheaterCliffRanges ranges;
+  ranges.cliff_set = 100;
+  ranges.waterfall_east = 200;
+  ranges.waterfall_west = 202;  // overlaps east: east decides for 202 and 203
+  ranges.waterfall_south = 300;
+  ranges.waterfall_north = 400;
+  ranges.cliff_ramps = 500;
+  struct Case {
+    std::int32_t tile, sub;
+    bool ramp;
+  };
+  const Case cases[] = {
+      {99, 0, false}, {100, 0, true},  {139, 7, true},  {140, 0, false}, {200, 0, false}, {200, 4, false},
+      {200, 1, true}, {201, 0, true},  {203, 4, false}, {203, 3, true},  {205, 3, false}, {205, 2, true},
+      {204, 3, true}, {300, 1, false}, {303, 0, false}, {303, 2, true},  {400, 2, false}, {403, 3, false},
+      {401, 2, true}, {500, 0, true},  {519, 0, true},  {520, 0, false}, {-1, 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ranges.is_on_bridge_ramp_tile(c.tile, c.sub), c.ramp) << c.tile << "/" << c.sub;
+
+  // Absent sets start at -1: unlike the special-tile test they cover tiles.
+  const map::theater_general::TheaterCliffRanges none;
+  for (std::int32_t tile = -1; tile <= 38; ++tile) EXPECT_TRUE(none.is_on_bridge_ramp_tile(tile, 9)) << tile;
+  EXPECT_FALSE(none.is_on_bridge_ramp_tile(39, 9));
+  EXPECT_FALSE(none.is_special_terrain_tile(0, 9));
+  map::theater_general::TheaterCliffRanges falls_only;
+  falls_only.cliff_set = 1000;
+  EXPECT_FALSE(falls_only.is_on_bridge_ramp_tile(-1, 0));  // east's first tile, open sub-tile
+  EXPECT_TRUE(falls_only.is_on_bridge_ramp_tile(1, 0));
+  EXPECT_FALSE(falls_only.is_on_bridge_ramp_tile(2, 4));  // its last tile
+  EXPECT_TRUE(falls_only.is_on_bridge_ramp_tile(18, 0));  // cliff ramps from -1
+  EXPECT_FALSE(falls_only.is_on_bridge_ramp_tile(19, 0));
 }
 
 }  // namespace
