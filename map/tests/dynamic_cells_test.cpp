@@ -194,6 +194,29 @@ TEST(DynamicTerrainCells, ApplyRefusals) {
   EXPECT_EQ(plain.cells[3].final_tile_index, 5);
 }
 
+// Collects the names of the fields a visitor of one kind is shown.
+template <util::save_codec::VisitKind Kind>
+struct FieldNames {
+  static constexpr util::save_codec::VisitKind kKind = Kind;
+  std::vector<std::string> names;
+  template <class F, class... O>
+  void field(std::string_view name, F&&, const O&...) {
+    names.emplace_back(name);
+  }
+};
+
+TEST(DynamicTerrainCells, SavedIdWalkSeesOnlyTheRulesRecords) {
+  DynamicTerrainCellState state;
+  FieldNames<util::save_codec::VisitKind::Walk> walk;
+  state.fields(walk);
+  EXPECT_EQ(walk.names, (std::vector<std::string>{"speed_costs", "base_speed_costs", "bridge_facts"}));
+  FieldNames<util::save_codec::VisitKind::Write> write;
+  state.fields(write);
+  EXPECT_EQ(write.names.size(), 35u);
+  EXPECT_EQ(write.names.front(), "final_tile_index");
+  EXPECT_EQ(write.names.back(), "has_damaged_data");
+}
+
 TEST(DynamicTerrainCells, SavedForms) {
   ResolvedTerrainCell cell = cell_at(7, 8, 123);
   cell.canonical_ramp = RampDirection::East;
