@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/asset_manager/asset_store.h"
+#include "assets/client_install.h"
 #include "assets/csf_file.h"
 #include "assets/mod_definition.h"
 #include "assets/tests/csf_test_writer.h"
@@ -267,6 +268,52 @@ TEST_F(ScenarioSourcesFolders, InstalledMapAloneIsPutBackAfterTheFolder) {
   EXPECT_EQ(file_names(*records),
             (std::vector<std::string>{"x.map", "tilm-ice-lake.map", "Arctic_Circle_16_Ice_Passages.map"}));
   EXPECT_EQ(records->back().display_name, "Arctic");
+}
+
+TEST_F(ScenarioSourcesFolders, OutsideClientCatalogReplacesTheOthers) {
+  write(game_ / "MPModesMD.ini",
+        "[Battle]\n1=GUI:Battle,STT:Battle,MPBattle.ini,standard,true\n"
+        "[FreeForAll]\n3=GUI:Free,STT:Free,MPFree.ini,freeforall,yes\n");
+  write(game_ / "missionsmd.pkt", "[MultiMaps]\n1=CAT\n");
+  write(game_ / "CAT.MAP", named_map("Catalogued"));
+  const std::string four_starts = named_map("Client map") + "[Waypoints]\n0=1001\n1=1002\n2=1003\n3=1004\n";
+  write(mod_ / "Maps" / "one.map", four_starts);
+  write(mod_ / "Maps" / "two.map", four_starts);
+  write(mod_ / "Maps" / "three.map", four_starts);
+
+  auto client = std::make_shared<assets::client_install::ClientInstall>();
+  client->maps = {
+      {"Maps/one.map", {"Standard"}, "One", 2, 3},
+      {"Maps/two.map", {"Unknown", "freeforall"}, std::nullopt, std::nullopt, 6},
+      {"Maps/three.map", {"Unknown"}, "Three", 2, 2},
+      {"Maps/gone.map", {"standard"}, "Gone", 2, 2},
+  };
+  auto assets = store();
+  assets::mod_definition::ResourceConfig config;
+  config.mod_folder = util::mod_package::ModFolder::loose(mod_);
+  config.client_install = client;
+  assets.with_mod_sources(config);
+
+  const auto records = list_skirmish_scenario_records_with_assets(game_, assets, nullptr);
+  ASSERT_TRUE(records) << records.error().message();
+  ASSERT_EQ(file_names(*records), (std::vector<std::string>{"Maps/one.map", "Maps/two.map"}));
+  const auto& one = (*records)[0];
+  EXPECT_EQ(one.source, (ScenarioRecordSource{Kind::ClientMap, {}}));
+  EXPECT_EQ(one.display_name, "One");
+  EXPECT_EQ(one.game_modes, (std::vector<std::string>{"Standard"}));
+  EXPECT_EQ(one.min_players, 2);
+  EXPECT_EQ(one.max_players, 3);
+  EXPECT_EQ(one.player_capacity, 3);
+  const auto& two = (*records)[1];
+  EXPECT_EQ(two.catalog_index, 1u);
+  EXPECT_EQ(two.display_name, "Client map");
+  EXPECT_EQ(two.min_players, std::nullopt);
+  EXPECT_EQ(two.player_capacity, 4);
+
+  fs::remove(game_ / "MPModesMD.ini");
+  auto without_roster = store();
+  without_roster.with_mod_sources(config);
+  EXPECT_FALSE(list_skirmish_scenario_records_with_assets(game_, without_roster, nullptr));
 }
 
 }  // namespace

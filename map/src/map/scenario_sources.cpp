@@ -13,6 +13,7 @@
 #include "skirmish_modes/roster.h"
 #include "util/ascii.h"
 #include "util/case_insensitive_path.h"
+#include "util/config.h"
 #include "util/du2_launch.h"
 #include "util/log.h"
 #include "util/native_string.h"
@@ -271,6 +272,12 @@ util::Result<std::vector<SkirmishScenarioRecord>> list_skirmish_scenario_records
   if (!assets.mod_folder() && roots.is_stock() && !base_game)
     TILMARK_TRY_VOID(append_stock_fallback(records, game_folder, assets));
   return records;
+}
+
+util::Result<std::vector<scenario_menu::MapMenuEntry>> list_available_maps(const AssetStore& assets) {
+  auto config = util::config::GameConfig::load();
+  if (!config) return std::unexpected(std::move(config.error()).context("load the game configuration"));
+  return list_available_maps_in(config->paths.du2_dir, &assets);
 }
 
 util::Result<std::vector<scenario_menu::MapMenuEntry>> list_available_maps_in(const std::filesystem::path& folder,

@@ -46,6 +46,11 @@ util::Result<std::vector<SkirmishScenarioRecord>> list_skirmish_scenario_records
     const std::filesystem::path& game_folder, assets::asset_manager::AssetStore& assets,
     const assets::csf_file::CsfFile* strings);
 
+// The game folder's map files (that of the game configuration) as menu
+// entries; a configuration that cannot be loaded is an error.
+util::Result<std::vector<scenario_menu::MapMenuEntry>> list_available_maps(
+    const assets::asset_manager::AssetStore& assets);
+
 // The folder's map files as menu entries, in the order the system lists them.
 util::Result<std::vector<scenario_menu::MapMenuEntry>> list_available_maps_in(
     const std::filesystem::path& folder, const assets::asset_manager::AssetStore* assets);
