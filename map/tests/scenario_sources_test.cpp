@@ -185,7 +185,8 @@ TEST_F(ScenarioSourcesFolders, CatalogOfEveryPlace) {
 
   write(game_ / "missionsmd.pkt", "[MultiMaps]\n1=CAT\n");
   write(game_ / "CAT.MAP", named_map("Catalogued"));
-  write(game_ / "extra.pkt", "[MultiMaps]\n1=LOOSE\n");
+  write(game_ / "extra.pkt", "[MultiMaps]\n1=LOOSE\n2=../OUTSIDE\n");
+  write(scratch_ / "OUTSIDE.MAP", named_map("Outside the folders"));
   write(mod_ / "LOOSE.MAP", named_map("From the mod"));
   write(game_ / "LOOSE.MAP", named_map("From the game"));
   const auto pack = mix_test::write(mix_test::pack(

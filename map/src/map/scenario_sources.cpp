@@ -17,6 +17,7 @@
 #include "util/du2_launch.h"
 #include "util/log.h"
 #include "util/native_string.h"
+#include "util/safe_path.h"
 #include "util/utf8.h"
 
 namespace map::scenario_sources {
@@ -81,6 +82,8 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 // first.
 MapIniFinder loose_then_archived(const std::filesystem::path& game_folder, const AssetStore& assets) {
   return [&game_folder, &assets](std::string_view file_name) -> std::optional<IniFile> {
+    // The name comes from the catalog: it names a file of these folders only.
+    if (!util::safe_path::is_safe_component(file_name)) return archived_map_ini(assets, file_name);
     const auto path = map_lookup::game_folder_file_in(mod_folder_of(assets), game_folder, file_name)
                           .value_or(game_folder / file_name);
     if (auto ini = map_lookup::read_map_ini_for_metadata(path)) return ini;
