@@ -108,7 +108,9 @@ TEST_F(NetworkMapFolders, LoadedBoundedWithIncludesInsideTheMap) {
 
   for (const auto& [name, error] :
        {std::pair{"incl.map", "Map include refused: "}, std::pair{"huge.map", "map exceeds transfer size limit"},
-        std::pair{"nowhere.map", "Map 'nowhere.map' not found"}}) {
+        std::pair{"nowhere.map", "Map 'nowhere.map' not found"},
+        std::pair{"../game/plain.map", "invalid logical multiplayer map name"},
+        std::pair{"/etc/hostname", "invalid logical multiplayer map name"}}) {
     const auto loaded = load_network_map_ini(game_, name, assets);
     ASSERT_FALSE(loaded) << name;
     EXPECT_TRUE(loaded.error().message().starts_with(error)) << loaded.error().message();

@@ -166,6 +166,15 @@ TEST_F(SavedMapLookupTest, RereadChecksTheSavedBytes) {
   ASSERT_FALSE(nameless);
   EXPECT_EQ(nameless.error().message(), "the saved map path has no file name");
 
+  // A saved archive name never becomes a path outside the searched folders.
+  test_support::write_file(scratch_ / "outside.map", bytes);
+  for (const std::string& name : {(scratch_ / "outside.map").string(), std::string("../outside.map")}) {
+    const LoadedMapSource mix{LoadedMapSource::Mix{name, "maps.mix", 1, bytes.size(), util::sha256::sha256_hex(bytes)}};
+    const auto refused = reread_saved_map_ini(mix, root_, std::nullopt, assets);
+    ASSERT_FALSE(refused) << name;
+    EXPECT_EQ(refused.error().message(), "the saved map name " + name + " is not a logical map name");
+  }
+
   const auto built_in = map::map_lookup::bundled_map_bytes(map::map_lookup::kBuiltInMapName);
   const std::string_view built_in_text(reinterpret_cast<const char*>(built_in->data()), built_in->size());
   const LoadedMapSource bundled{

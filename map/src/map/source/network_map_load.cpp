@@ -23,6 +23,8 @@ bool is_seed_selection(std::string_view name) { return util::ascii::ends_with_ig
 util::Result<map_lookup::LoadedMapIni> load_network_map_ini(const std::filesystem::path& game_folder,
                                                             std::string_view name,
                                                             const assets::asset_manager::AssetStore& assets) {
+  // The name crosses machines: it names a map inside the searched folders.
+  if (auto valid = logical_name::validate_network_map_name(name); !valid) return std::unexpected(valid.error());
   const bool seed = is_seed_selection(name);
   return map_lookup::load_map_input_with_assets<map_lookup::LoadedMapIni>(
       game_folder, name, assets, true, kNetworkMapLimit,

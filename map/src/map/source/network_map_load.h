@@ -27,7 +27,8 @@ inline constexpr std::size_t kNetworkMapLimit = 8 * 1024 * 1024;
 // Names ending in ".sed", ASCII case ignored.
 bool is_seed_selection(std::string_view name);
 
-// The map search bounded to kNetworkMapLimit; text that is not a map gives
+// The map search bounded to kNetworkMapLimit, for a logical map name only
+// ("invalid logical multiplayer map name" otherwise); text that is not a map gives
 // an empty INI. Unless the name is a seed, includes are expanded inside the
 // map's archive and one that cannot be resolved there refuses the map.
 util::Result<map_lookup::LoadedMapIni> load_network_map_ini(const std::filesystem::path& game_folder,

@@ -5,6 +5,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/client_install.h"
+#include "map/logical_name.h"
 #include "map/source/saved_path.h"
 #include "util/sha256.h"
 #include "util/utf8.h"
@@ -112,6 +113,9 @@ util::Result<std::optional<map_lookup::LoadedMapIni>> reread_saved_map_ini(
   } else {
     return std::optional<map_lookup::LoadedMapIni>();
   }
+  // A saved archive or built-in name is searched for inside the folders only.
+  if (!std::holds_alternative<LoadedMapSource::Loose>(source.value) && !logical_name::is_logical_name(name))
+    return util::fail("the saved map name {} is not a logical map name", name);
   const auto saved = source.physical_identity();
   const auto differs = [&] { return util::fail("the map file {} is not the one the game was saved on", name); };
   // A file longer than the saved bytes cannot hold them: the read stops there.

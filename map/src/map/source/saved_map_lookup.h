@@ -68,7 +68,8 @@ std::optional<SavedMapLookup> restored_campaign_lookup(const LoadedMapSource& so
 
 // The saved map's INI when its bytes are the ones saved; none for a
 // generated or label-only source. Fails with "the saved map path has no file
-// name" or "the map file {} is not the one the game was saved on".
+// name", "the saved map name {} is not a logical map name" (an archive or
+// built-in name) or "the map file {} is not the one the game was saved on".
 util::Result<std::optional<map_lookup::LoadedMapIni>> reread_saved_map_ini(
     const LoadedMapSource& source, const std::filesystem::path& game_folder,
     const std::optional<std::filesystem::path>& preferred, const assets::asset_manager::AssetStore& assets);
