@@ -1,5 +1,6 @@
 #include "map/source/transfers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -195,6 +196,19 @@ TEST_F(TransferCache, InstalledAndLoadedAgain) {
   struct stat after;
   ASSERT_EQ(::stat(loose.path.c_str(), &after), 0);
   EXPECT_EQ(before.st_ino, after.st_ino);
+
+  // ... but the cache still keeps to its file count: the oldest entries go.
+  const fs::path oldest = fs::path(loose.path).replace_filename(util::sha256::sha256_hex("old 0") + ".map");
+  for (int i = 0; i < static_cast<int>(cache::kCacheMaxFiles); ++i) {
+    const std::string old = "old " + std::to_string(i);
+    const fs::path path = fs::path(loose.path).replace_filename(util::sha256::sha256_hex(old) + ".map");
+    test_support::write_file(path, old);
+    const timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  ASSERT_TRUE(install(map_, digest_, map_.size()));
+  EXPECT_FALSE(fs::exists(oldest));
+  EXPECT_EQ(test_support::read_file(loose.path), map_);
 
   const auto loaded = load_received_asset(folder_, digest_, map_.size(), TransferResource::Map, kSeeds);
   ASSERT_TRUE(loaded) << loaded.error().message();
