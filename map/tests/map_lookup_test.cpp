@@ -196,6 +196,15 @@ TEST_F(MapLookup, IncludesOfALooseMapAreRefused) {
   EXPECT_TRUE(loaded.error().message().starts_with("Map include refused: ")) << loaded.error().message();
 }
 
+TEST_F(MapLookup, AbsolutePathsAreReadWithinTheirLimit) {
+  const fs::path big = root_.path() / "big.map";
+  write(big, "");
+  fs::resize_file(big, map::map_lookup::kAbsolutePathLimit + 1);
+  const auto by_path = identity(big.string());
+  ASSERT_FALSE(by_path);
+  EXPECT_EQ(by_path.error().message(), "map exceeds transfer size limit");
+}
+
 TEST_F(MapLookup, OnlyRegularFilesAreRead) {
   const fs::path pipe = root_.path() / "pipe.map";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
