@@ -91,7 +91,9 @@ TEST_F(NetworkMapFolders, LoadedBoundedWithIncludesInsideTheMap) {
   test_support::write_file(game_ / "plain.map", map_file_test::map_text());
   test_support::write_file(game_ / "junk.map", std::string("\x01\x02 not a map", 13));
   test_support::write_file(game_ / "incl.map", map_file_test::map_text("0,0,50,40", "[#include]\n1=rules.ini\n"));
-  test_support::write_file(game_ / "incl.sed", "[#include]\n1=rules.ini\n[RandomMap]\nSeed=3\n");
+  // Seeds are looked for in the random-map folder only.
+  test_support::write_file(map_lookup::random_map_dir(game_) / "incl.sed",
+                           "[#include]\n1=rules.ini\n[RandomMap]\nSeed=3\n");
   test_support::write_file(game_ / "huge.map", std::string(kNetworkMapLimit + 1, ';'));
   test_support::write_file(game_ / "rules.ini", "[Basic]\nName=outside\n");
 
