@@ -165,6 +165,8 @@ bool is_loose_map_name(std::string_view name) {
   return extension && std::ranges::find(kMapExtensions, *extension) != kMapExtensions.end();
 }
 
+bool is_seed_selection(std::string_view name) { return util::ascii::ends_with_ignore_case(name, ".sed"); }
+
 bool is_custom_map_name(std::string_view name) {
   const auto extension = extension_of(name);
   return extension && (*extension == "map" || *extension == "mdm" || *extension == "mpr");
@@ -191,7 +193,7 @@ util::Result<std::filesystem::path> local_map_path_in(const std::optional<std::f
   std::error_code error;
   if (requested.is_absolute() && std::filesystem::exists(requested, error)) return requested;
   std::vector<std::filesystem::path> folders;
-  if (util::ascii::ends_with_ignore_case(name, ".sed")) {
+  if (is_seed_selection(name)) {
     folders.push_back(downloaded_folder.value_or(root));
   } else {
     if (mod_folder) folders.push_back(*mod_folder);

@@ -82,6 +82,8 @@ std::optional<std::filesystem::path> game_folder_file_in(const std::optional<std
 // --- Names -----------------------------------------------------------------
 
 bool is_loose_map_name(std::string_view name);
+// A random-map seed file: the name ends in ".sed", ASCII case ignored.
+bool is_seed_selection(std::string_view name);
 bool is_custom_map_name(std::string_view name);
 // The bare file name of a rooted path; any other name unchanged.
 std::string portable_map_name(const std::filesystem::path& path);

@@ -5,7 +5,6 @@
 #include "assets/asset_manager/asset_store.h"
 #include "map/logical_name.h"
 #include "map/map_file.h"
-#include "util/ascii.h"
 #include "util/transfer_digest.h"
 
 namespace map::source::network_map_load {
@@ -17,8 +16,6 @@ using rules::ini_parser::IniFile;
 util::Error map_error(const map_error::MapError& error) { return util::Error(error.message()); }
 
 }  // namespace
-
-bool is_seed_selection(std::string_view name) { return util::ascii::ends_with_ignore_case(name, ".sed"); }
 
 util::Result<map_lookup::LoadedMapIni> load_network_map_ini(const std::filesystem::path& game_folder,
                                                             std::string_view name,

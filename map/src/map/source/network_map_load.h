@@ -24,8 +24,7 @@ namespace map::source::network_map_load {
 
 inline constexpr std::size_t kNetworkMapLimit = 8 * 1024 * 1024;
 
-// Names ending in ".sed", ASCII case ignored.
-bool is_seed_selection(std::string_view name);
+using map_lookup::is_seed_selection;
 
 // The map search bounded to kNetworkMapLimit, for a logical map name only
 // ("invalid logical multiplayer map name" otherwise); text that is not a map gives
