@@ -92,6 +92,9 @@ class PathGrid {
   std::int8_t level(std::size_t index) const;
   bool is_bridge_cell(std::size_t index) const;
   std::uint32_t bridge_count() const { return bridge_count_; }
+  // Every cell's level and bridge bit (one bit per cell), by index.
+  std::span<const std::int8_t> levels() const { return levels_; }
+  std::span<const std::uint64_t> bridge_words() const { return bridge_cells_; }
 
   friend bool operator==(const PathGrid&, const PathGrid&) = default;
 
@@ -177,26 +180,44 @@ struct LayeredPathStep {
 };
 
 // The open list: a binary min-heap by priority with one staged child. A
-// push that would bring the heap to its limit is dropped.
+// push that would bring the heap to its limit is dropped. The priorities
+// are kept apart from the rest of the nodes so a sift reads a dense list.
 class OpenList {
  public:
   void clear() {
-    heap_.clear();
-    staged_.reset();
+    priorities_.clear();
+    nodes_.clear();
+    has_staged_ = false;
   }
-  void clear_staged() { staged_.reset(); }
+  void clear_staged() { has_staged_ = false; }
   void set_limit(std::size_t limit) { limit_ = limit; }
-  std::size_t heap_size() const { return heap_.size(); }
+  std::size_t heap_size() const { return priorities_.size(); }
 
   void offer_child(const AStarNode& node);
   std::optional<AStarNode> next_node();
 
  private:
+  // An entry without its priority.
+  struct Rest {
+    float cost = 0.0F;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::int16_t height = 0;
+    bool layer = false;
+  };
+  static Rest rest_of(const AStarNode& node) { return Rest{node.cost, node.x, node.y, node.height, node.layer}; }
+  static AStarNode node_of(float priority, const Rest& rest) {
+    return AStarNode{priority, rest.cost, rest.x, rest.y, rest.height, rest.layer};
+  }
+  AStarNode root() const { return node_of(priorities_.front(), nodes_.front()); }
   void push(const AStarNode& node);
-  void sift_down(std::size_t at);
+  // Puts the entry into the hole at `at` and sifts it down.
+  void sift_down(std::size_t at, float priority, const Rest& rest);
 
-  std::vector<AStarNode> heap_;
-  std::optional<AStarNode> staged_;
+  std::vector<float> priorities_;
+  std::vector<Rest> nodes_;
+  AStarNode staged_;
+  bool has_staged_ = false;
   std::size_t limit_ = std::numeric_limits<std::size_t>::max();
 };
 
