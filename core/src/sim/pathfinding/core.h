@@ -19,6 +19,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/terrain_cell.h"
+#include "sim/pathfinding/core_open_heap.h"
 #include "sim/pathfinding/search_table.h"
 #include "sim/pathfinding/zone_search.h"
 
@@ -180,24 +181,26 @@ struct LayeredPathStep {
 };
 
 // The open list: a binary min-heap by priority with one staged child. A
-// push that would bring the heap to its limit is dropped. The priorities
-// are kept apart from the rest of the nodes so a sift reads a dense list.
+// push that would bring the heap to its limit is dropped.
 class OpenList {
  public:
-  void clear() {
-    priorities_.clear();
-    nodes_.clear();
-    has_staged_ = false;
-  }
-  void clear_staged() { has_staged_ = false; }
-  void set_limit(std::size_t limit) { limit_ = limit; }
-  std::size_t heap_size() const { return priorities_.size(); }
+  void clear() { heap_.clear(); }
+  void clear_staged() { heap_.clear_staged(); }
+  void set_limit(std::size_t limit) { heap_.set_limit(limit); }
+  std::size_t heap_size() const { return heap_.heap_size(); }
 
-  void offer_child(const AStarNode& node);
-  std::optional<AStarNode> next_node();
+  void offer_child(const AStarNode& node) {
+    heap_.offer(node.priority, Rest{node.cost, node.x, node.y, node.height, node.layer});
+  }
+  std::optional<AStarNode> next_node() {
+    float priority = 0.0F;
+    Rest rest;
+    if (!heap_.pop(priority, rest)) return std::nullopt;
+    return AStarNode{priority, rest.cost, rest.x, rest.y, rest.height, rest.layer};
+  }
 
  private:
-  // An entry without its priority.
+  // A node without its priority.
   struct Rest {
     float cost = 0.0F;
     std::uint16_t x = 0;
@@ -205,26 +208,19 @@ class OpenList {
     std::int16_t height = 0;
     bool layer = false;
   };
-  static Rest rest_of(const AStarNode& node) { return Rest{node.cost, node.x, node.y, node.height, node.layer}; }
-  static AStarNode node_of(float priority, const Rest& rest) {
-    return AStarNode{priority, rest.cost, rest.x, rest.y, rest.height, rest.layer};
-  }
-  AStarNode root() const { return node_of(priorities_.front(), nodes_.front()); }
-  void push(const AStarNode& node);
-  // Puts the entry into the hole at `at` and sifts it down.
-  void sift_down(std::size_t at, float priority, const Rest& rest);
-
-  std::vector<float> priorities_;
-  std::vector<Rest> nodes_;
-  AStarNode staged_;
-  bool has_staged_ = false;
-  std::size_t limit_ = std::numeric_limits<std::size_t>::max();
+  StagedMinHeap<Rest> heap_;
 };
+
+// The search's own open list holds only the node's cell index, with
+// kBridgeLayerBit on the deck; the cost and height are the node's
+// descriptor, which a search writes once per cell and layer.
+using OpenCellList = StagedMinHeap<std::uint32_t>;
 
 struct PathfindWorkspace {
   search_table::SearchTable<PathDescriptor> ground;
   search_table::SearchTable<PathDescriptor> bridge;
   OpenList open;
+  OpenCellList open_cells;
 };
 
 // Runs f with this thread's workspace; a search inside f stops the program.

@@ -60,74 +60,6 @@ void release_workspace() { t_borrowed = false; }
 
 std::uint64_t search_steps() { return t_search_steps; }
 
-void OpenList::push(const AStarNode& node) {
-  const std::size_t size = priorities_.size();
-  if (size + 1 >= limit_) return;
-  priorities_.push_back(node.priority);
-  nodes_.push_back(rest_of(node));
-  float* const priorities = priorities_.data();
-  Rest* const nodes = nodes_.data();
-  std::size_t at = size;
-  while (at > 0) {
-    const std::size_t parent = (at - 1) / 2;
-    if (!(node.priority < priorities[parent])) break;
-    priorities[at] = priorities[parent];
-    nodes[at] = nodes[parent];
-    at = parent;
-  }
-  priorities[at] = node.priority;
-  nodes[at] = rest_of(node);
-}
-
-void OpenList::sift_down(std::size_t at, float priority, const Rest& rest) {
-  const std::size_t size = priorities_.size();
-  float* const priorities = priorities_.data();
-  Rest* const nodes = nodes_.data();
-  for (;;) {
-    const std::size_t left = 2 * at + 1;
-    if (left >= size) break;
-    std::size_t child = left;
-    if (left + 1 < size && priorities[left + 1] < priorities[left]) child = left + 1;
-    if (!(priority > priorities[child])) break;
-    priorities[at] = priorities[child];
-    nodes[at] = nodes[child];
-    at = child;
-  }
-  priorities[at] = priority;
-  nodes[at] = rest;
-}
-
-void OpenList::offer_child(const AStarNode& node) {
-  if (!has_staged_) {
-    staged_ = node;
-    has_staged_ = true;
-  } else if (node.priority < staged_.priority) {
-    const AStarNode previous = staged_;
-    staged_ = node;
-    push(previous);
-  } else {
-    push(node);
-  }
-}
-
-std::optional<AStarNode> OpenList::next_node() {
-  if (!has_staged_) {
-    if (priorities_.empty()) return std::nullopt;
-    const AStarNode top = root();
-    const float last_priority = priorities_.back();
-    const Rest last = nodes_.back();
-    priorities_.pop_back();
-    nodes_.pop_back();
-    if (!priorities_.empty()) sift_down(0, last_priority, last);
-    return top;
-  }
-  has_staged_ = false;
-  if (priorities_.empty() || staged_.priority < priorities_.front()) return staged_;
-  const AStarNode top = root();
-  sift_down(0, staged_.priority, rest_of(staged_));
-  return top;
-}
-
 namespace {
 
 // The table root of the squared distance, with the table passed in.
@@ -324,7 +256,7 @@ class Search {
     const std::size_t count = grid_.cell_count();
     w.ground.begin(count, PathDescriptor{});
     w.bridge.begin(count, PathDescriptor{});
-    w.open.clear();
+    w.open_cells.clear();
     start_layer_ = start_layer;
     table(w, start_layer).set(start_.index, {kNoParent, 0.0F, static_cast<std::int16_t>(start_height)});
     if (pose_) {
@@ -357,24 +289,38 @@ class Search {
       const std::uint32_t cy = current.y;
       const std::uint32_t here = cy * width_ + cx;
       if (here == goal_.index && current.height == goal_height_) return finish(w, current, steps);
-      w.open.clear_staged();
+      w.open_cells.clear_staged();
       const bool here_interior = interior_ != nullptr && interior_->contains(current.x, current.y);
       const bool all_inside = cx > 0 && cy > 0 && cx + 1 < width_ && cy + 1 < height_;
 
-      for (std::uint32_t d = 0; d < 8; ++d) {
-        const std::uint32_t nx = cx + static_cast<std::uint32_t>(kDx[d]);  // wraps below 0
-        const std::uint32_t ny = cy + static_cast<std::uint32_t>(kDy[d]);
-        if (!all_inside && (nx >= width_ || ny >= height_)) continue;
-        const std::uint32_t n = ny * width_ + nx;
-        bool layer = false;
-        if (is_bridge_cell(n)) {
-          const auto d_level = deck(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny));
-          layer = d_level ? current.height == *d_level : std::abs(current.height - levels_[n]) >= 2;
+      if (all_inside && !has_bridges_) {
+        // Every neighbour is a ground cell of the grid.
+        const std::int32_t w_ = static_cast<std::int32_t>(width_);
+        const std::array<std::int32_t, 8> offsets = {-w_, 1 - w_, 1, 1 + w_, w_, w_ - 1, -1, -1 - w_};
+        for (std::uint32_t d = 0; d < 8; ++d) {
+          const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
+          if (n != goal_.index && w.ground.holds(n)) continue;
+          const Outcome outcome =
+              evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
+                       static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
+          if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
         }
-        if (n != goal_.index && table(w, layer).holds(n)) continue;
-        const Outcome outcome = evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(nx),
-                                         static_cast<std::uint16_t>(ny), n, layer, static_cast<std::uint8_t>(d));
-        if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+      } else {
+        for (std::uint32_t d = 0; d < 8; ++d) {
+          const std::uint32_t nx = cx + static_cast<std::uint32_t>(kDx[d]);  // wraps below 0
+          const std::uint32_t ny = cy + static_cast<std::uint32_t>(kDy[d]);
+          if (!all_inside && (nx >= width_ || ny >= height_)) continue;
+          const std::uint32_t n = ny * width_ + nx;
+          bool layer = false;
+          if (is_bridge_cell(n)) {
+            const auto d_level = deck(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny));
+            layer = d_level ? current.height == *d_level : std::abs(current.height - levels_[n]) >= 2;
+          }
+          if (n != goal_.index && table(w, layer).holds(n)) continue;
+          const Outcome outcome = evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(nx),
+                                           static_cast<std::uint16_t>(ny), n, layer, static_cast<std::uint8_t>(d));
+          if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+        }
       }
       if (has_tubes) {
         if (const auto exit = tube_exit(current.x, current.y)) {
@@ -387,9 +333,18 @@ class Search {
       if (steps % kStopPollInterval == 0 && !entry_.keeps_searching()) {
         return std::unexpected(PathSearchFailure::of(Kind::Stopped));
       }
-      const auto next = w.open.next_node();
-      if (!next) return std::unexpected(no_path());
-      current = *next;
+      float priority = 0.0F;
+      std::uint32_t next = 0;
+      if (!w.open_cells.pop(priority, next)) return std::unexpected(no_path());
+      const bool layer = (next & kBridgeLayerBit) != 0;
+      const std::uint32_t index = next & ~kBridgeLayerBit;
+      const PathDescriptor& recorded = table(w, layer).value(index);
+      current = AStarNode{priority,
+                          recorded.cost,
+                          static_cast<std::uint16_t>(index % width_),
+                          static_cast<std::uint16_t>(index / width_),
+                          recorded.height,
+                          layer};
     }
   }
 
@@ -499,7 +454,7 @@ class Search {
     const float f = util::native_x87::chop_sum_f32(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
     const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
     layer_table.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
-    w.open.offer_child(AStarNode{f, g, x, y, static_cast<std::int16_t>(height), layer});
+    w.open_cells.offer(f, n | (layer ? kBridgeLayerBit : 0));
 
     if (route_.corridor != nullptr && route_.corridor->progress != nullptr) {
       RouteProgress& progress = *route_.corridor->progress;
