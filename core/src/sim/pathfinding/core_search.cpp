@@ -415,8 +415,9 @@ class Search {
     return kStepCosts[pose_ ? 0 : code][factor][marked ? 1 : 0][d];
   }
 
-  Outcome evaluate(PathfindWorkspace& w, const AStarNode& current, std::uint32_t here, bool here_interior,
-                   std::uint16_t x, std::uint16_t y, std::uint32_t n, bool layer, std::uint8_t d) {
+  [[gnu::always_inline]] Outcome evaluate(PathfindWorkspace& w, const AStarNode& current, std::uint32_t here,
+                                          bool here_interior, std::uint16_t x, std::uint16_t y, std::uint32_t n,
+                                          bool layer, std::uint8_t d) {
     const bool is_goal = n == goal_.index;
     Table& layer_table = table(w, layer);
     const PathDescriptor* recorded = (d == 8 || is_goal) && layer_table.holds(n) ? &layer_table.value(n) : nullptr;
