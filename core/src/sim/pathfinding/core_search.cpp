@@ -63,7 +63,8 @@ std::uint64_t search_steps() { return t_search_steps; }
 namespace {
 
 // The table root of the squared distance, with the table passed in.
-float table_heuristic(const std::uint32_t* table, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+[[gnu::always_inline]] inline float table_heuristic(const std::uint32_t* table, std::int32_t x1, std::int32_t y1,
+                                                    std::int32_t x2, std::int32_t y2) {
   const auto dx = static_cast<std::uint32_t>(x1 - x2);
   const auto dy = static_cast<std::uint32_t>(y1 - y2);
   std::uint32_t s = dx * dx + dy * dy;  // wrapping signed 32-bit
@@ -297,9 +298,17 @@ class Search {
         // Every neighbour is a ground cell of the grid.
         const std::int32_t w_ = static_cast<std::int32_t>(width_);
         const std::array<std::int32_t, 8> offsets = {-w_, 1 - w_, 1, 1 + w_, w_, w_ - 1, -1, -1 - w_};
+        // Candidates first (an evaluation writes only its own cell), then
+        // their evaluation in direction order.
+        std::uint32_t candidates = 0;
         for (std::uint32_t d = 0; d < 8; ++d) {
           const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
-          if (n != goal_.index && w.ground.holds(n)) continue;
+          candidates |= static_cast<std::uint32_t>(n == goal_.index || !w.ground.holds(n)) << d;
+        }
+        while (candidates != 0) {
+          const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
+          candidates &= candidates - 1;
+          const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
           const Outcome outcome =
               evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
                        static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
@@ -445,13 +454,19 @@ class Search {
       return Outcome::GoOn;
     }
     if (recorded != nullptr) return Outcome::GoOn;
-    const auto cost = step_cost(*code, d, current, x, y, layer);
-    if (!cost) {
-      failure_ = cost.error();
-      return Outcome::Fail;
+    float cost = 0.0F;
+    if (d < 8 && !pose_ && *code != 2 && markers_ == nullptr) {
+      cost = kStepCosts[*code][0][0][d];
+    } else {
+      const auto costed = step_cost(*code, d, current, x, y, layer);
+      if (!costed) {
+        failure_ = costed.error();
+        return Outcome::Fail;
+      }
+      cost = *costed;
     }
-    const std::int32_t height = candidate_height(current, here, x, y, n);
-    const float g = util::native_x87::chop_sum_f32(*cost, current.cost);
+    const std::int32_t height = has_bridges_ ? candidate_height(current, here, x, y, n) : levels_[n];
+    const float g = util::native_x87::chop_sum_f32(cost, current.cost);
     const float f = util::native_x87::chop_sum_f32(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
     const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
     layer_table.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
