@@ -55,7 +55,7 @@ class StagedMinHeap {
       entries_.pop_back();
       priorities_.pop_back();
       priorities_.back() = sentinel();
-      if (size > 1) sift_down(0, last_priority, last);
+      if (size > 1) sift_from_leaf(last_priority, last);
       return true;
     }
     has_staged_ = false;
@@ -109,6 +109,34 @@ class StagedMinHeap {
       priorities[at] = priorities[child];
       entries[at] = entries[child];
       at = child;
+    }
+    priorities[at] = priority;
+    entries[at] = entry;
+  }
+
+  // The same placement as sift_down(0, ...) for an entry that belongs near
+  // the bottom, the former last one: the hole goes down the lesser-child
+  // path to a leaf, one comparison a level, and the entry climbs back over
+  // the path's entries that are not below it.
+  void sift_from_leaf(float priority, const Entry& entry) {
+    const std::size_t size = entries_.size();
+    float* const priorities = priorities_.data();
+    Entry* const entries = entries_.data();
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t left = 2 * at + 1;
+      if (left >= size) break;
+      const std::size_t child = left + (priorities[left + 1] < priorities[left] ? 1 : 0);
+      priorities[at] = priorities[child];
+      entries[at] = entries[child];
+      at = child;
+    }
+    while (at > 0) {
+      const std::size_t parent = (at - 1) / 2;
+      if (priorities[parent] < priority) break;
+      priorities[at] = priorities[parent];
+      entries[at] = entries[parent];
+      at = parent;
     }
     priorities[at] = priority;
     entries[at] = entry;
