@@ -112,7 +112,19 @@ std::expected<ZoneHierarchy, util::Error> build_grid_hierarchy(const BaseZoneTop
                                                                std::span<const BridgeEndpointRecord> bridges,
                                                                std::uint16_t width, std::uint16_t height,
                                                                const std::optional<PlayfieldBounds>& bounds) {
-  const auto in_playfield = [&terrain, &bounds](std::int16_t x, std::int16_t y) {
+  // The test of every grid cell, computed once; other coordinates are tested as asked.
+  std::vector<std::uint8_t> inside(std::size_t{width} * height, 0);
+  for (std::uint16_t y = 0; y < height; ++y) {
+    for (std::uint16_t x = 0; x < width; ++x) {
+      inside[std::size_t{y} * width + x] =
+          zone_build::hierarchy::cell_in_playfield(bounds, terrain, static_cast<std::int16_t>(x),
+                                                   static_cast<std::int16_t>(y))
+              ? 1
+              : 0;
+    }
+  }
+  const auto in_playfield = [&terrain, &bounds, &inside, width, height](std::int16_t x, std::int16_t y) {
+    if (x >= 0 && y >= 0 && x < width && y < height) return inside[std::size_t(y) * width + std::size_t(x)] != 0;
     return zone_build::hierarchy::cell_in_playfield(bounds, terrain, x, y);
   };
   return zone_build::hierarchy::build_zone_hierarchy_with_query(topology, &terrain, bridges, width, height,
