@@ -125,6 +125,28 @@ class ZoneGrid {
   void replace_hierarchy(ZoneHierarchy hierarchy);
   bool movement_classes_match(const ResolvedTerrainGrid& terrain) const;
 
+  // --- Cell repairs (zone_recalc.cpp) -------------------------------------
+
+  // Copies the cell's class and level into the topology; false outside the
+  // grid or its lists.
+  bool refresh_base_cell_attributes_at(const ResolvedTerrainGrid& terrain, std::uint16_t x, std::uint16_t y);
+  // Gives the cell at `index` the base node `node` and rewrites it in every zone map.
+  void adopt_base_node(std::size_t index, std::uint32_t node);
+  void project_adopted_base_cell(std::size_t index);
+  // Rebuilds the topology and the maps, or only the redirects when the
+  // deformation flag and the records are those of the last rebuild; the
+  // hierarchy and the revision stay.
+  // Fails, changing nothing, when the map has more zones than ids.
+  std::expected<void, util::Error> rebuild_base_connectivity_preserving_hierarchy(
+      const ResolvedTerrainGrid& terrain, std::span<const BridgeEndpointRecord> bridges);
+  // The hierarchy patched around (x, y): 0 outside the playfield or after a
+  // whole rebuild of the hierarchy, 1 patched.
+  std::expected<std::uint8_t, util::Error> repair_zone_hierarchy_around_cell(
+      std::int16_t x, std::int16_t y, const std::optional<PlayfieldBounds>& bounds, const ResolvedTerrainGrid& terrain,
+      std::span<const BridgeEndpointRecord> bridges);
+  // Sets the cell's level-0 zone to 0; false when the coordinate is not addressable.
+  bool clear_fine_zone(std::int16_t x, std::int16_t y);
+
   std::uint64_t compute_navigation_history_hash() const;
   // Width, height and the cached navigation history hash; no tag.
   void fold_navigation_history(util::state_hasher::StateHasher& hasher) const;
