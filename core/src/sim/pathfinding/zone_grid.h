@@ -147,6 +147,23 @@ class ZoneGrid {
   // Sets the cell's level-0 zone to 0; false when the coordinate is not addressable.
   bool clear_fine_zone(std::int16_t x, std::int16_t y);
 
+  // --- Bridges (zone_grid_bridges.cpp) -------------------------------------
+
+  // Stores the records and re-shares the redirect; different records clear
+  // the connectivity deformation flag.
+  void retain_bridge_records(const ResolvedTerrainGrid& terrain, std::span<const BridgeEndpointRecord> bridges);
+  // Adds the repaired bridge's hierarchy edges; true when its two ends lay
+  // in different Normal zones. Edges added before a failure stay.
+  std::expected<bool, std::string> activate_repaired_bridge(const ResolvedTerrainGrid& terrain,
+                                                            const BridgeEndpointRecord& record,
+                                                            const std::optional<PlayfieldBounds>& bounds);
+  void remove_bridge_zone_edges(const ResolvedTerrainGrid& terrain, const BridgeEndpointRecord& record);
+  // The exit of the bridge under (x, y) that lies in zone `zone` of the
+  // level; (0, 0) for none, the cell itself off a bridge.
+  std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> bridge_cell_for_hierarchy_zone(
+      const ResolvedTerrainGrid& terrain, std::int16_t x, std::int16_t y, std::size_t level, std::uint32_t zone,
+      const std::optional<PlayfieldBounds>& bounds) const;
+
   std::uint64_t compute_navigation_history_hash() const;
   // Width, height and the cached navigation history hash; no tag.
   void fold_navigation_history(util::state_hasher::StateHasher& hasher) const;
