@@ -171,6 +171,23 @@ ResolvedTerrainGrid decked(std::uint32_t deck_flags) {
   return terrain;
 }
 
+TEST(ZonedPathSearch, FiveCorridorSearchesAtMost) {
+  // On a wider map every retry finds another route round the stuck zone;
+  // the fifth failed corridor search ends the request, without the search
+  // without corridor.
+  static const std::string row(64, '.');
+  const auto m = match(std::vector<std::string_view>(64, row));
+  const PrecheckContext context;
+  Entry walled(m.path);
+  walled.blocked_column = 32;
+  const auto stuck = find_layered_path_zoned_marker_detailed(m.path, 1, 1, 0, 62, 61, &m.grid, MovementZone::Normal,
+                                                             kOverrideUseMovementZone, &m.terrain, nullptr, &context,
+                                                             walled, 0, true, kEverywhere);
+  ASSERT_FALSE(stuck.has_value());
+  EXPECT_EQ(stuck.error().kind, Kind::NoPath);
+  EXPECT_EQ(walled.prepared, static_cast<int>(kCorridorSearches));
+}
+
 TEST(NativePathEntry, BridgeProjectionsAndExits) {
   const BridgeEndpointRecord active{{1, 1}, {6, 1}, true, BridgeRecordKind::High};
   const BridgeEndpointRecord inactive{{1, 1}, {6, 1}, false, BridgeRecordKind::High};
