@@ -20,16 +20,6 @@ using Cell = std::pair<std::uint16_t, std::uint16_t>;
 constexpr std::uint8_t kRockLand = 3;
 constexpr std::uint32_t kLargestUsableSideSum = 2147483646;
 
-// The side D of the native square, when the square is usable.
-std::optional<std::int64_t> native_side(std::pair<std::int32_t, std::int32_t> size) {
-  const std::uint32_t sum = static_cast<std::uint32_t>(size.first) + static_cast<std::uint32_t>(size.second);
-  if (sum > kLargestUsableSideSum) return std::nullopt;
-  const std::int64_t side = std::int64_t{sum} + 1;
-  const std::int64_t area = side * side;
-  if (area < 1 || area > std::int64_t{INT32_MAX}) return std::nullopt;
-  return side;
-}
-
 // One step toward +x (direction 2) or +y (direction 4) inside the grid.
 std::optional<std::pair<std::int32_t, std::int32_t>> step_inside(const ResolvedTerrainGrid& terrain, std::int32_t x,
                                                                  std::int32_t y, bool along_y) {
@@ -40,6 +30,19 @@ std::optional<std::pair<std::int32_t, std::int32_t>> step_inside(const ResolvedT
 }
 
 }  // namespace
+
+std::optional<std::int64_t> native_side(std::pair<std::int32_t, std::int32_t> size) {
+  const std::uint32_t sum = static_cast<std::uint32_t>(size.first) + static_cast<std::uint32_t>(size.second);
+  if (sum > kLargestUsableSideSum) return std::nullopt;
+  const std::int64_t side = std::int64_t{sum} + 1;
+  const std::int64_t area = side * side;
+  if (area < 1 || area > std::int64_t{INT32_MAX}) return std::nullopt;
+  return side;
+}
+
+std::int64_t clamped_native_index(std::int64_t side, std::int16_t x, std::int16_t y) {
+  return std::clamp<std::int64_t>(side * y + x, 0, side * side - 1);
+}
 
 std::string ZoneBuildError::message() const {
   return fmt::format("zone ids run out: movement zone {} has more than {} connected areas",
@@ -202,8 +205,7 @@ std::optional<std::uint32_t> bridge_endpoint_base_zone(std::span<const std::uint
   if (width == 0) return std::nullopt;
   const auto side = native_side(*native_bridge_source_size);
   if (!side) return std::nullopt;
-  const std::int64_t area = *side * *side;
-  const std::int64_t index = std::clamp<std::int64_t>(*side * y + x, 0, area - 1);
+  const std::int64_t index = clamped_native_index(*side, x, y);
   const std::int64_t column = index % *side;
   const std::int64_t row = index / *side;
   if (column >= width || row >= static_cast<std::int64_t>(zone_ids.size() / width)) return 0;

@@ -43,6 +43,12 @@ inline constexpr std::uint32_t kFirstComponent = 2;
 // The size of the engine cell array the bridge records were written for.
 using NativeSourceSize = std::optional<std::pair<std::int32_t, std::int32_t>>;
 
+// The side D = a + b + 1 of the native square of size (a, b), when the
+// square is usable: a + b (unsigned) at most 2147483646 and 1 <= D * D <= 2^31 - 1.
+std::optional<std::int64_t> native_side(std::pair<std::int32_t, std::int32_t> size);
+// D * y + x clamped to [0, D * D - 1]; exact, as D * D fits 32 bits.
+std::int64_t clamped_native_index(std::int64_t side, std::int16_t x, std::int16_t y);
+
 constexpr std::uint32_t zone_sentinel(CellGrid grid) { return grid.is_extended() ? 0xFFFFFFFFu : 0xFFFFu; }
 
 // A movement zone has more components than its grid kind has ids below the
