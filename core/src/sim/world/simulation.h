@@ -18,6 +18,7 @@
 
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
+#include "sim/bomb.h"
 #include "sim/intern.h"
 #include "sim/native_identity.h"
 #include "sim/rng/sim_rng.h"
@@ -142,6 +143,8 @@ class Simulation {
   std::optional<FrameAdvanceError> ended_by;
   // The work of the frame outside the driver; not saved, not hashed.
   frame_hosts::FrameHosts hosts;
+  // Runtime: planted bombs keyed by the carrier's id.
+  bomb::BombList bombs;
 
   // Cannot fail.
   static Simulation construct(ScenarioSession session);
@@ -165,6 +168,7 @@ class Simulation {
   const entity_store::EntityStore& entities() const { return substrate.store; }
   const occupancy::AirSlotGrid& air_slots() const { return substrate.air_slots; }
   std::uint64_t current_revision() const { return revision; }
+  bool has_bomb(std::uint64_t id) const { return bombs.contains(id); }
   template <class Rules>
   auto object_type(intern::InternedId id, const Rules& rules) const {
     return interner.object_type(id, rules);

@@ -3,6 +3,7 @@
 #include <span>
 #include <variant>
 
+#include "sim/parallel/operations.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_entity.h"
 
@@ -110,12 +111,19 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
+  // The fog's plane digests, computed beside this on the pool, are not
+  // folded yet: the world holds no fog.
   fold_before_fog(hasher);
   const auto objects = world_hash::stored_objects(substrate.store);
+  std::vector<std::uint64_t> digests;
+  // The fog, map, radiation, kamikaze and projectile sections fold nothing
+  // yet; the per-object digests are computed beside them.
+  parallel::alongside([&] { digests = world_hash::entity_digests(substrate.store, bombs, session, objects); }, [] {});
+  // Not held yet: the shared dummy cell, waves, disk lasers, superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
-  for (const std::uint64_t digest : world_hash::entity_digests(substrate.store, session, objects)) {
-    hasher.write_u64(digest);
-  }
+  for (const std::uint64_t digest : digests) hasher.write_u64(digest);
+  // Not held yet: animations, voxel animations, spotlights, particle
+  // systems, the session's identity and its pixel conversion bounds.
 }
 
 std::uint64_t Simulation::state_hash() const {
@@ -157,7 +165,7 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[0].digest = digest([this](StateHasher& h) { fold_before_fog(h); });
   owners[2].digest = digest([this](StateHasher& h) {
     const auto objects = world_hash::stored_objects(substrate.store);
-    for (const std::uint64_t each : world_hash::entity_digests_serial(substrate.store, session, objects)) {
+    for (const std::uint64_t each : world_hash::entity_digests_serial(substrate.store, bombs, session, objects)) {
       h.write_u64(each);
     }
   });
