@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/playfield.h"
+#include "map/resolved_terrain/grid.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "sim/bomb.h"
@@ -107,6 +109,7 @@ class Simulation {
   // frame adds 2; the interface compares it with the value it saw last.
   std::uint64_t revision = 0;
   std::map<std::uint64_t, rules::sound_ini::SoundReference> object_custom_sounds;
+  std::optional<map::playfield::PlayfieldBounds> playfield_bounds;
   std::optional<std::int32_t> playfield_size_height;
   std::uint64_t playfield_revision = 0;
   std::uint64_t input_delay_ticks = 0;
@@ -145,6 +148,11 @@ class Simulation {
   frame_hosts::FrameHosts hosts;
   // Runtime: planted bombs keyed by the carrier's id.
   bomb::BombList bombs;
+  // The map's parts held so far: the resolved terrain (absent until a map
+  // is installed and while a save is restored) and the map's own handle of
+  // the shared dummy cell, used while there is no terrain.
+  std::optional<map::resolved_terrain::grid::ResolvedTerrainGrid> resolved_terrain;
+  map::resolved_terrain::native_cell::SharedCellDummy shared_cell_dummy;
 
   // Cannot fail.
   static Simulation construct(ScenarioSession session);
@@ -169,6 +177,9 @@ class Simulation {
   const occupancy::AirSlotGrid& air_slots() const { return substrate.air_slots; }
   std::uint64_t current_revision() const { return revision; }
   bool has_bomb(std::uint64_t id) const { return bombs.contains(id); }
+  const map::resolved_terrain::grid::ResolvedTerrainGrid* resolved_terrain_grid() const {
+    return resolved_terrain ? &*resolved_terrain : nullptr;
+  }
   template <class Rules>
   auto object_type(intern::InternedId id, const Rules& rules) const {
     return interner.object_type(id, rules);

@@ -45,12 +45,36 @@ void hash_playfield_authority(StateHasher& hasher, const std::optional<Playfield
   hasher.write_u64(revision);
 }
 
+void hash_tile_burrowing(StateHasher& hasher, const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
+  if (terrain == nullptr || !terrain->tile_burrowing_permissions) return;
+  const std::vector<bool>& permissions = *terrain->tile_burrowing_permissions;
+  write_tag(hasher, "tile-burrowing-permissions-v1");
+  hasher.write_u64(permissions.size());
+  for (const bool each : permissions) hasher.write_u8(each);
+}
+
+void fold_fog_through_projectiles(StateHasher& hasher,
+                                  const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
+  // Not held yet: the fog and alliances, the bridge state and collapses, the
+  // navigation history, the real-cell bridge flags, the dynamic terrain
+  // cells, the ice cracks and the terrain dent.
+  hash_tile_burrowing(hasher, terrain);
+  // Not held yet: the overlay grid, crate authority, smudge grid, radiation,
+  // kamikaze and projectiles.
+}
+
+void hash_logic_order(StateHasher& hasher, std::span<const std::uint64_t> ids) {
+  hasher.write_u64(ids.size());
+  for (const std::uint64_t id : ids) hasher.write_u64(id);
+}
+
 }  // namespace world_hash
 
 namespace {
 
 void fold_playfield(StateHasher& hasher, const Simulation& world) {
-  world_hash::hash_playfield_authority(hasher, std::nullopt, world.playfield_size_height, world.playfield_revision);
+  world_hash::hash_playfield_authority(hasher, world.playfield_bounds, world.playfield_size_height,
+                                       world.playfield_revision);
 }
 
 void fold_text(StateHasher& hasher, std::string_view text) {
@@ -107,6 +131,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_native_unique_ids(hasher, *this);
   fold_object_custom_sounds(hasher, *this);
   fold_playfield(hasher, *this);
+  world_hash::hash_logic_order(hasher, logic.ids());
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
 }
 
@@ -116,9 +141,10 @@ void Simulation::fold_state(StateHasher& hasher) const {
   fold_before_fog(hasher);
   const auto objects = world_hash::stored_objects(substrate.store);
   std::vector<std::uint64_t> digests;
-  // The fog, map, radiation, kamikaze and projectile sections fold nothing
-  // yet; the per-object digests are computed beside them.
-  parallel::alongside([&] { digests = world_hash::entity_digests(substrate.store, bombs, session, objects); }, [] {});
+  // The per-object digests are computed beside the sections from the fog to
+  // the projectiles.
+  parallel::alongside([&] { digests = world_hash::entity_digests(substrate.store, bombs, session, objects); },
+                      [&] { world_hash::fold_fog_through_projectiles(hasher, resolved_terrain_grid()); });
   // Not held yet: the shared dummy cell, waves, disk lasers, superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
@@ -173,6 +199,13 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });
   owners[22].digest = digest([this](StateHasher& h) { fold_playfield(h, *this); });
+  // Unlike the whole-world fold: the ids' bytes in one write.
+  owners[23].digest = digest([this](StateHasher& h) {
+    const auto& ids = logic.ids();
+    h.write_u64(ids.size());
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(ids.data()), ids.size() * sizeof(ids[0])));
+  });
+  owners[27].digest = digest([this](StateHasher& h) { world_hash::hash_tile_burrowing(h, resolved_terrain_grid()); });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }
