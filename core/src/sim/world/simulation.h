@@ -6,7 +6,7 @@
 // rules are never owned: every operation that needs them takes them.
 //
 // Saved fields come first in their saved order; runtime fields after them
-// are rebuilt on load or start empty.
+// are rebuilt on load or start empty. A field added here joins clone too.
 
 #include <array>
 #include <cstdint>
@@ -33,6 +33,7 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/logic_list.h"
+#include "sim/world/sim_state_access.h"
 #include "sim/world/substrate.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
@@ -156,6 +157,9 @@ class Simulation {
 
   // Cannot fail.
   static Simulation construct(ScenarioSession session);
+  // An independent world equal to this one; synced values in it are new
+  // sources, the shared immutable values (the dummy cell) are shared.
+  Simulation clone() const;
 
   // Re-seeds the scenario and process-main generators; the map generator is
   // left as it is.
@@ -191,6 +195,25 @@ class Simulation {
     return {session, interner, substrate.store, sound_events.events()};
   }
   void separate_turn_streams(bool on) { separate_turn_streams_on = on; }
+
+  // Install, retire and load hooks (sim_state_access), over this world's
+  // fields.
+  void install_resolved_terrain_for_new_map(map::resolved_terrain::grid::ResolvedTerrainGrid grid);
+  void record_authored_tiberium_value_total(std::uint32_t value);
+  std::optional<map::resolved_terrain::grid::ResolvedTerrainGrid> take_resolved_terrain_for_load();
+  void bind_shared_cell_dummy(map::resolved_terrain::native_cell::SharedCellDummy dummy);
+  map::resolved_terrain::native_cell::SharedCellDummy effective_shared_cell_dummy() const;
+  void install_session_admission(scenario_session::ScenarioGameMode mode);
+  void install_network_timing(std::uint32_t frames);
+  void install_fresh_process_main(const rng::MainRng& main) const;
+  void install_mapgen_continuation(const sim_state_access::MapGenRngContinuation& continuation);
+  sim_state_access::MapGenRngContinuation mapgen_continuation_for_fresh_load() const;
+  void publish_scenario_started();
+  void retire_scenario_started();
+  void set_campaign_map_stage(std::uint16_t stage);
+  std::expected<void, sim_state_access::ReplayStartupError> restore_replay_startup(
+      const ScenarioSession& recorded, const sim_state_access::ReplayRngCheckpoints& checkpoints);
+  void prepare_unit_voice_visits(sim_state_access::UnitVoiceVisits visits);
 
   // The frame driver.
   std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const CommandEnvelope> commands,
