@@ -35,6 +35,7 @@
 #include "sim/world/logic_list.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/substrate.h"
+#include "sim/world/synced_world.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
 
@@ -195,6 +196,14 @@ class Simulation {
     return {session, interner, substrate.store, sound_events.events()};
   }
   void separate_turn_streams(bool on) { separate_turn_streams_on = on; }
+
+  // The presentation copy: what the world shows now, for drawing and
+  // picking while the next frame runs. The copy holds no objects; its synced
+  // parts are brought level from the previous copy, which it consumes. This
+  // world is left exactly as it was.
+  Simulation presentation_copy(std::optional<intern::InternedId> viewing_house, std::optional<Simulation> previous);
+  // Takes and resets the entity store's presentation touch log.
+  touch_log::Touched take_looks();
 
   // Install, retire and load hooks (sim_state_access), over this world's
   // fields.
