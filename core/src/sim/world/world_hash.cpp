@@ -5,6 +5,7 @@
 
 #include "sim/parallel/operations.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_dummy.h"
 #include "sim/world/world_hash_entity.h"
 
 namespace sim::world {
@@ -141,11 +142,19 @@ void Simulation::fold_state(StateHasher& hasher) const {
   fold_before_fog(hasher);
   const auto objects = world_hash::stored_objects(substrate.store);
   std::vector<std::uint64_t> digests;
-  // The per-object digests are computed beside the sections from the fog to
-  // the projectiles.
-  parallel::alongside([&] { digests = world_hash::entity_digests(substrate.store, bombs, session, objects); },
-                      [&] { world_hash::fold_fog_through_projectiles(hasher, resolved_terrain_grid()); });
-  // Not held yet: the shared dummy cell, waves, disk lasers, superweapons.
+  bool dummy_retained = false;
+  const auto* terrain = resolved_terrain_grid();
+  // The per-object digests and the dummy's cell and object searches are
+  // computed beside the sections from the fog to the projectiles.
+  parallel::alongside(
+      [&] {
+        digests = world_hash::entity_digests(substrate.store, bombs, session, objects);
+        dummy_retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
+                                                world_hash::entities_target_dummy(substrate.store, *terrain));
+      },
+      [&] { world_hash::fold_fog_through_projectiles(hasher, terrain); });
+  world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, dummy_retained, hasher);
+  // Not held yet: waves, disk lasers, superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
   // Not held yet: animations, voxel animations, spotlights, particle
@@ -206,6 +215,12 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
     h.write(std::span(reinterpret_cast<const std::uint8_t*>(ids.data()), ids.size() * sizeof(ids[0])));
   });
   owners[27].digest = digest([this](StateHasher& h) { world_hash::hash_tile_burrowing(h, resolved_terrain_grid()); });
+  owners[31].digest = digest([this](StateHasher& h) {
+    const auto* terrain = resolved_terrain_grid();
+    const bool retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
+                                                 world_hash::entities_target_dummy(substrate.store, *terrain));
+    world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, h);
+  });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }
