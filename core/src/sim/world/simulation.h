@@ -23,6 +23,7 @@
 #include "sim/bomb.h"
 #include "sim/intern.h"
 #include "sim/native_identity.h"
+#include "sim/parity_digest.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
 #include "sim/type_handle_table.h"
@@ -260,6 +261,9 @@ class Simulation {
   void fold_state(util::state_hasher::StateHasher& hasher) const;
   void fold_before_fog(util::state_hasher::StateHasher& hasher) const;
   std::array<OwnerDigest, kOwnerDigestCount> state_hash_owners() const;
+  // The per-frame parity record; the world holds no houses yet, so it lists
+  // no credits.
+  parity_digest::ParityDigest parity_digest() const;
 
  private:
   FrameAdvanceError frame_error(std::string cause) const;
