@@ -21,6 +21,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "sim/bomb.h"
+#include "sim/frame_profile.h"
 #include "sim/intern.h"
 #include "sim/native_identity.h"
 #include "sim/parity_digest.h"
@@ -156,6 +157,12 @@ class Simulation {
   // the shared dummy cell, used while there is no terrain.
   std::optional<map::resolved_terrain::grid::ResolvedTerrainGrid> resolved_terrain;
   map::resolved_terrain::native_cell::SharedCellDummy shared_cell_dummy;
+  // Runtime: the per-area frame time totals and their switch.
+  sim::frame_profile::FrameProfile profile;
+  bool frame_profiling_on = false;
+  // Runtime: the clock of the fresh frame being profiled; resumed frames
+  // have none.
+  std::optional<sim::frame_profile::FrameClock> frame_clock;
 
   // Cannot fail.
   static Simulation construct(ScenarioSession session);
@@ -197,6 +204,13 @@ class Simulation {
     return {session, interner, substrate.store, sound_events.events()};
   }
   void separate_turn_streams(bool on) { separate_turn_streams_on = on; }
+  // A change of the switch starts the totals afresh.
+  void set_frame_profiling(bool on) {
+    if (on == frame_profiling_on) return;
+    profile = {};
+    frame_profiling_on = on;
+  }
+  const sim::frame_profile::FrameProfile& frame_profile() const { return profile; }
 
   // The presentation copy: what the world shows now, for drawing and
   // picking while the next frame runs. The copy holds no objects; its synced
