@@ -42,6 +42,24 @@ TEST(MasterFrame, FreshFrameRunsTheLogicStepsInOrderThenTheLateStages) {
   EXPECT_FALSE(rig.world.frame_continuation.has_value());
 }
 
+TEST(MasterFrame, ProfiledFramesAddToTheTotalsOnlyWhenTheyComplete) {
+  Rig rig;
+  ASSERT_TRUE(rig.world.advance_app_frame({}, rules(), 22, false, rig.effects()).has_value());
+  EXPECT_EQ(rig.world.frame_profile().frames, 0u);
+  rig.world.set_frame_profiling(true);
+  ASSERT_TRUE(rig.world.advance_app_frame({}, rules(), 22, false, rig.effects()).has_value());
+  EXPECT_EQ(rig.world.frame_profile().frames, 1u);
+  EXPECT_TRUE(rig.world.frame_profile().last_areas.has_value());
+  EXPECT_FALSE(rig.world.frame_clock.has_value());
+  // Held by a movie, then resumed: neither part is measured.
+  rig.steps.movie_at = FrameStep::Triggers;
+  ASSERT_TRUE(rig.world.advance_app_frame({}, rules(), 22, false, rig.effects()).has_value());
+  rig.steps.movie_at.reset();
+  rig.triggers.movie = false;
+  ASSERT_TRUE(rig.world.resume_after_trigger_movie(rules(), rig.effects()).has_value());
+  EXPECT_EQ(rig.world.frame_profile().frames, 1u);
+}
+
 TEST(MasterFrame, AnyStoredContinuationRefusesTheFrame) {
   Rig rig;
   rig.world.session.tick = 7;

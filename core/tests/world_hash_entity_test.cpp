@@ -9,6 +9,7 @@
 #include "sim/game_entity.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_dummy.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using sim::intern::InternedId;
 using sim::scenario_session::ScenarioGameMode;
 using sim::scenario_session::ScenarioSession;
 using sim::world::Simulation;
+using util::native_x87::NativeF64Bits;
 namespace world_hash = sim::world::world_hash;
 
 GameEntity make(std::uint64_t id, EntityCategory category) {
@@ -42,7 +44,7 @@ std::uint64_t digest_of(const GameEntity& object, ScenarioGameMode mode = Scenar
   EntityStore store;
   store.insert_with_hot(object.clone(), HotRow{});
   const auto objects = world_hash::stored_objects(store);
-  return world_hash::entity_digests(store, ScenarioSession{.game_mode = mode}, objects).at(0);
+  return world_hash::entity_digests(store, {}, ScenarioSession{.game_mode = mode}, objects).at(0);
 }
 
 TEST(EntityDigests, SameWhateverThePoolSize) {
@@ -50,13 +52,13 @@ TEST(EntityDigests, SameWhateverThePoolSize) {
   fill(store, 40);
   const ScenarioSession session{.binary_frame = 12};
   const auto objects = world_hash::stored_objects(store);
-  const std::vector<std::uint64_t> serial = world_hash::entity_digests_serial(store, session, objects);
+  const std::vector<std::uint64_t> serial = world_hash::entity_digests_serial(store, {}, session, objects);
   ASSERT_EQ(serial.size(), objects.size());
-  EXPECT_EQ(world_hash::entity_digests(store, session, objects), serial);
+  EXPECT_EQ(world_hash::entity_digests(store, {}, session, objects), serial);
   for (const std::size_t threads : {1u, 2u, 4u}) {
     auto pool = sim::parallel::WorkerPool::build({.threads = threads});
     ASSERT_TRUE(pool.has_value());
-    EXPECT_EQ(world_hash::entity_digests_on(**pool, store, session, objects), serial) << threads;
+    EXPECT_EQ(world_hash::entity_digests_on(**pool, store, {}, session, objects), serial) << threads;
   }
 }
 
@@ -65,12 +67,27 @@ TEST(EntityDigests, PoolRouteAtTheThresholdKeepsStoreOrder) {
   fill(store, world_hash::kEntityDigestPoolThreshold);
   const ScenarioSession session;
   const auto objects = world_hash::stored_objects(store);
-  EXPECT_EQ(world_hash::entity_digests(store, session, objects),
-            world_hash::entity_digests_serial(store, session, objects));
+  EXPECT_EQ(world_hash::entity_digests(store, {}, session, objects),
+            world_hash::entity_digests_serial(store, {}, session, objects));
   // One short: the objects are not the whole store, so rows are looked up by id.
   const std::span<const GameEntity* const> fewer(objects.data(), objects.size() - 1);
-  const std::vector<std::uint64_t> all = world_hash::entity_digests(store, session, objects);
-  EXPECT_EQ(world_hash::entity_digests(store, session, fewer), std::vector(all.begin(), all.end() - 1));
+  const std::vector<std::uint64_t> all = world_hash::entity_digests(store, {}, session, objects);
+  EXPECT_EQ(world_hash::entity_digests(store, {}, session, fewer), std::vector(all.begin(), all.end() - 1));
+}
+
+TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 3, .binary_frame = 4});
+  fill(world.substrate.store, world_hash::kEntityDigestPoolThreshold);
+  world.bombs[9] = sim::bomb::Bomb{};
+  util::state_hasher::StateHasher by_hand;
+  world.fold_before_fog(by_hand);
+  world_hash::hash_shared_cell_dummy(nullptr, world.shared_cell_dummy, false, by_hand);
+  const auto objects = world_hash::stored_objects(world.substrate.store);
+  for (const std::uint64_t each :
+       world_hash::entity_digests_serial(world.substrate.store, world.bombs, world.session, objects)) {
+    by_hand.write_u64(each);
+  }
+  EXPECT_EQ(world.state_hash(), by_hand.finish());
 }
 
 TEST(EntityDigests, EachFoldedFieldChangesTheDigest) {
@@ -110,6 +127,28 @@ TEST(EntityDigests, EachFoldedFieldChangesTheDigest) {
       {"factory country", [](GameEntity& e) { e.seldom->onyx.write().original_factory_country = 0; }},
       {"on bridge", [](GameEntity& e) { e.on_bridge.value = true; }},
       {"mission leaf", [](GameEntity& e) { e.mission_leaf = sim::mission::leaf::UnitMissionLeaf{.deployed = 1}; }},
+      {"cash upgrade timer",
+       [](GameEntity& e) {
+         e.seldom->onyx.write().cash_upgrade_timers[2] = sim::timer::CdTimer{-1, 5};
+       }},
+      {"installed upgrade", [](GameEntity& e) { e.building.write().building_upgrades.types[1] = InternedId{0}; }},
+      {"plant multiplier",
+       [](GameEntity& e) { e.seldom->onyx.write().factory_plant_multiplier = NativeF64Bits::from_bits(0); }},
+      {"tracking latch", [](GameEntity& e) { e.seldom->house_tracking_latches.skip_infantry_total_on_add = true; }},
+      {"tesla charger", [](GameEntity& e) { e.seldom->tesla_charger.active = true; }},
+      {"attached armor",
+       [](GameEntity& e) { e.seldom->onyx.write().attached_armor = NativeF64Bits::from_bits(0x3FF0000000000000); }},
+      {"crate firepower",
+       [](GameEntity& e) { e.seldom->crate_multipliers.write().firepower = NativeF64Bits::from_bits(0); }},
+      {"attached firepower",
+       [](GameEntity& e) { e.seldom->onyx.write().attached_firepower = NativeF64Bits::from_bits(0x3FF0000000000000); }},
+      {"crate level", [](GameEntity& e) { e.seldom->crate_multipliers.write().extra_levels[3] = 1; }},
+      {"placement timer",
+       [](GameEntity& e) {
+         e.building.write().ai_placement_timer = sim::timer::CdTimer{-1, 5};
+       }},
+      {"behind animation", [](GameEntity& e) { e.retain_behind_anim(0); }},
+      {"parachute", [](GameEntity& e) { e.fall.write().parachute_animation = 0; }},
   };
   const GameEntity base = make(1, EntityCategory::Unit);
   const std::uint64_t before = digest_of(base);
@@ -118,6 +157,42 @@ TEST(EntityDigests, EachFoldedFieldChangesTheDigest) {
     c.change(changed);
     EXPECT_NE(digest_of(changed), before) << c.what;
   }
+}
+
+TEST(EntityDigests, ABombFoldsOnlyIntoItsCarrier) {
+  EntityStore store;
+  fill(store, 3);
+  const auto objects = world_hash::stored_objects(store);
+  const auto before = world_hash::entity_digests(store, {}, {}, objects);
+  sim::bomb::BombList bombs;
+  bombs[2] = sim::bomb::Bomb{};
+  const auto carried = world_hash::entity_digests(store, bombs, {}, objects);
+  EXPECT_EQ(carried[0], before[0]);
+  EXPECT_NE(carried[1], before[1]);
+  EXPECT_EQ(carried[2], before[2]);
+  // Each folded field of the bomb counts; the others do not.
+  const std::pair<const char*, void (*)(sim::bomb::Bomb&)> fields[] = {
+      {"planter", [](sim::bomb::Bomb& b) { b.planter = 0; }},
+      {"house", [](sim::bomb::Bomb& b) { b.planter_house = InternedId{1}; }},
+      {"start", [](sim::bomb::Bomb& b) { b.start_frame = 1; }},
+      {"end", [](sim::bomb::Bomb& b) { b.end_frame = 1; }},
+  };
+  for (const auto& [what, change] : fields) {
+    sim::bomb::BombList changed = bombs;
+    change(changed[2]);
+    EXPECT_NE(world_hash::entity_digests(store, changed, {}, objects)[1], carried[1]) << what;
+  }
+  sim::bomb::BombList seen = bombs;
+  seen[2].seen_by = 1;
+  EXPECT_EQ(world_hash::entity_digests(store, seen, {}, objects), carried);
+
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 3});
+  fill(world.substrate.store, 3);
+  const std::uint64_t unarmed = world.state_hash();
+  world.bombs[2] = sim::bomb::Bomb{};
+  EXPECT_TRUE(world.has_bomb(2));
+  EXPECT_FALSE(world.has_bomb(1));
+  EXPECT_NE(world.state_hash(), unarmed);
 }
 
 TEST(EntityDigests, AircraftAmmoFoldsTheWholeRecord) {
@@ -221,9 +296,9 @@ TEST(EntityDigests, OwedVisitsAndHotRowsAreFolded) {
   EntityStore store;
   fill(store, 3);
   const auto objects = world_hash::stored_objects(store);
-  const auto before = world_hash::entity_digests(store, {}, objects);
+  const auto before = world_hash::entity_digests(store, {}, {}, objects);
   store.owe_visit(2);
-  const auto owed = world_hash::entity_digests(store, {}, objects);
+  const auto owed = world_hash::entity_digests(store, {}, {}, objects);
   EXPECT_EQ(owed[0], before[0]);
   EXPECT_NE(owed[1], before[1]);
   EXPECT_EQ(owed[2], before[2]);
@@ -231,7 +306,7 @@ TEST(EntityDigests, OwedVisitsAndHotRowsAreFolded) {
   EntityStore counted;
   fill(counted, 3);
   counted.get_mut(2)->mission.ai_counter += 1;
-  EXPECT_EQ(world_hash::entity_digests(counted, {}, world_hash::stored_objects(counted)), owed);
+  EXPECT_EQ(world_hash::entity_digests(counted, {}, {}, world_hash::stored_objects(counted)), owed);
 }
 
 TEST(EntityDigests, WorldStateHashFoldsTheObjects) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
 using sim::scenario_session::ScenarioGameMode;
 using sim::scenario_session::ScenarioSession;
 using sim::world::Simulation;
@@ -59,6 +61,14 @@ TEST(WorldHash, EachHeldPartChangesTheHash) {
       {"turn streams", [](Simulation& w) { w.separate_turn_streams(true); }, "fold_before_fog"},
       {"playfield height", [](Simulation& w) { w.playfield_size_height = 0; }, "playfield"},
       {"playfield revision", [](Simulation& w) { w.playfield_revision = 1; }, "playfield"},
+      {"playfield bounds", [](Simulation& w) { w.playfield_bounds.emplace(); }, "playfield"},
+      {"logic order", [](Simulation& w) { w.logic.join(0); }, "object_order"},
+      {"burrowing permissions",
+       [](Simulation& w) {
+         w.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
+         w.resolved_terrain->tile_burrowing_permissions = std::vector<bool>{false};
+       },
+       "burrowing"},
       {"custom sound",
        [](Simulation& w) { w.object_custom_sounds[4] = rules::sound_ini::SoundReference::by_name("HUM"); },
        "fold_before_fog"},
@@ -90,6 +100,36 @@ TEST(WorldHash, PlayfieldAuthorityFoldsNothingUntilSet) {
   StateHasher bounded;
   hash_playfield_authority(bounded, PlayfieldBounds{}, std::nullopt, 1);
   EXPECT_NE(bounded.finish(), by_hand.finish());
+}
+
+TEST(WorldHash, LogicOrderFoldsEachIdInTheWorldAndItsBytesInTheOwnerDigest) {
+  Simulation world = Simulation::construct({});
+  world.logic.join(5);
+  StateHasher each;
+  each.write_u64(1);
+  each.write_u64(5);
+  constexpr std::uint8_t kBytes[8] = {5, 0, 0, 0, 0, 0, 0, 0};
+  StateHasher bytes;
+  bytes.write_u64(1);
+  bytes.write(kBytes);
+  EXPECT_NE(each.finish(), bytes.finish());
+  EXPECT_EQ(owner(world, "object_order"), bytes.finish());
+  StateHasher world_part;
+  sim::world::world_hash::hash_logic_order(world_part, world.logic.ids());
+  EXPECT_EQ(world_part.finish(), each.finish());
+}
+
+TEST(WorldHash, BurrowingPermissionsNeedATerrainGridWithAList) {
+  Simulation world = Simulation::construct({});
+  const std::uint64_t bare = world.state_hash();
+  world.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
+  EXPECT_EQ(world.state_hash(), bare);
+  world.resolved_terrain->tile_burrowing_permissions = std::vector<bool>{};
+  StateHasher by_hand;
+  sim::world::world_hash::write_tag(by_hand, "tile-burrowing-permissions-v1");
+  by_hand.write_u64(0);
+  EXPECT_EQ(owner(world, "burrowing"), by_hand.finish());
+  EXPECT_NE(world.state_hash(), bare);
 }
 
 TEST(WorldHash, CustomSoundsFoldTheirVariant) {

@@ -3,6 +3,7 @@
 // A bomb planted on an object: who planted it, its fuse and what it sets off.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,8 @@ struct Bomb {
     v.field("death_bomb", death_bomb);
   }
 };
+
+// The planted bombs, keyed by the id of the object that carries each.
+using BombList = std::map<std::uint64_t, Bomb>;
 
 }  // namespace sim::bomb

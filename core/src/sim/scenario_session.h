@@ -4,6 +4,8 @@
 // counters. So far the fields that the world record and its frame read.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace sim::scenario_session {
 
@@ -24,6 +26,12 @@ struct ScenarioSession {
   std::uint64_t tick = 0;
   // The retail engine's frame number.
   std::uint32_t binary_frame = 0;
+  std::string map_name{};
+  // Set once a map load or a saved game is committed.
+  bool scenario_started = false;
+  // Set for network modes at start-up.
+  std::optional<std::uint32_t> network_max_ahead_frames{};
+  std::uint16_t campaign_map_stage = 0;
 
   friend bool operator==(const ScenarioSession&, const ScenarioSession&) = default;
 };

@@ -69,13 +69,27 @@ MasterFrameOutput Simulation::complete_or_suspend_frame(FrameStop frame_stop, Fr
   const auto* complete = std::get_if<stop::Complete>(&frame_stop);
   if (!complete) return suspend(std::move(frame_stop), std::move(completion), inputs);
   const bool advanced = complete->advanced;
+  // A profiled frame charges its completion stages to areas 25 to 29.
+  const auto charge = [this](std::size_t area) {
+    if (frame_clock) frame_clock->charge(area);
+  };
   if (hosts.completion) hosts.completion->finalize_overlays_and_navigation(*this, completion);
+  charge(25);
   if (advanced && hosts.completion) hosts.completion->tick_entity_animations(*this, inputs.rules);
+  charge(26);
   const bool terminal_score = hosts.completion && hosts.completion->take_terminal_score(*this, inputs.rules);
+  charge(27);
   MasterFrameOutput output = output_of(completion, session.tick);
+  charge(28);
   // A frame that does not advance folds on every call.
   const bool hash_now = !advanced || (hash_interval != 0 && session.tick % hash_interval == 0);
   if (hash_now) output.state_hash = state_hash();
+  charge(29);
+  if (frame_clock) {
+    const auto [areas, measured] = frame_clock->finish();
+    profile.record(areas, measured, frame_clock->particles);
+    frame_clock.reset();
+  }
   output.advanced = advanced;
   output.terminal_score_taken = terminal_score;
   output.commands = std::move(completion.commands);

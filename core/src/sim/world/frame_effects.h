@@ -9,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
@@ -26,6 +27,23 @@ struct SoundAudience {
   friend bool operator==(const SoundAudience&, const SoundAudience&) = default;
 };
 
+// Sound event kinds (0 is a plain positioned sound).
+inline constexpr std::uint8_t kVoiceMovedSound = 9;
+inline constexpr std::uint8_t kRulesNamedSound = 33;
+inline constexpr std::uint8_t kSuperWeaponAnnouncement = 51;
+
+// A unit's voice now follows another object.
+struct VoiceMove {
+  std::uint64_t old_id = 0;
+  std::uint64_t new_id = 0;
+  friend bool operator==(const VoiceMove&, const VoiceMove&) = default;
+};
+struct SuperWeaponAnnounced {
+  std::int32_t owner = 0;
+  intern::InternedId super_weapon;
+  friend bool operator==(const SuperWeaponAnnounced&, const SuperWeaponAnnounced&) = default;
+};
+
 // One sound to play at a place.
 struct SimSoundEvent {
   rules::sound_ini::SoundReference sound;
@@ -36,6 +54,9 @@ struct SimSoundEvent {
   std::int32_t offset_x = 0;
   std::int32_t offset_y = 0;
   std::int32_t height = 0;
+  std::uint8_t kind = 0;
+  // What a kind carries beyond the sound and the place.
+  std::variant<std::monostate, VoiceMove, SuperWeaponAnnounced> payload{};
   friend bool operator==(const SimSoundEvent&, const SimSoundEvent&) = default;
 };
 

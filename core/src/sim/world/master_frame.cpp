@@ -10,6 +10,58 @@ using frame_step::kLogicOrder;
 using frame_step::kLogicStepCount;
 using frame_step::kModulePhasePosition;
 
+namespace {
+
+// The profile area a logic step is charged to; none for BombList, whose
+// time goes with Kamikaze's.
+std::optional<std::size_t> profile_area(FrameStep step) {
+  switch (step) {
+    case FrameStep::SessionCommands:
+      return 0;
+    case FrameStep::AdmitCommands:
+      return 1;
+    case FrameStep::Triggers:
+      return 2;
+    case FrameStep::Shroud:
+      return 3;
+    case FrameStep::Lighting:
+      return 4;
+    case FrameStep::IceGrowth:
+    case FrameStep::OreGrowth:
+    case FrameStep::IceSolidify:
+      return 5;
+    case FrameStep::Kamikaze:
+    case FrameStep::DiskLasers:
+      return 6;
+    case FrameStep::LightningStorm:
+      return 7;
+    case FrameStep::Radiation:
+      return 8;
+    case FrameStep::TeamScript:
+      return 9;
+    case FrameStep::LogicVector:
+      return frame_profile::kObjectPassArea;
+    case FrameStep::LocalAnims:
+      return frame_profile::kParticleStepArea;
+    case FrameStep::Wakes:
+      return 18;
+    case FrameStep::Vision:
+      return 19;
+    case FrameStep::TerrainNavigation:
+      return 20;
+    case FrameStep::IonBlasts:
+      return 21;
+    case FrameStep::CrateRegen:
+      return 22;
+    case FrameStep::Factories:
+      return 23;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
 FrameAdvanceError Simulation::frame_error(std::string cause) const {
   return {std::move(cause), session.tick, 0, session.binary_frame};
 }
@@ -40,7 +92,10 @@ std::expected<SimFrameOutput, FrameAdvanceError> Simulation::advance_app_frame(
     ran = true;
     FrameInputs inputs{rules, effects.reborrow(), tick_ms, {}};
     const SessionCommandArgs session_args{commands, skip_session_commands};
+    if (frame_profiling_on) frame_clock = frame_profile::FrameClock::start();
     result = run_logic_suffix(inputs, session_args, FrameCompletion::starting_at(session.tick), 0, LogicResume::Fresh);
+    // A frame that stopped adds nothing, and its resumption is not measured.
+    frame_clock.reset();
   }
   // Prepared for one frame only; a frame held by a trigger movie keeps them.
   if (!trigger_movie_waiting()) unit_voice_visits.clear();
@@ -60,9 +115,16 @@ std::expected<MasterFrameOutput, FrameAdvanceError> Simulation::run_logic_suffix
       module_phase_due = resume == LogicResume::ModulePhaseDue;
     } else {
       ++revision;
-      if (auto ran = run_logic_step(step, inputs, session_args, completion); !ran) {
-        return std::unexpected(std::move(ran.error()));
+      const auto run = [&] { return run_logic_step(step, inputs, session_args, completion); };
+      std::expected<void, FrameAdvanceError> ran;
+      if (frame_clock && step == FrameStep::LogicVector) {
+        ran = frame_clock->split_object_pass(run);
+      } else if (frame_clock && step == FrameStep::LocalAnims) {
+        ran = frame_clock->split_particle_step(run);
+      } else {
+        ran = run();
       }
+      if (!ran) return std::unexpected(std::move(ran.error()));
       module_phase_due = p == kModulePhasePosition;
     }
     if (module_phase_due && !trigger_movie_waiting()) {
@@ -85,9 +147,13 @@ std::expected<MasterFrameOutput, FrameAdvanceError> Simulation::run_logic_suffix
         return complete_or_suspend_frame(frame_completion::stop::TriggerMovie{here}, std::move(completion), inputs);
       }
     }
+    if (frame_clock) {
+      if (const auto area = profile_area(step)) frame_clock->charge(*area);
+    }
   }
   std::expected<FrameStop, FrameAdvanceError> stop = frame_completion::stop::Complete{false};
   if (hosts.late) stop = hosts.late->run_late_region(*this, inputs, completion);
+  if (frame_clock) frame_clock->charge(frame_profile::kLateStagesArea);
   return complete_stop(std::move(stop), std::move(completion), inputs);
 }
 

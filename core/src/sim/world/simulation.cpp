@@ -53,6 +53,12 @@ RngViews Simulation::rng_views() const {
   return views;
 }
 
+parity_digest::ParityDigest Simulation::parity_digest() const {
+  return parity_digest::ParityDigest::capture(session.tick, substrate.store, {}, process_main_rng.index_a(),
+                                              process_main_rng.index_b(), scenario_rng.index_a(),
+                                              scenario_rng.index_b());
+}
+
 RngStates Simulation::rng_state() const {
   return {scenario_rng.logical_state(), process_main_rng.logical_state(), mapgen_rng.logical_state()};
 }

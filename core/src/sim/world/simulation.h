@@ -6,7 +6,7 @@
 // rules are never owned: every operation that needs them takes them.
 //
 // Saved fields come first in their saved order; runtime fields after them
-// are rebuilt on load or start empty.
+// are rebuilt on load or start empty. A field added here joins clone too.
 
 #include <array>
 #include <cstdint>
@@ -16,10 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "map/playfield.h"
+#include "map/resolved_terrain/grid.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
+#include "sim/bomb.h"
+#include "sim/frame_profile.h"
 #include "sim/intern.h"
 #include "sim/native_identity.h"
+#include "sim/parity_digest.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
 #include "sim/type_handle_table.h"
@@ -30,7 +35,9 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/logic_list.h"
+#include "sim/world/sim_state_access.h"
 #include "sim/world/substrate.h"
+#include "sim/world/synced_world.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
 
@@ -106,6 +113,7 @@ class Simulation {
   // frame adds 2; the interface compares it with the value it saw last.
   std::uint64_t revision = 0;
   std::map<std::uint64_t, rules::sound_ini::SoundReference> object_custom_sounds;
+  std::optional<map::playfield::PlayfieldBounds> playfield_bounds;
   std::optional<std::int32_t> playfield_size_height;
   std::uint64_t playfield_revision = 0;
   std::uint64_t input_delay_ticks = 0;
@@ -142,9 +150,25 @@ class Simulation {
   std::optional<FrameAdvanceError> ended_by;
   // The work of the frame outside the driver; not saved, not hashed.
   frame_hosts::FrameHosts hosts;
+  // Runtime: planted bombs keyed by the carrier's id.
+  bomb::BombList bombs;
+  // The map's parts held so far: the resolved terrain (absent until a map
+  // is installed and while a save is restored) and the map's own handle of
+  // the shared dummy cell, used while there is no terrain.
+  std::optional<map::resolved_terrain::grid::ResolvedTerrainGrid> resolved_terrain;
+  map::resolved_terrain::native_cell::SharedCellDummy shared_cell_dummy;
+  // Runtime: the per-area frame time totals and their switch.
+  sim::frame_profile::FrameProfile profile;
+  bool frame_profiling_on = false;
+  // Runtime: the clock of the fresh frame being profiled; resumed frames
+  // have none.
+  std::optional<sim::frame_profile::FrameClock> frame_clock;
 
   // Cannot fail.
   static Simulation construct(ScenarioSession session);
+  // An independent world equal to this one; synced values in it are new
+  // sources, the shared immutable values (the dummy cell) are shared.
+  Simulation clone() const;
 
   // Re-seeds the scenario and process-main generators; the map generator is
   // left as it is.
@@ -165,6 +189,10 @@ class Simulation {
   const entity_store::EntityStore& entities() const { return substrate.store; }
   const occupancy::AirSlotGrid& air_slots() const { return substrate.air_slots; }
   std::uint64_t current_revision() const { return revision; }
+  bool has_bomb(std::uint64_t id) const { return bombs.contains(id); }
+  const map::resolved_terrain::grid::ResolvedTerrainGrid* resolved_terrain_grid() const {
+    return resolved_terrain ? &*resolved_terrain : nullptr;
+  }
   template <class Rules>
   auto object_type(intern::InternedId id, const Rules& rules) const {
     return interner.object_type(id, rules);
@@ -176,6 +204,40 @@ class Simulation {
     return {session, interner, substrate.store, sound_events.events()};
   }
   void separate_turn_streams(bool on) { separate_turn_streams_on = on; }
+  // A change of the switch starts the totals afresh.
+  void set_frame_profiling(bool on) {
+    if (on == frame_profiling_on) return;
+    profile = {};
+    frame_profiling_on = on;
+  }
+  const sim::frame_profile::FrameProfile& frame_profile() const { return profile; }
+
+  // The presentation copy: what the world shows now, for drawing and
+  // picking while the next frame runs. The copy holds no objects; its synced
+  // parts are brought level from the previous copy, which it consumes. This
+  // world is left exactly as it was.
+  Simulation presentation_copy(std::optional<intern::InternedId> viewing_house, std::optional<Simulation> previous);
+  // Takes and resets the entity store's presentation touch log.
+  touch_log::Touched take_looks();
+
+  // Install, retire and load hooks (sim_state_access), over this world's
+  // fields.
+  void install_resolved_terrain_for_new_map(map::resolved_terrain::grid::ResolvedTerrainGrid grid);
+  void record_authored_tiberium_value_total(std::uint32_t value);
+  std::optional<map::resolved_terrain::grid::ResolvedTerrainGrid> take_resolved_terrain_for_load();
+  void bind_shared_cell_dummy(map::resolved_terrain::native_cell::SharedCellDummy dummy);
+  map::resolved_terrain::native_cell::SharedCellDummy effective_shared_cell_dummy() const;
+  void install_session_admission(scenario_session::ScenarioGameMode mode);
+  void install_network_timing(std::uint32_t frames);
+  void install_fresh_process_main(const rng::MainRng& main) const;
+  void install_mapgen_continuation(const sim_state_access::MapGenRngContinuation& continuation);
+  sim_state_access::MapGenRngContinuation mapgen_continuation_for_fresh_load() const;
+  void publish_scenario_started();
+  void retire_scenario_started();
+  void set_campaign_map_stage(std::uint16_t stage);
+  std::expected<void, sim_state_access::ReplayStartupError> restore_replay_startup(
+      const ScenarioSession& recorded, const sim_state_access::ReplayRngCheckpoints& checkpoints);
+  void prepare_unit_voice_visits(sim_state_access::UnitVoiceVisits visits);
 
   // The frame driver.
   std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const CommandEnvelope> commands,
@@ -213,6 +275,9 @@ class Simulation {
   void fold_state(util::state_hasher::StateHasher& hasher) const;
   void fold_before_fog(util::state_hasher::StateHasher& hasher) const;
   std::array<OwnerDigest, kOwnerDigestCount> state_hash_owners() const;
+  // The per-frame parity record; the world holds no houses yet, so it lists
+  // no credits.
+  parity_digest::ParityDigest parity_digest() const;
 
  private:
   FrameAdvanceError frame_error(std::string cause) const;

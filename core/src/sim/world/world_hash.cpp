@@ -3,7 +3,9 @@
 #include <span>
 #include <variant>
 
+#include "sim/parallel/operations.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_dummy.h"
 #include "sim/world/world_hash_entity.h"
 
 namespace sim::world {
@@ -44,12 +46,36 @@ void hash_playfield_authority(StateHasher& hasher, const std::optional<Playfield
   hasher.write_u64(revision);
 }
 
+void hash_tile_burrowing(StateHasher& hasher, const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
+  if (terrain == nullptr || !terrain->tile_burrowing_permissions) return;
+  const std::vector<bool>& permissions = *terrain->tile_burrowing_permissions;
+  write_tag(hasher, "tile-burrowing-permissions-v1");
+  hasher.write_u64(permissions.size());
+  for (const bool each : permissions) hasher.write_u8(each);
+}
+
+void fold_fog_through_projectiles(StateHasher& hasher,
+                                  const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
+  // Not held yet: the fog and alliances, the bridge state and collapses, the
+  // navigation history, the real-cell bridge flags, the dynamic terrain
+  // cells, the ice cracks and the terrain dent.
+  hash_tile_burrowing(hasher, terrain);
+  // Not held yet: the overlay grid, crate authority, smudge grid, radiation,
+  // kamikaze and projectiles.
+}
+
+void hash_logic_order(StateHasher& hasher, std::span<const std::uint64_t> ids) {
+  hasher.write_u64(ids.size());
+  for (const std::uint64_t id : ids) hasher.write_u64(id);
+}
+
 }  // namespace world_hash
 
 namespace {
 
 void fold_playfield(StateHasher& hasher, const Simulation& world) {
-  world_hash::hash_playfield_authority(hasher, std::nullopt, world.playfield_size_height, world.playfield_revision);
+  world_hash::hash_playfield_authority(hasher, world.playfield_bounds, world.playfield_size_height,
+                                       world.playfield_revision);
 }
 
 void fold_text(StateHasher& hasher, std::string_view text) {
@@ -106,16 +132,33 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_native_unique_ids(hasher, *this);
   fold_object_custom_sounds(hasher, *this);
   fold_playfield(hasher, *this);
+  world_hash::hash_logic_order(hasher, logic.ids());
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
+  // The fog's plane digests, computed beside this on the pool, are not
+  // folded yet: the world holds no fog.
   fold_before_fog(hasher);
   const auto objects = world_hash::stored_objects(substrate.store);
+  std::vector<std::uint64_t> digests;
+  bool dummy_retained = false;
+  const auto* terrain = resolved_terrain_grid();
+  // The per-object digests and the dummy's cell and object searches are
+  // computed beside the sections from the fog to the projectiles.
+  parallel::alongside(
+      [&] {
+        digests = world_hash::entity_digests(substrate.store, bombs, session, objects);
+        dummy_retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
+                                                world_hash::entities_target_dummy(substrate.store, *terrain));
+      },
+      [&] { world_hash::fold_fog_through_projectiles(hasher, terrain); });
+  world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, dummy_retained, hasher);
+  // Not held yet: waves, disk lasers, superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
-  for (const std::uint64_t digest : world_hash::entity_digests(substrate.store, session, objects)) {
-    hasher.write_u64(digest);
-  }
+  for (const std::uint64_t digest : digests) hasher.write_u64(digest);
+  // Not held yet: animations, voxel animations, spotlights, particle
+  // systems, the session's identity and its pixel conversion bounds.
 }
 
 std::uint64_t Simulation::state_hash() const {
@@ -157,7 +200,7 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[0].digest = digest([this](StateHasher& h) { fold_before_fog(h); });
   owners[2].digest = digest([this](StateHasher& h) {
     const auto objects = world_hash::stored_objects(substrate.store);
-    for (const std::uint64_t each : world_hash::entity_digests_serial(substrate.store, session, objects)) {
+    for (const std::uint64_t each : world_hash::entity_digests_serial(substrate.store, bombs, session, objects)) {
       h.write_u64(each);
     }
   });
@@ -165,6 +208,19 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });
   owners[22].digest = digest([this](StateHasher& h) { fold_playfield(h, *this); });
+  // Unlike the whole-world fold: the ids' bytes in one write.
+  owners[23].digest = digest([this](StateHasher& h) {
+    const auto& ids = logic.ids();
+    h.write_u64(ids.size());
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(ids.data()), ids.size() * sizeof(ids[0])));
+  });
+  owners[27].digest = digest([this](StateHasher& h) { world_hash::hash_tile_burrowing(h, resolved_terrain_grid()); });
+  owners[31].digest = digest([this](StateHasher& h) {
+    const auto* terrain = resolved_terrain_grid();
+    const bool retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
+                                                 world_hash::entities_target_dummy(substrate.store, *terrain));
+    world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, h);
+  });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }

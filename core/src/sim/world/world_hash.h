@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "map/playfield.h"
+#include "map/resolved_terrain/grid.h"
 #include "sim/rng/sim_rng.h"
 #include "util/state_hasher.h"
 
@@ -21,7 +23,7 @@ void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag);
 // sequence, then the turn stream's state only when present.
 void fold_rng(util::state_hasher::StateHasher& hasher, const rng::SimRng& generator);
 
-// The playfield's authored bounds; the world record holds none yet.
+// The playfield's authored bounds.
 using PlayfieldBounds = ::map::playfield::PlayfieldBounds;
 
 // Nothing while there are no bounds, no size height and revision 0;
@@ -30,5 +32,19 @@ using PlayfieldBounds = ::map::playfield::PlayfieldBounds;
 // the revision as u64.
 void hash_playfield_authority(util::state_hasher::StateHasher& hasher, const std::optional<PlayfieldBounds>& bounds,
                               std::optional<std::int32_t> size_height, std::uint64_t revision);
+
+// Nothing unless the map has a terrain grid with a permission list; then
+// the tag "tile-burrowing-permissions-v1" and the list as a sequence of
+// booleans.
+void hash_tile_burrowing(util::state_hasher::StateHasher& hasher,
+                         const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
+
+// The sections from the fog to the projectiles, over the map's parts held so
+// far.
+void fold_fog_through_projectiles(util::state_hasher::StateHasher& hasher,
+                                  const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
+
+// The logic object order: its length as u64, then each id as u64.
+void hash_logic_order(util::state_hasher::StateHasher& hasher, std::span<const std::uint64_t> ids);
 
 }  // namespace sim::world::world_hash

@@ -30,6 +30,18 @@ void fold_timer(StateHasher& h, const timer::CdTimer& t) {
 
 bool is_default(const timer::CdTimer& t) { return t == timer::CdTimer{}; }
 
+// A fixed array of plain u16: its length, then its bytes in one write.
+template <std::size_t N>
+void fold_u16_array(StateHasher& h, const std::array<std::uint16_t, N>& values) {
+  std::array<std::uint8_t, 2 * N> bytes{};
+  for (std::size_t i = 0; i < N; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(values[i]);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(values[i] >> 8);
+  }
+  h.write_u64(N);
+  h.write(bytes);
+}
+
 void fold_optional_id(StateHasher& h, const std::optional<std::uint64_t>& id) {
   if (!id) {
     h.write_u64(0);
@@ -52,9 +64,9 @@ void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& f) {
   h.write_u16(f.rot_per_frame);
 }
 
-std::uint64_t digest_of(const WorkItem& item, std::uint32_t binary_frame, bool network) {
+std::uint64_t digest_of(const WorkItem& item, const bomb::BombList& bombs, std::uint32_t binary_frame, bool network) {
   StateHasher h;
-  entity::hash_entity_owed(*item.object, item.hot, binary_frame, item.owed, h);
+  entity::hash_entity_owed(*item.object, item.hot, bombs, binary_frame, item.owed, h);
   if (network) {
     write_tag(h, "network-discovery-v1");
     h.write_u32(item.object->seldom->discovery.network_human_discovery);
@@ -84,7 +96,7 @@ std::vector<WorkItem> work_list(const entity_store::EntityStore& store, std::spa
 }
 
 std::vector<std::uint64_t> digests_on(parallel::WorkerPool* pool, const entity_store::EntityStore& store,
-                                      const scenario_session::ScenarioSession& session,
+                                      const bomb::BombList& bombs, const scenario_session::ScenarioSession& session,
                                       std::span<const GameEntity* const> objects) {
   const std::uint32_t frame = session.binary_frame;
   const bool network = scenario_session::is_network_mode(session.game_mode);
@@ -92,7 +104,7 @@ std::vector<std::uint64_t> digests_on(parallel::WorkerPool* pool, const entity_s
   std::vector<std::uint64_t> digests(items.size());
   const std::size_t threads = pool == nullptr ? 1 : pool->thread_count();
   if (threads <= 1) {
-    for (std::size_t i = 0; i < items.size(); ++i) digests[i] = digest_of(items[i], frame, network);
+    for (std::size_t i = 0; i < items.size(); ++i) digests[i] = digest_of(items[i], bombs, frame, network);
     return digests;
   }
   // One index range per thread; each writes its own digests back by index.
@@ -100,8 +112,8 @@ std::vector<std::uint64_t> digests_on(parallel::WorkerPool* pool, const entity_s
   parallel::Scope scope(*pool);
   for (std::size_t first = 0; first < items.size(); first += chunk) {
     const std::size_t last = std::min(items.size(), first + chunk);
-    scope.spawn([&items, &digests, first, last, frame, network] {
-      for (std::size_t i = first; i < last; ++i) digests[i] = digest_of(items[i], frame, network);
+    scope.spawn([&items, &digests, &bombs, first, last, frame, network] {
+      for (std::size_t i = first; i < last; ++i) digests[i] = digest_of(items[i], bombs, frame, network);
     });
   }
   scope.wait();
@@ -110,23 +122,24 @@ std::vector<std::uint64_t> digests_on(parallel::WorkerPool* pool, const entity_s
 
 }  // namespace
 
-std::vector<std::uint64_t> entity_digests(const entity_store::EntityStore& store,
+std::vector<std::uint64_t> entity_digests(const entity_store::EntityStore& store, const bomb::BombList& bombs,
                                           const scenario_session::ScenarioSession& session,
                                           std::span<const GameEntity* const> objects) {
   parallel::WorkerPool* pool = objects.size() < kEntityDigestPoolThreshold ? nullptr : &parallel::process_pool();
-  return digests_on(pool, store, session, objects);
+  return digests_on(pool, store, bombs, session, objects);
 }
 
 std::vector<std::uint64_t> entity_digests_on(parallel::WorkerPool& pool, const entity_store::EntityStore& store,
+                                             const bomb::BombList& bombs,
                                              const scenario_session::ScenarioSession& session,
                                              std::span<const GameEntity* const> objects) {
-  return digests_on(&pool, store, session, objects);
+  return digests_on(&pool, store, bombs, session, objects);
 }
 
-std::vector<std::uint64_t> entity_digests_serial(const entity_store::EntityStore& store,
+std::vector<std::uint64_t> entity_digests_serial(const entity_store::EntityStore& store, const bomb::BombList& bombs,
                                                  const scenario_session::ScenarioSession& session,
                                                  std::span<const GameEntity* const> objects) {
-  return digests_on(nullptr, store, session, objects);
+  return digests_on(nullptr, store, bombs, session, objects);
 }
 
 std::vector<const GameEntity*> stored_objects(const entity_store::EntityStore& store) {
@@ -140,8 +153,8 @@ namespace entity {
 
 // The sections of the record that are built in this tree, in the digest's
 // order; sections of parts the record does not hold yet fold nothing.
-void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std::uint32_t binary_frame,
-                      std::uint32_t owed_visits, StateHasher& h) {
+void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, const bomb::BombList& bombs,
+                      std::uint32_t binary_frame, std::uint32_t owed_visits, StateHasher& h) {
   (void)binary_frame;
   const game_entity::Seldom& s = *o.seldom;
   h.write_u64(o.stable_id);
@@ -162,6 +175,12 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     h.write_i32(s.ammo->current);
   }
   fold_timer(h, s.ammo_reload_timer);
+  const auto& cash_timers = s.onyx->cash_upgrade_timers;
+  if (std::ranges::any_of(cash_timers, [](const timer::CdTimer& t) { return !is_default(t); })) {
+    write_tag(h, "onyx-produce-cash-upgrades-v1");
+    h.write_u64(cash_timers.size());
+    for (const timer::CdTimer& t : cash_timers) fold_timer(h, t);
+  }
   if (s.onyx->onyx_secret_lab_placed) write_tag(h, "onyx-secret-lab-placed-v1");
   if (s.object_group != -1) {
     write_tag(h, "techno-object-group-v1");
@@ -177,6 +196,16 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     h.write_u16(s.techno_ctor_random_word);
     h.write_u64(0);
   }
+  const building_upgrades::BuildingUpgrades& upgrades = o.building->building_upgrades;
+  if (upgrades != building_upgrades::BuildingUpgrades{}) {
+    write_tag(h, "building-installed-upgrades-v458");
+    h.write_i8(upgrades.count);
+    h.write_u64(upgrades.types.size());
+    for (const auto& type : upgrades.types) {
+      h.write_u64(type.has_value());
+      if (type) h.write_u32(type->value);
+    }
+  }
   write_tag(h, "building-body-v277");
   o.hash_building_body(h);
   if (!is_default(s.auto_death_timer)) {
@@ -190,6 +219,15 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
   if (!is_default(s.passenger_deletion_timer)) {
     write_tag(h, "helios-passenger-deletion-timer-v1");
     fold_timer(h, s.passenger_deletion_timer);
+  }
+  if (const auto& multiplier = s.onyx->factory_plant_multiplier) {
+    write_tag(h, "onyx-plant-multiplier-v1");
+    h.write_u64(multiplier->bits());
+  }
+  if (s.house_tracking_latches != house_tracking::InfantryTrackingLatches{}) {
+    write_tag(h, "house-tracking-infantry-latches-v1");
+    h.write_u8(s.house_tracking_latches.counted_infantry_total);
+    h.write_u8(s.house_tracking_latches.skip_infantry_total_on_add);
   }
   h.write_u8(o.lifecycle.object_alive);
   h.write_u8(o.lifecycle.in_limbo);
@@ -221,6 +259,7 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
     write_tag(h, "unit-death-counter-v1");
     h.write_u32(hot.unit_death_counter);
   }
+  if (s.tesla_charger.active) write_tag(h, "foot-tesla-charger-v1");
   const game_entity::OnyxPart& onyx = *s.onyx;
   if (o.category == game_entity::EntityCategory::Structure && o.building->building_loss_index != 0) {
     write_tag(h, "building-loss-index-v1");
@@ -274,6 +313,28 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
   h.write_i32(hot.estimated_health.value);
   h.write_u32(o.type_ref.value);
   h.write_u8(static_cast<std::uint8_t>(o.category));
+  const crates::CrateMultipliers& crate = *s.crate_multipliers;
+  if (const auto& armor = s.onyx->attached_armor) {
+    write_tag(h, "attached-armor-v1");
+    h.write_u64(armor->bits());
+  }
+  if (crate.firepower != crates::CrateMultipliers{}.firepower) {
+    write_tag(h, "firepower-mult-v1");
+    h.write_u64(crate.firepower.bits());
+  }
+  if (const auto& firepower = s.onyx->attached_firepower) {
+    write_tag(h, "attached-firepower-v1");
+    h.write_u64(firepower->bits());
+  }
+  if (crate.levels != decltype(crate.levels){} || crate.extra_levels != decltype(crate.extra_levels){}) {
+    write_tag(h, "upgrade-crate-levels-v1");
+    fold_u16_array(h, crate.levels);
+    fold_u16_array(h, crate.extra_levels);
+  }
+  if (!is_default(o.building->ai_placement_timer)) {
+    write_tag(h, "ai-placement-timer-v1");
+    fold_timer(h, o.building->ai_placement_timer);
+  }
   if (hot.cached_spatial_threat) {
     write_tag(h, "techno-spatial-threat-v1");
     h.write_i32(*hot.cached_spatial_threat);
@@ -286,11 +347,26 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, std:
   }
   h.write_u8(o.on_bridge.value);
   o.hash_capture_infantry_type(h);
+  if (const auto& behind = o.rare_links->behind_anim) {
+    write_tag(h, "behind-anim");
+    h.write_u64(*behind);
+  }
+  if (const auto bomb = bombs.find(o.stable_id); bomb != bombs.end()) {
+    h.write_u32(56);
+    fold_optional_id(h, bomb->second.planter);
+    h.write_u32(bomb->second.planter_house.value);
+    h.write_i32(bomb->second.start_frame);
+    h.write_i32(bomb->second.end_frame);
+  }
   if (!hot.turret_rotate_latch) write_tag(h, "turret-rotate-latch-v1");
   // The visits the object pass still owes count as made.
   h.write_u32(o.mission.ai_counter + owed_visits);
   hash_mission_leaf(o.mission_leaf, h);
   o.hash_distributed_fire(h);
+  if (const auto parachute = o.parachute_animation()) {
+    write_tag(h, "parachute-animation-v1");
+    h.write_u64(*parachute);
+  }
 }
 
 namespace {

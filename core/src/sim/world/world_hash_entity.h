@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "sim/bomb.h"
 #include "sim/entity_store.h"
 #include "sim/mission/leaf.h"
 #include "sim/movement/locomotor.h"
@@ -23,17 +24,18 @@ namespace sim::world::world_hash {
 inline constexpr std::size_t kEntityDigestPoolThreshold = 4096;
 
 // One digest per object, digest i for objects[i], whatever the pool's size.
-std::vector<std::uint64_t> entity_digests(const entity_store::EntityStore& store,
+std::vector<std::uint64_t> entity_digests(const entity_store::EntityStore& store, const bomb::BombList& bombs,
                                           const scenario_session::ScenarioSession& session,
                                           std::span<const game_entity::GameEntity* const> objects);
 // As above on the given pool, which is used whatever the number of objects
 // when it has more than one thread.
 std::vector<std::uint64_t> entity_digests_on(parallel::WorkerPool& pool, const entity_store::EntityStore& store,
+                                             const bomb::BombList& bombs,
                                              const scenario_session::ScenarioSession& session,
                                              std::span<const game_entity::GameEntity* const> objects);
 
 // As above, always on the calling thread.
-std::vector<std::uint64_t> entity_digests_serial(const entity_store::EntityStore& store,
+std::vector<std::uint64_t> entity_digests_serial(const entity_store::EntityStore& store, const bomb::BombList& bombs,
                                                  const scenario_session::ScenarioSession& session,
                                                  std::span<const game_entity::GameEntity* const> objects);
 
@@ -42,9 +44,11 @@ std::vector<const game_entity::GameEntity*> stored_objects(const entity_store::E
 
 namespace entity {
 
-// Folds one object with its hot row and the visits the object pass owes it.
+// Folds one object with its hot row, the bomb it carries and the visits the
+// object pass owes it.
 void hash_entity_owed(const game_entity::GameEntity& object, const entity_store::HotRow& hot,
-                      std::uint32_t binary_frame, std::uint32_t owed_visits, util::state_hasher::StateHasher& hasher);
+                      const bomb::BombList& bombs, std::uint32_t binary_frame, std::uint32_t owed_visits,
+                      util::state_hasher::StateHasher& hasher);
 
 // The kind, the layer, the payload code (Drive 0, Walk and Mech 1, Teleport
 // 2, Rocket 4, Hover 6, Ship 8, Fly 9, Jumpjet 10, Tunnel 11) with the

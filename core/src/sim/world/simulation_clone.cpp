@@ -1,0 +1,56 @@
+#include "sim/world/simulation.h"
+
+namespace sim::world {
+
+// Field by field in declaration order. Synced values (the interner's parts,
+// the terrain's chunked cells and synced containers) are copied as new
+// sources, so that a copy synced from this world takes everything once from
+// the clone; the shared dummy cell is shared, not copied.
+Simulation Simulation::clone() const {
+  Simulation copy;
+  copy.interner = interner.clone();
+  copy.session = session;
+  copy.scenario_rng = scenario_rng;
+  copy.process_main_rng = process_main_rng;
+  copy.mapgen_rng = mapgen_rng;
+  copy.native_unique_ids = native_unique_ids;
+  copy.substrate.store = substrate.store.clone();
+  copy.substrate.air_slots = substrate.air_slots;
+  copy.substrate.aircraft_enter_order = substrate.aircraft_enter_order;
+  copy.substrate.miners = substrate.miners;
+  copy.unit_voice_visits = unit_voice_visits;
+  copy.sound_events = sound_events;
+  copy.revision = revision;
+  copy.object_custom_sounds = object_custom_sounds;
+  copy.playfield_bounds = playfield_bounds;
+  copy.playfield_size_height = playfield_size_height;
+  copy.playfield_revision = playfield_revision;
+  copy.input_delay_ticks = input_delay_ticks;
+  copy.frame_continuation = frame_continuation;
+  copy.rule_handles = rule_handles;
+  copy.rule_animation_lists = rule_animation_lists;
+  copy.terrain_speed_factors = terrain_speed_factors;
+  copy.authored_tiberium_value_total = authored_tiberium_value_total;
+  copy.hash_interval = hash_interval;
+  copy.command_admission = command_admission;
+  copy.quit_requested = quit_requested;
+  copy.hold_commit = hold_commit;
+  copy.local_commands = local_commands;
+  copy.local_commands_pending = local_commands_pending;
+  copy.simulated_ms = simulated_ms;
+  copy.checksum_record = checksum_record;
+  copy.separate_turn_streams_on = separate_turn_streams_on;
+  copy.serial_path = serial_path;
+  copy.logic = logic;
+  copy.ended_by = ended_by;
+  copy.hosts = hosts;
+  copy.bombs = bombs;
+  copy.resolved_terrain = resolved_terrain;
+  copy.shared_cell_dummy = shared_cell_dummy;
+  copy.profile = profile;
+  copy.frame_profiling_on = frame_profiling_on;
+  copy.frame_clock = frame_clock;
+  return copy;
+}
+
+}  // namespace sim::world

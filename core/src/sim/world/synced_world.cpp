@@ -1,0 +1,52 @@
+#include "sim/world/synced_world.h"
+
+#include <utility>
+
+#include "sim/parallel/operations.h"
+
+namespace sim::world::synced_world {
+
+namespace {
+
+// An absent source drops the target's grid; a present one reaches a target
+// first as a copy (its synced parts new sources) and is then brought level.
+// The grid has no chunk-wise sync of its own yet, so it is copied whole.
+void sync_terrain(const std::optional<ResolvedTerrainGrid>& source, std::optional<ResolvedTerrainGrid>& target) {
+  if (!source) {
+    target.reset();
+    return;
+  }
+  if (!target) {
+    target.emplace(*source);
+    return;
+  }
+  *target = *source;
+}
+
+}  // namespace
+
+SyncedWorld SyncedWorld::take(SyncedPlaces places) {
+  SyncedWorld world;
+  world.resolved_terrain = std::exchange(places.resolved_terrain, std::nullopt);
+  world.air_slots = std::exchange(places.air_slots, occupancy::AirSlotGrid(0));
+  world.interner = std::exchange(places.interner, intern::StringInterner{});
+  return world;
+}
+
+void SyncedWorld::put(SyncedWorld world, SyncedPlaces places) {
+  places.resolved_terrain = std::move(world.resolved_terrain);
+  places.air_slots = std::move(world.air_slots);
+  places.interner = std::move(world.interner);
+}
+
+void SyncedWorld::sync_into(SyncedWorld& source, SyncedWorld& target) {
+  // Each job writes only its own part of the target.
+  parallel::alongside([&] { sync_terrain(source.resolved_terrain, target.resolved_terrain); },
+                      [&] {
+                        // The air slot grid is a plain grid: copied whole.
+                        target.air_slots = source.air_slots;
+                        source.interner.sync_into(target.interner);
+                      });
+}
+
+}  // namespace sim::world::synced_world

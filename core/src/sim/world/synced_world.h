@@ -1,0 +1,46 @@
+#pragma once
+
+// The large per-cell parts of a world, carried from one presentation copy
+// to the next so that each new copy takes only what changed. Take and put
+// move the parts; they never copy cells. Held so far: the resolved terrain,
+// the air slots and the interner. Not held yet by the world: the overlay and
+// smudge grids, the occupancy grid, the raw and hidden occupation and the
+// terrain objects.
+
+#include <optional>
+
+#include "map/resolved_terrain/grid.h"
+#include "sim/intern.h"
+#include "sim/occupancy/air_slot_grid.h"
+
+namespace sim::world::synced_world {
+
+using ::map::resolved_terrain::grid::ResolvedTerrainGrid;
+
+// The places of one world the parts are taken from and put back into.
+struct SyncedPlaces {
+  std::optional<ResolvedTerrainGrid>& resolved_terrain;
+  occupancy::AirSlotGrid& air_slots;
+  intern::StringInterner& interner;
+};
+
+class SyncedWorld {
+ public:
+  // Empty: no terrain, an empty air slot grid, an empty interner.
+  SyncedWorld() = default;
+
+  // Moves each part out; each place keeps an empty value.
+  static SyncedWorld take(SyncedPlaces places);
+  // Moves each part back, dropping what the place held.
+  static void put(SyncedWorld world, SyncedPlaces places);
+  // Makes every part of the target equal to the source's. The source's sync
+  // marks learn the target, so the next sync into it sends only changes.
+  static void sync_into(SyncedWorld& source, SyncedWorld& target);
+
+  std::optional<ResolvedTerrainGrid> resolved_terrain;
+  // A placeholder grid of one cell until a part is taken.
+  occupancy::AirSlotGrid air_slots{0};
+  intern::StringInterner interner;
+};
+
+}  // namespace sim::world::synced_world

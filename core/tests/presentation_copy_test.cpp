@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sim/game_entity.h"
+#include "sim/world/simulation.h"
+#include "sim/world/synced_world.h"
+
+namespace {
+
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
+using sim::game_entity::EntityCategory;
+using sim::game_entity::GameEntity;
+using sim::intern::InternedId;
+using sim::scenario_session::ScenarioSession;
+using sim::world::Simulation;
+using sim::world::synced_world::SyncedPlaces;
+using sim::world::synced_world::SyncedWorld;
+
+ResolvedTerrainGrid grid_of(std::uint16_t width) {
+  return ResolvedTerrainGrid::from_cells(width, 1, std::vector<ResolvedTerrainCell>(width));
+}
+
+Simulation live_world() {
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 5, .tick = 2});
+  world.interner.intern("DEPOT");
+  world.substrate.store.insert_with_hot(
+      GameEntity::new_at_frame_from_constructor_word(1, 1, 3, 0, 0, 0, InternedId{0}, 50, InternedId{0},
+                                                     EntityCategory::Unit, 0, 4, false, 0, 0),
+      sim::entity_store::HotRow{});
+  world.substrate.air_slots.set_holder(3, 0, 1);
+  world.install_resolved_terrain_for_new_map(grid_of(4));
+  return world;
+}
+
+SyncedPlaces places_of(Simulation& world) {
+  return {world.resolved_terrain, world.substrate.air_slots, world.interner};
+}
+
+TEST(SyncedWorld, TakePutLeavesTheWorldAndSyncMakesTargetsEqual) {
+  Simulation world = live_world();
+  const auto owners = world.state_hash_owners();
+  SyncedWorld taken = SyncedWorld::take(places_of(world));
+  EXPECT_FALSE(world.resolved_terrain.has_value());
+  EXPECT_EQ(world.interner.size(), 0u);
+  EXPECT_EQ(world.substrate.air_slots.holder(3, 0), std::nullopt);
+
+  SyncedWorld target;
+  SyncedWorld::sync_into(taken, target);
+  ASSERT_TRUE(target.resolved_terrain.has_value());
+  EXPECT_EQ(target.resolved_terrain->width, 4);
+  EXPECT_EQ(target.interner.names(), taken.interner.names());
+  EXPECT_EQ(target.air_slots.holder(3, 0), 1u);
+  // A second sync with a change in between brings the change.
+  taken.interner.intern("FORGE");
+  SyncedWorld::sync_into(taken, target);
+  EXPECT_EQ(target.interner.names(), taken.interner.names());
+
+  SyncedWorld::put(std::move(taken), places_of(world));
+  EXPECT_EQ(world.state_hash_owners()[0], owners[0]);
+  EXPECT_EQ(world.resolved_terrain->width, 4);
+  EXPECT_EQ(world.substrate.air_slots.holder(3, 0), 1u);
+
+  // A source without terrain leaves the target without.
+  SyncedWorld bare;
+  SyncedWorld::sync_into(bare, target);
+  EXPECT_FALSE(target.resolved_terrain.has_value());
+}
+
+TEST(PresentationCopy, LeavesTheLiveWorldAndHoldsNoObjects) {
+  Simulation world = live_world();
+  const std::uint64_t hash = world.state_hash();
+  const auto owners = world.state_hash_owners();
+  const Simulation copy = world.presentation_copy(std::nullopt, std::nullopt);
+  EXPECT_EQ(world.state_hash(), hash);
+  EXPECT_EQ(world.state_hash_owners(), owners);
+  EXPECT_EQ(world.entities().len(), 1u);
+  EXPECT_EQ(world.interner.names(), std::vector<std::string>{"DEPOT"});
+
+  EXPECT_EQ(copy.entities().len(), 0u);
+  EXPECT_EQ(copy.session, world.session);
+  EXPECT_EQ(copy.interner.names(), world.interner.names());
+  ASSERT_TRUE(copy.resolved_terrain.has_value());
+  EXPECT_EQ(copy.resolved_terrain->width, 4);
+  EXPECT_EQ(copy.substrate.air_slots.holder(3, 0), 1u);
+  // The copy's lookups stamp a dummy of their own.
+  EXPECT_FALSE(copy.shared_cell_dummy.same_identity(world.effective_shared_cell_dummy()));
+  EXPECT_TRUE(copy.resolved_terrain->shared_cell_dummy_handle().same_identity(copy.shared_cell_dummy));
+}
+
+TEST(PresentationCopy, EachCopyConsumesThePreviousAndFollowsTheLiveWorld) {
+  Simulation world = live_world();
+  Simulation first = world.presentation_copy(std::nullopt, std::nullopt);
+  world.interner.intern("FORGE");
+  world.install_resolved_terrain_for_new_map(grid_of(6));
+  world.session.tick = 3;
+  Simulation second = world.presentation_copy(std::nullopt, std::move(first));
+  EXPECT_EQ(second.interner.names(), (std::vector<std::string>{"DEPOT", "FORGE"}));
+  ASSERT_TRUE(second.resolved_terrain.has_value());
+  EXPECT_EQ(second.resolved_terrain->width, 6);
+  EXPECT_EQ(second.session.tick, 3u);
+
+  // A live world without a map gives a copy without one, even after a copy
+  // that had one.
+  world.take_resolved_terrain_for_load();
+  const Simulation third = world.presentation_copy(std::nullopt, std::move(second));
+  EXPECT_FALSE(third.resolved_terrain.has_value());
+}
+
+TEST(PresentationCopy, TakingLooksTwiceGivesNothingTheSecondTime) {
+  Simulation world = live_world();
+  world.take_looks();
+  const auto again = world.take_looks();
+  ASSERT_NE(again.listed(), nullptr);
+  EXPECT_TRUE(again.listed()->empty());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "sim/game_entity.h"
+#include "sim/world/simulation.h"
+
+namespace {
+
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
+using sim::game_entity::EntityCategory;
+using sim::game_entity::GameEntity;
+using sim::intern::InternedId;
+using sim::scenario_session::ScenarioSession;
+using sim::world::Simulation;
+
+Simulation busy_world() {
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 21, .tick = 4, .binary_frame = 4});
+  world.interner.intern("DEPOT");
+  for (std::uint64_t id = 1; id <= 3; ++id) {
+    world.substrate.store.insert_with_hot(
+        GameEntity::new_at_frame_from_constructor_word(id, 1, 5, 6, 0, 0, InternedId{0}, 100, InternedId{0},
+                                                       EntityCategory::Unit, 0, 4, false, 0, 0),
+        sim::entity_store::HotRow{});
+    world.logic.join(id);
+  }
+  world.bombs[2] = sim::bomb::Bomb{};
+  world.scenario_rng.next_u32();
+  world.playfield_bounds.emplace();
+  world.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
+  world.resolved_terrain->tile_burrowing_permissions = std::vector<bool>{true};
+  return world;
+}
+
+TEST(SimulationClone, EqualsItsSourceAndIsIndependent) {
+  Simulation source = busy_world();
+  const Simulation copy = source.clone();
+  EXPECT_EQ(copy.state_hash(), source.state_hash());
+  EXPECT_EQ(copy.state_hash_owners(), source.state_hash_owners());
+  EXPECT_EQ(copy.session, source.session);
+  EXPECT_EQ(copy.rng_state(), source.rng_state());
+  EXPECT_EQ(copy.interner.names(), source.interner.names());
+  EXPECT_EQ(copy.entities().len(), 3u);
+  EXPECT_EQ(copy.logic.ids(), source.logic.ids());
+  EXPECT_TRUE(copy.has_bomb(2));
+
+  const std::uint64_t before = copy.state_hash();
+  source.substrate.store.get_mut(1)->health.current = 1;
+  source.logic.leave(3);
+  source.bombs.clear();
+  source.resolved_terrain->tile_burrowing_permissions->front() = false;
+  EXPECT_EQ(copy.state_hash(), before);
+  EXPECT_NE(source.state_hash(), before);
+}
+
+TEST(SimulationClone, SharesTheDummyCell) {
+  const Simulation source = busy_world();
+  const Simulation copy = source.clone();
+  EXPECT_TRUE(copy.shared_cell_dummy.same_identity(source.shared_cell_dummy));
+  EXPECT_TRUE(copy.effective_shared_cell_dummy().same_identity(source.effective_shared_cell_dummy()));
+}
+
+}  // namespace
