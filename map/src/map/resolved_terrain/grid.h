@@ -7,9 +7,9 @@
 // Invariants: the store holds width * height cells and the cell at
 // y * width + x has rx = x, ry = y; an allocation mask, when present, has
 // one entry per cell, and cells it marks false are invisible to every
-// accessor. The theater's other tile-set ids, the wood bridge rim tiles,
-// the catalogs, catalog errors of the damaged radar data and the recalculation memo join the
-// record with their modules.
+// accessor. The theater's other tile-set ids, the catalogs, catalog errors
+// of the damaged radar data and the recalculation memo join the record with
+// their modules.
 
 #include <array>
 #include <cstddef>
@@ -84,6 +84,7 @@ struct ResolvedTerrainGrid {
   bool dummy_accepts_smudge = false;
   std::optional<std::uint16_t> bridge_set_start;
   std::optional<bridge_rim_tiles::HighBridgeRimTiles> high_bridge_rim_tiles;
+  bridge_rim_tiles::WoodBridgeRimTiles wood_bridge_rim_tiles;
   std::optional<std::uint16_t> wood_bridge_set_start;
   std::vector<TerrainTileAnimation> tile_animations;
   bool deformation_enabled = false;
