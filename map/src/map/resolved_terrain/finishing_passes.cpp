@@ -1,8 +1,17 @@
 #include "map/resolved_terrain/finishing_passes.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "assets/asset_manager/asset_store.h"
+#include "assets/shp_file.h"
+#include "map/resolved_terrain/bridge_flags.h"
+#include "map/resolved_terrain/recalc.h"
+#include "rules/object_image.h"
 #include "util/log.h"
 
 namespace map::resolved_terrain::finishing_passes {
@@ -18,7 +27,97 @@ void widen(terrain_cell::LevelSpan& span, std::int32_t level) {
   span.max = static_cast<std::int8_t>(std::max<std::int32_t>(span.max, level));
 }
 
+constexpr std::array<std::uint8_t, 4> kHighBridgeOverlays = {24, 25, 237, 238};
+
+// The overlay's SHP files as the store holds them: the first candidate that
+// reads and parses.
+bool store_has_overlay_shape(const GridBuildInputs& inputs, std::string_view name, std::string_view theater_name) {
+  if (inputs.store == nullptr || inputs.overlay_types == nullptr) return false;
+  const std::string_view extension = inputs.theater != nullptr ? std::string_view(inputs.theater->extension) : "";
+  const auto image_theater = rules::object_image::ImageTheater::from_name(theater_name);
+  for (const std::string& file : inputs.overlay_types->shp_candidates(name, extension, image_theater)) {
+    const auto bytes = inputs.store->get(file);
+    if (bytes && assets::shp_file::ShpFile::from_bytes(*bytes)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<bridge_cells::HighBridgeDeckStamp> collect_bridge_stamps(const map_file::MapFile& map,
+                                                                     const GridBuildInputs& inputs) {
+  std::vector<bridge_cells::HighBridgeDeckStamp> stamps;
+  std::array<std::optional<bool>, kHighBridgeOverlays.size()> admitted;
+  for (const auto& entry : map.overlay_entries) {
+    const auto stamp = bridge_facts::high_bridge_stamp_for_overlay(entry.overlay);
+    if (!stamp) continue;
+    if (const auto* registry = inputs.overlay_types) {
+      const auto k =
+          static_cast<std::size_t>(std::ranges::find(kHighBridgeOverlays, entry.overlay) - kHighBridgeOverlays.begin());
+      if (!admitted[k]) {
+        const auto* flags = registry->flags(entry.overlay);
+        if (flags != nullptr && flags->cell_anim && !flags->cell_anim->empty()) {
+          admitted[k] = true;
+        } else {
+          const auto name = registry->name(entry.overlay);
+          admitted[k] = name && (inputs.overlay_shape ? inputs.overlay_shape(*name, map.header.theater)
+                                                      : store_has_overlay_shape(inputs, *name, map.header.theater));
+        }
+      }
+      if (!*admitted[k]) continue;
+    }
+    stamps.push_back({entry.x, entry.y, stamp->first, stamp->second});
+  }
+  return stamps;
+}
+
+void stamp_bridge_cells(GridBuildWork& work, std::span<const bridge_cells::HighBridgeDeckStamp> stamps) {
+  const std::vector<bool>* mask = work.allocated ? &*work.allocated : nullptr;
+  for (const auto& stamp : stamps) {
+    if (!bridge_flags::resolve_slot_cell(work.width, work.height, work.cells.size(), mask, stamp.x, stamp.y)) continue;
+    bridge_flags::apply_native_bridge_flag_stamp_to_parts(
+        work.cells, work.width, work.height, mask, work.dummy,
+        bridge_facts::BridgeFlagStamp::make(stamp.x, stamp.y, stamp.direction, true),
+        static_cast<std::uint8_t>(stamp.family));
+  }
+}
+
+void correct_bridge_cells(GridBuildWork& work) {
+  for (auto& cell : work.cells) bridge_flags::apply_stamped_bridge_fields(cell);
+}
+
+std::size_t apply_cliff_back_rock(GridBuildWork& work, const rules::terrain_rules::TerrainRules* rules) {
+  const rules::terrain_rules::LandTypeSemantics rock = recalc::cliff_back_rock_row(rules);
+  const auto& cells = work.cells;
+  const recalc::LevelReader read = [&](std::int32_t x, std::int32_t y) -> std::optional<std::int8_t> {
+    if (x < 0 || y < 0 || x >= work.width || y >= work.height) return std::nullopt;
+    return static_cast<std::int8_t>(
+        cells[static_cast<std::size_t>(y) * work.width + static_cast<std::size_t>(x)].level);
+  };
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < work.cells.size(); ++i) {
+    const auto [current, base] = work.cliff_back_eligible[i];
+    if (!current && !base) continue;
+    auto& cell = work.cells[i];
+    if (!recalc::is_behind_cliff(static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry),
+                                 static_cast<std::int8_t>(cell.level), read)) {
+      continue;
+    }
+    recalc::write_cliff_back_rock_to_cell(cell, rock, base, current);
+    if (!current) continue;
+    cell.ground_walk_blocked = rock.ground_blocked || cell.terrain_object_blocks || cell.overlay_blocks;
+    cell.zone_type = grid_build::build_zone_type(cell);
+    ++count;
+  }
+  return count;
+}
+
+std::vector<tube_facts::TubeFact> automatic_low_bridge_tubes_seam(const GridBuildWork& work,
+                                                                  const theater::TheaterData* theater) {
+  (void)work;
+  (void)theater;
+  return {};
+}
 
 void sort_tile_animations(std::vector<TerrainTileAnimation>& animations) {
   std::ranges::stable_sort(animations, {}, [](const TerrainTileAnimation& a) {
@@ -96,7 +195,9 @@ void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
 }
 
 ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFile& map, const GridBuildInputs& inputs) {
-  (void)map;
+  const bool pending = inputs.pending_authored;
+  const bool stamping = !pending && !inputs.bridge_stamps_deferred;
+
   sort_tile_animations(work.tile_animations);
   if (!work.tile_animations.empty()) {
     util::log::info(grid_build::kLogTarget, "ResolvedTerrain: {} terrain tile animations resolved",
@@ -104,7 +205,48 @@ ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFil
   }
   if (work.variant_report) util::log::info(grid_build::kLogTarget, "{}", *work.variant_report);
 
+  std::vector<bridge_cells::HighBridgeDeckStamp> stamps;
+  if (stamping) {
+    stamps = collect_bridge_stamps(map, inputs);
+    stamp_bridge_cells(work, stamps);
+  }
+  if (!pending) correct_bridge_cells(work);
+
+  // The structural cells (debug) and the deck counts.
+  if (util::log::passes(util::log::Level::Debug, util::log::max_level())) {
+    std::vector<const terrain_cell::ResolvedTerrainCell*> structural;
+    for (const auto& cell : work.cells) {
+      if (cell.bridge_facts.has_structural_bridge()) structural.push_back(&cell);
+    }
+    std::ranges::stable_sort(structural, {}, [](const auto* c) { return std::pair{c->rx, c->ry}; });
+    if (!structural.empty()) {
+      util::log::debug(grid_build::kLogTarget, "High bridge stamped structural cells ({} total):", structural.size());
+      for (const auto* c : structural) {
+        util::log::debug(grid_build::kLogTarget, "  ({}, {}) deck_level={} flags=0x{:X}", c->rx, c->ry,
+                         c->bridge_deck_level, c->bridge_facts.raw_flags);
+      }
+    }
+  }
+  std::size_t decks = 0;
+  std::size_t low = 0;
+  for (const auto& cell : work.cells) {
+    if (cell.has_bridge_deck) ++decks;
+    if (cell.bridge_layer && cell.bridge_layer->direction == bridge_layer::BridgeDirection::Low) ++low;
+  }
+  if (decks > 0) {
+    util::log::info(grid_build::kLogTarget, "ResolvedTerrain: {} bridge deck cells ({} high, {} low)", decks,
+                    decks - low, low);
+  }
+
+  if (inputs.cliff_back == 2 && !pending) {
+    if (const std::size_t count = apply_cliff_back_rock(work, inputs.terrain_rules); count > 0) {
+      util::log::info(grid_build::kLogTarget, "ResolvedTerrain: {} cells marked impassable by CliffBackImpassability",
+                      count);
+    }
+  }
+
   std::vector<tube_facts::TubeFact> tubes;
+  if (!pending) tubes = automatic_low_bridge_tubes_seam(work, inputs.theater);
   std::vector<tube_facts::NativeTubeCellIndex> tube_indices;
   tube_indices.reserve(work.cells.size());
   for (const auto& cell : work.cells) {
@@ -129,6 +271,19 @@ ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFil
   grid.native_tube_indices = std::move(tube_indices);
   grid.tile_animations = std::move(work.tile_animations);
   bind_theater_tiles(grid, inputs);
+
+  if (stamping) {
+    const auto recovered =
+        bridge_cells::recover_authored_high_bridge_decks(grid, stamps, bridge_cells::resident_cell_lookup(grid));
+    const std::vector<bool>* mask = grid.native_allocated ? &grid.native_allocated->get() : nullptr;
+    for (const auto& [coord, deck] : recovered) {
+      const auto index =
+          bridge_flags::resolve_slot_cell(grid.width, grid.height, grid.cells.len(), mask, coord.first, coord.second);
+      if (!index) continue;
+      grid.cells.at_mut(*index).bridge_facts.fixed_deck_level = deck;
+      if (base_fits_byte(deck)) widen(grid.level_span, deck - 4);
+    }
+  }
   return grid;
 }
 

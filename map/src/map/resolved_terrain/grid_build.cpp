@@ -83,9 +83,16 @@ std::optional<playfield::PlayfieldBounds> playfield_of(const map_header::MapHead
                                                          static_cast<std::int32_t>(header.height), local);
 }
 
-// Zone type, first match: outside, overlay zone, water, beach, slow wheels,
-// terrain object kinds, open ground.
-std::uint8_t zone_type_of(const ResolvedTerrainCell& cell) {
+struct VariantStats {
+  std::uint64_t selector_cells = 0;
+  std::uint64_t replacements = 0;
+  std::uint64_t e_or_later = 0;
+  std::uint8_t max_files = 1;
+};
+
+}  // namespace
+
+std::uint8_t build_zone_type(const ResolvedTerrainCell& cell) {
   if (cell.outside_playfield) return 7;
   if (cell.overlay_zone_type) return *cell.overlay_zone_type;
   if (cell.land_type == as_index(LandType::Water)) return 4;
@@ -97,15 +104,6 @@ std::uint8_t zone_type_of(const ResolvedTerrainCell& cell) {
   if (cell.terrain_object_occupation) return *cell.terrain_object_occupation == 7 ? 2 : 5;
   return 0;
 }
-
-struct VariantStats {
-  std::uint64_t selector_cells = 0;
-  std::uint64_t replacements = 0;
-  std::uint64_t e_or_later = 0;
-  std::uint8_t max_files = 1;
-};
-
-}  // namespace
 
 std::int32_t shift_legacy_tile_index(std::int32_t tile, const tileset::TilesetLookup& sets) {
   std::uint32_t shifted = static_cast<std::uint32_t>(tile);
@@ -454,7 +452,7 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
       }
       if (effects.zone_present) cell.overlay_zone_type = effects.zone_value;
       cell.overlay_blocks = effects.blocks;
-      cell.zone_type = zone_type_of(cell);
+      cell.zone_type = build_zone_type(cell);
 
       const bool no_ramp = !cell.canonical_ramp.has_value();
       cell.ground_walk_blocked = (no_ramp && ground_blocked) || cell.terrain_object_blocks || cell.overlay_blocks;

@@ -51,6 +51,10 @@ using DrawSource = std::function<std::int32_t(std::int32_t low, std::int32_t hig
 using TerrainObjectTypes =
     std::function<const rules::terrain_object_type::TerrainObjectType*(std::string_view upper_name)>;
 
+// Whether the overlay type of that name has a shape to draw in the theater
+// of that name.
+using OverlayShapeProbe = std::function<bool(std::string_view overlay_name, std::string_view theater_name)>;
+
 // Everything a build reads besides the map. Pointers may be null; the
 // selection context stands for the match's variant selector cache.
 struct GridBuildInputs {
@@ -67,6 +71,8 @@ struct GridBuildInputs {
   tile_variant_selector::TileVariantSelectionContext* selector = nullptr;
   std::optional<SharedCellDummy> shared_dummy{};  // none: a new dummy
   util::pixel_conversion::PixelConversionBounds pixel_bounds{};
+  // Empty: the overlay's SHP files as the store holds them.
+  OverlayShapeProbe overlay_shape{};
 };
 
 // One record of a build's cell list.
@@ -84,6 +90,11 @@ std::vector<BuildCell> materialize_map_load_cells(const map_file::MapFile& map, 
 
 // A tile index shifted by the legacy exceptions of the tile sets.
 std::int32_t shift_legacy_tile_index(std::int32_t tile, const tileset::TilesetLookup& sets);
+
+// A cell's zone type, first match: outside the playfield 7, the overlay's
+// zone, Water 4, Beach 3, a wheel cost not above 0.01 6, a terrain object
+// of bits 7 2, any other object 5, else 0.
+std::uint8_t build_zone_type(const ResolvedTerrainCell& cell);
 
 // What the per-cell loop hands to the finishing passes.
 struct GridBuildWork {
