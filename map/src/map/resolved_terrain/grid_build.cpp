@@ -230,9 +230,13 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
   work.height = height;
   const std::size_t cell_count = std::size_t{width} * height;
 
-  std::unordered_map<std::uint32_t, std::size_t> at;
-  at.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) at[cell_key(list[i].x, list[i].y)] = i;
+  // Per cell of the rectangle, row-major: the position of its record in the
+  // list (a later record replaces an earlier one).
+  constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
+  const auto cell_index = [width](std::uint32_t x, std::uint32_t y) { return std::size_t{y} * width + x; };
+  std::vector<std::uint32_t> record_at(cell_count, kNoRecord);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    record_at[cell_index(list[i].x, list[i].y)] = static_cast<std::uint32_t>(i);
 
   std::vector<lat::LoadCell> working;
   working.reserve(list.size());
@@ -248,13 +252,13 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
   }
 
   tile_metadata::TileMetadataCache cache;
-  const auto metadata = [&](std::uint32_t tile, std::uint8_t sub_tile, std::uint8_t variant) {
+  const auto metadata = [&](std::uint32_t tile, std::uint8_t sub_tile, std::uint8_t variant) -> const TileMetadata& {
     return tile_metadata::cached_tile_metadata(cache, theater, inputs.store, rules,
                                                TileKey{static_cast<std::uint16_t>(tile), sub_tile, variant});
   };
 
   // The load-time transition and slope fix-ups rewrite the working copy.
-  std::optional<std::unordered_map<std::uint32_t, std::uint8_t>> lat_slopes;
+  std::vector<std::int16_t> lat_slopes;  // per cell; -1 for none; empty without the fix-ups
   if (inputs.lat && !inputs.pending_authored && theater != nullptr) {
     const auto& keys = theater->tile_keys;
     const lat::LatConfig config = lat::LatConfig::from_tile_keys(keys);
@@ -267,15 +271,16 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
     };
     const std::vector<std::uint8_t> slopes =
         lat::apply_load_recalc_sweeps(working, config, ramp_base, ramp_smooth, slope_of);
-    lat_slopes.emplace();
+    lat_slopes.assign(cell_count, -1);
     for (std::size_t i = 0; i < slopes.size() && i < working.size(); ++i) {
-      (*lat_slopes)[cell_key(working[i].x, working[i].y)] = slopes[i];
+      lat_slopes[cell_index(working[i].x, working[i].y)] = slopes[i];
     }
   }
 
   // Terrain objects by covered cell; a later object replaces an earlier one.
-  std::unordered_map<std::uint32_t, std::int32_t> object_bits;
+  std::vector<std::optional<std::int32_t>> object_bits;  // per cell; empty without terrain object types
   if (!inputs.pending_authored && inputs.terrain_object_types) {
+    object_bits.resize(cell_count);
     const bool snow = theater_is_snow(map.header.theater);
     const cell_grid::CellGrid numbering = cell_grid::CellGrid::for_extent(width, height);
     for (const auto& object : map.terrain_objects) {
@@ -294,14 +299,26 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
         if (!coord || coord->first >= width || coord->second >= height) continue;
         const std::size_t i = std::size_t{coord->second} * width + coord->first;
         if (work.allocated && !(*work.allocated)[i]) continue;
-        object_bits[cell_key(coord->first, coord->second)] = type->raw_occupation_bits(snow);
+        object_bits[i] = type->raw_occupation_bits(snow);
       }
     }
   }
 
-  std::unordered_map<std::uint32_t, std::vector<OverlayEntry>> overlays;
-  if (!inputs.pending_authored) {
-    for (const OverlayEntry& entry : map.overlay_entries) overlays[cell_key(entry.x, entry.y)].push_back(entry);
+  // The overlay entries grouped by cell, each cell's in map order: cell i
+  // holds overlays[overlay_start[i]] up to overlays[overlay_start[i + 1]].
+  std::vector<OverlayEntry> overlays;
+  std::vector<std::uint32_t> overlay_start;
+  if (!inputs.pending_authored && !map.overlay_entries.empty()) {
+    overlay_start.assign(cell_count + 1, 0);
+    for (const OverlayEntry& entry : map.overlay_entries) {
+      if (entry.x < width && entry.y < height) ++overlay_start[cell_index(entry.x, entry.y) + 1];
+    }
+    for (std::size_t i = 0; i < cell_count; ++i) overlay_start[i + 1] += overlay_start[i];
+    overlays.resize(overlay_start[cell_count]);
+    std::vector<std::uint32_t> next(overlay_start.begin(), overlay_start.end() - 1);
+    for (const OverlayEntry& entry : map.overlay_entries) {
+      if (entry.x < width && entry.y < height) overlays[next[cell_index(entry.x, entry.y)]++] = entry;
+    }
   }
 
   const std::int32_t clear_tile = theater != nullptr && theater->tile_keys.clear ? *theater->tile_keys.clear : 0;
@@ -317,18 +334,19 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
   work.cliff_back_eligible.reserve(cell_count);
   for (std::uint32_t y = 0; y < height; ++y) {
     for (std::uint32_t x = 0; x < width; ++x) {
-      const std::uint32_t key = cell_key(x, y);
-      const auto found = at.find(key);
-      const BuildCell* record = found != at.end() ? &list[found->second] : nullptr;
-      const std::int32_t t = record != nullptr ? working[found->second].tile : 0;
-      const std::uint8_t s = record != nullptr ? working[found->second].sub_tile : 0;
+      const std::size_t here = cell_index(x, y);
+      const std::uint32_t position = record_at[here];
+      const BuildCell* record = position != kNoRecord ? &list[position] : nullptr;
+      const std::int32_t t = record != nullptr ? working[position].tile : 0;
+      const std::uint8_t s = record != nullptr ? working[position].sub_tile : 0;
       const std::uint8_t l = record != nullptr ? record->level : 0;
 
       const bool clear = record == nullptr || t < 0 || t == kNoTile ||
                          (theater != nullptr && static_cast<std::size_t>(t) >= theater->tilesets.len());
       const std::uint32_t meta_tile = clear ? static_cast<std::uint32_t>(clear_tile) : static_cast<std::uint32_t>(t);
       const std::uint8_t meta_sub = clear ? 0 : s;
-      const TileMetadata m = metadata(meta_tile, meta_sub, 0);
+      // The cache's entries stay in place as it grows.
+      const TileMetadata& m = metadata(meta_tile, meta_sub, 0);
       const bool entry_invalid = m.subtile_entry_valid == false;
 
       ResolvedTerrainCell cell;
@@ -369,7 +387,7 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
         }
       }
       if (v != 0) {
-        const TileMetadata variant = metadata(meta_tile, meta_sub, v);
+        const TileMetadata& variant = metadata(meta_tile, meta_sub, v);
         cell.radar_left = variant.radar_left;
         cell.radar_right = variant.radar_right;
         radar_valid = variant.subtile_entry_valid == true;
@@ -377,32 +395,31 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
         cell.render_offset_y = variant.render_offset_y;
       }
 
-      if (lat_slopes && (!entry_invalid || clear)) {
-        if (const auto slope = lat_slopes->find(key); slope != lat_slopes->end()) {
-          cell.slope_type = slope->second;
-          cell.has_ramp = slope->second != 0;
-        }
+      if (!lat_slopes.empty() && lat_slopes[here] >= 0 && (!entry_invalid || clear)) {
+        cell.slope_type = static_cast<std::uint8_t>(lat_slopes[here]);
+        cell.has_ramp = cell.slope_type != 0;
       }
 
       std::optional<tile_metadata::RadarColorMetadata> damaged;
       if (theater != nullptr && m.has_damaged_data &&
           tile_file_count(theater->tilesets, static_cast<std::int32_t>(meta_tile)) >= 2) {
-        const TileMetadata art = metadata(meta_tile, meta_sub, 1);
+        const TileMetadata& art = metadata(meta_tile, meta_sub, 1);
         if (art.tmp_file_valid)
           damaged = tile_metadata::RadarColorMetadata{art.radar_left, art.radar_right, art.subtile_entry_valid == true};
       }
 
-      if (const auto bits = object_bits.find(key); bits != object_bits.end()) {
-        cell.terrain_object_occupation = bits->second;
-        cell.terrain_object_blocks = (bits->second & 7) != 0;
+      if (!object_bits.empty() && object_bits[here]) {
+        cell.terrain_object_occupation = object_bits[here];
+        cell.terrain_object_blocks = (*object_bits[here] & 7) != 0;
       }
 
-      const auto cell_overlays = overlays.find(key);
-      const tile_metadata::OverlayEffects effects = tile_metadata::classify_overlay_effects(
-          cell_overlays != overlays.end()
-              ? std::optional<std::span<const OverlayEntry>>(std::span<const OverlayEntry>(cell_overlays->second))
-              : std::nullopt,
-          inputs.overlay_types, l, cell.slope_type);
+      std::optional<std::span<const OverlayEntry>> cell_overlays;
+      if (!overlay_start.empty() && overlay_start[here + 1] > overlay_start[here]) {
+        cell_overlays = std::span<const OverlayEntry>(overlays).subspan(overlay_start[here],
+                                                                        overlay_start[here + 1] - overlay_start[here]);
+      }
+      const tile_metadata::OverlayEffects effects =
+          tile_metadata::classify_overlay_effects(cell_overlays, inputs.overlay_types, l, cell.slope_type);
 
       const bool reset = !clear && entry_invalid && !effects.early_land_branch;
       bool ground_blocked = m.ground_blocked;
