@@ -254,6 +254,37 @@ TEST_F(GridBuildTest, CellsResolveFromTheirTilesOverlaysAndObjects) {
   EXPECT_EQ(grid.radar_color_valid.get(), (std::vector<bool>{true, true, true, false, true, true, true, true}));
 }
 
+TEST_F(GridBuildTest, PendingAuthoredBuildLeavesOverlaysAndObjectsToTheFinalizer) {
+  const auto data = theater();
+  auto store = open();
+  const auto rules = rules_table();
+  // (2, 1) lies four levels below (2, 0): cliff-back rock outside the pending form.
+  MapFile map = parse_map(
+      "Size=0,0,4,2", {cell_record(1, 0, 1), cell_record(0, 1, 4), cell_record(2, 0, 1, 0, 4), cell_record(3, 1, 1)});
+  map.overlay_entries = {{1, 0, 24, 0}};
+  map.terrain_objects = {{1, 1, "tree"}};
+  rules::terrain_object_type::TerrainObjectType tree;
+  tree.occupy_list_bound = true;
+  tree.foundation_name = "1x1";
+  gb::GridBuildInputs inputs{.theater = &data, .store = &store, .terrain_rules = &rules, .cliff_back = 2};
+  inputs.terrain_object_types = [&](std::string_view) { return &tree; };
+  auto fill = gb::build_pending_authored_with_variant_selector_and_shared_dummy(map, inputs);
+  EXPECT_EQ(fill.dimensions(), (std::pair<std::uint16_t, std::uint16_t>{4, 2}));
+  const auto grid = std::move(fill).into_pending_grid();
+  EXPECT_FALSE(grid.cell(1, 0)->bridge_layer.has_value());
+  EXPECT_EQ(grid.cell(1, 0)->bridge_facts.raw_flags, 0u);
+  EXPECT_FALSE(grid.cell(1, 1)->terrain_object_occupation.has_value());
+  EXPECT_TRUE(grid.tile_animations.empty());
+  EXPECT_EQ(grid.cell(2, 1)->land_type, as_index(LandType::Clear));
+  EXPECT_EQ(grid.level_span, (map::resolved_terrain::terrain_cell::LevelSpan{0, 4}));
+
+  const auto built = gb::build_with_variant_selector_and_shared_dummy(map, inputs);
+  EXPECT_EQ(built.cell(2, 1)->land_type, as_index(LandType::Rock));
+  EXPECT_TRUE(built.cell(1, 0)->bridge_layer.has_value());
+  EXPECT_TRUE(built.cell(1, 1)->terrain_object_occupation.has_value());
+  EXPECT_EQ(built.tile_animations.size(), 1u);
+}
+
 TEST_F(GridBuildTest, SelectorChoosesVariantsAndMarksAllocatedCells) {
   const auto data = theater();
   auto store = open();

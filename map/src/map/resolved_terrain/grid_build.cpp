@@ -234,9 +234,12 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
   // list (a later record replaces an earlier one).
   constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
   const auto cell_index = [width](std::uint32_t x, std::uint32_t y) { return std::size_t{y} * width + x; };
+  // A coordinate past the capped extent has no cell.
+  const auto inside = [&](std::uint32_t x, std::uint32_t y) { return x < width && y < height; };
   std::vector<std::uint32_t> record_at(cell_count, kNoRecord);
-  for (std::size_t i = 0; i < list.size(); ++i)
-    record_at[cell_index(list[i].x, list[i].y)] = static_cast<std::uint32_t>(i);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (inside(list[i].x, list[i].y)) record_at[cell_index(list[i].x, list[i].y)] = static_cast<std::uint32_t>(i);
+  }
 
   std::vector<lat::LoadCell> working;
   working.reserve(list.size());
@@ -245,8 +248,7 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
   if (inputs.selector != nullptr) {
     std::vector<bool> mask(cell_count, false);
     for (const BuildCell& cell : list) {
-      const std::size_t i = std::size_t{cell.y} * width + cell.x;
-      if (i < mask.size()) mask[i] = true;
+      if (inside(cell.x, cell.y)) mask[cell_index(cell.x, cell.y)] = true;
     }
     work.allocated = std::move(mask);
   }
@@ -273,7 +275,7 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
         lat::apply_load_recalc_sweeps(working, config, ramp_base, ramp_smooth, slope_of);
     lat_slopes.assign(cell_count, -1);
     for (std::size_t i = 0; i < slopes.size() && i < working.size(); ++i) {
-      lat_slopes[cell_index(working[i].x, working[i].y)] = slopes[i];
+      if (inside(working[i].x, working[i].y)) lat_slopes[cell_index(working[i].x, working[i].y)] = slopes[i];
     }
   }
 
