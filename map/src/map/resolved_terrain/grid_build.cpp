@@ -11,6 +11,7 @@
 #include "map/playfield.h"
 #include "map/resolved_terrain/finishing_passes.h"
 #include "rules/object_image.h"
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/panic.h"
 
@@ -28,26 +29,11 @@ constexpr std::int32_t kNoTile = 0xFFFF;
 
 std::uint32_t cell_key(std::uint32_t x, std::uint32_t y) { return (x & 0xFFFF) | ((y & 0xFFFF) << 16); }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char l, char r) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(l) == lower(r);
-  });
-}
-
 // Trimmed of characters up to U+0020 at both ends.
 std::string_view trim_fill(std::string_view text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
   return text;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return out;
 }
 
 // The first tile set containing the tile (the end taken in 16 bits).
@@ -137,7 +123,7 @@ std::vector<BuildCell> materialize_map_load_cells(const map_file::MapFile& map, 
   const std::int64_t h = map.header.height;
   std::vector<BuildCell> cells;
   if (w == 0 || h == 0 || w + h > 1024) return cells;
-  const bool water_fill = ascii_iequals(trim_fill(map.header.fill), "water");
+  const bool water_fill = util::ascii::equals_ignore_case(trim_fill(map.header.fill), "water");
   const auto level = static_cast<std::uint8_t>(map.header.level);
 
   std::unordered_map<std::uint32_t, std::size_t> positions;
@@ -287,7 +273,7 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
     const cell_grid::CellGrid numbering = cell_grid::CellGrid::for_extent(width, height);
     for (const auto& object : map.terrain_objects) {
       if (object.rx == 0 && object.ry == 0) continue;
-      const auto* type = inputs.terrain_object_types(ascii_upper(object.name));
+      const auto* type = inputs.terrain_object_types(util::ascii::uppercase(object.name));
       if (type == nullptr) continue;
       const auto offsets = type->occupied_cell_offsets();
       if (!offsets) {
