@@ -254,6 +254,32 @@ TEST_F(GridBuildTest, CellsResolveFromTheirTilesOverlaysAndObjects) {
   EXPECT_EQ(grid.radar_color_valid.get(), (std::vector<bool>{true, true, true, false, true, true, true, true}));
 }
 
+TEST_F(GridBuildTest, DamagedArtRadarAndWoodBridgeRepairTiles) {
+  auto data = theater();
+  write("dmg.tem", tmp_test::write_tmp(1, 1, 8, 4, {Cell{.damaged = true}}));
+  write("dmga.tem", tmp_test::write_tmp(1, 1, 8, 4, {Cell{}}));
+  auto store = open();
+  data.tilesets.file_names[4] = "dmg.tem";
+  data.tilesets.variant_file_names[4] = {"dmga.tem"};
+  data.tilesets.file_names[3] = "dmg.tem";  // no variant: no damaged radar entry
+  data.wood_bridge_set = 1;                 // tiles 2 to 17
+  const MapFile map = parse_map(
+      "Size=0,0,4,2", {cell_record(1, 0, 4), cell_record(2, 0, 3), cell_record(3, 0, 2), cell_record(1, 1, 1)});
+  const auto grid = gb::build(map, &data, &store, nullptr, nullptr, false, 0);
+  const auto& damaged = grid.damaged_radar_metadata.get();
+  ASSERT_EQ(damaged.size(), 8u);
+  // The damaged colours come from the tile's first variant.
+  EXPECT_EQ(damaged[1], (map::tile_metadata::RadarColorMetadata{{100, 101, 102}, {103, 104, 105}, true}));
+  EXPECT_FALSE(damaged[2].has_value());
+  EXPECT_FALSE(damaged[3].has_value());
+  EXPECT_TRUE(grid.cell(1, 0)->has_damaged_data);
+  EXPECT_EQ(grid.wood_bridge_set_start, 2);
+  EXPECT_TRUE(grid.cell(1, 0)->is_wood_bridge_repair_tile);
+  EXPECT_TRUE(grid.cell(2, 0)->is_wood_bridge_repair_tile);
+  EXPECT_TRUE(grid.cell(3, 0)->is_wood_bridge_repair_tile);
+  EXPECT_FALSE(grid.cell(1, 1)->is_wood_bridge_repair_tile);
+}
+
 TEST_F(GridBuildTest, PendingAuthoredBuildLeavesOverlaysAndObjectsToTheFinalizer) {
   const auto data = theater();
   auto store = open();
