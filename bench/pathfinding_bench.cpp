@@ -103,9 +103,11 @@ void BM_AStarRandomQueries(benchmark::State& state) {
   const OpenGroundEntry entry(grid);
   std::vector<double> micros;
   std::size_t found = 0;
+  std::uint32_t digest = 2166136261u;  // of the paths' cells, to compare runs of changed code
   const std::uint64_t steps_before = core::search_steps();
   for (auto _ : state) {
     micros.clear();
+    digest = 2166136261u;
     for (const auto& [a, b] : queries) {
       const auto begin = std::chrono::steady_clock::now();
       const auto path =
@@ -114,6 +116,9 @@ void BM_AStarRandomQueries(benchmark::State& state) {
                                          static_cast<std::int16_t>(b / kSide), nullptr, &land, entry, nullptr, 0);
       const auto end = std::chrono::steady_clock::now();
       found += path.has_value() ? 1 : 0;
+      if (path) {
+        for (const auto& step : *path) digest = (digest ^ (std::uint32_t{step.x} << 16 | step.y)) * 16777619u;
+      }
       benchmark::DoNotOptimize(path);
       micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
     }
@@ -123,6 +128,7 @@ void BM_AStarRandomQueries(benchmark::State& state) {
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
   state.counters["expansions"] =
       static_cast<double>(core::search_steps() - steps_before) / static_cast<double>(state.iterations() * kQueries);
+  state.counters["digest"] = static_cast<double>(digest % 1000000);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AStarRandomQueries)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,99 @@ TEST(AStarOpenList, TieBreaksAndLimit) {
   repeated.offer_child(node(1.0F, 7));
   repeated.offer_child(node(1.0F, 7));
   EXPECT_EQ(repeated.heap_size(), 2u);
+}
+
+// The open list's rules written out plainly: a staged child, a heap whose
+// pushes sift up while strictly below the parent and whose pops move the
+// last entry to the root and sift it down, taking the right child only when
+// strictly below the left.
+class PlainOpenList {
+ public:
+  void clear_staged() { staged_.reset(); }
+  void offer(float priority, std::uint32_t id) {
+    if (!staged_) {
+      staged_ = {priority, id};
+    } else if (priority < staged_->first) {
+      push(*staged_);
+      staged_ = {priority, id};
+    } else {
+      push({priority, id});
+    }
+  }
+  std::optional<std::uint32_t> pop() {
+    if (!staged_) {
+      if (heap_.empty()) return std::nullopt;
+      const auto root = heap_.front();
+      heap_.front() = heap_.back();
+      heap_.pop_back();
+      sift_down();
+      return root.second;
+    }
+    const auto staged = *staged_;
+    staged_.reset();
+    if (heap_.empty() || staged.first < heap_.front().first) return staged.second;
+    const auto root = heap_.front();
+    heap_.front() = staged;
+    sift_down();
+    return root.second;
+  }
+
+ private:
+  void push(std::pair<float, std::uint32_t> entry) {
+    heap_.push_back(entry);
+    for (std::size_t at = heap_.size() - 1; at > 0 && heap_[at].first < heap_[(at - 1) / 2].first; at = (at - 1) / 2) {
+      std::swap(heap_[at], heap_[(at - 1) / 2]);
+    }
+  }
+  void sift_down() {
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t left = 2 * at + 1;
+      if (left >= heap_.size()) return;
+      std::size_t child = left;
+      if (left + 1 < heap_.size() && heap_[left + 1].first < heap_[left].first) child = left + 1;
+      if (!(heap_[at].first > heap_[child].first)) return;
+      std::swap(heap_[at], heap_[child]);
+      at = child;
+    }
+  }
+  std::vector<std::pair<float, std::uint32_t>> heap_;
+  std::optional<std::pair<float, std::uint32_t>> staged_;
+};
+
+TEST(AStarOpenList, PopsInThePlainRulesOrder) {
+  // Few distinct priorities, so ties are everywhere; offers and pops mixed
+  // as a search mixes them.
+  std::uint32_t state = 5;
+  const auto next = [&](std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (int round = 0; round < 20; ++round) {
+    OpenCellList fast;
+    fast.clear();
+    PlainOpenList plain;
+    std::uint32_t id = 0;
+    for (int step = 0; step < 400; ++step) {
+      fast.clear_staged();
+      plain.clear_staged();
+      const std::uint32_t offers = next(4);
+      for (std::uint32_t i = 0; i < offers; ++i) {
+        const float priority = static_cast<float>(next(6 + static_cast<std::uint32_t>(round)));
+        fast.offer(priority, id);
+        plain.offer(priority, id);
+        ++id;
+      }
+      float priority = 0.0F;
+      std::uint32_t popped = 0;
+      const bool any = fast.pop(priority, popped);
+      const auto expected = plain.pop();
+      ASSERT_EQ(any, expected.has_value()) << round << " " << step;
+      if (any) {
+        ASSERT_EQ(popped, *expected) << round << " " << step;
+      }
+    }
+  }
 }
 
 TEST(AStarSearch, HeuristicIsTheTableRoot) {

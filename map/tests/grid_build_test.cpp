@@ -280,6 +280,26 @@ TEST_F(GridBuildTest, DamagedArtRadarAndWoodBridgeRepairTiles) {
   EXPECT_FALSE(grid.cell(1, 1)->is_wood_bridge_repair_tile);
 }
 
+TEST_F(GridBuildTest, TunnelCellsGetAutomaticTubes) {
+  auto data = theater();
+  write("tunnel.tem", tmp_test::write_tmp(1, 1, 8, 4, {Cell{.land_type = 5}}));
+  auto store = open();
+  data.tilesets.file_names[3] = "tunnel.tem";
+  data.tunnels = 2;  // tile 3 is the set's second tile
+  const MapFile map = parse_map("Size=0,0,4,2", {cell_record(2, 0, 3), cell_record(3, 1, 1)});
+  const auto grid = gb::build(map, &data, &store, nullptr, nullptr, false, 0);
+  ASSERT_EQ(grid.tube_facts.size(), 1u);
+  EXPECT_EQ(grid.tube_facts[0], map::tube_facts::TubeFact::automatic_recalc_shell(2, 0, 4));
+  EXPECT_EQ(grid.tube_native_ids, (std::vector<std::optional<std::int32_t>>{std::nullopt}));
+  EXPECT_EQ(grid.native_tube_indices[2], map::tube_facts::NativeTubeCellIndex{0});
+  EXPECT_EQ(grid.native_tube_indices[1], map::tube_facts::NativeTubeCellIndex{});
+  EXPECT_TRUE(grid.cell(2, 0)->is_low_bridge_tube_cell());
+
+  gb::GridBuildInputs inputs{.theater = &data, .store = &store};
+  auto pending = gb::build_pending_authored_with_variant_selector_and_shared_dummy(map, inputs);
+  EXPECT_TRUE(std::move(pending).into_pending_grid().tube_facts.empty());
+}
+
 TEST_F(GridBuildTest, PendingAuthoredBuildLeavesOverlaysAndObjectsToTheFinalizer) {
   const auto data = theater();
   auto store = open();

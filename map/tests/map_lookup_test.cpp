@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "assets/asset_manager/asset_store.h"
 #include "map_file_test_writer.h"
@@ -193,6 +194,27 @@ TEST_F(MapLookup, IncludesOfALooseMapAreRefused) {
   const auto loaded = map::map_lookup::load_map_by_name_or_path_with_assets(root_.path(), "incl.map", assets);
   ASSERT_FALSE(loaded);
   EXPECT_TRUE(loaded.error().message().starts_with("Map include refused: ")) << loaded.error().message();
+}
+
+TEST_F(MapLookup, AbsolutePathsAreReadWithinTheirLimit) {
+  const fs::path big = root_.path() / "big.map";
+  write(big, "");
+  fs::resize_file(big, map::map_lookup::kAbsolutePathLimit + 1);
+  const auto by_path = identity(big.string());
+  ASSERT_FALSE(by_path);
+  EXPECT_EQ(by_path.error().message(), "map exceeds transfer size limit");
+}
+
+TEST_F(MapLookup, OnlyRegularFilesAreRead) {
+  const fs::path pipe = root_.path() / "pipe.map";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directories(root_.path() / "folder.map");
+  for (const fs::path& path : {pipe, root_.path() / "folder.map"}) {
+    // An absolute name is taken as it is, but never waited on or read.
+    const auto found = identity(path.string());
+    ASSERT_FALSE(found) << path;
+    EXPECT_EQ(found.error().message(), "cannot open " + path.string());
+  }
 }
 
 }  // namespace

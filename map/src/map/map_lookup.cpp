@@ -1,8 +1,11 @@
 #include "map/map_lookup.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -11,6 +14,7 @@
 #include "assets/asset_manager/resolved_asset_file.h"
 #include "util/ascii.h"
 #include "util/case_insensitive_path.h"
+#include "util/file_system.h"
 #include "util/log.h"
 #include "util/sha256.h"
 
@@ -76,25 +80,23 @@ util::Result<IniFile> expanded_ini(const MapInput& input) {
   return std::move(*expanded);
 }
 
+// Only a regular file is read (links followed): a device or a pipe is
+// never opened, so a crafted path cannot make the read wait or run forever.
 util::Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, bool bounded, std::size_t limit) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return util::fail("cannot open {}", path.string());
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return util::fail("cannot open {}", path.string());
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return util::fail("cannot open {}", path.string());
+  const util::file_system::File file(fd);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return util::fail("cannot open {}", path.string());
   const bool limited = bounded && limit != kUnbounded;
-  std::vector<std::uint8_t> out;
-  std::uint8_t buffer[65536];
-  while (true) {
-    std::size_t want = sizeof buffer;
-    if (limited) want = std::min<std::size_t>(want, limit + 1 - out.size());
-    if (want == 0) break;
-    const std::size_t got = std::fread(buffer, 1, want, file.get());
-    out.insert(out.end(), buffer, buffer + got);
-    if (got < want) {
-      if (std::ferror(file.get())) return util::fail("cannot read {}", path.string());
-      break;
-    }
-  }
-  if (limited && out.size() > limit) return util::fail("{}", kTooLarge);
-  return out;
+  auto out = util::file_system::read_capped(file, limited ? std::uint64_t{limit} + 1 : UINT64_MAX);
+  if (!out) return util::fail("cannot read {}", path.string());
+  if (limited && out->size() > limit) return util::fail("{}", kTooLarge);
+  return std::move(*out);
 }
 
 }  // namespace
@@ -163,6 +165,8 @@ bool is_loose_map_name(std::string_view name) {
   return extension && std::ranges::find(kMapExtensions, *extension) != kMapExtensions.end();
 }
 
+bool is_seed_selection(std::string_view name) { return util::ascii::ends_with_ignore_case(name, ".sed"); }
+
 bool is_custom_map_name(std::string_view name) {
   const auto extension = extension_of(name);
   return extension && (*extension == "map" || *extension == "mdm" || *extension == "mpr");
@@ -189,7 +193,7 @@ util::Result<std::filesystem::path> local_map_path_in(const std::optional<std::f
   std::error_code error;
   if (requested.is_absolute() && std::filesystem::exists(requested, error)) return requested;
   std::vector<std::filesystem::path> folders;
-  if (util::ascii::ends_with_ignore_case(name, ".sed")) {
+  if (is_seed_selection(name)) {
     folders.push_back(downloaded_folder.value_or(root));
   } else {
     if (mod_folder) folders.push_back(*mod_folder);

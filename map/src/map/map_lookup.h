@@ -7,6 +7,7 @@
 // length and SHA-256. Include directives resolve only inside the map's own
 // archive (see map_file::expand_map_includes), never from other files.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,9 @@ inline constexpr std::string_view kBuiltInMapName = "tilm-ice-lake.map";
 inline constexpr std::size_t kBuiltInMapLength = 114'734;
 inline constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 inline constexpr std::string_view kTooLarge = "map exceeds transfer size limit";
+// The most read from a map named by an absolute path, whatever the call's
+// bound: such a name may come from a saved game.
+inline constexpr std::size_t kAbsolutePathLimit = 32 * 1024 * 1024;
 
 // The bytes of a found map and their origin. Loose files are read into an
 // owned buffer; asset and built-in bytes are borrowed.
@@ -78,6 +82,8 @@ std::optional<std::filesystem::path> game_folder_file_in(const std::optional<std
 // --- Names -----------------------------------------------------------------
 
 bool is_loose_map_name(std::string_view name);
+// A random-map seed file: the name ends in ".sed", ASCII case ignored.
+bool is_seed_selection(std::string_view name);
 bool is_custom_map_name(std::string_view name);
 // The bare file name of a rooted path; any other name unchanged.
 std::string portable_map_name(const std::filesystem::path& path);
@@ -128,7 +134,9 @@ util::Result<T> load_map_input_with_assets(const std::filesystem::path& root, st
   util::Error remembered("");
   auto path = local_map_path_in(detail::store_mod_folder(assets), root, downloaded_maps_dir(), name);
   if (path) {
-    auto input = read_loose_map_input_bounded(*path, bounded, limit);
+    const bool absolute = std::filesystem::path(name).is_absolute();
+    const std::size_t loose_limit = absolute ? std::min(bounded ? limit : kUnbounded, kAbsolutePathLimit) : limit;
+    auto input = read_loose_map_input_bounded(*path, bounded || absolute, loose_limit);
     if (input) {
       auto decoded = decode(std::move(*input));
       if (decoded) return decoded;

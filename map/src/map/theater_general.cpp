@@ -69,6 +69,28 @@ bool TheaterCliffRanges::is_special_terrain_tile(std::int32_t tile, std::uint8_t
          in_range(water_cliffs, tile, 28);
 }
 
+bool TheaterCliffRanges::is_on_bridge_ramp_tile(std::int32_t tile, std::int32_t sub_tile) const {
+  const auto within = [tile](std::optional<std::uint16_t> first, std::int32_t count) {
+    const std::int32_t start = first ? std::int32_t{*first} : -1;
+    return tile >= start && tile < start + count;
+  };
+  if (within(cliff_set, 40)) return true;
+  struct Waterfall {
+    std::optional<std::uint16_t> first;
+    std::int32_t open_a;
+    std::int32_t open_b;
+  };
+  const Waterfall waterfalls[] = {
+      {waterfall_east, 0, 4}, {waterfall_west, 1, 3}, {waterfall_south, 0, 1}, {waterfall_north, 2, 3}};
+  for (const Waterfall& fall : waterfalls) {
+    if (!within(fall.first, 4)) continue;
+    const std::int32_t first = fall.first ? std::int32_t{*fall.first} : -1;
+    const bool end_tile = tile == first || tile == first + 3;
+    return !(end_tile && (sub_tile == fall.open_a || sub_tile == fall.open_b));
+  }
+  return within(cliff_ramps, 20);
+}
+
 std::string TheaterCliffRanges::debug() const {
   return fmt::format("TheaterCliffRanges {{ {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} }}",
                      field("cliff_set", cliff_set), field("cliff_ramps", cliff_ramps),

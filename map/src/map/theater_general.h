@@ -30,6 +30,8 @@ struct TheaterCliffRanges {
 
   // Whether the random map generator must keep off the cell.
   bool is_special_terrain_tile(std::int32_t tile, std::uint8_t sub_tile) const;
+  // The generator's ramp-tile test; an absent set counts as starting at -1.
+  bool is_on_bridge_ramp_tile(std::int32_t tile, std::int32_t sub_tile) const;
   std::string debug() const;
 
   friend bool operator==(const TheaterCliffRanges&, const TheaterCliffRanges&) = default;

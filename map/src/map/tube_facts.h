@@ -79,3 +79,11 @@ struct util::save_codec::EnumForm<map::tube_facts::TubeSource> {
   static constexpr std::string_view kName = "TubeSource";
   static constexpr std::array<std::string_view, 2> kVariants = {"AutomaticRecalcShell", "ExplicitMap"};
 };
+
+template <>
+struct util::save_codec::NewtypeForm<map::tube_facts::TubeId> {
+  static constexpr std::string_view kName = "TubeId";
+  using Inner = std::uint16_t;
+  static Inner get(const map::tube_facts::TubeId& v) { return v.value; }
+  static void set(map::tube_facts::TubeId& v, Inner inner) { v.value = inner; }
+};

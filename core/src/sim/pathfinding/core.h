@@ -19,6 +19,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/terrain_cell.h"
+#include "sim/pathfinding/core_open_heap.h"
 #include "sim/pathfinding/search_table.h"
 #include "sim/pathfinding/zone_search.h"
 
@@ -92,6 +93,9 @@ class PathGrid {
   std::int8_t level(std::size_t index) const;
   bool is_bridge_cell(std::size_t index) const;
   std::uint32_t bridge_count() const { return bridge_count_; }
+  // Every cell's level and bridge bit (one bit per cell), by index.
+  std::span<const std::int8_t> levels() const { return levels_; }
+  std::span<const std::uint64_t> bridge_words() const { return bridge_cells_; }
 
   friend bool operator==(const PathGrid&, const PathGrid&) = default;
 
@@ -180,30 +184,43 @@ struct LayeredPathStep {
 // push that would bring the heap to its limit is dropped.
 class OpenList {
  public:
-  void clear() {
-    heap_.clear();
-    staged_.reset();
-  }
-  void clear_staged() { staged_.reset(); }
-  void set_limit(std::size_t limit) { limit_ = limit; }
-  std::size_t heap_size() const { return heap_.size(); }
+  void clear() { heap_.clear(); }
+  void clear_staged() { heap_.clear_staged(); }
+  void set_limit(std::size_t limit) { heap_.set_limit(limit); }
+  std::size_t heap_size() const { return heap_.heap_size(); }
 
-  void offer_child(const AStarNode& node);
-  std::optional<AStarNode> next_node();
+  void offer_child(const AStarNode& node) {
+    heap_.offer(node.priority, Rest{node.cost, node.x, node.y, node.height, node.layer});
+  }
+  std::optional<AStarNode> next_node() {
+    float priority = 0.0F;
+    Rest rest;
+    if (!heap_.pop(priority, rest)) return std::nullopt;
+    return AStarNode{priority, rest.cost, rest.x, rest.y, rest.height, rest.layer};
+  }
 
  private:
-  void push(const AStarNode& node);
-  void sift_down(std::size_t at);
-
-  std::vector<AStarNode> heap_;
-  std::optional<AStarNode> staged_;
-  std::size_t limit_ = std::numeric_limits<std::size_t>::max();
+  // A node without its priority.
+  struct Rest {
+    float cost = 0.0F;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::int16_t height = 0;
+    bool layer = false;
+  };
+  StagedMinHeap<Rest> heap_;
 };
+
+// The search's own open list holds only the node's cell index, with
+// kBridgeLayerBit on the deck; the cost and height are the node's
+// descriptor, which a search writes once per cell and layer.
+using OpenCellList = StagedMinHeap<std::uint32_t>;
 
 struct PathfindWorkspace {
   search_table::SearchTable<PathDescriptor> ground;
   search_table::SearchTable<PathDescriptor> bridge;
   OpenList open;
+  OpenCellList open_cells;
 };
 
 // Runs f with this thread's workspace; a search inside f stops the program.

@@ -60,72 +60,51 @@ void release_workspace() { t_borrowed = false; }
 
 std::uint64_t search_steps() { return t_search_steps; }
 
-void OpenList::push(const AStarNode& node) {
-  if (heap_.size() + 1 >= limit_) return;
-  heap_.push_back(node);
-  std::size_t at = heap_.size() - 1;
-  while (at > 0) {
-    const std::size_t parent = (at - 1) / 2;
-    if (!(heap_[at].priority < heap_[parent].priority)) break;
-    std::swap(heap_[at], heap_[parent]);
-    at = parent;
-  }
-}
+namespace {
 
-void OpenList::sift_down(std::size_t at) {
-  for (;;) {
-    const std::size_t left = 2 * at + 1;
-    if (left >= heap_.size()) return;
-    std::size_t child = left;
-    const std::size_t right = left + 1;
-    if (right < heap_.size() && heap_[right].priority < heap_[left].priority) child = right;
-    if (!(heap_[at].priority > heap_[child].priority)) return;
-    std::swap(heap_[at], heap_[child]);
-    at = child;
-  }
-}
-
-void OpenList::offer_child(const AStarNode& node) {
-  if (!staged_) {
-    staged_ = node;
-  } else if (node.priority < staged_->priority) {
-    const AStarNode previous = *staged_;
-    staged_ = node;
-    push(previous);
-  } else {
-    push(node);
-  }
-}
-
-std::optional<AStarNode> OpenList::next_node() {
-  if (!staged_) {
-    if (heap_.empty()) return std::nullopt;
-    const AStarNode root = heap_.front();
-    heap_.front() = heap_.back();
-    heap_.pop_back();
-    if (!heap_.empty()) sift_down(0);
-    return root;
-  }
-  const AStarNode staged = *staged_;
-  staged_.reset();
-  if (heap_.empty() || staged.priority < heap_.front().priority) return staged;
-  const AStarNode root = heap_.front();
-  heap_.front() = staged;
-  sift_down(0);
-  return root;
-}
-
-float heuristic(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  const auto dx = static_cast<std::uint32_t>(std::int32_t{x1} - std::int32_t{x2});
-  const auto dy = static_cast<std::uint32_t>(std::int32_t{y1} - std::int32_t{y2});
+// The table root of the squared distance, with the table passed in.
+[[gnu::always_inline]] inline float table_heuristic(const std::uint32_t* table, std::int32_t x1, std::int32_t y1,
+                                                    std::int32_t x2, std::int32_t y2) {
+  const auto dx = static_cast<std::uint32_t>(x1 - x2);
+  const auto dy = static_cast<std::uint32_t>(y1 - y2);
   std::uint32_t s = dx * dx + dy * dy;  // wrapping signed 32-bit
   if (static_cast<std::int32_t>(s) < 0) s = 0u - s;
   const std::uint32_t bits = X87Chop53::store_positive_u32_as_f32_bits(s);
   if (bits == 0) return 0.0F;
   const std::uint32_t e = ((bits >> 23) & 0xFF) - 127;  // s >= 1, so e >= 0
   const std::uint32_t index = ((bits & 0x7FFC00) | ((e & 1) << 23)) >> 10;
-  const std::uint32_t result = util::native_x87::sqrt_approx_table()[index] + ((e >> 1) << 23) + 0x3F800000;
-  return std::bit_cast<float>(result);
+  return std::bit_cast<float>(table[index] + ((e >> 1) << 23) + 0x3F800000);
+}
+
+// The neighbour step costs: the tie-break sum of every base a step can
+// have, by code, code-2 factor (1, 4, 1000), marked cell and direction.
+// The bases are small integers, so their products are exact.
+using StepCostTable = std::array<std::array<std::array<std::array<float, 8>, 2>, 3>, 7>;
+constexpr std::array<float, 3> kCode2Factor = {1.0F, 4.0F, 1000.0F};
+constexpr float kMarkedFactor = 4.0F;
+
+StepCostTable make_step_costs() {
+  StepCostTable costs{};
+  for (std::size_t code = 0; code < costs.size(); ++code) {
+    for (std::size_t factor = 0; factor < kCode2Factor.size(); ++factor) {
+      for (std::size_t marked = 0; marked < 2; ++marked) {
+        float base = kCodeCost[code] * kCode2Factor[factor];
+        if (marked != 0) base *= kMarkedFactor;
+        for (std::size_t d = 0; d < 8; ++d) {
+          costs[code][factor][marked][d] = util::native_x87::chop_sum_f32(base, std::bit_cast<float>(kTieBreakBits[d]));
+        }
+      }
+    }
+  }
+  return costs;
+}
+
+const StepCostTable kStepCosts = make_step_costs();
+
+}  // namespace
+
+float heuristic(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+  return table_heuristic(util::native_x87::sqrt_approx_table().data(), x1, y1, x2, y2);
 }
 
 bool closed_candidate_retried(float old_cost, float current_cost) {
@@ -140,21 +119,29 @@ bool closed_candidate_retried(float old_cost, float current_cost) {
 std::vector<LayeredPathStep> reconstruct_path_dual(const Table& ground, const Table& bridge, std::uint32_t start_index,
                                                    bool start_layer, std::uint32_t end_index, bool end_layer,
                                                    std::uint16_t width) {
-  std::vector<LayeredPathStep> path;
-  std::uint32_t index = end_index;
-  bool layer = end_layer;
-  for (;;) {
-    const PathDescriptor* d = (layer ? bridge : ground).get(index);
-    if (d == nullptr || width == 0)
-      util::invariant_failed("path reconstruction reached a cell this search never closed");
-    path.push_back(
-        {static_cast<std::uint16_t>(index % width), static_cast<std::uint16_t>(index / width), d->height, layer});
-    if (index == start_index && layer == start_layer) break;
-    if (d->parent == kNoParent) util::invariant_failed("path reconstruction reached a cell this search never closed");
-    layer = (d->parent & kBridgeLayerBit) != 0;
-    index = d->parent & ~kBridgeLayerBit;
-  }
-  std::ranges::reverse(path);
+  if (width == 0) util::invariant_failed("path reconstruction reached a cell this search never closed");
+  // Counted first, then filled from the back: one allocation.
+  const auto walk = [&](auto&& visit) {
+    std::uint32_t index = end_index;
+    bool layer = end_layer;
+    for (;;) {
+      const PathDescriptor* d = (layer ? bridge : ground).get(index);
+      if (d == nullptr) util::invariant_failed("path reconstruction reached a cell this search never closed");
+      visit(index, layer, *d);
+      if (index == start_index && layer == start_layer) return;
+      if (d->parent == kNoParent) util::invariant_failed("path reconstruction reached a cell this search never closed");
+      layer = (d->parent & kBridgeLayerBit) != 0;
+      index = d->parent & ~kBridgeLayerBit;
+    }
+  };
+  std::size_t length = 0;
+  walk([&](std::uint32_t, bool, const PathDescriptor&) { ++length; });
+  std::vector<LayeredPathStep> path(length);
+  std::size_t at = length;
+  walk([&](std::uint32_t index, bool layer, const PathDescriptor& d) {
+    path[--at] = {static_cast<std::uint16_t>(index % width), static_cast<std::uint16_t>(index / width), d.height,
+                  layer};
+  });
   return path;
 }
 
@@ -162,7 +149,17 @@ namespace {
 
 class Search {
  public:
-  Search(const PathGrid& grid, const SearchRoute& route) : grid_(grid), route_(route), entry_(*route.entry) {}
+  using Result = std::expected<std::vector<LayeredPathStep>, PathSearchFailure>;
+
+  Search(const PathGrid& grid, const SearchRoute& route)
+      : grid_(grid),
+        route_(route),
+        entry_(*route.entry),
+        width_(grid.width()),
+        height_(grid.height()),
+        levels_(grid.levels().data()),
+        bridge_words_(grid.bridge_words().data()),
+        has_bridges_(grid.bridge_count() != 0) {}
 
   std::optional<Resolved> resolve(std::int16_t x, std::int16_t y) const {
     std::int32_t cx = x;
@@ -190,9 +187,8 @@ class Search {
 
   std::int32_t level(std::uint32_t index) const { return grid_.level(index); }
 
-  std::expected<std::vector<LayeredPathStep>, PathSearchFailure> run(std::int16_t start_x, std::int16_t start_y,
-                                                                     std::uint8_t start_flag, std::int16_t goal_x,
-                                                                     std::int16_t goal_y) {
+  Result run(std::int16_t start_x, std::int16_t start_y, std::uint8_t start_flag, std::int16_t goal_x,
+             std::int16_t goal_y) {
     if (grid_.cell_count() >= kBridgeLayerBit) return std::unexpected(no_path());
     const auto start = resolve(start_x, start_y);
     if (!start) return std::unexpected(no_path());
@@ -230,6 +226,7 @@ class Search {
       markers_ = route_.default_markers;
       marker_mode_ = route_.default_marker_mode;
     }
+    if (markers_ != nullptr && markers_->cells.empty()) markers_ = nullptr;
     const bool start_layer = start_deck ? (start_flag == 1 || train_on_deck) : start_height > start_level;
 
     std::uint64_t steps = 0;
@@ -240,23 +237,27 @@ class Search {
   }
 
  private:
+  // What a candidate's evaluation leaves the search to do.
+  enum class Outcome : std::uint8_t { GoOn, Finish, Fail };
+
   Table& table(PathfindWorkspace& w, bool layer) const { return layer ? w.bridge : w.ground; }
 
-  bool is_bridge_cell(std::uint32_t index) const { return grid_.bridge_count() != 0 && grid_.is_bridge_cell(index); }
-
-  std::expected<std::vector<LayeredPathStep>, PathSearchFailure> finish(PathfindWorkspace& w, const AStarNode& end,
-                                                                        std::uint64_t steps) const {
-    if (steps == 0 || steps == kRefusedExpansionCount) return std::unexpected(no_path());
-    const std::uint32_t end_index = std::uint32_t{end.y} * grid_.width() + end.x;
-    return reconstruct_path_dual(w.ground, w.bridge, start_.index, start_layer_, end_index, end.layer, grid_.width());
+  // The index lies below the cell count.
+  bool is_bridge_cell(std::uint32_t index) const {
+    return has_bridges_ && ((bridge_words_[index / 64] >> (index % 64)) & 1) != 0;
   }
 
-  std::expected<std::vector<LayeredPathStep>, PathSearchFailure> search(PathfindWorkspace& w, std::int32_t start_height,
-                                                                        bool start_layer, std::uint64_t& steps) {
+  Result finish(PathfindWorkspace& w, const AStarNode& end, std::uint64_t steps) const {
+    if (steps == 0 || steps == kRefusedExpansionCount) return std::unexpected(no_path());
+    const std::uint32_t end_index = std::uint32_t{end.y} * width_ + end.x;
+    return reconstruct_path_dual(w.ground, w.bridge, start_.index, start_layer_, end_index, end.layer, width_);
+  }
+
+  Result search(PathfindWorkspace& w, std::int32_t start_height, bool start_layer, std::uint64_t& steps) {
     const std::size_t count = grid_.cell_count();
     w.ground.begin(count, PathDescriptor{});
     w.bridge.begin(count, PathDescriptor{});
-    w.open.clear();
+    w.open_cells.clear();
     start_layer_ = start_layer;
     table(w, start_layer).set(start_.index, {kNoParent, 0.0F, static_cast<std::int16_t>(start_height)});
     if (pose_) {
@@ -266,17 +267,17 @@ class Search {
         const std::int32_t nx = std::int32_t{start_.x} + kDx[i];
         const std::int32_t ny = std::int32_t{start_.y} + kDy[i];
         if (nx < 0 || ny < 0 || nx >= grid_.width() || ny >= grid_.height()) continue;
-        const auto n = static_cast<std::uint32_t>(ny * grid_.width() + nx);
+        const auto n = static_cast<std::uint32_t>(ny * width_ + nx);
         table(w, start_height > level(n) + 1).set(n, PathDescriptor{kNoParent, 0.0F, 0});
       }
     }
     passive_ = entry_.is_passive_unit();
     interior_ = nullptr;
-    if (route_.terrain != nullptr && route_.terrain->width == grid_.width() &&
-        route_.terrain->height == grid_.height()) {
+    if (route_.terrain != nullptr && route_.terrain->width == width_ && route_.terrain->height == height_) {
       interior_ = route_.terrain->interior_cells();
     }
     const bool has_tubes = route_.terrain != nullptr && !route_.terrain->tube_facts.empty();
+    sqrt_table_ = util::native_x87::sqrt_approx_table().data();
 
     AStarNode current{0.0F, 0.0F, start_.x, start_.y, static_cast<std::int16_t>(start_height), start_layer};
     for (;;) {
@@ -285,41 +286,80 @@ class Search {
                         kExpansionLimit, start_.x, start_.y, goal_.x, goal_.y);
         return std::unexpected(no_path());
       }
-      const std::uint32_t here = std::uint32_t{current.y} * grid_.width() + current.x;
+      const std::uint32_t cx = current.x;
+      const std::uint32_t cy = current.y;
+      const std::uint32_t here = cy * width_ + cx;
       if (here == goal_.index && current.height == goal_height_) return finish(w, current, steps);
-      w.open.clear_staged();
+      w.open_cells.clear_staged();
       const bool here_interior = interior_ != nullptr && interior_->contains(current.x, current.y);
+      const bool all_inside = cx > 0 && cy > 0 && cx + 1 < width_ && cy + 1 < height_;
 
-      for (std::uint8_t d = 0; d < 8; ++d) {
-        const std::int32_t nx = std::int32_t{current.x} + kDx[d];
-        const std::int32_t ny = std::int32_t{current.y} + kDy[d];
-        if (nx < 0 || ny < 0 || nx >= grid_.width() || ny >= grid_.height()) continue;
-        const auto n = static_cast<std::uint32_t>(ny * grid_.width() + nx);
-        bool layer = false;
-        if (is_bridge_cell(n)) {
-          const auto d_level = deck(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny));
-          layer = d_level ? current.height == *d_level : std::abs(current.height - level(n)) >= 2;
+      if (all_inside && !has_bridges_) {
+        // Every neighbour is a ground cell of the grid.
+        const std::int32_t w_ = static_cast<std::int32_t>(width_);
+        const std::array<std::int32_t, 8> offsets = {-w_, 1 - w_, 1, 1 + w_, w_, w_ - 1, -1, -1 - w_};
+        // Candidates first (an evaluation writes only its own cell), then
+        // their evaluation in direction order.
+        std::uint32_t candidates = 0;
+        for (std::uint32_t d = 0; d < 8; ++d) {
+          const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
+          candidates |= static_cast<std::uint32_t>(n == goal_.index || !w.ground.holds(n)) << d;
         }
-        if (n != goal_.index && table(w, layer).present(n)) continue;
-        auto ended = evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(nx),
-                              static_cast<std::uint16_t>(ny), layer, d, steps);
-        if (ended) return std::move(*ended);
+        while (candidates != 0) {
+          const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
+          candidates &= candidates - 1;
+          const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
+          const Outcome outcome =
+              evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
+                       static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
+          if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+        }
+      } else {
+        for (std::uint32_t d = 0; d < 8; ++d) {
+          const std::uint32_t nx = cx + static_cast<std::uint32_t>(kDx[d]);  // wraps below 0
+          const std::uint32_t ny = cy + static_cast<std::uint32_t>(kDy[d]);
+          if (!all_inside && (nx >= width_ || ny >= height_)) continue;
+          const std::uint32_t n = ny * width_ + nx;
+          bool layer = false;
+          if (is_bridge_cell(n)) {
+            const auto d_level = deck(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny));
+            layer = d_level ? current.height == *d_level : std::abs(current.height - levels_[n]) >= 2;
+          }
+          if (n != goal_.index && table(w, layer).holds(n)) continue;
+          const Outcome outcome = evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(nx),
+                                           static_cast<std::uint16_t>(ny), n, layer, static_cast<std::uint8_t>(d));
+          if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+        }
       }
       if (has_tubes) {
         if (const auto exit = tube_exit(current.x, current.y)) {
           const bool layer = grid_.at(exit->index).is_bridge && std::abs(current.height - level(exit->index)) > 1;
-          auto ended = evaluate(w, current, here, here_interior, exit->x, exit->y, layer, 8, steps);
-          if (ended) return std::move(*ended);
+          const Outcome outcome = evaluate(w, current, here, here_interior, exit->x, exit->y, exit->index, layer, 8);
+          if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
         }
       }
       ++steps;
       if (steps % kStopPollInterval == 0 && !entry_.keeps_searching()) {
         return std::unexpected(PathSearchFailure::of(Kind::Stopped));
       }
-      const auto next = w.open.next_node();
-      if (!next) return std::unexpected(no_path());
-      current = *next;
+      float priority = 0.0F;
+      std::uint32_t next = 0;
+      if (!w.open_cells.pop(priority, next)) return std::unexpected(no_path());
+      const bool layer = (next & kBridgeLayerBit) != 0;
+      const std::uint32_t index = next & ~kBridgeLayerBit;
+      const PathDescriptor& recorded = table(w, layer).value(index);
+      current = AStarNode{priority,
+                          recorded.cost,
+                          static_cast<std::uint16_t>(index % width_),
+                          static_cast<std::uint16_t>(index / width_),
+                          recorded.height,
+                          layer};
     }
+  }
+
+  Result ending(PathfindWorkspace& w, Outcome outcome, const AStarNode& current, std::uint64_t steps) {
+    if (outcome == Outcome::Finish) return finish(w, current, steps);
+    return std::unexpected(std::move(failure_));
   }
 
   // The exit of the tube whose entrance is (x, y): the cell's tube number
@@ -336,11 +376,11 @@ class Search {
 
   std::int32_t candidate_height(const AStarNode& current, std::uint32_t here, std::uint16_t x, std::uint16_t y,
                                 std::uint32_t n) const {
-    const std::int32_t ground = level(n);
+    const std::int32_t ground = levels_[n];
     if (!is_bridge_cell(n)) return ground;
     const auto d = deck(x, y);
     if (is_bridge_cell(here)) {
-      const std::int32_t c = deck(current.x, current.y).value_or(level(here) + kDeckRise);
+      const std::int32_t c = deck(current.x, current.y).value_or(levels_[here] + kDeckRise);
       if (d) return current.height == *d && current.height == c ? *d : ground;
       return current.height == c ? ground + kDeckRise : ground;
     }
@@ -360,65 +400,77 @@ class Search {
     return cells.bytes[i] != 0;
   }
 
+  // Fails only when the entry's jam answer fails.
   std::expected<float, PathSearchFailure> step_cost(std::uint8_t code, std::uint8_t d, const AStarNode& current,
                                                     std::uint16_t x, std::uint16_t y, bool layer) const {
     if (d == 8) {
       const std::int32_t span = std::max(std::abs(std::int32_t{current.x} - x), std::abs(std::int32_t{current.y} - y));
       return static_cast<float>(span);
     }
-    float base = pose_ ? 1.0F : kCodeCost[code];
+    std::size_t factor = 0;
     if (!pose_ && code == 2) {
       if (marker_mode_ == 2) {
-        base *= 1000.0F;
+        factor = 2;
       } else if (marker_mode_ != 0) {
-        base *= 4.0F;
+        factor = 1;
       } else {
         const auto jams = entry_.code2_chain_jams(x, y, layer);
         if (!jams) return std::unexpected(jams.error());
-        if (*jams) base *= 4.0F;
+        if (*jams) factor = 1;
       }
     }
-    if (markers_ != nullptr &&
-        std::ranges::binary_search(markers_->cells, std::uint32_t{x} * 65536u + std::uint32_t{y})) {
-      base *= 4.0F;
-    }
-    return util::native_x87::chop_sum_f32(base, std::bit_cast<float>(kTieBreakBits[d]));
+    const bool marked = markers_ != nullptr &&
+                        std::ranges::binary_search(markers_->cells, std::uint32_t{x} * 65536u + std::uint32_t{y});
+    return kStepCosts[pose_ ? 0 : code][factor][marked ? 1 : 0][d];
   }
 
-  // Nothing to go on with, or the search's end.
-  std::optional<std::expected<std::vector<LayeredPathStep>, PathSearchFailure>> evaluate(
-      PathfindWorkspace& w, const AStarNode& current, std::uint32_t here, bool here_interior, std::uint16_t x,
-      std::uint16_t y, bool layer, std::uint8_t d, std::uint64_t steps) {
-    const std::uint32_t n = std::uint32_t{y} * grid_.width() + x;
+  [[gnu::always_inline]] Outcome evaluate(PathfindWorkspace& w, const AStarNode& current, std::uint32_t here,
+                                          bool here_interior, std::uint16_t x, std::uint16_t y, std::uint32_t n,
+                                          bool layer, std::uint8_t d) {
     const bool is_goal = n == goal_.index;
-    const PathDescriptor* recorded = (d == 8 || is_goal) ? table(w, layer).get(n) : nullptr;
+    Table& layer_table = table(w, layer);
+    const PathDescriptor* recorded = (d == 8 || is_goal) && layer_table.holds(n) ? &layer_table.value(n) : nullptr;
     if (!here_interior && route_.terrain != nullptr &&
         !route_.terrain->native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))) {
-      return std::nullopt;
+      return Outcome::GoOn;
     }
-    const std::int32_t height = candidate_height(current, here, x, y, n);
-    if (route_.corridor != nullptr && !layer && !corridor_allows(x, y)) return std::nullopt;
-    if (recorded != nullptr && !closed_candidate_retried(recorded->cost, current.cost)) return std::nullopt;
+    if (route_.corridor != nullptr && !layer && !corridor_allows(x, y)) return Outcome::GoOn;
+    if (recorded != nullptr && !closed_candidate_retried(recorded->cost, current.cost)) return Outcome::GoOn;
 
     const SearchStep step{x, y, d, current.height, current.x, current.y};
     const auto code = d < 8 && here_interior ? entry_.classify_interior_step(here, n, step) : entry_.classify(step);
-    if (!code) return std::unexpected(code.error());
+    if (!code) {
+      failure_ = code.error();
+      return Outcome::Fail;
+    }
     if (*code >= kFirstBlockedCode) {
       if (is_goal && !passive_ && std::abs(current.height - goal_height_) <= 1) {
-        if (here == start_.index && current.layer == start_layer_) return std::unexpected(no_path());
-        return finish(w, current, steps);
+        if (here == start_.index && current.layer == start_layer_) {
+          failure_ = no_path();
+          return Outcome::Fail;
+        }
+        return Outcome::Finish;
       }
-      return std::nullopt;
+      return Outcome::GoOn;
     }
-    if (recorded != nullptr) return std::nullopt;
-    const auto cost = step_cost(*code, d, current, x, y, layer);
-    if (!cost) return std::unexpected(cost.error());
-    const float g = util::native_x87::chop_sum_f32(*cost, current.cost);
-    const float f = util::native_x87::chop_sum_f32(
-        heuristic(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), goal_x_, goal_y_), g);
+    if (recorded != nullptr) return Outcome::GoOn;
+    float cost = 0.0F;
+    if (d < 8 && !pose_ && *code != 2 && markers_ == nullptr) {
+      cost = kStepCosts[*code][0][0][d];
+    } else {
+      const auto costed = step_cost(*code, d, current, x, y, layer);
+      if (!costed) {
+        failure_ = costed.error();
+        return Outcome::Fail;
+      }
+      cost = *costed;
+    }
+    const std::int32_t height = has_bridges_ ? candidate_height(current, here, x, y, n) : levels_[n];
+    const float g = util::native_x87::chop_sum_f32(cost, current.cost);
+    const float f = util::native_x87::chop_sum_f32(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
     const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
-    table(w, layer).set(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
-    w.open.offer_child(AStarNode{f, g, x, y, static_cast<std::int16_t>(height), layer});
+    layer_table.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
+    w.open_cells.offer(f, n | (layer ? kBridgeLayerBit : 0));
 
     if (route_.corridor != nullptr && route_.corridor->progress != nullptr) {
       RouteProgress& progress = *route_.corridor->progress;
@@ -429,12 +481,18 @@ class Search {
         if (zone == route[progress.route_index + 1]) progress = RouteProgress{progress.route_index + 1, x, y};
       }
     }
-    return std::nullopt;
+    return Outcome::GoOn;
   }
 
   const PathGrid& grid_;
   const SearchRoute& route_;
   const SearchFootEntry& entry_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  const std::int8_t* levels_ = nullptr;
+  const std::uint64_t* bridge_words_ = nullptr;
+  bool has_bridges_ = false;
+  const std::uint32_t* sqrt_table_ = nullptr;
   Resolved start_;
   Resolved goal_;
   std::int16_t goal_x_ = 0;
@@ -445,6 +503,7 @@ class Search {
   const BridgeMarkerSearch* markers_ = nullptr;
   std::uint8_t marker_mode_ = 0;
   bool passive_ = false;
+  PathSearchFailure failure_;
   std::shared_ptr<const map::resolved_terrain::allocated_order::InteriorCells> interior_;
 };
 

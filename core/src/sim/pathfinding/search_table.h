@@ -48,6 +48,18 @@ class SearchTable {
 
   std::size_t capacity() const { return values_.size(); }
 
+  // The same without range checks, for inner loops: the index must lie
+  // below the count of the last `begin`.
+  bool holds(std::size_t index) const { return ((present_[index / 64] >> (index % 64)) & 1) != 0; }
+  const T& value(std::size_t index) const { return values_[index]; }
+  void put(std::size_t index, const T& value) {
+    const std::size_t word = index / 64;
+    present_[word] |= std::uint64_t{1} << (index % 64);
+    dirty_low_ = std::min(dirty_low_, word);
+    dirty_high_ = std::max(dirty_high_, word + 1);
+    values_[index] = value;
+  }
+
  private:
   std::vector<std::uint64_t> present_;
   std::vector<T> values_;

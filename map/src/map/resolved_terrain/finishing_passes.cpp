@@ -11,6 +11,7 @@
 #include "assets/shp_file.h"
 #include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/recalc.h"
+#include "map/resolved_terrain/tubes_in_grid.h"
 #include "rules/object_image.h"
 #include "util/log.h"
 
@@ -112,13 +113,6 @@ std::size_t apply_cliff_back_rock(GridBuildWork& work, const rules::terrain_rule
   return count;
 }
 
-std::vector<tube_facts::TubeFact> automatic_low_bridge_tubes_seam(const GridBuildWork& work,
-                                                                  const theater::TheaterData* theater) {
-  (void)work;
-  (void)theater;
-  return {};
-}
-
 void sort_tile_animations(std::vector<TerrainTileAnimation>& animations) {
   std::ranges::stable_sort(animations, {}, [](const TerrainTileAnimation& a) {
     return std::pair{std::uint32_t{a.rx} + std::uint32_t{a.ry}, a.rx};
@@ -162,6 +156,7 @@ void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
     grid.tile_registry_len = std::nullopt;
     grid.dummy_accepts_smudge = false;
     grid.high_bridge_rim_tiles = std::nullopt;
+    grid.wood_bridge_rim_tiles = {};
     grid.bridge_set_start = std::nullopt;
     grid.wood_bridge_set_start = std::nullopt;
     return;
@@ -187,6 +182,9 @@ void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
   }
   grid.dummy_accepts_smudge = tile_metadata::current_tile_permissions(*theater, 0xFFFF).accepts_smudge;
   grid.high_bridge_rim_tiles = theater->high_bridge_rim_tiles;
+  grid.wood_bridge_rim_tiles = inputs.store != nullptr
+                                   ? bridge_rim_tiles::WoodBridgeRimTiles::from_theater(*theater, *inputs.store)
+                                   : bridge_rim_tiles::WoodBridgeRimTiles{};
   const auto set_start = [&](const std::optional<std::uint16_t>& set) -> std::optional<std::uint16_t> {
     return set ? sets.first_tile_of_set(*set) : std::nullopt;
   };
@@ -246,7 +244,7 @@ ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFil
   }
 
   std::vector<tube_facts::TubeFact> tubes;
-  if (!pending) tubes = automatic_low_bridge_tubes_seam(work, inputs.theater);
+  if (!pending) tubes_in_grid::build_auto_low_bridge_tubes(work.cells, work.width, work.height, inputs.theater, tubes);
   std::vector<tube_facts::NativeTubeCellIndex> tube_indices;
   tube_indices.reserve(work.cells.size());
   for (const auto& cell : work.cells) {

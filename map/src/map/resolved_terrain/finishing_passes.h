@@ -50,13 +50,9 @@ void correct_bridge_cells(GridBuildWork& work);
 // Rock; the count of cells whose current land changed.
 std::size_t apply_cliff_back_rock(GridBuildWork& work, const rules::terrain_rules::TerrainRules* rules);
 
-// The automatic low-bridge tubes of the tube module join the build here;
-// until that module exists the build makes none.
-std::vector<tube_facts::TubeFact> automatic_low_bridge_tubes_seam(const GridBuildWork& work,
-                                                                  const theater::TheaterData* theater);
-
-// The theater's tile ids and tables the grid keeps, the rules' land speed
-// profiles and the overlay passability; without a theater the empty values.
+// The theater's tile ids, tables and bridge rim tiles the grid keeps (the
+// wood bridge rims only with a store), the rules' land speed profiles and
+// the overlay passability; without a theater the empty values.
 void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs);
 
 // Every pass in order; the grid of the build.

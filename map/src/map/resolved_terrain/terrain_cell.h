@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,55 @@ struct ResolvedTerrainCell {
   }
 
   friend bool operator==(const ResolvedTerrainCell&, const ResolvedTerrainCell&) = default;
+
+  static constexpr std::string_view kSavedName = "ResolvedTerrainCell";
+  template <class V>
+  void fields(V& v) {
+    v.field("rx", rx);
+    v.field("ry", ry);
+    v.field("source_tile_index", source_tile_index);
+    v.field("source_sub_tile", source_sub_tile);
+    v.field("final_tile_index", final_tile_index);
+    v.field("final_sub_tile", final_sub_tile);
+    v.field("is_wood_bridge_repair_tile", is_wood_bridge_repair_tile);
+    v.field("level", level);
+    v.field("legacy_ice_byte", legacy_ice_byte);
+    v.field("filled_clear", filled_clear);
+    v.field("tileset_index", tileset_index);
+    v.field("land_type", land_type);
+    v.field("slope_type", slope_type);
+    v.field("template_height", template_height);
+    v.field("height_in_pixels", height_in_pixels);
+    v.field("render_offset_x", render_offset_x);
+    v.field("render_offset_y", render_offset_y);
+    v.field("speed_costs", speed_costs);
+    v.field("accepts_smudge", accepts_smudge);
+    v.field("allows_tiberium", allows_tiberium);
+    v.field("variant", variant);
+    v.field("has_ramp", has_ramp);
+    v.field("canonical_ramp", canonical_ramp);
+    v.field("ground_walk_blocked", ground_walk_blocked);
+    v.field("terrain_object_blocks", terrain_object_blocks);
+    v.field("terrain_object_occupation", terrain_object_occupation);
+    v.field("overlay_blocks", overlay_blocks);
+    v.field("overlay_zone_type", overlay_zone_type);
+    v.field("outside_playfield", outside_playfield);
+    v.field("zone_type", zone_type);
+    v.field("base_ground_walk_blocked", base_ground_walk_blocked);
+    v.field("base_build_blocked", base_build_blocked);
+    v.field("base_land_type", base_land_type);
+    v.field("base_speed_costs", base_speed_costs);
+    v.field("has_bridge_deck", has_bridge_deck);
+    v.field("bridge_walkable", bridge_walkable);
+    v.field("bridge_transition", bridge_transition);
+    v.field("bridge_deck_level", bridge_deck_level);
+    v.field("bridge_layer", bridge_layer);
+    v.field("bridge_facts", bridge_facts);
+    v.field("tube_index", tube_index);
+    v.field("radar_left", radar_left);
+    v.field("radar_right", radar_right);
+    v.field("has_damaged_data", has_damaged_data);
+  }
 };
 
 // The lowest and highest level of a grid.
@@ -110,6 +160,18 @@ struct TerrainTileAnimation {
   std::int32_t world_z = 0;
   std::int32_t z_adjust = 0;
   friend bool operator==(const TerrainTileAnimation&, const TerrainTileAnimation&) = default;
+
+  static constexpr std::string_view kSavedName = "TerrainTileAnimation";
+  template <class V>
+  void fields(V& v) {
+    v.field("rx", rx);
+    v.field("ry", ry);
+    v.field("anim_name", anim_name);
+    v.field("world_x", world_x);
+    v.field("world_y", world_y);
+    v.field("world_z", world_z);
+    v.field("z_adjust", z_adjust);
+  }
 };
 
 // The draw data of one tile's cells.

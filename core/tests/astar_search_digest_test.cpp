@@ -1,0 +1,257 @@
+// Seeded random searches on a generated map with rocks, raised ground,
+// bridges, tubes, entry codes, markers, corridors and trains, folded into
+// one digest: paths, failures, expansion counts, entry calls and route
+// progress. Any change in what the search finds or how it gets there
+// changes the digest.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "path_grid_support.h"
+#include "sim/pathfinding/core.h"
+
+namespace {
+
+using namespace sim::pathfinding::core;
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+
+constexpr std::uint16_t kSide = 48;
+
+struct Lcg {
+  std::uint32_t state;
+  std::uint32_t next(std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  }
+};
+
+std::uint32_t cell_hash(std::uint32_t x, std::uint32_t y) {
+  std::uint32_t h = (x * 73856093u) ^ (y * 19349663u);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return h ^ (h >> 15);
+}
+
+struct Digest {
+  std::uint64_t value = 0xcbf29ce484222325ull;
+  void add(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+      value ^= (v >> (8 * i)) & 0xFF;
+      value *= 0x100000001b3ull;
+    }
+  }
+};
+
+ResolvedTerrainGrid generated_map() {
+  auto cells = path_grid_support::open_cells(kSide, kSide);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) -> auto& { return cells[std::size_t{y} * kSide + x]; };
+  Lcg rng{4242};
+  const auto rock = [&](std::uint32_t x, std::uint32_t y) {
+    auto& cell = at(x, y);
+    cell.land_type = 3;
+    cell.zone_type = 7;
+    cell.ground_walk_blocked = true;
+    cell.base_ground_walk_blocked = true;
+  };
+  for (int r = 0; r < 25; ++r) {
+    const std::uint32_t x0 = rng.next(kSide), y0 = rng.next(kSide), w = 1 + rng.next(12), h = 1 + rng.next(3);
+    const bool vertical = rng.next(2) == 0;
+    for (std::uint32_t a = 0; a < w; ++a) {
+      for (std::uint32_t b = 0; b < h; ++b) {
+        const std::uint32_t x = vertical ? x0 + b : x0 + a, y = vertical ? y0 + a : y0 + b;
+        if (x < kSide && y < kSide && y != 20 && y != 33) rock(x, y);
+      }
+    }
+  }
+  for (int r = 0; r < 150; ++r) {
+    const std::uint32_t x = rng.next(kSide), y = rng.next(kSide);
+    if (y != 20 && y != 33) rock(x, y);
+  }
+  // Raised patches.
+  for (int r = 0; r < 8; ++r) {
+    const std::uint32_t x0 = rng.next(kSide - 6), y0 = rng.next(kSide - 6), level = 1 + rng.next(3);
+    for (std::uint32_t y = y0; y < y0 + 6; ++y) {
+      for (std::uint32_t x = x0; x < x0 + 6; ++x) at(x, y).level = static_cast<std::uint8_t>(level);
+    }
+  }
+  // A bridge at ground + 4 and one with its own corrected deck level.
+  for (std::uint32_t x = 4; x < 30; ++x) {
+    at(x, 20).bridge_facts.raw_flags = 0x100;
+    at(x, 20).level = 0;
+  }
+  for (std::uint32_t x = 18; x < 44; ++x) {
+    auto& cell = at(x, 33);
+    cell.level = 1;
+    cell.bridge_facts.raw_flags = 0x180;
+    cell.bridge_facts.fixed_deck_level = 5;
+  }
+  // Tubes between cleared cells, short and long.
+  const std::pair<std::uint16_t, std::uint16_t> tubes[][2] = {{{2, 2}, {40, 41}},   {{45, 3}, {6, 30}},
+                                                              {{24, 10}, {25, 44}}, {{10, 46}, {47, 20}},
+                                                              {{12, 14}, {15, 14}}, {{36, 28}, {36, 24}}};
+  for (const auto& ends : tubes) {
+    for (const auto& [x, y] : ends) {
+      auto& cell = at(x, y);
+      cell.land_type = 0;
+      cell.zone_type = 0;
+      cell.ground_walk_blocked = false;
+      cell.base_ground_walk_blocked = false;
+    }
+  }
+  auto grid = ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
+  for (const auto& [entry, exit] : tubes) {
+    grid.cell_mut(entry.first, entry.second)->tube_index =
+        map::tube_facts::TubeId{static_cast<std::uint16_t>(grid.tube_facts.size())};
+    grid.tube_facts.push_back(map::tube_facts::TubeFact{entry, exit, 2, {}, {}});
+  }
+  return grid;
+}
+
+// Codes from a hash of the cell, 7 on closed cells, and one cell whose
+// classification fails.
+class HashedEntry final : public SearchFootEntry {
+ public:
+  explicit HashedEntry(const PathGrid& grid) : grid_(grid) {}
+
+  std::optional<TrainPose> train_pose() const override { return pose; }
+  std::expected<std::uint8_t, PathSearchFailure> classify(const SearchStep& step) const override {
+    ++calls;
+    calls_digest.add(std::uint64_t{step.x} | std::uint64_t{step.y} << 16 | std::uint64_t{step.direction} << 32 |
+                     std::uint64_t(static_cast<std::uint32_t>(step.height)) << 40);
+    return code(step.x, step.y);
+  }
+  std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t from, std::uint32_t to,
+                                                                        const SearchStep& step) const override {
+    calls_digest.add(std::uint64_t{from} << 32 | to);
+    return classify(step);
+  }
+  std::expected<bool, PathSearchFailure> code2_chain_jams(std::uint16_t x, std::uint16_t y, bool layer) const override {
+    ++calls;
+    calls_digest.add(std::uint64_t{x} | std::uint64_t{y} << 16 | std::uint64_t{layer} << 32 | 1ull << 40);
+    return (cell_hash(y, x) & 3) == 0;
+  }
+  std::expected<PreparedMarkers, PathSearchFailure> prepare_search_markers() const override {
+    if (fail_markers) return std::unexpected(PathSearchFailure::with_message("markers refused"));
+    return PreparedMarkers{marker_mode, markers};
+  }
+  bool is_passive_unit() const override { return passive; }
+  bool keeps_searching() const override { return keeps; }
+
+  std::optional<TrainPose> pose;
+  bool passive = false;
+  bool keeps = true;
+  bool fail_markers = false;
+  bool refuse_cell = false;
+  std::uint8_t marker_mode = 0;
+  const BridgeMarkerSearch* markers = nullptr;
+  mutable std::uint64_t calls = 0;
+  mutable Digest calls_digest;
+
+ private:
+  std::expected<std::uint8_t, PathSearchFailure> code(std::uint16_t x, std::uint16_t y) const {
+    if (refuse_cell && x == 31 && y == 7)
+      return std::unexpected(PathSearchFailure::with_message("entry refused the cell"));
+    if (x >= grid_.width() || y >= grid_.height() || !grid_.cell(x, y)->open) return 7;
+    const std::uint32_t h = cell_hash(x, y) % 100;
+    if (h < 70) return 0;
+    if (h < 78) return 2;
+    if (h < 84) return 3;
+    if (h < 88) return 4;
+    if (h < 92) return 5;
+    if (h < 96) return 6;
+    if (h < 97) return 1;
+    return 8;
+  }
+
+  const PathGrid& grid_;
+};
+
+TEST(AStarSearchDigest, SeededQueriesOnAGeneratedMap) {
+  const ResolvedTerrainGrid terrain = generated_map();
+  const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+  ASSERT_NE(grid.bridge_count(), 0u);
+
+  BridgeMarkerSearch markers;
+  for (std::uint32_t x = 0; x < kSide; ++x) {
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      if (cell_hash(x + 7, y) % 9 == 0) markers.cells.push_back(x * 65536u + y);
+    }
+  }
+  CellZones zones{kSide, kSide, {}};
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) zones.zones.push_back(1 + x / 12 + (y / 12) * 4);
+  }
+
+  Lcg rng{99};
+  Digest digest;
+  int found = 0;
+  for (int q = 0; q < 400; ++q) {
+    HashedEntry entry(grid);
+    const auto coordinate = [&] {
+      return static_cast<std::int16_t>(static_cast<std::int32_t>(rng.next(kSide + 2)) - 1);
+    };
+    const std::int16_t sx = coordinate(), sy = coordinate(), gx = coordinate(), gy = coordinate();
+    const std::uint32_t layer_roll = rng.next(20);
+    const std::uint8_t layer = layer_roll < 14 ? 0 : layer_roll < 19 ? 1 : 2;
+    const bool with_terrain = rng.next(5) != 0;
+    entry.passive = rng.next(3) == 0;
+    entry.keeps = rng.next(25) != 0;
+    entry.fail_markers = rng.next(60) == 0;
+    entry.refuse_cell = rng.next(10) == 0;
+    if (rng.next(10) == 0)
+      entry.pose = TrainPose{static_cast<std::int32_t>(rng.next(8)), static_cast<std::uint8_t>(rng.next(8))};
+    const std::uint32_t marker_roll = rng.next(6);
+    const BridgeMarkerSearch* default_markers = nullptr;
+    std::uint8_t default_mode = 0;
+    if (marker_roll == 1) {
+      entry.markers = &markers;
+      entry.marker_mode = static_cast<std::uint8_t>(rng.next(3));
+    } else if (marker_roll == 2) {
+      default_markers = &markers;
+      default_mode = static_cast<std::uint8_t>(rng.next(3));
+    } else if (marker_roll == 3) {
+      entry.marker_mode = static_cast<std::uint8_t>(1 + rng.next(2));
+    }
+    ZoneCorridor corridor;
+    RouteProgress progress{77, 1, 1};
+    const bool with_corridor = rng.next(6) == 0;
+    if (with_corridor) {
+      corridor.zone_level = &zones;
+      corridor.allowed_zones = {rng.next(1u << 17) | rng.next(1u << 17) | rng.next(1u << 17)};
+      corridor.corridor_cells = CellBytes{kSide, static_cast<std::uint16_t>(kSide - 4), {}};
+      for (std::uint32_t i = 0; i < std::uint32_t{kSide} * (kSide - 4); ++i) {
+        corridor.corridor_cells.bytes.push_back(cell_hash(i, 3) % 4 == 0 ? 1 : 0);
+      }
+      for (int z = 0; z < 4; ++z) corridor.zone_route.push_back(1 + rng.next(16));
+      corridor.progress = &progress;
+    }
+
+    const std::uint64_t before = search_steps();
+    const auto path = find_layered_path_marker(grid, sx, sy, layer, gx, gy, with_corridor ? &corridor : nullptr,
+                                               with_terrain ? &terrain : nullptr, entry, default_markers, default_mode);
+    digest.add(search_steps() - before);
+    digest.add(entry.calls);
+    digest.add(entry.calls_digest.value);
+    digest.add(progress.route_index << 32 | std::uint64_t{progress.x} << 16 | progress.y);
+    if (path) {
+      ++found;
+      digest.add(path->size());
+      for (const auto& step : *path) {
+        digest.add(std::uint64_t{step.x} | std::uint64_t{step.y} << 16 |
+                   std::uint64_t(static_cast<std::uint16_t>(step.height)) << 32 | std::uint64_t{step.layer} << 48);
+      }
+    } else {
+      digest.add(0xFFFF0000u | static_cast<std::uint32_t>(path.error().kind));
+      for (const char c : path.error().text) digest.add(static_cast<unsigned char>(c));
+    }
+  }
+  // The map must give a mix of found paths and failures.
+  EXPECT_GT(found, 100);
+  EXPECT_LT(found, 350);
+  EXPECT_EQ(digest.value, 10608290189391369898u);
+}
+
+}  // namespace
