@@ -81,6 +81,8 @@ class TileVariantSelectionContext {
   std::uint64_t raw_draw_count() const { return raw_draw_count_; }
   bool generated_table() const { return generated_table_; }
   std::uint64_t map_fill_scenario_advance_count() const { return map_fill_scenario_advance_count_; }
+  // A water-filled map cell drawn from the scenario fill generator.
+  void count_map_fill_scenario_advance() { ++map_fill_scenario_advance_count_; }
 
  private:
   friend class TileVariantSelectorCache;

@@ -7,9 +7,9 @@
 // Invariants: the store holds width * height cells and the cell at
 // y * width + x has rx = x, ry = y; an allocation mask, when present, has
 // one entry per cell, and cells it marks false are invisible to every
-// accessor. The theater's other tile-set ids, the wood bridge rim tiles,
-// the catalogs, damaged radar data and the recalculation memo join the
-// record with their modules.
+// accessor. The theater's other tile-set ids, the catalogs, catalog errors
+// of the damaged radar data and the recalculation memo join the record with
+// their modules.
 
 #include <array>
 #include <cstddef>
@@ -27,6 +27,7 @@
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/resolved_terrain/terrain_cells.h"
 #include "map/theater_general.h"
+#include "map/tile_metadata.h"
 #include "map/tube_facts.h"
 #include "rules/terrain_rules.h"
 #include "util/synced.h"
@@ -71,6 +72,8 @@ struct ResolvedTerrainGrid {
   // None: every cell is allocated.
   std::optional<util::synced::Synced<std::vector<bool>>> native_allocated;
   util::synced::Synced<std::vector<bool>> radar_color_valid;
+  // Per cell: the radar colours of the damaged art, none without them.
+  util::synced::Synced<std::vector<std::optional<tile_metadata::RadarColorMetadata>>> damaged_radar_metadata;
   std::vector<tube_facts::TubeFact> tube_facts;
   std::vector<tube_facts::NativeTubeCellIndex> native_tube_indices;
   std::vector<std::optional<std::int32_t>> tube_native_ids;
@@ -81,6 +84,7 @@ struct ResolvedTerrainGrid {
   bool dummy_accepts_smudge = false;
   std::optional<std::uint16_t> bridge_set_start;
   std::optional<bridge_rim_tiles::HighBridgeRimTiles> high_bridge_rim_tiles;
+  bridge_rim_tiles::WoodBridgeRimTiles wood_bridge_rim_tiles;
   std::optional<std::uint16_t> wood_bridge_set_start;
   std::vector<TerrainTileAnimation> tile_animations;
   bool deformation_enabled = false;

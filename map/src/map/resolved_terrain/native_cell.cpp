@@ -38,6 +38,8 @@ void update_bits(std::atomic<T>& word, T mask, F&& next) {
   }
 }
 
+}  // namespace
+
 std::uint32_t retained_slot_flags(std::uint32_t f, bridge_facts::BridgeStampSlot slot, bool set,
                                   std::uint8_t direction) {
   using bridge_facts::BridgeStampSlot;
@@ -58,8 +60,6 @@ std::uint32_t retained_slot_flags(std::uint32_t f, bridge_facts::BridgeStampSlot
   }
   return f;
 }
-
-}  // namespace
 
 SharedCellDummyState::SharedCellDummyState() : identity(util::synced::next_id()) {}
 
@@ -172,6 +172,15 @@ void SharedCellDummy::apply_retained_bridge_flag_slot(bridge_facts::BridgeStampS
                                                       std::uint8_t direction) const {
   update_bits<std::uint32_t>(state_->raw_flags, bridge_facts::kRetainedBridgeFlags,
                              [&](std::uint32_t flags) { return retained_slot_flags(flags, slot, set, direction); });
+}
+
+std::uint32_t SharedCellDummy::write_bridge_gap(bool gap) const {
+  std::uint32_t current = state_->raw_flags.load(kRelaxed);
+  std::uint32_t next = 0;
+  do {
+    next = gap ? current | 0xC00 : (current & ~std::uint32_t{0xC00}) | 0x400;
+  } while (!state_->raw_flags.compare_exchange_weak(current, next, kRelaxed));
+  return next;
 }
 
 void SharedCellDummy::set_land_type(std::uint32_t land_type) const { state_->land_type.store(land_type, kRelaxed); }

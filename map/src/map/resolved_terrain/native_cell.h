@@ -141,6 +141,11 @@ struct DetachedOutcome {
   bool touched = false;
 };
 
+// The engine's native bridge flag change of one stamp slot: only the bits of
+// 0x1D80 take new values, ExtraDir6 changes nothing.
+std::uint32_t retained_slot_flags(std::uint32_t flags, bridge_facts::BridgeStampSlot slot, bool set,
+                                  std::uint8_t direction);
+
 class SharedCellDummy {
  public:
   // A new dummy in its default state.
@@ -177,6 +182,9 @@ class SharedCellDummy {
   // The dummy's side of a native bridge flag stamp: one atomic update in
   // which only the bits of 0x1D80 take new values.
   void apply_retained_bridge_flag_slot(bridge_facts::BridgeStampSlot slot, bool set, std::uint8_t direction) const;
+  // A bridge gap opening (0xC00 set) or closing (0xC00 cleared, 0x400 set)
+  // as one atomic update; the new flag word.
+  std::uint32_t write_bridge_gap(bool gap) const;
   // Plain stores of the land type, level and slope (the level and slope by
   // the cell word rule) and the anchor, for the writers of the dummy.
   void set_land_type(std::uint32_t land_type) const;
