@@ -3,6 +3,7 @@
 #include <array>
 
 #include "sim/world/simulation.h"
+#include "sim/world/turn_helpers.h"
 #include "util/log.h"
 
 namespace sim::world::object_turn {
@@ -11,6 +12,8 @@ namespace {
 
 using game_entity::GameEntity;
 using map::entities::EntityCategory;
+using turn_helpers::place_x;
+using turn_helpers::place_y;
 
 constexpr std::string_view kSinkingTarget = "tilmark_core::sim::world::sinking";
 
@@ -30,14 +33,6 @@ constexpr std::array<DriftStep, 8> kDriftSteps{{
 bool alive(const GameEntity& e) { return e.lifecycle.object_alive; }
 bool dying(const GameEntity& e) { return e.death.dying; }
 
-std::int32_t place_x(const GameEntity& e) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(e.position.rx) * 256u +
-                                   static_cast<std::uint32_t>(e.position.sub_x.whole()));
-}
-std::int32_t place_y(const GameEntity& e) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(e.position.ry) * 256u +
-                                   static_cast<std::uint32_t>(e.position.sub_y.whole()));
-}
 std::int32_t place_z(const GameEntity& e) {
   if (e.position.exact_z_leptons) return *e.position.exact_z_leptons;
   return static_cast<std::int32_t>(static_cast<std::int8_t>(e.position.z)) * kLevelHeight;
