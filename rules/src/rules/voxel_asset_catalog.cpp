@@ -39,11 +39,15 @@ bool parses(Bytes bytes, voxel_model_plan::LibraryKind kind) {
 
 }  // namespace
 
+TiltHalfSizes tilt_half_sizes_of(std::uint8_t x, std::uint8_t y) {
+  // y / 2 + 0.5 is (y + 1) / 2.
+  return TiltHalfSizes{half_of(std::uint32_t{y} + 1), half_of(x)};
+}
+
 std::optional<TiltHalfSizes> voxel_tilt_half_sizes(const VxlFile& vxl) {
   if (vxl.limbs.empty()) return std::nullopt;
   const assets::vxl_file::VxlLimb& limb = vxl.limbs.front();
-  // y / 2 + 0.5 is (y + 1) / 2.
-  return TiltHalfSizes{half_of(std::uint32_t{limb.size_y} + 1), half_of(limb.size_x)};
+  return tilt_half_sizes_of(limb.size_x, limb.size_y);
 }
 
 std::optional<VoxelPart> VoxelPart::load(const assets::asset_manager::AssetStore& store, std::string_view name,

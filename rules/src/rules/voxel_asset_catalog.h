@@ -38,7 +38,9 @@ namespace rules::voxel_asset_catalog {
 
 using TiltHalfSizes = std::pair<util::native_x87::NativeF32Bits, util::native_x87::NativeF32Bits>;
 
-// From the first limb's sizes: (y / 2 + 0.5, x / 2); none without a limb.
+// (y / 2 + 0.5, x / 2) for a limb of x by y voxels.
+TiltHalfSizes tilt_half_sizes_of(std::uint8_t x, std::uint8_t y);
+// From the first limb's sizes; none without a limb.
 std::optional<TiltHalfSizes> voxel_tilt_half_sizes(const assets::vxl_file::VxlFile& vxl);
 
 struct VoxelPart {
