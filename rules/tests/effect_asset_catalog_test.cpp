@@ -196,3 +196,64 @@ TEST(EffectAssetFrames, UnboundRootsAreLoggedOnlyWhenThereAreAny) {
 }
 
 }  // namespace
+
+namespace {
+
+using rules::effect_asset_catalog::anim_class_roots;
+using rules::effect_asset_catalog::tolerant_anim_class_roots;
+
+const std::vector<std::string> kFixed = {"NUKEBALL", "PSIWARN",  "SGRYSMK1", "SQDG",    "V3TAKOFF",
+                                         "V3TRAIL",  "XGRYMED1", "XGRYMED2", "XGRYSML1"};
+
+TEST(AnimClassRoots, FixedRootsAndNamesTheRulesReferTo) {
+  rules::ruleset::RuleSet rules;
+  EXPECT_EQ(anim_class_roots(rules, {}), kFixed);
+
+  rules::weapon_type::WeaponType weapon;
+  weapon.anim = {"boom", "BOOM", ""};
+  weapon.occupant_anim = "Spray";
+  rules.weapons.push_back(weapon);
+  rules::warhead_type::WarheadType warhead;
+  warhead.anim_list = {"splash"};
+  warhead.onyx_combat_rules.emplace();
+  warhead.onyx_combat_rules->combat.inf_death_anim = "melt";
+  rules.warheads.push_back(warhead);
+  rules::object_type::ObjectType type;
+  type.explosion = {"twlt"};
+  type.deploying_anim = "unfold";
+  rules.objects.push_back(type);
+  rules.powerups.anim_indices[0] = 1;
+  rules.powerups.anim_indices[1] = 9;  // past the list
+  const std::vector<std::string> animations = {"FIRST", "crate"};
+  std::vector<std::string> expected = kFixed;
+  for (const char* name : {"BOOM", "SPRAY", "SPLASH", "TWLT", "UNFOLD", "CRATE"}) expected.emplace_back(name);
+  std::ranges::sort(expected);
+  EXPECT_EQ(anim_class_roots(rules, animations), expected);
+
+  // The Onyx record counts only when the rules are read the Onyx way; FIRE3
+  // only when the rule set lists it.
+  rules.reads_onyx_way = true;
+  rules.animation_names.insert("FIRE3");
+  expected.emplace_back("MELT");
+  expected.emplace_back("FIRE3");
+  std::ranges::sort(expected);
+  EXPECT_EQ(anim_class_roots(rules, animations), expected);
+}
+
+TEST(AnimClassRoots, TolerantRootsAppendSpriteTurretsTheRulesDoNotList) {
+  rules::ruleset::RuleSet rules;
+  rules::object_type::ObjectType sprite;
+  sprite.combat.turret_anim = "GUNANIM";
+  sprite.combat.turret_anim_damaged = "GUNDMG";
+  rules.objects.push_back(sprite);
+  rules::object_type::ObjectType voxel = sprite;
+  voxel.combat.turret_anim_is_voxel = true;
+  voxel.combat.turret_anim = "VOXTUR";
+  rules.objects.push_back(voxel);
+  rules.animation_names.insert("GUNDMG");
+  std::vector<std::string> expected = kFixed;
+  expected.emplace_back("GUNANIM");
+  EXPECT_EQ(tolerant_anim_class_roots(rules, {}), expected);
+}
+
+}  // namespace

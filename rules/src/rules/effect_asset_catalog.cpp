@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "assets/asset_manager/asset_store.h"
+#include "rules/art_data/building_anim.h"
 #include "rules/art_data/image_names.h"
+#include "rules/native_processing/type_projections.h"
 #include "rules/overlay_types.h"
 #include "rules/retail_sources/folder_files.h"
 #include "rules/ruleset/rule_set.h"
@@ -174,6 +176,143 @@ std::optional<std::pair<std::string, assets::shp_file::ShpFile>> load_overlay_sh
     if (auto shp = assets::shp_file::ShpFile::from_bytes(*bytes)) return std::pair{candidate, std::move(*shp)};
   }
   return std::nullopt;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kFixedRoots = {"XGRYMED1", "XGRYMED2", "XGRYSML1", "SGRYSMK1", "V3TAKOFF",
+                                                         "V3TRAIL",  "NUKEBALL", "PSIWARN",  "SQDG"};
+
+// The general animations read as single names, in their order.
+constexpr std::array<std::string_view, 17> kGeneralAnims = {"Wake",
+                                                            "Parachute",
+                                                            "WarpOut",
+                                                            "WarpAway",
+                                                            "ChronoSparkle1",
+                                                            "MoveFlash",
+                                                            "IronCurtainInvokeAnim",
+                                                            "ForceShieldInvokeAnim",
+                                                            "ChronoPlacement",
+                                                            "ChronoBlast",
+                                                            "ChronoBlastDest",
+                                                            "DominatorFirstAnim",
+                                                            "DominatorSecondAnim",
+                                                            "DrainAnimationType",
+                                                            "ControlledAnimationType",
+                                                            "PermaControlledAnimationType",
+                                                            "OreTwinkle"};
+
+class Roots {
+ public:
+  void add_name(std::string_view name) {
+    if (!name.empty()) names_.insert(util::ascii::uppercase(name));
+  }
+  void add(const std::optional<std::string>& name) {
+    if (name) add_name(*name);
+  }
+  void add(const std::optional<std::optional<std::string>>& name) {
+    if (name) add(*name);
+  }
+  void add(const std::vector<std::string>& list) {
+    for (const std::string& name : list) add_name(name);
+  }
+  void add(const std::optional<std::string>* name) {
+    if (name != nullptr) add(*name);
+  }
+  void add(const std::vector<std::string>* list) {
+    if (list != nullptr) add(*list);
+  }
+  std::vector<std::string> take() { return {names_.begin(), names_.end()}; }
+
+ private:
+  std::set<std::string> names_;
+};
+
+}  // namespace
+
+std::vector<std::string> anim_class_roots(const ruleset::RuleSet& rules, std::span<const std::string> animation_list) {
+  Roots roots;
+  const bool onyx_way = rules.reads_onyx_way;
+  const rules_type_references::TypeReferenceFields& references = rules.type_references;
+  if (onyx_way) {
+    for (const auto& [name, super_weapon] : rules.super_weapons) roots.add(super_weapon.presentation.animation);
+  }
+  for (const warhead_type::WarheadType& warhead : rules.warheads) {
+    roots.add(warhead.anim_list);
+    if (!onyx_way) continue;
+    if (const onyx_warhead::OnyxWarheadRules* onyx = warhead.onyx_combat()) {
+      roots.add(onyx->combat.temporal_warp_away);
+      roots.add(onyx->combat.pre_impact_anim);
+      roots.add(onyx->combat.inf_death_anim);
+    }
+  }
+  if (onyx_way) {
+    for (const object_type::ObjectType& type : rules.all_objects()) {
+      if (type.emp_rules()) roots.add(type.emp_rules()->sparkles);
+      if (type.self_attach_effect()) roots.add(type.self_attach_effect()->animation);
+    }
+    roots.add(references.pointer("EMPulseSparkles"));
+  }
+  for (const weapon_type::WeaponType& weapon : rules.weapons) {
+    roots.add(weapon.anim);
+    roots.add(weapon.assault_anim);
+    roots.add(weapon.occupant_anim);
+  }
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) roots.add(projectile.trailer);
+  for (const object_type::ObjectType& type : rules.all_objects()) roots.add(type.aircraft_trailer().animation);
+  for (std::uint32_t kind = 0; kind < ruleset::general::kDeathKinds; ++kind) {
+    roots.add(rules.general.infantry_death_anim(kind));
+  }
+  for (const object_type::ObjectType& type : rules.all_objects()) {
+    roots.add(type.explosion);
+    roots.add(type.destroy_anim);
+    roots.add(type.debris_anims);
+    roots.add(type.dead_bodies);
+    roots.add(type.deploying_anim);
+  }
+  roots.add(references.list("DeadBodies"));
+  roots.add(references.list("OnFire"));
+  roots.add(references.pointer("BarrelExplode"));
+  for (const voxel_anim_type::VoxelAnimType& anim : rules.voxel_anim_types) {
+    roots.add(anim.bounce_anim);
+    roots.add(anim.expire_anim);
+  }
+  if (rules.animation_names.contains("FIRE3")) roots.add_name("FIRE3");
+  for (std::string_view key : kGeneralAnims) roots.add(references.pointer(key));
+  if (rules.npatch_plays) roots.add(references.pointer("VehicleParachute"));
+  if (rules.onyx_plays) {
+    for (std::size_t side = 0; side < rules.allocated_sides().size(); ++side) {
+      if (const auto override = rules.side_parachute_override(static_cast<std::int32_t>(side))) roots.add(*override);
+    }
+    for (const object_type::ObjectType& type : rules.all_objects()) {
+      roots.add(type.techno_combat().presentation.parachute_anim);
+    }
+  }
+  for (const std::int32_t index : rules.powerups.anim_indices) {
+    if (index < 0) continue;
+    const auto key =
+        native_processing::type_projections::anim_type_runtime_key(animation_list, static_cast<std::size_t>(index));
+    if (key) std::visit([&](const auto& name) { roots.add_name(std::string_view(name)); }, *key);
+  }
+  for (std::string_view name : kFixedRoots) roots.add_name(name);
+  return roots.take();
+}
+
+std::vector<std::string> tolerant_anim_class_roots(const ruleset::RuleSet& rules,
+                                                   std::span<const std::string> animation_list) {
+  std::vector<std::string> roots = anim_class_roots(rules, animation_list);
+  auto append = [&](std::string_view name) {
+    if (!rules.animation_names.contains(std::string(name))) roots.emplace_back(name);
+  };
+  for (const std::string& name : anim_binding::building_anim_roots(rules.art())) append(name);
+  for (const object_type::ObjectType& type : rules.all_objects()) {
+    const art_data::BuildingTurretAnimKeys keys{type.combat.turret_anim, type.combat.turret_anim_damaged,
+                                                type.combat.turret_anim_is_voxel};
+    if (!art_data::shp_turret_anim_config(keys)) continue;
+    append(*type.combat.turret_anim);
+    if (type.combat.turret_anim_damaged) append(*type.combat.turret_anim_damaged);
+  }
+  return roots;
 }
 
 void log_unbound_combat_explosion_roots(std::uint32_t unbound) {

@@ -7,9 +7,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "assets/shp_file.h"
 #include "rules/anim_binding.h"
@@ -73,6 +75,15 @@ bool overlay_admitted(const overlay_types::OverlayTypeRegistry& overlays,
 std::optional<std::pair<std::string, assets::shp_file::ShpFile>> load_overlay_shape(
     const assets::asset_manager::AssetStore& store, const overlay_types::OverlayTypeRegistry& overlays,
     std::string_view name, const anim_binding::AnimAssetContext& context);
+
+// The animation type names the rules refer to, ASCII upper-cased, sorted,
+// each once. `animation_list` is the [Animations] list in registry order,
+// which turns the power-ups' animation indices into names.
+std::vector<std::string> anim_class_roots(const ruleset::RuleSet& rules, std::span<const std::string> animation_list);
+// The roots, then the building animation roots and each type's sprite
+// turret animations that the rule set does not list as animations.
+std::vector<std::string> tolerant_anim_class_roots(const ruleset::RuleSet& rules,
+                                                   std::span<const std::string> animation_list);
 
 // Logs how many animation class roots bound nothing, when any did.
 void log_unbound_combat_explosion_roots(std::uint32_t unbound);
