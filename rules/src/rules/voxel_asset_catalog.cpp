@@ -428,7 +428,10 @@ std::optional<LoadedVoxelModel> load_voxel_model(const assets::asset_manager::As
   if (rules != nullptr) {
     if (const auto handle = rules->type_handle(name)) {
       const ObjectType& type = rules->object(*handle);
-      // The rule set holds no bound catalog, so one is bound for the call.
+      if (rules->voxel_assets && rules->voxel_assets->bound) {
+        const LoadedVoxelModel* found = rules->voxel_assets->model(type.category, type.id);
+        return found != nullptr ? std::optional<LoadedVoxelModel>(*found) : std::nullopt;
+      }
       const VoxelAssetCatalog catalog = VoxelAssetCatalog::bind(*rules, store);
       const LoadedVoxelModel* found = catalog.model(type.category, type.id);
       return found != nullptr ? std::optional<LoadedVoxelModel>(*found) : std::nullopt;

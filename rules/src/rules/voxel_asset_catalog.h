@@ -130,8 +130,8 @@ struct VoxelAssetCatalog {
   void hash(util::state_hasher::StateHasher& hasher) const;
 };
 
-// The rule set's model of a type of that name, from a catalog bound for the
-// call; without a rule set or such a
+// The rule set's model of a type of that name, from its bound catalog or
+// else from one bound for the call; without a rule set or such a
 // type, the file pair of the name as a body with an optional HVA.
 std::optional<LoadedVoxelModel> load_voxel_model(const assets::asset_manager::AssetStore& store, std::string_view name,
                                                  const ruleset::RuleSet* rules);
