@@ -108,4 +108,35 @@ TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
   EXPECT_EQ(rules.loaded_voxel_model("TANK"), nullptr);
 }
 
+TEST_F(AssetBindings, DeclaredModelsByImageOrOwnName) {
+  RuleSet rules = rules_of(
+      "[VehicleTypes]\n1=Blank\n2=Imaged\n3=Plain\n[Blank]\nStrength=1\n[Imaged]\nStrength=1\n[Plain]\nStrength=1\n");
+  rules.objects[rules.type_handle("Blank")->index].image = "   ";
+  rules.objects[rules.type_handle("Imaged")->index].image = " ART ";
+  rules.objects[rules.type_handle("Plain")->index].image = "PLAINART";
+  auto art = rules::art_data::ArtRegistry::from_ini(rules::ini_parser::IniFile::load_plain(
+      "[Blank]\nModel=blank.glb\nModelSize=100\n[ART]\nModel=art.glb\nModelSize=100\n[PLAINART]\nRate=1\n"));
+  ASSERT_TRUE(art) << art.error().message();
+  rules.install_art_data(std::move(*art));
+  // Installing art rebuilds the sound name table.
+  EXPECT_TRUE(rules.sound_names.has_value());
+  EXPECT_TRUE(rules.draws_declared_model("blank"));  // blanks fall back to the own name
+  EXPECT_TRUE(rules.draws_declared_model("IMAGED"));
+  EXPECT_FALSE(rules.draws_declared_model("Plain"));
+  EXPECT_FALSE(rules.draws_declared_model("Unknown"));
+}
+
+TEST_F(AssetBindings, AuthoredAnimationsJoinTheScheduledOnes) {
+  const auto store = open();
+  RuleSet rules = rules_of("");
+  auto art = rules::art_data::ArtRegistry::from_ini(rules::ini_parser::IniFile::load_plain("[SPARK]\nRate=1\n"));
+  ASSERT_TRUE(art) << art.error().message();
+  rules.install_art_data(std::move(*art));
+  ASSERT_TRUE(rules.bind_authored_load_anim("spark", store, context_));
+  EXPECT_EQ(rules.art().scheduler_anim_types, (std::set<std::string, std::less<>>{"SPARK"}));
+  ASSERT_TRUE(rules.bind_authored_load_anim("Spark", store, context_));
+  ASSERT_TRUE(rules.bind_authored_load_anim("flare", store, context_));
+  EXPECT_EQ(rules.art().scheduler_anim_types, (std::set<std::string, std::less<>>{"FLARE", "SPARK"}));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/pal_file.h"
 #include "rules/alpha_image_assets.h"
+#include "rules/anim_binding.h"
 #include "rules/art_data.h"
 #include "rules/effect_asset_catalog.h"
 #include "rules/foundation.h"
@@ -88,6 +89,7 @@ void RuleSet::install_art_data(art_data::ArtRegistry art) {
   }
   util::log::info(kTarget, "Merged art.ini \u2192 RuleSet: {} dock cells ({} buildings checked)", dock_cells,
                   buildings);
+  rebuild_sound_names();
 }
 
 const assets::ObjectArtFacts& RuleSet::object_art_facts(TypeHandle handle) const {
@@ -179,6 +181,28 @@ void RuleSet::bind_alpha_images(const AlphaImageNameSources& names, const ::asse
 }
 
 bool RuleSet::declares_models() const { return voxel_assets && voxel_assets->uses_declared_models; }
+
+bool RuleSet::draws_declared_model(std::string_view name) const {
+  if (voxel_assets && voxel_assets->building_models.contains(util::ascii::uppercase(name))) return true;
+  const auto handle = type_handle(name);
+  if (!handle) return false;
+  const object_type::ObjectType& type = object(*handle);
+  if (type.image.empty()) return false;
+  const std::string_view image = util::ascii::trim(type.image);
+  auto entry = image.empty() ? std::nullopt : art_registry.declared_entry(image);
+  if (!entry) entry = art_registry.declared_entry(type.id);
+  return entry && entry->second != nullptr && entry->second->model.has_value();
+}
+
+std::expected<void, util::Error> RuleSet::bind_authored_load_anim(std::string_view name,
+                                                                  const ::assets::asset_manager::AssetStore& store,
+                                                                  const anim_binding::AnimAssetContext& context) {
+  std::vector<std::string> names(art_registry.scheduler_anim_types.begin(), art_registry.scheduler_anim_types.end());
+  names.push_back(util::ascii::uppercase(name));
+  std::ranges::stable_sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return anim_binding::bind_scheduler_anim_assets(art_registry, names, store, context);
+}
 
 const voxel_asset_catalog::LoadedVoxelModel* RuleSet::loaded_voxel_model(std::string_view name) const {
   const auto handle = type_handle(name);

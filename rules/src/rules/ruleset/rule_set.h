@@ -398,10 +398,18 @@ class RuleSet {
   void bind_terrain_assets(const ::assets::asset_manager::AssetStore& store, std::string_view theater_extension,
                            bool restored);
   void bind_alpha_images(const AlphaImageNameSources& names, const ::assets::asset_manager::AssetStore& store);
+  // Binds the scheduled animations together with an animation an authored
+  // map overlay places.
+  std::expected<void, util::Error> bind_authored_load_anim(std::string_view name,
+                                                           const ::assets::asset_manager::AssetStore& store,
+                                                           const anim_binding::AnimAssetContext& context);
 
   // Lookups into the bound catalogs; an unbound catalog answers as an empty
   // one. Folded names unless said otherwise.
   bool declares_models() const;
+  // A building gun model of that name, or a type whose art (by its trimmed
+  // image, else its own name) declares a model.
+  bool draws_declared_model(std::string_view name) const;
   const voxel_asset_catalog::LoadedVoxelModel* loaded_voxel_model(std::string_view name) const;
   // False for a handle outside `objects`.
   bool object_has_loaded_voxel(TypeHandle handle) const;
