@@ -4,8 +4,11 @@
 // models of one type, the lookup of one library request with its comparison
 // against the retail archives, and the tilt half sizes of a VXL.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,8 +17,12 @@
 
 #include "assets/hva_file.h"
 #include "assets/vxl_file.h"
+#include "rules/declared_voxel_models.h"
+#include "rules/object_type/category.h"
 #include "rules/voxel_model_plan.h"
+#include "rules/voxel_plan_resolution.h"
 #include "util/native_x87.h"
+#include "util/state_hasher.h"
 
 namespace assets::asset_manager {
 class AssetStore;
@@ -23,12 +30,17 @@ class AssetStore;
 namespace rules::retail_sources {
 class FolderFiles;
 }
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace rules::voxel_asset_catalog {
 
 using TiltHalfSizes = std::pair<util::native_x87::NativeF32Bits, util::native_x87::NativeF32Bits>;
 
-// From the first limb's sizes: (y / 2 + 0.5, x / 2); none without a limb.
+// (y / 2 + 0.5, x / 2) for a limb of x by y voxels.
+TiltHalfSizes tilt_half_sizes_of(std::uint8_t x, std::uint8_t y);
+// From the first limb's sizes; none without a limb.
 std::optional<TiltHalfSizes> voxel_tilt_half_sizes(const assets::vxl_file::VxlFile& vxl);
 
 struct VoxelPart {
@@ -49,6 +61,7 @@ struct LoadedVoxelModel {
   std::optional<VoxelPart> main;
   std::optional<VoxelPart> auxiliary;
   std::optional<VoxelPart> barrel;
+  std::shared_ptr<const declared_voxel_models::DeclaredModel> declared_model;
 
   std::size_t indexed_count() const { return indexed.size(); }
   // (none, none) past the end.
@@ -73,5 +86,54 @@ struct LibraryRead {
 // compares it with the first retail archive copy of the same name.
 LibraryRead read_library(const assets::asset_manager::AssetStore& store, retail_sources::FolderFiles& folder,
                          const voxel_model_plan::LibraryRequest& request);
+
+// The looked-up files of a binding, by request.
+using LibraryLookup = std::map<voxel_model_plan::LibraryRequest, LibraryRead>;
+
+// The part a slot's references show: none unless the VXL reference shows a
+// parsed VXL; the HVA only when its reference shows a parsed HVA.
+std::optional<VoxelPart> part(std::uint32_t vxl, std::uint32_t hva, const voxel_plan_resolution::ResolvedPlan& resolved,
+                              const LibraryLookup& lookup);
+// Every slot's part, without a declared model.
+LoadedVoxelModel model(const object_image::ModelSlots& slots, const voxel_plan_resolution::ResolvedPlan& resolved,
+                       const LibraryLookup& lookup);
+
+using CategoryName = std::pair<object_type::ObjectCategory, std::string>;
+// (VXL name, HVA name) of a part, or a declared model's identity.
+using PartIdentity = std::optional<std::pair<std::string, std::optional<std::string>>>;
+using Identity = std::pair<std::string, std::vector<PartIdentity>>;
+
+// Every object type and voxel animation type of a rule set bound to the
+// voxel files (or declared models) it draws. Immutable once bound.
+struct VoxelAssetCatalog {
+  std::vector<bool> has_model;                                          // by object type
+  std::vector<std::optional<VoxelPart>> anim_parts;                     // by voxel animation type
+  std::map<std::string, std::optional<TiltHalfSizes>> tilt_half_sizes;  // upper-cased type name
+  std::map<CategoryName, LoadedVoxelModel> models;
+  std::map<std::string, std::shared_ptr<const declared_voxel_models::DeclaredModel>> building_models;
+  std::map<std::string, std::shared_ptr<const declared_voxel_models::DeclaredModel>> projectile_models;
+  std::map<std::uint32_t, declared_voxel_models::DebrisModel> debris_models;
+  std::set<std::string> input_files;  // game-folder files that change the inputs
+  bool bound = false;
+  bool uses_declared_models = false;
+
+  // Looks every file the rule set's plan may need up once (leaving out those
+  // only types with a declared model need), resolves the plan and keeps
+  // every type's models. Missing or broken files only leave slots empty.
+  static VoxelAssetCatalog bind(const ruleset::RuleSet& rules, const assets::asset_manager::AssetStore& store);
+
+  // By category and ASCII upper-cased name.
+  const LoadedVoxelModel* model(object_type::ObjectCategory category, std::string_view name) const;
+  // "{Category}:{NAME}" per model in key order, then "VoxelAnim:{i}" per
+  // voxel animation type, each with the identities of what it draws.
+  std::vector<Identity> identities() const;
+  void hash(util::state_hasher::StateHasher& hasher) const;
+};
+
+// The rule set's model of a type of that name, from its bound catalog or
+// else from one bound for the call; without a rule set or such a
+// type, the file pair of the name as a body with an optional HVA.
+std::optional<LoadedVoxelModel> load_voxel_model(const assets::asset_manager::AssetStore& store, std::string_view name,
+                                                 const ruleset::RuleSet* rules);
 
 }  // namespace rules::voxel_asset_catalog

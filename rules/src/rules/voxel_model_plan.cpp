@@ -367,6 +367,16 @@ bool valid_slot_reference(const VoxelModelPlan& plan, std::uint32_t r, LibraryKi
 
 }  // namespace
 
+std::vector<LibraryRequest> VoxelModelPlan::requests(const VoxelModelPlan& plan) {
+  std::vector<LibraryRequest> result;
+  for (const Allocation& allocation : plan.allocations) result.push_back(allocation.request);
+  for (const Condition& value : plan.conditions) {
+    if (value.index() == kPresent) result.push_back(std::get<kPresent>(value));
+    if (value.index() == kValid) result.push_back(std::get<kValid>(value));
+  }
+  return result;
+}
+
 bool VoxelModelPlan::validate(const VoxelModelPlan& plan) {
   if (plan.conditions.size() < 2 || plan.conditions[0].index() != kFalse || plan.conditions[1].index() != kTrue)
     return false;

@@ -143,6 +143,9 @@ struct VoxelModelPlan {
   static std::uint32_t copy_reference(const VoxelModelPlan& source, std::uint32_t r, VoxelModelPlan& target,
                                       PlanCopies& copies);
 
+  // Every request of the plan: each allocation's in list order, then each
+  // Present and Valid condition's in list order (repeats kept).
+  static std::vector<LibraryRequest> requests(const VoxelModelPlan& plan);
   // The plan is internally consistent.
   static bool validate(const VoxelModelPlan& plan);
   // A type's model slots (at most 18) all refer to valid entries.

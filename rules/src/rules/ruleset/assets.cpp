@@ -9,9 +9,17 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/pal_file.h"
+#include "rules/alpha_image_assets.h"
+#include "rules/anim_binding.h"
 #include "rules/art_data.h"
+#include "rules/effect_asset_catalog.h"
 #include "rules/foundation.h"
+#include "rules/overlay_types.h"
+#include "rules/rubble_catalogs.h"
+#include "rules/ruleset/lookup.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/terrain_asset_catalog.h"
+#include "rules/voxel_asset_catalog.h"
 #include "util/ascii.h"
 #include "util/log.h"
 
@@ -60,6 +68,7 @@ std::vector<DockPad> dock_pads_of(const std::vector<DockPad>& offsets, std::int3
 
 void RuleSet::install_art_data(art_data::ArtRegistry art) {
   art_registry = std::move(art);
+  voxel_assets.reset();
   object_art.assign(objects.size(), assets::ObjectArtFacts{});
   std::size_t buildings = 0;
   const std::size_t dock_cells = 0;  // the art entries carry no dock cell yet
@@ -80,6 +89,7 @@ void RuleSet::install_art_data(art_data::ArtRegistry art) {
   }
   util::log::info(kTarget, "Merged art.ini \u2192 RuleSet: {} dock cells ({} buildings checked)", dock_cells,
                   buildings);
+  rebuild_sound_names();
 }
 
 const assets::ObjectArtFacts& RuleSet::object_art_facts(TypeHandle handle) const {
@@ -131,6 +141,156 @@ std::optional<std::string_view> RuleSet::loaded_custom_palette_name(const object
   const auto it = custom_palette_names.find(*type.custom_palette_name);
   if (it == custom_palette_names.end()) return std::nullopt;
   return std::string_view(it->second);
+}
+
+void RuleSet::bind_effect_assets(const overlay_types::OverlayTypeRegistry& overlays,
+                                 const ::assets::asset_manager::AssetStore& store,
+                                 const anim_binding::AnimAssetContext& context, std::string_view palette_suffix) {
+  effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(
+      effect_asset_catalog::EffectAssetCatalog::bind(*this, overlays, store, context, palette_suffix));
+  voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(
+      voxel_asset_catalog::VoxelAssetCatalog::bind(*this, store));
+}
+
+void RuleSet::bind_building_buildup_assets(const ::assets::asset_manager::AssetStore& store,
+                                           const rubble_catalogs::TheaterArt& theater) {
+  buildup_assets = std::make_shared<const rubble_catalogs::BuildupAssetCatalog>(
+      rubble_catalogs::BuildupAssetCatalog::bind(*this, store, theater));
+}
+
+void RuleSet::bind_building_rubble_assets(const ::assets::asset_manager::AssetStore& store,
+                                          const rubble_catalogs::TheaterArt& theater) {
+  rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(
+      rubble_catalogs::RubbleAssetCatalog::bind(*this, store, theater));
+}
+
+void RuleSet::bind_terrain_assets(const ::assets::asset_manager::AssetStore& store, std::string_view theater_extension,
+                                  bool restored) {
+  std::vector<terrain_object_type::TerrainObjectType*> types;
+  types.reserve(terrain_object_types.size());
+  for (auto& [name, type] : terrain_object_types) types.push_back(&type);
+  // The map's order is no order of the rules; bind in name order.
+  std::ranges::sort(types, [](const auto* a, const auto* b) { return a->name < b->name; });
+  terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(
+      terrain_asset_catalog::TerrainAssetCatalog::bind(types, art_registry, store, theater_extension, restored));
+}
+
+void RuleSet::bind_alpha_images(const AlphaImageNameSources& names, const ::assets::asset_manager::AssetStore& store) {
+  alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>(
+      alpha_image_assets::AlphaImageCatalog::bind(names, art_registry, store));
+}
+
+bool RuleSet::declares_models() const { return voxel_assets && voxel_assets->uses_declared_models; }
+
+bool RuleSet::draws_declared_model(std::string_view name) const {
+  if (voxel_assets && voxel_assets->building_models.contains(util::ascii::uppercase(name))) return true;
+  const auto handle = type_handle(name);
+  if (!handle) return false;
+  const object_type::ObjectType& type = object(*handle);
+  if (type.image.empty()) return false;
+  const std::string_view image = util::ascii::trim(type.image);
+  auto entry = image.empty() ? std::nullopt : art_registry.declared_entry(image);
+  if (!entry) entry = art_registry.declared_entry(type.id);
+  return entry && entry->second != nullptr && entry->second->model.has_value();
+}
+
+std::expected<void, util::Error> RuleSet::bind_authored_load_anim(std::string_view name,
+                                                                  const ::assets::asset_manager::AssetStore& store,
+                                                                  const anim_binding::AnimAssetContext& context) {
+  std::vector<std::string> names(art_registry.scheduler_anim_types.begin(), art_registry.scheduler_anim_types.end());
+  names.push_back(util::ascii::uppercase(name));
+  std::ranges::stable_sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return anim_binding::bind_scheduler_anim_assets(art_registry, names, store, context);
+}
+
+const voxel_asset_catalog::LoadedVoxelModel* RuleSet::loaded_voxel_model(std::string_view name) const {
+  const auto handle = type_handle(name);
+  if (!voxel_assets || !handle) return nullptr;
+  const object_type::ObjectType& type = object(*handle);
+  return voxel_assets->model(type.category, type.id);
+}
+
+bool RuleSet::object_has_loaded_voxel(TypeHandle handle) const {
+  return voxel_assets && handle.index < voxel_assets->has_model.size() && voxel_assets->has_model[handle.index];
+}
+
+namespace {
+
+template <class Map>
+typename Map::mapped_type folded_entry(const Map* map, std::string_view name) {
+  if (map == nullptr || map->empty()) return {};
+  const auto it = map->find(util::ascii::uppercase(name));
+  return it == map->end() ? typename Map::mapped_type{} : it->second;
+}
+
+}  // namespace
+
+std::shared_ptr<const declared_voxel_models::DeclaredModel> RuleSet::building_gun_model(std::string_view name) const {
+  return folded_entry(voxel_assets ? &voxel_assets->building_models : nullptr, name);
+}
+
+std::shared_ptr<const declared_voxel_models::DeclaredModel> RuleSet::projectile_model(std::string_view name) const {
+  return folded_entry(voxel_assets ? &voxel_assets->projectile_models : nullptr, name);
+}
+
+const voxel_asset_catalog::VoxelPart* RuleSet::voxel_anim_model(std::uint32_t id) const {
+  if (!voxel_assets || id >= voxel_assets->anim_parts.size() || !voxel_assets->anim_parts[id]) return nullptr;
+  return &*voxel_assets->anim_parts[id];
+}
+
+bool RuleSet::has_buildup(std::string_view building) const {
+  return buildup_assets && buildup_assets->controls.contains(util::ascii::uppercase(building));
+}
+
+std::optional<std::array<std::int32_t, 3>> RuleSet::buildup_control(std::string_view building) const {
+  if (!has_buildup(building)) return std::nullopt;
+  return buildup_assets->control(building);
+}
+
+std::int32_t RuleSet::buildup_sell_rate(std::string_view building) const {
+  return buildup_assets ? buildup_assets->sell_rate(building)
+                        : rubble_catalogs::BuildupAssetCatalog{}.sell_rate(building);
+}
+
+const rubble_catalogs::RubbleArt* RuleSet::building_rubble_art(std::string_view building) const {
+  if (!rubble_assets) return nullptr;
+  const auto it = rubble_assets->entries.find(util::ascii::uppercase(building));
+  return it == rubble_assets->entries.end() ? nullptr : &it->second;
+}
+
+std::vector<std::pair<std::string_view, const rubble_catalogs::RubbleArt*>> RuleSet::building_rubble_arts() const {
+  std::vector<std::pair<std::string_view, const rubble_catalogs::RubbleArt*>> arts;
+  if (!rubble_assets) return arts;
+  for (const auto& [name, art] : rubble_assets->entries) arts.emplace_back(name, &art);
+  return arts;
+}
+
+std::optional<std::string> RuleSet::terrain_shape_filename(std::string_view terrain) const {
+  return terrain_assets ? terrain_assets->shape_filename(terrain) : std::nullopt;
+}
+
+std::optional<std::uint16_t> RuleSet::terrain_spawner_frame_count(std::string_view terrain) const {
+  return terrain_assets ? terrain_assets->frame_count(terrain) : std::nullopt;
+}
+
+std::shared_ptr<const alpha_image_assets::AlphaImage> RuleSet::alpha_image(std::string_view name) const {
+  if (!alpha_images) return nullptr;
+  const auto it = alpha_images->images.find(std::string(name));
+  return it == alpha_images->images.end() ? nullptr : it->second;
+}
+
+std::set<std::uint8_t> RuleSet::resolved_overlay_shp_ids(const overlay_types::OverlayTypeRegistry& overlays,
+                                                         const ::assets::asset_manager::AssetStore& store,
+                                                         const anim_binding::AnimAssetContext& context) const {
+  static const std::map<std::uint8_t, effect_asset_catalog::OverlayPicture> kNoPictures;
+  const auto& pictures = effect_assets ? effect_assets->overlay_pictures : kNoPictures;
+  std::set<std::uint8_t> ids;
+  for (std::uint32_t i = 0; i < overlays.len() && i < 256; ++i) {
+    if (effect_asset_catalog::overlay_admitted(overlays, pictures, store, i, context))
+      ids.insert(static_cast<std::uint8_t>(i));
+  }
+  return ids;
 }
 
 }  // namespace rules::ruleset

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -71,7 +72,40 @@
 #include "rules/weapon_type.h"
 #include "util/lookup_hasher.h"
 
+namespace rules::voxel_asset_catalog {
+struct LoadedVoxelModel;
+struct VoxelAssetCatalog;
+struct VoxelPart;
+}  // namespace rules::voxel_asset_catalog
+namespace rules::declared_voxel_models {
+struct DeclaredModel;
+}
+namespace rules::effect_asset_catalog {
+struct EffectAssetCatalog;
+}
+namespace rules::rubble_catalogs {
+struct BuildupAssetCatalog;
+struct RubbleAssetCatalog;
+struct RubbleArt;
+struct TheaterArt;
+}  // namespace rules::rubble_catalogs
+namespace rules::terrain_asset_catalog {
+struct TerrainAssetCatalog;
+}
+namespace rules::alpha_image_assets {
+struct AlphaImage;
+struct AlphaImageCatalog;
+}  // namespace rules::alpha_image_assets
+namespace rules::overlay_types {
+class OverlayTypeRegistry;
+}
+namespace rules::anim_binding {
+struct AnimAssetContext;
+}
+
 namespace rules::ruleset {
+
+class AlphaImageNameSources;
 
 // A position in one list of a rule set. Debug builds also carry the serial
 // of the rule set that issued it, so that a handle used on another rule set
@@ -351,6 +385,53 @@ class RuleSet {
   // The name under which the type's custom palette was loaded.
   std::optional<std::string_view> loaded_custom_palette_name(const object_type::ObjectType& type) const;
 
+  // Asset bindings, each replacing the catalog it builds; before the rule
+  // set is shared. The effect binding also binds the voxel catalog.
+  void bind_effect_assets(const overlay_types::OverlayTypeRegistry& overlays,
+                          const ::assets::asset_manager::AssetStore& store,
+                          const anim_binding::AnimAssetContext& context, std::string_view palette_suffix);
+  void bind_building_buildup_assets(const ::assets::asset_manager::AssetStore& store,
+                                    const rubble_catalogs::TheaterArt& theater);
+  void bind_building_rubble_assets(const ::assets::asset_manager::AssetStore& store,
+                                   const rubble_catalogs::TheaterArt& theater);
+  // Also sets the terrain types' radar colours.
+  void bind_terrain_assets(const ::assets::asset_manager::AssetStore& store, std::string_view theater_extension,
+                           bool restored);
+  void bind_alpha_images(const AlphaImageNameSources& names, const ::assets::asset_manager::AssetStore& store);
+  // Binds the scheduled animations together with an animation an authored
+  // map overlay places.
+  std::expected<void, util::Error> bind_authored_load_anim(std::string_view name,
+                                                           const ::assets::asset_manager::AssetStore& store,
+                                                           const anim_binding::AnimAssetContext& context);
+
+  // Lookups into the bound catalogs; an unbound catalog answers as an empty
+  // one. Folded names unless said otherwise.
+  bool declares_models() const;
+  // A building gun model of that name, or a type whose art (by its trimmed
+  // image, else its own name) declares a model.
+  bool draws_declared_model(std::string_view name) const;
+  const voxel_asset_catalog::LoadedVoxelModel* loaded_voxel_model(std::string_view name) const;
+  // False for a handle outside `objects`.
+  bool object_has_loaded_voxel(TypeHandle handle) const;
+  std::shared_ptr<const declared_voxel_models::DeclaredModel> building_gun_model(std::string_view name) const;
+  std::shared_ptr<const declared_voxel_models::DeclaredModel> projectile_model(std::string_view name) const;
+  // None out of range or when nothing was loaded.
+  const voxel_asset_catalog::VoxelPart* voxel_anim_model(std::uint32_t id) const;
+  bool has_buildup(std::string_view building) const;
+  std::optional<std::array<std::int32_t, 3>> buildup_control(std::string_view building) const;
+  std::int32_t buildup_sell_rate(std::string_view building) const;
+  const rubble_catalogs::RubbleArt* building_rubble_art(std::string_view building) const;
+  // In name order.
+  std::vector<std::pair<std::string_view, const rubble_catalogs::RubbleArt*>> building_rubble_arts() const;
+  std::optional<std::string> terrain_shape_filename(std::string_view terrain) const;
+  std::optional<std::uint16_t> terrain_spawner_frame_count(std::string_view terrain) const;
+  // Exact name.
+  std::shared_ptr<const alpha_image_assets::AlphaImage> alpha_image(std::string_view name) const;
+  // The overlay indices below 256 whose pictures are admitted.
+  std::set<std::uint8_t> resolved_overlay_shp_ids(const overlay_types::OverlayTypeRegistry& overlays,
+                                                  const ::assets::asset_manager::AssetStore& store,
+                                                  const anim_binding::AnimAssetContext& context) const;
+
   sections::ProductionRules production;
   std::int32_t ai_base_spacing = 1;  // -16 to 16
   std::int32_t tiberium_near_scan = 1536;
@@ -398,6 +479,13 @@ class RuleSet {
   NameMap<superweapon_type::OnyxSuperWeaponMetadata> super_weapon_metadata;  // upper-cased; Onyx way only
   std::set<std::string> animation_names;                                     // [Animations], upper-cased
   voxel_model_plan::VoxelModelPlan model_plan;
+  // The bound asset catalogs; none until bound.
+  std::shared_ptr<const voxel_asset_catalog::VoxelAssetCatalog> voxel_assets;
+  std::shared_ptr<const effect_asset_catalog::EffectAssetCatalog> effect_assets;
+  std::shared_ptr<const rubble_catalogs::BuildupAssetCatalog> buildup_assets;
+  std::shared_ptr<const rubble_catalogs::RubbleAssetCatalog> rubble_assets;
+  std::shared_ptr<const terrain_asset_catalog::TerrainAssetCatalog> terrain_assets;
+  std::shared_ptr<const alpha_image_assets::AlphaImageCatalog> alpha_images;
   std::uint64_t source_ini_hash = 0;
   std::optional<std::string> drop_zone_anim_name;
   std::vector<std::string> bridge_explosions;
