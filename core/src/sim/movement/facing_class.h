@@ -22,9 +22,9 @@ struct FacingClass {
   static constexpr std::string_view kSavedName = "FacingClass";
   template <class V>
   void fields(V& v) {
-    v.field("start_frame", start_frame);
     v.field("current", current);
     v.field("prev", prev);
+    v.field("start_frame", start_frame);
     v.field("duration_frames", duration_frames);
     v.field("rot_per_frame", rot_per_frame);
   }
