@@ -10,7 +10,12 @@
 #include "sim/components.h"
 #include "sim/locomotion/slope_transition.h"
 #include "sim/locomotion/track_process.h"
+#include "util/native_x87.h"
 #include "util/state_hasher.h"
+
+namespace sim::game_entity {
+struct GameEntity;
+}
 
 namespace sim::locomotion::drive_locomotion {
 
@@ -112,5 +117,41 @@ struct ShipRuntime {
     v.field("retained", retained);
   }
 };
+
+// Turns the entity's body toward the facing with the timed facing's rule.
+void drive_do_turn(game_entity::GameEntity& entity, std::uint16_t facing, std::int32_t frame);
+
+// The braking distance of the move, asked only when the ramp needs it.
+class BrakingContext {
+ public:
+  virtual ~BrakingContext() = default;
+  virtual std::int32_t braking_distance() const = 0;
+};
+
+struct SpeedInputs {
+  util::native_x87::NativeF64Bits acceleration;
+  util::native_x87::NativeF64Bits deceleration;
+  std::int32_t turn_index = 0;
+  // Leptons a frame.
+  std::int32_t speed = 0;
+  std::int32_t braking_limit = 0;
+  bool on_track = false;
+  bool hold = false;
+  bool slow_ramp = false;
+  bool crush_slowdown = false;
+};
+
+struct SpeedStep {
+  // The fraction for this step, and the wanted fraction to keep.
+  util::native_x87::NativeF64Bits fraction;
+  util::native_x87::NativeF64Bits wanted;
+  friend bool operator==(const SpeedStep&, const SpeedStep&) = default;
+};
+
+// The speed ramp of a track mover from the current fraction toward the
+// wanted one, in the masked x87 arithmetic; none for no adjustment.
+std::optional<SpeedStep> track_speed_prefix(const SpeedInputs& inputs, const BrakingContext& braking,
+                                            util::native_x87::NativeF64Bits wanted,
+                                            util::native_x87::NativeF64Bits current);
 
 }  // namespace sim::locomotion::drive_locomotion
