@@ -80,9 +80,13 @@ TEST(Facing, MovementLayerAndParticles) {
   using sim::movement::locomotor::TunnelState;
   GameEntity e = unit();
   EXPECT_EQ(e.movement_layer_or_ground(), MovementLayer::Ground);
-  e.locomotor = LocomotorState{LocomotorKind::Fly, MovementLayer::Air, TunnelState::Idle};
+  e.locomotor = LocomotorState{.kind = LocomotorKind::Fly, .layer = MovementLayer::Air};
   EXPECT_EQ(e.movement_layer_or_ground(), MovementLayer::Air);
-  e.locomotor = LocomotorState{LocomotorKind::Tunnel, MovementLayer::Ground, TunnelState::Digging};
+  e.locomotor = LocomotorState{
+      .kind = LocomotorKind::Tunnel,
+      .runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(LocomotorKind::Tunnel, 0)};
+  EXPECT_EQ(e.movement_layer_or_ground(), MovementLayer::Ground);
+  e.locomotor->runtime_payload.get_if<sim::locomotion::tunnel_movement::TunnelRuntime>()->state = TunnelState::Digging;
   EXPECT_EQ(e.movement_layer_or_ground(), MovementLayer::Underground);
 
   EXPECT_EQ(e.live_particles(), 0u);

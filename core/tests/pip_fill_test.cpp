@@ -100,9 +100,12 @@ TEST(VisualCharacter, StructuresAndTunnels) {
   EXPECT_EQ(building.visual_character(5, false, false, {}), 1);
 
   GameEntity digger = make(EntityCategory::Unit);
-  digger.locomotor = sim::movement::locomotor::LocomotorState{sim::movement::locomotor::LocomotorKind::Tunnel,
-                                                              sim::movement::locomotor::MovementLayer::Ground,
-                                                              sim::movement::locomotor::TunnelState::Digging};
+  using sim::movement::locomotor::LocomotorKind;
+  digger.locomotor = sim::movement::locomotor::LocomotorState{
+      .kind = LocomotorKind::Tunnel,
+      .runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(LocomotorKind::Tunnel, 0)};
+  digger.locomotor->runtime_payload.get_if<sim::locomotion::tunnel_movement::TunnelRuntime>()->state =
+      sim::movement::locomotor::TunnelState::Digging;
   EXPECT_EQ(digger.visual_character(0, false, false, {}), 4);
   EXPECT_EQ(digger.visual_character(0, false, false, VisualCharacterQuery::sensor(false, false, false)), 5);
 }

@@ -239,19 +239,54 @@ std::uint64_t hash_of(F&& fold) {
 }
 
 TEST(EntityDigests, LocomotorFoldsItsPayloadCodeAndNoPiggyback) {
+  using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
   using sim::movement::locomotor::LocomotorState;
   using Kind = rules::locomotor_type::LocomotorKind;
-  const LocomotorState rocket{.kind = Kind::Rocket};
+  const LocomotorState rocket{.kind = Kind::Rocket,
+                              .runtime_payload = LocomotorRuntimePayload::for_kind(Kind::Rocket, 120)};
+  const auto header = [](util::state_hasher::StateHasher& h, std::uint8_t kind, std::uint8_t tag) {
+    h.write_u8(kind);
+    h.write_u8(1);   // powered
+    h.write_u8(0);   // layer
+    h.write_u8(0);   // balloon hover
+    h.write_i64(8);  // speed type Invalid, the last variant
+    h.write_i8(-1);  // movement zone Invalid
+    h.write_u8(tag);
+  };
+  const auto rocket_fields = [](util::state_hasher::StateHasher& h) {
+    for (std::int32_t v : {0, 0, 0, 120, 0, 0, 120, 0, 0}) h.write_i32(v);
+    h.write_u64(0);  // speed
+    h.write_u8(1);   // resubmit latch
+    h.write_u8(0);
+    h.write_u32(0);  // pitch
+    h.write_i32(0);
+  };
   util::state_hasher::StateHasher by_hand;
-  by_hand.write_u8(7);
-  by_hand.write_u8(0);
-  by_hand.write_u8(4);
+  header(by_hand, 7, 4);
+  rocket_fields(by_hand);
   by_hand.write_u8(0);
   EXPECT_EQ(hash_of([&](auto& h) { world_hash::entity::hash_locomotor(rocket, h); }), by_hand.finish());
+
+  // A stashed layer follows a 1 and ends the chain with a 0.
+  LocomotorState stepper{.kind = Kind::Walk, .runtime_payload = LocomotorRuntimePayload::for_kind(Kind::Walk, 0)};
+  stepper.piggyback = sim::movement::locomotor::StashedLocomotor(rocket);
+  util::state_hasher::StateHasher chained;
+  header(chained, 2, 1);
+  chained.write_i64(0);
+  chained.write_i64(0);
+  chained.write_u8(0);
+  chained.write_u8(0);
+  chained.write_u8(1);
+  header(chained, 7, 4);
+  rocket_fields(chained);
+  chained.write_u8(0);
+  EXPECT_EQ(hash_of([&](auto& h) { world_hash::entity::hash_locomotor(stepper, h); }), chained.finish());
+
   // The tunnel's state is its payload.
-  LocomotorState tunnel{.kind = Kind::Tunnel};
+  LocomotorState tunnel{.kind = Kind::Tunnel, .runtime_payload = LocomotorRuntimePayload::for_kind(Kind::Tunnel, 0)};
   const auto idle = hash_of([&](auto& h) { world_hash::entity::hash_locomotor(tunnel, h); });
-  tunnel.tunnel_state = sim::movement::locomotor::TunnelState::DugIn;
+  tunnel.runtime_payload.get_if<sim::locomotion::tunnel_movement::TunnelRuntime>()->state =
+      sim::movement::locomotor::TunnelState::DugIn;
   EXPECT_NE(hash_of([&](auto& h) { world_hash::entity::hash_locomotor(tunnel, h); }), idle);
 
   GameEntity walker = make(1, EntityCategory::Infantry);

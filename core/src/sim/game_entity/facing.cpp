@@ -84,11 +84,10 @@ void GameEntity::set_barrel_elevation(std::uint16_t target, std::int32_t frame) 
 }
 
 movement::locomotor::MovementLayer GameEntity::movement_layer_or_ground() const {
-  using movement::locomotor::LocomotorKind;
   using movement::locomotor::MovementLayer;
   if (!locomotor) return MovementLayer::Ground;
-  if (locomotor->kind == LocomotorKind::Tunnel &&
-      locomotor->tunnel_state == movement::locomotor::TunnelState::Digging) {
+  if (const auto* tunnel = locomotor->tunnel_runtime();
+      tunnel != nullptr && tunnel->state == movement::locomotor::TunnelState::Digging) {
     return MovementLayer::Underground;
   }
   return locomotor->layer;
@@ -109,9 +108,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> GameEntity::infantry_sprite
 
 std::uint8_t GameEntity::visual_character(std::int32_t stages, bool hidden, bool c,
                                           const cloak_disguise::VisualCharacterQuery& q) const {
-  using movement::locomotor::LocomotorKind;
-  if (locomotor && locomotor->kind == LocomotorKind::Tunnel &&
-      locomotor->tunnel_state == movement::locomotor::TunnelState::Digging) {
+  if (const auto* tunnel = locomotor ? locomotor->tunnel_runtime() : nullptr;
+      tunnel != nullptr && tunnel->state == movement::locomotor::TunnelState::Digging) {
     return q.q0 ? kVisualHidden : kVisualRippling;
   }
   // Shadowy or hidden, by the viewer's flags.

@@ -17,14 +17,19 @@ struct FacingClass {
   // Read as signed: 0 or less means the facing does not turn over time.
   std::uint16_t rot_per_frame = 0;
 
+  // Starts a timed turn toward `value` from the facing reached at `frame`
+  // (at once when rot_per_frame is 0 or less); answers whether the value
+  // changed.
+  bool set(std::uint16_t value, std::int32_t frame);
+
   friend bool operator==(const FacingClass&, const FacingClass&) = default;
 
   static constexpr std::string_view kSavedName = "FacingClass";
   template <class V>
   void fields(V& v) {
-    v.field("start_frame", start_frame);
     v.field("current", current);
     v.field("prev", prev);
+    v.field("start_frame", start_frame);
     v.field("duration_frames", duration_frames);
     v.field("rot_per_frame", rot_per_frame);
   }

@@ -371,32 +371,6 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, cons
 
 namespace {
 
-std::uint8_t payload_code(rules::locomotor_type::LocomotorKind kind) {
-  using rules::locomotor_type::LocomotorKind;
-  switch (kind) {
-    case LocomotorKind::Drive:
-      return 0;
-    case LocomotorKind::Walk:
-    case LocomotorKind::Mech:
-      return 1;
-    case LocomotorKind::Teleport:
-      return 2;
-    case LocomotorKind::Rocket:
-      return 4;
-    case LocomotorKind::Hover:
-      return 6;
-    case LocomotorKind::Ship:
-      return 8;
-    case LocomotorKind::Fly:
-      return 9;
-    case LocomotorKind::Jumpjet:
-      return 10;
-    case LocomotorKind::Tunnel:
-      return 11;
-  }
-  util::invariant_failed("a locomotor kind has a payload code");
-}
-
 void fold_foot_latches(StateHasher& h, std::uint8_t firing_sequence_latch, std::uint8_t idle_entry_latch) {
   if (firing_sequence_latch != 0) {
     write_tag(h, "foot-firing-sequence-v1");
@@ -410,14 +384,7 @@ void fold_foot_latches(StateHasher& h, std::uint8_t firing_sequence_latch, std::
 
 }  // namespace
 
-void hash_locomotor(const movement::locomotor::LocomotorState& state, StateHasher& h) {
-  h.write_u8(static_cast<std::uint8_t>(state.kind));
-  h.write_u8(static_cast<std::uint8_t>(state.layer));
-  h.write_u8(payload_code(state.kind));
-  if (state.kind == rules::locomotor_type::LocomotorKind::Tunnel)
-    h.write_u64(static_cast<std::uint64_t>(state.tunnel_state));
-  h.write_u8(0);
-}
+void hash_locomotor(const movement::locomotor::LocomotorState& state, StateHasher& h) { state.fold_hash(h); }
 
 void hash_mission_leaf(const mission::leaf::MissionLeafState& leaf, StateHasher& h) {
   using namespace mission::leaf;

@@ -1,0 +1,91 @@
+#pragma once
+
+// The runtime of the teleport locomotor: the resolved landing point, the
+// armed warp and the chrono warp record.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sim/components.h"
+#include "sim/timer.h"
+#include "util/save_codec/forms.h"
+#include "util/state_hasher.h"
+
+namespace sim::locomotion::teleport_movement {
+
+enum class TeleportPhase : std::uint8_t { Relocate, ChronoDelay };
+
+// The armed warp.
+struct TeleportState {
+  std::optional<components::DriveCoord> destination;
+  timer::CdTimer delay_timer;
+  TeleportPhase phase = TeleportPhase::Relocate;
+
+  friend bool operator==(const TeleportState&, const TeleportState&) = default;
+
+  static constexpr std::string_view kSavedName = "TeleportState";
+  template <class V>
+  void fields(V& v) {
+    v.field("phase", phase);
+    v.field("destination", destination);
+    v.field("delay_timer", delay_timer);
+  }
+};
+
+struct ChronoWarp {
+  std::uint8_t state = 0;
+  // 0 when none.
+  std::uint8_t pending_state = 0;
+  timer::CdTimer timer;
+  components::DriveCoord destination;
+  bool latched = false;
+  bool warped_out = false;
+  bool warping_in = false;
+
+  friend bool operator==(const ChronoWarp&, const ChronoWarp&) = default;
+
+  static constexpr std::string_view kSavedName = "ChronoWarp";
+  template <class V>
+  void fields(V& v) {
+    v.field("state", state);
+    v.field("pending_state", pending_state);
+    v.field("timer", timer);
+    v.field("destination", destination);
+    v.field("latched", latched);
+    v.field("warped_out", warped_out);
+    v.field("warping_in", warping_in);
+  }
+};
+
+struct TeleportRuntime {
+  // The landing point of the last move-to, whose occupation the object holds.
+  std::optional<components::DriveCoord> resolved;
+  bool requested = false;
+  std::optional<TeleportState> warp;
+  std::optional<ChronoWarp> chrono;
+
+  // resolved, requested, the warp and the chrono record, with the tagged
+  // pending state last when it is set.
+  void fold_hash(util::state_hasher::StateHasher& h) const;
+
+  friend bool operator==(const TeleportRuntime&, const TeleportRuntime&) = default;
+
+  static constexpr std::string_view kSavedName = "TeleportRuntime";
+  template <class V>
+  void fields(V& v) {
+    v.field("resolved", resolved);
+    v.field("requested", requested);
+    v.field("warp", warp);
+    v.field("chrono", chrono);
+  }
+};
+
+}  // namespace sim::locomotion::teleport_movement
+
+template <>
+struct util::save_codec::EnumForm<sim::locomotion::teleport_movement::TeleportPhase> {
+  static constexpr std::string_view kName = "TeleportPhase";
+  static constexpr std::array<std::string_view, 2> kVariants = {"Relocate", "ChronoDelay"};
+};

@@ -1,0 +1,129 @@
+// The residual step, the point payment, chaining and the terminal refund.
+
+#include "sim/locomotion/track_process.h"
+
+#include "sim/locomotion/drive_track.h"
+#include "util/native_coord.h"
+#include "util/native_x87.h"
+#include "util/panic.h"
+
+namespace sim::locomotion::track_process {
+namespace {
+
+using util::native_x87::X87Chop53;
+
+// The doubles nearest 1/7 and 1/11.
+constexpr std::uint64_t kOneSeventh = 0x3FC2492492492492ull;
+constexpr std::uint64_t kOneEleventh = 0x3FB745D1745D1746ull;
+
+std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+std::int32_t wrap_abs(std::int32_t a) {
+  return a < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)) : a;
+}
+
+util::native_x87::X87Value constant(std::uint64_t bits) {
+  const auto v = X87Chop53::load_f64(bits);
+  if (!v) util::invariant_failed("a track constant is finite");
+  return *v;
+}
+
+std::size_t row_limit(bool ground_rows) {
+  return ground_rows ? drive_track::kFromToRows : drive_track::kTrackControlRows;
+}
+
+}  // namespace
+
+std::optional<TrackProgress::ResidualStep> TrackProgress::residual_step(
+    bool ground_rows, const Xyz& current, const std::array<std::int32_t, 2>& origin) const {
+  if (residual <= 0) return std::nullopt;
+  if (turn_index >= row_limit(ground_rows)) return std::nullopt;
+  const drive_track::TrackControlRow& row = drive_track::kTrackControl[turn_index];
+  const std::uint8_t track = row.column(reversed ? 1 : 0);
+  if (track == 0) return std::nullopt;
+  const auto points = drive_track::raw_track_points(track);
+  if (cursor >= points.size()) return std::nullopt;
+  const drive_track::TrackPoint& point = points[cursor];
+  if (point.x == 0 && point.y == 0 && cursor != 0) return std::nullopt;
+
+  const drive_track::TrackPoint offset = drive_track::transform_track_point(point.x, point.y, 0, row.flags);
+  const Xyz target = {wrap_add(origin[0], offset.x), wrap_add(origin[1], offset.y), current[2]};
+  const Xyz delta = {wrap_sub(target[0], current[0]), wrap_sub(target[1], current[1]), 0};
+  const auto product = X87Chop53::mul(constant(kOneSeventh), X87Chop53::load_i32(residual));
+  const auto single = X87Chop53::store_f32(product);
+  if (!single) util::invariant_failed("a residual factor fits a single");
+  const auto factor = X87Chop53::load_f32(*single);
+  if (!factor) util::invariant_failed("a residual factor fits a single");
+  const Xyz step = util::native_coord::interpolate(Xyz{0, 0, 0}, delta, *factor);
+  return ResidualStep{
+      .current = current,
+      .target = target,
+      .after = {wrap_add(current[0], step[0]), wrap_add(current[1], step[1]), current[2]},
+  };
+}
+
+std::optional<TrackFamily> track_family_from_kind(rules::locomotor_type::LocomotorKind kind) {
+  using rules::locomotor_type::LocomotorKind;
+  if (kind == LocomotorKind::Drive) return TrackFamily::Drive;
+  if (kind == LocomotorKind::Ship) return TrackFamily::Ship;
+  return std::nullopt;
+}
+
+PaidPoint TrackProcess::pay_current(const TrackProgress& progress) {
+  if (phase != ProcessPhase::Ready)
+    util::invariant_failed("complete the paid point's callbacks before another payment");
+  if (budget < kPointCost + 1) return PaidPoint{.outcome = kShortOfBudget};
+  if (!track) return PaidPoint{.outcome = kNoPoint};
+  const auto points = drive_track::raw_track_points(*track);
+  drive_track::TrackPoint point{};
+  if (progress.cursor < points.size()) {
+    point = points[progress.cursor];
+  } else if (progress.cursor == points.size() && !points.empty()) {
+    point = drive_track::TrackPoint{0, 0, drive_track::kTrackEndFacing[*track]};
+  } else {
+    return PaidPoint{.outcome = kNoPoint};
+  }
+  budget = wrap_sub(budget, kPointCost);
+  const bool terminal = progress.cursor != 0 && point.x == 0 && point.y == 0;
+  phase = terminal ? ProcessPhase::TerminalCallbacks : ProcessPhase::PointCallbacks;
+  return PaidPoint{
+      .x = point.x,
+      .y = point.y,
+      .cursor = progress.cursor,
+      .track = *track,
+      .facing = point.facing,
+      .outcome = terminal ? kPaidTerminal : kPaidPoint,
+  };
+}
+
+bool TrackProcess::accept_chain(TrackProgress& progress, std::uint32_t turn_index) {
+  if (phase != ProcessPhase::PointCallbacks) util::invariant_failed("a chain is accepted during a point's callbacks");
+  if (turn_index >= row_limit(ground_rows)) return false;
+  const drive_track::TrackControlRow& row = drive_track::kTrackControl[turn_index];
+  if (row.track < 3 || row.track > 6) return false;
+  progress.turn_index = turn_index;
+  progress.cursor =
+      static_cast<std::uint32_t>(static_cast<std::int32_t>(drive_track::kTrackSpans[row.track].chain_entry) - 1);
+  progress.reversed = false;
+  track = row.track;
+  end_facing = row.end_facing;
+  return true;
+}
+
+void TrackProcess::adjust_terminal_budget(const std::array<std::int32_t, 2>& a, const std::array<std::int32_t, 2>& b) {
+  if (phase != ProcessPhase::TerminalCallbacks) {
+    util::invariant_failed("a terminal refund is made during the end's callbacks");
+  }
+  const std::int32_t d = wrap_add(wrap_abs(wrap_sub(a[0], b[0])), wrap_abs(wrap_sub(a[1], b[1])));
+  const auto scaled = X87Chop53::mul(constant(kOneEleventh), X87Chop53::load_i32(d));
+  const auto rest = X87Chop53::sub(X87Chop53::load_i32(1), scaled);
+  const auto refund = X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(7), rest));
+  if (!refund) util::invariant_failed("signed XY distance refund fits i64");
+  budget = wrap_add(budget, static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*refund))));
+}
+
+}  // namespace sim::locomotion::track_process
