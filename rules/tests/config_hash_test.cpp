@@ -274,11 +274,13 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
       "art-smudge-config-v2",
       "art-projectile-config-v4",
       "resolved-type-sound-lists-v4",
-      "airstrike-settings-v1",
+      "airstrike-settings-v2",
       "radial-fire-segments-v1",
       "voxel-recoil-config-v1",
       "gunner-turret-config-v1",
       "art-weapon-flh-v2",
+      "building-body-config-v1",
+      "building-slot-config-v1",
   };
   EXPECT_EQ(simulation_config_tags(RuleSet()), retail);
 
@@ -289,7 +291,7 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
   extended.general.building_production_queue = true;
   extended.general.pause_uncaptured_tech_anims = false;
   const std::vector<std::string> tags = simulation_config_tags(extended);
-  const std::vector<std::string> middle(tags.begin() + 16, tags.begin() + 34);
+  const std::vector<std::string> middle(tags.begin() + 16, tags.begin() + 35);
   const std::vector<std::string> expected_middle = {
       "onyx-country-powerplants-v1",
       "onyx-country-paradrop-v1",
@@ -298,8 +300,8 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
       "onyx-side-defaults-v1",
       "onyx-super-availability-v1",
       "onyx-weapon-ammo-v1",
-      "helios-radiation-types-v1",
-      "helios-radiation-globals-v1",
+      "helios-radiation-types-v2",
+      "helios-radiation-globals-v2",
       "helios-decloak-damaged-targets-v1",
       "rules-build-compatibility-v1",
       "onyx-plays-v1",
@@ -309,9 +311,10 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
       "onyx-keep-alive-v1",
       "retained-armor-bindings-and-onyx-versus-v1",
       "terrain-strength-logic-targeting-occupation-and-foundation-v6",
+      "onyx-emp-rules-v1",
   };
   EXPECT_EQ(middle, expected_middle);
-  const std::vector<std::string> fixes(tags.begin() + 38, tags.begin() + 43);
+  const std::vector<std::string> fixes(tags.begin() + 39, tags.begin() + 44);
   const std::vector<std::string> expected_fixes = {"building-production-queue", "no-pause-uncaptured-tech-anims",
                                                    "helios-ai-dehardcode-v1", "helios-alternate-flh-v1",
                                                    "helios-power-surplus-v1"};
