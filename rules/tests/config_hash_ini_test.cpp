@@ -116,6 +116,8 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "MTNK:KeepAlive=no", true, true},
       {{}, "ORCA:Crashable=no", true, true},
       {{}, "MTNK:Bounty=yes", true, true},
+      {{}, "MTNK:HealthBar.Hide=yes", true, true},
+      {{}, "GAPOWR:HasSpotlight=yes", true, true},
       // Keys that reach no hashed value, and extension keys while the
       // extensions do not play.
       {{}, "MTNK:UIName=Name:Tank", false, false},

@@ -70,6 +70,9 @@ void fold_form(StateHasher& h, const T& value) {
     for (const auto& element : value) fold_form(h, element);
   } else if constexpr (std::is_empty_v<T>) {
     // A record without fields.
+  } else if constexpr (requires { requires std::same_as<std::remove_cvref_t<decltype(T::bits)>, std::uint8_t>; }) {
+    // A set of flags held as one byte.
+    h.write_u8(value.bits);
   } else {
     rules_hash_entries::fold_value(h, value);
   }
@@ -385,12 +388,13 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     }
   }
 
-  // No object type names a shield type yet, and the shield type catalog
-  // holds no types.
   const helios_shields::ShieldGlobals& shields = rules.shield_globals;
-  if (shield_globals_differ(shields)) {
+  const bool names_shield =
+      std::ranges::any_of(rules.objects, [](const ObjectType& t) { return t.behaviour.shield_type.has_value(); });
+  if (!rules.shield_types.types.empty() || shield_globals_differ(shields) || names_shield) {
     sink.tag("helios-shield-types-v1");
-    h.write_u64(0);
+    h.write_u64(rules.shield_types.types.size());
+    for (const helios_shields::ShieldType& type : rules.shield_types.types) fold_form(h, type);
     hash_value(h, shields.apply_armor_mult);
     hash_value(h, shields.condition_yellow);
     hash_value(h, shields.condition_red);
@@ -398,7 +402,11 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     hash_value(h, shields.pips_building);
     hash_value(h, shields.pips_background);
     hash_value(h, shields.pips_building_empty);
-    // The per-type shield type names are not held by the object types yet.
+    h.write_u64(rules.objects.size());
+    for (const ObjectType& type : rules.objects) {
+      write_string(h, type.id);
+      hash_value(h, type.behaviour.shield_type);
+    }
   }
 
   // "helios-shield-warheads-v1": the warheads' shield rules are not held yet.
@@ -408,9 +416,55 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     h.write_u8(0);
   }
 
-  // "helios-digital-display-v1", "helios-health-bar-v1", the building
-  // upgrade rules after it, "helios-auto-death-v1" and
-  // "helios-passenger-deletion-v1": their records are not held yet.
+  // The digital display globals are not held by the rule set yet: they
+  // stand at their defaults (four empty lists, the switch on).
+  const bool carries_display = std::ranges::any_of(rules.objects, [](const ObjectType& t) {
+    const auto& b = t.behaviour;
+    return !b.digital_display_types.empty() || b.digital_display_disable ||
+           b.digital_display_health_fake_at_disguise.has_value();
+  });
+  if (!rules.digital_display_types.types.empty() || carries_display) {
+    sink.tag("helios-digital-display-v1");
+    h.write_u64(rules.digital_display_types.types.size());
+    for (const auto& type : rules.digital_display_types.types) fold_form(h, type);
+    for (int list = 0; list < 4; ++list) h.write_u64(0);
+    hash_value(h, true);
+    h.write_u64(rules.objects.size());
+    for (const ObjectType& type : rules.objects) {
+      const auto& b = type.behaviour;
+      write_string(h, type.id);
+      hash_value(h, b.digital_display_types);
+      hash_value(h, b.digital_display_disable);
+      hash_value(h, b.digital_display_health_fake_at_disguise);
+    }
+  }
+
+  const auto health_bar = [](const ObjectType& t) {
+    const auto& b = t.behaviour;
+    return std::tie(b.health_bar_permanent, b.health_bar_hide, b.health_bar_hide_pips,
+                    b.health_bar_permanent_pip_scale);
+  };
+  const bool any_health_bar = std::ranges::any_of(rules.objects, [&health_bar](const ObjectType& t) {
+    const auto [permanent, hide, hide_pips, pip_scale] = health_bar(t);
+    return permanent || hide || hide_pips || pip_scale;
+  });
+  if (any_health_bar) {
+    sink.tag("helios-health-bar-v1");
+    h.write_u64(rules.objects.size());
+    for (const ObjectType& type : rules.objects) {
+      write_string(h, type.id);
+      hash_value(h, health_bar(type));
+    }
+  }
+  std::vector<std::pair<std::string_view, const building_upgrade::BuildingUpgradeRules*>> upgrades;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Building && type.projected.upgrade != building_upgrade::BuildingUpgradeRules{})
+      upgrades.emplace_back(type.id, &type.projected.upgrade);
+  }
+  write_named(h, rules_hash_entries::stored_id_map(upgrades));
+
+  // "helios-auto-death-v1" and "helios-passenger-deletion-v1": the object
+  // types hold no auto-death or passenger deletion settings yet.
 }
 
 // A per-type map over the types that pass `test`, under `tag`, only when
@@ -651,8 +705,28 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   // "secret-production-choices-v1": the rule set holds one choice list, not
   // the three that the section writes.
 
-  // The spotlight, behind animation and secret lab values, and the general
-  // values between them, are not held in their hashed forms yet.
+  if (rules.onyx_plays) {
+    std::vector<rules_hash_entries::SpotlightEntry> spotlights;
+    for (const ObjectType& type : rules.objects) {
+      const bool has_spotlight = type.behaviour.has_spotlight;
+      if (has_spotlight || type.projected.spotlight != onyx_spotlight::SpotlightTypeRules{}) {
+        spotlights.push_back({type.category, type.id, has_spotlight, &type.projected.spotlight});
+      }
+    }
+    if (!spotlights.empty()) {
+      sink.tag("onyx-spotlight-type-v1");
+      rules_hash_entries::fold_spotlight_list(h, spotlights);
+    }
+  }
+  const auto spotlight_flags = rules_hash_entries::building_spotlight_flags(rules.objects);
+  h.write_u64(spotlight_flags.size());
+  for (const auto& [id, on] : spotlight_flags) {
+    write_string(h, id);
+    hash_value(h, on);
+  }
+  // The general values after the spotlight list, the behind animation and
+  // secret lab values, and the general values between them, are not held
+  // in their hashed forms yet.
 
   const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
   if (!nominal.empty()) {
