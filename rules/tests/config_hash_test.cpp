@@ -388,5 +388,27 @@ TEST(FileInputs, ParticleAlphaImagesCountOnlyWhileOnyxPlays) {
   EXPECT_TRUE(file_input_folder_files(with_alpha).empty());
 }
 
+TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {
+  RuleSet rules;
+  rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+  const std::uint64_t bare = file_inputs_hash(rules);
+  EXPECT_TRUE(file_input_folder_files(rules).empty());
+
+  art_data::ArtRegistry art = art_data::ArtRegistry::empty();
+  art.anim_folder_files["FIRE"] = {{"fire.shp"}, {}};
+  art.anim_folder_files["BOOM"] = {{"boom.shp", "fire.shp"}, {}};
+  art.anim_folder_files["IDLE"] = {{"idle.shp"}, {}};
+  rules.install_art_data(std::move(art));
+  // Neither the animation list nor an object type names an animation yet.
+  EXPECT_TRUE(file_input_folder_files(rules).empty());
+  EXPECT_EQ(file_inputs_hash(rules), bare);
+
+  rules.animation_names = {"FIRE"};
+  rules.objects.back().explosion = {"boom"};
+  // A file two animations share is listed once; undrawn animations add none.
+  EXPECT_EQ(file_input_folder_files(rules), (std::vector<std::string>{"boom.shp", "fire.shp"}));
+  EXPECT_NE(file_inputs_hash(rules), bare);
+}
+
 }  // namespace
 }  // namespace rules::ruleset::config_hash

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rules/rules_hash_entries.h"
+#include "rules/smudge_frame_dims.h"
 
 namespace rules::ruleset::config_hash {
 
@@ -795,9 +796,10 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
     h.write_i32(general.power_surplus_scale_to_drain_amount);
   }
 
-  // The smudge sizes, the projectile art, the resolved sound lists and the
-  // art fire positions are not held in their hashed forms yet.
+  // The projectile art, the resolved sound lists and the art fire positions
+  // are not held in their hashed forms yet.
   sink.tag("art-smudge-config-v2");
+  smudge_frame_dims::fold_smudge_anim_dims(rules.art(), h);
   sink.tag("art-projectile-config-v4");
   sink.tag("resolved-type-sound-lists-v4");
 
@@ -838,6 +840,18 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 }
 
+// The animation names whose art the file inputs certify: the rule set's
+// animation list, then the animations every object type names.
+std::vector<std::string> drawn_anim_names(const RuleSet& rules) {
+  std::vector<std::string> names(rules.animation_names.begin(), rules.animation_names.end());
+  for (const ObjectType& type : rules.objects) {
+    for (const std::vector<std::string>* list : {&type.explosion, &type.destroy_anim, &type.debris_anims}) {
+      names.insert(names.end(), list->begin(), list->end());
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 void DigestSink::tag(std::string_view text) {
@@ -876,10 +890,19 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
   DigestSink sink;
   StateHasher& h = sink.hasher;
   sink.tag("rules-file-inputs-v1");
-  // The buildup control map, the terrain asset catalog, the rubble art
-  // admissions, the overlay picture admissions, the voxel name map, the
-  // animation frame bounds, the special animation entry and the smudge
-  // frame classes are not held by the rule set yet.
+  // The buildup control map is not held by the rule set yet: it stands
+  // empty, and so does the map kept beside it, which is then left out. The
+  // terrain asset catalog and the rubble art admissions are not held yet.
+  h.write_u64(0);
+  // The overlay picture admissions are not held yet: the map stands empty.
+  sink.tag("overlay-admission-v1");
+  h.write_u64(0);
+  // The voxel asset catalog's name map is not held yet.
+  const std::vector<std::string> names = drawn_anim_names(rules);
+  smudge_frame_dims::fold_anim_frame_bounds(rules.art(), names, h);
+  // The rule set holds no special animation names yet.
+  h.write_i64(0);
+  smudge_frame_dims::fold_smudge_frame_classes(rules.art(), h);
   if (rules.onyx_plays) {
     sink.tag("onyx-particle-alpha-images-v1");
     std::set<std::string_view> alpha_images;
@@ -893,11 +916,10 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
 }
 
 std::vector<std::string> file_input_folder_files(const RuleSet& rules) {
-  // The art registry's animation folder files, the buildup, terrain, rubble,
-  // overlay and voxel file maps and the alpha image catalog are not held by
-  // the rule set yet, so no file feeds the digest.
-  std::set<std::string> files;
-  (void)rules;
+  // The buildup, terrain, rubble, overlay and voxel file maps and the alpha
+  // image catalog are not held by the rule set yet; the animation files are.
+  const std::vector<std::string> names = drawn_anim_names(rules);
+  const auto files = smudge_frame_dims::anim_folder_files(rules.art(), names, std::nullopt);
   return {files.begin(), files.end()};
 }
 
