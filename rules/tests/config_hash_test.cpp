@@ -388,6 +388,29 @@ TEST(FileInputs, ParticleAlphaImagesCountOnlyWhileOnyxPlays) {
   EXPECT_TRUE(file_input_folder_files(with_alpha).empty());
 }
 
+// A small fixed rule set with every extension on; its digest is pinned so
+// that a reordered or re-encoded value shows.
+RuleSet golden_rules() {
+  RuleSet rules;
+  rules.onyx_plays = rules.helios_plays = rules.npatch_plays = rules.zavido_plays = true;
+  rules.source_ini_hash = 0x0123456789ABCDEFull;
+  rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+  rules.objects.back().projected.civilian = true;
+  rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+  rules.objects.back().projected.is_gattling = true;
+  rules.objects.back().behaviour.can_disguise = true;
+  rules.objects.back().combat.ignores_firestorm = true;
+  rules.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+  rules.objects.back().projected.airstrike.normal_recharge = 300;
+  rules.weapons = {make_weapon("Gun", 3)};
+  rules.registry.country_names = {"Alpha"};
+  return rules;
+}
+
+TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xF9F2A87B66662356ull);
+}
+
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {
   RuleSet rules;
   rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));

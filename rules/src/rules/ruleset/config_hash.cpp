@@ -243,21 +243,11 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   }
   write_named(h, rules_hash_entries::stored_id_map(foundations));
 
-  std::vector<std::pair<ObjectCategory, std::string_view>> explicit_empty;
-  for (const ObjectType& type : rules.objects) {
-    if (type.ownership.required_houses_given_but_empty) explicit_empty.emplace_back(type.category, type.id);
-  }
+  const auto explicit_empty = rules_hash_entries::category_key_list(
+      rules.objects, [](const ObjectType& t) { return t.ownership.required_houses_given_but_empty; });
   if (!explicit_empty.empty()) {
-    std::ranges::sort(explicit_empty, [](const auto& a, const auto& b) {
-      if (a.first != b.first) return std::to_underlying(a.first) < std::to_underlying(b.first);
-      return rules_hash_entries::compare_bytes(a.second, b.second) < 0;
-    });
     sink.tag("required-houses-explicit-empty-v1");
-    h.write_u64(explicit_empty.size());
-    for (const auto& [category, id] : explicit_empty) {
-      h.write_i64(static_cast<std::int64_t>(std::to_underlying(category)));
-      write_string(h, id);
-    }
+    rules_hash_entries::fold_category_keys(h, explicit_empty);
   }
 
   std::vector<std::string_view> degenerate;
