@@ -179,6 +179,24 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"fences", [](RuleSet& r) { r.general.collapse_isolated_fences = false; }},
       {"scroll keys", [](RuleSet& r) { r.general.clear_held_scroll_keys_on_pause = false; }},
       {"helios plays", [](RuleSet& r) { r.helios_plays = true; }},
+      {"zavido crawling fire position",
+       [](RuleSet& r) {
+         r.zavido_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+         r.objects.back().bound.weapon_offsets.elite_crawling[3] = {0, 0, 5};
+       }},
+      {"helios fifth alternate fire position",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.weapon_offsets.alternate5 = weapon_offsets::Coordinate{};
+       }},
+      {"helios extra turrets",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.weapon_offsets.extra_turret_count = 1;
+       }},
       {"power surplus",
        [](RuleSet& r) {
          r.helios_plays = true;
@@ -408,7 +426,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xF9F2A87B66662356ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x9FAC90B64E0D48A0ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -312,8 +312,18 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     sink.tag("onyx-country-paradrop-v1");
   }
 
-  // The Zavido crawling fire positions are not held by the object types yet.
-  if (rules.zavido_plays) sink.tag("zavido-infantry-flh-v1");
+  if (rules.zavido_plays) {
+    sink.tag("zavido-infantry-flh-v1");
+    const auto crawls = [](const ObjectType& t) {
+      const auto& offsets = t.bound.weapon_offsets;
+      const std::array<weapon_offsets::Coordinate, 4> none{};
+      return t.category == ObjectCategory::Infantry && (offsets.crawling != none || offsets.elite_crawling != none);
+    };
+    write_upper_id_list(h, rules.objects, crawls, [](const ObjectType& t) {
+      const auto& offsets = t.bound.weapon_offsets;
+      return std::array{offsets.crawling, offsets.elite_crawling};
+    });
+  }
 
   if (rules.helios_plays) {
     // The six parallel AI queue switches are not held yet.
@@ -776,10 +786,37 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The AI de-hardcoding values and the alternate fire positions are not
-    // held by the rule set yet.
+    // The AI de-hardcoding values and the two general alternate fire
+    // position switches are not held by the rule set yet.
     sink.tag("helios-ai-dehardcode-v1");
     sink.tag("helios-alternate-flh-v1");
+    write_upper_id_list(h, rules.objects, every_type, [](const ObjectType& t) {
+      return std::make_pair(t.alternate_flh_on_turret(), t.alternate_flh_apply_vehicle());
+    });
+    const auto has_alternate5 = [](const ObjectType& t) { return t.bound.weapon_offsets.alternate5.has_value(); };
+    if (std::ranges::any_of(rules.objects, has_alternate5)) {
+      sink.tag("helios-alternate-flh5-v1");
+      const auto entries = rules_hash_entries::by_upper_id_of_types(
+          rules.objects, has_alternate5, [](const ObjectType& t) { return *t.bound.weapon_offsets.alternate5; });
+      h.write_u64(entries.size());
+      for (const auto& [id, flh] : entries) {
+        write_string(h, id);
+        for (const std::int32_t value : flh) h.write_i32(value);
+      }
+    }
+    const auto has_turrets = [](const ObjectType& t) { return t.extra_turret_count() > 0; };
+    if (std::ranges::any_of(rules.objects, has_turrets)) {
+      sink.tag("helios-unit-multi-turret-v1");
+      const auto entries = rules_hash_entries::by_upper_id_of_types(
+          rules.objects, has_turrets, [](const ObjectType& t) { return &t.bound.weapon_offsets; });
+      h.write_u64(entries.size());
+      for (const auto& [id, offsets] : entries) {
+        write_string(h, id);
+        h.write_i32(offsets->extra_turret_count);
+        h.write_i32(offsets->burst_per_turret);
+        fold_form(h, offsets->extra_turret_offsets);
+      }
+    }
     sink.tag("helios-power-surplus-v1");
     hash_value(h, general.enable_power_surplus);
     h.write_i32(general.power_surplus);
