@@ -197,6 +197,17 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
          r.objects.back().bound.weapon_offsets.extra_turret_count = 1;
        }},
+      {"helios self-heal gain",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.self_heal_gain_type = object_type::SelfHealGainType::Units;
+       }},
+      {"onyx side extension",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.registry.side_extensions.emplace_back();
+       }},
       {"power surplus",
        [](RuleSet& r) {
          r.helios_plays = true;
@@ -426,7 +437,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x9FAC90B64E0D48A0ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xD2300772FC0BD033ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -328,8 +328,11 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   if (rules.helios_plays) {
     // The six parallel AI queue switches are not held yet.
     sink.tag("helios-parallel-ai-queues-v1");
-    // The self-heal values are not held in their hashed form yet.
+    // The general self-heal values are not held by the rule set yet; the
+    // per-type gain types follow the tag.
     sink.tag("helios-self-heal-v1");
+    write_upper_id_list(h, rules.objects, every_type,
+                        [](const ObjectType& t) { return t.behaviour.self_heal_gain_type; });
   }
 
   if (rules.onyx_plays) {
@@ -343,7 +346,7 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(ammo));
     // The per-type Onyx name lists are not held by the object types yet.
     hash_value(h, rules.allocated_sides());
-    // The side extensions have no hash form yet.
+    fold_form(h, rules.registry.side_extensions);
   }
 
   if (rules.helios_plays) {
