@@ -179,6 +179,35 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"fences", [](RuleSet& r) { r.general.collapse_isolated_fences = false; }},
       {"scroll keys", [](RuleSet& r) { r.general.clear_held_scroll_keys_on_pause = false; }},
       {"helios plays", [](RuleSet& r) { r.helios_plays = true; }},
+      {"zavido crawling fire position",
+       [](RuleSet& r) {
+         r.zavido_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+         r.objects.back().bound.weapon_offsets.elite_crawling[3] = {0, 0, 5};
+       }},
+      {"helios fifth alternate fire position",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.weapon_offsets.alternate5 = weapon_offsets::Coordinate{};
+       }},
+      {"helios extra turrets",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.weapon_offsets.extra_turret_count = 1;
+       }},
+      {"helios self-heal gain",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.self_heal_gain_type = object_type::SelfHealGainType::Units;
+       }},
+      {"onyx side extension",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.registry.side_extensions.emplace_back();
+       }},
       {"power surplus",
        [](RuleSet& r) {
          r.helios_plays = true;
@@ -274,11 +303,13 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
       "art-smudge-config-v2",
       "art-projectile-config-v4",
       "resolved-type-sound-lists-v4",
-      "airstrike-settings-v1",
+      "airstrike-settings-v2",
       "radial-fire-segments-v1",
       "voxel-recoil-config-v1",
       "gunner-turret-config-v1",
       "art-weapon-flh-v2",
+      "building-body-config-v1",
+      "building-slot-config-v1",
   };
   EXPECT_EQ(simulation_config_tags(RuleSet()), retail);
 
@@ -289,7 +320,7 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
   extended.general.building_production_queue = true;
   extended.general.pause_uncaptured_tech_anims = false;
   const std::vector<std::string> tags = simulation_config_tags(extended);
-  const std::vector<std::string> middle(tags.begin() + 16, tags.begin() + 34);
+  const std::vector<std::string> middle(tags.begin() + 16, tags.begin() + 35);
   const std::vector<std::string> expected_middle = {
       "onyx-country-powerplants-v1",
       "onyx-country-paradrop-v1",
@@ -298,8 +329,8 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
       "onyx-side-defaults-v1",
       "onyx-super-availability-v1",
       "onyx-weapon-ammo-v1",
-      "helios-radiation-types-v1",
-      "helios-radiation-globals-v1",
+      "helios-radiation-types-v2",
+      "helios-radiation-globals-v2",
       "helios-decloak-damaged-targets-v1",
       "rules-build-compatibility-v1",
       "onyx-plays-v1",
@@ -309,9 +340,10 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
       "onyx-keep-alive-v1",
       "retained-armor-bindings-and-onyx-versus-v1",
       "terrain-strength-logic-targeting-occupation-and-foundation-v6",
+      "onyx-emp-rules-v1",
   };
   EXPECT_EQ(middle, expected_middle);
-  const std::vector<std::string> fixes(tags.begin() + 38, tags.begin() + 43);
+  const std::vector<std::string> fixes(tags.begin() + 39, tags.begin() + 44);
   const std::vector<std::string> expected_fixes = {"building-production-queue", "no-pause-uncaptured-tech-anims",
                                                    "helios-ai-dehardcode-v1", "helios-alternate-flh-v1",
                                                    "helios-power-surplus-v1"};
@@ -383,6 +415,51 @@ TEST(FileInputs, ParticleAlphaImagesCountOnlyWhileOnyxPlays) {
   twice.particle_types = {particle, particle};
   EXPECT_EQ(file_inputs_hash(twice), file_inputs_hash(with_alpha));
   EXPECT_TRUE(file_input_folder_files(with_alpha).empty());
+}
+
+// A small fixed rule set with every extension on; its digest is pinned so
+// that a reordered or re-encoded value shows.
+RuleSet golden_rules() {
+  RuleSet rules;
+  rules.onyx_plays = rules.helios_plays = rules.npatch_plays = rules.zavido_plays = true;
+  rules.source_ini_hash = 0x0123456789ABCDEFull;
+  rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+  rules.objects.back().projected.civilian = true;
+  rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+  rules.objects.back().projected.is_gattling = true;
+  rules.objects.back().behaviour.can_disguise = true;
+  rules.objects.back().combat.ignores_firestorm = true;
+  rules.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+  rules.objects.back().projected.airstrike.normal_recharge = 300;
+  rules.weapons = {make_weapon("Gun", 3)};
+  rules.registry.country_names = {"Alpha"};
+  return rules;
+}
+
+TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xD2300772FC0BD033ull);
+}
+
+TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {
+  RuleSet rules;
+  rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+  const std::uint64_t bare = file_inputs_hash(rules);
+  EXPECT_TRUE(file_input_folder_files(rules).empty());
+
+  art_data::ArtRegistry art = art_data::ArtRegistry::empty();
+  art.anim_folder_files["FIRE"] = {{"fire.shp"}, {}};
+  art.anim_folder_files["BOOM"] = {{"boom.shp", "fire.shp"}, {}};
+  art.anim_folder_files["IDLE"] = {{"idle.shp"}, {}};
+  rules.install_art_data(std::move(art));
+  // Neither the animation list nor an object type names an animation yet.
+  EXPECT_TRUE(file_input_folder_files(rules).empty());
+  EXPECT_EQ(file_inputs_hash(rules), bare);
+
+  rules.animation_names = {"FIRE"};
+  rules.objects.back().explosion = {"boom"};
+  // A file two animations share is listed once; undrawn animations add none.
+  EXPECT_EQ(file_input_folder_files(rules), (std::vector<std::string>{"boom.shp", "fire.shp"}));
+  EXPECT_NE(file_inputs_hash(rules), bare);
 }
 
 }  // namespace

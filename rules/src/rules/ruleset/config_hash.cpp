@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rules/rules_hash_entries.h"
+#include "rules/smudge_frame_dims.h"
 
 namespace rules::ruleset::config_hash {
 
@@ -28,38 +29,72 @@ constexpr std::int32_t kDefaultDropZoneRadius = 1024;
 
 void write_string(StateHasher& h, std::string_view text) { hash_value(h, text); }
 
-// The object types that pass `test`, ordered by category and then by ID
-// bytes; the last of two types with the same key stands for both.
-template <class Test>
-std::vector<const ObjectType*> per_type_keys(const RuleSet& rules, Test&& test) {
-  std::vector<const ObjectType*> types;
-  for (const ObjectType& type : rules.objects) {
-    if (test(type)) types.push_back(&type);
+template <class T>
+void fold_form(StateHasher& h, const T& value);
+
+// Visits a record's fields in declaration order and folds each.
+struct FieldFolder {
+  StateHasher& h;
+  template <class T>
+  void field(std::string_view, const T& value) {
+    fold_form(h, value);
   }
-  const auto key_less = [](const ObjectType* a, const ObjectType* b) {
-    if (a->category != b->category) return std::to_underlying(a->category) < std::to_underlying(b->category);
-    return rules_hash_entries::compare_bytes(a->id, b->id) < 0;
-  };
-  std::ranges::stable_sort(types, key_less);
-  std::vector<const ObjectType*> unique;
-  for (const ObjectType* type : types) {
-    if (!unique.empty() && !key_less(unique.back(), type)) {
-      unique.back() = type;
-    } else {
-      unique.push_back(type);
-    }
+};
+
+template <class T>
+concept VisitedRecord = requires(T& record, FieldFolder& folder) { record.fields(folder); };
+
+// A value in its hash form: a record with a fold of its own by that fold, a
+// record with visited fields field by field in declaration order, composites
+// element by element, anything else by the hasher's own rules.
+template <class T>
+void fold_form(StateHasher& h, const T& value) {
+  namespace detail = util::state_hasher::detail;
+  if constexpr (requires { rules_hash_entries::fold_record(h, value); }) {
+    rules_hash_entries::fold_record(h, value);
+  } else if constexpr (requires { value.hash_state(h); }) {
+    value.hash_state(h);
+  } else if constexpr (VisitedRecord<T>) {
+    FieldFolder folder{h};
+    // The visit only reads.
+    const_cast<T&>(value).fields(folder);
+  } else if constexpr (detail::kIsOptional<T>) {
+    h.write_i64(value ? 1 : 0);
+    if (value) fold_form(h, *value);
+  } else if constexpr (detail::kIsVariant<T>) {
+    h.write_i64(static_cast<std::int64_t>(value.index()));
+    std::visit([&h](const auto& alternative) { fold_form(h, alternative); }, value);
+  } else if constexpr (detail::kIsPairOrTuple<T>) {
+    std::apply([&h](const auto&... fields) { (fold_form(h, fields), ...); }, value);
+  } else if constexpr (rules_hash_entries::ElementRange<T>) {
+    h.write_u64(static_cast<std::uint64_t>(std::ranges::size(value)));
+    for (const auto& element : value) fold_form(h, element);
+  } else if constexpr (std::is_empty_v<T>) {
+    // A record without fields.
+  } else if constexpr (requires { requires std::same_as<std::remove_cvref_t<decltype(T::bits)>, std::uint8_t>; }) {
+    // A set of flags held as one byte.
+    h.write_u8(value.bits);
+  } else {
+    rules_hash_entries::fold_value(h, value);
   }
-  return unique;
 }
 
-// A per-type map: the count, then per type its category, its ID and value.
+// The entries of the object types that pass `test`, keyed by category and
+// upper-cased ID in key order; of types with equal keys the last in object
+// type order stands for all.
+template <class Test>
+rules_hash_entries::CategoryEntries<const ObjectType*> per_type_keys(const RuleSet& rules, Test&& test) {
+  return rules_hash_entries::category_entries(rules.objects, test, [](const ObjectType& t) { return &t; });
+}
+
+// A per-type map: the count, then per entry its category, its ID and value.
 template <class Value>
-void write_per_type_map(StateHasher& h, const std::vector<const ObjectType*>& types, Value&& value) {
+void write_per_type_map(StateHasher& h, const rules_hash_entries::CategoryEntries<const ObjectType*>& types,
+                        Value&& value) {
   h.write_u64(types.size());
-  for (const ObjectType* type : types) {
-    h.write_i64(static_cast<std::int64_t>(std::to_underlying(type->category)));
-    write_string(h, type->id);
-    rules_hash_entries::fold_value(h, value(*type));
+  for (const auto& [key, type] : types) {
+    key.hash_state(h);
+    fold_form(h, value(*type));
   }
 }
 
@@ -73,6 +108,28 @@ void write_sorted_names(StateHasher& h, std::vector<std::string_view> names) {
   names.erase(first, last);
   h.write_u64(names.size());
   for (std::string_view name : names) write_string(h, name);
+}
+
+// A list or map of (key, value) pairs: the count, then per pair the key as
+// text and the value in its hash form.
+template <class Entries>
+void write_named(StateHasher& h, const Entries& entries) {
+  h.write_u64(std::ranges::size(entries));
+  for (const auto& [key, value] : entries) {
+    write_string(h, key);
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(value)>>) {
+      fold_form(h, *value);
+    } else {
+      fold_form(h, value);
+    }
+  }
+}
+
+// The upper-ID list of the object types that pass `test`, each value what
+// `value` gives (a pointer stands for the value it points to).
+template <class Test, class Value>
+void write_upper_id_list(StateHasher& h, const std::vector<ObjectType>& types, Test&& test, Value&& value) {
+  write_named(h, rules_hash_entries::by_upper_id_of_types(types, test, value));
 }
 
 // The opening and the core rules.
@@ -105,10 +162,16 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   // The global sound references are not held by the rule set yet.
   sink.tag("global-sound-references-v1");
-  // The mind-control sound references are not held by the rule set yet.
+  // The three global mind-control sound references are not held by the
+  // rule set yet.
   sink.tag("mind-control-sound-references-v1");
-  // The infantry sequence banks are not held by the object types yet.
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) -> const auto& { return t.mind_cleared_sound(); });
+
   sink.tag("infantry-sequence-bank-v1");
+  write_upper_id_list(
+      h, rules.objects, [](const ObjectType& t) { return t.bound.infantry_sequence_bank.has_value(); },
+      [](const ObjectType& t) { return &*t.bound.infantry_sequence_bank; });
 
   sink.tag("powerups-v1");
   hash_value(h, rules.powerups.weights);
@@ -118,15 +181,33 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   sink.tag("threat-coefficients-v1");
   hash_value(h, general.threat_coefficients.values);
-  // The per-type threat coefficients are not held by the object types yet.
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) -> const auto& { return t.projected.threat_coefficients.values; });
 
   sink.tag("attack-cursor-disguise-v1");
   hash_value(h, general.attack_cursor_on_disguise);
   sink.tag("allow-shrouded-subterannean-moves-v1");
   hash_value(h, general.allow_shrouded_subterannean_moves);
 
-  // "infantry-civilian-v1" and "infantry-theft-flags-v1": the civilian and
-  // theft switches are not held by the object types yet.
+  std::vector<std::string_view> civilians;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Infantry && type.projected.civilian) civilians.push_back(type.id);
+  }
+  if (!civilians.empty()) {
+    sink.tag("infantry-civilian-v1");
+    write_sorted_names(h, std::move(civilians));
+  }
+
+  const auto theft = rules_hash_entries::infantry_theft_flags(rules.objects);
+  if (!theft.empty()) {
+    sink.tag("infantry-theft-flags-v1");
+    h.write_u64(theft.size());
+    for (const auto& [id, thief, vehicle_thief] : theft) {
+      write_string(h, id);
+      hash_value(h, thief);
+      hash_value(h, vehicle_thief);
+    }
+  }
 
   std::vector<std::pair<std::string_view, const warhead_type::WarheadWeb*>> webs;
   for (const warhead_type::WarheadType& warhead : rules.warheads) {
@@ -151,26 +232,22 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   // The overlay type registry's configuration is not held by the rule set
   // yet.
 
-  // The per-type crush sounds are not held by the object types yet.
   sink.tag("object-crush-sounds-v1");
-  // The building foundations are not held in their hashed form yet.
-  sink.tag("building-foundation-v1");
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) -> const auto& { return t.projected.crush_sound; });
 
-  std::vector<std::pair<ObjectCategory, std::string_view>> explicit_empty;
+  sink.tag("building-foundation-v1");
+  std::vector<std::pair<std::string_view, const foundation::Foundation*>> foundations;
   for (const ObjectType& type : rules.objects) {
-    if (type.ownership.required_houses_given_but_empty) explicit_empty.emplace_back(type.category, type.id);
+    if (type.category == ObjectCategory::Building) foundations.emplace_back(type.id, &type.projected.foundation);
   }
+  write_named(h, rules_hash_entries::stored_id_map(foundations));
+
+  const auto explicit_empty = rules_hash_entries::category_key_list(
+      rules.objects, [](const ObjectType& t) { return t.ownership.required_houses_given_but_empty; });
   if (!explicit_empty.empty()) {
-    std::ranges::sort(explicit_empty, [](const auto& a, const auto& b) {
-      if (a.first != b.first) return std::to_underlying(a.first) < std::to_underlying(b.first);
-      return rules_hash_entries::compare_bytes(a.second, b.second) < 0;
-    });
     sink.tag("required-houses-explicit-empty-v1");
-    h.write_u64(explicit_empty.size());
-    for (const auto& [category, id] : explicit_empty) {
-      h.write_i64(static_cast<std::int64_t>(std::to_underlying(category)));
-      write_string(h, id);
-    }
+    rules_hash_entries::fold_category_keys(h, explicit_empty);
   }
 
   std::vector<std::string_view> degenerate;
@@ -182,8 +259,10 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
     write_sorted_names(h, std::move(degenerate));
   }
 
-  // The gattling stages are not held by the object types yet.
   sink.tag("gattling-v1");
+  write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
+    return std::tie(t.projected.is_gattling, t.projected.gattling_stages.block);
+  });
 
   sink.tag("country-parent-v1");
   const CountrySideRegistry& registry = rules.registry;
@@ -233,14 +312,27 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     sink.tag("onyx-country-paradrop-v1");
   }
 
-  // The Zavido crawling fire positions are not held by the object types yet.
-  if (rules.zavido_plays) sink.tag("zavido-infantry-flh-v1");
+  if (rules.zavido_plays) {
+    sink.tag("zavido-infantry-flh-v1");
+    const auto crawls = [](const ObjectType& t) {
+      const auto& offsets = t.bound.weapon_offsets;
+      const std::array<weapon_offsets::Coordinate, 4> none{};
+      return t.category == ObjectCategory::Infantry && (offsets.crawling != none || offsets.elite_crawling != none);
+    };
+    write_upper_id_list(h, rules.objects, crawls, [](const ObjectType& t) {
+      const auto& offsets = t.bound.weapon_offsets;
+      return std::array{offsets.crawling, offsets.elite_crawling};
+    });
+  }
 
   if (rules.helios_plays) {
     // The six parallel AI queue switches are not held yet.
     sink.tag("helios-parallel-ai-queues-v1");
-    // The self-heal values are not held in their hashed form yet.
+    // The general self-heal values are not held by the rule set yet; the
+    // per-type gain types follow the tag.
     sink.tag("helios-self-heal-v1");
+    write_upper_id_list(h, rules.objects, every_type,
+                        [](const ObjectType& t) { return t.behaviour.self_heal_gain_type; });
   }
 
   if (rules.onyx_plays) {
@@ -254,24 +346,59 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(ammo));
     // The per-type Onyx name lists are not held by the object types yet.
     hash_value(h, rules.allocated_sides());
-    // The side extensions have no hash form yet.
+    fold_form(h, rules.registry.side_extensions);
   }
 
   if (rules.helios_plays) {
-    sink.tag("helios-radiation-types-v1");
+    // The types fold `building_damage_max_count` as well, which the
+    // simulation reads.
+    sink.tag("helios-radiation-types-v2");
     h.write_u64(rules.radiation_types.types.size());
     for (const helios_radiation::RadiationType& type : rules.radiation_types.types) fold_radiation_type(h, type);
-    // The radiation globals and the per-weapon radiation are not held in
-    // their hashed form yet.
-    sink.tag("helios-radiation-globals-v1");
+    // The globals end with `building_damage_max_count`, which the simulation
+    // reads as well.
+    sink.tag("helios-radiation-globals-v2");
+    const sections::RadiationRules& radiation = rules.radiation;
+    hash_value(h, radiation.use_global_application_delay);
+    for (const std::int32_t value :
+         {radiation.duration_multiple, radiation.application_delay, radiation.application_delay_building,
+          radiation.level_max, radiation.level_delay, radiation.light_delay}) {
+      h.write_i32(value);
+    }
+    hash_value(h, radiation.level_factor);
+    h.write_i32(radiation.light_factor);
+    h.write_i32(radiation.tint_factor);
+    hash_value(h, radiation.site_warhead_detonate);
+    hash_value(h, radiation.site_warhead_detonate_full);
+    h.write_u8(radiation.color.red);
+    h.write_u8(radiation.color.green);
+    h.write_u8(radiation.color.blue);
+    hash_value(h, radiation.has_owner);
+    hash_value(h, radiation.has_invoker);
+    h.write_i32(radiation.building_damage_max_count);
+    std::vector<rules_hash_entries::RadiationEntry> weapons;
+    weapons.reserve(rules.weapons.size());
+    for (const weapon_type::WeaponType& weapon : rules.weapons) {
+      weapons.emplace_back(weapon.name,
+                           weapon.rad_type ? std::optional<std::string_view>(*weapon.rad_type) : std::nullopt,
+                           weapon.rad_level);
+    }
+    rules_hash_entries::sort_radiation_entries(weapons);
+    h.write_u64(weapons.size());
+    for (const auto& [name, type, level] : weapons) {
+      write_string(h, name);
+      hash_value(h, type);
+      h.write_i32(level);
+    }
   }
 
-  // No object type names a shield type yet, and the shield type catalog
-  // holds no types.
   const helios_shields::ShieldGlobals& shields = rules.shield_globals;
-  if (shield_globals_differ(shields)) {
+  const bool names_shield =
+      std::ranges::any_of(rules.objects, [](const ObjectType& t) { return t.behaviour.shield_type.has_value(); });
+  if (!rules.shield_types.types.empty() || shield_globals_differ(shields) || names_shield) {
     sink.tag("helios-shield-types-v1");
-    h.write_u64(0);
+    h.write_u64(rules.shield_types.types.size());
+    for (const helios_shields::ShieldType& type : rules.shield_types.types) fold_form(h, type);
     hash_value(h, shields.apply_armor_mult);
     hash_value(h, shields.condition_yellow);
     hash_value(h, shields.condition_red);
@@ -279,7 +406,11 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     hash_value(h, shields.pips_building);
     hash_value(h, shields.pips_background);
     hash_value(h, shields.pips_building_empty);
-    // The per-type shield type names are not held by the object types yet.
+    h.write_u64(rules.objects.size());
+    for (const ObjectType& type : rules.objects) {
+      write_string(h, type.id);
+      hash_value(h, type.behaviour.shield_type);
+    }
   }
 
   // "helios-shield-warheads-v1": the warheads' shield rules are not held yet.
@@ -289,9 +420,148 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     h.write_u8(0);
   }
 
-  // "helios-digital-display-v1", "helios-health-bar-v1", the building
-  // upgrade rules after it, "helios-auto-death-v1" and
-  // "helios-passenger-deletion-v1": their records are not held yet.
+  // The digital display globals are not held by the rule set yet: they
+  // stand at their defaults (four empty lists, the switch on).
+  const bool carries_display = std::ranges::any_of(rules.objects, [](const ObjectType& t) {
+    const auto& b = t.behaviour;
+    return !b.digital_display_types.empty() || b.digital_display_disable ||
+           b.digital_display_health_fake_at_disguise.has_value();
+  });
+  if (!rules.digital_display_types.types.empty() || carries_display) {
+    sink.tag("helios-digital-display-v1");
+    h.write_u64(rules.digital_display_types.types.size());
+    for (const auto& type : rules.digital_display_types.types) fold_form(h, type);
+    for (int list = 0; list < 4; ++list) h.write_u64(0);
+    hash_value(h, true);
+    h.write_u64(rules.objects.size());
+    for (const ObjectType& type : rules.objects) {
+      const auto& b = type.behaviour;
+      write_string(h, type.id);
+      hash_value(h, b.digital_display_types);
+      hash_value(h, b.digital_display_disable);
+      hash_value(h, b.digital_display_health_fake_at_disguise);
+    }
+  }
+
+  const auto health_bar = [](const ObjectType& t) {
+    const auto& b = t.behaviour;
+    return std::tie(b.health_bar_permanent, b.health_bar_hide, b.health_bar_hide_pips,
+                    b.health_bar_permanent_pip_scale);
+  };
+  const bool any_health_bar = std::ranges::any_of(rules.objects, [&health_bar](const ObjectType& t) {
+    const auto [permanent, hide, hide_pips, pip_scale] = health_bar(t);
+    return permanent || hide || hide_pips || pip_scale;
+  });
+  if (any_health_bar) {
+    sink.tag("helios-health-bar-v1");
+    h.write_u64(rules.objects.size());
+    for (const ObjectType& type : rules.objects) {
+      write_string(h, type.id);
+      hash_value(h, health_bar(type));
+    }
+  }
+  std::vector<std::pair<std::string_view, const building_upgrade::BuildingUpgradeRules*>> upgrades;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Building && type.projected.upgrade != building_upgrade::BuildingUpgradeRules{})
+      upgrades.emplace_back(type.id, &type.projected.upgrade);
+  }
+  write_named(h, rules_hash_entries::stored_id_map(upgrades));
+
+  // "helios-auto-death-v1" and "helios-passenger-deletion-v1": the object
+  // types hold no auto-death or passenger deletion settings yet.
+}
+
+// A per-type map over the types that pass `test`, under `tag`, only when
+// some type passes.
+template <class Test, class Value>
+void write_tagged_map(const RuleSet& rules, DigestSink& sink, std::string_view tag, Test&& test, Value&& value) {
+  const auto entries = per_type_keys(rules, test);
+  if (entries.empty()) return;
+  sink.tag(tag);
+  write_per_type_map(sink.hasher, entries, value);
+}
+
+// The Onyx per-type rule maps after the terrain objects.
+void feed_onyx_type_rules(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  namespace entries = rules_hash_entries;
+  write_tagged_map(
+      rules, sink, "onyx-bounty-rules-v1",
+      [](const ObjectType& t) { return entries::has_bounty_entry(t.projected.bounty); },
+      [](const ObjectType& t) -> const auto& { return t.projected.bounty; });
+  write_tagged_map(
+      rules, sink, "onyx-driver-rules-v1",
+      [](const ObjectType& t) {
+        return t.driver_rules() != onyx_driver::DriverTypeRules{} || t.vehicle_thief_sound(0).has_value() ||
+               t.vehicle_thief_sound(1).has_value();
+      },
+      [](const ObjectType& t) {
+        return std::tie(t.driver_rules(), t.vehicle_thief_sound(0), t.vehicle_thief_sound(1));
+      });
+  write_tagged_map(
+      rules, sink, "onyx-aircraft-crashable-v1",
+      [](const ObjectType& t) { return t.aircraft_crashable_override().has_value(); },
+      [](const ObjectType& t) { return *t.aircraft_crashable_override(); });
+  write_tagged_map(
+      rules, sink, "onyx-curtain-modifiers-v1",
+      [](const ObjectType& t) {
+        constexpr std::uint64_t kOne = 0x3FF0000000000000ull;
+        return t.onyx_curtain_modifiers()[0].bits() != kOne || t.onyx_curtain_modifiers()[1].bits() != kOne;
+      },
+      [](const ObjectType& t) -> const auto& { return t.onyx_curtain_modifiers(); });
+  write_tagged_map(
+      rules, sink, entries::kCloakPowerRulesTag,
+      [](const ObjectType& t) { return t.cloak_power() != onyx_cloak_power::CloakPowerTypeRules{}; },
+      [](const ObjectType& t) -> const auto& { return t.cloak_power(); });
+  write_tagged_map(
+      rules, sink, entries::kProductionRulesTag,
+      [](const ObjectType& t) { return t.onyx_production() != onyx_production::ProductionTypeRules{}; },
+      [](const ObjectType& t) -> const auto& { return t.onyx_production(); });
+
+  const native_processing::onyx_rules_ext::OnyxGlobalControls& globals = rules.onyx_globals;
+  const auto veterans = per_type_keys(rules, [](const ObjectType& t) {
+    return t.onyx_veterancy() != onyx_veterancy::VeterancyTypeRules{} ||
+           t.academy() != onyx_veterancy::AcademyTypeRules{};
+  });
+  if (!veterans.empty() || globals.veterancy.veteran_flash_timer_ != 0) {
+    sink.tag(entries::kVeterancyRulesTag);
+    write_per_type_map(h, veterans, [](const ObjectType& t) { return std::tie(t.onyx_veterancy(), t.academy()); });
+    h.write_i32(static_cast<std::int32_t>(globals.veterancy.veteran_flash_timer_));
+  }
+
+  const auto extended = per_type_keys(
+      rules, [](const ObjectType& t) { return t.building_type_ext() != onyx_building_type::BuildingTypeExtRules{}; });
+  if (!extended.empty() || globals.building != native_processing::onyx_rules_ext::BuildingGlobalRules{}) {
+    sink.tag("onyx-building-type-ext-rules-v1");
+    write_per_type_map(h, extended, [](const ObjectType& t) -> const auto& { return t.building_type_ext(); });
+    fold_form(h, globals.building);
+  }
+
+  write_tagged_map(
+      rules, sink, "onyx-survivor-rules-v1",
+      [](const ObjectType& t) { return t.crew_rules() != onyx_crew::CrewTypeRules{}; },
+      [](const ObjectType& t) -> const auto& { return t.crew_rules(); });
+
+  // The EMP sparkle animation name is not held by the rule set yet: it
+  // stands as absent.
+  sink.tag("onyx-emp-rules-v1");
+  h.write_i64(0);
+  write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
+    return std::tie(t.emp_rules(), t.promotion_abilities(), t.self_attach_effect(), t.bound.cloak_allowed);
+  });
+  std::vector<std::pair<std::string_view, std::optional<const onyx_warhead::OnyxWarheadRules*>>> warhead_rules;
+  warhead_rules.reserve(rules.warheads.size());
+  for (const warhead_type::WarheadType& warhead : rules.warheads) {
+    const onyx_warhead::OnyxWarheadRules* combat = warhead.onyx_combat();
+    warhead_rules.emplace_back(warhead.name, combat != nullptr ? std::optional(combat) : std::nullopt);
+  }
+  const auto sorted = entries::by_upper_id(warhead_rules);
+  h.write_u64(sorted.size());
+  for (const auto& [id, combat] : sorted) {
+    write_string(h, id);
+    h.write_i64(combat ? 1 : 0);
+    if (combat) fold_form(h, **combat);
+  }
 }
 
 // The build marker, the Onyx per-type maps, armour and terrain objects.
@@ -304,15 +574,41 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
     sink.tag("onyx-plays-v1");
     // The global controls are not held in their hashed form yet.
     sink.tag("onyx-global-controls-v1");
-    // The factory owners pair with the explicit factories, which the object
-    // types do not hold yet.
     sink.tag("onyx-factory-owners-v1");
+    write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
+      return std::make_pair(t.factory_owners, t.projected.explicit_factory.value_or(
+                                                  native_processing::processed_type::OnyxExplicitFactory{}));
+    });
     sink.tag("onyx-no-manual-fire-v1");
     write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.no_manual_fire(); });
-    // "onyx-ignores-firestorm-v1": the switch is not held yet.
+    const auto ignores_firestorm = rules_hash_entries::category_key_set(rules_hash_entries::category_key_list(
+        rules.objects, [](const ObjectType& t) { return t.combat.ignores_firestorm; }));
+    if (!ignores_firestorm.empty()) {
+      sink.tag("onyx-ignores-firestorm-v1");
+      rules_hash_entries::fold_category_keys(h, ignores_firestorm);
+    }
     sink.tag("onyx-keep-alive-v1");
-    // "onyx-sw-influence-types-v2", "onyx-chronoshift-types-v1" and the
-    // per-type optional switch after it: not held by the object types yet.
+    const auto influenced = per_type_keys(rules, [](const ObjectType& t) {
+      const auto& sw = t.projected.super_weapon_techno;
+      return sw.designator_range.has_value() || sw.inhibitor_range.has_value() || sw.hunter_seeker_ignore;
+    });
+    if (!influenced.empty()) {
+      sink.tag("onyx-sw-influence-types-v2");
+      write_per_type_map(h, influenced, [](const ObjectType& t) {
+        const auto& sw = t.projected.super_weapon_techno;
+        return std::tie(sw.designator_range, sw.inhibitor_range, sw.hunter_seeker_ignore);
+      });
+    }
+    const auto chronoshifted = per_type_keys(rules, [](const ObjectType& t) {
+      return t.projected.super_weapon_techno.chronoshift != superweapon_influence::ChronoshiftRules{};
+    });
+    if (!chronoshifted.empty()) {
+      sink.tag("onyx-chronoshift-types-v1");
+      write_per_type_map(h, chronoshifted, [](const ObjectType& t) -> const auto& {
+        return t.projected.super_weapon_techno.chronoshift;
+      });
+    }
+    write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) { return t.keep_alive(); });
     const auto scripted = per_type_keys(rules, [](const ObjectType& t) { return t.script_conversion.has_value(); });
     if (!scripted.empty()) {
       sink.tag("onyx-script-conversion-v1");
@@ -326,7 +622,11 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
       write_per_type_map(h, surfaced,
                          [](const ObjectType& t) { return std::tie(t.conversion_on_water, t.conversion_on_land); });
     }
-    // "onyx-secondary-turn-rate-v1": not held by the object types yet.
+    const auto turning = per_type_keys(rules, [](const ObjectType& t) { return t.turret_rot_override.has_value(); });
+    if (!turning.empty()) {
+      sink.tag("onyx-secondary-turn-rate-v1");
+      write_per_type_map(h, turning, [](const ObjectType& t) { return *t.turret_rot_override; });
+    }
   }
   // The optional list of generic prerequisites is not held by the rule set
   // yet.
@@ -352,9 +652,19 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
     terrain_armors.emplace_back(terrain.name, terrain.armor.value);
   rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(terrain_armors));
 
-  // The terrain objects' strength, targeting and occupation values and the
-  // warheads' Onyx verses are not held in their hashed form yet.
+  // The terrain objects' strength, targeting, occupation and foundation
+  // values are not held by the terrain object types yet; the warheads' Onyx
+  // verses follow.
   sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
+  std::vector<std::pair<std::string_view, const std::optional<onyx_armor::OnyxWarheadVerses>*>> verses;
+  verses.reserve(rules.warheads.size());
+  for (const warhead_type::WarheadType& warhead : rules.warheads)
+    verses.emplace_back(warhead.name, &warhead.onyx_verses);
+  write_named(h, rules_hash_entries::by_upper_id(verses));
+
+  if (rules.onyx_plays) feed_onyx_type_rules(rules, sink);
+  // The switch map that closes this group is not named by the object types
+  // yet.
 }
 
 // Type order, visibility controls, retained types and projectiles.
@@ -370,9 +680,16 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     h.write_i64(entry.handle.has_value() ? 1 : 0);
     if (entry.handle) h.write_u32(entry.handle->index);
   }
-  // The second pass over the order with the tech levels, the map of i32
-  // triples and the general values after it: the object types hold no tech
-  // level yet, so the section stops here.
+  h.write_u64(rules.native_techno_order.size());
+  for (const NativeTechnoEntry& entry : rules.native_techno_order) {
+    h.write_i64(static_cast<std::int64_t>(std::to_underlying(entry.category)));
+    write_string(h, entry.name);
+    const bool known = entry.handle.has_value() && entry.handle->index < rules.objects.size();
+    h.write_i64(known ? 1 : 0);
+    if (known) h.write_i32(rules.objects[entry.handle->index].projected.tech_level);
+  }
+  // The map of i32 triples and the general values after it are not held in
+  // their hashed form yet.
 
   if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
     sink.tag("shroud-growth-controls-v1");
@@ -392,8 +709,28 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   // "secret-production-choices-v1": the rule set holds one choice list, not
   // the three that the section writes.
 
-  // The spotlight, behind animation and secret lab values, and the general
-  // values between them, are not held in their hashed forms yet.
+  if (rules.onyx_plays) {
+    std::vector<rules_hash_entries::SpotlightEntry> spotlights;
+    for (const ObjectType& type : rules.objects) {
+      const bool has_spotlight = type.behaviour.has_spotlight;
+      if (has_spotlight || type.projected.spotlight != onyx_spotlight::SpotlightTypeRules{}) {
+        spotlights.push_back({type.category, type.id, has_spotlight, &type.projected.spotlight});
+      }
+    }
+    if (!spotlights.empty()) {
+      sink.tag("onyx-spotlight-type-v1");
+      rules_hash_entries::fold_spotlight_list(h, spotlights);
+    }
+  }
+  const auto spotlight_flags = rules_hash_entries::building_spotlight_flags(rules.objects);
+  h.write_u64(spotlight_flags.size());
+  for (const auto& [id, on] : spotlight_flags) {
+    write_string(h, id);
+    hash_value(h, on);
+  }
+  // The general values after the spotlight list, the behind animation and
+  // secret lab values, and the general values between them, are not held
+  // in their hashed forms yet.
 
   const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
   if (!nominal.empty()) {
@@ -401,10 +738,15 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     write_per_type_map(h, nominal, [](const ObjectType& t) { return t.nominal(); });
   }
 
-  // The disguise switches and aircraft trailers are not held by the object
-  // types yet.
   sink.tag("retained-type-disguise-v1");
+  write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
+    const auto& b = t.behaviour;
+    return std::tie(b.can_disguise, b.perma_disguise, b.detect_disguise, b.disguise_when_still);
+  });
   sink.tag("aircraft-trailer-v1");
+  write_upper_id_list(
+      h, rules.objects, [](const ObjectType& t) { return t.aircraft_trailer().animation.has_value(); },
+      [](const ObjectType& t) { return &t.aircraft_trailer(); });
   sink.tag("retained-type-references-v3");
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
@@ -447,29 +789,97 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The AI de-hardcoding values and the alternate fire positions are not
-    // held by the rule set yet.
+    // The AI de-hardcoding values and the two general alternate fire
+    // position switches are not held by the rule set yet.
     sink.tag("helios-ai-dehardcode-v1");
     sink.tag("helios-alternate-flh-v1");
+    write_upper_id_list(h, rules.objects, every_type, [](const ObjectType& t) {
+      return std::make_pair(t.alternate_flh_on_turret(), t.alternate_flh_apply_vehicle());
+    });
+    const auto has_alternate5 = [](const ObjectType& t) { return t.bound.weapon_offsets.alternate5.has_value(); };
+    if (std::ranges::any_of(rules.objects, has_alternate5)) {
+      sink.tag("helios-alternate-flh5-v1");
+      const auto entries = rules_hash_entries::by_upper_id_of_types(
+          rules.objects, has_alternate5, [](const ObjectType& t) { return *t.bound.weapon_offsets.alternate5; });
+      h.write_u64(entries.size());
+      for (const auto& [id, flh] : entries) {
+        write_string(h, id);
+        for (const std::int32_t value : flh) h.write_i32(value);
+      }
+    }
+    const auto has_turrets = [](const ObjectType& t) { return t.extra_turret_count() > 0; };
+    if (std::ranges::any_of(rules.objects, has_turrets)) {
+      sink.tag("helios-unit-multi-turret-v1");
+      const auto entries = rules_hash_entries::by_upper_id_of_types(
+          rules.objects, has_turrets, [](const ObjectType& t) { return &t.bound.weapon_offsets; });
+      h.write_u64(entries.size());
+      for (const auto& [id, offsets] : entries) {
+        write_string(h, id);
+        h.write_i32(offsets->extra_turret_count);
+        h.write_i32(offsets->burst_per_turret);
+        fold_form(h, offsets->extra_turret_offsets);
+      }
+    }
     sink.tag("helios-power-surplus-v1");
     hash_value(h, general.enable_power_surplus);
     h.write_i32(general.power_surplus);
     h.write_i32(general.power_surplus_scale_to_drain_amount);
   }
 
-  // The smudge sizes, the projectile art, the resolved sound lists, the
-  // airstrike, radial fire, recoil and gunner turret settings and the art
-  // fire positions are not held in their hashed forms yet.
+  // The projectile art, the resolved sound lists and the art fire positions
+  // are not held in their hashed forms yet.
   sink.tag("art-smudge-config-v2");
+  smudge_frame_dims::fold_smudge_anim_dims(rules.art(), h);
   sink.tag("art-projectile-config-v4");
   sink.tag("resolved-type-sound-lists-v4");
-  sink.tag("airstrike-settings-v1");
+
+  // The settings fold the recharge times as well, which the simulation
+  // reads.
+  sink.tag(rules_hash_entries::kAirstrikeSettingsTag);
+  hash_value(h, general.airstrike_abort_sound);
+  hash_value(h, general.airstrike_attack_voice);
+  h.write_i32(general.airstrike_line_z_adjust);
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) -> const auto& { return t.projected.airstrike; });
+
   sink.tag("radial-fire-segments-v1");
+  write_per_type_map(h, per_type_keys(rules, every_type),
+                     [](const ObjectType& t) { return t.projected.radial_fire_segments; });
+
   sink.tag("voxel-recoil-config-v1");
+  for (const ObjectType& type : rules.objects) {
+    const recoil::RecoilConfig& recoil = type.projected.recoil;
+    hash_value(h, recoil.enabled);
+    for (const recoil::RecoilControl& control : recoil.controls()) {
+      for (const std::int32_t value : control.parameters()) h.write_i32(value);
+    }
+  }
+
   sink.tag("gunner-turret-config-v1");
+  write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
+    return std::tie(t.projected.gunner_turrets.gunner, t.transport.ifv_mode, t.projected.turret_count,
+                    t.projected.gunner_turrets);
+  });
+
   sink.tag("art-weapon-flh-v2");
-  // hash_building_body_config and hash_building_slot_config close the
-  // stream once the per-name collectors define them.
+  hash_building_body_config(rules, h);
+  hash_building_slot_config(rules, h);
+  if (sink.tags != nullptr) {
+    sink.tags->emplace_back(rules_hash_entries::kBuildingBodyConfigTag);
+    sink.tags->emplace_back("building-slot-config-v1");
+  }
+}
+
+// The animation names whose art the file inputs certify: the rule set's
+// animation list, then the animations every object type names.
+std::vector<std::string> drawn_anim_names(const RuleSet& rules) {
+  std::vector<std::string> names(rules.animation_names.begin(), rules.animation_names.end());
+  for (const ObjectType& type : rules.objects) {
+    for (const std::vector<std::string>* list : {&type.explosion, &type.destroy_anim, &type.debris_anims}) {
+      names.insert(names.end(), list->begin(), list->end());
+    }
+  }
+  return names;
 }
 
 }  // namespace
@@ -510,10 +920,19 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
   DigestSink sink;
   StateHasher& h = sink.hasher;
   sink.tag("rules-file-inputs-v1");
-  // The buildup control map, the terrain asset catalog, the rubble art
-  // admissions, the overlay picture admissions, the voxel name map, the
-  // animation frame bounds, the special animation entry and the smudge
-  // frame classes are not held by the rule set yet.
+  // The buildup control map is not held by the rule set yet: it stands
+  // empty, and so does the map kept beside it, which is then left out. The
+  // terrain asset catalog and the rubble art admissions are not held yet.
+  h.write_u64(0);
+  // The overlay picture admissions are not held yet: the map stands empty.
+  sink.tag("overlay-admission-v1");
+  h.write_u64(0);
+  // The voxel asset catalog's name map is not held yet.
+  const std::vector<std::string> names = drawn_anim_names(rules);
+  smudge_frame_dims::fold_anim_frame_bounds(rules.art(), names, h);
+  // The rule set holds no special animation names yet.
+  h.write_i64(0);
+  smudge_frame_dims::fold_smudge_frame_classes(rules.art(), h);
   if (rules.onyx_plays) {
     sink.tag("onyx-particle-alpha-images-v1");
     std::set<std::string_view> alpha_images;
@@ -527,11 +946,10 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
 }
 
 std::vector<std::string> file_input_folder_files(const RuleSet& rules) {
-  // The art registry's animation folder files, the buildup, terrain, rubble,
-  // overlay and voxel file maps and the alpha image catalog are not held by
-  // the rule set yet, so no file feeds the digest.
-  std::set<std::string> files;
-  (void)rules;
+  // The buildup, terrain, rubble, overlay and voxel file maps and the alpha
+  // image catalog are not held by the rule set yet; the animation files are.
+  const std::vector<std::string> names = drawn_anim_names(rules);
+  const auto files = smudge_frame_dims::anim_folder_files(rules.art(), names, std::nullopt);
   return {files.begin(), files.end()};
 }
 
