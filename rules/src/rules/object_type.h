@@ -322,7 +322,8 @@ struct ObjectType {
   static void project_infantry_sequence_bank(ObjectType& type, const infantry_sequence::InfantrySequenceBank& bank) {
     type.bound.infantry_sequence_bank = bank;
   }
-  // The four flags are copied; each thief flag only when it is set.
+  // The four flags are copied; each thief flag replaces the type's only when
+  // it is set, and the record keeps the thief flags the type ends with.
   static void project_infantry_infiltration(ObjectType& type, const InfantryInfiltration& infiltration);
   static void bind_building_type_ext(ObjectType& type, const onyx_building_type::BuildingTypeExtRules& rules) {
     type.bound.building_type_ext = rules;
