@@ -232,7 +232,7 @@ TEST(ProjectedRecords, ConsecutiveRuleSetsTakeConsecutiveSerials) {
 namespace {
 
 TEST(ProjectedRecords, SoundTableTakesArtAnimationsThenSuperWeaponsThenMindControl) {
-  ProcessedRulesLayers layers = layers_of("[SuperWeaponTypes]\n1=Storm\n[Storm]\n");
+  ProcessedRulesLayers layers = layers_of("[SuperWeaponTypes]\n1=Storm\n[Storm]\nAction=None\n");
   layers.registry().rules_global_sounds.mind_cleared = "Clear";
   layers.registry().rules_global_sounds.mind_control = "Thunder";
   RuleSet rules = read(layers);
