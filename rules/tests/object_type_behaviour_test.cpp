@@ -111,6 +111,21 @@ TEST(ObjectBehaviourKeys, HeliosDisplayValues) {
   EXPECT_FALSE(read({{"DigitalDisplay.Health.FakeAtDisguise", "<default>"}}).digital_display_health_fake_at_disguise);
 }
 
+TEST(ObjectBehaviourKeys, PassengerDeletionAndAutoDeathAreReadForEveryType) {
+  const ObjectBehaviourKeys empty = read({});
+  EXPECT_EQ(empty.passenger_deletion, std::nullopt);
+  EXPECT_EQ(empty.auto_death, rules::helios_auto_death::AutoDeathTypeSettings{});
+  for (const ObjectCategory category :
+       {ObjectCategory::Infantry, ObjectCategory::Vehicle, ObjectCategory::Aircraft, ObjectCategory::Building}) {
+    const ObjectBehaviourKeys b = read(
+        {{"PassengerDeletion.Rate", "30"}, {"AutoDeath.Behavior", "vanish"}, {"AutoDeath.AfterDelay", "90"}}, category);
+    ASSERT_TRUE(b.passenger_deletion.has_value());
+    EXPECT_EQ(b.passenger_deletion->rate, 30);
+    EXPECT_EQ(b.auto_death.behavior, rules::helios_auto_death::AutoDeathBehavior::Vanish);
+    EXPECT_EQ(b.auto_death.after_delay, 90);
+  }
+}
+
 TEST(ObjectBehaviourKeys, HeliosKeysAreRecordedAsHeliosInputs) {
   using rules::onyx_switch::ReadKind;
   const auto section = section_of({{"HealthBar.Hide", "yes"},

@@ -127,9 +127,13 @@ TEST(ObjectTypeBinding, InfiltrationThiefFlagsReplaceOnlyWhenSet) {
   EXPECT_TRUE(type.infantry_infiltration.c4);
   EXPECT_TRUE(type.infantry_infiltration.agent);
   EXPECT_FALSE(type.infantry_infiltration.engineer);
+  // The record carries the flags the type ends with, set or kept.
+  EXPECT_EQ(type.infantry_infiltration.thief, std::optional<bool>(true));
+  EXPECT_EQ(type.infantry_infiltration.vehicle_thief, std::optional<bool>(true));
   flags.thief = false;
   ObjectType::project_infantry_infiltration(type, flags);
   EXPECT_FALSE(type.transport.thief);
+  EXPECT_EQ(type.infantry_infiltration.thief, std::optional<bool>(false));
 }
 
 TEST(ObjectTypeBinding, ImageStateReplacesTheImageName) {

@@ -97,6 +97,22 @@ TEST(AudioVisualReferences, DropPodAnimationsAreKeptOnlyTheOnyxWay) {
   EXPECT_EQ(locomotor.atmosphere_entry, "Entry");
 }
 
+TEST(AudioVisualReferences, ForestFireAnimationsAreKeptOnlyTheOnyxWayAndReplacedWhenPresent) {
+  RulesPassProcessor p = fresh();
+  const auto& tree_fire = p.registry.onyx_global_controls.forest_fire.tree_fire;
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nTreeFire=Tree1,Tree2\n"), sounds());
+  EXPECT_TRUE(tree_fire.empty());
+  rules::onyx_switch::OnyxWay onyx(rules::onyx_switch::kOnyxWay);
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nTreeFire=Tree1,none,Tree2\n"), sounds());
+  EXPECT_EQ(tree_fire, (Strings{"Tree1", "Tree2"}));
+  // A pass without the key keeps the list; one that names other animations
+  // replaces it.
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nGravity=3\n"), sounds());
+  EXPECT_EQ(tree_fire, (Strings{"Tree1", "Tree2"}));
+  allocate_audio_visual_references(p, ini("[AudioVisual]\nTreeFire=Tree3\n"), sounds());
+  EXPECT_EQ(tree_fire, (Strings{"Tree3"}));
+}
+
 TEST(AudioVisualReferences, ScalarsFoldOverPassesAndAPassWithoutTheSectionChangesNothing) {
   RulesPassProcessor p = fresh();
   p.registry.rules_gravity = 6;

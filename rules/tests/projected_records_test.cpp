@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +60,8 @@ TEST(ProjectedRecords, EmptyIniGivesTheDefaults) {
   EXPECT_TRUE(rules.personalities.is_empty());
   EXPECT_TRUE(rules.end_game_screens.is_empty());
   EXPECT_EQ(rules.radiation_types, rules::helios_radiation::RadiationTypeCatalog::with_default());
+  EXPECT_EQ(rules.digital_display_globals, rules::digital_display::DigitalDisplayGlobals{});
+  EXPECT_EQ(rules.parallel_ai_queues, rules::helios_parallel_ai_queues::ParallelAiQueueRules{});
   EXPECT_FALSE(rules.drop_zone_anim());
   EXPECT_TRUE(rules.bridge_explosion_anims().empty());
   EXPECT_TRUE(rules.art().entries.empty());
@@ -138,6 +142,9 @@ TEST(ProjectedRecords, RegistryStateValuesReachTheRuleSet) {
   auto& state = layers.registry();
   state.rules_global_sounds.gui_build = "Click";
   state.rules_global_sounds.building_slam = "Slam";
+  state.rules_global_sounds.building_drop = "Drop";
+  state.rules_global_sounds.mind_control = "Grab";
+  state.rules_global_sounds.mastermind_overload = "Burst";
   state.rules_threat_coefficient_defaults.values[0] = NativeF64Bits::from_bits(0x4000000000000000ull);
   state.rules_tree_strength = 321;
   state.rules_color_add.slots[3].name = "Tint";
@@ -156,6 +163,9 @@ TEST(ProjectedRecords, RegistryStateValuesReachTheRuleSet) {
   EXPECT_EQ(rules.drop_zone_anim(), "Flare");
   EXPECT_EQ(rules.bridge_explosion_anims(), (std::vector<std::string>{"Boom", "Bang", "Boom"}));
   EXPECT_EQ(rules.mind_control.passed_in, 22u);
+  EXPECT_EQ(rules.general.building_drop, "Drop");
+  EXPECT_EQ(rules.mind_control.sounds, (std::array<std::optional<std::string>, 3>{"Grab", std::nullopt, "Burst"}))
+      << "in the order ZudoMindControlSound, MindClearedSound, MasterMindOverloadDeathSound";
   EXPECT_EQ(rules.source_ini_hash, 0xABCDu);
 }
 
@@ -165,7 +175,10 @@ TEST(ProjectedRecords, SectionRecordsReadTheirKeys) {
                      "[CombatDamage]\nBridgeStrength=77\nOccupyWeaponRange=8\nC4Delay=0.5\n"
                      "[ElevationModel]\nElevationIncrement=3\n"
                      "[Radiation]\nRadLevelMax=42\n"
-                     "[SuperWeaponTypes]\n1=Storm\n2=Absent\n[Storm]\nAction=None\n"));
+                     "[SuperWeaponTypes]\n1=Storm\n2=Absent\n[Storm]\nAction=None\n"
+                     "[AudioVisual]\nInfantry.DefaultDigitalDisplayTypes= Bar , Pips\n"
+                     "DigitalDisplay.Health.FakeAtDisguise=no\n"
+                     "[GlobalControls]\nAllowParallelAIQueues=no\nForbidParallelAIQueues.Navy=yes\n"));
   EXPECT_EQ(rules.production.build_speed, NativeF64Bits::from_bits(0x4004000000000000ull));
   EXPECT_EQ(rules.radar_events.min_radius, 9);
   EXPECT_EQ(rules.bridge.strength, 77);
@@ -175,6 +188,12 @@ TEST(ProjectedRecords, SectionRecordsReadTheirKeys) {
   EXPECT_EQ(rules.radiation.level_max, 42);
   EXPECT_EQ(rules.super_weapon_type_names(), (std::vector<std::string>{"Storm", "Absent"}));
   EXPECT_EQ(rules.super_weapons.size(), 1u);
+  EXPECT_EQ(rules.digital_display_globals.infantry_defaults, (std::vector<std::string>{"Bar", "Pips"}));
+  EXPECT_TRUE(rules.digital_display_globals.building_defaults.empty());
+  EXPECT_FALSE(rules.digital_display_globals.health_fake_at_disguise);
+  EXPECT_FALSE(rules.parallel_ai_queues.allow);
+  EXPECT_TRUE(rules.parallel_ai_queues.forbid_navy);
+  EXPECT_FALSE(rules.parallel_ai_queues.forbid_infantry);
 }
 
 TEST(ProjectedRecords, SuperWeaponMetadataOnlyTheOnyxWay) {
@@ -206,6 +225,43 @@ TEST(ProjectedRecords, ConsecutiveRuleSetsTakeConsecutiveSerials) {
   const RuleSet first = read(layers);
   const RuleSet second = read(layers);
   EXPECT_EQ(second.serial(), first.serial() + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectedRecords, SoundTableTakesArtAnimationsThenSuperWeaponsThenMindControl) {
+  ProcessedRulesLayers layers = layers_of("[SuperWeaponTypes]\n1=Storm\n[Storm]\nAction=None\n");
+  layers.registry().rules_global_sounds.mind_cleared = "Clear";
+  layers.registry().rules_global_sounds.mind_control = "Thunder";
+  RuleSet rules = read(layers);
+  const auto storm = rules.super_weapons.find("Storm");
+  ASSERT_NE(storm, rules.super_weapons.end());
+  storm->second.special_sound = "Thunder";
+  storm->second.start_sound = std::nullopt;
+  rules::art_data::AnimTypeRuntimeConfig first;
+  first.stop_sound = "Fizz";
+  first.expire_sound = "Pop";
+  rules::art_data::AnimTypeRuntimeConfig second;
+  second.start_sound = "Whoosh";
+  second.bounce_sound = "Fizz";
+  ASSERT_TRUE(rules.art_registry.anim_configs.add("ZED", first).has_value());
+  ASSERT_TRUE(rules.art_registry.anim_configs.add("ALPHA", second).has_value());
+  rules.rebuild_sound_names();
+
+  ASSERT_TRUE(rules.sound_names.has_value());
+  const std::size_t general = rules::ruleset::SoundNames::build(rules.general.sound_names()).size();
+  struct Case {
+    std::size_t offset;
+    std::string_view name;
+  };
+  // Configurations in handle order, not by name; a repeated name keeps its
+  // first number.
+  for (const Case& c : std::vector<Case>{{0, "Fizz"}, {1, "Pop"}, {2, "Whoosh"}, {3, "Thunder"}, {4, "Clear"}}) {
+    EXPECT_EQ(rules.sound_names->at(static_cast<std::uint32_t>(general + c.offset)), c.name) << c.offset;
+  }
+  EXPECT_EQ(rules.sound_names->at(static_cast<std::uint32_t>(general + 5)), std::nullopt);
 }
 
 }  // namespace

@@ -357,3 +357,52 @@ TEST(RuleSetProjection, BuildingProjectileAndVoxelAnimationStatesReachTheirRecor
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RuleSetRegistries, TiberiumsOverlaysAndSmudgesComeFromTheirLists) {
+  ProcessedRulesLayers layers = layers_of(
+      "[SmudgeTypes]\n1=Crater1\n2=crater1\n3=Bib1\n[Bib1]\nBib=yes\nWidth=4\nHeight=2\n"
+      "[Fence]\nWall=yes\n");
+  add(layers, RulesTypeFamily::Overlay, "Gem01");
+  add(layers, RulesTypeFamily::Overlay, "Fence");
+  layers.registry().tiberiums.emplace_back().native_stored_id = "Riparius";
+  RuleSet rules = project(layers);
+
+  ASSERT_EQ(rules.tiberiums.len(), 1u);
+  EXPECT_EQ(rules.tiberiums.get(0)->name, "Riparius");
+  EXPECT_EQ(rules.tiberiums.live(0), nullptr) << "no image was bound";
+
+  ASSERT_NE(rules.overlays, nullptr);
+  struct OverlayCase {
+    std::string_view name;
+    std::optional<std::uint8_t> id;
+  };
+  for (const OverlayCase& c : std::vector<OverlayCase>{{"Gem01", 0}, {"FENCE", 1}, {"Nope", std::nullopt}}) {
+    EXPECT_EQ(rules.overlays->id_for_name(c.name), c.id) << c.name;
+  }
+  struct SmudgeCase {
+    std::string_view name;
+    std::optional<std::uint16_t> id;
+    std::int32_t width;
+  };
+  EXPECT_EQ(rules.smudges.len(), 2u) << "a repeated listing keeps the first";
+  for (const SmudgeCase& c : std::vector<SmudgeCase>{{"CRATER1", 0, 1}, {"bib1", 1, 4}}) {
+    const auto id = rules.smudges.find_by_name(c.name);
+    EXPECT_EQ(id, c.id) << c.name;
+    if (id) {
+      EXPECT_EQ(rules.smudges.get(*id)->width, c.width) << c.name;
+    }
+  }
+  EXPECT_EQ(rules.smudges.find_by_name("Nope"), std::nullopt);
+
+  // The overlay names close the sound-name table.
+  rules.rebuild_sound_names();
+  ASSERT_TRUE(rules.sound_names.has_value());
+  const std::size_t size = rules.sound_names->size();
+  ASSERT_GE(size, 2u);
+  EXPECT_EQ(rules.sound_names->at(static_cast<std::uint32_t>(size - 2)), "Gem01");
+  EXPECT_EQ(rules.sound_names->at(static_cast<std::uint32_t>(size - 1)), "Fence");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "util/native_x87.h"
@@ -24,6 +25,10 @@ struct MindControlRules {
   std::array<std::vector<std::int32_t>, 4> ai_capture{};
   // Carried for their consumers; absent after reading.
   std::array<std::optional<std::int32_t>, 5> pending{};
+  // "ZudoMindControlSound", "MindClearedSound" and
+  // "MasterMindOverloadDeathSound" as the rules passes kept them; absent
+  // after reading.
+  std::array<std::optional<std::string>, 3> sounds{};
   std::uint32_t passed_in = 0;
   std::int32_t ai_capture_low_money_mark = 0;
   util::native_x87::NativeF32Bits ai_capture_wounded_mark;

@@ -260,6 +260,10 @@ struct ObjectType {
   const std::optional<std::string>& create_sound() const { return bound.sounds.create_sound; }
   const std::optional<std::string>& damage_sound() const { return bound.sounds.damage_sound; }
   const std::optional<std::string>& mind_cleared_sound() const { return bound.sounds.mind_cleared_sound; }
+  const helios_auto_death::AutoDeathTypeSettings& helios_auto_death() const { return behaviour.auto_death; }
+  const std::optional<helios_passenger_deletion::PassengerDeletionSettings>& helios_passenger_deletion() const {
+    return behaviour.passenger_deletion;
+  }
   // Selector 0 the primary pair, any other the secondary; index 0 normal, 1
   // elite.
   const std::optional<std::string>& voice_attack_override(std::int32_t selector, std::size_t elite) const;
@@ -322,7 +326,8 @@ struct ObjectType {
   static void project_infantry_sequence_bank(ObjectType& type, const infantry_sequence::InfantrySequenceBank& bank) {
     type.bound.infantry_sequence_bank = bank;
   }
-  // The four flags are copied; each thief flag only when it is set.
+  // The four flags are copied; each thief flag replaces the type's only when
+  // it is set, and the record keeps the thief flags the type ends with.
   static void project_infantry_infiltration(ObjectType& type, const InfantryInfiltration& infiltration);
   static void bind_building_type_ext(ObjectType& type, const onyx_building_type::BuildingTypeExtRules& rules) {
     type.bound.building_type_ext = rules;

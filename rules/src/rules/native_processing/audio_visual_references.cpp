@@ -1,7 +1,8 @@
 #include "rules/native_processing/audio_visual_references.h"
 
+#include <utility>
+
 #include "util/native_x87.h"
-#include "util/panic.h"
 
 namespace rules::native_processing::audio_visual_references {
 
@@ -25,8 +26,9 @@ void onyx_drop_pod_puff(RulesPassProcessor& processor, const TypeKey& puff) {
 void onyx_drop_pod_atmosphere_entry(RulesPassProcessor& processor, const TypeKey& entry) {
   store_drop_pod_animation(processor.registry.onyx_global_controls.drop_pod.locomotor.atmosphere_entry, entry);
 }
-void onyx_tree_fire(RulesPassProcessor&, std::vector<std::string>) {
-  util::invariant_failed("OnyxGlobalControls forest fire animations is not built yet");
+// A present list replaces the forest fire animations.
+void onyx_tree_fire(RulesPassProcessor& processor, std::vector<std::string> animations) {
+  processor.registry.onyx_global_controls.forest_fire.tree_fire = std::move(animations);
 }
 
 ini_value::Rgb to_rgb(const std::array<std::uint8_t, 3>& color) { return {color[0], color[1], color[2]}; }

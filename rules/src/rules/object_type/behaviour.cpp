@@ -83,6 +83,8 @@ ObjectBehaviourKeys ObjectBehaviourKeys::read(std::string_view, const ini_parser
   b.health_bar_hide_pips = helios_bool(s, "HealthBar.HidePips", b.health_bar_hide_pips);
   b.health_bar_permanent_pip_scale = helios_bool(s, "HealthBar.Permanent.PipScale", b.health_bar_permanent_pip_scale);
   b.digital_display_disable = helios_bool(s, "DigitalDisplay.Disable", b.digital_display_disable);
+  b.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings::from_section(s);
+  b.auto_death = helios_auto_death::AutoDeathTypeSettings::from_section(s);
   b.digital_display_health_fake_at_disguise = read_helios_nullable_bool(s, "DigitalDisplay.Health.FakeAtDisguise");
 
   b.laser_target_color = helios_read([&] { return s.read_onyx_nullable_int("LaserTargetColor", std::nullopt); });

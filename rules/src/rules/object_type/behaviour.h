@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/helios_auto_death.h"
+#include "rules/helios_passenger_deletion.h"
 #include "rules/ini_value.h"
 #include "rules/object_type/category.h"
 
@@ -37,6 +39,9 @@ struct ObjectBehaviourKeys {
   bool health_bar_hide_pips = false;
   bool health_bar_permanent_pip_scale = false;
   bool digital_display_disable = false;
+  // None: the type deletes no passengers.
+  std::optional<helios_passenger_deletion::PassengerDeletionSettings> passenger_deletion;
+  helios_auto_death::AutoDeathTypeSettings auto_death;
   std::optional<bool> digital_display_health_fake_at_disguise;
 
   // Flight colours and sounds.

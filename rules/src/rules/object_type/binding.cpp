@@ -106,12 +106,11 @@ void ObjectType::bind_onyx_techno_rules(ObjectType& type, const std::optional<on
 }
 
 void ObjectType::project_infantry_infiltration(ObjectType& type, const InfantryInfiltration& infiltration) {
-  type.infantry_infiltration.infiltrate = infiltration.infiltrate;
-  type.infantry_infiltration.c4 = infiltration.c4;
-  type.infantry_infiltration.engineer = infiltration.engineer;
-  type.infantry_infiltration.agent = infiltration.agent;
   if (infiltration.thief) type.transport.thief = *infiltration.thief;
   if (infiltration.vehicle_thief) type.transport.vehicle_thief = *infiltration.vehicle_thief;
+  type.infantry_infiltration = infiltration;
+  type.infantry_infiltration.thief = type.transport.thief;
+  type.infantry_infiltration.vehicle_thief = type.transport.vehicle_thief;
 }
 
 void ObjectType::bind_order_voice_references(ObjectType& type, const IniSection* section, const SoundRegistry& sounds) {

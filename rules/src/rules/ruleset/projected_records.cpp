@@ -90,6 +90,7 @@ void lay_retained_general_values(general::GeneralRules& general, const NativeRul
   general.bomb_attach_sound = sounds.bomb_attach;
   general.psychic_reveal_activate_sound = sounds.psychic_reveal;
   general.building_slam = sounds.building_slam;
+  general.building_drop = sounds.building_drop;
 }
 
 void read_section_records(RuleSet& rules, const ProcessedRulesLayers& layers) {
@@ -118,6 +119,7 @@ void read_section_records(RuleSet& rules, const ProcessedRulesLayers& layers) {
   rules.initial_veteran = ini.section_or_empty("SpecialFlags").read_bool("InitialVeteran", false);
 
   rules.land = state.rules_land;
+  rules.tiberiums = tiberium_type_registry::TiberiumTypeRegistry::from_processed_rules(layers);
   rules.bridge = sections::BridgeRules::from_ini(ini);
   // The rule projection replaces both with the processed ones.
   rules.crates = crate_rules::CrateRules{};
@@ -133,6 +135,7 @@ void read_section_records(RuleSet& rules, const ProcessedRulesLayers& layers) {
   rules.digital_display_types =
       state.helios_digital_display_types.value_or(digital_display::DigitalDisplayTypeCatalog{});
   log_type_names("Helios digital display types", std::vector<std::string_view>{});
+  rules.digital_display_globals = digital_display::DigitalDisplayGlobals::from_ini(ini);
   rules.radiation_types = state.helios_radiation_types.value_or(helios_radiation::RadiationTypeCatalog::with_default());
   log_type_names("Helios radiation types", radiation_type_names(rules.radiation_types));
 
@@ -164,6 +167,8 @@ void read_combat_records(RuleSet& rules, const ProcessedRulesLayers& layers) {
                                           : combat_damage::CombatDamageDefaults{};
   rules.mind_control = mind_control_rules::MindControlRules::from_ini(
       ini, static_cast<std::uint32_t>(state.rules_mind_control_attack_line_frames));
+  const sound_ini::GlobalSoundReferences& sounds = state.rules_global_sounds;
+  rules.mind_control.sounds = {sounds.mind_control, sounds.mind_cleared, sounds.mastermind_overload};
   rules.missile_spawn = state.rules_missile_spawn;
   rules.c4_delay = ini.section_or_empty("CombatDamage").read_double_bits("C4Delay", kDefaultC4Delay);
   rules.mission_control = mission_data::MissionControl::from_ini(ini);
@@ -205,6 +210,10 @@ void read_closing_records(RuleSet& rules, const ProcessedRulesLayers& layers) {
   for (auto&& [name, cursors] : layers.onyx_super_weapon_cursor_states()) {
     rules.super_weapon_cursors.insert_or_assign(std::move(name), cursors);
   }
+  rules.parallel_ai_queues = helios_parallel_ai_queues::ParallelAiQueueRules::from_ini(ini);
+  rules.overlays = std::make_shared<const overlay_types::OverlayTypeRegistry>(
+      overlay_types::OverlayTypeRegistry::from_processed_rules(layers, rules.land));
+  rules.smudges = smudge_type::SmudgeTypeRegistry::from_rules_ini(ini);
   rules.art_registry = art_data::ArtRegistry::empty();
   if (const ini_parser::IniSection* animations = ini.section("Animations")) {
     for (std::string_view id : animations->registry_ids()) {

@@ -421,15 +421,9 @@ void project_third_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
                   type.bound.infantry_sequence_bank.reset();
                 }
               });
-  // The thief flags replace the section's only when the passes set them.
   family_walk(rules, layers, RulesTypeFamily::Infantry, Match::Exact,
               [](ObjectType& type, const ProcessedType& processed) {
-                const auto& from = processed.infantry_infiltration;
-                if (from.thief) type.transport.thief = *from.thief;
-                if (from.vehicle_thief) type.transport.vehicle_thief = *from.vehicle_thief;
-                type.infantry_infiltration = from;
-                type.infantry_infiltration.thief = type.transport.thief;
-                type.infantry_infiltration.vehicle_thief = type.transport.vehicle_thief;
+                ObjectType::project_infantry_infiltration(type, processed.infantry_infiltration);
               });
 
   // Runtime keys: a name keeps itself unless an earlier animation has it

@@ -242,6 +242,12 @@ void RuleSet::rebuild_sound_names() {
     add_all(sounds.report);
     add_all(sounds.down_report);
   }
+  for (std::size_t i = 0; i < art_registry.anim_configs.size(); ++i) {
+    const auto& config = art_registry.anim_configs.by_handle(static_cast<art_data::AnimConfigHandle>(i));
+    for (const auto* name : {&config.start_sound, &config.stop_sound, &config.bounce_sound, &config.expire_sound}) {
+      add(*name);
+    }
+  }
   for (const auto& type : voxel_anim_types) {
     for (const auto* name : {&type.start_sound, &type.stop_sound, &type.bounce_sound, &type.expire_sound}) add(*name);
   }
@@ -250,6 +256,11 @@ void RuleSet::rebuild_sound_names() {
       add(it->second.special_sound);
       add(it->second.start_sound);
     }
+  }
+  for (const auto& name : mind_control.sounds) add(name);
+  const std::size_t overlay_count = std::min<std::size_t>(overlays->len(), 256);
+  for (std::size_t id = 0; id < overlay_count; ++id) {
+    if (const auto name = overlays->name(static_cast<std::uint8_t>(id))) names.push_back(*name);
   }
   sound_names = SoundNames::build(names);
 }

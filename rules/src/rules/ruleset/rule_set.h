@@ -29,6 +29,7 @@
 #include "rules/digital_display.h"
 #include "rules/end_game.h"
 #include "rules/error.h"
+#include "rules/helios_parallel_ai_queues.h"
 #include "rules/helios_radiation.h"
 #include "rules/helios_shields.h"
 #include "rules/house_colors.h"
@@ -45,6 +46,7 @@
 #include "rules/onyx_mouse_cursor.h"
 #include "rules/onyx_prerequisites.h"
 #include "rules/onyx_side_extension.h"
+#include "rules/overlay_types.h"
 #include "rules/particle_system_type.h"
 #include "rules/particle_type.h"
 #include "rules/personality.h"
@@ -59,11 +61,13 @@
 #include "rules/ruleset/sections.h"
 #include "rules/ruleset/sound_names.h"
 #include "rules/skirmish_colors.h"
+#include "rules/smudge_type.h"
 #include "rules/sound_ini.h"
 #include "rules/superweapon_type.h"
 #include "rules/team_colors.h"
 #include "rules/terrain_object_type.h"
 #include "rules/terrain_rules.h"
+#include "rules/tiberium_type_registry.h"
 #include "rules/tilm_ai.h"
 #include "rules/type_sound_references.h"
 #include "rules/voxel_anim_type.h"
@@ -443,6 +447,7 @@ class RuleSet {
   std::int32_t ai_naval_yard_adjacency = 20;
   bool initial_veteran = false;
   terrain_rules::TerrainRules land;
+  tiberium_type_registry::TiberiumTypeRegistry tiberiums;
   sections::BridgeRules bridge;
   crate_rules::CrateRules crates;
   powerups::PowerupTable powerups;
@@ -453,6 +458,7 @@ class RuleSet {
   helios_shields::ShieldTypeCatalog shield_types;
   helios_shields::ShieldGlobals shield_globals;
   digital_display::DigitalDisplayTypeCatalog digital_display_types;
+  digital_display::DigitalDisplayGlobals digital_display_globals;
   helios_radiation::RadiationTypeCatalog radiation_types;
   radar_event_config::RadarEventConfig radar_events;
   std::vector<color_scheme::ColorSchemeEntry> color_schemes;
@@ -463,6 +469,11 @@ class RuleSet {
   combat_damage::CombatDamageDefaults combat_damage;
   mind_control_rules::MindControlRules mind_control;
   mission_data::MissionControl mission_control;
+  helios_parallel_ai_queues::ParallelAiQueueRules parallel_ai_queues;
+  // Built from the processed overlays with the land-type table above.
+  std::shared_ptr<const overlay_types::OverlayTypeRegistry> overlays =
+      std::make_shared<const overlay_types::OverlayTypeRegistry>(overlay_types::OverlayTypeRegistry::empty());
+  smudge_type::SmudgeTypeRegistry smudges;
   std::vector<particle_type::ParticleType> particle_types;
   std::vector<particle_system_type::ParticleSystemType> particle_systems;
   NameMap<std::uint32_t> particle_system_names;
@@ -563,8 +574,9 @@ class RuleSet {
   NameMap<type_sound_references::SuperWeaponSounds> super_weapon_sounds;
   std::optional<SoundNames> sound_names;
   // Numbers the sound names the records hold: the general rules', each
-  // object type's, each weapon's, each voxel animation's, then each listed
-  // super weapon's.
+  // object type's, each weapon's, each art animation configuration's (in
+  // handle order), each voxel animation's, each listed super weapon's, the
+  // mind-control rules' three, then the overlay names of ids 0 to 255.
   void rebuild_sound_names();
   // The construction yards: the list, and every object type's flag set
   // exactly when the list names it (ASCII case ignored).
