@@ -9,6 +9,8 @@
 // source into another copy, or another source into a copy, sends every part
 // whole the first time. A copy is written only by syncs from its source.
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
