@@ -21,9 +21,14 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "util/lookup_hasher.h"
+#include "util/native_x87.h"
 
 namespace rules::ini_parser {
 class IniFile;
+}
+
+namespace rules::art_data {
+struct AnimTypeRuntimeConfig;
 }
 
 namespace map::lighting {
@@ -182,6 +187,25 @@ struct CellLightSample {
 
 using CellXY = std::pair<std::uint16_t, std::uint16_t>;
 
+// A colour multiplier for drawing: red, green, blue as single-precision bits,
+// 1.0 meaning no change.
+using LightTint = std::array<util::native_x87::NativeF32Bits, 3>;
+
+// The local lighting a saved match keeps of one cell.
+struct SavedCellLight {
+  CellXY cell{};
+  std::int32_t scale = 0;
+  std::int32_t retained_bonus = 0;
+  std::int32_t intensity_clamped = 0;
+  friend bool operator==(const SavedCellLight&, const SavedCellLight&) = default;
+};
+
+// Sorted by (x, y).
+struct SavedCellLighting {
+  std::vector<SavedCellLight> cells;
+  friend bool operator==(const SavedCellLighting&, const SavedCellLighting&) = default;
+};
+
 struct CellLightGrid {
   LightProfileCache cache;
   std::optional<Rgb> staged_scheme_rgb;
@@ -192,6 +216,64 @@ struct CellLightGrid {
   // Detail 2.
   CellLightGrid() = default;
   static CellLightGrid with_detail_level(std::uint8_t detail);
+
+  // --- Cells and tints (light_tints.cpp) ------------------------------------
+  //
+  // A tint is profile colour c and intensity I as (c / 1000) × (I / 1000),
+  // each quotient a single; a profile id beyond the cache reads profile 0.
+
+  const CellLight* cell_light_at(std::uint16_t x, std::uint16_t y) const;
+  // Inserts or replaces.
+  void insert_light(std::uint16_t x, std::uint16_t y, const CellLight& light);
+
+  // By the scaled intensity; none for a cell without light.
+  std::optional<LightTint> tint_at(std::uint16_t x, std::uint16_t y) const;
+  // As tint_at; (1, 1, 1) for a cell without light.
+  LightTint terrain_tile_tint_at(std::uint16_t x, std::uint16_t y) const;
+  LightTint tint_for_common_scalar_or_default(std::uint16_t x, std::uint16_t y) const;
+  LightTint building_body_tint_at(std::uint16_t x, std::uint16_t y) const;
+  LightTint bridge_body_tint_at(std::uint16_t x, std::uint16_t y) const;
+  // By the clamped intensity when asked, else as terrain_tile_tint_at.
+  LightTint terrain_object_tint_for_type(std::uint16_t x, std::uint16_t y, bool uses_clamped_intensity) const;
+  // By the clamped intensity plus extra; without light, profile 0 at
+  // 1000 + extra.
+  LightTint body_tint_at(std::uint16_t x, std::uint16_t y, std::int32_t extra) const;
+  // As terrain_tile_tint_at; (1, 1, 1) for art drawn at full brightness.
+  LightTint anim_tint_at(std::uint16_t x, std::uint16_t y, const rules::art_data::AnimTypeRuntimeConfig& art) const;
+
+  // --- Palettes and the colour scheme ---------------------------------------
+
+  // The profile's active colour; neutral for an id beyond the cache.
+  Rgb palette_rgb(LightProfileId id) const;
+  // The brightness rows of the profile's lit palette: 27 for a key summing
+  // below 2000, else (and beyond the cache) 53.
+  std::int32_t palette_rows(LightProfileId id) const;
+  Rgb color_scheme_rgb() const { return color_scheme.active_rgb(); }
+  Rgb color_scheme_normal_rgb() const { return color_scheme.normal_rgb; }
+  void restore_color_scheme_normal_rgb(const Rgb& rgb) { color_scheme.normal_rgb = rgb; }
+  // Every profile and the scheme: the clamped colour made active, or the
+  // alternate turned off.
+  void set_alternate_rgb(const std::optional<Rgb>& rgb);
+  std::optional<Rgb> constructor_alternate_rgb() const { return cache.constructor_alternate; }
+  // For profiles created later; clamped.
+  void set_constructor_alternate_rgb(const std::optional<Rgb>& rgb);
+  // Every profile and the scheme take the clamped colour as normal, the
+  // alternate off; the key index is rebuilt from the new colours, profiles
+  // keeping their ids.
+  void retint_normal_rgb(const Rgb& rgb);
+  // A cache of profile 0 alone (its alternate the clamped colour, when
+  // given); every cell's profile becomes 0.
+  void reset_cell_converts(const std::optional<Rgb>& rgb);
+
+  // --- Saved local lighting -------------------------------------------------
+
+  SavedCellLighting saved_local_lighting() const;
+  // Entries for cells the grid lacks are ignored.
+  void apply_saved_local_lighting(const std::vector<SavedCellLight>& cells);
+  // Applies, then keeps the scheme colour until it is taken.
+  void stage_saved_local_lighting(const std::vector<SavedCellLight>& cells, const Rgb& scheme_rgb);
+  // The staged lighting and colour, clearing the staging; none without one.
+  std::optional<std::pair<SavedCellLighting, Rgb>> take_saved_local_lighting();
 };
 
 LightingConfig parse_lighting(const rules::ini_parser::IniFile& map);

@@ -89,6 +89,21 @@ void TerrainCells::refresh_hot() {
   hot_dirty_indices_.clear();
 }
 
+void TerrainCells::sync_into(TerrainCells& copy) {
+  cells_.sync_into_ranges(copy.cells_, [&](std::size_t start, std::size_t end) {
+    const bool whole = start == 0 && end >= hot_.size();
+    if (whole || hot_.size() != copy.hot_.size()) {
+      copy.hot_ = hot_;
+      return;
+    }
+    end = std::min(end, hot_.size());
+    if (start < end) {
+      std::copy(hot_.begin() + static_cast<std::ptrdiff_t>(start), hot_.begin() + static_cast<std::ptrdiff_t>(end),
+                copy.hot_.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+  });
+}
+
 const ResolvedTerrainCell* TerrainCells::begin_shadow(std::size_t index) {
   shadow_.reset();
   const ResolvedTerrainCell* stored = before_recalc(index);

@@ -84,6 +84,13 @@ class TerrainCells {
   const util::synced::ChunkedVec<ResolvedTerrainCell>& chunks() const { return cells_; }
   util::synced::ChunkedVec<ResolvedTerrainCell>& chunks_mut() { return cells_; }
 
+  // Brings a copy's cells level with these through the chunked store's sync,
+  // the hot records of each copied range travelling with it: the range
+  // alone when the two hot arrays have one length and the range is not the
+  // whole array, otherwise the whole array. Both stores' hot records should
+  // be current first.
+  void sync_into(TerrainCells& copy);
+
   std::size_t hot_len() const { return hot_.size(); }
   bool hot_all_dirty() const { return hot_all_dirty_; }
   const std::vector<std::uint64_t>& hot_dirty_indices() const { return hot_dirty_indices_; }
