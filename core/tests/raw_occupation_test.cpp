@@ -131,6 +131,14 @@ TEST(RawOccupationTest, SavedGridKeepsRecordsButNotTheDummyOrRevision) {
   EXPECT_EQ(*loaded->value.cells().get(1500, 2), *grid.cells().get(1500, 2));
 }
 
+TEST(RawOccupationTest, EntityCellsAreTheFoundationForStructuresOnly) {
+  EXPECT_EQ(sim::occupancy::entity_occupancy_cells(true, 65535, 4, square_2x2()),
+            (std::vector<CellKey>{{65535, 4}, {65535, 5}}));
+  EXPECT_EQ(sim::occupancy::entity_occupancy_cells(true, 3, 4, square_2x2()),
+            (std::vector<CellKey>{{3, 4}, {4, 4}, {3, 5}, {4, 5}}));
+  EXPECT_EQ(sim::occupancy::entity_occupancy_cells(false, 3, 4, square_2x2()), (std::vector<CellKey>{{3, 4}}));
+}
+
 TEST(HiddenOccupationTest, DiagonalCellsFollowTheOccupyHeight) {
   const std::set<CellKey> foundation_only = {{10, 10}, {10, 11}, {11, 10}, {11, 11}};
   const std::set<CellKey> with_diagonal = {{9, 9}, {9, 10}, {10, 9}, {10, 10}, {10, 11}, {11, 10}, {11, 11}};

@@ -186,6 +186,19 @@ bool HiddenOccupationGrid::exit_building(std::int32_t x, std::int32_t y,
   return true;
 }
 
+std::vector<CellKey> entity_occupancy_cells(bool is_structure, std::int32_t x, std::int32_t y,
+                                            const rules::foundation::Foundation& foundation) {
+  std::vector<CellKey> cells;
+  if (!is_structure) {
+    if (const auto cell = kept_cell(x, y, std::nullopt)) cells.push_back(*cell);
+    return cells;
+  }
+  for (const auto [dx, dy] : rules::foundation::cell_offsets(foundation)) {
+    if (const auto cell = kept_cell(std::int64_t{x} + dx, std::int64_t{y} + dy, std::nullopt)) cells.push_back(*cell);
+  }
+  return cells;
+}
+
 std::uint8_t infantry_raw_occupation_mask(std::int32_t sx, std::int32_t sy) {
   const std::int32_t ox = static_cast<std::int32_t>(static_cast<std::uint32_t>(sx) & 0xFF);
   const std::int32_t oy = static_cast<std::int32_t>(static_cast<std::uint32_t>(sy) & 0xFF);

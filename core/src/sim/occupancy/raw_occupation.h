@@ -10,6 +10,7 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "rules/foundation.h"
 #include "rules/object_type/hidden_occupancy.h"
@@ -149,5 +150,11 @@ std::uint8_t infantry_raw_occupation_mask(std::int32_t sx, std::int32_t sy);
 // in key order; cells off 0..65535 or outside the bounds are dropped.
 std::set<CellKey> hidden_diagonal_cells(std::int32_t x, std::int32_t y, const rules::foundation::Foundation& foundation,
                                         std::uint32_t occupy_height, std::optional<CellBounds> bounds);
+
+// The cells an entity standing in cell (x, y) occupies: for a structure the
+// cells of its foundation in walk order (those off 0..65535 dropped), for
+// anything else its own cell.
+std::vector<CellKey> entity_occupancy_cells(bool is_structure, std::int32_t x, std::int32_t y,
+                                            const rules::foundation::Foundation& foundation);
 
 }  // namespace sim::occupancy
