@@ -7,6 +7,7 @@
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
 #include "sim/world/synced_world.h"
+#include "world_map_support.h"
 
 namespace {
 
@@ -108,6 +109,20 @@ TEST(PresentationCopy, EachCopyConsumesThePreviousAndFollowsTheLiveWorld) {
   world.take_resolved_terrain_for_load();
   const Simulation third = world.presentation_copy(std::nullopt, std::move(second));
   EXPECT_FALSE(third.resolved_terrain.has_value());
+}
+
+TEST(PresentationCopy, LeavesTheZoneGridOutAndCopiesTheOtherMapStores) {
+  Simulation world = live_world();
+  world.zone_grid = world_map_support::zone_grid_of({"...."});
+  world.real_cell_bridge_flags_0x1180.set_allocated_cell(1, 0x100);
+  world.dynamic_terrain_cells.record(*world.resolved_terrain->cell(2, 0));
+  const auto owners = world.state_hash_owners();
+  const Simulation copy = world.presentation_copy(std::nullopt, std::nullopt);
+  EXPECT_FALSE(copy.zone_grid.has_value());
+  ASSERT_TRUE(world.zone_grid.has_value());
+  EXPECT_EQ(world.state_hash_owners(), owners);
+  EXPECT_EQ(copy.real_cell_bridge_flags_0x1180, world.real_cell_bridge_flags_0x1180);
+  EXPECT_EQ(copy.dynamic_terrain_cells, world.dynamic_terrain_cells);
 }
 
 TEST(PresentationCopy, TakingLooksTwiceGivesNothingTheSecondTime) {

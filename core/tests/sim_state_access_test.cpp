@@ -51,6 +51,23 @@ TEST(SimStateAccess, MapInstallationAndTheDummyInUse) {
   EXPECT_TRUE(world.effective_shared_cell_dummy().same_identity(other));
 }
 
+TEST(SimStateAccess, MapInstallationCapturesTheBridgeFlagsAndForgetsChangedCells) {
+  Simulation world = Simulation::construct({});
+  world.dynamic_terrain_cells.record(ResolvedTerrainCell{});
+  world.real_cell_bridge_flags_0x1180 = {.width = 9, .height = 9, .flags_or_unallocated = {}};
+  std::vector<ResolvedTerrainCell> cells(3);
+  for (std::uint16_t x = 0; x < 3; ++x) cells[x].rx = x;
+  ResolvedTerrainGrid grid = ResolvedTerrainGrid::from_cells(3, 1, std::move(cells));
+  // Bits outside the bridge mask are not kept.
+  grid.write_native_cell_flags(map::cell_grid::NativeCellIdentity::real(1), 0x180 | 0x2);
+  grid.write_native_cell_flags(map::cell_grid::NativeCellIdentity::real(2), 0x1000);
+  world.install_resolved_terrain_for_new_map(std::move(grid));
+  EXPECT_EQ(world.real_cell_bridge_flags_0x1180.width, 3);
+  EXPECT_EQ(world.real_cell_bridge_flags_0x1180.height, 1);
+  EXPECT_EQ(world.real_cell_bridge_flags_0x1180.flags_or_unallocated, (std::vector<std::uint16_t>{0, 0x180, 0x1000}));
+  EXPECT_TRUE(world.dynamic_terrain_cells.entries().empty());
+}
+
 TEST(SimStateAccess, AdmissionReseedsTheMapGeneratorOnlyWhenEnteringANetworkMode) {
   struct Case {
     ScenarioGameMode from;

@@ -4,6 +4,7 @@
 
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
+#include "world_map_support.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ Simulation busy_world() {
   world.playfield_bounds.emplace();
   world.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
   world.resolved_terrain->tile_burrowing_permissions = std::vector<bool>{true};
+  world.zone_grid = world_map_support::zone_grid_of({"."});
+  world.real_cell_bridge_flags_0x1180 = {.width = 1, .height = 1, .flags_or_unallocated = {0x100}};
+  world.dynamic_terrain_cells.record(ResolvedTerrainCell{});
   return world;
 }
 
@@ -44,12 +48,24 @@ TEST(SimulationClone, EqualsItsSourceAndIsIndependent) {
   EXPECT_EQ(copy.entities().len(), 3u);
   EXPECT_EQ(copy.logic.ids(), source.logic.ids());
   EXPECT_TRUE(copy.has_bomb(2));
+  ASSERT_TRUE(copy.zone_grid.has_value());
+  EXPECT_EQ(copy.zone_grid->saved(), source.zone_grid->saved());
+  EXPECT_EQ(copy.real_cell_bridge_flags_0x1180, source.real_cell_bridge_flags_0x1180);
+  EXPECT_EQ(copy.dynamic_terrain_cells, source.dynamic_terrain_cells);
 
   const std::uint64_t before = copy.state_hash();
   source.substrate.store.get_mut(1)->health.current = 1;
   source.logic.leave(3);
   source.bombs.clear();
   source.resolved_terrain->tile_burrowing_permissions->front() = false;
+  EXPECT_EQ(copy.state_hash(), before);
+  // Each map store on its own.
+  const auto map_stores = copy.state_hash_owners();
+  source = copy.clone();
+  source.zone_grid = world_map_support::zone_grid_of({"#"});
+  source.real_cell_bridge_flags_0x1180.set_allocated_cell(0, 0);
+  source.dynamic_terrain_cells.clear();
+  EXPECT_EQ(copy.state_hash_owners(), map_stores);
   EXPECT_EQ(copy.state_hash(), before);
   EXPECT_NE(source.state_hash(), before);
 }

@@ -9,6 +9,7 @@
 #include "sim/game_entity.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash.h"
 #include "sim/world/world_hash_dummy.h"
 
 namespace {
@@ -81,6 +82,8 @@ TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
   world.bombs[9] = sim::bomb::Bomb{};
   util::state_hasher::StateHasher by_hand;
   world.fold_before_fog(by_hand);
+  world_hash::fold_fog_through_projectiles(
+      by_hand, {.bridge_flags = world.real_cell_bridge_flags_0x1180, .dynamic_cells = world.dynamic_terrain_cells});
   world_hash::hash_shared_cell_dummy(nullptr, world.shared_cell_dummy, false, by_hand);
   const auto objects = world_hash::stored_objects(world.substrate.store);
   for (const std::uint64_t each :

@@ -6,16 +6,22 @@
 #include <span>
 #include <string_view>
 
+#include "path_grid_support.h"
 #include "sim/world/simulation.h"
+#include "world_map_support.h"
 
 namespace {
 
+using map::cell_grid::NativeCellIdentity;
+using map::resolved_terrain::bridge_flags::capture_real_cell_bridge_flags_0x1180;
 using map::resolved_terrain::grid::ResolvedTerrainGrid;
 using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
+using sim::pathfinding::bridge_records::BridgeRecordKind;
 using sim::scenario_session::ScenarioGameMode;
 using sim::scenario_session::ScenarioSession;
 using sim::world::Simulation;
 using util::state_hasher::StateHasher;
+using world_map_support::zone_grid_of;
 
 std::uint64_t owner(const Simulation& world, std::string_view name) {
   for (const auto& entry : world.state_hash_owners()) {
@@ -169,6 +175,127 @@ TEST(WorldHash, OwnerListNamesItsPartsInOrder) {
       {0, "fold_before_fog"}, {2, "entities"},           {18, "scenario_rng"}, {19, "mapgen_rng"},
       {23, "object_order"},   {31, "shared_cell_dummy"}, {33, "interner"}};
   for (const auto& [index, name] : named) EXPECT_EQ(owners[index].name, name);
+}
+
+// A world with a 2 x 2 map, its zone grid, one bridge flag and one changed
+// cell; its zone grid's history digest is cached.
+Simulation world_with_map() {
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 3});
+  ResolvedTerrainGrid grid = path_grid_support::grid_from_rows({"..", ".."});
+  grid.write_native_cell_flags(NativeCellIdentity::real(1), 0x100);
+  world.install_resolved_terrain_for_new_map(std::move(grid));
+  world.zone_grid = zone_grid_of({"..", ".."});
+  world.dynamic_terrain_cells.record(*world.resolved_terrain->cell(1, 0));
+  world.resolved_terrain->tile_burrowing_permissions = std::vector<bool>{true, false, false, true};
+  (void)world.state_hash();
+  return world;
+}
+
+TEST(WorldHash, MapStoresChangeTheHashAndOnlyTheirOwnerDigest) {
+  struct Case {
+    const char* what;
+    void (*change)(Simulation&);
+    const char* owner;  // none: the change is not folded
+  };
+  const Case cases[] = {
+      {"zone grid dropped", [](Simulation& w) { w.zone_grid.reset(); }, "navigation_history"},
+      {"zone grid of another map",
+       [](Simulation& w) {
+         w.zone_grid = zone_grid_of({".#", ".."});
+       },
+       "navigation_history"},
+      // The cached history digest is forgotten by the change.
+      {"zone grid bridge records",
+       [](Simulation& w) {
+         const sim::pathfinding::bridge_records::BridgeEndpointRecord record{
+             {0, 0}, {1, 0}, true, BridgeRecordKind::High};
+         w.zone_grid->retain_bridge_records(*w.resolved_terrain, std::span(&record, 1));
+       },
+       "navigation_history"},
+      {"bridge flag", [](Simulation& w) { w.real_cell_bridge_flags_0x1180.set_allocated_cell(2, 0x80); }, "bridges"},
+      {"bridge flag shape", [](Simulation& w) { w.real_cell_bridge_flags_0x1180.width = 4; }, "bridges"},
+      {"bits outside the bridge mask",
+       [](Simulation& w) { w.real_cell_bridge_flags_0x1180.set_allocated_cell(2, 0x2); }, nullptr},
+      {"changed cell", [](Simulation& w) { w.dynamic_terrain_cells.record(*w.resolved_terrain->cell(0, 1)); },
+       "terrain_cells"},
+      {"changed cell level",
+       [](Simulation& w) {
+         auto cell = *w.resolved_terrain->cell(1, 0);
+         cell.level = 3;
+         w.dynamic_terrain_cells.record(cell);
+       },
+       "terrain_cells"},
+      {"changed cell render offset",
+       [](Simulation& w) {
+         auto cell = *w.resolved_terrain->cell(1, 0);
+         cell.render_offset_x = 7;
+         w.dynamic_terrain_cells.record(cell);
+       },
+       nullptr},
+      {"changed cells forgotten", [](Simulation& w) { w.dynamic_terrain_cells.clear(); }, "terrain_cells"},
+  };
+  for (const Case& c : cases) {
+    Simulation world = world_with_map();
+    const std::uint64_t hash = world.state_hash();
+    const auto owners = world.state_hash_owners();
+    c.change(world);
+    EXPECT_EQ(world.state_hash() != hash, c.owner != nullptr) << c.what;
+    const auto changed = world.state_hash_owners();
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+      const bool expected = c.owner != nullptr && owners[i].name == c.owner;
+      EXPECT_EQ(changed[i].digest != owners[i].digest, expected) << c.what << ": " << owners[i].name;
+    }
+  }
+}
+
+TEST(WorldHash, MapSectionsFoldInTheirOrder) {
+  const Simulation world = world_with_map();
+  StateHasher folded;
+  sim::world::world_hash::fold_fog_through_projectiles(folded, {.terrain = world.resolved_terrain_grid(),
+                                                                .zone_grid = &*world.zone_grid,
+                                                                .bridge_flags = world.real_cell_bridge_flags_0x1180,
+                                                                .dynamic_cells = world.dynamic_terrain_cells});
+
+  StateHasher by_hand;
+  using sim::world::world_hash::write_tag;
+  write_tag(by_hand, "retained-navigation-history-v1");
+  by_hand.write_u16(2);
+  by_hand.write_u16(2);
+  by_hand.write_u64(world.zone_grid->compute_navigation_history_hash());
+  write_tag(by_hand, "real-cell-bridge-flags-v2");
+  by_hand.write_u16(2);
+  by_hand.write_u16(2);
+  by_hand.write_u64(4);
+  constexpr std::uint8_t kFlags[8] = {0, 0, 0x00, 0x01, 0, 0, 0, 0};
+  by_hand.write(kFlags);
+  write_tag(by_hand, "dynamic-terrain-cells-v2");
+  world.dynamic_terrain_cells.hash_simulation(by_hand);
+  write_tag(by_hand, "tile-burrowing-permissions-v1");
+  by_hand.write_u64(4);
+  for (const std::uint8_t each : {1, 0, 0, 1}) by_hand.write_u8(each);
+
+  const std::uint64_t digest = folded.finish();
+  EXPECT_EQ(digest, by_hand.finish());
+  EXPECT_EQ(digest, 0x4EFF2DC447B90E13ull);
+}
+
+TEST(WorldHash, WithoutAZoneGridNoHistoryIsFolded) {
+  Simulation world = Simulation::construct({});
+  StateHasher empty_sections;
+  sim::world::world_hash::write_tag(empty_sections, "real-cell-bridge-flags-v2");
+  empty_sections.write_u16(0);
+  empty_sections.write_u16(0);
+  empty_sections.write_u64(0);
+  empty_sections.write({});  // the flags' one byte write, empty
+  sim::world::world_hash::write_tag(empty_sections, "dynamic-terrain-cells-v2");
+  empty_sections.write_u64(0);
+  StateHasher folded;
+  sim::world::world_hash::fold_fog_through_projectiles(
+      folded, {.bridge_flags = world.real_cell_bridge_flags_0x1180, .dynamic_cells = world.dynamic_terrain_cells});
+  EXPECT_EQ(folded.finish(), empty_sections.finish());
+  EXPECT_EQ(owner(world, "navigation_history"), StateHasher().finish());
+  world.zone_grid.emplace();
+  EXPECT_NE(owner(world, "navigation_history"), StateHasher().finish());
 }
 
 }  // namespace

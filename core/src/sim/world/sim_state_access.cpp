@@ -12,8 +12,11 @@ using scenario_session::ScenarioGameMode;
 using scenario_session::ScenarioSession;
 
 void install_resolved_terrain_for_new_map(std::optional<ResolvedTerrainGrid>& terrain, SharedCellDummy& stored_dummy,
+                                          RealCellBridgeFlags0x1180& bridge_flags, DynamicTerrainCells& dynamic_cells,
                                           ResolvedTerrainGrid grid) {
   stored_dummy = grid.shared_cell_dummy_handle();
+  bridge_flags = ::map::resolved_terrain::bridge_flags::capture_real_cell_bridge_flags_0x1180(grid);
+  dynamic_cells.clear();
   terrain = std::move(grid);
 }
 
@@ -139,7 +142,8 @@ namespace sim::world {
 namespace access = sim_state_access;
 
 void Simulation::install_resolved_terrain_for_new_map(access::ResolvedTerrainGrid grid) {
-  access::install_resolved_terrain_for_new_map(resolved_terrain, shared_cell_dummy, std::move(grid));
+  access::install_resolved_terrain_for_new_map(resolved_terrain, shared_cell_dummy, real_cell_bridge_flags_0x1180,
+                                               dynamic_terrain_cells, std::move(grid));
 }
 void Simulation::record_authored_tiberium_value_total(std::uint32_t value) {
   access::record_authored_tiberium_value_total(authored_tiberium_value_total, value);

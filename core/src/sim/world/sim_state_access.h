@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "map/mapgen_rng_continuation.h"
+#include "map/resolved_terrain/bridge_flags.h"
+#include "map/resolved_terrain/dynamic_cells.h"
 #include "map/resolved_terrain/grid.h"
 #include "sim/rng/main_rng.h"
 #include "sim/rng/sim_rng.h"
@@ -21,15 +23,19 @@
 namespace sim::world::sim_state_access {
 
 using ::map::mapgen_rng_continuation::MapGenRngContinuation;
+using ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180;
+using ::map::resolved_terrain::dynamic_cells::DynamicTerrainCells;
 using ::map::resolved_terrain::grid::ResolvedTerrainGrid;
 using ::map::resolved_terrain::native_cell::SharedCellDummy;
 using UnitVoiceVisits = std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>>;
 
 // Map installation.
 
-// The grid's dummy becomes the world's stored dummy; the grid replaces the
-// one installed before.
+// The grid's dummy becomes the world's stored dummy, the world's bridge
+// flags are captured from the grid, the changed cells are forgotten; the
+// grid replaces the one installed before.
 void install_resolved_terrain_for_new_map(std::optional<ResolvedTerrainGrid>& terrain, SharedCellDummy& stored_dummy,
+                                          RealCellBridgeFlags0x1180& bridge_flags, DynamicTerrainCells& dynamic_cells,
                                           ResolvedTerrainGrid grid);
 void record_authored_tiberium_value_total(std::optional<std::uint32_t>& total, std::uint32_t value);
 // Leaves the world without resolved terrain.

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "map/playfield.h"
+#include "map/resolved_terrain/bridge_flags.h"
+#include "map/resolved_terrain/dynamic_cells.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
@@ -25,6 +27,7 @@
 #include "sim/intern.h"
 #include "sim/native_identity.h"
 #include "sim/parity_digest.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
 #include "sim/type_handle_table.h"
@@ -157,6 +160,12 @@ class Simulation {
   // the shared dummy cell, used while there is no terrain.
   std::optional<map::resolved_terrain::grid::ResolvedTerrainGrid> resolved_terrain;
   map::resolved_terrain::native_cell::SharedCellDummy shared_cell_dummy;
+  // The map's zone grid, absent until the navigation is built and in the
+  // presentation copy; the world's copy of the real cells' bridge flags,
+  // captured when a map is installed; the cells changed at run time.
+  std::optional<pathfinding::zone_map::ZoneGrid> zone_grid;
+  map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180 real_cell_bridge_flags_0x1180;
+  map::resolved_terrain::dynamic_cells::DynamicTerrainCells dynamic_terrain_cells;
   // Runtime: the per-area frame time totals and their switch.
   sim::frame_profile::FrameProfile profile;
   bool frame_profiling_on = false;

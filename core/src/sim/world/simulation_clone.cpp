@@ -47,6 +47,9 @@ Simulation Simulation::clone() const {
   copy.bombs = bombs;
   copy.resolved_terrain = resolved_terrain;
   copy.shared_cell_dummy = shared_cell_dummy;
+  copy.zone_grid = zone_grid;
+  copy.real_cell_bridge_flags_0x1180 = real_cell_bridge_flags_0x1180;
+  copy.dynamic_terrain_cells = dynamic_terrain_cells;
   copy.profile = profile;
   copy.frame_profiling_on = frame_profiling_on;
   copy.frame_clock = frame_clock;

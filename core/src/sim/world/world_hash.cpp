@@ -54,12 +54,30 @@ void hash_tile_burrowing(StateHasher& hasher, const ::map::resolved_terrain::gri
   for (const bool each : permissions) hasher.write_u8(each);
 }
 
-void fold_fog_through_projectiles(StateHasher& hasher,
-                                  const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
-  // Not held yet: the fog and alliances, the bridge state and collapses, the
-  // navigation history, the real-cell bridge flags, the dynamic terrain
-  // cells, the ice cracks and the terrain dent.
-  hash_tile_burrowing(hasher, terrain);
+void hash_navigation_history(StateHasher& hasher, const pathfinding::zone_map::ZoneGrid* zone_grid) {
+  if (zone_grid == nullptr) return;
+  write_tag(hasher, pathfinding::zone_map::kNavigationHistoryTag);
+  zone_grid->fold_navigation_history(hasher);
+}
+
+void hash_real_cell_bridge_flags(StateHasher& hasher,
+                                 const ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180& flags) {
+  hasher.write_u16(flags.width);
+  hasher.write_u16(flags.height);
+  const auto& words = flags.flags_or_unallocated;
+  hasher.write_u64(words.size());
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(words[0])));
+}
+
+void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
+  // Not held yet: the fog and alliances, the bridge state and collapses.
+  hash_navigation_history(hasher, map.zone_grid);
+  write_tag(hasher, "real-cell-bridge-flags-v2");
+  hash_real_cell_bridge_flags(hasher, map.bridge_flags);
+  ::map::resolved_terrain::dynamic_cells::hash_section_tag(hasher);
+  map.dynamic_cells.hash_simulation(hasher);
+  // Not held yet: the ice cracks and the terrain dent.
+  hash_tile_burrowing(hasher, map.terrain);
   // Not held yet: the overlay grid, crate authority, smudge grid, radiation,
   // kamikaze and projectiles.
 }
@@ -115,6 +133,13 @@ void fold_object_custom_sounds(StateHasher& hasher, const Simulation& world) {
   }
 }
 
+world_hash::MapParts map_parts_of(const Simulation& world) {
+  return {.terrain = world.resolved_terrain_grid(),
+          .zone_grid = world.zone_grid ? &*world.zone_grid : nullptr,
+          .bridge_flags = world.real_cell_bridge_flags_0x1180,
+          .dynamic_cells = world.dynamic_terrain_cells};
+}
+
 template <class Fold>
 std::uint64_t digest(Fold&& fold) {
   StateHasher hasher;
@@ -152,7 +177,7 @@ void Simulation::fold_state(StateHasher& hasher) const {
         dummy_retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
                                                 world_hash::entities_target_dummy(substrate.store, *terrain));
       },
-      [&] { world_hash::fold_fog_through_projectiles(hasher, terrain); });
+      [&] { world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this)); });
   world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, dummy_retained, hasher);
   // Not held yet: waves, disk lasers, superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
@@ -204,6 +229,12 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
       h.write_u64(each);
     }
   });
+  owners[8].digest = digest([this](StateHasher& h) {
+    if (zone_grid) zone_grid->fold_navigation_history(h);
+  });
+  owners[25].digest =
+      digest([this](StateHasher& h) { world_hash::hash_real_cell_bridge_flags(h, real_cell_bridge_flags_0x1180); });
+  owners[26].digest = digest([this](StateHasher& h) { dynamic_terrain_cells.hash_simulation(h); });
   owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });

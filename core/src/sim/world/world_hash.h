@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "map/playfield.h"
+#include "map/resolved_terrain/bridge_flags.h"
+#include "map/resolved_terrain/dynamic_cells.h"
 #include "map/resolved_terrain/grid.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "sim/rng/sim_rng.h"
 #include "util/state_hasher.h"
 
@@ -39,10 +42,27 @@ void hash_playfield_authority(util::state_hasher::StateHasher& hasher, const std
 void hash_tile_burrowing(util::state_hasher::StateHasher& hasher,
                          const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
 
+// Nothing without a zone grid; otherwise the tag
+// "retained-navigation-history-v1" and the grid's width, height and cached
+// navigation history digest.
+void hash_navigation_history(util::state_hasher::StateHasher& hasher, const pathfinding::zone_map::ZoneGrid* zone_grid);
+
+// Width and height as u16, then the flags as a sequence of plain u16; no
+// tag (the whole-world fold writes "real-cell-bridge-flags-v2" before it).
+void hash_real_cell_bridge_flags(util::state_hasher::StateHasher& hasher,
+                                 const ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180& flags);
+
+// The map's parts held so far.
+struct MapParts {
+  const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
+  const pathfinding::zone_map::ZoneGrid* zone_grid = nullptr;
+  const ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180& bridge_flags;
+  const ::map::resolved_terrain::dynamic_cells::DynamicTerrainCells& dynamic_cells;
+};
+
 // The sections from the fog to the projectiles, over the map's parts held so
 // far.
-void fold_fog_through_projectiles(util::state_hasher::StateHasher& hasher,
-                                  const ::map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
+void fold_fog_through_projectiles(util::state_hasher::StateHasher& hasher, const MapParts& map);
 
 // The logic object order: its length as u64, then each id as u64.
 void hash_logic_order(util::state_hasher::StateHasher& hasher, std::span<const std::uint64_t> ids);
