@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "map/resolved_terrain/grid.h"
+#include "rock_terrain.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_build.h"
 
@@ -23,42 +24,15 @@ using namespace sim::pathfinding;
 constexpr std::uint16_t kSide = 200;
 constexpr std::size_t kQueries = 1000;
 
-struct Lcg {
-  std::uint32_t state = 12345;
-  std::uint32_t next(std::uint32_t bound) {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) % bound;
-  }
-};
+using bench_terrain::Lcg;
 
 // Rock outcrops (rectangles) and scattered single rocks over flat ground.
 const ResolvedTerrainGrid& terrain() {
   static const ResolvedTerrainGrid grid = [] {
-    std::vector<ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      cells[i].rx = static_cast<std::uint16_t>(i % kSide);
-      cells[i].ry = static_cast<std::uint16_t>(i / kSide);
-    }
-    const auto wall = [&](std::uint32_t x, std::uint32_t y) {
-      auto& cell = cells[std::size_t{y} * kSide + x];
-      cell.land_type = 3;
-      cell.zone_type = 7;
-      cell.ground_walk_blocked = true;
-    };
+    std::vector<ResolvedTerrainCell> cells = bench_terrain::open_cells(kSide);
     Lcg rng;
-    for (int r = 0; r < 120; ++r) {
-      const std::uint32_t x0 = rng.next(kSide), y0 = rng.next(kSide);
-      const std::uint32_t w = 1 + rng.next(25), h = 1 + rng.next(4);
-      const bool vertical = rng.next(2) == 0;
-      for (std::uint32_t a = 0; a < w; ++a) {
-        for (std::uint32_t b = 0; b < h; ++b) {
-          const std::uint32_t x = vertical ? x0 + b : x0 + a;
-          const std::uint32_t y = vertical ? y0 + a : y0 + b;
-          if (x < kSide && y < kSide) wall(x, y);
-        }
-      }
-    }
-    for (int r = 0; r < 2000; ++r) wall(rng.next(kSide), rng.next(kSide));
+    bench_terrain::add_outcrops(cells, kSide, rng, 120);
+    for (int r = 0; r < 2000; ++r) bench_terrain::block(cells, kSide, rng.next(kSide), rng.next(kSide));
     return ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
   }();
   return grid;

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "map/resolved_terrain/grid.h"
+#include "rock_terrain.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/reachability_precheck.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -26,38 +27,14 @@ constexpr std::size_t kQueries = 256;
 const std::optional<map::playfield::PlayfieldBounds> kEverywhere =
     map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
 
-struct Lcg {
-  std::uint32_t state = 2468;
-  std::uint32_t next(std::uint32_t bound) {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) % bound;
-  }
-};
+// The path search benchmark's outcrops, from another seed, and hills.
+using bench_terrain::Lcg;
 
 const ResolvedTerrainGrid& terrain() {
   static const ResolvedTerrainGrid grid = [] {
-    std::vector<ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      cells[i].rx = static_cast<std::uint16_t>(i % kSide);
-      cells[i].ry = static_cast<std::uint16_t>(i / kSide);
-    }
-    Lcg rng;
-    for (int r = 0; r < 120; ++r) {
-      const std::uint32_t x0 = rng.next(kSide), y0 = rng.next(kSide);
-      const std::uint32_t w = 1 + rng.next(25), h = 1 + rng.next(4);
-      const bool vertical = rng.next(2) == 0;
-      for (std::uint32_t a = 0; a < w; ++a) {
-        for (std::uint32_t b = 0; b < h; ++b) {
-          const std::uint32_t x = vertical ? x0 + b : x0 + a;
-          const std::uint32_t y = vertical ? y0 + a : y0 + b;
-          if (x >= kSide || y >= kSide) continue;
-          auto& cell = cells[std::size_t{y} * kSide + x];
-          cell.land_type = 3;
-          cell.zone_type = 7;
-          cell.ground_walk_blocked = true;
-        }
-      }
-    }
+    std::vector<ResolvedTerrainCell> cells = bench_terrain::open_cells(kSide);
+    Lcg rng{2468};
+    bench_terrain::add_outcrops(cells, kSide, rng, 120);
     // Hills: squares raised one level per ring toward their middle.
     for (int r = 0; r < 30; ++r) {
       const std::int32_t cx = static_cast<std::int32_t>(rng.next(kSide));

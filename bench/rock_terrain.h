@@ -1,0 +1,58 @@
+#pragma once
+
+// Generated terrain for the pathfinding benchmarks: a square of flat open
+// cells with rock outcrops (thin rectangles of blocked cells), the same cells
+// for the same seed.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "map/resolved_terrain/terrain_cell.h"
+
+namespace bench_terrain {
+
+using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
+
+struct Lcg {
+  std::uint32_t state = 12345;
+  std::uint32_t next(std::uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  }
+};
+
+// Row-major flat cells of a side x side square.
+inline std::vector<ResolvedTerrainCell> open_cells(std::uint16_t side) {
+  std::vector<ResolvedTerrainCell> cells(std::size_t{side} * side);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    cells[i].rx = static_cast<std::uint16_t>(i % side);
+    cells[i].ry = static_cast<std::uint16_t>(i / side);
+  }
+  return cells;
+}
+
+inline void block(std::vector<ResolvedTerrainCell>& cells, std::uint16_t side, std::uint32_t x, std::uint32_t y) {
+  auto& cell = cells[std::size_t{y} * side + x];
+  cell.land_type = 3;
+  cell.zone_type = 7;
+  cell.ground_walk_blocked = true;
+}
+
+// `count` outcrops, each 1 to 25 cells long and 1 to 4 wide, across or down.
+inline void add_outcrops(std::vector<ResolvedTerrainCell>& cells, std::uint16_t side, Lcg& rng, int count) {
+  for (int r = 0; r < count; ++r) {
+    const std::uint32_t x0 = rng.next(side), y0 = rng.next(side);
+    const std::uint32_t w = 1 + rng.next(25), h = 1 + rng.next(4);
+    const bool vertical = rng.next(2) == 0;
+    for (std::uint32_t a = 0; a < w; ++a) {
+      for (std::uint32_t b = 0; b < h; ++b) {
+        const std::uint32_t x = vertical ? x0 + b : x0 + a;
+        const std::uint32_t y = vertical ? y0 + a : y0 + b;
+        if (x < side && y < side) block(cells, side, x, y);
+      }
+    }
+  }
+}
+
+}  // namespace bench_terrain
