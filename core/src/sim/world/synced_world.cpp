@@ -2,28 +2,10 @@
 
 #include <utility>
 
+#include "map/resolved_terrain/grid_sync.h"
 #include "sim/parallel/operations.h"
 
 namespace sim::world::synced_world {
-
-namespace {
-
-// An absent source drops the target's grid; a present one reaches a target
-// first as a copy (its synced parts new sources) and is then brought level.
-// The grid has no chunk-wise sync of its own yet, so it is copied whole.
-void sync_terrain(const std::optional<ResolvedTerrainGrid>& source, std::optional<ResolvedTerrainGrid>& target) {
-  if (!source) {
-    target.reset();
-    return;
-  }
-  if (!target) {
-    target.emplace(*source);
-    return;
-  }
-  *target = *source;
-}
-
-}  // namespace
 
 SyncedWorld SyncedWorld::take(SyncedPlaces places) {
   SyncedWorld world;
@@ -41,12 +23,15 @@ void SyncedWorld::put(SyncedWorld world, SyncedPlaces places) {
 
 void SyncedWorld::sync_into(SyncedWorld& source, SyncedWorld& target) {
   // Each job writes only its own part of the target.
-  parallel::alongside([&] { sync_terrain(source.resolved_terrain, target.resolved_terrain); },
-                      [&] {
-                        // The air slot grid is a plain grid: copied whole.
-                        target.air_slots = source.air_slots;
-                        source.interner.sync_into(target.interner);
-                      });
+  parallel::alongside(
+      [&] {
+        ::map::resolved_terrain::grid_sync::sync_presentation_grid(source.resolved_terrain, target.resolved_terrain);
+      },
+      [&] {
+        // The air slot grid is a plain grid: copied whole.
+        target.air_slots = source.air_slots;
+        source.interner.sync_into(target.interner);
+      });
 }
 
 }  // namespace sim::world::synced_world
