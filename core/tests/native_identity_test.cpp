@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "util/save_codec/save_codec.h"
 
@@ -22,7 +25,12 @@ class FakeTubes : public MapTubesHost {
       const std::function<std::int32_t()>& allocate_id) override {
     state_ = State::Constructed;
     for (int i = 0; i < entries_; ++i) ids.push_back(allocate_id());
-    if (fails_) return std::unexpected(TubeConstructionError{"bad tube"});
+    if (fails_) {
+      TubeConstructionError error;
+      error.kind = TubeConstructionError::Kind::AllocationNull;
+      error.ordinal = 2;
+      return std::unexpected(error);
+    }
     return {};
   }
   Take take_receipt() override {
@@ -103,8 +111,9 @@ TEST(NativeIdentity, AFailedTubeSectionKeepsTheReservation) {
   FakeTubes tubes(1, true);
   const auto built = construct_native_map_tubes(tubes, cursor);
   ASSERT_FALSE(built);
-  EXPECT_EQ(built.error().message(), "bad tube");
-  EXPECT_EQ(built.error().debug(), "Tube(bad tube)");
+  constexpr std::string_view kNull = "[Tubes] source row 2 allocation returned null before native ID assignment";
+  EXPECT_EQ(built.error().message(), kNull);
+  EXPECT_EQ(built.error().debug(), fmt::format("Tube({})", kNull));
   EXPECT_EQ(cursor->value, 10001);
   EXPECT_EQ(cursor->phase, NativeFreshIdPhase::MapReadReserved);
 }

@@ -63,7 +63,7 @@ std::string NativeMapTubeConstructionError::debug() const {
     case Kind::Identity:
       return fmt::format("Identity({})", debug_name(std::get<NativeIdentityError>(held_)));
     case Kind::Tube:
-      return fmt::format("Tube({})", std::get<TubeConstructionError>(held_).text);
+      return fmt::format("Tube({})", std::get<TubeConstructionError>(held_).message());
   }
   return "";
 }

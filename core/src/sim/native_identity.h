@@ -14,6 +14,7 @@
 #include <string_view>
 #include <variant>
 
+#include "map/tubes.h"
 #include "sim/scenario_session.h"
 #include "util/save_codec/forms.h"
 
@@ -56,12 +57,7 @@ enum class NativeIdentityError : std::uint8_t {
 std::string_view message(NativeIdentityError error);
 std::string_view debug_name(NativeIdentityError error);
 
-// The error of the map's tube construction, carried by its message.
-struct TubeConstructionError {
-  std::string text;
-  std::string message() const { return text; }
-  friend bool operator==(const TubeConstructionError&, const TubeConstructionError&) = default;
-};
+using TubeConstructionError = ::map::tubes::TubeConstructionError;
 
 class NativeMapTubeConstructionError {
  public:
