@@ -437,7 +437,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xD2300772FC0BD033ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x93F67FDC3FCDFCF7ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -162,9 +162,8 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   // The global sound references are not held by the rule set yet.
   sink.tag("global-sound-references-v1");
-  // The three global mind-control sound references are not held by the
-  // rule set yet.
   sink.tag("mind-control-sound-references-v1");
+  for (const std::optional<std::string>& sound : rules.mind_control.sounds) hash_value(h, sound);
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) -> const auto& { return t.mind_cleared_sound(); });
 
@@ -229,8 +228,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
     h.write_u64(0);
     h.write_i64(0);
   }
-  // The overlay type registry's configuration is not held by the rule set
-  // yet.
+  rules.overlays->hash_configuration(h);
 
   sink.tag("object-crush-sounds-v1");
   write_per_type_map(h, per_type_keys(rules, every_type),
@@ -326,8 +324,8 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The six parallel AI queue switches are not held yet.
     sink.tag("helios-parallel-ai-queues-v1");
+    rules.parallel_ai_queues.hash_state(h);
     // The general self-heal values are not held by the rule set yet; the
     // per-type gain types follow the tag.
     sink.tag("helios-self-heal-v1");
@@ -420,19 +418,22 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     h.write_u8(0);
   }
 
-  // The digital display globals are not held by the rule set yet: they
-  // stand at their defaults (four empty lists, the switch on).
+  const digital_display::DigitalDisplayGlobals& display = rules.digital_display_globals;
   const bool carries_display = std::ranges::any_of(rules.objects, [](const ObjectType& t) {
     const auto& b = t.behaviour;
     return !b.digital_display_types.empty() || b.digital_display_disable ||
            b.digital_display_health_fake_at_disguise.has_value();
   });
-  if (!rules.digital_display_types.types.empty() || carries_display) {
+  if (!rules.digital_display_types.types.empty() || display != digital_display::DigitalDisplayGlobals{} ||
+      carries_display) {
     sink.tag("helios-digital-display-v1");
     h.write_u64(rules.digital_display_types.types.size());
     for (const auto& type : rules.digital_display_types.types) fold_form(h, type);
-    for (int list = 0; list < 4; ++list) h.write_u64(0);
-    hash_value(h, true);
+    for (const auto* list : {&display.building_defaults, &display.infantry_defaults, &display.vehicle_defaults,
+                             &display.aircraft_defaults}) {
+      hash_value(h, *list);
+    }
+    hash_value(h, display.health_fake_at_disguise);
     h.write_u64(rules.objects.size());
     for (const ObjectType& type : rules.objects) {
       const auto& b = type.behaviour;
