@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -11,8 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "rules/alpha_image_assets.h"
+#include "rules/effect_asset_catalog.h"
+#include "rules/rubble_catalogs.h"
 #include "rules/rules_hash_entries.h"
 #include "rules/smudge_frame_dims.h"
+#include "rules/terrain_asset_catalog.h"
+#include "rules/voxel_asset_catalog.h"
 
 namespace rules::ruleset::config_hash {
 
@@ -921,14 +927,24 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
   DigestSink sink;
   StateHasher& h = sink.hasher;
   sink.tag("rules-file-inputs-v1");
-  // The buildup control map is not held by the rule set yet: it stands
-  // empty, and so does the map kept beside it, which is then left out. The
-  // terrain asset catalog and the rubble art admissions are not held yet.
-  h.write_u64(0);
-  // The overlay picture admissions are not held yet: the map stands empty.
+  // An unbound catalog folds as an empty one.
+  const rubble_catalogs::BuildupAssetCatalog no_buildups;
+  const rubble_catalogs::BuildupAssetCatalog& buildups = rules.buildup_assets ? *rules.buildup_assets : no_buildups;
+  hash_value(h, buildups.controls);
+  if (!buildups.sell_rates.empty()) hash_value(h, buildups.sell_rates);
+  (rules.terrain_assets ? *rules.terrain_assets : terrain_asset_catalog::TerrainAssetCatalog{}).hash(h);
+  (rules.rubble_assets ? *rules.rubble_assets : rubble_catalogs::RubbleAssetCatalog{}).fold_admissions(h);
   sink.tag("overlay-admission-v1");
-  h.write_u64(0);
-  // The voxel asset catalog's name map is not held yet.
+  const std::map<std::uint8_t, effect_asset_catalog::OverlayPicture> no_pictures;
+  const auto& pictures = rules.effect_assets ? rules.effect_assets->overlay_pictures : no_pictures;
+  h.write_u64(pictures.size());
+  for (const auto& [index, picture] : pictures) {
+    h.write_u8(index);
+    hash_value(h, picture.stand_in);
+    hash_value(h, picture.header_read);
+    hash_value(h, picture.admitted);
+  }
+  (rules.voxel_assets ? *rules.voxel_assets : voxel_asset_catalog::VoxelAssetCatalog{}).hash(h);
   const std::vector<std::string> names = drawn_anim_names(rules);
   smudge_frame_dims::fold_anim_frame_bounds(rules.art(), names, h);
   // The rule set holds no special animation names yet.
@@ -947,10 +963,26 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
 }
 
 std::vector<std::string> file_input_folder_files(const RuleSet& rules) {
-  // The buildup, terrain, rubble, overlay and voxel file maps and the alpha
-  // image catalog are not held by the rule set yet; the animation files are.
   const std::vector<std::string> names = drawn_anim_names(rules);
-  const auto files = smudge_frame_dims::anim_folder_files(rules.art(), names, std::nullopt);
+  auto files = smudge_frame_dims::anim_folder_files(rules.art(), names, std::nullopt);
+  const auto add_all = [&files](const auto& noted) {
+    for (const auto& name : noted) files.insert(std::string(name));
+  };
+  if (rules.buildup_assets) add_all(rules.buildup_assets->input_files);
+  if (rules.terrain_assets) add_all(rules.terrain_assets->input_files);
+  if (rules.rubble_assets) add_all(rules.rubble_assets->input_files);
+  if (rules.effect_assets) {
+    for (const auto& [index, picture] : rules.effect_assets->overlay_pictures) {
+      if (picture.stand_in) files.insert(*picture.stand_in);
+    }
+  }
+  if (rules.voxel_assets) add_all(rules.voxel_assets->input_files);
+  if (rules.onyx_plays && rules.alpha_images && !rules.alpha_images->game_folder_sources.empty()) {
+    for (const particle_type::ParticleType& particle : rules.particle_types) {
+      const auto found = rules.alpha_images->game_folder_sources.find(particle.alpha_image);
+      if (found != rules.alpha_images->game_folder_sources.end()) files.insert(found->second);
+    }
+  }
   return {files.begin(), files.end()};
 }
 
