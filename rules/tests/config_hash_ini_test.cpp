@@ -131,6 +131,12 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "GlobalControls:ForbidParallelAIQueues.Navy=yes", true, true},
       {{}, "AudioVisual:Vehicles.DefaultDigitalDisplayTypes=Bar", true, true},
       {{}, "AudioVisual:DigitalDisplay.Health.FakeAtDisguise=no", true, true},
+      {{}, "CrateRules:RandomCrateMoney=500", true, true},
+      {{}, "AudioVisual:VeteranFlashTimer=30", true, true},
+      {{}, "General:EnemyWrench=no", true, true},
+      {{}, "General:HunterSeekerAscentSpeed=9", true, true},
+      {{}, "General:TreeFlammability=0.5", true, true},
+      {{}, "General:DropPodHeight=900", true, true},
       // Keys that reach no hashed value, and extension keys while the
       // extensions do not play.
       {{}, "MTNK:UIName=Name:Tank", false, false},

@@ -537,7 +537,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x93F67FDC3FCDFCF7ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x61FCEBC02C106660ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -571,6 +571,76 @@ void feed_onyx_type_rules(const RuleSet& rules, DigestSink& sink) {
   }
 }
 
+// The Onyx global controls in their ordered form.
+void fold_onyx_global_controls(StateHasher& h, const native_processing::onyx_rules_ext::OnyxGlobalControls& g) {
+  const auto real = [&h](const auto& value) { h.write_u64(value.bits()); };
+  h.write_i32(g.phase);
+  hash_value(h, g.hunter_seeker_buildings);
+  hash_value(h, g.allow_bypass_build_limit);
+  h.write_i64(g.emp_ai_recover_mission ? 1 : 0);
+  if (g.emp_ai_recover_mission) h.write_u16(static_cast<std::uint16_t>(*g.emp_ai_recover_mission));
+  hash_value(h, g.type_select_use_deploy);
+  hash_value(h, g.chrono_infantry_crush);
+  h.write_i32(g.random_crate_money);
+  hash_value(h, g.repair_stop_on_insufficient_funds);
+  hash_value(h, g.bounty.enablers);
+  hash_value(h, g.cloak_power.cloak_height_);
+  h.write_u64(g.cloak_power.deactivate_dim_.size());
+  for (const auto& dim : g.cloak_power.deactivate_dim_) real(dim);
+  h.write_u64(g.cloak_power.speak_delay.size());
+  for (const auto& delay : g.cloak_power.speak_delay) real(delay);
+  hash_value(h, g.warhead.damage_air_consider_bridges);
+  hash_value(h, g.warhead.iron_curtain_flash);
+  h.write_i32(g.veterancy.veteran_flash_timer());
+  real(g.techno_combat.berserk_rof_multiplier);
+  hash_value(h, g.techno_combat.auto_repel_ai);
+  hash_value(h, g.techno_combat.auto_repel_player);
+  fold_form(h, g.building);
+  const auto& tiberium = g.tiberium;
+  hash_value(h, tiberium.damage_enabled);
+  hash_value(h, tiberium.heal_enabled);
+  hash_value(h, tiberium.explosive_warhead);
+  hash_value(h, tiberium.explosive_anim);
+  h.write_i32(tiberium.overlay_explode_threshold);
+  const auto& pod = g.drop_pod;
+  hash_value(h, pod.trailer);
+  h.write_u64(pod.types.size());
+  for (const auto& type : pod.types) {
+    hash_value(h, type.category);
+    hash_value(h, type.id);
+  }
+  h.write_i32(pod.minimum);
+  h.write_i32(pod.maximum);
+  hash_value(h, pod.locomotor.anims);
+  hash_value(h, pod.locomotor.weapon);
+  h.write_i32(pod.locomotor.height);
+  h.write_i32(pod.locomotor.speed);
+  real(pod.locomotor.angle);
+  hash_value(h, pod.locomotor.puff);
+  hash_value(h, pod.locomotor.atmosphere_entry);
+  const auto& firestorm = g.firestorm;
+  hash_value(h, firestorm.active_anim_);
+  hash_value(h, firestorm.idle_anim_);
+  hash_value(h, firestorm.ground_anim);
+  hash_value(h, firestorm.air_anim);
+  hash_value(h, firestorm.warhead_);
+  real(firestorm.damage_coefficient_);
+  const auto& general = g.general;
+  hash_value(h, general.infantry_electrocuted);
+  hash_value(h, general.can_make_stuff_up);
+  hash_value(h, general.enemy_insignia);
+  hash_value(h, general.enemy_wrench);
+  hash_value(h, general.team_retaliate);
+  hash_value(h, general.hunter_seeker);
+  hash_value(h, general.message_silos_needed);
+  hash_value(h, general.disk_laser_anim_enabled);
+  hash_value(h, general.units_unsellable);
+  hash_value(h, general.start_in_multiplayer_unit_cost);
+  hash_value(h, general.ai_friendly_distance_);
+  hash_value(h, g.forest_fire.tree_fire);
+  real(g.forest_fire.tree_flammability);
+}
+
 // The build marker, the Onyx per-type maps, armour and terrain objects.
 void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
@@ -579,8 +649,8 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.onyx_plays) {
     sink.tag("onyx-plays-v1");
-    // The global controls are not held in their hashed form yet.
     sink.tag("onyx-global-controls-v1");
+    fold_onyx_global_controls(h, rules.onyx_globals);
     sink.tag("onyx-factory-owners-v1");
     write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
       return std::make_pair(t.factory_owners, t.projected.explicit_factory.value_or(
