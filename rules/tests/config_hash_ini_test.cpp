@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,7 +30,8 @@ const rules_test::AcceptingChecks kAccepting;
 // A small rule set: one type of each category and a radiation section; a
 // type section with no keys reads other defaults than one with keys, so
 // each holds one key that no hashed value depends on.
-// `extra` holds lines to add, each "Section:Key=Value".
+// `extra` holds lines to add, each "Section:Key=Value"; a section the base
+// text lacks is appended.
 std::string rules_text(const std::vector<std::string_view>& extra) {
   struct Section {
     std::string_view name;
@@ -49,9 +51,9 @@ std::string rules_text(const std::vector<std::string_view>& extra) {
   };
   for (std::string_view line : extra) {
     const std::size_t colon = line.find(':');
-    for (Section& section : sections) {
-      if (section.name == line.substr(0, colon)) section.body += std::string(line.substr(colon + 1)) + "\n";
-    }
+    const auto found = std::ranges::find(sections, line.substr(0, colon), &Section::name);
+    Section& section = found != sections.end() ? *found : sections.emplace_back(line.substr(0, colon), "");
+    section.body += std::string(line.substr(colon + 1)) + "\n";
   }
   std::string text;
   for (const Section& section : sections) text += "[" + std::string(section.name) + "]\n" + section.body;
@@ -67,7 +69,8 @@ RuleSet build(const std::vector<std::string_view>& extra, bool extended) {
   stack.helios_setting = extended ? ExtensionSetting::On : ExtensionSetting::Off;
   const IniFile art = IniFile::load_plain("");
   const rules::sound_ini::EvaRegistry eva;
-  const auto sounds = rules::sound_ini::SoundRegistry::from_ini_admitting(IniFile::load_plain(""), nullptr);
+  const auto sounds = rules::sound_ini::SoundRegistry::from_ini_admitting(
+      IniFile::load_plain("[SoundList]\n0=Blip\n[Blip]\n"), nullptr);
   auto run =
       stack.process_internal(art, NativeRulesRegistryState(extended), LayerRegistryMode::Reset,
                              rules::object_image::ImageTheater::from_name("TEMPERATE"), eva, nullptr, sounds, nullptr);
@@ -118,6 +121,22 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "MTNK:Bounty=yes", true, true},
       {{}, "MTNK:HealthBar.Hide=yes", true, true},
       {{}, "GAPOWR:HasSpotlight=yes", true, true},
+      // Rule set records folded in their own sections.
+      {{}, "AudioVisual:ZudoMindControlSound=Blip", false, true},
+      {{}, "AudioVisual:MindClearedSound=Blip", false, true},
+      {{}, "AudioVisual:MasterMindOverloadDeathSound=Blip", false, true},
+      {{}, "OverlayTypes:1=GEM01", false, true},
+      {{"OverlayTypes:1=GEM01"}, "GEM01:Explodes=yes", false, true},
+      {{}, "GlobalControls:AllowParallelAIQueues=no", true, true},
+      {{}, "GlobalControls:ForbidParallelAIQueues.Navy=yes", true, true},
+      {{}, "AudioVisual:Vehicles.DefaultDigitalDisplayTypes=Bar", true, true},
+      {{}, "AudioVisual:DigitalDisplay.Health.FakeAtDisguise=no", true, true},
+      {{}, "CrateRules:RandomCrateMoney=500", true, true},
+      {{}, "AudioVisual:VeteranFlashTimer=30", true, true},
+      {{}, "General:EnemyWrench=no", true, true},
+      {{}, "General:HunterSeekerAscentSpeed=9", true, true},
+      {{}, "General:TreeFlammability=0.5", true, true},
+      {{}, "General:DropPodHeight=900", true, true},
       // Keys that reach no hashed value, and extension keys while the
       // extensions do not play.
       {{}, "MTNK:UIName=Name:Tank", false, false},

@@ -4,10 +4,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "rules/alpha_image_assets.h"
+#include "rules/effect_asset_catalog.h"
+#include "rules/rubble_catalogs.h"
+#include "rules/terrain_asset_catalog.h"
+#include "rules/voxel_asset_catalog.h"
 
 namespace rules::ruleset::config_hash {
 namespace {
@@ -417,6 +424,99 @@ TEST(FileInputs, ParticleAlphaImagesCountOnlyWhileOnyxPlays) {
   EXPECT_TRUE(file_input_folder_files(with_alpha).empty());
 }
 
+TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
+  using rubble_catalogs::BuildupAssetCatalog;
+  const RuleSet bare;
+  RuleSet empty_catalogs;
+  empty_catalogs.buildup_assets = std::make_shared<const BuildupAssetCatalog>();
+  empty_catalogs.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>();
+  empty_catalogs.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>();
+  empty_catalogs.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>();
+  empty_catalogs.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>();
+  // An unbound catalog folds as an empty one.
+  EXPECT_EQ(file_inputs_hash(empty_catalogs), file_inputs_hash(bare));
+
+  const std::vector<Change> changes = {
+      {"buildup control",
+       [](RuleSet& r) {
+         BuildupAssetCatalog buildups;
+         buildups.controls["GAPOWR"] = {0, 12, 1};
+         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
+       }},
+      {"buildup sell rate",
+       [](RuleSet& r) {
+         BuildupAssetCatalog buildups;
+         buildups.sell_rates["GAPOWR"] = 2;
+         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
+       }},
+      {"terrain frame count",
+       [](RuleSet& r) {
+         terrain_asset_catalog::TerrainAssetCatalog terrain;
+         terrain.bindings["TREE01"].frame_count = 8;
+         r.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(std::move(terrain));
+       }},
+      {"rubble admission",
+       [](RuleSet& r) {
+         rubble_catalogs::RubbleAssetCatalog rubble;
+         rubble.entries["GAPOWR"].first_frame = 7;
+         r.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
+       }},
+      {"overlay picture",
+       [](RuleSet& r) {
+         effect_asset_catalog::EffectAssetCatalog effects;
+         effects.overlay_pictures[4].header_read = true;
+         r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
+       }},
+      {"voxel name",
+       [](RuleSet& r) {
+         voxel_asset_catalog::VoxelAssetCatalog voxels;
+         voxels.tilt_half_sizes["MTNK"] = std::nullopt;
+         r.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(std::move(voxels));
+       }},
+  };
+  std::set<std::uint64_t> digests = {file_inputs_hash(bare)};
+  for (const Change& change : changes) {
+    RuleSet rules;
+    change.apply(rules);
+    EXPECT_TRUE(digests.insert(file_inputs_hash(rules)).second) << change.name;
+  }
+}
+
+TEST(FileInputs, CatalogFilesJoinTheFolderListOnce) {
+  RuleSet rules;
+  rubble_catalogs::BuildupAssetCatalog buildups;
+  buildups.input_files = {"gapowrmk.shp"};
+  rules.buildup_assets = std::make_shared<const rubble_catalogs::BuildupAssetCatalog>(std::move(buildups));
+  terrain_asset_catalog::TerrainAssetCatalog terrain;
+  terrain.input_files = {"tree01.tem"};
+  rules.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(std::move(terrain));
+  rubble_catalogs::RubbleAssetCatalog rubble;
+  rubble.input_files = {"gapowrmk.shp", "gapowr.shp"};
+  rules.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
+  effect_asset_catalog::EffectAssetCatalog effects;
+  effects.overlay_pictures[1].stand_in = "gem01.shp";
+  effects.overlay_pictures[2].admitted = true;
+  rules.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
+  voxel_asset_catalog::VoxelAssetCatalog voxels;
+  voxels.input_files = {"mtnk.vxl"};
+  rules.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(std::move(voxels));
+  alpha_image_assets::AlphaImageCatalog alpha;
+  alpha.game_folder_sources["glow"] = "glow.shp";
+  rules.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>(std::move(alpha));
+  particle_type::ParticleType glowing;
+  glowing.alpha_image = "glow";
+  particle_type::ParticleType unlisted;
+  unlisted.alpha_image = "dim";
+  rules.particle_types = {glowing, unlisted};
+
+  const std::vector<std::string> catalog_files = {"gapowr.shp", "gapowrmk.shp", "gem01.shp", "mtnk.vxl", "tree01.tem"};
+  EXPECT_EQ(file_input_folder_files(rules), catalog_files);
+  rules.onyx_plays = true;
+  std::vector<std::string> with_alpha = catalog_files;
+  with_alpha.insert(with_alpha.begin() + 3, "glow.shp");
+  EXPECT_EQ(file_input_folder_files(rules), with_alpha);
+}
+
 // A small fixed rule set with every extension on; its digest is pinned so
 // that a reordered or re-encoded value shows.
 RuleSet golden_rules() {
@@ -437,7 +537,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xD2300772FC0BD033ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x61FCEBC02C106660ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

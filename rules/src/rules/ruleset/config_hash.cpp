@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -11,8 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "rules/alpha_image_assets.h"
+#include "rules/effect_asset_catalog.h"
+#include "rules/rubble_catalogs.h"
 #include "rules/rules_hash_entries.h"
 #include "rules/smudge_frame_dims.h"
+#include "rules/terrain_asset_catalog.h"
+#include "rules/voxel_asset_catalog.h"
 
 namespace rules::ruleset::config_hash {
 
@@ -162,9 +168,8 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   // The global sound references are not held by the rule set yet.
   sink.tag("global-sound-references-v1");
-  // The three global mind-control sound references are not held by the
-  // rule set yet.
   sink.tag("mind-control-sound-references-v1");
+  for (const std::optional<std::string>& sound : rules.mind_control.sounds) hash_value(h, sound);
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) -> const auto& { return t.mind_cleared_sound(); });
 
@@ -229,8 +234,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
     h.write_u64(0);
     h.write_i64(0);
   }
-  // The overlay type registry's configuration is not held by the rule set
-  // yet.
+  rules.overlays->hash_configuration(h);
 
   sink.tag("object-crush-sounds-v1");
   write_per_type_map(h, per_type_keys(rules, every_type),
@@ -326,8 +330,8 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The six parallel AI queue switches are not held yet.
     sink.tag("helios-parallel-ai-queues-v1");
+    rules.parallel_ai_queues.hash_state(h);
     // The general self-heal values are not held by the rule set yet; the
     // per-type gain types follow the tag.
     sink.tag("helios-self-heal-v1");
@@ -420,19 +424,22 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     h.write_u8(0);
   }
 
-  // The digital display globals are not held by the rule set yet: they
-  // stand at their defaults (four empty lists, the switch on).
+  const digital_display::DigitalDisplayGlobals& display = rules.digital_display_globals;
   const bool carries_display = std::ranges::any_of(rules.objects, [](const ObjectType& t) {
     const auto& b = t.behaviour;
     return !b.digital_display_types.empty() || b.digital_display_disable ||
            b.digital_display_health_fake_at_disguise.has_value();
   });
-  if (!rules.digital_display_types.types.empty() || carries_display) {
+  if (!rules.digital_display_types.types.empty() || display != digital_display::DigitalDisplayGlobals{} ||
+      carries_display) {
     sink.tag("helios-digital-display-v1");
     h.write_u64(rules.digital_display_types.types.size());
     for (const auto& type : rules.digital_display_types.types) fold_form(h, type);
-    for (int list = 0; list < 4; ++list) h.write_u64(0);
-    hash_value(h, true);
+    for (const auto* list : {&display.building_defaults, &display.infantry_defaults, &display.vehicle_defaults,
+                             &display.aircraft_defaults}) {
+      hash_value(h, *list);
+    }
+    hash_value(h, display.health_fake_at_disguise);
     h.write_u64(rules.objects.size());
     for (const ObjectType& type : rules.objects) {
       const auto& b = type.behaviour;
@@ -564,6 +571,76 @@ void feed_onyx_type_rules(const RuleSet& rules, DigestSink& sink) {
   }
 }
 
+// The Onyx global controls in their ordered form.
+void fold_onyx_global_controls(StateHasher& h, const native_processing::onyx_rules_ext::OnyxGlobalControls& g) {
+  const auto real = [&h](const auto& value) { h.write_u64(value.bits()); };
+  h.write_i32(g.phase);
+  hash_value(h, g.hunter_seeker_buildings);
+  hash_value(h, g.allow_bypass_build_limit);
+  h.write_i64(g.emp_ai_recover_mission ? 1 : 0);
+  if (g.emp_ai_recover_mission) h.write_u16(static_cast<std::uint16_t>(*g.emp_ai_recover_mission));
+  hash_value(h, g.type_select_use_deploy);
+  hash_value(h, g.chrono_infantry_crush);
+  h.write_i32(g.random_crate_money);
+  hash_value(h, g.repair_stop_on_insufficient_funds);
+  hash_value(h, g.bounty.enablers);
+  hash_value(h, g.cloak_power.cloak_height_);
+  h.write_u64(g.cloak_power.deactivate_dim_.size());
+  for (const auto& dim : g.cloak_power.deactivate_dim_) real(dim);
+  h.write_u64(g.cloak_power.speak_delay.size());
+  for (const auto& delay : g.cloak_power.speak_delay) real(delay);
+  hash_value(h, g.warhead.damage_air_consider_bridges);
+  hash_value(h, g.warhead.iron_curtain_flash);
+  h.write_i32(g.veterancy.veteran_flash_timer());
+  real(g.techno_combat.berserk_rof_multiplier);
+  hash_value(h, g.techno_combat.auto_repel_ai);
+  hash_value(h, g.techno_combat.auto_repel_player);
+  fold_form(h, g.building);
+  const auto& tiberium = g.tiberium;
+  hash_value(h, tiberium.damage_enabled);
+  hash_value(h, tiberium.heal_enabled);
+  hash_value(h, tiberium.explosive_warhead);
+  hash_value(h, tiberium.explosive_anim);
+  h.write_i32(tiberium.overlay_explode_threshold);
+  const auto& pod = g.drop_pod;
+  hash_value(h, pod.trailer);
+  h.write_u64(pod.types.size());
+  for (const auto& type : pod.types) {
+    hash_value(h, type.category);
+    hash_value(h, type.id);
+  }
+  h.write_i32(pod.minimum);
+  h.write_i32(pod.maximum);
+  hash_value(h, pod.locomotor.anims);
+  hash_value(h, pod.locomotor.weapon);
+  h.write_i32(pod.locomotor.height);
+  h.write_i32(pod.locomotor.speed);
+  real(pod.locomotor.angle);
+  hash_value(h, pod.locomotor.puff);
+  hash_value(h, pod.locomotor.atmosphere_entry);
+  const auto& firestorm = g.firestorm;
+  hash_value(h, firestorm.active_anim_);
+  hash_value(h, firestorm.idle_anim_);
+  hash_value(h, firestorm.ground_anim);
+  hash_value(h, firestorm.air_anim);
+  hash_value(h, firestorm.warhead_);
+  real(firestorm.damage_coefficient_);
+  const auto& general = g.general;
+  hash_value(h, general.infantry_electrocuted);
+  hash_value(h, general.can_make_stuff_up);
+  hash_value(h, general.enemy_insignia);
+  hash_value(h, general.enemy_wrench);
+  hash_value(h, general.team_retaliate);
+  hash_value(h, general.hunter_seeker);
+  hash_value(h, general.message_silos_needed);
+  hash_value(h, general.disk_laser_anim_enabled);
+  hash_value(h, general.units_unsellable);
+  hash_value(h, general.start_in_multiplayer_unit_cost);
+  hash_value(h, general.ai_friendly_distance_);
+  hash_value(h, g.forest_fire.tree_fire);
+  real(g.forest_fire.tree_flammability);
+}
+
 // The build marker, the Onyx per-type maps, armour and terrain objects.
 void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
@@ -572,8 +649,8 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.onyx_plays) {
     sink.tag("onyx-plays-v1");
-    // The global controls are not held in their hashed form yet.
     sink.tag("onyx-global-controls-v1");
+    fold_onyx_global_controls(h, rules.onyx_globals);
     sink.tag("onyx-factory-owners-v1");
     write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
       return std::make_pair(t.factory_owners, t.projected.explicit_factory.value_or(
@@ -920,14 +997,24 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
   DigestSink sink;
   StateHasher& h = sink.hasher;
   sink.tag("rules-file-inputs-v1");
-  // The buildup control map is not held by the rule set yet: it stands
-  // empty, and so does the map kept beside it, which is then left out. The
-  // terrain asset catalog and the rubble art admissions are not held yet.
-  h.write_u64(0);
-  // The overlay picture admissions are not held yet: the map stands empty.
+  // An unbound catalog folds as an empty one.
+  const rubble_catalogs::BuildupAssetCatalog no_buildups;
+  const rubble_catalogs::BuildupAssetCatalog& buildups = rules.buildup_assets ? *rules.buildup_assets : no_buildups;
+  hash_value(h, buildups.controls);
+  if (!buildups.sell_rates.empty()) hash_value(h, buildups.sell_rates);
+  (rules.terrain_assets ? *rules.terrain_assets : terrain_asset_catalog::TerrainAssetCatalog{}).hash(h);
+  (rules.rubble_assets ? *rules.rubble_assets : rubble_catalogs::RubbleAssetCatalog{}).fold_admissions(h);
   sink.tag("overlay-admission-v1");
-  h.write_u64(0);
-  // The voxel asset catalog's name map is not held yet.
+  const std::map<std::uint8_t, effect_asset_catalog::OverlayPicture> no_pictures;
+  const auto& pictures = rules.effect_assets ? rules.effect_assets->overlay_pictures : no_pictures;
+  h.write_u64(pictures.size());
+  for (const auto& [index, picture] : pictures) {
+    h.write_u8(index);
+    hash_value(h, picture.stand_in);
+    hash_value(h, picture.header_read);
+    hash_value(h, picture.admitted);
+  }
+  (rules.voxel_assets ? *rules.voxel_assets : voxel_asset_catalog::VoxelAssetCatalog{}).hash(h);
   const std::vector<std::string> names = drawn_anim_names(rules);
   smudge_frame_dims::fold_anim_frame_bounds(rules.art(), names, h);
   // The rule set holds no special animation names yet.
@@ -946,10 +1033,26 @@ std::uint64_t file_inputs_hash(const RuleSet& rules) {
 }
 
 std::vector<std::string> file_input_folder_files(const RuleSet& rules) {
-  // The buildup, terrain, rubble, overlay and voxel file maps and the alpha
-  // image catalog are not held by the rule set yet; the animation files are.
   const std::vector<std::string> names = drawn_anim_names(rules);
-  const auto files = smudge_frame_dims::anim_folder_files(rules.art(), names, std::nullopt);
+  auto files = smudge_frame_dims::anim_folder_files(rules.art(), names, std::nullopt);
+  const auto add_all = [&files](const auto& noted) {
+    for (const auto& name : noted) files.insert(std::string(name));
+  };
+  if (rules.buildup_assets) add_all(rules.buildup_assets->input_files);
+  if (rules.terrain_assets) add_all(rules.terrain_assets->input_files);
+  if (rules.rubble_assets) add_all(rules.rubble_assets->input_files);
+  if (rules.effect_assets) {
+    for (const auto& [index, picture] : rules.effect_assets->overlay_pictures) {
+      if (picture.stand_in) files.insert(*picture.stand_in);
+    }
+  }
+  if (rules.voxel_assets) add_all(rules.voxel_assets->input_files);
+  if (rules.onyx_plays && rules.alpha_images && !rules.alpha_images->game_folder_sources.empty()) {
+    for (const particle_type::ParticleType& particle : rules.particle_types) {
+      const auto found = rules.alpha_images->game_folder_sources.find(particle.alpha_image);
+      if (found != rules.alpha_images->game_folder_sources.end()) files.insert(found->second);
+    }
+  }
   return {files.begin(), files.end()};
 }
 
