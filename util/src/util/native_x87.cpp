@@ -20,15 +20,6 @@ std::string NativeX87Error::message() const {
   return {};
 }
 
-float chop_sum_f32(float a, float b) {
-  double sum = static_cast<double>(a) + static_cast<double>(b);
-  float nearest = static_cast<float>(sum);
-  if (static_cast<double>(nearest) > sum) {
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(nearest) - 1);
-  }
-  return nearest;
-}
-
 float f32_bits_as_native(NativeF32Bits bits) { return std::bit_cast<float>(bits.bits()); }
 
 std::string f64_bits_hex(NativeF64Bits bits) { return fmt::format("{:016x}", bits.bits()); }

@@ -356,7 +356,13 @@ constexpr std::uint32_t i64_to_f32_bits_nearest(std::int64_t v) {
 // The sum of two non-negative singles cut to single precision, formed from
 // the double sum (exact for the path-cost operands: a first operand below
 // 2^24 and a small integer second operand).
-float chop_sum_f32(float a, float b);
+// Inline: the path search calls it twice per opened node.
+inline float chop_sum_f32(float a, float b) {
+  double sum = static_cast<double>(a) + static_cast<double>(b);
+  float nearest = static_cast<float>(sum);
+  if (static_cast<double>(nearest) > sum) return std::bit_cast<float>(std::bit_cast<std::uint32_t>(nearest) - 1);
+  return nearest;
+}
 
 // Element-wise conversion of a fixed-length array: the operation is applied
 // in index order and the first failure stops the conversion.
