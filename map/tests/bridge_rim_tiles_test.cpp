@@ -77,26 +77,26 @@ TEST(HighBridgeRimTiles, AbsentSetCountsFromMinusOne) {
   EXPECT_FALSE(rim(-2'147'483'647 - 1, "BridgeTopLeft1=-1\n").is_ramp(2'147'483'647, 8));
 }
 
-struct TileSpec {
+struct TileShape {
   bool present = true;
   bool damaged = true;
   std::uint8_t height = 4;
   std::uint8_t land = 11;  // a road code
 };
 
-TmpFile tmp(std::uint32_t w, std::uint32_t h, const std::vector<std::pair<std::size_t, TileSpec>>& changes) {
+TmpFile tmp(std::uint32_t w, std::uint32_t h, const std::vector<std::pair<std::size_t, TileShape>>& changes) {
   TmpFile file;
   file.template_width = w;
   file.template_height = h;
   file.tiles.resize(std::size_t{w} * h);
-  std::vector<TileSpec> specs(file.tiles.size());
-  for (const auto& [index, spec] : changes) specs[index] = spec;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    if (!specs[i].present) continue;
+  std::vector<TileShape> shapes(file.tiles.size());
+  for (const auto& [index, shape] : changes) shapes[index] = shape;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    if (!shapes[i].present) continue;
     assets::tmp_file::TmpTile tile;
-    tile.has_damaged_data = specs[i].damaged;
-    tile.height_level = specs[i].height;
-    tile.land_type = specs[i].land;
+    tile.has_damaged_data = shapes[i].damaged;
+    tile.height_level = shapes[i].height;
+    tile.land_type = shapes[i].land;
     file.tiles[i] = tile;
   }
   return file;
