@@ -220,6 +220,114 @@ TEST(AirMovement, UpdateFlyHeightWritesTheEntity) {
   EXPECT_TRUE(e.on_bridge.value);
 }
 
+// Answers the overfly flag it is given and strafes at the elite step only.
+class FakeSpeedHost : public air::FlySpeedHost {
+ public:
+  bool overflying(const GameEntity&) const override { return overfly; }
+  bool aircraft_strafes(const GameEntity&, std::int32_t step) const override {
+    asked_step = step;
+    return step == 200;
+  }
+  bool overfly = false;
+  mutable std::int32_t asked_step = -1;
+};
+
+TEST(AirMovement, SpeedFactsComeFromTheEntityAndItsType) {
+  rules::ruleset::RuleSet rules;
+  rules::object_type::ObjectType kestrel;
+  kestrel.id = "Kestrel";
+  kestrel.category = rules::object_type::ObjectCategory::Aircraft;
+  kestrel.movement.slowdown_distance = 300;
+  kestrel.movement.fly_by = true;
+  kestrel.combat.ammo = 4;
+  rules.objects.push_back(kestrel);
+  rules.type_handles.insert_or_assign("KESTREL", rules.issue<rules::ruleset::TypeHandle>(0));
+  sim::intern::StringInterner interner;
+
+  struct Case {
+    const char* name;
+    EntityCategory category;
+    bool typed;
+    std::uint32_t veterancy;
+    bool overfly;
+    sim::locomotion::fly_height::FlySpeedFacts expected;
+    std::int32_t asked_step;
+  };
+  const Case cases[] = {
+      {"typed aircraft, veteran",
+       EntityCategory::Aircraft,
+       true,
+       0x3F800000,
+       true,
+       {.health = 100,
+        .height = 296,
+        .distance = 900,
+        .slowdown_distance = 300,
+        .ammo = 3,
+        .is_aircraft = true,
+        .overflying = true,
+        .flyby = true,
+        .strafes = false,
+        .hunter_seeker = false,
+        .has_target = false},
+       100},
+      {"typed aircraft, elite",
+       EntityCategory::Aircraft,
+       true,
+       0x40000000,
+       false,
+       {.health = 100,
+        .height = 296,
+        .distance = 900,
+        .slowdown_distance = 300,
+        .ammo = 3,
+        .is_aircraft = true,
+        .overflying = false,
+        .flyby = true,
+        .strafes = true,
+        .hunter_seeker = false,
+        .has_target = false},
+       200},
+      {"untyped unit",
+       EntityCategory::Unit,
+       false,
+       0x40000000,
+       true,
+       {.health = 100,
+        .height = 296,
+        .distance = 900,
+        .slowdown_distance = 500,
+        .ammo = -1,
+        .is_aircraft = false,
+        .overflying = false,
+        .flyby = false,
+        .strafes = false,
+        .hunter_seeker = false,
+        .has_target = false},
+       -1},
+  };
+  const ResolvedTerrainGrid grid = grid_with_deck();
+  const auto query = NativeCellQuery::canonical(grid);
+  for (const Case& c : cases) {
+    GameEntity e = flyer(128, 128, 400, c.category);
+    e.type_ref = interner.intern(c.typed ? "Kestrel" : "Nobody");
+    e.seldom->ammo = sim::ammo::TechnoAmmo{3, 4, false, std::nullopt};
+    e.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(c.veterancy);
+    FakeSpeedHost host;
+    host.overfly = c.overfly;
+    const auto facts = air::fly_speed_facts(e, 900, &query, &rules, interner, host);
+    EXPECT_EQ(facts.slowdown_distance, c.expected.slowdown_distance) << c.name;
+    EXPECT_EQ(facts.height, c.expected.height) << c.name;
+    EXPECT_EQ(facts.ammo, c.expected.ammo) << c.name;
+    EXPECT_EQ(facts.is_aircraft, c.expected.is_aircraft) << c.name;
+    EXPECT_EQ(facts.overflying, c.expected.overflying) << c.name;
+    EXPECT_EQ(facts.flyby, c.expected.flyby) << c.name;
+    EXPECT_EQ(facts.strafes, c.expected.strafes) << c.name;
+    EXPECT_EQ(facts.has_target, c.expected.has_target) << c.name;
+    EXPECT_EQ(host.asked_step, c.asked_step) << c.name;
+  }
+}
+
 TEST(AirMovementDeathTest, UpdateFlyHeightNeedsAFlyRuntime) {
   const ResolvedTerrainGrid grid = grid_with_deck();
   const auto query = NativeCellQuery::canonical(grid);

@@ -164,6 +164,33 @@ std::int32_t current_fly_speed(std::int32_t speed, rules::saved_real::Real64 cur
   return X87Chop53::ftol_i32_low_masked(product);
 }
 
+fly_height::FlySpeedFacts fly_speed_facts(const GameEntity& entity, std::int32_t distance, const NativeCellQuery* query,
+                                          const RuleSet* rules, const StringInterner& interner,
+                                          const FlySpeedHost& host) {
+  const auto* type = type_of(entity, rules, interner);
+  const bool aircraft = entity.category == EntityCategory::Aircraft;
+  fly_height::FlySpeedFacts facts;
+  facts.health = entity.health.current;
+  facts.height = current_fly_height(entity, query);
+  facts.distance = distance;
+  facts.slowdown_distance = type != nullptr ? type->movement.slowdown_distance : 500;
+  facts.ammo = type != nullptr && type->combat.ammo != -1 && entity.seldom->ammo ? entity.seldom->ammo->current : -1;
+  facts.is_aircraft = aircraft;
+  facts.overflying = aircraft && host.overflying(entity);
+  facts.flyby = aircraft && type != nullptr && type->movement.fly_by;
+  if (aircraft && type != nullptr) {
+    const auto veterancy = X87Chop53::load_f32(entity.veterancy.raw.bits());
+    auto at_least = [&](std::int32_t v) {
+      return veterancy && X87Chop53::compare(*veterancy, X87Chop53::load_i32(v)) != std::strong_ordering::less;
+    };
+    const std::int32_t step = at_least(2) ? 200 : at_least(1) ? 100 : 0;
+    facts.strafes = type->movement.fighter || host.aircraft_strafes(entity, step);
+  }
+  facts.hunter_seeker = type != nullptr && type->behaviour.hunter_seeker;
+  facts.has_target = entity.attack_target.target.has_value();
+  return facts;
+}
+
 FlyHeightStep update_fly_height(GameEntity& entity, const NativeCellQuery& query, const RuleSet* rules,
                                 const StringInterner& interner) {
   const WorldXy xy = world_xy(entity);

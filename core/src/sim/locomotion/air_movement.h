@@ -76,6 +76,22 @@ std::int32_t type_flight_level(const GameEntity& entity, const RuleSet* rules, c
 // trunc(speed x current fraction).
 std::int32_t current_fly_speed(std::int32_t speed, rules::saved_real::Real64 current_speed_bits);
 
+// What the speed facts need of the combat and aircraft code.
+class FlySpeedHost {
+ public:
+  virtual ~FlySpeedHost() = default;
+  // The entity's aircraft state is present and carries the overfly flag.
+  virtual bool overflying(const GameEntity& entity) const = 0;
+  // Whether the aircraft strafes at the veterancy step (0, 100 or 200).
+  virtual bool aircraft_strafes(const GameEntity& entity, std::int32_t veterancy_step) const = 0;
+};
+
+// The facts of this frame's target speed; the height as current_fly_height
+// gives it, the slowdown distance 500 without a type.
+fly_height::FlySpeedFacts fly_speed_facts(const GameEntity& entity, std::int32_t distance, const NativeCellQuery* query,
+                                          const RuleSet* rules, const StringInterner& interner,
+                                          const FlySpeedHost& host);
+
 // One frame's climb or descent of a fly locomotor: writes the entity's
 // exact Z and on_bridge. An entity without a fly runtime stops the program.
 FlyHeightStep update_fly_height(GameEntity& entity, const NativeCellQuery& query, const RuleSet* rules,
