@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -279,6 +280,78 @@ TEST(JumpjetFlight, AHoveringJumpjetWithoutAnOrderDoesNothing) {
   EXPECT_EQ(host.at, at);
   EXPECT_EQ(host.tails, 0);
   EXPECT_TRUE(host.take().empty());
+}
+
+TEST(JumpjetFlight, TheBodyFollowsTheFacingReachedInATimedTurn) {
+  FakeFlightHost host;
+  host.now = 12;
+  JumpjetRuntime rt = JumpjetRuntime::with_params(flight_params());
+  rt.phase = 1;
+  rt.moving = true;
+  rt.destination = {20000, host.at.y, 0};
+  rt.flight.target_height = 500;
+  // A turn from 0 to 16384 at 1024 a frame, started 2 frames ago.
+  rt.flight.facing.prev = 0;
+  rt.flight.facing.current = 16384;
+  rt.flight.facing.start_frame = 10;
+  rt.flight.facing.duration_frames = 16;
+  jf::process(rt, host);
+  EXPECT_EQ(host.body, 2048);
+}
+
+TEST(JumpjetFlight, TheBobAdvancesOnlyWhileHoveringOrFlying) {
+  struct Case {
+    std::uint32_t phase;
+    bool no_wobbles;
+    bool advances;
+  };
+  for (const Case c : {Case{3, false, true}, {3, true, false}, {1, false, false}}) {
+    FakeFlightHost host;
+    auto params = flight_params();
+    params.no_wobbles = c.no_wobbles;
+    JumpjetRuntime rt = JumpjetRuntime::with_params(params);
+    rt.phase = c.phase;
+    rt.moving = true;
+    rt.destination = {20000, host.at.y, 0};
+    rt.flight.target_height = 500;
+    rt.flight.bob_phase_bits = NativeF64Bits::from_bits(0x3FF0000000000000ull);
+    host.at.z = 500;
+    jf::process(rt, host);
+    // One step of 2 pi / (15 / 0.2) is about 0.0838.
+    const double bob = std::bit_cast<double>(rt.flight.bob_phase_bits.bits());
+    if (c.advances) {
+      EXPECT_NEAR(bob, 1.0838, 1e-4) << c.phase;
+    } else {
+      EXPECT_EQ(bob, 0.0) << c.phase;
+    }
+  }
+}
+
+TEST(JumpjetFlight, LandingSearchesAnotherCellWhenTheDestinationIsBlocked) {
+  struct Case {
+    const char* name;
+    std::int32_t land_nearby;
+    bool blocked;
+    std::uint32_t phase;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"free", 1, false, 4, {"begin landing"}},
+      {"blocked, a neighbour free", 1, true, 3, {"destination 5 4"}},
+      {"blocked, no search", 0, true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    FakeFlightHost host;
+    host.nearby = c.land_nearby;
+    if (c.blocked) host.blocked = {{5, 5}};
+    JumpjetRuntime rt = JumpjetRuntime::with_params(flight_params());
+    rt.phase = 4;
+    rt.moving = true;
+    rt.destination = {5 * 256 + 200, 5 * 256 + 60, 0};  // sub-cell 2
+    host.at = {rt.destination.x, rt.destination.y, 300};
+    EXPECT_EQ(jf::process(rt, host), c.phase) << c.name;
+    EXPECT_EQ(host.take(), c.log) << c.name;
+  }
 }
 
 TEST(JumpjetFlight, TheRampPullsAnOvershootBackInTheSameFrame) {

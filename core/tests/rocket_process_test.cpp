@@ -242,6 +242,22 @@ TEST(RocketProcess, PlainFlightLowersThePitchToZeroNotBelow) {
   }
 }
 
+TEST(RocketProcess, LazyFlightBlendsTheFinalPitchWithTheAimAndNeverClosesIn) {
+  FakeRocketHost host;
+  host.place({1280, 1280, 5000});
+  auto p = params(0, 0);
+  p.lazy_curve = true;
+  RocketRuntime r;
+  r.mission_state = 4;
+  r.destination = {1280, 1280 + 512, 0};
+  r.cruise_start_distance = 512;
+  rm::process(r, p, false, kNoAnims, host);
+  // Still at the cruise start distance: all of the final pitch.
+  EXPECT_EQ(r.current_pitch.bits(), kHalfPiSingle);
+  EXPECT_EQ(r.mission_state, 4);
+  EXPECT_FALSE(host.gone);
+}
+
 TEST(RocketProcess, DetonationUsesTheWeaponOrTheWarheadAndRemovesTheRocket) {
   struct Case {
     rm::RocketTypeExt ext;

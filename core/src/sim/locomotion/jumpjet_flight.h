@@ -114,7 +114,8 @@ class JumpjetFlightHost {
   virtual void set_object_z(std::int32_t z) = 0;
   virtual void set_speed_fraction(util::native_x87::NativeF64Bits value) = 0;
   virtual void mark(bool on) = 0;
-  // Sets cell_marked and answers the old value.
+  // Sets cell_marked and answers the old value; an owner that has gone
+  // stops the program ("marked Foot exists").
   virtual bool replace_marked_byte(bool value) = 0;
   virtual void remove_foot_marks() = 0;
   virtual void snap_body_facing(std::uint16_t facing) = 0;
