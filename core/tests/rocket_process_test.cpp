@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 
 namespace {
@@ -363,6 +364,31 @@ TEST(RocketProcess, CruiseMissileRisesVerticallyThenClimbs) {
   EXPECT_EQ(r.mission_state, 3);
   EXPECT_EQ(r.current_pitch.bits(), kHalfPiSingle);
   EXPECT_EQ(host.take(), (std::vector<std::string>{"sound", "track", "anim V3TRAIL 2 -10"}));
+}
+
+TEST(RocketProcess, TheExtensionComesFromACustomMissileUnderOnyx) {
+  rules::ruleset::RuleSet rules;
+  rules::object_type::ObjectType type;
+  rules::onyx_techno_type::CustomMissileRules missile;
+  missile.custom = true;
+  missile.trailer_anim = "Smoke";
+  missile.trailer_separation = 5;
+  missile.weapons = {std::string("Spark"), std::nullopt};
+  type.bound.techno_combat.missile = missile;
+
+  const rm::RocketTypeExt fallback = rm::rocket_type_ext(&type, &rules);  // Onyx not in force
+  EXPECT_EQ(fallback.takeoff_anim, std::optional<std::string>("V3TAKOFF"));
+  EXPECT_EQ(fallback.trailer_separation, 3);
+  rules.onyx_plays = true;
+  const rm::RocketTypeExt custom = rm::rocket_type_ext(&type, &rules);
+  EXPECT_EQ(custom.weapon, std::optional<std::string>("Spark"));
+  EXPECT_EQ(custom.elite_weapon, std::nullopt);
+  EXPECT_EQ(custom.takeoff_anim, std::nullopt);
+  EXPECT_EQ(custom.trailer_anim, std::optional<std::string>("Smoke"));
+  EXPECT_EQ(custom.trailer_separation, 5);
+  type.bound.techno_combat.missile->custom = false;
+  EXPECT_EQ(rm::rocket_type_ext(&type, &rules).trailer_anim, std::optional<std::string>("V3TRAIL"));
+  EXPECT_EQ(rm::rocket_type_ext(nullptr, &rules).trailer_separation, 3);
 }
 
 TEST(RocketProcess, DrawKeysMarkTheLevelInitialAndFinalPitches) {

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/air_movement.h"
 #include "util/direction_tables/native_angle.h"
@@ -84,6 +85,17 @@ bool finite_less(const MaskedX87Value& a, const MaskedX87Value& b) {
 }
 
 }  // namespace
+
+RocketTypeExt rocket_type_ext(const rules::object_type::ObjectType* type, const rules::ruleset::RuleSet* rules) {
+  if (rules == nullptr || !rules->onyx_plays || type == nullptr) return {};
+  const auto& missile = type->techno_combat().missile;
+  if (!missile || !missile->custom) return {};
+  return RocketTypeExt{.weapon = missile->weapons[0],
+                       .elite_weapon = missile->weapons[1],
+                       .takeoff_anim = missile->takeoff_anim,
+                       .trailer_anim = missile->trailer_anim,
+                       .trailer_separation = missile->trailer_separation};
+}
 
 void move_to(RocketRuntime& rocket, const MissileSpawnParams& params, const components::DriveCoord& coordinate,
              std::int32_t now) {

@@ -15,6 +15,12 @@
 namespace sim::game_entity {
 struct GameEntity;
 }
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::locomotion::rocket_movement {
 
@@ -33,6 +39,10 @@ struct RocketTypeExt {
   std::optional<std::string> trailer_anim = std::string("V3TRAIL");
   std::int32_t trailer_separation = 3;
 };
+
+// The type's custom missile while the Onyx rules are in force and it
+// declares one; otherwise the default.
+RocketTypeExt rocket_type_ext(const rules::object_type::ObjectType* type, const rules::ruleset::RuleSet* rules);
 
 struct StructuralBridge {
   bool present = false;
