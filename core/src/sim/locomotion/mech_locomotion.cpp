@@ -3,7 +3,6 @@
 #include "sim/locomotion/mech_locomotion.h"
 
 #include <array>
-#include <bit>
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"

@@ -86,6 +86,7 @@ std::uint8_t object_mask(const OccupancyGrid& grid, CellKey key, MovementLayer l
   return grid.count_on_layer(key.x, key.y, layer) > 0 ? kOccupiedByObject : 0;
 }
 
+// The dummy answers with its own overlay, with or without an overlay grid.
 std::optional<std::int32_t> overlay_of_cell(const CellRef& cell, const OverlayGridHost* overlays) {
   if (const auto* dummy = cell.dummy_cell()) {
     const std::int32_t id = dummy->overlay_identity_state().first;
@@ -130,6 +131,7 @@ CellPassability check_cell_passability(const CellRef& cell, const CellPassQuery&
   const bool zone_test = query.zone_check != 0 && query.expected_zone != -1;
   std::int32_t zone = -1;
   if (zone_test && context.terrain != nullptr && context.zones != nullptr) {
+    // Without a query of its own the test asks the grid's canonical one.
     const NativeCellQuery canonical = NativeCellQuery::canonical(*context.terrain);
     const NativeCellQuery& lookup = context.query != nullptr ? *context.query : canonical;
     // Zone ids compare as their signed 32-bit reading.
@@ -307,8 +309,9 @@ bool cell_allows_burrowing(const NativeCellQuery& query, NativeCellIdentity cell
   }
   if (occupancy::native_cell_ref(query, cell).facts().slope_type != 0) return false;
   if ((query.flags(cell) & kBurrowBlockingFlags) != 0) return false;
-  // Occupants and terrain objects are kept under unsigned 16-bit keys, so a
-  // negative coordinate holds neither.
+  // One step: the terrain objects are asked only beside an occupancy grid.
+  // Both are kept under unsigned 16-bit keys, so a negative coordinate
+  // holds neither.
   if (occupancy != nullptr && x >= 0 && y >= 0) {
     const CellKey at{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
     if (occupancy->first_building_on_layer(at.x, at.y, MovementLayer::Ground)) return false;
