@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "path_grid_support.h"
 #include "util/rect.h"
 
 namespace {
@@ -264,6 +265,27 @@ TEST(CellPassability, AZoneTestWithoutZonesNeverMatches) {
             CellPassability(verdict::ZoneMismatch{}));
   query.expected_zone = -1;
   EXPECT_EQ(check_cell_passability(at(grid, 2, 2), query, {.terrain = &grid}), CellPassability(verdict::Clear{false}));
+}
+
+TEST(CellPassability, TheZoneOfTheCellMustBeTheExpectedOne) {
+  // Two rooms parted by the wall column x = 3: Normal zones 2 and 3.
+  const ResolvedTerrainGrid terrain = path_grid_support::grid_from_rows(
+      {"...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#....", "...#...."});
+  const auto path = sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+  const auto zones = sim::pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {},
+                                                                                         std::nullopt, std::nullopt);
+  ASSERT_TRUE(zones) << zones.error().message();
+  CellPassQuery query;
+  query.speed_type = SpeedType::Foot;
+  query.zone_check = 1;
+  query.expected_zone = 2;
+  const CellPassContext context{.terrain = &terrain, .zones = &*zones};
+  // The rows' cells carry no costs: a cell that passes the zone test ends
+  // on the cost.
+  EXPECT_EQ(check_cell_passability(at(terrain, 1, 1), query, context), CellPassability(verdict::Impassable{}));
+  EXPECT_EQ(check_cell_passability(at(terrain, 6, 6), query, context), CellPassability(verdict::ZoneMismatch{}));
+  query.zone_check = 0;
+  EXPECT_EQ(check_cell_passability(at(terrain, 6, 6), query, context), CellPassability(verdict::Impassable{}));
 }
 
 TEST(CellPassability, RectCandidatesMayRefuseOverlayCells) {
