@@ -269,10 +269,10 @@ TEST(TrackFreshCrusher, ScattersInfantryOfTheLayerItWillDriveOn) {
       {std::nullopt, 1, true, "scatter 5,5 Bridge false 10"},
   };
   for (const Case& test : cases) {
-    const ResolvedTerrainGrid grid = test_grid(test.deck);
+    ResolvedTerrainGrid grid = test_grid(test.deck);
     // The mover stands at (4, 5); its own cell's level decides.
-    const_cast<ResolvedTerrainGrid&>(grid).cell_mut(4, 5)->level = test.own_level;
-    const_cast<ResolvedTerrainGrid&>(grid).refresh_hot_cells();
+    grid.cell_mut(4, 5)->level = test.own_level;
+    grid.refresh_hot_cells();
     RawCellOccupationGrid raw;
     raw.write_occupant(RawCell::at(5, 5), MovementLayer::Ground, 0x01, std::nullopt, true);
     raw.write_occupant(RawCell::at(5, 5), MovementLayer::Bridge, 0x04, std::nullopt, true);

@@ -210,9 +210,9 @@ void track_crusher_pre_scatter(TrackFreshHost& host, const FreshGrids& grids, co
   }
   const MovementLayer layer = on_bridge ? MovementLayer::Bridge : MovementLayer::Ground;
   if (grids.raw == nullptr || x < 0 || y < 0) return;
-  const std::optional<std::size_t> index = view_cell(*grids.terrain, x, y).index;
-  const auto raw_cell = index ? occupancy::RawCell::at(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y))
-                              : occupancy::RawCell::off_map();
+  const auto raw_cell = target.index
+                            ? occupancy::RawCell::at(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y))
+                            : occupancy::RawCell::off_map();
   if ((grids.raw->occupant_at(raw_cell, layer).bits & kInfantryBits) == 0) return;
   host.scatter_cell_objects(x, y, layer, std::nullopt, true, false);
 }
