@@ -26,14 +26,6 @@ using rules::overlay_types::uses_early_recalc_land_branch;
 
 constexpr std::int32_t kNoTile = 65535;
 
-std::optional<std::uint8_t> overlay_passability(const OverlayTypeFlags& f) {
-  if (f.crushable) return 1;
-  if (f.wall) return 2;
-  if (f.wheel_blocked || f.is_a_rock) return 6;
-  if (f.is_rubble) return 0;
-  return std::nullopt;
-}
-
 void set_slope(ResolvedTerrainCell& cell, std::uint8_t slope) {
   cell.slope_type = slope;
   cell.has_ramp = slope != 0;
@@ -451,7 +443,7 @@ void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcSt
   const bool native = identity >= 0 && identity <= 254;
   const OverlayTypeFlags* f =
       native && state.overlay_types ? state.overlay_types->flags(static_cast<std::uint8_t>(identity)) : nullptr;
-  cell.overlay_zone_type = f ? overlay_passability(*f) : std::nullopt;
+  cell.overlay_zone_type = overlay_reduced_zone_type(f);
   cell.overlay_blocks = cell.overlay_zone_type == 2 || cell.overlay_zone_type == 6;
 
   cell.bridge_layer.reset();
@@ -501,6 +493,15 @@ void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcSt
   const std::int32_t t = cell.final_tile_index;
   cell.is_wood_bridge_repair_tile =
       wood && t >= 0 && t != kNoTile && *wood <= t && static_cast<std::int64_t>(t) < std::int64_t{*wood} + 16;
+}
+
+std::optional<std::uint8_t> overlay_reduced_zone_type(const OverlayTypeFlags* f) {
+  if (f == nullptr) return std::nullopt;
+  if (f->crushable) return 1;
+  if (f->wall) return 2;
+  if (f->wheel_blocked || f->is_a_rock) return 6;
+  if (f->is_rubble) return 0;
+  return std::nullopt;
 }
 
 std::optional<std::size_t> native_neighbor_index(const ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y) {

@@ -182,6 +182,10 @@ std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_authored_load_c
                                                                                     FinalizedOverlayCell overlay,
                                                                                     AuthoredLoadRecalcHost& host);
 
+// An overlay's passability: Crushable 1, else Wall 2, else a zero wheel
+// speed or IsARock 6, else IsRubble 0; none otherwise and for no type.
+std::optional<std::uint8_t> overlay_reduced_zone_type(const OverlayTypeFlags* flags);
+
 // The projection: overlay passability, bridge layer, blocking, playfield
 // and zone type.
 void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcState& state, std::int32_t identity,
