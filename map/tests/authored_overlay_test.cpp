@@ -194,12 +194,12 @@ TEST(AuthoredOverlayFinalizer, HighBridgesStampTheGridAndKeepTheirCell) {
   const auto& anchor = f.grid.cells[*f.grid.index(3, 3)];
   EXPECT_EQ(anchor.bridge_facts.fixed_deck_level, std::optional<std::int16_t>(4));
   EXPECT_TRUE(anchor.bridge_facts.has_structural_bridge());
-  // Each anchor keeps what it held before its construction; the other
-  // stamped cells take the setter state.
+  // Each anchor keeps its identity and the state it held before its mark;
+  // the other stamped cells take the setter state.
   const auto slots = map::bridge_facts::BridgeFlagStamp::make(3, 4, 6, true).slots();
   ASSERT_TRUE(slots && (*slots)[1]);
   const auto [fx, fy] = *(*slots)[1];
-  EXPECT_EQ(f.at(*payload, 3, 4), FinalizedOverlayCell{});
+  EXPECT_EQ(f.at(*payload, 3, 4), (FinalizedOverlayCell{kBridgeNs, 0}));
   EXPECT_EQ(f.at(*payload, static_cast<std::uint16_t>(fx), static_cast<std::uint16_t>(fy)),
             (FinalizedOverlayCell{-1, 9}));
 }

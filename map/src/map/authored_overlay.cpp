@@ -409,13 +409,14 @@ FinalizeResult<FinalizedOverlayPayload> AuthoredOverlayFinalizer::run(map_file::
             found == decks.end() ? std::nullopt : std::optional<std::int16_t>(found->second);
         const LiveCellRef ref = live.cell_ref(sx, sy);
         const bool high_bridge = bridge_facts::high_bridge_stamp_for_overlay(overlay).has_value();
-        const FinalizedOverlayCell remembered = live.read(ref.handle);
+        // A high bridge's own cell keeps the state it had before its mark.
+        const std::uint8_t remembered = live.read(ref.handle).state;
 
         auto constructed =
             host.try_construct_overlay(overlay, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
         if (!constructed) return std::unexpected(Error::host(std::move(constructed).error()));
         if (!*constructed) {
-          if (high_bridge) live.write(live.target(sx, sy), remembered);
+          if (high_bridge) live.write_state(live.target(sx, sy), remembered);
           continue;
         }
         const OverlayToken token = **constructed;
@@ -451,7 +452,7 @@ FinalizeResult<FinalizedOverlayPayload> AuthoredOverlayFinalizer::run(map_file::
             return std::unexpected(
                 Error::wall_refused(overlay, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)));
         }
-        if (high_bridge) live.write(live.target(sx, sy), remembered);
+        if (high_bridge) live.write_state(live.target(sx, sy), remembered);
       }
     }
   }
