@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ constexpr std::uint8_t kWall = 5, kCrate = 7, kArtless = 9, kAnimated = 10, kPla
 struct FakeHost final : ao::AuthoredOverlayLoadHost {
   std::vector<std::string> log;
   std::set<std::pair<std::uint16_t, std::uint16_t>> declined;
+  std::vector<std::pair<std::int16_t, std::int16_t>> changed;  // published with kind 2
   std::optional<std::string> fail_on;
   std::uint64_t tokens = 0;
 
@@ -44,7 +46,8 @@ struct FakeHost final : ao::AuthoredOverlayLoadHost {
   }
   util::Result<void> begin_mark(ao::OverlayToken t) override { return note(fmt::format("begin {}", t.value)); }
   util::Result<void> publish_dirty(std::uint8_t kind, const ao::LiveCellRef& c) override {
-    if (kind != 0) return {};  // the wall cleanup's are checked apart
+    if (kind == 2) changed.emplace_back(c.x, c.y);
+    if (kind != 0) return {};
     return note(fmt::format("publish {},{}", c.x, c.y));
   }
   util::Result<void> finish_common(ao::OverlayToken t) override { return note(fmt::format("finish {}", t.value)); }
@@ -170,6 +173,13 @@ TEST(AuthoredOverlayFinalizer, WallsJoinAndAuthoredDataReplacesTheirBits) {
     ASSERT_TRUE(payload) << payload.error().message();
     EXPECT_EQ(f.at(*payload, 3, 3), (FinalizedOverlayCell{kWall, std::uint8_t(with_data ? 0x35 : 2)}));
     EXPECT_EQ(f.at(*payload, 4, 3), (FinalizedOverlayCell{kWall, std::uint8_t(with_data ? 0 : 8)}));
+    // The first wall's cleanup publishes its four sides and itself; each wall
+    // that now blocks merges its zone.
+    using Cells = std::vector<std::pair<std::int16_t, std::int16_t>>;
+    EXPECT_EQ(Cells(f.host.changed.begin(), f.host.changed.begin() + 5),
+              (Cells{{3, 2}, {4, 3}, {3, 4}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(std::count(f.host.log.begin(), f.host.log.end(), "merge 3,3"), 1);
+    EXPECT_EQ(std::count(f.host.log.begin(), f.host.log.end(), "merge 4,3"), 1);
     const auto count = [&](std::uint16_t x, std::uint16_t y) { return payload->wall_counts[y * 12u + x]; };
     EXPECT_EQ(count(3, 3), 1);
     EXPECT_EQ(count(4, 2), 2);
@@ -233,6 +243,23 @@ TEST(AuthoredOverlayFinalizer, HostErrorsAndUnallocatedAnchors) {
   g.grid.native_allocated.emplace(std::move(mask));
   g.put(3, 3, kPlain);
   EXPECT_EQ(g.run().error().message(), "authored overlay 11 constructed at unallocated cell (3,3)");
+
+  // The recalculation's errors in the finalizer's words; the detached cell
+  // is not recalculated.
+  Fixture h;
+  auto live = ao::LiveOverlayCells::empty_for_terrain(h.grid);
+  struct Case {
+    std::int32_t identity;
+    std::string_view message;
+  };
+  for (const Case& c : {Case{40, "authored Recalc cannot resolve overlay type 40"},
+                        Case{300, "authored Recalc observed malformed overlay identity 300"}}) {
+    live.write(live.target(3, 3), {c.identity, 0});
+    EXPECT_EQ(ao::recalc_target(h.grid, h.state, live, h.host, live.target(3, 3)).error().message(), c.message);
+  }
+  const auto detached = ao::recalc_target(h.grid, h.state, live, h.host, live.target(-1, -1));
+  ASSERT_TRUE(detached);
+  EXPECT_FALSE(*detached);
 }
 
 TEST(LiveOverlayCells, DetachedCellsActOnTheDummy) {
