@@ -35,14 +35,7 @@ std::optional<Turn> turning(const FacingClass& facing, std::int32_t frame) {
 
 }  // namespace
 
-std::uint16_t facing_at(const FacingClass& facing, std::int32_t frame) {
-  const auto turn = turning(facing, frame);
-  if (!turn || facing.rot_per_frame > turn->m) return facing.current;
-  const auto steps = static_cast<std::int32_t>(static_cast<std::uint32_t>(turn->m) / facing.rot_per_frame);
-  const std::int32_t per_step = turn->d / steps;
-  const auto back = static_cast<std::uint32_t>(per_step) * static_cast<std::uint32_t>(turn->left);
-  return static_cast<std::uint16_t>(facing.current - back);
-}
+std::uint16_t facing_at(const FacingClass& facing, std::int32_t frame) { return facing.reached(frame); }
 
 std::uint16_t facing_at_onyx(const FacingClass& facing, std::int32_t frame) {
   const auto turn = turning(facing, frame);

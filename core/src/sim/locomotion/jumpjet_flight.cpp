@@ -70,21 +70,6 @@ X87Value table_cos(const X87Value& radians) {
   return util::retail_trig::table_value(util::retail_trig::TrigTable::embedded().cos(table_index(radians)));
 }
 
-// The facing a timed turn has reached at the frame: the current value
-// less the part of the turn still to come.
-std::uint16_t facing_now(const FacingClass& f, std::int32_t frame) {
-  const auto rot = static_cast<std::int16_t>(f.rot_per_frame);
-  if (rot <= 0 || !f.start_frame) return f.current;
-  const std::int32_t remaining =
-      timer::CdTimer::started(static_cast<std::int32_t>(*f.start_frame), f.duration_frames).time_left(frame);
-  const auto diff = static_cast<std::int16_t>(static_cast<std::uint16_t>(f.current - f.prev));
-  const std::int32_t magnitude = diff < 0 ? -std::int32_t{diff} : std::int32_t{diff};
-  if (remaining == 0 || magnitude < rot) return f.current;
-  const std::int32_t per_step = diff / (magnitude / rot);
-  return static_cast<std::uint16_t>(f.current -
-                                    static_cast<std::uint32_t>(per_step) * static_cast<std::uint32_t>(remaining));
-}
-
 void snap(FacingClass& f, std::uint16_t value, std::int32_t frame) {
   f.current = value;
   f.prev = value;
@@ -235,7 +220,7 @@ void phase_flying(Frame& f) {
   const std::uint16_t desired = desired_facing(f.rt.destination, at);
   f.rt.flight.facing.set(desired, f.now);
   const std::uint32_t e = util::direction_tables::quantize::round_facing16_to_8(
-                              static_cast<std::uint16_t>(desired - facing_now(f.rt.flight.facing, f.now))) &
+                              static_cast<std::uint16_t>(desired - f.rt.flight.facing.reached(f.now))) &
                           0xFFu;
   const std::int32_t d = util::native_x87::sqrt_approx_length(
       std::array<std::int32_t, 2>{wsub(at.x, f.rt.destination.x), wsub(at.y, f.rt.destination.y)});
@@ -380,7 +365,7 @@ void phase_crashing(Frame& f) {
     f.rt.params.crash_bits =
         NativeF32Bits::from_bits(X::store_f32_masked_chop(X::add(f32(f.rt.params.crash_bits), f64(kOne))));
   } else {
-    f.rt.flight.facing.set(static_cast<std::uint16_t>(facing_now(f.rt.flight.facing, f.now) + 11520), f.now);
+    f.rt.flight.facing.set(static_cast<std::uint16_t>(f.rt.flight.facing.reached(f.now) + 11520), f.now);
   }
   const HighBridgeDeck deck = f.host.high_bridge_deck(at.x, at.y);
   const std::int32_t level = deck_height(deck, f.host.floor_height(at.x, at.y));
@@ -577,7 +562,7 @@ std::uint32_t process(JumpjetRuntime& rt, JumpjetFlightHost& host) {
     if (deck.kind == HighBridgeDeck::Kind::GroundPlus416) F = wadd(F, kDeckRise);
     if (deck.kind == HighBridgeDeck::Kind::Height) F = std::max(F, deck.height);
     if (greater(current, X87Value::zero())) {
-      const auto dir = util::direction_tables::quantize::dir_from_facing16(facing_now(rt.flight.facing, now));
+      const auto dir = util::direction_tables::quantize::dir_from_facing16(rt.flight.facing.reached(now));
       const std::int32_t ax = wadd(at.x, kNeighbours[dir][0] * 256);
       const std::int32_t ay = wadd(at.y, kNeighbours[dir][1] * 256);
       std::int32_t A = host.cell_top_height(ax, ay);
@@ -618,8 +603,8 @@ std::uint32_t process(JumpjetRuntime& rt, JumpjetFlightHost& host) {
   // Straight move along the flight facing.
   {
     const std::int32_t step = trunc(current);
-    const auto radians = X::load_f64(
-        util::direction_tables::native_angle::radians_from_facing16(facing_now(rt.flight.facing, now)).bits());
+    const auto radians =
+        X::load_f64(util::direction_tables::native_angle::radians_from_facing16(rt.flight.facing.reached(now)).bits());
     if (!radians) util::invariant_failed("a facing word's radians are finite");
     const X87Value st = i32(step);
     host.set_location({trunc(X::add(X::mul(table_cos(*radians), st), i32(at.x))),
@@ -633,7 +618,7 @@ std::uint32_t process(JumpjetRuntime& rt, JumpjetFlightHost& host) {
     if (held) {
       snap(rt.flight.facing, *held, now);
     } else if (!(phase == 0 && host.smooth_facing())) {
-      host.snap_body_facing(facing_now(rt.flight.facing, now));
+      host.snap_body_facing(rt.flight.facing.reached(now));
     }
   }
 

@@ -21,6 +21,9 @@ struct FacingClass {
   // (at once when rot_per_frame is 0 or less); answers whether the value
   // changed.
   bool set(std::uint16_t value, std::int32_t frame);
+  // The facing the timed turn has reached at `frame`: `current` less the
+  // part of the turn still to come.
+  std::uint16_t reached(std::int32_t frame) const;
 
   friend bool operator==(const FacingClass&, const FacingClass&) = default;
 
