@@ -130,6 +130,9 @@ TEST(TeleportChrono, InfantryOnOtherSpotsSurviveAWarpedInfantry) {
   const auto actor = bench.actor(EntityCategory::Infantry);
   bench.occupy(10, EntityCategory::Infantry, {2 * 256 + 64, 256 + 64, 0});
   bench.occupy(11, EntityCategory::Infantry, {2 * 256 + 192, 256 + 192, 0});
+  // The warped object itself is passed over, even on the landing spot.
+  bench.host.cells[{2, 1}].push_back({kCellObject, actor});
+  bench.store.get_mut(actor)->position.put_location({kLanding.x, kLanding.y, kLanding.z});
   chrono_update_position(bench.world, actor, kLanding, false);
   EXPECT_TRUE(bench.host.kills.empty());
   EXPECT_EQ(bench.host.calls, (std::vector<std::string>{"mark 640 384 0"}));

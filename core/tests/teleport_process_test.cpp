@@ -218,6 +218,14 @@ TEST(TeleportProcess, LatchedMovesKeepTheirLandingPoint) {
   EXPECT_TRUE(bench.runtime(id).requested);
   EXPECT_FALSE(bench.runtime(id).warp);
   EXPECT_EQ(bench.host.calls, (std::vector<std::string>{"clear 700 700 0", "mark 700 700 0", "mark 700 700 0"}));
+
+  // Without a landing point only the current position is marked, never
+  // (0, 0, 0), and the destination is dropped.
+  Bench bare;
+  bare.host.latch = true;
+  const auto other = bare.add(teleporter(EntityCategory::Unit, {128, 128, 0}));
+  ASSERT_EQ(teleport_move_to(bare.world, other, {5 * 256, 256, 0}, false), false);
+  EXPECT_EQ(bare.host.calls, (std::vector<std::string>{"clear 128 128 0", "mark 128 128 0", "null_destination"}));
 }
 
 TEST(TeleportProcess, WarpOutSpawnsAtTheObjectsPoint) {

@@ -63,6 +63,9 @@ TEST(WalkHead, RawMarksFollowTheBridgeFlagAndTheHeight) {
   sim::occupancy::RawCellOccupationGrid plain;
   raw_at(plain, kOwner, {70 * 256 + 200, 200, 5000}, true, nullptr, nullptr);
   EXPECT_EQ(plain.occupant_at(RawCell::at(70, 0), MovementLayer::Ground), (sim::occupancy::RawOccupant{0x10, kOwner}));
+  // ...wrapped to 16 bits.
+  raw_at(plain, kOwner, {(65536 + 3) * 256 + 60, 60, 0}, true, nullptr, nullptr);
+  EXPECT_EQ(plain.occupant_at(RawCell::at(3, 0), MovementLayer::Ground).bits, 0x01);
 }
 
 TEST(WalkHead, FindSubCellDestChoosesAndMarksTheSpot) {

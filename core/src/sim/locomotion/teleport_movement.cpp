@@ -105,6 +105,7 @@ bool process_teleport(entity_store::EntityStore& store, const map::resolved_terr
     }
     object.position.z = static_cast<std::uint8_t>(cell_level);
   }
+  // Without terrain the bridge standing and level stay as they were.
   object.position.set_height(object.on_bridge.value, 0, terrain, nullptr);
   object.locomotor->layer =
       object.on_bridge.value ? movement::locomotor::MovementLayer::Bridge : movement::locomotor::MovementLayer::Ground;

@@ -30,7 +30,9 @@ std::int32_t step_length(const StepInputs& inputs) {
   const std::int32_t q = (inputs.speed / 15) >> 16;
   const std::int32_t n = MaskedX87Chop53::ftol_i32_low_masked(
       MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(q), MaskedX87Chop53::load_f64(kF64One)));
-  // NaN and products outside the signed 32-bit range give -2^31.
+  // The modifier's product goes through the emulated unit (53 bits, cut
+  // toward zero); NaN and products outside the signed 32-bit range give
+  // -2^31.
   std::int32_t step = MaskedX87Chop53::fistp_i32_masked(
       MaskedX87Chop53::mul(MaskedX87Chop53::load_f64(inputs.modifier.bits()), MaskedX87Chop53::load_i32(n)));
   if (inputs.crawl == kCrawlUnset) return step;
