@@ -98,6 +98,11 @@ TEST(TeleportMovement, ProcessRelocatesThenWaitsOutTheDelay) {
   EXPECT_EQ(stopped.warp, (TeleportState{std::nullopt, CdTimer{50, 39}, TeleportPhase::ChronoDelay}));
 
   EXPECT_FALSE(process_teleport(store, nullptr, 0, 77));
+
+  auto broken = teleporter({128, 128, 0});
+  runtime_of(broken).warp = TeleportState{std::nullopt, CdTimer{-1, 5}, TeleportPhase::Relocate};
+  const auto broken_id = store.insert_with_hot(std::move(broken), sim::entity_store::HotRow{});
+  EXPECT_DEATH(process_teleport(store, nullptr, 0, broken_id), "armed Teleport has destination XYZ");
 }
 
 TEST(TeleportMovement, ImmediateMovesLeaveNoWarpAndArrivalsClearTheRequest) {

@@ -97,6 +97,16 @@ TEST(WalkHead, FindSubCellDestChoosesAndMarksTheSpot) {
   const auto hover = insert(bench.store, walker(3, LocomotorKind::Hover, {128, 128, 0}));
   EXPECT_EQ(walk_find_sub_cell_dest(bench.world, hover, DriveCoord{}), true);
   EXPECT_EQ(walk_find_sub_cell_dest(bench.world, 99, DriveCoord{}), false);
+
+  // A Walk kind on another kind's runtime holds no head to check.
+  auto odd = walker(4, LocomotorKind::Walk, {128, 128, 0});
+  odd.locomotor->runtime_payload =
+      sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+  const auto odd_id = insert(bench.store, std::move(odd));
+  bench.host.spot = 2;
+  const auto vanished = walk_find_sub_cell_dest(bench.world, odd_id, DriveCoord{600, 600, 0});
+  ASSERT_FALSE(vanished.has_value());
+  EXPECT_EQ(vanished.error().message(), "Walk head vanished before its crate question");
 }
 
 TEST(WalkHead, ForceFlagFromMissionAndNavigationTarget) {
