@@ -45,6 +45,9 @@ TEST(WalkStep, StepLengthsByCrawlFlagRateAndModifier) {
            Case{speed_for(3), kCrawlTrue, 1, kHalf, kOne, 1},
            Case{speed_for(9), kCrawlUnset, 0, 0, kHalf, 4},
            Case{speed_for(9), kCrawlUnset, 0, 0, kNan, INT32_MIN},
+           // 0.7 x 10 lies half a unit below 7 and rounds to it natively; a
+           // cut toward zero would give 6.
+           Case{speed_for(10), kCrawlUnset, 0, 0, 0x3FE6666666666666ull, 7},
            // A step whose low half is 0 or negative is only cut to 16 bits.
            Case{speed_for(-3), kCrawlFalse, 0, 0, kOne, -3},
            Case{speed_for(1), kCrawlFalse, 0, 0, 0x40F0000000000000ull, 0},

@@ -2,6 +2,10 @@
 
 #include "sim/locomotion/walk_step.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 #include "sim/game_entity.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/native_trig.h"
@@ -30,11 +34,12 @@ std::int32_t step_length(const StepInputs& inputs) {
   const std::int32_t q = (inputs.speed / 15) >> 16;
   const std::int32_t n = MaskedX87Chop53::ftol_i32_low_masked(
       MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(q), MaskedX87Chop53::load_f64(kF64One)));
-  // The modifier's product goes through the emulated unit (53 bits, cut
-  // toward zero); NaN and products outside the signed 32-bit range give
-  // -2^31.
-  std::int32_t step = MaskedX87Chop53::fistp_i32_masked(
-      MaskedX87Chop53::mul(MaskedX87Chop53::load_f64(inputs.modifier.bits()), MaskedX87Chop53::load_i32(n)));
+  // The modifier's product is native double arithmetic (rounded to nearest),
+  // truncated toward zero; NaN and products outside the signed 32-bit range
+  // give -2^31.
+  const double d = std::bit_cast<double>(inputs.modifier.bits()) * static_cast<double>(n);
+  std::int32_t step =
+      std::isnan(d) || d < -2147483648.0 || d >= 2147483648.0 ? INT32_MIN : static_cast<std::int32_t>(d);
   if (inputs.crawl == kCrawlUnset) return step;
 
   const std::uint32_t w = static_cast<std::uint32_t>(step) & 0xFFFFu;
