@@ -13,6 +13,19 @@
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
 
+namespace rules::ruleset::general {
+struct GeneralRules;
+}
+namespace map::resolved_terrain::grid {
+class ResolvedTerrainGrid;
+}
+namespace sim::game_entity {
+struct GameEntity;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+
 namespace sim::locomotion::teleport_movement {
 
 enum class TeleportPhase : std::uint8_t { Relocate, ChronoDelay };
@@ -22,6 +35,9 @@ struct TeleportState {
   std::optional<components::DriveCoord> destination;
   timer::CdTimer delay_timer;
   TeleportPhase phase = TeleportPhase::Relocate;
+
+  // The delay runs: a positive duration in phase ChronoDelay.
+  bool warp_in_active() const { return delay_timer.duration > 0 && phase == TeleportPhase::ChronoDelay; }
 
   friend bool operator==(const TeleportState&, const TeleportState&) = default;
 
@@ -81,6 +97,38 @@ struct TeleportRuntime {
     v.field("chrono", chrono);
   }
 };
+
+// A structure's foundation in cells; its distances run from the
+// foundation's centre.
+struct FoundationSize {
+  std::int32_t width = 1;
+  std::int32_t height = 1;
+};
+
+// The warp delay of a jump of `distance` leptons: 0 when immediate; with
+// ChronoTrigger the distance over ChronoDistanceFactor, at least
+// ChronoMinimumDelay (which alone applies below ChronoRangeMinimum);
+// without it ChronoMinimumDelay; never negative.
+std::int32_t warp_delay(std::int32_t distance, const rules::ruleset::general::GeneralRules& rules, bool immediate);
+
+// Arms a Relocate warp to the destination with the delay of the jump from
+// the object's point (a structure's foundation centre); false, and nothing
+// changed, without a teleport locomotor.
+bool arm_teleport(game_entity::GameEntity& object, const components::DriveCoord& destination,
+                  const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                  const rules::ruleset::general::GeneralRules& rules, bool immediate, FoundationSize foundation = {});
+
+// Relocates an object with a Relocate warp and starts its delay; true while
+// a ChronoDelay warp waits (the world's timer check ends it).
+bool process_teleport(entity_store::EntityStore& store, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                      std::int32_t frame, std::uint64_t id);
+
+// A Relocate warp whose destination is the object's point and height.
+bool warp_destination_reached(const game_entity::GameEntity& object);
+
+// Clears `requested`; drops a Relocate warp, strips a ChronoDelay warp's
+// destination.
+void teleport_stop_moving(game_entity::GameEntity& object);
 
 }  // namespace sim::locomotion::teleport_movement
 

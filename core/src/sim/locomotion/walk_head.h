@@ -1,0 +1,67 @@
+#pragma once
+
+// A walker's head: the sub-cell spot of the next cell it steps to, chosen,
+// marked in the raw occupation grid and started; and the occupation marks of
+// walkers by lepton coordinate.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "sim/locomotion/walk_world.h"
+
+namespace sim::game_entity {
+struct GameEntity;
+}
+
+namespace sim::locomotion::walk_head {
+
+using walk_world::DriveCoord;
+using walk_world::WalkWorld;
+
+// The spot (0, 2, 3 or 4) of a lepton point by its offsets inside its cell:
+// the centre within 60 leptons of it, and also the whole quadrant at the
+// cell's origin corner; spot 1 never comes from a position.
+std::uint8_t spot_of(std::int32_t x, std::int32_t y);
+
+// The head on spot `spot` of the cell holding (x, y), at height z.
+DriveCoord spot_point(std::int32_t x, std::int32_t y, std::uint8_t spot, std::int32_t z);
+
+// Marks (`set`) or clears the owner's occupation bit of the coordinate's
+// spot. The cell is the coordinate's over 256, cut toward zero: with a
+// terrain grid its native identity (the dummy cell off the map), else the
+// plain coordinate, wrapped to 16 bits. A coordinate at or above the bridge
+// surface there is on the deck; a mark goes to the deck only when the cell
+// also carries the bridge flag, a clear by the height alone.
+void raw_at(occupancy::RawCellOccupationGrid& raw, std::optional<intern::InternedId> owner, const DriveCoord& coord,
+            bool set, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+            const pathfinding::core::PathGrid* path_grid);
+
+// Marks the walker at its step head (true), or at its position when it has
+// none (false). A walker not in the store marks nothing.
+bool commit_walk_head(WalkWorld& world, std::uint64_t walker);
+
+// Chooses and marks the head for the requested destination; true when a
+// step head was marked, false when no spot was free (the walker stays
+// marked at its position).
+util::Result<bool> walk_find_sub_cell_dest(WalkWorld& world, std::uint64_t walker,
+                                           const std::optional<DriveCoord>& requested);
+
+// Starts walking toward a fresh head: facing and full speed. True when
+// started.
+bool finish_fresh_head(game_entity::GameEntity& walker, std::int32_t frame);
+
+// A mech's head becomes the destination; any other walker chooses a head
+// for it at once and stops when that leaves it with neither head nor
+// destination.
+util::Result<void> foot_force_immediate_destination(WalkWorld& world, std::uint64_t walker,
+                                                    const std::optional<DriveCoord>& destination);
+
+// Clears an infantry's occupation before it goes into limbo.
+void release_walk_occupation_before_foot_limbo(WalkWorld& world, std::uint64_t walker);
+
+// The native cell of a lepton point for the step-head callback.
+std::pair<std::int16_t, std::int16_t> select_step_head_at(
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, std::int32_t x, std::int32_t y);
+
+}  // namespace sim::locomotion::walk_head
