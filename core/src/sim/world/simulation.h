@@ -31,12 +31,14 @@
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
 #include "sim/type_handle_table.h"
+#include "sim/world/disk_laser.h"
 #include "sim/world/frame_channel.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_effects.h"
 #include "sim/world/frame_error.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/ion_blast.h"
 #include "sim/world/logic_list.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/substrate.h"
@@ -155,6 +157,10 @@ class Simulation {
   frame_hosts::FrameHosts hosts;
   // Runtime: planted bombs keyed by the carrier's id.
   bomb::BombList bombs;
+  // Saved: the ion blasts in progress, in list order (the saved list holds
+  // those with forces), and the disk-laser shots.
+  ion_blast::IonBlasts ion_blast_list;
+  disk_laser::DiskLasers disk_lasers;
   // The map's parts held so far: the resolved terrain (absent until a map
   // is installed and while a save is restored) and the map's own handle of
   // the shared dummy cell, used while there is no terrain.
@@ -199,6 +205,10 @@ class Simulation {
   const occupancy::AirSlotGrid& air_slots() const { return substrate.air_slots; }
   std::uint64_t current_revision() const { return revision; }
   bool has_bomb(std::uint64_t id) const { return bombs.contains(id); }
+  std::span<const ion_blast::IonBlast> ion_blasts() const { return ion_blast_list; }
+  void add_dominator_ion_blast(const ion_blast::Coord& coord) {
+    ion_blast::add_dominator_ion_blast(ion_blast_list, coord);
+  }
   const map::resolved_terrain::grid::ResolvedTerrainGrid* resolved_terrain_grid() const {
     return resolved_terrain ? &*resolved_terrain : nullptr;
   }

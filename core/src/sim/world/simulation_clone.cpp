@@ -45,6 +45,8 @@ Simulation Simulation::clone() const {
   copy.ended_by = ended_by;
   copy.hosts = hosts;
   copy.bombs = bombs;
+  copy.ion_blast_list = ion_blast_list;
+  copy.disk_lasers = disk_lasers;
   copy.resolved_terrain = resolved_terrain;
   copy.shared_cell_dummy = shared_cell_dummy;
   copy.zone_grid = zone_grid;

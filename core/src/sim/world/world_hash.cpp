@@ -152,6 +152,8 @@ std::uint64_t digest(Fold&& fold) {
 void Simulation::fold_before_fog(StateHasher& hasher) const {
   hasher.write_u64(session.tick);
   hasher.write_u32(session.binary_frame);
+  // Not held yet: the planning state.
+  ion_blast::hash_ion_blasts(ion_blast_list, hasher);
   world_hash::fold_rng(hasher, scenario_rng);
   fold_network_mapgen(hasher, *this);
   fold_native_unique_ids(hasher, *this);
@@ -179,7 +181,9 @@ void Simulation::fold_state(StateHasher& hasher) const {
       },
       [&] { world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this)); });
   world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, dummy_retained, hasher);
-  // Not held yet: waves, disk lasers, superweapons.
+  // Not held yet: waves.
+  disk_lasers.hash_state(hasher);
+  // Not held yet: superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
   // Not held yet: animations, voxel animations, spotlights, particle
@@ -252,6 +256,8 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
                                                  world_hash::entities_target_dummy(substrate.store, *terrain));
     world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, h);
   });
+  // Of the effects only the disk lasers are held so far.
+  owners[29].digest = digest([this](StateHasher& h) { disk_lasers.hash_state(h); });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }
