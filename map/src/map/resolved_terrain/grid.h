@@ -247,18 +247,8 @@ struct ResolvedTerrainGrid {
 };
 
 inline std::optional<std::size_t> ResolvedTerrainGrid::native_fixed_cell_index(std::int16_t x, std::int16_t y) const {
-  // Past this side the fast path is off: the numbering folds every coordinate.
-  constexpr std::int32_t kFastPathSide = 1024;
-  std::uint64_t candidate = 0;
-  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
-    candidate = std::uint64_t(y) * width + std::uint64_t(x);
-  } else {
-    const auto folded = cell_grid().canonical_coord(x, y);
-    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
-    candidate = std::uint64_t{folded->second} * width + folded->first;
-  }
-  if (!native_candidate_is_cell(candidate)) return std::nullopt;
-  return static_cast<std::size_t>(candidate);
+  return native_cell::native_fixed_cell_index(width, height, cells.len(),
+                                              native_allocated ? &native_allocated->get() : nullptr, x, y);
 }
 
 inline NativeCellIdentity ResolvedTerrainGrid::native_cell_identity(std::int16_t x, std::int16_t y) const {
