@@ -32,6 +32,10 @@
 #include "rules/terrain_rules.h"
 #include "util/synced.h"
 
+namespace map::resolved_terrain::recalc_catalog {
+class BridgeRecalcCatalog;
+}
+
 namespace map::resolved_terrain::grid {
 
 using cell_grid::CellGrid;
@@ -86,6 +90,8 @@ struct ResolvedTerrainGrid {
   std::optional<bridge_rim_tiles::HighBridgeRimTiles> high_bridge_rim_tiles;
   bridge_rim_tiles::WoodBridgeRimTiles wood_bridge_rim_tiles;
   std::optional<std::uint16_t> wood_bridge_set_start;
+  // The resident tiles of runtime recalculations; none without a theater.
+  std::shared_ptr<const recalc_catalog::BridgeRecalcCatalog> bridge_recalc_catalog;
   std::vector<TerrainTileAnimation> tile_animations;
   bool deformation_enabled = false;
   allocated_order::AllocationCaches allocation_caches;
