@@ -28,6 +28,7 @@
 #include "map/resolved_terrain/terrain_cells.h"
 #include "map/theater_general.h"
 #include "map/tile_metadata.h"
+#include "map/tile_variant_selector.h"
 #include "map/tube_facts.h"
 #include "rules/terrain_rules.h"
 #include "util/synced.h"
@@ -160,6 +161,15 @@ struct ResolvedTerrainGrid {
   // Every allocated cell in index order.
   class AllocatedCells;
   AllocatedCells iter() const;
+
+  // --- Asset binding -------------------------------------------------------
+
+  // (Re)binds every catalog derived from the theater's art; missing inputs
+  // leave catalogs absent or empty.
+  void bind_asset_catalogs(const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store,
+                           const rules::terrain_rules::TerrainRules* rules,
+                           const rules::overlay_types::OverlayTypeRegistry* overlays, bool lat_on,
+                           std::uint8_t cliff_back_mode, const tile_variant_selector::TileVariantSelector& selector);
 
   // --- The dummy cell ------------------------------------------------------
 
