@@ -435,6 +435,51 @@ TEST(AuthoredLoadRecalcTest, TerrainAnimationsOncePerLatch) {
 TEST(AuthoredLoadRecalcDeathTest, LatchOutsideTheGrid) {
   LoadFixture f;
   EXPECT_DEATH(f.state.latch_terrain_anim(f.grid.cells.len()), "load Recalc latch shape must match");
+TEST(CellZoneTypeTest, TheFirstMatchingRuleDecides) {
+  using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
+  const auto slow = NativeF32Bits::from_bits(0x3C23D70A);  // 0.01 as a single
+  struct Case {
+    const char* name;
+    void (*set)(ResolvedTerrainCell&, NativeF32Bits);
+    std::uint8_t zone;
+  };
+  const Case cases[] = {
+      {"plain", [](ResolvedTerrainCell&, NativeF32Bits) {}, 0},
+      {"outside over all",
+       [](ResolvedTerrainCell& c, NativeF32Bits) {
+         c.outside_playfield = true;
+         c.overlay_zone_type = 1;
+         c.land_type = 2;
+       },
+       7},
+      {"overlay over water",
+       [](ResolvedTerrainCell& c, NativeF32Bits) {
+         c.overlay_zone_type = 0;
+         c.land_type = 2;
+       },
+       0},
+      {"water", [](ResolvedTerrainCell& c, NativeF32Bits) { c.land_type = 2; }, 4},
+      {"beach over slow",
+       [](ResolvedTerrainCell& c, NativeF32Bits s) {
+         c.land_type = 6;
+         c.speed_costs.wheel = s;
+       },
+       3},
+      {"slow wheel over object",
+       [](ResolvedTerrainCell& c, NativeF32Bits s) {
+         c.speed_costs.wheel = s;
+         c.terrain_object_occupation = 7;
+       },
+       6},
+      {"object of bits 7", [](ResolvedTerrainCell& c, NativeF32Bits) { c.terrain_object_occupation = 7; }, 2},
+      {"other object", [](ResolvedTerrainCell& c, NativeF32Bits) { c.terrain_object_occupation = 3; }, 5},
+  };
+  for (const Case& c : cases) {
+    ResolvedTerrainCell cell;
+    cell.speed_costs.wheel = NativeF32Bits::from_bits(0x3F800000);
+    c.set(cell, slow);
+    EXPECT_EQ(rc::zone_type_of(cell), c.zone) << c.name;
+  }
 }
 
 }  // namespace

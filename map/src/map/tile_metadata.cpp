@@ -23,15 +23,6 @@ void set_land_semantics(TileMetadata& m, const TerrainRules* rules) {
   m.build_blocked = !row->buildable;
 }
 
-std::optional<std::uint16_t> first_set_containing(const tileset::TilesetLookup& sets, std::int64_t tile) {
-  for (std::size_t s = 0; s < sets.bounds.size(); ++s) {
-    const auto b = sets.bounds[s];
-    const auto end = static_cast<std::uint16_t>(b.first_tile + b.count);
-    if (b.first_tile <= tile && tile < end) return static_cast<std::uint16_t>(s);
-  }
-  return std::nullopt;
-}
-
 bool flag_of(const std::vector<bool>& flags, std::optional<std::uint16_t> set) {
   return set && *set < flags.size() && flags[*set];
 }
@@ -54,6 +45,15 @@ std::uint8_t zone_priority(std::uint8_t zone) {
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> first_set_containing(const tileset::TilesetLookup& sets, std::int64_t tile) {
+  for (std::size_t s = 0; s < sets.bounds.size(); ++s) {
+    const auto b = sets.bounds[s];
+    const auto end = static_cast<std::uint16_t>(b.first_tile + b.count);
+    if (b.first_tile <= tile && tile < end) return static_cast<std::uint16_t>(s);
+  }
+  return std::nullopt;
+}
 
 const TileMetadata& cached_tile_metadata(TileMetadataCache& cache, const theater::TheaterData* theater,
                                          const assets::asset_manager::AssetStore* store, const TerrainRules* rules,

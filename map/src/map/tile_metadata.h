@@ -85,6 +85,10 @@ void merge_tmp_file_metadata(TileMetadata& metadata, const assets::tmp_file::Tmp
 // gave the metadata and the land type is valid.
 void apply_land_type_semantics(TileMetadata& metadata, const TerrainRules* rules);
 
+// The first tile set whose tiles include `tile` (a set's end taken in 16
+// bits); none outside every set.
+std::optional<std::uint16_t> first_set_containing(const tileset::TilesetLookup& sets, std::int64_t tile);
+
 struct TilePermissions {
   bool accepts_smudge = false;
   bool allows_tiberium = false;

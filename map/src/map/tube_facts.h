@@ -81,6 +81,14 @@ struct util::save_codec::EnumForm<map::tube_facts::TubeSource> {
 };
 
 template <>
+struct util::save_codec::NewtypeForm<map::tube_facts::NativeTubeCellIndex> {
+  static constexpr std::string_view kName = "NativeTubeCellIndex";
+  using Inner = std::uint16_t;
+  static Inner get(const map::tube_facts::NativeTubeCellIndex& v) { return v.value; }
+  static void set(map::tube_facts::NativeTubeCellIndex& v, Inner inner) { v.value = inner; }
+};
+
+template <>
 struct util::save_codec::NewtypeForm<map::tube_facts::TubeId> {
   static constexpr std::string_view kName = "TubeId";
   using Inner = std::uint16_t;

@@ -17,7 +17,12 @@ using bridge_layer::BridgeLayer;
 // Bits no captured entry may carry.
 constexpr std::uint32_t kForeignFlagBits = 0xE27F;
 
-constexpr std::int32_t kFastPathSide = 1024;
+// A slot cell by the engine's lookup; coordinates wrap to 16 bits.
+std::optional<std::size_t> slot_cell_index(std::uint16_t width, std::uint16_t height, std::size_t count,
+                                           const std::vector<bool>* mask, std::int32_t x, std::int32_t y) {
+  return native_cell::native_fixed_cell_index(width, height, count, mask, static_cast<std::int16_t>(x),
+                                              static_cast<std::int16_t>(y));
+}
 
 bool keeps_native_anchor(BridgeStampSlot slot) {
   return slot == BridgeStampSlot::Forward1 || slot == BridgeStampSlot::Forward2 || slot == BridgeStampSlot::Opposite ||
@@ -57,7 +62,7 @@ FlagWrites apply_stamp(CellAt&& cell_at, std::size_t count, std::uint16_t width,
 
   std::optional<NativeCellIdentity> anchor;
   if (stamp.set) {
-    const auto index = resolve_slot_cell(width, height, count, mask, stamp.x, stamp.y);
+    const auto index = slot_cell_index(width, height, count, mask, stamp.x, stamp.y);
     anchor = index ? NativeCellIdentity::real(*index) : NativeCellIdentity::dummy();
   }
   const auto facts_family = static_cast<BridgeStampFamily>(native ? 0 : family);
@@ -65,7 +70,7 @@ FlagWrites apply_stamp(CellAt&& cell_at, std::size_t count, std::uint16_t width,
     const auto& slot_cell = (*slots)[s];
     if (!slot_cell) continue;
     const BridgeStampSlot slot = bridge_facts::kBridgeStampSlots[s];
-    const auto index = resolve_slot_cell(width, height, count, mask, slot_cell->first, slot_cell->second);
+    const auto index = slot_cell_index(width, height, count, mask, slot_cell->first, slot_cell->second);
     if (!index) {
       dummy.stamp_coord(slot_cell->first, slot_cell->second);
       if (native) {
@@ -95,22 +100,6 @@ const std::vector<bool>* mask_of(const ResolvedTerrainGrid& grid) {
 }
 
 }  // namespace
-
-std::optional<std::size_t> resolve_slot_cell(std::uint16_t width, std::uint16_t height, std::size_t count,
-                                             const std::vector<bool>* mask, std::int32_t x, std::int32_t y) {
-  std::uint64_t candidate = 0;
-  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
-    candidate = std::uint64_t(y) * width + std::uint64_t(x);
-  } else {
-    const auto folded = cell_grid::CellGrid::for_extent(width, height)
-                            .canonical_coord(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
-    candidate = std::uint64_t{folded->second} * width + folded->first;
-  }
-  if (candidate >= count) return std::nullopt;
-  if (mask != nullptr && (candidate >= mask->size() || !(*mask)[candidate])) return std::nullopt;
-  return static_cast<std::size_t>(candidate);
-}
 
 FlagWrites apply_native_bridge_flag_stamp_to_parts(std::span<ResolvedTerrainCell> cells, std::uint16_t width,
                                                    std::uint16_t height, const std::vector<bool>* mask,
@@ -155,11 +144,11 @@ std::pair<bool, std::size_t> apply_authored_bridge_flag_slot(
     ResolvedTerrainGrid& grid, std::optional<NativeCellIdentity> anchor, BridgeFlagStamp stamp,
     BridgeStampFamily family, BridgeStampSlot slot, std::optional<std::pair<std::int32_t, std::int32_t>> slot_cell) {
   if (!slot_cell) return {false, 0};
-  const auto index =
-      resolve_slot_cell(grid.width, grid.height, grid.cells.len(), mask_of(grid), slot_cell->first, slot_cell->second);
+  const auto x = static_cast<std::int16_t>(slot_cell->first);
+  const auto y = static_cast<std::int16_t>(slot_cell->second);
+  const auto index = grid.native_fixed_cell_index(x, y);
   if (!index) {
-    grid.shared_cell_dummy.stamp_coord(static_cast<std::int16_t>(slot_cell->first),
-                                       static_cast<std::int16_t>(slot_cell->second));
+    grid.shared_cell_dummy.stamp_coord(x, y);
     apply_facts_slot_to_dummy(grid.shared_cell_dummy, stamp, family, slot, anchor);
     return {false, 0};
   }

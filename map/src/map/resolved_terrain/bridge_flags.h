@@ -51,13 +51,6 @@ struct FlagWrite {
 };
 using FlagWrites = std::vector<FlagWrite>;
 
-// The engine's resolution of a slot cell on a width x height list of
-// `count` cells: the fast path inside the rectangle (sides up to 1024), else
-// the cell number folded back; none unless the index is a stored cell the
-// mask (when given) marks.
-std::optional<std::size_t> resolve_slot_cell(std::uint16_t width, std::uint16_t height, std::size_t count,
-                                             const std::vector<bool>* mask, std::int32_t x, std::int32_t y);
-
 // One stamp over a plain cell list (the build) or the chunked store (run
 // time), slots in order; slots that land on the dummy add no entry. A
 // family from 3 to 254 writes nothing.

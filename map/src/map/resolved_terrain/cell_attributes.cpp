@@ -83,7 +83,7 @@ bool apply_overlay_attributes(ResolvedTerrainGrid& grid, std::uint16_t x, std::u
   } else {
     cell.ground_walk_blocked = blocked || cell.terrain_object_blocks || blocks;
   }
-  cell.zone_type = grid_build::build_zone_type(cell);
+  cell.zone_type = recalc::zone_type_of(cell);
   const bool changed = overlay_fields(cell) != before;
   grid.cells.end_shadow();
   return changed;
@@ -98,7 +98,7 @@ void set_terrain_object_occupation(ResolvedTerrainGrid& grid, std::int16_t x, st
   cell.terrain_object_occupation = present ? std::optional<std::int32_t>(occupation) : std::nullopt;
   cell.terrain_object_blocks = present && (occupation & 7) != 0;
   cell.ground_walk_blocked = cell.terrain_object_blocks || cell.base_ground_walk_blocked || cell.overlay_blocks;
-  cell.zone_type = grid_build::build_zone_type(cell);
+  cell.zone_type = recalc::zone_type_of(cell);
 }
 
 bool recalc_zone_type_with_buildings_at(ResolvedTerrainGrid& grid, std::uint16_t x, std::uint16_t y,
@@ -108,7 +108,7 @@ bool recalc_zone_type_with_buildings_at(ResolvedTerrainGrid& grid, std::uint16_t
   ++grid.mutation_epoch;
   ResolvedTerrainCell& cell = grid.cells.at_mut(*index);
   const std::uint8_t before = cell.zone_type;
-  std::uint8_t zone = grid_build::build_zone_type(cell);
+  std::uint8_t zone = recalc::zone_type_of(cell);
   // The table's first rows (playfield, overlay, Water, Beach, slow wheels)
   // stand; buildings block the rest.
   const bool table_holds = cell.outside_playfield || cell.overlay_zone_type ||
@@ -128,7 +128,7 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> recalc_playfield_attributes
     cell.outside_playfield =
         !bounds.contains_height_aware_packed({static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry)},
                                              static_cast<std::int8_t>(cell.level), cell.slope_type);
-    cell.zone_type = grid_build::build_zone_type(cell);
+    cell.zone_type = recalc::zone_type_of(cell);
     visited.emplace_back(cell.rx, cell.ry);
   }
   grid.refresh_hot_cells();
@@ -144,7 +144,7 @@ bool reclass_cell_behind_cliff(ResolvedTerrainGrid& grid, std::size_t i, const L
   ResolvedTerrainCell& cell = grid.cells.at_mut(i);
   recalc::write_cliff_back_rock_to_cell(cell, rock, true, true);
   cell.ground_walk_blocked = rock.ground_blocked || cell.terrain_object_blocks || cell.overlay_blocks;
-  cell.zone_type = grid_build::build_zone_type(cell);
+  cell.zone_type = recalc::zone_type_of(cell);
   return true;
 }
 

@@ -75,7 +75,10 @@ std::vector<bridge_cells::HighBridgeDeckStamp> collect_bridge_stamps(const map_f
 void stamp_bridge_cells(GridBuildWork& work, std::span<const bridge_cells::HighBridgeDeckStamp> stamps) {
   const std::vector<bool>* mask = work.allocated ? &*work.allocated : nullptr;
   for (const auto& stamp : stamps) {
-    if (!bridge_flags::resolve_slot_cell(work.width, work.height, work.cells.size(), mask, stamp.x, stamp.y)) continue;
+    if (!native_cell::native_fixed_cell_index(work.width, work.height, work.cells.size(), mask,
+                                              static_cast<std::int16_t>(stamp.x), static_cast<std::int16_t>(stamp.y))) {
+      continue;
+    }
     bridge_flags::apply_native_bridge_flag_stamp_to_parts(
         work.cells, work.width, work.height, mask, work.dummy,
         bridge_facts::BridgeFlagStamp::make(stamp.x, stamp.y, stamp.direction, true),
@@ -107,7 +110,7 @@ std::size_t apply_cliff_back_rock(GridBuildWork& work, const rules::terrain_rule
     recalc::write_cliff_back_rock_to_cell(cell, rock, base, current);
     if (!current) continue;
     cell.ground_walk_blocked = rock.ground_blocked || cell.terrain_object_blocks || cell.overlay_blocks;
-    cell.zone_type = grid_build::build_zone_type(cell);
+    cell.zone_type = recalc::zone_type_of(cell);
     ++count;
   }
   return count;
@@ -273,10 +276,9 @@ ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFil
   if (stamping) {
     const auto recovered =
         bridge_cells::recover_authored_high_bridge_decks(grid, stamps, bridge_cells::resident_cell_lookup(grid));
-    const std::vector<bool>* mask = grid.native_allocated ? &grid.native_allocated->get() : nullptr;
     for (const auto& [coord, deck] : recovered) {
       const auto index =
-          bridge_flags::resolve_slot_cell(grid.width, grid.height, grid.cells.len(), mask, coord.first, coord.second);
+          grid.native_fixed_cell_index(static_cast<std::int16_t>(coord.first), static_cast<std::int16_t>(coord.second));
       if (!index) continue;
       grid.cells.at_mut(*index).bridge_facts.fixed_deck_level = deck;
       if (base_fits_byte(deck)) widen(grid.level_span, deck - 4);

@@ -28,9 +28,14 @@
 #include "map/resolved_terrain/terrain_cells.h"
 #include "map/theater_general.h"
 #include "map/tile_metadata.h"
+#include "map/tile_variant_selector.h"
 #include "map/tube_facts.h"
 #include "rules/terrain_rules.h"
 #include "util/synced.h"
+
+namespace map::resolved_terrain::recalc_catalog {
+class BridgeRecalcCatalog;
+}
 
 namespace map::resolved_terrain::grid {
 
@@ -86,6 +91,8 @@ struct ResolvedTerrainGrid {
   std::optional<bridge_rim_tiles::HighBridgeRimTiles> high_bridge_rim_tiles;
   bridge_rim_tiles::WoodBridgeRimTiles wood_bridge_rim_tiles;
   std::optional<std::uint16_t> wood_bridge_set_start;
+  // The resident tiles of runtime recalculations; none without a theater.
+  std::shared_ptr<const recalc_catalog::BridgeRecalcCatalog> bridge_recalc_catalog;
   std::vector<TerrainTileAnimation> tile_animations;
   bool deformation_enabled = false;
   allocated_order::AllocationCaches allocation_caches;
@@ -154,6 +161,15 @@ struct ResolvedTerrainGrid {
   // Every allocated cell in index order.
   class AllocatedCells;
   AllocatedCells iter() const;
+
+  // --- Asset binding -------------------------------------------------------
+
+  // (Re)binds every catalog derived from the theater's art; missing inputs
+  // leave catalogs absent or empty.
+  void bind_asset_catalogs(const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store,
+                           const rules::terrain_rules::TerrainRules* rules,
+                           const rules::overlay_types::OverlayTypeRegistry* overlays, bool lat_on,
+                           std::uint8_t cliff_back_mode, const tile_variant_selector::TileVariantSelector& selector);
 
   // --- The dummy cell ------------------------------------------------------
 
@@ -247,18 +263,8 @@ struct ResolvedTerrainGrid {
 };
 
 inline std::optional<std::size_t> ResolvedTerrainGrid::native_fixed_cell_index(std::int16_t x, std::int16_t y) const {
-  // Past this side the fast path is off: the numbering folds every coordinate.
-  constexpr std::int32_t kFastPathSide = 1024;
-  std::uint64_t candidate = 0;
-  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
-    candidate = std::uint64_t(y) * width + std::uint64_t(x);
-  } else {
-    const auto folded = cell_grid().canonical_coord(x, y);
-    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
-    candidate = std::uint64_t{folded->second} * width + folded->first;
-  }
-  if (!native_candidate_is_cell(candidate)) return std::nullopt;
-  return static_cast<std::size_t>(candidate);
+  return native_cell::native_fixed_cell_index(width, height, cells.len(),
+                                              native_allocated ? &native_allocated->get() : nullptr, x, y);
 }
 
 inline NativeCellIdentity ResolvedTerrainGrid::native_cell_identity(std::int16_t x, std::int16_t y) const {

@@ -10,6 +10,7 @@
 #include "map/lat.h"
 #include "map/playfield.h"
 #include "map/resolved_terrain/finishing_passes.h"
+#include "map/resolved_terrain/recalc.h"
 #include "rules/object_image.h"
 #include "util/ascii.h"
 #include "util/log.h"
@@ -77,19 +78,6 @@ struct VariantStats {
 };
 
 }  // namespace
-
-std::uint8_t build_zone_type(const ResolvedTerrainCell& cell) {
-  if (cell.outside_playfield) return 7;
-  if (cell.overlay_zone_type) return *cell.overlay_zone_type;
-  if (cell.land_type == as_index(LandType::Water)) return 4;
-  if (cell.land_type == as_index(LandType::Beach)) return 3;
-  if (cell.speed_costs.wheel && rules::terrain_rules::compare_speed_to_one_percent(*cell.speed_costs.wheel) !=
-                                    util::native_x87::MaskedX87Ordering::Greater) {
-    return 6;
-  }
-  if (cell.terrain_object_occupation) return *cell.terrain_object_occupation == 7 ? 2 : 5;
-  return 0;
-}
 
 std::int32_t shift_legacy_tile_index(std::int32_t tile, const tileset::TilesetLookup& sets) {
   std::uint32_t shifted = static_cast<std::uint32_t>(tile);
@@ -457,7 +445,7 @@ ResolvedTerrainGrid build_inner(const map_file::MapFile& map, const GridBuildInp
       }
       if (effects.zone_present) cell.overlay_zone_type = effects.zone_value;
       cell.overlay_blocks = effects.blocks;
-      cell.zone_type = build_zone_type(cell);
+      cell.zone_type = recalc::zone_type_of(cell);
 
       const bool no_ramp = !cell.canonical_ramp.has_value();
       cell.ground_walk_blocked = (no_ramp && ground_blocked) || cell.terrain_object_blocks || cell.overlay_blocks;

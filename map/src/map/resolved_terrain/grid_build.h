@@ -91,11 +91,6 @@ std::vector<BuildCell> materialize_map_load_cells(const map_file::MapFile& map, 
 // A tile index shifted by the legacy exceptions of the tile sets.
 std::int32_t shift_legacy_tile_index(std::int32_t tile, const tileset::TilesetLookup& sets);
 
-// A cell's zone type, first match: outside the playfield 7, the overlay's
-// zone, Water 4, Beach 3, a wheel cost not above 0.01 6, a terrain object
-// of bits 7 2, any other object 5, else 0.
-std::uint8_t build_zone_type(const ResolvedTerrainCell& cell);
-
 // What the per-cell loop hands to the finishing passes.
 struct GridBuildWork {
   std::uint16_t width = 0;

@@ -18,6 +18,7 @@
 // parallel.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "map/bridge_facts.h"
 #include "map/cell_grid.h"
@@ -140,6 +142,30 @@ struct DetachedOutcome {
   bool stamped = false;
   bool touched = false;
 };
+
+// The engine's cell array lookup over a row-major list of `count` cells of
+// a width x height map: the fast path y * width + x inside the rectangle
+// (on maps up to 1024 a side), else the engine's numbering folds (x, y) (a
+// row overrun lands in a later row); the candidate must be a stored cell the
+// allocation mask, when given, marks. The grid's lookups and the build's
+// plain cell list both resolve through it.
+inline std::optional<std::size_t> native_fixed_cell_index(std::uint16_t width, std::uint16_t height, std::size_t count,
+                                                          const std::vector<bool>* mask, std::int16_t x,
+                                                          std::int16_t y) {
+  // Past this side the fast path is off: the numbering folds every coordinate.
+  constexpr std::int32_t kFastPathSide = 1024;
+  std::uint64_t candidate = 0;
+  if (x >= 0 && y >= 0 && x < width && y < height && width <= kFastPathSide && height <= kFastPathSide) {
+    candidate = std::uint64_t(y) * width + std::uint64_t(x);
+  } else {
+    const auto folded = cell_grid::CellGrid::for_extent(width, height).canonical_coord(x, y);
+    if (!folded || folded->first >= width || folded->second >= height) return std::nullopt;
+    candidate = std::uint64_t{folded->second} * width + folded->first;
+  }
+  if (candidate >= count) return std::nullopt;
+  if (mask != nullptr && (candidate >= mask->size() || !(*mask)[candidate])) return std::nullopt;
+  return static_cast<std::size_t>(candidate);
+}
 
 // The engine's native bridge flag change of one stamp slot: only the bits of
 // 0x1D80 take new values, ExtraDir6 changes nothing.

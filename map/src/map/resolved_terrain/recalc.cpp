@@ -469,25 +469,7 @@ void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcSt
                              {static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry)},
                              static_cast<std::int8_t>(cell.level), cell.slope_type);
 
-  const auto slow_wheel = [&] {
-    return cell.speed_costs.wheel && rules::terrain_rules::compare_speed_to_one_percent(*cell.speed_costs.wheel) !=
-                                         util::native_x87::MaskedX87Ordering::Greater;
-  };
-  if (cell.outside_playfield) {
-    cell.zone_type = 7;
-  } else if (cell.overlay_zone_type) {
-    cell.zone_type = *cell.overlay_zone_type;
-  } else if (cell.land_type == as_index(LandType::Water)) {
-    cell.zone_type = 4;
-  } else if (cell.land_type == as_index(LandType::Beach)) {
-    cell.zone_type = 3;
-  } else if (slow_wheel()) {
-    cell.zone_type = 6;
-  } else if (cell.terrain_object_occupation) {
-    cell.zone_type = *cell.terrain_object_occupation == 7 ? 2 : 5;
-  } else {
-    cell.zone_type = 0;
-  }
+  cell.zone_type = zone_type_of(cell);
 
   const auto wood = state.wood_bridge_start();
   const std::int32_t t = cell.final_tile_index;
@@ -502,6 +484,19 @@ std::optional<std::uint8_t> overlay_reduced_zone_type(const OverlayTypeFlags* f)
   if (f->wheel_blocked || f->is_a_rock) return 6;
   if (f->is_rubble) return 0;
   return std::nullopt;
+}
+
+std::uint8_t zone_type_of(const ResolvedTerrainCell& cell) {
+  if (cell.outside_playfield) return 7;
+  if (cell.overlay_zone_type) return *cell.overlay_zone_type;
+  if (cell.land_type == as_index(LandType::Water)) return 4;
+  if (cell.land_type == as_index(LandType::Beach)) return 3;
+  if (cell.speed_costs.wheel && rules::terrain_rules::compare_speed_to_one_percent(*cell.speed_costs.wheel) !=
+                                    util::native_x87::MaskedX87Ordering::Greater) {
+    return 6;
+  }
+  if (cell.terrain_object_occupation) return *cell.terrain_object_occupation == 7 ? 2 : 5;
+  return 0;
 }
 
 std::optional<std::size_t> native_neighbor_index(const ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y) {

@@ -191,6 +191,12 @@ std::optional<std::uint8_t> overlay_reduced_zone_type(const OverlayTypeFlags* fl
 void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcState& state, std::int32_t identity,
                                std::uint8_t overlay_state, bool ground_blocked);
 
+// A cell's zone type, first match: outside the playfield 7, the overlay's
+// zone, Water 4, Beach 3, a wheel cost not above 0.01 6, a terrain object
+// of bits 7 2, any other object 5, else 0. The build and the recalculation
+// both derive it here.
+std::uint8_t zone_type_of(const ResolvedTerrainCell& cell);
+
 // The cell at a position by native cell number; none when there is none.
 std::optional<std::size_t> native_neighbor_index(const ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y);
 

@@ -440,14 +440,27 @@ bool read_sequence(Deserializer& d, S& value) {
     if constexpr (detail::is_vector<S>::value) {
       value.reserve(reserve_elements<T>(count, d.remaining()));
     }
+    // Reads one element into the sequence (a std::vector<bool> element
+    // through a plain bool, its elements having no address).
+    const auto next = [&](auto&& read_one) {
+      if constexpr (std::is_same_v<T, bool>) {
+        bool element = false;
+        if (!read_one(element)) return false;
+        value.push_back(element);
+        return true;
+      } else {
+        return read_one(value.emplace_back());
+      }
+    };
     if (d.previous() == nullptr) {
       // The current layout: elements go through one cursor.
       ReadCursor c(d);
-      const bool ok = read_elements_direct<T>(c, count, [&] { return read_direct(c, value.emplace_back()); });
+      const bool ok =
+          read_elements_direct<T>(c, count, [&] { return next([&](auto& v) { return read_direct(c, v); }); });
       d.consume_to(c.p);
       return ok;
     }
-    return read_counted(d, count, [&] { return read(d, value.emplace_back()); });
+    return read_counted(d, count, [&] { return next([&](auto& v) { return read(d, v); }); });
   }
 }
 
