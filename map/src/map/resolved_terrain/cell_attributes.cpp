@@ -2,7 +2,6 @@
 
 #include <tuple>
 
-#include "map/resolved_terrain/grid_build.h"
 #include "map/resolved_terrain/mutation.h"
 #include "map/resolved_terrain/recalc.h"
 #include "map/tile_metadata.h"
