@@ -435,6 +435,8 @@ TEST(AuthoredLoadRecalcTest, TerrainAnimationsOncePerLatch) {
 TEST(AuthoredLoadRecalcDeathTest, LatchOutsideTheGrid) {
   LoadFixture f;
   EXPECT_DEATH(f.state.latch_terrain_anim(f.grid.cells.len()), "load Recalc latch shape must match");
+}
+
 TEST(CellZoneTypeTest, TheFirstMatchingRuleDecides) {
   using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
   const auto slow = NativeF32Bits::from_bits(0x3C23D70A);  // 0.01 as a single
