@@ -66,6 +66,45 @@ TEST(BuildingSlotConfig, ExactBytesOfBuildingsWithoutArt) {
   EXPECT_EQ(slot_config(rules), expected.finish());
 }
 
+TEST(BuildingSlotConfig, ExactBytesOfTheAnimationNamesAndStates) {
+  RuleSet rules;
+  rules.anim_runtime_keys = {"FIRE"};
+  rules.anim_type_read_states = {{"Fire", true}};
+  object_image::ObjectImageState image;
+  image.image = "FLAME";
+  rules.anim_type_image_states = {{"Fire", image}};
+  rules.authored_load_anims = {"FIRE", "SPARK"};
+  art_data::AnimTypeRuntimeConfig fire;
+  fire.image = "FLAME";
+  ASSERT_TRUE(rules.art_registry.anim_configs.add("FIRE", fire));
+
+  StateHasher expected;
+  expected.write_u64(23);
+  write_bytes(expected, "building-slot-config-v1");
+  const auto name = [&expected](std::string_view text) {
+    write_bytes(expected, text);
+    expected.write_u8(0xFF);
+  };
+  expected.write_u64(1);
+  name("FIRE");
+  expected.write_u64(1);
+  name("Fire");
+  expected.write_u8(1);
+  expected.write_u64(1);
+  name("Fire");
+  image.hash(expected);
+  expected.write_u64(2);
+  name("FIRE");
+  name("SPARK");
+  // The union names each animation once, with its configuration if any.
+  name("FIRE");
+  expected.write_i64(1);
+  fire.hash(expected);
+  name("SPARK");
+  expected.write_i64(0);
+  EXPECT_EQ(slot_config(rules), expected.finish());
+}
+
 TEST(BuildingSlotConfig, ArtValuesReachTheFoldsExceptPowerUpSlots) {
   const auto with_art = [](const std::function<void(art_data::ArtEntry&)>& edit) {
     RuleSet rules;

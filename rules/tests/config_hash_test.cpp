@@ -220,6 +220,17 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.helios_plays = true;
          r.general.power_surplus = 51;
        }},
+      {"sequence set", [](RuleSet& r) { r.sequence_catalog["E1"] = animation_sequence::default_infantry_sequences(); }},
+      {"shp read state", [](RuleSet& r) { r.unit_shp_read_states["MTNK"].facings = 16; }},
+      {"voxel model plan",
+       [](RuleSet& r) {
+         voxel_model_plan::VoxelModelPlan::allocate(r.model_plan, voxel_model_plan::LibraryKind::Vxl, "A");
+       }},
+      {"animation type key", [](RuleSet& r) { r.anim_runtime_keys.insert("FIRE"); }},
+      {"animation read state", [](RuleSet& r) { r.anim_type_read_states.emplace_back("FIRE", false); }},
+      {"animation image state",
+       [](RuleSet& r) { r.anim_type_image_states.emplace_back("FIRE", object_image::ObjectImageState{}); }},
+      {"authored load animation", [](RuleSet& r) { r.authored_load_anims.insert("FIRE"); }},
   };
   const std::uint64_t baseline = simulation_config_hash(RuleSet());
   std::set<std::uint64_t> seen{baseline};
@@ -533,11 +544,18 @@ RuleSet golden_rules() {
   rules.objects.back().projected.airstrike.normal_recharge = 300;
   rules.weapons = {make_weapon("Gun", 3)};
   rules.registry.country_names = {"Alpha"};
+  rules.sequence_catalog["E1"] = animation_sequence::default_infantry_sequences();
+  rules.unit_shp_read_states["MTNK"].death_frames = 4;
+  voxel_model_plan::VoxelModelPlan::allocate(rules.model_plan, voxel_model_plan::LibraryKind::Hva, "MTNK");
+  rules.anim_runtime_keys = {"FIRE", "SMOKE"};
+  rules.anim_type_read_states = {{"Fire", true}, {"Smoke", false}};
+  rules.anim_type_image_states = {{"Fire", object_image::ObjectImageState{}}};
+  rules.authored_load_anims = {"FIRE", "SPARK"};
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x61FCEBC02C106660ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5AC80A6ED380FB56ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -132,6 +132,41 @@ TEST(RuleSetProjection, AnimationRepeatsGetPositionalRuntimeKeys) {
   EXPECT_EQ(rules.anim_runtime_keys, (std::set<std::string>{"FIRE", "SMOKE", "\0ANIM:1:FIRE"s, "\0ANIM:2:FIRE"s}));
 }
 
+TEST(RuleSetProjection, AnimationAndShpStatesReachTheArtInstallation) {
+  ProcessedRulesLayers layers =
+      layers_of("[InfantryTypes]\n1=Scout\n[VehicleTypes]\n1=Tank\n[Scout]\nStrength=1\n[Tank]\nStrength=1\n");
+  add(layers, RulesTypeFamily::Infantry, "Scout").infantry_sequence_bank->records[0] = {7, 1, 1, std::nullopt};
+  add(layers, RulesTypeFamily::Vehicle, "Tank").unit_shp.facings = 16;
+  ProcessedType& fire = add(layers, RulesTypeFamily::Animation, "Fire");
+  fire.anim_art_read = true;
+  fire.object_image.image = "FLAME";
+  ProcessedType& smoke = add(layers, RulesTypeFamily::Animation, "Smoke");
+  smoke.anim_references.next = "fire";
+  RuleSet rules = project(layers);
+
+  EXPECT_EQ(rules.anim_type_read_states, (std::vector<std::pair<std::string, bool>>{{"Fire", true}, {"Smoke", false}}));
+  ASSERT_EQ(rules.anim_type_image_states.size(), 2u);
+  EXPECT_EQ(rules.anim_type_image_states[0].second.image, "FLAME");
+  ASSERT_EQ(rules.anim_type_references.size(), 2u);
+  EXPECT_EQ(rules.anim_type_references[1].first, "Smoke");
+  ASSERT_TRUE(rules.unit_shp_read_states.contains("Tank"));
+  EXPECT_EQ(rules.unit_shp_read_states.at("Tank").facings, 16);
+  // The catalog and the index are built from the projected banks.
+  EXPECT_EQ(rules.animation_sequences().at("Scout").get(rules::infantry_sequence::SequenceKind::Stand)->start, 7);
+  EXPECT_EQ(rules.animation_sequence("Scout")->get(rules::infantry_sequence::SequenceKind::Stand)->start, 7);
+
+  // Installing the art applies the three lists: the type that reads no art
+  // gets an unread configuration with its references, and the image states
+  // are kept under the keys.
+  rules.install_art_data(rules::art_data::ArtRegistry::empty());
+  const auto* unread = rules.art().anim_runtime_config("Smoke");
+  ASSERT_NE(unread, nullptr);
+  EXPECT_FALSE(unread->read_from_art);
+  EXPECT_EQ(unread->next, "FIRE");
+  EXPECT_EQ(rules.art().anim_runtime_config("Fire"), nullptr);
+  EXPECT_NE(rules.art().anim_image_loads_of("FIRE"), nullptr);
+}
+
 TEST(RuleSetProjection, ElectrocutionAnimationTheOnyxWay) {
   struct Case {
     std::vector<std::string_view> anims;

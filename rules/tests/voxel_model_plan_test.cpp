@@ -170,6 +170,71 @@ TEST(VoxelModelPlan, EqualityIgnoresTheLookupCaches) {
   EXPECT_NE(warmed, VoxelModelPlan{});
 }
 
+std::uint64_t digest(const VoxelModelPlan& plan) {
+  util::state_hasher::StateHasher h;
+  plan.hash(h);
+  return h.finish();
+}
+
+TEST(VoxelModelPlan, HashFoldsEveryListInOrder) {
+  // The default plan: two conditions (False, True), the Null reference and
+  // no allocations.
+  util::state_hasher::StateHasher expected;
+  for (const std::uint64_t word : {2, 0, 1, 1, 0, 0}) expected.write_u64(word);
+  EXPECT_EQ(digest(VoxelModelPlan{}), expected.finish());
+
+  const auto with_request = [](std::size_t kind, LibraryKind library, std::string image) {
+    VoxelModelPlan plan;
+    const Condition value = kind == plan_::kPresent
+                                ? Condition(std::in_place_index<plan_::kPresent>, LibraryRequest{library, image})
+                                : Condition(std::in_place_index<plan_::kValid>, LibraryRequest{library, image});
+    VoxelModelPlan::condition(plan, value);
+    return plan;
+  };
+  const auto combined = [](bool conjunctive) {
+    VoxelModelPlan plan;
+    const std::uint32_t a = present(plan, "A");
+    const std::uint32_t b = present(plan, "B");
+    VoxelModelPlan::combine(plan, a, b, conjunctive);
+    return plan;
+  };
+  const auto allocated = [](std::string image, bool retired) {
+    VoxelModelPlan plan;
+    const std::uint32_t r = VoxelModelPlan::allocate(plan, LibraryKind::Hva, image);
+    if (retired) VoxelModelPlan::retire(plan, r, kTrueCondition);
+    return plan;
+  };
+  VoxelModelPlan selected;
+  const std::uint32_t a = present(selected, "A");
+  const std::uint32_t v = VoxelModelPlan::allocate(selected, LibraryKind::Vxl, "A");
+  VoxelModelPlan::reference(selected, Reference(std::in_place_index<plan_::kSelect>, a, v, plan_::kNullReference));
+  VoxelModelPlan negated;
+  VoxelModelPlan::negate(negated, present(negated, "A"));
+
+  const std::vector<VoxelModelPlan> plans = {
+      VoxelModelPlan{},
+      with_request(plan_::kPresent, LibraryKind::Vxl, "A"),
+      with_request(plan_::kValid, LibraryKind::Vxl, "A"),
+      with_request(plan_::kPresent, LibraryKind::Hva, "A"),
+      with_request(plan_::kPresent, LibraryKind::Vxl, "B"),
+      combined(true),
+      combined(false),
+      negated,
+      allocated("A", false),
+      allocated("A", true),
+      allocated("B", false),
+      selected,
+  };
+  std::set<std::uint64_t> seen;
+  for (std::size_t i = 0; i < plans.size(); ++i) EXPECT_TRUE(seen.insert(digest(plans[i])).second) << i;
+
+  // The lookup caches are not folded.
+  VoxelModelPlan uncached = selected;
+  uncached.condition_index.clear();
+  uncached.reference_index.clear();
+  EXPECT_EQ(digest(uncached), digest(selected));
+}
+
 TEST(VoxelModelPlan, SavedFormRoundTripsWithVariantsByIndex) {
   VoxelModelPlan plan;
   const std::uint32_t x = present(plan, "X");

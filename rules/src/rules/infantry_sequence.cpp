@@ -1,5 +1,8 @@
 #include "rules/infantry_sequence.h"
 
+#include <algorithm>
+
+#include "rules/animation_sequence.h"
 #include "rules/ini_parser.h"
 #include "rules/sound_ini.h"
 #include "util/ascii.h"
@@ -216,6 +219,14 @@ std::vector<SequenceSound> InfantrySequenceBank::bound_sounds(const sound_ini::S
     }
   }
   return bound;
+}
+
+animation_sequence::SequenceSet InfantrySequenceBank::sequence_set() const {
+  std::vector<InfantrySequenceEntry> actions = records;
+  if (struggle.is_set()) actions.push_back(struggle);
+  if (std::ranges::none_of(actions, &InfantrySequenceEntry::is_set))
+    return animation_sequence::default_infantry_sequences();
+  return animation_sequence::build_sequence_set_from_records(actions);
 }
 
 }  // namespace rules::infantry_sequence

@@ -19,6 +19,9 @@ class IniFile;
 namespace rules::sound_ini {
 class SoundRegistry;
 }
+namespace rules::animation_sequence {
+struct SequenceSet;
+}
 
 namespace rules::infantry_sequence {
 
@@ -146,6 +149,9 @@ struct InfantrySequenceBank {
   // The cues of actions 0 to 41 in order with their sounds; a cue whose
   // index finds no sound is skipped.
   std::vector<SequenceSound> bound_sounds(const sound_ini::SoundRegistry& sounds) const;
+  // The 42 records, and the struggle as a 43rd when set; the default
+  // infantry sequences when every one of them is empty.
+  animation_sequence::SequenceSet sequence_set() const;
 
   static constexpr std::string_view kSavedName = "InfantrySequenceBank";
   template <class V>

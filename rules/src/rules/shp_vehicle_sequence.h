@@ -13,6 +13,12 @@
 namespace rules::ini_parser {
 class IniSection;
 }
+namespace rules::art_data {
+struct ArtEntry;
+}
+namespace rules::animation_sequence {
+struct SequenceSet;
+}
 
 namespace rules::shp_vehicle_sequence {
 
@@ -60,5 +66,13 @@ struct UnitShpReadState {
   }
   friend bool operator==(const UnitShpReadState&, const UnitShpReadState&) = default;
 };
+
+// The sequences of an SHP-drawn vehicle or aircraft: from the read state
+// when there is one (vehicles), else from the art entry's frame counts.
+// Frame values that do not fit their fields leave the sequences out: the set
+// keeps its cadence, and with a read state its death frames.
+animation_sequence::SequenceSet build_shp_vehicle_sequences(const art_data::ArtEntry& entry, std::int32_t walk_rate,
+                                                            std::int32_t idle_rate, const UnitShpReadState* state,
+                                                            bool has_turret);
 
 }  // namespace rules::shp_vehicle_sequence

@@ -377,6 +377,54 @@ std::vector<LibraryRequest> VoxelModelPlan::requests(const VoxelModelPlan& plan)
   return result;
 }
 
+void VoxelModelPlan::hash(util::state_hasher::StateHasher& h) const {
+  const auto request = [&h](const LibraryRequest& r) {
+    h.write_i64(static_cast<std::int64_t>(r.kind));
+    util::state_hasher::hash_value(h, std::string_view(r.image));
+  };
+  h.write_u64(conditions.size());
+  for (const Condition& value : conditions) {
+    h.write_i64(static_cast<std::int64_t>(value.index()));
+    switch (value.index()) {
+      case kPresent:
+        request(std::get<kPresent>(value));
+        break;
+      case kValid:
+        request(std::get<kValid>(value));
+        break;
+      case kNot:
+        h.write_u32(std::get<kNot>(value));
+        break;
+      case kAnd:
+        h.write_u32(std::get<kAnd>(value).first);
+        h.write_u32(std::get<kAnd>(value).second);
+        break;
+      case kOr:
+        h.write_u32(std::get<kOr>(value).first);
+        h.write_u32(std::get<kOr>(value).second);
+        break;
+      default:
+        break;
+    }
+  }
+  h.write_u64(references.size());
+  for (const Reference& value : references) {
+    h.write_i64(static_cast<std::int64_t>(value.index()));
+    if (value.index() == kAllocation) h.write_u32(std::get<kAllocation>(value));
+    if (value.index() == kSelect) {
+      const auto& [condition, then, otherwise] = std::get<kSelect>(value);
+      h.write_u32(condition);
+      h.write_u32(then);
+      h.write_u32(otherwise);
+    }
+  }
+  h.write_u64(allocations.size());
+  for (const Allocation& allocation : allocations) {
+    request(allocation.request);
+    h.write_u32(allocation.retired);
+  }
+}
+
 bool VoxelModelPlan::validate(const VoxelModelPlan& plan) {
   if (plan.conditions.size() < 2 || plan.conditions[0].index() != kFalse || plan.conditions[1].index() != kTrue)
     return false;

@@ -18,6 +18,7 @@
 
 #include "rules/object_image.h"
 #include "util/save_codec/forms.h"
+#include "util/state_hasher.h"
 
 namespace rules::voxel_model_plan {
 
@@ -148,6 +149,9 @@ struct VoxelModelPlan {
   static std::vector<LibraryRequest> requests(const VoxelModelPlan& plan);
   // The plan is internally consistent.
   static bool validate(const VoxelModelPlan& plan);
+  // The fold of the rules configuration hash: each list's length, then its
+  // entries' variant indexes (or kinds) and payloads in list order.
+  void hash(util::state_hasher::StateHasher& hasher) const;
   // A type's model slots (at most 18) all refer to valid entries.
   static bool valid_slots(const VoxelModelPlan& plan, const object_image::ModelSlots& slots);
   // Retires the slots' models and loads the generic set of the request.

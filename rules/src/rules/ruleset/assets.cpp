@@ -22,6 +22,7 @@
 #include "rules/voxel_asset_catalog.h"
 #include "util/ascii.h"
 #include "util/log.h"
+#include "util/panic.h"
 
 namespace rules::ruleset {
 
@@ -68,6 +69,12 @@ std::vector<DockPad> dock_pads_of(const std::vector<DockPad>& offsets, std::int3
 
 void RuleSet::install_art_data(art_data::ArtRegistry art) {
   art_registry = std::move(art);
+  // Four billion animation types cannot be listed, so handles never run out.
+  if (!anim_binding::apply_anim_type_read_states(art_registry, anim_type_read_states)) {
+    util::invariant_failed("the animation types fit the configuration handles");
+  }
+  anim_binding::apply_anim_type_image_states(art_registry, anim_type_image_states);
+  anim_binding::apply_anim_type_references(art_registry, anim_type_references);
   voxel_assets.reset();
   object_art.assign(objects.size(), assets::ObjectArtFacts{});
   std::size_t buildings = 0;
@@ -89,7 +96,52 @@ void RuleSet::install_art_data(art_data::ArtRegistry art) {
   }
   util::log::info(kTarget, "Merged art.ini \u2192 RuleSet: {} dock cells ({} buildings checked)", dock_cells,
                   buildings);
+  sequence_catalog = animation_sequence::build_animation_sequence_catalog(*this);
+  index_animation_sequences();
   rebuild_sound_names();
+}
+
+void RuleSet::index_animation_sequences() {
+  std::vector<std::optional<animation_sequence::SequenceSet>> index;
+  index.reserve(objects.size());
+  for (const object_type::ObjectType& type : objects) {
+    if (type.bound.infantry_sequence_bank) {
+      index.emplace_back(type.bound.infantry_sequence_bank->sequence_set());
+    } else if (const auto it = sequence_catalog.find(type.id); it != sequence_catalog.end()) {
+      index.emplace_back(it->second);
+    } else {
+      index.emplace_back();
+    }
+  }
+  sequence_index = std::move(index);
+}
+
+const animation_sequence::SequenceSet* RuleSet::animation_sequence_by_handle(TypeHandle handle) const {
+  if (handle.index >= objects.size()) util::invariant_failed("a type handle indexes the rule set's objects");
+  if (handle.index >= sequence_index.size() || !sequence_index[handle.index]) return nullptr;
+  return &*sequence_index[handle.index];
+}
+
+const animation_sequence::SequenceSet* RuleSet::animation_sequence(std::string_view name) const {
+  const auto handle = type_handle(name);
+  return handle ? animation_sequence_by_handle(*handle) : nullptr;
+}
+
+const animation_sequence::SequenceSet* RuleSet::animation_sequence_in_category(std::uint32_t row,
+                                                                               std::string_view name) const {
+  const auto handle = category_index.get(row, name);
+  return handle ? animation_sequence_by_handle(*handle) : nullptr;
+}
+
+const shp_vehicle_sequence::UnitShpReadState* RuleSet::unit_shp_read_state_of(
+    const object_type::ObjectType& type) const {
+  const auto it = unit_shp_read_states.find(type.id);
+  return it == unit_shp_read_states.end() ? nullptr : &it->second;
+}
+
+const shp_vehicle_sequence::UnitShpReadState* RuleSet::unit_shp_read_state(std::string_view name) const {
+  const auto handle = type_handle(name);
+  return handle ? unit_shp_read_state_of(object(*handle)) : nullptr;
 }
 
 const assets::ObjectArtFacts& RuleSet::object_art_facts(TypeHandle handle) const {
@@ -199,6 +251,7 @@ std::expected<void, util::Error> RuleSet::bind_authored_load_anim(std::string_vi
                                                                   const anim_binding::AnimAssetContext& context) {
   std::vector<std::string> names(art_registry.scheduler_anim_types.begin(), art_registry.scheduler_anim_types.end());
   names.push_back(util::ascii::uppercase(name));
+  authored_load_anims.insert(names.back());
   std::ranges::stable_sort(names);
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return anim_binding::bind_scheduler_anim_assets(art_registry, names, store, context);

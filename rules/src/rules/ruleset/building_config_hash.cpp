@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -73,13 +75,31 @@ void hash_building_body_config(const RuleSet& rules, StateHasher& h) {
 
 void hash_building_slot_config(const RuleSet& rules, StateHasher& h) {
   rules_hash_entries::fold_tag(h, kBuildingSlotConfigTag);
-  // The animation type names, their read and image states and the authored
-  // load animations are not held by the rule set yet: the three lists and
-  // the set stand empty, and so does their union with its runtime configs.
-  h.write_u64(0);
-  h.write_u64(0);
-  h.write_u64(0);
-  h.write_u64(0);
+  const auto write_names = [&h](const std::set<std::string>& names) {
+    h.write_u64(names.size());
+    for (const std::string& name : names) hash_value(h, std::string_view(name));
+  };
+  write_names(rules.anim_runtime_keys);
+  h.write_u64(rules.anim_type_read_states.size());
+  for (const auto& [name, reads_art] : rules.anim_type_read_states) {
+    hash_value(h, std::string_view(name));
+    h.write_u8(reads_art ? 1 : 0);
+  }
+  h.write_u64(rules.anim_type_image_states.size());
+  for (const auto& [name, state] : rules.anim_type_image_states) {
+    hash_value(h, std::string_view(name));
+    state.hash(h);
+  }
+  write_names(rules.authored_load_anims);
+  // The union of both name sets, each name once, without a count.
+  std::set<std::string_view> names(rules.anim_runtime_keys.begin(), rules.anim_runtime_keys.end());
+  names.insert(rules.authored_load_anims.begin(), rules.authored_load_anims.end());
+  for (const std::string_view name : names) {
+    hash_value(h, name);
+    const art_data::AnimTypeRuntimeConfig* config = rules.art().anim_runtime_config(name);
+    h.write_i64(config != nullptr ? 1 : 0);
+    if (config != nullptr) config->hash(h);
+  }
 
   for (const auto& [key, type] : buildings_by_upper_id(rules)) {
     hash_value(h, std::string_view(key));

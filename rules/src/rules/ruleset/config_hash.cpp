@@ -903,6 +903,17 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
     h.write_i32(general.power_surplus_scale_to_drain_amount);
   }
 
+  // The general values after the Helios tail, the effect and voxel asset
+  // catalogs and the building, rubble, terrain and alpha art among the art
+  // catalogs are not folded here yet.
+  animation_sequence::hash_catalog(rules.sequence_catalog, h);
+  h.write_u64(rules.unit_shp_read_states.size());
+  for (const auto& [id, state] : rules.unit_shp_read_states) {
+    write_string(h, id);
+    fold_form(h, state);
+  }
+  rules.model_plan.hash(h);
+
   // The projectile art, the resolved sound lists and the art fire positions
   // are not held in their hashed forms yet.
   sink.tag("art-smudge-config-v2");

@@ -433,6 +433,23 @@ void project_third_type_block(RuleSet& rules, const ProcessedRulesLayers& layers
   for (const auto& key : native_processing::type_projections::anim_type_runtime_keys(names)) {
     rules.anim_runtime_keys.insert(util::ascii::uppercase(native_processing::type_projections::key_text(key)));
   }
+
+  // The animation and SHP vehicle states the art installation applies.
+  rules.anim_type_read_states.clear();
+  for (const auto& [name, reads_art] : layers.anim_type_art_read_states()) {
+    rules.anim_type_read_states.emplace_back(std::string(name), reads_art);
+  }
+  rules.anim_type_image_states.clear();
+  for (const auto& [name, state] : layers.anim_type_image_states())
+    rules.anim_type_image_states.emplace_back(name, state);
+  rules.anim_type_references.clear();
+  for (const auto& [name, references] : layers.anim_type_reference_states()) {
+    rules.anim_type_references.emplace_back(name, references);
+  }
+  rules.unit_shp_read_states.clear();
+  for (const auto& [name, state] : layers.unit_shp_read_states()) {
+    rules.unit_shp_read_states.insert_or_assign(std::string(name), state);
+  }
 }
 
 void project_building_states(RuleSet& rules, const ProcessedRulesLayers& layers) {

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/animation_sequence.h"
 #include "rules/art_data.h"
 #include "rules/color_add.h"
 #include "rules/color_scheme.h"
@@ -408,6 +409,20 @@ class RuleSet {
                                                            const ::assets::asset_manager::AssetStore& store,
                                                            const anim_binding::AnimAssetContext& context);
 
+  // Animation sequences. The index holds one entry per object type: the set
+  // of its sequence bank for an infantry type with one, else a copy of the
+  // catalog's set under the type's own name (exact).
+  void index_animation_sequences();
+  const animation_sequence::SequenceSet* animation_sequence(std::string_view name) const;
+  // A handle outside `objects` is a broken invariant.
+  const animation_sequence::SequenceSet* animation_sequence_by_handle(TypeHandle handle) const;
+  const animation_sequence::SequenceSet* animation_sequence_in_category(std::uint32_t row, std::string_view name) const;
+  const animation_sequence::AnimationSequenceCatalog& animation_sequences() const { return sequence_catalog; }
+  // The SHP read state stored under the type's own name (exact), for a name
+  // that resolves to a type.
+  const shp_vehicle_sequence::UnitShpReadState* unit_shp_read_state(std::string_view name) const;
+  const shp_vehicle_sequence::UnitShpReadState* unit_shp_read_state_of(const object_type::ObjectType& type) const;
+
   // Lookups into the bound catalogs; an unbound catalog answers as an empty
   // one. Folded names unless said otherwise.
   bool declares_models() const;
@@ -549,6 +564,15 @@ class RuleSet {
   std::vector<WeaponArrayEntry> weapon_type_array;
   std::set<std::uint32_t> onyx_prerequisite_alternates;  // object positions
   std::set<std::string> anim_runtime_keys;               // upper-cased
+  // Per animation type in list order, for the art installation: whether it
+  // reads its art section, its image state and its references.
+  std::vector<std::pair<std::string, bool>> anim_type_read_states;
+  std::vector<std::pair<std::string, object_image::ObjectImageState>> anim_type_image_states;
+  std::vector<std::pair<std::string, native_processing::processed_type::AnimTypeReferences>> anim_type_references;
+  std::map<std::string, shp_vehicle_sequence::UnitShpReadState, std::less<>> unit_shp_read_states;  // exact names
+  animation_sequence::AnimationSequenceCatalog sequence_catalog;
+  std::vector<std::optional<animation_sequence::SequenceSet>> sequence_index;  // by TypeHandle
+  std::set<std::string> authored_load_anims;  // upper-cased names an authored map overlay placed
   rules_type_references::TypeReferenceFields type_references;
   std::vector<std::string> build_const;
   // The passes' global records, laid over by the projection (crates,
