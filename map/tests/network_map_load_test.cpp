@@ -7,6 +7,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "map_file_test_writer.h"
+#include "probe_store.h"
 #include "rules/onyx_switch.h"
 #include "scratch_folder.h"
 #include "test_support/temp_dir.h"
@@ -73,11 +74,7 @@ TEST(NetworkMapContent, SeedsPassMapsMustParse) {
 
 class NetworkMapFolders : public testing::Test {
  protected:
-  assets::asset_manager::AssetStore store() {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(assets_.path());
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }
+  assets::asset_manager::AssetStore store() { return map_test::probe_store(assets_.path()); }
 
   map_test::ScratchFolder scratch_;
   fs::path game_ = scratch_ / "game";
