@@ -9,6 +9,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "map_file_test_writer.h"
+#include "probe_store.h"
 #include "rules/onyx_switch.h"
 #include "test_support/temp_dir.h"
 #include "util/sha256.h"
@@ -25,11 +26,7 @@ class MapLookup : public ::testing::Test {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  assets::asset_manager::AssetStore store() {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(assets_.path());
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }
+  assets::asset_manager::AssetStore store() { return map_test::probe_store(assets_.path()); }
   util::Result<LoadedMapSource> identity(std::string_view name, bool bounded = false,
                                          std::size_t limit = map::map_lookup::kUnbounded) {
     const auto assets = store();

@@ -7,6 +7,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "map_file_test_writer.h"
+#include "probe_store.h"
 #include "rules/onyx_switch.h"
 #include "scratch_folder.h"
 #include "test_support/temp_dir.h"
@@ -17,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using rules::ini_parser::IniFile;
-
-IniFile ini_of(std::string_view text) {
-  auto ini = IniFile::from_str(text);
-  if (!ini) std::abort();
-  return std::move(*ini);
-}
 
 // Reads [RandomMap] Seed, clamped to 0..100, as the generator's options
 // would; writes "Urban" only when asked.
@@ -44,40 +39,36 @@ TEST(NetworkMapDigest, EffectiveDigests) {
   const FakeSeeds seeds;
   const std::string map = map_file_test::map_text();
   const auto digest = [&](std::string_view text, bool seed, bool urban = false) {
-    auto answer = effective_network_map_digest(ini_of(text), seed, urban, seeds);
+    auto answer = effective_network_map_digest(packed_test::ini(text), seed, urban, seeds);
     EXPECT_TRUE(answer) << answer.error().message();
     return answer ? *answer : std::string();
   };
   EXPECT_EQ(digest(map, false), digest(map + "[Digest]\n1=abcd\n", false));
-  EXPECT_EQ(digest(map, false), ini_of(map).multiplayer_digest());
+  EXPECT_EQ(digest(map, false), packed_test::ini(map).multiplayer_digest());
   EXPECT_NE(digest(map, false), digest(map + "[Basic]\nName=x\n", false));
 
   const std::string normal = "[RandomMap]\nSeed=100\n";
   EXPECT_EQ(digest(normal, true), digest("; a comment\n[RandomMap]\nSeed=250\nExtra=1\n", true));
-  EXPECT_EQ(digest(normal, true), ini_of(normal).multiplayer_digest());
+  EXPECT_EQ(digest(normal, true), packed_test::ini(normal).multiplayer_digest());
   EXPECT_NE(digest(normal, true), digest(normal, true, true));
   EXPECT_NE(digest(normal, true), digest("[RandomMap]\nSeed=99\n", true));
 
-  const auto missing = effective_network_map_digest(ini_of("[Other]\n"), true, false, seeds);
+  const auto missing = effective_network_map_digest(packed_test::ini("[Other]\n"), true, false, seeds);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "random-map seed options: no [RandomMap]");
 }
 
 TEST(NetworkMapContent, SeedsPassMapsMustParse) {
-  EXPECT_TRUE(validate_network_map_content(ini_of("[Whatever]\n"), true));
-  EXPECT_TRUE(validate_network_map_content(ini_of(map_file_test::map_text()), false));
-  const auto refused = validate_network_map_content(ini_of("[Basic]\nName=x\n"), false);
+  EXPECT_TRUE(validate_network_map_content(packed_test::ini("[Whatever]\n"), true));
+  EXPECT_TRUE(validate_network_map_content(packed_test::ini(map_file_test::map_text()), false));
+  const auto refused = validate_network_map_content(packed_test::ini("[Basic]\nName=x\n"), false);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "Missing [Map] section in map");
 }
 
 class NetworkMapFolders : public testing::Test {
  protected:
-  assets::asset_manager::AssetStore store() {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(assets_.path());
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }
+  assets::asset_manager::AssetStore store() { return map_test::probe_store(assets_.path()); }
 
   map_test::ScratchFolder scratch_;
   fs::path game_ = scratch_ / "game";
@@ -120,7 +111,7 @@ TEST_F(NetworkMapFolders, LoadedBoundedWithIncludesInsideTheMap) {
 
   auto resolved = resolve_network_map_ini(std::move(*plain), assets, false, "plain.map");
   ASSERT_TRUE(resolved) << resolved.error().message();
-  auto with_include = map_lookup::LoadedMapIni{ini_of("[#include]\n1=rules.ini\n"), seed->source};
+  auto with_include = map_lookup::LoadedMapIni{packed_test::ini("[#include]\n1=rules.ini\n"), seed->source};
   EXPECT_FALSE(resolve_network_map_ini(with_include, assets, false, "x.map"));
   EXPECT_TRUE(resolve_network_map_ini(with_include, assets, true, "x.sed"));
 }

@@ -9,6 +9,7 @@
 
 #include "assets/mod_definition.h"
 #include "packed_test_writer.h"
+#include "probe_store.h"
 #include "test_support/capture_log.h"
 #include "test_support/temp_dir.h"
 
@@ -22,11 +23,7 @@ class Roster : public ::testing::Test {
   void write(const std::string& name, std::string_view text) {
     std::ofstream(folder_ / name, std::ios::binary) << text;
   }
-  assets::asset_manager::AssetStore store() {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(folder_.path());
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }
+  assets::asset_manager::AssetStore store() { return map_test::probe_store(folder_.path()); }
   static std::shared_ptr<const assets::client_install::ClientInstall> client(
       std::vector<std::vector<std::string>> maps) {
     auto install = std::make_shared<assets::client_install::ClientInstall>();

@@ -8,6 +8,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/client_install.h"
 #include "map_file_test_writer.h"
+#include "probe_store.h"
 #include "scratch_folder.h"
 #include "test_support/temp_dir.h"
 #include "util/sha256.h"
@@ -27,11 +28,7 @@ class SavedMapLookupTest : public testing::Test {
     test_support::write_file(path, bytes);
     return path;
   }
-  assets::asset_manager::AssetStore store() {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(assets_.path());
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }
+  assets::asset_manager::AssetStore store() { return map_test::probe_store(assets_.path()); }
 
   map_test::ScratchFolder scratch_;
   fs::path preferred_ = scratch_ / "preferred";

@@ -16,6 +16,7 @@
 #include "assets/tests/mix_test_writer.h"
 #include "map/map_lookup.h"
 #include "map_file_test_writer.h"
+#include "probe_store.h"
 #include "scratch_folder.h"
 #include "test_support/temp_dir.h"
 #include "util/mod_package.h"
@@ -27,12 +28,6 @@ namespace fs = std::filesystem;
 using map_file_test::bytes;
 using rules::ini_parser::IniFile;
 using Kind = ScenarioRecordSource::Kind;
-
-IniFile ini_of(std::string_view text) {
-  auto ini = IniFile::from_str(text);
-  if (!ini) std::abort();
-  return std::move(*ini);
-}
 
 std::string named_map(std::string_view name) {
   return map_file_test::map_text("0,0,50,40", "[Basic]\nName=" + std::string(name) + "\n");
@@ -57,10 +52,11 @@ TEST(ScenarioSourcesPkt, EntriesOfACatalog) {
   const MapIniFinder finder = [&](std::string_view file_name) -> std::optional<IniFile> {
     asked.emplace_back(file_name);
     if (file_name == "GONE.MAP") return std::nullopt;
-    return ini_of(file_name == "ICEAGE.MAP" ? named_map("Ice Age") : map_file_test::map_text());
+    return packed_test::ini(file_name == "ICEAGE.MAP" ? named_map("Ice Age") : map_file_test::map_text());
   };
   std::vector<SkirmishScenarioRecord> records(1);  // one record listed before
-  append_pkt_records(records, ini_of(kPkt), ScenarioRecordSource{Kind::LoosePkt, "extra.pkt"}, nullptr, finder);
+  append_pkt_records(records, packed_test::ini(kPkt), ScenarioRecordSource{Kind::LoosePkt, "extra.pkt"}, nullptr,
+                     finder);
   EXPECT_EQ(asked, (std::vector<std::string>{"ICEAGE.MAP", "GONE.MAP", "Desc.MAP", "Keyed.MAP"}));
   ASSERT_EQ(file_names(records), (std::vector<std::string>{"", "ICEAGE.MAP", "Desc.MAP", "Keyed.MAP"}));
 
@@ -91,7 +87,8 @@ TEST(ScenarioSourcesPkt, EntriesOfACatalog) {
   // From a loose archive the titles carry the player limits, within 43
   // characters.
   std::vector<SkirmishScenarioRecord> archived;
-  append_pkt_records(archived, ini_of(kPkt), ScenarioRecordSource{Kind::LooseMdo, "pack.mdo"}, nullptr, finder);
+  append_pkt_records(archived, packed_test::ini(kPkt), ScenarioRecordSource{Kind::LooseMdo, "pack.mdo"}, nullptr,
+                     finder);
   ASSERT_EQ(archived.size(), 3u);
   EXPECT_EQ(archived[0].display_name, "Ice Age (2-8)");
   EXPECT_EQ(archived[1].display_name, std::string(kTitle41) + " (");
@@ -106,14 +103,14 @@ TEST(ScenarioSourcesPkt, EntriesOfACatalog) {
   EXPECT_EQ(archived[2].display_name, "Keyed Title (2-4)");
   relabel_records(records, &*table);
   EXPECT_EQ(records[3].display_name, "Keyed Title");
-  const auto keyed = pkt_display_name(ini_of(kPkt), "Keyed", &*table);
+  const auto keyed = pkt_display_name(packed_test::ini(kPkt), "Keyed", &*table);
   ASSERT_TRUE(keyed);
   EXPECT_EQ(keyed->name, "Keyed Title");
-  EXPECT_FALSE(pkt_display_name(ini_of(kPkt), "ICEAGE", &*table));
-  EXPECT_FALSE(pkt_display_name(ini_of(kPkt), "Nowhere", &*table));
+  EXPECT_FALSE(pkt_display_name(packed_test::ini(kPkt), "ICEAGE", &*table));
+  EXPECT_FALSE(pkt_display_name(packed_test::ini(kPkt), "Nowhere", &*table));
 
   std::vector<SkirmishScenarioRecord> none;
-  append_pkt_records(none, ini_of("[ICEAGE]\nMinPlayers=2\n"), ScenarioRecordSource{}, nullptr, finder);
+  append_pkt_records(none, packed_test::ini("[ICEAGE]\nMinPlayers=2\n"), ScenarioRecordSource{}, nullptr, finder);
   EXPECT_TRUE(none.empty());
 }
 
@@ -128,21 +125,21 @@ TEST(ScenarioSourcesNames, DisplayNameFromBasicOrFile) {
       {"[Basic]\nAuthor=a\n", "x.map"},
       {"[Other]\nName=Lake\n", "x.map"},
   };
-  for (const Case& c : cases) EXPECT_EQ(display_name_from_basic_or_file(ini_of(c.ini), "x.map"), c.name) << c.ini;
+  for (const Case& c : cases)
+    EXPECT_EQ(display_name_from_basic_or_file(packed_test::ini(c.ini), "x.map"), c.name) << c.ini;
 }
 
 class ScenarioSourcesFolders : public testing::Test {
  protected:
   void write(const fs::path& path, std::string_view text) { test_support::write_file(path, text); }
   assets::asset_manager::AssetStore store(std::optional<fs::path> mod = std::nullopt) {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(game_);
-    if (!opened) std::abort();
+    auto opened = map_test::probe_store(game_);
     if (mod) {
       assets::mod_definition::ResourceConfig config;
       config.mod_folder = util::mod_package::ModFolder::loose(*mod);
-      opened->with_mod_sources(config);
+      opened.with_mod_sources(config);
     }
-    return std::move(*opened);
+    return opened;
   }
 
   map_test::ScratchFolder scratch_;

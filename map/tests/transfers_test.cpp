@@ -13,6 +13,7 @@
 #include "assets/tests/mix_test_writer.h"
 #include "map/map_lookup.h"
 #include "map_file_test_writer.h"
+#include "probe_store.h"
 #include "rules/onyx_switch.h"
 #include "scratch_folder.h"
 #include "test_support/temp_dir.h"
@@ -256,11 +257,7 @@ TEST_F(TransferCache, SeedsAndPreviewsKeepTheirKinds) {
 
 class TransferUpload : public testing::Test {
  protected:
-  assets::asset_manager::AssetStore store() {
-    auto opened = assets::asset_manager::AssetStore::from_ini_probe_root(assets_.path());
-    if (!opened) std::abort();
-    return std::move(*opened);
-  }
+  assets::asset_manager::AssetStore store() { return map_test::probe_store(assets_.path()); }
 
   map_test::ScratchFolder scratch_;
   test_support::TempDir assets_;

@@ -8,7 +8,6 @@
 #include "assets/tests/hva_test_writer.h"
 #include "assets/tests/shp_test_writer.h"
 #include "assets/tests/store_test_support.h"
-#include "assets/tests/vxl_test_writer.h"
 #include "rules/anim_binding.h"
 #include "rules/art_data/image_names.h"
 #include "rules/ini_parser.h"
@@ -18,20 +17,13 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/terrain_rules.h"
 #include "rules/voxel_asset_catalog.h"
+#include "voxel_test_model.h"
 
 namespace {
 
 using rules::object_type::ObjectCategory;
 using rules::ruleset::RuleSet;
-
-vxl_test::Bytes vxl() {
-  const vxl_test::LimbBody body = vxl_test::limb_body(4, {});
-  vxl_test::Model model;
-  model.limbs = {{"body", 0}};
-  model.body = body.bytes;
-  model.tailers = {vxl_test::Tailer{body.start, body.end, body.data, 2, 2, 1}};
-  return vxl_test::write_vxl(model);
-}
+using voxel_test_model::one_limb_vxl;
 
 RuleSet rules_of(std::string_view text) {
   rules::native_processing::processed_layers::ProcessedRulesLayers layers;
@@ -50,7 +42,7 @@ class AssetBindings : public store_test::StoreTest {
 };
 
 TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
-  store_test::write_file(root_ / "TANK.VXL", vxl());
+  store_test::write_file(root_ / "TANK.VXL", one_limb_vxl(2, 2));
   store_test::write_file(root_ / "TANK.HVA", hva_test::write_hva(1, 1));
   store_test::write_file(root_ / rules::art_data::building_shp_names("plant", theater_.theater).first,
                          shp_test::write_shp(8, 8, std::vector<shp_test::FrameLayout>(10)));

@@ -8,11 +8,11 @@
 
 #include "assets/tests/hva_test_writer.h"
 #include "assets/tests/store_test_support.h"
-#include "assets/tests/vxl_test_writer.h"
 #include "rules/retail_sources/folder_files.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/voxel_asset_catalog.h"
 #include "util/ascii.h"
+#include "voxel_test_model.h"
 
 namespace {
 
@@ -20,19 +20,12 @@ using namespace rules::voxel_asset_catalog;
 using rules::voxel_model_plan::LibraryKind;
 using rules::voxel_model_plan::LibraryRequest;
 using util::native_x87::NativeF32Bits;
+using voxel_test_model::one_limb_vxl;
 
 // A one-limb model of x by y columns, all empty.
-vxl_test::Bytes vxl(std::uint8_t x, std::uint8_t y) {
-  const vxl_test::LimbBody body = vxl_test::limb_body(std::size_t{x} * y, {});
-  vxl_test::Model model;
-  model.limbs = {{"body", 0}};
-  model.body = body.bytes;
-  model.tailers = {vxl_test::Tailer{body.start, body.end, body.data, x, y, 1}};
-  return vxl_test::write_vxl(model);
-}
 
 TEST(VoxelTiltHalfSizes, FromTheFirstLimb) {
-  const auto file = assets::vxl_file::VxlFile::from_bytes(vxl(10, 7));
+  const auto file = assets::vxl_file::VxlFile::from_bytes(one_limb_vxl(10, 7));
   ASSERT_TRUE(file) << file.error().message();
   const auto tilt = voxel_tilt_half_sizes(*file);
   ASSERT_TRUE(tilt.has_value());
@@ -45,9 +38,9 @@ class VoxelAssets : public store_test::StoreTest {};
 
 TEST_F(VoxelAssets, PartsLoadWithOrWithoutTheirMotion) {
   retail_install();
-  store_test::write_file(root_ / "TANK.VXL", vxl(4, 4));
+  store_test::write_file(root_ / "TANK.VXL", one_limb_vxl(4, 4));
   store_test::write_file(root_ / "TANK.HVA", hva_test::write_hva(3, 1));
-  store_test::write_file(root_ / "BARE.VXL", vxl(4, 4));
+  store_test::write_file(root_ / "BARE.VXL", one_limb_vxl(4, 4));
   store_test::write_file(root_ / "JUNK.VXL", {1, 2, 3});
   const auto store = open();
 
@@ -71,7 +64,7 @@ TEST_F(VoxelAssets, PartsLoadWithOrWithoutTheirMotion) {
 
 TEST_F(VoxelAssets, GameFolderFilesAreComparedWithRetailCopies) {
   retail_install();
-  store_test::write_file(root_ / "LOOSE.VXL", vxl(6, 6));
+  store_test::write_file(root_ / "LOOSE.VXL", one_limb_vxl(6, 6));
   store_test::write_file(root_ / "LOOSE.HVA", {9, 9});
   const auto store = open();
   rules::retail_sources::FolderFiles folder(store);
@@ -129,10 +122,10 @@ const GenericVoxelRequest kVehicle{"tank", 0, true, false, false, false, false};
 
 TEST_F(VoxelCatalog, TypesDrawWhatTheirResolvedSlotsShow) {
   retail_install();
-  both("TANK", vxl(10, 7));
-  store_test::write_file(root_ / "BODY.VXL", vxl(4, 4));  // no motion file
-  both("GUN", vxl(3, 3));
-  both("GUNTUR", vxl(2, 2));
+  both("TANK", one_limb_vxl(10, 7));
+  store_test::write_file(root_ / "BODY.VXL", one_limb_vxl(4, 4));  // no motion file
+  both("GUN", one_limb_vxl(3, 3));
+  both("GUNTUR", one_limb_vxl(2, 2));
   const auto store = open();
   add(ObjectCategory::Vehicle, "tank", kVehicle);
   add(ObjectCategory::Vehicle, "body", {"body", 0, true, false, false, false, false});
@@ -174,16 +167,16 @@ TEST_F(VoxelCatalog, TypesDrawWhatTheirResolvedSlotsShow) {
 
 TEST_F(VoxelCatalog, OnlyChangedGameFolderCopiesAreInputs) {
   retail_install();
-  archive("expandmd01.mix", {{"SAME.VXL", vxl(4, 4)},
+  archive("expandmd01.mix", {{"SAME.VXL", one_limb_vxl(4, 4)},
                              {"SAME.HVA", hva_test::write_hva(1, 1)},
-                             {"WIDE.VXL", vxl(4, 4)},
+                             {"WIDE.VXL", one_limb_vxl(4, 4)},
                              {"WIDE.HVA", hva_test::write_hva(1, 1)},
-                             {"SPARE.VXL", vxl(4, 4)},
+                             {"SPARE.VXL", one_limb_vxl(4, 4)},
                              {"SPARE.HVA", hva_test::write_hva(1, 1)}});
-  store_test::write_file(root_ / "SAME.VXL", vxl(4, 4));
-  store_test::write_file(root_ / "WIDE.VXL", vxl(8, 4));
+  store_test::write_file(root_ / "SAME.VXL", one_limb_vxl(4, 4));
+  store_test::write_file(root_ / "WIDE.VXL", one_limb_vxl(8, 4));
   // A different tilt counts only for a body; this one is a turret.
-  store_test::write_file(root_ / "SPARE.VXL", vxl(9, 9));
+  store_test::write_file(root_ / "SPARE.VXL", one_limb_vxl(9, 9));
   const auto store = open();
   add(ObjectCategory::Vehicle, "same", {"same", 0, true, false, false, false, false});
   add(ObjectCategory::Vehicle, "wide", {"wide", 0, true, false, false, false, false});
@@ -200,7 +193,7 @@ TEST_F(VoxelCatalog, OnlyChangedGameFolderCopiesAreInputs) {
 
 TEST_F(VoxelCatalog, HashFollowsWhatTheTypesDraw) {
   retail_install();
-  both("TANK", vxl(10, 7));
+  both("TANK", one_limb_vxl(10, 7));
   const auto store = open();
   add(ObjectCategory::Vehicle, "tank", kVehicle);
   auto digest = [](const VoxelAssetCatalog& catalog) {
@@ -221,8 +214,8 @@ TEST_F(VoxelCatalog, HashFollowsWhatTheTypesDraw) {
 
 TEST_F(VoxelCatalog, SingleModelsLoadByTypeOrByFileName) {
   retail_install();
-  both("TANK", vxl(4, 4));
-  store_test::write_file(root_ / "LONE.VXL", vxl(4, 4));
+  both("TANK", one_limb_vxl(4, 4));
+  store_test::write_file(root_ / "LONE.VXL", one_limb_vxl(4, 4));
   const auto store = open();
   add(ObjectCategory::Vehicle, "tank", {"tank", 0, true, false, true, false, false});
 

@@ -9,10 +9,10 @@
 
 #include "assets/tests/hva_test_writer.h"
 #include "assets/tests/store_test_support.h"
-#include "assets/tests/vxl_test_writer.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/voxel_model_plan.h"
 #include "util/ascii.h"
+#include "voxel_test_model.h"
 
 namespace {
 
@@ -21,15 +21,7 @@ using rules::object_type::ObjectCategory;
 using rules::object_type::ObjectType;
 using rules::voxel_model_plan::GenericVoxelRequest;
 using rules::voxel_model_plan::VoxelModelPlan;
-
-vxl_test::Bytes vxl() {
-  const vxl_test::LimbBody body = vxl_test::limb_body(4, {});
-  vxl_test::Model model;
-  model.limbs = {{"body", 0}};
-  model.body = body.bytes;
-  model.tailers = {vxl_test::Tailer{body.start, body.end, body.data, 2, 2, 1}};
-  return vxl_test::write_vxl(model);
-}
+using voxel_test_model::one_limb_vxl;
 
 class VoxelFrames : public store_test::StoreTest {
  protected:
@@ -52,7 +44,7 @@ class VoxelFrames : public store_test::StoreTest {
     VoxelModelPlan::load_generic(rules_.model_plan, type.bound.image_state.model_slots, request);
   }
   void files(const std::string& image, std::uint32_t frames) {
-    store_test::write_file(root_ / (image + ".VXL"), vxl());
+    store_test::write_file(root_ / (image + ".VXL"), one_limb_vxl(2, 2));
     store_test::write_file(root_ / (image + ".HVA"), hva_test::write_hva(frames, 1));
   }
   rules::ruleset::RuleSet rules_;

@@ -51,13 +51,9 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-struct SplitText {
-  std::vector<Section> sections;
-};
-
-ManifestResult<SplitText> split_sections(const std::filesystem::path& file, std::string_view text) {
+ManifestResult<std::vector<Section>> split_sections(const std::filesystem::path& file, std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  SplitText out;
+  std::vector<Section> out;
   std::set<std::pair<SectionKind, std::string>> identities;
   std::set<std::string, std::less<>> keys;
   std::size_t line_number = 0;
@@ -93,16 +89,16 @@ ManifestResult<SplitText> split_sections(const std::filesystem::path& file, std:
         return std::unexpected(
             section.header_error(file, "duplicate section", "Combine the sections into a single declaration"));
       }
-      out.sections.push_back(std::move(section));
+      out.push_back(std::move(section));
       keys.clear();
       continue;
     }
 
-    if (out.sections.empty()) {
+    if (out.empty()) {
       return std::unexpected(
           file_error(file, line_number, "entry outside a section", "Declare a section header before writing entries"));
     }
-    Section& section = out.sections.back();
+    Section& section = out.back();
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
       return std::unexpected(Location{section.name, std::string(line), line_number}.error(
@@ -259,12 +255,12 @@ ManifestResult<CampaignManifest> CampaignManifest::read(const std::filesystem::p
 
 ManifestResult<CampaignManifest> CampaignManifest::parse(const std::filesystem::path& path, std::string_view text,
                                                          std::string sha256) {
-  TILMARK_TRY(SplitText split, split_sections(path, text));
+  TILMARK_TRY(const std::vector<Section> sections, split_sections(path, text));
   const auto shared_path = std::make_shared<const std::filesystem::path>(path);
 
   CampaignManifest manifest;
   StageIndexMap stage_index;
-  for (const Section& section : split.sections) {
+  for (const Section& section : sections) {
     if (section.kind == SectionKind::Campaign) {
       for (const Entry& entry : section.entries) {
         TILMARK_TRY_VOID(read_title(manifest.title, util::ascii::lowercase(entry.key), entry, section, path));
@@ -281,12 +277,12 @@ ManifestResult<CampaignManifest> CampaignManifest::parse(const std::filesystem::
   if (manifest.stages.empty()) {
     return std::unexpected(file_error(path, 1, "no stages declared", "Add a [Stage <id>] section with a Map entry"));
   }
-  for (const Section& section : split.sections) {
+  for (const Section& section : sections) {
     if (section.kind != SectionKind::Roles) continue;
     TILMARK_TRY(const std::size_t index, section_stage(section, path, stage_index));
     TILMARK_TRY_VOID(work_roles(manifest.stages[index], section, path));
   }
-  for (const Section& section : split.sections) {
+  for (const Section& section : sections) {
     if (section.kind == SectionKind::Campaign || section.kind == SectionKind::Stage ||
         section.kind == SectionKind::Roles) {
       continue;

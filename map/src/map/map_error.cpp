@@ -47,4 +47,6 @@ std::string MapError::message() const {
       value);
 }
 
+util::Error to_error(const MapError& error) { return util::Error(error.message()); }
+
 }  // namespace map::map_error

@@ -11,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "util/error.h"
 #include "util/lzo.h"
 
 namespace map::map_error {
@@ -117,5 +118,8 @@ struct MapError {
   std::string message() const;
   friend bool operator==(const MapError&, const MapError&) = default;
 };
+
+// The error as a general one whose text is the message.
+util::Error to_error(const MapError& error);
 
 }  // namespace map::map_error

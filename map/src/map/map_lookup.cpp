@@ -62,21 +62,19 @@ std::string origin_of(const LoadedMapSource& source) {
   return "<map>";
 }
 
-util::Error map_error(const map_error::MapError& error) { return util::Error(error.message()); }
-
 // The map INI of the input with its includes expanded: a loose file may be
 // an archive whose members the includes name; other inputs are text.
 util::Result<IniFile> expanded_ini(const MapInput& input) {
   const std::string origin = origin_of(input.source);
   if (std::holds_alternative<LoadedMapSource::Loose>(input.source.value)) {
     auto ini = map_file::expanded_ini_from_file_bytes(input.bytes(), origin);
-    if (!ini) return std::unexpected(map_error(ini.error()));
+    if (!ini) return std::unexpected(map_error::to_error(ini.error()));
     return std::move(*ini);
   }
   auto ini = IniFile::from_bytes(input.bytes());
-  if (!ini) return std::unexpected(map_error(map_error::MapError::Ini{ini.error().message()}));
+  if (!ini) return std::unexpected(map_error::to_error(map_error::MapError::Ini{ini.error().message()}));
   auto expanded = map_file::expand_map_includes(std::move(*ini), nullptr, origin);
-  if (!expanded) return std::unexpected(map_error(expanded.error()));
+  if (!expanded) return std::unexpected(map_error::to_error(expanded.error()));
   return std::move(*expanded);
 }
 
@@ -232,7 +230,7 @@ util::Result<LoadedMap> decode_map_with_assets(MapInput input, const AssetStore&
   auto ini = expanded_ini(input);
   if (!ini) return std::unexpected(std::move(ini.error()));
   auto map = map_file::MapFile::from_ini(std::move(*ini));
-  if (!map) return std::unexpected(map_error(map.error()));
+  if (!map) return std::unexpected(map_error::to_error(map.error()));
   return LoadedMap{std::move(*map), std::move(input.source)};
 }
 
@@ -247,12 +245,12 @@ util::Result<LoadedMapIni> decode_metadata_with_assets(MapInput input, const Ass
   return LoadedMapIni{std::move(*ini), std::move(input.source)};
 }
 
-namespace detail {
-
 std::optional<std::filesystem::path> store_mod_folder(const AssetStore& assets) {
   if (!assets.mod_folder()) return std::nullopt;
   return assets.mod_folder()->path();
 }
+
+namespace detail {
 
 std::optional<util::Result<std::filesystem::path>> launcher_mission_path(const AssetStore& assets,
                                                                          std::string_view name) {

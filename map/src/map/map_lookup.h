@@ -108,6 +108,9 @@ util::Result<LoadedMapIni> decode_metadata_with_assets(MapInput input, const ass
 
 // A decode step is called with each input found; a loose-folder input whose
 // decoding fails lets the search go on.
+// The store's mod folder, if it has one.
+std::optional<std::filesystem::path> store_mod_folder(const assets::asset_manager::AssetStore& assets);
+
 template <class T>
 using DecodeStep = std::function<util::Result<T>(MapInput)>;
 
@@ -118,7 +121,6 @@ std::optional<util::Result<std::filesystem::path>> launcher_mission_path(
 // Steps 3 and 4: an asset candidate or the built-in map; none when neither.
 std::optional<util::Result<MapInput>> asset_or_built_in_input(const assets::asset_manager::AssetStore& assets,
                                                               std::string_view name, bool bounded, std::size_t limit);
-std::optional<std::filesystem::path> store_mod_folder(const assets::asset_manager::AssetStore& assets);
 }  // namespace detail
 
 template <class T>
@@ -132,7 +134,7 @@ util::Result<T> load_map_input_with_assets(const std::filesystem::path& root, st
     return decode(std::move(*input));
   }
   util::Error remembered("");
-  auto path = local_map_path_in(detail::store_mod_folder(assets), root, downloaded_maps_dir(), name);
+  auto path = local_map_path_in(store_mod_folder(assets), root, downloaded_maps_dir(), name);
   if (path) {
     const bool absolute = std::filesystem::path(name).is_absolute();
     const std::size_t loose_limit = absolute ? std::min(bounded ? limit : kUnbounded, kAbsolutePathLimit) : limit;

@@ -37,11 +37,6 @@ util::ini_roots::IniRoots roots_in_force(const AssetStore& assets) {
   return assets.ini_roots();
 }
 
-std::optional<std::filesystem::path> mod_folder_of(const AssetStore& assets) {
-  if (!assets.mod_folder()) return std::nullopt;
-  return assets.mod_folder()->path();
-}
-
 std::optional<std::string> utf8_file_name(const std::filesystem::path& path) {
   std::string name = path.filename().native();
   if (name.empty() || !util::utf8::is_valid(name)) return std::nullopt;
@@ -84,7 +79,7 @@ MapIniFinder loose_then_archived(const std::filesystem::path& game_folder, const
   return [&game_folder, &assets](std::string_view file_name) -> std::optional<IniFile> {
     // The name comes from the catalog: it names a file of these folders only.
     if (!util::safe_path::is_safe_component(file_name)) return archived_map_ini(assets, file_name);
-    const auto path = map_lookup::game_folder_file_in(mod_folder_of(assets), game_folder, file_name)
+    const auto path = map_lookup::game_folder_file_in(map_lookup::store_mod_folder(assets), game_folder, file_name)
                           .value_or(game_folder / file_name);
     if (auto ini = map_lookup::read_map_ini_for_metadata(path)) return ini;
     return archived_map_ini(assets, file_name);
@@ -97,7 +92,7 @@ MapIniFinder archived_only(const AssetStore& assets) {
 
 std::vector<std::filesystem::path> listed_folders(const std::filesystem::path& game_folder, const AssetStore& assets) {
   std::vector<std::filesystem::path> folders = {game_folder};
-  if (auto mod = mod_folder_of(assets)) folders.push_back(std::move(*mod));
+  if (auto mod = map_lookup::store_mod_folder(assets)) folders.push_back(std::move(*mod));
   return folders;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rules/helios_values.h"
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
@@ -10,22 +11,10 @@
 namespace rules::digital_display {
 namespace {
 
+using helios_values::look_up_word;
+using helios_values::Word;
 using ini_parser::IniFile;
 using ini_parser::IniSection;
-
-template <class E>
-struct Word {
-  std::string_view word;
-  E value;
-};
-
-template <class E, std::size_t N>
-std::optional<E> look_up(const Word<E> (&words)[N], std::string_view text) {
-  for (const Word<E>& word : words) {
-    if (util::ascii::equals_ignore_case(word.word, text)) return word.value;
-  }
-  return std::nullopt;
-}
 
 constexpr Word<DigitalTextAlign> kAligns[] = {{"left", DigitalTextAlign::Left},
                                               {"center", DigitalTextAlign::Center},
@@ -60,12 +49,6 @@ E word(const IniSection& s, std::string_view key, E current, Parse parse) {
                             [&](E running, std::string_view text) { return parse(text).value_or(running); });
 }
 
-std::optional<bool> parse_optional_bool(std::string_view text) {
-  const std::uint8_t decision = ini_value::read_bool_decision(text);
-  if (decision == ini_value::kNoDecision) return std::nullopt;
-  return decision == ini_value::kDecidesTrue;
-}
-
 void color(const IniSection& s, std::string_view key, Color& field) {
   const ini_value::Rgb rgb = s.read_color_rgb(key, ini_value::Rgb{field[0], field[1], field[2]});
   field = Color{rgb.red, rgb.green, rgb.blue};
@@ -86,13 +69,15 @@ std::vector<std::string> trimmed_names(const IniSection& s, std::string_view key
 }  // namespace
 
 std::optional<BuildingSelectBracketPosition> parse_bracket_position(std::string_view text) {
-  return look_up(kBracket, text);
+  return look_up_word(kBracket, text);
 }
-std::optional<DigitalTextAlign> parse_text_align(std::string_view text) { return look_up(kAligns, text); }
+std::optional<DigitalTextAlign> parse_text_align(std::string_view text) { return look_up_word(kAligns, text); }
 std::optional<DigitalHorizontalAnchor> parse_horizontal_anchor(std::string_view text) {
-  return look_up(kHorizontal, text);
+  return look_up_word(kHorizontal, text);
 }
-std::optional<DigitalVerticalAnchor> parse_vertical_anchor(std::string_view text) { return look_up(kVertical, text); }
+std::optional<DigitalVerticalAnchor> parse_vertical_anchor(std::string_view text) {
+  return look_up_word(kVertical, text);
+}
 std::optional<DigitalInfoType> parse_info_type(std::string_view text) {
   const auto& names = util::save_codec::EnumForm<DigitalInfoType>::kVariants;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -107,7 +92,7 @@ std::optional<DigitalShowType> DigitalShowType::parse(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view piece = util::ascii::trim(text.substr(0, comma));
     if (piece.empty()) return std::nullopt;
-    const std::optional<std::uint8_t> found = look_up(kShow, piece);
+    const std::optional<std::uint8_t> found = look_up_word(kShow, piece);
     if (!found) return std::nullopt;
     bits = static_cast<std::uint8_t>(bits | *found);
     if (comma == std::string_view::npos) break;
@@ -139,7 +124,8 @@ void DigitalDisplayType::read_section(const IniSection& s) {
   shape_spacing = s.read_helios_nullable_int_pair("Shape.Spacing", shape_spacing);
   shape_percentage_frame = s.read_bool("Shape.PercentageFrame", shape_percentage_frame);
   percentage = s.read_bool("Percentage", percentage);
-  hide_max_value = s.read_helios_nullable_with<bool>("HideMaxValue", hide_max_value, parse_optional_bool);
+  hide_max_value =
+      s.read_helios_nullable_with<bool>("HideMaxValue", hide_max_value, helios_values::parse_optional_bool);
   visible_to_houses = helios_shields::read_affected_house(s, "VisibleToHouses", visible_to_houses, 256);
   visible_to_houses_observer = s.read_bool("VisibleToHouses.Observer", visible_to_houses_observer);
   visible_in_special_state = s.read_bool("VisibleInSpecialState", visible_in_special_state);

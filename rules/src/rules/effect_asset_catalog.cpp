@@ -23,19 +23,6 @@ constexpr std::uint32_t kOverlayIndexLimit = 256;
 
 using Bytes = std::span<const std::uint8_t>;
 
-void hash_text(util::state_hasher::StateHasher& hasher, std::string_view text) {
-  util::state_hasher::hash_value(hasher, text);
-}
-
-std::optional<std::string> first_shp(const assets::asset_manager::AssetStore& store,
-                                     const std::vector<std::string>& candidates) {
-  for (const std::string& candidate : candidates) {
-    const auto bytes = store.get_ref(candidate);
-    if (bytes && assets::shp_file::ShpFile::from_bytes(*bytes)) return candidate;
-  }
-  return std::nullopt;
-}
-
 // The frame count an effect image's file gives, if any.
 std::optional<std::uint32_t> effect_frames(const ruleset::RuleSet& rules,
                                            const assets::asset_manager::AssetStore& store,
@@ -136,12 +123,12 @@ EffectAssetCatalog EffectAssetCatalog::bind(const ruleset::RuleSet& rules,
 void EffectAssetCatalog::hash(util::state_hasher::StateHasher& hasher) const {
   hasher.write_u64(frame_counts.size());
   for (const auto& [name, counts] : frame_counts) {
-    hash_text(hasher, name);
+    util::state_hasher::hash_value(hasher, name);
     hasher.write_u16(counts.frames);
     hasher.write_u16(counts.available);
   }
   hasher.write_u64(loaded_palettes.size());
-  for (const std::string& name : loaded_palettes) hash_text(hasher, name);
+  for (const std::string& name : loaded_palettes) util::state_hasher::hash_value(hasher, name);
   bool any_admitted = false;
   for (const auto& [index, picture] : overlay_pictures) any_admitted = any_admitted || picture.admitted;
   if (!any_admitted) return;
@@ -164,7 +151,7 @@ bool overlay_admitted(const overlay_types::OverlayTypeRegistry& overlays,
   const auto name = overlays.name(id);
   if (!name) return false;
   if (const auto it = pictures.find(id); it != pictures.end()) return it->second.admitted;
-  return first_shp(store, overlays.shp_candidates(*name, context.theater_extension, context.theater)).has_value();
+  return load_overlay_shape(store, overlays, *name, context).has_value();
 }
 
 std::optional<std::pair<std::string, assets::shp_file::ShpFile>> load_overlay_shape(

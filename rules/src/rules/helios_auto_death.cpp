@@ -1,5 +1,6 @@
 #include "rules/helios_auto_death.h"
 
+#include "rules/helios_values.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "util/ascii.h"
@@ -9,13 +10,10 @@ namespace {
 
 using helios_shields::read_affected_house;
 using helios_shields::read_optional_bool;
+using helios_values::look_up_word;
+using helios_values::Word;
 using ini_parser::IniSection;
 
-template <class E>
-struct Word {
-  std::string_view word;
-  E value;
-};
 constexpr Word<AutoDeathBehavior> kBehaviors[] = {
     {"kill", AutoDeathBehavior::Kill}, {"vanish", AutoDeathBehavior::Vanish}, {"sell", AutoDeathBehavior::Sell}};
 constexpr Word<AutoDeathPowerStatus> kPowerStates[] = {{"none", AutoDeathPowerStatus::None},
@@ -24,22 +22,16 @@ constexpr Word<AutoDeathPowerStatus> kPowerStates[] = {{"none", AutoDeathPowerSt
                                                        {"low", AutoDeathPowerStatus::Low},
                                                        {"consumer", AutoDeathPowerStatus::Low}};
 
-template <class E, std::size_t N>
-std::optional<E> look_up(const Word<E> (&words)[N], std::string_view text) {
-  for (const Word<E>& word : words) {
-    if (util::ascii::equals_ignore_case(word.word, text)) return word.value;
-  }
-  return std::nullopt;
-}
-
 void name_list(const IniSection& s, std::string_view key, std::vector<std::string>& field) {
   if (auto list = s.read_list(key, 2048)) field.assign(list->begin(), list->end());
 }
 
 }  // namespace
 
-std::optional<AutoDeathBehavior> parse_behavior(std::string_view text) { return look_up(kBehaviors, text); }
-std::optional<AutoDeathPowerStatus> parse_power_status(std::string_view text) { return look_up(kPowerStates, text); }
+std::optional<AutoDeathBehavior> parse_behavior(std::string_view text) { return look_up_word(kBehaviors, text); }
+std::optional<AutoDeathPowerStatus> parse_power_status(std::string_view text) {
+  return look_up_word(kPowerStates, text);
+}
 
 AutoDeathTypeSettings AutoDeathTypeSettings::from_section(const IniSection& s) {
   AutoDeathTypeSettings a;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "rules/helios_shields.h"
+#include "rules/helios_values.h"
 #include "rules/ice_rules.h"
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
@@ -25,12 +26,6 @@ constexpr std::size_t kNameChars = 31;
 
 std::string_view cut_name(std::string_view name) { return ini_value::truncate_native_bytes(name, kNameChars); }
 
-std::optional<bool> parse_optional_bool(std::string_view text) {
-  const std::uint8_t decision = ini_value::read_bool_decision(text);
-  if (decision == ini_value::kNoDecision) return std::nullopt;
-  return decision == ini_value::kDecidesTrue;
-}
-
 void optional_integer(const IniSection& s, std::string_view key, std::optional<std::int32_t>& field) {
   field = s.read_helios_nullable_with<std::int32_t>(key, field, helios_shields::parse_optional_integer);
 }
@@ -47,7 +42,7 @@ void optional_number(const IniSection& s, std::string_view key, std::optional<sa
       });
 }
 void optional_bool(const IniSection& s, std::string_view key, std::optional<bool>& field) {
-  field = s.read_helios_nullable_with<bool>(key, field, parse_optional_bool);
+  field = s.read_helios_nullable_with<bool>(key, field, helios_values::parse_optional_bool);
 }
 void optional_color(const IniSection& s, std::string_view key, std::optional<Color>& field) {
   field = s.read_helios_nullable_with<Color>(key, field, [](std::string_view text) -> std::optional<Color> {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <span>
 
+#include "rules/helios_values.h"
 #include "rules/ini_parser.h"
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
@@ -16,12 +17,9 @@ using ini_parser::IniFile;
 using ini_parser::IniSection;
 using util::native_x87::NativeF64Bits;
 
-struct Word {
-  std::string_view word;
-  std::uint8_t bits;
-};
-constexpr Word kWords[] = {{"none", 0},  {"owner", 1},   {"self", 1},   {"ally", 2},    {"allies", 2}, {"team", 3},
-                           {"enemy", 4}, {"enemies", 4}, {"others", 6}, {"neutral", 8}, {"all", 15}};
+constexpr helios_values::Word<std::uint8_t> kWords[] = {{"none", 0},   {"owner", 1},   {"self", 1},  {"ally", 2},
+                                                        {"allies", 2}, {"team", 3},    {"enemy", 4}, {"enemies", 4},
+                                                        {"others", 6}, {"neutral", 8}, {"all", 15}};
 
 std::string_view trim_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r");
@@ -72,12 +70,6 @@ std::optional<std::string> optional_text(const IniSection& s, std::string_view k
   });
 }
 
-std::optional<bool> parse_optional_bool(std::string_view text) {
-  const std::uint8_t decision = ini_value::read_bool_decision(text);
-  if (decision == ini_value::kNoDecision) return std::nullopt;
-  return decision == ini_value::kDecidesTrue;
-}
-
 // A present key: empty, "none" and "<none>" give no weapon.
 void weapon_name(const IniSection& s, std::string_view key, std::optional<std::string>& field) {
   if (!s.is_present(key)) return;
@@ -120,7 +112,7 @@ std::optional<std::int32_t> read_optional_integer(const IniSection& section, std
   return nullable<std::int32_t>(section, key, current, parse_optional_integer);
 }
 std::optional<bool> read_optional_bool(const IniSection& section, std::string_view key, std::optional<bool> current) {
-  return nullable<bool>(section, key, current, parse_optional_bool);
+  return nullable<bool>(section, key, current, helios_values::parse_optional_bool);
 }
 std::optional<saved_real::Real64> read_optional_number(const IniSection& section, std::string_view key,
                                                        std::optional<saved_real::Real64> current) {
@@ -164,12 +156,9 @@ std::optional<AffectedHouse> AffectedHouse::parse(std::string_view text) {
     const std::size_t comma = text.find(',');
     const std::string_view piece = trim_blanks(text.substr(0, comma));
     if (piece.empty()) return std::nullopt;
-    const Word* found = nullptr;
-    for (const Word& word : kWords) {
-      if (util::ascii::equals_ignore_case(piece, word.word)) found = &word;
-    }
-    if (found == nullptr) return std::nullopt;
-    bits = static_cast<std::uint8_t>(bits | found->bits);
+    const std::optional<std::uint8_t> found = helios_values::look_up_word(kWords, piece);
+    if (!found) return std::nullopt;
+    bits = static_cast<std::uint8_t>(bits | *found);
     if (comma == std::string_view::npos) break;
     text.remove_prefix(comma + 1);
   }
@@ -257,7 +246,7 @@ void ShieldType::read_section(const IniSection& s) {
   inherit_armor_from_techno = s.read_bool("InheritArmorFromTechno", inherit_armor_from_techno);
   name_list(s, "InheritArmor.Allowed", inherit_armor_allowed);
   name_list(s, "InheritArmor.Disallowed", inherit_armor_disallowed);
-  apply_armor_mult = nullable<bool>(s, "ApplyArmorMult", apply_armor_mult, parse_optional_bool);
+  apply_armor_mult = nullable<bool>(s, "ApplyArmorMult", apply_armor_mult, helios_values::parse_optional_bool);
   powered = s.read_bool("Powered", powered);
   number(s, "Respawn", respawn);
   rate_in_minutes(s, "Respawn.Rate", respawn_rate);

@@ -235,8 +235,27 @@ namespace {
 
 using tiberium_type::TiberiumImageError;
 
-std::int64_t base_of(const TiberiumTypeImage& type) { return *type.image.base_overlay; }
 std::int32_t as_i32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+
+// The type's base overlay, when bound and drawable.
+template <class Drawable>
+TiberiumResult<std::int64_t> drawable_base(const TiberiumTypeImage& type, const Drawable& drawable) {
+  if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
+  const std::int64_t base = *type.image.base_overlay;
+  if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
+  return base;
+}
+
+// The drawable overlay that many ids past the type's base.
+template <class Drawable>
+TiberiumResult<std::uint8_t> drawable_variant(const TiberiumTypeImage& type, std::int64_t variant,
+                                              const Drawable& drawable) {
+  const auto base = drawable_base(type, drawable);
+  if (!base) return std::unexpected(base.error());
+  const std::int64_t overlay = *base + variant;
+  if (!drawable(overlay)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(overlay)});
+  return static_cast<std::uint8_t>(overlay);
+}
 
 }  // namespace
 
@@ -246,9 +265,9 @@ TiberiumResult<std::optional<tiberium_type::TiberiumTypeId>> OverlayTypeRegistry
   if (!flags_[id].tiberium) return std::nullopt;
   for (const TiberiumTypeImage& type : types) {
     if (!type.usable) continue;
-    if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
-    const std::int64_t base = base_of(type);
-    if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
+    const auto found = drawable_base(type, [this](std::int64_t id) { return drawable(id); });
+    if (!found) return std::unexpected(found.error());
+    const std::int64_t base = *found;
     // The ranges compare as signed 32-bit values, as the retail engine does.
     const std::int32_t first = as_i32(base);
     const std::int32_t slopes = as_i32(base + type.image.primary_count);
@@ -285,12 +304,9 @@ TiberiumResult<std::optional<std::uint8_t>> OverlayTypeRegistry::tiberium_displa
       return std::unexpected(TiberiumImageError::InvalidDivisor{type.id, "primary image", as_i32(primary)});
     variant = product % primary;
   }
-  if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
-  const std::int64_t base = base_of(type);
-  if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
-  const std::int64_t overlay = base + variant;
-  if (!drawable(overlay)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(overlay)});
-  return static_cast<std::uint8_t>(overlay);
+  const auto overlay = drawable_variant(type, variant, [this](std::int64_t id) { return drawable(id); });
+  if (!overlay) return std::unexpected(overlay.error());
+  return *overlay;
 }
 
 std::pair<std::uint32_t, std::uint32_t> OverlayTypeRegistry::tiberium_display_variant_ids(
@@ -304,12 +320,7 @@ std::pair<std::uint32_t, std::uint32_t> OverlayTypeRegistry::tiberium_display_va
 
 TiberiumResult<std::uint8_t> OverlayTypeRegistry::tiberium_placement_overlay_id(const TiberiumTypeImage& type,
                                                                                 std::uint32_t variant) const {
-  if (!type.image.base_overlay) return std::unexpected(TiberiumImageError::UnboundImage{type.id});
-  const std::int64_t base = base_of(type);
-  if (!drawable(base)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(base)});
-  const std::int64_t overlay = base + variant;
-  if (!drawable(overlay)) return std::unexpected(TiberiumImageError::MissingOverlay{as_i32(overlay)});
-  return static_cast<std::uint8_t>(overlay);
+  return drawable_variant(type, variant, [this](std::int64_t id) { return drawable(id); });
 }
 
 }  // namespace rules::overlay_types

@@ -15,17 +15,10 @@ constexpr PointerForm kOptional = PointerForm::OptionalName;
 constexpr PointerForm kPlain = PointerForm::PlainName;
 constexpr PointerForm kUpper = PointerForm::UpperOptionalName;
 
-template <std::size_t N>
-std::optional<std::size_t> row_of(const std::array<PointerRow, N>& table, std::string_view key) {
+template <class Row, std::size_t N>
+std::optional<std::size_t> row_of(const std::array<Row, N>& table, std::string_view key) {
   for (std::size_t i = 0; i < N; ++i) {
     if (table[i].key == key) return i;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> list_row(std::string_view key) {
-  for (std::size_t i = 0; i < kLists.size(); ++i) {
-    if (kLists[i].key == key) return i;
   }
   return std::nullopt;
 }
@@ -161,7 +154,7 @@ const std::optional<std::string>* TypeReferenceFields::pointer(std::string_view 
 }
 
 const std::vector<std::string>* TypeReferenceFields::list(std::string_view key) const {
-  const auto row = list_row(key);
+  const auto row = row_of(kLists, key);
   return row ? &lists[*row] : nullptr;
 }
 
@@ -175,7 +168,7 @@ void RulesTypeReferences::read_pointer(std::string_view key, const std::optional
 }
 
 void RulesTypeReferences::read_list(std::string_view key, const std::optional<std::vector<std::string>>& value) {
-  if (!value || !list_row(key)) return;
+  if (!value || !row_of(kLists, key)) return;
   lists.insert_or_assign(std::string(key), *value);
 }
 

@@ -10,6 +10,7 @@
 #include "assets/shp_file.h"
 #include "rules/art_data.h"
 #include "rules/ini_value.h"
+#include "rules/theater.h"
 #include "util/ascii.h"
 #include "util/log.h"
 
@@ -23,13 +24,6 @@ constexpr std::uint32_t kFrameCountMax = 65535;
 
 using Bytes = std::span<const std::uint8_t>;
 using terrain_object_type::TerrainObjectType;
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kTheaters = {{{"tem", "TEMPERATE"},
-                                                                                     {"sno", "SNOW"},
-                                                                                     {"urb", "URBAN"},
-                                                                                     {"lun", "LUNAR"},
-                                                                                     {"des", "DESERT"},
-                                                                                     {"ubn", "NEWURBAN"}}};
 
 ini_value::Rgb rgb(const std::array<std::uint8_t, 3>& color) { return {color[0], color[1], color[2]}; }
 
@@ -75,8 +69,8 @@ std::string key_of(std::string_view name) { return util::ascii::uppercase(util::
 }  // namespace
 
 std::string_view theater_name_of_extension(std::string_view extension) {
-  for (const auto& [ext, name] : kTheaters) {
-    if (util::ascii::equals_ignore_case(ext, extension)) return name;
+  for (const theater::TheaterDef& def : theater::kTheaters) {
+    if (util::ascii::equals_ignore_case(def.extension, extension)) return def.name;
   }
   return {};
 }

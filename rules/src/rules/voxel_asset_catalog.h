@@ -63,7 +63,6 @@ struct LoadedVoxelModel {
   std::optional<VoxelPart> barrel;
   std::shared_ptr<const declared_voxel_models::DeclaredModel> declared_model;
 
-  std::size_t indexed_count() const { return indexed.size(); }
   // (none, none) past the end.
   std::pair<const VoxelPart*, const VoxelPart*> indexed_parts(std::size_t index) const;
 };

@@ -13,8 +13,6 @@ namespace {
 
 using rules::ini_parser::IniFile;
 
-util::Error map_error(const map_error::MapError& error) { return util::Error(error.message()); }
-
 }  // namespace
 
 util::Result<map_lookup::LoadedMapIni> load_network_map_ini(const std::filesystem::path& game_folder,
@@ -32,7 +30,7 @@ util::Result<map_lookup::LoadedMapIni> load_network_map_ini(const std::filesyste
         // Expanded from the bytes again, so that an archive's members serve
         // its includes.
         auto expanded = map_file::expanded_ini_from_file_bytes(input.bytes(), name);
-        if (!expanded) return std::unexpected(map_error(expanded.error()));
+        if (!expanded) return std::unexpected(map_error::to_error(expanded.error()));
         return map_lookup::LoadedMapIni{std::move(*expanded), std::move(input.source)};
       });
 }
@@ -42,14 +40,14 @@ util::Result<map_lookup::LoadedMapIni> resolve_network_map_ini(map_lookup::Loade
                                                                std::string_view name) {
   if (is_seed) return loaded;
   auto expanded = map_file::expand_map_includes(std::move(loaded.ini), nullptr, name);
-  if (!expanded) return std::unexpected(map_error(expanded.error()));
+  if (!expanded) return std::unexpected(map_error::to_error(expanded.error()));
   return map_lookup::LoadedMapIni{std::move(*expanded), std::move(loaded.source)};
 }
 
 util::Result<void> validate_network_map_content(const IniFile& ini, bool is_seed) {
   if (is_seed) return {};
   auto map = map_file::MapFile::from_ini(ini);
-  if (!map) return std::unexpected(map_error(map.error()));
+  if (!map) return std::unexpected(map_error::to_error(map.error()));
   return {};
 }
 

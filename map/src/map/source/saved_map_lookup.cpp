@@ -92,7 +92,7 @@ std::optional<SavedMapLookup> restored_campaign_lookup(const LoadedMapSource& so
   std::optional<std::filesystem::path> client_folder;
   if (assets != nullptr) {
     client = assets->client_install().get();
-    if (assets->mod_folder()) client_folder = assets->mod_folder()->path();
+    client_folder = map_lookup::store_mod_folder(*assets);
   }
   return restored_campaign_lookup_in(source, process_folders(game_root, preferred), client, client_folder,
                                      campaign_map_name);

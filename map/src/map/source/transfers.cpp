@@ -19,8 +19,6 @@ namespace {
 
 using rules::ini_parser::IniFile;
 
-util::Error map_error(const map_error::MapError& error) { return util::Error(error.message()); }
-
 std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
@@ -50,7 +48,7 @@ util::Result<preview::DecodedPreview> decode_preview(std::span<const std::uint8_
 // own archive, and the whole map parsed.
 util::Result<IniFile> decode_map(std::span<const std::uint8_t> bytes) {
   auto ini = map_file::ini_from_transfer_bytes(bytes, true);
-  if (!ini) return std::unexpected(map_error(ini.error()));
+  if (!ini) return std::unexpected(map_error::to_error(ini.error()));
   if (rules::ini_directives::DirectiveOptions::production().expands_includes(*ini)) {
     std::optional<assets::mix_archive::MixArchive> pack;
     if (bytes.size() >= 2 && bytes[0] == 0 && bytes[1] == 0) {
@@ -59,17 +57,17 @@ util::Result<IniFile> decode_map(std::span<const std::uint8_t> bytes) {
       pack = std::move(*archive);
     }
     auto expanded = map_file::expand_map_includes(std::move(*ini), pack ? &*pack : nullptr, "<received map>");
-    if (!expanded) return std::unexpected(map_error(expanded.error()));
+    if (!expanded) return std::unexpected(map_error::to_error(expanded.error()));
     ini = std::move(*expanded);
   }
   auto map = map_file::MapFile::from_ini(*ini);
-  if (!map) return std::unexpected(map_error(map.error()));
+  if (!map) return std::unexpected(map_error::to_error(map.error()));
   return std::move(*ini);
 }
 
 util::Result<IniFile> decode_seed(std::span<const std::uint8_t> bytes, const SeedOptionsHost& seeds) {
   auto ini = map_file::ini_from_transfer_bytes(bytes, false);
-  if (!ini) return std::unexpected(map_error(ini.error()));
+  if (!ini) return std::unexpected(map_error::to_error(ini.error()));
   if (ini->section("RandomMap") == nullptr) return util::fail("random-map seed options missing");
   auto options = seeds.normalized_seed_text(*ini, false);
   if (!options) return std::unexpected(std::move(options.error()).context("random-map seed options"));

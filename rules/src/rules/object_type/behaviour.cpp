@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "rules/helios_values.h"
 #include "rules/ini_parser.h"
 #include "rules/object_type/group_keys.h"
 #include "util/ascii.h"
@@ -50,13 +51,8 @@ bool helios_bool(const ini_parser::IniSection& section, std::string_view key, bo
 }
 
 std::optional<bool> read_helios_nullable_bool(const ini_parser::IniSection& section, std::string_view key) {
-  return helios_read([&] {
-    return section.read_helios_nullable_with<bool>(key, std::nullopt, [](std::string_view text) -> std::optional<bool> {
-      const std::uint8_t decision = ini_value::read_bool_decision(text);
-      if (decision == ini_value::kNoDecision) return std::nullopt;
-      return decision == ini_value::kDecidesTrue;
-    });
-  });
+  return helios_read(
+      [&] { return section.read_helios_nullable_with<bool>(key, std::nullopt, helios_values::parse_optional_bool); });
 }
 
 std::vector<std::int32_t> read_debris_maximums(const ini_parser::IniSection& section) {
