@@ -1,7 +1,8 @@
 // The path search on a generated 200 x 200 map with obstacles: 1,000 random
 // A* queries between cells of one zone (the zoned search refuses the others
 // before any A*), reported as microseconds per query at the median and the
-// 99th percentile; and the base zone topology build of the same map.
+// 99th percentile, with the expansions per query (mean and median); and the
+// base zone topology build of the same map.
 
 #include <algorithm>
 #include <chrono>
@@ -76,13 +77,16 @@ void BM_AStarRandomQueries(benchmark::State& state) {
   }
   const OpenGroundEntry entry(grid);
   std::vector<double> micros;
+  std::vector<std::uint64_t> expansions;
   std::size_t found = 0;
   std::uint32_t digest = 2166136261u;  // of the paths' cells, to compare runs of changed code
   const std::uint64_t steps_before = core::search_steps();
   for (auto _ : state) {
     micros.clear();
+    expansions.clear();
     digest = 2166136261u;
     for (const auto& [a, b] : queries) {
+      const std::uint64_t steps_at = core::search_steps();
       const auto begin = std::chrono::steady_clock::now();
       const auto path =
           core::find_layered_path_marker(grid, static_cast<std::int16_t>(a % kSide),
@@ -95,13 +99,16 @@ void BM_AStarRandomQueries(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(path);
       micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+      expansions.push_back(core::search_steps() - steps_at);
     }
   }
   std::ranges::sort(micros);
+  std::ranges::sort(expansions);
   state.counters["p50_us"] = micros[micros.size() / 2];
   state.counters["p99_us"] = micros[micros.size() * 99 / 100];
   state.counters["expansions"] =
       static_cast<double>(core::search_steps() - steps_before) / static_cast<double>(state.iterations() * kQueries);
+  state.counters["p50_expansions"] = static_cast<double>(expansions[expansions.size() / 2]);
   state.counters["digest"] = static_cast<double>(digest % 1000000);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }

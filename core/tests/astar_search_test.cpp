@@ -430,6 +430,20 @@ TEST(SearchTable, BeginForgetsOnlyWhatWasSet) {
   EXPECT_EQ(table.capacity(), 200u);
 }
 
+TEST(SearchTable, ThreeBitsAcrossWordEnds) {
+  sim::pathfinding::search_table::SearchTable<int> table;
+  table.begin(200, 0);
+  for (const std::size_t i : {0u, 62u, 64u, 65u, 127u, 128u, 190u, 199u}) table.set(i, 1);
+  for (std::size_t i = 0; i + 2 < 200; ++i) {
+    const std::uint32_t expected =
+        (table.holds(i) ? 1u : 0u) | (table.holds(i + 1) ? 2u : 0u) | (table.holds(i + 2) ? 4u : 0u);
+    EXPECT_EQ(table.holds_three(i), expected) << i;
+  }
+  EXPECT_EQ(table.holds_three(62), 5u);   // 62 and 64, over a word end
+  EXPECT_EQ(table.holds_three(63), 6u);   // 64 and 65
+  EXPECT_EQ(table.holds_three(126), 6u);  // 127 and 128
+}
+
 TEST(AStarSearchDeath, ReentryStops) {
   EXPECT_DEATH(with_pathfind_workspace(
                    [](PathfindWorkspace&) { return with_pathfind_workspace([](PathfindWorkspace&) { return 0; }); }),

@@ -31,6 +31,21 @@ constexpr std::uint64_t kRetryMarginBits = 0x3FF024DD2F1A9FBE;  // 1.009
 constexpr std::int32_t kDeckRise = 4;                           // levels from ground to a high deck
 constexpr std::uint64_t kStopPollInterval = 1024;
 
+// Direction bits of the three present bits (west to east) of the row above,
+// the current row and the row below a cell.
+constexpr std::array<std::uint8_t, 8> kRowAboveDirections = {0x00, 0x80, 0x01, 0x81, 0x02, 0x82, 0x03, 0x83};
+constexpr std::array<std::uint8_t, 8> kRowDirections = {0x00, 0x40, 0x00, 0x40, 0x04, 0x44, 0x04, 0x44};
+constexpr std::array<std::uint8_t, 8> kRowBelowDirections = {0x00, 0x20, 0x10, 0x30, 0x08, 0x28, 0x18, 0x38};
+// The direction bit of the offset (dx + 1) + 3 * (dy + 1); none for (0, 0).
+constexpr std::array<std::uint8_t, 9> kOffsetDirection = {0x80, 0x01, 0x02, 0x40, 0x00, 0x04, 0x20, 0x10, 0x08};
+
+// index / divisor as a multiply and shift, exact for an index below 2^20
+// and a divisor below 2^16.
+constexpr unsigned kQuotientShift = 36;
+constexpr std::uint64_t quotient_magic(std::uint32_t divisor) {
+  return divisor == 0 ? 0 : (std::uint64_t{1} << kQuotientShift) / divisor + 1;
+}
+
 thread_local std::unique_ptr<PathfindWorkspace> t_workspace;
 thread_local bool t_borrowed = false;
 thread_local std::uint64_t t_search_steps = 0;
@@ -278,6 +293,9 @@ class Search {
     }
     const bool has_tubes = route_.terrain != nullptr && !route_.terrain->tube_facts.empty();
     sqrt_table_ = util::native_x87::sqrt_approx_table().data();
+    const std::uint64_t row_magic = quotient_magic(width_);
+    const std::uint32_t w_ = width_;
+    const std::array<std::uint32_t, 8> offsets = {0u - w_, 1u - w_, 1u, 1u + w_, w_, w_ - 1u, 0u - 1u, 0u - 1u - w_};
 
     AStarNode current{0.0F, 0.0F, start_.x, start_.y, static_cast<std::int16_t>(start_height), start_layer};
     for (;;) {
@@ -295,20 +313,20 @@ class Search {
       const bool all_inside = cx > 0 && cy > 0 && cx + 1 < width_ && cy + 1 < height_;
 
       if (all_inside && !has_bridges_) {
-        // Every neighbour is a ground cell of the grid.
-        const std::int32_t w_ = static_cast<std::int32_t>(width_);
-        const std::array<std::int32_t, 8> offsets = {-w_, 1 - w_, 1, 1 + w_, w_, w_ - 1, -1, -1 - w_};
-        // Candidates first (an evaluation writes only its own cell), then
-        // their evaluation in direction order.
-        std::uint32_t candidates = 0;
-        for (std::uint32_t d = 0; d < 8; ++d) {
-          const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
-          candidates |= static_cast<std::uint32_t>(n == goal_.index || !w.ground.holds(n)) << d;
-        }
+        // Every neighbour is a ground cell of the grid. Candidates first (an
+        // evaluation writes only its own cell), then their evaluation in
+        // direction order.
+        const std::uint32_t held = kRowAboveDirections[w.ground.holds_three(here - w_ - 1)] |
+                                   kRowDirections[w.ground.holds_three(here - 1)] |
+                                   kRowBelowDirections[w.ground.holds_three(here + w_ - 1)];
+        std::uint32_t candidates = ~held & 0xFFu;
+        const std::uint32_t goal_dx = std::uint32_t{goal_.x} + 1 - cx;
+        const std::uint32_t goal_dy = std::uint32_t{goal_.y} + 1 - cy;
+        if (goal_dx < 3 && goal_dy < 3) candidates |= kOffsetDirection[goal_dx + 3 * goal_dy];
         while (candidates != 0) {
           const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
           candidates &= candidates - 1;
-          const std::uint32_t n = here + static_cast<std::uint32_t>(offsets[d]);
+          const std::uint32_t n = here + offsets[d];
           const Outcome outcome =
               evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
                        static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
@@ -348,10 +366,11 @@ class Search {
       const bool layer = (next & kBridgeLayerBit) != 0;
       const std::uint32_t index = next & ~kBridgeLayerBit;
       const PathDescriptor& recorded = table(w, layer).value(index);
+      const auto row = static_cast<std::uint32_t>((std::uint64_t{index} * row_magic) >> kQuotientShift);
       current = AStarNode{priority,
                           recorded.cost,
-                          static_cast<std::uint16_t>(index % width_),
-                          static_cast<std::uint16_t>(index / width_),
+                          static_cast<std::uint16_t>(index - row * width_),
+                          static_cast<std::uint16_t>(row),
                           recorded.height,
                           layer};
     }

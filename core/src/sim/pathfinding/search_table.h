@@ -52,6 +52,15 @@ class SearchTable {
   // below the count of the last `begin`.
   bool holds(std::size_t index) const { return ((present_[index / 64] >> (index % 64)) & 1) != 0; }
   const T& value(std::size_t index) const { return values_[index]; }
+  // The present bits of index, index + 1 and index + 2 as bits 0 to 2;
+  // index + 2 must lie below the count of the last `begin`.
+  std::uint32_t holds_three(std::size_t index) const {
+    const std::size_t word = index / 64;
+    const std::size_t offset = index % 64;
+    std::uint64_t bits = present_[word] >> offset;
+    if (offset > 61) bits |= present_[word + 1] << (64 - offset);
+    return static_cast<std::uint32_t>(bits & 7);
+  }
   void put(std::size_t index, const T& value) {
     const std::size_t word = index / 64;
     present_[word] |= std::uint64_t{1} << (index % 64);
