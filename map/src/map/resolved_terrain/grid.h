@@ -23,6 +23,9 @@
 #include "map/bridge_rim_tiles.h"
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/allocated_order.h"
+#include "map/resolved_terrain/cliffs.h"
+#include "map/resolved_terrain/deformation.h"
+#include "map/resolved_terrain/ice.h"
 #include "map/resolved_terrain/native_cell.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/resolved_terrain/terrain_cells.h"
@@ -87,6 +90,9 @@ struct ResolvedTerrainGrid {
   bridge_rim_tiles::WoodBridgeRimTiles wood_bridge_rim_tiles;
   std::optional<std::uint16_t> wood_bridge_set_start;
   std::vector<TerrainTileAnimation> tile_animations;
+  std::optional<cliffs::DestroyableCliffCatalog> destroyable_cliff_catalog;
+  std::optional<deformation::DeformationCatalog> deformation_catalog;
+  std::optional<ice::IceCatalog> ice_catalog;
   bool deformation_enabled = false;
   allocated_order::AllocationCaches allocation_caches;
 
