@@ -156,7 +156,8 @@ std::optional<SparseTileTemplate> load_sparse_tile_template(const theater::Theat
     }
     const auto sub_tile = static_cast<std::uint8_t>(i);
     DynamicTilePrototype prototype;
-    prototype.metadata = tile_metadata::load_tile_metadata(&theater, &store, rules, {out.tile_id, sub_tile, 0});
+    // The file is parsed once for all its slots.
+    prototype.metadata = tile_metadata::tile_metadata_from_file(theater, rules, {out.tile_id, sub_tile, 0}, *file);
     prototype.accepts_smudge = morphable;
     prototype.allows_tiberium = tiberium;
     out.entries.emplace_back(std::move(prototype));
