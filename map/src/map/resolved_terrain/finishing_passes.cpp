@@ -242,6 +242,7 @@ void bind_tile_catalogs(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
       cliffs::build_destroyable_cliff_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
   grid.deformation_catalog = deformation::build_deformation_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
   grid.ice_catalog = ice::build_ice_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
+  // The bridge recalculation catalog follows here.
 }
 
 ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFile& map, const GridBuildInputs& inputs) {

@@ -7,9 +7,9 @@
 // Invariants: the store holds width * height cells and the cell at
 // y * width + x has rx = x, ry = y; an allocation mask, when present, has
 // one entry per cell, and cells it marks false are invisible to every
-// accessor. The theater's other tile-set ids, the catalogs, catalog errors
-// of the damaged radar data and the recalculation memo join the record with
-// their modules.
+// accessor. The theater's other tile-set ids, the bridge recalculation
+// catalog, catalog errors of the damaged radar data and the recalculation
+// memo join the record with their modules.
 
 #include <array>
 #include <cstddef>
