@@ -93,6 +93,24 @@ TEST_F(CliffsTest, CatalogHoldsBothCliffsAndTheFourSlopePieces) {
   EXPECT_EQ(built->lat_config.grounds[0].base_tile, kRough);
 }
 
+TEST_F(CliffsTest, TemplateSlotsPastTheSubTileRangeAreAbsent) {
+  // 17 x 16 cells: slot 272 and the empty slot 3 absent, 255 the last present.
+  std::vector<std::optional<Cell>> cells(272, Cell{.height_level = 1});
+  cells[3] = std::nullopt;
+  tile(3, 17, 16, cells);
+  auto store = open();
+  const auto tmpl = cliffs::load_sparse_tile_template(cliff_theater(), store, nullptr, 3);
+  ASSERT_TRUE(tmpl.has_value());
+  EXPECT_EQ(tmpl->width, 17);
+  EXPECT_EQ(tmpl->height, 16);
+  ASSERT_EQ(tmpl->entries.size(), 272u);
+  EXPECT_FALSE(tmpl->entries[3].has_value());
+  ASSERT_TRUE(tmpl->entries[255].has_value());
+  EXPECT_EQ(tmpl->entries[255]->metadata.template_height, 1);
+  EXPECT_FALSE(tmpl->entries[256].has_value());
+  EXPECT_FALSE(cliffs::load_sparse_tile_template(cliff_theater(), store, nullptr, 24).has_value());
+}
+
 TEST_F(CliffsTest, MissingInputsLeaveNoCatalog) {
   store_test::write_file(root_ / "wide.tem", tmp_test::write_tmp(256, 1, 8, 4, std::vector<std::optional<Cell>>(256)));
   struct Case {
