@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "entity_store_test_support.h"
 
 namespace {
@@ -70,18 +73,38 @@ TEST_F(AirSlots, StructuresAndUnstoredEntitiesRecordNothing) {
   EXPECT_FALSE(substrate.store.get(3)->foot_air);
 }
 
-TEST(AirSlotGrid, DenseFarAndHolderlessCells) {
-  sim::occupancy::AirSlotGrid grid(4);
-  grid.set_holder(15, 15, 1);
-  grid.set_holder(16, 3, 2);
-  grid.set_holder(1024, 3, 3);
-  grid.set_holder(-1, 3, 4);
-  EXPECT_EQ(grid.holder(15, 15), 1u);
-  EXPECT_EQ(grid.holder(16, 3), std::nullopt);
-  EXPECT_EQ(grid.holder(1024, 3), 3u);
-  EXPECT_EQ(grid.holder(-1, 3), std::nullopt);
+TEST(AirSlotGrid, EveryCoordinateTakesAHolder) {
+  sim::occupancy::AirSlotGrid grid;
+  // Inside the first dense square, past it (the square grows), far overflow
+  // cells, and a negative coordinate wrapping to a far key.
+  const std::array<std::pair<std::int32_t, std::int32_t>, 5> cells{{{15, 15}, {16, 3}, {700, 2}, {1024, 3}, {-1, 3}}};
+  std::uint64_t id = 1;
+  for (const auto& [x, y] : cells) grid.set_holder(x, y, id++);
+  id = 1;
+  for (const auto& [x, y] : cells) EXPECT_EQ(grid.holder(x, y), id++) << x << "," << y;
+  EXPECT_EQ(grid.holder(65535, 3), 5u);
+  EXPECT_EQ(grid.holder(3, 16), std::nullopt);
   grid.set_holder(1024, 3, std::nullopt);
+  grid.set_holder(16, 3, std::nullopt);
   EXPECT_EQ(grid.holder(1024, 3), std::nullopt);
+  EXPECT_EQ(grid.holder(16, 3), std::nullopt);
+  // Walks visit cells in key order: x, then y.
+  std::vector<std::uint64_t> order;
+  grid.cells().for_each([&](auto, std::uint64_t holder) { order.push_back(holder); });
+  EXPECT_EQ(order, (std::vector<std::uint64_t>{1, 3, 5}));
+}
+
+TEST(AirSlotGrid, SyncCopiesOnlyWhatChanged) {
+  sim::occupancy::AirSlotGrid live;
+  sim::occupancy::AirSlotGrid copy;
+  live.set_holder(2, 2, 7);
+  live.sync_into(copy);
+  EXPECT_EQ(copy.holder(2, 2), 7u);
+  live.set_holder(2, 2, std::nullopt);
+  live.set_holder(5, 1, 8);
+  live.sync_into(copy);
+  EXPECT_EQ(copy.holder(2, 2), std::nullopt);
+  EXPECT_EQ(copy.holder(5, 1), 8u);
 }
 
 TEST(StorageBales, AppendsCopiesToANonHarvester) {

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
+#include <fmt/format.h>
+
+#include "map/map_header.h"
 #include "map/resolved_terrain/terrain_cells.h"
 #include "overlay_types_test_support.h"
 #include "terrain_grid_test_support.h"
@@ -285,6 +290,151 @@ TEST(CellRecalcTest, NoOpTestAndCleanMemo) {
   EXPECT_EQ(memo.entries[0], (rc::TrackRecalcCleanEntry{1, -1, 0}));
   EXPECT_EQ(rc::TrackRecalcCleanEntry{}.debug(),
             "TrackRecalcCleanEntry { epoch: 0, overlay_identity: 0, overlay_state: 0 }");
+}
+
+// The authored load: a theater of 60 tiles whose metadata is already in the
+// load's cache, tunnels from tile 50, tile 4 animated on its sub-tile 0.
+struct LoadFixture {
+  rules::terrain_rules::TerrainRules rules = rules_table();
+  rules::overlay_types::OverlayTypeRegistry overlays = overlay_types_test::registry(30, "", rules);
+  map::theater::TheaterData theater;
+  map::map_header::MapHeader header;
+  terrain_test::ResolvedTerrainGrid grid = terrain_test::row_major_grid(12, 22);
+  rc::LoadCellRecalcState state;
+
+  struct Host final : rc::AuthoredLoadRecalcHost {
+    std::vector<std::string> log;
+    std::vector<map::resolved_terrain::terrain_cell::TerrainTileAnimation> anims;
+    bool create = true;
+    bool fail = false;
+    util::Result<std::pair<std::int32_t, bool>> allocate_automatic_tube(std::uint16_t x, std::uint16_t y,
+                                                                        std::uint8_t facing) override {
+      log.push_back(fmt::format("tube {},{} facing {}", x, y, facing));
+      if (fail) return std::unexpected(util::Error("no tube here"));
+      return std::pair<std::int32_t, bool>{700 + static_cast<std::int32_t>(log.size()), create};
+    }
+    util::Result<void> construct_terrain_attached_anim(
+        const map::resolved_terrain::terrain_cell::TerrainTileAnimation& anim) override {
+      if (fail) return std::unexpected(util::Error("no animation here"));
+      anims.push_back(anim);
+      return {};
+    }
+  } host;
+
+  LoadFixture() {
+    theater.tilesets.file_names.assign(60, std::nullopt);
+    theater.tilesets.tile_anims.assign(60, std::nullopt);
+    theater.tilesets.tile_anims[4] = map::tileset::TileAnimAttachment{"FLAG", 1, 1, 0, 9};
+    theater.tunnels = 50;
+    header.width = 12;
+    header.height = 22;
+    header.local_size = {0, 0, 12, 22};
+    state = rc::for_authored_load(header, theater, nullptr, &rules, &overlays, false, 0, grid.cells.len(), {});
+    for (std::int32_t t = 0; t < 60; ++t) {
+      state.tile_metadata_cache[map::tile_metadata::TileKey{static_cast<std::uint16_t>(t), 0, 0}.packed()] =
+          metadata(t >= 50 && t < 54 ? LandType::Tunnel : LandType::Clear);
+    }
+    for (std::size_t i = 0; i < grid.cells.len(); ++i) grid.cells.at_mut(i).final_tile_index = 0;
+  }
+  std::size_t at(std::uint16_t x, std::uint16_t y) const { return *grid.index(x, y); }
+  auto recalc(std::uint16_t x, std::uint16_t y) {
+    return rc::recalc_authored_load_cell(grid, state, at(x, y), {}, host);
+  }
+};
+
+TEST(AuthoredLoadRecalcTest, StateForTheLoad) {
+  LoadFixture f;
+  EXPECT_EQ(f.state.terrain_anim_latches, std::vector<bool>(f.grid.cells.len(), false));
+  EXPECT_FALSE(f.state.lat);
+  EXPECT_FALSE(f.state.slope_fixup);
+  EXPECT_EQ(f.state.catalog, nullptr);
+  EXPECT_EQ(f.state.theater, &f.theater);
+  EXPECT_TRUE(f.state.playfield);
+  f.theater.tile_keys.ramp_base = 30;
+  const auto with_lat =
+      rc::for_authored_load(f.header, f.theater, nullptr, &f.rules, &f.overlays, true, 2, 4, {100, 90});
+  ASSERT_TRUE(with_lat.lat && with_lat.slope_fixup);
+  EXPECT_EQ(with_lat.slope_fixup->ramp_base, 30);
+  EXPECT_EQ(with_lat.slope_fixup->ramp_smooth, -1);
+  EXPECT_EQ(with_lat.cliff_back_mode, 2);
+  EXPECT_EQ(with_lat.pixel_bounds, (util::pixel_conversion::PixelConversionBounds{100, 90}));
+}
+
+TEST(AuthoredLoadRecalcTest, AutomaticTubes) {
+  struct Case {
+    std::uint16_t x, y;
+    bool create;
+    std::uint16_t native;  // 9 before: no tube yet
+    std::optional<std::uint16_t> tube;
+    std::size_t facts;
+  };
+  const Case cases[] = {
+      {3, 4, true, 0, 0, 1},
+      {0, 0, true, 9, std::nullopt, 1},
+      {3, 4, false, 0xFFFF, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    LoadFixture f;
+    f.host.create = c.create;
+    f.grid.cells.at_mut(f.at(c.x, c.y)).final_tile_index = 52;
+    ASSERT_EQ(f.grid.native_tube_indices.size(), f.grid.cells.len());
+    f.grid.native_tube_indices[f.at(c.x, c.y)] = {9};
+    ASSERT_TRUE(f.recalc(c.x, c.y));
+    EXPECT_EQ(f.host.log, (std::vector<std::string>{fmt::format("tube {},{} facing 6", c.x, c.y)}));
+    ASSERT_EQ(f.grid.tube_facts.size(), c.facts);
+    if (c.facts == 1) {
+      EXPECT_EQ(f.grid.tube_facts[0], map::tube_facts::TubeFact::automatic_recalc_shell(c.x, c.y, 6));
+      EXPECT_EQ(f.grid.tube_native_ids, (std::vector<std::optional<std::int32_t>>{701}));
+    }
+    const std::size_t i = f.at(c.x, c.y);
+    EXPECT_EQ(f.grid.native_tube_indices[i].value, c.native);
+    const auto tube = f.grid.cells[i].tube_index;
+    EXPECT_EQ(tube ? std::optional(tube->value) : std::nullopt, c.tube);
+  }
+
+  // A refusing host fails the cell, which stays as it was.
+  LoadFixture f;
+  f.host.fail = true;
+  f.grid.cells.at_mut(f.at(3, 4)).final_tile_index = 52;
+  const auto before = f.grid.cells[f.at(3, 4)];
+  EXPECT_EQ(f.recalc(3, 4).error().message(), "no tube here");
+  EXPECT_EQ(f.grid.cells[f.at(3, 4)], before);
+  EXPECT_TRUE(f.grid.tube_facts.empty());
+}
+
+TEST(AuthoredLoadRecalcTest, TerrainAnimationsOncePerLatch) {
+  LoadFixture f;
+  auto& cell = f.grid.cells.at_mut(f.at(10, 20));
+  cell.final_tile_index = 4;
+  cell.level = 3;
+  ASSERT_TRUE(f.recalc(10, 20));
+  // Pixel offset (1, 1) converts to (12, 4) leptons.
+  ASSERT_EQ(f.host.anims.size(), 1u);
+  EXPECT_EQ(f.host.anims[0], (map::resolved_terrain::terrain_cell::TerrainTileAnimation{
+                                 10, 20, "FLAG", 12 + 10 * 256 + 128, 4 + 20 * 256 + 128, 312, 9}));
+  EXPECT_TRUE(f.state.terrain_anim_is_latched(f.at(10, 20)));
+  ASSERT_TRUE(f.recalc(10, 20));
+  EXPECT_EQ(f.host.anims.size(), 1u);
+  EXPECT_TRUE(f.state.clear_terrain_anim_latch(f.at(10, 20)));
+  EXPECT_FALSE(f.state.clear_terrain_anim_latch(f.at(10, 20)));
+  ASSERT_TRUE(f.recalc(10, 20));
+  EXPECT_EQ(f.host.anims.size(), 2u);
+
+  // A failed construction names the load's animation error and sets no latch.
+  f.host.fail = true;
+  f.state.clear_terrain_anim_latch(f.at(10, 20));
+  const auto failed = f.recalc(10, 20);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().kind(), rc::LoadCellRecalcError::Kind::Host);
+  EXPECT_EQ(failed.error().message(), "terrain-attached animation construction failed during load Recalc");
+  EXPECT_FALSE(f.state.terrain_anim_is_latched(f.at(10, 20)));
+  EXPECT_EQ(rc::recalc_authored_load_cell(f.grid, f.state, 9999, {}, f.host).error().message(),
+            "load Recalc cell index 9999 is outside the live terrain grid");
+}
+
+TEST(AuthoredLoadRecalcDeathTest, LatchOutsideTheGrid) {
+  LoadFixture f;
+  EXPECT_DEATH(f.state.latch_terrain_anim(f.grid.cells.len()), "load Recalc latch shape must match");
 }
 
 }  // namespace

@@ -131,6 +131,26 @@ TEST(RuleSetConstruction, ObjectInTwoRegistriesWarnsAndTheLaterWins) {
       messages.end());
 }
 
+TEST(RuleSetConstruction, HeliosCatalogLinesNameTheirTypes) {
+  ProcessedRulesLayers layers = layers_of("");
+  auto& state = layers.registry();
+  state.helios_shield_types.emplace();
+  state.helios_shield_types->types.push_back({.name = "Barrier"});
+  state.helios_shield_types->types.push_back({.name = "Dome"});
+  state.helios_digital_display_types.emplace();
+  state.helios_digital_display_types->types.push_back({.name = "Meter"});
+  rules_test::capture_logs().take();
+  construct(layers);
+  const auto messages = rules_test::capture_logs().take_messages();
+  for (const std::string_view line : {
+           "Helios shield types: [Barrier, Dome]",
+           "Helios digital display types: [Meter]",
+           "Helios radiation types: [Radiation]",
+       }) {
+    EXPECT_NE(std::find(messages.begin(), messages.end(), line), messages.end()) << line;
+  }
+}
+
 TEST(RuleSetConstruction, RadiationDefaultWarheadWhenHeliosPlays) {
   struct Case {
     ExtensionSetting helios;

@@ -10,7 +10,7 @@ namespace sim::world::synced_world {
 SyncedWorld SyncedWorld::take(SyncedPlaces places) {
   SyncedWorld world;
   world.resolved_terrain = std::exchange(places.resolved_terrain, std::nullopt);
-  world.air_slots = std::exchange(places.air_slots, occupancy::AirSlotGrid(0));
+  world.air_slots = std::exchange(places.air_slots, occupancy::AirSlotGrid{});
   world.interner = std::exchange(places.interner, intern::StringInterner{});
   return world;
 }
@@ -28,8 +28,7 @@ void SyncedWorld::sync_into(SyncedWorld& source, SyncedWorld& target) {
         ::map::resolved_terrain::grid_sync::sync_presentation_grid(source.resolved_terrain, target.resolved_terrain);
       },
       [&] {
-        // The air slot grid is a plain grid: copied whole.
-        target.air_slots = source.air_slots;
+        source.air_slots.sync_into(target.air_slots);
         source.interner.sync_into(target.interner);
       });
 }

@@ -39,7 +39,7 @@ class SyncedWorld {
 
   std::optional<ResolvedTerrainGrid> resolved_terrain;
   // A placeholder grid of one cell until a part is taken.
-  occupancy::AirSlotGrid air_slots{0};
+  occupancy::AirSlotGrid air_slots;
   intern::StringInterner interner;
 };
 

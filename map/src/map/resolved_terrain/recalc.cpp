@@ -6,8 +6,10 @@
 #include <array>
 #include <limits>
 
+#include "map/map_header.h"
 #include "map/resolved_terrain/terrain_cells.h"
 #include "util/panic.h"
+#include "util/rect.h"
 
 namespace map::resolved_terrain::recalc {
 
@@ -23,14 +25,6 @@ using rules::overlay_types::retained_overlay_land;
 using rules::overlay_types::uses_early_recalc_land_branch;
 
 constexpr std::int32_t kNoTile = 65535;
-
-std::optional<std::uint8_t> overlay_passability(const OverlayTypeFlags& f) {
-  if (f.crushable) return 1;
-  if (f.wall) return 2;
-  if (f.wheel_blocked || f.is_a_rock) return 6;
-  if (f.is_rubble) return 0;
-  return std::nullopt;
-}
 
 void set_slope(ResolvedTerrainCell& cell, std::uint8_t slope) {
   cell.slope_type = slope;
@@ -109,19 +103,72 @@ std::optional<bool> cliff_back(const LoadCellRecalcState& state, ResolvedTerrain
   return write_cliff_back_rock_to_cell(cell, cliff_back_rock_row(state.terrain_rules), rewrite_base, rewrite_land);
 }
 
+// Past this many tubes a new one could not be told from none.
+constexpr std::size_t kTubeCapacity = 0x8000;
+
 struct Computed {
   ResolvedTerrainCell cell;
   FinalizedOverlayCell overlay;
   std::uint8_t previous_zone_type = 0;
   std::optional<std::int8_t> new_level;
+  // Load only: the tube appended with its native id, the cell's new native
+  // tube index, and whether the cell's animation was made.
+  std::optional<std::pair<tube_facts::TubeFact, std::int32_t>> tube_append;
+  std::optional<tube_facts::NativeTubeCellIndex> native_tube;
+  bool latch = false;
 };
 
+// The automatic tube of a load: the host makes the world's tube, the grid
+// records it when it has room; at (0, 0) the cell keeps its tube number.
+std::expected<void, LoadCellRecalcError> load_automatic_tube(const ResolvedTerrainGrid& grid,
+                                                             AuthoredLoadRecalcHost& host, Computed& out,
+                                                             std::uint8_t facing) {
+  ResolvedTerrainCell& cell = out.cell;
+  auto made = host.allocate_automatic_tube(cell.rx, cell.ry, facing);
+  if (!made) return std::unexpected(LoadCellRecalcError::host(made.error().message()));
+  const bool origin = cell.rx == 0 && cell.ry == 0;
+  const std::size_t n = grid.tube_facts.size();
+  if (made->second && n < kTubeCapacity && grid.tube_native_ids.size() < kTubeCapacity) {
+    out.tube_append.emplace(tube_facts::TubeFact::automatic_recalc_shell(cell.rx, cell.ry, facing), made->first);
+    if (!origin) {
+      out.native_tube = tube_facts::NativeTubeCellIndex{static_cast<std::uint16_t>(n)};
+      cell.tube_index = tube_facts::TubeId{static_cast<std::uint16_t>(n)};
+    }
+  } else if (!origin) {
+    out.native_tube = tube_facts::NativeTubeCellIndex{};
+    cell.tube_index.reset();
+  }
+  return {};
+}
+
+std::expected<void, LoadCellRecalcError> load_terrain_anim(const LoadCellRecalcState& state,
+                                                           AuthoredLoadRecalcHost& host, Computed& out,
+                                                           const tileset::TileAnimAttachment& anim) {
+  const ResolvedTerrainCell& cell = out.cell;
+  const auto [ox, oy] = state.pixel_bounds.offset_to_leptons(anim.x_offset, anim.y_offset);
+  const TerrainTileAnimation record{
+      .rx = cell.rx,
+      .ry = cell.ry,
+      .anim_name = anim.anim,
+      .world_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(ox) + std::uint32_t{cell.rx} * 256 + 128),
+      .world_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(oy) + std::uint32_t{cell.ry} * 256 + 128),
+      .world_z = std::int32_t{static_cast<std::int8_t>(cell.level)} * 104,
+      .z_adjust = anim.z_adjust,
+  };
+  if (!host.construct_terrain_attached_anim(record)) {
+    return std::unexpected(LoadCellRecalcError::host(std::string(kFailedLoadAnim)));
+  }
+  out.latch = true;
+  return {};
+}
+
+// `host` is the load's; null refuses both effects as the runtime does.
 std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& grid, LoadCellRecalcState& state,
                                                      std::size_t i, std::int32_t identity, std::uint8_t overlay_state,
-                                                     std::int32_t level, bool dry) {
+                                                     std::int32_t level, bool dry, AuthoredLoadRecalcHost* host) {
   const ResolvedTerrainCell* stored = grid.cells.get(i);
   if (stored == nullptr) return std::unexpected(LoadCellRecalcError::cell_index_out_of_range(i));
-  Computed out{*stored, {identity, overlay_state}, stored->zone_type, std::nullopt};
+  Computed out{*stored, {identity, overlay_state}, stored->zone_type, std::nullopt, std::nullopt, std::nullopt, false};
   ResolvedTerrainCell& cell = out.cell;
   const CellReader reader{grid, i, cell, dry};
   const std::int32_t tile = cell.final_tile_index;
@@ -191,9 +238,12 @@ std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& 
     if (valid) {
       const bool tube_free = i >= grid.native_tube_indices.size() ||
                              grid.native_tube_indices[i].admits_automatic_construction(grid.tube_facts.size());
-      if (cell.land_type == as_index(LandType::Tunnel) && tube_free &&
-          state.automatic_tube_direction(cell.final_tile_index)) {
-        return std::unexpected(LoadCellRecalcError::host(std::string(kRejectedTube)));
+      const auto facing = state.automatic_tube_direction(cell.final_tile_index);
+      if (cell.land_type == as_index(LandType::Tunnel) && tube_free && facing) {
+        if (host == nullptr) return std::unexpected(LoadCellRecalcError::host(std::string(kRejectedTube)));
+        if (auto made = load_automatic_tube(grid, *host, out, *facing); !made) {
+          return std::unexpected(std::move(made).error());
+        }
       }
       if (level != -1) {
         cell.level = static_cast<std::uint8_t>(static_cast<std::uint32_t>(level));
@@ -203,7 +253,10 @@ std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& 
       if (!state.terrain_anim_is_latched(i) && state.theater != nullptr && tile >= 0 && tile <= 65535) {
         const auto* anim = state.theater->tilesets.tile_anim(static_cast<std::uint16_t>(tile));
         if (anim != nullptr && anim->attaches_to == sub_tile) {
-          return std::unexpected(LoadCellRecalcError::host(std::string(kRejectedAnim)));
+          if (host == nullptr) return std::unexpected(LoadCellRecalcError::host(std::string(kRejectedAnim)));
+          if (auto made = load_terrain_anim(state, *host, out, *anim); !made) {
+            return std::unexpected(std::move(made).error());
+          }
         }
       }
     }
@@ -212,6 +265,28 @@ std::expected<Computed, LoadCellRecalcError> compute(const ResolvedTerrainGrid& 
 
   finish_cell_projection_on(cell, state, out.overlay.identity, out.overlay.state, ground_blocked);
   return out;
+}
+
+// Commits through the shadow: the cell is stored only when a recalculated
+// field changed.
+LoadCellRecalcOutcome commit(ResolvedTerrainGrid& grid, LoadCellRecalcState& state, std::size_t i, Computed computed) {
+  grid.cells.begin_shadow(i);
+  *grid.cells.get_mut(i) = computed.cell;
+  grid.cells.end_shadow();
+  if (computed.new_level) {
+    grid.level_span.min = std::min(grid.level_span.min, *computed.new_level);
+    grid.level_span.max = std::max(grid.level_span.max, *computed.new_level);
+  }
+  if (computed.tube_append) {
+    grid.tube_facts.push_back(std::move(computed.tube_append->first));
+    grid.tube_native_ids.emplace_back(computed.tube_append->second);
+  }
+  if (computed.native_tube) {
+    if (grid.native_tube_indices.size() <= i) grid.native_tube_indices.resize(grid.cells.len());
+    grid.native_tube_indices[i] = *computed.native_tube;
+  }
+  if (computed.latch) state.latch_terrain_anim(i);
+  return LoadCellRecalcOutcome{computed.overlay, computed.previous_zone_type, computed.cell.zone_type};
 }
 
 }  // namespace
@@ -285,11 +360,54 @@ TileMetadata LoadCellRecalcState::clear_land_metadata() const {
   return m;
 }
 
+namespace {
+void check_latch(const std::vector<bool>& latches, std::size_t cell) {
+  if (cell >= latches.size()) util::invariant_failed("load Recalc latch shape must match the real terrain grid");
+}
+}  // namespace
+
 bool LoadCellRecalcState::terrain_anim_is_latched(std::size_t cell) const {
   if (catalog != nullptr || terrain_anim_latches.empty()) return false;
-  if (cell >= terrain_anim_latches.size())
-    util::invariant_failed("load Recalc latch shape must match the real terrain grid");
+  check_latch(terrain_anim_latches, cell);
   return terrain_anim_latches[cell];
+}
+
+void LoadCellRecalcState::latch_terrain_anim(std::size_t cell) {
+  check_latch(terrain_anim_latches, cell);
+  terrain_anim_latches[cell] = true;
+}
+
+bool LoadCellRecalcState::clear_terrain_anim_latch(std::size_t cell) {
+  check_latch(terrain_anim_latches, cell);
+  const bool before = terrain_anim_latches[cell];
+  terrain_anim_latches[cell] = false;
+  return before;
+}
+
+LoadCellRecalcState for_authored_load(const map_header::MapHeader& header, const theater::TheaterData& theater,
+                                      const assets::asset_manager::AssetStore* tmp_source,
+                                      const rules::terrain_rules::TerrainRules* terrain_rules,
+                                      const OverlayTypeRegistry* overlay_types, bool lat_enabled,
+                                      std::uint8_t cliff_back_mode, std::size_t cell_count,
+                                      util::pixel_conversion::PixelConversionBounds pixel_bounds) {
+  LoadCellRecalcState state;
+  state.terrain_anim_latches.assign(cell_count, false);
+  if (lat_enabled) {
+    const auto& keys = theater.tile_keys;
+    state.lat = lat::LatConfig::from_tile_keys(keys);
+    state.slope_fixup = lat::SlopeFixupConfig{keys.ramp_base ? std::int32_t{*keys.ramp_base} : -1,
+                                              keys.ramp_smooth ? std::int32_t{*keys.ramp_smooth} : -1};
+  }
+  const util::rect::Rect local{header.local_size[0], header.local_size[1], header.local_size[2], header.local_size[3]};
+  state.playfield = playfield::PlayfieldBounds::from_raw_local_size(static_cast<std::int32_t>(header.width),
+                                                                    static_cast<std::int32_t>(header.height), local);
+  state.overlay_types = overlay_types;
+  state.theater = &theater;
+  state.tmp_source = tmp_source;
+  state.terrain_rules = terrain_rules;
+  state.cliff_back_mode = cliff_back_mode;
+  state.pixel_bounds = pixel_bounds;
+  return state;
 }
 
 std::optional<std::int32_t> LoadCellRecalcState::wood_bridge_start() const {
@@ -305,17 +423,19 @@ std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_cell_attributes
                                                                                  std::size_t i, std::int32_t identity,
                                                                                  std::uint8_t overlay_state,
                                                                                  std::int32_t level) {
-  auto computed = compute(grid, state, i, identity, overlay_state, level, false);
+  auto computed = compute(grid, state, i, identity, overlay_state, level, false, nullptr);
   if (!computed) return std::unexpected(std::move(computed).error());
-  // Commit through the shadow: stored only when a recalculated field changed.
-  grid.cells.begin_shadow(i);
-  *grid.cells.get_mut(i) = computed->cell;
-  grid.cells.end_shadow();
-  if (computed->new_level) {
-    grid.level_span.min = std::min(grid.level_span.min, *computed->new_level);
-    grid.level_span.max = std::max(grid.level_span.max, *computed->new_level);
-  }
-  return LoadCellRecalcOutcome{computed->overlay, computed->previous_zone_type, computed->cell.zone_type};
+  return commit(grid, state, i, std::move(*computed));
+}
+
+std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_authored_load_cell(ResolvedTerrainGrid& grid,
+                                                                                    LoadCellRecalcState& state,
+                                                                                    std::size_t i,
+                                                                                    FinalizedOverlayCell overlay,
+                                                                                    AuthoredLoadRecalcHost& host) {
+  auto computed = compute(grid, state, i, overlay.identity, overlay.state, -1, false, &host);
+  if (!computed) return std::unexpected(std::move(computed).error());
+  return commit(grid, state, i, std::move(*computed));
 }
 
 void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcState& state, std::int32_t identity,
@@ -323,7 +443,7 @@ void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcSt
   const bool native = identity >= 0 && identity <= 254;
   const OverlayTypeFlags* f =
       native && state.overlay_types ? state.overlay_types->flags(static_cast<std::uint8_t>(identity)) : nullptr;
-  cell.overlay_zone_type = f ? overlay_passability(*f) : std::nullopt;
+  cell.overlay_zone_type = overlay_reduced_zone_type(f);
   cell.overlay_blocks = cell.overlay_zone_type == 2 || cell.overlay_zone_type == 6;
 
   cell.bridge_layer.reset();
@@ -373,6 +493,15 @@ void finish_cell_projection_on(ResolvedTerrainCell& cell, const LoadCellRecalcSt
   const std::int32_t t = cell.final_tile_index;
   cell.is_wood_bridge_repair_tile =
       wood && t >= 0 && t != kNoTile && *wood <= t && static_cast<std::int64_t>(t) < std::int64_t{*wood} + 16;
+}
+
+std::optional<std::uint8_t> overlay_reduced_zone_type(const OverlayTypeFlags* f) {
+  if (f == nullptr) return std::nullopt;
+  if (f->crushable) return 1;
+  if (f->wall) return 2;
+  if (f->wheel_blocked || f->is_a_rock) return 6;
+  if (f->is_rubble) return 0;
+  return std::nullopt;
 }
 
 std::optional<std::size_t> native_neighbor_index(const ResolvedTerrainGrid& grid, std::int32_t x, std::int32_t y) {
@@ -439,7 +568,7 @@ bool recalc_resident_cell_is_noop(const ResolvedTerrainGrid& grid, LoadCellRecal
     const auto y = static_cast<std::int16_t>(cell->ry + dy);
     if (!native_neighbor_index(grid, x, y)) return false;
   }
-  const auto computed = compute(grid, state, i, identity, overlay_state, -1, true);
+  const auto computed = compute(grid, state, i, identity, overlay_state, -1, true, nullptr);
   if (!computed) return false;
   return computed->overlay == FinalizedOverlayCell{identity, overlay_state} &&
          terrain_cells::recalc_fields_eq(computed->cell, *cell);

@@ -20,6 +20,12 @@
 #include "map/resolved_terrain/grid.h"
 #include "map/theater.h"
 #include "map/tile_metadata.h"
+#include "util/error.h"
+#include "util/pixel_conversion.h"
+
+namespace map::map_header {
+struct MapHeader;
+}
 
 namespace assets::asset_manager {
 class AssetStore;
@@ -79,6 +85,22 @@ class LoadCellRecalcError {
 
 inline constexpr std::string_view kRejectedTube = "runtime bridge Recalc requires an unadmitted Tube constructor";
 inline constexpr std::string_view kRejectedAnim = "runtime bridge Recalc requires an unadmitted terrain animation";
+inline constexpr std::string_view kFailedLoadAnim = "terrain-attached animation construction failed during load Recalc";
+
+using terrain_cell::TerrainTileAnimation;
+
+// The two effects an authored-load recalculation performs through the load
+// host where the runtime form refuses them. Each is asked at most once per
+// recalculation; an error ends the recalculation with the cell as it was.
+class AuthoredLoadRecalcHost {
+ public:
+  virtual ~AuthoredLoadRecalcHost() = default;
+  // The world's automatic tube at (x, y) with that facing: its native id and
+  // whether a tube was created.
+  virtual util::Result<std::pair<std::int32_t, bool>> allocate_automatic_tube(std::uint16_t x, std::uint16_t y,
+                                                                              std::uint8_t facing) = 0;
+  virtual util::Result<void> construct_terrain_attached_anim(const TerrainTileAnimation& anim) = 0;
+};
 
 struct LoadCellRecalcState {
   std::vector<bool> terrain_anim_latches;  // empty at runtime
@@ -92,6 +114,7 @@ struct LoadCellRecalcState {
   const rules::terrain_rules::TerrainRules* terrain_rules = nullptr;
   std::optional<lat::SlopeFixupConfig> slope_fixup;
   std::uint8_t cliff_back_mode = 0;  // 0 off, 1 probe, 2 apply
+  util::pixel_conversion::PixelConversionBounds pixel_bounds{};
 
   std::expected<std::optional<TileMetadata>, LoadCellRecalcError> registered_tile_metadata(std::int32_t tile,
                                                                                            std::uint8_t sub_tile);
@@ -99,13 +122,34 @@ struct LoadCellRecalcState {
   // Facing 2, 4, 6 or 0 of the first tube tile start within 3 below the tile.
   std::optional<std::uint8_t> automatic_tube_direction(std::int32_t tile) const;
   TileMetadata clear_land_metadata() const;
+  // False with a catalog. The three latch operations stop with "load Recalc
+  // latch shape must match the real terrain grid" for a cell past the latches.
   bool terrain_anim_is_latched(std::size_t cell) const;
+  void latch_terrain_anim(std::size_t cell);
+  // The latch before.
+  bool clear_terrain_anim_latch(std::size_t cell);
   std::optional<std::int32_t> wood_bridge_start() const;
 };
+
+// The state of an authored load: the theater path, one clear latch per cell,
+// LAT and the slope fix-up only when LAT is on, the playfield of the map's
+// LocalSize, no catalog.
+LoadCellRecalcState for_authored_load(const map_header::MapHeader& header, const theater::TheaterData& theater,
+                                      const assets::asset_manager::AssetStore* tmp_source,
+                                      const rules::terrain_rules::TerrainRules* terrain_rules,
+                                      const OverlayTypeRegistry* overlay_types, bool lat_enabled,
+                                      std::uint8_t cliff_back_mode, std::size_t cell_count,
+                                      util::pixel_conversion::PixelConversionBounds pixel_bounds);
 
 struct FinalizedOverlayCell {
   std::int32_t identity = -1;
   std::uint8_t state = 0;
+  static FinalizedOverlayCell from_parts(std::int32_t identity, std::uint8_t state) { return {identity, state}; }
+  // The identity when it is 0 to 254.
+  std::optional<std::uint8_t> overlay_id() const {
+    if (identity < 0 || identity > 254) return std::nullopt;
+    return static_cast<std::uint8_t>(identity);
+  }
   friend bool operator==(const FinalizedOverlayCell&, const FinalizedOverlayCell&) = default;
 };
 
@@ -127,6 +171,20 @@ std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_cell_attributes
                                                                                  std::size_t i, std::int32_t identity,
                                                                                  std::uint8_t overlay_state,
                                                                                  std::int32_t level);
+
+// The authored-load recalculation of cell i: the runtime one without a
+// level, its automatic tube and terrain animation made through the host.
+// A failure (a host error included) leaves the cell and the grid's tube
+// lists as they were.
+std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_authored_load_cell(ResolvedTerrainGrid& grid,
+                                                                                    LoadCellRecalcState& state,
+                                                                                    std::size_t i,
+                                                                                    FinalizedOverlayCell overlay,
+                                                                                    AuthoredLoadRecalcHost& host);
+
+// An overlay's passability: Crushable 1, else Wall 2, else a zero wheel
+// speed or IsARock 6, else IsRubble 0; none otherwise and for no type.
+std::optional<std::uint8_t> overlay_reduced_zone_type(const OverlayTypeFlags* flags);
 
 // The projection: overlay passability, bridge layer, blocking, playfield
 // and zone type.

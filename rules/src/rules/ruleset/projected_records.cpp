@@ -63,7 +63,9 @@ std::vector<std::string> trimmed_names(std::string_view value) {
   }
 }
 
-std::vector<std::string_view> radiation_type_names(const helios_radiation::RadiationTypeCatalog& catalog) {
+// The names of a catalog's types, in catalog order.
+template <class Catalog>
+std::vector<std::string_view> type_names(const Catalog& catalog) {
   std::vector<std::string_view> names;
   names.reserve(catalog.types.size());
   for (const auto& type : catalog.types) names.push_back(type.name);
@@ -130,14 +132,14 @@ void read_section_records(RuleSet& rules, const ProcessedRulesLayers& layers) {
   rules.radiation = sections::RadiationRules::from_ini(ini);
 
   rules.shield_types = state.helios_shield_types.value_or(helios_shields::ShieldTypeCatalog{});
-  log_type_names("Helios shield types", std::vector<std::string_view>{});
+  log_type_names("Helios shield types", type_names(rules.shield_types));
   rules.shield_globals = helios_shields::ShieldGlobals::from_ini(ini);
   rules.digital_display_types =
       state.helios_digital_display_types.value_or(digital_display::DigitalDisplayTypeCatalog{});
-  log_type_names("Helios digital display types", std::vector<std::string_view>{});
+  log_type_names("Helios digital display types", type_names(rules.digital_display_types));
   rules.digital_display_globals = digital_display::DigitalDisplayGlobals::from_ini(ini);
   rules.radiation_types = state.helios_radiation_types.value_or(helios_radiation::RadiationTypeCatalog::with_default());
-  log_type_names("Helios radiation types", radiation_type_names(rules.radiation_types));
+  log_type_names("Helios radiation types", type_names(rules.radiation_types));
 
   rules.radar_events = radar_event_config::RadarEventConfig::from_ini(ini);
 
