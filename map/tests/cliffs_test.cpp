@@ -61,17 +61,6 @@ struct RecordingGrids : cliffs::OverlayGridHost, cliffs::SmudgeGridHost {
   void clear_cell_slot(std::uint16_t x, std::uint16_t y) override { smudges.emplace_back(x, y); }
 };
 
-// Reclassifies the cells of one column.
-struct ColumnReclass : cliffs::CliffBackReclassHost {
-  std::uint16_t column = 0;
-  std::vector<std::size_t> asked;
-  bool reclass_cell_behind_cliff(map::resolved_terrain::grid::ResolvedTerrainGrid& grid, std::size_t index,
-                                 const rules::terrain_rules::LandTypeSemantics&) override {
-    asked.push_back(index);
-    return grid.cells[index].rx == column;
-  }
-};
-
 TEST_F(CliffsTest, CatalogHoldsBothCliffsAndTheFourSlopePieces) {
   const auto built = catalog(cliff_theater());
   ASSERT_TRUE(built.has_value());
@@ -179,23 +168,21 @@ TEST_F(CliffACollapseTest, QueriesFindTheCliffAndItsOrigin) {
 
 TEST_F(CliffACollapseTest, CollapseClearsStampsAndReports) {
   RecordingGrids grids;
-  ColumnReclass reclass;
-  reclass.column = 7;
+  at(grid_, 8, 4).level = 6;  // a cliff behind the cleared (7, 3) once it is down at 2
   const auto mutation = cliffs::collapse_destroyable_cliff_terrain(
-      grid_, 4, 4, {rules::terrain_rules::LandTypeSemantics{}, &reclass, &grids, &grids});
+      grid_, 4, 4, {rules::terrain_rules::LandTypeSemantics{}, &grids, &grids});
   ASSERT_TRUE(mutation.has_value());
 
   const std::vector<CellXY> cleared = {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {2, 4}, {3, 4}, {4, 4}};
   EXPECT_EQ(mutation->cleared_cells, cleared);
   // Piece 0 (3 x 2) at the origin, piece 1 (2 x 2) three cells right; the
-  // cleared cell (7, 3) left uncovered turns to rock.
+  // cleared cell (7, 3) left uncovered is behind a cliff and turns to rock.
   const std::vector<CellXY> stamped = {{2, 3}, {3, 3}, {4, 3}, {2, 4}, {3, 4}, {4, 4}, {5, 3}, {6, 3}, {5, 4}, {6, 4}};
   std::vector<CellXY> changed = stamped;
   changed.emplace_back(7, 3);
   EXPECT_EQ(mutation->changed_cells, changed);
   EXPECT_EQ(grids.overlays, stamped);
   EXPECT_EQ(grids.smudges, stamped);
-  EXPECT_EQ(reclass.asked.size(), cleared.size());
 
   // Each stamp's fix-ups come before the stamped cell; the rough ring
   // around the block takes transitions, the bare cleared cell does not.
@@ -226,6 +213,8 @@ TEST_F(CliffACollapseTest, CollapseClearsStampsAndReports) {
   EXPECT_EQ(at(grid_, 5, 4).level, 5);
   EXPECT_EQ(at(grid_, 7, 3).final_tile_index, 0xFFFF);
   EXPECT_EQ(at(grid_, 7, 3).level, 2);
+  EXPECT_EQ(at(grid_, 7, 3).land_type, as_index(LandType::Rock));
+  EXPECT_EQ(at(grid_, 6, 3).land_type, as_index(LandType::Clear));
   EXPECT_TRUE(grid_.radar_color_valid.get()[4 * 12 + 2]);
   EXPECT_FALSE(grid_.radar_color_valid.get()[3 * 12 + 7]);
   EXPECT_EQ(grid_.level_span.max, 5);

@@ -4,6 +4,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/tmp_file.h"
+#include "map/resolved_terrain/cell_attributes.h"
 #include "map/resolved_terrain/grid.h"
 #include "util/panic.h"
 
@@ -299,9 +300,6 @@ std::optional<DestroyableCliffMutation> collapse_destroyable_cliff_terrain(Resol
   if (target == nullptr) return std::nullopt;
   const auto kind = cliff_kind(*grid.destroyable_cliff_catalog, *target);
   if (!kind) return std::nullopt;
-  if (inputs.cliff_back_rock && inputs.reclass == nullptr) {
-    util::invariant_failed("cliff-back rock comes with its reclassification");
-  }
 
   // Held aside while the grid changes.
   DestroyableCliffCatalog catalog = std::move(*grid.destroyable_cliff_catalog);
@@ -343,7 +341,7 @@ std::optional<DestroyableCliffMutation> collapse_destroyable_cliff_terrain(Resol
     for (const CellXY& at : out.cleared_cells) {
       const auto index = grid.index(at.first, at.second);
       if (!index) util::invariant_failed("validated real cell");
-      if (inputs.reclass->reclass_cell_behind_cliff(grid, *index, *inputs.cliff_back_rock)) {
+      if (cell_attributes::reclass_cell_behind_cliff(grid, *index, *inputs.cliff_back_rock)) {
         push_unique(out.changed_cells, at);
       }
     }

@@ -102,19 +102,10 @@ class SmudgeGridHost {
   virtual void clear_cell_slot(std::uint16_t x, std::uint16_t y) = 0;
 };
 
-// The cliff-back reclassification of one cell with the rules' rock row:
-// whether the cell became rock. It writes only that cell.
-class CliffBackReclassHost {
- public:
-  virtual ~CliffBackReclassHost() = default;
-  virtual bool reclass_cell_behind_cliff(ResolvedTerrainGrid& grid, std::size_t index,
-                                         const rules::terrain_rules::LandTypeSemantics& rock) = 0;
-};
-
 // What a collapse may change besides the grid; each part may be absent.
 struct CollapseInputs {
+  // With it the cleared cells behind a cliff are reclassified as rock.
   std::optional<rules::terrain_rules::LandTypeSemantics> cliff_back_rock;
-  CliffBackReclassHost* reclass = nullptr;  // consulted with a rock row
   OverlayGridHost* overlays = nullptr;
   SmudgeGridHost* smudges = nullptr;
 };
