@@ -9,6 +9,7 @@
 #include "map_file_test_writer.h"
 #include "rules/ini_parser.h"
 #include "rules/overlay_types.h"
+#include "tile_catalog_test_support.h"
 
 namespace {
 
@@ -168,6 +169,70 @@ TEST(FinishingPassesTest, CliffBackRockOnlyWithValueTwo) {
   const auto plain = gb::build(map, nullptr, nullptr, &rules, nullptr, false, 1);
   EXPECT_EQ(plain.cell(3, 3)->land_type, as_index(LandType::Clear));
   EXPECT_EQ(plain.cell(3, 3)->zone_type, 0);
+}
+
+// One set of 64 tiles from one file serves as cliffs, slope pieces, clear
+// tile, ramps and the three ice sets; tile 64 has no name, 65 no file and
+// 66 an unreadable one.
+class TileCatalogBindingTest : public catalog_test::TileCatalogTest {
+ protected:
+  void SetUp() override {
+    TileCatalogTest::SetUp();
+    full_tile(0, 2, 1, catalog_test::Cell{});
+    store_test::write_file(root_ / "bad.tem", store_test::text("not a template"));
+    theater_ = catalog_test::theater_of({{64}, {3}});
+    auto& sets = theater_.tilesets;
+    for (std::size_t t = 0; t < 64; ++t) sets.file_names[t] = catalog_test::file_of(0);
+    sets.variant_file_names[0] = {"a.tem", "b.tem"};
+    sets.file_names[64].reset();
+    sets.file_names[65] = "absent.tem";
+    sets.file_names[66] = "bad.tem";
+    theater_.cliff_ranges.destroyable_cliffs = 0;
+    theater_.slope_set_pieces = 0;
+    theater_.tile_keys.clear = 0;
+    theater_.tile_keys.ramp_base = 0;
+    theater_.ice_sets = std::array<std::uint16_t, 3>{0, 0, 0};
+  }
+  map::theater::TheaterData theater_;
+};
+
+TEST_F(TileCatalogBindingTest, BindsDrawHeightsAndCatalogsOnlyForAGridWithCells) {
+  const auto store = open();
+  gb::GridBuildInputs inputs;
+  inputs.theater = &theater_;
+  inputs.store = &store;
+  auto grid = catalog_test::uniform_grid(2, 2, 0, 0);
+  test_log::capture().take();
+  fp::bind_tile_catalogs(grid, inputs);
+
+  const auto& heights = grid.native_tmp_draw_heights.get();
+  EXPECT_EQ(heights.size(), 64u);
+  ASSERT_TRUE(heights.contains(0));
+  EXPECT_EQ(heights.at(0).subtiles.size(), 2u);
+  EXPECT_EQ(heights.at(0).total_file_count, 3);
+  EXPECT_EQ(heights.at(1).total_file_count, 1);
+  const auto lines = warnings();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "TMP draw dimensions unavailable: tile 64 has no registered filename");
+  EXPECT_EQ(lines[1], "TMP draw dimensions unavailable: tile 65 asset absent.tem is missing");
+  EXPECT_TRUE(lines[2].starts_with("TMP draw dimensions unavailable for bad.tem: ")) << lines[2];
+  EXPECT_TRUE(grid.destroyable_cliff_catalog.has_value());
+  EXPECT_TRUE(grid.deformation_catalog.has_value());
+  EXPECT_TRUE(grid.ice_catalog.has_value());
+
+  // Without a store nothing binds; without cells nothing is kept.
+  auto storeless = catalog_test::uniform_grid(2, 2, 0, 0);
+  inputs.store = nullptr;
+  fp::bind_tile_catalogs(storeless, inputs);
+  EXPECT_TRUE(storeless.native_tmp_draw_heights.get().empty());
+  EXPECT_FALSE(storeless.destroyable_cliff_catalog || storeless.deformation_catalog || storeless.ice_catalog);
+  inputs.store = &store;
+  grid.cells = map::resolved_terrain::terrain_cells::TerrainCells{};
+  const auto version = grid.native_tmp_draw_heights.version();
+  fp::bind_tile_catalogs(grid, inputs);
+  EXPECT_TRUE(grid.native_tmp_draw_heights.get().empty());
+  EXPECT_NE(grid.native_tmp_draw_heights.version(), version);
+  EXPECT_FALSE(grid.destroyable_cliff_catalog || grid.deformation_catalog || grid.ice_catalog);
 }
 
 }  // namespace

@@ -89,12 +89,18 @@ TileMetadata load_tile_metadata(const theater::TheaterData* theater, const asset
   if (!bytes) return missing();
   const auto file = assets::tmp_file::TmpFile::from_bytes(*bytes);
   if (!file) return missing();
+  return tile_metadata_from_file(*theater, rules, key, *file);
+}
 
+TileMetadata tile_metadata_from_file(const theater::TheaterData& theater, const TerrainRules* rules, TileKey key,
+                                     const assets::tmp_file::TmpFile& file) {
+  TileMetadata m;
+  m.tileset_index = first_set_containing(theater.tilesets, key.tile_id);
   m.tmp_file_valid = true;
-  merge_tmp_file_metadata(m, *file, key.sub_tile, rules);
+  merge_tmp_file_metadata(m, file, key.sub_tile, rules);
 
-  if (key.variant == 0 && key.sub_tile == 0 && m.has_tmp_metadata && theater->ice_sets) {
-    for (const std::uint16_t start : *theater->ice_sets) {
+  if (key.variant == 0 && key.sub_tile == 0 && m.has_tmp_metadata && theater.ice_sets) {
+    for (const std::uint16_t start : *theater.ice_sets) {
       const std::int64_t offset = static_cast<std::int64_t>(key.tile_id) - 17 - start;
       if (offset >= 0 && offset <= 46) {
         m.raw_land_type = 9;

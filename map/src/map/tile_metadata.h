@@ -78,6 +78,9 @@ const TileMetadata& cached_tile_metadata(TileMetadataCache& cache, const theater
                                          TileKey key);
 TileMetadata load_tile_metadata(const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store,
                                 const TerrainRules* rules, TileKey key);
+// As load_tile_metadata once the key's file has been read and parsed.
+TileMetadata tile_metadata_from_file(const theater::TheaterData& theater, const TerrainRules* rules, TileKey key,
+                                     const assets::tmp_file::TmpFile& file);
 // Fills the metadata from cell `sub_tile` of the file.
 void merge_tmp_file_metadata(TileMetadata& metadata, const assets::tmp_file::TmpFile& file, std::uint8_t sub_tile,
                              const TerrainRules* rules);

@@ -9,6 +9,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/shp_file.h"
+#include "assets/tmp_file.h"
 #include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/recalc.h"
 #include "map/resolved_terrain/tubes_in_grid.h"
@@ -195,6 +196,58 @@ void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
   grid.wood_bridge_set_start = set_start(theater->wood_bridge_set);
 }
 
+std::map<std::uint16_t, terrain_cell::PristineTmpHeader> load_native_tmp_draw_heights(
+    const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store) {
+  std::map<std::uint16_t, terrain_cell::PristineTmpHeader> heights;
+  if (theater == nullptr || store == nullptr) return heights;
+  const tileset::TilesetLookup& sets = theater->tilesets;
+  constexpr std::size_t kMaxTiles = 65'536;
+  constexpr std::size_t kMaxFileCount = 255;
+  for (std::size_t tile = 0; tile < sets.len() && tile < kMaxTiles; ++tile) {
+    const auto name = sets.filename(static_cast<std::int32_t>(tile));
+    if (!name) {
+      util::log::warn(grid_build::kLogTarget, "TMP draw dimensions unavailable: tile {} has no registered filename",
+                      tile);
+      continue;
+    }
+    const auto bytes = store->get(*name);
+    if (!bytes) {
+      util::log::warn(grid_build::kLogTarget, "TMP draw dimensions unavailable: tile {} asset {} is missing", tile,
+                      *name);
+      continue;
+    }
+    auto fields = assets::tmp_file::TmpFile::pristine_header_fields_from_bytes(*bytes);
+    if (!fields) {
+      util::log::warn(grid_build::kLogTarget, "TMP draw dimensions unavailable for {}: {}", *name,
+                      fields.error().message());
+      continue;
+    }
+    const std::size_t variants = tile < sets.variant_file_names.size() ? sets.variant_file_names[tile].size() : 0;
+    heights.emplace(static_cast<std::uint16_t>(tile),
+                    terrain_cell::PristineTmpHeader{std::move(*fields),
+                                                    static_cast<std::uint8_t>(std::min(1 + variants, kMaxFileCount))});
+  }
+  return heights;
+}
+
+void bind_tile_catalogs(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs) {
+  using Heights = std::map<std::uint16_t, terrain_cell::PristineTmpHeader>;
+  if (grid.cells.len() == 0) {
+    grid.native_tmp_draw_heights = util::synced::Synced<Heights>(Heights{});
+    grid.destroyable_cliff_catalog.reset();
+    grid.deformation_catalog.reset();
+    grid.ice_catalog.reset();
+    return;
+  }
+  grid.native_tmp_draw_heights =
+      util::synced::Synced<Heights>(load_native_tmp_draw_heights(inputs.theater, inputs.store));
+  grid.destroyable_cliff_catalog =
+      cliffs::build_destroyable_cliff_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
+  grid.deformation_catalog = deformation::build_deformation_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
+  grid.ice_catalog = ice::build_ice_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
+  // The bridge recalculation catalog follows here.
+}
+
 ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFile& map, const GridBuildInputs& inputs) {
   const bool pending = inputs.pending_authored;
   const bool stamping = !pending && !inputs.bridge_stamps_deferred;
@@ -272,6 +325,7 @@ ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFil
   grid.native_tube_indices = std::move(tube_indices);
   grid.tile_animations = std::move(work.tile_animations);
   bind_theater_tiles(grid, inputs);
+  bind_tile_catalogs(grid, inputs);
 
   if (stamping) {
     const auto recovered =

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -54,6 +55,17 @@ std::size_t apply_cliff_back_rock(GridBuildWork& work, const rules::terrain_rule
 // wood bridge rims only with a store), the rules' land speed profiles and
 // the overlay passability; without a theater the empty values.
 void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs);
+
+// Per tile of the theater below 65,536: the draw values of its TMP cells
+// and its file count; a tile without a name, a file or a readable header is
+// logged and left out. Empty without theater or store.
+std::map<std::uint16_t, terrain_cell::PristineTmpHeader> load_native_tmp_draw_heights(
+    const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store);
+
+// The TMP draw heights and the cliff, deformation and ice catalogs, built
+// afresh from the inputs (each a new change mark); a grid without cells
+// holds none of them. The bridge recalculation catalog joins this step.
+void bind_tile_catalogs(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs);
 
 // Every pass in order; the grid of the build.
 ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFile& map, const GridBuildInputs& inputs);

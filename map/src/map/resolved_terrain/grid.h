@@ -7,9 +7,9 @@
 // Invariants: the store holds width * height cells and the cell at
 // y * width + x has rx = x, ry = y; an allocation mask, when present, has
 // one entry per cell, and cells it marks false are invisible to every
-// accessor. The theater's other tile-set ids, the catalogs, catalog errors
-// of the damaged radar data and the recalculation memo join the record with
-// their modules.
+// accessor. The theater's other tile-set ids, the bridge recalculation
+// catalog, catalog errors of the damaged radar data and the recalculation
+// memo join the record with their modules.
 
 #include <array>
 #include <cstddef>
@@ -23,6 +23,9 @@
 #include "map/bridge_rim_tiles.h"
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/allocated_order.h"
+#include "map/resolved_terrain/cliffs.h"
+#include "map/resolved_terrain/deformation.h"
+#include "map/resolved_terrain/ice.h"
 #include "map/resolved_terrain/native_cell.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/resolved_terrain/terrain_cells.h"
@@ -94,6 +97,9 @@ struct ResolvedTerrainGrid {
   // The resident tiles of runtime recalculations; none without a theater.
   std::shared_ptr<const recalc_catalog::BridgeRecalcCatalog> bridge_recalc_catalog;
   std::vector<TerrainTileAnimation> tile_animations;
+  std::optional<cliffs::DestroyableCliffCatalog> destroyable_cliff_catalog;
+  std::optional<deformation::DeformationCatalog> deformation_catalog;
+  std::optional<ice::IceCatalog> ice_catalog;
   bool deformation_enabled = false;
   allocated_order::AllocationCaches allocation_caches;
 
