@@ -12,6 +12,7 @@
 #include "assets/tmp_file.h"
 #include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/recalc.h"
+#include "map/resolved_terrain/recalc_catalog.h"
 #include "map/resolved_terrain/tubes_in_grid.h"
 #include "rules/object_image.h"
 #include "util/log.h"
@@ -237,6 +238,7 @@ void bind_tile_catalogs(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
     grid.destroyable_cliff_catalog.reset();
     grid.deformation_catalog.reset();
     grid.ice_catalog.reset();
+    grid.bridge_recalc_catalog.reset();
     return;
   }
   grid.native_tmp_draw_heights =
@@ -245,8 +247,38 @@ void bind_tile_catalogs(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
       cliffs::build_destroyable_cliff_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
   grid.deformation_catalog = deformation::build_deformation_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
   grid.ice_catalog = ice::build_ice_catalog(inputs.theater, inputs.store, inputs.terrain_rules);
-  // The bridge recalculation catalog follows here.
+  grid.bridge_recalc_catalog = inputs.theater != nullptr && inputs.store != nullptr && inputs.terrain_rules != nullptr
+                                   ? recalc_catalog::BridgeRecalcCatalog::for_tiles(
+                                         *inputs.theater, *inputs.store, *inputs.terrain_rules, inputs.lat,
+                                         inputs.cliff_back, recalc_catalog::registered_tiles(*inputs.theater))
+                                   : nullptr;
 }
+
+}  // namespace map::resolved_terrain::finishing_passes
+
+namespace map::resolved_terrain {
+
+// The catalog binding of the build, also run by a saved-terrain restore. The
+// bridge catalog starts with a fresh variant table of its own.
+void grid::ResolvedTerrainGrid::bind_asset_catalogs(const theater::TheaterData* theater,
+                                                    const assets::asset_manager::AssetStore* store,
+                                                    const rules::terrain_rules::TerrainRules* rules,
+                                                    const rules::overlay_types::OverlayTypeRegistry* overlays,
+                                                    bool lat_on, std::uint8_t cliff_back_mode,
+                                                    const tile_variant_selector::TileVariantSelector&) {
+  const grid_build::GridBuildInputs inputs{.theater = theater,
+                                           .store = store,
+                                           .terrain_rules = rules,
+                                           .overlay_types = overlays,
+                                           .lat = lat_on,
+                                           .cliff_back = cliff_back_mode};
+  finishing_passes::bind_theater_tiles(*this, inputs);
+  finishing_passes::bind_tile_catalogs(*this, inputs);
+}
+
+}  // namespace map::resolved_terrain
+
+namespace map::resolved_terrain::finishing_passes {
 
 ResolvedTerrainGrid finish_grid_build(GridBuildWork work, const map_file::MapFile& map, const GridBuildInputs& inputs) {
   const bool pending = inputs.pending_authored;

@@ -71,13 +71,6 @@ bool ResolvedTerrainGrid::tile_is_water_set(std::int32_t tile) const {
   return water_tiles.water_base <= tile && std::int64_t{tile} < std::int64_t{water_tiles.water_base} + kWaterSetTiles;
 }
 
-void ResolvedTerrainGrid::bind_asset_catalogs(const theater::TheaterData*, const assets::asset_manager::AssetStore*,
-                                              const rules::terrain_rules::TerrainRules*,
-                                              const rules::overlay_types::OverlayTypeRegistry*, bool, std::uint8_t,
-                                              const tile_variant_selector::TileVariantSelector&) {
-  util::invariant_failed("bind_asset_catalogs is not built yet");
-}
-
 std::size_t ResolvedTerrainGrid::AllocatedCells::next_allocated(const ResolvedTerrainGrid& grid, std::size_t from) {
   const std::size_t len = grid.cells.len();
   while (from < len && !grid.is_allocated(from)) ++from;
