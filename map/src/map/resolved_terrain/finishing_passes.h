@@ -63,8 +63,9 @@ std::map<std::uint16_t, terrain_cell::PristineTmpHeader> load_native_tmp_draw_he
     const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store);
 
 // The TMP draw heights and the cliff, deformation and ice catalogs, built
-// afresh from the inputs (each a new change mark); a grid without cells
-// holds none of them. The bridge recalculation catalog joins this step.
+// afresh from the inputs (each a new change mark), and with theater, store
+// and rules the bridge recalculation catalog of every registered tile; a
+// grid without cells holds none of them.
 void bind_tile_catalogs(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs);
 
 // Every pass in order; the grid of the build.
