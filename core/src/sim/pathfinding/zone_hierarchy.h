@@ -102,7 +102,6 @@ struct ZoneLevelGraph {
   // The null zone alone, every cell without a zone.
   static ZoneLevelGraph empty(std::uint16_t width, std::uint16_t height);
 
-  std::size_t record_count() const { return records.size(); }
   // Null for an id out of range or an empty slot.
   const ZoneRecord* record(std::uint32_t zone) const {
     return zone < records.size() && records[zone] ? &*records[zone] : nullptr;
