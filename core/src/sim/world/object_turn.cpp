@@ -12,8 +12,6 @@ namespace {
 
 using game_entity::GameEntity;
 using map::entities::EntityCategory;
-using turn_helpers::place_x;
-using turn_helpers::place_y;
 
 constexpr std::string_view kSinkingTarget = "tilmark_core::sim::world::sinking";
 
@@ -40,11 +38,6 @@ void finish_sleep_check(TurnAiHost& ai, Simulation& world, const FrameInputs& in
   std::optional<std::uint64_t> hash;
   if (check.wants_owner_hash) hash = ai.owner_state_hash(world, inputs);
   ai.finish_sleep_check(world, id, check, hash);
-}
-
-std::int32_t place_z(const GameEntity& e) {
-  if (e.position.exact_z_leptons) return *e.position.exact_z_leptons;
-  return static_cast<std::int32_t>(static_cast<std::int8_t>(e.position.z)) * kLevelHeight;
 }
 
 class Turn {
@@ -283,9 +276,7 @@ StepResult<bool> Turn::movement_stage() {
 StepResult<bool> Turn::sinking() {
   const GameEntity* e = entity();
   const bool second = hosts_.facts.second_sinking_flag(world_, id_);
-  std::int32_t x = place_x(*e);
-  std::int32_t y = place_y(*e);
-  std::int32_t z = place_z(*e);
+  auto [x, y, z] = movement::ground_pose::position_world_coord(e->position);
   if (second) {
     const DriftStep step =
         sinking_drift_step(e->body_facing_current(static_cast<std::int32_t>(world_.session.binary_frame)));
