@@ -115,6 +115,9 @@ struct ZoneLevelGraph {
   bool append_record(const ZoneRecord& record);
 
   std::optional<std::uint32_t> native_zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size) const;
+  // Under a native size the native zone, else the per-cell zone with 0
+  // outside the grid (never none).
+  std::optional<std::uint32_t> zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size) const;
   // Whether the coordinate was addressable; zone 0 removes a margin entry.
   bool set_native_zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size, std::uint32_t zone);
 
