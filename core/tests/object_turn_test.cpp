@@ -11,13 +11,13 @@
 
 #include "fmt/format.h"
 #include "frame_test_support.h"
+#include "live_object_support.h"
 #include "sim/world/simulation.h"
 
 namespace {
 
 using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::entity_store::HotRow;
 using sim::world::Simulation;
 using sim::world::frame_hosts::StepResult;
 using sim::world::frame_inputs::FrameInputs;
@@ -175,15 +175,7 @@ struct Fixture {
   FakeTurn fake;
   sim::world::frame_hosts::LiveObjectPassOutcome outcome;
 
-  GameEntity& add(std::uint64_t id, EntityCategory category) {
-    GameEntity e;
-    e.stable_id = id;
-    e.category = category;
-    e.lifecycle.object_alive = true;
-    e.lifecycle.in_limbo = false;
-    world.substrate.store.insert_with_hot(std::move(e), HotRow{});
-    return *world.substrate.store.get_mut(id);
-  }
+  GameEntity& add(std::uint64_t id, EntityCategory category) { return live_object::add(world, id, category); }
   StepResult<std::optional<sim::world::frame_hosts::MoveCandidate>> visit(std::uint64_t id, std::uint32_t mode) {
     return ot::visit_live_object(world, inputs, id, mode, outcome, fake.hosts());
   }

@@ -12,13 +12,13 @@
 
 #include "fmt/format.h"
 #include "frame_test_support.h"
+#include "live_object_support.h"
 #include "sim/world/simulation.h"
 
 namespace {
 
 using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::entity_store::HotRow;
 using sim::intern::InternedId;
 using sim::world::Simulation;
 using sim::world::frame_inputs::FrameInputs;
@@ -258,14 +258,7 @@ struct Fixture {
   FakeOwners host;
 
   GameEntity& add(std::uint64_t id, EntityCategory category, InternedId owner = kOld, bool limbo = false) {
-    GameEntity e;
-    e.stable_id = id;
-    e.category = category;
-    e.owner = owner;
-    e.lifecycle.object_alive = true;
-    e.lifecycle.in_limbo = limbo;
-    world.substrate.store.insert_with_hot(std::move(e), HotRow{});
-    return *world.substrate.store.get_mut(id);
+    return live_object::add(world, id, category, owner, limbo);
   }
   void give(std::uint64_t id, bool mind_control = false) {
     change_owner_impl(world, inputs, id, kNew, mind_control, host);

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "live_object_support.h"
 #include "sim/world/simulation.h"
 
 namespace {
 
 using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::entity_store::HotRow;
 using sim::world::Simulation;
 namespace th = sim::world::turn_helpers;
 
@@ -56,15 +56,7 @@ struct FakeHelpers : th::TurnHelpersHost {
   }
 };
 
-GameEntity& add(Simulation& world, std::uint64_t id, EntityCategory category) {
-  GameEntity e;
-  e.stable_id = id;
-  e.category = category;
-  e.lifecycle.object_alive = true;
-  e.lifecycle.in_limbo = false;
-  world.substrate.store.insert_with_hot(std::move(e), HotRow{});
-  return *world.substrate.store.get_mut(id);
-}
+using live_object::add;
 
 TEST(TurnHelpers, GroundBuildingIsTheFirstGroundLayerBuilding) {
   struct Case {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "sim/game_entity.h"
+#include "util/ascii.h"
 #include "util/utf8.h"
 
 namespace sim::parity_digest {
@@ -33,14 +34,6 @@ void fnv_i32(std::uint64_t& hash, std::int32_t value) {
 std::int32_t leptons(std::uint16_t cell, const movement::ground_pose::FixedI32& offset) {
   const auto whole = static_cast<std::int16_t>(offset.whole());
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(cell) << 8) + static_cast<std::uint32_t>(whole));
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(kSpace);
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ std::optional<std::expected<ParityDigestSink, util::IoError>> ParityDigestSink::
   if (value == nullptr) return std::nullopt;
   const std::string_view text(value);
   if (!util::utf8::is_valid(text)) return std::nullopt;
-  const std::string_view path = trimmed(text);
+  const std::string_view path = util::ascii::trim(text);
   if (path.empty()) return std::nullopt;
   return create(std::filesystem::path(std::string(path)));
 }

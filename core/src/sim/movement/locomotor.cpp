@@ -139,12 +139,9 @@ void apply(const TrackRuntimeRef& selected, const TrackStateMutation& mutation) 
       selected);
 }
 
-// Writes into the selected state: directly when the layer in force is of the
-// wanted kind, else carried down the stash as a mutation.
-bool store(LocomotorState& s, bool ship, const TrackStateMutation& mutation) {
-  const LocomotorKind wanted = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
-  if (s.kind != wanted) return s.piggyback && s.piggyback.apply_track_state_mutation(ship, mutation);
-  const auto selected = select(&s, ship);
+// Writes into the state selected from `top` down; false when none is.
+bool store_selected(LocomotorState* top, bool ship, const TrackStateMutation& mutation) {
+  const auto selected = select(top, ship);
   if (!selected) return false;
   apply(*selected, mutation);
   return true;
@@ -169,11 +166,7 @@ TeleportRuntime* first_teleport(LocomotorState* top) {
 }  // namespace
 
 bool StashedLocomotor::apply_track_state_mutation(bool ship, const TrackStateMutation& mutation) {
-  if (!state_) return false;
-  const auto selected = select(state_.get(), ship);
-  if (!selected) return false;
-  apply(*selected, mutation);
-  return true;
+  return store_selected(state_.get(), ship, mutation);
 }
 
 LocomotorState LocomotorState::from_object_type(const rules::object_type::ObjectType& type, std::int32_t frame) {
@@ -358,31 +351,31 @@ std::optional<util::native_x87::NativeF64Bits> LocomotorState::track_target_frac
 }
 
 bool LocomotorState::store_track_destination(bool ship, const std::optional<DriveCoord>& destination) {
-  return store(*this, ship, track_mutation::Destination{destination});
+  return store_selected(this, ship, track_mutation::Destination{destination});
 }
 
 bool LocomotorState::store_track_head(bool ship, const std::optional<DriveCoord>& head) {
-  return store(*this, ship, track_mutation::Head{head});
+  return store_selected(this, ship, track_mutation::Head{head});
 }
 
 bool LocomotorState::store_track_progress(bool ship, const TrackProgress& progress) {
-  return store(*this, ship, track_mutation::Progress{progress});
+  return store_selected(this, ship, track_mutation::Progress{progress});
 }
 
 bool LocomotorState::store_track_valid(bool ship, bool valid) {
-  return store(*this, ship, track_mutation::Valid{valid});
+  return store_selected(this, ship, track_mutation::Valid{valid});
 }
 
 bool LocomotorState::store_track_turn_latched(bool ship, bool latched) {
-  return store(*this, ship, track_mutation::TurnLatched{latched});
+  return store_selected(this, ship, track_mutation::TurnLatched{latched});
 }
 
 bool LocomotorState::store_track_target_fraction_native(bool ship, util::native_x87::NativeF64Bits fraction) {
-  return store(*this, ship, track_mutation::TargetFractionNative{fraction});
+  return store_selected(this, ship, track_mutation::TargetFractionNative{fraction});
 }
 
 bool LocomotorState::store_drive_straight(bool straight) {
-  return store(*this, false, track_mutation::DriveStraight{straight});
+  return store_selected(this, false, track_mutation::DriveStraight{straight});
 }
 
 bool LocomotorState::ensure_installed_track_state() {

@@ -59,11 +59,7 @@ bool in_playfield(const NativeCellQuery& query, const std::optional<PlayfieldBou
 // The per-cell or native zone of the level at (x, y); none only under a
 // native map context.
 std::optional<std::uint32_t> level_zone(const ZoneGrid& grid, std::size_t level, std::int16_t x, std::int16_t y) {
-  const auto& graph = grid.hierarchy().level(level);
-  if (grid.native_map_size()) return graph.native_zone_at(x, y, grid.native_map_size());
-  if (x < 0 || y < 0 || x >= graph.width || y >= graph.height) return 0;
-  const std::size_t index = std::size_t(y) * graph.width + std::size_t(x);
-  return index < graph.cell_zone_ids.size() ? graph.cell_zone_ids[index] : 0;
+  return grid.hierarchy().level(level).zone_at(x, y, grid.native_map_size());
 }
 
 void exclude(std::set<zone_hierarchy::ZoneEdgeKey>& set, std::uint32_t a, std::uint32_t b) {

@@ -206,15 +206,9 @@ std::expected<Cell, std::string> ZoneGrid::bridge_cell_for_hierarchy_zone(
                                            exits[1], step(exits[1], p1), step(exits[1], p2)};
   const bool extended = map::cell_grid::CellGrid::for_extent(width_, height_).is_extended();
   const auto zone_of = [&](Coord c) -> std::expected<std::uint32_t, std::string> {
-    const auto& graph = hierarchy_.level(level);
-    if (native_map_size_) {
-      const auto found = graph.native_zone_at(c.first, c.second, native_map_size_);
-      if (!found) return std::unexpected(std::string(kNeedsNativeNode));
-      return *found;
-    }
-    if (c.first < 0 || c.second < 0 || c.first >= graph.width || c.second >= graph.height) return 0;
-    const std::size_t index = std::size_t(c.second) * graph.width + std::size_t(c.first);
-    return index < graph.cell_zone_ids.size() ? graph.cell_zone_ids[index] : 0;
+    const auto found = hierarchy_.level(level).zone_at(c.first, c.second, native_map_size_);
+    if (!found) return std::unexpected(std::string(kNeedsNativeNode));
+    return *found;
   };
   // A standard grid compares the zone's low 16 bits read as signed.
   const auto matches = [&](std::uint32_t found) {

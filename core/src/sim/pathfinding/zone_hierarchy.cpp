@@ -63,6 +63,14 @@ std::optional<std::uint32_t> ZoneLevelGraph::native_zone_at(std::int16_t x, std:
   return found == native_padding_zone_ids.end() ? 0 : found->second;
 }
 
+std::optional<std::uint32_t> ZoneLevelGraph::zone_at(std::int16_t x, std::int16_t y,
+                                                     NativeSourceSize native_size) const {
+  if (native_size) return native_zone_at(x, y, native_size);
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  const std::size_t index = std::size_t(y) * width + std::size_t(x);
+  return index < cell_zone_ids.size() ? cell_zone_ids[index] : 0;
+}
+
 bool ZoneLevelGraph::set_native_zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size,
                                         std::uint32_t zone) {
   if (!native_size) {

@@ -102,7 +102,6 @@ struct ZoneLevelGraph {
   // The null zone alone, every cell without a zone.
   static ZoneLevelGraph empty(std::uint16_t width, std::uint16_t height);
 
-  std::size_t record_count() const { return records.size(); }
   // Null for an id out of range or an empty slot.
   const ZoneRecord* record(std::uint32_t zone) const {
     return zone < records.size() && records[zone] ? &*records[zone] : nullptr;
@@ -116,6 +115,9 @@ struct ZoneLevelGraph {
   bool append_record(const ZoneRecord& record);
 
   std::optional<std::uint32_t> native_zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size) const;
+  // Under a native size the native zone, else the per-cell zone with 0
+  // outside the grid (never none).
+  std::optional<std::uint32_t> zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size) const;
   // Whether the coordinate was addressable; zone 0 removes a margin entry.
   bool set_native_zone_at(std::int16_t x, std::int16_t y, NativeSourceSize native_size, std::uint32_t zone);
 

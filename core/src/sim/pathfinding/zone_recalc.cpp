@@ -235,18 +235,10 @@ std::expected<void, std::string> recalculate_zone_batch(ZoneBatchHost& host, std
     if (!in_playfield(*terrain, *cell)) continue;
     const ZoneGrid* grid = host.zone_grid();
     if (grid == nullptr) return std::unexpected(host.missing_fine_zone_message());
-    const auto& level0 = grid->hierarchy().level(0);
-    std::uint32_t zone = 0;
-    if (grid->native_map_size()) {
-      const auto found = level0.native_zone_at(cell->first, cell->second, grid->native_map_size());
-      if (!found) return std::unexpected(host.missing_fine_zone_message());
-      zone = *found;
-    } else if (cell->first >= 0 && cell->second >= 0 && cell->first < level0.width && cell->second < level0.height) {
-      const std::size_t index = std::size_t(cell->second) * level0.width + std::size_t(cell->first);
-      zone = index < level0.cell_zone_ids.size() ? level0.cell_zone_ids[index] : 0;
-    }
+    const auto zone = grid->hierarchy().level(0).zone_at(cell->first, cell->second, grid->native_map_size());
+    if (!zone) return std::unexpected(host.missing_fine_zone_message());
     // A repair of the first pass has refilled the cell already.
-    if (zone != 0) continue;
+    if (*zone != 0) continue;
     if (auto patched = host.patch_hierarchy(cell->first, cell->second); !patched) return patched;
   }
   return {};

@@ -73,6 +73,10 @@ class FollowUpHost {
   virtual StepResult<> apply_world_follow_ups(Simulation& world, FrameInputs& inputs) = 0;
 };
 
+// Applies the world's follow-ups when its host is installed and some are
+// pending.
+StepResult<> apply_pending_follow_ups(Simulation& world, FrameInputs& inputs);
+
 // The late region, the late queue, the network tail and the commit. Each
 // entry runs from its point to the end of the late stages and returns how
 // the frame stops.

@@ -35,7 +35,6 @@ std::expected<void, util::Error> chronoshift_house_to(Simulation& world, Interne
     if (!e || !shifts(*e, house)) continue;
     const bool infantry = e->category == EntityCategory::Infantry;
     while (true) {
-      if (k > kChronoPlacementEntries - 1) return {};
       const CellOffset step = kChronoPlacement[k];
       const auto cx = static_cast<std::uint16_t>(x + static_cast<std::uint16_t>(step.dx));
       const auto cy = static_cast<std::uint16_t>(y + static_cast<std::uint16_t>(step.dy));

@@ -9,17 +9,7 @@
 namespace sim::world::late_stages {
 
 namespace stop = frame_completion::stop;
-
-namespace {
-
-StepResult<> run_follow_ups(Simulation& world, FrameInputs& inputs) {
-  if (world.hosts.follow_ups && world.hosts.follow_ups->follow_ups_pending(world)) {
-    return world.hosts.follow_ups->apply_world_follow_ups(world, inputs);
-  }
-  return {};
-}
-
-}  // namespace
+using frame_hosts::apply_pending_follow_ups;
 
 StepResult<FrameStop> LateStages::run_late_region(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) {
   ++world.revision;
@@ -51,7 +41,7 @@ StepResult<FrameStop> LateStages::walk_houses(Simulation& world, FrameInputs& in
       } else {
         TRY(houses->upkeep_before_outcome(world, inputs, h));
         outcome = houses->ready_outcome(world, h);
-        TRY(run_follow_ups(world, inputs));
+        TRY(apply_pending_follow_ups(world, inputs));
       }
       if (outcome) {
         const bool presented =
@@ -75,7 +65,7 @@ StepResult<FrameStop> LateStages::walk_houses(Simulation& world, FrameInputs& in
         auto defeated = houses->defeat_check(world, inputs, h);
         if (!defeated) return std::unexpected(std::move(defeated.error()));
         if (*defeated) cursor.generated.push_back(std::move(**defeated));
-        TRY(run_follow_ups(world, inputs));
+        TRY(apply_pending_follow_ups(world, inputs));
       }
       if (frame % 8 == 0) TRY(houses->raise_house_tags(world, inputs, h));
       TRY(houses->update_strategy(world, inputs, h));
@@ -84,7 +74,7 @@ StepResult<FrameStop> LateStages::walk_houses(Simulation& world, FrameInputs& in
       if (!generated) return std::unexpected(std::move(generated.error()));
       cursor.generated.insert(cursor.generated.end(), std::make_move_iterator(generated->begin()),
                               std::make_move_iterator(generated->end()));
-      TRY(run_follow_ups(world, inputs));
+      TRY(apply_pending_follow_ups(world, inputs));
     }
   }
 #undef TRY

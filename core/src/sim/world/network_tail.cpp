@@ -14,19 +14,13 @@
 namespace sim::world::late_stages {
 
 namespace stop = frame_completion::stop;
+using frame_hosts::apply_pending_follow_ups;
 using frame_hosts::QueuedCommandFacts;
 
 namespace {
 
 FrameAdvanceError frame_failure(const Simulation& world, std::string cause) {
   return {std::move(cause), world.session.tick, 0, world.session.binary_frame};
-}
-
-StepResult<> run_follow_ups(Simulation& world, FrameInputs& inputs) {
-  if (world.hosts.follow_ups && world.hosts.follow_ups->follow_ups_pending(world)) {
-    return world.hosts.follow_ups->apply_world_follow_ups(world, inputs);
-  }
-  return {};
 }
 
 void hand_over_local_commands(Simulation& world, FrameCompletion& completion) {
@@ -121,7 +115,7 @@ StepResult<FrameStop> LateStages::run_network_command_tail(Simulation& world, Fr
     dispatched = roles_.commands->dispatch_due_commands(world, inputs, flavour);
   }
   // 4. Follow-ups.
-  if (auto ran = run_follow_ups(world, inputs); !ran) return std::unexpected(std::move(ran.error()));
+  if (auto ran = apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(std::move(ran.error()));
   // 5. The dispatch result.
   completion.executed_commands += dispatched.dispatched;
   completion.spawned_entities = completion.spawned_entities || dispatched.spawned;
@@ -152,7 +146,7 @@ StepResult<bool> LateStages::orders_for_later_frames(Simulation& world, FrameInp
     auto applied = players->apply_due_module_orders(world, inputs, frame, world.session.tick);
     if (!applied) return std::unexpected(std::move(applied.error()));
     spawned = spawned || *applied;
-    if (auto ran = run_follow_ups(world, inputs); !ran) return std::unexpected(std::move(ran.error()));
+    if (auto ran = apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(std::move(ran.error()));
   }
   for (const std::size_t house : players->thinking_houses(world)) {
     // One draw per thinking house, in house-list order.
@@ -171,7 +165,7 @@ StepResult<bool> LateStages::orders_for_later_frames(Simulation& world, FrameInp
     spawned = spawned || *finished;
   }
   players->return_profiles(world);
-  if (auto ran = run_follow_ups(world, inputs); !ran) return std::unexpected(std::move(ran.error()));
+  if (auto ran = apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(std::move(ran.error()));
   return spawned;
 }
 

@@ -210,9 +210,7 @@ StepResult<> Pass::movement(std::vector<MoveCandidate>& candidates) {
     applied.processed[i] = stepped->processed;
     applied.gone[i] = stepped->gone;
     outcome.bridge_state_changed = outcome.bridge_state_changed || stepped->cell_changed;
-    if (world_.hosts.follow_ups && world_.hosts.follow_ups->follow_ups_pending(world_)) {
-      if (auto ran = world_.hosts.follow_ups->apply_world_follow_ups(world_, inputs_); !ran) return ran;
-    }
+    if (auto ran = frame_hosts::apply_pending_follow_ups(world_, inputs_); !ran) return ran;
   }
   host_.commit_pending_consequences(world_, inputs_, outcome);
 

@@ -12,8 +12,6 @@ namespace {
 
 using game_entity::GameEntity;
 using map::entities::EntityCategory;
-using turn_helpers::place_x;
-using turn_helpers::place_y;
 
 constexpr std::string_view kSinkingTarget = "tilmark_core::sim::world::sinking";
 
@@ -33,9 +31,13 @@ constexpr std::array<DriftStep, 8> kDriftSteps{{
 bool alive(const GameEntity& e) { return e.lifecycle.object_alive; }
 bool dying(const GameEntity& e) { return e.death.dying; }
 
-std::int32_t place_z(const GameEntity& e) {
-  if (e.position.exact_z_leptons) return *e.position.exact_z_leptons;
-  return static_cast<std::int32_t>(static_cast<std::int8_t>(e.position.z)) * kLevelHeight;
+// Finishes a saved sleep check, with the owners' state hash when it asks for
+// one.
+void finish_sleep_check(TurnAiHost& ai, Simulation& world, const FrameInputs& inputs, std::uint64_t id,
+                        const SavedSleepCheck& check) {
+  std::optional<std::uint64_t> hash;
+  if (check.wants_owner_hash) hash = ai.owner_state_hash(world, inputs);
+  ai.finish_sleep_check(world, id, check, hash);
 }
 
 class Turn {
@@ -60,11 +62,7 @@ class Turn {
       world_.scenario_rng.set_side_stream(id_ ^ salt ^ *seed);
   }
 
-  StepResult<> follow_ups() {
-    frame_hosts::FollowUpHost* host = world_.hosts.follow_ups;
-    if (host && host->follow_ups_pending(world_)) return host->apply_world_follow_ups(world_, inputs_);
-    return {};
-  }
+  StepResult<> follow_ups() { return frame_hosts::apply_pending_follow_ups(world_, inputs_); }
   StepResult<> left_calls() {
     if (hosts_.duties.left_call_follow_ups_pending(world_)) {
       return hosts_.duties.apply_left_call_follow_ups(world_, inputs_);
@@ -145,11 +143,7 @@ StepResult<bool> Turn::ai_visit_choice() {
     const std::optional<SavedSleepCheck> check = hosts_.ai.sleep_check(world_, id_, steady);
     auto ran = visit();
     if (!ran) return ran;
-    if (check) {
-      std::optional<std::uint64_t> hash;
-      if (check->wants_owner_hash) hash = hosts_.ai.owner_state_hash(world_, inputs_);
-      hosts_.ai.finish_sleep_check(world_, id_, *check, hash);
-    }
+    if (check) finish_sleep_check(hosts_.ai, world_, inputs_, id_, *check);
     return true;
   }
   const std::uint32_t frame = world_.session.binary_frame;
@@ -282,9 +276,7 @@ StepResult<bool> Turn::movement_stage() {
 StepResult<bool> Turn::sinking() {
   const GameEntity* e = entity();
   const bool second = hosts_.facts.second_sinking_flag(world_, id_);
-  std::int32_t x = place_x(*e);
-  std::int32_t y = place_y(*e);
-  std::int32_t z = place_z(*e);
+  auto [x, y, z] = movement::ground_pose::position_world_coord(e->position);
   if (second) {
     const DriftStep step =
         sinking_drift_step(e->body_facing_current(static_cast<std::int32_t>(world_.session.binary_frame)));
@@ -448,9 +440,7 @@ StepResult<std::optional<MoveCandidate>> visit_live_object(Simulation& world, Fr
     turn = *ran;
   }
 
-  if (frame_hosts::FollowUpHost* follow = world.hosts.follow_ups; follow && follow->follow_ups_pending(world)) {
-    if (auto ran = follow->apply_world_follow_ups(world, inputs); !ran) return std::unexpected(ran.error());
-  }
+  if (auto ran = frame_hosts::apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(ran.error());
   if (turn) {
     if (turn->entity_set) outcome.frame_entities.insert(id);
     outcome.destroyed_structure = outcome.destroyed_structure || turn->flags.destroyed_structure;
@@ -458,11 +448,7 @@ StepResult<std::optional<MoveCandidate>> visit_live_object(Simulation& world, Fr
     outcome.ownership_changed = outcome.ownership_changed || turn->flags.ownership_changed;
   }
   if (!turn || turn->candidate_kind == kNoCandidate) {
-    if (saved) {
-      std::optional<std::uint64_t> hash;
-      if (saved->wants_owner_hash) hash = hosts.ai.owner_state_hash(world, inputs);
-      hosts.ai.finish_sleep_check(world, id, *saved, hash);
-    }
+    if (saved) finish_sleep_check(hosts.ai, world, inputs, id, *saved);
     hosts.ai.sleep_after_turn(world, id);
     return std::optional<MoveCandidate>{};
   }

@@ -40,7 +40,6 @@ inline constexpr std::uint64_t kPostMoveStreamSalt = 0xBF58476D1CE4E5B9;
 inline constexpr std::int32_t kSinkDepthLimit = 401;
 // Half the spread of the sinking animation around the sinker.
 inline constexpr std::int32_t kSinkAnimSpread = 170;
-inline constexpr std::int32_t kLevelHeight = 104;
 
 // Candidate kinds of a turn result.
 inline constexpr std::uint32_t kCandidateQuiet = 0;

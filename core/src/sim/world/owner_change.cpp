@@ -1,6 +1,6 @@
 #include "sim/world/owner_change.h"
 
-#include <algorithm>
+#include <set>
 
 #include "sim/world/simulation.h"
 #include "util/log.h"
@@ -41,7 +41,7 @@ class Change {
 void Change::follower_chain(std::uint64_t id) {
   auto& store = world_.substrate.store;
   std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> cars;
-  std::vector<std::uint64_t> seen;
+  std::set<std::uint64_t> seen;
   std::optional<std::uint64_t> next = id;
   while (next) {
     const std::uint64_t car_id = *next;
@@ -55,11 +55,10 @@ void Change::follower_chain(std::uint64_t id) {
       return;
     }
     if (car->owner == new_owner_) break;
-    if (std::find(seen.begin(), seen.end(), car_id) != seen.end()) {
+    if (!seen.insert(car_id).second) {
       util::log::warn(kLogTarget, "UnitChangeOwner7463A0 has a cyclic follower chain at {}", car_id);
       return;
     }
-    seen.push_back(car_id);
     next = car->seldom->unit_follower;
     cars.emplace_back(car_id, next);
     car->set_is_unit_follower(false);

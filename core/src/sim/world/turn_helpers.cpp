@@ -8,6 +8,8 @@ namespace {
 
 using game_entity::GameEntity;
 using map::entities::EntityCategory;
+using movement::ground_pose::position_world_xy;
+using movement::ground_pose::WorldXy;
 
 std::optional<std::uint64_t> first_ground_building(const TurnHelpersHost& host, std::int32_t x, std::int32_t y) {
   for (const Occupant& o : host.occupants(x, y)) {
@@ -28,16 +30,6 @@ bool keeps_infantry(const BuildingKeep& k, bool onyx) {
 
 std::int32_t cell_of(std::int32_t leptons) { return leptons / 256; }
 
-std::int32_t place_x(const GameEntity& object) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(object.position.rx) * 256u +
-                                   static_cast<std::uint32_t>(object.position.sub_x.whole()));
-}
-
-std::int32_t place_y(const GameEntity& object) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(object.position.ry) * 256u +
-                                   static_cast<std::uint32_t>(object.position.sub_y.whole()));
-}
-
 void foot_edge_sounds(Simulation& world, std::uint64_t id, bool row_flag, TurnHelpersHost& host) {
   if (GameEntity* object = world.substrate.store.get_mut(id);
       object && !row_flag && object->fall.is_present() && object->fall->falling != object->fall->was_falling) {
@@ -54,14 +46,16 @@ void foot_edge_sounds(Simulation& world, std::uint64_t id, bool row_flag, TurnHe
   host.sinking_edge_sounds(world, id);
   host.crash_edge_sounds(world, id);
   if (const GameEntity* object = world.substrate.store.get(id)) {
-    host.update_looping_sound(id, place_x(*object), place_y(*object), host.object_world_z(world, id));
+    const WorldXy place = position_world_xy(object->position);
+    host.update_looping_sound(id, place.x, place.y, host.object_world_z(world, id));
   }
 }
 
 std::optional<std::uint64_t> ground_building_in_cell(const GameEntity& object, const TurnHelpersHost& host) {
   if (!host.has_terrain_grid()) return std::nullopt;
-  const std::int32_t x = cell_of(place_x(object));
-  const std::int32_t y = cell_of(place_y(object));
+  const WorldXy place = position_world_xy(object.position);
+  const std::int32_t x = cell_of(place.x);
+  const std::int32_t y = cell_of(place.y);
   if (host.out_of_map(x, y)) return std::nullopt;
   return first_ground_building(host, x, y);
 }
@@ -76,8 +70,9 @@ std::expected<void, util::Error> scatter_idle_infantry_from_building(const Simul
   const std::optional<std::uint32_t> mission = host.effective_mission(id);
   if (!mission || (*mission != kMissionGuard && *mission != kMissionAreaGuard)) return {};
   if (!host.has_terrain_grid()) return {};
-  const std::int32_t x = cell_of(place_x(*infantry));
-  const std::int32_t y = cell_of(place_y(*infantry));
+  const WorldXy place = position_world_xy(infantry->position);
+  const std::int32_t x = cell_of(place.x);
+  const std::int32_t y = cell_of(place.y);
   if (host.out_of_map(x, y)) return {};
   const std::optional<std::uint64_t> building = first_ground_building(host, x, y);
   if (!building) return {};

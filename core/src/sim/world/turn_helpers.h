@@ -83,10 +83,6 @@ class TurnHelpersHost {
 // The cell of a place in leptons, truncated toward zero.
 std::int32_t cell_of(std::int32_t leptons);
 
-// The place of an object in leptons: its cell × 256 plus its offset.
-std::int32_t place_x(const game_entity::GameEntity& object);
-std::int32_t place_y(const game_entity::GameEntity& object);
-
 // The fall edge (a drop sound when an object dropped as a bomb starts to
 // fall, unless the row flag is set), the sinking and crash edges, then the
 // looping sound at the object's place.

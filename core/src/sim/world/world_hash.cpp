@@ -14,6 +14,18 @@ using util::state_hasher::StateHasher;
 
 namespace world_hash {
 
+namespace {
+
+// A sequence of plain words: its length as u64, then their bytes in one
+// write.
+template <class Words>
+void write_words(StateHasher& hasher, const Words& words) {
+  hasher.write_u64(words.size());
+  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(words[0])));
+}
+
+}  // namespace
+
 void write_tag(StateHasher& hasher, std::string_view tag) {
   hasher.write_u64(tag.size());
   hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
@@ -23,9 +35,7 @@ void fold_rng(StateHasher& hasher, const rng::SimRng& generator) {
   hasher.write_u8(generator.disabled());
   hasher.write_i32(generator.index_a());
   hasher.write_i32(generator.index_b());
-  const auto& words = generator.table();
-  hasher.write_u64(words.size());
-  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(words[0])));
+  write_words(hasher, generator.table());
   if (const auto stream = generator.side_stream()) hasher.write_u64(*stream);
 }
 
@@ -64,9 +74,7 @@ void hash_real_cell_bridge_flags(StateHasher& hasher,
                                  const ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180& flags) {
   hasher.write_u16(flags.width);
   hasher.write_u16(flags.height);
-  const auto& words = flags.flags_or_unallocated;
-  hasher.write_u64(words.size());
-  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(words.data()), words.size() * sizeof(words[0])));
+  write_words(hasher, flags.flags_or_unallocated);
 }
 
 void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
@@ -140,6 +148,14 @@ world_hash::MapParts map_parts_of(const Simulation& world) {
           .dynamic_cells = world.dynamic_terrain_cells};
 }
 
+// Whether the dummy's digest keeps its fields: some cell anchors it or some
+// object targets it.
+bool dummy_retained(const Simulation& world) {
+  const auto* terrain = world.resolved_terrain_grid();
+  return terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
+                                world_hash::entities_target_dummy(world.substrate.store, *terrain));
+}
+
 template <class Fold>
 std::uint64_t digest(Fold&& fold) {
   StateHasher hasher;
@@ -169,18 +185,17 @@ void Simulation::fold_state(StateHasher& hasher) const {
   fold_before_fog(hasher);
   const auto objects = world_hash::stored_objects(substrate.store);
   std::vector<std::uint64_t> digests;
-  bool dummy_retained = false;
+  bool retained = false;
   const auto* terrain = resolved_terrain_grid();
   // The per-object digests and the dummy's cell and object searches are
   // computed beside the sections from the fog to the projectiles.
   parallel::alongside(
       [&] {
         digests = world_hash::entity_digests(substrate.store, bombs, session, objects);
-        dummy_retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
-                                                world_hash::entities_target_dummy(substrate.store, *terrain));
+        retained = dummy_retained(*this);
       },
       [&] { world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this)); });
-  world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, dummy_retained, hasher);
+  world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, hasher);
   // Not held yet: waves.
   disk_lasers.hash_state(hasher);
   // Not held yet: superweapons.
@@ -244,17 +259,10 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });
   owners[22].digest = digest([this](StateHasher& h) { fold_playfield(h, *this); });
   // Unlike the whole-world fold: the ids' bytes in one write.
-  owners[23].digest = digest([this](StateHasher& h) {
-    const auto& ids = logic.ids();
-    h.write_u64(ids.size());
-    h.write(std::span(reinterpret_cast<const std::uint8_t*>(ids.data()), ids.size() * sizeof(ids[0])));
-  });
+  owners[23].digest = digest([this](StateHasher& h) { world_hash::write_words(h, logic.ids()); });
   owners[27].digest = digest([this](StateHasher& h) { world_hash::hash_tile_burrowing(h, resolved_terrain_grid()); });
   owners[31].digest = digest([this](StateHasher& h) {
-    const auto* terrain = resolved_terrain_grid();
-    const bool retained = terrain != nullptr && (world_hash::cells_anchor_dummy(*terrain) ||
-                                                 world_hash::entities_target_dummy(substrate.store, *terrain));
-    world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, h);
+    world_hash::hash_shared_cell_dummy(resolved_terrain_grid(), shared_cell_dummy, dummy_retained(*this), h);
   });
   // Of the effects only the disk lasers are held so far.
   owners[29].digest = digest([this](StateHasher& h) { disk_lasers.hash_state(h); });

@@ -421,8 +421,7 @@ void hash_mission_leaf(const mission::leaf::MissionLeafState& leaf, StateHasher&
     write_tag(h, "building-repair-progress-620");
     h.write_i32(building.repair_progress.value_);
     h.write_u8(building.repair_progress.changed);
-    h.write_i32(building.repair_progress.timer.start_frame);
-    h.write_i32(building.repair_progress.timer.duration);
+    fold_timer(h, building.repair_progress.timer);
     h.write_i32(building.repair_progress.rate_);
     h.write_i32(building.repair_progress.increment);
     if (building.firing_super_weapon != -1) {
@@ -430,10 +429,7 @@ void hash_mission_leaf(const mission::leaf::MissionLeafState& leaf, StateHasher&
       h.write_i32(building.firing_super_weapon);
     }
     if (building.own_nuke_target) {
-      static constexpr std::string_view kTag = "building-own-nuke-target-tilm";
-      static_assert(kTag.size() == 29);
-      h.write_u64(kTag.size());
-      h.write(std::span(reinterpret_cast<const std::uint8_t*>(kTag.data()), kTag.size()));
+      write_tag(h, "building-own-nuke-target-tilm");
       h.write_u16(building.own_nuke_target->first);
       h.write_u16(building.own_nuke_target->second);
     }
