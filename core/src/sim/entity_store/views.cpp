@@ -44,7 +44,7 @@ std::vector<std::uint64_t> EntityStore::airborne_in_bucket_order(std::span<const
 
 std::vector<std::uint64_t> EntityStore::airborne_in_query_order(const QueryCell& cell, std::uint32_t radius,
                                                                 std::uint32_t width, std::uint32_t height) const {
-  constexpr std::int32_t kLeptonsPerLevel = 104;
+  constexpr std::int32_t kLeptonsPerLevel = util::lepton::kLevelHeight;
   const std::int32_t centre_x = cell.x * 256 + 128;
   const std::int32_t centre_y = cell.y * 256 + 128;
   if (!util::lepton::ground_height_with_level_height(cell.level, cell.slope_ramp, centre_x, centre_y, kLeptonsPerLevel,

@@ -11,6 +11,7 @@
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/occupancy/cell_reference.h"
+#include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
 
 namespace sim::locomotion::track_fresh {
@@ -24,7 +25,7 @@ using rules::locomotor_type::LocomotorKind;
 
 constexpr std::uint32_t kStructuralBridge = 0x100;
 constexpr std::uint8_t kInfantryBits = 0x1F;
-constexpr std::int32_t kLevelLeptons = 104;
+constexpr std::int32_t kLevelLeptons = util::lepton::kLevelHeight;
 constexpr std::int32_t kDeckRiseLevels = 4;
 constexpr std::int32_t kStopBandLeptons = 207;
 constexpr std::uint8_t kTunnelLand = 10;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "map/entities.h"
+#include "util/lepton.h"
 #include "util/save_codec/forms.h"
 
 namespace map::resolved_terrain::grid {
@@ -36,7 +37,7 @@ using map::resolved_terrain::grid::ResolvedTerrainGrid;
 using map::resolved_terrain::native_cell::NativeCellQuery;
 using sim::pathfinding::core::PathGrid;
 
-inline constexpr std::int32_t kLevelLeptons = 104;
+inline constexpr std::int32_t kLevelLeptons = util::lepton::kLevelHeight;
 // A high bridge deck stands four levels above the ground it spans.
 inline constexpr std::int32_t kDeckRiseLeptons = 416;
 

@@ -10,7 +10,7 @@ namespace sim::occupancy {
 namespace {
 
 constexpr std::int32_t kLeptonsPerCell = 256;
-constexpr std::int32_t kLevelHeight = 104;
+using util::lepton::kLevelHeight;
 
 CellRef from_identity(const ResolvedTerrainGrid& grid, const SharedCellDummy& dummy, NativeCellIdentity identity) {
   if (const auto index = identity.real_index()) return CellRef::native(grid.cells[*index]);

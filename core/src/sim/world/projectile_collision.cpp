@@ -3,6 +3,7 @@
 #include <compare>
 
 #include "map/playfield.h"
+#include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 using util::native_x87::X87Chop53;
 
-inline constexpr std::int32_t kLevelHeight = 104;
+using util::lepton::kLevelHeight;
 inline constexpr std::int32_t kDeckRise = 416;
 // The band over the ground in which buildings and walls stop a projectile.
 inline constexpr std::int32_t kObstacleBand = 150;
