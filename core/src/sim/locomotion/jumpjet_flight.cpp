@@ -26,7 +26,6 @@ using util::native_x87::NativeF64Bits;
 using util::native_x87::X87Chop53;
 using X = X87Chop53;
 
-constexpr std::uint32_t kIndexStepsPerRadian = 0x4522F983;
 constexpr std::uint64_t kTwoPi = 0x401921FB54442D18ull;
 constexpr std::uint64_t kFifteen = 0x402E000000000000ull;
 constexpr std::uint64_t kOne = 0x3FF0000000000000ull;
@@ -58,17 +57,8 @@ bool greater(const X87Value& a, const X87Value& b) { return X::compare(a, b) == 
 std::int32_t trunc(const X87Value& v) { return X::ftol_i32_low_masked(v); }
 
 // The retail table's sine and cosine of an angle in radians.
-std::int32_t table_index(const X87Value& radians) {
-  using M = MaskedX87Chop53;
-  return M::ftol_i32_low_masked(
-      M::mul(util::native_x87::MaskedX87Value::from(radians), M::load_f32(kIndexStepsPerRadian)));
-}
-X87Value table_sin(const X87Value& radians) {
-  return util::retail_trig::table_value(util::retail_trig::TrigTable::embedded().sin(table_index(radians)));
-}
-X87Value table_cos(const X87Value& radians) {
-  return util::retail_trig::table_value(util::retail_trig::TrigTable::embedded().cos(table_index(radians)));
-}
+X87Value table_sin(const X87Value& radians) { return util::retail_trig::TrigTable::embedded().sin_from_table(radians); }
+X87Value table_cos(const X87Value& radians) { return util::retail_trig::TrigTable::embedded().cos_from_table(radians); }
 
 void snap(FacingClass& f, std::uint16_t value, std::int32_t frame) {
   f.current = value;
