@@ -318,4 +318,114 @@ TEST_F(RecalcCatalogTest, RuntimeEntryPointsRewriteAndRecalculateFromTheResident
   EXPECT_TRUE(rcat::recalc_resident_bridge_cell_is_noop(f.grid, 40, -1, 0, f.overlays, std::nullopt));
 }
 
+// The catalog read through the presentation role: the same records with
+// errors as their texts, the variant table taken from a load's selection
+// context, the tactical templates and the per-tile tables.
+TEST_F(RecalcCatalogTest, ThePresentationRoleReadsTheCatalog) {
+  const auto catalog = all_tiles();
+  const rcat::ResidentPresentationCatalog role(*catalog);
+  namespace pr = map::resolved_terrain::presentation_refresh;
+  const RadarColorMetadata colours{{100, 101, 102}, {103, 104, 105}, true};
+
+  EXPECT_EQ(role.tile_count(), 10u);
+  const auto damaged = role.presentation_for_variant(7, 0, 0, false, 0);
+  ASSERT_TRUE(damaged);
+  EXPECT_TRUE(damaged->has_damaged_data);
+  EXPECT_EQ(damaged->radar, colours);
+  EXPECT_EQ(damaged->damaged_radar, pr::DamagedRadar(colours));
+  const auto fallback = role.presentation_for_variant(7, 0, 0, true, 0);
+  ASSERT_TRUE(fallback);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(fallback->damaged_radar));
+  EXPECT_EQ(role.presentation_for_variant(7, 0, 0, false, 2).error(),
+            "bridge Recalc tile 7 is unavailable: missing gone.tea");
+  EXPECT_EQ(role.saved_variant(7, 5), 0);
+
+  // Six files of a 2 x 1 template at (5, 1): the load's table, drawn once
+  // from its generator, becomes the catalog's.
+  map::tile_variant_selector::TileVariantSelectorCache cache;
+  std::uint32_t seed = 7;
+  auto context = cache.begin_load([&] { return seed = seed * 1103515245u + 12345u; });
+  EXPECT_FALSE(catalog->variant_table_filled());
+  const auto selected = role.presentation(6, 0, 0, 5, 1, false, context);
+  ASSERT_TRUE(selected);
+  EXPECT_TRUE(context.generated_table());
+  const auto expected = cache.selector().select_initialized_variant(5, 1, 0, 2, 1, 6);
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(selected->variant, *expected);
+  EXPECT_TRUE(catalog->variant_table_filled());
+  EXPECT_EQ(role.selector().debug(), cache.selector().debug());
+  EXPECT_EQ(role.presentation(2, 0, 0, 0, 0, true, context).error(),
+            "bridge Recalc tile 2 is unavailable: missing gone.tem");
+
+  struct TemplateCase {
+    std::uint16_t tile;
+    std::size_t files;  // 0: no template
+    std::size_t cells;
+  };
+  for (const TemplateCase c :
+       {TemplateCase{6, 6, 2}, TemplateCase{1, 1, 0}, TemplateCase{7, 3, 2}, TemplateCase{3000, 0, 0}}) {
+    const pr::TileTemplate* found = role.presentation_template(c.tile);
+    if (c.files == 0) {
+      EXPECT_EQ(found, nullptr) << c.tile;
+      continue;
+    }
+    ASSERT_NE(found, nullptr) << c.tile;
+    EXPECT_EQ(found->file_count, c.files) << c.tile;
+    EXPECT_EQ(found->first_file_cells.size(), c.cells) << c.tile;
+    EXPECT_EQ(role.presentation_template(c.tile), found) << c.tile;  // kept
+  }
+
+  EXPECT_EQ(*pr::current_tile_dimensions(&role, 6), (std::pair<std::uint8_t, std::uint8_t>{2, 1}));
+  EXPECT_EQ(pr::current_tile_dimensions(&role, 1).error().message(),
+            "tile dimensions: Unavailable { tile: 1, reason: \"no pristine filename\" }");
+  EXPECT_EQ(*pr::resolve_registered_tile_name(&role, "ROAD"), std::optional<std::uint16_t>(0));
+  EXPECT_FALSE(*pr::tile_allows_morph_placement(&role, 9));
+  EXPECT_TRUE(*pr::tile_allows_morph_placement(&role, 0));
+}
+
+TEST_F(RecalcCatalogTest, ResidentPresentationRefreshUsesTheGridsCatalog) {
+  RuntimeFixture f;
+  EXPECT_EQ(rcat::refresh_resident_bridge_presentation(f.grid, 6, nullptr).error().message(),
+            "runtime Recalc has no resident bridge inputs");
+
+  f.grid.bridge_recalc_catalog = all_tiles();
+  f.grid.clear_tile_id = 0;
+  f.grid.tile_registry_len = 10;
+  const RadarColorMetadata colours{{100, 101, 102}, {103, 104, 105}, true};
+  auto& damaged = f.grid.cells.at_mut(6);  // (1, 1)
+  damaged.final_tile_index = 7;
+  damaged.bridge_facts.raw_flags = 0x2000;
+  f.grid.cells.at_mut(7).final_tile_index = 65535;
+  f.grid.cells.at_mut(8).final_tile_index = 2;
+  f.grid.cells.at_mut(12).final_tile_index = 6;  // (2, 2)
+
+  ASSERT_TRUE(rcat::refresh_resident_bridge_presentation(f.grid, 6, nullptr));
+  EXPECT_TRUE(f.grid.cells[6].has_damaged_data);
+  EXPECT_EQ(f.grid.cells[6].radar_left, colours.left);
+  EXPECT_EQ(map::resolved_terrain::presentation_refresh::current_tile_radar_metadata(f.grid, 1, 1), colours);
+
+  ASSERT_TRUE(rcat::refresh_resident_bridge_presentation(f.grid, 7, nullptr));
+  EXPECT_TRUE(f.grid.cells[7].filled_clear);
+  EXPECT_EQ(f.grid.cells[7].render_offset_x, 3);  // the road tile's offsets
+  EXPECT_EQ(f.grid.cells[7].final_tile_index, 65535);
+
+  const auto before = f.grid.cells[8];
+  EXPECT_EQ(rcat::refresh_resident_bridge_presentation(f.grid, 8, nullptr).error().message(),
+            "bridge Recalc tile 2 is unavailable: missing gone.tem");
+  EXPECT_EQ(f.grid.cells[8], before);
+  EXPECT_EQ(rcat::refresh_resident_bridge_presentation(f.grid, 25, nullptr).error().message(),
+            "load Recalc cell index 25 is outside the live terrain grid");
+
+  // With a selection context the variant is selected, and the tactical draw
+  // of the same catalog agrees with it.
+  map::tile_variant_selector::TileVariantSelectorCache cache;
+  std::uint32_t seed = 3;
+  auto context = cache.begin_load([&] { return seed = seed * 1103515245u + 12345u; });
+  ASSERT_TRUE(rcat::refresh_resident_bridge_presentation(f.grid, 12, &context));
+  const rcat::ResidentPresentationCatalog role(*f.grid.bridge_recalc_catalog);
+  EXPECT_EQ(map::resolved_terrain::presentation_refresh::tactical_draw_variant(f.grid, &role, 2, 2),
+            f.grid.cells[12].variant);
+  EXPECT_EQ(f.grid.cells[12].variant, *cache.selector().select_initialized_variant(2, 2, 0, 2, 1, 6));
+}
+
 }  // namespace

@@ -308,6 +308,75 @@ CatalogResult<BridgePresentation> BridgeRecalcCatalog::presentation_for_variant(
   return out;
 }
 
+tile_variant_selector::VariantTable SelectionContextHost::variant_table() {
+  // A one-cell template with eight variants reads each entry as it is.
+  tile_variant_selector::VariantTable table{};
+  for (std::int16_t y = 0; y < 8; ++y) {
+    for (std::int16_t x = 0; x < 8; ++x) {
+      table[static_cast<std::size_t>(x + 8 * y)] = context_.select_variant(x, y, 0, 1, 1, 8);
+    }
+  }
+  return table;
+}
+
+namespace {
+
+std::expected<presentation_refresh::TilePresentation, std::string> as_tile_presentation(
+    CatalogResult<BridgePresentation> result) {
+  if (!result) return std::unexpected(result.error().message());
+  presentation_refresh::TilePresentation out;
+  if (result->damaged_radar) {
+    if (*result->damaged_radar) {
+      out.damaged_radar = **result->damaged_radar;
+    } else {
+      out.damaged_radar = result->damaged_radar->error().message();
+    }
+  }
+  out.render_offset_x = result->render_offset_x;
+  out.render_offset_y = result->render_offset_y;
+  out.radar = result->radar;
+  out.has_damaged_data = result->has_damaged_data;
+  out.variant = result->variant;
+  return out;
+}
+
+}  // namespace
+
+std::expected<presentation_refresh::TilePresentation, std::string> ResidentPresentationCatalog::presentation(
+    std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, std::uint16_t x, std::uint16_t y,
+    bool fallback, tile_variant_selector::TileVariantSelectionContext& selector) const {
+  SelectionContextHost host(selector);
+  return as_tile_presentation(catalog_.presentation(tile, sub_tile, draw_sub_tile, x, y, fallback, host));
+}
+
+std::expected<presentation_refresh::TilePresentation, std::string>
+ResidentPresentationCatalog::presentation_for_variant(std::uint16_t tile, std::uint8_t sub_tile,
+                                                      std::uint8_t draw_sub_tile, bool fallback,
+                                                      std::uint8_t variant) const {
+  return as_tile_presentation(catalog_.presentation_for_variant(tile, sub_tile, draw_sub_tile, fallback, variant));
+}
+
+const presentation_refresh::TileTemplate* ResidentPresentationCatalog::presentation_template(std::uint16_t tile) const {
+  if (const auto found = templates_.find(tile); found != templates_.end()) return found->second.get();
+  const auto count = catalog_.file_count(tile);
+  if (!count) return nullptr;
+  auto made = std::make_unique<presentation_refresh::TileTemplate>();
+  made->file_count = *count;
+  if (const auto first = catalog_.file(tile, 0)) made->first_file_cells = (*first)->entries;
+  const auto* out = made.get();
+  templates_.try_emplace(tile, std::move(made));
+  return out;
+}
+
+std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> ResidentPresentationCatalog::first_file_dimensions(
+    std::uint16_t tile) const {
+  const auto first = catalog_.file(tile, 0);
+  if (!first) return std::unexpected(first.error().debug());
+  const TileMetadata& entry = (*first)->entries.front();
+  const auto side = [](std::uint32_t cells) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(cells, 255)); };
+  return std::pair{side(entry.template_width_cells), side(entry.template_height_cells)};
+}
+
 std::vector<std::uint32_t> allocated_cell_tiles(const ResolvedTerrainGrid& grid, const theater::TheaterData& theater) {
   const std::size_t registered = theater.tilesets.len();
   const std::uint32_t clear = theater.tile_keys.clear.value_or(0);
@@ -383,6 +452,14 @@ std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_resident_bridge
   }
   recalc::LoadCellRecalcState state = runtime_state(*catalog, overlays, bounds);
   return recalc::recalc_cell_attributes(grid, state, i, overlay_identity, overlay_state, level);
+}
+
+std::expected<void, LoadCellRecalcError> refresh_resident_bridge_presentation(
+    ResolvedTerrainGrid& grid, std::size_t i, tile_variant_selector::TileVariantSelectionContext* selector) {
+  const std::shared_ptr<const BridgeRecalcCatalog> catalog = grid.bridge_recalc_catalog;
+  if (!catalog) return std::unexpected(LoadCellRecalcError::missing_resident_inputs());
+  const ResidentPresentationCatalog presentations(*catalog);
+  return presentation_refresh::refresh_cell_presentation(grid, presentations, i, selector);
 }
 
 bool recalc_resident_bridge_cell_is_noop(const ResolvedTerrainGrid& grid, std::size_t i, std::int32_t overlay_identity,

@@ -25,6 +25,7 @@
 #include "map/lat.h"
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/presentation_refresh.h"
 #include "map/resolved_terrain/recalc.h"
 #include "map/theater.h"
 #include "map/tile_metadata.h"
@@ -192,6 +193,10 @@ class BridgeRecalcCatalog {
   const std::array<std::int32_t, 4>& automatic_tube_bases() const { return inputs_.tube_starts; }
   std::optional<std::uint16_t> wood_bridge_start() const { return wood_bridge_start_; }
   bool variant_table_filled() const { return selector_->table().has_value(); }
+  // A read-only handle on the catalog's variant table.
+  tile_variant_selector::TileVariantSelector variant_selector() const {
+    return tile_variant_selector::TileVariantSelector(selector_);
+  }
 
  private:
   BridgeRecalcCatalog() = default;
@@ -213,6 +218,51 @@ class BridgeRecalcCatalog {
   // catalog, which therefore never moves), the permissions, the tube bases
   // and the wood bridge start.
   recalc::ResidentRecalcInputs inputs_;
+};
+
+// The variant table of a map load's selection context: the context's table,
+// drawn from the world's generator when the context has none yet (the
+// context counts those draws itself).
+class SelectionContextHost final : public VariantTableHost {
+ public:
+  explicit SelectionContextHost(tile_variant_selector::TileVariantSelectionContext& context) : context_(context) {}
+  tile_variant_selector::VariantTable variant_table() override;
+  void filled_variant_table() override {}
+
+ private:
+  tile_variant_selector::TileVariantSelectionContext& context_;
+};
+
+// The catalog as the presentation refresh and the draw queries read it;
+// errors become their display texts. The catalog must outlive it. Not for
+// use from several threads at once (tile templates are copied on demand).
+class ResidentPresentationCatalog final : public presentation_refresh::PresentationCatalog {
+ public:
+  explicit ResidentPresentationCatalog(const BridgeRecalcCatalog& catalog)
+      : catalog_(catalog), selector_(catalog.variant_selector()) {}
+
+  std::size_t tile_count() const override { return catalog_.tile_count(); }
+  std::expected<presentation_refresh::TilePresentation, std::string> presentation(
+      std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, std::uint16_t x, std::uint16_t y,
+      bool fallback, tile_variant_selector::TileVariantSelectionContext& selector) const override;
+  std::expected<presentation_refresh::TilePresentation, std::string> presentation_for_variant(
+      std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, bool fallback,
+      std::uint8_t variant) const override;
+  std::uint8_t saved_variant(std::uint16_t tile, std::uint8_t variant) const override {
+    return catalog_.saved_variant(tile, variant);
+  }
+  const presentation_refresh::TileTemplate* presentation_template(std::uint16_t tile) const override;
+  std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> first_file_dimensions(
+      std::uint16_t tile) const override;
+  std::span<const tile_metadata::TilePermissions> permissions() const override { return catalog_.permissions(); }
+  std::span<const std::string> registered_names() const override { return catalog_.registered_names(); }
+  const tile_variant_selector::TileVariantSelector& selector() const override { return selector_; }
+
+ private:
+  const BridgeRecalcCatalog& catalog_;
+  tile_variant_selector::TileVariantSelector selector_;
+  mutable util::lookup_hasher::LookupMap<std::uint16_t, std::unique_ptr<const presentation_refresh::TileTemplate>>
+      templates_;
 };
 
 // The tiles of a restored grid's allocated cells in index order, a final
@@ -238,6 +288,11 @@ std::expected<void, LoadCellRecalcError> write_resident_bridge_tile(ResolvedTerr
 std::expected<LoadCellRecalcOutcome, LoadCellRecalcError> recalc_resident_bridge_cell(
     ResolvedTerrainGrid& grid, std::size_t i, std::int32_t overlay_identity, std::uint8_t overlay_state,
     std::int32_t level, const OverlayTypeRegistry& overlays, const std::optional<playfield::PlayfieldBounds>& bounds);
+
+// The presentation refresh of cell i through the grid's catalog; without a
+// selection context the cell's saved variant is drawn.
+std::expected<void, LoadCellRecalcError> refresh_resident_bridge_presentation(
+    ResolvedTerrainGrid& grid, std::size_t i, tile_variant_selector::TileVariantSelectionContext* selector);
 
 // Would that recalculation change nothing? True without a catalog or for an
 // index that is not a cell; false when the cell's tile is refused.
