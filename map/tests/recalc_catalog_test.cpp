@@ -428,4 +428,53 @@ TEST_F(RecalcCatalogTest, ResidentPresentationRefreshUsesTheGridsCatalog) {
   EXPECT_EQ(f.grid.cells[12].variant, *cache.selector().select_initialized_variant(2, 2, 0, 2, 1, 6));
 }
 
+// A 4 x 4 grid walked with a Size width of 2 visits (1, 2), (2, 1), (2, 2),
+// (2, 3), (3, 2) and (3, 3), then stops at (3, 4) outside the grid.
+TEST_F(RecalcCatalogTest, FinishingLoadedAssetsRefreshesTheWalkedCellsAfterBinding) {
+  write_tiles();
+  auto store = open();
+  const auto t = theater();
+  rules::terrain_rules::TerrainRules rules;
+  const auto loaded = [] {
+    auto grid = terrain_test::row_major_grid(4, 4);
+    for (std::size_t i = 0; i < grid.cells.len(); ++i) grid.cells.at_mut(i).final_tile_index = 0;
+    grid.cells.at_mut(2 * 4 + 2).final_tile_index = 6;  // (2, 2): six files
+    grid.cells.at_mut(3 * 4 + 3).final_tile_index = 7;  // (3, 3): damaged art
+    grid.cells.at_mut(3 * 4 + 3).bridge_facts.raw_flags = 0x2000;
+    return grid;
+  };
+
+  auto grid = loaded();
+  map::tile_variant_selector::TileVariantSelectorCache cache;
+  std::uint32_t seed = 11;
+  auto context = cache.begin_load([&] { return seed = seed * 1103515245u + 12345u; });
+  const auto finished = grid.finish_loaded_assets(t, store, rules, nullptr, false, 0, 2, context);
+  ASSERT_TRUE(finished) << finished.error().message();
+
+  EXPECT_TRUE(grid.bridge_recalc_catalog);
+  EXPECT_EQ(grid.tile_registry_len, 10u);
+  for (const auto& [x, y] : {std::pair{1, 2}, {2, 1}, {2, 2}, {2, 3}, {3, 2}, {3, 3}}) {
+    EXPECT_TRUE(map::resolved_terrain::presentation_refresh::radar_color_valid(grid, x, y)) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {3, 1}}) {
+    EXPECT_FALSE(map::resolved_terrain::presentation_refresh::radar_color_valid(grid, x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(grid.cells[2 * 4 + 2].variant, *cache.selector().select_initialized_variant(2, 2, 0, 2, 1, 6));
+  EXPECT_TRUE(context.generated_table());
+  EXPECT_TRUE(grid.cells[3 * 4 + 3].has_damaged_data);
+  EXPECT_EQ(grid.cells[2 * 4 + 3].render_offset_x, 3);  // (3, 2): the road tile
+
+  // A walked cell on a tile that cannot be read stops the scan before any
+  // binding.
+  auto failing = loaded();
+  failing.cells.at_mut(1 * 4 + 2).final_tile_index = 2;  // (2, 1)
+  auto again = cache.begin_load([] { return 0u; });
+  const auto refused = failing.finish_loaded_assets(t, store, rules, nullptr, false, 0, 2, again);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "bridge Recalc tile 2 is unavailable: missing gone.tem");
+  EXPECT_FALSE(failing.bridge_recalc_catalog);
+  EXPECT_FALSE(failing.tile_registry_len);
+  EXPECT_FALSE(map::resolved_terrain::presentation_refresh::radar_color_valid(failing, 1, 2));
+}
+
 }  // namespace

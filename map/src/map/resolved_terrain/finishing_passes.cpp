@@ -11,6 +11,7 @@
 #include "assets/shp_file.h"
 #include "assets/tmp_file.h"
 #include "map/resolved_terrain/bridge_flags.h"
+#include "map/resolved_terrain/presentation_refresh.h"
 #include "map/resolved_terrain/recalc.h"
 #include "map/resolved_terrain/recalc_catalog.h"
 #include "map/resolved_terrain/tubes_in_grid.h"
@@ -274,6 +275,46 @@ void grid::ResolvedTerrainGrid::bind_asset_catalogs(const theater::TheaterData* 
                                            .cliff_back = cliff_back_mode};
   finishing_passes::bind_theater_tiles(*this, inputs);
   finishing_passes::bind_tile_catalogs(*this, inputs);
+}
+
+std::expected<void, util::Error> grid::ResolvedTerrainGrid::finish_loaded_assets(
+    const theater::TheaterData& theater, const assets::asset_manager::AssetStore& store,
+    const rules::terrain_rules::TerrainRules& rules, const rules::overlay_types::OverlayTypeRegistry* overlays,
+    bool lat_on, std::uint8_t cliff_back_mode, std::int32_t size_width,
+    tile_variant_selector::TileVariantSelectionContext& selector) {
+  const auto catalog = recalc_catalog::BridgeRecalcCatalog::for_tiles(
+      theater, store, rules, lat_on, cliff_back_mode, recalc_catalog::allocated_cell_tiles(*this, theater));
+  const std::uint16_t clear = theater.tile_keys.clear.value_or(0);
+
+  std::vector<std::size_t> visited;
+  recalc_catalog::SelectionContextHost host(selector);
+  auto cursor = allocated_order::NativeAllocatedCellCursor::reset(size_width);
+  while (const auto found = cursor.next_in_terrain(*this, size_width)) {
+    const auto [x, y] = native_cell_coord(*found);
+    const auto i = index(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+    if (!i) break;
+    if (auto chosen = catalog->select_loaded_variant(cells[*i], clear, host); !chosen) {
+      return std::unexpected(util::Error(chosen.error().message()));
+    }
+    visited.push_back(*i);
+  }
+
+  bind_asset_catalogs(&theater, &store, &rules, overlays, lat_on, cliff_back_mode, catalog->variant_selector());
+
+  // The scan selected for every cell it visited; a refresh that still needs
+  // the table is a broken invariant.
+  tile_variant_selector::TileVariantSelectorCache unprepared;
+  auto fallback = unprepared.begin_load([]() -> std::uint32_t {
+    util::invariant_failed("loaded-cell scan must initialize every admitted selector consumer");
+  });
+  const recalc_catalog::ResidentPresentationCatalog presentations(*catalog);
+  for (const std::size_t i : visited) {
+    if (auto refreshed = presentation_refresh::refresh_cell_presentation(*this, presentations, i, &fallback);
+        !refreshed) {
+      return std::unexpected(util::Error(refreshed.error().message()));
+    }
+  }
+  return {};
 }
 
 }  // namespace map::resolved_terrain

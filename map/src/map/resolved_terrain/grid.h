@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@
 #include "map/tile_variant_selector.h"
 #include "map/tube_facts.h"
 #include "rules/terrain_rules.h"
+#include "util/error.h"
 #include "util/synced.h"
 
 namespace map::resolved_terrain::recalc_catalog {
@@ -176,6 +178,18 @@ struct ResolvedTerrainGrid {
                            const rules::terrain_rules::TerrainRules* rules,
                            const rules::overlay_types::OverlayTypeRegistry* overlays, bool lat_on,
                            std::uint8_t cliff_back_mode, const tile_variant_selector::TileVariantSelector& selector);
+  // Attaches a loaded grid to freshly loaded assets: selects each cell's
+  // variant along the allocated walk of the map's Size width (stopping at
+  // the first position that is not an allocated cell), binds the catalogs,
+  // then refreshes the visited cells' presentation. The first failing cell's
+  // error is returned; the catalogs are bound only after a complete scan.
+  std::expected<void, util::Error> finish_loaded_assets(const theater::TheaterData& theater,
+                                                        const assets::asset_manager::AssetStore& store,
+                                                        const rules::terrain_rules::TerrainRules& rules,
+                                                        const rules::overlay_types::OverlayTypeRegistry* overlays,
+                                                        bool lat_on, std::uint8_t cliff_back_mode,
+                                                        std::int32_t size_width,
+                                                        tile_variant_selector::TileVariantSelectionContext& selector);
 
   // --- The dummy cell ------------------------------------------------------
 
