@@ -21,7 +21,7 @@ using map::resolved_terrain::grid::ResolvedTerrainGrid;
 using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
 using tmp_test::Cell;
 
-struct SetSpec {
+struct TileSetLayout {
   std::uint16_t count = 1;
   bool morphable = false;
   bool allows_tiberium = false;
@@ -30,18 +30,18 @@ struct SetSpec {
 inline std::string file_of(std::int64_t tile) { return fmt::format("t{}.tem", tile); }
 
 // Sets one after another from tile 0; tile t's file is file_of(t).
-inline map::theater::TheaterData theater_of(const std::vector<SetSpec>& specs) {
+inline map::theater::TheaterData theater_of(const std::vector<TileSetLayout>& layouts) {
   map::theater::TheaterData theater;
   auto& sets = theater.tilesets;
   std::uint16_t first = 0;
-  for (const SetSpec& spec : specs) {
-    sets.bounds.push_back({first, spec.count});
+  for (const TileSetLayout& layout : layouts) {
+    sets.bounds.push_back({first, layout.count});
     sets.set_names.push_back(fmt::format("Set{}", sets.bounds.size()));
-    sets.morphable.push_back(spec.morphable);
-    sets.allow_tiberium.push_back(spec.allows_tiberium);
+    sets.morphable.push_back(layout.morphable);
+    sets.allow_tiberium.push_back(layout.allows_tiberium);
     sets.allow_burrowing.push_back(true);
-    for (std::uint16_t k = 0; k < spec.count; ++k) sets.file_names.emplace_back(file_of(first + k));
-    first = static_cast<std::uint16_t>(first + spec.count);
+    for (std::uint16_t k = 0; k < layout.count; ++k) sets.file_names.emplace_back(file_of(first + k));
+    first = static_cast<std::uint16_t>(first + layout.count);
   }
   sets.variant_file_names.assign(sets.file_names.size(), {});
   sets.picture_names.assign(sets.file_names.size(), std::nullopt);
