@@ -418,6 +418,12 @@ class RuleSet {
   const animation_sequence::SequenceSet* animation_sequence_by_handle(TypeHandle handle) const;
   const animation_sequence::SequenceSet* animation_sequence_in_category(std::uint32_t row, std::string_view name) const;
   const animation_sequence::AnimationSequenceCatalog& animation_sequences() const { return sequence_catalog; }
+  // Animation types by runtime key (any letter case, a scan in key order)
+  // and by their position in the animation type list.
+  bool has_anim_type(std::string_view name) const;
+  std::optional<std::string> anim_type_name_by_index(std::int32_t index) const;
+  // A repeated name's key is positional; absent for an index outside the list.
+  std::optional<std::string> anim_type_runtime_key_by_index(std::int32_t index) const;
   // The SHP read state stored under the type's own name (exact), for a name
   // that resolves to a type.
   const shp_vehicle_sequence::UnitShpReadState* unit_shp_read_state(std::string_view name) const;
