@@ -300,6 +300,10 @@ typename Map::mapped_type folded_entry(const Map* map, std::string_view name) {
 
 }  // namespace
 
+std::optional<voxel_asset_catalog::TiltHalfSizes> RuleSet::object_voxel_half_sizes(std::string_view name) const {
+  return folded_entry(voxel_assets ? &voxel_assets->tilt_half_sizes : nullptr, name);
+}
+
 std::shared_ptr<const declared_voxel_models::DeclaredModel> RuleSet::building_gun_model(std::string_view name) const {
   return folded_entry(voxel_assets ? &voxel_assets->building_models : nullptr, name);
 }

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rules/animation_sequence.h"
@@ -81,6 +82,7 @@ namespace rules::voxel_asset_catalog {
 struct LoadedVoxelModel;
 struct VoxelAssetCatalog;
 struct VoxelPart;
+using TiltHalfSizes = std::pair<util::native_x87::NativeF32Bits, util::native_x87::NativeF32Bits>;
 }  // namespace rules::voxel_asset_catalog
 namespace rules::declared_voxel_models {
 struct DeclaredModel;
@@ -438,6 +440,8 @@ class RuleSet {
   const voxel_asset_catalog::LoadedVoxelModel* loaded_voxel_model(std::string_view name) const;
   // False for a handle outside `objects`.
   bool object_has_loaded_voxel(TypeHandle handle) const;
+  // The tilt half sizes the voxel catalog measured for a type (folded name).
+  std::optional<voxel_asset_catalog::TiltHalfSizes> object_voxel_half_sizes(std::string_view name) const;
   std::shared_ptr<const declared_voxel_models::DeclaredModel> building_gun_model(std::string_view name) const;
   std::shared_ptr<const declared_voxel_models::DeclaredModel> projectile_model(std::string_view name) const;
   // None out of range or when nothing was loaded.
