@@ -235,4 +235,22 @@ TEST_F(TileCatalogBindingTest, BindsDrawHeightsAndCatalogsOnlyForAGridWithCells)
   EXPECT_FALSE(grid.destroyable_cliff_catalog || grid.deformation_catalog || grid.ice_catalog);
 }
 
+TEST_F(TileCatalogBindingTest, MapTilesExistOnlyWhenEveryUsedTileHasItsFile) {
+  const auto store = open();
+  const auto map_of = [](std::vector<std::int32_t> tiles) {
+    std::vector<Bytes> records;
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+      records.push_back(packed_test::cell_record(static_cast<std::int16_t>(i + 1), 1, tiles[i]));
+    }
+    auto map = MapFile::from_ini(packed_test::ini("[Map]\nSize=0,0,20,20\n" + map_file_test::iso_pack(records)));
+    if (!map) ADD_FAILURE() << map.error().message();
+    return std::move(*map);
+  };
+  EXPECT_TRUE(fp::map_tiles_exist(map_of({0xFFFF, 0xFFFF}), theater_, store));
+  EXPECT_TRUE(fp::map_tiles_exist(map_of({1, 0xFFFF, 1, 63}), theater_, store));
+  EXPECT_TRUE(fp::map_tiles_exist(map_of({66}), theater_, store));  // present, even unreadable
+  EXPECT_FALSE(fp::map_tiles_exist(map_of({1, 64}), theater_, store));
+  EXPECT_FALSE(fp::map_tiles_exist(map_of({65, 1}), theater_, store));
+}
+
 }  // namespace

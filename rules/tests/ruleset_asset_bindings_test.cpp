@@ -61,6 +61,7 @@ TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
   // Nothing is bound yet: every lookup answers as an empty catalog would.
   EXPECT_EQ(rules.loaded_voxel_model("TANK"), nullptr);
   EXPECT_FALSE(rules.object_has_loaded_voxel(*rules.type_handle("Tank")));
+  EXPECT_EQ(rules.object_voxel_half_sizes("Tank"), std::nullopt);
   EXPECT_FALSE(rules.declares_models());
   EXPECT_EQ(rules.building_rubble_art("PLANT"), nullptr);
   EXPECT_EQ(rules.buildup_sell_rate("PLANT"), 0);
@@ -80,6 +81,9 @@ TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
   EXPECT_EQ(tank->main->vxl_name, "TANK");
   EXPECT_TRUE(rules.object_has_loaded_voxel(*rules.type_handle("Tank")));
   EXPECT_FALSE(rules.object_has_loaded_voxel(*rules.type_handle("Jeep")));
+  EXPECT_EQ(rules.object_voxel_half_sizes("tank"), rules::voxel_asset_catalog::voxel_tilt_half_sizes(*tank->main->vxl));
+  EXPECT_NE(rules.object_voxel_half_sizes("tank"), std::nullopt);
+  EXPECT_EQ(rules.object_voxel_half_sizes("Jeep"), std::nullopt);
   EXPECT_FALSE(rules.object_has_loaded_voxel(rules.issue<rules::ruleset::TypeHandle>(99)));
   EXPECT_EQ(rules.voxel_anim_model(0), nullptr);
   // The single-model loader reads the bound catalog.

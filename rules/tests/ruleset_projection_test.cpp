@@ -130,6 +130,19 @@ TEST(RuleSetProjection, AnimationRepeatsGetPositionalRuntimeKeys) {
   const RuleSet rules = project(layers);
   using namespace std::string_literals;
   EXPECT_EQ(rules.anim_runtime_keys, (std::set<std::string>{"FIRE", "SMOKE", "\0ANIM:1:FIRE"s, "\0ANIM:2:FIRE"s}));
+
+  // Lookups by key in any case and by position in the type list.
+  EXPECT_TRUE(rules.has_anim_type("smoke"));
+  EXPECT_TRUE(rules.has_anim_type("\0anim:2:fire"s));
+  EXPECT_FALSE(rules.has_anim_type("Smok"));
+  EXPECT_EQ(rules.anim_type_name_by_index(1), "FIRE");
+  EXPECT_EQ(rules.anim_type_name_by_index(4), std::nullopt);
+  EXPECT_EQ(rules.anim_type_name_by_index(-1), std::nullopt);
+  EXPECT_EQ(rules.anim_type_runtime_key_by_index(0), "Fire");
+  EXPECT_EQ(rules.anim_type_runtime_key_by_index(2), "\0ANIM:2:fire"s);
+  EXPECT_EQ(rules.anim_type_runtime_key_by_index(3), "Smoke");
+  EXPECT_EQ(rules.anim_type_runtime_key_by_index(4), std::nullopt);
+  EXPECT_EQ(rules.anim_type_runtime_key_by_index(-1), std::nullopt);
 }
 
 TEST(RuleSetProjection, AnimationAndShpStatesReachTheArtInstallation) {

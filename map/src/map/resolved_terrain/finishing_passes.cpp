@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -196,6 +197,17 @@ void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
   };
   grid.bridge_set_start = set_start(theater->bridge_set);
   grid.wood_bridge_set_start = set_start(theater->wood_bridge_set);
+}
+
+bool map_tiles_exist(const map_file::MapFile& map, const theater::TheaterData& theater,
+                     const assets::asset_manager::AssetStore& store) {
+  std::set<std::int32_t> checked;
+  for (const auto& cell : grid_build::selector_free_map_cells(map, &theater)) {
+    if (cell.tile_index == -1 || cell.tile_index == 0xFFFF || !checked.insert(cell.tile_index).second) continue;
+    const auto name = theater.tilesets.filename(cell.tile_index);
+    if (!name || !store.contains(*name)) return false;
+  }
+  return true;
 }
 
 std::map<std::uint16_t, terrain_cell::PristineTmpHeader> load_native_tmp_draw_heights(

@@ -62,6 +62,11 @@ void bind_theater_tiles(ResolvedTerrainGrid& grid, const GridBuildInputs& inputs
 std::map<std::uint16_t, terrain_cell::PristineTmpHeader> load_native_tmp_draw_heights(
     const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store);
 
+// Whether the theater names, and the store holds, the file of every tile the
+// map's cells use (none and 0xFFFF aside).
+bool map_tiles_exist(const map_file::MapFile& map, const theater::TheaterData& theater,
+                     const assets::asset_manager::AssetStore& store);
+
 // The TMP draw heights and the cliff, deformation and ice catalogs, built
 // afresh from the inputs (each a new change mark), and with theater, store
 // and rules the bridge recalculation catalog of every registered tile; a

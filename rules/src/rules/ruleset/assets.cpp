@@ -14,6 +14,7 @@
 #include "rules/art_data.h"
 #include "rules/effect_asset_catalog.h"
 #include "rules/foundation.h"
+#include "rules/native_processing/type_projections.h"
 #include "rules/overlay_types.h"
 #include "rules/rubble_catalogs.h"
 #include "rules/ruleset/lookup.h"
@@ -131,6 +132,26 @@ const animation_sequence::SequenceSet* RuleSet::animation_sequence_in_category(s
                                                                                std::string_view name) const {
   const auto handle = category_index.get(row, name);
   return handle ? animation_sequence_by_handle(*handle) : nullptr;
+}
+
+bool RuleSet::has_anim_type(std::string_view name) const {
+  return std::ranges::any_of(anim_runtime_keys,
+                             [&](const std::string& key) { return util::ascii::equals_ignore_case(key, name); });
+}
+
+std::optional<std::string> RuleSet::anim_type_name_by_index(std::int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= anim_type_read_states.size()) return std::nullopt;
+  return anim_type_read_states[static_cast<std::size_t>(index)].first;
+}
+
+std::optional<std::string> RuleSet::anim_type_runtime_key_by_index(std::int32_t index) const {
+  if (index < 0) return std::nullopt;
+  std::vector<std::string_view> names;
+  names.reserve(anim_type_read_states.size());
+  for (const auto& [name, reads_art] : anim_type_read_states) names.push_back(name);
+  const auto key = native_processing::type_projections::anim_type_runtime_key(names, static_cast<std::size_t>(index));
+  if (!key) return std::nullopt;
+  return std::string(native_processing::type_projections::key_text(*key));
 }
 
 const shp_vehicle_sequence::UnitShpReadState* RuleSet::unit_shp_read_state_of(
@@ -278,6 +299,10 @@ typename Map::mapped_type folded_entry(const Map* map, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<voxel_asset_catalog::TiltHalfSizes> RuleSet::object_voxel_half_sizes(std::string_view name) const {
+  return folded_entry(voxel_assets ? &voxel_assets->tilt_half_sizes : nullptr, name);
+}
 
 std::shared_ptr<const declared_voxel_models::DeclaredModel> RuleSet::building_gun_model(std::string_view name) const {
   return folded_entry(voxel_assets ? &voxel_assets->building_models : nullptr, name);

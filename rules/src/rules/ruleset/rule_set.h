@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rules/animation_sequence.h"
@@ -81,6 +82,7 @@ namespace rules::voxel_asset_catalog {
 struct LoadedVoxelModel;
 struct VoxelAssetCatalog;
 struct VoxelPart;
+using TiltHalfSizes = std::pair<util::native_x87::NativeF32Bits, util::native_x87::NativeF32Bits>;
 }  // namespace rules::voxel_asset_catalog
 namespace rules::declared_voxel_models {
 struct DeclaredModel;
@@ -418,6 +420,12 @@ class RuleSet {
   const animation_sequence::SequenceSet* animation_sequence_by_handle(TypeHandle handle) const;
   const animation_sequence::SequenceSet* animation_sequence_in_category(std::uint32_t row, std::string_view name) const;
   const animation_sequence::AnimationSequenceCatalog& animation_sequences() const { return sequence_catalog; }
+  // Animation types by runtime key (any letter case, a scan in key order)
+  // and by their position in the animation type list.
+  bool has_anim_type(std::string_view name) const;
+  std::optional<std::string> anim_type_name_by_index(std::int32_t index) const;
+  // A repeated name's key is positional; absent for an index outside the list.
+  std::optional<std::string> anim_type_runtime_key_by_index(std::int32_t index) const;
   // The SHP read state stored under the type's own name (exact), for a name
   // that resolves to a type.
   const shp_vehicle_sequence::UnitShpReadState* unit_shp_read_state(std::string_view name) const;
@@ -432,6 +440,8 @@ class RuleSet {
   const voxel_asset_catalog::LoadedVoxelModel* loaded_voxel_model(std::string_view name) const;
   // False for a handle outside `objects`.
   bool object_has_loaded_voxel(TypeHandle handle) const;
+  // The tilt half sizes the voxel catalog measured for a type (folded name).
+  std::optional<voxel_asset_catalog::TiltHalfSizes> object_voxel_half_sizes(std::string_view name) const;
   std::shared_ptr<const declared_voxel_models::DeclaredModel> building_gun_model(std::string_view name) const;
   std::shared_ptr<const declared_voxel_models::DeclaredModel> projectile_model(std::string_view name) const;
   // None out of range or when nothing was loaded.
