@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "walk_fake_host.h"
 #include "walk_test_support.h"
@@ -286,6 +287,71 @@ TEST(MovementTick, IdleWalkersStopAndTheCountSaturates) {
   MovementTickOutcome full = counted(UINT32_MAX);
   full.raise_count();
   EXPECT_EQ(full.advance_count, UINT32_MAX);
+}
+
+struct FakeSearch final : FootPathSearchHost {
+  std::optional<DriveCoord> nav;
+  bool context = true;
+  std::optional<MovePathQuery> seen;
+  std::optional<DriveCoord> navigation_coordinate(const sim::game_entity::GameEntity&) override { return nav; }
+  bool has_search_context() const override { return context; }
+  MovePathResult find_move_path(const MovePathQuery& query) override {
+    seen = query;
+    return std::vector<std::int32_t>{2, 2};
+  }
+};
+
+TEST(MovementTick, SearchAsksTheFinderFromTheNavigationCell) {
+  Fixture f;
+  f.add(1, LocomotorKind::Walk, {1000, 1000, 0}, std::nullopt, DriveCoord{3000, 3000, 0});
+  f.entity(1).on_bridge.value = true;
+  FootPathRequest request;
+  request.mover = 1;
+  request.plan.crawl = 1;
+  request.plan.snapshot[6] = 0xFF;
+  FakeSearch host;
+  host.nav = DriveCoord{1000, -1, 0};
+  const auto found = search(request, {2560, 300}, f.store, nullptr, host, 0x3);
+  EXPECT_EQ(found, (MovePathResult{std::vector<std::int32_t>{2, 2}}));
+  MovePathQuery expected;
+  // -1 leptons divides to cell 0.
+  expected.cells = SearchCells{3, 0, 10, 1};
+  expected.on_bridge = true;
+  expected.movement_zone = -1;
+  expected.flags = 0x301;
+  EXPECT_EQ(host.seen, expected);
+}
+
+TEST(MovementTick, SearchCanStartPastTheFirstStoredDirection) {
+  const auto grid = path_grid_support::grid_from_rows({"......", "......", "......"});
+  struct Case {
+    bool context;
+    bool terrain;
+    std::vector<std::uint8_t> directions;
+    MovePathResult result;
+    std::uint16_t start_x;
+  };
+  const MovePathResult ok{std::vector<std::int32_t>{2, 2}};
+  for (const Case& c : {
+           Case{false, true, {2, 255}, std::unexpected(kNoSearchContext), 0},
+           Case{true, false, {2, 255}, std::unexpected(kPrefixNotWalkable), 0},
+           Case{true, true, {2, 255}, ok, 2},
+           Case{true, true, {255}, ok, 1},
+       }) {
+    Fixture f;
+    f.add(1, LocomotorKind::Walk, {384, 384, 0}, std::nullopt);
+    f.entity(1).navigation.path_replay.directions = c.directions;
+    FootPathRequest request;
+    request.mover = 1;
+    request.walk_existing_first = true;
+    FakeSearch host;
+    host.nav = DriveCoord{384, 384, 0};
+    host.context = c.context;
+    EXPECT_EQ(search(request, {1280, 384}, f.store, c.terrain ? &grid : nullptr, host, 0), c.result);
+    if (c.result) {
+      EXPECT_EQ(host.seen->cells, (SearchCells{c.start_x, 1, 5, 1}));
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <variant>
 
+#include "map/resolved_terrain/tubes_in_grid.h"
 #include "rules/object_type.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
@@ -137,6 +138,44 @@ std::optional<MoverSnapshot> snapshot_mover(const entity_store::EntityStore& sto
   b[5] = e->locomotor ? static_cast<std::uint8_t>(e->locomotor->kind) : MoverSnapshot::kNoKind;
   b[6] = e->locomotor ? static_cast<std::uint8_t>(e->locomotor->movement_zone) : 0;
   return MoverSnapshot::from_bytes(b);
+}
+
+SearchCells core_search_cells(const GameEntity& mover, std::array<std::int32_t, 2> destination,
+                              FootPathSearchHost& host) {
+  const auto start = host.navigation_coordinate(mover);
+  if (!start) util::invariant_failed("a path requester has its active locomotor");
+  return SearchCells{static_cast<std::uint16_t>(truncated_cell(start->x)),
+                     static_cast<std::uint16_t>(truncated_cell(start->y)),
+                     static_cast<std::uint16_t>(truncated_cell(destination[0])),
+                     static_cast<std::uint16_t>(truncated_cell(destination[1]))};
+}
+
+MovePathResult search(const FootPathRequest& request, std::array<std::int32_t, 2> destination,
+                      const entity_store::EntityStore& store, const ground_pose::ResolvedTerrainGrid* terrain,
+                      FootPathSearchHost& host, std::uint32_t search_flags) {
+  const GameEntity* mover = store.get(request.mover);
+  if (mover == nullptr) util::invariant_failed("live suspended mover");
+  SearchCells cells = core_search_cells(*mover, destination, host);
+  if (request.walk_existing_first) {
+    if (!host.has_search_context()) return std::unexpected(kNoSearchContext);
+    // The first stored direction is the one at the cursor; the walk needs the
+    // terrain, and without it the prefix cannot be walked.
+    if (terrain == nullptr) return std::unexpected(kPrefixNotWalkable);
+    const auto& path = mover->navigation.path_replay;
+    std::vector<std::int32_t> first;
+    if (!path_used_up(path)) first.push_back(path.directions[path.cursor]);
+    const auto end = map::resolved_terrain::tubes_in_grid::walk_native_path(
+        *terrain, static_cast<std::int16_t>(cells.start_x), static_cast<std::int16_t>(cells.start_y), first);
+    if (!end) return std::unexpected(kPrefixNotWalkable);
+    cells.start_x = static_cast<std::uint16_t>(end->first);
+    cells.start_y = static_cast<std::uint16_t>(end->second);
+  }
+  MovePathQuery query;
+  query.cells = cells;
+  query.on_bridge = mover->on_bridge.value;
+  query.movement_zone = static_cast<std::int8_t>(request.plan.snapshot[6]);
+  query.flags = (search_flags << 8) | request.plan.crawl;
+  return host.find_move_path(query);
 }
 
 MovementTickOutcome begin_movement(entity_store::EntityStore& store, std::uint64_t mover, std::int32_t frame,

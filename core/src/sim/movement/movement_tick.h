@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "sim/components.h"
 #include "sim/movement/foot_speed.h"
@@ -19,6 +21,9 @@
 
 namespace sim::entity_store {
 class EntityStore;
+}
+namespace sim::game_entity {
+struct GameEntity;
 }
 
 namespace sim::movement::movement_tick {
@@ -70,6 +75,48 @@ struct FootPathRequest {
   // direction.
   bool walk_existing_first = false;
   friend bool operator==(const FootPathRequest&, const FootPathRequest&) = default;
+};
+
+// The failure values that the request's own search gives; the move-path
+// finder's other failures come back unchanged.
+inline constexpr std::uint32_t kNoSearchContext = 5;
+inline constexpr std::uint32_t kPrefixNotWalkable = 6;
+
+struct SearchCells {
+  std::uint16_t start_x = 0;
+  std::uint16_t start_y = 0;
+  std::uint16_t goal_x = 0;
+  std::uint16_t goal_y = 0;
+  friend bool operator==(const SearchCells&, const SearchCells&) = default;
+};
+
+// One question to the move-path finder; both ends use the same zone and
+// no extra blocker is given.
+struct MovePathQuery {
+  SearchCells cells;
+  bool on_bridge = false;
+  // The request's movement zone byte (signed; -1 for none).
+  std::int8_t movement_zone = 0;
+  // The caller's search flags shifted left by 8, joined with the crawl byte.
+  std::uint32_t flags = 0;
+  friend bool operator==(const MovePathQuery&, const MovePathQuery&) = default;
+};
+
+// A direction list, or the finder's failure value.
+using MovePathResult = std::expected<std::vector<std::int32_t>, std::uint32_t>;
+
+// What a foot-path search reaches beyond the store. Calls run on the thread
+// that answers the request.
+class FootPathSearchHost {
+ public:
+  virtual ~FootPathSearchHost() = default;
+  // The mover's navigation coordinate in leptons; none when it has no
+  // active locomotor.
+  virtual std::optional<DriveCoord> navigation_coordinate(const game_entity::GameEntity& mover) = 0;
+  // Whether a path search context (a path grid with its views) exists.
+  virtual bool has_search_context() const = 0;
+  // The move-path finder from the start cell to the goal cell.
+  virtual MovePathResult find_move_path(const MovePathQuery& query) = 0;
 };
 
 struct StepReached {
@@ -138,6 +185,18 @@ struct SpeedInputs {
 struct EntryPlan {};
 struct AfterTrackPlan {};
 using MoverPlan = std::variant<EntryPlan, AfterTrackPlan, WalkPlan>;
+
+// The start cell is the cell of the mover's navigation coordinate (a mover
+// without one stops the program), the goal the cell of the lepton pair;
+// both divide by 256 toward zero and keep the low 16 bits.
+SearchCells core_search_cells(const game_entity::GameEntity& mover, std::array<std::int32_t, 2> destination,
+                              FootPathSearchHost& host);
+
+// The request's search toward the lepton pair. A mover no longer in the
+// store stops the program.
+MovePathResult search(const FootPathRequest& request, std::array<std::int32_t, 2> destination,
+                      const entity_store::EntityStore& store, const ground_pose::ResolvedTerrainGrid* terrain,
+                      FootPathSearchHost& host, std::uint32_t search_flags);
 
 std::optional<MoverSnapshot> snapshot_mover(const entity_store::EntityStore& store, std::uint64_t mover,
                                             bool read_in_playfield);
