@@ -2,13 +2,11 @@
 
 #include "sim/movement/foot_mark.h"
 
-#include <array>
-
 #include "map/resolved_terrain/grid.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/bump_crush.h"
 #include "sim/occupancy/occupancy_grid.h"
-#include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
 
 namespace sim::movement::foot_mark {
@@ -17,7 +15,6 @@ namespace {
 using game_entity::GameEntity;
 using locomotor::MovementLayer;
 
-constexpr std::int32_t kSpotCentreRadius = 60;
 constexpr std::int32_t kLevelLeptons = 104;
 
 MovementLayer layer_of(const MarkCell& cell) {
@@ -31,14 +28,7 @@ std::int32_t height_of(const ground_pose::Position& position) {
 }  // namespace
 
 std::uint8_t hold_offset(FixedI32 sub_x, FixedI32 sub_y) {
-  const std::int32_t ox = sub_x.whole() & 0xFF;
-  const std::int32_t oy = sub_y.whole() & 0xFF;
-  const std::int32_t distance = util::native_x87::sqrt_approx_length(std::array{ox - 128, oy - 128});
-  const bool right = ox > 128;
-  const bool low = oy > 128;
-  if (distance < kSpotCentreRadius || (!right && !low)) return 0;
-  if (right && low) return 4;
-  return low ? 3 : 2;
+  return bump_crush::preferred_spot(sub_x.whole(), sub_y.whole());
 }
 
 MarkCell foot_mark_cell(const entity_store::EntityStore& store, const ResolvedTerrainGrid* terrain,
