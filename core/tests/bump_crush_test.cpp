@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "path_grid_support.h"
 #include "sim/occupancy/occupancy_grid.h"
@@ -193,6 +195,181 @@ TEST(BumpCrush, PickSublocationLayers) {
             (std::pair<std::uint8_t, std::uint8_t>{4, 0}));
   EXPECT_EQ(pick_infantry_sublocation(&grid, f.world, 1 * 256 + 250, 1 * 256 + 10, 900),
             (std::pair<std::uint8_t, std::uint8_t>{2, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+struct FakeSources final : BlockerSourceHost {
+  std::map<std::uint64_t, std::pair<std::uint16_t, std::uint16_t>> foundations;
+  std::vector<TerrainObjectFact> terrain;
+  std::set<std::uint64_t> off_ground;
+  bool passenger_role_admits(const sim::game_entity::GameEntity&) const override { return true; }
+  bool on_ground_display_layer(const sim::game_entity::GameEntity& e) const override {
+    return !off_ground.contains(e.stable_id);
+  }
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> foundation(
+      const sim::game_entity::GameEntity& e) const override {
+    const auto found = foundations.find(e.stable_id);
+    if (found == foundations.end()) return std::nullopt;
+    return found->second;
+  }
+  std::vector<TerrainObjectFact> terrain_objects() const override { return terrain; }
+  std::size_t terrain_object_count() const override { return terrain.size(); }
+};
+
+struct FakeAuthority final : WallNeighborAuthority {
+  std::uint16_t w = 8;
+  std::uint16_t h = 8;
+  std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(64, 0);
+  std::uint64_t id = 1;
+  std::uint64_t pos = 0;
+  std::uint64_t oldest = 0;
+  std::vector<WallNeighborChange> log;
+  std::uint16_t width() const override { return w; }
+  std::uint16_t height() const override { return h; }
+  std::span<const std::uint8_t> plane() const override { return cells; }
+  std::uint64_t identity() const override { return id; }
+  std::uint64_t position() const override { return pos; }
+  std::optional<std::vector<WallNeighborChange>> changes_since(std::uint64_t from) const override {
+    if (from < oldest) return std::nullopt;
+    return std::vector<WallNeighborChange>(log.begin() + static_cast<std::ptrdiff_t>(from - oldest), log.end());
+  }
+  void change(std::size_t cell, std::int8_t delta) {
+    cells[cell] = static_cast<std::uint8_t>(cells[cell] + delta);
+    log.push_back({cell, delta});
+    ++pos;
+  }
+};
+
+// The cells of the plane that are not 0, as "x,y=count".
+std::vector<std::string> raised(const BlockerNeighborCounts& plane) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < plane.counts.size(); ++i) {
+    if (plane.counts[i] != 0) out.push_back(fmt::format("{},{}={}", i % plane.width, i / plane.width, plane.counts[i]));
+  }
+  return out;
+}
+
+std::uint64_t add_object(sim::entity_store::EntityStore& store, std::uint64_t id, EntityCategory category,
+                         std::uint16_t x, std::uint16_t y) {
+  auto e = walker(id, LocomotorKind::Walk, {x * 256 + 128, y * 256 + 128, 0});
+  e.category = category;
+  e.lifecycle.cell_marked = true;
+  return walk_fake::insert(store, std::move(e));
+}
+
+TEST(BlockerPlane, FootprintsGrowByOneCellAndClip) {
+  FakeSources host;
+  sim::entity_store::EntityStore store;
+  add_object(store, 1, EntityCategory::Structure, 10, 10);
+  host.foundations[1] = {2, 2};
+  MovementPassCache cache;
+  const auto& plane = cache.blocker_plane(store, 20, 20, nullptr, host, nullptr, 1);
+  std::vector<std::string> expected;
+  for (int y = 9; y <= 12; ++y) {
+    for (int x = 9; x <= 12; ++x) expected.push_back(fmt::format("{},{}=1", x, y));
+  }
+  EXPECT_EQ(raised(plane), expected);
+
+  sim::entity_store::EntityStore corner;
+  add_object(corner, 1, EntityCategory::Structure, 0, 0);
+  MovementPassCache fresh;
+  EXPECT_EQ(
+      raised(fresh.blocker_plane(corner, 20, 20, nullptr, host, nullptr, 1)),
+      (std::vector<std::string>{"0,0=1", "1,0=1", "2,0=1", "0,1=1", "1,1=1", "2,1=1", "0,2=1", "1,2=1", "2,2=1"}));
+}
+
+TEST(BlockerPlane, SourcesOfOneObject) {
+  FakeSources host;
+  auto e = walker(1, LocomotorKind::Walk, {3 * 256, 4 * 256, 0});
+  e.lifecycle.cell_marked = true;
+  EXPECT_EQ(blocker_plane_source(e, host, false), (std::optional<BlockerPlaneSource>{SingleCell{3, 4}}));
+  EXPECT_EQ(blocker_plane_source(e, host, true), std::nullopt);
+  e.category = EntityCategory::Structure;
+  // A type that does not resolve stands on one cell.
+  EXPECT_EQ(blocker_plane_source(e, host, true), (std::optional<BlockerPlaneSource>{Footprint{3, 4, 1, 1}}));
+  e.death.dying = true;
+  EXPECT_EQ(blocker_plane_source(e, host, false), std::nullopt);
+  e.death.dying = false;
+  e.lifecycle.cell_marked = false;
+  EXPECT_EQ(blocker_plane_source(e, host, false), std::nullopt);
+  e.lifecycle.cell_marked = true;
+  host.off_ground.insert(1);
+  EXPECT_EQ(blocker_plane_source(e, host, false), std::nullopt);
+}
+
+TEST(BlockerPlane, TerrainObjectsCountInTheirNeighbours) {
+  FakeSources host;
+  host.terrain = {{true, std::pair<std::int16_t, std::int16_t>{1, 1}},
+                  {false, std::nullopt},
+                  {false, std::pair<std::int16_t, std::int16_t>{0, 1}}};
+  const std::vector<std::string> expected{"0,0=1", "1,0=1", "1,1=1", "0,2=1", "1,2=1"};
+  EXPECT_EQ(raised(blocker_plane_base(4, 3, nullptr, host, nullptr)), expected);
+  const auto grid = path_grid_support::grid_from_rows({"....", "....", "...."});
+  EXPECT_EQ(raised(blocker_plane_base(4, 3, &grid, host, nullptr)), expected);
+}
+
+TEST(BlockerPlane, UpdatesMatchARebuild) {
+  FakeSources host;
+  sim::entity_store::EntityStore store;
+  add_object(store, 1, EntityCategory::Infantry, 5, 5);
+  add_object(store, 2, EntityCategory::Structure, 2, 2);
+  add_object(store, 3, EntityCategory::Unit, 7, 1);
+  MovementPassCache cache;
+  cache.blocker_plane(store, 10, 10, nullptr, host, nullptr, 1);
+
+  store.get_mut(1)->position.rx = 6;
+  store.remove(3);
+  add_object(store, 4, EntityCategory::Unit, 0, 9);
+  store.get_mut(2)->lifecycle.cell_marked = false;
+  const auto updated = cache.blocker_plane(store, 10, 10, nullptr, host, nullptr, 1);
+  MovementPassCache rebuilt;
+  EXPECT_EQ(updated, rebuilt.blocker_plane(store, 10, 10, nullptr, host, nullptr, 1));
+  EXPECT_EQ(updated.counts[5 * 10 + 7], 1);
+
+  // Only the logged objects are looked at: a write whose note was taken
+  // elsewhere is not seen until a key changes and the plane is rebuilt.
+  store.get_mut(1)->position.rx = 2;
+  store.blocker_log().take();
+  EXPECT_EQ(cache.blocker_plane(store, 10, 10, nullptr, host, nullptr, 1), updated);
+  EXPECT_EQ(cache.blocker_plane(store, 10, 10, nullptr, host, nullptr, 2),
+            rebuilt.blocker_plane(store, 10, 10, nullptr, host, nullptr, 9));
+}
+
+TEST(BlockerPlane, TheAuthorityPlaneAndItsChanges) {
+  FakeSources host;
+  FakeAuthority authority;
+  authority.cells[3] = 2;
+  sim::entity_store::EntityStore store;
+  add_object(store, 1, EntityCategory::Unit, 5, 5);
+  add_object(store, 2, EntityCategory::Structure, 6, 6);
+  MovementPassCache cache;
+  const auto first = cache.blocker_plane(store, 8, 8, nullptr, host, &authority, 1);
+  // The vehicle is no source; the building's grown footprint clips at 7.
+  EXPECT_EQ(first.counts[3], 2);
+  EXPECT_EQ(first.counts[4 * 8 + 4], 0);
+  EXPECT_EQ(first.counts[5 * 8 + 5], 1);
+
+  authority.change(3, -1);
+  authority.change(9, 4);
+  auto plane = cache.blocker_plane(store, 8, 8, nullptr, host, &authority, 1);
+  EXPECT_EQ(plane.counts[3], 1);
+  EXPECT_EQ(plane.counts[9], 4);
+
+  // Another authority, or a log that no longer reaches back: the whole
+  // difference.
+  authority.id = 2;
+  authority.cells[10] = 7;
+  plane = cache.blocker_plane(store, 8, 8, nullptr, host, &authority, 1);
+  EXPECT_EQ(plane.counts[10], 7);
+  authority.oldest = authority.pos + 5;
+  authority.cells[11] = 1;
+  plane = cache.blocker_plane(store, 8, 8, nullptr, host, &authority, 1);
+  EXPECT_EQ(plane.counts[11], 1);
+  MovementPassCache rebuilt;
+  EXPECT_EQ(plane, rebuilt.blocker_plane(store, 8, 8, nullptr, host, &authority, 1));
 }
 
 }  // namespace

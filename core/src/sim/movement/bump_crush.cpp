@@ -11,6 +11,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/rng/sim_rng.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/panic.h"
 
 namespace sim::movement::bump_crush {
 namespace {
@@ -141,6 +142,171 @@ std::pair<std::uint8_t, std::uint8_t> pick_infantry_sublocation(
   const Placement placed = place_infantry_in_native_cell(world, cell, bridge, x, y, false);
   if (!placed.found) return {placed.spot, kNoSpotLayer};
   return {placed.spot, bridge ? std::uint8_t{1} : std::uint8_t{0}};
+}
+
+namespace {
+
+constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kNeighbours = {
+    {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
+
+void add_footprint(BlockerNeighborCounts& plane, const Footprint& f, std::uint8_t delta) {
+  for (std::int32_t y = std::int32_t{f.y} - 1; y <= std::int32_t{f.y} + f.height; ++y) {
+    for (std::int32_t x = std::int32_t{f.x} - 1; x <= std::int32_t{f.x} + f.width; ++x) {
+      if (x < 0 || y < 0 || x >= plane.width || y >= plane.height) continue;
+      auto& count = plane.counts[static_cast<std::size_t>(y) * plane.width + static_cast<std::size_t>(x)];
+      count = static_cast<std::uint8_t>(count + delta);
+    }
+  }
+}
+
+void add_source(BlockerNeighborCounts& plane, const BlockerPlaneSource& source) {
+  if (const auto* cell = std::get_if<SingleCell>(&source)) {
+    plane.add_single_cell_neighbor_source(cell->x, cell->y);
+  } else {
+    add_footprint(plane, std::get<Footprint>(source), 1);
+  }
+}
+
+void remove_source(BlockerNeighborCounts& plane, const BlockerPlaneSource& source) {
+  if (const auto* cell = std::get_if<SingleCell>(&source)) {
+    plane.remove_single_cell_neighbor_source(cell->x, cell->y);
+  } else {
+    add_footprint(plane, std::get<Footprint>(source), 0xFF);
+  }
+}
+
+void apply_whole_difference(BlockerNeighborCounts& plane, std::vector<std::uint8_t>& copy,
+                            const WallNeighborAuthority& authority) {
+  const std::array<std::span<const std::uint8_t>, 1> current = {authority.plane()};
+  plane.apply_retained_difference(copy, current);
+}
+
+}  // namespace
+
+std::optional<BlockerPlaneSource> blocker_plane_source(const GameEntity& object, const BlockerSourceHost& host,
+                                                       bool authority_present) {
+  const bool structure = object.category == EntityCategory::Structure;
+  if (authority_present && !structure) return std::nullopt;
+  if (object.death.dying || !object.lifecycle.cell_marked) return std::nullopt;
+  if (!host.passenger_role_admits(object) || !host.on_ground_display_layer(object)) return std::nullopt;
+  if (!structure) return SingleCell{object.position.rx, object.position.ry};
+  const auto size = host.foundation(object).value_or(std::pair<std::uint16_t, std::uint16_t>{1, 1});
+  return Footprint{object.position.rx, object.position.ry, size.first, size.second};
+}
+
+BlockerNeighborCounts blocker_plane_base(std::uint16_t width, std::uint16_t height,
+                                         const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                         const BlockerSourceHost& host, const WallNeighborAuthority* authority) {
+  BlockerNeighborCounts plane = BlockerNeighborCounts::zeroed(width, height);
+  if (authority != nullptr) {
+    if (authority->width() != width || authority->height() != height) {
+      util::invariant_failed("retained wall-neighbor authority must match pathfinding grid");
+    }
+    const auto source = authority->plane();
+    if (source.size() != plane.counts.size()) {
+      util::invariant_failed("retained wall-neighbor plane must match pathfinding dimensions");
+    }
+    plane.counts.assign(source.begin(), source.end());
+  }
+  for (const TerrainObjectFact& object : host.terrain_objects()) {
+    if (object.in_limbo || !object.cell) continue;
+    const auto [cx, cy] = *object.cell;
+    if (terrain == nullptr) {
+      plane.add_single_cell_neighbor_source(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy));
+      continue;
+    }
+    for (const auto& [dx, dy] : kNeighbours) {
+      // The grid's own range test and canonical numbering; a cell it does
+      // not hold is skipped.
+      const auto index =
+          ground_pose::pose_cell_index(*terrain, {(std::int32_t{cx} + dx) * 256, (std::int32_t{cy} + dy) * 256});
+      if (!index || terrain->width == 0) continue;
+      const std::uint64_t nx = *index % terrain->width;
+      const std::uint64_t ny = *index / terrain->width;
+      if (nx >= width || ny >= height) continue;
+      auto& count = plane.counts[static_cast<std::size_t>(ny * width + nx)];
+      count = static_cast<std::uint8_t>(count + 1);
+    }
+  }
+  return plane;
+}
+
+const BlockerNeighborCounts& MovementPassCache::blocker_plane(
+    entity_store::EntityStore& store, std::uint16_t width, std::uint16_t height,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, const BlockerSourceHost& host,
+    const WallNeighborAuthority* authority, std::uint64_t rules_serial) {
+  const bool authority_present = authority != nullptr;
+  auto& log = store.blocker_log();
+  const touch_log::Touched touched = log.take();
+  log.set_structures_only(authority_present);
+
+  Keys keys;
+  keys.terrain_present = terrain != nullptr;
+  keys.terrain_epoch = terrain != nullptr ? terrain->mutation_epoch : 0;
+  keys.terrain_objects = host.terrain_object_count();
+  keys.rules_serial = rules_serial;
+  keys.width = width;
+  keys.height = height;
+  keys.authority_present = authority_present;
+
+  if (entry_ && entry_->keys == keys && !touched.is_all()) {
+    Entry& entry = *entry_;
+    if (authority != nullptr) {
+      const auto changes = authority->identity() == entry.authority_identity
+                               ? authority->changes_since(entry.authority_position)
+                               : std::nullopt;
+      if (!changes) {
+        apply_whole_difference(entry.plane, entry.authority_copy, *authority);
+      } else {
+        for (const WallNeighborChange& change : *changes) {
+          if (change.cell >= entry.plane.counts.size() || change.cell >= entry.authority_copy.size()) continue;
+          const auto delta = static_cast<std::uint8_t>(change.delta);
+          entry.plane.counts[change.cell] = static_cast<std::uint8_t>(entry.plane.counts[change.cell] + delta);
+          entry.authority_copy[change.cell] = static_cast<std::uint8_t>(entry.authority_copy[change.cell] + delta);
+        }
+      }
+      entry.authority_identity = authority->identity();
+      entry.authority_position = authority->position();
+    }
+    for (const std::uint64_t id : *touched.listed()) {
+      const GameEntity* object = store.get(id);
+      // With an authority only structures are stored; a removed object drops
+      // whatever it had.
+      if (authority_present && object != nullptr && object->category != EntityCategory::Structure) continue;
+      const auto now = object != nullptr ? blocker_plane_source(*object, host, authority_present) : std::nullopt;
+      const auto found = entry.sources.find(id);
+      const std::optional<BlockerPlaneSource> before =
+          found != entry.sources.end() ? std::optional(found->second) : std::nullopt;
+      if (before == now) continue;
+      if (before) remove_source(entry.plane, *before);
+      if (now) {
+        add_source(entry.plane, *now);
+        entry.sources.insert_or_assign(id, *now);
+      } else {
+        entry.sources.erase(id);
+      }
+    }
+    return entry.plane;
+  }
+
+  Entry entry;
+  entry.keys = keys;
+  entry.plane = blocker_plane_base(width, height, terrain, host, authority);
+  for (const GameEntity& object : store.values()) {
+    if (const auto source = blocker_plane_source(object, host, authority_present)) {
+      add_source(entry.plane, *source);
+      entry.sources.emplace(object.stable_id, *source);
+    }
+  }
+  if (authority != nullptr) {
+    const auto plane = authority->plane();
+    entry.authority_copy.assign(plane.begin(), plane.end());
+    entry.authority_identity = authority->identity();
+    entry.authority_position = authority->position();
+  }
+  entry_ = std::move(entry);
+  if (!entry_) util::invariant_failed("plane was just ensured");
+  return entry_->plane;
 }
 
 }  // namespace sim::movement::bump_crush

@@ -1,15 +1,22 @@
 #pragma once
 
 // Crushing and infantry sub-locations: whether a crusher arriving in a cell
-// kills an object there, and which of a cell's five spots an infantry takes.
+// kills an object there, and which of a cell's five spots an infantry takes;
+// and the blocker plane: per cell, how many stationary blockers stand next
+// to it, kept up to date for the foot-path search.
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "map/entities.h"
 #include "sim/intern.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/pathfinding/core.h"
 
 namespace sim::entity_store {
 class EntityStore;
@@ -104,5 +111,113 @@ inline constexpr std::uint8_t kNoSpotLayer = 2;
 std::pair<std::uint8_t, std::uint8_t> pick_infantry_sublocation(
     const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, PlacementWorld& world, std::int32_t x,
     std::int32_t y, std::int32_t z);
+
+// --- The blocker plane ------------------------------------------------------
+
+using pathfinding::core::BlockerNeighborCounts;
+
+// A mobile object: counted in the eight neighbours of its cell.
+struct SingleCell {
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  friend bool operator==(const SingleCell&, const SingleCell&) = default;
+};
+// A building: 1 in every cell of its foundation grown by one cell on every
+// side, clipped to the plane.
+struct Footprint {
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  std::uint16_t width = 1;
+  std::uint16_t height = 1;
+  friend bool operator==(const Footprint&, const Footprint&) = default;
+};
+using BlockerPlaneSource = std::variant<SingleCell, Footprint>;
+
+struct WallNeighborChange {
+  std::size_t cell = 0;
+  std::int8_t delta = 0;
+  friend bool operator==(const WallNeighborChange&, const WallNeighborChange&) = default;
+};
+
+// The wall-neighbour authority: a per-cell byte plane of the path grid's
+// size and a bounded log of its recent changes with a running position.
+class WallNeighborAuthority {
+ public:
+  virtual ~WallNeighborAuthority() = default;
+  virtual std::uint16_t width() const = 0;
+  virtual std::uint16_t height() const = 0;
+  virtual std::span<const std::uint8_t> plane() const = 0;
+  // Distinct for distinct authorities of one world.
+  virtual std::uint64_t identity() const = 0;
+  virtual std::uint64_t position() const = 0;
+  // The retained changes from the position on, in order; none when the log
+  // no longer reaches back to it.
+  virtual std::optional<std::vector<WallNeighborChange>> changes_since(std::uint64_t position) const = 0;
+};
+
+struct TerrainObjectFact {
+  bool in_limbo = false;
+  // The cell it stands on, none when it stands on none.
+  std::optional<std::pair<std::int16_t, std::int16_t>> cell;
+};
+
+// What the plane reads of the world beyond the store.
+class BlockerSourceHost {
+ public:
+  virtual ~BlockerSourceHost() = default;
+  // The passenger role is of kind 0, or of kind 1 with the first flag of the
+  // record it links to clear.
+  virtual bool passenger_role_admits(const game_entity::GameEntity& object) const = 0;
+  virtual bool on_ground_display_layer(const game_entity::GameEntity& object) const = 0;
+  // The foundation of the object's type; none when its type does not
+  // resolve.
+  virtual std::optional<std::pair<std::uint16_t, std::uint16_t>> foundation(
+      const game_entity::GameEntity& object) const = 0;
+  // The terrain objects in the store's key order.
+  virtual std::vector<TerrainObjectFact> terrain_objects() const = 0;
+  virtual std::size_t terrain_object_count() const = 0;
+};
+
+std::optional<BlockerPlaneSource> blocker_plane_source(const game_entity::GameEntity& object,
+                                                       const BlockerSourceHost& host, bool authority_present);
+
+// The plane of the terrain objects and the authority: a copy of the
+// authority's plane (or zeros), then 1 in each of the eight neighbours of
+// every terrain object out of limbo on a cell.
+BlockerNeighborCounts blocker_plane_base(std::uint16_t width, std::uint16_t height,
+                                         const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                         const BlockerSourceHost& host, const WallNeighborAuthority* authority);
+
+// One plane per world, rebuilt when its keys change and otherwise brought up
+// to date with the objects written since the last call. Not saved.
+class MovementPassCache {
+ public:
+  const BlockerNeighborCounts& blocker_plane(entity_store::EntityStore& store, std::uint16_t width,
+                                             std::uint16_t height,
+                                             const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                             const BlockerSourceHost& host, const WallNeighborAuthority* authority,
+                                             std::uint64_t rules_serial);
+
+ private:
+  struct Keys {
+    bool terrain_present = false;
+    std::uint64_t terrain_epoch = 0;
+    std::size_t terrain_objects = 0;
+    std::uint64_t rules_serial = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    bool authority_present = false;
+    friend bool operator==(const Keys&, const Keys&) = default;
+  };
+  struct Entry {
+    Keys keys;
+    BlockerNeighborCounts plane;
+    std::vector<std::uint8_t> authority_copy;
+    std::uint64_t authority_identity = 0;
+    std::uint64_t authority_position = 0;
+    std::map<std::uint64_t, BlockerPlaneSource> sources;
+  };
+  std::optional<Entry> entry_;
+};
 
 }  // namespace sim::movement::bump_crush
