@@ -93,6 +93,29 @@ TEST(BumpCrush, CrushRules) {
   EXPECT_FALSE(crushes(9, store, 2, host, 900, 900, true, 0));
 }
 
+struct FakeSound final : CrushSoundHost {
+  std::optional<std::string> sound;
+  std::vector<std::string> calls;
+  std::optional<std::string> crush_sound(const sim::game_entity::GameEntity&) const override { return sound; }
+  InternedId intern_upper(const std::string& name) override {
+    calls.push_back("intern " + name);
+    return InternedId{9};
+  }
+  void append_sound(InternedId s, std::int32_t x, std::int32_t y, std::int32_t z) override {
+    calls.push_back(fmt::format("sound {} {} {} {}", s.value, x, y, z));
+  }
+};
+
+TEST(BumpCrush, KillSoundsComeFromTheVictimType) {
+  const auto victim = walker(1, LocomotorKind::Walk, {10, 10, 0});
+  FakeSound host;
+  emit_crush_kill_sounds_at(victim, 1, 2, 3, host);
+  EXPECT_TRUE(host.calls.empty());
+  host.sound = "squish";
+  emit_crush_kill_sounds_at(victim, 1, 2, 3, host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"intern squish", "sound 9 1 2 3"}));
+}
+
 struct PlaceFixture {
   sim::occupancy::RawCellOccupationGrid raw;
   sim::occupancy::OccupancyGrid occupancy;

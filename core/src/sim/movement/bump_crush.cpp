@@ -82,6 +82,11 @@ bool crushes(std::uint64_t victim, const entity_store::EntityStore& store, std::
   return !v->is_falling_down();
 }
 
+void emit_crush_kill_sounds_at(const GameEntity& victim, std::int32_t x, std::int32_t y, std::int32_t z,
+                               CrushSoundHost& host) {
+  if (const auto sound = host.crush_sound(victim)) host.append_sound(host.intern_upper(*sound), x, y, z);
+}
+
 std::uint8_t preferred_spot(std::int32_t x, std::int32_t y) {
   const std::int32_t ox = x & 0xFF;
   const std::int32_t oy = y & 0xFF;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -80,6 +81,20 @@ inline constexpr std::uint64_t crusher_options(bool omni_crusher, std::int32_t f
 // Whether the crusher arriving at the lepton point crushes the victim.
 bool crushes(std::uint64_t victim, const entity_store::EntityStore& store, std::uint64_t crusher, const CrushHost& host,
              std::int32_t crush_x, std::int32_t crush_y, bool regular_crusher, std::uint64_t options);
+
+// Where a crush kill's sound goes.
+class CrushSoundHost {
+ public:
+  virtual ~CrushSoundHost() = default;
+  // The CrushSound of the victim's type in its category, when it has one.
+  virtual std::optional<std::string> crush_sound(const game_entity::GameEntity& victim) const = 0;
+  virtual intern::InternedId intern_upper(const std::string& name) = 0;
+  // Appends a positional sound event to the frame's sound list.
+  virtual void append_sound(intern::InternedId sound, std::int32_t x, std::int32_t y, std::int32_t z) = 0;
+};
+
+void emit_crush_kill_sounds_at(const game_entity::GameEntity& victim, std::int32_t x, std::int32_t y, std::int32_t z,
+                               CrushSoundHost& host);
 
 // The spot the offsets inside the cell prefer: 0 near the centre or in the
 // quarter with both offsets at most 128, else 2, 3 or 4.
