@@ -272,6 +272,36 @@ TEST(MovementTick, AWalkPlanWithoutAHeadIsDeferred) {
   MovementTickOutcome out;
   advance_ordinary_mover(f.store, 1, f.context, 10, f.speed, out, plan);
   EXPECT_EQ(out, outcome(0, [&](auto& o) { o.deferred_plan = DeferredPlan{1, plan}; }));
+
+  // A mover that lost its locomotor cannot step either.
+  f.entity(1).locomotor.reset();
+  MovementTickOutcome bare;
+  advance_ordinary_mover(f.store, 1, f.context, 10, f.speed, bare, plan);
+  EXPECT_EQ(bare, outcome(0, [&](auto& o) { o.deferred_plan = DeferredPlan{1, plan}; }));
+}
+
+TEST(MovementTick, CrawlFlagsOfPathRequests) {
+  ObjectType crawls;
+  ObjectType walks;
+  walks.infantry_art.crawls = false;
+  struct Case {
+    bool infantry_part;
+    bool prone;
+    const ObjectType* type;
+    std::uint8_t crawl;
+  };
+  for (const Case c : {Case{true, true, &crawls, 1}, Case{true, true, &walks, 0}, Case{true, false, &crawls, 2},
+                       Case{false, false, &crawls, 2},
+                       // A prone infantry whose type does not resolve.
+                       Case{true, true, nullptr, 2}}) {
+    Fixture f;
+    f.add(1, LocomotorKind::Walk, {1000, 1000, 0}, std::nullopt, DriveCoord{3000, 3000, 0});
+    if (c.infantry_part) f.entity(1).infantry.emplace().is_prone = c.prone;
+    f.host.type = c.type;
+    const auto out = f.begin(1);
+    ASSERT_TRUE(out.path_request);
+    EXPECT_EQ(out.path_request->plan.crawl, c.crawl) << c.infantry_part << c.prone << (c.type != nullptr);
+  }
 }
 
 TEST(MovementTick, IdleWalkersStopAndTheCountSaturates) {
