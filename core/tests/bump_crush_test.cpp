@@ -218,6 +218,20 @@ TEST(BumpCrush, PickSublocationLayers) {
             (std::pair<std::uint8_t, std::uint8_t>{4, 0}));
   EXPECT_EQ(pick_infantry_sublocation(&grid, f.world, 1 * 256 + 250, 1 * 256 + 10, 900),
             (std::pair<std::uint8_t, std::uint8_t>{2, 0}));
+
+  // Over a bridge cell the deck counts from four levels above the ground,
+  // and the deck's byte holds the spots.
+  auto bridged = path_grid_support::grid_from_rows({"...", ".2."});
+  bridged.cells.at_mut(4).bridge_facts.raw_flags = 0x100;
+  bridged.refresh_hot_cells();
+  f.take(RawCell::at(1, 1), MovementLayer::Bridge, 0x04);
+  struct Case {
+    std::int32_t z;
+    std::pair<std::uint8_t, std::uint8_t> expected;
+  };
+  for (const Case& c : {Case{2 * 104 + 415, {2, 0}}, Case{2 * 104 + 416, {4, 1}}}) {
+    EXPECT_EQ(pick_infantry_sublocation(&bridged, f.world, 1 * 256 + 250, 1 * 256 + 10, c.z), c.expected) << c.z;
+  }
 }
 
 }  // namespace
