@@ -10,6 +10,7 @@
 #include "rules/object_type.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/track_continuation.h"
 #include "sim/movement/track_speed.h"
 
 namespace {
@@ -265,6 +266,199 @@ TEST(TrackHost, ProcessPrefix) {
     EXPECT_EQ(th::track_process_prefix(store, world, kId).error().root(), "tube");
     EXPECT_EQ(th::track_process_prefix(store, world, 99).value(), std::nullopt);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using rules::mission_data::MissionType;
+
+class FakeNav final : public sim::movement::track_continuation::TrackContinuationHost {
+ public:
+  std::expected<DriveCoord, util::Error> nav = DriveCoord{1408, 1408, 0};
+  bool object_crushable_by_unit(const GameEntity&, const GameEntity&) const override { return false; }
+  std::expected<DriveCoord, util::Error> nav_target_coordinate(const GameEntity&) const override { return nav; }
+  void refresh_drive_destination_coord(std::uint64_t, const DriveCoord&) override {}
+};
+
+class FakeArrival final : public th::TrackArrivalHost {
+ public:
+  std::expected<DriveCoord, util::Error> foot = DriveCoord{1408, 1408, 100};
+  std::expected<DriveCoord, util::Error> foot_navigation_coordinate(const GameEntity&) const override { return foot; }
+};
+
+TEST(TrackHost, ReachedDestination) {
+  struct Case {
+    const char* name;
+    bool nav_com;
+    std::optional<DriveCoord> destination;
+    DriveCoord nav;
+    std::int32_t foot_z;
+    bool reached;
+  };
+  const Case cases[] = {
+      {"arrived", true, DriveCoord{1408, 1408, 0}, {1408, 1408, 0}, 207, true},
+      {"arrived below", true, DriveCoord{1408, 1408, 0}, {1300, 1300, 0}, -207, true},
+      {"208 apart", true, DriveCoord{1408, 1408, 0}, {1408, 1408, 0}, 208, false},
+      {"NavCom in another cell", true, DriveCoord{1408, 1408, 0}, {1664, 1408, 0}, 0, false},
+      {"no destination", true, std::nullopt, {1408, 1408, 0}, 0, false},
+      {"no NavCom", false, DriveCoord{1408, 1408, 0}, {1408, 1408, 0}, 0, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool ship : {false, true}) {
+      EntityStore store;
+      GameEntity e = driver(ship ? LocomotorKind::Ship : LocomotorKind::Drive);
+      e.position.rx = 5;
+      e.position.ry = 5;
+      if (c.nav_com) e.navigation.nav_com = sim::components::NavTargetRef::cell(5, 5);
+      if (c.destination) e.locomotor->store_track_destination(ship, *c.destination);
+      store.insert_with_hot(std::move(e), HotRow{});
+      FakeNav nav;
+      nav.nav = c.nav;
+      FakeArrival arrival;
+      arrival.foot = DriveCoord{0, 0, c.foot_z};
+      const auto reached = th::track_reached_destination(store, nav, arrival, kId, ship);
+      ASSERT_TRUE(reached) << c.name;
+      EXPECT_EQ(*reached, c.reached) << c.name << ship;
+    }
+  }
+  EntityStore store;
+  GameEntity e = driver();
+  e.navigation.nav_com = sim::components::NavTargetRef::cell(0, 0);
+  e.locomotor->store_track_destination(false, DriveCoord{128, 128, 0});
+  store.insert_with_hot(std::move(e), HotRow{});
+  FakeNav nav;
+  nav.nav = DriveCoord{100, 100, 0};
+  FakeArrival arrival;
+  arrival.foot = std::unexpected(util::Error("no foot coordinate"));
+  EXPECT_EQ(th::track_reached_destination(store, nav, arrival, kId, false).error().root(), "no foot coordinate");
+  nav.nav = std::unexpected(util::Error("no NavCom coordinate"));
+  EXPECT_EQ(th::track_reached_destination(store, nav, arrival, kId, false).error().root(), "no NavCom coordinate");
+}
+
+class FakeOccupation final : public th::TrackOccupationHost {
+ public:
+  mutable DriveCoord asked;
+  std::array<std::optional<DriveCoord>, 2> coords{};
+  std::array<std::optional<DriveCoord>, 2> track_occupation_coords(const GameEntity&,
+                                                                   const DriveCoord& head) const override {
+    asked = head;
+    return coords;
+  }
+  th::OccupiedCell raw_occupation_plane(const DriveCoord& at) const override {
+    return {at.x / 256, at.y / 256,
+            at.z >= 416 ? sim::movement::locomotor::MovementLayer::Bridge
+                        : sim::movement::locomotor::MovementLayer::Ground};
+  }
+};
+
+TEST(TrackHost, OccupationCellsAroundTheHead) {
+  using sim::movement::locomotor::MovementLayer;
+  EntityStore store;
+  GameEntity e = driver();
+  store.insert_with_hot(std::move(e), HotRow{});
+  FakeOccupation host;
+  host.coords = {std::nullopt, DriveCoord{700, 300, 416}};
+  EXPECT_EQ(th::track_occupation_cleared(store, host, kId, false),
+            (std::vector<th::OccupiedCell>{{2, 1, MovementLayer::Bridge}}));
+  EXPECT_EQ(host.asked, DriveCoord{});
+  th::set_head(store, kId, false, DriveCoord{9, 8, 7});
+  host.coords = {DriveCoord{300, 300, 0}, DriveCoord{600, 300, 0}};
+  EXPECT_EQ(th::track_occupation_cleared(store, host, kId, false),
+            (std::vector<th::OccupiedCell>{{1, 1, MovementLayer::Ground}, {2, 1, MovementLayer::Ground}}));
+  EXPECT_EQ(host.asked, (DriveCoord{9, 8, 7}));
+  EXPECT_TRUE(th::track_occupation_cleared(store, host, 99, false).empty());
+}
+
+TEST(TrackHost, UnitIdleGuardPick) {
+  rules::object_type::ObjectType plain;
+  rules::object_type::ObjectType area;
+  area.behaviour.default_to_guard_area = true;
+  rules::object_type::ObjectType veteran_guard;
+  veteran_guard.veteran_abilities.set(rules::object_type::Ability::GuardArea);
+  rules::object_type::ObjectType elite_guard;
+  elite_guard.elite_abilities.set(rules::object_type::Ability::GuardArea);
+  constexpr std::uint32_t kRookie = 0;
+  constexpr std::uint32_t kVeteran = 0x3F800000;
+  constexpr std::uint32_t kElite = 0x40000000;
+  struct Case {
+    const char* name;
+    std::optional<std::int32_t> iq;
+    const rules::object_type::ObjectType* type;
+    std::uint32_t rank;
+    th::IdleGuardFacts facts;
+    MissionType pick;
+  };
+  const Case cases[] = {
+      {"clever owner", 3, nullptr, kRookie, {}, MissionType::AreaGuard},
+      {"simple owner", 1, &plain, kRookie, {}, MissionType::Guard},
+      {"unknown owner, no type", std::nullopt, nullptr, kRookie, {}, MissionType::Guard},
+      {"default area guard", 1, &area, kRookie, {}, MissionType::AreaGuard},
+      {"veteran ability", 1, &veteran_guard, kVeteran, {}, MissionType::AreaGuard},
+      {"veteran ability, rookie", 1, &veteran_guard, kRookie, {}, MissionType::Guard},
+      {"elite ability, veteran", 1, &elite_guard, kVeteran, {}, MissionType::Guard},
+      {"elite ability, elite", 1, &elite_guard, kElite, {}, MissionType::AreaGuard},
+      {"in a team", 3, &area, kRookie, {.team_member = true}, MissionType::Guard},
+      {"a slave", 3, &area, kRookie, {.slave = true}, MissionType::Guard},
+      {"bunkered", 3, &area, kRookie, {.bunkered = true}, MissionType::Guard},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = driver();
+    e.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(c.rank);
+    th::IdleGuardFacts facts = c.facts;
+    facts.owner_iq = c.iq;
+    facts.guard_area_iq = 2;
+    EXPECT_EQ(th::unit_idle_guard_pick(&e, c.type, facts), c.pick) << c.name;
+  }
+  EXPECT_EQ(th::unit_idle_guard_pick(nullptr, nullptr, {}), MissionType::Guard);
+  GameEntity manager = driver();
+  manager.slave_manager.emplace();
+  EXPECT_EQ(th::unit_idle_guard_pick(&manager, nullptr, {.owner_iq = 5}), MissionType::Guard);
+}
+
+TEST(TrackHost, HarvesterIdleSelection) {
+  rules::object_type::ObjectType harvester;
+  harvester.building_services.harvester = true;
+  rules::object_type::ObjectType weeder;
+  weeder.building_services.weeder = true;
+  struct Case {
+    const char* name;
+    const rules::object_type::ObjectType* type;
+    th::HarvesterIdleFacts facts;
+    std::optional<MissionType> pick;
+  };
+  const Case cases[] = {
+      {"computer harvester", &harvester, {.owner_known = true}, MissionType::Harvest},
+      {"human harvester elsewhere", &harvester, {.owner_known = true, .owner_is_human = true}, MissionType::Guard},
+      {"human harvester on ore",
+       &harvester,
+       {.owner_known = true, .owner_is_human = true, .cell_land_type = th::kLandTiberium},
+       MissionType::Harvest},
+      {"human weeder on ore",
+       &weeder,
+       {.owner_known = true, .owner_is_human = true, .cell_land_type = th::kLandTiberium},
+       MissionType::Guard},
+      {"human weeder on weeds",
+       &weeder,
+       {.owner_known = true, .owner_is_human = true, .cell_land_type = th::kLandWeeds},
+       MissionType::Harvest},
+      {"no owner", nullptr, {}, MissionType::Guard},
+      {"owner test skipped", nullptr, {.skip_owner_test = true}, MissionType::Harvest},
+      {"player control as human",
+       &harvester,
+       {.owner_known = true, .player_control_is_human = true, .owner_player_control = true},
+       MissionType::Guard},
+      {"radio contact", &harvester, {.has_radio_contact = true, .owner_known = true}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = driver();
+    EXPECT_EQ(th::harvester_idle_selection(&e, c.type, c.facts), c.pick) << c.name;
+  }
+  GameEntity harvesting = driver();
+  harvesting.mission.queued = static_cast<std::int32_t>(MissionType::Harvest);
+  EXPECT_EQ(th::harvester_idle_selection(&harvesting, &harvester, {.owner_known = true}), std::nullopt);
+  EXPECT_EQ(th::harvester_idle_selection(nullptr, &harvester, {}), std::nullopt);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_track.h"
+#include "sim/movement/track_continuation.h"
 #include "sim/movement/track_speed.h"
 #include "sim/movement/track_turn.h"
+#include "util/native_x87.h"
 #include "util/panic.h"
 
 namespace sim::movement::track_host {
@@ -148,6 +150,88 @@ std::expected<std::optional<std::int32_t>, util::Error> track_process_prefix(ent
   if (!took_over) return std::unexpected(took_over.error());
   if (*took_over) return std::nullopt;
   return advanced.speed;
+}
+
+std::expected<bool, util::Error> track_reached_destination(const entity_store::EntityStore& store,
+                                                           const track_continuation::TrackContinuationHost& nav,
+                                                           const TrackArrivalHost& arrival, std::uint64_t id,
+                                                           bool ship) {
+  const GameEntity* e = store.get(id);
+  if (e == nullptr || !e->navigation.nav_com) return false;
+  auto c = nav.nav_target_coordinate(*e);
+  if (!c) return std::unexpected(c.error());
+  DriveCoord at = *c;
+  if (!ship) at = track_continuation::crush_pursuit_coordinate(store, nav, *e, at);
+  if (!e->locomotor) return false;
+  const auto destination = e->locomotor->track_destination(ship).value_or(std::nullopt);
+  if (!destination) return false;
+  const auto own = ground_pose::position_world_xy(e->position);
+  if (cell_of(at.x) != cell_of(own.x) || cell_of(at.y) != cell_of(own.y)) return false;
+  const auto foot = arrival.foot_navigation_coordinate(*e);
+  if (!foot) return std::unexpected(foot.error());
+  const std::int64_t dz = std::int64_t{foot->z} - destination->z;
+  return dz < 208 && dz > -208;
+}
+
+std::vector<OccupiedCell> track_occupation_cleared(const entity_store::EntityStore& store,
+                                                   const TrackOccupationHost& host, std::uint64_t id, bool ship) {
+  const GameEntity* e = store.get(id);
+  if (e == nullptr) return {};
+  const DriveCoord at =
+      e->locomotor ? e->locomotor->track_head(ship).value_or(std::nullopt).value_or(DriveCoord{}) : DriveCoord{};
+  std::vector<OccupiedCell> cells;
+  for (const auto& coord : host.track_occupation_coords(*e, at)) {
+    if (coord) cells.push_back(host.raw_occupation_plane(*coord));
+  }
+  return cells;
+}
+
+rules::mission_data::MissionType unit_idle_guard_pick(const GameEntity* e, const rules::object_type::ObjectType* type,
+                                                      const IdleGuardFacts& facts) {
+  using rules::mission_data::MissionType;
+  using rules::object_type::Ability;
+  if (e == nullptr) return MissionType::Guard;
+  if (!facts.owner_iq || *facts.owner_iq < facts.guard_area_iq) {
+    if (type == nullptr) return MissionType::Guard;
+    using util::native_x87::X87Chop53;
+    const auto rank = X87Chop53::load_f32(e->veterancy.raw.bits());
+    const auto at_least = [&](std::uint32_t bits) {
+      return rank && X87Chop53::compare(*rank, *X87Chop53::load_f32(bits)) != std::strong_ordering::less;
+    };
+    bool grants = false;
+    if (at_least(combat::veterancy::kRawElite)) {
+      grants = type->veteran_abilities.has(Ability::GuardArea) || type->elite_abilities.has(Ability::GuardArea);
+    } else if (at_least(combat::veterancy::kRawVeteran)) {
+      grants = type->veteran_abilities.has(Ability::GuardArea);
+    }
+    if (!grants && !type->behaviour.default_to_guard_area) return MissionType::Guard;
+  }
+  if (facts.team_member) return MissionType::Guard;
+  if (!facts.slave && !e->slave_manager && !facts.bunkered) return MissionType::AreaGuard;
+  return MissionType::Guard;
+}
+
+std::optional<rules::mission_data::MissionType> harvester_idle_selection(const GameEntity* e,
+                                                                         const rules::object_type::ObjectType* type,
+                                                                         const HarvesterIdleFacts& facts) {
+  using rules::mission_data::is_mission;
+  using rules::mission_data::MissionType;
+  if (e == nullptr || facts.has_radio_contact) return std::nullopt;
+  if (is_mission(e->mission.current, MissionType::Harvest) || is_mission(e->mission.queued, MissionType::Harvest)) {
+    return std::nullopt;
+  }
+  bool own = true;
+  if (!facts.skip_owner_test) {
+    if (!facts.owner_known || facts.owner_is_human) {
+      own = false;
+    } else if (facts.player_control_is_human) {
+      own = !facts.owner_player_control;
+    }
+  }
+  const bool weeds = type != nullptr && type->building_services.weeder && !type->building_services.harvester;
+  const std::int32_t harvested = weeds ? kLandWeeds : kLandTiberium;
+  if (facts.cell_land_type && *facts.cell_land_type == harvested) own = true;
+  return own ? MissionType::Harvest : MissionType::Guard;
 }
 
 }  // namespace sim::movement::track_host

@@ -15,8 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include "rules/mission_data.h"
 #include "sim/components.h"
 #include "sim/locomotion/track_process.h"
+#include "sim/movement/locomotor.h"
 #include "util/error.h"
 
 namespace rules::object_type {
@@ -30,6 +32,9 @@ class EntityStore;
 }
 namespace sim::movement::track_speed {
 class TrackSpeedHost;
+}
+namespace sim::movement::track_continuation {
+class TrackContinuationHost;
 }
 
 namespace sim::movement::track_host {
@@ -94,5 +99,86 @@ bool force_track(entity_store::EntityStore& store, TrackHostWorld& world, std::u
 // frame; none when the object does not run its track this frame.
 std::expected<std::optional<std::int32_t>, util::Error> track_process_prefix(entity_store::EntityStore& store,
                                                                              TrackHostWorld& world, std::uint64_t id);
+
+// What the arrival test asks beyond the NavCom coordinate.
+class TrackArrivalHost {
+ public:
+  virtual ~TrackArrivalHost() = default;
+  // The object's foot navigation coordinate; errors pass on.
+  virtual std::expected<DriveCoord, util::Error> foot_navigation_coordinate(
+      const game_entity::GameEntity& entity) const = 0;
+};
+
+// Whether the object has arrived: its NavCom coordinate (the crush pursuit
+// point for a drive runtime) lies in its own cell, the runtime has a
+// destination, and the object's navigation height is within 208 leptons of
+// it. Coordinate lookup errors pass on.
+std::expected<bool, util::Error> track_reached_destination(const entity_store::EntityStore& store,
+                                                           const track_continuation::TrackContinuationHost& nav,
+                                                           const TrackArrivalHost& arrival, std::uint64_t id,
+                                                           bool ship);
+
+struct OccupiedCell {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  locomotor::MovementLayer layer = locomotor::MovementLayer::Ground;
+  friend bool operator==(const OccupiedCell&, const OccupiedCell&) = default;
+};
+
+// What the track occupation cells ask of the world.
+class TrackOccupationHost {
+ public:
+  virtual ~TrackOccupationHost() = default;
+  // The object's track occupation coordinates at the head (up to two).
+  virtual std::array<std::optional<DriveCoord>, 2> track_occupation_coords(const game_entity::GameEntity& entity,
+                                                                           const DriveCoord& head) const = 0;
+  // The raw occupation plane of a coordinate, without requiring a
+  // structural bridge.
+  virtual OccupiedCell raw_occupation_plane(const DriveCoord& at) const = 0;
+};
+
+// The cells the object's track occupation covers around its head ((0, 0, 0)
+// without one), in order.
+std::vector<OccupiedCell> track_occupation_cleared(const entity_store::EntityStore& store,
+                                                   const TrackOccupationHost& host, std::uint64_t id, bool ship);
+
+// What a unit's idle mission depends on besides the object and its type.
+struct IdleGuardFacts {
+  // The owner house's current IQ; none when the owner is not among the
+  // houses.
+  std::optional<std::int32_t> owner_iq = std::nullopt;
+  // The rule set's IQ level for area guard.
+  std::int32_t guard_area_iq = 0;
+  bool team_member = false;
+  bool slave = false;
+  bool bunkered = false;
+};
+
+// Guard or AreaGuard.
+rules::mission_data::MissionType unit_idle_guard_pick(const game_entity::GameEntity* entity,
+                                                      const rules::object_type::ObjectType* type,
+                                                      const IdleGuardFacts& facts);
+
+// What a harvester's idle mission depends on besides the object and type.
+struct HarvesterIdleFacts {
+  bool has_radio_contact = false;
+  bool skip_owner_test = false;
+  bool owner_known = false;
+  bool owner_is_human = false;
+  // The rule policy counts player control as human.
+  bool player_control_is_human = false;
+  bool owner_player_control = false;
+  // The land type index of the object's cell, when the terrain grid is
+  // given and holds the cell.
+  std::optional<std::int32_t> cell_land_type = std::nullopt;
+};
+
+inline constexpr std::int32_t kLandTiberium = 5;
+inline constexpr std::int32_t kLandWeeds = 11;
+
+// Harvest, Guard, or none.
+std::optional<rules::mission_data::MissionType> harvester_idle_selection(const game_entity::GameEntity* entity,
+                                                                         const rules::object_type::ObjectType* type,
+                                                                         const HarvesterIdleFacts& facts);
 
 }  // namespace sim::movement::track_host
