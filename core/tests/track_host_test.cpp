@@ -12,6 +12,8 @@
 #include "sim/game_entity.h"
 #include "sim/movement/track_continuation.h"
 #include "sim/movement/track_speed.h"
+#include "util/save_codec/json.h"
+#include "util/save_codec/save_codec.h"
 
 namespace {
 
@@ -459,6 +461,28 @@ TEST(TrackHost, HarvesterIdleSelection) {
   harvesting.mission.queued = static_cast<std::int32_t>(MissionType::Harvest);
   EXPECT_EQ(th::harvester_idle_selection(&harvesting, &harvester, {.owner_known = true}), std::nullopt);
   EXPECT_EQ(th::harvester_idle_selection(nullptr, &harvester, {}), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrackHost, SlopeTransitionForms) {
+  using sim::locomotion::slope_transition::SlopeTransitionState;
+  const SlopeTransitionState slope{
+      .previous_slope = 1, .current_slope = 2, .start_frame = 0x01020304, .transition_total = 3};
+  const auto bytes = util::save_codec::serialize(slope);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, (std::vector<std::uint8_t>{1, 2, 4, 3, 2, 1, 3}));
+  EXPECT_EQ(util::save_codec::deserialize<SlopeTransitionState>(*bytes)->value, slope);
+  const auto text = util::save_codec::to_json_text(slope);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, R"({"previous_slope":1,"current_slope":2,"start_frame":16909060,"transition_total":3})");
+  EXPECT_EQ(util::save_codec::from_json_text<SlopeTransitionState>(*text), slope);
+  // A transition never started keeps all 32 bits set.
+  const auto unset = util::save_codec::serialize(SlopeTransitionState{});
+  ASSERT_TRUE(unset);
+  EXPECT_EQ(*unset, (std::vector<std::uint8_t>{0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}));
 }
 
 }  // namespace
