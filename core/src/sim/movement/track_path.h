@@ -11,7 +11,10 @@
 #include <string>
 #include <utility>
 
+#include "rules/locomotor_type.h"
+#include "rules/mission_data.h"
 #include "sim/components.h"
+#include "sim/movement/ground_pose.h"
 #include "util/error.h"
 
 namespace rules::object_type {
@@ -100,5 +103,101 @@ std::uint8_t drop_unfireable_target(const entity_store::EntityStore& store, Trac
 // then the head and validity are cleared and the track number set to -1.
 std::expected<bool, util::Error> finish_track_path_tail(entity_store::EntityStore& store, TrackArmHost& host,
                                                         std::uint64_t id);
+
+// What the null-destination arms ask of the world: navigation lists and
+// follow-ups, missions, radio and the other subsystems they reach.
+class NullDestinationHost {
+ public:
+  virtual ~NullDestinationHost() = default;
+  virtual std::int32_t frame() const = 0;
+  virtual const rules::object_type::ObjectType* type_of(const game_entity::GameEntity& entity) const = 0;
+  // Navigation.
+  virtual bool nav_queue_empty(std::uint64_t id) const = 0;
+  // Clears nav_com_aux and the NavCom (marking the unread change).
+  virtual void clear_navcom(std::uint64_t id) = 0;
+  virtual void clear_nav_queue(std::uint64_t id) = 0;
+  virtual void clear_nav_list(std::uint64_t id) = 0;
+  virtual void clear_destination_path_head(std::uint64_t id) = 0;
+  // The idle follow-up (kind 17) and the zone-drop follow-up (kind 53).
+  virtual void idle_follow_up(std::uint64_t id) = 0;
+  virtual void zone_drop_follow_up(std::uint64_t id) = 0;
+  // The null destinations of the other categories.
+  virtual void set_infantry_null_destination(std::uint64_t id) = 0;
+  virtual void set_building_destination_none(std::uint64_t id) = 0;
+  virtual void foot_null_destination(std::uint64_t id) = 0;
+  // setter_force_reassign.
+  virtual bool setter_force_reassign(std::uint64_t id) const = 0;
+  virtual void set_setter_force_reassign(std::uint64_t id, bool value) = 0;
+  // Deployed in a way that pins the unit (its deploy states and steps).
+  virtual bool deploy_pinned(const game_entity::GameEntity& entity) const = 0;
+  // Whether the NavCom names the attack target itself (the same cell; the
+  // same object, or the first ground object of the NavCom cell).
+  virtual bool nav_com_names_attack_target(const game_entity::GameEntity& entity) const = 0;
+  // The attack target resolved to a lepton point.
+  virtual std::optional<ground_pose::WorldXy> attack_target_point(const game_entity::GameEntity& entity) const = 0;
+  // Missions: assign exactly (none for no mission) and queue exactly.
+  virtual void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) = 0;
+  virtual void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
+  // Radio: the first contact, whether the object has any, and a message's
+  // answer.
+  virtual std::optional<std::uint64_t> first_radio_contact(std::uint64_t id) const = 0;
+  virtual bool has_radio_contact(std::uint64_t id) const = 0;
+  virtual std::uint8_t transmit(std::uint64_t from, std::uint64_t to, std::uint8_t message) = 0;
+  // Factories and docks.
+  virtual bool is_weapons_factory(const game_entity::GameEntity& entity) const = 0;
+  virtual bool alternate_scan() const = 0;
+  virtual bool harvester_can_dock_at(const rules::object_type::ObjectType& unit,
+                                     const rules::object_type::ObjectType& dock) const = 0;
+  virtual std::optional<std::pair<std::int32_t, std::int32_t>> nearby_wheel_cell(
+      const game_entity::GameEntity& dock, rules::locomotor_type::MovementZone zone) = 0;
+  // The object's locomotor lift has a source.
+  virtual bool lift_has_source(const game_entity::GameEntity& entity) const = 0;
+  // Teleporters.
+  virtual bool chrono_warp_latched(const game_entity::GameEntity& entity) const = 0;
+  virtual bool object_on_ground_at(std::int32_t x, std::int32_t y) const = 0;
+  // Whether it ended a running piggyback.
+  virtual bool try_end_piggyback(std::uint64_t id) = 0;
+  virtual std::expected<void, util::Error> locomotor_stop_moving(std::uint64_t id) = 0;
+  virtual void begin_drive_for_teleporter(std::uint64_t id) = 0;
+  // A regular map cell under the object without native flag bit 8 holding
+  // a UnitRepair or Bunker structure (the object itself skipped); false
+  // without the terrain grid.
+  virtual bool repair_or_bunker_cell(const game_entity::GameEntity& entity) const = 0;
+};
+
+using Cell = std::pair<std::int32_t, std::int32_t>;
+
+// The zone-drop follow-up for an unreachable destination.
+void track_zone_drop(NullDestinationHost& host, std::uint64_t id);
+// With an empty NavQueue the null destination; otherwise the NavCom goes
+// and the idle follow-up is appended.
+void track_navcom_stop(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id);
+// By category: units, infantry, structures, then the foot null destination.
+void assign_null_destination(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id);
+void set_unit_null_destination(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id);
+// Whether it queued a teleporter entry.
+bool unit_teleporter_arm(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id,
+                         const std::optional<Cell>& cell);
+
+struct FactoryExit {
+  // The arm applied: a weapons factory contact, not entering, no radio
+  // message sent.
+  bool took_over = false;
+  std::optional<NavTargetRef> answer;
+  friend bool operator==(const FactoryExit&, const FactoryExit&) = default;
+};
+FactoryExit unit_factory_exit_arm(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id,
+                                  const std::optional<NavTargetRef>& cell);
+// Powers a not yet powered locomotor on over a repair depot or bunker.
+void unit_destination_power_on(entity_store::EntityStore& store, const NullDestinationHost& host, std::uint64_t id);
+
+struct DockAnswer {
+  // 0 nothing to do, 1 move to `cell`, 2 handled or no cell.
+  std::uint8_t code = 0;
+  std::optional<Cell> cell;
+  friend bool operator==(const DockAnswer&, const DockAnswer&) = default;
+};
+DockAnswer unit_dock_arm(const entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id,
+                         std::uint64_t dock, const std::optional<NavTargetRef>& nav_target);
 
 }  // namespace sim::movement::track_path
