@@ -139,3 +139,73 @@ TEST(MotionQuery, PoweredFlagAndFloatingHovers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MotionQuery, GroundProcessRestsOnlyWithNothingPending) {
+  struct Rest {
+    std::string name;
+    LocomotorKind kind;
+    std::function<void(GameEntity&)> change;
+    bool expected;
+  };
+  const auto none = [](GameEntity&) {};
+  const auto turn = [](std::optional<std::uint32_t> start) {
+    return [start](GameEntity& e) {
+      e.body_facing.rot_per_frame = 1;
+      e.body_facing.duration_frames = 5;
+      e.body_facing.start_frame = start;
+    };
+  };
+  const std::vector<Rest> cases = {
+      {"idle walker", LocomotorKind::Walk, none, true},
+      {"idle mech", LocomotorKind::Mech, none, true},
+      {"idle drive", LocomotorKind::Drive, none, true},
+      {"hover", LocomotorKind::Hover, none, false},
+      {"no locomotor", LocomotorKind::Walk, [](GameEntity& e) { e.locomotor.reset(); }, false},
+      {"stash", LocomotorKind::Walk, [](GameEntity& e) { e.locomotor->begin_piggyback(LocomotorKind::Walk, 0); },
+       false},
+      {"lift", LocomotorKind::Walk, [](GameEntity& e) { e.lift.write().swap_active = true; }, false},
+      {"destination setter", LocomotorKind::Walk, [](GameEntity& e) { e.navigation.pending_destination_setter = true; },
+       false},
+      {"path step left", LocomotorKind::Walk,
+       [](GameEntity& e) {
+         e.navigation.path_replay.directions = {2, 255};
+       },
+       false},
+      {"path at its end", LocomotorKind::Walk,
+       [](GameEntity& e) {
+         e.navigation.path_replay.directions = {2, 255};
+         e.navigation.path_replay.cursor = 1;
+       },
+       true},
+      {"speed", LocomotorKind::Walk,
+       [](GameEntity& e) { e.foot_speed.set_speed_fraction_native_bits(0x3FE0000000000000ull); }, false},
+      {"scold", LocomotorKind::Walk, [](GameEntity& e) { e.navigation.path_runtime.scold_latch = 1; }, false},
+      {"turning", LocomotorKind::Walk, turn(75), false},
+      {"turn done", LocomotorKind::Walk, turn(70), true},
+      {"stopped turn timer", LocomotorKind::Walk, turn(std::nullopt), false},
+      {"walk head", LocomotorKind::Walk, [](GameEntity& e) { runtime<rp::WalkRuntime>(e).head = kThere; }, false},
+      {"walk destination", LocomotorKind::Mech, [](GameEntity& e) { runtime<rp::WalkRuntime>(e).destination = kThere; },
+       false},
+      {"drive destination", LocomotorKind::Drive,
+       [](GameEntity& e) {
+         e.locomotor->ensure_installed_track_state();
+         e.locomotor->store_track_destination(false, kThere);
+       },
+       false},
+      {"drive turn latched", LocomotorKind::Drive,
+       [](GameEntity& e) {
+         e.locomotor->ensure_installed_track_state();
+         e.locomotor->store_track_turn_latched(false, true);
+       },
+       false},
+  };
+  for (const Rest& c : cases) {
+    GameEntity e = of_kind(c.kind);
+    c.change(e);
+    EXPECT_EQ(mq::ground_process_rests(e, 77), c.expected) << c.name;
+  }
+}
+
+}  // namespace

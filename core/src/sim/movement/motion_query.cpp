@@ -4,6 +4,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/timer.h"
 
 namespace sim::movement::motion_query {
 
@@ -139,6 +140,47 @@ std::optional<DriveCoord> destination(const GameEntity& entity,
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool body_turning(const GameEntity& entity, std::int32_t frame) {
+  const auto& facing = entity.body_facing;
+  if (static_cast<std::int16_t>(facing.rot_per_frame) <= 0) return false;
+  const std::int32_t left = facing.start_frame ? timer::CdTimer::started(static_cast<std::int32_t>(*facing.start_frame),
+                                                                         facing.duration_frames)
+                                                     .time_left(frame)
+                                               : facing.duration_frames;
+  return left > 0;
+}
+
+bool ground_process_rests(const GameEntity& entity, std::int32_t frame) {
+  if (!entity.locomotor || entity.locomotor->piggyback) return false;
+  const auto& navigation = entity.navigation;
+  const auto& replay = navigation.path_replay;
+  const bool step_left =
+      replay.cursor < replay.directions.size() && replay.directions[replay.cursor] != components::FootPathQueue::kEnd;
+  if (entity.lift->swap_active || navigation.nav_com || navigation.pending_destination_setter || step_left ||
+      entity.foot_speed.native_applied_fraction() != 0 || navigation.path_runtime.scold_latch != 0 ||
+      body_turning(entity, frame)) {
+    return false;
+  }
+  const auto& locomotor = *entity.locomotor;
+  switch (locomotor.kind) {
+    case LocomotorKind::Drive:
+    case LocomotorKind::Ship: {
+      const bool ship = locomotor.kind == LocomotorKind::Ship;
+      const auto destination = locomotor.track_destination(ship);
+      const auto head = locomotor.track_head(ship);
+      return !locomotion::track_head::active_track_family(entity) &&
+             !locomotor.track_turn_latched(ship).value_or(false) && !(destination && *destination) && !(head && *head);
+    }
+    case LocomotorKind::Walk:
+    case LocomotorKind::Mech: {
+      const auto* walk = locomotor.runtime_payload.get_if<rp::WalkRuntime>();
+      return walk == nullptr || (!walk->head && !walk->destination);
+    }
+    default:
+      return false;
+  }
 }
 
 }  // namespace sim::movement::motion_query

@@ -35,4 +35,14 @@ std::uint8_t is_moving(const game_entity::GameEntity& entity);
 std::optional<components::DriveCoord> destination(const game_entity::GameEntity& entity,
                                                   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
 
+// The body facing turns at the frame: a rotation rate above 0 and time left
+// on its timer (a stopped timer has its whole duration left).
+bool body_turning(const game_entity::GameEntity& entity, std::int32_t frame);
+// Whether the mover's ground locomotor process would do nothing this frame:
+// nothing pending (no stash, lift, navigation target, destination setter,
+// path step, speed, scold or turn), and for Drive and Ship no track, turn
+// latch, destination or head, for Walk and Mech no head and no destination.
+// False for every other kind.
+bool ground_process_rests(const game_entity::GameEntity& entity, std::int32_t frame);
+
 }  // namespace sim::movement::motion_query
