@@ -65,7 +65,7 @@ void BM_MovementPass(benchmark::State& state) {
   std::vector<pp::MovementJob> jobs;
   for (std::uint64_t id = 1; id <= movers; ++id) {
     const auto slot = store.focused_slot(id);
-    jobs.push_back({id, slot.index, slot.generation, true});
+    jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
   }
   const ThirdFrozen gate;
   std::uint64_t slope_samples = 0;

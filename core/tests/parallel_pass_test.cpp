@@ -40,7 +40,7 @@ GameEntity mover(std::uint64_t id, LocomotorKind kind = LocomotorKind::Drive) {
 
 pp::MovementJob job_of(const EntityStore& store, std::uint64_t id, bool flags = true) {
   const auto slot = store.focused_slot(id);
-  return {id, slot.index, slot.generation, flags};
+  return {id, slot.index, slot.generation, flags, std::nullopt};
 }
 
 std::string kind_name(const pp::MovePlan& plan) {

@@ -46,14 +46,6 @@ MovePlan compute_walk(const ParallelMoveView&, const MovementJob&, const GameEnt
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
-// The mover of a pure plan for writing, woken as the store's write
-// accessors wake it; null when it is gone.
-GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at) {
-  const EntitySlot slot = store.resolve_slot(EntitySlot{at.generation, at.slot}, id);
-  if (!slot.names_a_slot() || store.get_slot(slot) == nullptr) return nullptr;
-  return &store.into_mut(slot.index);
-}
-
 // Whether applying the plan writes its entity.
 bool writes_entity(const MovePlan& plan) {
   const auto* sample = std::get_if<plan::SlopeSample>(&plan);
@@ -66,6 +58,12 @@ struct ClaimedCells {
   // Keys (x << 16) | y.
   util::lookup_hasher::LookupSet<std::uint32_t> cells;
 };
+
+GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at) {
+  const EntitySlot slot = store.resolve_slot(EntitySlot{at.generation, at.slot}, id);
+  if (!slot.names_a_slot() || store.get_slot(slot) == nullptr) return nullptr;
+  return &store.into_mut(slot.index);
+}
 
 bool is_pure(const MovePlan& plan) {
   return !std::holds_alternative<plan::Skip>(plan) && !std::holds_alternative<plan::Serial>(plan);

@@ -8,6 +8,7 @@
 // not depend on the number of workers nor on the order they finish in.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -38,6 +39,8 @@ struct MovementJob {
   std::uint32_t generation = 0;
   // When clear the visit flags count as all clear.
   bool visit_flags_apply = false;
+  // The body frame value the object's turn set before movement.
+  std::optional<std::uint32_t> body_frame_override;
   friend bool operator==(const MovementJob&, const MovementJob&) = default;
 };
 
@@ -110,6 +113,11 @@ struct SlopeSample {
 
 // Never saved and never hashed.
 using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample>;
+
+// The mover of a plan for writing: by slot while the generation matches,
+// else by id; woken as the store's write accessors wake it. Null when it is
+// gone.
+GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at);
 
 // Whether the plan is one of the pure kinds.
 bool is_pure(const MovePlan& plan);
