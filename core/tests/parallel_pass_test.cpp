@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "frame_test_support.h"
 #include "map/resolved_terrain/grid.h"
+#include "object_pass_support.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/parallel/worker_pool.h"
 #include "walk_test_support.h"
@@ -348,6 +350,62 @@ TEST(MovementBatch, PlansDoNotDependOnTheNumberOfWorkers) {
   EXPECT_EQ(kind_name(runs[0][14]), "Serial");
   EXPECT_EQ(kind_name(runs[0][2]), "NoOp");
   EXPECT_EQ(gate.dummy.requested_coord(), (std::pair<std::int32_t, std::int32_t>{0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+using sim::world::Simulation;
+using sim::world::frame_inputs::FrameInputs;
+namespace fh = sim::world::frame_hosts;
+
+// Frozen for id 9 only.
+struct FrozenNine final : pp::MoveGateHost {
+  bool temporal_warp_holds(const GameEntity&) const override { return false; }
+  bool zavido_frozen(const GameEntity& e) const override { return e.stable_id == 9; }
+};
+
+// The object pass's fake turns over a world whose candidates are real
+// movers: the movement batch is the pass of this module.
+struct PassMovement final : object_pass_test::FakeObjects {
+  FrozenNine gate;
+  std::uint64_t slope_samples = 0;
+
+  fh::MovementApplied run_movement_batch(Simulation& world, FrameInputs&,
+                                         std::span<const fh::MoveCandidate> candidates) override {
+    std::vector<pp::MovementJob> jobs;
+    for (const fh::MoveCandidate& c : candidates) jobs.push_back(job_of(world.substrate.store, c.id));
+    pp::ParallelMoveView view{world.substrate.store, gate, nullptr, world.shared_cell_dummy, 40};
+    view.zavido_plays = true;
+    const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+    pp::MoveWorld parts{world.substrate.store, slope_samples, 40};
+    return {pp::apply_pure_movement_batch(parts, jobs, plans).serial, {}, {}};
+  }
+  bool takes_locomotor_step(const Simulation& world, const fh::MoveCandidate& c) const override {
+    return pp::serial_turn_due(world.substrate.store, gate, c.id, false);
+  }
+};
+
+TEST(MovementPassHook, TheObjectPassStepsOnlyTheRefusedMoversInJobOrder) {
+  Simulation world = Simulation::construct({.seed = 11});
+  world.separate_turn_streams(true);
+  for (std::uint64_t id = 1; id <= 10; ++id) world.logic.join(id);
+  // The fake's candidates are 2, 3, 7 and 9: 3 is in limbo, 9 is frozen, 2
+  // and 7 have no pure plan.
+  for (std::uint64_t id : {2, 3, 7, 9}) {
+    GameEntity e = mover(id);
+    e.lifecycle.in_limbo = id == 3;
+    walk_fake::insert(world.substrate.store, std::move(e));
+  }
+  PassMovement objects;
+  FrameInputs inputs{frame_test::empty_rules(), {}, 22, {}};
+  ASSERT_TRUE(sim::world::object_pass::advance_live_object_pass(world, inputs, objects));
+  std::vector<std::string> movement;
+  for (const std::string& line : objects.log) {
+    if (line.starts_with("step") || line.starts_with("move")) movement.push_back(line.substr(0, line.rfind(' ')));
+  }
+  EXPECT_EQ(movement, (std::vector<std::string>{"step 2", "step 7"}));
 }
 
 }  // namespace
