@@ -409,3 +409,42 @@ TEST(MovementPassHook, TheObjectPassStepsOnlyTheRefusedMoversInJobOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MovementApply, TurnCompleteNeedsTheCellToItselfOnItsLayer) {
+  using sim::movement::locomotor::MovementLayer;
+  struct Case {
+    std::string name;
+    std::uint8_t latch;
+    bool on_bridge;
+    std::vector<std::pair<std::uint64_t, MovementLayer>> occupants;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"alone", 0, false, {{5, MovementLayer::Ground}}, true},
+      {"empty cell record", 0, false, {}, true},
+      {"an infantry on the same level", 0, false, {{8, MovementLayer::Ground}, {5, MovementLayer::Ground}}, false},
+      {"latched anyway", 1, false, {{8, MovementLayer::Ground}}, true},
+      {"another on the deck above", 0, false, {{8, MovementLayer::Bridge}}, true},
+      {"on the deck with another", 0, true, {{8, MovementLayer::Bridge}}, false},
+  };
+  for (const Case& c : cases) {
+    World w;
+    GameEntity e = mover(5);
+    e.on_bridge.value = c.on_bridge;
+    walk_fake::insert(w.store, std::move(e));
+    sim::occupancy::OccupancyGrid grid;
+    for (const auto& [id, layer] : c.occupants) grid.add(1, 0, id, layer, std::nullopt, false);
+    const pp::MovementJob job = job_of(w.store, 5);
+    EXPECT_EQ(pp::verify_turn_complete_empty(grid, w.store, 5, {job.generation, job.slot}, c.latch), c.expected)
+        << c.name;
+  }
+  // A mover not at its slot passes.
+  World w;
+  sim::occupancy::OccupancyGrid grid;
+  grid.add(1, 0, 8, MovementLayer::Ground, std::nullopt, false);
+  EXPECT_TRUE(pp::verify_turn_complete_empty(grid, w.store, 5, {1, 0}, 0));
+}
+
+}  // namespace

@@ -148,6 +148,19 @@ std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::
   });
 }
 
+bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const EntityStore& store, std::uint64_t id,
+                                MoverSlot at, std::uint8_t new_turn_latch) {
+  if (new_turn_latch != 0) return true;
+  const GameEntity* e = store.get_slot(EntitySlot{at.generation, at.slot});
+  if (e == nullptr) return true;
+  const occupancy::CellOccupancy* cell = occupancy.get(e->position.rx, e->position.ry);
+  if (cell == nullptr) return true;
+  const auto layer = e->on_bridge.value ? locomotor::MovementLayer::Bridge : locomotor::MovementLayer::Ground;
+  return std::ranges::none_of(cell->occupants(), [&](const occupancy::CellOccupant& occupant) {
+    return occupant.entity_id != id && occupant.layer == layer;
+  });
+}
+
 bool apply_pure_one(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& plan) {
   if (std::holds_alternative<plan::NoOp>(plan)) return true;
   if (const auto* sample = std::get_if<plan::SlopeSample>(&plan)) {

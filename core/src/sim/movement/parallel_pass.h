@@ -16,6 +16,7 @@
 #include "map/resolved_terrain/native_cell.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/occupancy/occupancy_grid.h"
 
 namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;
@@ -154,6 +155,13 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
 // dummy cell detached; a pure plan whose run stamped the dummy with another
 // coordinate becomes Serial, so the dummy is stamped in job order.
 std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs);
+
+// The guard of the track kinds that stay in their cell: true when the new
+// turn latch is not 0, when the mover is not at its slot, or when no other
+// object is listed in the mover's cell on its layer (ground, or the bridge
+// deck when on a bridge).
+bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const EntityStore& store, std::uint64_t id,
+                                MoverSlot at, std::uint8_t new_turn_latch);
 
 // Applies one pure plan; false when it is refused. A plan whose mover is
 // gone counts as applied.
