@@ -26,7 +26,9 @@ using sim::movement::scatter_cell::ScatterTechno;
 
 inline std::pair<int, int> key(CellXy c) { return {c.x, c.y}; }
 
-class FakeScatterHost : public sim::movement::scatter::ScatterHost {
+// The cell side, shared by the vehicle and the infantry scatter fakes.
+template <class Base>
+class FakeCellHostOf : public Base {
  public:
   std::map<std::pair<int, int>, std::vector<std::uint64_t>> occupants;
   std::map<std::uint64_t, ScatterTechno> technos;
@@ -40,22 +42,6 @@ class FakeScatterHost : public sim::movement::scatter::ScatterHost {
   std::optional<std::pair<int, int>> entry_error_at;
   mutable std::vector<std::pair<int, int>> entry_asks;
   mutable std::vector<std::int32_t> entry_directions;
-
-  std::map<std::uint64_t, UnitScatterFacts> units;
-  bool unloading = false;
-  bool rotating_flag = false;
-  bool target = false;
-  std::map<std::uint64_t, ScatterSource> coords;
-  std::vector<std::uint64_t> moves;
-  std::vector<std::pair<std::uint64_t, CellXy>> destinations;
-  std::optional<CellXy> nearby;
-  mutable std::optional<CellXy> nearby_asked;
-  std::map<std::uint64_t, IdleScatterFacts> idle;
-  bool projection_differs = true;
-  mutable std::optional<ScatterSource> projection_asked;
-  std::map<std::uint64_t, DamageScatterFacts> damage;
-  Moving moving = Moving::No;
-  std::optional<bool> ability = false;
 
   std::vector<std::uint64_t> cell_occupants(CellXy cell, std::int32_t layer) const override {
     if (layer != 0) return {};
@@ -88,6 +74,25 @@ class FakeScatterHost : public sim::movement::scatter::ScatterHost {
     return cell;
   }
   std::uint32_t cell_flags(CellXy cell) const override { return bridges.contains(key(cell)) ? 0x100u : 0u; }
+};
+
+class FakeScatterHost : public FakeCellHostOf<sim::movement::scatter::ScatterHost> {
+ public:
+  std::map<std::uint64_t, UnitScatterFacts> units;
+  bool unloading = false;
+  bool rotating_flag = false;
+  bool target = false;
+  std::map<std::uint64_t, ScatterSource> coords;
+  std::vector<std::uint64_t> moves;
+  std::vector<std::pair<std::uint64_t, CellXy>> destinations;
+  std::optional<CellXy> nearby;
+  mutable std::optional<CellXy> nearby_asked;
+  std::map<std::uint64_t, IdleScatterFacts> idle;
+  bool projection_differs = true;
+  mutable std::optional<ScatterSource> projection_asked;
+  std::map<std::uint64_t, DamageScatterFacts> damage;
+  Moving moving = Moving::No;
+  std::optional<bool> ability = false;
 
   std::optional<UnitScatterFacts> unit_scatter_facts(std::uint64_t id) const override {
     const auto it = units.find(id);
