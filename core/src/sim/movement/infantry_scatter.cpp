@@ -4,8 +4,6 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
-#include "util/direction_tables/native_angle.h"
-#include "util/direction_tables/quantize.h"
 
 namespace sim::movement::infantry_scatter {
 
@@ -102,9 +100,7 @@ util::Result<std::optional<CellXy>> select_infantry_scatter_away_from(InfantrySc
                                                                       rng::SimRng& generator) {
   if (!host.exists(id)) return std::optional<CellXy>{};
   const ScatterSource at = host.coordinate(id);
-  const auto facing = static_cast<std::uint16_t>(
-      util::direction_tables::native_angle::facing16_between({source.x, source.y}, {at.x, at.y}));
-  const std::uint32_t d = util::direction_tables::quantize::dir_from_facing16(facing);
+  const auto d = static_cast<std::uint32_t>(scatter::direction_from(source, at));
   const std::uint32_t r = generator.next_range_u32_inclusive(0, 4);
   return scatter_cell::foot_scatter_neighbor(host, id, static_cast<std::int32_t>((d + r + 6) & 7));  // D + R - 2
 }

@@ -55,17 +55,11 @@ bool unit_scatter_admitted(const UnitScatterFacts& facts, bool forced, bool no_k
   return facts.powered;
 }
 
-namespace {
-
-// The 16-bit facing from the source to the object, rounded to the nearest of
-// the eight directions.
 std::int32_t direction_from(const ScatterSource& source, const ScatterSource& object) {
   const auto facing = static_cast<std::uint16_t>(
       util::direction_tables::native_angle::facing16_between({source.x, source.y}, {object.x, object.y}));
   return util::direction_tables::quantize::dir_from_facing16(facing);
 }
-
-}  // namespace
 
 util::Result<void> unit_scatter_from(ScatterHost& host, std::uint64_t id, const ScatterSource& source, bool forced,
                                      bool no_kidding, const rules::mission_data::MissionControl& control,

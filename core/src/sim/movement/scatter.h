@@ -46,6 +46,10 @@ bool has_scatter_ability(std::int32_t rank_value, const rules::object_type::Abil
 // and frames left on its timed turn.
 bool facing_turning(const facing_class::FacingClass& facing, std::int32_t frame);
 
+// The facing from the source to the object in 16 steps (its top four bits),
+// rounded halves up to one of the eight directions.
+std::int32_t direction_from(const ScatterSource& source, const ScatterSource& object);
+
 // What the vehicle admission reads of a vehicle.
 struct UnitScatterFacts {
   // The Onyx rules are in force and the object's scatter immunity is set.
