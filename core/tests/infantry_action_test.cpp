@@ -611,6 +611,21 @@ TEST(UnreachableNavCom, DropsOnlyWhenStillAndUnreachable) {
   EXPECT_EQ(ia::blocked_entry_keeps_nav_com(no_cells, kId), util::Result<bool>(false));
 }
 
+TEST(HoverStart, ActionEntryFirstThenTheArtSequence) {
+  EXPECT_FALSE(ia::hover_starts_past_zero(nullptr));
+  const SequenceSet entry_past_zero = set_with_hover_start(1);
+  EXPECT_TRUE(ia::hover_starts_past_zero(&entry_past_zero));
+  SequenceSet entry_at_zero = set_with_hover_start(0);
+  entry_at_zero.sequences[rules::infantry_sequence::SequenceKind::Hover].start = 5;
+  EXPECT_FALSE(ia::hover_starts_past_zero(&entry_at_zero));
+  SequenceSet art_only;
+  EXPECT_FALSE(ia::hover_starts_past_zero(&art_only));
+  art_only.sequences[rules::infantry_sequence::SequenceKind::Hover].start = 5;
+  EXPECT_TRUE(ia::hover_starts_past_zero(&art_only));
+  art_only.sequences[rules::infantry_sequence::SequenceKind::Hover].start = 0;
+  EXPECT_FALSE(ia::hover_starts_past_zero(&art_only));
+}
+
 TEST(PureDoAction, PlansOrRefers) {
   using Kind = PurePlan::Kind;
   const SequenceSet set = set_with_frames(6);
@@ -650,6 +665,8 @@ TEST(PureDoAction, PlansOrRefers) {
       {"already hovering", high, d::kHover, &hover_set, foot, true, 0, d::kReady, true, {}},
       {"same", alive, d::kWalk, &set, foot, true, 0, d::kWalk, true, {}},
       {"not interruptible, unforced", alive, d::kDie1, &set, foot, true, 0, d::kReady, false, {}},
+      {"current without a record, unforced", alive, 60, &set, foot, true, 0, d::kReady, false, {Kind::Refused}},
+      {"current without a record, forced", alive, 60, &set, foot, true, 0, d::kReady, true, {Kind::Set, d::kReady, 0}},
       {"dead", dead, d::kReady, &set, foot, true, 0, d::kFireUp, true, {Kind::Refused}},
       {"Down is serial", alive, d::kReady, &set, foot, true, 0, d::kDown, true, {Kind::Refused}},
       {"Up is serial", alive, d::kProne, &set, foot, true, 0, d::kUp, true, {Kind::Refused}},
