@@ -9,6 +9,7 @@
 #include "rules/animation_sequence.h"
 #include "sim/building_construction.h"
 #include "sim/rng/sim_rng.h"
+#include "util/log.h"
 
 namespace {
 
@@ -624,6 +625,70 @@ TEST(HoverStart, ActionEntryFirstThenTheArtSequence) {
   EXPECT_TRUE(ia::hover_starts_past_zero(&art_only));
   art_only.sequences[rules::infantry_sequence::SequenceKind::Hover].start = 0;
   EXPECT_FALSE(ia::hover_starts_past_zero(&art_only));
+}
+
+// Keeps the debug records of the infantry actions' target.
+class CaptureLogger : public util::log::Logger {
+ public:
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> captured;
+    return captured;
+  }
+  bool enabled(util::log::Level, std::string_view) const override { return true; }
+  void log(const util::log::Record& record) override {
+    if (record.level == util::log::Level::Debug && record.target == "tilmark_core::sim::movement::infantry_action") {
+      lines().emplace_back(record.message);
+    }
+  }
+  void flush() override {}
+};
+
+TEST(InfantryReactions, FailuresAreLoggedWithTheIdAndTheError) {
+  if (!util::log::set_logger(std::make_unique<CaptureLogger>())) GTEST_SKIP() << "another logger is installed";
+  util::log::set_max_level(util::log::LevelFilter::Debug);
+  struct Case {
+    void (*react)(FakeInfantry&);
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {[](FakeInfantry& h) { ia::infantry_cheer(h, kId, true); }, "infantry 7 Cheer: retired Do_Action receiver"},
+      {[](FakeInfantry& h) { ia::foot_play_idle_animation(h, kId, 0); },
+       "infantry 7 PlayIdleAnim: retired Do_Action receiver"},
+      {[](FakeInfantry& h) { ia::infantry_crash_impact(h, kId); },
+       "infantry 7 AirDeathFinish: retired Do_Action receiver"},
+      {[](FakeInfantry& h) { ia::infantry_default_action(h, kId, d::kFireUp); },
+       "infantry 7 action 0 completion: retired Do_Action receiver"},
+      {[](FakeInfantry& h) {
+         h.present = true;
+         h.doing_value = d::kSecondaryProne;
+         h.arm = {true, true, false, {}, false};
+         h.sound_error = "no sound";
+         ia::infantry_default_action(h, kId, d::kSecondaryProne);
+       },
+       "infantry 7 designation repeat: no sound"},
+      {[](FakeInfantry& h) { ia::infantry_fire_refused_action(h, kId); },
+       "infantry 7 refused fire action: retired Do_Action receiver"},
+      {[](FakeInfantry& h) {
+         h.present = true;
+         h.type.reset();
+         ia::infantry_target_change_action(h, kId);
+       },
+       "infantry 7 target change action: Do_Action requires the Infantry type"},
+      {[](FakeInfantry& h) {
+         h.present = true;
+         h.strength_value = 0;
+         h.driver_error = "no driver";
+         (void)act(h, d::kDie2);
+       },
+       "infantry 7 Do_Action Stop_Driver: no driver"},
+  };
+  for (const Case& c : cases) {
+    CaptureLogger::lines().clear();
+    FakeInfantry host;
+    host.present = false;
+    c.react(host);
+    EXPECT_EQ(CaptureLogger::lines(), (std::vector<std::string>{c.line}));
+  }
 }
 
 TEST(PureDoAction, PlansOrRefers) {

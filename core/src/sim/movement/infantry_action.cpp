@@ -11,7 +11,7 @@ namespace sim::movement::infantry_action {
 
 namespace {
 
-constexpr std::string_view kLogTarget = "tilmark::sim::movement::infantry_action";
+constexpr std::string_view kLogTarget = "tilmark_core::sim::movement::infantry_action";
 
 using rules::locomotor_type::MovementZone;
 using util::native_x87::NativeF64Bits;
