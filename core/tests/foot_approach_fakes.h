@@ -55,6 +55,8 @@ class FakeView : public ApproachView {
     return util::Result<std::int32_t>(0);
   };
   std::optional<CellXy> nearby = CellXy{5, 5};
+  // Replaces the map-size playfield when set.
+  std::function<bool(std::int32_t, std::int32_t)> playfield;
 
   // What the single-threaded tests watch.
   mutable std::vector<DriveCoord> reach_points;
@@ -143,6 +145,7 @@ class FakeView : public ApproachView {
     return 1;
   }
   bool in_playfield(std::int32_t x, std::int32_t y) const override {
+    if (playfield) return playfield(x, y);
     return size && x >= 0 && y >= 0 && x < size->first && y < size->second;
   }
   std::uint8_t cell_passability(std::int32_t x, std::int32_t y, std::uint8_t, std::int8_t,
