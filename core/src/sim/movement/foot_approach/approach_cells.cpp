@@ -25,6 +25,22 @@ std::int32_t length2(std::int32_t dx, std::int32_t dy) {
   return util::native_x87::sqrt_approx_length(std::array<std::int32_t, 2>{dx, dy});
 }
 
+// The cell of the TarCom: a cell with a native index, an object of the
+// store, or where the ground pose finds the object.
+util::Result<std::pair<std::int32_t, std::int32_t>> target_cell(const ApproachView& view, const ApproachObject& m) {
+  if (!m.attack_target) return util::fail("Approach Target retired");
+  if (const auto* cell = std::get_if<CellTarget>(&*m.attack_target)) {
+    if (!view.cell_bridge_bit(cell->x, cell->y)) return util::fail("Approach Cell Target");
+    return std::pair<std::int32_t, std::int32_t>{cell->x, cell->y};
+  }
+  const std::uint64_t id = std::get<EntityTarget>(*m.attack_target).id;
+  if (const std::optional<ApproachObject> target = view.object(id)) {
+    return std::pair{cell_of(target->x), cell_of(target->y)};
+  }
+  if (const std::optional<DriveCoord> c = view.target_coords(id)) return std::pair{cell_of(c->x), cell_of(c->y)};
+  return util::fail("Approach Target retired");
+}
+
 }  // namespace
 
 util::Result<DriveCoord> approach_nav_center(const ApproachView& view, const NavTargetRef& reference) {
@@ -87,24 +103,9 @@ util::Result<bool> approach_close_range_spot(ApproachStepHost& host, const Appro
   const std::int32_t mx = cell_of(m->x);
   const std::int32_t my = cell_of(m->y);
 
-  std::int32_t tx = 0;
-  std::int32_t ty = 0;
-  if (const auto* cell = m->attack_target ? std::get_if<CellTarget>(&*m->attack_target) : nullptr) {
-    if (!view.cell_bridge_bit(cell->x, cell->y)) return util::fail("Approach Cell Target");
-    tx = cell->x;
-    ty = cell->y;
-  } else {
-    const std::uint64_t id = m->attack_target ? std::get<EntityTarget>(*m->attack_target).id : 0;
-    if (const std::optional<ApproachObject> target = m->attack_target ? view.object(id) : std::nullopt) {
-      tx = cell_of(target->x);
-      ty = cell_of(target->y);
-    } else if (const std::optional<DriveCoord> c = m->attack_target ? view.target_coords(id) : std::nullopt) {
-      tx = cell_of(c->x);
-      ty = cell_of(c->y);
-    } else {
-      return util::fail("Approach Target retired");
-    }
-  }
+  const util::Result<std::pair<std::int32_t, std::int32_t>> target = target_cell(view, *m);
+  if (!target) return std::unexpected(target.error());
+  const auto [tx, ty] = *target;
 
   const std::int32_t cell_distance = length2((tx - mx) * 256, (ty - my) * 256);
   if (cell_distance > 384) return false;
