@@ -113,6 +113,61 @@ TEST(ApproachBatched, BatchedAnswersEqualSerialOnesForAnyWorkerCount) {
   EXPECT_GT(decided, 0u);
 }
 
+TEST(ApproachBatched, PlansFillSharedMemosAndOverflowKeysPlanWithout) {
+  // 600 movers of one house, 560 threat coefficients among them, two to a
+  // coefficient below 40 so that plans fill shared memos at once.
+  const auto build = [] {
+    BatchHost host = army();
+    host.fake.fill_memos = true;
+    std::uint64_t n = 0;
+    for (auto& [id, o] : host.fake.objects) {
+      if (id < 1000) continue;
+      o.threat_avoidance_coefficient = util::native_x87::NativeF64Bits::from_bits(n < 80 ? n / 2 : n);
+      o.nav_queue_empty = true;
+      ++n;
+    }
+    for (std::uint64_t i = 0; i < 300; ++i) {
+      ApproachObject& o =
+          host.fake.add(5000 + i, EntityCategory::Unit, kTank, kRed, 100 + static_cast<std::int32_t>(i % 40),
+                        120 + static_cast<std::int32_t>(i / 40) * 3);
+      o.attack_target = EntityTarget{2};
+      o.threat_avoidance_coefficient = util::native_x87::NativeF64Bits::from_bits(1000 + i);
+    }
+    return host;
+  };
+  const BatchHost reference = build();
+  std::vector<std::uint64_t> ids;
+  for (const auto& [id, o] : reference.fake.objects) {
+    if (id >= 1000) ids.push_back(id);
+  }
+  for (const std::size_t threads : {1u, 4u}) {
+    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
+    ASSERT_TRUE(pool);
+    sim::parallel::PoolOverride use(**pool, threads);
+    BatchHost host = build();
+    ApproachThreatMemoCache memos;
+    ApproachBatch batch;
+    batch.answer_batched_approaches(host, memos, ApproachBounds{3, 4}, ids, true);
+    EXPECT_EQ(memos.size(), ApproachThreatMemoCache::kMostKeys);
+    // The two movers of coefficient 0 remembered their zone costs.
+    ApproachThreatMemoCache::Memo* shared = memos.get_prepared(host.now.zones, ThreatMemoKey{kRed, 77, 0, 0});
+    ASSERT_NE(shared, nullptr);
+    std::size_t remembered = 0;
+    for (std::size_t shard = 0; shard < sim::pathfinding::zone_hierarchy::kMemoShards; ++shard) {
+      remembered += shared->memo().entries(0, shard);
+    }
+    EXPECT_GT(remembered, 0u);
+    std::size_t taken_count = 0;
+    for (const std::uint64_t id : ids) {
+      const std::optional<TakenApproach> taken = batch.take_validated_batched_approach(host, id);
+      if (!taken) continue;
+      EXPECT_EQ(taken, serial(reference.fake, id)) << id;
+      ++taken_count;
+    }
+    EXPECT_EQ(taken_count, batch.answers().size());
+  }
+}
+
 TEST(ApproachBatched, TheBatchStaysEmpty) {
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/movement/foot_approach/approach_view.h"
+#include "sim/pathfinding/reachability_precheck.h"
 
 namespace foot_approach_fakes {
 
@@ -55,6 +56,9 @@ class FakeView : public ApproachView {
     return util::Result<std::int32_t>(0);
   };
   std::optional<CellXy> nearby = CellXy{5, 5};
+  // Routes every zone cost through the memo when one is given, remembering
+  // the cost as the one zone of a level-0 route.
+  bool fill_memos = false;
   // Replaces the map-size playfield when set.
   std::function<bool(std::int32_t, std::int32_t)> playfield;
 
@@ -157,7 +161,18 @@ class FakeView : public ApproachView {
       std::uint64_t, CellXy from, bool, CellXy to, bool,
       sim::pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo) const override {
     if (record) memos_seen.push_back(memo);
-    return zone_cost(from, to);
+    if (!fill_memos || memo == nullptr) return zone_cost(from, to);
+    namespace zh = sim::pathfinding::zone_hierarchy;
+    const auto key = zh::PrecheckKey{static_cast<std::uint32_t>(from.first << 16 | from.second),
+                                     static_cast<std::uint32_t>(to.first << 16 | to.second), 0};
+    const zh::PrecheckMemo::Answer answer = memo->memo().answer(0, key, [&]() -> zh::PrecheckMemo::Answer {
+      util::Result<std::int32_t> cost = zone_cost(from, to);
+      if (!cost) return std::unexpected(cost.error().message());
+      return std::make_shared<const zh::PrecheckLevelResult>(
+          zh::PrecheckLevelResult{{static_cast<std::uint32_t>(*cost)}, {}});
+    });
+    if (!answer) return util::fail("{}", answer.error());
+    return static_cast<std::int32_t>((*answer)->zone_route.at(0));
   }
   std::optional<CellXy> nearby_passable_cell(std::uint64_t, CellXy near, bool, std::uint8_t, std::int8_t, std::uint32_t,
                                              std::int32_t, std::int32_t) const override {
