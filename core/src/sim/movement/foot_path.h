@@ -1,0 +1,210 @@
+#pragma once
+
+// The foot search entry: what the A* search and path finishing ask an
+// infantry or ground unit about its steps, threats, code-2 chains and
+// bridge markers; the code-2 chain that tells whether a cell held by moving
+// objects is jammed; and the threat coefficient of a foot search.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "map/cell_grid.h"
+#include "map/resolved_terrain/grid.h"
+#include "sim/entity_store/slot.h"
+#include "sim/movement/path_markers.h"
+#include "sim/occupancy/occupancy_grid.h"
+#include "sim/pathfinding/core.h"
+#include "sim/pathfinding/path_entry.h"
+#include "util/native_x87.h"
+
+namespace sim::movement::foot_path {
+
+using map::cell_grid::NativeCellIdentity;
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+using pathfinding::core::SearchStep;
+using pathfinding::zone_search::PathSearchFailure;
+using util::native_x87::NativeF64Bits;
+
+// A chain follows at most this many objects before it counts as jammed.
+inline constexpr std::size_t kMostChainMembers = 10;
+// The layer value that ends a chain: the next cell is off the map.
+inline constexpr std::uint8_t kChainOffMap = 255;
+
+// The answer of a code-2 chain. Bit (id mod 62) of the mask is set for every
+// object met on the chain.
+struct Code2Chain {
+  bool jams = false;
+  bool memoizable = true;  // the answer does not depend on who asked
+  std::uint64_t ids = 0;
+  friend bool operator==(const Code2Chain&, const Code2Chain&) = default;
+};
+
+// One object met on a chain, as the world sees it at the search's frame.
+struct ChainMember {
+  bool foot = false;  // a Unit or an Infantry
+  NativeF64Bits foot_speed;
+  std::uint8_t facing = 0;  // body facing at this frame, quantized to 8 directions
+  // The first pending direction of its path queue, none when nothing is
+  // pending.
+  std::optional<std::uint8_t> first_pending;
+  std::int16_t cell_x = 0;
+  std::int16_t cell_y = 0;
+  bool on_bridge = false;
+};
+
+// The objects and terrain objects the chain reads. Contract: read-only
+// during a search; answers depend only on the world state.
+class Code2ChainWorld {
+ public:
+  virtual ~Code2ChainWorld() = default;
+  // The object named by a cell list entry (through its slot when known,
+  // else by id); none when it is not live.
+  virtual std::optional<ChainMember> member(std::uint64_t id, std::optional<entity_store::EntitySlot> slot) const = 0;
+  // Whether the terrain-object store's per-cell index lists members for the
+  // cell.
+  virtual bool terrain_objects_at(std::uint16_t x, std::uint16_t y) const = 0;
+};
+
+struct Code2ChainQuery {
+  const ResolvedTerrainGrid* terrain = nullptr;
+  const occupancy::OccupancyGrid* occupancy = nullptr;
+  const Code2ChainWorld* world = nullptr;
+  // The requester, passed over in cell lists while its own marks are on the
+  // map.
+  std::optional<std::uint64_t> skip;
+};
+
+// Layer 0 the ground, 1 the bridge deck. Fails "the code-2 chain requires
+// map cells" without map cells and "a cell list names a retired object"
+// for an occupant that is not live.
+std::expected<Code2Chain, std::string> astar_code2_chain(const Code2ChainQuery& query, std::uint16_t x, std::uint16_t y,
+                                                         std::uint8_t layer);
+
+// What the threat coefficient reads of a requester. Contract: read-only.
+class FootThreatWorld {
+ public:
+  virtual ~FootThreatWorld() = default;
+  // Whether the requester's team avoids threats (false without a team).
+  virtual bool member_avoids_threats(std::uint64_t id) const = 0;
+  // The requester's threat avoidance coefficient; none when it is not live.
+  virtual std::optional<NativeF64Bits> threat_avoidance_coefficient(std::uint64_t id) const = 0;
+};
+
+// 1.0 for a member of a team that avoids threats, else the requester's own
+// coefficient. A requester that is not live is a broken invariant.
+NativeF64Bits foot_path_threat_coefficient(const FootThreatWorld& world, std::uint64_t id);
+
+// The switches of a receiver that the interior-step fast path reads.
+struct EntryFactSwitches {
+  bool facts = false;
+  bool plain_first = false;
+  bool plain_second = false;
+  bool team_bit = false;
+  std::uint8_t team_bit_number = 0;
+};
+
+// The requester's entry receiver of the object-entry rules. Contract:
+// read-only during a search; the answers do not change within it.
+class FootEntryReceiver {
+ public:
+  virtual ~FootEntryReceiver() = default;
+  // The entry code of a step between two cells.
+  virtual std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity from,
+                                                                            NativeCellIdentity to,
+                                                                            const SearchStep& step) const = 0;
+  // The full entry evaluation of an interior step.
+  virtual std::expected<std::uint8_t, std::string> full_foot_entry(bool bridge_layer, std::uint32_t to_index,
+                                                                   const SearchStep& step) const = 0;
+  virtual std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone,
+                                                                          NativeF64Bits coefficient) const = 0;
+  // The owner's threat value at a cell.
+  virtual std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t x, std::uint16_t y) const = 0;
+  virtual EntryFactSwitches fact_switches() const = 0;
+};
+
+// The per-pass cell-entry facts. Contract: plain answers do not change
+// during a pass; a memoized chain answer equals what the chain computes.
+class SearchEntryFacts {
+ public:
+  virtual ~SearchEntryFacts() = default;
+  virtual std::uint32_t plain(std::uint32_t index) const = 0;
+  // The chain answer of a cell and layer, memoized; `compute` runs on a
+  // miss.
+  virtual std::expected<Code2Chain, std::string> code2_chain(
+      std::uint32_t index, std::uint8_t layer,
+      const std::function<std::expected<Code2Chain, std::string>()>& compute) const = 0;
+};
+
+// The watched cell of a search run while the requester's marks are on the
+// map.
+struct WatchedCell {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  std::optional<std::uint32_t> regular_index;
+};
+
+struct FootSearchEntrySettings {
+  std::uint64_t requester = 0;
+  std::int16_t cell_x = 0;
+  std::int16_t cell_y = 0;
+  std::uint16_t facing = 0;
+  bool on_bridge = false;
+  std::optional<pathfinding::core::TrainPose> train_pose;
+  bool passive_unit = false;
+  bool marks_in_place = false;
+  NativeF64Bits threat_coefficient;
+  std::function<bool()> keep_searching;  // none: the search never stops early
+  // Builds the bridge markers on first demand; none builds an empty set.
+  std::function<path_markers::BridgeMarkerSearch()> build_markers;
+};
+
+// The mover behind one foot search; lives for that search only.
+class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
+                              public pathfinding::zone_search::ZonedSearchThreat {
+ public:
+  // The receiver, or the error that kept one from being built: every
+  // callback that needs it answers that error.
+  FootSearchEntry(std::expected<const FootEntryReceiver*, std::string> receiver, const ResolvedTerrainGrid* terrain,
+                  const SearchEntryFacts* facts, Code2ChainQuery chains, FootSearchEntrySettings settings);
+
+  std::optional<pathfinding::core::TrainPose> train_pose() const override { return settings_.train_pose; }
+  std::expected<std::uint8_t, PathSearchFailure> classify(const SearchStep& step) const override;
+  std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t from_index,
+                                                                        std::uint32_t to_index,
+                                                                        const SearchStep& step) const override;
+  std::expected<bool, PathSearchFailure> code2_chain_jams(std::uint16_t x, std::uint16_t y, bool layer) const override;
+  std::expected<pathfinding::core::PreparedMarkers, PathSearchFailure> prepare_search_markers() const override;
+  bool is_passive_unit() const override { return settings_.passive_unit; }
+  bool keeps_searching() const override { return !settings_.keep_searching || settings_.keep_searching(); }
+
+  std::expected<NativeF64Bits, PathSearchFailure> finishing_threat_coefficient() const override {
+    return settings_.threat_coefficient;
+  }
+  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone,
+                                                                  NativeF64Bits coefficient) const override;
+  std::expected<std::int32_t, PathSearchFailure> finishing_house_threat(std::uint16_t x, std::uint16_t y) const;
+
+  const path_markers::BridgeMarkerSearch* prepared_search_markers() const { return markers_.prepared(); }
+  // Whether a classified step ended on the watched cell.
+  bool watched_cell_reached() const { return watched_reached_; }
+  std::uint64_t requester() const { return settings_.requester; }
+
+ private:
+  NativeCellIdentity identity(std::uint16_t x, std::uint16_t y) const;
+
+  std::expected<const FootEntryReceiver*, std::string> receiver_;
+  const ResolvedTerrainGrid* terrain_ = nullptr;
+  const SearchEntryFacts* facts_ = nullptr;
+  Code2ChainQuery chains_;
+  FootSearchEntrySettings settings_;
+  std::optional<WatchedCell> watched_;
+  // Per search, on the search's own thread.
+  mutable bool watched_reached_ = false;
+  mutable std::optional<std::pair<std::pair<std::uint16_t, std::uint16_t>, NativeCellIdentity>> last_cell_;
+  mutable path_markers::DeferredBridgeMarkerSearch markers_;
+};
+
+}  // namespace sim::movement::foot_path

@@ -1,0 +1,426 @@
+#include "sim/movement/foot_path.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "path_grid_support.h"
+
+namespace {
+
+using namespace sim::movement::foot_path;
+using sim::movement::locomotor::MovementLayer;
+using sim::occupancy::OccupancyGrid;
+using sim::pathfinding::core::SearchStep;
+
+NativeF64Bits f64(double value) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(value)); }
+
+class FakeChainWorld final : public Code2ChainWorld {
+ public:
+  std::optional<ChainMember> member(std::uint64_t id, std::optional<sim::entity_store::EntitySlot>) const override {
+    const auto it = members.find(id);
+    if (it == members.end()) return std::nullopt;
+    return it->second;
+  }
+  bool terrain_objects_at(std::uint16_t x, std::uint16_t y) const override { return terrain.contains({x, y}); }
+
+  std::map<std::uint64_t, ChainMember> members;
+  std::set<std::pair<std::uint16_t, std::uint16_t>> terrain;
+};
+
+// A moving unit at (x, 0) facing east.
+ChainMember mover(std::int16_t x) { return ChainMember{true, f64(1.5), 2, std::nullopt, x, 0, false}; }
+
+// A 16 x 2 open map and a row of objects along y = 0.
+struct ChainScene {
+  ChainScene() : terrain(path_grid_support::grid_from_rows({"................", "................"})) {}
+
+  void put(std::uint64_t id, ChainMember member, bool building = false) {
+    occupancy.add(static_cast<std::uint16_t>(member.cell_x), static_cast<std::uint16_t>(member.cell_y), id,
+                  member.on_bridge ? MovementLayer::Bridge : MovementLayer::Ground, std::nullopt, building);
+    world.members[id] = member;
+  }
+  std::expected<Code2Chain, std::string> chain(std::uint16_t x, std::uint8_t layer = 0,
+                                               std::optional<std::uint64_t> skip = std::nullopt) const {
+    return astar_code2_chain(Code2ChainQuery{&terrain, &occupancy, &world, skip}, x, 0, layer);
+  }
+
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  OccupancyGrid occupancy;
+  FakeChainWorld world;
+};
+
+std::uint64_t mask_of(std::initializer_list<std::uint64_t> ids) {
+  std::uint64_t mask = 0;
+  for (const auto id : ids) mask |= std::uint64_t{1} << (id % 62);
+  return mask;
+}
+
+TEST(FootCode2Chain, TenMoversInARowJamButNineDoNot) {
+  for (const std::size_t count : {9u, 10u}) {
+    ChainScene scene;
+    for (std::size_t i = 0; i < count; ++i) scene.put(100 + i, mover(static_cast<std::int16_t>(i)));
+    const auto chain = scene.chain(0);
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_EQ(chain->jams, count == 10) << count;
+    EXPECT_TRUE(chain->memoizable);
+  }
+  // The mask folds ids modulo 62: 100 and 162 share a bit.
+  ChainScene scene;
+  scene.put(100, mover(0));
+  scene.put(162, mover(1));
+  scene.put(7, mover(2));
+  EXPECT_EQ(scene.chain(0)->ids, mask_of({100, 7}));
+}
+
+TEST(FootCode2Chain, WhereAChainEnds) {
+  struct Case {
+    const char* name;
+    void (*setup)(ChainScene&);
+    bool jams;
+    bool memoizable;
+  };
+  const std::vector<Case> cases = {
+      {"empty cell", [](ChainScene&) {}, false, true},
+      {"empty cell with a terrain object",
+       [](ChainScene& s) {
+         s.world.terrain.insert({0, 0});
+       },
+       true, true},
+      {"stationary, nothing pending",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.foot_speed = f64(0.0);
+         s.put(1, unit);
+       },
+       false, true},
+      {"negative speed follows the pending direction into a building",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.foot_speed = f64(-1.0);
+         unit.facing = 6;
+         unit.first_pending = 10;  // masked to 2, east
+         s.put(1, unit);
+         s.put(2, ChainMember{false, f64(0.0), 0, std::nullopt, 1, 0, false}, true);
+       },
+       true, true},
+      {"NaN speed with nothing pending",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.foot_speed = NativeF64Bits::from_bits(0x7FF8000000000000);
+         s.put(1, unit);
+       },
+       false, true},
+      {"a building",
+       [](ChainScene& s) {
+         s.put(1, ChainMember{false, f64(0.0), 0, std::nullopt, 0, 0, false}, true);
+       },
+       true, true},
+      {"heading off the map",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.facing = 0;  // north, to (0, -1)
+         s.put(1, unit);
+       },
+       false, false},
+  };
+  for (const auto& c : cases) {
+    ChainScene scene;
+    c.setup(scene);
+    const auto chain = scene.chain(0);
+    ASSERT_TRUE(chain.has_value()) << c.name;
+    EXPECT_EQ(chain->jams, c.jams) << c.name;
+    EXPECT_EQ(chain->memoizable, c.memoizable) << c.name;
+  }
+}
+
+TEST(FootCode2Chain, ABuildingOnTerrainObjectsJamsBeforeItIsCounted) {
+  ChainScene scene;
+  scene.put(5, ChainMember{false, f64(0.0), 0, std::nullopt, 0, 0, false}, true);
+  scene.world.terrain.insert({0, 0});
+  EXPECT_EQ(scene.chain(0), (Code2Chain{true, true, 0}));
+  // Without terrain objects the building is counted, then jams.
+  scene.world.terrain.clear();
+  EXPECT_EQ(scene.chain(0), (Code2Chain{true, true, mask_of({5})}));
+}
+
+TEST(FootCode2Chain, TheBridgeLayer) {
+  ChainScene scene;
+  // Nothing on the deck: no jam, whatever stands below.
+  scene.put(1, ChainMember{false, f64(0.0), 0, std::nullopt, 0, 0, false}, true);
+  EXPECT_EQ(scene.chain(0, 1), (Code2Chain{false, true, 0}));
+  // A terrain object under an empty deck does not jam either.
+  scene.world.terrain.insert({3, 0});
+  EXPECT_EQ(scene.chain(3, 1), (Code2Chain{false, true, 0}));
+}
+
+TEST(FootCode2Chain, BridgeCellsAheadChooseTheLayer) {
+  // Cell (1, 0) carries a bridge; the mover at (0, 0) heads into it.
+  struct Case {
+    bool on_bridge;
+    std::uint8_t own_level;
+    bool reaches_deck;  // the deck holds the only other object
+  };
+  for (const Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{false, 3, true}, Case{false, 2, false}}) {
+    auto cells = path_grid_support::open_cells(16, 2);
+    cells[1].bridge_facts.raw_flags = 0x100;
+    cells[0].level = c.own_level;
+    ChainScene scene;
+    scene.terrain = map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(16, 2, cells);
+    auto unit = mover(0);
+    unit.on_bridge = c.on_bridge;
+    scene.occupancy.add(0, 0, 1, MovementLayer::Ground, std::nullopt, false);
+    scene.world.members[1] = unit;
+    scene.put(2, ChainMember{false, f64(0.0), 0, std::nullopt, 1, 0, true});
+    const auto chain = scene.chain(0);
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_EQ(chain->jams, c.reaches_deck) << c.on_bridge << " " << int{c.own_level};
+  }
+}
+
+TEST(FootCode2Chain, TheRequesterIsPassedOverWhileItsMarksStand) {
+  ChainScene scene;
+  scene.put(1, mover(0));
+  scene.put(2, mover(0));  // newest first: 2 before 1
+  scene.put(3, ChainMember{false, f64(0.0), 0, std::nullopt, 1, 0, false}, true);
+  EXPECT_EQ(scene.chain(0, 0, 2), (Code2Chain{true, false, mask_of({1, 3})}));
+  EXPECT_EQ(scene.chain(0), (Code2Chain{true, true, mask_of({2, 3})}));
+}
+
+TEST(FootCode2Chain, Errors) {
+  ChainScene scene;
+  scene.occupancy.add(0, 0, 9, MovementLayer::Ground, std::nullopt, false);
+  EXPECT_EQ(scene.chain(0), std::unexpected(std::string("a cell list names a retired object")));
+  EXPECT_EQ(astar_code2_chain(Code2ChainQuery{nullptr, &scene.occupancy, &scene.world, {}}, 0, 0, 0),
+            std::unexpected(std::string("the code-2 chain requires map cells")));
+}
+
+class FakeThreat final : public FootThreatWorld {
+ public:
+  bool member_avoids_threats(std::uint64_t) const override { return avoids; }
+  std::optional<NativeF64Bits> threat_avoidance_coefficient(std::uint64_t) const override { return own; }
+  bool avoids = false;
+  std::optional<NativeF64Bits> own = f64(0.25);
+};
+
+TEST(FootThreatCoefficient, TeamsThatAvoidThreatsUseOne) {
+  FakeThreat threat;
+  EXPECT_EQ(foot_path_threat_coefficient(threat, 4), f64(0.25));
+  threat.avoids = true;
+  EXPECT_EQ(foot_path_threat_coefficient(threat, 4), f64(1.0));
+}
+
+class FakeReceiver final : public FootEntryReceiver {
+ public:
+  std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
+                                                                    const SearchStep&) const override {
+    ++classified;
+    return std::uint8_t{3};
+  }
+  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t, const SearchStep&) const override {
+    ++full;
+    return std::uint8_t{5};
+  }
+  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone, NativeF64Bits) const override {
+    return zone * 2;
+  }
+  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
+    ++threat_lookups;
+    return 40;
+  }
+  EntryFactSwitches fact_switches() const override { return switches; }
+
+  EntryFactSwitches switches{true, false, false, false, 0};
+  mutable int classified = 0;
+  mutable int full = 0;
+  mutable int threat_lookups = 0;
+};
+
+class FakeFacts final : public SearchEntryFacts {
+ public:
+  std::uint32_t plain(std::uint32_t index) const override {
+    const auto it = facts.find(index);
+    return it == facts.end() ? 0 : it->second;
+  }
+  std::expected<Code2Chain, std::string> code2_chain(
+      std::uint32_t index, std::uint8_t layer,
+      const std::function<std::expected<Code2Chain, std::string>()>& compute) const override {
+    const auto it = memo.find({index, layer});
+    if (it != memo.end()) return it->second;
+    const auto answer = compute();
+    if (answer && answer->memoizable) memo[{index, layer}] = *answer;
+    return answer;
+  }
+  std::map<std::uint32_t, std::uint32_t> facts;
+  mutable std::map<std::pair<std::uint32_t, std::uint8_t>, Code2Chain> memo;
+};
+
+struct EntryScene {
+  EntryScene() : terrain(path_grid_support::grid_from_rows({"........", "........"})) {
+    settings.requester = 1;
+    settings.cell_x = 2;
+    settings.cell_y = 1;
+  }
+
+  FootSearchEntry entry(bool with_receiver = true, bool with_terrain = true) const {
+    std::expected<const FootEntryReceiver*, std::string> held =
+        with_receiver ? std::expected<const FootEntryReceiver*, std::string>(&receiver)
+                      : std::unexpected(std::string("Foot entry requires a live Infantry or Unit receiver"));
+    return FootSearchEntry(held, with_terrain ? &terrain : nullptr, &facts,
+                           Code2ChainQuery{nullptr, &chains.occupancy, &chains.world, {}}, settings);
+  }
+
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  FakeReceiver receiver;
+  FakeFacts facts;
+  ChainScene chains;
+  FootSearchEntrySettings settings;
+};
+
+TEST(FootSearchEntry, ReceiverErrorsComeAfterTheirOwnChecks) {
+  EntryScene scene;
+  scene.settings.threat_coefficient = f64(1.0);
+  const SearchStep step{3, 1, 2, 0, 2, 1};
+  const auto no_map = scene.entry(true, false);
+  EXPECT_EQ(no_map.classify(step).error().message(), "Foot search requires map cells");
+  EXPECT_EQ(no_map.finishing_house_threat(3, 1).error().message(), "Foot finishing requires map cells");
+  const auto no_receiver = scene.entry(false);
+  const std::string text = "Foot entry requires a live Infantry or Unit receiver";
+  EXPECT_EQ(no_receiver.classify(step).error().message(), text);
+  EXPECT_EQ(no_receiver.classify_interior_step(10, 11, step).error().message(), text);
+  EXPECT_EQ(no_receiver.hierarchy_house_threat(3, f64(1.0)).error(), text);
+  EXPECT_EQ(no_receiver.finishing_house_threat(3, 1).error().message(), text);
+  // Chains and markers do not need the receiver.
+  EXPECT_EQ(no_receiver.code2_chain_jams(0, 0, false), false);
+  EXPECT_TRUE(no_receiver.prepare_search_markers().has_value());
+  EXPECT_EQ(scene.entry().classify(step), 3);
+}
+
+TEST(FootSearchEntry, AZeroThreatCoefficientSkipsTheLookup) {
+  EntryScene scene;
+  for (const double zero : {0.0, -0.0}) {
+    scene.settings.threat_coefficient = f64(zero);
+    EXPECT_EQ(scene.entry().finishing_house_threat(3, 1), 0);
+  }
+  EXPECT_EQ(scene.receiver.threat_lookups, 0);
+  scene.settings.threat_coefficient = f64(0.5);
+  EXPECT_EQ(scene.entry().finishing_house_threat(3, 1), 40);
+  EXPECT_EQ(scene.receiver.threat_lookups, 1);
+}
+
+TEST(FootSearchEntry, TheWatchedCellIsMarkedWhenAStepEndsOnIt) {
+  EntryScene scene;
+  // The requester stands at (2, 1): regular index 10 on an 8-wide map.
+  for (const bool marks : {false, true}) {
+    scene.settings.marks_in_place = marks;
+    const auto entry = scene.entry();
+    ASSERT_TRUE(entry.classify(SearchStep{3, 1, 2, 0, 2, 1}).has_value());
+    EXPECT_FALSE(entry.watched_cell_reached());
+    ASSERT_TRUE(entry.classify(SearchStep{2, 1, 6, 0, 3, 1}).has_value());
+    EXPECT_EQ(entry.watched_cell_reached(), marks);
+  }
+  // An interior step marks it only on the ground layer.
+  SearchStep deck{2, 1, 6, 4, 3, 1};
+  deck.layer = true;
+  const auto entry = scene.entry();
+  ASSERT_TRUE(entry.classify_interior_step(11, 10, deck).has_value());
+  EXPECT_FALSE(entry.watched_cell_reached());
+  ASSERT_TRUE(entry.classify_interior_step(11, 10, SearchStep{2, 1, 6, 0, 3, 1}).has_value());
+  EXPECT_TRUE(entry.watched_cell_reached());
+}
+
+TEST(FootSearchEntry, InteriorStepFastPath) {
+  constexpr std::uint32_t kEnterable = 1u << 29;
+  constexpr std::uint32_t kBlocked = 1u << 28;
+  constexpr std::uint32_t kStart = 1u << 30;
+  struct Case {
+    const char* name;
+    std::uint32_t to;
+    std::uint32_t from;
+    EntryFactSwitches switches;
+    std::int32_t height;
+    std::uint8_t code;  // 5: the full evaluation
+  };
+  const std::vector<Case> cases = {
+      {"both plain switches", kEnterable, kStart, {true, true, true, false, 0}, 0, 0},
+      {"facts switch off", kEnterable, kStart, {false, true, true, false, 0}, 0, 5},
+      {"one plain switch", kEnterable, kStart, {true, true, false, false, 0}, 0, 5},
+      {"level differs", kEnterable | 0x02, kStart, {true, true, true, false, 0}, 0, 5},
+      {"level -2 as a signed byte", kEnterable | 0xFE, kStart, {true, true, true, false, 0}, -2, 0},
+      {"level -1 never takes the fast path", kEnterable | 0xFF, kStart, {true, true, true, false, 0}, -1, 5},
+      {"blocked destination", kEnterable | kBlocked, kStart, {true, true, true, false, 0}, 0, 5},
+      {"start without its bit", kEnterable, 0, {true, true, true, false, 0}, 0, 5},
+      // Team bit 3: bit 11 set, bit 19 ((3 mod 32) xor 16) decides.
+      {"team bit, blocked", kEnterable | 1u << 11, kStart, {true, false, false, true, 3}, 0, 7},
+      {"team bit, allowed", kEnterable | 1u << 11 | 1u << 19, kStart, {true, false, false, true, 3}, 0, 0},
+      {"team bit not set", kEnterable, kStart, {true, false, false, true, 3}, 0, 5},
+      // Bit 30: ((30 + 8) mod 32) is 6, in the level byte; (30 xor 16) is 14.
+      {"team bit 30 wraps", kEnterable | 1u << 6, kStart, {true, false, false, true, 30}, 64, 7},
+  };
+  for (const auto& c : cases) {
+    EntryScene scene;
+    scene.facts.facts = {{11, c.to}, {10, c.from}};
+    scene.receiver.switches = c.switches;
+    const auto entry = scene.entry();
+    EXPECT_EQ(entry.classify_interior_step(10, 11, SearchStep{3, 1, 2, c.height, 2, 1}), c.code) << c.name;
+  }
+  // A tube step and a deck step always take the full evaluation.
+  EntryScene scene;
+  scene.facts.facts = {{11, kEnterable}, {10, kStart}};
+  scene.receiver.switches = {true, true, true, false, 0};
+  SearchStep deck{3, 1, 2, 0, 2, 1};
+  deck.layer = true;
+  EXPECT_EQ(scene.entry().classify_interior_step(10, 11, deck), 5);
+  EXPECT_EQ(scene.entry().classify_interior_step(10, 11, SearchStep{3, 1, 8, 0, 2, 1}), 5);
+}
+
+TEST(FootSearchEntry, ChainsAreMemoizedPerCellAndLayer) {
+  EntryScene scene;
+  scene.chains.put(1, ChainMember{false, f64(0.0), 0, std::nullopt, 4, 1, false}, true);
+  const auto entry = scene.entry();
+  EXPECT_EQ(entry.code2_chain_jams(4, 1, false), true);
+  EXPECT_EQ(entry.code2_chain_jams(4, 1, true), false);
+  EXPECT_EQ(scene.facts.memo.size(), 2u);
+  EXPECT_EQ(scene.facts.memo.at({12, 0}).jams, true);
+  // The memo answers from now on.
+  scene.facts.memo[{12, 0}].jams = false;
+  EXPECT_EQ(entry.code2_chain_jams(4, 1, false), false);
+}
+
+TEST(FootSearchEntry, MarkersAreBuiltOnFirstDemand) {
+  EntryScene scene;
+  int builds = 0;
+  scene.settings.build_markers = [&] {
+    ++builds;
+    sim::movement::path_markers::BridgeMarkerSearch markers;
+    markers.cells = {0x00030001};
+    markers.mode = 2;
+    return markers;
+  };
+  const auto entry = scene.entry();
+  EXPECT_EQ(entry.prepared_search_markers(), nullptr);
+  const auto prepared = entry.prepare_search_markers();
+  ASSERT_TRUE(prepared.has_value());
+  EXPECT_EQ(prepared->mode, 2);
+  EXPECT_EQ(prepared->markers, entry.prepared_search_markers());
+  ASSERT_TRUE(entry.prepare_search_markers().has_value());
+  EXPECT_EQ(builds, 1);
+}
+
+TEST(FootSearchEntry, TrainPosePassiveAndStopping) {
+  EntryScene scene;
+  EXPECT_FALSE(scene.entry().train_pose().has_value());
+  EXPECT_TRUE(scene.entry().keeps_searching());
+  scene.settings.train_pose = sim::pathfinding::core::TrainPose{3, 5};
+  scene.settings.passive_unit = true;
+  scene.settings.keep_searching = [] { return false; };
+  const auto entry = scene.entry();
+  EXPECT_EQ(entry.train_pose()->facing, 5);
+  EXPECT_TRUE(entry.is_passive_unit());
+  EXPECT_FALSE(entry.keeps_searching());
+}
+
+}  // namespace
