@@ -423,4 +423,67 @@ TEST(FootSearchEntry, TrainPosePassiveAndStopping) {
   EXPECT_FALSE(entry.keeps_searching());
 }
 
+class FakeZoneCostWorld final : public ZoneCostWorld {
+ public:
+  std::optional<ZoneCostRequester> requester(std::uint64_t id) const override {
+    if (id != 1) return std::nullopt;
+    return ZoneCostRequester{zone, false, f64(0.0)};
+  }
+  std::expected<std::int32_t, std::string> retained_house_threat(std::uint64_t, std::int32_t) const override {
+    return 0;
+  }
+  std::optional<rules::locomotor_type::MovementZone> zone = rules::locomotor_type::MovementZone::Normal;
+};
+
+struct ZoneScene {
+  explicit ZoneScene(const std::vector<std::string_view>& rows)
+      : terrain(path_grid_support::grid_from_rows(rows)),
+        path(sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr)) {
+    auto built =
+        sim::pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, std::nullopt, bounds);
+    if (!built) ADD_FAILURE() << built.error().message();
+    if (built) zones = std::move(*built);
+  }
+  std::expected<std::int32_t, std::string> cost(ZoneCostCell from, ZoneCostCell to, std::uint64_t id = 1) const {
+    return estimate_zone_cost_in(world, id, &terrain, &zones, bounds, from, to, kOwnMovementZone, nullptr);
+  }
+
+  std::optional<map::playfield::PlayfieldBounds> bounds = map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  sim::pathfinding::core::PathGrid path;
+  sim::pathfinding::zone_map::ZoneGrid zones;
+  FakeZoneCostWorld world;
+};
+
+const std::vector<std::string_view> kRoom = {"........", "........", "........", "........"};
+const std::vector<std::string_view> kParted = {"...#....", "...#....", "...#....", "...#...."};
+
+TEST(FootZoneCost, OneZoneCostsTheChebyshevDistance) {
+  const ZoneScene scene(kRoom);
+  EXPECT_EQ(scene.cost({1, 1}, {3, 2}), 2);
+  EXPECT_EQ(scene.cost({2, 2}, {2, 2}), 0);
+  // Across the room the route runs through four level-0 zones: 2 x 4 - 2
+  // is more than the distance of 5.
+  EXPECT_EQ(scene.cost({1, 1}, {6, 3}), 6);
+}
+
+TEST(FootZoneCost, NoZoneRoute) {
+  const ZoneScene scene(kParted);
+  EXPECT_EQ(scene.cost({1, 1}, {6, 1}), kNoZoneRoute);
+  EXPECT_EQ(scene.cost({1, 1}, {2, 3}), 2);
+}
+
+TEST(FootZoneCost, Errors) {
+  ZoneScene scene(kRoom);
+  EXPECT_EQ(scene.cost({1, 1}, {2, 2}, 9), std::unexpected(std::string("retired zone-cost requester")));
+  EXPECT_EQ(estimate_zone_cost_in(scene.world, 1, nullptr, &scene.zones, scene.bounds, {1, 1}, {2, 2}, kOwnMovementZone,
+                                  nullptr),
+            std::unexpected(std::string("EstimateZoneCost requires map cells")));
+  EXPECT_EQ(estimate_zone_cost_in(scene.world, 1, &scene.terrain, nullptr, scene.bounds, {1, 1}, {2, 2},
+                                  kOwnMovementZone, nullptr),
+            std::unexpected(std::string("EstimateZoneCost requires zone topology")));
+  scene.world.zone.reset();
+  EXPECT_EQ(scene.cost({1, 1}, {2, 2}), std::unexpected(std::string("EstimateZoneCost requires the mover type")));
+}
+
 }  // namespace

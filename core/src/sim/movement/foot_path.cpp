@@ -1,8 +1,13 @@
 #include "sim/movement/foot_path.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 
+#include "map/resolved_terrain/native_cell_query.h"
 #include "sim/components.h"
+#include "sim/pathfinding/native_zone.h"
+#include "sim/pathfinding/zone_build.h"
 #include "util/panic.h"
 
 namespace sim::movement::foot_path {
@@ -224,6 +229,100 @@ std::expected<std::int32_t, PathSearchFailure> FootSearchEntry::finishing_house_
   const auto threat = (*receiver_)->house_threat_at_cell(x, y);
   if (!threat) return std::unexpected(failure(threat.error()));
   return *threat;
+}
+
+namespace {
+
+std::int32_t chebyshev(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+  return std::max(std::abs(ax - bx), std::abs(ay - by));
+}
+
+// The bridge cell an end of a zone route leaves or reaches: the route's
+// zone one in from the end when the route has at least four zones, else
+// the end zone, else the projected cell; none for (0, 0).
+std::expected<std::optional<std::pair<std::int32_t, std::int32_t>>, std::string> route_bridge_cell(
+    const pathfinding::zone_map::ZoneGrid& zones, const ResolvedTerrainGrid& terrain,
+    const std::optional<map::playfield::PlayfieldBounds>& bounds, const std::vector<std::uint32_t>& route,
+    ZoneCostCell cell, std::pair<std::uint16_t, std::uint16_t> projected, bool at_destination) {
+  const std::size_t n = route.size();
+  std::vector<std::uint32_t> tries;
+  if (n >= 4) tries.push_back(at_destination ? route[n - 2] : route[1]);
+  tries.push_back(at_destination ? route[n - 1] : route[0]);
+  for (const std::uint32_t zone : tries) {
+    const auto found = zones.bridge_cell_for_hierarchy_zone(terrain, cell.x, cell.y, 0, zone, bounds);
+    if (!found) return std::unexpected(found.error());
+    if (*found != std::pair<std::uint16_t, std::uint16_t>{0, 0}) return std::pair<std::int32_t, std::int32_t>(*found);
+  }
+  if (projected == std::pair<std::uint16_t, std::uint16_t>{0, 0}) return std::nullopt;
+  return std::pair<std::int32_t, std::int32_t>(projected);
+}
+
+}  // namespace
+
+std::expected<std::int32_t, std::string> estimate_zone_cost_in(
+    const ZoneCostWorld& world, std::uint64_t id, const ResolvedTerrainGrid* terrain,
+    const pathfinding::zone_map::ZoneGrid* zones, const std::optional<map::playfield::PlayfieldBounds>& bounds,
+    ZoneCostCell source, ZoneCostCell destination, std::uint8_t zone_override,
+    pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo) {
+  namespace zh = pathfinding::zone_hierarchy;
+  namespace entry = pathfinding::zone_search::native_path_entry;
+  const auto requester = world.requester(id);
+  if (!requester) return std::unexpected(std::string("retired zone-cost requester"));
+  if (!requester->type_zone) return std::unexpected(std::string("EstimateZoneCost requires the mover type"));
+  if (terrain == nullptr) return std::unexpected(std::string("EstimateZoneCost requires map cells"));
+  if (zones == nullptr) return std::unexpected(std::string("EstimateZoneCost requires zone topology"));
+
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*terrain);
+  const auto bridges = std::span<const pathfinding::zone_map::BridgeEndpointRecord>(zones->bridge_records());
+  const auto from =
+      entry::live_hierarchy_projection(query, bridges, query.lookup(source.x, source.y), source.on_bridge, bounds);
+  if (!from) return std::unexpected(from.error());
+  const auto to = entry::live_hierarchy_projection(query, bridges, query.lookup(destination.x, destination.y),
+                                                   destination.on_bridge, bounds);
+  if (!to) return std::unexpected(to.error());
+
+  const auto movement_zone = zone_override == kOwnMovementZone
+                                 ? *requester->type_zone
+                                 : static_cast<rules::locomotor_type::MovementZone>(zone_override);
+  if (!zones->hierarchy_for(movement_zone)) {
+    return std::unexpected(std::string("EstimateZoneCost requires the native movement row"));
+  }
+  const auto start_zone = pathfinding::zone_map::hierarchy_zone_at_native(*zones, 0, from->first, from->second);
+  if (!start_zone) return std::unexpected(std::string("EstimateZoneCost requires the projected source zone"));
+  const auto goal_zone = pathfinding::zone_map::hierarchy_zone_at_native(*zones, 0, to->first, to->second);
+  if (!goal_zone) return std::unexpected(std::string("EstimateZoneCost requires the projected destination zone"));
+
+  const NativeF64Bits weight =
+      requester->team_avoids_threats ? NativeF64Bits::from_bits(kOneBits) : requester->threat_avoidance_coefficient;
+  const zh::ThreatInput threat{[&world, id](std::int32_t index) { return world.retained_house_threat(id, index); },
+                               weight};
+  const auto answer =
+      memo != nullptr
+          ? zh::zone_precheck_flat_memoized(zones->hierarchy(), *start_zone, *goal_zone, movement_zone, &threat, memo)
+          : zh::zone_precheck(zones->hierarchy(), *start_zone, *goal_zone, movement_zone, {}, &threat, nullptr);
+  if (!answer) return std::unexpected(answer.error());
+  if (!*answer || (*answer)->levels[0] == nullptr) return kNoZoneRoute;
+  const std::vector<std::uint32_t>& route = (*answer)->level(0).zone_route;
+
+  const std::int32_t distance = chebyshev(source.x, source.y, destination.x, destination.y);
+  std::int64_t cost = 2 * static_cast<std::int64_t>(route.size()) - 2;
+  if (destination.on_bridge) {
+    if (source.on_bridge) {
+      const auto a = pathfinding::zone_build::find_high_bridge_record_index(bridges, 0, source.x, source.y, 3);
+      const auto b =
+          pathfinding::zone_build::find_high_bridge_record_index(bridges, 0, destination.x, destination.y, 3);
+      if (a && b && *a == *b) return distance;
+    }
+    const auto cell = route_bridge_cell(*zones, *terrain, bounds, route, destination, *to, true);
+    if (!cell) return std::unexpected(cell.error());
+    if (*cell) cost += chebyshev(destination.x, destination.y, (*cell)->first, (*cell)->second);
+  }
+  if (source.on_bridge) {
+    const auto cell = route_bridge_cell(*zones, *terrain, bounds, route, source, *from, false);
+    if (!cell) return std::unexpected(cell.error());
+    if (*cell) cost += chebyshev(source.x, source.y, (*cell)->first, (*cell)->second);
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(distance, cost), kNoZoneRoute));
 }
 
 }  // namespace sim::movement::foot_path

@@ -18,6 +18,8 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/path_entry.h"
+#include "sim/pathfinding/reachability_precheck.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "util/native_x87.h"
 
 namespace sim::movement::foot_path {
@@ -206,5 +208,48 @@ class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
   mutable std::optional<std::pair<std::pair<std::uint16_t, std::uint16_t>, NativeCellIdentity>> last_cell_;
   mutable path_markers::DeferredBridgeMarkerSearch markers_;
 };
+
+// --- The zone-cost estimate ------------------------------------------------
+
+// The cost meaning that no zone route exists.
+inline constexpr std::int32_t kNoZoneRoute = 0x7FFFFFFF;
+// Stands for the requester type's own movement zone.
+inline constexpr std::uint8_t kOwnMovementZone = 254;
+
+struct ZoneCostRequester {
+  // None when the requester's type cannot be resolved.
+  std::optional<rules::locomotor_type::MovementZone> type_zone;
+  bool team_avoids_threats = false;
+  NativeF64Bits threat_avoidance_coefficient;
+};
+
+// What the estimate reads of the requester and its house. Contract:
+// read-only; may run on several workers at once.
+class ZoneCostWorld {
+ public:
+  virtual ~ZoneCostWorld() = default;
+  // None when the requester is not live.
+  virtual std::optional<ZoneCostRequester> requester(std::uint64_t id) const = 0;
+  // The owner house's retained threat at a cell index; fails "EstimateZoneCost
+  // threat requires a live House" without a house and "native House threat
+  // lookup outside retained grid at padded index {}" outside the grid.
+  virtual std::expected<std::int32_t, std::string> retained_house_threat(std::uint64_t id,
+                                                                         std::int32_t index) const = 0;
+};
+
+struct ZoneCostCell {
+  std::int16_t x = 0;
+  std::int16_t y = 0;
+  bool on_bridge = false;
+};
+
+// The retail EstimateZoneCost: the cells of a zone route priced without a
+// cell search, at least the Chebyshev distance; kNoZoneRoute without a
+// route. A movement zone override of kOwnMovementZone takes the type's.
+std::expected<std::int32_t, std::string> estimate_zone_cost_in(
+    const ZoneCostWorld& world, std::uint64_t id, const ResolvedTerrainGrid* terrain,
+    const pathfinding::zone_map::ZoneGrid* zones, const std::optional<map::playfield::PlayfieldBounds>& bounds,
+    ZoneCostCell source, ZoneCostCell destination, std::uint8_t zone_override,
+    pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo);
 
 }  // namespace sim::movement::foot_path
