@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "util/native_x87/sqrt_approx.h"
 
 namespace {
 
@@ -484,6 +485,156 @@ TEST(FootZoneCost, Errors) {
             std::unexpected(std::string("EstimateZoneCost requires zone topology")));
   scene.world.zone.reset();
   EXPECT_EQ(scene.cost({1, 1}, {2, 2}), std::unexpected(std::string("EstimateZoneCost requires the mover type")));
+}
+
+using rules::locomotor_type::MovementZone;
+
+class FakeFootHost final : public FootPathHost {
+ public:
+  std::optional<FootRequester> requester(std::uint64_t id) const override {
+    if (id != 1) return std::nullopt;
+    return self;
+  }
+  RedirectThresholds thresholds() const override { return {close_enough, 512, 900}; }
+  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, MovementZone, bool) const override {
+    return reachable;
+  }
+  bool has_map_cells() const override { return map_cells; }
+  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell) const override {
+    return code;
+  }
+  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(std::uint64_t, Cell,
+                                                                       MovementZone zone_class) const override {
+    classes.push_back(zone_class);
+    return nearby;
+  }
+  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
+    return cost;
+  }
+  std::uint32_t raw_cell_flags(Cell) const override { return 0; }
+  bool ground_building_at(Cell) const override { return building; }
+
+  // At (10, 5)'s centre plus 641 leptons south.
+  FootRequester self{10 * 256 + 128, 5 * 256 + 128 + 641, 0, false, std::nullopt, false, MovementZone::Normal};
+  bool reachable = true;
+  bool map_cells = true;
+  std::uint8_t code = 0;
+  std::optional<Cell> nearby = Cell{10, 7};
+  std::int32_t cost = 8;
+  bool building = false;
+  // One lepton short of the requester's table distance from the goal cell.
+  std::int32_t close_enough = util::native_x87::distance_3d_leptons({0, 641, 0}, {0, 0, 0}) - 1;
+  mutable std::vector<MovementZone> classes;
+};
+
+constexpr Goal kGoal{10 * 256 + 20, 5 * 256 + 200, 0};
+
+std::optional<Cell> ok(const std::expected<std::optional<Cell>, std::string>& answer) {
+  EXPECT_TRUE(answer.has_value()) << answer.error();
+  return answer ? *answer : std::nullopt;
+}
+
+TEST(FootPathRequest, ZonePrecheck) {
+  FakeFootHost host;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), true);
+  host.reachable = false;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), false);
+  host.reachable = true;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, Goal{200, 255, 0}), false);  // cell (0, 0)
+  host.self.type_zone = MovementZone::Invalid;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, Goal{200, 255, 0}), true);
+  host.self.type_zone.reset();
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), std::unexpected(std::string("missing Foot precheck type")));
+  EXPECT_EQ(foot_path_zone_precheck(host, 2, kGoal), std::unexpected(std::string("missing Foot precheck actor")));
+}
+
+TEST(FootPathRequest, TargetAnswer) {
+  FakeFootHost host;
+  host.code = 6;
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), (TargetAnswer{true, 6}));
+  host.map_cells = false;
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), std::unexpected(std::string("Find_Path goal requires map cells")));
+  host.reachable = false;
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), (TargetAnswer{false, 0}));
+}
+
+TEST(FootPathRequest, NearbyCellZoneClasses) {
+  using Z = MovementZone;
+  const std::vector<std::pair<Z, std::optional<Z>>> cases = {
+      {Z::Normal, Z::Normal},
+      {Z::Crusher, Z::Normal},
+      {Z::Destroyer, Z::Normal},
+      {Z::CrusherAll, Z::Normal},
+      {Z::AmphibiousDestroyer, Z::Amphibious},
+      {Z::AmphibiousCrusher, Z::Amphibious},
+      {Z::Amphibious, Z::Amphibious},
+      {Z::Subterranean, Z::Subterranean},
+      {Z::Infantry, Z::Infantry},
+      {Z::InfantryDestroyer, Z::Infantry},
+      {Z::Fly, Z::Fly},
+      {Z::Water, Z::Water},
+      {Z::WaterBeach, Z::WaterBeach},
+      {Z::Invalid, std::nullopt},
+  };
+  for (const auto& [zone, expected] : cases) EXPECT_EQ(nearby_cell_zone_class(zone), expected) << int(zone);
+
+  FakeFootHost host;
+  host.self.type_zone = Z::AmphibiousCrusher;
+  EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>(Cell{10, 7}));
+  EXPECT_EQ(host.classes, (std::vector<Z>{Z::Amphibious}));
+  host.nearby = Cell{0, 0};  // never a found cell
+  EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>{});
+  host.self.type_zone = Z::Invalid;
+  EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>{});
+  EXPECT_EQ(host.classes.size(), 2u);
+  EXPECT_EQ(find_path_nearby_cell(host, 2, {3, 3}), std::unexpected(std::string("retired FNPC requester")));
+}
+
+TEST(FootPathRequest, RedirectForEntryCodeSix) {
+  struct Case {
+    const char* name;
+    void (*edit)(FakeFootHost&);
+    std::optional<Cell> expected;
+  };
+  const std::vector<Case> cases = {
+      {"one lepton past CloseEnough", [](FakeFootHost&) {}, Cell{10, 7}},
+      {"exactly at CloseEnough", [](FakeFootHost& h) { ++h.close_enough; }, std::nullopt},
+      {"a team member strays up to Stray", [](FakeFootHost& h) { h.self.team_member = true; }, Cell{10, 7}},
+      {"a team member at action 53 uses RelaxedStray",
+       [](FakeFootHost& h) {
+         h.self.team_member = true;
+         h.self.team_script_action = 53;
+       },
+       std::nullopt},
+      {"a train", [](FakeFootHost& h) { h.self.is_train = true; }, std::nullopt},
+      {"no nearby cell", [](FakeFootHost& h) { h.nearby.reset(); }, std::nullopt},
+      {"the nearby cell is no closer",
+       [](FakeFootHost& h) {
+         h.nearby = Cell{10, 8};
+       },
+       std::nullopt},
+      {"zone cost at distance plus 6", [](FakeFootHost& h) { h.cost = 8; }, Cell{10, 7}},
+      {"zone cost past distance plus 6", [](FakeFootHost& h) { h.cost = 9; }, std::nullopt},
+      {"no zone route", [](FakeFootHost& h) { h.cost = kNoZoneRoute; }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeFootHost host;
+    c.edit(host);
+    EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 6)), c.expected) << c.name;
+  }
+}
+
+TEST(FootPathRequest, RedirectForEntryCodeSevenAndOthers) {
+  FakeFootHost host;
+  EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>{});
+  host.building = true;
+  EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>(Cell{10, 7}));
+  host.nearby.reset();
+  EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>(Cell{0, 0}));
+  for (const std::uint8_t code : {0, 2, 5, 8}) EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, code)), std::nullopt);
+  EXPECT_EQ(find_path_redirect(host, 9, kGoal, 6), std::unexpected(std::string("retired Find_Path goal actor")));
+  host.map_cells = false;
+  EXPECT_EQ(find_path_redirect(host, 1, kGoal, 4), std::unexpected(std::string("Find_Path goal requires map cells")));
 }
 
 }  // namespace

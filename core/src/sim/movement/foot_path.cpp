@@ -8,6 +8,8 @@
 #include "sim/components.h"
 #include "sim/pathfinding/native_zone.h"
 #include "sim/pathfinding/zone_build.h"
+#include "util/log.h"
+#include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
 
 namespace sim::movement::foot_path {
@@ -323,6 +325,126 @@ std::expected<std::int32_t, std::string> estimate_zone_cost_in(
     if (*cell) cost += chebyshev(source.x, source.y, (*cell)->first, (*cell)->second);
   }
   return static_cast<std::int32_t>(std::min<std::int64_t>(std::max<std::int64_t>(distance, cost), kNoZoneRoute));
+}
+
+namespace {
+
+using rules::locomotor_type::MovementZone;
+constexpr std::string_view kLogTarget = "tilmark_core::sim::movement::foot_path";
+constexpr std::uint32_t kRawBridgeFlag = 0x100;
+
+std::int32_t cell_centre(std::int16_t c) { return std::int32_t{c} * 256 + 128; }
+
+}  // namespace
+
+Cell coord_cell(std::int32_t x, std::int32_t y) {
+  return {static_cast<std::int16_t>(x / 256), static_cast<std::int16_t>(y / 256)};
+}
+
+std::optional<MovementZone> nearby_cell_zone_class(MovementZone zone) {
+  switch (zone) {
+    case MovementZone::Normal:
+    case MovementZone::Crusher:
+    case MovementZone::Destroyer:
+    case MovementZone::CrusherAll:
+      return MovementZone::Normal;
+    case MovementZone::AmphibiousDestroyer:
+    case MovementZone::AmphibiousCrusher:
+    case MovementZone::Amphibious:
+      return MovementZone::Amphibious;
+    case MovementZone::Infantry:
+    case MovementZone::InfantryDestroyer:
+      return MovementZone::Infantry;
+    case MovementZone::Subterranean:
+    case MovementZone::Fly:
+    case MovementZone::Water:
+    case MovementZone::WaterBeach:
+      return zone;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::expected<bool, std::string> foot_path_zone_precheck(const FootPathHost& host, std::uint64_t id, Goal goal) {
+  const auto requester = host.requester(id);
+  if (!requester) return std::unexpected(std::string("missing Foot precheck actor"));
+  if (!requester->type_zone) return std::unexpected(std::string("missing Foot precheck type"));
+  if (*requester->type_zone == MovementZone::Invalid) return true;
+  const Cell cell = coord_cell(goal.x, goal.y);
+  if (cell == Cell{0, 0}) return false;
+  return host.can_reach_navigation_cell(id, cell, *requester->type_zone, requester->is_train);
+}
+
+std::expected<TargetAnswer, std::string> find_path_target_answer(const FootPathHost& host, std::uint64_t id,
+                                                                 Goal goal) {
+  const auto reachable = foot_path_zone_precheck(host, id, goal);
+  if (!reachable) return std::unexpected(reachable.error());
+  if (!*reachable) return TargetAnswer{};
+  if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path goal requires map cells"));
+  const auto code = host.foot_can_enter_with_facts(id, coord_cell(goal.x, goal.y));
+  if (!code) return std::unexpected(code.error());
+  return TargetAnswer{true, *code};
+}
+
+std::expected<std::optional<Cell>, std::string> find_path_nearby_cell(const FootPathHost& host, std::uint64_t id,
+                                                                      Cell goal) {
+  const auto requester = host.requester(id);
+  if (!requester) return std::unexpected(std::string("retired FNPC requester"));
+  if (!requester->type_zone) return std::unexpected(std::string("Find_Path FNPC requires the mover type"));
+  const auto zone_class = nearby_cell_zone_class(*requester->type_zone);
+  if (!zone_class) {
+    util::log::debug(kLogTarget, "Find_Path FNPC: entity {} has invalid MovementZone {}; no nearby cell", id,
+                     static_cast<int>(*requester->type_zone));
+    return std::optional<Cell>{};
+  }
+  const auto found = host.nearby_passable_cell(id, goal, *zone_class);
+  if (!found) return std::unexpected(found.error());
+  if (!*found || **found == Cell{0, 0}) return std::optional<Cell>{};
+  return *found;
+}
+
+std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPathHost& host, std::uint64_t id,
+                                                                   Goal goal, std::uint8_t entry_code) {
+  if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path goal requires map cells"));
+  const Cell goal_cell = coord_cell(goal.x, goal.y);
+  if (entry_code == kRedirectNearbyCode) {
+    const auto requester = host.requester(id);
+    if (!requester) return std::unexpected(std::string("retired Find_Path goal actor"));
+    const RedirectThresholds rules = host.thresholds();
+    std::int32_t threshold = rules.close_enough;
+    if (requester->team_member) {
+      const bool relaxed =
+          requester->team_script_action && (*requester->team_script_action == kRelaxedStrayActions[0] ||
+                                            *requester->team_script_action == kRelaxedStrayActions[1]);
+      threshold = relaxed ? rules.relaxed_stray : rules.stray;
+    }
+    const std::int32_t distance = util::native_x87::distance_3d_leptons(
+        {requester->x, requester->y, requester->z}, {cell_centre(goal_cell.first), cell_centre(goal_cell.second), 0});
+    if (distance <= threshold || requester->is_train) return std::optional<Cell>{};
+    const auto found = find_path_nearby_cell(host, id, goal_cell);
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return std::optional<Cell>{};
+    const Cell near = **found;
+    const std::int32_t dx = (std::int32_t{goal_cell.first} - near.first) * 256;
+    const std::int32_t dy = (std::int32_t{goal_cell.second} - near.second) * 256;
+    if (util::native_x87::sqrt_approx_length(std::array<std::int32_t, 2>{dx, dy}) >= distance) {
+      return std::optional<Cell>{};
+    }
+    const auto cost = host.estimate_zone_cost(id, near, (host.raw_cell_flags(near) & kRawBridgeFlag) != 0, goal_cell,
+                                              (host.raw_cell_flags(goal_cell) & kRawBridgeFlag) != 0);
+    if (!cost) return std::unexpected(cost.error());
+    const std::int32_t span = std::max(std::abs(std::int32_t{goal_cell.first} - near.first),
+                                       std::abs(std::int32_t{goal_cell.second} - near.second));
+    if (std::int64_t{*cost} <= std::int64_t{span} + 6) return std::optional<Cell>{near};
+    return std::optional<Cell>{};
+  }
+  if (entry_code == kRedirectBuildingCode) {
+    if (!host.ground_building_at(goal_cell)) return std::optional<Cell>{};
+    const auto found = find_path_nearby_cell(host, id, goal_cell);
+    if (!found) return std::unexpected(found.error());
+    return std::optional<Cell>{found->value_or(Cell{0, 0})};
+  }
+  return std::optional<Cell>{};
 }
 
 }  // namespace sim::movement::foot_path

@@ -252,4 +252,86 @@ std::expected<std::int32_t, std::string> estimate_zone_cost_in(
     ZoneCostCell source, ZoneCostCell destination, std::uint8_t zone_override,
     pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo);
 
+// --- Foot path requests ----------------------------------------------------
+
+using Cell = std::pair<std::int16_t, std::int16_t>;
+
+struct Goal {
+  std::int32_t x = 0;  // leptons
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+  friend bool operator==(Goal, Goal) = default;
+};
+
+// The cell of a lepton pair, 256 leptons a cell, truncating.
+Cell coord_cell(std::int32_t x, std::int32_t y);
+
+// The requester of a foot path as the request steps read it.
+struct FootRequester {
+  std::int32_t x = 0;  // leptons
+  std::int32_t y = 0;
+  std::int32_t z = 0;  // its exact height, else its level x 104
+  bool team_member = false;
+  std::optional<std::int32_t> team_script_action;
+  bool is_train = false;
+  // None when its type cannot be resolved.
+  std::optional<rules::locomotor_type::MovementZone> type_zone;
+};
+
+// The general rules' redirect thresholds, in leptons.
+struct RedirectThresholds {
+  std::int32_t close_enough = 0;
+  std::int32_t stray = 0;
+  std::int32_t relaxed_stray = 0;
+};
+
+// The world the request steps read. Contract: read-only; answers depend
+// only on the world state.
+class FootPathHost {
+ public:
+  virtual ~FootPathHost() = default;
+  // None when the requester is not live.
+  virtual std::optional<FootRequester> requester(std::uint64_t id) const = 0;
+  virtual RedirectThresholds thresholds() const = 0;
+  // The reachability of a navigation cell (its own errors passed on).
+  virtual std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t id, Cell goal,
+                                                                     rules::locomotor_type::MovementZone zone,
+                                                                     bool is_train) const = 0;
+  // Whether map cells exist; the entry code of the requester for a cell.
+  virtual bool has_map_cells() const = 0;
+  virtual std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t id, Cell cell) const = 0;
+  // The nearby-passable-cell search from the goal cell in the zone class
+  // (its own errors passed on); none when nothing was found.
+  virtual std::expected<std::optional<Cell>, std::string> nearby_passable_cell(
+      std::uint64_t id, Cell goal, rules::locomotor_type::MovementZone zone_class) const = 0;
+  virtual std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t id, Cell from, bool from_layer,
+                                                                      Cell to, bool to_layer) const = 0;
+  // The raw flag word of a cell (the dummy's off the map).
+  virtual std::uint32_t raw_cell_flags(Cell cell) const = 0;
+  // Whether a building is among the cell's ground-layer occupants.
+  virtual bool ground_building_at(Cell cell) const = 0;
+};
+
+// Team script actions that use the relaxed stray distance.
+inline constexpr std::int32_t kRelaxedStrayActions[] = {53, 54};
+inline constexpr std::uint8_t kRedirectNearbyCode = 6;
+inline constexpr std::uint8_t kRedirectBuildingCode = 7;
+
+struct TargetAnswer {
+  bool reachable = false;
+  std::uint8_t entry_code = 0;
+  friend bool operator==(TargetAnswer, TargetAnswer) = default;
+};
+
+// The zone class of the nearby-cell search; none for a movement zone it
+// does not know.
+std::optional<rules::locomotor_type::MovementZone> nearby_cell_zone_class(rules::locomotor_type::MovementZone zone);
+
+std::expected<bool, std::string> foot_path_zone_precheck(const FootPathHost& host, std::uint64_t id, Goal goal);
+std::expected<TargetAnswer, std::string> find_path_target_answer(const FootPathHost& host, std::uint64_t id, Goal goal);
+std::expected<std::optional<Cell>, std::string> find_path_nearby_cell(const FootPathHost& host, std::uint64_t id,
+                                                                      Cell goal);
+std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPathHost& host, std::uint64_t id,
+                                                                   Goal goal, std::uint8_t entry_code);
+
 }  // namespace sim::movement::foot_path
