@@ -637,4 +637,146 @@ TEST(FootPathRequest, RedirectForEntryCodeSevenAndOthers) {
   EXPECT_EQ(find_path_redirect(host, 1, kGoal, 4), std::unexpected(std::string("Find_Path goal requires map cells")));
 }
 
+class FakeActions final : public FootPathActions {
+ public:
+  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override {
+    if (refuse_destination) return std::unexpected(std::string("busy"));
+    return {};
+  }
+  void queue_destination_follow_up(std::uint64_t, Cell cell) override {
+    log.push_back("destination " + std::to_string(cell.first) + "," + std::to_string(cell.second));
+  }
+  std::optional<FailureFacts> failure_facts(std::uint64_t id) const override {
+    if (id != 1) return std::nullopt;
+    return facts;
+  }
+  std::optional<bool> drive_hold(std::uint64_t) const override { return hold; }
+  void set_drive_hold(std::uint64_t, bool value) override {
+    hold = value;
+    log.push_back(value ? "hold on" : "hold off");
+  }
+  void team_remove_member(std::uint64_t) override { log.emplace_back("leave team"); }
+  void queue_failure_tail_follow_up(std::uint64_t, bool team_member) override {
+    log.push_back(team_member ? "tail team" : "tail");
+  }
+  void assign_null_destination(std::uint64_t) override { log.emplace_back("null destination"); }
+  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override {
+    if (refuse_target) return std::unexpected(std::string("no"));
+    return {};
+  }
+  void queue_target_clear_follow_up(std::uint64_t) override { log.emplace_back("clear target"); }
+  bool owner_counts_as_human(std::uint64_t) const override { return human; }
+  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType mission) override {
+    log.push_back(mission == rules::mission_data::MissionType::Guard ? "Guard" : "AreaGuard");
+  }
+  bool game_mode_nonzero() const override { return game_mode; }
+  std::optional<Cell> house_return_cell(std::uint64_t) const override { return home; }
+  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override {
+    if (refuse_leave) return std::unexpected(std::string("held"));
+    log.emplace_back("leave destination");
+    return {};
+  }
+
+  FailureFacts facts{Cell{10, 10}, false, true};
+  std::optional<bool> hold = true;
+  bool refuse_destination = false;
+  bool refuse_target = false;
+  bool refuse_leave = false;
+  bool human = false;
+  bool game_mode = true;
+  std::optional<Cell> home = Cell{3, 4};
+  std::vector<std::string> log;
+};
+
+TEST(FootPathRequest, GoalForTheAnswer) {
+  FakeFootHost host;
+  FakeActions actions;
+  // A redirect queues the destination follow-up and searches for the cell's centre.
+  EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 6), (Goal{10 * 256 + 128, 7 * 256 + 128, 0}));
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"destination 10,7"}));
+  EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 0), kGoal);
+  actions.refuse_destination = true;
+  EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 6),
+            std::unexpected(std::string("Find_Path redirect: busy")));
+  EXPECT_EQ(actions.log.size(), 1u);
+}
+
+TEST(FootPathRequest, FinishingAFailure) {
+  struct Case {
+    const char* name;
+    void (*edit)(FakeFootHost&, FakeActions&);
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"a team member far from the goal", [](FakeFootHost&, FakeActions&) {}, {"hold off", "leave team", "tail team"}},
+      {"no team", [](FakeFootHost&, FakeActions& a) { a.facts.team_member = false; }, {"tail"}},
+      {"no qualifying drive state", [](FakeFootHost&, FakeActions& a) { a.hold.reset(); }, {"leave team", "tail team"}},
+      {"within one cell, on a bridge",
+       [](FakeFootHost&, FakeActions& a) {
+         a.facts.cell = Cell{10, 6};
+         a.facts.on_bridge = true;
+       },
+       {}},
+      {"within one cell of a goal without a bridge",
+       [](FakeFootHost&, FakeActions& a) {
+         a.facts.cell = Cell{9, 4};
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    FakeFootHost host;
+    FakeActions actions;
+    c.edit(host, actions);
+    ASSERT_TRUE(finish_find_path_failure(host, actions, 1, kGoal).has_value()) << c.name;
+    EXPECT_EQ(actions.log, c.log) << c.name;
+  }
+  FakeFootHost host;
+  FakeActions actions;
+  EXPECT_EQ(finish_find_path_failure(host, actions, 2, kGoal),
+            std::unexpected(std::string("retired failed Find_Path actor")));
+  actions.facts.cell = Cell{10, 5};
+  host.map_cells = false;
+  EXPECT_EQ(finish_find_path_failure(host, actions, 1, kGoal),
+            std::unexpected(std::string("Find_Path failure requires map cells")));
+}
+
+TEST(FootPathRequest, FailureTail) {
+  struct Case {
+    const char* name;
+    void (*edit)(FakeActions&);
+    bool team;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"a computer house sends it home",
+       [](FakeActions&) {},
+       true,
+       {"hold on", "null destination", "clear target", "AreaGuard", "leave destination"}},
+      {"a human house guards",
+       [](FakeActions& a) { a.human = true; },
+       false,
+       {"null destination", "clear target", "Guard"}},
+      {"the default game mode stays",
+       [](FakeActions& a) { a.game_mode = false; },
+       false,
+       {"null destination", "clear target", "AreaGuard"}},
+      {"no return cell",
+       [](FakeActions& a) { a.home.reset(); },
+       false,
+       {"null destination", "clear target", "AreaGuard"}},
+  };
+  for (const auto& c : cases) {
+    FakeActions actions;
+    c.edit(actions);
+    ASSERT_TRUE(find_path_failure_tail(actions, 1, c.team).has_value()) << c.name;
+    EXPECT_EQ(actions.log, c.log) << c.name;
+  }
+  FakeActions actions;
+  actions.refuse_leave = true;
+  EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("Find_Path failure post: held")));
+  actions.refuse_target = true;
+  EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("retired failed Find_Path actor")));
+  EXPECT_EQ(find_path_failure_tail(actions, 2, false), std::unexpected(std::string("retired failed Find_Path actor")));
+}
+
 }  // namespace

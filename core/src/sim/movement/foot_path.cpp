@@ -447,4 +447,63 @@ std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPat
   return std::optional<Cell>{};
 }
 
+std::expected<void, std::string> redirect_find_path_destination(FootPathActions& actions, std::uint64_t id, Cell cell) {
+  const auto allowed = actions.preflight_destination(id, cell);
+  if (!allowed) return std::unexpected("Find_Path redirect: " + allowed.error());
+  actions.queue_destination_follow_up(id, cell);
+  return {};
+}
+
+std::expected<Goal, std::string> find_path_goal_for_answer(const FootPathHost& host, FootPathActions& actions,
+                                                           std::uint64_t id, Goal goal, std::uint8_t entry_code) {
+  const auto redirect = find_path_redirect(host, id, goal, entry_code);
+  if (!redirect) return std::unexpected(redirect.error());
+  if (!*redirect) return goal;
+  const Cell cell = **redirect;
+  const auto done = redirect_find_path_destination(actions, id, cell);
+  if (!done) return std::unexpected(done.error());
+  return Goal{cell_centre(cell.first), cell_centre(cell.second), 0};
+}
+
+std::expected<void, std::string> finish_find_path_failure(const FootPathHost& host, FootPathActions& actions,
+                                                          std::uint64_t id, Goal goal) {
+  const auto facts = actions.failure_facts(id);
+  if (!facts) return std::unexpected(std::string("retired failed Find_Path actor"));
+  const Cell goal_cell = coord_cell(goal.x, goal.y);
+  const std::int32_t span = std::max(std::abs(std::int32_t{facts->cell.first} - goal_cell.first),
+                                     std::abs(std::int32_t{facts->cell.second} - goal_cell.second));
+  if (span < 2) {
+    if (facts->on_bridge) return {};
+    if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path failure requires map cells"));
+    if ((host.raw_cell_flags(goal_cell) & kRawBridgeFlag) == 0) return {};
+  }
+  if (facts->team_member) {
+    if (actions.drive_hold(id)) actions.set_drive_hold(id, false);
+    actions.team_remove_member(id);
+  }
+  actions.queue_failure_tail_follow_up(id, facts->team_member);
+  return {};
+}
+
+std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions, std::uint64_t id,
+                                                        bool was_team_member) {
+  using rules::mission_data::MissionType;
+  if (was_team_member && actions.drive_hold(id)) actions.set_drive_hold(id, true);
+  if (!actions.failure_facts(id)) return std::unexpected(std::string("retired failed Find_Path actor"));
+  actions.assign_null_destination(id);
+  if (!actions.preflight_target_clear(id)) return std::unexpected(std::string("retired failed Find_Path actor"));
+  actions.queue_target_clear_follow_up(id);
+  if (actions.owner_counts_as_human(id)) {
+    actions.mission_queue_exact(id, MissionType::Guard);
+    return {};
+  }
+  actions.mission_queue_exact(id, MissionType::AreaGuard);
+  if (!actions.game_mode_nonzero()) return {};
+  const auto home = actions.house_return_cell(id);
+  if (!home) return {};
+  const auto left = actions.leave_destination(id, *home);
+  if (!left) return std::unexpected("Find_Path failure post: " + left.error());
+  return {};
+}
+
 }  // namespace sim::movement::foot_path

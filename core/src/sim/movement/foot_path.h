@@ -13,6 +13,7 @@
 
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/grid.h"
+#include "rules/mission_data.h"
 #include "sim/entity_store/slot.h"
 #include "sim/movement/path_markers.h"
 #include "sim/occupancy/occupancy_grid.h"
@@ -333,5 +334,52 @@ std::expected<std::optional<Cell>, std::string> find_path_nearby_cell(const Foot
                                                                       Cell goal);
 std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPathHost& host, std::uint64_t id,
                                                                    Goal goal, std::uint8_t entry_code);
+
+// What finishing a failed Find_Path and the deferral do to the world, on
+// the simulation thread. Contract: follow-ups are applied by the world in
+// the order queued, after the step returns.
+class FootPathActions {
+ public:
+  virtual ~FootPathActions() = default;
+  // The mission authority's consent that the destination may become the
+  // cell (its refusal text); then the destination follow-up.
+  virtual std::expected<void, std::string> preflight_destination(std::uint64_t id, Cell cell) = 0;
+  virtual void queue_destination_follow_up(std::uint64_t id, Cell cell) = 0;
+
+  struct FailureFacts {
+    Cell cell;
+    bool on_bridge = false;
+    bool team_member = false;
+  };
+  // None when the requester is not live.
+  virtual std::optional<FailureFacts> failure_facts(std::uint64_t id) const = 0;
+  // The hold flag of a Drive locomotor whose state is in its first variant
+  // and whose second word is not 2; none for any other locomotor.
+  virtual std::optional<bool> drive_hold(std::uint64_t id) const = 0;
+  virtual void set_drive_hold(std::uint64_t id, bool hold) = 0;
+  virtual void team_remove_member(std::uint64_t id) = 0;
+  virtual void queue_failure_tail_follow_up(std::uint64_t id, bool team_member) = 0;
+
+  virtual void assign_null_destination(std::uint64_t id) = 0;
+  virtual std::expected<void, std::string> preflight_target_clear(std::uint64_t id) = 0;
+  virtual void queue_target_clear_follow_up(std::uint64_t id) = 0;
+  // The owner counts as human: a human house, or a player-controlled one
+  // under a rule policy that counts player control as human.
+  virtual bool owner_counts_as_human(std::uint64_t id) const = 0;
+  virtual void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
+  virtual bool game_mode_nonzero() const = 0;
+  virtual std::optional<Cell> house_return_cell(std::uint64_t id) const = 0;
+  virtual std::expected<void, std::string> leave_destination(std::uint64_t id, Cell cell) = 0;
+};
+
+// The goal to search for: the goal itself, or the centre of a redirect cell
+// once the authority agreed and the destination follow-up is queued.
+std::expected<Goal, std::string> find_path_goal_for_answer(const FootPathHost& host, FootPathActions& actions,
+                                                           std::uint64_t id, Goal goal, std::uint8_t entry_code);
+std::expected<void, std::string> redirect_find_path_destination(FootPathActions& actions, std::uint64_t id, Cell cell);
+std::expected<void, std::string> finish_find_path_failure(const FootPathHost& host, FootPathActions& actions,
+                                                          std::uint64_t id, Goal goal);
+std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions, std::uint64_t id,
+                                                        bool was_team_member);
 
 }  // namespace sim::movement::foot_path
