@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "sim/movement/path_batch.h"
 #include "util/native_x87/sqrt_approx.h"
 
 namespace {
@@ -777,6 +778,58 @@ TEST(FootPathRequest, FailureTail) {
   actions.refuse_target = true;
   EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("retired failed Find_Path actor")));
   EXPECT_EQ(find_path_failure_tail(actions, 2, false), std::unexpected(std::string("retired failed Find_Path actor")));
+}
+
+class FakeDeferral final : public FootDeferralWorld {
+ public:
+  bool exists(std::uint64_t id) const override { return id == 1; }
+  std::optional<std::int8_t> infantry_doing(std::uint64_t) const override { return doing; }
+  void set_doing(std::uint64_t, std::int8_t value) override { doing = value; }
+  std::optional<std::int8_t> doing;
+};
+
+class NoSearchHost final : public sim::movement::path_batch::PathBatchHost {
+ public:
+  bool heads_for_own_cell(std::uint64_t, std::uint8_t) const override { return false; }
+  std::optional<sim::movement::path_batch::FootSearchKey> foot_search_key(std::uint64_t) const override {
+    return sim::movement::path_batch::FootSearchKey{};
+  }
+  std::optional<sim::movement::path_batch::BatchedSearch> batched_search(
+      std::uint64_t, const sim::movement::path_batch::WaitingRequest&, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  void start_blocked_timer(std::uint64_t) override {}
+};
+
+TEST(FootPathRequest, DeferralToThePathBatch) {
+  namespace pb = sim::movement::path_batch;
+  NoSearchHost host;
+  FakeDeferral world;
+  bool flag = false;
+  // Batching off: the request runs now.
+  EXPECT_EQ(foot_path_request_runs(nullptr, &host, world, 1, flag), true);
+
+  pb::PathBatch batch;
+  for (const std::int8_t doing : {3, 6, 17, 5}) {
+    world.doing = doing;
+    EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), false);
+    EXPECT_EQ(*world.doing, doing == 5 ? 5 : -1) << int{doing};
+  }
+  EXPECT_TRUE(std::holds_alternative<pb::RetryRecursion>(batch.pending.back().second));
+  flag = true;
+  ASSERT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), false);
+  EXPECT_TRUE(std::holds_alternative<pb::NoQueue>(batch.pending.back().second));
+
+  // An unclaimed ready answer of kind 2 runs now and clears the flag.
+  batch.ready[1] = pb::ReadySlot{pb::FootSearchKey{}, pb::Route{2}, pb::kRetryRecursion, 0, false};
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), true);
+  EXPECT_FALSE(flag);
+  // Another kind keeps it.
+  flag = true;
+  batch.ready[1] = pb::ReadySlot{pb::FootSearchKey{}, pb::Route{2}, pb::kNoQueue, 0, false};
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), true);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 2, flag), std::unexpected(std::string("retired Walk owner")));
 }
 
 }  // namespace

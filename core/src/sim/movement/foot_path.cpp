@@ -6,6 +6,7 @@
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/components.h"
+#include "sim/movement/path_batch.h"
 #include "sim/pathfinding/native_zone.h"
 #include "sim/pathfinding/zone_build.h"
 #include "util/log.h"
@@ -504,6 +505,28 @@ std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions
   const auto left = actions.leave_destination(id, *home);
   if (!left) return std::unexpected("Find_Path failure post: " + left.error());
   return {};
+}
+
+std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* batch,
+                                                        const path_batch::PathBatchHost* host, FootDeferralWorld& world,
+                                                        std::uint64_t id, bool& request_flag) {
+  bool ready_retry = false;
+  if (batch != nullptr) {
+    const auto slot = batch->ready.find(id);
+    ready_retry =
+        slot != batch->ready.end() && !slot->second.claimed && slot->second.kind == path_batch::kRetryRecursion;
+  }
+  const std::uint8_t kind = request_flag ? path_batch::kNoQueue : path_batch::kRetryRecursion;
+  const bool deferred = path_batch::defer_path_search_in(batch, host, id, kind, 0);
+  if (!world.exists(id)) return std::unexpected(std::string("retired Walk owner"));
+  if (deferred) {
+    if (const auto doing = world.infantry_doing(id)) {
+      if (std::ranges::find(kWalkingDoings, *doing) != std::end(kWalkingDoings)) world.set_doing(id, kNoDoing);
+    }
+    return false;
+  }
+  if (ready_retry) request_flag = false;
+  return true;
 }
 
 }  // namespace sim::movement::foot_path

@@ -23,6 +23,11 @@
 #include "sim/pathfinding/zone_grid.h"
 #include "util/native_x87.h"
 
+namespace sim::movement::path_batch {
+struct PathBatch;
+class PathBatchHost;
+}  // namespace sim::movement::path_batch
+
 namespace sim::movement::foot_path {
 
 using map::cell_grid::NativeCellIdentity;
@@ -382,4 +387,26 @@ std::expected<void, std::string> finish_find_path_failure(const FootPathHost& ho
 std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions, std::uint64_t id,
                                                         bool was_team_member);
 
+// What the deferral reads and writes of the requester, on the simulation
+// thread.
+class FootDeferralWorld {
+ public:
+  virtual ~FootDeferralWorld() = default;
+  virtual bool exists(std::uint64_t id) const = 0;
+  // The Doing of an Infantry that carries the infantry mission leaf; none
+  // for anything else.
+  virtual std::optional<std::int8_t> infantry_doing(std::uint64_t id) const = 0;
+  virtual void set_doing(std::uint64_t id, std::int8_t doing) = 0;
+};
+
+// Doings a deferred walker drops: Walk, Crawl and Swim.
+inline constexpr std::int8_t kWalkingDoings[] = {3, 6, 17};
+inline constexpr std::int8_t kNoDoing = -1;
+
+// True when the request runs now, false when the path batch took it. The
+// request flag picks NoQueue (set) or RetryRecursion (clear) and is cleared
+// when an unclaimed ready answer of kind 2 is used.
+std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* batch,
+                                                        const path_batch::PathBatchHost* host, FootDeferralWorld& world,
+                                                        std::uint64_t id, bool& request_flag);
 }  // namespace sim::movement::foot_path
