@@ -258,6 +258,7 @@ struct SearchStep {
   std::int32_t height = 0;     // the current node's
   std::uint16_t from_x = 0;
   std::uint16_t from_y = 0;
+  bool layer = false;  // the target cell's layer: the bridge deck when set
 };
 
 struct PreparedMarkers {

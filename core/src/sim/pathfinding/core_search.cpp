@@ -456,7 +456,7 @@ class Search {
     if (route_.corridor != nullptr && !layer && !corridor_allows(x, y)) return Outcome::GoOn;
     if (recorded != nullptr && !closed_candidate_retried(recorded->cost, current.cost)) return Outcome::GoOn;
 
-    const SearchStep step{x, y, d, current.height, current.x, current.y};
+    const SearchStep step{x, y, d, current.height, current.x, current.y, layer};
     const auto code = d < 8 && here_interior ? entry_.classify_interior_step(here, n, step) : entry_.classify(step);
     if (!code) {
       failure_ = code.error();

@@ -1,0 +1,835 @@
+#include "sim/movement/foot_path.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "path_grid_support.h"
+#include "sim/movement/path_batch.h"
+#include "util/native_x87/sqrt_approx.h"
+
+namespace {
+
+using namespace sim::movement::foot_path;
+using sim::movement::locomotor::MovementLayer;
+using sim::occupancy::OccupancyGrid;
+using sim::pathfinding::core::SearchStep;
+
+NativeF64Bits f64(double value) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(value)); }
+
+class FakeChainWorld final : public Code2ChainWorld {
+ public:
+  std::optional<ChainMember> member(std::uint64_t id, std::optional<sim::entity_store::EntitySlot>) const override {
+    const auto it = members.find(id);
+    if (it == members.end()) return std::nullopt;
+    return it->second;
+  }
+  bool terrain_objects_at(std::uint16_t x, std::uint16_t y) const override { return terrain.contains({x, y}); }
+
+  std::map<std::uint64_t, ChainMember> members;
+  std::set<std::pair<std::uint16_t, std::uint16_t>> terrain;
+};
+
+// A moving unit at (x, 0) facing east.
+ChainMember mover(std::int16_t x) { return ChainMember{true, f64(1.5), 2, std::nullopt, x, 0, false}; }
+
+// A 16 x 2 open map and a row of objects along y = 0.
+struct ChainScene {
+  ChainScene() : terrain(path_grid_support::grid_from_rows({"................", "................"})) {}
+
+  void put(std::uint64_t id, ChainMember member, bool building = false) {
+    occupancy.add(static_cast<std::uint16_t>(member.cell_x), static_cast<std::uint16_t>(member.cell_y), id,
+                  member.on_bridge ? MovementLayer::Bridge : MovementLayer::Ground, std::nullopt, building);
+    world.members[id] = member;
+  }
+  std::expected<Code2Chain, std::string> chain(std::uint16_t x, std::uint8_t layer = 0,
+                                               std::optional<std::uint64_t> skip = std::nullopt) const {
+    return astar_code2_chain(Code2ChainQuery{&terrain, &occupancy, &world, skip}, x, 0, layer);
+  }
+
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  OccupancyGrid occupancy;
+  FakeChainWorld world;
+};
+
+std::uint64_t mask_of(std::initializer_list<std::uint64_t> ids) {
+  std::uint64_t mask = 0;
+  for (const auto id : ids) mask |= std::uint64_t{1} << (id % 62);
+  return mask;
+}
+
+TEST(FootCode2Chain, TenMoversInARowJamButNineDoNot) {
+  for (const std::size_t count : {9u, 10u}) {
+    ChainScene scene;
+    for (std::size_t i = 0; i < count; ++i) scene.put(100 + i, mover(static_cast<std::int16_t>(i)));
+    const auto chain = scene.chain(0);
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_EQ(chain->jams, count == 10) << count;
+    EXPECT_TRUE(chain->memoizable);
+  }
+  // The mask folds ids modulo 62: 100 and 162 share a bit.
+  ChainScene scene;
+  scene.put(100, mover(0));
+  scene.put(162, mover(1));
+  scene.put(7, mover(2));
+  EXPECT_EQ(scene.chain(0)->ids, mask_of({100, 7}));
+}
+
+TEST(FootCode2Chain, WhereAChainEnds) {
+  struct Case {
+    const char* name;
+    void (*setup)(ChainScene&);
+    bool jams;
+    bool memoizable;
+  };
+  const std::vector<Case> cases = {
+      {"empty cell", [](ChainScene&) {}, false, true},
+      {"empty cell with a terrain object",
+       [](ChainScene& s) {
+         s.world.terrain.insert({0, 0});
+       },
+       true, true},
+      {"stationary, nothing pending",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.foot_speed = f64(0.0);
+         s.put(1, unit);
+       },
+       false, true},
+      {"negative speed follows the pending direction into a building",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.foot_speed = f64(-1.0);
+         unit.facing = 6;
+         unit.first_pending = 10;  // masked to 2, east
+         s.put(1, unit);
+         s.put(2, ChainMember{false, f64(0.0), 0, std::nullopt, 1, 0, false}, true);
+       },
+       true, true},
+      {"NaN speed with nothing pending",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.foot_speed = NativeF64Bits::from_bits(0x7FF8000000000000);
+         s.put(1, unit);
+       },
+       false, true},
+      {"a building",
+       [](ChainScene& s) {
+         s.put(1, ChainMember{false, f64(0.0), 0, std::nullopt, 0, 0, false}, true);
+       },
+       true, true},
+      {"heading off the map",
+       [](ChainScene& s) {
+         auto unit = mover(0);
+         unit.facing = 0;  // north, to (0, -1)
+         s.put(1, unit);
+       },
+       false, false},
+  };
+  for (const auto& c : cases) {
+    ChainScene scene;
+    c.setup(scene);
+    const auto chain = scene.chain(0);
+    ASSERT_TRUE(chain.has_value()) << c.name;
+    EXPECT_EQ(chain->jams, c.jams) << c.name;
+    EXPECT_EQ(chain->memoizable, c.memoizable) << c.name;
+  }
+}
+
+TEST(FootCode2Chain, ABuildingOnTerrainObjectsJamsBeforeItIsCounted) {
+  ChainScene scene;
+  scene.put(5, ChainMember{false, f64(0.0), 0, std::nullopt, 0, 0, false}, true);
+  scene.world.terrain.insert({0, 0});
+  EXPECT_EQ(scene.chain(0), (Code2Chain{true, true, 0}));
+  // Without terrain objects the building is counted, then jams.
+  scene.world.terrain.clear();
+  EXPECT_EQ(scene.chain(0), (Code2Chain{true, true, mask_of({5})}));
+}
+
+TEST(FootCode2Chain, TheBridgeLayer) {
+  ChainScene scene;
+  // Nothing on the deck: no jam, whatever stands below.
+  scene.put(1, ChainMember{false, f64(0.0), 0, std::nullopt, 0, 0, false}, true);
+  EXPECT_EQ(scene.chain(0, 1), (Code2Chain{false, true, 0}));
+  // A terrain object under an empty deck does not jam either.
+  scene.world.terrain.insert({3, 0});
+  EXPECT_EQ(scene.chain(3, 1), (Code2Chain{false, true, 0}));
+}
+
+TEST(FootCode2Chain, BridgeCellsAheadChooseTheLayer) {
+  // Cell (1, 0) carries a bridge; the mover at (0, 0) heads into it.
+  struct Case {
+    bool on_bridge;
+    std::uint8_t own_level;
+    bool reaches_deck;  // the deck holds the only other object
+  };
+  for (const Case c : {Case{true, 0, true}, Case{false, 0, false}, Case{false, 3, true}, Case{false, 2, false}}) {
+    auto cells = path_grid_support::open_cells(16, 2);
+    cells[1].bridge_facts.raw_flags = 0x100;
+    cells[0].level = c.own_level;
+    ChainScene scene;
+    scene.terrain = map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(16, 2, cells);
+    auto unit = mover(0);
+    unit.on_bridge = c.on_bridge;
+    scene.occupancy.add(0, 0, 1, MovementLayer::Ground, std::nullopt, false);
+    scene.world.members[1] = unit;
+    scene.put(2, ChainMember{false, f64(0.0), 0, std::nullopt, 1, 0, true});
+    const auto chain = scene.chain(0);
+    ASSERT_TRUE(chain.has_value());
+    EXPECT_EQ(chain->jams, c.reaches_deck) << c.on_bridge << " " << int{c.own_level};
+  }
+}
+
+TEST(FootCode2Chain, TheRequesterIsPassedOverWhileItsMarksStand) {
+  ChainScene scene;
+  scene.put(1, mover(0));
+  scene.put(2, mover(0));  // newest first: 2 before 1
+  scene.put(3, ChainMember{false, f64(0.0), 0, std::nullopt, 1, 0, false}, true);
+  EXPECT_EQ(scene.chain(0, 0, 2), (Code2Chain{true, false, mask_of({1, 3})}));
+  EXPECT_EQ(scene.chain(0), (Code2Chain{true, true, mask_of({2, 3})}));
+}
+
+TEST(FootCode2Chain, Errors) {
+  ChainScene scene;
+  scene.occupancy.add(0, 0, 9, MovementLayer::Ground, std::nullopt, false);
+  EXPECT_EQ(scene.chain(0), std::unexpected(std::string("a cell list names a retired object")));
+  EXPECT_EQ(astar_code2_chain(Code2ChainQuery{nullptr, &scene.occupancy, &scene.world, {}}, 0, 0, 0),
+            std::unexpected(std::string("the code-2 chain requires map cells")));
+}
+
+class FakeThreat final : public FootThreatWorld {
+ public:
+  bool member_avoids_threats(std::uint64_t) const override { return avoids; }
+  std::optional<NativeF64Bits> threat_avoidance_coefficient(std::uint64_t) const override { return own; }
+  bool avoids = false;
+  std::optional<NativeF64Bits> own = f64(0.25);
+};
+
+TEST(FootThreatCoefficient, TeamsThatAvoidThreatsUseOne) {
+  FakeThreat threat;
+  EXPECT_EQ(foot_path_threat_coefficient(threat, 4), f64(0.25));
+  threat.avoids = true;
+  EXPECT_EQ(foot_path_threat_coefficient(threat, 4), f64(1.0));
+}
+
+class FakeReceiver final : public FootEntryReceiver {
+ public:
+  std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
+                                                                    const SearchStep&) const override {
+    ++classified;
+    return std::uint8_t{3};
+  }
+  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t, const SearchStep&) const override {
+    ++full;
+    return std::uint8_t{5};
+  }
+  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone, NativeF64Bits) const override {
+    return zone * 2;
+  }
+  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
+    ++threat_lookups;
+    return 40;
+  }
+  EntryFactSwitches fact_switches() const override { return switches; }
+
+  EntryFactSwitches switches{true, false, false, false, 0};
+  mutable int classified = 0;
+  mutable int full = 0;
+  mutable int threat_lookups = 0;
+};
+
+class FakeFacts final : public SearchEntryFacts {
+ public:
+  std::uint32_t plain(std::uint32_t index) const override {
+    const auto it = facts.find(index);
+    return it == facts.end() ? 0 : it->second;
+  }
+  std::expected<Code2Chain, std::string> code2_chain(
+      std::uint32_t index, std::uint8_t layer,
+      const std::function<std::expected<Code2Chain, std::string>()>& compute) const override {
+    const auto it = memo.find({index, layer});
+    if (it != memo.end()) return it->second;
+    const auto answer = compute();
+    if (answer && answer->memoizable) memo[{index, layer}] = *answer;
+    return answer;
+  }
+  std::map<std::uint32_t, std::uint32_t> facts;
+  mutable std::map<std::pair<std::uint32_t, std::uint8_t>, Code2Chain> memo;
+};
+
+struct EntryScene {
+  EntryScene() : terrain(path_grid_support::grid_from_rows({"........", "........"})) {
+    settings.requester = 1;
+    settings.cell_x = 2;
+    settings.cell_y = 1;
+  }
+
+  FootSearchEntry entry(bool with_receiver = true, bool with_terrain = true) const {
+    std::expected<const FootEntryReceiver*, std::string> held =
+        with_receiver ? std::expected<const FootEntryReceiver*, std::string>(&receiver)
+                      : std::unexpected(std::string("Foot entry requires a live Infantry or Unit receiver"));
+    return FootSearchEntry(held, with_terrain ? &terrain : nullptr, &facts,
+                           Code2ChainQuery{nullptr, &chains.occupancy, &chains.world, {}}, settings);
+  }
+
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  FakeReceiver receiver;
+  FakeFacts facts;
+  ChainScene chains;
+  FootSearchEntrySettings settings;
+};
+
+TEST(FootSearchEntry, ReceiverErrorsComeAfterTheirOwnChecks) {
+  EntryScene scene;
+  scene.settings.threat_coefficient = f64(1.0);
+  const SearchStep step{3, 1, 2, 0, 2, 1};
+  const auto no_map = scene.entry(true, false);
+  EXPECT_EQ(no_map.classify(step).error().message(), "Foot search requires map cells");
+  EXPECT_EQ(no_map.finishing_house_threat(3, 1).error().message(), "Foot finishing requires map cells");
+  const auto no_receiver = scene.entry(false);
+  const std::string text = "Foot entry requires a live Infantry or Unit receiver";
+  EXPECT_EQ(no_receiver.classify(step).error().message(), text);
+  EXPECT_EQ(no_receiver.classify_interior_step(10, 11, step).error().message(), text);
+  EXPECT_EQ(no_receiver.hierarchy_house_threat(3, f64(1.0)).error(), text);
+  EXPECT_EQ(no_receiver.finishing_house_threat(3, 1).error().message(), text);
+  // Chains and markers do not need the receiver.
+  EXPECT_EQ(no_receiver.code2_chain_jams(0, 0, false), false);
+  EXPECT_TRUE(no_receiver.prepare_search_markers().has_value());
+  EXPECT_EQ(scene.entry().classify(step), 3);
+}
+
+TEST(FootSearchEntry, AZeroThreatCoefficientSkipsTheLookup) {
+  EntryScene scene;
+  for (const double zero : {0.0, -0.0}) {
+    scene.settings.threat_coefficient = f64(zero);
+    EXPECT_EQ(scene.entry().finishing_house_threat(3, 1), 0);
+  }
+  EXPECT_EQ(scene.receiver.threat_lookups, 0);
+  scene.settings.threat_coefficient = f64(0.5);
+  EXPECT_EQ(scene.entry().finishing_house_threat(3, 1), 40);
+  EXPECT_EQ(scene.receiver.threat_lookups, 1);
+}
+
+TEST(FootSearchEntry, TheWatchedCellIsMarkedWhenAStepEndsOnIt) {
+  EntryScene scene;
+  // The requester stands at (2, 1): regular index 10 on an 8-wide map.
+  for (const bool marks : {false, true}) {
+    scene.settings.marks_in_place = marks;
+    const auto entry = scene.entry();
+    ASSERT_TRUE(entry.classify(SearchStep{3, 1, 2, 0, 2, 1}).has_value());
+    EXPECT_FALSE(entry.watched_cell_reached());
+    ASSERT_TRUE(entry.classify(SearchStep{2, 1, 6, 0, 3, 1}).has_value());
+    EXPECT_EQ(entry.watched_cell_reached(), marks);
+  }
+  // An interior step marks it only on the ground layer.
+  SearchStep deck{2, 1, 6, 4, 3, 1};
+  deck.layer = true;
+  const auto entry = scene.entry();
+  ASSERT_TRUE(entry.classify_interior_step(11, 10, deck).has_value());
+  EXPECT_FALSE(entry.watched_cell_reached());
+  ASSERT_TRUE(entry.classify_interior_step(11, 10, SearchStep{2, 1, 6, 0, 3, 1}).has_value());
+  EXPECT_TRUE(entry.watched_cell_reached());
+}
+
+TEST(FootSearchEntry, InteriorStepFastPath) {
+  constexpr std::uint32_t kEnterable = 1u << 29;
+  constexpr std::uint32_t kBlocked = 1u << 28;
+  constexpr std::uint32_t kStart = 1u << 30;
+  struct Case {
+    const char* name;
+    std::uint32_t to;
+    std::uint32_t from;
+    EntryFactSwitches switches;
+    std::int32_t height;
+    std::uint8_t code;  // 5: the full evaluation
+  };
+  const std::vector<Case> cases = {
+      {"both plain switches", kEnterable, kStart, {true, true, true, false, 0}, 0, 0},
+      {"facts switch off", kEnterable, kStart, {false, true, true, false, 0}, 0, 5},
+      {"one plain switch", kEnterable, kStart, {true, true, false, false, 0}, 0, 5},
+      {"level differs", kEnterable | 0x02, kStart, {true, true, true, false, 0}, 0, 5},
+      {"level -2 as a signed byte", kEnterable | 0xFE, kStart, {true, true, true, false, 0}, -2, 0},
+      {"level -1 never takes the fast path", kEnterable | 0xFF, kStart, {true, true, true, false, 0}, -1, 5},
+      {"blocked destination", kEnterable | kBlocked, kStart, {true, true, true, false, 0}, 0, 5},
+      {"start without its bit", kEnterable, 0, {true, true, true, false, 0}, 0, 5},
+      // Team bit 3: bit 11 set, bit 19 ((3 mod 32) xor 16) decides.
+      {"team bit, blocked", kEnterable | 1u << 11, kStart, {true, false, false, true, 3}, 0, 7},
+      {"team bit, allowed", kEnterable | 1u << 11 | 1u << 19, kStart, {true, false, false, true, 3}, 0, 0},
+      {"team bit not set", kEnterable, kStart, {true, false, false, true, 3}, 0, 5},
+      // Bit 30: ((30 + 8) mod 32) is 6, in the level byte; (30 xor 16) is 14.
+      {"team bit 30 wraps", kEnterable | 1u << 6, kStart, {true, false, false, true, 30}, 64, 7},
+  };
+  for (const auto& c : cases) {
+    EntryScene scene;
+    scene.facts.facts = {{11, c.to}, {10, c.from}};
+    scene.receiver.switches = c.switches;
+    const auto entry = scene.entry();
+    EXPECT_EQ(entry.classify_interior_step(10, 11, SearchStep{3, 1, 2, c.height, 2, 1}), c.code) << c.name;
+  }
+  // A tube step and a deck step always take the full evaluation.
+  EntryScene scene;
+  scene.facts.facts = {{11, kEnterable}, {10, kStart}};
+  scene.receiver.switches = {true, true, true, false, 0};
+  SearchStep deck{3, 1, 2, 0, 2, 1};
+  deck.layer = true;
+  EXPECT_EQ(scene.entry().classify_interior_step(10, 11, deck), 5);
+  EXPECT_EQ(scene.entry().classify_interior_step(10, 11, SearchStep{3, 1, 8, 0, 2, 1}), 5);
+}
+
+TEST(FootSearchEntry, ChainsAreMemoizedPerCellAndLayer) {
+  EntryScene scene;
+  scene.chains.put(1, ChainMember{false, f64(0.0), 0, std::nullopt, 4, 1, false}, true);
+  const auto entry = scene.entry();
+  EXPECT_EQ(entry.code2_chain_jams(4, 1, false), true);
+  EXPECT_EQ(entry.code2_chain_jams(4, 1, true), false);
+  EXPECT_EQ(scene.facts.memo.size(), 2u);
+  EXPECT_EQ(scene.facts.memo.at({12, 0}).jams, true);
+  // The memo answers from now on.
+  scene.facts.memo[{12, 0}].jams = false;
+  EXPECT_EQ(entry.code2_chain_jams(4, 1, false), false);
+}
+
+TEST(FootSearchEntry, MarkersAreBuiltOnFirstDemand) {
+  EntryScene scene;
+  int builds = 0;
+  scene.settings.build_markers = [&] {
+    ++builds;
+    sim::movement::path_markers::BridgeMarkerSearch markers;
+    markers.cells = {0x00030001};
+    markers.mode = 2;
+    return markers;
+  };
+  const auto entry = scene.entry();
+  EXPECT_EQ(entry.prepared_search_markers(), nullptr);
+  const auto prepared = entry.prepare_search_markers();
+  ASSERT_TRUE(prepared.has_value());
+  EXPECT_EQ(prepared->mode, 2);
+  EXPECT_EQ(prepared->markers, entry.prepared_search_markers());
+  ASSERT_TRUE(entry.prepare_search_markers().has_value());
+  EXPECT_EQ(builds, 1);
+}
+
+TEST(FootSearchEntry, TrainPosePassiveAndStopping) {
+  EntryScene scene;
+  EXPECT_FALSE(scene.entry().train_pose().has_value());
+  EXPECT_TRUE(scene.entry().keeps_searching());
+  scene.settings.train_pose = sim::pathfinding::core::TrainPose{3, 5};
+  scene.settings.passive_unit = true;
+  scene.settings.keep_searching = [] { return false; };
+  const auto entry = scene.entry();
+  EXPECT_EQ(entry.train_pose()->facing, 5);
+  EXPECT_TRUE(entry.is_passive_unit());
+  EXPECT_FALSE(entry.keeps_searching());
+}
+
+class FakeZoneCostWorld final : public ZoneCostWorld {
+ public:
+  std::optional<ZoneCostRequester> requester(std::uint64_t id) const override {
+    if (id != 1) return std::nullopt;
+    return ZoneCostRequester{zone, false, f64(0.0)};
+  }
+  std::expected<std::int32_t, std::string> retained_house_threat(std::uint64_t, std::int32_t) const override {
+    return 0;
+  }
+  std::optional<rules::locomotor_type::MovementZone> zone = rules::locomotor_type::MovementZone::Normal;
+};
+
+struct ZoneScene {
+  explicit ZoneScene(const std::vector<std::string_view>& rows)
+      : terrain(path_grid_support::grid_from_rows(rows)),
+        path(sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr)) {
+    auto built =
+        sim::pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, std::nullopt, bounds);
+    if (!built) ADD_FAILURE() << built.error().message();
+    if (built) zones = std::move(*built);
+  }
+  std::expected<std::int32_t, std::string> cost(ZoneCostCell from, ZoneCostCell to, std::uint64_t id = 1) const {
+    return estimate_zone_cost_in(world, id, &terrain, &zones, bounds, from, to, kOwnMovementZone, nullptr);
+  }
+
+  std::optional<map::playfield::PlayfieldBounds> bounds = map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  sim::pathfinding::core::PathGrid path;
+  sim::pathfinding::zone_map::ZoneGrid zones;
+  FakeZoneCostWorld world;
+};
+
+const std::vector<std::string_view> kRoom = {"........", "........", "........", "........"};
+const std::vector<std::string_view> kParted = {"...#....", "...#....", "...#....", "...#...."};
+
+TEST(FootZoneCost, OneZoneCostsTheChebyshevDistance) {
+  const ZoneScene scene(kRoom);
+  EXPECT_EQ(scene.cost({1, 1}, {3, 2}), 2);
+  EXPECT_EQ(scene.cost({2, 2}, {2, 2}), 0);
+  // Across the room the route runs through four level-0 zones: 2 x 4 - 2
+  // is more than the distance of 5.
+  EXPECT_EQ(scene.cost({1, 1}, {6, 3}), 6);
+}
+
+TEST(FootZoneCost, NoZoneRoute) {
+  const ZoneScene scene(kParted);
+  EXPECT_EQ(scene.cost({1, 1}, {6, 1}), kNoZoneRoute);
+  EXPECT_EQ(scene.cost({1, 1}, {2, 3}), 2);
+}
+
+TEST(FootZoneCost, Errors) {
+  ZoneScene scene(kRoom);
+  EXPECT_EQ(scene.cost({1, 1}, {2, 2}, 9), std::unexpected(std::string("retired zone-cost requester")));
+  EXPECT_EQ(estimate_zone_cost_in(scene.world, 1, nullptr, &scene.zones, scene.bounds, {1, 1}, {2, 2}, kOwnMovementZone,
+                                  nullptr),
+            std::unexpected(std::string("EstimateZoneCost requires map cells")));
+  EXPECT_EQ(estimate_zone_cost_in(scene.world, 1, &scene.terrain, nullptr, scene.bounds, {1, 1}, {2, 2},
+                                  kOwnMovementZone, nullptr),
+            std::unexpected(std::string("EstimateZoneCost requires zone topology")));
+  scene.world.zone.reset();
+  EXPECT_EQ(scene.cost({1, 1}, {2, 2}), std::unexpected(std::string("EstimateZoneCost requires the mover type")));
+}
+
+using rules::locomotor_type::MovementZone;
+
+class FakeFootHost final : public FootPathHost {
+ public:
+  std::optional<FootRequester> requester(std::uint64_t id) const override {
+    if (id != 1) return std::nullopt;
+    return self;
+  }
+  RedirectThresholds thresholds() const override { return {close_enough, 512, 900}; }
+  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, MovementZone, bool) const override {
+    return reachable;
+  }
+  bool has_map_cells() const override { return map_cells; }
+  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell) const override {
+    return code;
+  }
+  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(std::uint64_t, Cell,
+                                                                       MovementZone zone_class) const override {
+    classes.push_back(zone_class);
+    return nearby;
+  }
+  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
+    return cost;
+  }
+  std::uint32_t raw_cell_flags(Cell) const override { return 0; }
+  bool ground_building_at(Cell) const override { return building; }
+
+  // At (10, 5)'s centre plus 641 leptons south.
+  FootRequester self{10 * 256 + 128, 5 * 256 + 128 + 641, 0, false, std::nullopt, false, MovementZone::Normal};
+  bool reachable = true;
+  bool map_cells = true;
+  std::uint8_t code = 0;
+  std::optional<Cell> nearby = Cell{10, 7};
+  std::int32_t cost = 8;
+  bool building = false;
+  // One lepton short of the requester's table distance from the goal cell.
+  std::int32_t close_enough = util::native_x87::distance_3d_leptons({0, 641, 0}, {0, 0, 0}) - 1;
+  mutable std::vector<MovementZone> classes;
+};
+
+constexpr Goal kGoal{10 * 256 + 20, 5 * 256 + 200, 0};
+
+std::optional<Cell> ok(const std::expected<std::optional<Cell>, std::string>& answer) {
+  EXPECT_TRUE(answer.has_value()) << answer.error();
+  return answer ? *answer : std::nullopt;
+}
+
+TEST(FootPathRequest, ZonePrecheck) {
+  FakeFootHost host;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), true);
+  host.reachable = false;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), false);
+  host.reachable = true;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, Goal{200, 255, 0}), false);  // cell (0, 0)
+  host.self.type_zone = MovementZone::Invalid;
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, Goal{200, 255, 0}), true);
+  host.self.type_zone.reset();
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), std::unexpected(std::string("missing Foot precheck type")));
+  EXPECT_EQ(foot_path_zone_precheck(host, 2, kGoal), std::unexpected(std::string("missing Foot precheck actor")));
+}
+
+TEST(FootPathRequest, TargetAnswer) {
+  FakeFootHost host;
+  host.code = 6;
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), (TargetAnswer{true, 6}));
+  host.map_cells = false;
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), std::unexpected(std::string("Find_Path goal requires map cells")));
+  host.reachable = false;
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), (TargetAnswer{false, 0}));
+}
+
+TEST(FootPathRequest, NearbyCellZoneClasses) {
+  using Z = MovementZone;
+  const std::vector<std::pair<Z, std::optional<Z>>> cases = {
+      {Z::Normal, Z::Normal},
+      {Z::Crusher, Z::Normal},
+      {Z::Destroyer, Z::Normal},
+      {Z::CrusherAll, Z::Normal},
+      {Z::AmphibiousDestroyer, Z::Amphibious},
+      {Z::AmphibiousCrusher, Z::Amphibious},
+      {Z::Amphibious, Z::Amphibious},
+      {Z::Subterranean, Z::Subterranean},
+      {Z::Infantry, Z::Infantry},
+      {Z::InfantryDestroyer, Z::Infantry},
+      {Z::Fly, Z::Fly},
+      {Z::Water, Z::Water},
+      {Z::WaterBeach, Z::WaterBeach},
+      {Z::Invalid, std::nullopt},
+  };
+  for (const auto& [zone, expected] : cases) EXPECT_EQ(nearby_cell_zone_class(zone), expected) << int(zone);
+
+  FakeFootHost host;
+  host.self.type_zone = Z::AmphibiousCrusher;
+  EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>(Cell{10, 7}));
+  EXPECT_EQ(host.classes, (std::vector<Z>{Z::Amphibious}));
+  host.nearby = Cell{0, 0};  // never a found cell
+  EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>{});
+  host.self.type_zone = Z::Invalid;
+  EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>{});
+  EXPECT_EQ(host.classes.size(), 2u);
+  EXPECT_EQ(find_path_nearby_cell(host, 2, {3, 3}), std::unexpected(std::string("retired FNPC requester")));
+}
+
+TEST(FootPathRequest, RedirectForEntryCodeSix) {
+  struct Case {
+    const char* name;
+    void (*edit)(FakeFootHost&);
+    std::optional<Cell> expected;
+  };
+  const std::vector<Case> cases = {
+      {"one lepton past CloseEnough", [](FakeFootHost&) {}, Cell{10, 7}},
+      {"exactly at CloseEnough", [](FakeFootHost& h) { ++h.close_enough; }, std::nullopt},
+      {"a team member strays up to Stray", [](FakeFootHost& h) { h.self.team_member = true; }, Cell{10, 7}},
+      {"a team member at action 53 uses RelaxedStray",
+       [](FakeFootHost& h) {
+         h.self.team_member = true;
+         h.self.team_script_action = 53;
+       },
+       std::nullopt},
+      {"a train", [](FakeFootHost& h) { h.self.is_train = true; }, std::nullopt},
+      {"no nearby cell", [](FakeFootHost& h) { h.nearby.reset(); }, std::nullopt},
+      {"the nearby cell is no closer",
+       [](FakeFootHost& h) {
+         h.nearby = Cell{10, 8};
+       },
+       std::nullopt},
+      {"zone cost at distance plus 6", [](FakeFootHost& h) { h.cost = 8; }, Cell{10, 7}},
+      {"zone cost past distance plus 6", [](FakeFootHost& h) { h.cost = 9; }, std::nullopt},
+      {"no zone route", [](FakeFootHost& h) { h.cost = kNoZoneRoute; }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    FakeFootHost host;
+    c.edit(host);
+    EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 6)), c.expected) << c.name;
+  }
+}
+
+TEST(FootPathRequest, RedirectForEntryCodeSevenAndOthers) {
+  FakeFootHost host;
+  EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>{});
+  host.building = true;
+  EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>(Cell{10, 7}));
+  host.nearby.reset();
+  EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>(Cell{0, 0}));
+  for (const std::uint8_t code : {0, 2, 5, 8}) EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, code)), std::nullopt);
+  EXPECT_EQ(find_path_redirect(host, 9, kGoal, 6), std::unexpected(std::string("retired Find_Path goal actor")));
+  host.map_cells = false;
+  EXPECT_EQ(find_path_redirect(host, 1, kGoal, 4), std::unexpected(std::string("Find_Path goal requires map cells")));
+}
+
+class FakeActions final : public FootPathActions {
+ public:
+  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override {
+    if (refuse_destination) return std::unexpected(std::string("busy"));
+    return {};
+  }
+  void queue_destination_follow_up(std::uint64_t, Cell cell) override {
+    log.push_back("destination " + std::to_string(cell.first) + "," + std::to_string(cell.second));
+  }
+  std::optional<FailureFacts> failure_facts(std::uint64_t id) const override {
+    if (id != 1) return std::nullopt;
+    return facts;
+  }
+  std::optional<bool> drive_hold(std::uint64_t) const override { return hold; }
+  void set_drive_hold(std::uint64_t, bool value) override {
+    hold = value;
+    log.push_back(value ? "hold on" : "hold off");
+  }
+  void team_remove_member(std::uint64_t) override { log.emplace_back("leave team"); }
+  void queue_failure_tail_follow_up(std::uint64_t, bool team_member) override {
+    log.push_back(team_member ? "tail team" : "tail");
+  }
+  void assign_null_destination(std::uint64_t) override { log.emplace_back("null destination"); }
+  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override {
+    if (refuse_target) return std::unexpected(std::string("no"));
+    return {};
+  }
+  void queue_target_clear_follow_up(std::uint64_t) override { log.emplace_back("clear target"); }
+  bool owner_counts_as_human(std::uint64_t) const override { return human; }
+  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType mission) override {
+    log.push_back(mission == rules::mission_data::MissionType::Guard ? "Guard" : "AreaGuard");
+  }
+  bool game_mode_nonzero() const override { return game_mode; }
+  std::optional<Cell> house_return_cell(std::uint64_t) const override { return home; }
+  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override {
+    if (refuse_leave) return std::unexpected(std::string("held"));
+    log.emplace_back("leave destination");
+    return {};
+  }
+
+  FailureFacts facts{Cell{10, 10}, false, true};
+  std::optional<bool> hold = true;
+  bool refuse_destination = false;
+  bool refuse_target = false;
+  bool refuse_leave = false;
+  bool human = false;
+  bool game_mode = true;
+  std::optional<Cell> home = Cell{3, 4};
+  std::vector<std::string> log;
+};
+
+TEST(FootPathRequest, GoalForTheAnswer) {
+  FakeFootHost host;
+  FakeActions actions;
+  // A redirect queues the destination follow-up and searches for the cell's centre.
+  EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 6), (Goal{10 * 256 + 128, 7 * 256 + 128, 0}));
+  EXPECT_EQ(actions.log, (std::vector<std::string>{"destination 10,7"}));
+  EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 0), kGoal);
+  actions.refuse_destination = true;
+  EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 6),
+            std::unexpected(std::string("Find_Path redirect: busy")));
+  EXPECT_EQ(actions.log.size(), 1u);
+}
+
+TEST(FootPathRequest, FinishingAFailure) {
+  struct Case {
+    const char* name;
+    void (*edit)(FakeFootHost&, FakeActions&);
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"a team member far from the goal", [](FakeFootHost&, FakeActions&) {}, {"hold off", "leave team", "tail team"}},
+      {"no team", [](FakeFootHost&, FakeActions& a) { a.facts.team_member = false; }, {"tail"}},
+      {"no qualifying drive state", [](FakeFootHost&, FakeActions& a) { a.hold.reset(); }, {"leave team", "tail team"}},
+      {"within one cell, on a bridge",
+       [](FakeFootHost&, FakeActions& a) {
+         a.facts.cell = Cell{10, 6};
+         a.facts.on_bridge = true;
+       },
+       {}},
+      {"within one cell of a goal without a bridge",
+       [](FakeFootHost&, FakeActions& a) {
+         a.facts.cell = Cell{9, 4};
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    FakeFootHost host;
+    FakeActions actions;
+    c.edit(host, actions);
+    ASSERT_TRUE(finish_find_path_failure(host, actions, 1, kGoal).has_value()) << c.name;
+    EXPECT_EQ(actions.log, c.log) << c.name;
+  }
+  FakeFootHost host;
+  FakeActions actions;
+  EXPECT_EQ(finish_find_path_failure(host, actions, 2, kGoal),
+            std::unexpected(std::string("retired failed Find_Path actor")));
+  actions.facts.cell = Cell{10, 5};
+  host.map_cells = false;
+  EXPECT_EQ(finish_find_path_failure(host, actions, 1, kGoal),
+            std::unexpected(std::string("Find_Path failure requires map cells")));
+}
+
+TEST(FootPathRequest, FailureTail) {
+  struct Case {
+    const char* name;
+    void (*edit)(FakeActions&);
+    bool team;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"a computer house sends it home",
+       [](FakeActions&) {},
+       true,
+       {"hold on", "null destination", "clear target", "AreaGuard", "leave destination"}},
+      {"a human house guards",
+       [](FakeActions& a) { a.human = true; },
+       false,
+       {"null destination", "clear target", "Guard"}},
+      {"the default game mode stays",
+       [](FakeActions& a) { a.game_mode = false; },
+       false,
+       {"null destination", "clear target", "AreaGuard"}},
+      {"no return cell",
+       [](FakeActions& a) { a.home.reset(); },
+       false,
+       {"null destination", "clear target", "AreaGuard"}},
+  };
+  for (const auto& c : cases) {
+    FakeActions actions;
+    c.edit(actions);
+    ASSERT_TRUE(find_path_failure_tail(actions, 1, c.team).has_value()) << c.name;
+    EXPECT_EQ(actions.log, c.log) << c.name;
+  }
+  FakeActions actions;
+  actions.refuse_leave = true;
+  EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("Find_Path failure post: held")));
+  actions.refuse_target = true;
+  EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("retired failed Find_Path actor")));
+  EXPECT_EQ(find_path_failure_tail(actions, 2, false), std::unexpected(std::string("retired failed Find_Path actor")));
+}
+
+class FakeDeferral final : public FootDeferralWorld {
+ public:
+  bool exists(std::uint64_t id) const override { return id == 1; }
+  std::optional<std::int8_t> infantry_doing(std::uint64_t) const override { return doing; }
+  void set_doing(std::uint64_t, std::int8_t value) override { doing = value; }
+  std::optional<std::int8_t> doing;
+};
+
+class NoSearchHost final : public sim::movement::path_batch::PathBatchHost {
+ public:
+  bool heads_for_own_cell(std::uint64_t, std::uint8_t) const override { return false; }
+  std::optional<sim::movement::path_batch::FootSearchKey> foot_search_key(std::uint64_t) const override {
+    return sim::movement::path_batch::FootSearchKey{};
+  }
+  std::optional<sim::movement::path_batch::BatchedSearch> batched_search(
+      std::uint64_t, const sim::movement::path_batch::WaitingRequest&, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  void start_blocked_timer(std::uint64_t) override {}
+};
+
+TEST(FootPathRequest, DeferralToThePathBatch) {
+  namespace pb = sim::movement::path_batch;
+  NoSearchHost host;
+  FakeDeferral world;
+  bool flag = false;
+  // Batching off: the request runs now.
+  EXPECT_EQ(foot_path_request_runs(nullptr, &host, world, 1, flag), true);
+
+  pb::PathBatch batch;
+  for (const std::int8_t doing : {3, 6, 17, 5}) {
+    world.doing = doing;
+    EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), false);
+    EXPECT_EQ(*world.doing, doing == 5 ? 5 : -1) << int{doing};
+  }
+  EXPECT_TRUE(std::holds_alternative<pb::RetryRecursion>(batch.pending.back().second));
+  flag = true;
+  ASSERT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), false);
+  EXPECT_TRUE(std::holds_alternative<pb::NoQueue>(batch.pending.back().second));
+
+  // An unclaimed ready answer of kind 2 runs now and clears the flag.
+  batch.ready[1] = pb::ReadySlot{pb::FootSearchKey{}, pb::Route{2}, pb::kRetryRecursion, 0, false};
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), true);
+  EXPECT_FALSE(flag);
+  // Another kind keeps it.
+  flag = true;
+  batch.ready[1] = pb::ReadySlot{pb::FootSearchKey{}, pb::Route{2}, pb::kNoQueue, 0, false};
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), true);
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 2, flag), std::unexpected(std::string("retired Walk owner")));
+}
+
+}  // namespace
