@@ -8,11 +8,22 @@
 #include <cstdint>
 #include <optional>
 
+#include "map/cell_grid.h"
 #include "sim/components.h"
 #include "sim/locomotion/runtime_payload.h"
+#include "util/error.h"
 
 namespace rules::ruleset::general {
 struct GeneralRules;
+}
+namespace map::resolved_terrain::grid {
+class ResolvedTerrainGrid;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+namespace sim::game_entity {
+struct GameEntity;
 }
 
 namespace sim::movement::hover {
@@ -68,5 +79,122 @@ struct SlopeFacts {
 
 // The ramp index a hover is drawn and fires on, or 0.
 std::uint8_t hover_draw_slope(const SlopeFacts& facts);
+
+// The hover process: the operations the world's hover step is built from.
+
+using components::FootPathQueue;
+using game_entity::GameEntity;
+using map::cell_grid::NativeCellIdentity;
+
+// Missions the failed path reads.
+inline constexpr std::int32_t kMissionMove = 2;
+inline constexpr std::int32_t kMissionAreaGuard = 11;
+inline constexpr std::int32_t kMissionEnter = 7;
+// The cell-entry verdict of a cell held by another object.
+inline constexpr std::int32_t kVerdictOccupied = 6;
+// Retries of the path search after a blocked step.
+inline constexpr std::uint32_t kBlockedRetries = 10;
+// A hover this far above a cell's ground looks for its blocker on the
+// upper layer.
+inline constexpr std::int32_t kUpperLayerHeight = 312;
+
+// The neighbours of the hover process. Every call runs on the simulation
+// thread with exclusive access to the world; errors come back as the
+// neighbour's own text and are passed on unchanged.
+class HoverHost {
+ public:
+  virtual ~HoverHost() = default;
+
+  // Sets or removes the object's raw track mark at the point.
+  virtual void track_raw_mark_at(std::uint64_t id, const DriveCoord& at, bool unmark) = 0;
+  // Removes the object's occupation marks from the map.
+  virtual void foot_mark_remove(std::uint64_t id) = 0;
+  virtual void foot_set_location(std::uint64_t id, const DriveCoord& at) = 0;
+  // Marks the object's lifecycle as placed and its techno marks.
+  virtual void techno_mark_after_object(std::uint64_t id) = 0;
+  virtual void foot_place_down(std::uint64_t id) = 0;
+
+  // The cell-entry verdict for the cell with the object's location and the
+  // height (in levels) of the cell under it.
+  virtual util::Result<std::int32_t> foot_can_enter_with_facts(std::uint64_t id, NativeCellIdentity cell,
+                                                               std::uint8_t direction, const DriveCoord& location,
+                                                               std::int32_t cell_height) = 0;
+  virtual bool cell_in_playfield(std::int16_t x, std::int16_t y) = 0;
+  // The object that occupies the cell (on its upper layer when asked).
+  virtual std::optional<std::uint64_t> nearest_cell_object(NativeCellIdentity cell, bool upper_layer) = 0;
+  // Same house, or allied houses.
+  virtual bool owners_allied(std::uint64_t a, std::uint64_t b) = 0;
+  // The object's radio contact list has an entry.
+  virtual bool has_radio_contact(std::uint64_t id) = 0;
+  // Whether the destination lies in the track stop band of the location.
+  virtual bool in_track_stop_band(const DriveCoord& location, const DriveCoord& destination) = 0;
+  virtual void assign_null_destination(std::uint64_t id) = 0;
+  // Asks the objects blocking the cell to scatter.
+  virtual void scatter_blocked_track_list(std::uint64_t id, NativeCellIdentity cell) = 0;
+
+  // The foot zone precheck of the destination.
+  virtual util::Result<bool> foot_path_zone_precheck(std::uint64_t id, const DriveCoord& destination) = 0;
+  virtual bool owner_is_dead(std::uint64_t id) = 0;
+  virtual void play_foot_path_scold(std::uint64_t id) = 0;
+  virtual void drop_unfireable_target(std::uint64_t id) = 0;
+  // Trims the path toward the navigation target; whether it trimmed.
+  virtual bool trim_path_for_object_navcom(std::uint64_t id, const DriveCoord& toward) = 0;
+  virtual bool foot_can_fire_at_target(std::uint64_t id) = 0;
+
+  // The world's altitude and shove steps, and a fall into water.
+  virtual void hover_altitude(std::uint64_t id) = 0;
+  virtual void hover_shove(std::uint64_t id) = 0;
+  virtual void drop_as_bomb(std::uint64_t id) = 0;
+};
+
+// The world of one hover call.
+struct HoverWorld {
+  entity_store::EntityStore& store;
+  const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
+  HoverHost& host;
+  std::int32_t frame = 0;
+  // The general rules' CloseEnough, in leptons.
+  std::int32_t close_enough = 640;
+};
+
+// The object's hover runtime: a Hover locomotor with its payload.
+HoverRuntime* hover(GameEntity& object);
+const HoverRuntime* hover(const GameEntity& object);
+
+struct PathWord {
+  bool present = false;
+  // The step byte, or the position of the end marker (the path's length
+  // without one).
+  std::uint32_t value = 0;
+  friend bool operator==(PathWord, PathWord) = default;
+};
+// The index-th step after the cursor, when it lies before the end marker.
+PathWord path_word(const FootPathQueue& path, std::size_t index);
+
+// The hover's location in leptons (the height exact, else its level x 104);
+// none when the object is not a hover.
+std::optional<DriveCoord> hover_location(const GameEntity& object);
+
+// 0 not a hover, 1 destination stored, 2 stored and the hover restarted.
+std::int32_t hover_move_to(HoverWorld& world, std::uint64_t id, const DriveCoord& destination);
+
+// Moves the hover one step along its facing, with the occupation and bridge
+// bookkeeping of a new cell.
+void hover_step(HoverWorld& world, std::uint64_t id, std::int32_t step, std::int32_t height);
+
+// The cell-entry verdict of the cell for the hover.
+util::Result<std::int32_t> hover_can_enter(HoverWorld& world, std::uint64_t id, NativeCellIdentity cell,
+                                           std::uint8_t direction);
+
+util::Result<void> hover_found_path(HoverWorld& world, std::uint64_t id);
+util::Result<void> hover_failed_path(HoverWorld& world, std::uint64_t id);
+void hover_trim_path(HoverWorld& world, std::uint64_t id);
+void hover_drop_track(HoverWorld& world, std::uint64_t id);
+// Not a hover: false. Otherwise clears the destination (unless it is the
+// head) and ends the path at the cursor; true.
+bool hover_stop_moving(HoverWorld& world, std::uint64_t id);
+// The altitude and shove steps; a hover that ends a shove turn low over
+// water sinks.
+void hover_process_tail(HoverWorld& world, std::uint64_t id);
 
 }  // namespace sim::movement::hover
