@@ -46,6 +46,7 @@ class FakeHost : public HoverHost {
   bool can_fire = false;
   EntityStore* store = nullptr;
   std::optional<bool> shove_turning_after;
+  bool lose_hover_in_movement = false;
 
   std::vector<std::string> calls;
 
@@ -81,6 +82,11 @@ class FakeHost : public HoverHost {
     return trims;
   }
   bool foot_can_fire_at_target(std::uint64_t) override { return can_fire; }
+  void hover_path_and_arrival(std::uint64_t) override { calls.push_back("path and arrival"); }
+  void hover_process_movement(std::uint64_t id) override {
+    calls.push_back("movement");
+    if (lose_hover_in_movement) store->get_mut(id)->locomotor->kind = LocomotorKind::Walk;
+  }
   void hover_altitude(std::uint64_t) override { calls.push_back("altitude"); }
   void hover_shove(std::uint64_t id) override {
     calls.push_back("shove");
@@ -377,6 +383,23 @@ TEST(HoverProcess, EndingAShoveTurnLowOverWaterSinks) {
     if (c.sinks) expected.push_back("sink");
     EXPECT_EQ(f.host.calls, expected) << c.height;
   }
+}
+
+TEST(HoverProcess, FrameOrder) {
+  Fixture f;
+  hover::hover_move(f.world, f.id);
+  EXPECT_EQ(f.host.calls, (std::vector<std::string>{"path and arrival", "movement", "altitude", "shove"}));
+
+  // An object that stops being a hover mid-frame skips the rest.
+  Fixture changed;
+  changed.host.lose_hover_in_movement = true;
+  hover::hover_move(changed.world, changed.id);
+  EXPECT_EQ(changed.host.calls, (std::vector<std::string>{"path and arrival", "movement"}));
+
+  Fixture walker;
+  walker.entity().locomotor->kind = LocomotorKind::Walk;
+  hover::hover_move(walker.world, walker.id);
+  EXPECT_TRUE(walker.host.calls.empty());
 }
 
 TEST(HoverProcess, ErrorTexts) {
