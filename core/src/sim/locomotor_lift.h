@@ -7,17 +7,21 @@
 #include <string_view>
 
 #include "sim/intern.h"
+#include "util/save_codec/forms.h"
 
 namespace sim::locomotor_lift {
 
 struct LocomotorLift {
   bool swap_active = false;
+  // The lift allows its piggybacked jumpjet to end while swapping.
+  bool may_end = false;
   friend bool operator==(const LocomotorLift&, const LocomotorLift&) = default;
 
   static constexpr std::string_view kSavedName = "LocomotorLift";
   template <class V>
   void fields(V& v) {
     v.field("swap_active", swap_active);
+    v.field("may_end", may_end, util::save_codec::kJsonDefault);
   }
 };
 

@@ -2,6 +2,8 @@
 
 #include "sim/locomotion/jumpjet_orders.h"
 
+#include "sim/game_entity.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/movement/locomotor.h"
 
 namespace sim::locomotion::jumpjet_movement {
@@ -89,6 +91,53 @@ std::optional<bool> jumpjet_move_to(movement::locomotor::LocomotorState& locomot
 std::optional<std::int32_t> jumpjet_stop_moving(movement::locomotor::LocomotorState& locomotor,
                                                 JumpjetOrderHost& host) {
   return on_copy(locomotor, [&](JumpjetRuntime& r) { return stop_moving(r, host); });
+}
+
+namespace {
+
+JumpjetRuntime* held_runtime(game_entity::GameEntity& object) {
+  if (!object.locomotor || object.locomotor->kind != rules::locomotor_type::LocomotorKind::Jumpjet) return nullptr;
+  return object.locomotor->runtime_payload.get_if<JumpjetRuntime>();
+}
+
+}  // namespace
+
+std::optional<JumpjetRuntime> installed_jumpjet_runtime(const game_entity::GameEntity& object) {
+  if (!object.locomotor) return std::nullopt;
+  const JumpjetRuntime* runtime = object.locomotor->jumpjet_runtime();
+  if (runtime == nullptr) return std::nullopt;
+  return *runtime;
+}
+
+void reclaim_owner_runtime(const game_entity::GameEntity& object, JumpjetRuntime& record) {
+  if (auto installed = installed_jumpjet_runtime(object)) record = std::move(*installed);
+}
+
+void reinstall_jumpjet_runtime(game_entity::GameEntity& object, const JumpjetRuntime& record) {
+  if (JumpjetRuntime* held = held_runtime(object)) *held = record;
+}
+
+void jumpjet_lift_ends_unload(const game_entity::GameEntity& owner, JumpjetOwnerHost& host) {
+  const std::int32_t mission = owner.mission.current_or_queued();
+  if (mission >= 0 && mission < kMissionCount && mission == kMissionUnload) {
+    host.complete_unload_by_jumpjet_move(owner.stable_id);
+  }
+}
+
+void release_jumpjet_occupation_before_foot_limbo(game_entity::GameEntity& object, JumpjetOwnerHost& host) {
+  if (object.lifecycle.in_limbo) return;
+  auto runtime = installed_jumpjet_runtime(object);
+  if (!runtime) return;
+  DriveCoord point = runtime->destination;
+  if (runtime->phase == 0) {
+    const auto at = movement::ground_pose::position_world_coord(object.position);
+    point = {at.x, at.y, at.z};
+  }
+  if (!is_zero(point) && (runtime->phase == 0 || runtime->landing_latched)) {
+    host.release_raw_receiver_at(object.stable_id, point);
+    runtime->landing_latched = false;
+  }
+  reinstall_jumpjet_runtime(object, *runtime);
 }
 
 }  // namespace sim::locomotion::jumpjet_movement

@@ -10,6 +10,9 @@
 namespace sim::movement::locomotor {
 struct LocomotorState;
 }
+namespace sim::game_entity {
+struct GameEntity;
+}
 
 namespace sim::locomotion::jumpjet_movement {
 
@@ -52,5 +55,41 @@ std::int32_t stop_moving(JumpjetRuntime& runtime, JumpjetOrderHost& host);
 std::optional<bool> jumpjet_move_to(movement::locomotor::LocomotorState& locomotor, const DriveCoord& coordinate,
                                     JumpjetOrderHost& host);
 std::optional<std::int32_t> jumpjet_stop_moving(movement::locomotor::LocomotorState& locomotor, JumpjetOrderHost& host);
+
+// The hand-over of an object's jumpjet runtime between its locomotor and the
+// world's cruise step: the runtime of a Jumpjet locomotor holding its
+// payload, else none.
+
+std::optional<JumpjetRuntime> installed_jumpjet_runtime(const game_entity::GameEntity& object);
+// Copies the object's runtime into the record when it has one; otherwise
+// the record stays as it was.
+void reclaim_owner_runtime(const game_entity::GameEntity& object, JumpjetRuntime& record);
+// Writes the record back as the object's runtime when it has one.
+void reinstall_jumpjet_runtime(game_entity::GameEntity& object, const JumpjetRuntime& record);
+
+// The mission a lift-off completes.
+inline constexpr std::int32_t kMissionUnload = 16;
+// The mission numbers in use.
+inline constexpr std::int32_t kMissionCount = 32;
+
+// What a lift-off and the release of a jumpjet's occupation ask of the
+// world.
+class JumpjetOwnerHost {
+ public:
+  virtual ~JumpjetOwnerHost() = default;
+  // Completes the object's Unload mission the way a jumpjet move does.
+  virtual void complete_unload_by_jumpjet_move(std::uint64_t id) = 0;
+  // Releases the object's raw occupation at the point.
+  virtual void release_raw_receiver_at(std::uint64_t id, const DriveCoord& at) = 0;
+};
+
+// A lift-off ends the owner's Unload mission (the current one, else the
+// queued one).
+void jumpjet_lift_ends_unload(const game_entity::GameEntity& owner, JumpjetOwnerHost& host);
+
+// Before a jumpjet goes into limbo: the occupation it holds is released at
+// its own location while grounded (phase 0), else at its destination when
+// it had claimed a landing there; the claim is cleared.
+void release_jumpjet_occupation_before_foot_limbo(game_entity::GameEntity& object, JumpjetOwnerHost& host);
 
 }  // namespace sim::locomotion::jumpjet_movement
