@@ -1,0 +1,161 @@
+#include "sim/movement/foot_coordinate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "entity_store_test_support.h"
+#include "map/resolved_terrain/grid.h"
+#include "path_grid_support.h"
+#include "sim/game_entity.h"
+
+namespace {
+
+namespace foot = sim::movement::foot_coordinate;
+using map::resolved_terrain::grid::ResolvedTerrainGrid;
+using rules::locomotor_type::LocomotorKind;
+using sim::components::DriveCoord;
+using sim::game_entity::GameEntity;
+using sim::locomotion::drive_locomotion::DriveLocomotionRuntime;
+using sim::locomotion::drive_locomotion::DriveRuntime;
+using sim::locomotion::drive_locomotion::ShipLocomotionRuntime;
+using sim::locomotion::drive_locomotion::ShipRuntime;
+using sim::locomotion::jumpjet_movement::JumpjetRuntime;
+using sim::locomotion::runtime_payload::HoverRuntime;
+using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
+using sim::locomotion::runtime_payload::WalkRuntime;
+using sim::movement::locomotor::LocomotorState;
+
+constexpr DriveCoord kHere{600, 900, 208};
+constexpr DriveCoord kHead{1000, 1100, 0};
+constexpr DriveCoord kZero{};
+
+GameEntity at_here() {
+  GameEntity e;
+  e.position.put_world_xy({kHere.x, kHere.y});
+  e.position.z = 2;
+  return e;
+}
+
+// An object at kHere whose locomotor of the kind has the head stored, when
+// one is given, in the kind's runtime.
+GameEntity mover(LocomotorKind kind, std::optional<DriveCoord> head) {
+  GameEntity e = at_here();
+  LocomotorState loco{.kind = kind, .runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0)};
+  auto& p = loco.runtime_payload;
+  switch (kind) {
+    case LocomotorKind::Drive: {
+      DriveLocomotionRuntime track;
+      track.head_to = head;
+      p.get_if<DriveRuntime>()->retained = track;
+      break;
+    }
+    case LocomotorKind::Ship: {
+      ShipLocomotionRuntime track;
+      track.head_to = head;
+      p.get_if<ShipRuntime>()->retained = track;
+      break;
+    }
+    case LocomotorKind::Walk:
+    case LocomotorKind::Mech:
+      p.get_if<WalkRuntime>()->head = head;
+      break;
+    case LocomotorKind::Hover:
+      p.get_if<HoverRuntime>()->head = head;
+      break;
+    case LocomotorKind::Jumpjet:
+      p.get_if<JumpjetRuntime>()->destination = head.value_or(kZero);
+      break;
+    default:
+      break;
+  }
+  e.locomotor = std::move(loco);
+  return e;
+}
+
+TEST(FootCoordinate, CurrentCoordinate) {
+  GameEntity e = at_here();
+  EXPECT_EQ(foot::current_coordinate(e), kHere);
+  e.position.exact_z_leptons = -7;
+  EXPECT_EQ(foot::current_coordinate(e), (DriveCoord{600, 900, -7}));
+}
+
+TEST(FootCoordinate, NavigationAndStoredHeadByKind) {
+  struct Case {
+    LocomotorKind kind;
+    std::optional<DriveCoord> head;
+    DriveCoord navigation;
+    std::optional<DriveCoord> stored;
+  };
+  const std::vector<Case> cases = {
+      {LocomotorKind::Drive, kHead, kHead, kHead},
+      {LocomotorKind::Drive, kZero, kHere, kZero},
+      {LocomotorKind::Drive, std::nullopt, kHere, std::nullopt},
+      {LocomotorKind::Ship, kHead, kHead, kHead},
+      {LocomotorKind::Walk, kHead, kHead, kHead},
+      {LocomotorKind::Walk, kZero, kHere, kZero},
+      {LocomotorKind::Mech, kHead, kHead, kHead},
+      {LocomotorKind::Hover, kHead, kHead, kHead},
+      {LocomotorKind::Hover, std::nullopt, kHere, std::nullopt},
+      {LocomotorKind::Jumpjet, kHead, kHead, std::nullopt},
+      {LocomotorKind::Jumpjet, std::nullopt, kHere, std::nullopt},
+      {LocomotorKind::Fly, kHead, kHere, std::nullopt},
+      {LocomotorKind::Teleport, kHead, kHere, std::nullopt},
+      {LocomotorKind::Rocket, kHead, kHere, std::nullopt},
+      {LocomotorKind::Tunnel, kHead, kHere, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const GameEntity e = mover(c.kind, c.head);
+    const auto navigation = foot::navigation_coordinate(e, nullptr);
+    ASSERT_TRUE(navigation) << static_cast<int>(c.kind);
+    EXPECT_EQ(*navigation, c.navigation) << static_cast<int>(c.kind);
+    EXPECT_EQ(foot::stored_head(e), c.stored) << static_cast<int>(c.kind);
+  }
+}
+
+TEST(FootCoordinate, DriveWithoutTrackStateStandsForItself) {
+  GameEntity e = mover(LocomotorKind::Drive, kHead);
+  e.locomotor->runtime_payload.get_if<DriveRuntime>()->retained.reset();
+  EXPECT_EQ(foot::navigation_coordinate(e, nullptr), kHere);
+  EXPECT_EQ(foot::stored_head(e), std::nullopt);
+}
+
+TEST(FootCoordinate, TubesAndErrors) {
+  auto cells = path_grid_support::open_cells(4, 4);
+  ResolvedTerrainGrid terrain = ResolvedTerrainGrid::from_cells(4, 4, std::move(cells));
+  terrain.tube_facts.push_back(map::tube_facts::TubeFact{{2, 3}, {0, 0}, 2, {}, {}});
+
+  GameEntity tubed = mover(LocomotorKind::Drive, kHead);
+  tubed.low_bridge_tube_state.emplace();
+  EXPECT_EQ(foot::navigation_coordinate(tubed, &terrain), (DriveCoord{640, 896, 0}));
+
+  const auto text = [](const auto& r) { return r ? std::string("ok") : r.error().message(); };
+  EXPECT_EQ(text(foot::navigation_coordinate(tubed, nullptr)), "Foot coordinate references a missing active TubeClass");
+  tubed.low_bridge_tube_state->tube_id = 1;
+  EXPECT_EQ(text(foot::navigation_coordinate(tubed, &terrain)),
+            "Foot coordinate references a missing active TubeClass");
+  // From 128 up the index names no tube: the locomotor decides.
+  tubed.low_bridge_tube_state->tube_id = 128;
+  EXPECT_EQ(foot::navigation_coordinate(tubed, nullptr), kHead);
+
+  EXPECT_EQ(text(foot::navigation_coordinate(at_here(), nullptr)), "Foot coordinate requires an active locomotor");
+  GameEntity jumper = mover(LocomotorKind::Jumpjet, kHead);
+  jumper.locomotor->runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
+  EXPECT_EQ(text(foot::navigation_coordinate(jumper, nullptr)), "Foot coordinate requires a JumpJet runtime");
+}
+
+TEST(FootCoordinate, ById) {
+  sim::entity_store::EntityStore store;
+  GameEntity e = mover(LocomotorKind::Walk, kHead);
+  e.stable_id = 4;
+  store.insert_with_hot(std::move(e), store_test::HotRow{});
+  EXPECT_EQ(foot::foot_current_coordinate(store, 4), kHere);
+  EXPECT_EQ(foot::foot_navigation_coordinate(store, nullptr, 4), kHead);
+  EXPECT_EQ(foot::foot_current_coordinate(store, 5).error().message(), "Foot coordinate owner disappeared");
+  EXPECT_EQ(foot::foot_navigation_coordinate(store, nullptr, 5).error().message(), "Foot coordinate owner disappeared");
+}
+
+}  // namespace
