@@ -9,6 +9,7 @@
 
 #include "entity_store_test_support.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/native_cell_query.h"
 #include "path_grid_support.h"
 #include "sim/game_entity.h"
 
@@ -156,6 +157,63 @@ TEST(FootCoordinate, ById) {
   EXPECT_EQ(foot::foot_navigation_coordinate(store, nullptr, 4), kHead);
   EXPECT_EQ(foot::foot_current_coordinate(store, 5).error().message(), "Foot coordinate owner disappeared");
   EXPECT_EQ(foot::foot_navigation_coordinate(store, nullptr, 5).error().message(), "Foot coordinate owner disappeared");
+}
+
+// A 3 × 2 grid of level 1; cell (2, 1) stands at level 2.
+ResolvedTerrainGrid small_grid() {
+  auto cells = path_grid_support::open_cells(3, 2);
+  for (auto& cell : cells) cell.level = 1;
+  cells[5].level = 2;
+  return ResolvedTerrainGrid::from_cells(3, 2, std::move(cells));
+}
+
+TEST(FootCoordinate, CellTargets) {
+  const ResolvedTerrainGrid terrain = small_grid();
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::isolated(terrain);
+  EXPECT_EQ(foot::target_cell_coord(7, 9, nullptr), (DriveCoord{7 * 256 + 128, 9 * 256 + 128, 0}));
+  EXPECT_EQ(foot::retained_cell_coord(7, 9, nullptr), (DriveCoord{7 * 256 + 128, 9 * 256 + 128, 0}));
+  EXPECT_EQ(foot::target_cell_coord(2, 1, &query), (DriveCoord{640, 384, 208}));
+  EXPECT_EQ(foot::retained_cell_coord(0, 1, &query), (DriveCoord{128, 384, 104}));
+  // Off the grid: the dummy, stamped with the cell, answers at its level.
+  const auto dummy_level = query.dummy().snapshot().level;
+  EXPECT_EQ(foot::target_cell_coord(40, 1, &query), (DriveCoord{40 * 256 + 128, 384, dummy_level * 104}));
+  EXPECT_DEATH((void)foot::retained_cell_coord(40, 1, &query), "Cell target has a Cell allocation identity");
+}
+
+// Structures answer their centre; ids that name no object answer when the
+// pose knows them.
+class FakeCoordinates : public foot::NavCoordinateHost {
+ public:
+  std::optional<DriveCoord> target_get_coords(std::uint64_t id) override {
+    if (id == 50) return DriveCoord{5, 6, 7};
+    return std::nullopt;
+  }
+  util::Result<DriveCoord> structure_navigation_coordinate(const GameEntity& building,
+                                                           std::optional<std::uint64_t> requester) override {
+    asked_for = requester;
+    return DriveCoord{building.position.rx, 0, 0};
+  }
+  std::optional<std::uint64_t> asked_for;
+};
+
+TEST(FootCoordinate, NavComTargets) {
+  sim::entity_store::EntityStore store;
+  GameEntity walker = mover(LocomotorKind::Walk, kHead);
+  walker.stable_id = 4;
+  store.insert_with_hot(std::move(walker), store_test::HotRow{});
+  GameEntity depot = at_here();
+  depot.stable_id = 8;
+  depot.category = sim::game_entity::EntityCategory::Structure;
+  store.insert_with_hot(std::move(depot), store_test::HotRow{});
+  FakeCoordinates host;
+  using sim::components::NavTargetRef;
+  EXPECT_EQ(foot::nav_target_coordinate(NavTargetRef::cell(1, 2), store, nullptr, host, 4), (DriveCoord{384, 640, 0}));
+  EXPECT_EQ(foot::nav_target_coordinate(NavTargetRef::object(4), store, nullptr, host, 9), kHead);
+  EXPECT_EQ(foot::nav_target_coordinate(NavTargetRef::object(8), store, nullptr, host, 9), (DriveCoord{2, 0, 0}));
+  EXPECT_EQ(host.asked_for, 9u);
+  EXPECT_EQ(foot::nav_target_coordinate(NavTargetRef::object(50), store, nullptr, host, 9), (DriveCoord{5, 6, 7}));
+  EXPECT_EQ(foot::nav_target_coordinate(NavTargetRef::object(51), store, nullptr, host, 9).error().message(),
+            "NavCom coordinate target 51 disappeared");
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 namespace map::resolved_terrain::grid {
 class ResolvedTerrainGrid;
 }
+namespace map::resolved_terrain::native_cell {
+class NativeCellQuery;
+}
 namespace sim::game_entity {
 struct GameEntity;
 }
@@ -45,5 +48,45 @@ std::optional<DriveCoord> stored_head(const game_entity::GameEntity& object);
 util::Result<DriveCoord> foot_current_coordinate(const entity_store::EntityStore& store, std::uint64_t id);
 util::Result<DriveCoord> foot_navigation_coordinate(const entity_store::EntityStore& store,
                                                     const ResolvedTerrainGrid* terrain, std::uint64_t id);
+
+// The ground coordinate of a cell target: without a query the cell's centre
+// at height 0; otherwise the centre of the cell the query resolves (a cell
+// outside the grid stamps and reads the query's dummy), at the ground
+// height of its level and ramp there, 0 when that fails.
+DriveCoord target_cell_coord(std::uint16_t rx, std::uint16_t ry,
+                             const map::resolved_terrain::native_cell::NativeCellQuery* query);
+// The same for a cell kept in a NavCom: the grid's fixed cell, which must
+// be an allocated cell (intake refuses any other).
+DriveCoord retained_cell_coord(std::uint16_t rx, std::uint16_t ry,
+                               const map::resolved_terrain::native_cell::NativeCellQuery* query);
+
+// What a NavCom coordinate needs of the world beyond the entity store.
+class NavCoordinateHost {
+ public:
+  virtual ~NavCoordinateHost() = default;
+  // The coordinate of an id that names no object (a projectile, an
+  // animation...), from the ground pose; nothing when nothing answers.
+  virtual std::optional<DriveCoord> target_get_coords(std::uint64_t id) = 0;
+  // A structure's navigation coordinate with its type, centre and radio
+  // contacts, asked on behalf of the requester (the object whose NavCom
+  // names it); the type errors as their texts.
+  virtual util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity& building,
+                                                                   std::optional<std::uint64_t> requester) = 0;
+};
+
+// The coordinate an object target stands for: a structure's through the
+// host, anything else's foot navigation coordinate.
+util::Result<DriveCoord> object_navigation_coordinate(const game_entity::GameEntity& object,
+                                                      const ResolvedTerrainGrid* terrain, NavCoordinateHost& host,
+                                                      std::optional<std::uint64_t> requester);
+
+// The coordinate a NavCom target stands for: a cell's retained coordinate,
+// a live object's navigation coordinate, or the ground pose's answer for an
+// id that names no object ("NavCom coordinate target <id> disappeared" when
+// nothing answers).
+util::Result<DriveCoord> nav_target_coordinate(const components::NavTargetRef& target,
+                                               const entity_store::EntityStore& store,
+                                               const map::resolved_terrain::native_cell::NativeCellQuery* query,
+                                               NavCoordinateHost& host, std::optional<std::uint64_t> requester);
 
 }  // namespace sim::movement::foot_coordinate
