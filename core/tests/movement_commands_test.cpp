@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "entity_store_test_support.h"
 #include "rules/mission_data.h"
+#include "sim/entity_store.h"
 #include "sim/game_entity.h"
 
 namespace {
@@ -100,6 +103,153 @@ TEST(MovementCommands, EnteringWithAndWithoutContact) {
   e.navigation.path_replay.cursor = 1;
   commands::clear_destination_path_head(e);
   EXPECT_EQ(e.navigation.path_replay.directions, (std::vector<std::uint8_t>{1, 255}));
+}
+
+GameEntity with_loco(LocomotorKind kind) {
+  GameEntity e = store_test::entity(3);
+  e.locomotor = LocomotorState{.kind = kind, .runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0)};
+  return e;
+}
+
+TEST(MovementCommands, TrackMoveTo) {
+  using Destination = std::optional<std::optional<DriveCoord>>;
+  struct Case {
+    const char* name;
+    LocomotorKind kind;
+    DriveCoord destination;
+    std::int32_t paralysed_until;
+    bool warping;
+    Destination stored;
+  };
+  constexpr DriveCoord kTo{700, 800, 0};
+  const std::vector<Case> cases = {
+      {"a fresh drive track takes the destination", LocomotorKind::Drive, kTo, 0, false, Destination{kTo}},
+      {"a ship", LocomotorKind::Ship, kTo, 0, false, Destination{kTo}},
+      {"the zero coordinate leaves it empty", LocomotorKind::Drive, {}, 0, false, Destination{std::in_place}},
+      {"paralysed", LocomotorKind::Drive, kTo, 20, false, std::nullopt},
+      {"warping", LocomotorKind::Drive, kTo, 0, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = with_loco(c.kind);
+    e.parasite.paralysis = sim::timer::CdTimer::started(0, c.paralysed_until);
+    commands::track_move_to(e, c.destination, nullptr, 10, c.warping);
+    EXPECT_EQ(e.locomotor->track_destination(c.kind == LocomotorKind::Ship), c.stored) << c.name;
+  }
+  GameEntity walker = with_loco(LocomotorKind::Walk);
+  const GameEntity before = walker;
+  commands::track_move_to(walker, kTo, nullptr, 10, false);
+  EXPECT_EQ(walker.locomotor, before.locomotor);
+}
+
+// Records the stops handed to the other processes.
+class FakeStops : public commands::LocomotorStopHost {
+ public:
+  util::Result<void> walk_stop(std::uint64_t id) override {
+    calls.push_back("walk " + std::to_string(id));
+    return util::fail("retired Walk blocker");
+  }
+  bool fly_stop(std::uint64_t id) override {
+    calls.push_back("fly " + std::to_string(id));
+    return false;
+  }
+  bool jumpjet_stop(std::uint64_t id) override {
+    calls.push_back("jumpjet " + std::to_string(id));
+    return true;
+  }
+  void tunnel_stop(std::uint64_t id) override { calls.push_back("tunnel " + std::to_string(id)); }
+  std::vector<std::string> calls;
+};
+
+TEST(MovementCommands, StoppingADriveCapsItsSpeedFraction) {
+  using util::native_x87::NativeF64Bits;
+  struct Case {
+    std::uint64_t fraction;
+    std::uint64_t expected;
+  };
+  constexpr std::uint64_t kCap = 0x3FD3333340000000;  // 0.30000001192092896
+  const std::vector<Case> cases = {
+      {0x3FC999999999999A, 0x3FC999999999999A},  // 0.2 stays
+      {0x3FECCCCCCCCCCCCD, kCap},                // 0.9
+      {kCap, kCap},
+      {0x3FD3333333333333, 0x3FD3333333333333},  // double 0.3 is below the cap
+      {0x7FF8000000000000, 0x7FF8000000000000},  // NaN stays
+      {0x7FF0000000000000, kCap},                // +infinity
+      {0xFFF0000000000000, 0xFFF0000000000000},  // -infinity stays
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    GameEntity e = with_loco(LocomotorKind::Drive);
+    e.locomotor->ensure_installed_track_state();
+    e.locomotor->store_track_target_fraction_native(false, NativeF64Bits::from_bits(c.fraction));
+    e.locomotor->store_track_destination(false, DriveCoord{5, 5, 0});
+    store.insert_with_hot(std::move(e), store_test::HotRow{});
+    FakeStops host;
+    EXPECT_TRUE(commands::stop_active_locomotor(store, host, 3));
+    const auto& loco = *store.get(3)->locomotor;
+    EXPECT_EQ(loco.track_target_fraction_native(false)->bits(), c.expected) << std::hex << c.fraction;
+    EXPECT_EQ(loco.track_destination(false), std::optional<std::optional<DriveCoord>>{std::in_place});
+  }
+}
+
+TEST(MovementCommands, StopsByKind) {
+  struct Case {
+    LocomotorKind kind;
+    std::vector<std::string> calls;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {LocomotorKind::Walk, {"walk 3"}, false},    {LocomotorKind::Mech, {"walk 3"}, false},
+      {LocomotorKind::Fly, {"fly 3"}, true},       {LocomotorKind::Jumpjet, {"jumpjet 3"}, true},
+      {LocomotorKind::Tunnel, {"tunnel 3"}, true}, {LocomotorKind::Rocket, {}, true},
+      {LocomotorKind::Teleport, {}, true},
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    store.insert_with_hot(with_loco(c.kind), store_test::HotRow{});
+    FakeStops host;
+    const auto stopped = commands::stop_active_locomotor(store, host, 3);
+    EXPECT_EQ(stopped.has_value(), c.ok) << static_cast<int>(c.kind);
+    if (!c.ok) {
+      EXPECT_EQ(stopped.error().message(), "retired Walk blocker");
+    }
+    EXPECT_EQ(host.calls, c.calls) << static_cast<int>(c.kind);
+  }
+  sim::entity_store::EntityStore store;
+  FakeStops host;
+  EXPECT_TRUE(commands::stop_active_locomotor(store, host, 3));
+}
+
+TEST(MovementCommands, StoppingAHoverDropsADestinationAwayFromItsHead) {
+  using sim::locomotion::runtime_payload::HoverRuntime;
+  struct Case {
+    std::optional<DriveCoord> destination;
+    std::optional<DriveCoord> head;
+    bool dropped;
+  };
+  const std::vector<Case> cases = {
+      {DriveCoord{1, 2, 3}, DriveCoord{1, 2, 4}, true},
+      {DriveCoord{1, 2, 3}, std::nullopt, true},
+      {std::nullopt, DriveCoord{1, 2, 3}, true},
+      {DriveCoord{1, 2, 3}, DriveCoord{1, 2, 3}, false},
+      {std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    GameEntity e = with_loco(LocomotorKind::Hover);
+    auto* hover = e.locomotor->runtime_payload.get_if<HoverRuntime>();
+    hover->destination = c.destination;
+    hover->head = c.head;
+    e.navigation.path_replay.directions = {4, 4};
+    store.insert_with_hot(std::move(e), store_test::HotRow{});
+    FakeStops host;
+    EXPECT_TRUE(commands::stop_active_locomotor(store, host, 3));
+    const GameEntity& after = *store.get(3);
+    const auto* stopped = after.locomotor->runtime_payload.get_if<HoverRuntime>();
+    EXPECT_EQ(stopped->destination, c.dropped ? std::nullopt : c.destination);
+    const std::vector<std::uint8_t> path =
+        c.dropped ? std::vector<std::uint8_t>{255, 4} : std::vector<std::uint8_t>{4, 4};
+    EXPECT_EQ(after.navigation.path_replay.directions, path);
+  }
 }
 
 }  // namespace

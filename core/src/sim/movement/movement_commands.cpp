@@ -3,7 +3,11 @@
 #include <variant>
 
 #include "rules/mission_data.h"
+#include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/navcom.h"
+#include "util/log.h"
+#include "util/native_x87.h"
 
 namespace sim::movement::movement_commands {
 
@@ -31,7 +35,80 @@ Cell cell_of(const components::DriveCoord& c) {
   return {static_cast<std::uint16_t>(c.x / 256), static_cast<std::uint16_t>(c.y / 256)};
 }
 
+// Single-precision 0.3 as a double.
+constexpr std::uint64_t kStopFractionCap = 0x3FD3333340000000;
+constexpr std::uint64_t kPositiveInfinity = 0x7FF0000000000000;
+
+// Compared in the 53-bit emulation; of the values it cannot load, only
+// positive infinity is above the cap (NaN and negative infinity stay).
+bool above_stop_cap(util::native_x87::NativeF64Bits fraction) {
+  using util::native_x87::X87Chop53;
+  const auto loaded = X87Chop53::load_f64(fraction.bits());
+  if (!loaded) return fraction.bits() == kPositiveInfinity;
+  return X87Chop53::compare(*loaded, *X87Chop53::load_f64(kStopFractionCap)) == std::strong_ordering::greater;
+}
+
+void stop_track(locomotor::LocomotorState& loco, bool ship) {
+  loco.ensure_installed_track_state();
+  if (const auto fraction = loco.track_target_fraction_native(ship); fraction && above_stop_cap(*fraction)) {
+    loco.store_track_target_fraction_native(ship, util::native_x87::NativeF64Bits::from_bits(kStopFractionCap));
+  }
+  loco.store_track_destination(ship, std::nullopt);
+}
+
 }  // namespace
+
+void track_move_to(game_entity::GameEntity& object, components::DriveCoord destination,
+                   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, std::int32_t frame, bool warping) {
+  if (!object.locomotor) return;
+  locomotor::LocomotorState& loco = *object.locomotor;
+  if (loco.kind != LocomotorKind::Drive && loco.kind != LocomotorKind::Ship) return;
+  if (object.parasite.paralysis.time_left(frame) > 0 || warping) return;
+  const auto adjusted = navcom::adjusted_destination(destination, terrain);
+  if (!loco.ensure_installed_track_state()) return;
+  loco.store_track_destination(loco.kind == LocomotorKind::Ship, adjusted);
+}
+
+util::Result<void> stop_active_locomotor(entity_store::EntityStore& store, LocomotorStopHost& host, std::uint64_t id) {
+  game_entity::GameEntity* object = store.get_mut(id);
+  if (object == nullptr || !object->locomotor) return {};
+  locomotor::LocomotorState& loco = *object->locomotor;
+  switch (loco.kind) {
+    case LocomotorKind::Drive:
+    case LocomotorKind::Ship:
+      stop_track(loco, loco.kind == LocomotorKind::Ship);
+      return {};
+    case LocomotorKind::Hover:
+      if (auto* hover = loco.runtime_payload.get_if<locomotion::runtime_payload::HoverRuntime>();
+          hover != nullptr && hover->destination != hover->head) {
+        hover->destination.reset();
+        object->navigation.path_replay.clear_live_head();
+      }
+      return {};
+    case LocomotorKind::Walk:
+    case LocomotorKind::Mech:
+      return host.walk_stop(id);
+    case LocomotorKind::Fly:
+      if (!host.fly_stop(id)) util::log::debug(kStopLogTarget, "Fly {} Stop_Moving lacks the rules", id);
+      return {};
+    case LocomotorKind::Teleport:
+      if (loco.runtime_payload.get_if<locomotion::runtime_payload::TeleportRuntime>() != nullptr) {
+        loco.teleport_process_stop();
+      }
+      return {};
+    case LocomotorKind::Jumpjet:
+      if (!host.jumpjet_stop(id)) {
+        util::log::debug(kStopLogTarget, "Jumpjet {} Stop_Moving lacks the map or rules", id);
+      }
+      return {};
+    case LocomotorKind::Rocket:
+      return {};
+    case LocomotorKind::Tunnel:
+      host.tunnel_stop(id);
+      return {};
+  }
+  return {};
+}
 
 std::optional<Cell> movement_goal_cell(const game_entity::GameEntity& object, bool moving) {
   if (!moving) return std::nullopt;

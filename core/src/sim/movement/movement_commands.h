@@ -1,14 +1,25 @@
 #pragma once
 
-// Small queries about a mover's goal: the cell it heads for, and whether an
-// entering object is in radio contact.
+// Small queries about a mover's goal (the cell it heads for, whether an
+// entering object is in radio contact), drive-track destinations and the
+// stop of one object's locomotor by its kind.
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
+
+#include "sim/components.h"
+#include "util/error.h"
 
 namespace sim::game_entity {
 struct GameEntity;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+namespace map::resolved_terrain::grid {
+class ResolvedTerrainGrid;
 }
 
 namespace sim::movement::movement_commands {
@@ -25,5 +36,35 @@ bool enter_without_contact(const game_entity::GameEntity& object);
 
 // An entering object in contact ends its stored foot path at the cursor.
 void clear_destination_path_head(game_entity::GameEntity& object);
+
+inline constexpr std::string_view kStopLogTarget = "tilmark_core::sim::movement::navcom";
+
+// Gives a Drive or Ship locomotor the destination, adjusted for bridge
+// decks: installs the reset track state when there is none, then stores the
+// destination (empty for the zero coordinate). Nothing for other kinds,
+// without the kind's own runtime, while the paralysis timer runs at the
+// frame or while the owner is warping (`warping`).
+void track_move_to(game_entity::GameEntity& object, components::DriveCoord destination,
+                   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, std::int32_t frame, bool warping);
+
+// The stops that belong to other locomotor processes.
+class LocomotorStopHost {
+ public:
+  virtual ~LocomotorStopHost() = default;
+  // The walk path's stop of a Walk or Mech locomotor; its error text.
+  virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
+  // The fly orders' stop; false when it lacks the rules.
+  virtual bool fly_stop(std::uint64_t id) = 0;
+  // The jumpjet stop; false when it lacks the map or the rules.
+  virtual bool jumpjet_stop(std::uint64_t id) = 0;
+  virtual void tunnel_stop(std::uint64_t id) = 0;
+};
+
+// Stops one object's locomotor by its kind. Drive and Ship cap the target
+// speed fraction at single-precision 0.3 and clear the track destination;
+// Hover drops a destination that differs from its head and ends the stored
+// path at the cursor; Teleport drops its pending move; Rocket does nothing.
+// A missing object or locomotor does nothing.
+util::Result<void> stop_active_locomotor(entity_store::EntityStore& store, LocomotorStopHost& host, std::uint64_t id);
 
 }  // namespace sim::movement::movement_commands
