@@ -252,4 +252,97 @@ TEST(MovementCommands, StoppingAHoverDropsADestinationAwayFromItsHead) {
   }
 }
 
+class FakeNull : public commands::NullDestinationHost {
+ public:
+  explicit FakeNull(sim::entity_store::EntityStore& store) : store_(store) {}
+  void lifted_null_destination(std::uint64_t id) override {
+    calls.push_back("lifted");
+    if (remove_on_lift) store_.remove(id);
+  }
+  util::Result<void> locomotor_stop_moving(std::uint64_t) override {
+    calls.push_back("stop");
+    follow_ups += stop_queues;
+    if (fail) return util::fail("retired Walk blocker");
+    return {};
+  }
+  std::size_t follow_up_count() const override { return follow_ups; }
+  void queue_null_destination_finish(std::uint64_t id) override { calls.push_back("5 " + std::to_string(id)); }
+  std::int32_t blockage_path_delay() const override { return 60; }
+
+  std::vector<std::string> calls;
+  std::size_t follow_ups = 0;
+  std::size_t stop_queues = 0;
+  bool fail = false;
+  bool remove_on_lift = false;
+
+ private:
+  sim::entity_store::EntityStore& store_;
+};
+
+TEST(MovementCommands, NullDestination) {
+  constexpr auto kAttack = static_cast<std::int32_t>(rules::mission_data::MissionType::Attack);
+  using sim::combat::attack_target::EntityTarget;
+  using sim::game_entity::EntityCategory;
+  using sim::timer::CdTimer;
+  struct Case {
+    const char* name;
+    EntityCategory category;
+    std::int32_t mission;
+    bool target;
+    std::size_t stop_queues;
+    std::vector<std::string> calls;
+    bool timers_restarted;
+  };
+  const std::vector<Case> cases = {
+      {"a unit stops", EntityCategory::Unit, -1, false, 0, {"lifted", "stop"}, true},
+      {"a stop with follow-ups finishes later", EntityCategory::Unit, -1, false, 2, {"lifted", "stop", "5 3"}, false},
+      {"an attacking aircraft keeps flying", EntityCategory::Aircraft, kAttack, true, 0, {"lifted"}, true},
+      {"an aircraft without a target stops", EntityCategory::Aircraft, kAttack, false, 0, {"lifted", "stop"}, true},
+      {"a unit attacking stops", EntityCategory::Unit, kAttack, true, 0, {"lifted", "stop"}, true},
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    GameEntity e = with_loco(LocomotorKind::Walk);
+    e.category = c.category;
+    e.mission.current = c.mission;
+    if (c.target) e.attack_target.target = EntityTarget{40};
+    e.navigation.nav_com = NavTargetRef::cell(1, 1);
+    e.navigation.pending_destination_setter = true;
+    e.navigation.path_runtime.path_blocked = true;
+    store.insert_with_hot(std::move(e), store_test::HotRow{});
+    store.get_mut(3)->names_unread = false;
+    FakeNull host(store);
+    host.stop_queues = c.stop_queues;
+    commands::foot_null_destination(store, host, 3, 77);
+    const GameEntity& after = *store.get(3);
+    EXPECT_EQ(host.calls, c.calls) << c.name;
+    EXPECT_FALSE(after.navigation.nav_com) << c.name;
+    EXPECT_FALSE(after.navigation.pending_destination_setter) << c.name;
+    EXPECT_TRUE(after.names_unread) << c.name;
+    const auto& runtime = after.navigation.path_runtime;
+    EXPECT_EQ(runtime.movement_timer == CdTimer::started(77, 0), c.timers_restarted) << c.name;
+    EXPECT_EQ(runtime.blocked_timer == CdTimer::started(77, 60), c.timers_restarted) << c.name;
+    EXPECT_EQ(runtime.path_blocked, !c.timers_restarted) << c.name;
+  }
+}
+
+TEST(MovementCommands, NullDestinationOfAMissingOrRemovedObject) {
+  sim::entity_store::EntityStore store;
+  FakeNull host(store);
+  commands::foot_null_destination(store, host, 3, 1);
+  EXPECT_TRUE(host.calls.empty());
+  store.insert_with_hot(with_loco(LocomotorKind::Walk), store_test::HotRow{});
+  host.remove_on_lift = true;
+  commands::foot_null_destination(store, host, 3, 1);
+  EXPECT_EQ(host.calls, std::vector<std::string>{"lifted"});
+}
+
+TEST(MovementCommands, AFailedStopOfANullDestinationIsABrokenInvariant) {
+  sim::entity_store::EntityStore store;
+  store.insert_with_hot(with_loco(LocomotorKind::Walk), store_test::HotRow{});
+  FakeNull host(store);
+  host.fail = true;
+  EXPECT_DEATH(commands::foot_null_destination(store, host, 3, 1), "Foot null destination 3: retired Walk blocker");
+}
+
 }  // namespace

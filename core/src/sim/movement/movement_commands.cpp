@@ -8,6 +8,7 @@
 #include "sim/movement/navcom.h"
 #include "util/log.h"
 #include "util/native_x87.h"
+#include "util/panic.h"
 
 namespace sim::movement::movement_commands {
 
@@ -17,6 +18,14 @@ using locomotor::LocomotorKind;
 using Cell = std::pair<std::uint16_t, std::uint16_t>;
 
 constexpr std::int32_t kEnter = static_cast<std::int32_t>(rules::mission_data::MissionType::Enter);
+constexpr std::int32_t kAttack = static_cast<std::int32_t>(rules::mission_data::MissionType::Attack);
+
+void clear_nav_com(game_entity::GameEntity& object) {
+  object.names_unread = true;
+  object.navigation.clear_nav_com_aux();
+  object.navigation.nav_com.reset();
+  object.navigation.pending_destination_setter = false;
+}
 
 bool entering(const game_entity::GameEntity& object) {
   return object.mission.current == kEnter || object.mission.queued == kEnter;
@@ -108,6 +117,37 @@ util::Result<void> stop_active_locomotor(entity_store::EntityStore& store, Locom
       return {};
   }
   return {};
+}
+
+void foot_null_destination(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id,
+                           std::int32_t frame) {
+  game_entity::GameEntity* object = store.get_mut(id);
+  if (object == nullptr) return;
+  clear_nav_com(*object);
+  host.lifted_null_destination(id);
+  object = store.get_mut(id);
+  if (object == nullptr) return;
+  const bool attacking = object->category == game_entity::EntityCategory::Aircraft &&
+                         (object->mission.current == kAttack || object->mission.queued == kAttack) &&
+                         object->attack_target.target.has_value();
+  if (!attacking) {
+    const std::size_t before = host.follow_up_count();
+    if (auto stopped = host.locomotor_stop_moving(id); !stopped) {
+      util::invariant_failed(fmt::format("Foot null destination {}: {}", id, stopped.error().message()));
+    }
+    if (host.follow_up_count() != before) {
+      host.queue_null_destination_finish(id);
+      return;
+    }
+    object = store.get_mut(id);
+    if (object == nullptr) return;
+    object->names_unread = true;
+    object->navigation.nav_com.reset();
+  }
+  auto& runtime = object->navigation.path_runtime;
+  runtime.movement_timer = timer::CdTimer::started(frame, 0);
+  runtime.blocked_timer = timer::CdTimer::started(frame, host.blockage_path_delay());
+  runtime.path_blocked = false;
 }
 
 std::optional<Cell> movement_goal_cell(const game_entity::GameEntity& object, bool moving) {

@@ -67,4 +67,29 @@ class LocomotorStopHost {
 // A missing object or locomotor does nothing.
 util::Result<void> stop_active_locomotor(entity_store::EntityStore& store, LocomotorStopHost& host, std::uint64_t id);
 
+// What a null destination needs of the world.
+class NullDestinationHost {
+ public:
+  virtual ~NullDestinationHost() = default;
+  // Tells the object substrate that the object's destination was nulled.
+  virtual void lifted_null_destination(std::uint64_t id) = 0;
+  // Stops the object's locomotor (for a train every car); the error text of
+  // a failed stop.
+  virtual util::Result<void> locomotor_stop_moving(std::uint64_t id) = 0;
+  // The length of the world's call follow-up list.
+  virtual std::size_t follow_up_count() const = 0;
+  // Follow-up 5: finishes the null destination after the locomotor's own
+  // follow-ups.
+  virtual void queue_null_destination_finish(std::uint64_t id) = 0;
+  // The general rules' BlockagePathDelay.
+  virtual std::int32_t blockage_path_delay() const = 0;
+};
+
+// Clears NavCom and stops the object, except an aircraft attacking a
+// target, which keeps its locomotor running; then restarts the path timers
+// at the frame. A stop that queued follow-ups is finished later by
+// follow-up 5. A failed stop is a broken invariant.
+void foot_null_destination(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id,
+                           std::int32_t frame);
+
 }  // namespace sim::movement::movement_commands
