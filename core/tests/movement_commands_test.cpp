@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "entity_store_test_support.h"
+#include "map/resolved_terrain/grid.h"
+#include "path_grid_support.h"
 #include "rules/mission_data.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "util/lepton.h"
 
 namespace {
 
@@ -343,6 +346,124 @@ TEST(MovementCommands, AFailedStopOfANullDestinationIsABrokenInvariant) {
   FakeNull host(store);
   host.fail = true;
   EXPECT_DEATH(commands::foot_null_destination(store, host, 3, 1), "Foot null destination 3: retired Walk blocker");
+}
+
+class FakeMoveTo : public commands::MoveToHost {
+ public:
+  std::uint8_t hover_move_to(std::uint64_t, const DriveCoord& destination) override {
+    asked = destination;
+    return hover_answer;
+  }
+  bool owner_is_warping(std::uint64_t) override { return warping; }
+  std::uint8_t hover_answer = 0;
+  bool warping = false;
+  std::optional<DriveCoord> asked;
+};
+
+TEST(MovementCommands, MoveToByKind) {
+  using sim::game_entity::EntityCategory;
+  constexpr DriveCoord kTo{700, 800, 0};
+  struct Case {
+    const char* name;
+    LocomotorKind kind;
+    EntityCategory category = EntityCategory::Unit;
+    bool paralysed = false;
+    bool warping = false;
+    std::int32_t emp = 0;
+    bool dying = false;
+    bool moved = true;
+  };
+  const std::vector<Case> cases = {
+      {"drive", LocomotorKind::Drive},
+      {"ship", LocomotorKind::Ship},
+      {"paralysed drive", LocomotorKind::Drive, EntityCategory::Unit, true, false, 0, false, false},
+      {"warping ship", LocomotorKind::Ship, EntityCategory::Unit, false, true, 0, false, false},
+      {"walker", LocomotorKind::Walk, EntityCategory::Infantry},
+      {"paralysed walker still walks", LocomotorKind::Walk, EntityCategory::Infantry, true},
+      {"paralysed mech", LocomotorKind::Mech, EntityCategory::Unit, true, false, 0, false, false},
+      {"walker under EMP", LocomotorKind::Walk, EntityCategory::Infantry, false, false, 5, false, false},
+      {"dying unit", LocomotorKind::Mech, EntityCategory::Unit, false, false, 0, true, false},
+      {"dying infantry walks", LocomotorKind::Walk, EntityCategory::Infantry, false, false, 0, true, true},
+      {"warping walker", LocomotorKind::Walk, EntityCategory::Infantry, false, true, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    GameEntity e = with_loco(c.kind);
+    e.category = c.category;
+    if (c.paralysed) e.parasite.paralysis = sim::timer::CdTimer::started(0, 100);
+    e.emp.write().remaining = c.emp;
+    store_test::HotRow hot{};
+    hot.unit_death_counter = c.dying ? 4 : 0xFFFFFFFF;
+    store.insert_with_hot(std::move(e), hot);
+    FakeMoveTo host;
+    host.warping = c.warping;
+    EXPECT_FALSE(commands::ground_foot_move_to(store, host, nullptr, 10, 3, NavTargetRef::cell(2, 3), kTo)) << c.name;
+    const GameEntity& after = *store.get(3);
+    EXPECT_EQ(after.navigation.nav_com, NavTargetRef::cell(2, 3)) << c.name;
+    std::optional<DriveCoord> stored;
+    if (c.kind == LocomotorKind::Drive || c.kind == LocomotorKind::Ship) {
+      const auto track = after.locomotor->track_destination(c.kind == LocomotorKind::Ship);
+      if (track) stored = *track;
+    } else {
+      stored = *after.locomotor->walk_destination();
+    }
+    EXPECT_EQ(stored == kTo, c.moved) << c.name;
+  }
+}
+
+TEST(MovementCommands, HoverMoveTo) {
+  for (const std::uint8_t answer : {0, 1, 2}) {
+    sim::entity_store::EntityStore store;
+    store.insert_with_hot(with_loco(LocomotorKind::Hover), store_test::HotRow{});
+    store.get_mut(3)->navigation.path_runtime.movement_timer = sim::timer::CdTimer::started(0, 5);
+    FakeMoveTo host;
+    host.hover_answer = answer;
+    EXPECT_EQ(commands::ground_foot_move_to(store, host, nullptr, 10, 3, NavTargetRef::object(8), DriveCoord{1, 2, 3}),
+              answer == 2);
+    EXPECT_EQ(host.asked, (DriveCoord{1, 2, 3}));
+    // The run-out movement timer restarts for one frame.
+    EXPECT_EQ(store.get(3)->navigation.path_runtime.movement_timer, sim::timer::CdTimer::started(10, 1));
+  }
+  sim::entity_store::EntityStore store;
+  FakeMoveTo host;
+  EXPECT_FALSE(commands::ground_foot_move_to(store, host, nullptr, 10, 3, NavTargetRef::object(8), DriveCoord{}));
+  EXPECT_FALSE(host.asked);
+}
+
+TEST(MovementCommands, WalkersAimAboveHighBridges) {
+  auto cells = path_grid_support::open_cells(4, 1);
+  cells[1].bridge_facts.raw_flags = map::bridge_facts::kStructuralBridgeFlag;
+  const auto terrain = map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(4, 1, std::move(cells));
+  const std::int32_t rise = util::lepton::native_pixel_height_leptons(60);
+  struct Case {
+    LocomotorKind kind;
+    DriveCoord to;
+    std::optional<DriveCoord> expected;
+  };
+  const std::vector<Case> cases = {
+      {LocomotorKind::Walk, {300, 100, 0}, DriveCoord{300, 100, rise}},
+      {LocomotorKind::Walk, {100, 100, 0}, DriveCoord{100, 100, 0}},
+      {LocomotorKind::Mech, {300, 100, 0}, DriveCoord{300, 100, rise}},
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    GameEntity e = with_loco(c.kind);
+    e.category = sim::game_entity::EntityCategory::Infantry;
+    store.insert_with_hot(std::move(e), store_test::HotRow{});
+    FakeMoveTo host;
+    commands::ground_foot_move_to(store, host, &terrain, 10, 3, NavTargetRef::cell(1, 0), c.to);
+    EXPECT_EQ(*store.get(3)->locomotor->walk_destination(), c.expected);
+  }
+  sim::entity_store::EntityStore store;
+  GameEntity wrong = with_loco(LocomotorKind::Walk);
+  wrong.locomotor->runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+  store_test::HotRow alive{};
+  alive.unit_death_counter = 0xFFFFFFFF;
+  store.insert_with_hot(std::move(wrong), alive);
+  FakeMoveTo host;
+  EXPECT_DEATH(
+      commands::ground_foot_move_to(store, host, nullptr, 10, 3, NavTargetRef::cell(1, 0), DriveCoord{5, 5, 0}),
+      "installed Move_To receiver");
 }
 
 }  // namespace

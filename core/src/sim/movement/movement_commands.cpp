@@ -2,10 +2,12 @@
 
 #include <variant>
 
+#include "map/resolved_terrain/grid.h"
 #include "rules/mission_data.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/movement/navcom.h"
+#include "util/lepton.h"
 #include "util/log.h"
 #include "util/native_x87.h"
 #include "util/panic.h"
@@ -148,6 +150,80 @@ void foot_null_destination(entity_store::EntityStore& store, NullDestinationHost
   runtime.movement_timer = timer::CdTimer::started(frame, 0);
   runtime.blocked_timer = timer::CdTimer::started(frame, host.blockage_path_delay());
   runtime.path_blocked = false;
+}
+
+namespace {
+
+constexpr std::uint32_t kNoDeathCounter = 0xFFFFFFFF;
+// A walker heading onto a high bridge aims 60 pixels up.
+constexpr std::int32_t kWalkDeckPixels = 60;
+
+bool high_bridge_under(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain,
+                       const components::DriveCoord& c) {
+  const auto index =
+      terrain.native_fixed_cell_index(static_cast<std::int16_t>(c.x / 256), static_cast<std::int16_t>(c.y / 256));
+  return index && terrain.cells[*index].bridge_facts.has_flag(map::bridge_facts::kStructuralBridgeFlag);
+}
+
+}  // namespace
+
+bool ground_foot_move_to(entity_store::EntityStore& store, MoveToHost& host,
+                         const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, std::int32_t frame,
+                         std::uint64_t id, const components::NavTargetRef& target, components::DriveCoord destination) {
+  const auto hot = store.hot_of(id);
+  const bool dying = hot && hot->unit_death_counter != kNoDeathCounter;
+  game_entity::GameEntity* object = store.get_mut(id);
+  if (object == nullptr) return false;
+  navcom::publish_nav_com(*object, target);
+  const bool paralysed = object->parasite.paralysis.time_left(frame) > 0;
+  if (object->locomotor) {
+    locomotor::LocomotorState& loco = *object->locomotor;
+    switch (loco.kind) {
+      case LocomotorKind::Ship:
+      case LocomotorKind::Drive: {
+        if (paralysed || host.owner_is_warping(id)) return false;
+        const auto adjusted = navcom::adjusted_destination(destination, terrain);
+        if (loco.ensure_installed_track_state())
+          loco.store_track_destination(loco.kind == LocomotorKind::Ship, adjusted);
+        return false;
+      }
+      case LocomotorKind::Hover:
+        if (object->navigation.path_runtime.movement_timer.time_left(frame) == 0) {
+          object->navigation.path_runtime.movement_timer = timer::CdTimer::started(frame, 1);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  switch (host.hover_move_to(id, destination)) {
+    case 1:
+      return false;
+    case 2:
+      return true;
+    default:
+      break;
+  }
+  object = store.get_mut(id);
+  if (object == nullptr || !object->locomotor) return false;
+  locomotor::LocomotorState& loco = *object->locomotor;
+  if (loco.kind != LocomotorKind::Walk && loco.kind != LocomotorKind::Mech) return false;
+  const bool unit = object->category == game_entity::EntityCategory::Unit;
+  if (object->emp->remaining > 0 || (unit && dying) || host.owner_is_warping(id)) return false;
+  if (loco.kind == LocomotorKind::Mech && paralysed) return false;
+  if (loco.runtime_payload.get_if<locomotion::runtime_payload::WalkRuntime>() == nullptr) {
+    util::invariant_failed("installed Move_To receiver");
+  }
+  const bool zero = destination == components::DriveCoord{};
+  if (terrain != nullptr && !(loco.kind == LocomotorKind::Walk && zero) && high_bridge_under(*terrain, destination)) {
+    destination.z += util::lepton::native_pixel_height_leptons(kWalkDeckPixels);
+  }
+  if (loco.kind == LocomotorKind::Mech) {
+    loco.mech_move_to(destination);
+  } else {
+    loco.set_walk_destination(destination);
+  }
+  return false;
 }
 
 std::optional<Cell> movement_goal_cell(const game_entity::GameEntity& object, bool moving) {

@@ -92,4 +92,22 @@ class NullDestinationHost {
 void foot_null_destination(entity_store::EntityStore& store, NullDestinationHost& host, std::uint64_t id,
                            std::int32_t frame);
 
+// What a move order needs of the other locomotor processes.
+class MoveToHost {
+ public:
+  virtual ~MoveToHost() = default;
+  // The hover move-to: 0 when the object is no hover, 1 when it stored the
+  // destination, 2 when it stored it and restarted its hover.
+  virtual std::uint8_t hover_move_to(std::uint64_t id, const components::DriveCoord& destination) = 0;
+  // Whether the owner is warping.
+  virtual bool owner_is_warping(std::uint64_t id) = 0;
+};
+
+// A move order: publishes the target as NavCom and starts the locomotor by
+// kind toward the destination (bridge decks adjusted). True only when a
+// hover stored the destination and restarted its hover.
+bool ground_foot_move_to(entity_store::EntityStore& store, MoveToHost& host,
+                         const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, std::int32_t frame,
+                         std::uint64_t id, const components::NavTargetRef& target, components::DriveCoord destination);
+
 }  // namespace sim::movement::movement_commands
