@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "entity_store_test_support.h"
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
+
 namespace {
 
 using sim::movement::building_coordinate::Building;
@@ -139,6 +143,50 @@ TEST(BuildingCoordinate, DockCell) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(sim::movement::building_coordinate::dock_cell(c.coord), c.expected) << c.coord.x;
+}
+
+// Type 1 is a bunker, type 2 a refinery, anything else unresolved; every
+// object's centre is its cell's centre.
+class FakeDocks : public sim::movement::building_coordinate::DockHost {
+ public:
+  std::optional<Building> building(const sim::game_entity::GameEntity& object) override {
+    if (object.type_ref.value == 1) return Building{.coord = kP, .center = kC, .type = {.bunker = true}};
+    if (object.type_ref.value == 2) {
+      return Building{.coord = {-600, 0, 0}, .center = {-400, 0, 0}, .type = {.refinery = true}};
+    }
+    return std::nullopt;
+  }
+  DriveCoord center(const sim::game_entity::GameEntity& object) override {
+    return DriveCoord::cell(object.position.rx, object.position.ry, 0);
+  }
+};
+
+TEST(BuildingCoordinate, DockById) {
+  sim::entity_store::EntityStore store;
+  const auto put = [&store](std::uint64_t id, std::uint32_t type, std::uint16_t rx, std::uint16_t ry) {
+    auto e = store_test::entity(id);
+    e.type_ref = sim::intern::InternedId{type};
+    e.position.rx = rx;
+    e.position.ry = ry;
+    store.insert_with_hot(std::move(e), store_test::HotRow{});
+  };
+  put(1, 1, 0, 0);
+  put(2, 2, 0, 0);
+  put(3, 9, 0, 0);
+  put(10, 0, 20, 4);  // east of the bunker
+  FakeDocks host;
+  namespace bc = sim::movement::building_coordinate;
+  EXPECT_EQ(bc::building_dock_coordinate(store, host, 1, 10), (DriveCoord{1256, 1384, 48}));
+  EXPECT_EQ(bc::building_dock_cell(store, host, 1, 10),
+            (std::optional<std::pair<std::uint16_t, std::uint16_t>>{{4, 5}}));
+  // Errors and misses give nothing.
+  EXPECT_FALSE(bc::building_dock_coordinate(store, host, 1, std::nullopt));
+  EXPECT_FALSE(bc::building_dock_coordinate(store, host, 1, 77));
+  EXPECT_FALSE(bc::building_dock_coordinate(store, host, 3, 10));
+  EXPECT_FALSE(bc::building_dock_coordinate(store, host, 99, 10));
+  // A refinery docking left of the map: x = -272 has no cell.
+  EXPECT_EQ(bc::building_dock_coordinate(store, host, 2, std::nullopt), (DriveCoord{-272, 0, 0}));
+  EXPECT_FALSE(bc::building_dock_cell(store, host, 2, std::nullopt));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sim/movement/building_coordinate.h"
 
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/direction_tables/quantize.h"
 #include "util/panic.h"
@@ -100,6 +102,30 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> dock_cell(const DriveCoor
   const auto y = axis(coord.y);
   if (!x || !y) return std::nullopt;
   return std::pair{*x, *y};
+}
+
+std::optional<DriveCoord> building_dock_coordinate(const entity_store::EntityStore& store, DockHost& host,
+                                                   std::uint64_t building, std::optional<std::uint64_t> requester) {
+  const game_entity::GameEntity* object = store.get(building);
+  if (object == nullptr) return std::nullopt;
+  const auto facts = host.building(*object);
+  if (!facts) return std::nullopt;
+  std::optional<Requester> asking;
+  if (requester) {
+    asking = Requester{*requester, std::nullopt};
+    if (const game_entity::GameEntity* r = store.get(*requester)) asking->center = host.center(*r);
+  }
+  const auto dock = dock_coordinate(*facts, asking);
+  if (!dock) return std::nullopt;
+  return *dock;
+}
+
+std::optional<std::pair<std::uint16_t, std::uint16_t>> building_dock_cell(const entity_store::EntityStore& store,
+                                                                          DockHost& host, std::uint64_t building,
+                                                                          std::optional<std::uint64_t> requester) {
+  const auto dock = building_dock_coordinate(store, host, building, requester);
+  if (!dock) return std::nullopt;
+  return dock_cell(*dock);
 }
 
 }  // namespace sim::movement::building_coordinate

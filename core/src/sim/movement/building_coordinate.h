@@ -12,6 +12,13 @@
 #include "sim/components.h"
 #include "util/error.h"
 
+namespace sim::game_entity {
+struct GameEntity;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+
 namespace sim::movement::building_coordinate {
 
 using components::DriveCoord;
@@ -67,5 +74,28 @@ util::Result<DriveCoord> identity_navigation_coordinate(const Building& building
 // quotient by 256 (toward zero) within 16 bits; so −255 to −1 fall into
 // cell 0.
 std::optional<std::pair<std::uint16_t, std::uint16_t>> dock_cell(const DriveCoord& coord);
+
+// What the docking coordinate by id needs of the rules and the art.
+class DockHost {
+ public:
+  virtual ~DockHost() = default;
+  // The building's coordinate, centre (its coordinate for a non-structure),
+  // dock facts and radio contacts; nothing when its type does not resolve.
+  // The spans stay valid until the next call.
+  virtual std::optional<Building> building(const game_entity::GameEntity& object) = 0;
+  // The object's own centre: its coordinate, plus the foundation offset
+  // for a structure.
+  virtual DriveCoord center(const game_entity::GameEntity& object) = 0;
+};
+
+// The docking coordinate of the building for the requester; nothing when
+// the building is missing, its type does not resolve or the coordinate is
+// an error.
+std::optional<DriveCoord> building_dock_coordinate(const entity_store::EntityStore& store, DockHost& host,
+                                                   std::uint64_t building, std::optional<std::uint64_t> requester);
+// The cell of that coordinate (dock_cell).
+std::optional<std::pair<std::uint16_t, std::uint16_t>> building_dock_cell(const entity_store::EntityStore& store,
+                                                                          DockHost& host, std::uint64_t building,
+                                                                          std::optional<std::uint64_t> requester);
 
 }  // namespace sim::movement::building_coordinate
