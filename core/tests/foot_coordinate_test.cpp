@@ -216,4 +216,51 @@ TEST(FootCoordinate, NavComTargets) {
             "NavCom coordinate target 51 disappeared");
 }
 
+// Records what the verdict is asked and answers true.
+class FakeVerdict : public foot::BridgeVerdictHost {
+ public:
+  util::Result<bool> navigation_should_be_on_bridge(const DriveCoord& destination, const DriveCoord& current,
+                                                    bool on_bridge, bool in_tube) override {
+    asked = {destination, current};
+    asked_on_bridge = on_bridge;
+    asked_in_tube = in_tube;
+    return true;
+  }
+  std::pair<DriveCoord, DriveCoord> asked;
+  bool asked_on_bridge = false;
+  bool asked_in_tube = false;
+};
+
+TEST(FootCoordinate, ShouldBeOnBridge) {
+  const ResolvedTerrainGrid terrain = small_grid();
+  sim::entity_store::EntityStore store;
+  GameEntity walker = mover(LocomotorKind::Walk, kHead);
+  walker.stable_id = 4;
+  walker.on_bridge.value = true;
+  store.insert_with_hot(std::move(walker), store_test::HotRow{});
+  GameEntity tubed = mover(LocomotorKind::Walk, kHead);
+  tubed.stable_id = 5;
+  tubed.low_bridge_tube_state.emplace();
+  store.insert_with_hot(std::move(tubed), store_test::HotRow{});
+  GameEntity stuck = at_here();
+  stuck.stable_id = 6;
+  store.insert_with_hot(std::move(stuck), store_test::HotRow{});
+
+  FakeVerdict host;
+  EXPECT_EQ(foot::foot_should_be_on_bridge(store, &terrain, host, 4), true);
+  EXPECT_EQ(host.asked, std::pair(kHead, kHere));
+  EXPECT_TRUE(host.asked_on_bridge);
+  EXPECT_FALSE(host.asked_in_tube);
+  // In a tube the object's own coordinate is the destination.
+  EXPECT_EQ(foot::foot_should_be_on_bridge(store, &terrain, host, 5), true);
+  EXPECT_EQ(host.asked, std::pair(kHere, kHere));
+  EXPECT_TRUE(host.asked_in_tube);
+
+  const auto text = [](const auto& r) { return r ? std::string("ok") : r.error().message(); };
+  EXPECT_EQ(text(foot::foot_should_be_on_bridge(store, &terrain, host, 6)),
+            "Foot coordinate requires an active locomotor");
+  EXPECT_EQ(text(foot::foot_should_be_on_bridge(store, nullptr, host, 4)), "ShouldBeOnBridge requires map cells");
+  EXPECT_EQ(text(foot::foot_should_be_on_bridge(store, &terrain, host, 9)), "Foot bridge owner disappeared");
+}
+
 }  // namespace

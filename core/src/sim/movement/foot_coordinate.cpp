@@ -85,6 +85,23 @@ util::Result<DriveCoord> foot_navigation_coordinate(const entity_store::EntitySt
   return navigation_coordinate(*object, terrain);
 }
 
+util::Result<bool> foot_should_be_on_bridge(const entity_store::EntityStore& store, const ResolvedTerrainGrid* terrain,
+                                            BridgeVerdictHost& host, std::uint64_t id) {
+  const game_entity::GameEntity* object = store.get(id);
+  if (object == nullptr) return util::fail("Foot bridge owner disappeared");
+  if (terrain == nullptr) return util::fail("ShouldBeOnBridge requires map cells");
+  const DriveCoord here = current_coordinate(*object);
+  const auto& tube = object->low_bridge_tube_state;
+  const bool in_tube = tube && tube->tube_id < kNoTubeFrom;
+  DriveCoord destination = here;
+  if (!in_tube) {
+    auto heading = navigation_coordinate(*object, terrain);
+    if (!heading) return std::unexpected(std::move(heading.error()));
+    destination = *heading;
+  }
+  return host.navigation_should_be_on_bridge(destination, here, object->on_bridge.value, in_tube);
+}
+
 namespace {
 
 using map::resolved_terrain::native_cell::NativeCellQuery;

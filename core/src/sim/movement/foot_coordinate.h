@@ -89,4 +89,21 @@ util::Result<DriveCoord> nav_target_coordinate(const components::NavTargetRef& t
                                                const map::resolved_terrain::native_cell::NativeCellQuery* query,
                                                NavCoordinateHost& host, std::optional<std::uint64_t> requester);
 
+// The ground pose's verdict on whether navigation puts an object on a
+// bridge deck.
+class BridgeVerdictHost {
+ public:
+  virtual ~BridgeVerdictHost() = default;
+  virtual util::Result<bool> navigation_should_be_on_bridge(const DriveCoord& destination, const DriveCoord& current,
+                                                            bool on_bridge, bool in_tube) = 0;
+};
+
+// Whether navigation puts the object on a bridge deck: the verdict for its
+// destination (its own coordinate inside a tube, else its foot navigation
+// coordinate) and its current coordinate. "Foot bridge owner disappeared"
+// for a missing object, "ShouldBeOnBridge requires map cells" without
+// terrain.
+util::Result<bool> foot_should_be_on_bridge(const entity_store::EntityStore& store, const ResolvedTerrainGrid* terrain,
+                                            BridgeVerdictHost& host, std::uint64_t id);
+
 }  // namespace sim::movement::foot_coordinate
