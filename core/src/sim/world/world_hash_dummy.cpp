@@ -97,10 +97,7 @@ bool entities_target_dummy(const entity_store::EntityStore& store, const Resolve
   return parallel::any_index(objects.size(), [&](std::size_t index) {
     const game_entity::GameEntity& object = *objects[index];
     if (off_the_cells(terrain, object.position.rx, object.position.ry)) return true;
-    const auto& target = object.navigation.nav_com;
-    if (!target) return false;
-    const auto* cell = std::get_if<components::NavTargetRef::Cell>(&target->value);
-    return cell != nullptr && off_the_cells(terrain, cell->rx, cell->ry);
+    return object.navigation.off_map_cell(terrain).has_value();
   });
 }
 

@@ -328,6 +328,7 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, cons
     write_tag(h, "techno-spatial-threat-v1");
     h.write_i32(*hot.cached_spatial_threat);
   }
+  o.navigation.fold_hash(h);
   if (o.locomotor) {
     h.write_u8(1);
     hash_locomotor(*o.locomotor, h);
