@@ -10,6 +10,7 @@
 #include "frame_test_support.h"
 #include "live_object_support.h"
 #include "locomotor_step_support.h"
+#include "sim/frame_profile.h"
 #include "sim/movement/parallel_pass.h"
 #include "util/log.h"
 
@@ -118,6 +119,31 @@ TEST(ActiveLocomotor, EachKindRunsItsBranch) {
     EXPECT_EQ(*stepped, c.expected) << kind;
     EXPECT_EQ(f.fake.log.lines, c.log) << kind;
   }
+}
+
+// Notes whether the step's services run in the locomotor area.
+struct AreaWatch : Fake {
+  bool in_area = false;
+  void complete_pending_order(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    in_area = !sim::frame_profile::area(al::kLocomotorArea).switched();
+    Fake::complete_pending_order(world, inputs, id);
+  }
+};
+
+TEST(ActiveLocomotor, TheStepRunsInItsProfileAreaAndRestoresThePrevious) {
+  Fixture f;
+  f.add(LocomotorKind::Walk);
+  AreaWatch watch;
+  watch.install(f.world);
+  sim::frame_profile::AreaClock clock;
+  clock.switching = true;
+  clock.current = sim::frame_profile::kObjectPassArea;
+  sim::frame_profile::install_area_clock(clock);
+  auto stepped = al::process_active_locomotor(f.world, f.inputs, kId, watch.hosts());
+  const sim::frame_profile::AreaClock after = sim::frame_profile::take_area_clock();
+  ASSERT_TRUE(stepped);
+  EXPECT_TRUE(watch.in_area);
+  EXPECT_EQ(after.current, sim::frame_profile::kObjectPassArea);
 }
 
 TEST(ActiveLocomotor, DropPodsAndModuleMotionsTakeTheWholeStep) {
