@@ -168,6 +168,7 @@ class TurnMovementHost {
  public:
   virtual ~TurnMovementHost() = default;
   virtual StepResult<MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The world's locomotor step: active_locomotor::turn_movement_step.
   virtual StepResult<MovementOutcome> process_active_locomotor(Simulation& world, FrameInputs& inputs,
                                                                std::uint64_t id) = 0;
   // A foot object whose type's body animation frame is due this frame.
