@@ -1,7 +1,8 @@
-// The movement pass's compute and apply stages over 500 Drive movers on a
-// generated 200 × 200 map: a third due a slope sample, a third frozen, the
-// rest refused for the serial step. Reports the allocations of one pass,
-// which do not grow with the number of movers.
+// The movement pass's compute and apply stages over 500 movers on a
+// generated 200 × 200 map: every second one an infantry walker stepping
+// inside its cell, the others Drive movers; a third due a slope sample, a
+// third frozen, the Drive rest refused for the serial step. Reports the
+// allocations of one pass, which do not grow with the number of movers.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +30,23 @@ struct ThirdFrozen final : pp::MoveGateHost {
   bool zavido_frozen(const GameEntity& e) const override { return e.stable_id % 3 == 1; }
 };
 
+struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
+  std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
+      sim::intern::InternedId) const override {
+    return std::nullopt;
+  }
+  std::int32_t veterancy_speed(const sim::movement::foot_speed::VeterancySpeedInputs&,
+                               const GameEntity&) const override {
+    return 6 * 65536 * 15;
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity&) const override {
+    return std::nullopt;
+  }
+  const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return nullptr; }
+};
+
+bool walks(std::uint64_t id) { return id % 2 == 0; }
+
 map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
   std::vector<map::resolved_terrain::terrain_cell::ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
   for (std::uint16_t y = 0; y < kSide; ++y) {
@@ -51,41 +69,55 @@ void BM_MovementPass(benchmark::State& state) {
     seed = seed * 6364136223846793005ull + 1442695040888963407ull;
     GameEntity e;
     e.stable_id = id;
-    e.category = map::entities::EntityCategory::Unit;
+    e.category = walks(id) ? map::entities::EntityCategory::Infantry : map::entities::EntityCategory::Unit;
     const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
     const auto y = static_cast<std::int32_t>((seed >> 45) % kSide);
-    e.position.put_location({x * 256 + 128, y * 256 + 128, 0});
+    e.position.put_location({x * 256 + 40, y * 256 + 128, 0});
     sim::movement::locomotor::LocomotorState locomotor;
-    locomotor.kind = LocomotorKind::Drive;
+    locomotor.kind = walks(id) ? LocomotorKind::Walk : LocomotorKind::Drive;
     locomotor.runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(locomotor.kind, 0);
+    if (auto* walk = locomotor.runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()) {
+      walk->head = sim::components::DriveCoord{x * 256 + 240, y * 256 + 128, 0};
+    }
     e.locomotor = std::move(locomotor);
     e.lifecycle.in_limbo = false;
     store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
   }
+  std::vector<sim::movement::ground_pose::Position> starts;
+  for (std::uint64_t id = 1; id <= movers; ++id) starts.push_back(store.get(id)->position);
   std::vector<pp::MovementJob> jobs;
   for (std::uint64_t id = 1; id <= movers; ++id) {
     const auto slot = store.focused_slot(id);
     jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
   }
   const ThirdFrozen gate;
+  const FixedSpeed speeds;
   std::uint64_t slope_samples = 0;
   std::uint64_t allocations = 0;
+  std::size_t serial = 0;
   std::uint32_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    // The walkers start each pass from their first point, so every pass
+    // steps them inside their cells.
+    for (std::uint64_t id = 2; id <= movers; id += 2) store.get_mut(id)->position = starts[id - 1];
     for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
     state.ResumeTiming();
     const std::uint64_t before = ALLOCATIONS.load(std::memory_order_relaxed);
-    const pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
+    pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
+    view.speeds = &speeds;
+    view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
     const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
     pp::MoveWorld world{store, slope_samples, frame};
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
     benchmark::DoNotOptimize(result.serial.data());
+    serial = result.serial.size();
     allocations = ALLOCATIONS.load(std::memory_order_relaxed) - before;
     ++frame;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * movers));
   state.counters["allocations_per_pass"] = static_cast<double>(allocations);
+  state.counters["serial_per_pass"] = static_cast<double>(serial);
 }
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

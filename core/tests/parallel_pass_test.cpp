@@ -46,7 +46,8 @@ pp::MovementJob job_of(const EntityStore& store, std::uint64_t id, bool flags = 
 }
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip", "Serial", "NoOp", "SlopeSample"};
+  static const char* const kNames[] = {"Skip",     "Serial",        "NoOp",       "SlopeSample",
+                                       "WalkIdle", "WalkWaitTimer", "WalkWebbed", "WalkStep"};
   return kNames[plan.index()];
 }
 
@@ -131,9 +132,11 @@ TEST(MovementGate, StaleJobsSkipAndUnplannedFamiliesRunSerially) {
   const pp::ParallelMoveView view = w.view();
   EXPECT_EQ(kind_name(pp::compute_one_mover(view, deleted)), "Skip");
   EXPECT_EQ(kind_name(pp::compute_one_mover(view, wrong_id)), "Skip");
-  for (std::uint64_t id : {2, 3, 4, 6}) {
+  for (std::uint64_t id : {3, 4, 6}) {
     EXPECT_EQ(kind_name(pp::compute_one_mover(view, job_of(w.store, id))), "Serial") << id;
   }
+  // A resting walker is planned on the pool.
+  EXPECT_EQ(kind_name(pp::compute_one_mover(view, job_of(w.store, 2))), "WalkIdle");
   // A frozen type is a no-op before the family is looked at.
   w.gate.frozen = true;
   pp::ParallelMoveView frozen = w.view();

@@ -164,3 +164,38 @@ TEST(ReadyProducer, DriveAsksTheOwnerSpeedOnlyWhenMovingWithAHead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadyProducer, ReallyMovingNowReadsAWalkersSteppingMark) {
+  struct Case {
+    std::string name;
+    LocomotorKind kind;
+    std::function<void(GameEntity&)> change;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      // Moving with a head at full speed, but the last frame took no step.
+      {"walker held", LocomotorKind::Walk,
+       [](GameEntity& e) {
+         runtime<rp::WalkRuntime>(e).moving = true;
+         runtime<rp::WalkRuntime>(e).head = kThere;
+         e.foot_speed.set_speed_fraction(65536);
+       },
+       false},
+      {"walker stepped", LocomotorKind::Walk,
+       [](GameEntity& e) { runtime<rp::WalkRuntime>(e).animation_moving = true; }, true},
+      // A Mech answers as is_moving_now does.
+      {"mech stepped", LocomotorKind::Mech, [](GameEntity& e) { runtime<rp::WalkRuntime>(e).animation_moving = true; },
+       false},
+      {"mech turning", LocomotorKind::Mech, turn, true},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = walk_fake::walker(7, c.kind, kHere);
+    c.change(e);
+    const FixedSpeed speeds;
+    EXPECT_EQ(rd::is_really_moving_now(e, speeds, kFrame), c.expected) << c.name;
+  }
+}
+
+}  // namespace

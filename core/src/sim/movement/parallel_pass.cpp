@@ -5,6 +5,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/slope_transition.h"
+#include "sim/movement/walk_plan.h"
 #include "sim/parallel/operations.h"
 #include "util/lookup_hasher.h"
 
@@ -34,13 +35,10 @@ bool held_unless_steady(const GameEntity& e, const MoveGateHost& gate) {
   return unit_or_infantry && e.low_bridge_tube_state && e.low_bridge_tube_state->tube_id < kTubeHoldLimit;
 }
 
-// The drive-track and walk plans: no pure plan is computed for these
-// families yet, so every such mover takes the serial step, which is what a
-// refused plan gives.
+// The drive-track plans: no pure plan is computed for this family yet, so
+// every such mover takes the serial step, which is what a refused plan
+// gives.
 MovePlan compute_track(const ParallelMoveView&, const MovementJob&, const GameEntity&, bool steady, bool) {
-  return plan::Serial{steady};
-}
-MovePlan compute_walk(const ParallelMoveView&, const MovementJob&, const GameEntity&, bool steady) {
   return plan::Serial{steady};
 }
 
@@ -48,6 +46,7 @@ MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
 // Whether applying the plan writes its entity.
 bool writes_entity(const MovePlan& plan) {
+  if (walk_plan::is_walk_plan(plan)) return walk_plan::writes_entity(plan);
   const auto* sample = std::get_if<plan::SlopeSample>(&plan);
   return sample != nullptr && sample->changed;
 }
@@ -127,7 +126,7 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
       return compute_track(view, job, *e, steady, kind == LocomotorKind::Ship);
     case LocomotorKind::Walk:
       if (e->locomotor->piggyback) return plan::Serial{steady};
-      return compute_walk(view, job, *e, steady);
+      return walk_plan::compute_walk(view, job, *e, steady);
     default:
       return plan::Serial{steady};
   }
@@ -163,6 +162,7 @@ bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const
 
 bool apply_pure_one(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& plan) {
   if (std::holds_alternative<plan::NoOp>(plan)) return true;
+  if (walk_plan::is_walk_plan(plan)) return walk_plan::apply_walk(world, job, plan);
   if (const auto* sample = std::get_if<plan::SlopeSample>(&plan)) {
     // Counted whether or not the slope changed, as a serial slope-sample
     // turn counts it.

@@ -16,7 +16,10 @@
 #include "map/resolved_terrain/native_cell.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/foot_speed.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "util/native_x87.h"
 
 namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;
@@ -76,6 +79,12 @@ struct ParallelMoveView {
   // Set while an extension module holds a trigger for event 1064: walkers
   // take no batched route inside the pass.
   bool no_route_peek = false;
+  // The speed inputs of a walk step; without a host no walker steps purely.
+  // Asked on worker threads at the same time: an implementation only reads.
+  const foot_speed::SpeedHost* speeds = nullptr;
+  util::native_x87::NativeF64Bits rules_speed = foot_speed::kF64One;
+  // The movement context of the walk step; may be absent.
+  const ground_pose::PathGrid* path_grid = nullptr;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -110,10 +119,35 @@ struct SlopeSample {
   MoverSlot at;
   friend bool operator==(const SlopeSample&, const SlopeSample&) = default;
 };
+// A walker with nothing to do; `finish` zeroes its speed and scold latch.
+struct WalkIdle {
+  bool finish = false;
+  MoverSlot at;
+  friend bool operator==(const WalkIdle&, const WalkIdle&) = default;
+};
+// A walker waiting out its path timer; `clear_action` drops a walking Doing.
+struct WalkWaitTimer {
+  bool clear_action = false;
+  MoverSlot at;
+  friend bool operator==(const WalkWaitTimer&, const WalkWaitTimer&) = default;
+};
+// A webbed infantry: no step, its stepping mark and scold latch clear.
+struct WalkWebbed {
+  MoverSlot at;
+  friend bool operator==(const WalkWebbed&, const WalkWebbed&) = default;
+};
+// A walker's step that stays in its cell.
+struct WalkStep {
+  ground_pose::Position position;
+  facing_class::FacingClass facing;
+  MoverSlot at;
+  friend bool operator==(const WalkStep&, const WalkStep&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
-using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample>;
+using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
+                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is

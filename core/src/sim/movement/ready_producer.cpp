@@ -129,4 +129,11 @@ bool is_moving_now(const GameEntity& entity, const OwnerSpeedHost& speeds, std::
   }
 }
 
+bool is_really_moving_now(const GameEntity& entity, const OwnerSpeedHost& speeds, std::int32_t frame) {
+  if (entity.locomotor && entity.locomotor->kind == LocomotorKind::Walk) {
+    if (const auto* walk = runtime<rp::WalkRuntime>(entity)) return walk->animation_moving;
+  }
+  return is_moving_now(entity, speeds, frame);
+}
+
 }  // namespace sim::movement::ready_producer

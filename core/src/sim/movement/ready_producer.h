@@ -51,5 +51,8 @@ struct LocomotorReadyState {
 LocomotorReadyState ready_state_for(const game_entity::GameEntity& entity, const OwnerSpeedHost& speeds,
                                     std::int32_t frame);
 bool is_moving_now(const game_entity::GameEntity& entity, const OwnerSpeedHost& speeds, std::int32_t frame);
+// For a Walk mover with the walk runtime, its stepping mark (set by a step,
+// cleared while it is held); otherwise is_moving_now.
+bool is_really_moving_now(const game_entity::GameEntity& entity, const OwnerSpeedHost& speeds, std::int32_t frame);
 
 }  // namespace sim::movement::ready_producer
