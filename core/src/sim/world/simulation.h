@@ -43,6 +43,7 @@
 #include "sim/world/sim_state_access.h"
 #include "sim/world/substrate.h"
 #include "sim/world/synced_world.h"
+#include "sim/world/voxel_anim_effects.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
 
@@ -161,6 +162,8 @@ class Simulation {
   // those with forces), and the disk-laser shots.
   ion_blast::IonBlasts ion_blast_list;
   disk_laser::DiskLasers disk_lasers;
+  // Saved: the voxel animation types whose damage changed in this match.
+  voxel_anim_effects::VoxelTypeDamage voxel_type_damage;
   // The map's parts held so far: the resolved terrain (absent until a map
   // is installed and while a save is restored) and the map's own handle of
   // the shared dummy cell, used while there is no terrain.

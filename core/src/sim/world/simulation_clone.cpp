@@ -47,6 +47,7 @@ Simulation Simulation::clone() const {
   copy.bombs = bombs;
   copy.ion_blast_list = ion_blast_list;
   copy.disk_lasers = disk_lasers;
+  copy.voxel_type_damage = voxel_type_damage;
   copy.resolved_terrain = resolved_terrain;
   copy.shared_cell_dummy = shared_cell_dummy;
   copy.zone_grid = zone_grid;

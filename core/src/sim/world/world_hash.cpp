@@ -173,6 +173,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   world_hash::fold_rng(hasher, scenario_rng);
   fold_network_mapgen(hasher, *this);
   fold_native_unique_ids(hasher, *this);
+  voxel_type_damage.hash_state(hasher);
   fold_object_custom_sounds(hasher, *this);
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
