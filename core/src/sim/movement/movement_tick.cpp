@@ -56,11 +56,7 @@ bool idle_finish_writes(const GameEntity& e) {
   if (const auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>()) {
     if (walk->head || walk->destination) return false;
   }
-  const std::uint64_t bits = e.foot_speed.native_applied_fraction();
-  const bool negative = (bits & util::native_x87::kF64Sign) != 0;
-  const bool nan = (bits & util::native_x87::kF64ExponentMask) == util::native_x87::kF64ExponentMask &&
-                   (bits & util::native_x87::kF64FractionMask) != 0;
-  return (!negative && !nan && bits != 0) || e.navigation.path_runtime.scold_latch != 0;
+  return idle_finish_changes(e);
 }
 
 void run_idle_finish(entity_store::EntityStore& store, std::uint64_t id) {
@@ -93,23 +89,26 @@ bool can_step(const GameEntity& e) {
   return walk != nullptr && is_walk_kind(e.locomotor->kind) && walk->head.has_value();
 }
 
-// A timed turn with time left; a turn without a start frame has none.
+std::int32_t truncated_cell(std::int32_t leptons) { return leptons / 256; }
+
+}  // namespace
+
+bool idle_finish_changes(const GameEntity& e) {
+  const std::uint64_t bits = e.foot_speed.native_applied_fraction();
+  const bool positive = bits != 0 && bits <= util::native_x87::kF64ExponentMask;
+  return positive || e.navigation.path_runtime.scold_latch != 0;
+}
+
 bool body_turning(const facing_class::FacingClass& facing, std::int32_t frame) {
   if (static_cast<std::int16_t>(facing.rot_per_frame) <= 0 || !facing.start_frame) return false;
   return timer::CdTimer::started(static_cast<std::int32_t>(*facing.start_frame), facing.duration_frames)
              .time_left(frame) > 0;
 }
 
-// 0 or 1 from the type's crawl flag for a prone infantry; 2 otherwise, and
-// also for a prone infantry whose type does not resolve.
 std::uint8_t crawl_flag(const GameEntity& e, const rules::object_type::ObjectType* type) {
   if (!e.infantry || !e.infantry->is_prone || type == nullptr) return locomotion::walk_step::kCrawlUnset;
   return type->infantry_art.crawls ? locomotion::walk_step::kCrawlTrue : locomotion::walk_step::kCrawlFalse;
 }
-
-std::int32_t truncated_cell(std::int32_t leptons) { return leptons / 256; }
-
-}  // namespace
 
 MoverSnapshot MoverSnapshot::from_bytes(const std::array<std::uint8_t, 7>& b) {
   return MoverSnapshot{std::uint64_t{b[0]} | std::uint64_t{b[1]} << 8 | std::uint64_t{b[2]} << 16 |

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/components.h"
+#include "sim/movement/facing_class.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
 #include "util/native_x87.h"
@@ -24,6 +25,9 @@ class EntityStore;
 }
 namespace sim::game_entity {
 struct GameEntity;
+}
+namespace rules::object_type {
+struct ObjectType;
 }
 
 namespace sim::movement::movement_tick {
@@ -197,6 +201,17 @@ SearchCells core_search_cells(const game_entity::GameEntity& mover, std::array<s
 MovePathResult search(const FootPathRequest& request, std::array<std::int32_t, 2> destination,
                       const entity_store::EntityStore& store, const ground_pose::ResolvedTerrainGrid* terrain,
                       FootPathSearchHost& host, std::uint32_t search_flags);
+
+// Whether the walker's idle finish would write: a positive speed fraction
+// (bits from 1 to those of positive infinity) or a scold latch.
+bool idle_finish_changes(const game_entity::GameEntity& e);
+
+// A timed turn with time left; a turn without a start frame has none.
+bool body_turning(const facing_class::FacingClass& facing, std::int32_t frame);
+
+// 0 or 1 from the type's crawl flag for a prone infantry; 2 otherwise, and
+// also for a prone infantry whose type does not resolve.
+std::uint8_t crawl_flag(const game_entity::GameEntity& e, const rules::object_type::ObjectType* type);
 
 std::optional<MoverSnapshot> snapshot_mover(const entity_store::EntityStore& store, std::uint64_t mover,
                                             bool read_in_playfield);

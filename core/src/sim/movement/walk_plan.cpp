@@ -39,32 +39,12 @@ bool walking_doing(const GameEntity& e) {
          std::ranges::find(kMovingDoings, leaf->doing) != kMovingDoings.end();
 }
 
-// Whether walk_step::finish_idle would change the walker: a positive speed
-// fraction (bits from 1 to those of positive infinity) or a scold latch.
-bool idle_finish_writes(const GameEntity& e) {
-  const std::uint64_t bits = e.foot_speed.native_applied_fraction();
-  const bool positive = bits != 0 && bits <= util::native_x87::kF64ExponentMask;
-  return positive || e.navigation.path_runtime.scold_latch != 0;
-}
-
-// A timed turn with time left; a turn without a start frame has none.
-bool body_turning(const facing_class::FacingClass& facing, std::int32_t frame) {
-  if (static_cast<std::int16_t>(facing.rot_per_frame) <= 0 || !facing.start_frame) return false;
-  return timer::CdTimer::started(static_cast<std::int32_t>(*facing.start_frame), facing.duration_frames)
-             .time_left(frame) > 0;
-}
-
 bool path_used_up(const components::FootPathQueue& path) {
   return path.cursor >= path.directions.size() || path.directions[path.cursor] == components::FootPathQueue::kEnd;
 }
 
-std::uint8_t crawl_flag(const GameEntity& e, const rules::object_type::ObjectType* type) {
-  if (!e.infantry || !e.infantry->is_prone || type == nullptr) return locomotion::walk_step::kCrawlUnset;
-  return type->infantry_art.crawls ? locomotion::walk_step::kCrawlTrue : locomotion::walk_step::kCrawlFalse;
-}
-
 MovePlan resting(const MovementJob& job, const GameEntity& e) {
-  return plan::WalkIdle{e.is_active() && idle_finish_writes(e), slot_of(job)};
+  return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
 }
 
 // No head, a destination: the path runtime decides.
@@ -81,7 +61,8 @@ MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const
 MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
                          const WalkRuntime& walk, bool steady) {
   const auto frame = static_cast<std::int32_t>(view.frame);
-  if (e.category != EntityCategory::Infantry && body_turning(e.body_facing, frame)) return plan::NoOp{slot_of(job)};
+  if (e.category != EntityCategory::Infantry && movement_tick::body_turning(e.body_facing, frame))
+    return plan::NoOp{slot_of(job)};
   const auto here = ground_pose::position_world_xy(e.position);
   const std::int32_t distance =
       util::native_x87::sqrt_approx_length(std::array{wrap_sub(here.x, walk.head->x), wrap_sub(here.y, walk.head->y)});
@@ -96,7 +77,7 @@ MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, c
   const rules::object_type::ObjectType* type = view.speeds->object_type(e);
   locomotion::walk_step::StepInputs inputs;
   inputs.speed = foot_speed::adjusted_speed(e, type, *view.speeds, view.rules_speed);
-  inputs.crawl = crawl_flag(e, type);
+  inputs.crawl = movement_tick::crawl_flag(e, type);
   inputs.modifier = view.speeds->speed_modifier(e).value_or(foot_speed::kF64One);
   const auto step = locomotion::walk_step::advance_pure(e, inputs, frame, view.terrain, view.path_grid);
   // Cells divide toward zero, as the serial step tests its boundary.
