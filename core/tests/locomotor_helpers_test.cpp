@@ -6,6 +6,7 @@
 
 #include "path_grid_support.h"
 #include "sim/locomotion/slope_transition.h"
+#include "sim/world/active_locomotor.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using sim::entity_store::HotRow;
 using sim::intern::StringInterner;
 using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
 using sim::locomotion::slope_transition::SlopeTransitionState;
+using Outcome = sim::world::active_locomotor::ActiveLocomotorOutcome;
 using namespace sim::world::locomotor_helpers;
 
 void add_type(RuleSet& rules, ObjectCategory category, const std::string& name, bool frozen) {
@@ -72,9 +74,9 @@ TEST(RocketOutcome, ProcessedWithTheHostsByteAndGoneForAMissingOrDeadObject) {
   auto dead = entity(2, EntityCategory::Aircraft, {});
   dead.lifecycle.object_alive = false;
   store.insert_with_hot(dead, HotRow{});
-  EXPECT_EQ(process_rocket_locomotor(store, 1, 1), (RocketOutcome{std::nullopt, 1, 1, 0, 0}));
-  EXPECT_EQ(process_rocket_locomotor(store, 2, 0), (RocketOutcome{std::nullopt, 1, 0, 0, 1}));
-  EXPECT_EQ(process_rocket_locomotor(store, 3, 0), (RocketOutcome{std::nullopt, 1, 0, 0, 1}));
+  EXPECT_EQ(process_rocket_locomotor(store, 1, 1), (Outcome{0, 0, 1, 1, 0, 0}));
+  EXPECT_EQ(process_rocket_locomotor(store, 2, 0), (Outcome{0, 0, 1, 0, 0, 1}));
+  EXPECT_EQ(process_rocket_locomotor(store, 3, 0), (Outcome{0, 0, 1, 0, 0, 1}));
 }
 
 TEST(GroundSlope, ADriveUnitTakesTheCellsSlopeAndABridgeSettlesOnZero) {

@@ -1,5 +1,7 @@
 #include "sim/world/locomotor_helpers.h"
 
+#include "sim/world/active_locomotor.h"
+
 #include "sim/locomotion/slope_transition.h"
 
 namespace sim::world::locomotor_helpers {
@@ -38,15 +40,12 @@ bool frozen_for_movement(const entity_store::EntityStore& store, const intern::S
   return rules.objects[handle->index].transport.freeze.frozen;
 }
 
-RocketOutcome process_rocket_locomotor(const entity_store::EntityStore& store, std::uint64_t id,
-                                       std::uint8_t host_result) {
+active_locomotor::ActiveLocomotorOutcome process_rocket_locomotor(const entity_store::EntityStore& store,
+                                                                  std::uint64_t id, std::uint8_t host_result) {
   const auto* entity = store.get(id);
   const bool gone = entity == nullptr || !entity->is_object_alive();
-  return RocketOutcome{.ground_value = std::nullopt,
-                       .processed = 1,
-                       .cell_flag = host_result,
-                       .cell_step_ran = 0,
-                       .gone = static_cast<std::uint8_t>(gone)};
+  return active_locomotor::ActiveLocomotorOutcome{
+      .processed = 1, .cell_flag = host_result, .cell_step_ran = 0, .gone = static_cast<std::uint8_t>(gone)};
 }
 
 void sample_ground_locomotor_slope(entity_store::EntityStore& store,

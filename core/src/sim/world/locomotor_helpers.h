@@ -12,6 +12,10 @@
 #include "sim/entity_store.h"
 #include "sim/intern.h"
 
+namespace sim::world::active_locomotor {
+struct ActiveLocomotorOutcome;
+}
+
 namespace sim::world::locomotor_helpers {
 
 // Whether the object's type freezes it under the Zavido rules; false while
@@ -19,20 +23,10 @@ namespace sim::world::locomotor_helpers {
 bool frozen_for_movement(const entity_store::EntityStore& store, const intern::StringInterner& interner,
                          std::uint64_t id, const rules::ruleset::RuleSet& rules);
 
-// What the rocket branch of a locomotor step reports.
-struct RocketOutcome {
-  std::optional<std::uint32_t> ground_value;
-  std::uint8_t processed = 0;
-  std::uint8_t cell_flag = 0;
-  std::uint8_t cell_step_ran = 0;
-  std::uint8_t gone = 0;
-  friend bool operator==(const RocketOutcome&, const RocketOutcome&) = default;
-};
-
 // Always processed, with the rocket host's result byte as the cell flag;
 // gone when the object is missing or no longer alive.
-RocketOutcome process_rocket_locomotor(const entity_store::EntityStore& store, std::uint64_t id,
-                                       std::uint8_t host_result);
+active_locomotor::ActiveLocomotorOutcome process_rocket_locomotor(const entity_store::EntityStore& store,
+                                                                  std::uint64_t id, std::uint8_t host_result);
 
 // Records the slope type of the cell under a Drive or Ship object (not a
 // structure) for this frame; nothing without map cells or outside them.
