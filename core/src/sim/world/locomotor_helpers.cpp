@@ -2,6 +2,7 @@
 
 #include "sim/world/active_locomotor.h"
 
+#include "rules/object_type/category.h"
 #include "sim/locomotion/slope_transition.h"
 
 namespace sim::world::locomotor_helpers {
@@ -11,18 +12,9 @@ namespace {
 using map::entities::EntityCategory;
 using rules::object_type::ObjectCategory;
 
+// The rules' category of an entity category (both keep the map's numbers).
 ObjectCategory object_category(EntityCategory category) {
-  switch (category) {
-    case EntityCategory::Unit:
-      return ObjectCategory::Vehicle;
-    case EntityCategory::Infantry:
-      return ObjectCategory::Infantry;
-    case EntityCategory::Structure:
-      return ObjectCategory::Building;
-    case EntityCategory::Aircraft:
-      return ObjectCategory::Aircraft;
-  }
-  return ObjectCategory::Vehicle;
+  return rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(category));
 }
 
 }  // namespace
