@@ -26,42 +26,8 @@ constexpr std::uint16_t kSide = 200;
 constexpr std::size_t kQueries = 1000;
 
 using bench_terrain::Lcg;
-
-// Rock outcrops (rectangles) and scattered single rocks over flat ground.
-const ResolvedTerrainGrid& terrain() {
-  static const ResolvedTerrainGrid grid = [] {
-    std::vector<ResolvedTerrainCell> cells = bench_terrain::open_cells(kSide);
-    Lcg rng;
-    bench_terrain::add_outcrops(cells, kSide, rng, 120);
-    for (int r = 0; r < 2000; ++r) bench_terrain::block(cells, kSide, rng.next(kSide), rng.next(kSide));
-    return ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
-  }();
-  return grid;
-}
-
-class OpenGroundEntry final : public core::SearchFootEntry {
- public:
-  explicit OpenGroundEntry(const core::PathGrid& grid) : grid_(grid) {}
-  std::optional<core::TrainPose> train_pose() const override { return std::nullopt; }
-  std::expected<std::uint8_t, core::PathSearchFailure> classify(const core::SearchStep& step) const override {
-    return grid_.at(std::size_t{step.y} * grid_.width() + step.x).open ? 0 : 7;
-  }
-  std::expected<std::uint8_t, core::PathSearchFailure> classify_interior_step(std::uint32_t, std::uint32_t to,
-                                                                              const core::SearchStep&) const override {
-    return grid_.at(to).open ? 0 : 7;
-  }
-  std::expected<bool, core::PathSearchFailure> code2_chain_jams(std::uint16_t, std::uint16_t, bool) const override {
-    return false;
-  }
-  std::expected<core::PreparedMarkers, core::PathSearchFailure> prepare_search_markers() const override {
-    return core::PreparedMarkers{};
-  }
-  bool is_passive_unit() const override { return true; }
-  bool keeps_searching() const override { return true; }
-
- private:
-  const core::PathGrid& grid_;
-};
+using bench_terrain::OpenGroundEntry;
+using bench_terrain::terrain;
 
 void BM_AStarRandomQueries(benchmark::State& state) {
   const auto& land = terrain();

@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <expected>
+#include <optional>
 
+#include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/terrain_cell.h"
+#include "sim/pathfinding/core.h"
 
 namespace bench_terrain {
 
@@ -54,5 +57,47 @@ inline void add_outcrops(std::vector<ResolvedTerrainCell>& cells, std::uint16_t 
     }
   }
 }
+
+// A 200 x 200 square: rock outcrops (rectangles) and scattered single rocks
+// over flat ground, built once.
+inline const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain() {
+  constexpr std::uint16_t kSide = 200;
+  static const map::resolved_terrain::grid::ResolvedTerrainGrid grid = [] {
+    std::vector<ResolvedTerrainCell> cells = open_cells(kSide);
+    Lcg rng;
+    add_outcrops(cells, kSide, rng, 120);
+    for (int r = 0; r < 2000; ++r) block(cells, kSide, rng.next(kSide), rng.next(kSide));
+    return map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
+  }();
+  return grid;
+}
+
+// A mover that may step on every open cell of the path grid.
+class OpenGroundEntry final : public sim::pathfinding::core::SearchFootEntry {
+ public:
+  explicit OpenGroundEntry(const sim::pathfinding::core::PathGrid& grid) : grid_(grid) {}
+  std::optional<sim::pathfinding::core::TrainPose> train_pose() const override { return std::nullopt; }
+  std::expected<std::uint8_t, sim::pathfinding::core::PathSearchFailure> classify(
+      const sim::pathfinding::core::SearchStep& step) const override {
+    return grid_.at(std::size_t{step.y} * grid_.width() + step.x).open ? 0 : 7;
+  }
+  std::expected<std::uint8_t, sim::pathfinding::core::PathSearchFailure> classify_interior_step(
+      std::uint32_t, std::uint32_t to, const sim::pathfinding::core::SearchStep&) const override {
+    return grid_.at(to).open ? 0 : 7;
+  }
+  std::expected<bool, sim::pathfinding::core::PathSearchFailure> code2_chain_jams(std::uint16_t, std::uint16_t,
+                                                                                  bool) const override {
+    return false;
+  }
+  std::expected<sim::pathfinding::core::PreparedMarkers, sim::pathfinding::core::PathSearchFailure>
+  prepare_search_markers() const override {
+    return sim::pathfinding::core::PreparedMarkers{};
+  }
+  bool is_passive_unit() const override { return true; }
+  bool keeps_searching() const override { return true; }
+
+ private:
+  const sim::pathfinding::core::PathGrid& grid_;
+};
 
 }  // namespace bench_terrain
