@@ -58,9 +58,8 @@ struct TrivialTurns final : fh::ObjectPassHost {
   }
   void commit_pending_consequences(Simulation&, sim::world::frame_inputs::FrameInputs&,
                                    fh::LiveObjectPassOutcome&) override {}
-  fh::PhasePlan compute_move(const Simulation&, const fh::MoveCandidate&) const override { return {}; }
-  fh::MovementApplied apply_pure_movement(Simulation&, sim::world::frame_inputs::FrameInputs&,
-                                          std::span<const fh::MoveCandidate>, std::span<const fh::PhasePlan>) override {
+  fh::MovementApplied run_movement_batch(Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                         std::span<const fh::MoveCandidate>) override {
     return {};
   }
   bool takes_locomotor_step(const Simulation&, const fh::MoveCandidate&) const override { return false; }

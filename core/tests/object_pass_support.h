@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fmt/format.h"
+#include "sim/parallel/operations.h"
 #include "sim/world/object_pass.h"
 #include "sim/world/simulation.h"
 
@@ -87,11 +88,11 @@ struct FakeObjects : fh::ObjectPassHost {
     return fh::PreMoveCommit{};
   }
   void commit_pending_consequences(Simulation&, FrameInputs&, fh::LiveObjectPassOutcome&) override {}
-  fh::PhasePlan compute_move(const Simulation&, const fh::MoveCandidate& c) const override {
-    return {c.id % 4 != 3, c.data};
-  }
-  fh::MovementApplied apply_pure_movement(Simulation& world, FrameInputs&, std::span<const fh::MoveCandidate> cs,
-                                          std::span<const fh::PhasePlan> plans) override {
+  fh::PhasePlan compute_move(const fh::MoveCandidate& c) const { return {c.id % 4 != 3, c.data}; }
+  fh::MovementApplied run_movement_batch(Simulation& world, FrameInputs&,
+                                         std::span<const fh::MoveCandidate> cs) override {
+    const std::vector<fh::PhasePlan> plans =
+        sim::parallel::map_indices(cs.size(), [&](std::size_t i) { return compute_move(cs[i]); });
     fh::MovementApplied applied;
     for (std::size_t i = 0; i < cs.size(); ++i) {
       if (plans[i].pure) {

@@ -10,6 +10,7 @@
 namespace walk_fake {
 
 using rules::locomotor_type::LocomotorKind;
+using sim::components::DriveCoord;
 using sim::game_entity::GameEntity;
 using sim::locomotion::runtime_payload::WalkRuntime;
 

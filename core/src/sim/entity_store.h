@@ -222,6 +222,9 @@ class EntityStore {
   Touched take_unread_names();
   // The quiet mark of a resting entity; cleared by its next write.
   void mark_quiet(std::uint64_t id);
+  // Sets bit 2 of the quiet byte: the entity's next locomotor turn is a
+  // slope sample. Cleared by its next write.
+  void mark_slope_sample_due(std::uint64_t id);
   // The slot's sleep cell; an index beyond the cells is a broken invariant.
   const SleepCell& sleep_cell(std::size_t slot) const;
 

@@ -82,6 +82,10 @@ void EntityStore::mark_quiet(std::uint64_t id) {
   if (const auto slot = find_index(id)) columns_.sleep_cells[*slot].quiet = 1;
 }
 
+void EntityStore::mark_slope_sample_due(std::uint64_t id) {
+  if (const auto slot = find_index(id)) columns_.sleep_cells[*slot].quiet |= 0x04;
+}
+
 void EntityStore::count_visit_and_tick_stage_at_slot(EntitySlot handle, std::uint64_t id, bool tick,
                                                      std::uint32_t frame) {
   std::size_t slot = 0;

@@ -34,15 +34,6 @@ inline void fold_timer(StateHasher& h, const timer::CdTimer& timer) {
   h.write_i32(timer.duration);
 }
 
-// current, prev, the start frame's presence (signed 64-bit) and value
-// (unsigned 32-bit), duration_frames, rot_per_frame.
-inline void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& facing) {
-  h.write_u16(facing.current);
-  h.write_u16(facing.prev);
-  h.write_i64(facing.start_frame ? 1 : 0);
-  if (facing.start_frame) h.write_u32(*facing.start_frame);
-  h.write_u16(facing.duration_frames);
-  h.write_u16(facing.rot_per_frame);
-}
+inline void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& facing) { facing.fold_hash(h); }
 
 }  // namespace sim::locomotion::runtime_fold

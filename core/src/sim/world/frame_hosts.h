@@ -380,10 +380,12 @@ class ObjectPassHost {
   // After the pre-move commits: pending terrain-navigation changes and
   // death-debris admissions.
   virtual void commit_pending_consequences(Simulation& world, FrameInputs& inputs, LiveObjectPassOutcome& outcome) = 0;
-  virtual PhasePlan compute_move(const Simulation& world, const MoveCandidate& candidate) const = 0;
-  virtual MovementApplied apply_pure_movement(Simulation& world, FrameInputs& inputs,
-                                              std::span<const MoveCandidate> candidates,
-                                              std::span<const PhasePlan> plans) = 0;
+  // The movement pass's compute and apply stages over the candidates
+  // (sim::movement::parallel_pass): plans computed on the worker pool from
+  // the world as it stands, applied in candidate order; the refused
+  // candidates come back ascending and run serially after it.
+  virtual MovementApplied run_movement_batch(Simulation& world, FrameInputs& inputs,
+                                             std::span<const MoveCandidate> candidates) = 0;
   // Whether a refused mover takes the serial locomotor step, and the step.
   virtual bool takes_locomotor_step(const Simulation& world, const MoveCandidate& candidate) const = 0;
   virtual StepResult<LocomotorStepOutcome> serial_locomotor_step(Simulation& world, FrameInputs& inputs,

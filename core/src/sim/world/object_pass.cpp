@@ -189,10 +189,7 @@ StepResult<> Pass::batched() {
 }
 
 StepResult<> Pass::movement(std::vector<MoveCandidate>& candidates) {
-  const Simulation& reading = world_;
-  const std::vector<PhasePlan> moves = sim::parallel::map_indices(
-      candidates.size(), [&](std::size_t i) { return host_.compute_move(reading, candidates[i]); });
-  frame_hosts::MovementApplied applied = host_.apply_pure_movement(world_, inputs_, candidates, moves);
+  frame_hosts::MovementApplied applied = host_.run_movement_batch(world_, inputs_, candidates);
   applied.processed.resize(candidates.size(), 0);
   applied.gone.resize(candidates.size(), 0);
   for (std::size_t k = 0; k < applied.refused.size(); ++k) {
@@ -214,6 +211,7 @@ StepResult<> Pass::movement(std::vector<MoveCandidate>& candidates) {
   }
   host_.commit_pending_consequences(world_, inputs_, outcome);
 
+  const Simulation& reading = world_;
   const std::vector<PhasePlan> posts = sim::parallel::map_indices(
       candidates.size(), [&](std::size_t i) { return host_.compute_post_move(reading, candidates[i]); });
   const std::vector<frame_hosts::PostMoveVisit> visits =

@@ -51,18 +51,7 @@ void fold_optional_id(StateHasher& h, const std::optional<std::uint64_t>& id) {
   h.write_u64(*id);
 }
 
-void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& f) {
-  h.write_u16(f.current);
-  h.write_u16(f.prev);
-  if (f.start_frame) {
-    h.write_u64(1);
-    h.write_u32(*f.start_frame);
-  } else {
-    h.write_u64(0);
-  }
-  h.write_u16(f.duration_frames);
-  h.write_u16(f.rot_per_frame);
-}
+void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& f) { f.fold_hash(h); }
 
 std::uint64_t digest_of(const WorkItem& item, const bomb::BombList& bombs, std::uint32_t binary_frame, bool network) {
   StateHasher h;

@@ -1,0 +1,104 @@
+// The movement pass's compute and apply stages over 500 Drive movers on a
+// generated 200 × 200 map: a third due a slope sample, a third frozen, the
+// rest refused for the serial step. Reports the allocations of one pass,
+// which do not grow with the number of movers.
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "map/resolved_terrain/grid.h"
+#include "sim/movement/parallel_pass.h"
+
+namespace {
+
+std::atomic<std::uint64_t> ALLOCATIONS{0};
+
+using rules::locomotor_type::LocomotorKind;
+using sim::game_entity::GameEntity;
+namespace pp = sim::movement::parallel_pass;
+
+constexpr std::uint16_t kSide = 200;
+
+struct ThirdFrozen final : pp::MoveGateHost {
+  bool temporal_warp_holds(const GameEntity&) const override { return false; }
+  bool zavido_frozen(const GameEntity& e) const override { return e.stable_id % 3 == 1; }
+};
+
+map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
+  std::vector<map::resolved_terrain::terrain_cell::ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
+  for (std::uint16_t y = 0; y < kSide; ++y) {
+    for (std::uint16_t x = 0; x < kSide; ++x) {
+      auto& cell = cells[std::size_t{y} * kSide + x];
+      cell.rx = x;
+      cell.ry = y;
+      cell.slope_type = static_cast<std::uint8_t>((x * 7 + y * 13) % 5);
+    }
+  }
+  return map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
+}
+
+void BM_MovementPass(benchmark::State& state) {
+  const auto movers = static_cast<std::uint64_t>(state.range(0));
+  const auto grid = generated_map();
+  sim::entity_store::EntityStore store;
+  std::uint64_t seed = 0x243F6A8885A308D3ull;
+  for (std::uint64_t id = 1; id <= movers; ++id) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    GameEntity e;
+    e.stable_id = id;
+    e.category = map::entities::EntityCategory::Unit;
+    const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
+    const auto y = static_cast<std::int32_t>((seed >> 45) % kSide);
+    e.position.put_location({x * 256 + 128, y * 256 + 128, 0});
+    sim::movement::locomotor::LocomotorState locomotor;
+    locomotor.kind = LocomotorKind::Drive;
+    locomotor.runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(locomotor.kind, 0);
+    e.locomotor = std::move(locomotor);
+    e.lifecycle.in_limbo = false;
+    store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  }
+  std::vector<pp::MovementJob> jobs;
+  for (std::uint64_t id = 1; id <= movers; ++id) {
+    const auto slot = store.focused_slot(id);
+    jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
+  }
+  const ThirdFrozen gate;
+  std::uint64_t slope_samples = 0;
+  std::uint64_t allocations = 0;
+  std::uint32_t frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
+    state.ResumeTiming();
+    const std::uint64_t before = ALLOCATIONS.load(std::memory_order_relaxed);
+    const pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
+    const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+    pp::MoveWorld world{store, slope_samples, frame};
+    const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
+    benchmark::DoNotOptimize(result.serial.data());
+    allocations = ALLOCATIONS.load(std::memory_order_relaxed) - before;
+    ++frame;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * movers));
+  state.counters["allocations_per_pass"] = static_cast<double>(allocations);
+}
+BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Counting every allocation of the process; the matching deletes free what
+// these news took from malloc.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  ALLOCATIONS.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,208 @@
+#include "sim/movement/parallel_pass.h"
+
+#include <algorithm>
+
+#include "map/resolved_terrain/grid.h"
+#include "sim/locomotion/drive_locomotion.h"
+#include "sim/locomotion/slope_transition.h"
+#include "sim/parallel/operations.h"
+#include "util/lookup_hasher.h"
+
+namespace sim::movement::parallel_pass {
+
+namespace {
+
+using map::entities::EntityCategory;
+using rules::locomotor_type::LocomotorKind;
+
+// How far ahead the compute stage and the apply stage fetch entities.
+constexpr std::size_t kComputeLookahead = 4;
+constexpr std::size_t kApplyLookahead = 8;
+
+// The tube id below which a low-bridge tube state holds its traveller.
+constexpr std::uint16_t kTubeHoldLimit = 128;
+
+bool dying(const GameEntity& e) { return e.death.dying; }
+bool alive(const GameEntity& e) { return e.lifecycle.object_alive; }
+
+// Gate tests 5 to 7, the ones the steady mark skips.
+bool held_unless_steady(const GameEntity& e, const MoveGateHost& gate) {
+  if (e.being_warped_out.value_or(false)) return true;
+  const bool unit_or_aircraft = e.category == EntityCategory::Unit || e.category == EntityCategory::Aircraft;
+  if (unit_or_aircraft && e.temporal.is_present() && gate.temporal_warp_holds(e)) return true;
+  const bool unit_or_infantry = e.category == EntityCategory::Unit || e.category == EntityCategory::Infantry;
+  return unit_or_infantry && e.low_bridge_tube_state && e.low_bridge_tube_state->tube_id < kTubeHoldLimit;
+}
+
+// The drive-track and walk plans: no pure plan is computed for these
+// families yet, so every such mover takes the serial step, which is what a
+// refused plan gives.
+MovePlan compute_track(const ParallelMoveView&, const MovementJob&, const GameEntity&, bool steady, bool) {
+  return plan::Serial{steady};
+}
+MovePlan compute_walk(const ParallelMoveView&, const MovementJob&, const GameEntity&, bool steady) {
+  return plan::Serial{steady};
+}
+
+MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
+
+// Whether applying the plan writes its entity.
+bool writes_entity(const MovePlan& plan) {
+  const auto* sample = std::get_if<plan::SlopeSample>(&plan);
+  return sample != nullptr && sample->changed;
+}
+
+}  // namespace
+
+struct ClaimedCells {
+  // Keys (x << 16) | y.
+  util::lookup_hasher::LookupSet<std::uint32_t> cells;
+};
+
+GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at) {
+  const EntitySlot slot = store.resolve_slot(EntitySlot{at.generation, at.slot}, id);
+  if (!slot.names_a_slot() || store.get_slot(slot) == nullptr) return nullptr;
+  return &store.into_mut(slot.index);
+}
+
+bool is_pure(const MovePlan& plan) {
+  return !std::holds_alternative<plan::Skip>(plan) && !std::holds_alternative<plan::Serial>(plan);
+}
+
+std::pair<bool, std::uint8_t> sampled_slope_change(const GameEntity& entity,
+                                                   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
+  constexpr std::pair<bool, std::uint8_t> kUnchanged{false, 0};
+  if (entity.category == EntityCategory::Structure || !entity.locomotor || terrain == nullptr) return kUnchanged;
+  const locomotion::slope_transition::SlopeTransitionState* slope = nullptr;
+  const auto& payload = entity.locomotor->runtime_payload;
+  if (entity.locomotor->kind == LocomotorKind::Drive) {
+    if (const auto* drive = payload.get_if<locomotion::drive_locomotion::DriveRuntime>()) slope = &drive->slope;
+  } else if (entity.locomotor->kind == LocomotorKind::Ship) {
+    if (const auto* ship = payload.get_if<locomotion::drive_locomotion::ShipRuntime>()) slope = &ship->slope;
+  }
+  if (slope == nullptr) return kUnchanged;
+  const auto index = terrain->native_fixed_cell_index(static_cast<std::int16_t>(entity.position.rx),
+                                                      static_cast<std::int16_t>(entity.position.ry));
+  if (!index) return kUnchanged;
+  const std::uint8_t cell_slope = terrain->native_cell_ground_fields(map::cell_grid::NativeCellIdentity::real(*index));
+  const bool changed = entity.on_bridge.value ? (slope->current_slope != 0 || slope->previous_slope != 0)
+                                              : cell_slope != slope->current_slope;
+  return {changed, cell_slope};
+}
+
+MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job) {
+  // 1.
+  const GameEntity* e = view.store.get_slot(EntitySlot{job.generation, job.slot});
+  if (e == nullptr || e->stable_id != job.id) return plan::Skip{};
+  // 2.
+  const std::uint8_t flags = job.visit_flags_apply ? view.store.sleep_cell(job.slot).quiet : 0;
+  const bool steady = (flags & kVisitSteady) != 0;
+  // 3 to 11.
+  if (dying(*e) || !alive(*e)) return plan::Skip{};
+  if (!steady && held_unless_steady(*e, view.gate)) return plan::Skip{};
+  if (!e->locomotor || e->sinking.active) return plan::Skip{};
+  if (!steady && e->fall->falling) return plan::Skip{};
+  if (e->in_limbo()) return plan::Skip{};
+  // 12, 13.
+  if (view.onyx_plays && e->onyx_drop_pod()) return plan::Serial{steady};
+  if (view.serial_only) return plan::Serial{steady};
+  // 14.
+  const LocomotorKind kind = e->locomotor->active_kind();
+  if (kind != LocomotorKind::Drive && kind != LocomotorKind::Walk && kind != LocomotorKind::Ship &&
+      kind != LocomotorKind::Mech) {
+    return plan::Serial{steady};
+  }
+  // 15, 16.
+  if (view.zavido_plays && view.gate.zavido_frozen(*e)) return plan::NoOp{slot_of(job)};
+  if ((flags & kVisitSlopeSampleDue) != 0) {
+    const auto [changed, slope] = sampled_slope_change(*e, view.terrain);
+    return plan::SlopeSample{changed, slope, slot_of(job)};
+  }
+  // 17.
+  if (!steady && e->navigation.pending_destination_setter) return plan::Serial{steady};
+  // 18.
+  switch (kind) {
+    case LocomotorKind::Drive:
+    case LocomotorKind::Ship:
+      return compute_track(view, job, *e, steady, kind == LocomotorKind::Ship);
+    case LocomotorKind::Walk:
+      if (e->locomotor->piggyback) return plan::Serial{steady};
+      return compute_walk(view, job, *e, steady);
+    default:
+      return plan::Serial{steady};
+  }
+}
+
+std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs) {
+  return sim::parallel::map_indices(jobs.size(), [&](std::size_t i) -> MovePlan {
+    if (i + kComputeLookahead < jobs.size()) view.store.warm(jobs[i + kComputeLookahead].id);
+    auto [plan, stamped] = view.dummy.detached_stamps([&] { return compute_one_mover(view, jobs[i]); });
+    // The gate's Skip and Serial read no cell; only a pure plan is replaced.
+    if (stamped && is_pure(plan)) {
+      const GameEntity* e = view.store.get_slot(EntitySlot{jobs[i].generation, jobs[i].slot});
+      const std::uint8_t flags =
+          e != nullptr && jobs[i].visit_flags_apply ? view.store.sleep_cell(jobs[i].slot).quiet : 0;
+      return plan::Serial{(flags & kVisitSteady) != 0};
+    }
+    return plan;
+  });
+}
+
+bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const EntityStore& store, std::uint64_t id,
+                                MoverSlot at, std::uint8_t new_turn_latch) {
+  if (new_turn_latch != 0) return true;
+  const GameEntity* e = store.get_slot(EntitySlot{at.generation, at.slot});
+  if (e == nullptr) return true;
+  const occupancy::CellOccupancy* cell = occupancy.get(e->position.rx, e->position.ry);
+  if (cell == nullptr) return true;
+  const auto layer = e->on_bridge.value ? locomotor::MovementLayer::Bridge : locomotor::MovementLayer::Ground;
+  return std::ranges::none_of(cell->occupants(), [&](const occupancy::CellOccupant& occupant) {
+    return occupant.entity_id != id && occupant.layer == layer;
+  });
+}
+
+bool apply_pure_one(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& plan) {
+  if (std::holds_alternative<plan::NoOp>(plan)) return true;
+  if (const auto* sample = std::get_if<plan::SlopeSample>(&plan)) {
+    // Counted whether or not the slope changed, as a serial slope-sample
+    // turn counts it.
+    ++world.slope_samples;
+    if (!sample->changed) return true;
+    if (GameEntity* e = find_and_wake(world.store, job.id, sample->at)) {
+      locomotion::slope_transition::sample_process_entry(*e, sample->slope, static_cast<std::int32_t>(world.frame));
+    }
+    return true;
+  }
+  util::invariant_failed("apply_pure_one takes a pure movement plan");
+}
+
+BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const MovementJob> jobs,
+                                      std::span<const MovePlan> plans) {
+  const std::size_t n = std::min(jobs.size(), plans.size());
+  BatchResult result;
+  result.applied.assign(n, 0);
+  ClaimedCells claimed;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kApplyLookahead < n && writes_entity(plans[i + kApplyLookahead])) {
+      world.store.warm(jobs[i + kApplyLookahead].id);
+    }
+    const MovePlan& plan = plans[i];
+    if (std::holds_alternative<plan::Skip>(plan)) continue;
+    if (std::holds_alternative<plan::Serial>(plan)) {
+      result.serial.push_back(i);
+    } else if (apply_pure_one(world, claimed, jobs[i], plan)) {
+      result.applied[i] = 1;
+    } else {
+      result.serial.push_back(i);
+    }
+  }
+  return result;
+}
+
+bool serial_turn_due(const EntityStore& store, const MoveGateHost& gate, std::uint64_t id, bool steady) {
+  const GameEntity* e = store.get(id);
+  if (e == nullptr || !alive(*e) || dying(*e)) return false;
+  return steady || !held_unless_steady(*e, gate);
+}
+
+}  // namespace sim::movement::parallel_pass

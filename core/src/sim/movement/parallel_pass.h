@@ -1,0 +1,178 @@
+#pragma once
+
+// The movement pass: every ground mover whose turn reached its movement
+// step leaves a job; one plan per job is computed on the worker pool from a
+// read-only view of the world, the plans are applied one by one in job
+// order on the simulation thread, and the movers whose plan was refused run
+// the serial locomotor turn after the batch, in job order. The result does
+// not depend on the number of workers nor on the order they finish in.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "map/resolved_terrain/native_cell.h"
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
+#include "sim/occupancy/occupancy_grid.h"
+
+namespace map::resolved_terrain::grid {
+struct ResolvedTerrainGrid;
+}
+
+namespace sim::movement::parallel_pass {
+
+using entity_store::EntitySlot;
+using entity_store::EntityStore;
+using game_entity::GameEntity;
+
+// Bits of the visit flags, the quiet byte of the store's per-slot visit
+// record, which every waking write clears.
+inline constexpr std::uint8_t kVisitSteady = 0x01;
+inline constexpr std::uint8_t kVisitSlopeSampleDue = 0x04;
+
+// One object whose turn reached its movement step, in visiting order.
+struct MovementJob {
+  std::uint64_t id = 0;
+  std::uint32_t slot = 0;
+  std::uint32_t generation = 0;
+  // When clear the visit flags count as all clear.
+  bool visit_flags_apply = false;
+  // The body frame value the object's turn set before movement.
+  std::optional<std::uint32_t> body_frame_override;
+  friend bool operator==(const MovementJob&, const MovementJob&) = default;
+};
+
+// The gate's facts that live in records the entity does not answer alone.
+// Asked on worker threads at the same time: an implementation only reads.
+class MoveGateHost {
+ public:
+  virtual ~MoveGateHost() = default;
+  // A Unit or Aircraft with a temporal part whose teleport state is active
+  // with a positive remaining count, or whose chrono-warp state is active.
+  virtual bool temporal_warp_holds(const GameEntity& entity) const = 0;
+  // The Zavido freeze rules of the object's type say frozen; asked only
+  // while Zavido plays.
+  virtual bool zavido_frozen(const GameEntity& entity) const = 0;
+};
+
+// What the workers read, built once per pass. Nobody writes any of it
+// while the plans are computed.
+struct ParallelMoveView {
+  const EntityStore& store;
+  const MoveGateHost& gate;
+  // May be absent.
+  const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
+  // The world's shared out-of-map dummy cell.
+  map::resolved_terrain::native_cell::SharedCellDummy dummy;
+  std::uint32_t frame = 0;
+  bool onyx_plays = false;
+  bool zavido_plays = false;
+  // Set while extension modules watch objects or hold a trigger for event
+  // 1063: every mover that passes the gate runs serially.
+  bool serial_only = false;
+  // Set while an extension module holds a trigger for event 1064: walkers
+  // take no batched route inside the pass.
+  bool no_route_peek = false;
+};
+
+// The entity a pure plan writes: found by slot while the generation
+// matches, else by id.
+struct MoverSlot {
+  std::uint32_t generation = 0;
+  std::uint32_t slot = 0;
+  friend bool operator==(const MoverSlot&, const MoverSlot&) = default;
+};
+
+namespace plan {
+// The object does not move this frame.
+struct Skip {
+  friend bool operator==(const Skip&, const Skip&) = default;
+};
+// The mover runs the serial locomotor turn after the batch. `steady` is the
+// steady mark the gate read, which the serial stage's re-check honours.
+struct Serial {
+  bool steady = false;
+  friend bool operator==(const Serial&, const Serial&) = default;
+};
+// The mover's movement for the frame is complete.
+struct NoOp {
+  MoverSlot at;
+  friend bool operator==(const NoOp&, const NoOp&) = default;
+};
+// A slope-sample turn: counted always; a changed slope starts the slope
+// transition.
+struct SlopeSample {
+  bool changed = false;
+  std::uint8_t slope = 0;
+  MoverSlot at;
+  friend bool operator==(const SlopeSample&, const SlopeSample&) = default;
+};
+}  // namespace plan
+
+// Never saved and never hashed.
+using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample>;
+
+// The mover of a plan for writing: by slot while the generation matches,
+// else by id; woken as the store's write accessors wake it. Null when it is
+// gone.
+GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at);
+
+// Whether the plan is one of the pure kinds.
+bool is_pure(const MovePlan& plan);
+
+// The world parts the apply stage writes.
+struct MoveWorld {
+  EntityStore& store;
+  // The world's count of slope-sample turns.
+  std::uint64_t& slope_samples;
+  std::uint32_t frame = 0;
+};
+
+// The cells of this batch's fresh starts, as (x, y).
+struct ClaimedCells;
+
+struct BatchResult {
+  // Per job: 1 when its plan was applied.
+  std::vector<std::uint8_t> applied;
+  // The jobs that run serially, ascending.
+  std::vector<std::size_t> serial;
+  friend bool operator==(const BatchResult&, const BatchResult&) = default;
+};
+
+// (changed, slope) of the slope sample of a Drive or Ship mover: the slope
+// of its cell, and whether it differs from the one its runtime settled on
+// (on a bridge: whether either runtime slope is not 0). No change for a
+// Structure, another locomotor, a missing runtime or cell, or no terrain.
+std::pair<bool, std::uint8_t> sampled_slope_change(const GameEntity& entity,
+                                                   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
+
+// The gate and the plan of one job, without the dummy-cell rule.
+MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job);
+// One plan per job on the worker pool, in job order. Each job runs with the
+// dummy cell detached; a pure plan whose run stamped the dummy with another
+// coordinate becomes Serial, so the dummy is stamped in job order.
+std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs);
+
+// The guard of the track kinds that stay in their cell: true when the new
+// turn latch is not 0, when the mover is not at its slot, or when no other
+// object is listed in the mover's cell on its layer (ground, or the bridge
+// deck when on a bridge).
+bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const EntityStore& store, std::uint64_t id,
+                                MoverSlot at, std::uint8_t new_turn_latch);
+
+// Applies one pure plan; false when it is refused. A plan whose mover is
+// gone counts as applied.
+bool apply_pure_one(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan);
+// Applies the plans in job order, over the first min(jobs, plans) entries.
+BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const MovementJob> jobs,
+                                      std::span<const MovePlan> plans);
+
+// The serial stage's check before a refused mover's locomotor turn: false
+// (done without movement) when the object is gone, not alive or dying, or,
+// unless steady, warped out, held by a temporal warp or travelling a tube.
+bool serial_turn_due(const EntityStore& store, const MoveGateHost& gate, std::uint64_t id, bool steady);
+
+}  // namespace sim::movement::parallel_pass
