@@ -168,9 +168,7 @@ void tunnel_pre_dig_in(TunnelWorld& world, std::uint64_t id) {
   const TunnelRuntime* t = tunnel_runtime(world.store, id);
   if (t == nullptr) return;
   const auto& facing = e->body_facing;
-  if (static_cast<std::int16_t>(facing.rot_per_frame) > 0 && facing.start_frame &&
-      timer::CdTimer::started(static_cast<std::int32_t>(*facing.start_frame), facing.duration_frames)
-              .time_left(world.frame) > 0) {
+  if (static_cast<std::int16_t>(facing.rot_per_frame) > 0 && facing.time_left(world.frame) > 0) {
     return;
   }
   if (world.onyx_form && is_zero(t->destination)) {
