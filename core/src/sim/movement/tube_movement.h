@@ -1,11 +1,26 @@
 #pragma once
 
-// Travel through a tube under a low bridge.
+// Travel through a tube under a low bridge: the first target's height, the
+// step inside the tube, the exit answers and the exit facing.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "sim/components.h"
+#include "util/error.h"
+
+namespace map::tube_facts {
+struct TubeFact;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+namespace sim::occupancy {
+class OccupancyGrid;
+}
 
 namespace sim::movement::tube_movement {
 
@@ -26,5 +41,63 @@ struct LowBridgeTubeMovementState {
     v.field("target", target);
   }
 };
+
+// The tube code's neighbours. Every call runs on the simulation thread.
+class TubeHost {
+ public:
+  virtual ~TubeHost() = default;
+
+  // The tube of the terrain's index; null without tube facts or such a tube.
+  virtual const map::tube_facts::TubeFact* tube(std::uint32_t index) = 0;
+  // The tube index of the cell, -1 when it carries none.
+  virtual std::int16_t cell_tube_index(std::uint16_t x, std::uint16_t y) = 0;
+  // The ground height at the lepton point, or the query's error.
+  virtual util::Result<std::int32_t> ground_height(std::int32_t x, std::int32_t y) = 0;
+  // The supported ground height at the lepton point; none without one.
+  virtual std::optional<std::int32_t> supported_ground(std::int32_t x, std::int32_t y) = 0;
+  // The bridge deck's surface height at the cell.
+  virtual std::int32_t bridge_deck_z(std::uint16_t x, std::uint16_t y) = 0;
+  // The type's Speed; none when the object has no type.
+  virtual std::optional<std::int32_t> type_speed(std::uint64_t object) = 0;
+  // A structure's foundation (width, height); 1 x 1 for everything else.
+  virtual std::pair<std::int32_t, std::int32_t> foundation(std::uint64_t object) = 0;
+  // The object's world height in leptons.
+  virtual std::int32_t world_z(std::uint64_t object) = 0;
+  // Moves the object to the point.
+  virtual void set_location(std::uint64_t object, const components::DriveCoord& at) = 0;
+};
+
+struct TubeWorld {
+  entity_store::EntityStore& store;
+  const occupancy::OccupancyGrid& occupancy;
+  TubeHost& host;
+  std::int32_t frame = 0;
+};
+
+struct TubeAdvance {
+  std::array<std::int32_t, 2> xy{};
+  std::int32_t z = 0;
+  friend bool operator==(const TubeAdvance&, const TubeAdvance&) = default;
+};
+
+// `step` leptons from `from` toward `to` along their facing, and the height
+// z + step / N x per_cell truncated (N 256 for an even direction, 256 x
+// root 2 for an odd one), in 53-bit x87 steps.
+TubeAdvance advance_amount(const std::array<std::int32_t, 2>& from, std::int32_t z,
+                           const std::array<std::int32_t, 2>& to, std::int32_t step, std::int32_t direction,
+                           std::int32_t per_cell);
+// The height of the first tube target; gives the object an exact height
+// when it has none.
+util::Result<std::int32_t> tube_first_z(TubeWorld& world, std::uint64_t object, const map::tube_facts::TubeFact& tube,
+                                        bool hover);
+// 4 for infantry; else 2 when the object's cell lists a ground occupant, 3
+// otherwise.
+std::int32_t tube_end(const TubeWorld& world, std::uint64_t object);
+// One frame inside a tube: 0 not in a tube, 1 moved inside (or the tube is
+// gone), else tube_end's answer.
+std::int32_t tick_active_tube_object(TubeWorld& world, std::uint64_t object);
+// Snaps the body facing to the exit direction of the tube under the object
+// (direction x 8192 - 32768).
+void update_unit_final_facing(TubeWorld& world, std::uint64_t object);
 
 }  // namespace sim::movement::tube_movement
