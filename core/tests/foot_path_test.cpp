@@ -1167,6 +1167,33 @@ TEST(FootCoreSearch, FindsAPathThroughTheGap) {
             std::unexpected(PathSearchFailure::of(PathSearchFailure::Kind::NoPathGrid)));
 }
 
+TEST(FootCoreSearch, TheSearchKeepsToThePlayfieldUnlessAllowedOut) {
+  // Without playfield bounds a search kept to the playfield checks the zones
+  // and finds the goal unreachable; a free one searches and finds nothing.
+  using Kind = PathSearchFailure::Kind;
+  struct Case {
+    std::uint8_t snapshot_in_playfield;
+    bool train;
+    bool arrival;
+    Kind kind;
+  };
+  for (const Case& c : {
+           Case{1, false, false, Kind::Unreachable},
+           Case{1, false, true, Kind::NoPath},   // allowed out
+           Case{0, false, false, Kind::NoPath},  // outside by its snapshot
+           Case{1, true, false, Kind::NoPath},
+       }) {
+    World world(kWalled, {1, 1});
+    world.context.bounds.reset();
+    world.in_playfield_snapshot = c.snapshot_in_playfield;
+    world.train = c.train;
+    world.edge.arrival = c.arrival;
+    const auto found = world.search(1, goal_at({6, 1}));
+    ASSERT_FALSE(found.has_value());
+    EXPECT_EQ(found.error().kind, c.kind) << int{c.snapshot_in_playfield} << c.train << c.arrival;
+  }
+}
+
 TEST(FootCoreSearch, AnEntryWithoutAMoverFailsEveryStep) {
   struct Case {
     EntityCategory category;
