@@ -1326,6 +1326,18 @@ TEST(FootFindPath, ARefusalFinishesTheFailure) {
   EXPECT_EQ(near.events,
             (std::vector<std::string>{"apply", "lift", "search 2,2", "timer", "stop driver", "apply", "apply"}));
 
+  // The failure is finished against the goal searched for: a redirect next
+  // to the mover ends quietly although the first goal is far.
+  World redirected(kGapped, {1, 1});
+  redirected.blocks_all = true;
+  redirected.coded_cell = Cell{6, 1};
+  redirected.goal_code = 7;
+  redirected.building = Cell{6, 1};
+  redirected.nearby = Cell{2, 2};
+  EXPECT_EQ(foot_find_path(redirected, redirected, redirected, 1, goal_at({6, 1})), FindPathOutcome::Refused);
+  EXPECT_EQ(redirected.events, (std::vector<std::string>{"destination 2,2", "apply", "lift", "search 2,2", "timer",
+                                                         "stop driver", "apply", "apply"}));
+
   // A structure cannot stop its driver: the error ends Find_Path.
   World building(kGapped, {1, 1});
   building.blocks_all = true;
