@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "sim/movement/movement_tick.h"
 #include "sim/movement/path_batch.h"
+#include "sim/movement/path_finishing.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "walk_test_support.h"
 
 namespace {
 
@@ -830,6 +833,517 @@ TEST(FootPathRequest, DeferralToThePathBatch) {
   EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), true);
   EXPECT_TRUE(flag);
   EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 2, flag), std::unexpected(std::string("retired Walk owner")));
+}
+
+// --- Reachability, the core search and Find_Path over real grids -----------
+
+using map::entities::EntityCategory;
+using rules::mission_data::MissionType;
+using sim::components::DriveCoord;
+
+std::int32_t centre(std::int16_t cell) { return std::int32_t{cell} * 256 + 128; }
+Goal goal_at(Cell cell) { return Goal{centre(cell.first), centre(cell.second), 0}; }
+
+// One foot mover (id 1) on a small generated map, with every role of a
+// Find_Path answered from the map's own grids where they exist.
+class World final : public FootPathHost,
+                    public FootReachWorld,
+                    public FootCoreSearchWorld,
+                    public FootThreatWorld,
+                    public FootEntryReceiver,
+                    public FootPathActions,
+                    public FindPathWorld {
+ public:
+  explicit World(const std::vector<std::string_view>& rows, Cell at)
+      : rows(rows),
+        terrain(path_grid_support::grid_from_rows(rows)),
+        path(sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr)),
+        at(DriveCoord{centre(at.first), centre(at.second), 0}) {
+    auto built =
+        sim::pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, std::nullopt, bounds);
+    if (!built) ADD_FAILURE() << built.error().message();
+    if (built) zones = std::move(*built);
+    walk_fake::insert(store, walk_fake::walker(1, rules::locomotor_type::LocomotorKind::Walk, this->at));
+    context = sim::movement::path_finishing::SearchContext{&path, &zones, &terrain, bounds, nullptr};
+  }
+
+  // A square map's zones read natively as a square of its width.
+  ReachabilityViews views() const {
+    return ReachabilityViews{&terrain, &zones, bounds, std::pair<std::int32_t, std::int32_t>(terrain.width, 0)};
+  }
+
+  // FootPathHost and FootReachWorld.
+  std::optional<FootRequester> requester(std::uint64_t id) const override {
+    if (id != 1 || retired) return std::nullopt;
+    return FootRequester{at.x, at.y, 0, false, std::nullopt, train, zone};
+  }
+  RedirectThresholds thresholds() const override { return {256, 512, 900}; }
+  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t id, Cell goal, MovementZone z,
+                                                             bool is_train) const override {
+    return actor_can_reach_navigation_cell(*this, views(), id, goal, z, is_train);
+  }
+  bool has_map_cells() const override { return true; }
+  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
+    return cell == coded_cell ? goal_code : std::uint8_t{0};
+  }
+  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(std::uint64_t, Cell,
+                                                                       MovementZone) const override {
+    return nearby;
+  }
+  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t id, Cell from, bool from_layer, Cell to,
+                                                              bool to_layer) const override {
+    return estimate_zone_cost_in(costs, id, &terrain, &zones, bounds, {from.first, from.second, from_layer},
+                                 {to.first, to.second, to_layer}, kOwnMovementZone, nullptr);
+  }
+  std::uint32_t raw_cell_flags(Cell cell) const override {
+    return terrain.cellclass_projection_view(cell.first, cell.second).second;
+  }
+  bool ground_building_at(Cell cell) const override { return cell == building; }
+
+  std::optional<EdgeFacts> edge_facts(std::uint64_t id) const override {
+    if (id != 1 || retired) return std::nullopt;
+    return edge;
+  }
+  bool member_team_is_moving_outside_playfield(std::uint64_t) const override { return team_moving_out; }
+  std::expected<DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const override {
+    if (id == 7) return DriveCoord{centre(6), centre(1), 0};
+    if (id != 1) return std::unexpected(std::string("no navigation coordinate"));
+    return at;
+  }
+  std::expected<bool, std::string> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override {
+    return false;
+  }
+
+  // FootCoreSearchWorld.
+  std::optional<CoreSearchRequester> core_requester(std::uint64_t id, std::int32_t) const override {
+    if (id != 1 || retired) return std::nullopt;
+    CoreSearchRequester r;
+    r.category = category_;
+    r.type_resolved = type_resolved;
+    r.is_train = train;
+    r.cell_x = static_cast<std::int16_t>(at.x / 256);
+    r.cell_y = static_cast<std::int16_t>(at.y / 256);
+    return r;
+  }
+  const FootEntryReceiver& entry_receiver(std::uint64_t) const override { return *this; }
+  std::function<sim::movement::path_markers::BridgeMarkerSearch()> bridge_markers(std::uint64_t) const override {
+    return {};
+  }
+  const FootThreatWorld& threat_world() const override { return *this; }
+  const FootReachWorld& reach_world() const override { return *this; }
+  std::optional<DriveCoord> search_start(const sim::game_entity::GameEntity&) const override { return at; }
+
+  bool member_avoids_threats(std::uint64_t) const override { return false; }
+  std::optional<NativeF64Bits> threat_avoidance_coefficient(std::uint64_t) const override { return f64(0.0); }
+
+  // FootEntryReceiver: open cells enterable unless the receiver blocks all.
+  std::uint8_t entry_code(const SearchStep& step) const {
+    const bool wall = step.y >= rows.size() || step.x >= rows[0].size() || rows[step.y][step.x] == '#';
+    return blocks_all || wall ? std::uint8_t{7} : std::uint8_t{0};
+  }
+  std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
+                                                                    const SearchStep& step) const override {
+    return entry_code(step);
+  }
+  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t, const SearchStep& step) const override {
+    return entry_code(step);
+  }
+  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override {
+    return 0;
+  }
+  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
+    return 0;
+  }
+  EntryFactSwitches fact_switches() const override { return {}; }
+
+  // FootPathActions.
+  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override { return {}; }
+  void queue_destination_follow_up(std::uint64_t, Cell cell) override {
+    log("destination " + std::to_string(cell.first) + "," + std::to_string(cell.second));
+  }
+  std::optional<FailureFacts> failure_facts(std::uint64_t id) const override {
+    if (id != 1 || retired) return std::nullopt;
+    return FailureFacts{coord_cell(at.x, at.y), false, false};
+  }
+  std::optional<bool> drive_hold(std::uint64_t) const override { return std::nullopt; }
+  void set_drive_hold(std::uint64_t, bool) override { log("hold"); }
+  void team_remove_member(std::uint64_t) override { log("leave team"); }
+  void queue_failure_tail_follow_up(std::uint64_t, bool) override { log("failure tail"); }
+  void assign_null_destination(std::uint64_t) override {}
+  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override { return {}; }
+  void queue_target_clear_follow_up(std::uint64_t) override {}
+  bool owner_counts_as_human(std::uint64_t) const override { return true; }
+  void mission_queue_exact(std::uint64_t, MissionType) override {}
+  bool game_mode_nonzero() const override { return false; }
+  std::optional<Cell> house_return_cell(std::uint64_t) const override { return std::nullopt; }
+  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override { return {}; }
+
+  // FindPathWorld.
+  std::optional<EntityCategory> category(std::uint64_t id) const override {
+    if (id != 1 || retired) return std::nullopt;
+    return category_;
+  }
+  void infantry_stop_driver(std::uint64_t) override { log("stop driver"); }
+  void locomotor_stop_moving(std::uint64_t) override { log("stop moving"); }
+  void put_stop_marker(std::uint64_t) override { log("stop marker"); }
+  void apply_follow_ups() override { log("apply"); }
+  void lift_marks(std::uint64_t) override { log("lift"); }
+  void put_marks(std::uint64_t) override { log("put"); }
+  std::optional<std::vector<std::int32_t>> take_ready_answer(std::uint64_t) override {
+    return std::exchange(ready, std::nullopt);
+  }
+  FootSearchResult core_search(std::uint64_t id, Goal goal) override {
+    log("search " + std::to_string(goal.x / 256) + "," + std::to_string(goal.y / 256));
+    return search(id, goal);
+  }
+  void install_path(std::uint64_t, const std::vector<std::int32_t>& directions) override {
+    log("install");
+    stored = directions;
+  }
+  void follower_paths(std::uint64_t) override { log("followers"); }
+  void start_path_timer(std::uint64_t) override { log("timer"); }
+
+  // The serial mover's request for the mover, in the playfield, Normal.
+  FootSearchResult search(std::uint64_t id, Goal goal, CoreSearchOptions options = {}) {
+    sim::movement::movement_tick::FootPathRequest request;
+    request.mover = id;
+    request.plan.snapshot[2] = in_playfield_snapshot;
+    request.plan.snapshot[6] = static_cast<std::uint8_t>(zone);
+    return foot_core_search(*this, request, goal, 10, options, CoreSearchViews{&store, &context});
+  }
+  void log(std::string event) { events.push_back(std::move(event)); }
+
+  // The cell the directions lead to from the mover's cell, and whether they
+  // stay on open cells.
+  std::pair<Cell, bool> walk(const std::vector<std::int32_t>& directions) const {
+    Cell cell = coord_cell(at.x, at.y);
+    bool open = true;
+    for (const std::int32_t d : directions) {
+      const auto [dx, dy] = sim::components::FootPathQueue::kDirectionOffsets[static_cast<std::size_t>(d)];
+      cell = {static_cast<std::int16_t>(cell.first + dx), static_cast<std::int16_t>(cell.second + dy)};
+      open = open && cell.second >= 0 && static_cast<std::size_t>(cell.second) < rows.size() && cell.first >= 0 &&
+             static_cast<std::size_t>(cell.first) < rows[0].size() && rows[cell.second][cell.first] != '#';
+    }
+    return {cell, open};
+  }
+
+  std::optional<map::playfield::PlayfieldBounds> bounds = map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
+  std::vector<std::string_view> rows;
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  sim::pathfinding::core::PathGrid path;
+  sim::pathfinding::zone_map::ZoneGrid zones;
+  sim::movement::path_finishing::SearchContext context;
+  sim::entity_store::EntityStore store;
+  FakeZoneCostWorld costs;
+  DriveCoord at;
+
+  MovementZone zone = MovementZone::Normal;
+  bool train = false;
+  bool retired = false;
+  EntityCategory category_ = EntityCategory::Infantry;
+  bool type_resolved = true;
+  bool blocks_all = false;
+  std::uint8_t in_playfield_snapshot = 1;
+  EdgeFacts edge{true, false, std::nullopt, std::nullopt};
+  bool team_moving_out = false;
+  std::optional<Cell> coded_cell;
+  std::uint8_t goal_code = 0;
+  std::optional<Cell> building;
+  std::optional<Cell> nearby;
+  std::optional<std::vector<std::int32_t>> ready;
+
+  std::vector<std::string> events;
+  std::optional<std::vector<std::int32_t>> stored;
+};
+
+// Square maps: a wall down column 3, and one with a gap in row 2.
+const std::vector<std::string_view> kWalled = {"...#....", "...#....", "...#....", "...#....",
+                                               "...#....", "...#....", "...#....", "...#...."};
+const std::vector<std::string_view> kGapped = {"...#....", "...#....", "........", "...#....",
+                                               "...#....", "...#....", "...#....", "...#...."};
+
+TEST(FootReach, OutsidePlayfieldAllowance) {
+  World world(kRoom, {1, 1});
+  struct Case {
+    EdgeFacts edge;
+    bool team_moving_out;
+    bool waive;
+    bool allowed;
+  };
+  const std::optional<MissionType> none;
+  for (const Case& c : {
+           Case{{false, true, MissionType::Retreat, none}, true, true, false},  // off the playfield: never
+           Case{{true, false, none, none}, false, false, false},
+           Case{{true, false, none, none}, false, true, true},
+           Case{{true, true, none, none}, false, false, true},
+           Case{{true, false, MissionType::Retreat, none}, false, false, true},
+           Case{{true, false, none, MissionType::Retreat}, false, false, true},
+           // The current mission hides the queued one.
+           Case{{true, false, MissionType::Guard, MissionType::Retreat}, false, false, false},
+           Case{{true, false, none, none}, true, false, true},
+       }) {
+    world.edge = c.edge;
+    world.team_moving_out = c.team_moving_out;
+    EXPECT_EQ(foot_allows_outside_playfield(world, 1, c.waive), c.allowed)
+        << c.edge.in_playfield << c.edge.arrival << c.team_moving_out << c.waive;
+  }
+  EXPECT_EQ(foot_allows_outside_playfield(world, 2, true), std::unexpected(std::string("missing Foot edge receiver")));
+}
+
+TEST(FootReach, NavigationCellsOverTheZoneGrids) {
+  World world(kWalled, {1, 1});
+  const auto same = actor_can_reach_navigation_cell(world, world.views(), 1, {2, 3}, MovementZone::Normal, false);
+  ASSERT_TRUE(same.has_value()) << same.error();
+  EXPECT_TRUE(*same);
+  EXPECT_EQ(actor_can_reach_navigation_cell(world, world.views(), 1, {6, 1}, MovementZone::Normal, false), false);
+  EXPECT_EQ(actor_can_reach_navigation_cell(world, world.views(), 1, {6, 1}, MovementZone::Invalid, true), true);
+  EXPECT_EQ(foot_can_reach_navigation_cell(world, world.views(), 1, goal_at({2, 0})), true);
+  EXPECT_EQ(foot_can_reach_navigation_cell(world, world.views(), 1, goal_at({5, 0})), false);
+
+  struct Case {
+    std::function<void(ReachabilityViews&)> change;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{[](ReachabilityViews& v) { v.terrain = nullptr; }, "Foot precheck requires map cells"},
+           Case{[](ReachabilityViews& v) { v.zones = nullptr; }, "Foot precheck requires zone topology"},
+           Case{[](ReachabilityViews& v) { v.bounds.reset(); }, "Foot precheck requires playfield bounds"},
+           Case{[](ReachabilityViews& v) { v.original_map_size.reset(); }, "Foot precheck requires original Map Size"},
+       }) {
+    auto views = world.views();
+    c.change(views);
+    EXPECT_EQ(actor_can_reach_navigation_cell(world, views, 1, {2, 3}, MovementZone::Normal, false),
+              std::unexpected(c.error));
+  }
+  // The navigation coordinate and the edge receiver come first.
+  ReachabilityViews nothing;
+  EXPECT_EQ(actor_can_reach_navigation_cell(world, nothing, 3, {2, 3}, MovementZone::Normal, false),
+            std::unexpected(std::string("no navigation coordinate")));
+  world.retired = true;
+  EXPECT_EQ(foot_can_reach_navigation_cell(world, world.views(), 1, goal_at({2, 0})),
+            std::unexpected(std::string("missing Foot navigation reachability actor")));
+  world.retired = false;
+  class Untyped final : public FootReachWorld {
+   public:
+    explicit Untyped(const World& w) : w_(w) {}
+    std::optional<FootRequester> requester(std::uint64_t) const override { return FootRequester{}; }
+    std::optional<EdgeFacts> edge_facts(std::uint64_t id) const override { return w_.edge_facts(id); }
+    bool member_team_is_moving_outside_playfield(std::uint64_t) const override { return false; }
+    std::expected<DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const override {
+      return w_.navigation_coordinate(id);
+    }
+    std::expected<bool, std::string> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override {
+      return false;
+    }
+
+   private:
+    const World& w_;
+  };
+  EXPECT_EQ(foot_can_reach_navigation_cell(Untyped(world), world.views(), 1, goal_at({2, 0})),
+            std::unexpected(std::string("missing Foot navigation reachability type")));
+}
+
+TEST(FootReach, SameZoneAsACellOrAnObject) {
+  World world(kWalled, {1, 1});
+  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, Cell{2, 3}), true);
+  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, Cell{6, 3}), false);
+  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, Cell{0, 0}), false);
+  // Object 7 stands at (6, 1), across the wall.
+  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, std::uint64_t{7}), false);
+  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, std::uint64_t{9}),
+            std::unexpected(std::string("no navigation coordinate")));
+  const World open(kGapped, {1, 1});
+  EXPECT_EQ(foot_is_in_same_zone_as(open, open, 1, std::uint64_t{7}), true);
+}
+
+TEST(FootCoreSearch, FindsAPathThroughTheGap) {
+  World world(kGapped, {1, 1});
+  const auto found = world.search(1, goal_at({6, 1}));
+  ASSERT_TRUE(found.has_value()) << found.error().message();
+  EXPECT_EQ(world.walk(*found), std::pair(Cell{6, 1}, true));
+  // Without a path grid the request's own search refuses with its value.
+  world.context.path_grid = nullptr;
+  EXPECT_EQ(world.search(1, goal_at({6, 1})),
+            std::unexpected(PathSearchFailure::of(PathSearchFailure::Kind::NoPathGrid)));
+}
+
+TEST(FootCoreSearch, TheSearchKeepsToThePlayfieldUnlessAllowedOut) {
+  // Without playfield bounds a search kept to the playfield checks the zones
+  // and finds the goal unreachable; a free one searches and finds nothing.
+  using Kind = PathSearchFailure::Kind;
+  struct Case {
+    std::uint8_t snapshot_in_playfield;
+    bool train;
+    bool arrival;
+    Kind kind;
+  };
+  for (const Case& c : {
+           Case{1, false, false, Kind::Unreachable},
+           Case{1, false, true, Kind::NoPath},   // allowed out
+           Case{0, false, false, Kind::NoPath},  // outside by its snapshot
+           Case{1, true, false, Kind::NoPath},
+       }) {
+    World world(kWalled, {1, 1});
+    world.context.bounds.reset();
+    world.in_playfield_snapshot = c.snapshot_in_playfield;
+    world.train = c.train;
+    world.edge.arrival = c.arrival;
+    const auto found = world.search(1, goal_at({6, 1}));
+    ASSERT_FALSE(found.has_value());
+    EXPECT_EQ(found.error().kind, c.kind) << int{c.snapshot_in_playfield} << c.train << c.arrival;
+  }
+}
+
+TEST(FootCoreSearch, AnEntryWithoutAMoverFailsEveryStep) {
+  struct Case {
+    EntityCategory category;
+    bool type_resolved;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{EntityCategory::Structure, true, "Foot entry requires a live Infantry or Unit receiver"},
+           Case{EntityCategory::Aircraft, true, "Foot entry requires a live Infantry or Unit receiver"},
+           Case{EntityCategory::Unit, false, "repair admission missing ObjectType"},
+       }) {
+    World world(kGapped, {1, 1});
+    world.category_ = c.category;
+    world.type_resolved = c.type_resolved;
+    EXPECT_EQ(world.search(1, goal_at({6, 1})), std::unexpected(PathSearchFailure::with_message(c.error)));
+  }
+}
+
+TEST(FootStopDriver, ByCategory) {
+  struct Case {
+    EntityCategory category;
+    std::expected<void, std::string> result;
+    std::vector<std::string> events;
+  };
+  for (const Case& c : {
+           Case{EntityCategory::Infantry, {}, {"stop driver"}},
+           Case{EntityCategory::Unit, {}, {"stop moving"}},
+           Case{EntityCategory::Aircraft, {}, {"stop moving"}},
+           Case{EntityCategory::Structure,
+                std::unexpected(std::string("Foot +0x500 receiver for this class is not represented")),
+                {}},
+       }) {
+    World world(kRoom, {1, 1});
+    world.category_ = c.category;
+    EXPECT_EQ(foot_stop_driver(world, 1), c.result);
+    EXPECT_EQ(world.events, c.events);
+  }
+  World world(kRoom, {1, 1});
+  world.retired = true;
+  EXPECT_EQ(foot_stop_driver(world, 1), std::unexpected(std::string("retired Foot Stop_Driver receiver")));
+}
+
+TEST(FootFindPath, WalksARequestThroughToAStoredPath) {
+  World world(kGapped, {1, 1});
+  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), FindPathOutcome::Found);
+  EXPECT_EQ(world.events, (std::vector<std::string>{"apply", "lift", "search 6,1", "install", "put", "followers"}));
+  ASSERT_TRUE(world.stored);
+  EXPECT_EQ(world.walk(*world.stored), std::pair(Cell{6, 1}, true));
+  EXPECT_EQ(world.stored, world.search(1, goal_at({6, 1})));
+
+  // A ready answer of the path batch is installed without a search.
+  world.events.clear();
+  world.ready = std::vector<std::int32_t>{2, 2};
+  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), FindPathOutcome::Found);
+  EXPECT_EQ(world.events, (std::vector<std::string>{"apply", "lift", "install", "put", "followers"}));
+  EXPECT_EQ(world.stored, (std::vector<std::int32_t>{2, 2}));
+}
+
+TEST(FootFindPath, AnUnreachableGoalGetsTheStopMarker) {
+  World world(kWalled, {1, 1});
+  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), FindPathOutcome::Unreachable);
+  EXPECT_EQ(world.events, std::vector<std::string>{"stop marker"});
+  world.retired = true;
+  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})),
+            std::unexpected(std::string("missing Foot precheck actor")));
+}
+
+TEST(FootFindPath, RedirectsSearchTowardTheNearbyCell) {
+  struct Case {
+    const std::vector<std::string_view>* rows;
+    Cell at;
+    std::uint8_t code;
+    std::optional<Cell> building;
+    Cell goal;
+    std::optional<Cell> nearby;
+    std::vector<std::string> events;
+  };
+  for (const Case& c : {
+           // A building on the goal cell: the nearby passable cell.
+           Case{
+               &kGapped, {1, 1}, 7, Cell{6, 1}, {6, 1}, Cell{5, 1}, {"destination 5,1", "apply", "lift", "search 5,1"}},
+           // No nearby cell for entry code 7: the redirect names (0, 0).
+           Case{&kGapped,
+                {1, 1},
+                7,
+                Cell{6, 1},
+                {6, 1},
+                std::nullopt,
+                {"destination 0,0", "apply", "lift", "search 0,0"}},
+           // Entry code 7 without a building: no redirect.
+           Case{&kGapped, {1, 1}, 7, std::nullopt, {6, 1}, Cell{5, 1}, {"apply", "lift", "search 6,1"}},
+           // Entry code 6 far enough away, with a cheap nearby cell.
+           Case{&kGapped,
+                {1, 1},
+                6,
+                std::nullopt,
+                {6, 0},
+                Cell{6, 1},
+                {"destination 6,1", "apply", "lift", "search 6,1"}},
+           // Entry code 6 with the nearby cell no nearer than the mover.
+           Case{&kGapped, {1, 1}, 6, std::nullopt, {6, 1}, Cell{0, 2}, {"apply", "lift", "search 6,1"}},
+           // Entry code 6 within the threshold of the goal.
+           Case{&kGapped, {1, 1}, 6, std::nullopt, {2, 1}, Cell{2, 2}, {"apply", "lift", "search 2,1"}},
+           // Entry code 6 with no zone route from the nearby cell to the goal.
+           Case{&kWalled, {7, 3}, 6, std::nullopt, {4, 0}, Cell{2, 0}, {"apply", "lift", "search 4,0"}},
+       }) {
+    World world(*c.rows, c.at);
+    world.coded_cell = c.goal;
+    world.goal_code = c.code;
+    world.building = c.building;
+    world.nearby = c.nearby;
+    EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at(c.goal)), FindPathOutcome::Found) << int{c.code};
+    world.events.resize(std::min<std::size_t>(world.events.size(), c.events.size()));
+    EXPECT_EQ(world.events, c.events) << int{c.code} << " " << c.goal.first << "," << c.goal.second;
+  }
+}
+
+TEST(FootFindPath, ARefusalFinishesTheFailure) {
+  World world(kGapped, {1, 1});
+  world.blocks_all = true;
+  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), FindPathOutcome::Refused);
+  EXPECT_EQ(world.events, (std::vector<std::string>{"apply", "lift", "search 6,1", "timer", "stop driver", "apply",
+                                                    "failure tail", "apply"}));
+  EXPECT_FALSE(world.stored);
+
+  // Within a cell of the goal off a bridge the failure ends quietly.
+  World near(kGapped, {1, 1});
+  near.blocks_all = true;
+  EXPECT_EQ(foot_find_path(near, near, near, 1, goal_at({2, 2})), FindPathOutcome::Refused);
+  EXPECT_EQ(near.events,
+            (std::vector<std::string>{"apply", "lift", "search 2,2", "timer", "stop driver", "apply", "apply"}));
+
+  // The failure is finished against the goal searched for: a redirect next
+  // to the mover ends quietly although the first goal is far.
+  World redirected(kGapped, {1, 1});
+  redirected.blocks_all = true;
+  redirected.coded_cell = Cell{6, 1};
+  redirected.goal_code = 7;
+  redirected.building = Cell{6, 1};
+  redirected.nearby = Cell{2, 2};
+  EXPECT_EQ(foot_find_path(redirected, redirected, redirected, 1, goal_at({6, 1})), FindPathOutcome::Refused);
+  EXPECT_EQ(redirected.events, (std::vector<std::string>{"destination 2,2", "apply", "lift", "search 2,2", "timer",
+                                                         "stop driver", "apply", "apply"}));
+
+  // A structure cannot stop its driver: the error ends Find_Path.
+  World building(kGapped, {1, 1});
+  building.blocks_all = true;
+  building.category_ = EntityCategory::Structure;
+  EXPECT_EQ(foot_find_path(building, building, building, 1, goal_at({6, 1})),
+            std::unexpected(std::string("Foot +0x500 receiver for this class is not represented")));
 }
 
 }  // namespace

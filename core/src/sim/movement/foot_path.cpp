@@ -6,7 +6,11 @@
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/components.h"
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
+#include "sim/movement/movement_tick.h"
 #include "sim/movement/path_batch.h"
+#include "sim/movement/path_finishing.h"
 #include "sim/pathfinding/native_zone.h"
 #include "sim/pathfinding/zone_build.h"
 #include "util/log.h"
@@ -527,6 +531,221 @@ std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* b
   }
   if (ready_retry) request_flag = false;
   return true;
+}
+
+std::expected<bool, std::string> foot_allows_outside_playfield(const FootReachWorld& world, std::uint64_t id,
+                                                               bool waive_team_check) {
+  const auto facts = world.edge_facts(id);
+  if (!facts) return std::unexpected(std::string("missing Foot edge receiver"));
+  if (!facts->in_playfield) return false;
+  if (waive_team_check || facts->arrival) return true;
+  const auto mission = facts->mission ? facts->mission : facts->queued_mission;
+  if (mission == rules::mission_data::MissionType::Retreat) return true;
+  return world.member_team_is_moving_outside_playfield(id);
+}
+
+std::expected<bool, std::string> actor_can_reach_navigation_cell(const FootReachWorld& world,
+                                                                 const ReachabilityViews& views, std::uint64_t id,
+                                                                 Cell goal, MovementZone zone, bool is_train) {
+  const auto navigation = world.navigation_coordinate(id);
+  if (!navigation) return std::unexpected(navigation.error());
+  bool allowance = false;
+  if (is_train) {
+    const auto facts = world.edge_facts(id);
+    if (!facts) return std::unexpected(std::string("missing Foot edge receiver"));
+    allowance = facts->in_playfield;
+  } else {
+    const auto allowed = foot_allows_outside_playfield(world, id, false);
+    if (!allowed) return std::unexpected(allowed.error());
+    allowance = *allowed;
+  }
+  if (views.terrain == nullptr) return std::unexpected(std::string("Foot precheck requires map cells"));
+  if (views.zones == nullptr) return std::unexpected(std::string("Foot precheck requires zone topology"));
+  if (!views.bounds) return std::unexpected(std::string("Foot precheck requires playfield bounds"));
+  if (!views.original_map_size) return std::unexpected(std::string("Foot precheck requires original Map Size"));
+  const bool goal_bridge =
+      (views.terrain->cellclass_projection_view(goal.first, goal.second).second & kRawBridgeFlag) != 0;
+  const auto on_deck = world.navigation_should_be_on_bridge(id, *navigation);
+  if (!on_deck) return std::unexpected(on_deck.error());
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*views.terrain);
+  using pathfinding::zone_map::ZoneQueryCell;
+  const ZoneQueryCell from{
+      std::pair(static_cast<std::uint16_t>(navigation->x / 256), static_cast<std::uint16_t>(navigation->y / 256))};
+  const ZoneQueryCell to{std::pair(static_cast<std::uint16_t>(goal.first), static_cast<std::uint16_t>(goal.second))};
+  const auto answer = pathfinding::zone_map::can_reach_native(
+      *views.zones, query, from, to, zone, *on_deck, goal_bridge, allowance, views.bounds, *views.original_map_size);
+  if (!answer) return std::unexpected(std::string("Foot precheck requires native zone topology"));
+  return *answer;
+}
+
+std::expected<bool, std::string> foot_can_reach_navigation_cell(const FootReachWorld& world,
+                                                                const ReachabilityViews& views, std::uint64_t id,
+                                                                Goal goal) {
+  const auto requester = world.requester(id);
+  if (!requester) return std::unexpected(std::string("missing Foot navigation reachability actor"));
+  if (!requester->type_zone) return std::unexpected(std::string("missing Foot navigation reachability type"));
+  return actor_can_reach_navigation_cell(world, views, id, coord_cell(goal.x, goal.y), *requester->type_zone,
+                                         requester->is_train);
+}
+
+std::expected<bool, std::string> foot_is_in_same_zone_as(const FootPathHost& host, const FootReachWorld& world,
+                                                         std::uint64_t id, NavigationTarget target) {
+  Cell cell;
+  if (const auto* given = std::get_if<Cell>(&target)) {
+    cell = *given;
+  } else {
+    const auto navigation = world.navigation_coordinate(std::get<std::uint64_t>(target));
+    if (!navigation) return std::unexpected(navigation.error());
+    cell = coord_cell(navigation->x, navigation->y);
+  }
+  return foot_path_zone_precheck(host, id, Goal{cell_centre(cell.first), cell_centre(cell.second), 0});
+}
+
+namespace {
+
+using map::entities::EntityCategory;
+
+// The caller's search host with the move-path finder run over the foot
+// search entry; the finder's full failure is kept.
+class CoreSearchHost final : public movement_tick::FootPathSearchHost {
+ public:
+  CoreSearchHost(const FootCoreSearchWorld& world, const path_finishing::SearchContext& context,
+                 const FootSearchEntry& entry)
+      : world_(world), context_(context), entry_(entry) {}
+
+  std::optional<components::DriveCoord> navigation_coordinate(const game_entity::GameEntity& mover) override {
+    return world_.search_start(mover);
+  }
+  bool has_search_context() const override { return context_.path_grid != nullptr; }
+  movement_tick::MovePathResult find_move_path(const movement_tick::MovePathQuery& query) override {
+    const auto zone = static_cast<MovementZone>(query.movement_zone);
+    const path_finishing::Cell start{static_cast<std::int16_t>(query.cells.start_x),
+                                     static_cast<std::int16_t>(query.cells.start_y)};
+    const path_finishing::Cell goal{static_cast<std::int16_t>(query.cells.goal_x),
+                                    static_cast<std::int16_t>(query.cells.goal_y)};
+    auto found = path_finishing::find_move_path(context_, start, query.on_bridge, goal, zone, zone, nullptr,
+                                                query.flags, entry_);
+    if (found) return std::move(*found);
+    failure_ = found.error();
+    return std::unexpected(static_cast<std::uint32_t>(found.error().kind));
+  }
+  const std::optional<PathSearchFailure>& failure() const { return failure_; }
+
+ private:
+  const FootCoreSearchWorld& world_;
+  const path_finishing::SearchContext& context_;
+  const FootSearchEntry& entry_;
+  std::optional<PathSearchFailure> failure_;
+};
+
+// In the request's search flags: the restriction to the playfield.
+constexpr std::uint32_t kRestrictToPlayfield = path_finishing::kPlayfieldOnlyFlag >> 8;
+// The in_playfield byte of a request's snapshot.
+constexpr std::size_t kSnapshotInPlayfield = 2;
+
+}  // namespace
+
+FootSearchResult foot_core_search(const FootCoreSearchWorld& world, const movement_tick::FootPathRequest& request,
+                                  Goal goal, std::int32_t frame, const CoreSearchOptions& options,
+                                  const CoreSearchViews& views) {
+  const std::uint64_t id = request.mover;
+  const auto requester = world.core_requester(id, frame);
+  if (!requester) util::invariant_failed("live path requester");
+  if (views.store == nullptr || views.context == nullptr) util::invariant_failed("a core search has its views");
+  const ResolvedTerrainGrid* terrain = views.context->terrain;
+
+  FootSearchEntrySettings settings;
+  settings.requester = id;
+  settings.cell_x = requester->cell_x;
+  settings.cell_y = requester->cell_y;
+  settings.facing = requester->facing;
+  settings.on_bridge = requester->on_bridge;
+  if (requester->is_train) settings.train_pose = pathfinding::core::TrainPose{requester->level, requester->body_facing};
+  settings.passive_unit = requester->category == EntityCategory::Unit && requester->passive;
+  settings.marks_in_place = options.marks_in_place;
+  settings.threat_coefficient = foot_path_threat_coefficient(world.threat_world(), id);
+  settings.keep_searching = options.keep_searching;
+  settings.build_markers = world.bridge_markers(id);
+
+  std::expected<const FootEntryReceiver*, std::string> receiver = nullptr;
+  if (requester->category != EntityCategory::Unit && requester->category != EntityCategory::Infantry) {
+    receiver = std::unexpected(std::string("Foot entry requires a live Infantry or Unit receiver"));
+  } else if (!requester->type_resolved) {
+    receiver = std::unexpected(std::string("repair admission missing ObjectType"));
+  } else if (terrain == nullptr) {
+    receiver = std::unexpected(std::string("Foot entry requires map cells"));
+  } else {
+    receiver = &world.entry_receiver(id);
+  }
+  const FootSearchEntry entry(std::move(receiver), terrain, options.facts, options.chains, std::move(settings));
+
+  std::uint32_t search_flags = 0;
+  if (!requester->is_train && request.plan.snapshot[kSnapshotInPlayfield] != 0) {
+    const auto allowed = foot_allows_outside_playfield(world.reach_world(), id, false);
+    if (!allowed) util::invariant_failed("the outside-playfield allowance of a path requester answers");
+    if (!*allowed) search_flags |= kRestrictToPlayfield;
+  }
+
+  CoreSearchHost host(world, *views.context, entry);
+  auto found = movement_tick::search(request, {goal.x, goal.y}, *views.store, terrain, host, search_flags);
+  if (found) return std::move(*found);
+  if (host.failure()) return std::unexpected(*host.failure());
+  return std::unexpected(PathSearchFailure::of(static_cast<PathSearchFailure::Kind>(found.error())));
+}
+
+std::expected<void, std::string> foot_stop_driver(FootStopWorld& world, std::uint64_t id) {
+  const auto category = world.category(id);
+  if (!category) return std::unexpected(std::string("retired Foot Stop_Driver receiver"));
+  switch (*category) {
+    case EntityCategory::Infantry:
+      world.infantry_stop_driver(id);
+      return {};
+    case EntityCategory::Structure:
+      return std::unexpected(std::string("Foot +0x500 receiver for this class is not represented"));
+    case EntityCategory::Unit:
+    case EntityCategory::Aircraft:
+      world.locomotor_stop_moving(id);
+      return {};
+  }
+  util::invariant_failed("an entity category is one of the four");
+}
+
+std::expected<FindPathOutcome, std::string> foot_find_path(const FootPathHost& host, FootPathActions& actions,
+                                                           FindPathWorld& world, std::uint64_t id, Goal goal) {
+  const auto answer = find_path_target_answer(host, id, goal);
+  if (!answer) return std::unexpected(answer.error());
+  if (!answer->reachable) {
+    world.put_stop_marker(id);
+    return FindPathOutcome::Unreachable;
+  }
+  const auto search_goal = find_path_goal_for_answer(host, actions, id, goal, answer->entry_code);
+  if (!search_goal) return std::unexpected(search_goal.error());
+  world.apply_follow_ups();
+
+  world.lift_marks(id);
+  FootSearchResult found = std::unexpected(PathSearchFailure::of(PathSearchFailure::Kind::NoPath));
+  if (auto ready = world.take_ready_answer(id)) {
+    found = std::move(*ready);
+  } else {
+    found = world.core_search(id, *search_goal);
+  }
+  if (found) {
+    world.install_path(id, *found);
+    world.put_marks(id);
+    world.follower_paths(id);
+    return FindPathOutcome::Found;
+  }
+
+  world.start_path_timer(id);
+  const auto stopped = foot_stop_driver(world, id);
+  if (!stopped) return std::unexpected(stopped.error());
+  world.apply_follow_ups();
+  // The failure is finished against the goal searched for, a redirect's
+  // cell centre when there was one.
+  const auto finished = finish_find_path_failure(host, actions, id, *search_goal);
+  if (!finished) return std::unexpected(finished.error());
+  world.apply_follow_ups();
+  return FindPathOutcome::Refused;
 }
 
 }  // namespace sim::movement::foot_path

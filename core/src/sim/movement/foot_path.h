@@ -10,10 +10,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "map/cell_grid.h"
+#include "map/entities.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/mission_data.h"
+#include "sim/components.h"
 #include "sim/entity_store/slot.h"
 #include "sim/movement/path_markers.h"
 #include "sim/occupancy/occupancy_grid.h"
@@ -27,6 +31,18 @@ namespace sim::movement::path_batch {
 struct PathBatch;
 class PathBatchHost;
 }  // namespace sim::movement::path_batch
+namespace sim::movement::path_finishing {
+struct SearchContext;
+}
+namespace sim::movement::movement_tick {
+struct FootPathRequest;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+namespace sim::game_entity {
+struct GameEntity;
+}
 
 namespace sim::movement::foot_path {
 
@@ -409,4 +425,164 @@ inline constexpr std::int8_t kNoDoing = -1;
 std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* batch,
                                                         const path_batch::PathBatchHost* host, FootDeferralWorld& world,
                                                         std::uint64_t id, bool& request_flag);
+// --- Reachability ----------------------------------------------------------
+
+// The map views reachability reads; each may be missing.
+struct ReachabilityViews {
+  const ResolvedTerrainGrid* terrain = nullptr;
+  const pathfinding::zone_map::ZoneGrid* zones = nullptr;
+  std::optional<map::playfield::PlayfieldBounds> bounds;
+  // The map's original Size (width, height).
+  std::optional<std::pair<std::int32_t, std::int32_t>> original_map_size;
+};
+
+// What the outside-playfield allowance reads of the requester.
+struct EdgeFacts {
+  bool in_playfield = false;
+  // Set by reinforcement, paradrop and aircraft unloading.
+  bool arrival = false;
+  std::optional<rules::mission_data::MissionType> mission;
+  std::optional<rules::mission_data::MissionType> queued_mission;
+};
+
+// What the reachability questions read of movers. Contract: read-only;
+// may run inside the parallel movement pass.
+class FootReachWorld {
+ public:
+  virtual ~FootReachWorld() = default;
+  // None when the requester is not live.
+  virtual std::optional<FootRequester> requester(std::uint64_t id) const = 0;
+  virtual std::optional<EdgeFacts> edge_facts(std::uint64_t id) const = 0;
+  // Its team's answer whether this member moves outside the playfield
+  // (false without a team).
+  virtual bool member_team_is_moving_outside_playfield(std::uint64_t id) const = 0;
+  // The mover's navigation coordinate, or why it has none.
+  virtual std::expected<components::DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const = 0;
+  // Whether the mover at the coordinate belongs on the bridge layer.
+  virtual std::expected<bool, std::string> navigation_should_be_on_bridge(
+      std::uint64_t id, const components::DriveCoord& coordinate) const = 0;
+};
+
+std::expected<bool, std::string> foot_allows_outside_playfield(const FootReachWorld& world, std::uint64_t id,
+                                                               bool waive_team_check);
+std::expected<bool, std::string> actor_can_reach_navigation_cell(const FootReachWorld& world,
+                                                                 const ReachabilityViews& views, std::uint64_t id,
+                                                                 Cell goal, rules::locomotor_type::MovementZone zone,
+                                                                 bool is_train);
+std::expected<bool, std::string> foot_can_reach_navigation_cell(const FootReachWorld& world,
+                                                                const ReachabilityViews& views, std::uint64_t id,
+                                                                Goal goal);
+
+// A navigation target: a cell, or an object by id.
+using NavigationTarget = std::variant<Cell, std::uint64_t>;
+
+// The zone precheck on the centre of the target's cell; an object's cell is
+// that of its navigation coordinate.
+std::expected<bool, std::string> foot_is_in_same_zone_as(const FootPathHost& host, const FootReachWorld& world,
+                                                         std::uint64_t id, NavigationTarget target);
+
+// --- The core search and Find_Path -----------------------------------------
+
+// The requester as the core search reads it at the search's frame.
+struct CoreSearchRequester {
+  map::entities::EntityCategory category = map::entities::EntityCategory::Unit;
+  bool type_resolved = false;
+  bool is_train = false;
+  // Its type has Passive.
+  bool passive = false;
+  // Its body facing at the frame, quantized to 8 directions.
+  std::uint8_t body_facing = 0;
+  // Its exact height / 104 when it has one, else its level.
+  std::int32_t level = 0;
+  std::int16_t cell_x = 0;
+  std::int16_t cell_y = 0;
+  std::uint16_t facing = 0;
+  bool on_bridge = false;
+};
+
+// What the core search reads beyond the store. Contract: read-only during
+// the search; calls run on the thread that answers the request.
+class FootCoreSearchWorld {
+ public:
+  virtual ~FootCoreSearchWorld() = default;
+  // None when the requester is not live.
+  virtual std::optional<CoreSearchRequester> core_requester(std::uint64_t id, std::int32_t frame) const = 0;
+  // The requester's entry receiver; asked only for a live Unit or Infantry
+  // with a resolved type on a map with cells.
+  virtual const FootEntryReceiver& entry_receiver(std::uint64_t id) const = 0;
+  // Builds the bridge markers from the live peers of its bridge-marker peer;
+  // none without a peer.
+  virtual std::function<path_markers::BridgeMarkerSearch()> bridge_markers(std::uint64_t id) const = 0;
+  virtual const FootThreatWorld& threat_world() const = 0;
+  virtual const FootReachWorld& reach_world() const = 0;
+  // The navigation coordinate the search starts from; none without an
+  // active locomotor.
+  virtual std::optional<components::DriveCoord> search_start(const game_entity::GameEntity& mover) const = 0;
+};
+
+struct CoreSearchOptions {
+  // Set by the path batch, whose searches run while the requester's own
+  // marks are on the map.
+  bool marks_in_place = false;
+  std::function<bool()> keep_searching;
+  const SearchEntryFacts* facts = nullptr;
+  // The occupancy and chain world of the code-2 chains.
+  Code2ChainQuery chains;
+};
+
+struct CoreSearchViews {
+  const entity_store::EntityStore* store = nullptr;
+  // The path grid, zones, terrain and bounds of the search.
+  const path_finishing::SearchContext* context = nullptr;
+};
+
+using FootSearchResult = std::expected<std::vector<std::int32_t>, PathSearchFailure>;
+
+// The request's search toward the goal with a foot search entry around the
+// requester. A requester that is not live is a broken invariant.
+FootSearchResult foot_core_search(const FootCoreSearchWorld& world, const movement_tick::FootPathRequest& request,
+                                  Goal goal, std::int32_t frame, const CoreSearchOptions& options,
+                                  const CoreSearchViews& views);
+
+// What the stop of a driver reaches.
+class FootStopWorld {
+ public:
+  virtual ~FootStopWorld() = default;
+  // None when the requester is not live.
+  virtual std::optional<map::entities::EntityCategory> category(std::uint64_t id) const = 0;
+  virtual void infantry_stop_driver(std::uint64_t id) = 0;
+  virtual void locomotor_stop_moving(std::uint64_t id) = 0;
+};
+
+std::expected<void, std::string> foot_stop_driver(FootStopWorld& world, std::uint64_t id);
+
+// The world's side of one Find_Path, on the simulation thread.
+class FindPathWorld : public FootStopWorld {
+ public:
+  // The stop marker 255 at the path queue's cursor.
+  virtual void put_stop_marker(std::uint64_t id) = 0;
+  // Applies the queued follow-ups in order.
+  virtual void apply_follow_ups() = 0;
+  // The requester's occupation marks.
+  virtual void lift_marks(std::uint64_t id) = 0;
+  virtual void put_marks(std::uint64_t id) = 0;
+  // The path batch's ready answer for the requester, claimed; none when it
+  // has none.
+  virtual std::optional<std::vector<std::int32_t>> take_ready_answer(std::uint64_t id) = 0;
+  // The core search toward the goal with the requester's marks lifted.
+  virtual FootSearchResult core_search(std::uint64_t id, Goal goal) = 0;
+  virtual void install_path(std::uint64_t id, const std::vector<std::int32_t>& directions) = 0;
+  // A unit's followers get their paths.
+  virtual void follower_paths(std::uint64_t id) = 0;
+  // Starts the path movement timer with the path delay.
+  virtual void start_path_timer(std::uint64_t id) = 0;
+};
+
+enum class FindPathOutcome : std::uint8_t { Unreachable, Found, Refused };
+
+// One Find_Path for a foot requester: the target answer, the goal for it,
+// the search (or a ready answer) and the path's installation, or the
+// failure finishing. A refusal is an outcome, not an error.
+std::expected<FindPathOutcome, std::string> foot_find_path(const FootPathHost& host, FootPathActions& actions,
+                                                           FindPathWorld& world, std::uint64_t id, Goal goal);
 }  // namespace sim::movement::foot_path
