@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_count.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -12,8 +14,6 @@
 #include "rules/ini_parser.h"
 
 namespace {
-
-std::atomic<std::uint64_t> ALLOCATIONS{0};
 
 // A rules text of about `target` bytes: registries of numbered type names and
 // type sections of the usual keys.
@@ -102,14 +102,14 @@ void BM_Lookups(benchmark::State& state) {
   constexpr int kKeysPerSection = 100;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t before = ALLOCATIONS.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench_alloc::count();
     for (const std::string& name : sections) {
       const auto& section = file.section_or_empty(name);
       for (int i = 0; i < kKeysPerSection; ++i) {
         benchmark::DoNotOptimize(section.get(keys[static_cast<std::size_t>(i) % std::size(keys)]));
       }
     }
-    allocations += ALLOCATIONS.load(std::memory_order_relaxed) - before;
+    allocations += bench_alloc::count() - before;
   }
   const double lookups = static_cast<double>(sections.size()) * kKeysPerSection;
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lookups));
@@ -129,12 +129,12 @@ void BM_ScatteredLookups(benchmark::State& state) {
   constexpr int kLookups = 100000;
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t before = ALLOCATIONS.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench_alloc::count();
     for (int i = 0; i < kLookups; ++i) {
       const auto& section = file.section_or_empty(sections[static_cast<std::size_t>(i) % sections.size()]);
       benchmark::DoNotOptimize(section.get(keys[static_cast<std::size_t>(i) % std::size(keys)]));
     }
-    allocations += ALLOCATIONS.load(std::memory_order_relaxed) - before;
+    allocations += bench_alloc::count() - before;
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
   state.counters["ns_per_lookup"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLookups,
@@ -150,25 +150,13 @@ void BM_ReadInt(benchmark::State& state) {
   const auto& section = file.section_or_empty("UNIT17");
   std::uint64_t allocations = 0;
   for (auto _ : state) {
-    const std::uint64_t before = ALLOCATIONS.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench_alloc::count();
     benchmark::DoNotOptimize(section.read_int("Strength", 0));
     benchmark::DoNotOptimize(section.read_double("Weight", 0.0));
-    allocations += ALLOCATIONS.load(std::memory_order_relaxed) - before;
+    allocations += bench_alloc::count() - before;
   }
   state.counters["allocations"] = static_cast<double>(allocations);
 }
 BENCHMARK(BM_ReadInt);
 
 }  // namespace
-
-// Counting every allocation of the process; the matching deletes free what
-// these news took from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  ALLOCATIONS.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -12,12 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_count.h"
+
 #include "map/resolved_terrain/grid.h"
 #include "sim/movement/parallel_pass.h"
 
 namespace {
-
-std::atomic<std::uint64_t> ALLOCATIONS{0};
 
 using rules::locomotor_type::LocomotorKind;
 using sim::game_entity::GameEntity;
@@ -103,7 +103,7 @@ void BM_MovementPass(benchmark::State& state) {
     for (std::uint64_t id = 2; id <= movers; id += 2) store.get_mut(id)->position = starts[id - 1];
     for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
     state.ResumeTiming();
-    const std::uint64_t before = ALLOCATIONS.load(std::memory_order_relaxed);
+    const std::uint64_t before = bench_alloc::count();
     pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
     view.speeds = &speeds;
     view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
@@ -112,7 +112,7 @@ void BM_MovementPass(benchmark::State& state) {
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
     benchmark::DoNotOptimize(result.serial.data());
     serial = result.serial.size();
-    allocations = ALLOCATIONS.load(std::memory_order_relaxed) - before;
+    allocations = bench_alloc::count() - before;
     ++frame;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * movers));
@@ -122,15 +122,3 @@ void BM_MovementPass(benchmark::State& state) {
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Counting every allocation of the process; the matching deletes free what
-// these news took from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  ALLOCATIONS.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
