@@ -2,11 +2,10 @@
 
 #include "sim/locomotion/walk_step.h"
 
-#include <bit>
-#include <cmath>
 #include <cstdint>
 
 #include "sim/game_entity.h"
+#include "sim/movement/foot_speed.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/native_trig.h"
 #include "util/native_x87/masked.h"
@@ -31,15 +30,10 @@ std::int32_t low_shifted(std::int32_t value) {
 }  // namespace
 
 std::int32_t step_length(const StepInputs& inputs) {
-  const std::int32_t q = (inputs.speed / 15) >> 16;
-  const std::int32_t n = MaskedX87Chop53::ftol_i32_low_masked(
-      MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(q), MaskedX87Chop53::load_f64(kF64One)));
-  // The modifier's product is native double arithmetic (rounded to nearest),
-  // truncated toward zero; NaN and products outside the signed 32-bit range
-  // give -2^31.
-  const double d = std::bit_cast<double>(inputs.modifier.bits()) * static_cast<double>(n);
-  std::int32_t step =
-      std::isnan(d) || d < -2147483648.0 || d >= 2147483648.0 ? INT32_MIN : static_cast<std::int32_t>(d);
+  // The owner's current speed at full fraction, with the modifier's native
+  // double product.
+  std::int32_t step = movement::foot_speed::owner_current_speed_from_native_fraction(
+      inputs.speed, util::native_x87::NativeF64Bits::from_bits(kF64One), inputs.modifier);
   if (inputs.crawl == kCrawlUnset) return step;
 
   const std::uint32_t w = static_cast<std::uint32_t>(step) & 0xFFFFu;
