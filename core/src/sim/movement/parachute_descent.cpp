@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sim/entity_store.h"
+#include "util/ascii.h"
 #include "util/log.h"
 
 namespace sim::movement::parachute_descent {
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "sim::movement::parachute_descent";
 constexpr std::string_view kFallback = "PARACH";
-
-std::string upper(std::string_view name) {
-  std::string out(name);
-  std::ranges::transform(out, out.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-  return out;
-}
 
 bool is_foot(const game_entity::GameEntity& e) {
   return e.category == map::entities::EntityCategory::Unit || e.category == map::entities::EntityCategory::Infantry;
@@ -66,8 +61,8 @@ std::optional<std::uint64_t> attach_parachute_anim(ParachuteWorld& world, std::u
   at.z = wrap_add(at.z, 75);
   // Floor division: a negative height gives level 0.
   const std::int64_t level = at.z >= 0 ? at.z / 104 : -((-std::int64_t{at.z} + 103) / 104);
-  const auto spawned =
-      world.host.spawn_anim(upper(name), at, static_cast<std::uint8_t>(std::clamp<std::int64_t>(level, 0, 255)));
+  const auto spawned = world.host.spawn_anim(util::ascii::uppercase(name), at,
+                                             static_cast<std::uint8_t>(std::clamp<std::int64_t>(level, 0, 255)));
   if (!spawned) {
     if (game_entity::GameEntity* e = world.store.get_mut(id)) e->fall.write().parachute_animation.reset();
     util::log::debug(kLogTarget, "parachute anim did not construct: {}", spawned.error().message());

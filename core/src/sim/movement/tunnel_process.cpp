@@ -8,6 +8,7 @@
 
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "util/ascii.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/lepton.h"
 #include "util/log.h"
@@ -40,12 +41,6 @@ Cell cell_of(std::int32_t x, std::int32_t y) {
 void start_dig_timer(TunnelRuntime& runtime, std::int32_t frame, std::int32_t duration) {
   runtime.dig_timer = timer::CdTimer::started(frame, duration);
   runtime.dig_timer_rate = duration;
-}
-
-std::string upper(std::string_view name) {
-  std::string out(name);
-  std::ranges::transform(out, out.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-  return out;
 }
 
 }  // namespace
@@ -287,7 +282,7 @@ void tunnel_dig_effects(TunnelWorld& world, std::uint64_t id, bool dig_in, bool 
   // Floor division: a height below the ground gives level 0.
   const std::int32_t level =
       at->z >= 0 ? at->z / 104 : static_cast<std::int32_t>(-((-std::int64_t{at->z} + 103) / 104));
-  const std::string name = upper(anim);
+  const std::string name = util::ascii::uppercase(anim);
   const auto spawned = world.host.spawn_anim(name, x.cell, y.cell, x.fraction, y.fraction,
                                              static_cast<std::uint8_t>(std::clamp(level, 0, 255)));
   if (!spawned)
