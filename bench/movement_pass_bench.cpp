@@ -4,10 +4,7 @@
 // third frozen, the Drive rest refused for the serial step. Reports the
 // allocations of one pass, which do not grow with the number of movers.
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>

@@ -310,7 +310,6 @@ const BlockerNeighborCounts& MovementPassCache::blocker_plane(
     entry.authority_position = authority->position();
   }
   entry_ = std::move(entry);
-  if (!entry_) util::invariant_failed("plane was just ensured");
   return entry_->plane;
 }
 

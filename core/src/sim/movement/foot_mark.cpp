@@ -90,12 +90,7 @@ bool foot_mark_remove_with(MarkWorld& world, std::uint64_t object, bool recalc) 
 }
 
 void foot_mark_query_restore(MarkWorld& world, bool restore, std::uint64_t object) {
-  if (!restore) return;
-  const GameEntity* e = world.store.get(object);
-  if (e == nullptr || e->lifecycle.in_limbo || e->lifecycle.cell_marked) return;
-  world.store.get_mut(object)->lifecycle.cell_marked = true;
-  techno_mark_after_object(world, object);
-  foot_place_down(world, object, false);
+  if (restore) foot_mark_put(world, object, false);
 }
 
 RawPlane raw_occupation_plane(std::int32_t x, std::int32_t y, std::int32_t z, bool require_structural_bridge,

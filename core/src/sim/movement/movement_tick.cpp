@@ -70,11 +70,6 @@ const WalkRuntime* walk_runtime(const GameEntity& e) {
   return e.locomotor->runtime_payload.get_if<WalkRuntime>();
 }
 
-// No direction left before the end byte at the cursor.
-bool path_used_up(const components::FootPathQueue& path) {
-  return path.cursor >= path.directions.size() || path.directions[path.cursor] == components::FootPathQueue::kEnd;
-}
-
 // Whether the mover's runtime can take a step now: a Hover runtime with its
 // head, or a walk runtime of a Walk or Mech mover with its head. A mover
 // without a locomotor cannot either.
@@ -97,6 +92,16 @@ bool idle_finish_changes(const GameEntity& e) {
   const std::uint64_t bits = e.foot_speed.native_applied_fraction();
   const bool positive = bits != 0 && bits <= util::native_x87::kF64ExponentMask;
   return positive || e.navigation.path_runtime.scold_latch != 0;
+}
+
+bool path_used_up(const components::FootPathQueue& path) {
+  return path.cursor >= path.directions.size() || path.directions[path.cursor] == components::FootPathQueue::kEnd;
+}
+
+bool walking_doing(const GameEntity& e) {
+  const auto* leaf = std::get_if<mission::leaf::InfantryMissionLeaf>(&e.mission_leaf);
+  return e.category == EntityCategory::Infantry && leaf != nullptr &&
+         std::ranges::find(kMovingDoings, leaf->doing) != kMovingDoings.end();
 }
 
 bool body_turning(const facing_class::FacingClass& facing, std::int32_t frame) {
@@ -243,9 +248,7 @@ void advance_ordinary_mover(entity_store::EntityStore& store, std::uint64_t move
       if (e->navigation.path_runtime.movement_timer.time_left(frame) > 0) {
         const GameEntity* waiting = store.get(mover);
         if (waiting == nullptr) util::invariant_failed("same mover request");
-        const auto* leaf = std::get_if<mission::leaf::InfantryMissionLeaf>(&waiting->mission_leaf);
-        if (waiting->category == EntityCategory::Infantry && leaf != nullptr &&
-            std::ranges::find(kMovingDoings, leaf->doing) != kMovingDoings.end()) {
+        if (walking_doing(*waiting)) {
           std::get<mission::leaf::InfantryMissionLeaf>(store.get_mut(mover)->mission_leaf).doing = -1;
         }
         return;

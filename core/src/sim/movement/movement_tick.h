@@ -206,6 +206,12 @@ MovePathResult search(const FootPathRequest& request, std::array<std::int32_t, 2
 // (bits from 1 to those of positive infinity) or a scold latch.
 bool idle_finish_changes(const game_entity::GameEntity& e);
 
+// No direction left before the end byte at the cursor.
+bool path_used_up(const components::FootPathQueue& path);
+
+// An Infantry whose infantry mission leaf's Doing is Walk, Crawl or Swim.
+bool walking_doing(const game_entity::GameEntity& e);
+
 // A timed turn with time left; a turn without a start frame has none.
 bool body_turning(const facing_class::FacingClass& facing, std::int32_t frame);
 

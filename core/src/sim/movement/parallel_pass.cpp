@@ -7,7 +7,6 @@
 #include "sim/locomotion/slope_transition.h"
 #include "sim/movement/walk_plan.h"
 #include "sim/parallel/operations.h"
-#include "util/lookup_hasher.h"
 
 namespace sim::movement::parallel_pass {
 
@@ -35,13 +34,6 @@ bool held_unless_steady(const GameEntity& e, const MoveGateHost& gate) {
   return unit_or_infantry && e.low_bridge_tube_state && e.low_bridge_tube_state->tube_id < kTubeHoldLimit;
 }
 
-// The drive-track plans: no pure plan is computed for this family yet, so
-// every such mover takes the serial step, which is what a refused plan
-// gives.
-MovePlan compute_track(const ParallelMoveView&, const MovementJob&, const GameEntity&, bool steady, bool) {
-  return plan::Serial{steady};
-}
-
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
 // Whether applying the plan writes its entity.
@@ -52,11 +44,6 @@ bool writes_entity(const MovePlan& plan) {
 }
 
 }  // namespace
-
-struct ClaimedCells {
-  // Keys (x << 16) | y.
-  util::lookup_hasher::LookupSet<std::uint32_t> cells;
-};
 
 GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at) {
   const EntitySlot slot = store.resolve_slot(EntitySlot{at.generation, at.slot}, id);
@@ -120,16 +107,9 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
   // 17.
   if (!steady && e->navigation.pending_destination_setter) return plan::Serial{steady};
   // 18.
-  switch (kind) {
-    case LocomotorKind::Drive:
-    case LocomotorKind::Ship:
-      return compute_track(view, job, *e, steady, kind == LocomotorKind::Ship);
-    case LocomotorKind::Walk:
-      if (e->locomotor->piggyback) return plan::Serial{steady};
-      return walk_plan::compute_walk(view, job, *e, steady);
-    default:
-      return plan::Serial{steady};
-  }
+  // Drive and Ship have no pure plan: they take the serial step.
+  if (kind != LocomotorKind::Walk || e->locomotor->piggyback) return plan::Serial{steady};
+  return walk_plan::compute_walk(view, job, *e, steady);
 }
 
 std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs) {
@@ -160,7 +140,7 @@ bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const
   });
 }
 
-bool apply_pure_one(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& plan) {
+bool apply_pure_one(MoveWorld& world, const MovementJob& job, const MovePlan& plan) {
   if (std::holds_alternative<plan::NoOp>(plan)) return true;
   if (walk_plan::is_walk_plan(plan)) return walk_plan::apply_walk(world, job, plan);
   if (const auto* sample = std::get_if<plan::SlopeSample>(&plan)) {
@@ -181,7 +161,6 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
   const std::size_t n = std::min(jobs.size(), plans.size());
   BatchResult result;
   result.applied.assign(n, 0);
-  ClaimedCells claimed;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kApplyLookahead < n && writes_entity(plans[i + kApplyLookahead])) {
       world.store.warm(jobs[i + kApplyLookahead].id);
@@ -190,7 +169,7 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
     if (std::holds_alternative<plan::Skip>(plan)) continue;
     if (std::holds_alternative<plan::Serial>(plan)) {
       result.serial.push_back(i);
-    } else if (apply_pure_one(world, claimed, jobs[i], plan)) {
+    } else if (apply_pure_one(world, jobs[i], plan)) {
       result.applied[i] = 1;
     } else {
       result.serial.push_back(i);

@@ -165,9 +165,6 @@ struct MoveWorld {
   std::uint32_t frame = 0;
 };
 
-// The cells of this batch's fresh starts, as (x, y).
-struct ClaimedCells;
-
 struct BatchResult {
   // Per job: 1 when its plan was applied.
   std::vector<std::uint8_t> applied;
@@ -199,7 +196,7 @@ bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const
 
 // Applies one pure plan; false when it is refused. A plan whose mover is
 // gone counts as applied.
-bool apply_pure_one(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan);
+bool apply_pure_one(MoveWorld& world, const MovementJob& job, const MovePlan& plan);
 // Applies the plans in job order, over the first min(jobs, plans) entries.
 BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const MovementJob> jobs,
                                       std::span<const MovePlan> plans);

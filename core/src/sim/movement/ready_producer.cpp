@@ -3,6 +3,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/motion_query.h"
+#include "util/native_x87.h"
 
 namespace sim::movement::ready_producer {
 
@@ -12,10 +13,11 @@ using game_entity::GameEntity;
 using rules::locomotor_type::LocomotorKind;
 namespace rp = locomotion::runtime_payload;
 
+using util::native_x87::kF64ExponentMask;
+using util::native_x87::kF64FractionMask;
+using util::native_x87::kF64Sign;
+
 constexpr std::uint64_t kF64One = 0x3FF0000000000000ull;
-constexpr std::uint64_t kF64Sign = 0x8000000000000000ull;
-constexpr std::uint64_t kF64Exponent = 0x7FF0000000000000ull;
-constexpr std::uint64_t kF64Fraction = 0x000FFFFFFFFFFFFFull;
 // The Teleport moving byte and the Jumpjet phase are read without it.
 constexpr std::int32_t kBit1 = 0x02;
 
@@ -26,7 +28,7 @@ const T* runtime(const GameEntity& e) {
 }
 
 bool zero_or_nan(std::uint64_t bits) {
-  const bool nan = (bits & kF64Exponent) == kF64Exponent && (bits & kF64Fraction) != 0;
+  const bool nan = (bits & kF64ExponentMask) == kF64ExponentMask && (bits & kF64FractionMask) != 0;
   return (bits & ~kF64Sign) == 0 || nan;
 }
 

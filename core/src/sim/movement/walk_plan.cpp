@@ -1,6 +1,5 @@
 #include "sim/movement/walk_plan.h"
 
-#include <algorithm>
 #include <array>
 
 #include "rules/object_type.h"
@@ -25,23 +24,10 @@ namespace plan = parallel_pass::plan;
 
 // Below this lepton distance from its head the walker arrives this frame.
 constexpr std::int32_t kWalkReach = 17;
-// The Doing codes of Walk, Crawl and Swim.
-constexpr std::array<std::int32_t, 3> kMovingDoings = {3, 6, 17};
 // The speed fraction of a stepping walker, in 65536ths.
 constexpr std::int32_t kFullSpeed = 65536;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
-
-// An Infantry whose infantry leaf's Doing is Walk, Crawl or Swim.
-bool walking_doing(const GameEntity& e) {
-  const auto* leaf = std::get_if<mission::leaf::InfantryMissionLeaf>(&e.mission_leaf);
-  return e.category == EntityCategory::Infantry && leaf != nullptr &&
-         std::ranges::find(kMovingDoings, leaf->doing) != kMovingDoings.end();
-}
-
-bool path_used_up(const components::FootPathQueue& path) {
-  return path.cursor >= path.directions.size() || path.directions[path.cursor] == components::FootPathQueue::kEnd;
-}
 
 MovePlan resting(const MovementJob& job, const GameEntity& e) {
   return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
@@ -51,11 +37,11 @@ MovePlan resting(const MovementJob& job, const GameEntity& e) {
 MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady) {
   // A direction left goes through the walk admission, and a run-out timer
   // asks for a path: both run serially.
-  if (!path_used_up(e.navigation.path_replay)) return plan::Serial{steady};
+  if (!movement_tick::path_used_up(e.navigation.path_replay)) return plan::Serial{steady};
   if (e.navigation.path_runtime.movement_timer.time_left(static_cast<std::int32_t>(view.frame)) <= 0) {
     return plan::Serial{steady};
   }
-  return plan::WalkWaitTimer{walking_doing(e), slot_of(job)};
+  return plan::WalkWaitTimer{movement_tick::walking_doing(e), slot_of(job)};
 }
 
 MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
@@ -120,7 +106,8 @@ bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) {
     if (!wait->clear_action) return true;
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, wait->at);
-    if (e != nullptr && walking_doing(*e)) std::get<mission::leaf::InfantryMissionLeaf>(e->mission_leaf).doing = -1;
+    if (e != nullptr && movement_tick::walking_doing(*e))
+      std::get<mission::leaf::InfantryMissionLeaf>(e->mission_leaf).doing = -1;
     return true;
   }
   if (const auto* webbed = std::get_if<plan::WalkWebbed>(&p)) {
