@@ -244,67 +244,27 @@ TEST(AirMovement, SpeedFactsComeFromTheEntityAndItsType) {
   rules.type_handles.insert_or_assign("KESTREL", rules.issue<rules::ruleset::TypeHandle>(0));
   sim::intern::StringInterner interner;
 
+  // Every case sees a 296 height and no target.
   struct Case {
     const char* name;
     EntityCategory category;
     bool typed;
     std::uint32_t veterancy;
     bool overfly;
-    sim::locomotion::fly_height::FlySpeedFacts expected;
+    std::int32_t slowdown_distance;
+    std::int32_t ammo;
+    bool is_aircraft;
+    bool overflying;
+    bool flyby;
+    bool strafes;
     std::int32_t asked_step;
   };
   const Case cases[] = {
-      {"typed aircraft, veteran",
-       EntityCategory::Aircraft,
-       true,
-       0x3F800000,
-       true,
-       {.health = 100,
-        .height = 296,
-        .distance = 900,
-        .slowdown_distance = 300,
-        .ammo = 3,
-        .is_aircraft = true,
-        .overflying = true,
-        .flyby = true,
-        .strafes = false,
-        .hunter_seeker = false,
-        .has_target = false},
+      {"typed aircraft, veteran", EntityCategory::Aircraft, true, 0x3F800000, true, 300, 3, true, true, true, false,
        100},
-      {"typed aircraft, elite",
-       EntityCategory::Aircraft,
-       true,
-       0x40000000,
-       false,
-       {.health = 100,
-        .height = 296,
-        .distance = 900,
-        .slowdown_distance = 300,
-        .ammo = 3,
-        .is_aircraft = true,
-        .overflying = false,
-        .flyby = true,
-        .strafes = true,
-        .hunter_seeker = false,
-        .has_target = false},
+      {"typed aircraft, elite", EntityCategory::Aircraft, true, 0x40000000, false, 300, 3, true, false, true, true,
        200},
-      {"untyped unit",
-       EntityCategory::Unit,
-       false,
-       0x40000000,
-       true,
-       {.health = 100,
-        .height = 296,
-        .distance = 900,
-        .slowdown_distance = 500,
-        .ammo = -1,
-        .is_aircraft = false,
-        .overflying = false,
-        .flyby = false,
-        .strafes = false,
-        .hunter_seeker = false,
-        .has_target = false},
-       -1},
+      {"untyped unit", EntityCategory::Unit, false, 0x40000000, true, 500, -1, false, false, false, false, -1},
   };
   const ResolvedTerrainGrid grid = grid_with_deck();
   const auto query = NativeCellQuery::canonical(grid);
@@ -316,14 +276,14 @@ TEST(AirMovement, SpeedFactsComeFromTheEntityAndItsType) {
     FakeSpeedHost host;
     host.overfly = c.overfly;
     const auto facts = air::fly_speed_facts(e, 900, &query, &rules, interner, host);
-    EXPECT_EQ(facts.slowdown_distance, c.expected.slowdown_distance) << c.name;
-    EXPECT_EQ(facts.height, c.expected.height) << c.name;
-    EXPECT_EQ(facts.ammo, c.expected.ammo) << c.name;
-    EXPECT_EQ(facts.is_aircraft, c.expected.is_aircraft) << c.name;
-    EXPECT_EQ(facts.overflying, c.expected.overflying) << c.name;
-    EXPECT_EQ(facts.flyby, c.expected.flyby) << c.name;
-    EXPECT_EQ(facts.strafes, c.expected.strafes) << c.name;
-    EXPECT_EQ(facts.has_target, c.expected.has_target) << c.name;
+    EXPECT_EQ(facts.slowdown_distance, c.slowdown_distance) << c.name;
+    EXPECT_EQ(facts.height, 296) << c.name;
+    EXPECT_EQ(facts.ammo, c.ammo) << c.name;
+    EXPECT_EQ(facts.is_aircraft, c.is_aircraft) << c.name;
+    EXPECT_EQ(facts.overflying, c.overflying) << c.name;
+    EXPECT_EQ(facts.flyby, c.flyby) << c.name;
+    EXPECT_EQ(facts.strafes, c.strafes) << c.name;
+    EXPECT_FALSE(facts.has_target) << c.name;
     EXPECT_EQ(host.asked_step, c.asked_step) << c.name;
   }
 }

@@ -199,6 +199,17 @@ TEST(FlyHeight, StepHeightClimbsHoldsAndDescends) {
     edit(f);
     return f;
   };
+  auto dropship_at = [&](std::int32_t z) {
+    return with([z](auto& f) {
+      f.is_dropship = true;
+      f.z = z;
+    });
+  };
+  const FlyHeightInput seeker = with([](auto& f) {
+    f.hunter_seeker = true;
+    f.emerge_speed = 7;
+    f.ascent_speed = 30;
+  });
   const Case cases[] = {
       {"climb 20", air, 500, false, false, {320, 220, false, false}},
       {"climb the rest", air, 210, false, false, {310, 210, false, false}},
@@ -217,59 +228,17 @@ TEST(FlyHeight, StepHeightClimbsHoldsAndDescends) {
        false,
        false,
        {316, 216, false, false}},
-      {"hunter seeker emerges",
-       with([](auto& f) {
-         f.hunter_seeker = true;
-         f.emerge_speed = 7;
-         f.ascent_speed = 30;
-       }),
-       500,
-       false,
-       true,
-       {307, 207, false, false}},
-      {"hunter seeker ascends",
-       with([](auto& f) {
-         f.hunter_seeker = true;
-         f.emerge_speed = 7;
-         f.ascent_speed = 30;
-       }),
-       500,
-       false,
-       false,
-       {330, 230, false, false}},
+      {"hunter seeker emerges", seeker, 500, false, true, {307, 207, false, false}},
+      {"hunter seeker ascends", seeker, 500, false, false, {330, 230, false, false}},
       {"hold", air, 200, false, false, {300, 200, false, false}},
       {"descend at least 20", air, 150, false, false, {280, 180, false, true}},
       {"descend a twentieth", with([](auto& f) { f.z = 900; }), 0, false, false, {860, 760, false, true}},
       {"descend at most 50", with([](auto& f) { f.z = 1500; }), 0, false, false, {1450, 1350, false, true}},
       {"a small excess still drops 20", air, 195, false, false, {280, 180, false, true}},
       {"never below the ground", with([](auto& f) { f.z = 110; }), 0, false, false, {100, 0, false, true}},
-      {"dropship to its flight level",
-       with([](auto& f) {
-         f.is_dropship = true;
-         f.z = 1000;
-       }),
-       500,
-       false,
-       false,
-       {984, 884, false, true}},
-      {"dropship to another height",
-       with([](auto& f) {
-         f.is_dropship = true;
-         f.z = 1000;
-       }),
-       400,
-       false,
-       false,
-       {994, 894, false, true}},
-      {"dropship landing",
-       with([](auto& f) {
-         f.is_dropship = true;
-         f.z = 1100;
-       }),
-       0,
-       true,
-       false,
-       {1052, 952, false, true}},
+      {"dropship to its flight level", dropship_at(1000), 500, false, false, {984, 884, false, true}},
+      {"dropship to another height", dropship_at(1000), 400, false, false, {994, 894, false, true}},
+      {"dropship landing", dropship_at(1100), 0, true, false, {1052, 952, false, true}},
       {"hunter seeker descends",
        with([](auto& f) {
          f.hunter_seeker = true;

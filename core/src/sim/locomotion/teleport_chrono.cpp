@@ -2,8 +2,6 @@
 
 #include "sim/locomotion/teleport_chrono.h"
 
-#include <algorithm>
-
 #include "map/bridge_facts.h"
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid.h"
@@ -13,6 +11,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/pathfinding/native_zone.h"
+#include "util/ascii.h"
 
 namespace sim::locomotion::teleport_chrono {
 namespace {
@@ -272,10 +271,7 @@ void chrono_c4_kill(ChronoWorld& world, std::uint64_t victim) {
   if (world.store.get(victim) == nullptr) return;
   const auto strength = world.host.type_strength(victim);
   if (!strength) return;
-  std::string warhead(world.c4_warhead);
-  std::ranges::transform(warhead, warhead.begin(),
-                         [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-  world.host.append_damage(victim, *strength, warhead);
+  world.host.append_damage(victim, *strength, util::ascii::uppercase(world.c4_warhead));
 }
 
 bool chrono_owner_alive(const entity_store::EntityStore& store, std::uint64_t id) {

@@ -14,6 +14,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/pathfinding/native_zone.h"
+#include "util/ascii.h"
 #include "util/lepton.h"
 #include "util/log.h"
 #include "util/panic.h"
@@ -284,10 +285,9 @@ void teleport_warp_out(TeleportWorld& world, std::uint64_t id) {
   const DriveCoord at = current_point(*object);
   const auto x = util::lepton::split_lepton_axis(at.x);
   const auto y = util::lepton::split_lepton_axis(at.y);
-  // Floor division: a height below the ground gives level 0.
-  const std::int32_t level = at.z >= 0 ? at.z / 104 : -((-(std::int64_t{at.z}) + 103) / 104);
-  std::string name(world.warp_out);
-  std::ranges::transform(name, name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+  // A height below the ground clamps to level 0.
+  const std::int32_t level = at.z / util::lepton::kLevelHeight;
+  const std::string name = util::ascii::uppercase(world.warp_out);
   const auto spawned = world.host.spawn_anim(name, x.cell, y.cell, x.fraction, y.fraction,
                                              static_cast<std::uint8_t>(std::clamp(level, 0, 255)));
   if (!spawned)

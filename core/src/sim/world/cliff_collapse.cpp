@@ -2,6 +2,7 @@
 
 #include "map/resolved_terrain/cliffs.h"
 #include "sim/world/simulation.h"
+#include "util/lepton.h"
 
 namespace sim::world::cliff_collapse {
 
@@ -39,7 +40,8 @@ void roll_cliff_collapse(Simulation& world, std::uint16_t x, std::uint16_t y, co
           *world.resolved_terrain_grid(), static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy));
       const std::uint32_t w = world.scenario_rng.next_range_u32_inclusive(0, 2);
       const Coord at{std::int32_t{dx} * 256 + 116 + static_cast<std::int32_t>(v),
-                     std::int32_t{dy} * 256 + 120 + static_cast<std::int32_t>(u), std::int32_t{level} * 104};
+                     std::int32_t{dy} * 256 + 120 + static_cast<std::int32_t>(u),
+                     std::int32_t{level} * util::lepton::kLevelHeight};
       host.spawn_debris_anim(world, names[t], at, kDebrisAnimFlags, static_cast<std::int32_t>(w));
     }
   }

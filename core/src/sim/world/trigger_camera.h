@@ -10,6 +10,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/world/ion_blast.h"
+#include "util/lepton.h"
 
 namespace sim::world::trigger_camera {
 
@@ -19,7 +20,7 @@ using ResolvedTerrainGrid = map::resolved_terrain::grid::ResolvedTerrainGrid;
 // The two bridge flags of a cell's hot flags.
 inline constexpr std::uint32_t kBridgeFlagA = 0x100;
 inline constexpr std::uint32_t kBridgeFlagB = 0x400;
-inline constexpr std::int32_t kLevelLeptons = 104;
+inline constexpr std::int32_t kLevelLeptons = util::lepton::kLevelHeight;
 // The deck above the ground when the cell gives no deck level.
 inline constexpr std::int32_t kBridgeDeckRise = 416;
 

@@ -26,10 +26,7 @@ void write_words(StateHasher& hasher, const Words& words) {
 
 }  // namespace
 
-void write_tag(StateHasher& hasher, std::string_view tag) {
-  hasher.write_u64(tag.size());
-  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
-}
+void write_tag(StateHasher& hasher, std::string_view tag) { write_words(hasher, tag); }
 
 void fold_rng(StateHasher& hasher, const rng::SimRng& generator) {
   hasher.write_u8(generator.disabled());
