@@ -2,6 +2,8 @@
 
 #include "sim/movement/bump_crush.h"
 
+#include "sim/movement/ground_pose.h"
+
 #include <array>
 
 #include "map/resolved_terrain/grid.h"
@@ -22,7 +24,6 @@ using map::entities::EntityCategory;
 
 constexpr std::int64_t kCrushRadiusSquared = 128 * 128;
 constexpr std::int32_t kSpotCentreRadius = 60;
-constexpr std::int32_t kLevelLeptons = 104;
 constexpr std::int32_t kDeckRiseLeptons = 416;
 constexpr std::uint32_t kBridgeFlag = 0x100;
 
@@ -142,7 +143,7 @@ std::pair<std::uint8_t, std::uint8_t> pick_infantry_sublocation(
       cell = occupancy::RawCell::at(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy));
     }
     const auto level = static_cast<std::int8_t>(query.ground_fields(identity) & 0xFF);
-    bridge = (query.flags(identity) & kBridgeFlag) != 0 && z >= level * kLevelLeptons + kDeckRiseLeptons;
+    bridge = (query.flags(identity) & kBridgeFlag) != 0 && z >= level * ground_pose::kLevelLeptons + kDeckRiseLeptons;
   }
   const Placement placed = place_infantry_in_native_cell(world, cell, bridge, x, y, false);
   if (!placed.found) return {placed.spot, kNoSpotLayer};

@@ -15,14 +15,12 @@ namespace {
 using game_entity::GameEntity;
 using locomotor::MovementLayer;
 
-constexpr std::int32_t kLevelLeptons = 104;
-
 MovementLayer layer_of(const MarkCell& cell) {
   return cell.layer == kBridgeLayer ? MovementLayer::Bridge : MovementLayer::Ground;
 }
 
 std::int32_t height_of(const ground_pose::Position& position) {
-  return position.exact_z_leptons ? *position.exact_z_leptons : std::int32_t{position.z} * kLevelLeptons;
+  return position.exact_z_leptons ? *position.exact_z_leptons : std::int32_t{position.z} * ground_pose::kLevelLeptons;
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ using util::native_x87::detail::wrap_sub;
 
 constexpr std::int32_t kWalkReach = 17;
 constexpr std::int32_t kMechReach = 16;
-constexpr std::int32_t kLevelLeptons = 104;
 // The Doing codes of Walk, Crawl and Swim.
 constexpr std::array<std::int32_t, 3> kMovingDoings = {3, 6, 17};
 
@@ -307,8 +306,9 @@ void advance_ordinary_mover(entity_store::EntityStore& store, std::uint64_t move
   const auto reached = ground_pose::position_world_xy(w->position);
   if (truncated_cell(reached.x) == w->position.rx && truncated_cell(reached.y) == w->position.ry) return;
   if (!plan.position) util::invariant_failed("only Walk can suspend a boundary");
-  const std::int32_t height =
-      plan.position->exact_z_leptons ? *plan.position->exact_z_leptons : std::int32_t{plan.position->z} * kLevelLeptons;
+  const std::int32_t height = plan.position->exact_z_leptons
+                                  ? *plan.position->exact_z_leptons
+                                  : std::int32_t{plan.position->z} * ground_pose::kLevelLeptons;
   w->position = *plan.position;
   outcome.boundary_crossing = BoundaryCrossing{mover, DriveCoord{reached.x, reached.y, height}};
 }

@@ -2,6 +2,8 @@
 
 #include "sim/movement/per_cell.h"
 
+#include "sim/movement/ground_pose.h"
+
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/entity_store.h"
@@ -16,7 +18,6 @@ using game_entity::GameEntity;
 using map::entities::EntityCategory;
 using map::resolved_terrain::native_cell::NativeCellQuery;
 
-constexpr std::int32_t kLevelLeptons = 104;
 constexpr std::uint32_t kBridgeFlag = 0x100;
 constexpr std::uint32_t kLandWater = 2;
 constexpr std::uint32_t kLandRock = 3;
@@ -26,7 +27,7 @@ MovementLayer layer_of(const GameEntity& e) {
 }
 
 std::int32_t height_of(const ground_pose::Position& position) {
-  return position.exact_z_leptons ? *position.exact_z_leptons : std::int32_t{position.z} * kLevelLeptons;
+  return position.exact_z_leptons ? *position.exact_z_leptons : std::int32_t{position.z} * ground_pose::kLevelLeptons;
 }
 
 Cell lepton_cell(const GameEntity& e) {
