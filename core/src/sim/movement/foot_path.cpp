@@ -336,7 +336,6 @@ namespace {
 
 using rules::locomotor_type::MovementZone;
 constexpr std::string_view kLogTarget = "tilmark_core::sim::movement::foot_path";
-constexpr std::uint32_t kRawBridgeFlag = 0x100;
 
 std::int32_t cell_centre(std::int16_t c) { return std::int32_t{c} * 256 + 128; }
 
@@ -435,11 +434,10 @@ std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPat
     if (util::native_x87::sqrt_approx_length(std::array<std::int32_t, 2>{dx, dy}) >= distance) {
       return std::optional<Cell>{};
     }
-    const auto cost = host.estimate_zone_cost(id, near, (host.raw_cell_flags(near) & kRawBridgeFlag) != 0, goal_cell,
-                                              (host.raw_cell_flags(goal_cell) & kRawBridgeFlag) != 0);
+    const auto cost = host.estimate_zone_cost(id, near, (host.raw_cell_flags(near) & kCellBridgeFlag) != 0, goal_cell,
+                                              (host.raw_cell_flags(goal_cell) & kCellBridgeFlag) != 0);
     if (!cost) return std::unexpected(cost.error());
-    const std::int32_t span = std::max(std::abs(std::int32_t{goal_cell.first} - near.first),
-                                       std::abs(std::int32_t{goal_cell.second} - near.second));
+    const std::int32_t span = chebyshev(goal_cell.first, goal_cell.second, near.first, near.second);
     if (std::int64_t{*cost} <= std::int64_t{span} + 6) return std::optional<Cell>{near};
     return std::optional<Cell>{};
   }
@@ -475,12 +473,11 @@ std::expected<void, std::string> finish_find_path_failure(const FootPathHost& ho
   const auto facts = actions.failure_facts(id);
   if (!facts) return std::unexpected(std::string("retired failed Find_Path actor"));
   const Cell goal_cell = coord_cell(goal.x, goal.y);
-  const std::int32_t span = std::max(std::abs(std::int32_t{facts->cell.first} - goal_cell.first),
-                                     std::abs(std::int32_t{facts->cell.second} - goal_cell.second));
+  const std::int32_t span = chebyshev(facts->cell.first, facts->cell.second, goal_cell.first, goal_cell.second);
   if (span < 2) {
     if (facts->on_bridge) return {};
     if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path failure requires map cells"));
-    if ((host.raw_cell_flags(goal_cell) & kRawBridgeFlag) == 0) return {};
+    if ((host.raw_cell_flags(goal_cell) & kCellBridgeFlag) == 0) return {};
   }
   if (facts->team_member) {
     if (actions.drive_hold(id)) actions.set_drive_hold(id, false);
@@ -564,7 +561,7 @@ std::expected<bool, std::string> actor_can_reach_navigation_cell(const FootReach
   if (!views.bounds) return std::unexpected(std::string("Foot precheck requires playfield bounds"));
   if (!views.original_map_size) return std::unexpected(std::string("Foot precheck requires original Map Size"));
   const bool goal_bridge =
-      (views.terrain->cellclass_projection_view(goal.first, goal.second).second & kRawBridgeFlag) != 0;
+      (views.terrain->cellclass_projection_view(goal.first, goal.second).second & kCellBridgeFlag) != 0;
   const auto on_deck = world.navigation_should_be_on_bridge(id, *navigation);
   if (!on_deck) return std::unexpected(on_deck.error());
   const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*views.terrain);

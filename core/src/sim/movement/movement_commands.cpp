@@ -180,13 +180,9 @@ bool ground_foot_move_to(entity_store::EntityStore& store, MoveToHost& host,
     locomotor::LocomotorState& loco = *object->locomotor;
     switch (loco.kind) {
       case LocomotorKind::Ship:
-      case LocomotorKind::Drive: {
-        if (paralysed || host.owner_is_warping(id)) return false;
-        const auto adjusted = navcom::adjusted_destination(destination, terrain);
-        if (loco.ensure_installed_track_state())
-          loco.store_track_destination(loco.kind == LocomotorKind::Ship, adjusted);
+      case LocomotorKind::Drive:
+        if (!paralysed) track_move_to(*object, destination, terrain, frame, host.owner_is_warping(id));
         return false;
-      }
       case LocomotorKind::Hover:
         if (object->navigation.path_runtime.movement_timer.time_left(frame) == 0) {
           object->navigation.path_runtime.movement_timer = timer::CdTimer::started(frame, 1);

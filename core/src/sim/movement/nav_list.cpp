@@ -5,6 +5,7 @@
 #include "rules/mission_data.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/navcom.h"
 #include "util/log.h"
 
 namespace sim::movement::nav_list {
@@ -35,8 +36,7 @@ void queue_navigation_list(entity_store::EntityStore& store, NavListHost& host, 
                            const NavTargetRef& target) {
   game_entity::GameEntity* object = store.get_mut(id);
   if (object == nullptr) return;
-  object->names_unread = true;
-  object->navigation.queue_nav_list(target, is_self(*object, target));
+  navcom::queue_nav_list(*object, target, is_self(*object, target));
   if (!object->navigation.nav_com && object->mission.current_or_queued() == kGuard &&
       !host.in_contact_with_weapons_factory(*object)) {
     host.queue_idle(id);

@@ -27,9 +27,9 @@ struct Cell {
   friend bool operator==(Cell, Cell) = default;
 };
 
-const pathfinding::core::PathCell* grid_cell(const PathGrid* grid, Cell c) {
-  if (grid == nullptr || c.x >= grid->width() || c.y >= grid->height()) return nullptr;
-  return &grid->at(std::size_t{c.y} * grid->width() + c.x);
+std::optional<pathfinding::core::PathCell> grid_cell(const PathGrid* grid, Cell c) {
+  if (grid == nullptr) return std::nullopt;
+  return grid->cell(c.x, c.y);
 }
 
 // The occupants of a cell on a layer, in list order, the requester skipped
@@ -108,13 +108,13 @@ BridgeMarkerSearch build_bridge_passability_search(const BridgeMarkerWorld& worl
   const Cell ahead = own.offset(fdx, fdy);
 
   // The requester's layer and height on the ahead cell.
-  const auto* own_cell = grid_cell(world.path_grid, own);
-  const auto* ahead_cell = grid_cell(world.path_grid, ahead);
-  const std::int32_t own_level = own_cell != nullptr ? std::int32_t{own_cell->level} - 4 : -4;
-  const std::int32_t ahead_level = ahead_cell != nullptr ? ahead_cell->level : 0;
+  const auto own_cell = grid_cell(world.path_grid, own);
+  const auto ahead_cell = grid_cell(world.path_grid, ahead);
+  const std::int32_t own_level = own_cell ? std::int32_t{own_cell->level} - 4 : -4;
+  const std::int32_t ahead_level = ahead_cell ? ahead_cell->level : 0;
   bool layer = false;
   std::int32_t deck = 0;
-  if (ahead_cell != nullptr && ahead_cell->is_bridge) {
+  if (ahead_cell && ahead_cell->is_bridge) {
     const std::int32_t rise = ahead_level - own_level;
     layer = rise >= 1 && rise <= 7 ? requester.on_bridge : true;
     deck = layer ? 4 : 0;
@@ -131,8 +131,8 @@ BridgeMarkerSearch build_bridge_passability_search(const BridgeMarkerWorld& worl
     for (std::int32_t dy = -2; dy <= 2 && !found; ++dy) {
       for (std::int32_t dx = -2; dx <= 2 && !found; ++dx) {
         const Cell c = ahead.offset(dx, dy);
-        const auto* path_cell = grid_cell(world.path_grid, c);
-        const bool deck_layer = path_cell != nullptr && path_cell->is_bridge && std::abs(path_cell->level - height) > 2;
+        const auto path_cell = grid_cell(world.path_grid, c);
+        const bool deck_layer = path_cell && path_cell->is_bridge && std::abs(path_cell->level - height) > 2;
         const MovementLayer cell_layer = layer_of(deck_layer);
         const auto ids = occupants(world, requester, c, cell_layer);
         for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -124,9 +124,7 @@ void approach_infantry_deploy_arm(ApproachStepHost& host, const ApproachView& vi
                                   rng::SimRng& rng, std::uint64_t mover) {
   const std::optional<ApproachObject> m = view.object(mover);
   if (!m) return;
-  if (const std::optional<ApproachHouse> house = view.house(m->owner)) {
-    if (house->is_human || (view.rules().counts_player_control_as_human && house->player_control)) return;
-  }
+  if (owner_is_human(view, m->owner)) return;
   const std::optional<ApproachType> type = view.type_of(m->type_ref);
   if (!type || !type->deployer || !type->deploy_fire) return;
   const std::int32_t weapon = type->deploy_fire_weapon;

@@ -4,12 +4,6 @@ namespace sim::movement::foot_approach {
 
 namespace {
 
-// The world's owner_is_human: a house state that is human or counts as human.
-bool owner_is_human(const ApproachView& view, InternedId owner) {
-  const std::optional<ApproachHouse> house = view.house(owner);
-  return house && (house->is_human || (view.rules().counts_player_control_as_human && house->player_control));
-}
-
 std::optional<std::uint64_t> object_target(const ApproachObject& o) {
   if (!o.attack_target) return std::nullopt;
   if (const auto* e = std::get_if<EntityTarget>(&*o.attack_target)) return e->id;

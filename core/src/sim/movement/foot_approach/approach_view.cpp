@@ -16,4 +16,9 @@ bool owner_counts_as_human(const ApproachView& view, InternedId owner) {
   return house->is_human || (view.rules().counts_player_control_as_human && house->player_control);
 }
 
+bool owner_is_human(const ApproachView& view, InternedId owner) {
+  const std::optional<ApproachHouse> house = view.house(owner);
+  return house && (house->is_human || (view.rules().counts_player_control_as_human && house->player_control));
+}
+
 }  // namespace sim::movement::foot_approach

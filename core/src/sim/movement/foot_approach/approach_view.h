@@ -274,5 +274,8 @@ class ApproachView {
 // house state, a human house, or a player-controlled one where the rule
 // policy says so.
 bool owner_counts_as_human(const ApproachView& view, InternedId owner);
+// Whether the owner's house state is human or counts as human; false
+// without a house state.
+bool owner_is_human(const ApproachView& view, InternedId owner);
 
 }  // namespace sim::movement::foot_approach
