@@ -106,11 +106,11 @@ util::Result<LoadedMap> decode_map_with_assets(MapInput input, const assets::ass
 LoadedMapIni decode_metadata(MapInput input);
 util::Result<LoadedMapIni> decode_metadata_with_assets(MapInput input, const assets::asset_manager::AssetStore& assets);
 
-// A decode step is called with each input found; a loose-folder input whose
-// decoding fails lets the search go on.
 // The store's mod folder, if it has one.
 std::optional<std::filesystem::path> store_mod_folder(const assets::asset_manager::AssetStore& assets);
 
+// A decode step is called with each input found; a loose-folder input whose
+// decoding fails lets the search go on.
 template <class T>
 using DecodeStep = std::function<util::Result<T>(MapInput)>;
 

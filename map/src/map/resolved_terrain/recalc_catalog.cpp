@@ -134,8 +134,7 @@ std::shared_ptr<const BridgeRecalcCatalog> BridgeRecalcCatalog::for_tiles(
   for (std::size_t t = 0; t < registered; ++t) {
     const auto name = sets.filename(static_cast<std::int32_t>(t));
     c.registered_names_.push_back(name ? registered_name(*name) : std::string());
-    const auto set = tile_metadata::first_set_containing(sets, static_cast<std::int64_t>(t));
-    c.inputs_.permissions.push_back({flag_of(sets.morphable, set), flag_of(sets.allow_tiberium, set)});
+    c.inputs_.permissions.push_back(tile_metadata::current_tile_permissions(theater, static_cast<std::int32_t>(t)));
   }
 
   for (const std::uint32_t source : tiles) {
