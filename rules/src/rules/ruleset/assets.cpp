@@ -97,12 +97,12 @@ void RuleSet::install_art_data(art_data::ArtRegistry art) {
   }
   util::log::info(kTarget, "Merged art.ini \u2192 RuleSet: {} dock cells ({} buildings checked)", dock_cells,
                   buildings);
-  sequence_catalog = animation_sequence::build_animation_sequence_catalog(*this);
-  index_animation_sequences();
+  build_animation_sequences();
   rebuild_sound_names();
 }
 
-void RuleSet::index_animation_sequences() {
+void RuleSet::build_animation_sequences() {
+  sequence_catalog = animation_sequence::build_animation_sequence_catalog(*this);
   std::vector<std::optional<animation_sequence::SequenceSet>> index;
   index.reserve(objects.size());
   for (const object_type::ObjectType& type : objects) {

@@ -231,8 +231,7 @@ RuleSet RuleSet::from_projected_ini(const ProcessedRulesLayers& layers, CountryS
   projected_records::read_ai_records(rules, ini);
   rules.registry = std::move(registry);
   projected_records::read_closing_records(rules, layers);
-  rules.sequence_catalog = animation_sequence::build_animation_sequence_catalog(rules);
-  rules.index_animation_sequences();
+  rules.build_animation_sequences();
   return rules;
 }
 
@@ -256,8 +255,7 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
   projection::project_building_states(rules, layers);
   projection::project_other_families(rules, layers);
   rules.project_house_masks();
-  rules.sequence_catalog = animation_sequence::build_animation_sequence_catalog(rules);
-  rules.index_animation_sequences();
+  rules.build_animation_sequences();
   return rules;
 }
 

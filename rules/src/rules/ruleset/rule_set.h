@@ -411,10 +411,11 @@ class RuleSet {
                                                            const ::assets::asset_manager::AssetStore& store,
                                                            const anim_binding::AnimAssetContext& context);
 
-  // Animation sequences. The index holds one entry per object type: the set
-  // of its sequence bank for an infantry type with one, else a copy of the
-  // catalog's set under the type's own name (exact).
-  void index_animation_sequences();
+  // Animation sequences: rebuilds the catalog, then the index, which holds
+  // one entry per object type: the set of its sequence bank for an infantry
+  // type with one, else a copy of the catalog's set under the type's own
+  // name (exact).
+  void build_animation_sequences();
   const animation_sequence::SequenceSet* animation_sequence(std::string_view name) const;
   // A handle outside `objects` is a broken invariant.
   const animation_sequence::SequenceSet* animation_sequence_by_handle(TypeHandle handle) const;
