@@ -277,8 +277,7 @@ void grid::ResolvedTerrainGrid::bind_asset_catalogs(const theater::TheaterData* 
                                                     const assets::asset_manager::AssetStore* store,
                                                     const rules::terrain_rules::TerrainRules* rules,
                                                     const rules::overlay_types::OverlayTypeRegistry* overlays,
-                                                    bool lat_on, std::uint8_t cliff_back_mode,
-                                                    const tile_variant_selector::TileVariantSelector&) {
+                                                    bool lat_on, std::uint8_t cliff_back_mode) {
   const grid_build::GridBuildInputs inputs{.theater = theater,
                                            .store = store,
                                            .terrain_rules = rules,
@@ -311,7 +310,7 @@ std::expected<void, util::Error> grid::ResolvedTerrainGrid::finish_loaded_assets
     visited.push_back(*i);
   }
 
-  bind_asset_catalogs(&theater, &store, &rules, overlays, lat_on, cliff_back_mode, catalog->variant_selector());
+  bind_asset_catalogs(&theater, &store, &rules, overlays, lat_on, cliff_back_mode);
 
   // The scan selected for every cell it visited; a refresh that still needs
   // the table is a broken invariant.

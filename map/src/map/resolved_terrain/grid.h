@@ -177,7 +177,7 @@ struct ResolvedTerrainGrid {
   void bind_asset_catalogs(const theater::TheaterData* theater, const assets::asset_manager::AssetStore* store,
                            const rules::terrain_rules::TerrainRules* rules,
                            const rules::overlay_types::OverlayTypeRegistry* overlays, bool lat_on,
-                           std::uint8_t cliff_back_mode, const tile_variant_selector::TileVariantSelector& selector);
+                           std::uint8_t cliff_back_mode);
   // Attaches a loaded grid to freshly loaded assets: selects each cell's
   // variant along the allocated walk of the map's Size width (stopping at
   // the first position that is not an allocated cell), binds the catalogs,

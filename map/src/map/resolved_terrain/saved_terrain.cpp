@@ -304,11 +304,10 @@ SavedTerrainResult<void> bind_saved_template_assets(ResolvedTerrainGrid& grid, c
                                                     const assets::asset_manager::AssetStore& store,
                                                     const rules::terrain_rules::TerrainRules& rules,
                                                     const rules::overlay_types::OverlayTypeRegistry* overlays,
-                                                    bool lat_on, std::uint8_t cliff_back_mode,
-                                                    const tile_variant_selector::TileVariantSelector& selector) {
+                                                    bool lat_on, std::uint8_t cliff_back_mode) {
   const auto catalog = recalc_catalog::BridgeRecalcCatalog::for_tiles(
       theater, store, rules, lat_on, cliff_back_mode, recalc_catalog::allocated_cell_tiles(grid, theater));
-  grid.bind_asset_catalogs(&theater, &store, &rules, overlays, lat_on, cliff_back_mode, selector);
+  grid.bind_asset_catalogs(&theater, &store, &rules, overlays, lat_on, cliff_back_mode);
   return bind_saved_template_presentations(grid, *catalog);
 }
 

@@ -163,8 +163,7 @@ SavedTerrainResult<void> bind_saved_template_assets(ResolvedTerrainGrid& grid, c
                                                     const assets::asset_manager::AssetStore& store,
                                                     const rules::terrain_rules::TerrainRules& rules,
                                                     const rules::overlay_types::OverlayTypeRegistry* overlays,
-                                                    bool lat_on, std::uint8_t cliff_back_mode,
-                                                    const tile_variant_selector::TileVariantSelector& selector);
+                                                    bool lat_on, std::uint8_t cliff_back_mode);
 // The per-cell step of the binding with a catalog already built.
 SavedTerrainResult<void> bind_saved_template_presentations(ResolvedTerrainGrid& grid,
                                                            const recalc_catalog::BridgeRecalcCatalog& catalog);
