@@ -219,6 +219,15 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   }
   void promote_playfield_membership(Simulation&, std::uint64_t) override { say("playfield"); }
 
+  std::expected<bool, util::Error> scatter_answer = true;
+  void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t id) override {
+    queue(fmt::format("null destination {}", id));
+  }
+  std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t id) override {
+    queue(fmt::format("scatter in place {}", id));
+    return scatter_answer;
+  }
+
   // CellArrivalServices.
   const sim::occupancy::OccupancyGrid* occupancy(const Simulation&) const override {
     return has_occupancy ? &grid : nullptr;

@@ -400,4 +400,76 @@ TEST(FootCellProcess, DeselectsUnderShroudUnlessOwnedByAHuman) {
   }
 }
 
+TEST(FootCellProcess, TiberiumAbilityIsAskedAtTheVeterancyRank) {
+  const std::vector<std::pair<std::uint32_t, std::int32_t>> cases{
+      {0x3F7FFFFF, 0}, {0x3F800000, 1}, {0x3FFFFFFF, 1}, {0x40000000, 2}, {0x40400000, 2}};
+  for (const auto& [bits, rank] : cases) {
+    Fixture f;
+    GameEntity& e = f.add();
+    e.health.current = 50;
+    e.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(bits);
+    f.fake.onyx = f.fake.tiberium_on = f.fake.tiberium_height = true;
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.fake.log.at(1), fmt::format("ability 7 {}", rank)) << std::hex << bits;
+  }
+}
+
+TEST(FootCellProcess, InfantryRefusalQueuesGuardUnlessItsMissionsKeep) {
+  struct Case {
+    std::string name;
+    std::int32_t current;
+    std::int32_t queued;
+    bool aircraft_leaf;
+    bool airstrike;
+    bool keeps;
+  };
+  const std::vector<Case> cases{
+      {"guarding with Move queued", fcp::kMissionGuard, 2, false, false, false},
+      {"guarding", fcp::kMissionGuard, fcp::kMissionNone, false, false, true},
+      {"guarding with Guard queued", fcp::kMissionGuard, fcp::kMissionGuard, false, false, true},
+      {"selling", fcp::kMissionSelling, 2, false, false, true},
+      {"deliberate", fcp::kMissionDeliberate, 2, false, false, true},
+      {"moving", 2, fcp::kMissionNone, false, false, false},
+      {"aircraft leaf retreating", fcp::kMissionRetreat, 2, true, false, true},
+      {"aircraft leaf in a spy plane overfly", fcp::kMissionSpyplaneOverfly, 2, true, false, true},
+      {"aircraft leaf with an airstrike", fcp::kMissionRetreat, 2, true, true, false},
+      {"infantry leaf retreating", fcp::kMissionRetreat, 2, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    GameEntity& e = f.add(EntityCategory::Infantry);
+    e.mission.current = c.current;
+    e.mission.queued = c.queued;
+    e.mission.movement_bypass_latch = 1;
+    if (c.aircraft_leaf) e.mission_leaf = sim::mission::leaf::AircraftMissionLeaf{};
+    if (c.airstrike) e.seldom->airstrike.write();
+    const auto flag = fcp::infantry_per_cell_enter_refused(f.world, f.inputs, kId, f.fake);
+    ASSERT_TRUE(flag) << c.name;
+    EXPECT_TRUE(*flag) << c.name;
+    const auto& m = f.world.substrate.store.get(kId)->mission;
+    EXPECT_EQ(m.current, c.current) << c.name;
+    EXPECT_EQ(m.queued, c.keeps ? c.queued : fcp::kMissionGuard) << c.name;
+    EXPECT_EQ(m.movement_bypass_latch, c.keeps ? 1 : 0) << c.name;
+    EXPECT_EQ(f.fake.log, (Lines{"null destination 7", "apply", "scatter in place 7", "apply"})) << c.name;
+  }
+}
+
+TEST(FootCellProcess, InfantryRefusalPassesTheScatterErrorUpWithTheFrame) {
+  Fixture f;
+  f.add(EntityCategory::Infantry);
+  f.world.session.tick = 12;
+  f.world.session.binary_frame = 40;
+  f.fake.scatter_answer = std::unexpected(util::Error("no spot"));
+  const auto flag = fcp::infantry_per_cell_enter_refused(f.world, f.inputs, kId, f.fake);
+  ASSERT_FALSE(flag);
+  EXPECT_EQ(flag.error(), (sim::world::frame_error::FrameAdvanceError{"no spot", 12, kId, 40}));
+
+  // An absent infantryman is refused nothing.
+  Fixture g;
+  const auto absent = fcp::infantry_per_cell_enter_refused(g.world, g.inputs, kId, g.fake);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
+  EXPECT_EQ(g.fake.log, Lines{});
+}
+
 }  // namespace

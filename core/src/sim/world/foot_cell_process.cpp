@@ -3,10 +3,12 @@
 #include "sim/world/foot_cell_process.h"
 
 #include <utility>
+#include <variant>
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/mission/leaf.h"
 #include "sim/movement/foot_coordinate.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/world/simulation.h"
@@ -288,6 +290,34 @@ StepResult<> foot_per_cell_process(Simulation& world, FrameInputs& inputs, std::
                                    FootCellServices& services) {
   if (!arrived) return {};
   return Process(world, inputs, id, services).run();
+}
+
+bool refusal_keeps_missions(const GameEntity& object) {
+  const auto& m = object.mission;
+  const bool air_mission = m.current == kMissionRetreat || m.current == kMissionParadropApproach ||
+                           m.current == kMissionParadropOverfly || m.current == kMissionSpyplaneApproach ||
+                           m.current == kMissionSpyplaneOverfly;
+  if (std::holds_alternative<mission::leaf::AircraftMissionLeaf>(object.mission_leaf) &&
+      !object.seldom->airstrike.is_present() && air_mission) {
+    return true;
+  }
+  if (m.current == kMissionSelling || m.current == kMissionDeliberate) return true;
+  return m.current == kMissionGuard && (m.queued == kMissionNone || m.queued == kMissionGuard);
+}
+
+StepResult<bool> infantry_per_cell_enter_refused(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                 FootCellServices& services) {
+  if (world.substrate.store.get(id) == nullptr) return false;
+  services.assign_null_destination(world, inputs, id);
+  if (auto ran = frame_hosts::apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(ran.error());
+  if (GameEntity* e = world.substrate.store.get_mut(id); e != nullptr && !refusal_keeps_missions(*e)) {
+    e->mission.queued = kMissionGuard;
+    e->mission.movement_bypass_latch = 0;
+  }
+  const auto scattered = services.infantry_scatter_null(world, inputs, id);
+  if (!scattered) return std::unexpected(error_at(world, scattered.error().message(), id));
+  if (auto ran = frame_hosts::apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(ran.error());
+  return *scattered;
 }
 
 void deselect_over_player_shroud(Simulation& world, std::uint64_t id, FootCellServices& services) {

@@ -57,6 +57,17 @@ inline constexpr std::int32_t kTiberiumProofAbility = 7;
 // The reason of the teardown follow-up of an object that left the map.
 inline constexpr std::int32_t kOffMapTeardownReason = 10;
 
+// Missions the infantry refusal reads and writes.
+inline constexpr std::int32_t kMissionNone = -1;
+inline constexpr std::int32_t kMissionRetreat = 4;
+inline constexpr std::int32_t kMissionGuard = 5;
+inline constexpr std::int32_t kMissionSelling = 19;
+inline constexpr std::int32_t kMissionParadropApproach = 26;
+inline constexpr std::int32_t kMissionParadropOverfly = 27;
+inline constexpr std::int32_t kMissionDeliberate = 28;
+inline constexpr std::int32_t kMissionSpyplaneApproach = 30;
+inline constexpr std::int32_t kMissionSpyplaneOverfly = 31;
+
 // The record a tag event is dispatched with.
 struct TagEventRecord {
   bool source_present = true;
@@ -202,6 +213,13 @@ class FootCellServices {
   virtual void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
                                          std::optional<std::uint64_t> source, Cell cell) = 0;
   virtual void promote_playfield_membership(Simulation& world, std::uint64_t id) = 0;
+
+  // The infantry refusal: a null destination (queues follow-ups), and the
+  // in-place scatter with both flags set (queues follow-ups), which answers
+  // its flag or an error.
+  virtual void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
+                                                                 std::uint64_t id) = 0;
 };
 
 // The object's cell from its lepton coordinates.
@@ -215,6 +233,18 @@ WorldCoord object_coordinate(const Simulation& world, const game_entity::GameEnt
 // up unchanged.
 StepResult<> foot_per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool arrived,
                                    FootCellServices& services);
+
+// The refusal of an infantryman's cell entry: a null destination, Guard
+// queued unless its missions keep it (below), then the in-place scatter,
+// whose flag it answers; false for an absent infantryman. A scatter error
+// comes back with the infantryman's id, the session's tick and the frame.
+StepResult<bool> infantry_per_cell_enter_refused(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                 FootCellServices& services);
+
+// Whether a refused infantryman keeps its missions: an aircraft-kind
+// mission leaf without an airstrike record in an air mission, or Selling,
+// Deliberate, or Guard with nothing or Guard queued.
+bool refusal_keeps_missions(const game_entity::GameEntity& object);
 
 // Deselects the object when it stands under the local player's shroud and
 // its owner is no human player; a shroud query error keeps the selection.
