@@ -254,6 +254,18 @@ TEST(FootCellProcess, LineCrossingsWalkTheRowAndTheColumn) {
   }
 }
 
+// A local size wider than the 16-bit coordinates walks each cell once.
+TEST(FootCellProcess, RowWalkStopsAtTheLastCoordinate) {
+  Fixture f;
+  f.flag(2, 3, fcp::kHorizontalLineBit);
+  f.add();
+  f.fake.local_size = std::pair{70000, 6};
+  f.fake.tags = {{{1, 3}, 20}, {{65535, 3}, 21}};
+  f.fake.tag_events = {{20, 25}, {21, 25}};
+  ASSERT_TRUE(f.run());
+  EXPECT_EQ(events(f.fake.log), (Lines{"event 25 tag 20 object 7 at 2,3", "event 25 tag 21 object 7 at 2,3"}));
+}
+
 TEST(FootCellProcess, ZoneEntrySpringsConnectedWatchesWithTheNavigationCell) {
   struct Case {
     std::string name;

@@ -212,7 +212,7 @@ StepResult<> UnitArrival::crushing() {
   while (next) {
     const std::uint64_t occupant = *next;
     // The occupant that follows, taken before a crush removes this one.
-    list = services_.occupancy(world_)->get(cell.x, cell.y);
+    list = occupancy->get(cell.x, cell.y);
     next = list != nullptr ? list->next_on_layer(layer, occupant) : std::nullopt;
     if (occupant == id_) continue;
     ARRIVAL_TRY(crush(occupant, tilt));

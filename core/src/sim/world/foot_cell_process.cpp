@@ -2,6 +2,8 @@
 
 #include "sim/world/foot_cell_process.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -31,6 +33,8 @@ std::uint32_t cell_flags(const Simulation& world, Cell cell) {
   const auto query = NativeCellQuery::canonical(*terrain);
   return query.flags(query.lookup(static_cast<std::int16_t>(cell.x), static_cast<std::int16_t>(cell.y)));
 }
+
+constexpr std::int32_t kCoordinateLimit = 0x10000;
 
 std::int32_t rank_of(const GameEntity& e) { return e.veterancy_rank_value() / 100; }
 
@@ -140,6 +144,8 @@ void Process::line_crossings() {
   // or the last cell of a row walk. A walk of no cells leaves it as it was.
   Cell current = own;
   const auto walk = [&](std::int32_t event, std::int32_t count, auto cell_at) {
+    // No cell lies beyond the 16-bit coordinates.
+    count = std::min(count, kCoordinateLimit);
     for (std::int32_t i = 1; i < count; ++i) {
       const Cell cell = cell_at(i);
       current = cell;
