@@ -84,6 +84,7 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   bool tunnel_takes = false;
   bool absorbs = false;
   bool docks = false;
+  bool dock_fails = false;
   std::optional<std::int32_t> passengers;
   std::optional<bool> ice;
   std::uint8_t verdict = 0;
@@ -262,8 +263,10 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
     queue(fmt::format("board {} into {} mode {}", unit, other, mode));
     return {};
   }
-  StepResult<bool> unit_dock_now(Simulation&, FrameInputs&, std::uint64_t) override {
+  StepResult<bool> unit_dock_now(Simulation& w, FrameInputs&, std::uint64_t id) override {
     say("dock");
+    if (dock_fails)
+      return std::unexpected(sim::world::frame_error::FrameAdvanceError{"dock lost", w.session.tick, id, 0});
     return docks;
   }
   StepResult<> unit_per_cell_factory_clearance(Simulation&, FrameInputs&, std::uint64_t) override {

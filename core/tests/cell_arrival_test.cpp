@@ -174,6 +174,16 @@ TEST(CellArrival, EarlyEndsSkipEverythingAfter) {
   }
 }
 
+TEST(CellArrival, StepErrorEndsTheArrivalUnchanged) {
+  Fixture f;
+  f.unit();
+  f.fake.dock_fails = true;
+  const auto flag = f.run();
+  ASSERT_FALSE(flag);
+  EXPECT_EQ(flag.error(), (sim::world::frame_error::FrameAdvanceError{"dock lost", 0, kUnit, 0}));
+  EXPECT_EQ(f.fake.log, (Lines{"deploy", "apply", "powered", "eaten", "dock"}));
+}
+
 TEST(CellArrival, EnteringUnitBoardsAbsorbingBuildingsTunnelsAndTransports) {
   struct Case {
     std::string name;

@@ -11,6 +11,7 @@
 // queue call follow-ups the world's pending follow-ups are applied.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 
 #include "sim/intern.h"

@@ -13,8 +13,10 @@
 // later step sees the effects of an earlier one.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/intern.h"
