@@ -75,6 +75,7 @@ void WorldCellHost<Base>::queue_scatter(const ScatterRequest& request) {
   services_.queue_scatter(world_, request);
 }
 
+// A map cell is one the terrain grid holds (its fixed cell index).
 template <class Base>
 bool WorldCellHost<Base>::is_map_cell(CellXy cell) const {
   return world_.resolved_terrain && world_.resolved_terrain->native_fixed_cell_index(cell.x, cell.y).has_value();
@@ -112,6 +113,7 @@ CellXy WorldCellHost<Base>::terrain_projection_cell(ScatterSource point) const {
 template <class Base>
 std::uint32_t WorldCellHost<Base>::cell_flags(CellXy cell) const {
   if (!world_.resolved_terrain) return 0;
+  // Read through the cell lookup: a miss stamps the shared dummy cell.
   const auto query = NativeCellQuery::canonical(*world_.resolved_terrain);
   return query.flags(query.lookup(cell.x, cell.y));
 }
