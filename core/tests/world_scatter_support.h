@@ -135,7 +135,6 @@ struct FakeServices final : sim::world::world_scatter::ScatterServices {
     return sim::movement::scatter_cell::cell_of(point);
   }
   std::optional<CellXy> nearby_passable_cell(const Simulation&, std::uint64_t, CellXy) const override { return nearby; }
-  bool is_train(const Simulation&, std::uint64_t) const override { return false; }
   bool scatter_immune(const Simulation&, std::uint64_t) const override { return false; }
   bool rotating(const Simulation&, std::uint64_t) const override { return false; }
   std::optional<sim::movement::scatter::IdleScatterFacts> idle_scatter_facts(const Simulation&,
@@ -161,6 +160,7 @@ struct TypeFlags {
   bool fraidycat = false;
   bool cyborg = false;
   bool jumpjet = false;
+  bool train = false;
 };
 
 // A world without terrain; types are added before objects name them.
@@ -180,6 +180,7 @@ struct World {
     type.combat.fraidycat = flags.fraidycat;
     type.behaviour.cyborg = flags.cyborg;
     type.movement.jump_jet = flags.jumpjet;
+    type.movement.is_train = flags.train;
     const auto index = static_cast<std::uint32_t>(rules.objects.size());
     rules.objects.push_back(std::move(type));
     rules.category_index.insert(static_cast<std::uint32_t>(category), name,

@@ -40,6 +40,7 @@ struct ScatterWorld : World {
   explicit ScatterWorld(std::uint32_t seed = 1) {
     add_type(ObjectCategory::Infantry, "Trooper");
     add_type(ObjectCategory::Vehicle, "Hauler");
+    add_type(ObjectCategory::Vehicle, "Railcar", {.train = true});
     add_type(ObjectCategory::Aircraft, "Glider");
     add_type(ObjectCategory::Building, "Depot");
     world.resolved_terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(8, "........"));
@@ -88,13 +89,16 @@ TEST(Scatter, AVehicleQueuesItsMoveAwayFromTheSourceOrToANearbyCell) {
     ASSERT_TRUE(scatter(w.world, w.inputs, kTruck, ScatterSource{kCentre - 600, kCentre, 0}, false, false, w.services));
     EXPECT_EQ(w.services.log, (Log{"queue move 2", fmt::format("queue cell 2 {} {}", to.x, to.y)})) << seed;
   }
-  ScatterWorld w;
-  w.add(kTruck, EntityCategory::Unit, "Hauler", 3, 3, LocomotorKind::Drive);
-  w.services.nearby = CellXy{6, 6};
-  const SimRng before = w.world.scenario_rng;
-  ASSERT_TRUE(scatter(w.world, w.inputs, kTruck, std::nullopt, false, false, w.services));
-  EXPECT_EQ(w.services.log, (Log{"queue cell 2 6 6"}));
-  EXPECT_TRUE(w.world.scenario_rng.same_state_as(before));
+  // Without a source no number is drawn; a train never scatters.
+  for (const char* type : {"Hauler", "Railcar"}) {
+    ScatterWorld w;
+    w.add(kTruck, EntityCategory::Unit, type, 3, 3, LocomotorKind::Drive);
+    w.services.nearby = CellXy{6, 6};
+    const SimRng before = w.world.scenario_rng;
+    ASSERT_TRUE(scatter(w.world, w.inputs, kTruck, std::nullopt, false, false, w.services));
+    EXPECT_EQ(w.services.log, std::string_view(type) == "Hauler" ? (Log{"queue cell 2 6 6"}) : (Log{})) << type;
+    EXPECT_TRUE(w.world.scenario_rng.same_state_as(before));
+  }
 }
 
 TEST(Scatter, AnInfantrymanRunsAwayFromTheSource) {

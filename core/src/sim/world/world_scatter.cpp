@@ -130,7 +130,8 @@ std::optional<movement::scatter::UnitScatterFacts> WorldScatterHost::unit_scatte
   facts.onyx_scatter_immune = inputs_.rules.onyx_plays && services_.scatter_immune(world_, id);
   facts.mission = object->mission.current_or_queued();
   facts.current_mission = object->mission.current;
-  facts.is_train = services_.is_train(world_, id);
+  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  facts.is_train = type != nullptr && type->movement.is_train;
   facts.has_locomotor = object->locomotor.has_value();
   facts.teleport_locomotor = object->locomotor && object->locomotor->kind == LocomotorKind::Teleport;
   facts.body = object->body_facing;

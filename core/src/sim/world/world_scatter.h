@@ -63,9 +63,8 @@ class ScatterServices : public infantry_destination::InfantryDestinationServices
   // Map substrate: the nearby passable cell search around a cell for the
   // object's type's SpeedType and its on-bridge flag.
   virtual std::optional<CellXy> nearby_passable_cell(const Simulation& world, std::uint64_t id, CellXy cell) const = 0;
-  // Vehicle facts the world does not hold: a train, the extension's scatter
+  // Vehicle facts the world does not hold: the extension's scatter
   // immunity, the rotating flag.
-  virtual bool is_train(const Simulation& world, std::uint64_t id) const = 0;
   virtual bool scatter_immune(const Simulation& world, std::uint64_t id) const = 0;
   virtual bool rotating(const Simulation& world, std::uint64_t id) const = 0;
   // The idle self-scatter's facts of an object; none for an id that names
