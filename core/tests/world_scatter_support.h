@@ -130,7 +130,6 @@ struct FakeServices final : sim::world::world_scatter::ScatterServices {
     }
     return 0;
   }
-  bool in_playfield(const Simulation&, CellXy) const override { return true; }
   CellXy terrain_projection_cell(const Simulation&, const ScatterSource& point) const override {
     return sim::movement::scatter_cell::cell_of(point);
   }

@@ -45,6 +45,7 @@ struct ScatterWorld : World {
     add_type(ObjectCategory::Building, "Depot");
     world.resolved_terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(8, "........"));
     world.scenario_rng = SimRng(seed);
+    world.playfield_bounds = map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
   }
   GameEntity& trooper(std::int32_t sub_x = 128, std::int32_t sub_y = 128, LocomotorKind kind = LocomotorKind::Walk) {
     return add(kMan, EntityCategory::Infantry, "Trooper", 3, 3, kind, sub_x, sub_y);
@@ -183,6 +184,14 @@ TEST(Scatter, InPlaceFacingNorthWithADrawOfZeroTriesWestFirst) {
   EXPECT_EQ(infantry_scatter_null(w.world, w.inputs, kMan, true, false, w.services), util::Result<bool>(false));
   EXPECT_EQ(w.services.entered, (std::vector<std::int32_t>{6, 7, 0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(w.services.log, Log{});
+
+  // Without a playfield no neighbour is asked about.
+  ScatterWorld outside(seed);
+  outside.trooper();
+  outside.world.playfield_bounds.reset();
+  EXPECT_EQ(infantry_scatter_null(outside.world, outside.inputs, kMan, true, false, outside.services),
+            util::Result<bool>(false));
+  EXPECT_TRUE(outside.services.entered.empty());
 }
 
 TEST(Scatter, ANearbyCellIsTakenAtOnceAfterTheDraw) {

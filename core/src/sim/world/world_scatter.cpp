@@ -8,6 +8,7 @@
 #include "sim/movement/foot_coordinate.h"
 #include "sim/movement/motion_query.h"
 #include "sim/movement/movement_commands.h"
+#include "sim/occupancy/cell_reference.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/world/simulation.h"
 #include "util/direction_tables/native_angle.h"
@@ -96,7 +97,8 @@ util::Result<ScatterSource> WorldCellHost<Base>::navigation_coordinate(std::uint
 
 template <class Base>
 bool WorldCellHost<Base>::in_playfield(CellXy cell) const {
-  return services_.in_playfield(world_, cell);
+  const auto* terrain = world_.resolved_terrain ? &*world_.resolved_terrain : nullptr;
+  return occupancy::cell_is_in_playfield_height_aware(cell.x, cell.y, world_.playfield_bounds, terrain);
 }
 
 template <class Base>

@@ -56,9 +56,7 @@ class ScatterServices : public infantry_destination::InfantryDestinationServices
   virtual bool has_entry_facts(const Simulation& world) const = 0;
   virtual util::Result<std::int32_t> foot_can_enter(const Simulation& world, std::uint64_t id, CellXy cell,
                                                     std::int32_t direction) const = 0;
-  // Map: the height-aware playfield test of a cell, and the cell that a
-  // point projected onto the terrain falls in.
-  virtual bool in_playfield(const Simulation& world, CellXy cell) const = 0;
+  // Map: the cell that a point projected onto the terrain falls in.
   virtual CellXy terrain_projection_cell(const Simulation& world, const ScatterSource& point) const = 0;
   // Map substrate: the nearby passable cell search around a cell for the
   // object's type's SpeedType and its on-bridge flag.
