@@ -122,6 +122,14 @@ TEST(Scatter, AnInfantrymanRunsAwayFromTheSource) {
   ASSERT_TRUE(infantry_scatter_from(w.world, w.inputs, kMan, kCentre - 600, kCentre, false, false, w.services));
   EXPECT_EQ(w.services.log, Log{});
   EXPECT_TRUE(w.world.scenario_rng.same_state_as(before));
+
+  // A deployed infantryman told to scatter with both flags undeploys first.
+  ScatterWorld deployed;
+  deployed.trooper().mission_leaf = sim::mission::leaf::InfantryMissionLeaf{.doing = 28};
+  ASSERT_TRUE(infantry_scatter_from(deployed.world, deployed.inputs, kMan, kCentre - 600, kCentre, true, true,
+                                    deployed.services));
+  ASSERT_FALSE(deployed.services.log.empty());
+  EXPECT_EQ(deployed.services.log.front(), "do 1 31");
 }
 
 TEST(Scatter, AwayFromASourceAMoverKeepsItsMissions) {
