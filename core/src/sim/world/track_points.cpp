@@ -392,7 +392,7 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     if (!closing) return report;
     ++closing->progress.cursor;
     store_progress(world, mover.id, mover.ship, closing->progress, true);
-    if (!track_state(world, mover.id, mover.ship)) return report;
+    // The next round's read returns the report when the track state is gone.
   }
 }
 
