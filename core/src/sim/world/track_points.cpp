@@ -3,6 +3,7 @@
 #include "sim/world/track_points.h"
 
 #include <limits>
+#include <span>
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
@@ -346,8 +347,9 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     if (progress.turn_index >= row_limit(mover.ship)) return report;
     const dt::TrackControlRow& row = dt::kTrackControl[progress.turn_index];
     DriveCoord old_at = now->position;
-    if (progress.cursor > 0 && process.track) {
-      const dt::TrackPoint& previous = dt::raw_track_points(*process.track)[progress.cursor - 1];
+    if (const auto points = process.track ? dt::raw_track_points(*process.track) : std::span<const dt::TrackPoint>{};
+        progress.cursor > 0 && progress.cursor <= points.size()) {
+      const dt::TrackPoint& previous = points[progress.cursor - 1];
       const dt::TrackPoint moved = dt::transform_track_point(previous.x, previous.y, 0, row.flags);
       old_at = {wrap_add(now->head.x, moved.x), wrap_add(now->head.y, moved.y), 0};
     }
