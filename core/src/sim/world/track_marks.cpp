@@ -73,21 +73,16 @@ void clear_bit(RawCellOccupationGrid& raw, const DriveCoord& at, bool deck, std:
   }
 }
 
-// The unit's selected track progress and its height, as the track state
-// gives them.
-struct TrackState {
-  TrackProgress progress;
-  std::int32_t height = 0;
-};
+}  // namespace
+
 std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship) {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr || !e->locomotor) return std::nullopt;
   const auto progress = e->locomotor->track_progress(ship);
   if (!progress) return std::nullopt;
-  return TrackState{*progress, height_of(*e)};
+  return TrackState{*progress, e->locomotor->track_head(ship).value_or(std::nullopt).value_or(DriveCoord{}),
+                    coord_of(*e)};
 }
-
-}  // namespace
 
 const rules::object_type::ObjectType* object_type_of(const Simulation& world, const GameEntity& e,
                                                      const rules::ruleset::RuleSet& rules) {
@@ -155,7 +150,7 @@ OccupationCoords track_occupation_coords(const Simulation& world, std::uint64_t 
   if (p.cursor >= jump) return coords;
   const dt::TrackPoint& point = dt::raw_track_points(row.track)[jump];
   const dt::TrackPoint moved = dt::transform_track_point(point.x, point.y, point.facing, row.flags);
-  coords.jump = DriveCoord{wrap_add(head_to.x, moved.x), wrap_add(head_to.y, moved.y), state->height};
+  coords.jump = DriveCoord{wrap_add(head_to.x, moved.x), wrap_add(head_to.y, moved.y), state->position.z};
   return coords;
 }
 

@@ -93,6 +93,17 @@ class TrackMarksServices {
                                              const DirectDamage& damage) = 0;
 };
 
+// The track state of a unit: the selected runtime's progress and head-to
+// coordinate ((0, 0, 0) without one), and the unit's coordinate (its stored
+// height, else its level × 104). None without a locomotor or without a
+// selected runtime of the flavour holding a progress.
+struct TrackState {
+  TrackProgress progress;
+  DriveCoord head;
+  DriveCoord position;
+};
+std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship);
+
 // The object's type by its name and category; null when the rules have
 // none.
 const rules::object_type::ObjectType* object_type_of(const Simulation& world, const game_entity::GameEntity& e,

@@ -48,26 +48,7 @@ std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
 }
 std::int32_t cell_of(std::int32_t leptons) { return leptons / 256; }
 
-std::int32_t height_of(const GameEntity& e) {
-  return e.position.exact_z_leptons ? *e.position.exact_z_leptons : std::int32_t{e.position.z} * kLevelLeptons;
-}
-
-// The unit's track state: the selected runtime's progress and head-to
-// coordinate ((0, 0, 0) without one), its position and height.
-struct TrackState {
-  TrackProgress progress;
-  DriveCoord head;
-  DriveCoord position;
-};
-std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship) {
-  const GameEntity* e = world.substrate.store.get(id);
-  if (e == nullptr || !e->locomotor) return std::nullopt;
-  const auto progress = e->locomotor->track_progress(ship);
-  if (!progress) return std::nullopt;
-  const auto xy = movement::ground_pose::position_world_xy(e->position);
-  return TrackState{*progress, e->locomotor->track_head(ship).value_or(std::nullopt).value_or(DriveCoord{}),
-                    DriveCoord{xy.x, xy.y, height_of(*e)}};
-}
+using track_marks::track_state;
 
 std::size_t row_limit(bool ship) { return ship ? dt::kFromToRows : dt::kTrackControlRows; }
 
