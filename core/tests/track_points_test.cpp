@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -396,6 +397,26 @@ TEST(TrackPlace, OnlyADrivePointIntoAMapCellCrushesOnEntry) {
     r.services.grid.add(5, 5, 9, MovementLayer::Ground, std::nullopt, false);
     tp::track_place(r.world, r.services, kUnit, {kHead.x, kHead.y + 20, 0}, 5, 6, false, c.hint, r.inputs);
     EXPECT_EQ(r.services.log, c.log) << int{c.hint};
+  }
+}
+
+TEST(TrackPlace, WithoutAVehicleAWallTiltsOnlyACrusherGoingStraight) {
+  struct Case {
+    bool wall;
+    bool crusher;
+    bool straight;
+    bool tilts;
+  };
+  for (const Case c : {Case{true, true, true, true}, Case{true, false, true, false}, Case{false, true, true, false},
+                       Case{true, true, false, false}}) {
+    Runner r;
+    r.add_unit({kHead.x, kHead.y + 256, 0}, 0, 0);
+    r.world.substrate.store.get_mut(kUnit)->locomotor->store_drive_straight(c.straight);
+    r.services.wall = c.wall;
+    r.services.crusher = c.crusher;
+    tp::track_place(r.world, r.services, kUnit, {kHead.x, kHead.y + 20, 0}, 5, 6, false, tp::kDrivePoint, r.inputs);
+    EXPECT_EQ(std::ranges::count(r.services.log, std::string("tilt 4")), c.tilts ? 1 : 0)
+        << c.wall << c.crusher << c.straight;
   }
 }
 
