@@ -1,0 +1,282 @@
+// Raw occupation marks of vehicles and aircraft, and the train smash.
+
+#include "sim/world/track_marks.h"
+
+#include "map/bridge_facts.h"
+#include "map/resolved_terrain/grid.h"
+#include "rules/object_type.h"
+#include "rules/object_type/category.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
+#include "sim/locomotion/drive_track.h"
+#include "sim/locomotion/walk_head.h"
+#include "sim/movement/bump_crush.h"
+#include "sim/movement/ground_pose.h"
+#include "sim/world/simulation.h"
+#include "util/ascii.h"
+#include "util/panic.h"
+
+namespace sim::world::track_marks {
+namespace {
+
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+using movement::ground_pose::kDeckRiseLeptons;
+using movement::ground_pose::kLevelLeptons;
+using occupancy::kAircraftBit;
+using occupancy::kTrackBit;
+using occupancy::RawCellOccupation;
+using occupancy::RawCellOccupationGrid;
+
+std::uint16_t cell_of(std::int32_t leptons) { return static_cast<std::uint16_t>(leptons / 256); }
+
+std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+// The stored height, else the level.
+std::int32_t height_of(const GameEntity& e) {
+  return e.position.exact_z_leptons ? *e.position.exact_z_leptons : std::int32_t{e.position.z} * kLevelLeptons;
+}
+
+DriveCoord coord_of(const GameEntity& e) {
+  const auto xy = movement::ground_pose::position_world_xy(e.position);
+  return {xy.x, xy.y, height_of(e)};
+}
+
+// Below the deck, or no deck height there at all.
+bool below_deck(const MarkPlace& place, const DriveCoord& at) {
+  const auto deck = movement::ground_pose::ground_surface_z_at({at.x, at.y}, true, place.map, place.bridges);
+  return !deck || at.z < *deck;
+}
+
+bool structural_bridge(const ResolvedTerrainGrid* map, const DriveCoord& at) {
+  if (map == nullptr) return false;
+  const auto index = movement::ground_pose::pose_cell_index(*map, {at.x, at.y});
+  return index && map->cells[*index].bridge_facts.has_structural_bridge();
+}
+
+const RawCellOccupation& set_bit(RawCellOccupationGrid& raw, const DriveCoord& at, bool deck, std::uint8_t bit) {
+  raw.note_write();
+  RawCellOccupation& record =
+      raw.cells().get_or_insert_with(cell_of(at.x), cell_of(at.y), [] { return RawCellOccupation{}; });
+  (deck ? record.deck : record.ground) |= bit;
+  return record;
+}
+
+void clear_bit(RawCellOccupationGrid& raw, const DriveCoord& at, bool deck, std::uint8_t bit) {
+  if (deck) {
+    raw.clear_deck(cell_of(at.x), cell_of(at.y), bit);
+  } else {
+    raw.clear_ground_at(cell_of(at.x), cell_of(at.y), bit);
+  }
+}
+
+}  // namespace
+
+std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->locomotor) return std::nullopt;
+  const auto progress = e->locomotor->track_progress(ship);
+  if (!progress) return std::nullopt;
+  return TrackState{*progress, e->locomotor->track_head(ship).value_or(std::nullopt).value_or(DriveCoord{}),
+                    coord_of(*e)};
+}
+
+const rules::object_type::ObjectType* object_type_of(const Simulation& world, const GameEntity& e,
+                                                     const rules::ruleset::RuleSet& rules) {
+  if (!world.interner.issued(e.type_ref)) return nullptr;
+  const auto category =
+      rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(e.category));
+  const auto handle =
+      rules.type_handle_in_category(static_cast<std::uint32_t>(category), world.interner.name(e.type_ref));
+  if (!handle || handle->index >= rules.objects.size()) return nullptr;
+  return &rules.objects[handle->index];
+}
+
+std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices& services,
+                                                   const MarkPlace& place, std::uint64_t id, const DriveCoord& at,
+                                                   bool mark) {
+  // The bits are written whether or not the object is stored; only the
+  // remembered layer needs it.
+  RawCellOccupationGrid& raw = services.raw_occupation();
+  const bool below = below_deck(place, at);
+  GameEntity* e = world.substrate.store.contains(id) ? world.substrate.store.get_mut(id) : nullptr;
+  if (mark) {
+    const bool deck = !below && structural_bridge(place.map, at);
+    if (place.onyx_form && e != nullptr) e->seldom->onyx.write().onyx_alt_occupation = deck;
+    return set_bit(raw, at, deck, kTrackBit);
+  }
+  const std::optional<bool> remembered = place.onyx_form && e != nullptr ? e->onyx_alt_occupation() : std::nullopt;
+  if (!remembered) {
+    // Without the memory the height alone decides, so a mark made on the
+    // ground above a deck without a structural bridge is cleared from the
+    // deck byte.
+    clear_bit(raw, at, !below, kTrackBit);
+    return std::nullopt;
+  }
+  e->seldom->onyx.write().onyx_alt_occupation.reset();
+  if (*remembered && !below) {
+    clear_bit(raw, at, true, kTrackBit);
+  } else if (*remembered || !below) {
+    clear_bit(raw, at, true, kTrackBit);
+    clear_bit(raw, at, false, kTrackBit);
+  } else {
+    clear_bit(raw, at, false, kTrackBit);
+  }
+  return std::nullopt;
+}
+
+void track_raw_mark(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t id,
+                    bool mark) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return;
+  track_raw_mark_at(world, services, place, id, coord_of(*e), mark);
+}
+
+OccupationCoords track_occupation_coords(const Simulation& world, std::uint64_t id, bool ship,
+                                         const DriveCoord& head_to) {
+  const auto state = track_state(world, id, ship);
+  if (!state || head_to == DriveCoord{}) return {};
+  OccupationCoords coords{.jump = std::nullopt, .head = head_to};
+  const TrackProgress& p = state->progress;
+  namespace dt = locomotion::drive_track;
+  const std::size_t rows = ship ? dt::kFromToRows : dt::kTrackControlRows;
+  if (p.reversed || p.turn_index >= rows) return coords;
+  const dt::TrackControlRow& row = dt::kTrackControl[p.turn_index];
+  if (row.track < 3 || row.track > 6) return coords;
+  const auto jump = static_cast<std::uint32_t>(dt::kTrackSpans[row.track].handoff);
+  if (p.cursor >= jump) return coords;
+  const dt::TrackPoint& point = dt::raw_track_points(row.track)[jump];
+  const dt::TrackPoint moved = dt::transform_track_point(point.x, point.y, point.facing, row.flags);
+  coords.jump = DriveCoord{wrap_add(head_to.x, moved.x), wrap_add(head_to.y, moved.y), state->position.z};
+  return coords;
+}
+
+void track_apply_occupation_at(Simulation& world, TrackMarksServices& services, const MarkPlace& place,
+                               std::uint64_t id, bool ship, const DriveCoord& head_to, bool mark) {
+  const OccupationCoords coords = track_occupation_coords(world, id, ship, head_to);
+  if (coords.jump) track_raw_mark_at(world, services, place, id, *coords.jump, mark);
+  if (coords.head) track_raw_mark_at(world, services, place, id, *coords.head, mark);
+}
+
+void track_apply_occupation(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t id,
+                            bool ship, bool mark) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->locomotor) return;
+  const DriveCoord head = e->locomotor->track_head(ship).value_or(std::nullopt).value_or(DriveCoord{});
+  track_apply_occupation_at(world, services, place, id, ship, head, mark);
+}
+
+bool object_raw_receiver_at(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t id,
+                            const DriveCoord& at, bool mark) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return false;
+  switch (e->category) {
+    case EntityCategory::Unit:
+      track_raw_mark_at(world, services, place, id, at, mark);
+      return true;
+    case EntityCategory::Infantry:
+      locomotion::walk_head::raw_at(services.raw_occupation(), e->owner, at, mark, place.map, place.bridges);
+      return true;
+    case EntityCategory::Structure:
+      return false;
+    case EntityCategory::Aircraft: {
+      const bool deck = place.map != nullptr && !below_deck(place, at) && structural_bridge(place.map, at);
+      if (mark) {
+        set_bit(services.raw_occupation(), at, deck, kAircraftBit);
+      } else {
+        clear_bit(services.raw_occupation(), at, deck, kAircraftBit);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool foot_mark_raw(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t id,
+                   bool mark) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !world.substrate.store.foot_occupation_enabled(id) || e->category == EntityCategory::Infantry) {
+    return false;
+  }
+  return object_raw_receiver_at(world, services, place, id, coord_of(*e), mark);
+}
+
+std::uint8_t replace_foot_marked_byte(substrate::ObjectSubstrate& substrate, std::uint64_t id, std::uint8_t value) {
+  if (!substrate.store.contains(id)) util::invariant_failed("marked Foot exists");
+  GameEntity* e = substrate.store.get_mut(id);
+  const std::uint8_t old = e->lifecycle.cell_marked ? 1 : 0;
+  e->lifecycle.cell_marked = value != 0;
+  return old;
+}
+
+void set_object_height_unmarked(Simulation& world, const ResolvedTerrainGrid* map, std::uint64_t id,
+                                std::int32_t offset) {
+  if (!world.substrate.store.contains(id)) return;
+  GameEntity* e = world.substrate.store.get_mut(id);
+  e->position.set_height(e->on_bridge.value, offset, map, nullptr);
+}
+
+bool object_crushable_by_unit(const Simulation& world, const TrackMarksServices& services, std::uint64_t crusher,
+                              std::uint64_t victim, const rules::ruleset::RuleSet& rules) {
+  const auto& store = world.substrate.store;
+  const GameEntity* c = store.get(crusher);
+  const GameEntity* v = store.get(victim);
+  const auto hot = store.hot_of(victim);
+  if (c == nullptr || v == nullptr || !hot) return false;
+  const auto* type = object_type_of(world, *c, rules);
+  const auto& host = services.crush_host();
+  const auto target = movement::bump_crush::CrushTarget::from_entity(
+      *v, hot->mover_facts, static_cast<std::int32_t>(world.session.binary_frame), host);
+  const bool omni = type != nullptr && type->movement.omni_crusher && target.category != EntityCategory::Structure &&
+                    !target.omni_crush_resistant;
+  if (!omni && !(target.crushable && !target.immune)) return false;
+  if (target.owner == c->owner || host.is_allied(c->owner, target.owner)) return false;
+  return !target.invulnerable;
+}
+
+void track_train_smash(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t train,
+                       std::uint16_t cell_x, std::uint16_t cell_y, const rules::ruleset::RuleSet& rules) {
+  const GameEntity* t = world.substrate.store.get(train);
+  if (t == nullptr || t->seldom->is_unit_follower) return;
+  const auto* type = object_type_of(world, *t, rules);
+  if (type == nullptr || !type->movement.is_train) return;
+  const auto* name = rules.type_references.pointer("C4Warhead");
+  if (name == nullptr || !*name || !rules.warhead_handle(**name)) return;
+  const intern::InternedId warhead = world.interner.intern(util::ascii::uppercase(**name));
+
+  const DriveCoord at = coord_of(*t);
+  const auto deck_height = movement::ground_pose::ground_surface_z_at({at.x, at.y}, true, place.map, place.bridges);
+  const bool deck = t->on_bridge.value || at.z >= deck_height.value_or(kDeckRiseLeptons);
+
+  const auto train_takes_its_share = [&] {
+    if (!world.substrate.store.contains(train)) return;
+    services.commit_direct_damage_receiver(world, rules,
+                                           DirectDamage{.receiver = train,
+                                                        .source = std::nullopt,
+                                                        .damage = kTrainSelfDamage,
+                                                        .warhead = warhead,
+                                                        .first_flag = true,
+                                                        .second_flag = false});
+  };
+  for (const CellObject& object : services.cell_objects(world, cell_x, cell_y, deck)) {
+    if (object.terrain_object) {
+      services.commit_noncombat_aoe_receiver(world, rules, object.id, kSmashDamage, warhead, cell_x, cell_y);
+      train_takes_its_share();
+      continue;
+    }
+    if (object.id == train || object_crushable_by_unit(world, services, train, object.id, rules)) continue;
+    services.commit_direct_damage_receiver(world, rules,
+                                           DirectDamage{.receiver = object.id,
+                                                        .source = std::nullopt,
+                                                        .damage = kSmashDamage,
+                                                        .warhead = warhead,
+                                                        .first_flag = true,
+                                                        .second_flag = true});
+    train_takes_its_share();
+  }
+}
+
+}  // namespace sim::world::track_marks
