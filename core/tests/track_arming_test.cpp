@@ -203,6 +203,57 @@ TEST(TrackArming, AnOccupiedOverlayCellAheadKeepsACrusherAllStraightUnlessPlanni
   }
 }
 
+TEST(TrackArming, OnTheLastStepAFarUnitSearchesForTheDirectionAfterTheNextCell) {
+  struct Case {
+    std::int32_t destination_cell_x;
+    bool found;
+    bool zones_ok;
+    std::uint32_t selector;
+    Log searched;
+  };
+  const std::vector<Case> cases{
+      // 512 leptons away: no search, straight on.
+      {7, true, true, kStraightEast, {}},
+      // Farther: the found path's first step turns the track.
+      {9, true, true, kEast * 8 + kSouthEast, {"find 0/0"}},
+      // A path into another zone stops the unit; the turn is still taken.
+      {9, true, false, kEast * 8 + kSouthEast, {"find 0/0", "null destination"}},
+      // Nothing found: straight on.
+      {9, false, true, kStraightEast, {"find 0/0"}},
+  };
+  for (const Case& c : cases) {
+    Arm f;
+    f.path({kEast});
+    f.unit().locomotor->store_track_destination(false, DriveCoord{c.destination_cell_x * 256 + 128, 5 * 256 + 128, 0});
+    f.services.path_found = c.found;
+    f.services.found_path = {kSouthEast, kSouthEast};
+    f.services.zones_ok = c.zones_ok;
+    auto armed = f.arm(kEast);
+    ASSERT_TRUE(armed) << armed.error().message();
+    EXPECT_EQ(f.progress()->turn_index, c.selector) << c.destination_cell_x << c.found << c.zones_ok;
+    Log searched(f.services.log.begin() + 4, f.services.log.end());
+    std::erase(searched, "occupy");
+    std::erase_if(searched, [](const std::string& line) { return line.starts_with("enter"); });
+    EXPECT_EQ(searched, c.searched) << c.destination_cell_x << c.found << c.zones_ok;
+  }
+}
+
+TEST(TrackArming, MissingOwnersAndLocomotorsAreBrokenInvariants) {
+  Arm f;
+  const auto delay = [&] { return ta::track_blocked_delay(f.world, f.context(), f.services, f.null); };
+  f.unit().locomotor->kind = LocomotorKind::Hover;
+  EXPECT_EQ(delay().error().message(), "Drive/Ship code-2 ladder without a track locomotor");
+  f.unit().locomotor.reset();
+  EXPECT_EQ(delay().error().message(), "Drive/Ship code-2 ladder without a track locomotor");
+  f.world.substrate.store.remove(kUnit);
+  EXPECT_EQ(delay().error().message(), "retired Drive/Ship code-2 owner");
+  EXPECT_EQ(f.arm(kEast).error().message(), "retired Drive/Ship fresh owner");
+  EXPECT_EQ(ta::track_fresh_accept(f.world, f.context(), ta::ArmedCell{kEast, {}, {6, 5}, 0, false}, f.services, f.null)
+                .error()
+                .message(),
+            "retired Drive/Ship accept owner");
+}
+
 TEST(TrackArming, TheBlockedDelayWaitsThenEscalates) {
   Arm f;
   const auto delay = [&] { return ta::track_blocked_delay(f.world, f.context(), f.services, f.null); };

@@ -259,6 +259,7 @@ util::Result<bool> track_no_queue_arm(Simulation& world, const TrackMoveContext&
   const auto snapshot = movement::movement_tick::snapshot_mover(world.substrate.store, actor, true);
   if (!snapshot) return std::unexpected(error("retired Drive/Ship Find_Path requester"));
   e = world.substrate.store.get_mut(actor);
+  if (e == nullptr) return std::unexpected(error("retired Drive/Ship path requester"));
   e->navigation.path_runtime.movement_timer =
       timer::CdTimer::started(frame, context.inputs.rules.general.path_delay_ticks());
   const auto found =
