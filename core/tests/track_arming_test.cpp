@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "rules/ini_parser.h"
+#include "rules/overlay_types.h"
+#include "rules/terrain_rules.h"
 #include "sim/locomotion/drive_track.h"
 #include "track_world_support.h"
 
@@ -254,6 +258,67 @@ TEST(TrackArming, MissingOwnersAndLocomotorsAreBrokenInvariants) {
             "retired Drive/Ship accept owner");
 }
 
+// Overlay types 0 (plain), 1 (a crushable fence) and 2 (a wall).
+std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> fence_and_wall() {
+  using rules::native_processing::processed_layers::OverlayTypeState;
+  static const std::vector<std::string> names{"PLAIN", "FENCE", "WALLA"};
+  static const std::vector<rules::object_image::ObjectImageState> images(3);
+  std::vector<OverlayTypeState> states;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
+  }
+  const auto ini = rules::ini_parser::IniFile::load_plain("[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
+  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
+      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
+                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+}
+
+TEST(TrackArming, CrushableOverlaysAndWallsForACrusherAllKeepTheTrackStraight) {
+  constexpr std::int32_t kPlain = 0, kFence = 1, kWall = 2;
+  constexpr std::uint32_t kTurn = kEast * 8 + kSouthEast;
+  const std::pair<std::int32_t, std::int32_t> next{6, 5}, beyond{7, 6};
+  struct Case {
+    std::pair<std::int32_t, std::int32_t> cell;
+    std::int32_t overlay;
+    bool crusher_all;
+    std::uint32_t selector;
+  };
+  const std::vector<Case> cases{
+      {next, kFence, false, kStraightEast}, {next, kWall, true, kStraightEast},
+      {next, kWall, false, kTurn},          {beyond, kFence, false, kStraightEast},
+      {beyond, kWall, true, kStraightEast}, {beyond, kWall, false, kTurn},
+      {next, kPlain, true, kTurn},
+  };
+  const auto registry = fence_and_wall();
+  ASSERT_TRUE(registry->flags(kFence)->crushable);
+  ASSERT_TRUE(registry->flags(kWall)->wall);
+  for (const Case& c : cases) {
+    Arm f;
+    f.rules.overlays = registry;
+    f.path({kEast, kSouthEast, kSouthEast});
+    if (c.crusher_all) f.type().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
+    f.services.cell_overlays[c.cell] = c.overlay;
+    auto armed = f.arm(kEast);
+    ASSERT_TRUE(armed) << armed.error().message();
+    EXPECT_TRUE(*armed);
+    EXPECT_EQ(f.progress()->turn_index, c.selector) << c.cell.first << " " << c.overlay << c.crusher_all;
+  }
+}
+
+TEST(TrackArming, ACrusherFacingOverlayZeroTakesAHeldCellAsFree) {
+  for (const bool crusher : {true, false}) {
+    Arm f;
+    f.type().movement.crusher = crusher;
+    f.services.cell_overlays[{6, 5}] = 0;
+    f.services.entry_answers = {4};
+    f.services.batch_takes = true;
+    auto armed = f.arm(kEast);
+    ASSERT_TRUE(armed);
+    EXPECT_EQ(*armed, crusher);
+    EXPECT_EQ(f.services.log.back(), crusher ? "occupy" : "defer 2/0");
+  }
+}
+
 TEST(TrackArming, TheBlockedDelayWaitsThenEscalates) {
   Arm f;
   const auto delay = [&] { return ta::track_blocked_delay(f.world, f.context(), f.services, f.null); };
@@ -292,6 +357,33 @@ TEST(TrackArming, TheBlockedDelayStopsAUnitWhoseGoalLiesInAnotherZone) {
   ASSERT_FALSE(*ta::track_blocked_delay(f.world, f.context(), f.services, f.null));
   EXPECT_EQ(f.services.log, (Log{"defer 1/1", "find 1/1", "null destination"}));
   EXPECT_EQ(f.unit().navigation.path_runtime.movement_timer, sim::timer::CdTimer{});
+}
+
+TEST(TrackArming, TheWorldAnswersWhoCrushesFromTheTypeAndTheRank) {
+  using rules::object_type::Ability;
+  using tf::VeterancyLevel;
+  struct Case {
+    bool crusher;
+    bool veteran_ability;
+    bool elite_ability;
+    VeterancyLevel level;
+    bool crushes;
+  };
+  const std::vector<Case> cases{
+      {true, false, false, VeterancyLevel::Rookie, true},  {false, true, false, VeterancyLevel::Rookie, false},
+      {false, true, false, VeterancyLevel::Veteran, true}, {false, false, true, VeterancyLevel::Veteran, false},
+      {false, false, true, VeterancyLevel::Elite, true},   {false, true, false, VeterancyLevel::Elite, true},
+      {false, false, false, VeterancyLevel::Elite, false},
+  };
+  for (const Case& c : cases) {
+    Arm f;
+    f.type().movement.crusher = c.crusher;
+    f.type().veteran_abilities.flags[static_cast<std::size_t>(Ability::Crusher)] = c.veteran_ability;
+    f.type().elite_abilities.flags[static_cast<std::size_t>(Ability::Crusher)] = c.elite_ability;
+    ta::WorldTrackFreshHost host(f.world, f.inputs, f.services, kUnit);
+    EXPECT_EQ(host.is_crusher(c.level, f.unit()), c.crushes)
+        << c.crusher << c.veteran_ability << c.elite_ability << static_cast<int>(c.level);
+  }
 }
 
 TEST(TrackArming, TheSubstrateClearsReachTheirHeads) {

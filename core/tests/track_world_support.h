@@ -5,6 +5,7 @@
 // path-request tests. Every fake call appends a line to one log.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,9 @@ class FakeServices final : public sim::world::track_requests::TrackRequestServic
   std::vector<std::uint8_t> found_path;
   bool zones_ok = true;
   bool no_crate = true;
+  // The overlay of every cell, unless the cell has its own.
   std::optional<std::int32_t> overlay;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> cell_overlays;
   sim::occupancy::OccupancyGrid grid;
   bool idle_answer = true;
   bool launched = false;
@@ -97,7 +100,10 @@ class FakeServices final : public sim::world::track_requests::TrackRequestServic
     return zones_ok;
   }
   bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, TrackCell) override { return no_crate; }
-  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) override { return overlay; }
+  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t x, std::int32_t y) override {
+    const auto own = cell_overlays.find({x, y});
+    return own != cell_overlays.end() ? std::optional<std::int32_t>(own->second) : overlay;
+  }
   const sim::occupancy::OccupancyGrid* occupancy(const Simulation&) override { return &grid; }
   const sim::occupancy::RawCellOccupationGrid* raw_occupation(const Simulation&) override { return nullptr; }
   const sim::pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
@@ -111,7 +117,6 @@ class FakeServices final : public sim::world::track_requests::TrackRequestServic
     log.push_back(fmt::format("enter {} -> {}", facts.value, answer));
     return answer;
   }
-  bool is_crusher(const Simulation&, tf::VeterancyLevel, std::uint64_t) override { return false; }
   void scatter_cell_objects(Simulation&, FrameInputs&, TrackCell cell, sim::movement::locomotor::MovementLayer,
                             std::optional<DriveCoord>, bool, bool) override {
     log.push_back(fmt::format("scatter {} {}", cell.x, cell.y));

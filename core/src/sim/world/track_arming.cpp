@@ -213,6 +213,8 @@ struct Arming {
     return destination.has_value();
   }
 
+  // The entry question carries the unit's layer byte (1 on a bridge deck)
+  // and the height level of the move as its value.
   util::Result<std::uint8_t> test_cell(TrackCell cell, std::int32_t level) {
     const GameEntity* e = world.substrate.store.get(actor());
     const std::uint8_t layer = e != nullptr && e->on_bridge.value ? 1 : 0;
@@ -351,6 +353,7 @@ util::Result<std::optional<std::uint8_t>> next_direction(Arming& arm, std::uint8
   if (distance < kFarFromDestination) return next;
   // The accept's path request is a NoQueue search toward the live
   // destination; a mover without a snapshot ends the accept with false.
+  // Snapshots read the unit's own in-playfield flag.
   const auto snapshot = movement::movement_tick::snapshot_mover(world.substrate.store, arm.actor(), true);
   if (!snapshot) return std::optional<std::uint8_t>{};
   if (auto type = locomotion::track_fresh::track_object(arm.host, arm.actor()); !type) {
@@ -388,7 +391,15 @@ std::uint8_t WorldTrackFreshHost::foot_can_enter_with_facts(::map::cell_grid::Na
 }
 
 bool WorldTrackFreshHost::is_crusher(locomotion::track_fresh::VeterancyLevel level, const GameEntity& entity) {
-  return services_.is_crusher(world_, level, entity.stable_id);
+  using locomotion::track_fresh::VeterancyLevel;
+  using rules::object_type::Ability;
+  const auto* type = object_type(entity);
+  if (type == nullptr) return false;
+  if (type->movement.crusher) return true;
+  // A veteran has its veteran abilities, an elite both sets.
+  if (level == VeterancyLevel::Rookie) return false;
+  return type->veteran_abilities.has(Ability::Crusher) ||
+         (level == VeterancyLevel::Elite && type->elite_abilities.has(Ability::Crusher));
 }
 
 void WorldTrackFreshHost::scatter_cell_objects(std::int32_t x, std::int32_t y, movement::locomotor::MovementLayer layer,

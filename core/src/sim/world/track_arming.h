@@ -107,7 +107,6 @@ class TrackArmingServices {
   virtual std::uint8_t foot_can_enter_with_facts(Simulation& world, std::uint64_t actor,
                                                  ::map::cell_grid::NativeCellIdentity cell,
                                                  const locomotion::track_fresh::EntryMoverFacts& mover) = 0;
-  virtual bool is_crusher(const Simulation& world, locomotion::track_fresh::VeterancyLevel level, std::uint64_t id) = 0;
   virtual void scatter_cell_objects(Simulation& world, FrameInputs& inputs, TrackCell cell,
                                     movement::locomotor::MovementLayer layer, std::optional<DriveCoord> source,
                                     bool first, bool second) = 0;
