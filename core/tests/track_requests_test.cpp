@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/mission_data.h"
+#include "sim/occupancy/cell_reference.h"
 #include "track_world_support.h"
 
 namespace {
@@ -169,6 +170,78 @@ TEST(TrackRequests, AGoalInAnotherZoneGetsANullDestination) {
   EXPECT_EQ(f.services.log, (Log{"null destination"}));
   f.world.substrate.store.remove(kUnit);
   EXPECT_EQ(*f.continue_request(false), tr::kActorGone);
+}
+
+// Bounds that take in every cell of the small map.
+::map::playfield::PlayfieldBounds everything() { return {0, -1000, -1000, 5000, 5000}; }
+
+TEST(TrackRequests, TheCellAheadOpensGatesAndHandsOccupiedCellsToTheAllyAnswer) {
+  struct Case {
+    bool in_playfield;
+    std::uint8_t answer;
+    Log log;
+  };
+  const std::vector<Case> cases{
+      {false, 3, {}},
+      {true, 3, {"ahead 6 5 2", "gate 6 5"}},
+      {true, 0, {"ahead 6 5 2"}},
+      // A friendly tank stands in the cell: it is asked to scatter.
+      {true, 6, {"ahead 6 5 2", "scatter 6 5"}},
+  };
+  for (const Case& c : cases) {
+    Requests f;
+    if (c.in_playfield) f.world.playfield_bounds = everything();
+    ASSERT_EQ(
+        sim::occupancy::cell_is_in_playfield_height_aware(6, 5, f.world.playfield_bounds, &*f.world.resolved_terrain),
+        c.in_playfield);
+    live_object::add(f.world, 8, EntityCategory::Unit);
+    f.services.grid.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    f.services.ahead_answer = c.answer;
+    auto answered = tr::answer_track_ahead_cell(f.world, f.inputs, kUnit, {6, 5}, kEast, f.services, f.null);
+    ASSERT_TRUE(answered) << answered.error().message();
+    EXPECT_FALSE(*answered);
+    EXPECT_EQ(f.services.log, c.log) << int(c.answer);
+  }
+}
+
+TEST(TrackRequests, TheAllyAnswerScattersFriendsOrStopsCloseToTheGoal) {
+  struct Case {
+    bool enemy;
+    bool train;
+    bool close;
+    std::int32_t height;
+    bool stopped;
+    Log log;
+  };
+  const std::vector<Case> cases{
+      {false, false, false, 0, false, {"scatter 6 5"}},
+      {true, false, false, 0, false, {}},
+      {false, true, false, 0, false, {}},
+      {false, false, true, 0, true, {"null destination"}},
+      // High above the cell the bridge layer is searched, where nobody is.
+      {false, false, false, 300, false, {}},
+  };
+  for (const Case& c : cases) {
+    Requests f;
+    rules::object_type::ObjectType train;
+    train.movement.is_train = true;
+    f.rules.objects.push_back(std::move(train));
+    f.rules.type_handles.insert_or_assign("TRAIN", f.rules.issue<rules::ruleset::TypeHandle>(1));
+    GameEntity& other =
+        live_object::add(f.world, 8, EntityCategory::Unit, c.enemy ? f.world.interner.intern("ENEMY") : f.unit().owner);
+    other.type_ref = f.world.interner.intern(c.train ? "TRAIN" : "TANK");
+    f.services.grid.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    if (c.close) f.unit().locomotor->store_track_destination(false, DriveCoord{6 * 256 + 128, 5 * 256 + 128, 0});
+    f.unit().position.exact_z_leptons = c.height;
+    auto answered = tr::answer_track_ally_cell(f.world, f.inputs, kUnit, {6, 5}, f.services, f.null);
+    ASSERT_TRUE(answered) << answered.error().message();
+    EXPECT_EQ(*answered, c.stopped);
+    EXPECT_EQ(f.services.log, c.log) << c.enemy << c.train << c.close << c.height;
+  }
+  Requests f;
+  f.world.resolved_terrain.reset();
+  EXPECT_EQ(tr::answer_track_ally_cell(f.world, f.inputs, kUnit, {6, 5}, f.services, f.null).error().message(),
+            "Drive/Ship ally arm requires map cells");
 }
 
 TEST(TrackRequests, ChasingAMovingUnitCutsThePathByTheDistanceInCells) {
