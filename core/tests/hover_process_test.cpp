@@ -6,8 +6,10 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
+#include "rules/object_type.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/foot_speed.h"
 #include "sim/movement/hover.h"
 
 namespace {
@@ -400,6 +402,41 @@ TEST(HoverProcess, FrameOrder) {
   walker.entity().locomotor->kind = LocomotorKind::Walk;
   hover::hover_move(walker.world, walker.id);
   EXPECT_TRUE(walker.host.calls.empty());
+}
+
+// Answers a fixed adjusted speed and records what reached it.
+struct FakeSpeedHost final : sim::movement::foot_speed::SpeedHost {
+  const rules::object_type::ObjectType* type = nullptr;
+  mutable std::optional<sim::movement::foot_speed::VeterancySpeedInputs> seen;
+
+  std::optional<std::array<sim::movement::foot_speed::NativeF32Bits, 3>> country_speed_mults(
+      sim::intern::InternedId) const override {
+    return std::nullopt;
+  }
+  std::int32_t veterancy_speed(const sim::movement::foot_speed::VeterancySpeedInputs& inputs,
+                               const GameEntity&) const override {
+    seen = inputs;
+    return 7 * 65536 * 15;
+  }
+  std::optional<NativeF64Bits> speed_modifier(const GameEntity&) const override { return std::nullopt; }
+  const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return type; }
+};
+
+TEST(HoverProcess, FootSpeedIsTheMoverSpeedWithTheTypeAndVeteranSpeed) {
+  Fixture f;
+  rules::object_type::ObjectType type;
+  type.movement.speed = 7;
+  FakeSpeedHost speeds;
+  speeds.type = &type;
+  const NativeF64Bits veteran_speed = NativeF64Bits::from_bits(0x3FF8000000000000ull);  // 1.5
+  const sim::movement::foot_speed::SpeedRules rules(speeds, veteran_speed);
+  f.entity().foot_speed.set_speed_fraction(32768);
+  EXPECT_EQ(hover::hover_foot_speed(f.entity(), rules), 3);
+  ASSERT_TRUE(speeds.seen);
+  EXPECT_EQ(speeds.seen->type, &type);
+  EXPECT_EQ(speeds.seen->speed, 7);
+  EXPECT_EQ(speeds.seen->kind, 1);
+  EXPECT_EQ(speeds.seen->rules_speed, veteran_speed);
 }
 
 TEST(HoverProcess, ErrorTexts) {

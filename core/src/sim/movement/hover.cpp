@@ -10,6 +10,7 @@
 #include "rules/terrain_rules.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/timer.h"
 #include "util/direction_tables/native_angle.h"
@@ -232,6 +233,10 @@ PathWord path_word(const FootPathQueue& path, std::size_t index) {
 std::optional<DriveCoord> hover_location(const GameEntity& object) {
   if (hover(object) == nullptr) return std::nullopt;
   return location_of(object);
+}
+
+std::int32_t hover_foot_speed(const GameEntity& object, const foot_speed::SpeedRules& speed) {
+  return speed.owner_current_speed(object);
 }
 
 std::int32_t hover_move_to(HoverWorld& world, std::uint64_t id, const DriveCoord& destination) {

@@ -25,6 +25,9 @@ class EntityStore;
 namespace sim::game_entity {
 struct GameEntity;
 }
+namespace sim::movement::foot_speed {
+class SpeedRules;
+}
 
 namespace sim::movement::hover {
 
@@ -177,6 +180,10 @@ PathWord path_word(const FootPathQueue& path, std::size_t index);
 // The hover's location in leptons (the height exact, else its level x 104);
 // none when the object is not a hover.
 std::optional<DriveCoord> hover_location(const GameEntity& object);
+
+// The mover's current speed: the speed rules' current speed with the
+// object's type and VeteranSpeed.
+std::int32_t hover_foot_speed(const GameEntity& object, const foot_speed::SpeedRules& speed);
 
 // 0 not a hover, 1 destination stored, 2 stored and the hover restarted.
 std::int32_t hover_move_to(HoverWorld& world, std::uint64_t id, const DriveCoord& destination);

@@ -2,12 +2,15 @@
 
 #include "sim/movement/tube_movement.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
 #include "map/tube_facts.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/locomotion/runtime_payload.h"
+#include "sim/locomotion/track_process.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/fixed_math.h"
@@ -46,7 +49,176 @@ DriveCoord moved_one_cell(const DriveCoord& c, std::int32_t direction, std::int3
   return {wrap_add(c.x, dx * 256), wrap_add(c.y, dy * 256), wrap_add(c.z, dz)};
 }
 
+using locomotion::runtime_payload::HoverRuntime;
+using locomotion::runtime_payload::WalkRuntime;
+using rules::locomotor_type::LocomotorKind;
+
+// The foot path has a step left at its cursor and it is a tube step.
+bool at_tube_step(const components::FootPathQueue& path) {
+  return path.cursor < path.directions.size() && path.directions[path.cursor] == 8;
+}
+
+// One step on, never past the path's end nor past 65535.
+void advance_cursor(components::FootPathQueue& path) {
+  if (path.cursor >= path.directions.size() || path.cursor == 0xFFFF) return;
+  ++path.cursor;
+}
+
+// The tube state of an entrant; none when the low 8 bits of the cell's
+// tube index are 255.
+std::optional<LowBridgeTubeMovementState> entered_state(std::uint16_t low_bits, const DriveCoord& target) {
+  if (low_bits == kUntrackedTube) return std::nullopt;
+  return LowBridgeTubeMovementState{low_bits, 0, target};
+}
+
+// What an entrant needs of the tube under it, copied before the world is
+// called.
+struct CellTube {
+  std::uint16_t low_bits = 0;
+  std::pair<std::uint16_t, std::uint16_t> entry;
+  std::pair<std::uint16_t, std::uint16_t> exit;
+  std::size_t steps = 0;
+  std::int32_t first_direction = 0;
+  const map::tube_facts::TubeFact* fact = nullptr;
+};
+
+// The tube of the object's cell; none when the cell carries none. A tube
+// index that names no tube of the grid comes from outside input (a map or a
+// save) and is refused.
+util::Result<std::optional<CellTube>> tube_under(TubeWorld& world, const game_entity::GameEntity& e) {
+  const std::int16_t index = world.host.cell_tube_index(e.position.rx, e.position.ry);
+  if (index < 0) return std::nullopt;
+  const map::tube_facts::TubeFact* tube = world.host.tube(static_cast<std::uint32_t>(index));
+  if (tube == nullptr) return util::fail("cell ({}, {}) names missing tube {}", e.position.rx, e.position.ry, index);
+  CellTube out;
+  out.low_bits = static_cast<std::uint16_t>(index & 0xFF);
+  out.entry = tube->entry;
+  out.exit = tube->exit;
+  out.steps = tube->path_len();
+  if (out.steps != 0) out.first_direction = direction_at(*tube, 0);
+  out.fact = tube;
+  return out;
+}
+
+WalkRuntime* walk_runtime(game_entity::GameEntity& e) {
+  if (!e.locomotor || (e.locomotor->kind != LocomotorKind::Walk && e.locomotor->kind != LocomotorKind::Mech))
+    return nullptr;
+  return e.locomotor->runtime_payload.get_if<WalkRuntime>();
+}
+
+HoverRuntime* hover_runtime(game_entity::GameEntity& e) {
+  if (!e.locomotor || e.locomotor->kind != LocomotorKind::Hover) return nullptr;
+  return e.locomotor->runtime_payload.get_if<HoverRuntime>();
+}
+
 }  // namespace
+
+// An exit at (0, 0) is kept as the engine keeps it: the head becomes that
+// cell's centre.
+util::Result<bool> track_tube_head(TubeWorld& world, std::uint64_t id, bool ship) {
+  if (!world.host.has_tube_facts()) return false;
+  const game_entity::GameEntity* e = world.store.get(id);
+  if (e == nullptr || !e->locomotor) return false;
+  const auto running = e->locomotor->track_progress(ship);
+  if (!running || running->turn_index != locomotion::track_process::TrackProgress::kNone) return false;
+  if (!at_tube_step(e->navigation.path_replay)) return false;
+
+  const auto under = tube_under(world, *e);
+  if (!under) return std::unexpected(under.error());
+  std::optional<DriveCoord> target;
+  if (*under) {
+    if ((*under)->steps == 0) return false;
+    const auto z = tube_first_z(world, id, *(*under)->fact, false);
+    if (!z) return std::unexpected(z.error());
+    target = moved_one_cell(cell_centre((*under)->entry, *z), (*under)->first_direction, 0);
+  }
+
+  world.host.foot_mark_remove(id);
+  game_entity::GameEntity* w = world.store.get_mut(id);
+  if (w == nullptr) return util::fail("retired Drive tube owner");
+  if (!w->locomotor) return util::fail("Drive tube entry lost its locomotor");
+  auto& locomotor = *w->locomotor;
+  if (const auto head = locomotor.track_head(ship); head && *head) {
+    locomotor.store_track_head(ship, std::nullopt);
+    locomotor.store_track_valid(ship, false);
+  }
+  auto progress = locomotor.track_progress(ship);
+  if (!progress) return util::fail("Drive tube entry lost its track state");
+  if (!target) {
+    w->navigation.path_replay.clear_live_head();
+  } else {
+    locomotor.store_track_head(ship, cell_centre((*under)->exit, 0));
+    advance_cursor(w->navigation.path_replay);
+    w->low_bridge_tube_state = entered_state((*under)->low_bits, *target);
+    locomotor.store_track_valid(ship, true);
+  }
+  progress->turn_index = locomotion::track_process::TrackProgress::kNone;
+  locomotor.store_track_progress(ship, *progress);
+  return true;
+}
+
+util::Result<bool> walk_tube_head(TubeWorld& world, std::uint64_t id) {
+  const game_entity::GameEntity* e = world.store.get(id);
+  if (e == nullptr) return util::fail("retired Walk tube owner");
+  if (!world.host.has_tube_facts() || !at_tube_step(e->navigation.path_replay)) return false;
+  const auto entered = enter_walk_or_hover_tube(world, id);
+  if (!entered) return std::unexpected(entered.error());
+  if (*entered == 0) return true;
+  if (*entered == 2) return false;
+  // No tube on this cell: the walker stops and loses its destination.
+  game_entity::GameEntity* w = world.store.get_mut(id);
+  if (w == nullptr) return util::fail("retired Walk tube owner");
+  w->navigation.path_replay.clear_live_head();
+  if (WalkRuntime* walk = walk_runtime(*w)) walk->head.reset();
+  if (auto stopped = world.host.walk_stop_moving(id); !stopped) return std::unexpected(stopped.error());
+  world.host.queue_null_destination(id);
+  return true;
+}
+
+util::Result<std::int32_t> enter_walk_or_hover_tube(TubeWorld& world, std::uint64_t id) {
+  game_entity::GameEntity* e = world.store.get_mut(id);
+  if (e == nullptr) return util::fail("retired tube owner");
+  if (!world.host.has_tube_facts()) return 1;
+  const auto under = tube_under(world, *e);
+  if (!under) return std::unexpected(under.error());
+  if (!*under) return 1;
+  const CellTube tube = **under;
+  if (tube.steps == 0) return 2;
+  const auto z = tube_first_z(world, id, *tube.fact, hover_runtime(*e) != nullptr);
+  if (!z) return std::unexpected(z.error());
+
+  world.host.foot_mark_remove(id);
+  if (const auto* placed = world.store.get(id)) {
+    const auto at = ground_pose::position_world_coord(placed->position);
+    world.host.object_raw_receiver_at(id, {at.x, at.y, at.z});
+  }
+  game_entity::GameEntity* w = world.store.get_mut(id);
+  if (w == nullptr) return util::fail("retired Walk tube owner");
+  const DriveCoord exit = cell_centre(tube.exit, 0);
+  if (HoverRuntime* hover = hover_runtime(*w)) {
+    hover->head = exit;
+    w->navigation.path_replay.reference_cell = components::FootPathQueue::CellXY{
+        static_cast<std::int16_t>(tube.exit.first), static_cast<std::int16_t>(tube.exit.second)};
+  } else if (WalkRuntime* walk = walk_runtime(*w)) {
+    walk->head = exit;
+  }
+  advance_cursor(w->navigation.path_replay);
+  const auto xy = ground_pose::position_world_xy(w->position);
+  w->low_bridge_tube_state = entered_state(tube.low_bits, moved_one_cell({xy.x, xy.y, *z}, tube.first_direction, 0));
+  return 0;
+}
+
+util::Result<std::optional<TubeExit>> infantry_tube_exit_admission(TubeWorld& world, std::uint64_t id) {
+  if (!world.host.has_map_cells()) return util::fail("Infantry tube exit requires map cells");
+  if (!world.store.contains(id)) return util::fail("retired tube mover");
+  const auto code = world.host.foot_can_enter_own_cell(id);
+  if (!code) return std::unexpected(code.error());
+  if (*code != 0) return std::nullopt;
+  const game_entity::GameEntity* e = world.store.get(id);
+  if (e == nullptr) return util::fail("retired tube mover");
+  const auto at = ground_pose::position_world_coord(e->position);
+  return TubeExit{{at.x, at.y, at.z}, e->position.rx, e->position.ry};
+}
 
 TubeAdvance advance_amount(const std::array<std::int32_t, 2>& from, std::int32_t z,
                            const std::array<std::int32_t, 2>& to, std::int32_t step, std::int32_t direction,

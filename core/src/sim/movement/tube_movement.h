@@ -1,7 +1,8 @@
 #pragma once
 
-// Travel through a tube under a low bridge: the first target's height, the
-// step inside the tube, the exit answers and the exit facing.
+// Travel through a tube under a low bridge: the entries of drive-track,
+// walking and hovering movers, the first target's height, the step inside
+// the tube, the exit answers and the exit facing.
 
 #include <array>
 #include <cstdint>
@@ -65,6 +66,23 @@ class TubeHost {
   virtual std::int32_t world_z(std::uint64_t object) = 0;
   // Moves the object to the point.
   virtual void set_location(std::uint64_t object, const components::DriveCoord& at) = 0;
+
+  // The terrain grid has tube facts.
+  virtual bool has_tube_facts() = 0;
+  // There is a terrain grid with map cells.
+  virtual bool has_map_cells() = 0;
+  // Removes the object's occupation marks from the map.
+  virtual void foot_mark_remove(std::uint64_t object) = 0;
+  // Puts the object back as a raw receiver at the point (with the rule
+  // set's Onyx switch).
+  virtual void object_raw_receiver_at(std::uint64_t object, const components::DriveCoord& at) = 0;
+  // Stops a walking locomotor; its error is passed on.
+  virtual util::Result<void> walk_stop_moving(std::uint64_t object) = 0;
+  // Queues the null-destination follow-up for the object.
+  virtual void queue_null_destination(std::uint64_t object) = 0;
+  // The foot cell-entry answer of the object for the cell it stands in (0
+  // enters), or the classification's error.
+  virtual util::Result<std::int32_t> foot_can_enter_own_cell(std::uint64_t object) = 0;
 };
 
 struct TubeWorld {
@@ -79,6 +97,37 @@ struct TubeAdvance {
   std::int32_t z = 0;
   friend bool operator==(const TubeAdvance&, const TubeAdvance&) = default;
 };
+
+// Tube states from this id up hold no traveller.
+inline constexpr std::uint16_t kNoTubeFrom = 128;
+// The low 8 bits of a cell's tube index that leave the entrant without a
+// tube state.
+inline constexpr std::uint16_t kUntrackedTube = 255;
+
+// The drive-track entry of a Drive (`ship` false) or Ship mover whose foot
+// path has reached a tube step: true when it entered the tube, or left its
+// path because its cell carries no tube. A cell whose tube index names no
+// tube in the grid is an error.
+util::Result<bool> track_tube_head(TubeWorld& world, std::uint64_t object, bool ship);
+
+// The entry of a walking or hovering mover: true when the tube step was
+// handled (entered, or stopped on a cell without a tube).
+util::Result<bool> walk_tube_head(TubeWorld& world, std::uint64_t object);
+
+// The entry itself for walkers and hovers: 0 entered, 1 no tube on this
+// cell, 2 a tube with an empty path.
+util::Result<std::int32_t> enter_walk_or_hover_tube(TubeWorld& world, std::uint64_t object);
+
+// Where an infantry comes out of a tube: its own point and cell.
+struct TubeExit {
+  components::DriveCoord at;
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  friend bool operator==(const TubeExit&, const TubeExit&) = default;
+};
+// The exit at the infantry's position when a foot entry into its own cell
+// answers 0; none otherwise.
+util::Result<std::optional<TubeExit>> infantry_tube_exit_admission(TubeWorld& world, std::uint64_t object);
 
 // `step` leptons from `from` toward `to` along their facing, and the height
 // z + step / N x per_cell truncated (N 256 for an even direction, 256 x
