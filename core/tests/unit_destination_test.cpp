@@ -62,10 +62,19 @@ class FakeServices final : public ud::UnitDestinationServices {
   void set_infantry_null_destination(std::uint64_t id) override { log.push_back(fmt::format("infantry null {}", id)); }
   void set_building_destination_none(std::uint64_t id) override { log.push_back(fmt::format("building none {}", id)); }
   void lifted_null_destination(std::uint64_t id) override { log.push_back(fmt::format("nulled {}", id)); }
-  util::Result<void> locomotor_stop_moving(std::uint64_t id) override {
-    log.push_back(fmt::format("stop {}", id));
+  util::Result<void> walk_stop(std::uint64_t id) override {
+    log.push_back(fmt::format("walk stop {}", id));
     return {};
   }
+  bool fly_stop(std::uint64_t id) override {
+    log.push_back(fmt::format("fly stop {}", id));
+    return true;
+  }
+  bool jumpjet_stop(std::uint64_t id) override {
+    log.push_back(fmt::format("jumpjet stop {}", id));
+    return true;
+  }
+  void tunnel_stop(std::uint64_t id) override { log.push_back(fmt::format("tunnel stop {}", id)); }
   bool try_end_piggyback(std::uint64_t) override { return false; }
   void begin_drive_for_teleporter(std::uint64_t id) override { log.push_back(fmt::format("begin drive {}", id)); }
   void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) override {
@@ -158,6 +167,10 @@ const RuleSet& rules() {
     add_type(r, ObjectCategory::Vehicle, "Hauler", [](rules::object_type::ObjectType& t) {
       t.role.strength = 300;
       t.transport.passengers = 2;
+    });
+    add_type(r, ObjectCategory::Vehicle, "Engine", [](rules::object_type::ObjectType& t) {
+      t.role.strength = 300;
+      t.movement.is_train = true;
     });
     add_type(r, ObjectCategory::Building, "Depot",
              [](rules::object_type::ObjectType& t) { t.behaviour.unit_repair = true; });
@@ -345,7 +358,7 @@ TEST(UnitDestination, EnteringAUnitWithoutContactsWaitsToEnterIt) {
       EXPECT_FALSE(after.archive_target());
       EXPECT_EQ(after.navigation.nav_com, std::nullopt);
       // The refusal steps null the destination.
-      EXPECT_EQ(f.services.log, (Lines{"unload anim", "nulled 1", "stop 1"}));
+      EXPECT_EQ(f.services.log, (Lines{"unload anim", "nulled 1"}));
     }
   }
 }
@@ -462,14 +475,47 @@ TEST(UnitDestination, ContactsAreReleasedBeforeANewDestination) {
   EXPECT_EQ(g.services.radio(), (Lines{"aircraft 60 none", "contact 1 25", "contact 1 3"}));
 }
 
-TEST(UnitDestination, NullDestinationAndCoordinatesForwardToTheWorld) {
-  Fixture f;
-  GameEntity& e = f.actor();
-  e.navigation.nav_com = NavTargetRef::cell(5, 6);
-  ud::assign_null_destination(f.world, kActor, rules(), f.services);
-  EXPECT_EQ(f.get().navigation.nav_com, std::nullopt);
-  EXPECT_EQ(f.services.log, (Lines{"nulled 1", "stop 1"}));
+TEST(UnitDestination, TheNullDestinationStopsTheLocomotorByItsKind) {
+  namespace dl = sim::locomotion::drive_locomotion;
+  const DriveCoord far{900, 900, 0};
+  struct Case {
+    const char* name;
+    LocomotorKind kind;
+    std::string type;
+    Lines log;
+  };
+  const std::vector<Case> cases = {
+      {"drive", LocomotorKind::Drive, "Rover", {"nulled 1"}},
+      {"walk", LocomotorKind::Walk, "Rover", {"nulled 1", "walk stop 1"}},
+      {"tunnel", LocomotorKind::Tunnel, "Rover", {"nulled 1", "tunnel stop 1"}},
+      // The car behind a moving engine stops first.
+      {"train", LocomotorKind::Drive, "Engine", {"nulled 1", "walk stop 9"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.add(9, EntityCategory::Unit, "Rover").locomotor->kind = LocomotorKind::Walk;
+    f.get(9).locomotor->runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
+    f.get(9).seldom->is_unit_follower = true;
+    GameEntity& e = f.actor(c.kind, c.type);
+    e.seldom->unit_follower = 9;
+    e.navigation.nav_com = NavTargetRef::cell(5, 6);
+    if (auto* drive = e.locomotor->runtime_payload.get_if<dl::DriveRuntime>()) {
+      drive->retained = dl::DriveLocomotionRuntime{};
+      drive->retained->destination = far;
+      drive->retained->head_to = far;
+    }
+    ud::assign_null_destination(f.world, kActor, rules(), f.services);
+    EXPECT_EQ(f.get().navigation.nav_com, std::nullopt) << c.name;
+    EXPECT_EQ(f.services.log, c.log) << c.name;
+    if (c.kind == LocomotorKind::Drive) {
+      EXPECT_EQ(f.get().locomotor->track_destination(false), std::make_optional(std::optional<DriveCoord>())) << c.name;
+    }
+  }
+}
 
+TEST(UnitDestination, NavigationCoordinatesForwardToTheWorld) {
+  Fixture f;
+  f.actor();
   f.add(30, EntityCategory::Structure, "Depot", 6, 6);
   EXPECT_EQ(ud::navigation_target_coordinate(f.world, NavTargetRef::object(30), kActor, f.services),
             (DriveCoord{6 * 256 + 128, 6 * 256 + 128, 0}));

@@ -29,18 +29,58 @@ void edit_overflow(GameEntity& e, Edit edit) {
   e.navigation.store_overflow(std::move(overflow));
 }
 
+// The stops of the kinds whose processes the world does not hold.
+class KindStops final : public movement::movement_commands::LocomotorStopHost {
+ public:
+  explicit KindStops(NullDestinationServices& services) : services_(services) {}
+  util::Result<void> walk_stop(std::uint64_t id) override { return services_.walk_stop(id); }
+  bool fly_stop(std::uint64_t id) override { return services_.fly_stop(id); }
+  bool jumpjet_stop(std::uint64_t id) override { return services_.jumpjet_stop(id); }
+  void tunnel_stop(std::uint64_t id) override { services_.tunnel_stop(id); }
+
+ private:
+  NullDestinationServices& services_;
+};
+
+class TrainStops final : public movement::navcom::StopHost {
+ public:
+  TrainStops(Simulation& world, const rules::ruleset::RuleSet& rules, NullDestinationServices& services)
+      : world_(world), rules_(rules), kinds_(services) {}
+  bool is_train(const GameEntity& object) override {
+    const auto* type = resolve_type(world_, rules_, object);
+    return type != nullptr && type->movement.is_train;
+  }
+  util::Result<void> stop_active_locomotor(std::uint64_t id) override {
+    return movement::movement_commands::stop_active_locomotor(world_.substrate.store, kinds_, id);
+  }
+
+ private:
+  Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
+  KindStops kinds_;
+};
+
+util::Result<void> stop_moving(Simulation& world, const rules::ruleset::RuleSet& rules,
+                               NullDestinationServices& services, std::uint64_t id) {
+  TrainStops stops(world, rules, services);
+  return movement::navcom::locomotor_stop_moving(world.substrate.store, stops, id);
+}
+
 // The foot null destination's view of the world.
 class FootNull final : public movement::movement_commands::NullDestinationHost {
  public:
-  FootNull(const rules::ruleset::RuleSet& rules, NullDestinationServices& services)
-      : rules_(rules), services_(services) {}
+  FootNull(Simulation& world, const rules::ruleset::RuleSet& rules, NullDestinationServices& services)
+      : world_(world), rules_(rules), services_(services) {}
   void lifted_null_destination(std::uint64_t id) override { services_.lifted_null_destination(id); }
-  util::Result<void> locomotor_stop_moving(std::uint64_t id) override { return services_.locomotor_stop_moving(id); }
+  util::Result<void> locomotor_stop_moving(std::uint64_t id) override {
+    return stop_moving(world_, rules_, services_, id);
+  }
   std::size_t follow_up_count() const override { return services_.follow_up_count(); }
   void queue_null_destination_finish(std::uint64_t id) override { services_.queue_null_destination_finish(id); }
   std::int32_t blockage_path_delay() const override { return rules_.general.blockage_path_delay; }
 
  private:
+  Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
   NullDestinationServices& services_;
 };
@@ -111,7 +151,7 @@ void WorldNullDestination::clear_destination_path_head(std::uint64_t id) {
 }
 
 void WorldNullDestination::foot_null_destination(std::uint64_t id) {
-  FootNull host(rules_, services_);
+  FootNull host(world_, rules_, services_);
   movement::movement_commands::foot_null_destination(world_.substrate.store, host, id, frame());
 }
 
@@ -189,6 +229,10 @@ bool WorldNullDestination::is_weapons_factory(const GameEntity& entity) const {
 std::optional<Cell> WorldNullDestination::nearby_wheel_cell(const GameEntity& dock,
                                                             rules::locomotor_type::MovementZone zone) {
   return services_.nearby_wheel_cell(dock.stable_id, zone);
+}
+
+std::expected<void, util::Error> WorldNullDestination::locomotor_stop_moving(std::uint64_t id) {
+  return stop_moving(world_, rules_, services_, id);
 }
 
 bool WorldNullDestination::lift_has_source(const GameEntity& entity) const { return entity.lift->source.has_value(); }

@@ -3,8 +3,9 @@
 // The world's side of the null-destination arms: what the drive-track arms
 // ask of the world, answered from the world's own stores (navigation, the
 // setter latch, the lift, deploy states, stored radio contacts, types, the
-// terrain cells) and forwarded to NullDestinationServices for the
-// subsystems the world does not hold yet.
+// terrain cells, the locomotor stops of the kinds it holds) and forwarded
+// to NullDestinationServices for the subsystems the world does not hold
+// yet.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,9 +47,14 @@ class NullDestinationServices {
   // The object substrate's note that a lifted object's destination was
   // nulled.
   virtual void lifted_null_destination(std::uint64_t id) = 0;
-  // Stops the object's locomotor (for a train every car); the error text of
-  // a failed stop.
-  virtual util::Result<void> locomotor_stop_moving(std::uint64_t id) = 0;
+  // The stops that belong to other locomotor processes: the walk path's
+  // stop of a Walk or Mech locomotor (its error text), the fly orders' and
+  // the jumpjet's stops (false when they lack their rules or map), and the
+  // tunnel stop.
+  virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
+  virtual bool fly_stop(std::uint64_t id) = 0;
+  virtual bool jumpjet_stop(std::uint64_t id) = 0;
+  virtual void tunnel_stop(std::uint64_t id) = 0;
   // Ends a running piggyback that may end; whether one ended.
   virtual bool try_end_piggyback(std::uint64_t id) = 0;
   // Lays a Drive locomotor over a teleporter.
@@ -121,9 +127,9 @@ class WorldNullDestination final : public movement::track_path::NullDestinationH
   bool chrono_warp_latched(const game_entity::GameEntity& entity) const override;
   bool object_on_ground_at(std::int32_t x, std::int32_t y) const override;
   bool try_end_piggyback(std::uint64_t id) override { return services_.try_end_piggyback(id); }
-  std::expected<void, util::Error> locomotor_stop_moving(std::uint64_t id) override {
-    return services_.locomotor_stop_moving(id);
-  }
+  // Stops the object's locomotor by its kind, for a moving train engine
+  // every car behind it first.
+  std::expected<void, util::Error> locomotor_stop_moving(std::uint64_t id) override;
   void begin_drive_for_teleporter(std::uint64_t id) override { services_.begin_drive_for_teleporter(id); }
   bool repair_or_bunker_cell(const game_entity::GameEntity& entity) const override;
 
