@@ -129,11 +129,16 @@ class FakeServices final : public ud::UnitDestinationServices {
   }
   std::uint8_t hover_move_to(std::uint64_t, const DriveCoord&) override { return 0; }
   std::optional<std::string> hover_move_to_path_step(std::uint64_t) override { return std::nullopt; }
-  std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return 0; }
+  std::uint8_t jumpjet_move_to(std::uint64_t id, const DriveCoord&) override {
+    log.push_back(fmt::format("jumpjet {}", id));
+    return jumpjet_answer;
+  }
   util::Result<bool> teleport_move_to(std::uint64_t id, const DriveCoord&, bool) override {
     log.push_back(fmt::format("teleport {}", id));
-    return true;
+    return teleport_answer;
   }
+  std::uint8_t jumpjet_answer = 0;
+  util::Result<bool> teleport_answer = true;
 
   // The radio lines only.
   Lines radio() const {
@@ -309,6 +314,39 @@ TEST(UnitDestination, ADriveUnitGetsItsTrackDestinationAndFreshPathTimers) {
   EXPECT_EQ(after.navigation.path_runtime.blocked_timer,
             sim::timer::CdTimer::started(40, rules().general.blockage_path_delay));
   EXPECT_FALSE(after.navigation.path_runtime.path_blocked);
+}
+
+TEST(UnitDestination, JumpjetAndTeleportMoveToAnswers) {
+  struct Case {
+    const char* name;
+    LocomotorKind kind;
+    bool powered;
+    bool grid;
+    std::uint8_t jumpjet_answer;
+    util::Result<bool> teleport_answer;
+    bool taken;
+    std::optional<NavTargetRef> nav_com;
+  };
+  const auto to = NavTargetRef::cell(5, 6);
+  const std::vector<Case> cases = {
+      {"jumpjet", LocomotorKind::Jumpjet, true, true, 0, true, true, to},
+      {"jumpjet refused", LocomotorKind::Jumpjet, true, true, 2, true, false, to},
+      {"jumpjet unpowered", LocomotorKind::Jumpjet, false, true, 0, true, false, std::nullopt},
+      {"jumpjet without map cells", LocomotorKind::Jumpjet, true, false, 0, true, false, std::nullopt},
+      {"teleport", LocomotorKind::Teleport, true, true, 0, true, true, to},
+      {"teleport says no", LocomotorKind::Teleport, true, true, 0, false, false, to},
+      {"teleport error", LocomotorKind::Teleport, true, true, 0, util::fail("retired teleporter"), false, to},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    if (c.grid) f.grid(8);
+    GameEntity& e = f.actor(c.kind);
+    e.locomotor->powered = c.powered;
+    f.services.jumpjet_answer = c.jumpjet_answer;
+    f.services.teleport_answer = c.teleport_answer;
+    EXPECT_EQ(f.set(to), c.taken) << c.name;
+    EXPECT_EQ(f.get().navigation.nav_com, c.nav_com) << c.name;
+  }
 }
 
 TEST(UnitDestination, ADeployedUnitRefusesUnlessALifterHoldsIt) {
