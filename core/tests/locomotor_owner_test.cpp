@@ -160,17 +160,19 @@ TEST(LocomotorOwner, PiggybackEndAdmission) {
       {"idle drive", over(driving, beneath), false, std::nullopt, true},
       {"drive on a track", over(on_track, beneath), false, std::nullopt, false},
       {"drive still moving", over(driving, beneath), true, std::nullopt, false},
-      {"drive while the lift swaps", over(driving, beneath), false, Lift{true, false}, false},
+      {"drive while the lift swaps", over(driving, beneath), false, Lift{true, false, {}, {}}, false},
       {"teleporter done", over(teleport(std::nullopt, 2), beneath), false, std::nullopt, true},
       {"teleporter done but warped out", over(teleport(std::nullopt, 2, true), beneath), false, std::nullopt, false},
       {"teleporter warping", over(teleport(std::nullopt, 3), beneath), false, std::nullopt, false},
       {"idle jumpjet", over(state_of(LocomotorKind::Jumpjet), beneath), false, std::nullopt, true},
-      {"jumpjet swapping", over(state_of(LocomotorKind::Jumpjet), beneath), false, Lift{true, false}, false},
-      {"jumpjet swapping, may end", over(state_of(LocomotorKind::Jumpjet), beneath), false, Lift{true, true}, true},
+      {"jumpjet swapping", over(state_of(LocomotorKind::Jumpjet), beneath), false, Lift{true, false, {}, {}}, false},
+      {"jumpjet swapping, may end", over(state_of(LocomotorKind::Jumpjet), beneath), false, Lift{true, true, {}, {}},
+       true},
       {"busy jumpjet", over(busy_jet, beneath), false, std::nullopt, false},
       {"resting walker", over(state_of(LocomotorKind::Walk), beneath), false, std::nullopt, true},
       {"stepping walker", over(stepping, beneath), false, std::nullopt, false},
-      {"resting walker under a swap", over(state_of(LocomotorKind::Walk), beneath), false, Lift{true, false}, false},
+      {"resting walker under a swap", over(state_of(LocomotorKind::Walk), beneath), false, Lift{true, false, {}, {}},
+       false},
   };
   for (const Case& c : cases) {
     GameEntity e = object_with(c.locomotor);
@@ -189,7 +191,7 @@ TEST(LocomotorOwner, EndingRestoresTheStashOnTheCurrentLayerAndHeight) {
   GameEntity e = object_with(over(jet, walk));
   e.seldom->drop_credit.manipulator = 5;
   e.seldom->drop_credit.credited = true;
-  e.lift.write() = {true, false};
+  e.lift.write() = {true, false, {}, {}};
   EXPECT_EQ(end_piggyback(e, nullptr), (PiggybackEnd{true, true}));
   ASSERT_TRUE(e.locomotor);
   EXPECT_EQ(e.locomotor->kind, LocomotorKind::Walk);
@@ -223,7 +225,7 @@ TEST(LocomotorOwner, LiftedComputerHarvesterGoesBackToHarvest) {
   for (const Case& c : cases) {
     EntityStore store;
     GameEntity e = object_with(over(state_of(LocomotorKind::Jumpjet), state_of(LocomotorKind::Drive)));
-    e.lift.write() = {false, true};
+    e.lift.write() = {false, true, {}, {}};
     const std::uint64_t id = store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
     FakeHost host;
     host.human = c.human;

@@ -507,3 +507,139 @@ TEST(NavCom, TrainWalkNeedsAMovingTrainAndEndsAtTheFirstFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+using rules::locomotor_type::LocomotorKind;
+using sim::components::DriveCoord;
+using sim::game_entity::GameEntity;
+using sim::movement::locomotor::LocomotorState;
+namespace dl = sim::locomotion::drive_locomotion;
+
+LocomotorState layer(LocomotorKind kind) {
+  return LocomotorState{
+      .kind = kind, .runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(kind, 0)};
+}
+
+// The destination of the Drive track state, unset (none) or its value.
+std::optional<std::optional<DriveCoord>> drive_destination(const GameEntity& e) {
+  return e.locomotor->track_destination(false);
+}
+
+TEST(NavCom, RefreshDriveDestination) {
+  const DriveCoord to{300, 500, 0};
+  struct Case {
+    const char* name;
+    std::optional<std::optional<DriveCoord>> before;  // none: unset
+    DriveCoord destination;
+    std::int32_t paralysis = 0;
+    bool warping = false;
+    bool answer;
+    std::optional<std::optional<DriveCoord>> after;
+  };
+  const std::vector<Case> cases = {
+      {"unset takes a fresh track state", std::nullopt, to, 0, false, true, std::optional<DriveCoord>(to)},
+      {"empty takes it", std::optional<DriveCoord>(), to, 0, false, true, std::optional<DriveCoord>(to)},
+      {"the same destination", std::optional<DriveCoord>(to), to, 0, false, false, std::optional<DriveCoord>(to)},
+      {"zero empties a set one", std::optional<DriveCoord>(to), {}, 0, false, true, std::optional<DriveCoord>()},
+      {"zero with nothing set", std::optional<DriveCoord>(), {}, 0, false, false, std::optional<DriveCoord>()},
+      {"zero while unset", std::nullopt, {}, 0, false, false, std::nullopt},
+      {"paralysed", std::optional<DriveCoord>(), to, 5, false, false, std::optional<DriveCoord>()},
+      {"warping", std::optional<DriveCoord>(), to, 0, true, false, std::optional<DriveCoord>()},
+  };
+  for (const Case& c : cases) {
+    GameEntity e;
+    e.locomotor = layer(LocomotorKind::Drive);
+    if (c.before) {
+      e.locomotor->runtime_payload.get_if<dl::DriveRuntime>()->retained = dl::DriveLocomotionRuntime{};
+      e.locomotor->store_track_destination(false, *c.before);
+    }
+    if (c.paralysis > 0) e.parasite.paralysis = sim::timer::CdTimer::started(10, c.paralysis);
+    EXPECT_EQ(sim::movement::navcom::refresh_drive_destination_coord(e, c.destination, nullptr, 10, c.warping),
+              c.answer)
+        << c.name;
+    EXPECT_EQ(drive_destination(e), c.after) << c.name;
+  }
+}
+
+TEST(NavCom, RefreshDriveDestinationReachesTheStashedDriveLayer) {
+  const DriveCoord to{300, 500, 0};
+  // A hover piggybacking a Drive layer: the stashed Drive takes it.
+  GameEntity carried;
+  carried.locomotor = layer(LocomotorKind::Hover);
+  carried.locomotor->piggyback = sim::movement::locomotor::StashedLocomotor(layer(LocomotorKind::Drive));
+  EXPECT_TRUE(sim::movement::navcom::refresh_drive_destination_coord(carried, to, nullptr, 0, false));
+  EXPECT_EQ(carried.locomotor->piggyback->track_destination(false), std::optional<DriveCoord>(to));
+
+  // A Ship layer on the way down gets its reset track state.
+  GameEntity ship;
+  ship.locomotor = layer(LocomotorKind::Ship);
+  ship.locomotor->piggyback = sim::movement::locomotor::StashedLocomotor(layer(LocomotorKind::Drive));
+  EXPECT_TRUE(sim::movement::navcom::refresh_drive_destination_coord(ship, to, nullptr, 0, false));
+  EXPECT_EQ(ship.locomotor->track_destination(true), std::make_optional(std::optional<DriveCoord>()));
+  EXPECT_EQ(ship.locomotor->piggyback->track_destination(false), std::optional<DriveCoord>(to));
+
+  // A Drive layer without its runtime, or no Drive layer at all: nothing.
+  GameEntity foreign;
+  foreign.locomotor = layer(LocomotorKind::Drive);
+  foreign.locomotor->runtime_payload =
+      sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
+  EXPECT_FALSE(sim::movement::navcom::refresh_drive_destination_coord(foreign, to, nullptr, 0, false));
+  GameEntity lone_ship;
+  lone_ship.locomotor = layer(LocomotorKind::Ship);
+  EXPECT_FALSE(sim::movement::navcom::refresh_drive_destination_coord(lone_ship, to, nullptr, 0, false));
+  EXPECT_FALSE(lone_ship.locomotor->has_track_state(true));
+  GameEntity walker;
+  walker.locomotor = layer(LocomotorKind::Walk);
+  EXPECT_FALSE(sim::movement::navcom::refresh_drive_destination_coord(walker, to, nullptr, 0, false));
+  GameEntity bare;
+  EXPECT_FALSE(sim::movement::navcom::refresh_drive_destination_coord(bare, to, nullptr, 0, false));
+}
+
+class FakeFootDestination : public sim::movement::navcom::FootDestinationHost {
+ public:
+  bool held_aboard(const GameEntity&) override { return aboard; }
+  void queue_lift_release(std::uint64_t id) override { released.push_back(id); }
+  bool aboard = false;
+  std::vector<std::uint64_t> released;
+};
+
+TEST(NavCom, BeginFootDestination) {
+  struct Case {
+    const char* name;
+    bool setting;
+    bool aboard;
+    bool swapping;
+    bool holds;
+    bool answer;
+    bool released;
+  };
+  const std::vector<Case> cases = {
+      {"free", true, false, false, false, true, false},
+      {"held aboard", true, true, false, false, false, false},
+      {"held aboard while swapping", true, true, true, false, true, false},
+      {"held aboard, no destination being set", false, true, false, true, true, false},
+      {"a holder releases what it holds", true, false, false, true, true, true},
+      {"a held holder releases nothing", true, true, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    sim::entity_store::EntityStore store;
+    GameEntity e = store_test::entity(7);
+    NavOverflow o;
+    o.nav_com_aux = NavTargetRef::cell(1, 2);
+    e.navigation.store_overflow(o);
+    e.lift.write().swap_active = c.swapping;
+    if (c.holds) e.lift.write().target = 9;
+    store.insert_with_hot(std::move(e), store_test::HotRow{});
+    FakeFootDestination host;
+    host.aboard = c.aboard;
+    EXPECT_EQ(sim::movement::navcom::begin_foot_destination(store, host, 7, c.setting), c.answer) << c.name;
+    EXPECT_FALSE(store.get(7)->navigation.nav_com_aux()) << c.name;
+    EXPECT_EQ(host.released, c.released ? std::vector<std::uint64_t>{7} : std::vector<std::uint64_t>{}) << c.name;
+  }
+  sim::entity_store::EntityStore empty;
+  FakeFootDestination host;
+  EXPECT_FALSE(sim::movement::navcom::begin_foot_destination(empty, host, 7, true));
+}
+
+}  // namespace

@@ -15,6 +15,10 @@ struct LocomotorLift {
   bool swap_active = false;
   // The lift allows its piggybacked jumpjet to end while swapping.
   bool may_end = false;
+  // On the holder: the object it holds.
+  std::optional<std::uint64_t> target;
+  // On the held object: the object that holds it.
+  std::optional<std::uint64_t> source;
   friend bool operator==(const LocomotorLift&, const LocomotorLift&) = default;
 
   static constexpr std::string_view kSavedName = "LocomotorLift";
@@ -22,6 +26,8 @@ struct LocomotorLift {
   void fields(V& v) {
     v.field("swap_active", swap_active);
     v.field("may_end", may_end, util::save_codec::kJsonDefault);
+    v.field("target", target, util::save_codec::kJsonDefault);
+    v.field("source", source, util::save_codec::kJsonDefault);
   }
 };
 

@@ -196,6 +196,60 @@ std::optional<components::DriveCoord> adjusted_destination(
   return destination;
 }
 
+namespace {
+
+using locomotion::drive_locomotion::DriveRuntime;
+using rules::locomotor_type::LocomotorKind;
+
+// The runtime of the first Drive layer down the piggyback chain; null when
+// that layer holds another payload or there is none.
+const DriveRuntime* drive_slot(const locomotor::LocomotorState& top) {
+  for (const locomotor::LocomotorState* s = &top; s != nullptr; s = s->piggyback.get()) {
+    if (s->kind == LocomotorKind::Drive) return s->runtime_payload.get_if<DriveRuntime>();
+  }
+  return nullptr;
+}
+
+// A Drive layer stores the destination (a reset track state first when it
+// has none). Any other layer hands it to the layer stashed beneath, a Ship
+// layer after installing its reset track state; the last layer answers
+// false.
+bool refresh_layer(locomotor::LocomotorState& layer, const std::optional<components::DriveCoord>& destination) {
+  if (layer.kind == LocomotorKind::Drive) {
+    return layer.ensure_installed_track_state() && layer.store_track_destination(false, destination);
+  }
+  if (layer.kind == LocomotorKind::Ship) layer.ensure_installed_track_state();
+  if (!layer.piggyback) return false;
+  return refresh_layer(*layer.piggyback, destination);
+}
+
+}  // namespace
+
+bool refresh_drive_destination_coord(game_entity::GameEntity& object, components::DriveCoord destination,
+                                     const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                     std::int32_t frame, bool warping) {
+  if (!object.locomotor) return false;
+  const DriveRuntime* slot = drive_slot(*object.locomotor);
+  if (slot == nullptr) return false;
+  const std::optional<components::DriveCoord> current = slot->retained ? slot->retained->destination : std::nullopt;
+  if (destination == components::DriveCoord{} && !current) return false;
+  if (current == destination) return false;
+  if (object.parasite.paralysis.time_left(frame) > 0 || warping) return false;
+  const auto adjusted = adjusted_destination(destination, terrain);
+  return refresh_layer(*object.locomotor, adjusted);
+}
+
+bool begin_foot_destination(entity_store::EntityStore& store, FootDestinationHost& host, std::uint64_t id,
+                            bool setting) {
+  game_entity::GameEntity* object = store.get_mut(id);
+  if (object == nullptr) return false;
+  const bool held = setting && !object->lift->swap_active && host.held_aboard(*object);
+  object->navigation.clear_nav_com_aux();
+  if (held) return false;
+  if (setting && object->lift->target) host.queue_lift_release(id);
+  return true;
+}
+
 std::optional<std::uint64_t> TrackFollowers::next(const entity_store::EntityStore& store) {
   // The first car joins the seen set too, so a chain looping back to it
   // ends there.

@@ -186,6 +186,33 @@ void publish_nav_com(game_entity::GameEntity& object, const NavTargetRef& target
 std::optional<components::DriveCoord> adjusted_destination(
     components::DriveCoord& destination, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain);
 
+// Updates the Drive track destination of a Drive locomotor, or of the first
+// Drive layer stashed beneath a piggyback; true when it stored one. The zero
+// coordinate empties a set destination. Nothing while the paralysis timer
+// runs at the frame or the owner is warping (`warping`), nor when the
+// destination is already the coordinate.
+bool refresh_drive_destination_coord(game_entity::GameEntity& object, components::DriveCoord destination,
+                                     const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                     std::int32_t frame, bool warping);
+
+// What beginning a foot destination needs of the world.
+class FootDestinationHost {
+ public:
+  virtual ~FootDestinationHost() = default;
+  // Whether the object rides aboard a transport or sits in a bunker (its
+  // bunker links are not empty).
+  virtual bool held_aboard(const game_entity::GameEntity& object) = 0;
+  // Follow-up 63: releases the locomotor of the object the holder holds.
+  virtual void queue_lift_release(std::uint64_t id) = 0;
+};
+
+// Prepares an object for a new destination (`setting`): clears its
+// auxiliary target; false for a missing object, and while a destination is
+// being set for one held aboard outside a lift swap. A holder being given a
+// destination queues the release of what it holds.
+bool begin_foot_destination(entity_store::EntityStore& store, FootDestinationHost& host, std::uint64_t id,
+                            bool setting);
+
 // What stopping needs of the world.
 class StopHost {
  public:
