@@ -38,7 +38,7 @@ const std::vector<std::string_view> kOpen = {
 
 struct Fixture {
   explicit Fixture(const std::vector<std::string_view>& rows = kOpen)
-      : rules(walker_rules()), world(world_on(rows)), services(world, rows), inputs{rules, {}, 0, {}} {}
+      : rules(walker_rules()), world(world_on(rows)), services(world), inputs{rules, {}, 0, {}} {}
 
   fps::FootPathRequest request(std::uint64_t id, bool keep = false) const {
     const auto* e = world.substrate.store.get(id);

@@ -1,8 +1,9 @@
 #pragma once
 
-// A small world of walkers on a generated map for the path search tests:
-// the terrain, zones and path grid are real; the services of subsystems the
-// world does not hold yet answer from the map ('#' walls block entry).
+// A small world of walkers on a generated map for the path search tests and
+// benchmark: the terrain, zones and path grid are real; the services of
+// subsystems the world does not hold yet answer from the map (a cell whose
+// ground walk is blocked refuses entry).
 
 #include <algorithm>
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
@@ -24,6 +23,7 @@
 #include "sim/world/foot_path_search.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "util/panic.h"
 #include "walk_test_support.h"
 
 namespace path_search_world {
@@ -62,9 +62,8 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
                        public foot_path::FootReachWorld,
                        public foot_path::FootEntryReceiver {
  public:
-  Services(const Simulation& world, std::vector<std::string_view> rows)
+  explicit Services(const Simulation& world)
       : world(world),
-        rows(std::move(rows)),
         path(sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(*world.resolved_terrain_grid(),
                                                                                   nullptr)) {}
 
@@ -223,7 +222,10 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
 
   // FootEntryReceiver.
   bool wall(std::int32_t x, std::int32_t y) const {
-    return y < 0 || x < 0 || y >= std::int32_t(rows.size()) || x >= std::int32_t(rows[0].size()) || rows[y][x] == '#';
+    if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return true;
+    const auto* cell =
+        world.resolved_terrain_grid()->cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+    return cell == nullptr || cell->ground_walk_blocked;
   }
   std::uint8_t entry_code(const foot_path::SearchStep& step) const {
     return wall(step.x, step.y) ? std::uint8_t{7} : std::uint8_t{0};
@@ -246,7 +248,6 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   foot_path::EntryFactSwitches fact_switches() const override { return {}; }
 
   const Simulation& world;
-  std::vector<std::string_view> rows;
   sim::pathfinding::core::PathGrid path;
   bool grid_present = true;
   int refreshes = 0;
@@ -255,19 +256,22 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   std::vector<std::string> log;
 };
 
-// A world on the rows with its terrain, zones and bounds installed.
-inline Simulation world_on(const std::vector<std::string_view>& rows) {
+// A world on the terrain with its zones and bounds installed.
+inline Simulation world_on(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain) {
   Simulation world = Simulation::construct(sim::scenario_session::ScenarioSession{.seed = 1});
-  const auto terrain = path_grid_support::grid_from_rows(rows);
   const auto path = sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
   const map::playfield::PlayfieldBounds bounds{0, -100, -1, 1000, 1000};
   auto zones =
       sim::pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, std::nullopt, bounds);
-  if (!zones) ADD_FAILURE() << zones.error().message();
-  if (zones) world.zone_grid = std::move(*zones);
+  if (!zones) util::invariant_failed("the zones of a test map build");
+  world.zone_grid = std::move(*zones);
   world.resolved_terrain = terrain;
   world.playfield_bounds = bounds;
   return world;
+}
+
+inline Simulation world_on(const std::vector<std::string_view>& rows) {
+  return world_on(path_grid_support::grid_from_rows(rows));
 }
 
 // A walker of the rules' type standing at the centre of the cell and

@@ -68,7 +68,7 @@ TEST(PathSearches, BatchingOffDeclinesAndDoesNothing) {
   Simulation world = world_on(kRows);
   const auto rules = walker_rules();
   add_walker(world, 1, {0, 0}, {4, 3});
-  Services services(world, kRows);
+  Services services(world);
   int scans = 0;
   EXPECT_FALSE(answer(world, rules, services, &scans));
   EXPECT_EQ(scans, 0);
@@ -106,7 +106,7 @@ TEST(PathSearches, BatchedAnswersEqualSerialSearchesOnOneTwoAndFourWorkers) {
   // The serial answers: each request searched alone on this thread.
   Simulation reference = world_on(kRows);
   add_walkers(reference);
-  Services reference_services(reference, kRows);
+  Services reference_services(reference);
   const ps::WorldPathBatchHost serial(reference, rules, reference_services);
   std::map<std::uint64_t, path_batch::BatchedSearch> expected;
   for (std::uint64_t id = 1; id <= 8; ++id) {
@@ -128,7 +128,7 @@ TEST(PathSearches, BatchedAnswersEqualSerialSearchesOnOneTwoAndFourWorkers) {
     add_walkers(world);
     ps::batch_path_searches(world);
     request_all(world);
-    Services services(world, kRows);
+    Services services(world);
     int scans = 0;
     const auto answers = answer(world, rules, services, &scans);
     ASSERT_TRUE(answers) << threads;
@@ -152,7 +152,7 @@ TEST(PathSearches, AnAnswerIsTakenOnlyByItsOwnMoverWhileItsKeyHolds) {
   add_walkers(world);
   ps::batch_path_searches(world);
   request_all(world);
-  Services services(world, kRows);
+  Services services(world);
   ASSERT_TRUE(answer(world, rules, services));
   ps::WorldPathBatchHost host(world, rules, services);
   auto* batch = &*world.path_batch;
@@ -181,7 +181,7 @@ TEST(PathSearches, WithoutAPathGridEveryTakenRequestIsAnsweredWithoutAPath) {
   add_walkers(world);
   ps::batch_path_searches(world);
   request_all(world);
-  Services services(world, kRows);
+  Services services(world);
   services.grid_present = false;
   int scans = 0;
   EXPECT_FALSE(answer(world, rules, services, &scans));
@@ -197,7 +197,7 @@ TEST(PathSearches, AnEmptyListZeroesTheCountersAndStillRecordsASample) {
   ps::batch_path_searches(world);
   world.path_batch->stats.searched = 5;
   world.path_batch->stats.steps = 99;
-  Services services(world, kRows);
+  Services services(world);
   int scans = 0;
   EXPECT_FALSE(answer(world, rules, services, &scans));
   EXPECT_EQ(scans, 0);
@@ -219,7 +219,7 @@ TEST(PathSearches, ACappedSearchFilesNothingAndStartsTheBlockedTimer) {
   for (std::uint64_t id = 1; id <= 8; ++id) {
     path_batch::register_deferred_path_search(&*world.path_batch, id, path_batch::kCode2Ladder, 2);
   }
-  Services services(world, kRows);
+  Services services(world);
   ps::PathSearchBudget budget;
   budget.crowded_limit = 1;
   const SideWork none;
