@@ -276,6 +276,58 @@ TEST(PathSearches, TheStatisticsReadOut) {
   }
 }
 
+TEST(PathSearches, TheSearchKeyFollowsWhatTheSearchReads) {
+  const auto rules = walker_rules();
+  using sim::game_entity::GameEntity;
+  struct Case {
+    const char* name;
+    void (*change)(GameEntity&);
+    bool same;
+  };
+  const Case cases[] = {
+      {"health", [](GameEntity& e) { e.health.current = 3; }, true},
+      {"owner", [](GameEntity& e) { e.owner = sim::intern::InternedId{9}; }, false},
+      {"mission", [](GameEntity& e) { e.mission.queued = 5; }, false},
+      {"attack target", [](GameEntity& e) { e.attack_target.target = sim::combat::attack_target::EntityTarget{4}; },
+       false},
+      {"fine position",
+       [](GameEntity& e) {
+         e.position.put_location({140, 128, 0});
+       },
+       false},
+      {"goal cell",
+       [](GameEntity& e) {
+         e.locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()->destination =
+             sim::components::DriveCoord{900, 900, 0};
+       },
+       false},
+      {"veterancy", [](GameEntity& e) { e.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(0x40000000); },
+       false},
+      {"radio contact", [](GameEntity& e) { e.seldom->radio_contacts.write().slots = {std::uint64_t{6}}; }, false},
+      {"on a bridge", [](GameEntity& e) { e.on_bridge.value = true; }, false},
+  };
+  for (const Case& c : cases) {
+    Simulation world = world_on(kRows);
+    add_walker(world, 1, {0, 0}, {4, 3});
+    Services services(world);
+    const ps::WorldPathBatchHost host(world, rules, services);
+    const auto before = host.foot_search_key(1);
+    ASSERT_TRUE(before) << c.name;
+    c.change(*world.substrate.store.get_mut(1));
+    const auto after = host.foot_search_key(1);
+    ASSERT_TRUE(after) << c.name;
+    EXPECT_EQ(*after == *before, c.same) << c.name;
+  }
+  // No key for a mover that is missing or whose type the rules lack.
+  Simulation world = world_on(kRows);
+  add_walker(world, 1, {0, 0}, {4, 3});
+  world.substrate.store.get_mut(1)->type_ref = world.interner.intern("Nobody");
+  Services services(world);
+  const ps::WorldPathBatchHost host(world, rules, services);
+  EXPECT_FALSE(host.foot_search_key(1));
+  EXPECT_FALSE(host.foot_search_key(2));
+}
+
 TEST(PathSearches, ThePassLimitsAreTheBudgetInOrder) {
   const sim::world::target_scans::PathSearchLimits limits;
   EXPECT_EQ(ps::budget_of(limits), ps::PathSearchBudget{});

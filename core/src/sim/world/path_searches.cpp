@@ -26,6 +26,7 @@ using rules::locomotor_type::LocomotorKind;
 
 constexpr std::int32_t kEnterMission = 7;
 constexpr std::int32_t kEatenMission = 9;
+constexpr std::int32_t kAreaGuardMission = 11;
 
 // The coordinate the mover's locomotor heads for: the selected drive
 // track's destination for Drive and Ship, the walk destination for Walk and
@@ -136,6 +137,11 @@ std::optional<FootSearchKey> WorldPathBatchHost::foot_search_key(std::uint64_t i
   key.object_type = e->type_ref.value;
   key.category = static_cast<std::uint8_t>(e->category);
   key.mission = e->mission.current_or_queued();
+  if (key.mission == kAreaGuardMission && e->archive_target()) {
+    if (const auto* target = std::get_if<combat::attack_target::EntityTarget>(&*e->archive_target())) {
+      key.area_guard_response = target->id;
+    }
+  }
   if (e->attack_target.target) {
     if (const auto* target = std::get_if<combat::attack_target::EntityTarget>(&*e->attack_target.target)) {
       key.attack_target = target->id;
@@ -163,6 +169,11 @@ std::optional<FootSearchKey> WorldPathBatchHost::foot_search_key(std::uint64_t i
   const auto leaves = foot_path::foot_allows_outside_playfield(core.reach_world(), id, false);
   key.may_leave_playfield = leaves.value_or(false);
   key.threat_coefficient = foot_path::foot_path_threat_coefficient(core.threat_world(), id);
+  for (const auto& contact : e->seldom->radio_contacts->slots) {
+    if (contact) key.radio_contacts.push_back(*contact);
+  }
+  key.slave_link = e->seldom->slave->owner;
+  key.parasite_link = e->parasite.eater;
   key.weapon = owned->weapon;
   key.turret = owned->turret;
   key.movement_zone = static_cast<std::int8_t>(snapshot->bytes()[6]);
