@@ -1,7 +1,9 @@
 #include "sim/world/path_searches.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <vector>
@@ -326,6 +328,76 @@ TEST(PathSearches, TheSearchKeyFollowsWhatTheSearchReads) {
   const ps::WorldPathBatchHost host(world, rules, services);
   EXPECT_FALSE(host.foot_search_key(1));
   EXPECT_FALSE(host.foot_search_key(2));
+}
+
+// Every search takes the steps set for its id and records the limit it got.
+class StepHost final : public path_batch::PathBatchHost {
+ public:
+  bool heads_for_own_cell(std::uint64_t, std::uint8_t) const override { return false; }
+  std::optional<path_batch::FootSearchKey> foot_search_key(std::uint64_t) const override {
+    return path_batch::FootSearchKey{};
+  }
+  std::optional<path_batch::BatchedSearch> batched_search(std::uint64_t id, const path_batch::WaitingRequest&,
+                                                          std::uint64_t step_limit) const override {
+    const std::lock_guard lock(mutex);
+    limits[id] = step_limit;
+    path_batch::BatchedSearch search;
+    search.steps = std::min(steps.at(id), step_limit);
+    search.end = steps.at(id) >= step_limit ? path_batch::SearchEnd::AtLimit : path_batch::SearchEnd::Done;
+    search.answer = path_batch::Route{2};
+    return search;
+  }
+  void start_blocked_timer(std::uint64_t) override {}
+
+  std::map<std::uint64_t, std::uint64_t> steps;
+  mutable std::map<std::uint64_t, std::uint64_t> limits;
+  mutable std::mutex mutex;
+};
+
+TEST(PathSearches, TheFramesBudgetsCutAndLimitTheRepaths) {
+  const auto budgets = ps::pass_budgets(ps::PathSearchBudget{});
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> urgent_steps;  // ids 1, 2, ...
+    std::vector<std::uint64_t> other_steps;   // ids 101, 102, ...
+    std::set<std::uint64_t> answered;
+    std::uint64_t urgent_limit;
+  };
+  const Case cases[] = {
+      {"two of 10000 survive, a third is cut", {10000, 10000, 10}, {}, {1, 2}, path_batch::kSearchStepLimit},
+      {"other urgencies share 32768", {}, {20000, 12000, 5}, {101, 102, 103}, 0},
+      {"other urgencies cut past 32768", {}, {20000, 13000, 5}, {101, 102}, 0},
+      {"seven urgent get no limit",
+       std::vector<std::uint64_t>(7, 100),
+       {},
+       {1, 2, 3, 4, 5, 6, 7},
+       path_batch::kSearchStepLimit},
+      {"eight urgent get 4096 each", std::vector<std::uint64_t>(8, 100), {}, {1, 2, 3, 4, 5, 6, 7, 8}, 4096},
+  };
+  for (const Case& c : cases) {
+    StepHost host;
+    path_batch::PathBatch batch;
+    for (std::size_t i = 0; i < c.urgent_steps.size(); ++i) {
+      host.steps[i + 1] = c.urgent_steps[i];
+      path_batch::register_deferred_path_search(&batch, i + 1, path_batch::kCode2Ladder, 2);
+    }
+    for (std::size_t i = 0; i < c.other_steps.size(); ++i) {
+      host.steps[i + 101] = c.other_steps[i];
+      path_batch::register_deferred_path_search(&batch, i + 101, path_batch::kCode2Ladder, 1);
+    }
+    path_batch::answer_path_searches(batch, host, budgets);
+    std::set<std::uint64_t> answered;
+    for (const auto& [id, slot] : batch.ready) answered.insert(id);
+    EXPECT_EQ(answered, c.answered) << c.name;
+    if (c.urgent_limit != 0) {
+      EXPECT_EQ(host.limits.at(1), c.urgent_limit) << c.name;
+    }
+    for (const auto& [id, limit] : host.limits) {
+      if (id > 100) {
+        EXPECT_EQ(limit, path_batch::kSearchStepLimit) << c.name;
+      }
+    }
+  }
 }
 
 TEST(PathSearches, ThePassLimitsAreTheBudgetInOrder) {

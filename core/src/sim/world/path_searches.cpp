@@ -80,15 +80,6 @@ bool searchable(const Simulation& world, const PathSearchesServices& services) {
 
 std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
 
-path_batch::PassBudgets pass_budgets(const PathSearchBudget& budget) {
-  path_batch::PassBudgets budgets;
-  budgets.urgent_ladder_steps = budget.urgency2;
-  budgets.ladder_steps = budget.other_urgency;
-  budgets.crowded_step_limit = budget.crowded_limit;
-  budgets.crowded_threshold = budget.crowded_threshold;
-  return budgets;
-}
-
 // Whether the mover's search reads its navigation target: Enter and Eaten
 // for vehicles; the infantry-type test for infantry, where a type that is
 // not found (2) counts as not reading it.
@@ -102,6 +93,15 @@ bool reads_target(const GameEntity& e, const OwnedKeyFacts& owned) {
 
 PathSearchBudget budget_of(const target_scans::PathSearchLimits& limits) {
   return {limits.limits[0], limits.limits[1], limits.limits[2], limits.limits[3]};
+}
+
+path_batch::PassBudgets pass_budgets(const PathSearchBudget& budget) {
+  path_batch::PassBudgets budgets;
+  budgets.urgent_ladder_steps = budget.urgency2;
+  budgets.ladder_steps = budget.other_urgency;
+  budgets.crowded_step_limit = budget.crowded_limit;
+  budgets.crowded_threshold = budget.crowded_threshold;
+  return budgets;
 }
 
 bool WorldPathBatchHost::heads_for_own_cell(std::uint64_t id, std::uint8_t kind) const {

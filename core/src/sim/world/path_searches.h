@@ -45,6 +45,10 @@ struct PathSearchBudget {
 
 // The budget of the pass's limits, in their order.
 PathSearchBudget budget_of(const target_scans::PathSearchLimits& limits);
+// The batch pass's budgets for the frame's budget: the re-path budgets by
+// urgency, the crowded limit for urgency-2 re-paths only, and no limit of
+// its own for any other search beyond the A* core's.
+movement::path_batch::PassBudgets pass_budgets(const PathSearchBudget& budget);
 
 // The facts of a mover's search key that other subsystems own.
 struct OwnedKeyFacts {
