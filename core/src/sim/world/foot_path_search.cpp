@@ -70,6 +70,7 @@ std::optional<std::string_view> refusal_reason(PathSearchFailure::Kind kind) {
   }
 }
 
+// The two plain no-path kinds: no path, and a goal the search cannot reach.
 bool plain_no_path(const foot_path::FootSearchResult& result) {
   return !result && (result.error().kind == PathSearchFailure::Kind::NoPath ||
                      result.error().kind == PathSearchFailure::Kind::Unreachable);
@@ -112,6 +113,8 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
 
   if (services.path_grid() == nullptr) return std::unexpected(error(kNoPathGrid));
+  // Pinned: lifting and putting back the marks leaves the track cell as it
+  // is (no recalculation).
   auto marks = mark_world(world, services);
   foot_mark::foot_mark_remove_with(marks, id, false);
   if (!keep) services.clear_path_head(id);
@@ -163,10 +166,12 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
   std::optional<std::uint8_t> last;
   if (found && !found->empty()) {
     last = static_cast<std::uint8_t>(found->back());
-  } else if (!found && keep) {
-    const auto& queue = store.get(id)->navigation.path_replay;
+  } else if (const GameEntity* e = store.get(id); !found && keep && e != nullptr) {
+    const auto& queue = e->navigation.path_replay;
     if (!movement_tick::path_used_up(queue)) last = queue.directions[queue.cursor];
   }
+  // Pinned: the followers line up from the goal searched for, a redirect's
+  // cell centre when there was one.
   if (last) {
     auto followers = continue_unit_follower_paths(world, inputs, request, *search_goal, *last, services);
     if (!followers) return std::unexpected(followers.error());
