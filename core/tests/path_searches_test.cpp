@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "path_search_world.h"
+#include "sim/parallel/operations.h"
 #include "sim/parallel/worker_pool.h"
 
 namespace {
@@ -39,9 +40,11 @@ using SideWork = sim::world::target_scans::BatchedWorkHost<int>::SideWork;
 
 std::optional<Scans> answer(Simulation& world, const rules::ruleset::RuleSet& rules, Services& services,
                             int* scans_run = nullptr) {
+  // The scans run a parallel operation of their own beside the searches.
   const SideWork scans = [scans_run] {
     if (scans_run != nullptr) ++*scans_run;
-    return Scans{7, 8};
+    return sim::parallel::filter_map_indices(
+        300, [](std::size_t i) { return i == 7 || i == 8 ? std::optional<int>(static_cast<int>(i)) : std::nullopt; });
   };
   return ps::answer_path_searches_within<int>(world, rules, ps::PathSearchBudget{}, scans, services);
 }
