@@ -262,6 +262,7 @@ std::expected<std::optional<FindPathOutcome>, util::Error> continue_unit_followe
       heading_there = cell_of(coordinate->x, coordinate->y) == cell;
     }
     if (!heading_there) {
+      if (store.get(at) == nullptr) return std::unexpected(error("retired Find_Path follower queue receiver"));
       if (auto queued = services.queue_mission_deferred(at, kMoveMission); !queued) {
         return std::unexpected(queued.error());
       }

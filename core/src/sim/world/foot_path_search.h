@@ -53,8 +53,7 @@ class FootPathSearchServices : public path_searches::PathSearchesServices {
   // that refuses it.
   virtual std::optional<std::optional<std::vector<std::int32_t>>> path_found(
       std::uint64_t id, const movement::foot_path::FootSearchResult& result) = 0;
-  // Queues the mission for the object, deferred; the error names a missing
-  // receiver.
+  // Queues the mission for the existing object, deferred.
   virtual std::expected<void, util::Error> queue_mission_deferred(std::uint64_t id, std::int32_t mission) = 0;
 };
 
