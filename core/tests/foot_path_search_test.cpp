@@ -197,6 +197,17 @@ TEST(FootPathSearch, FollowersLineUpBehindTheLeader) {
   EXPECT_EQ(f.path_end(12), (Cell{3, 3}));
 }
 
+TEST(FootPathSearch, AFailedSearchThatKeepsItsStepLinesUpAlongThatStep) {
+  Fixture f = convoy();
+  f.world.substrate.store.get_mut(10)
+      ->locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()
+      ->destination = DriveCoord{centre(8), centre(7), 0};  // the sealed corner
+  f.queue(10).directions = {2, 255};
+  ASSERT_EQ(f.find(10, true), FindPathOutcome::Refused);
+  EXPECT_TRUE(f.services.logged("destination 7,7", 11));
+  EXPECT_TRUE(f.services.logged("destination 6,7", 12));
+}
+
 TEST(FootPathSearch, AFollowerAlreadyHeadingIntoItsCellIsLeftAlone) {
   Fixture f = convoy();
   f.world.substrate.store.get_mut(11)->navigation.nav_com = sim::components::NavTargetRef::cell(4, 3);
