@@ -161,7 +161,8 @@ Turn take_turn(const Requests& sorted, std::uint64_t& cursor, std::size_t limit)
   return turn;
 }
 
-void answer_path_searches(PathBatch& batch, PathBatchHost& host, const PassBudgets& budgets) {
+void answer_path_searches(PathBatch& batch, PathBatchHost& host, const PassBudgets& budgets,
+                          const std::function<void()>& beside) {
   const auto started = std::chrono::steady_clock::now();
   batch.ready.clear();
   batch.left_out_code2.clear();
@@ -202,9 +203,19 @@ void answer_path_searches(PathBatch& batch, PathBatchHost& host, const PassBudge
   Requests list;
   for (const auto& part : served) list.insert(list.end(), part.begin(), part.end());
   const std::uint64_t limit = budgets.search_step_limit;
-  const auto results = parallel::map(list, [&host, limit](const std::pair<std::uint64_t, WaitingRequest>& entry) {
-    return host.batched_search(entry.first, entry.second, limit);
-  });
+  const std::size_t crowded = served[0].size() >= budgets.crowded_threshold ? served[0].size() : 0;
+  const std::uint64_t crowded_limit = std::min(limit, budgets.crowded_step_limit);
+  std::vector<std::optional<BatchedSearch>> results;
+  const auto search = [&] {
+    results = parallel::map_indices(list.size(), [&](std::size_t i) {
+      return host.batched_search(list[i].first, list[i].second, i < crowded ? crowded_limit : limit);
+    });
+  };
+  if (beside) {
+    parallel::alongside(beside, search);
+  } else {
+    search();
+  }
 
   // The ladder cuts: a class's requests count until their steps reach its
   // budget; the rest are cut and go back to wait.

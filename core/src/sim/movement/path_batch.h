@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -228,9 +229,15 @@ struct PassBudgets {
   std::uint64_t urgent_ladder_steps = kUrgentLadderStepBudget;
   std::uint64_t ladder_steps = kLadderStepBudget;
   std::uint64_t search_step_limit = kSearchStepLimit;
+  // A pass that serves at least crowded_threshold urgent ladders limits
+  // each of them to crowded_step_limit steps (never above the plain limit).
+  std::uint64_t crowded_step_limit = kSearchStepLimit;
+  std::size_t crowded_threshold = SIZE_MAX;
 };
-// The answering pass of one frame.
-void answer_path_searches(PathBatch& batch, PathBatchHost& host, const PassBudgets& budgets = {});
+// The answering pass of one frame; `beside`, when given, runs on the worker
+// pool alongside the searches and returns before the answers are filed.
+void answer_path_searches(PathBatch& batch, PathBatchHost& host, const PassBudgets& budgets = {},
+                          const std::function<void()>& beside = {});
 
 std::optional<PathBatchStats> path_batch_stats(const std::optional<PathBatch>& batch);
 std::vector<std::uint64_t> pending_path_search_actor_ids(const std::optional<PathBatch>& batch);

@@ -25,6 +25,7 @@
 #include "sim/bomb.h"
 #include "sim/frame_profile.h"
 #include "sim/intern.h"
+#include "sim/movement/path_batch.h"
 #include "sim/native_identity.h"
 #include "sim/parity_digest.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -150,6 +151,8 @@ class Simulation {
   std::uint8_t serial_path = 0;
   // The objects that take a turn in the object pass.
   logic_list::LogicList logic;
+  // Saved: the path batch; absent while batching is off.
+  std::optional<movement::path_batch::PathBatch> path_batch;
   // Runtime: the error of a frame that failed. A failed frame leaves a
   // half-advanced world, so the match has ended: every later advance or
   // resumption is refused with this error.

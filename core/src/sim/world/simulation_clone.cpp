@@ -42,6 +42,7 @@ Simulation Simulation::clone() const {
   copy.separate_turn_streams_on = separate_turn_streams_on;
   copy.serial_path = serial_path;
   copy.logic = logic;
+  copy.path_batch = path_batch;
   copy.ended_by = ended_by;
   copy.hosts = hosts;
   copy.bombs = bombs;
