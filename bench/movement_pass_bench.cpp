@@ -1,8 +1,10 @@
 // The movement pass's compute and apply stages over 500 movers on a
-// generated 200 × 200 map: every second one an infantry walker stepping
-// inside its cell, the others Drive movers; a third due a slope sample, a
-// third frozen, the Drive rest refused for the serial step. Reports the
-// allocations of one pass, which do not grow with the number of movers.
+// generated 200 × 200 map: every second one an infantry walker, half of
+// them stepping inside their cell and half crossing into the next cell, the
+// others Drive movers; a third due a slope sample, a third frozen, the
+// Drive rest refused for the serial step. Reports the allocations of one
+// pass, which do not grow with the number of movers, and the movers left
+// for the serial step.
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +15,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/occupancy/occupancy_grid.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
 };
 
 bool walks(std::uint64_t id) { return id % 2 == 0; }
+// Half of the walkers start 4 leptons short of their cell's east edge.
+bool crosses(std::uint64_t id) { return id % 4 == 0; }
 
 map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
   std::vector<map::resolved_terrain::terrain_cell::ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
@@ -69,19 +74,29 @@ void BM_MovementPass(benchmark::State& state) {
     e.category = walks(id) ? map::entities::EntityCategory::Infantry : map::entities::EntityCategory::Unit;
     const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
     const auto y = static_cast<std::int32_t>((seed >> 45) % kSide);
-    e.position.put_location({x * 256 + 40, y * 256 + 128, 0});
+    e.position.put_location({x * 256 + (crosses(id) ? 252 : 40), y * 256 + 128, 0});
     sim::movement::locomotor::LocomotorState locomotor;
     locomotor.kind = walks(id) ? LocomotorKind::Walk : LocomotorKind::Drive;
     locomotor.runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(locomotor.kind, 0);
     if (auto* walk = locomotor.runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()) {
-      walk->head = sim::components::DriveCoord{x * 256 + 240, y * 256 + 128, 0};
+      walk->head = crosses(id) ? sim::components::DriveCoord{(x + 1) * 256 + 128, y * 256 + 128, 0}
+                               : sim::components::DriveCoord{x * 256 + 240, y * 256 + 128, 0};
     }
     e.locomotor = std::move(locomotor);
     e.lifecycle.in_limbo = false;
+    e.lifecycle.cell_marked = true;
     store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
   }
   std::vector<sim::movement::ground_pose::Position> starts;
   for (std::uint64_t id = 1; id <= movers; ++id) starts.push_back(store.get(id)->position);
+  sim::occupancy::OccupancyGrid occupancy;
+  const auto list_walkers = [&] {
+    occupancy = sim::occupancy::OccupancyGrid{};
+    for (std::uint64_t id = 2; id <= movers; id += 2) {
+      occupancy.add_with_slot(starts[id - 1].rx, starts[id - 1].ry, id, store.focused_slot(id),
+                              sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    }
+  };
   std::vector<pp::MovementJob> jobs;
   for (std::uint64_t id = 1; id <= movers; ++id) {
     const auto slot = store.focused_slot(id);
@@ -98,6 +113,7 @@ void BM_MovementPass(benchmark::State& state) {
     // The walkers start each pass from their first point, so every pass
     // steps them inside their cells.
     for (std::uint64_t id = 2; id <= movers; id += 2) store.get_mut(id)->position = starts[id - 1];
+    list_walkers();
     for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
     state.ResumeTiming();
     const std::uint64_t before = bench_alloc::count();
