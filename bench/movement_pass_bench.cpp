@@ -45,6 +45,13 @@ struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
   const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return nullptr; }
 };
 
+// Crossings change no overlay and no house's discovery here.
+struct ClearCrossings final : pp::WalkCrossHost {
+  bool on_ground_layer(const GameEntity&) const override { return true; }
+  bool cell_recalc_clean(std::uint16_t, std::uint16_t) const override { return true; }
+  bool discovery_is_noop(const GameEntity&, std::uint16_t, std::uint16_t) const override { return true; }
+};
+
 bool walks(std::uint64_t id) { return id % 2 == 0; }
 // Half of the walkers start 4 leptons short of their cell's east edge.
 bool crosses(std::uint64_t id) { return id % 4 == 0; }
@@ -104,6 +111,7 @@ void BM_MovementPass(benchmark::State& state) {
   }
   const ThirdFrozen gate;
   const FixedSpeed speeds;
+  const ClearCrossings crossings;
   std::uint64_t slope_samples = 0;
   std::uint64_t allocations = 0;
   std::size_t serial = 0;
@@ -119,9 +127,10 @@ void BM_MovementPass(benchmark::State& state) {
     const std::uint64_t before = bench_alloc::count();
     pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
     view.speeds = &speeds;
+    view.crossing = &crossings;
     view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
     const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
-    pp::MoveWorld world{store, slope_samples, frame};
+    pp::MoveWorld world{store, slope_samples, frame, &occupancy};
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
     benchmark::DoNotOptimize(result.serial.data());
     serial = result.serial.size();

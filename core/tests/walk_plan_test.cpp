@@ -6,14 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "map/resolved_terrain/grid.h"
+#include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "sim/game_entity/wire.h"
+#include "sim/locomotion/walk_host.h"
 #include "sim/mission/leaf.h"
+#include "sim/movement/foot_mark.h"
+#include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/ready_producer.h"
+#include "sim/pathfinding/core.h"
 #include "sim/scenario_session.h"
 #include "sim/world/world_hash_entity.h"
 #include "util/save_codec/json.h"
+#include "walk_fake_host.h"
 #include "walk_test_support.h"
 
 namespace {
@@ -56,8 +63,8 @@ struct NoOwnerSpeed final : sim::movement::ready_producer::OwnerSpeedHost {
 };
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",     "Serial",        "NoOp",       "SlopeSample",
-                                       "WalkIdle", "WalkWaitTimer", "WalkWebbed", "WalkStep"};
+  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",     "SlopeSample",  "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed", "WalkStep", "WalkCrossCell"};
   return kNames[plan.index()];
 }
 
@@ -302,6 +309,220 @@ TEST(WalkPlan, AWebbedWalkerIsNotReallyMovingAfterItsPlan) {
   pp::apply_pure_movement_batch(parts, jobs, plans);
   EXPECT_TRUE(walk_of(w.store, 1).moving);
   EXPECT_FALSE(sim::movement::ready_producer::is_really_moving_now(*w.store.get(1), speeds, kFrame));
+}
+
+// The answers of a cell crossing's neighbours, the same for the plan and
+// for the serial boundary.
+struct CrossFacts final : pp::WalkCrossHost, sim::movement::foot_mark::FootMarkHost {
+  bool ground_layer = true;
+  bool recalc_clean = true;
+  bool discovery_noop = true;
+  bool on_ground_layer(const GameEntity&) const override { return ground_layer; }
+  bool cell_recalc_clean(std::uint16_t, std::uint16_t) const override { return recalc_clean; }
+  bool discovery_is_noop(const GameEntity&, std::uint16_t, std::uint16_t) const override { return discovery_noop; }
+  bool on_ground_display_layer(const GameEntity&) const override { return ground_layer; }
+  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  void foot_mark_raw(std::uint64_t, bool) override {}
+  void recalc_track_cell(std::uint64_t) override {}
+  void stop_receiving_animation(std::uint64_t) override {}
+};
+
+namespace foot_mark = sim::movement::foot_mark;
+
+// The serial boundary's neighbours: the marks, the location and the bridge
+// answer as the world gives them.
+struct BoundaryHost final : walk_fake::FakeWalkHost {
+  foot_mark::MarkWorld& marks;
+  const sim::pathfinding::core::PathGrid& cells;
+  explicit BoundaryHost(foot_mark::MarkWorld& m, const sim::pathfinding::core::PathGrid& c) : marks(m), cells(c) {}
+  void foot_mark_remove_with(std::uint64_t id) override { foot_mark::foot_mark_remove_with(marks, id, false); }
+  void foot_set_location(std::uint64_t id, const DriveCoord& at) override {
+    marks.store.get_mut(id)->position.put_location({at.x, at.y, at.z});
+  }
+  std::int32_t resolve_cell_transition_bridge_state(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                                                    bool on_bridge) override {
+    return sim::movement::movement_bridge::resolve_cell_transition_bridge_state(
+        marks.store.get_mut(current)->position, &cells, marks.terrain, x0, y0, x1, y1, on_bridge);
+  }
+  void techno_mark_after_object(std::uint64_t id) override { foot_mark::techno_mark_after_object(marks, id); }
+  void foot_place_down(std::uint64_t id) override { foot_mark::foot_place_down(marks, id, false); }
+  // The walker of the boundary being run.
+  std::uint64_t current = 0;
+};
+
+// An 8 x 8 map whose cell (4, 3) carries a bridge beside the level-4 cell
+// (3, 3).
+map::resolved_terrain::grid::ResolvedTerrainGrid crossing_map(bool bridge) {
+  auto cells = path_grid_support::open_cells(8, 8);
+  if (bridge) {
+    cells[3 * 8 + 3].level = 4;
+    cells[3 * 8 + 4].bridge_facts.raw_flags = map::bridge_facts::kStructuralBridgeFlag;
+  }
+  return map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(8, 8, std::move(cells));
+}
+
+struct CrossWorld {
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain;
+  sim::pathfinding::core::PathGrid cells;
+  EntityStore store;
+  sim::occupancy::OccupancyGrid occupancy;
+  sim::occupancy::RawCellOccupationGrid raw;
+  FakeSpeed speeds;
+  OpenGate gate;
+  CrossFacts facts;
+  foot_mark::MarkWorld marks{store, occupancy, &terrain, facts};
+  BoundaryHost boundary{marks, cells};
+  std::uint64_t slope_samples = 0;
+
+  explicit CrossWorld(bool bridge)
+      : terrain(crossing_map(bridge)),
+        cells(sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr)) {}
+
+  pp::ParallelMoveView view() const {
+    pp::ParallelMoveView v{store, gate, &terrain, terrain.shared_cell_dummy_handle(), kFrame};
+    v.speeds = &speeds;
+    v.rules_speed = kOne;
+    v.path_grid = &cells;
+    v.crossing = &facts;
+    return v;
+  }
+  void add(GameEntity e, bool marked) {
+    const std::uint64_t id = e.stable_id;
+    e.lifecycle.cell_marked = false;
+    walk_fake::insert(store, std::move(e));
+    if (marked) foot_mark::foot_mark_put(marks, id, false);
+  }
+  void serial_turn(std::uint64_t id) {
+    const tick::SpeedInputs inputs{speeds, kOne};
+    const tick::StepContext context{&terrain, &cells, false};
+    const auto outcome = tick::begin_movement(store, id, static_cast<std::int32_t>(kFrame), context, inputs);
+    if (!outcome.boundary_crossing) return;
+    sim::locomotion::walk_world::WalkWorld walk{
+        store, occupancy, raw, &terrain, &cells, boundary, static_cast<std::int32_t>(kFrame)};
+    boundary.current = id;
+    sim::locomotion::walk_host::run_walk_boundary(walk, id, outcome.boundary_crossing->position);
+  }
+  std::vector<std::string> cell_lists() const {
+    std::vector<std::string> out;
+    for (std::uint16_t y = 0; y < 8; ++y) {
+      for (std::uint16_t x = 0; x < 8; ++x) {
+        const auto* cell = occupancy.get(x, y);
+        if (cell == nullptr) continue;
+        for (const auto& o : cell->occupants()) {
+          out.push_back(fmt::format("{},{}: {} layer {} spot {}{}", x, y, o.entity_id, static_cast<int>(o.layer),
+                                    o.spot ? static_cast<int>(*o.spot) : -1, o.slot ? "" : " no slot"));
+        }
+      }
+    }
+    return out;
+  }
+};
+
+// An infantry 6 leptons short of the east edge of cell (3, 3), heading for
+// the centre of cell (4, 3); its step of 10 leptons crosses.
+GameEntity crossing(std::uint64_t id) {
+  GameEntity e = walk_fake::walker(id, LocomotorKind::Walk, {3 * 256 + 250, 3 * 256 + 100, 0});
+  e.locomotor->runtime_payload.get_if<WalkRuntime>()->head = DriveCoord{4 * 256 + 128, 3 * 256 + 100, 0};
+  return e;
+}
+
+TEST(WalkPlan, CrossingsGiveTheWorldOfTheSerialBoundary) {
+  struct Case {
+    std::string name;
+    std::function<void(CrossWorld&, GameEntity&)> change;
+    std::string kind;
+    bool bridge = false;
+    bool marked = true;
+  };
+  const std::vector<Case> cases = {
+      {"eastward", [](CrossWorld&, GameEntity&) {}, "WalkCrossCell"},
+      {"southward into spot 3",
+       [](CrossWorld&, GameEntity& e) {
+         e.position.put_location({3 * 256 + 60, 3 * 256 + 250, 0});
+         e.locomotor->runtime_payload.get_if<WalkRuntime>()->head = DriveCoord{3 * 256 + 60, 4 * 256 + 200, 0};
+       },
+       "WalkCrossCell"},
+      {"onto a bridge deck", [](CrossWorld&, GameEntity&) {}, "WalkCrossCell", true},
+      {"off the bridge deck",
+       [](CrossWorld&, GameEntity& e) {
+         e.position.put_location({4 * 256 + 6, 3 * 256 + 100, 0});
+         e.on_bridge.value = true;
+         e.locomotor->layer = sim::movement::locomotor::MovementLayer::Bridge;
+         e.locomotor->runtime_payload.get_if<WalkRuntime>()->head = DriveCoord{3 * 256 + 128, 3 * 256 + 100, 0};
+       },
+       "WalkCrossCell", true},
+      {"a unit", [](CrossWorld&, GameEntity& e) { e.category = EntityCategory::Unit; }, "Serial"},
+      {"not marked in its cell", [](CrossWorld&, GameEntity&) {}, "Serial", false, false},
+      {"tethered", [](CrossWorld&, GameEntity& e) { e.seldom->tether.partner = 7; }, "Serial"},
+      {"off the ground layer", [](CrossWorld& w, GameEntity&) { w.facts.ground_layer = false; }, "Serial"},
+      {"cell recalculation not clean", [](CrossWorld& w, GameEntity&) { w.facts.recalc_clean = false; }, "Serial"},
+      {"discovers", [](CrossWorld& w, GameEntity&) { w.facts.discovery_noop = false; }, "Serial"},
+      {"leaves the map",
+       [](CrossWorld&, GameEntity& e) {
+         e.position.put_location({7 * 256 + 250, 3 * 256 + 100, 0});
+         e.locomotor->runtime_payload.get_if<WalkRuntime>()->head = DriveCoord{8 * 256 + 128, 3 * 256 + 100, 0};
+       },
+       "Serial"},
+  };
+  for (const Case& c : cases) {
+    CrossWorld pass(c.bridge);
+    CrossWorld serial(c.bridge);
+    for (CrossWorld* w : {&pass, &serial}) {
+      GameEntity e = crossing(1);
+      c.change(*w, e);
+      w->add(std::move(e), c.marked);
+      GameEntity second = crossing(2);
+      second.position.put_location({1 * 256 + 100, 1 * 256 + 100, 0});
+      second.locomotor->runtime_payload.get_if<WalkRuntime>()->head = DriveCoord{1 * 256 + 200, 1 * 256 + 100, 0};
+      w->add(std::move(second), true);
+    }
+    std::vector<pp::MovementJob> jobs;
+    for (const std::uint64_t id : {1u, 2u}) {
+      const auto slot = pass.store.focused_slot(id);
+      jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
+    }
+    const auto plans = pp::compute_movement_batch(pass.view(), jobs);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(kind_name(plans[0]), c.kind) << c.name;
+    EXPECT_EQ(kind_name(plans[1]), "WalkStep") << c.name;
+    pp::MoveWorld parts{pass.store, pass.slope_samples, kFrame, &pass.occupancy};
+    const pp::BatchResult result = pp::apply_pure_movement_batch(parts, jobs, plans);
+    for (const std::size_t i : result.serial) pass.serial_turn(jobs[i].id);
+    for (const auto& job : jobs) serial.serial_turn(job.id);
+    EXPECT_EQ(records(pass.store), records(serial.store)) << c.name;
+    EXPECT_EQ(pass.cell_lists(), serial.cell_lists()) << c.name;
+  }
+}
+
+TEST(WalkPlan, ACrossingOntoABridgeDeckTakesTheDeckLayer) {
+  CrossWorld w(true);
+  w.add(crossing(1), true);
+  const auto slot = w.store.focused_slot(1);
+  const std::vector<pp::MovementJob> jobs{{1, slot.index, slot.generation, true, std::nullopt}};
+  const auto plans = pp::compute_movement_batch(w.view(), jobs);
+  const auto* cross = std::get_if<pp::plan::WalkCrossCell>(&plans[0]);
+  ASSERT_NE(cross, nullptr);
+  EXPECT_EQ(cross->bridge_code, sim::movement::movement_bridge::kOntoDeck);
+  EXPECT_EQ(std::tuple(cross->old_layer, cross->new_layer, cross->new_x, cross->new_y), std::tuple(0, 1, 4, 3));
+  pp::MoveWorld parts{w.store, w.slope_samples, kFrame, &w.occupancy};
+  EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans).applied, std::vector<std::uint8_t>{1});
+  const GameEntity& e = *w.store.get(1);
+  EXPECT_TRUE(e.on_bridge.value);
+  EXPECT_EQ(e.locomotor->layer, sim::movement::locomotor::MovementLayer::Bridge);
+  EXPECT_EQ(e.position.exact_z_leptons, 4 * 104);
+  EXPECT_EQ(w.cell_lists(), std::vector<std::string>{"4,3: 1 layer 1 spot 0"});
+}
+
+TEST(WalkPlan, ACrossingWithoutTheCellListsIsRefused) {
+  CrossWorld w(false);
+  w.add(crossing(1), true);
+  const auto slot = w.store.focused_slot(1);
+  const std::vector<pp::MovementJob> jobs{{1, slot.index, slot.generation, true, std::nullopt}};
+  const auto plans = pp::compute_movement_batch(w.view(), jobs);
+  ASSERT_EQ(kind_name(plans[0]), "WalkCrossCell");
+  pp::MoveWorld parts{w.store, w.slope_samples, kFrame};
+  EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans).serial, std::vector<std::size_t>{0});
+  EXPECT_EQ(w.store.get(1)->position.rx, 3);
 }
 
 }  // namespace

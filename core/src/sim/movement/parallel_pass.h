@@ -61,6 +61,21 @@ class MoveGateHost {
   virtual bool zavido_frozen(const GameEntity& entity) const = 0;
 };
 
+// The facts of a walker's cell crossing that live in records the pass does
+// not reach: display layers, overlays and the houses' discovery. Asked on
+// worker threads at the same time: an implementation only reads.
+class WalkCrossHost {
+ public:
+  virtual ~WalkCrossHost() = default;
+  // The object is drawn on the ground layer.
+  virtual bool on_ground_layer(const GameEntity& entity) const = 0;
+  // Recalculating the cell after a mover enters it would change nothing
+  // (asked only while a terrain grid exists).
+  virtual bool cell_recalc_clean(std::uint16_t x, std::uint16_t y) const = 0;
+  // The object entering the cell changes no house's discovery.
+  virtual bool discovery_is_noop(const GameEntity& entity, std::uint16_t x, std::uint16_t y) const = 0;
+};
+
 // What the workers read, built once per pass. Nobody writes any of it
 // while the plans are computed.
 struct ParallelMoveView {
@@ -85,6 +100,10 @@ struct ParallelMoveView {
   util::native_x87::NativeF64Bits rules_speed = foot_speed::kF64One;
   // The movement context of the walk step; may be absent.
   const ground_pose::PathGrid* path_grid = nullptr;
+  // The facts of a cell crossing; without a host no walker crosses purely.
+  const WalkCrossHost* crossing = nullptr;
+  // The rules are in Onyx form.
+  bool onyx_form = false;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -143,11 +162,29 @@ struct WalkStep {
   MoverSlot at;
   friend bool operator==(const WalkStep&, const WalkStep&) = default;
 };
+// An infantry's step into its next cell: the step's position and facing,
+// the cells left and entered, the bridge answer of the transition (0 onto
+// the deck, 1 off the bridge, 2 unchanged), the layers before and after
+// (0 ground, 1 deck) and the sub-cell spot it takes.
+struct WalkCrossCell {
+  ground_pose::Position position;
+  facing_class::FacingClass facing;
+  std::uint16_t old_x = 0;
+  std::uint16_t old_y = 0;
+  std::uint16_t new_x = 0;
+  std::uint16_t new_y = 0;
+  std::uint8_t bridge_code = 2;
+  std::uint8_t old_layer = 0;
+  std::uint8_t new_layer = 0;
+  std::uint8_t spot = 0;
+  MoverSlot at;
+  friend bool operator==(const WalkCrossCell&, const WalkCrossCell&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
 using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
-                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep>;
+                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
@@ -163,6 +200,9 @@ struct MoveWorld {
   // The world's count of slope-sample turns.
   std::uint64_t& slope_samples;
   std::uint32_t frame = 0;
+  // The cell lists a crossing moves its mover between; without them a
+  // crossing is refused.
+  occupancy::OccupancyGrid* occupancy = nullptr;
 };
 
 struct BatchResult {

@@ -2,10 +2,14 @@
 
 #include <array>
 
+#include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
+#include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_step.h"
 #include "sim/mission/leaf.h"
+#include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
+#include "sim/passenger.h"
 #include "sim/timer.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
@@ -16,6 +20,7 @@ namespace {
 
 using game_entity::GameEntity;
 using locomotion::runtime_payload::WalkRuntime;
+using locomotor::MovementLayer;
 using map::entities::EntityCategory;
 using parallel_pass::MoverSlot;
 using rules::locomotor_type::LocomotorKind;
@@ -28,6 +33,70 @@ constexpr std::int32_t kWalkReach = 17;
 constexpr std::int32_t kFullSpeed = 65536;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
+
+MovementLayer layer_of(std::uint8_t layer) { return layer != 0 ? MovementLayer::Bridge : MovementLayer::Ground; }
+
+bool fixed_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain, std::int32_t x, std::int32_t y) {
+  if (x > INT16_MAX || y > INT16_MAX) return false;
+  return terrain.native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)).has_value();
+}
+
+// Whether the serial boundary of a crossing writes nothing the plan does not
+// write: no neighbour is told, no overlay or discovery changes.
+bool can_pure_cross_cell(const ParallelMoveView& view, const GameEntity& e, std::int32_t old_x, std::int32_t old_y,
+                         std::int32_t new_x, std::int32_t new_y) {
+  if (!e.lifecycle.cell_marked || e.lifecycle.in_limbo) return false;
+  if (e.seldom->tether.partner) return false;
+  // Either parasite link refuses, whichever of them the rules count.
+  if (view.onyx_form && (e.parasite.class_ || e.parasite.eater)) return false;
+  if (e.passenger_role.is_present() && passenger::PassengerRole::passenger_count(*e.passenger_role) != 0) return false;
+  if (view.crossing == nullptr || view.terrain == nullptr) return false;
+  if (!view.crossing->on_ground_layer(e)) return false;
+  if (!fixed_cell(*view.terrain, old_x, old_y) || !fixed_cell(*view.terrain, new_x, new_y)) return false;
+  const auto x0 = static_cast<std::uint16_t>(old_x);
+  const auto y0 = static_cast<std::uint16_t>(old_y);
+  const auto x1 = static_cast<std::uint16_t>(new_x);
+  const auto y1 = static_cast<std::uint16_t>(new_y);
+  return view.crossing->cell_recalc_clean(x0, y0) && view.crossing->cell_recalc_clean(x1, y1) &&
+         view.crossing->discovery_is_noop(e, x1, y1);
+}
+
+// An infantry's step that leaves its cell. The serial walker puts the
+// walker back at its old position and then at the reached point, at the
+// height it had; the plan writes the same position.
+MovePlan cross_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
+                    const locomotion::walk_step::PureWalkStep& step, bool steady) {
+  if (e.category != EntityCategory::Infantry) return plan::Serial{steady};
+  const auto reached = ground_pose::position_world_xy(step.position);
+  if (reached.x < 0 || reached.y < 0) return plan::Serial{steady};
+  const std::int32_t old_x = e.position.rx;
+  const std::int32_t old_y = e.position.ry;
+  const std::int32_t new_x = reached.x / 256;
+  const std::int32_t new_y = reached.y / 256;
+  if (!can_pure_cross_cell(view, e, old_x, old_y, new_x, new_y)) return plan::Serial{steady};
+  const std::int32_t height = e.position.exact_z_leptons ? *e.position.exact_z_leptons
+                                                         : std::int32_t{e.position.z} * ground_pose::kLevelLeptons;
+  plan::WalkCrossCell cross;
+  cross.position = e.position;
+  cross.position.put_location({reached.x, reached.y, height});
+  const bool on_bridge = e.on_bridge.value;
+  cross.bridge_code = movement_bridge::resolve_cell_transition_bridge_state(
+      cross.position, view.path_grid, view.terrain, old_x, old_y, new_x, new_y, on_bridge);
+  const bool now_on_bridge = cross.bridge_code == movement_bridge::kOntoDeck    ? true
+                             : cross.bridge_code == movement_bridge::kOffBridge ? false
+                                                                                : on_bridge;
+  cross.position.set_height(now_on_bridge, 0, view.terrain, view.path_grid);
+  cross.facing = step.facing;
+  cross.old_x = static_cast<std::uint16_t>(old_x);
+  cross.old_y = static_cast<std::uint16_t>(old_y);
+  cross.new_x = static_cast<std::uint16_t>(new_x);
+  cross.new_y = static_cast<std::uint16_t>(new_y);
+  cross.old_layer = on_bridge ? 1 : 0;
+  cross.new_layer = now_on_bridge ? 1 : 0;
+  cross.spot = locomotion::walk_head::spot_of(reached.x, reached.y);
+  cross.at = slot_of(job);
+  return cross;
+}
 
 MovePlan resting(const MovementJob& job, const GameEntity& e) {
   return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
@@ -68,8 +137,22 @@ MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, c
   const auto step = locomotion::walk_step::advance_pure(e, inputs, frame, view.terrain, view.path_grid);
   // Cells divide toward zero, as the serial step tests its boundary.
   const auto reached = ground_pose::position_world_xy(step.position);
-  if (reached.x / 256 != step.position.rx || reached.y / 256 != step.position.ry) return plan::Serial{steady};
+  if (reached.x / 256 != step.position.rx || reached.y / 256 != step.position.ry) {
+    return cross_cell(view, job, e, step, steady);
+  }
   return plan::WalkStep{step.position, step.facing, slot_of(job)};
+}
+
+// What a step writes into its walker, within its cell or across.
+void write_step(GameEntity& e, const ground_pose::Position& position, const facing_class::FacingClass& facing) {
+  if (e.locomotor && e.locomotor->kind == LocomotorKind::Walk) {
+    auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>();
+    if (walk != nullptr && walk->head) walk->animation_moving = true;
+  }
+  e.foot_speed.set_speed_fraction(kFullSpeed);
+  e.navigation.path_runtime.path_blocked = false;
+  e.body_facing = facing;
+  e.position = position;
 }
 
 }  // namespace
@@ -86,13 +169,15 @@ MovePlan compute_walk(const ParallelMoveView& view, const MovementJob& job, cons
 
 bool is_walk_plan(const MovePlan& p) {
   return std::holds_alternative<plan::WalkIdle>(p) || std::holds_alternative<plan::WalkWaitTimer>(p) ||
-         std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p);
+         std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
+         std::holds_alternative<plan::WalkCrossCell>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* idle = std::get_if<plan::WalkIdle>(&p)) return idle->finish;
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) return wait->clear_action;
-  return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p);
+  return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
+         std::holds_alternative<plan::WalkCrossCell>(p);
 }
 
 bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
@@ -122,14 +207,23 @@ bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
   if (const auto* step = std::get_if<plan::WalkStep>(&p)) {
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, step->at);
     if (e == nullptr) return true;
-    if (e->locomotor && e->locomotor->kind == LocomotorKind::Walk) {
-      auto* walk = e->locomotor->runtime_payload.get_if<WalkRuntime>();
-      if (walk != nullptr && walk->head) walk->animation_moving = true;
-    }
-    e->foot_speed.set_speed_fraction(kFullSpeed);
-    e->navigation.path_runtime.path_blocked = false;
-    e->body_facing = step->facing;
-    e->position = step->position;
+    write_step(*e, step->position, step->facing);
+    return true;
+  }
+  if (const auto* cross = std::get_if<plan::WalkCrossCell>(&p)) {
+    if (world.occupancy == nullptr) return false;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, cross->at);
+    if (e == nullptr) return true;
+    world.occupancy->remove_on_layer(cross->old_x, cross->old_y, job.id, layer_of(cross->old_layer));
+    write_step(*e, cross->position, cross->facing);
+    if (cross->bridge_code == movement_bridge::kOntoDeck) e->on_bridge.value = true;
+    if (cross->bridge_code == movement_bridge::kOffBridge) e->on_bridge.value = false;
+    e->locomotor->layer = layer_of(e->on_bridge.value ? 1 : 0);
+    e->seldom->sub_cell = {true, cross->spot};
+    // The cell list is written last: the store's slot and the entity's
+    // category are what the serial mark reads.
+    world.occupancy->add_with_slot(cross->new_x, cross->new_y, job.id, world.store.focused_slot(job.id),
+                                   layer_of(cross->new_layer), cross->spot, false);
     return true;
   }
   util::invariant_failed("apply_walk takes a walk movement plan");
