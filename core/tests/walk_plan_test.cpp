@@ -10,13 +10,16 @@
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "sim/game_entity/wire.h"
+#include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_host.h"
 #include "sim/mission/leaf.h"
+#include "sim/movement/bump_crush.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/ready_producer.h"
 #include "sim/pathfinding/core.h"
+#include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
 #include "sim/world/world_hash_entity.h"
 #include "util/save_codec/json.h"
@@ -63,8 +66,8 @@ struct NoOwnerSpeed final : sim::movement::ready_producer::OwnerSpeedHost {
 };
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",     "SlopeSample",  "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep", "WalkCrossCell"};
+  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",     "SlopeSample",   "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed", "WalkStep", "WalkCrossCell", "WalkFreshHead"};
   return kNames[plan.index()];
 }
 
@@ -523,6 +526,255 @@ TEST(WalkPlan, ACrossingWithoutTheCellListsIsRefused) {
   pp::MoveWorld parts{w.store, w.slope_samples, kFrame};
   EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans).serial, std::vector<std::size_t>{0});
   EXPECT_EQ(w.store.get(1)->position.rx, 3);
+}
+
+// The entry answers of an admission, the same for the plan and the serial
+// walker.
+struct EntryFacts final : pp::WalkEntryHost {
+  std::optional<std::uint8_t> code = 0;
+  bool crate = false;
+  std::optional<std::uint8_t> foot_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity,
+                                              std::uint8_t) const override {
+    return code;
+  }
+  bool crate_pickup_due(const GameEntity&, std::uint16_t, std::uint16_t) const override { return crate; }
+};
+
+struct NoCrush final : sim::movement::bump_crush::CrushHost {
+  bool is_allied(sim::intern::InternedId, sim::intern::InternedId) const override { return false; }
+  bool invulnerable(const GameEntity&, std::int32_t) const override { return false; }
+  bool is_open_gate(std::uint64_t) const override { return false; }
+};
+
+// The serial walker's admission neighbours: the spot placement draws from
+// the world's generator.
+struct AdmissionHost final : walk_fake::FakeWalkHost {
+  sim::movement::bump_crush::PlacementWorld placement;
+  explicit AdmissionHost(sim::movement::bump_crush::PlacementWorld p) : placement(p) {}
+  std::optional<std::uint8_t> place_infantry_in_native_cell(sim::occupancy::RawCell cell,
+                                                            sim::movement::locomotor::MovementLayer layer,
+                                                            const DriveCoord& preferred, bool force) override {
+    const auto placed = sim::movement::bump_crush::place_infantry_in_native_cell(
+        placement, cell, layer == sim::movement::locomotor::MovementLayer::Bridge, preferred.x, preferred.y, force);
+    return placed.found ? std::optional(placed.spot) : std::nullopt;
+  }
+};
+
+struct AdmitWorld {
+  map::resolved_terrain::grid::ResolvedTerrainGrid terrain = crossing_map(false);
+  sim::pathfinding::core::PathGrid cells =
+      sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+  EntityStore store;
+  sim::occupancy::OccupancyGrid occupancy;
+  sim::occupancy::RawCellOccupationGrid raw;
+  sim::rng::SimRng rng{11};
+  FakeSpeed speeds;
+  OpenGate gate;
+  EntryFacts entry;
+  NoCrush crush;
+  AdmissionHost host{{raw, occupancy, crush, rng}};
+  std::uint64_t slope_samples = 0;
+
+  pp::ParallelMoveView view() const {
+    pp::ParallelMoveView v{store, gate, &terrain, terrain.shared_cell_dummy_handle(), kFrame};
+    v.speeds = &speeds;
+    v.rules_speed = kOne;
+    v.path_grid = &cells;
+    v.raw = &raw;
+    v.entry = &entry;
+    return v;
+  }
+  pp::MoveWorld parts() {
+    pp::MoveWorld w{store, slope_samples, kFrame, &occupancy};
+    w.raw = &raw;
+    w.terrain = &terrain;
+    w.path_grid = &cells;
+    return w;
+  }
+  // A walker marked at its point, walking its path's first direction.
+  void add(GameEntity e) {
+    sim::locomotion::walk_head::raw_at(raw, e.owner, sim::locomotion::walk_head::current_point(e), true, &terrain,
+                                       &cells);
+    walk_fake::insert(store, std::move(e));
+  }
+  // The serial walker: its movement tick, then a code-0 admission as the
+  // object pass answers it.
+  void serial_turn(std::uint64_t id) {
+    const tick::SpeedInputs inputs{speeds, kOne};
+    const tick::StepContext context{&terrain, &cells, false};
+    const auto outcome = tick::begin_movement(store, id, static_cast<std::int32_t>(kFrame), context, inputs);
+    if (!outcome.deferred_plan) return;
+    const GameEntity& e = *store.get(id);
+    const auto& path = e.navigation.path_replay;
+    if (tick::path_used_up(path) || entry.code != std::optional<std::uint8_t>(0)) return;
+    const auto [dx, dy] = sim::components::FootPathQueue::kDirectionOffsets[path.directions[path.cursor]];
+    const DriveCoord here = sim::locomotion::walk_head::current_point(e);
+    sim::locomotion::walk_world::WalkWorld walk{
+        store, occupancy, raw, &terrain, &cells, host, static_cast<std::int32_t>(kFrame)};
+    const auto found = sim::locomotion::walk_head::walk_find_sub_cell_dest(
+        walk, id, DriveCoord{here.x + dx * 256, here.y + dy * 256, here.z});
+    ASSERT_TRUE(found.has_value());
+    GameEntity& w = *store.get_mut(id);
+    if (*found) {
+      sim::locomotion::walk_head::finish_fresh_head(w, static_cast<std::int32_t>(kFrame));
+    } else {
+      w.foot_speed.set_speed_fraction(0);
+      w.locomotor->runtime_payload.get_if<WalkRuntime>()->head.reset();
+    }
+  }
+  std::vector<std::string> marks() const {
+    std::vector<std::string> out;
+    for (std::uint16_t y = 0; y < 8; ++y) {
+      for (std::uint16_t x = 0; x < 8; ++x) {
+        for (const auto layer :
+             {sim::movement::locomotor::MovementLayer::Ground, sim::movement::locomotor::MovementLayer::Bridge}) {
+          const auto o = raw.occupant_at(sim::occupancy::RawCell::at(x, y), layer);
+          if (o.bits != 0) out.push_back(fmt::format("{},{},{}: {:#x}", x, y, static_cast<int>(layer), o.bits));
+        }
+      }
+    }
+    return out;
+  }
+};
+
+// An infantry in cell (3, 3) at the offsets, with a destination and the
+// path direction left at its cursor.
+GameEntity admitted(std::uint64_t id, std::int32_t cx, std::int32_t cy, std::int32_t ox, std::int32_t oy,
+                    std::uint8_t direction) {
+  GameEntity e = walk_fake::walker(id, LocomotorKind::Walk, {cx * 256 + ox, cy * 256 + oy, 0});
+  e.lifecycle.cell_marked = true;
+  e.locomotor->runtime_payload.get_if<WalkRuntime>()->destination = DriveCoord{7 * 256, 7 * 256, 0};
+  e.navigation.path_replay.directions = {direction, 255};
+  return e;
+}
+
+TEST(WalkPlan, AdmissionsGiveTheWorldOfTheSerialWalker) {
+  using sim::movement::locomotor::MovementLayer;
+  using sim::occupancy::RawCell;
+  struct Case {
+    std::string name;
+    std::function<void(AdmitWorld&, GameEntity&, GameEntity&)> change;
+    std::string first;
+    std::string second;
+  };
+  const auto mark = [](AdmitWorld& w, std::uint16_t x, std::uint16_t y, std::uint8_t bits) {
+    w.raw.write_occupant(RawCell::at(x, y), MovementLayer::Ground, bits, walk_fake::kOwner, true);
+  };
+  // The second walker, in cell (1, 1), is admitted east into (2, 1) at spot 3.
+  const std::vector<Case> cases = {
+      {"a corner spot", [](AdmitWorld&, GameEntity&, GameEntity&) {}, "WalkFreshHead", "WalkFreshHead"},
+      {"its spot taken, the next one", [&](AdmitWorld& w, GameEntity&, GameEntity&) { mark(w, 4, 3, 0x04); },
+       "WalkFreshHead", "WalkFreshHead"},
+      {"every spot taken", [&](AdmitWorld& w, GameEntity&, GameEntity&) { mark(w, 4, 3, 0x1C); }, "Serial",
+       "WalkFreshHead"},
+      {"a centre spot draws",
+       [](AdmitWorld&, GameEntity& e, GameEntity&) {
+         e.position.put_location({3 * 256 + 128, 3 * 256 + 128, 0});
+       },
+       "Serial", "WalkFreshHead"},
+      {"a vehicle in the cell", [&](AdmitWorld& w, GameEntity&, GameEntity&) { mark(w, 4, 3, 0x20); }, "Serial",
+       "WalkFreshHead"},
+      {"a structure in the cell", [&](AdmitWorld& w, GameEntity&, GameEntity&) { mark(w, 4, 3, 0x40); }, "Serial",
+       "WalkFreshHead"},
+      {"the cell must be waited for", [](AdmitWorld& w, GameEntity&, GameEntity&) { w.entry.code = 2; }, "Serial",
+       "Serial"},
+      {"the answer gathered facts", [](AdmitWorld& w, GameEntity&, GameEntity&) { w.entry.code.reset(); }, "Serial",
+       "Serial"},
+      {"a crate there", [](AdmitWorld& w, GameEntity&, GameEntity&) { w.entry.crate = true; }, "Serial", "Serial"},
+      {"entering", [](AdmitWorld&, GameEntity& e, GameEntity&) { e.mission.current = 7; }, "Serial", "WalkFreshHead"},
+      {"a slave", [](AdmitWorld&, GameEntity& e, GameEntity&) { e.seldom->slave.write().owner = 9; }, "Serial",
+       "WalkFreshHead"},
+      {"a unit", [](AdmitWorld&, GameEntity& e, GameEntity&) { e.category = EntityCategory::Unit; }, "Serial",
+       "WalkFreshHead"},
+      {"off the map",
+       [](AdmitWorld&, GameEntity& e, GameEntity&) {
+         e.position.put_location({7 * 256 + 200, 3 * 256 + 60, 0});
+       },
+       "Serial", "WalkFreshHead"},
+      {"a stop direction", [](AdmitWorld&, GameEntity& e, GameEntity&) { e.navigation.path_replay.directions = {8}; },
+       "Serial", "WalkFreshHead"},
+      {"both for one spot: the later runs serially",
+       [](AdmitWorld&, GameEntity&, GameEntity& second) { second = admitted(2, 4, 4, 200, 60, 0); }, "WalkFreshHead",
+       "WalkFreshHead"},
+      {"both into one cell at different spots",
+       [](AdmitWorld&, GameEntity&, GameEntity& second) { second = admitted(2, 4, 4, 60, 200, 0); }, "WalkFreshHead",
+       "WalkFreshHead"},
+  };
+  for (const Case& c : cases) {
+    AdmitWorld pass;
+    AdmitWorld serial;
+    for (AdmitWorld* w : {&pass, &serial}) {
+      GameEntity first = admitted(1, 3, 3, 200, 60, 2);
+      GameEntity second = admitted(2, 1, 1, 60, 200, 2);
+      c.change(*w, first, second);
+      w->add(std::move(first));
+      w->add(std::move(second));
+    }
+    std::vector<pp::MovementJob> jobs;
+    for (const std::uint64_t id : {1u, 2u}) {
+      const auto slot = pass.store.focused_slot(id);
+      jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
+    }
+    const auto plans = pp::compute_movement_batch(pass.view(), jobs);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(kind_name(plans[0]), c.first) << c.name;
+    EXPECT_EQ(kind_name(plans[1]), c.second) << c.name;
+    pp::MoveWorld parts = pass.parts();
+    const pp::BatchResult result = pp::apply_pure_movement_batch(parts, jobs, plans);
+    for (const std::size_t i : result.serial) pass.serial_turn(jobs[i].id);
+    for (const auto& job : jobs) serial.serial_turn(job.id);
+    EXPECT_EQ(records(pass.store), records(serial.store)) << c.name;
+    EXPECT_EQ(pass.marks(), serial.marks()) << c.name;
+    EXPECT_TRUE(pass.rng.same_state_as(serial.rng)) << c.name;
+  }
+}
+
+TEST(WalkPlan, AnAdmissionIsRefusedWhenItsCellIsClaimedOrTakenMeanwhile) {
+  using sim::movement::locomotor::MovementLayer;
+  struct Case {
+    std::string name;
+    std::function<void(AdmitWorld&, pp::ClaimedCells&)> meanwhile;
+    bool applied;
+  };
+  const std::vector<Case> cases = {
+      {"untouched", [](AdmitWorld&, pp::ClaimedCells&) {}, true},
+      {"claimed", [](AdmitWorld&, pp::ClaimedCells& claimed) { claimed.claim(4, 3); }, false},
+      {"another cell claimed", [](AdmitWorld&, pp::ClaimedCells& claimed) { claimed.claim(3, 4); }, true},
+      {"its spot taken",
+       [](AdmitWorld& w, pp::ClaimedCells&) {
+         w.raw.write_occupant(sim::occupancy::RawCell::at(4, 3), MovementLayer::Ground, 0x04, walk_fake::kOwner, true);
+       },
+       false},
+      {"another spot taken by its house",
+       [](AdmitWorld& w, pp::ClaimedCells&) {
+         w.raw.write_occupant(sim::occupancy::RawCell::at(4, 3), MovementLayer::Ground, 0x10, walk_fake::kOwner, true);
+       },
+       true},
+      {"another spot taken by another house",
+       [](AdmitWorld& w, pp::ClaimedCells&) {
+         w.raw.write_occupant(sim::occupancy::RawCell::at(4, 3), MovementLayer::Ground, 0x10,
+                              sim::intern::InternedId{8}, true);
+       },
+       false},
+      {"a vehicle arrived",
+       [](AdmitWorld& w, pp::ClaimedCells&) {
+         w.raw.write_occupant(sim::occupancy::RawCell::at(4, 3), MovementLayer::Ground, 0x20, walk_fake::kOwner, true);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    AdmitWorld w;
+    w.add(admitted(1, 3, 3, 200, 60, 2));
+    const auto slot = w.store.focused_slot(1);
+    const pp::MovementJob job{1, slot.index, slot.generation, true, std::nullopt};
+    const pp::MovePlan plan = pp::compute_one_mover(w.view(), job);
+    ASSERT_EQ(kind_name(plan), "WalkFreshHead") << c.name;
+    pp::ClaimedCells claimed;
+    c.meanwhile(w, claimed);
+    pp::MoveWorld parts = w.parts();
+    EXPECT_EQ(pp::apply_pure_one(parts, claimed, job, plan), c.applied) << c.name;
+    EXPECT_EQ(walk_of(w.store, 1).head.has_value(), c.applied) << c.name;
+  }
 }
 
 }  // namespace

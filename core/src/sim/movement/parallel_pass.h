@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/occupancy/raw_occupation.h"
 #include "util/native_x87.h"
 
 namespace map::resolved_terrain::grid {
@@ -76,6 +78,20 @@ class WalkCrossHost {
   virtual bool discovery_is_noop(const GameEntity& entity, std::uint16_t x, std::uint16_t y) const = 0;
 };
 
+// The cell-entry facts of a walker's admission into its next cell. Asked on
+// worker threads at the same time: an implementation only reads.
+class WalkEntryHost {
+ public:
+  virtual ~WalkEntryHost() = default;
+  // The move code of the walker entering the cell from the given direction
+  // at its height there (0 enters, 2 waits); none when the answer had to
+  // gather facts.
+  virtual std::optional<std::uint8_t> foot_entry_code(const GameEntity& walker, map::cell_grid::NativeCellIdentity cell,
+                                                      std::uint8_t direction) const = 0;
+  // Entering the cell would pick up a crate.
+  virtual bool crate_pickup_due(const GameEntity& walker, std::uint16_t x, std::uint16_t y) const = 0;
+};
+
 // What the workers read, built once per pass. Nobody writes any of it
 // while the plans are computed.
 struct ParallelMoveView {
@@ -104,6 +120,10 @@ struct ParallelMoveView {
   const WalkCrossHost* crossing = nullptr;
   // The rules are in Onyx form.
   bool onyx_form = false;
+  // The sub-cell marks of walkers; without them, and without an entry host,
+  // no walker is admitted into its next cell purely.
+  const occupancy::RawCellOccupationGrid* raw = nullptr;
+  const WalkEntryHost* entry = nullptr;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -180,11 +200,31 @@ struct WalkCrossCell {
   MoverSlot at;
   friend bool operator==(const WalkCrossCell&, const WalkCrossCell&) = default;
 };
+// An infantry admitted into a sub-cell spot of its next cell: its mark
+// moves from its current point to the head, which it starts toward.
+struct WalkFreshHead {
+  components::DriveCoord current;
+  components::DriveCoord head;
+  // The raw cell of the head (off the map: the dummy's) and the layer its
+  // mark goes to.
+  std::uint16_t target_x = 0;
+  std::uint16_t target_y = 0;
+  bool target_off_map = false;
+  bool on_deck = false;
+  std::optional<intern::InternedId> owner;
+  // The spot's bit in the raw occupation.
+  std::uint8_t mask = 0;
+  bool bridge_transition = false;
+  bool from_route = false;
+  MoverSlot at;
+  friend bool operator==(const WalkFreshHead&, const WalkFreshHead&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
-using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
-                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell>;
+using MovePlan =
+    std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
+                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
@@ -203,6 +243,24 @@ struct MoveWorld {
   // The cell lists a crossing moves its mover between; without them a
   // crossing is refused.
   occupancy::OccupancyGrid* occupancy = nullptr;
+  // The sub-cell marks an admission moves, with the cells they are read
+  // through; without the marks an admission is refused.
+  occupancy::RawCellOccupationGrid* raw = nullptr;
+  const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
+  const ground_pose::PathGrid* path_grid = nullptr;
+};
+
+// The cells the plans of one batch claimed for the movers they start toward
+// a new cell; a later admission into a claimed cell is refused.
+class ClaimedCells {
+ public:
+  void claim(std::uint16_t x, std::uint16_t y) { cells_.insert(key(x, y)); }
+  bool claimed(std::uint16_t x, std::uint16_t y) const { return cells_.contains(key(x, y)); }
+
+ private:
+  static std::uint32_t key(std::uint16_t x, std::uint16_t y) { return (std::uint32_t{x} << 16) | y; }
+  // Only asked for membership, never walked.
+  std::unordered_set<std::uint32_t> cells_;
 };
 
 struct BatchResult {
@@ -236,6 +294,8 @@ bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const
 
 // Applies one pure plan; false when it is refused. A plan whose mover is
 // gone counts as applied.
+bool apply_pure_one(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan);
+// As above, alone in its batch.
 bool apply_pure_one(MoveWorld& world, const MovementJob& job, const MovePlan& plan);
 // Applies the plans in job order, over the first min(jobs, plans) entries.
 BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const MovementJob> jobs,

@@ -2,14 +2,17 @@
 
 #include <array>
 
+#include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_step.h"
 #include "sim/mission/leaf.h"
+#include "sim/movement/bump_crush.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/passenger.h"
+#include "sim/slave_manager.h"
 #include "sim/timer.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
@@ -102,11 +105,76 @@ MovePlan resting(const MovementJob& job, const GameEntity& e) {
   return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
 }
 
+// Missions whose navigation target may force the walker's spot.
+constexpr std::array<std::int32_t, 5> kForcingMissions = {7, 8, 9, 11, 25};
+
+// The admission of a walker into the neighbour cell in the direction: the
+// move code of the cell, then the sub-cell spot and the head there. Only an
+// infantry admitted at once (code 0) is planned; a wait (code 2) and every
+// other answer run serially.
+MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
+                                std::uint8_t direction, bool from_route, bool steady) {
+  if (direction >= components::FootPathQueue::kDirectionOffsets.size() || view.terrain == nullptr) {
+    return plan::Serial{steady};
+  }
+  if (view.entry == nullptr || view.raw == nullptr) return plan::Serial{steady};
+  const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction];
+  const std::int32_t nx = std::int32_t{e.position.rx} + dx;
+  const std::int32_t ny = std::int32_t{e.position.ry} + dy;
+  // A neighbour off the fixed cell array has no spot to take.
+  if (nx < 0 || ny < 0 || !fixed_cell(*view.terrain, nx, ny)) return plan::Serial{steady};
+  const auto cell = view.terrain->native_cell_identity(static_cast<std::int16_t>(nx), static_cast<std::int16_t>(ny));
+  const auto code = view.entry->foot_entry_code(e, cell, direction);
+  if (!code || *code != 0 || e.category != EntityCategory::Infantry) return plan::Serial{steady};
+  if (std::ranges::find(kForcingMissions, e.mission.current) != kForcingMissions.end()) return plan::Serial{steady};
+  if (e.seldom->slave->owner) return plan::Serial{steady};
+  // The head is chosen at the walker's point one cell on, keeping its
+  // offsets inside the cell.
+  const components::DriveCoord here = locomotion::walk_head::current_point(e);
+  const components::DriveCoord target{here.x + dx * 256, here.y + dy * 256, here.z};
+  const auto height = locomotion::walk_head::head_height(e, target, view.terrain, view.path_grid);
+  const occupancy::RawCell key = locomotion::walk_head::raw_cell_of(view.terrain, target.x, target.y);
+  const occupancy::RawOccupant ground = view.raw->occupant_at(key, MovementLayer::Ground);
+  const occupancy::RawOccupant layer = height.upper ? view.raw->occupant_at(key, MovementLayer::Bridge) : ground;
+  if ((ground.bits & bump_crush::kStructureBit) != 0 || (layer.bits & bump_crush::kVehicleBit) != 0) {
+    return plan::Serial{steady};
+  }
+  // A preferred centre would draw its spot order: serial.
+  const auto spot = bump_crush::select_infantry_subcell(bump_crush::preferred_spot(target.x, target.y), layer.bits);
+  if (!spot) return plan::Serial{steady};
+  const components::DriveCoord head = locomotion::walk_head::spot_point(target.x, target.y, *spot, height.z);
+  if (head.x < 0 || head.y < 0) return plan::Serial{steady};
+  if (view.entry->crate_pickup_due(e, static_cast<std::uint16_t>(head.x / 256),
+                                   static_cast<std::uint16_t>(head.y / 256))) {
+    return plan::Serial{steady};
+  }
+  // The bridge-transition mark of an admission onto or off a deck is left
+  // to the serial walker.
+  const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
+  if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
+  plan::WalkFreshHead fresh;
+  fresh.current = here;
+  fresh.head = head;
+  const occupancy::RawCell head_cell = locomotion::walk_head::raw_cell_of(view.terrain, head.x, head.y);
+  fresh.target_x = head_cell.x;
+  fresh.target_y = head_cell.y;
+  fresh.target_off_map = head_cell.dummy;
+  fresh.on_deck = height.upper;
+  fresh.owner = e.owner;
+  fresh.mask = occupancy::infantry_raw_occupation_mask(head.x, head.y);
+  fresh.from_route = from_route;
+  fresh.at = slot_of(job);
+  return fresh;
+}
+
 // No head, a destination: the path runtime decides.
 MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady) {
-  // A direction left goes through the walk admission, and a run-out timer
-  // asks for a path: both run serially.
-  if (!movement_tick::path_used_up(e.navigation.path_replay)) return plan::Serial{steady};
+  // A direction left goes through the walk admission; a run-out timer asks
+  // for a path, which runs serially.
+  const auto& path = e.navigation.path_replay;
+  if (!movement_tick::path_used_up(path)) {
+    return compute_walk_admission(view, job, e, path.directions[path.cursor], false, steady);
+  }
   if (e.navigation.path_runtime.movement_timer.time_left(static_cast<std::int32_t>(view.frame)) <= 0) {
     return plan::Serial{steady};
   }
@@ -170,17 +238,17 @@ MovePlan compute_walk(const ParallelMoveView& view, const MovementJob& job, cons
 bool is_walk_plan(const MovePlan& p) {
   return std::holds_alternative<plan::WalkIdle>(p) || std::holds_alternative<plan::WalkWaitTimer>(p) ||
          std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
-         std::holds_alternative<plan::WalkCrossCell>(p);
+         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* idle = std::get_if<plan::WalkIdle>(&p)) return idle->finish;
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) return wait->clear_action;
   return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
-         std::holds_alternative<plan::WalkCrossCell>(p);
+         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p);
 }
 
-bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
+bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob& job, const MovePlan& p) {
   if (const auto* idle = std::get_if<plan::WalkIdle>(&p)) {
     if (!idle->finish) return true;
     if (GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, idle->at)) {
@@ -224,6 +292,26 @@ bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
     // category are what the serial mark reads.
     world.occupancy->add_with_slot(cross->new_x, cross->new_y, job.id, world.store.focused_slot(job.id),
                                    layer_of(cross->new_layer), cross->spot, false);
+    return true;
+  }
+  if (const auto* fresh = std::get_if<plan::WalkFreshHead>(&p)) {
+    if (world.raw == nullptr) return false;
+    const occupancy::RawCell target = fresh->target_off_map ? occupancy::RawCell::off_map()
+                                                            : occupancy::RawCell::at(fresh->target_x, fresh->target_y);
+    if (!target.dummy && claimed.claimed(target.x, target.y)) return false;
+    // An earlier plan of the batch may have taken the spot, or a vehicle,
+    // structure or another house the cell.
+    const occupancy::RawOccupant occupant =
+        world.raw->occupant_at(target, fresh->on_deck ? MovementLayer::Bridge : MovementLayer::Ground);
+    const std::uint8_t forbidden = fresh->mask | bump_crush::kVehicleBit | bump_crush::kStructureBit;
+    if ((occupant.bits & forbidden) != 0 || (occupant.owner && occupant.owner != fresh->owner)) return false;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, fresh->at);
+    if (e == nullptr) return true;
+    locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->current, false, world.terrain, world.path_grid);
+    locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->head, true, world.terrain, world.path_grid);
+    if (fresh->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
+    e->locomotor->runtime_payload.get_if<WalkRuntime>()->head = fresh->head;
+    locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
     return true;
   }
   util::invariant_failed("apply_walk takes a walk movement plan");
