@@ -15,8 +15,10 @@
 #include "sim/mission/leaf.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/foot_mark.h"
+#include "sim/movement/foot_path.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
+#include "sim/movement/path_batch.h"
 #include "sim/movement/ready_producer.h"
 #include "sim/pathfinding/core.h"
 #include "sim/rng/sim_rng.h"
@@ -66,8 +68,9 @@ struct NoOwnerSpeed final : sim::movement::ready_producer::OwnerSpeedHost {
 };
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",     "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep", "WalkCrossCell", "WalkFreshHead"};
+  static const char* const kNames[] = {"Skip",          "Serial",        "NoOp",         "SlopeSample",
+                                       "WalkIdle",      "WalkWaitTimer", "WalkWebbed",   "WalkStep",
+                                       "WalkCrossCell", "WalkFreshHead", "WalkDeferPath"};
   return kNames[plan.index()];
 }
 
@@ -774,6 +777,114 @@ TEST(WalkPlan, AnAdmissionIsRefusedWhenItsCellIsClaimedOrTakenMeanwhile) {
     pp::MoveWorld parts = w.parts();
     EXPECT_EQ(pp::apply_pure_one(parts, claimed, job, plan), c.applied) << c.name;
     EXPECT_EQ(walk_of(w.store, 1).head.has_value(), c.applied) << c.name;
+  }
+}
+
+struct FakeBatchHost final : sim::movement::path_batch::PathBatchHost {
+  bool own_cell = false;
+  bool heads_for_own_cell(std::uint64_t, std::uint8_t) const override { return own_cell; }
+  std::optional<sim::movement::path_batch::FootSearchKey> foot_search_key(std::uint64_t) const override {
+    return std::nullopt;
+  }
+  std::optional<sim::movement::path_batch::BatchedSearch> batched_search(
+      std::uint64_t, const sim::movement::path_batch::WaitingRequest&, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  void start_blocked_timer(std::uint64_t) override {}
+};
+
+// The requester's Doing, read and written in the store.
+struct StoreDeferral final : sim::movement::foot_path::FootDeferralWorld {
+  EntityStore& store;
+  explicit StoreDeferral(EntityStore& s) : store(s) {}
+  bool exists(std::uint64_t id) const override { return store.get(id) != nullptr; }
+  std::optional<std::int8_t> infantry_doing(std::uint64_t id) const override {
+    const GameEntity* e = store.get(id);
+    const auto* leaf = e != nullptr && e->category == EntityCategory::Infantry
+                           ? std::get_if<sim::mission::leaf::InfantryMissionLeaf>(&e->mission_leaf)
+                           : nullptr;
+    return leaf != nullptr ? std::optional(static_cast<std::int8_t>(leaf->doing)) : std::nullopt;
+  }
+  void set_doing(std::uint64_t id, std::int8_t doing) override {
+    std::get<sim::mission::leaf::InfantryMissionLeaf>(store.get_mut(id)->mission_leaf).doing = doing;
+  }
+};
+
+TEST(WalkPlan, DeferredPathSearchesGiveTheWorldOfTheSerialWalker) {
+  namespace batch = sim::movement::path_batch;
+  struct Case {
+    std::string name;
+    std::function<void(std::optional<batch::PathBatch>&, FakeBatchHost&, GameEntity&)> change;
+    std::string kind;
+    // The second walker asks for its path as the first would unchanged.
+    std::string second = "WalkDeferPath";
+  };
+  const std::vector<Case> cases = {
+      {"deferred, its walking Doing dropped", [](auto&, auto&, GameEntity&) {}, "WalkDeferPath"},
+      {"deferred, not walking",
+       [](auto&, auto&, GameEntity& e) { e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{.doing = 4}; },
+       "WalkDeferPath"},
+      {"a remembered recursion",
+       [](std::optional<batch::PathBatch>& b, auto&, GameEntity&) {
+         b->left_out_recursions[1] = batch::RetryRecursion{};
+       },
+       "WalkDeferPath"},
+      {"a ready answer is taken serially",
+       [](std::optional<batch::PathBatch>& b, auto&, GameEntity&) { b->ready[1] = batch::ReadySlot{}; }, "Serial"},
+      {"heads for its own cell", [](auto&, FakeBatchHost& host, GameEntity&) { host.own_cell = true; }, "Serial",
+       "Serial"},
+      {"no path batch", [](std::optional<batch::PathBatch>& b, auto&, GameEntity&) { b.reset(); }, "Serial", "Serial"},
+  };
+  struct Side {
+    World world;
+    std::optional<batch::PathBatch> paths = batch::PathBatch{};
+    FakeBatchHost host;
+  };
+  for (const Case& c : cases) {
+    Side pass;
+    Side serial;
+    for (Side* side : {&pass, &serial}) {
+      for (const std::uint64_t id : {1u, 2u}) {
+        GameEntity e = walking(id);
+        auto& walk = *e.locomotor->runtime_payload.get_if<WalkRuntime>();
+        walk.head.reset();
+        walk.destination = DriveCoord{5000, 5000, 0};
+        e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{.doing = 3};
+        if (id == 1) c.change(side->paths, side->host, e);
+        walk_fake::insert(side->world.store, std::move(e));
+      }
+    }
+    const auto serial_turn = [](Side& side, std::uint64_t id) {
+      const tick::SpeedInputs inputs{side.world.speeds, kOne};
+      const auto outcome =
+          tick::begin_movement(side.world.store, id, static_cast<std::int32_t>(kFrame), tick::StepContext{}, inputs);
+      if (!outcome.path_request) return;
+      StoreDeferral deferral(side.world.store);
+      bool request_flag = true;
+      ASSERT_TRUE(sim::movement::foot_path::foot_path_request_runs(side.paths ? &*side.paths : nullptr, &side.host,
+                                                                   deferral, id, request_flag));
+    };
+    const auto jobs = pass.world.jobs();
+    pp::ParallelMoveView view = pass.world.view();
+    view.path_batch = pass.paths ? &*pass.paths : nullptr;
+    view.path_host = &pass.host;
+    const auto plans = pp::compute_movement_batch(view, jobs);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(kind_name(plans[0]), c.kind) << c.name;
+    EXPECT_EQ(kind_name(plans[1]), c.second) << c.name;
+    pp::MoveWorld parts{pass.world.store, pass.world.slope_samples, kFrame};
+    parts.path_batch = pass.paths ? &*pass.paths : nullptr;
+    const pp::BatchResult result = pp::apply_pure_movement_batch(parts, jobs, plans);
+    for (const std::size_t i : result.serial) serial_turn(pass, jobs[i].id);
+    for (const auto& job : jobs) serial_turn(serial, job.id);
+    EXPECT_EQ(records(pass.world.store), records(serial.world.store)) << c.name;
+    ASSERT_EQ(pass.paths.has_value(), serial.paths.has_value());
+    if (!pass.paths) continue;
+    const auto text = [](const batch::PathBatch& b) { return *util::save_codec::to_json_text(b); };
+    EXPECT_EQ(text(*pass.paths), text(*serial.paths)) << c.name;
+    EXPECT_EQ(pass.paths->ready.contains(1) && pass.paths->ready.at(1).claimed,
+              serial.paths->ready.contains(1) && serial.paths->ready.at(1).claimed)
+        << c.name;
   }
 }
 

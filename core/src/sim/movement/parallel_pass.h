@@ -19,6 +19,7 @@
 #include "sim/game_entity.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/path_batch.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "util/native_x87.h"
@@ -124,6 +125,10 @@ struct ParallelMoveView {
   // no walker is admitted into its next cell purely.
   const occupancy::RawCellOccupationGrid* raw = nullptr;
   const WalkEntryHost* entry = nullptr;
+  // The path batch with its ready answers and what it reads of the world;
+  // either may be absent, and then no path search is deferred purely.
+  const path_batch::PathBatch* path_batch = nullptr;
+  const path_batch::PathBatchHost* path_host = nullptr;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -169,6 +174,15 @@ struct WalkWaitTimer {
   bool clear_action = false;
   MoverSlot at;
   friend bool operator==(const WalkWaitTimer&, const WalkWaitTimer&) = default;
+};
+// A walker whose path search is deferred: the request the path batch takes,
+// and whether a walking Doing is dropped.
+struct WalkDeferPath {
+  bool clear_action = false;
+  std::uint8_t request_kind = 0;
+  std::uint8_t request_payload = 0;
+  MoverSlot at;
+  friend bool operator==(const WalkDeferPath&, const WalkDeferPath&) = default;
 };
 // A webbed infantry: no step, its stepping mark and scold latch clear.
 struct WalkWebbed {
@@ -224,7 +238,7 @@ struct WalkFreshHead {
 // Never saved and never hashed.
 using MovePlan =
     std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
-                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead>;
+                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
@@ -248,6 +262,8 @@ struct MoveWorld {
   occupancy::RawCellOccupationGrid* raw = nullptr;
   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
   const ground_pose::PathGrid* path_grid = nullptr;
+  // Where deferred path searches are registered; may be absent.
+  path_batch::PathBatch* path_batch = nullptr;
 };
 
 // The cells the plans of one batch claimed for the movers they start toward

@@ -170,15 +170,22 @@ MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob&
 // No head, a destination: the path runtime decides.
 MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady) {
   // A direction left goes through the walk admission; a run-out timer asks
-  // for a path, which runs serially.
+  // for a path.
   const auto& path = e.navigation.path_replay;
   if (!movement_tick::path_used_up(path)) {
     return compute_walk_admission(view, job, e, path.directions[path.cursor], false, steady);
   }
-  if (e.navigation.path_runtime.movement_timer.time_left(static_cast<std::int32_t>(view.frame)) <= 0) {
-    return plan::Serial{steady};
+  if (e.navigation.path_runtime.movement_timer.time_left(static_cast<std::int32_t>(view.frame)) > 0) {
+    return plan::WalkWaitTimer{movement_tick::walking_doing(e), slot_of(job)};
   }
-  return plan::WalkWaitTimer{movement_tick::walking_doing(e), slot_of(job)};
+  // The serial walker's path request defers an ordinary search.
+  const path_batch::DeferredRequest request =
+      path_batch::deferred_path_request(view.path_batch, view.path_host, job.id, path_batch::kNoQueue, 0);
+  if (request.kind != path_batch::kNoRequest) {
+    return plan::WalkDeferPath{movement_tick::walking_doing(e), request.kind, request.payload, slot_of(job)};
+  }
+  // A batched route is taken serially.
+  return plan::Serial{steady};
 }
 
 MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
@@ -238,12 +245,14 @@ MovePlan compute_walk(const ParallelMoveView& view, const MovementJob& job, cons
 bool is_walk_plan(const MovePlan& p) {
   return std::holds_alternative<plan::WalkIdle>(p) || std::holds_alternative<plan::WalkWaitTimer>(p) ||
          std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
-         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p);
+         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p) ||
+         std::holds_alternative<plan::WalkDeferPath>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* idle = std::get_if<plan::WalkIdle>(&p)) return idle->finish;
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) return wait->clear_action;
+  if (const auto* defer = std::get_if<plan::WalkDeferPath>(&p)) return defer->clear_action;
   return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
          std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p);
 }
@@ -259,6 +268,14 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) {
     if (!wait->clear_action) return true;
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, wait->at);
+    if (e != nullptr && movement_tick::walking_doing(*e))
+      std::get<mission::leaf::InfantryMissionLeaf>(e->mission_leaf).doing = -1;
+    return true;
+  }
+  if (const auto* defer = std::get_if<plan::WalkDeferPath>(&p)) {
+    path_batch::register_deferred_path_search(world.path_batch, job.id, defer->request_kind, defer->request_payload);
+    if (!defer->clear_action) return true;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, defer->at);
     if (e != nullptr && movement_tick::walking_doing(*e))
       std::get<mission::leaf::InfantryMissionLeaf>(e->mission_leaf).doing = -1;
     return true;
