@@ -303,10 +303,10 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     write_step(*e, cross->position, cross->facing);
     if (cross->bridge_code == movement_bridge::kOntoDeck) e->on_bridge.value = true;
     if (cross->bridge_code == movement_bridge::kOffBridge) e->on_bridge.value = false;
-    e->locomotor->layer = layer_of(e->on_bridge.value ? 1 : 0);
+    if (e->locomotor) e->locomotor->layer = layer_of(e->on_bridge.value ? 1 : 0);
     e->seldom->sub_cell = {true, cross->spot};
-    // The cell list is written last: the store's slot and the entity's
-    // category are what the serial mark reads.
+    // Listed in the new cell last, as the serial boundary marks it once
+    // moved.
     world.occupancy->add_with_slot(cross->new_x, cross->new_y, job.id, world.store.focused_slot(job.id),
                                    layer_of(cross->new_layer), cross->spot, false);
     return true;
@@ -324,10 +324,12 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     if ((occupant.bits & forbidden) != 0 || (occupant.owner && occupant.owner != fresh->owner)) return false;
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, fresh->at);
     if (e == nullptr) return true;
+    auto* walk = e->locomotor ? e->locomotor->runtime_payload.get_if<WalkRuntime>() : nullptr;
+    if (walk == nullptr) return true;
     locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->current, false, world.terrain, world.path_grid);
     locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->head, true, world.terrain, world.path_grid);
     if (fresh->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
-    e->locomotor->runtime_payload.get_if<WalkRuntime>()->head = fresh->head;
+    walk->head = fresh->head;
     locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
     return true;
   }
