@@ -71,6 +71,7 @@ std::string kind_name(const pp::MovePlan& plan) {
   static const char* const kNames[] = {"Skip",          "Serial",        "NoOp",         "SlopeSample",
                                        "WalkIdle",      "WalkWaitTimer", "WalkWebbed",   "WalkStep",
                                        "WalkCrossCell", "WalkFreshHead", "WalkDeferPath"};
+  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
   return kNames[plan.index()];
 }
 
