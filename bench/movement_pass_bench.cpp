@@ -1,8 +1,11 @@
 // The movement pass's compute and apply stages over 500 movers on a
-// generated 200 × 200 map: every second one an infantry walker stepping
-// inside its cell, the others Drive movers; a third due a slope sample, a
-// third frozen, the Drive rest refused for the serial step. Reports the
-// allocations of one pass, which do not grow with the number of movers.
+// generated 200 × 200 map: every second one an infantry walker, half of
+// them crossing into the next cell, a quarter stepping inside their cell and
+// a quarter admitted into the next cell from their path, the others Drive
+// movers; a third due a slope sample, a third frozen, the
+// Drive rest refused for the serial step. Reports the allocations of one
+// pass, which do not grow with the number of movers, and the movers left
+// for the serial step.
 
 #include <cstdint>
 #include <vector>
@@ -13,6 +16,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/occupancy/occupancy_grid.h"
 
 namespace {
 
@@ -42,7 +46,28 @@ struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
   const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return nullptr; }
 };
 
+// Crossings change no overlay and no house's discovery here.
+struct ClearCrossings final : pp::WalkCrossHost {
+  bool on_ground_layer(const GameEntity&) const override { return true; }
+  bool cell_recalc_clean(std::uint16_t, std::uint16_t) const override { return true; }
+  bool discovery_is_noop(const GameEntity&, std::uint16_t, std::uint16_t) const override { return true; }
+};
+
+// Every cell may be entered at once, and holds no crate.
+struct OpenEntry final : pp::WalkEntryHost {
+  std::optional<std::uint8_t> foot_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity,
+                                              std::uint8_t) const override {
+    return 0;
+  }
+  bool crate_pickup_due(const GameEntity&, std::uint16_t, std::uint16_t) const override { return false; }
+};
+
 bool walks(std::uint64_t id) { return id % 2 == 0; }
+// Half of the walkers start 4 leptons short of their cell's east edge.
+bool crosses(std::uint64_t id) { return id % 4 == 0; }
+// A quarter have no head yet and walk their path east, from the north-east
+// quarter of their cell.
+bool admitted(std::uint64_t id) { return id % 8 == 2; }
 
 map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
   std::vector<map::resolved_terrain::terrain_cell::ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
@@ -69,19 +94,38 @@ void BM_MovementPass(benchmark::State& state) {
     e.category = walks(id) ? map::entities::EntityCategory::Infantry : map::entities::EntityCategory::Unit;
     const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
     const auto y = static_cast<std::int32_t>((seed >> 45) % kSide);
-    e.position.put_location({x * 256 + 40, y * 256 + 128, 0});
+    if (admitted(id)) {
+      e.position.put_location({x * 256 + 200, y * 256 + 60, 0});
+      e.navigation.path_replay.directions = {2, 255};
+    } else {
+      e.position.put_location({x * 256 + (crosses(id) ? 252 : 40), y * 256 + 128, 0});
+    }
     sim::movement::locomotor::LocomotorState locomotor;
     locomotor.kind = walks(id) ? LocomotorKind::Walk : LocomotorKind::Drive;
     locomotor.runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(locomotor.kind, 0);
     if (auto* walk = locomotor.runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()) {
-      walk->head = sim::components::DriveCoord{x * 256 + 240, y * 256 + 128, 0};
+      if (admitted(id)) {
+        walk->destination = sim::components::DriveCoord{(x + 5) * 256, y * 256, 0};
+      } else {
+        walk->head = crosses(id) ? sim::components::DriveCoord{(x + 1) * 256 + 128, y * 256 + 128, 0}
+                                 : sim::components::DriveCoord{x * 256 + 240, y * 256 + 128, 0};
+      }
     }
     e.locomotor = std::move(locomotor);
     e.lifecycle.in_limbo = false;
+    e.lifecycle.cell_marked = true;
     store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
   }
   std::vector<sim::movement::ground_pose::Position> starts;
   for (std::uint64_t id = 1; id <= movers; ++id) starts.push_back(store.get(id)->position);
+  sim::occupancy::OccupancyGrid occupancy;
+  const auto list_walkers = [&] {
+    occupancy = sim::occupancy::OccupancyGrid{};
+    for (std::uint64_t id = 2; id <= movers; id += 2) {
+      occupancy.add_with_slot(starts[id - 1].rx, starts[id - 1].ry, id, store.focused_slot(id),
+                              sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    }
+  };
   std::vector<pp::MovementJob> jobs;
   for (std::uint64_t id = 1; id <= movers; ++id) {
     const auto slot = store.focused_slot(id);
@@ -89,6 +133,9 @@ void BM_MovementPass(benchmark::State& state) {
   }
   const ThirdFrozen gate;
   const FixedSpeed speeds;
+  const ClearCrossings crossings;
+  const OpenEntry entry;
+  sim::occupancy::RawCellOccupationGrid raw;
   std::uint64_t slope_samples = 0;
   std::uint64_t allocations = 0;
   std::size_t serial = 0;
@@ -96,16 +143,28 @@ void BM_MovementPass(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // The walkers start each pass from their first point, so every pass
-    // steps them inside their cells.
-    for (std::uint64_t id = 2; id <= movers; id += 2) store.get_mut(id)->position = starts[id - 1];
+    // steps them as the first did.
+    for (std::uint64_t id = 2; id <= movers; id += 2) {
+      GameEntity& e = *store.get_mut(id);
+      e.position = starts[id - 1];
+      if (admitted(id))
+        e.locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()->head.reset();
+    }
+    list_walkers();
+    raw = sim::occupancy::RawCellOccupationGrid{};
     for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
     state.ResumeTiming();
     const std::uint64_t before = bench_alloc::count();
     pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
     view.speeds = &speeds;
+    view.crossing = &crossings;
+    view.raw = &raw;
+    view.entry = &entry;
     view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
     const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
-    pp::MoveWorld world{store, slope_samples, frame};
+    pp::MoveWorld world{store, slope_samples, frame, &occupancy};
+    world.raw = &raw;
+    world.terrain = &grid;
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
     benchmark::DoNotOptimize(result.serial.data());
     serial = result.serial.size();

@@ -169,7 +169,12 @@ TEST(BumpCrush, PreferredSpotsAndTheirFallbackOrders) {
               c.placed)
         << c.x << "," << c.y << " " << int{c.taken};
     EXPECT_TRUE(f.rng.same_state_as(before));
+    EXPECT_EQ(select_infantry_subcell(preferred_spot(c.x, c.y), c.taken),
+              c.placed.found ? std::optional<std::uint8_t>(c.placed.spot) : std::nullopt)
+        << c.x << "," << c.y << " " << int{c.taken};
   }
+  // A preferred centre draws, so the drawless choice has none.
+  EXPECT_EQ(select_infantry_subcell(0, 0), std::nullopt);
   PlaceFixture f;
   f.take(RawCell::at(3, 3), MovementLayer::Ground, 0x1C);
   EXPECT_EQ(place_infantry_in_native_cell(f.world, RawCell::at(3, 3), false, 3 * 256 + 250, 3 * 256 + 10, true),

@@ -48,11 +48,6 @@ std::int32_t clear_low_byte(std::int32_t lepton) {
 
 bool is_walk_kind(LocomotorKind kind) { return kind == LocomotorKind::Walk || kind == LocomotorKind::Mech; }
 
-DriveCoord current_point(const GameEntity& e) {
-  const auto c = movement::ground_pose::position_world_coord(e.position);
-  return {c.x, c.y, c.z};
-}
-
 // The walk runtime of a Walk or Mech locomotor, or null.
 const WalkRuntime* walk_runtime(const GameEntity& e) {
   if (!e.locomotor || !is_walk_kind(e.locomotor->kind)) return nullptr;
@@ -118,6 +113,52 @@ bool force_spot(const WalkWorld& world, const GameEntity& walker, const KeyedCel
 std::int64_t distance(std::int32_t a, std::int32_t b) { return std::abs(std::int64_t{a} - std::int64_t{b}); }
 
 }  // namespace
+
+DriveCoord current_point(const GameEntity& e) {
+  const auto c = movement::ground_pose::position_world_coord(e.position);
+  return {c.x, c.y, c.z};
+}
+
+occupancy::RawCell raw_cell_of(const ResolvedTerrainGrid* terrain, std::int32_t x, std::int32_t y) {
+  return key_cell(terrain, cell_of(x), cell_of(y)).key;
+}
+
+HeadHeight head_height(const GameEntity& walker, const DriveCoord& d, const ResolvedTerrainGrid* terrain,
+                       const pathfinding::core::PathGrid* path_grid) {
+  const std::int32_t cx = cell_of(d.x);
+  const std::int32_t cy = cell_of(d.y);
+  const KeyedCell cell = key_cell(terrain, cx, cy);
+  const std::int32_t h = current_point(walker).z;
+  const std::int32_t g = movement::ground_pose::ground_surface_z_at({d.x, d.y}, false, terrain, path_grid).value_or(h);
+  bool bridge_cell = false;
+  std::optional<std::int32_t> deck;
+  if (cell.identity) {
+    bridge_cell = (terrain->native_cell_flags(*cell.identity) & map::bridge_facts::kStructuralBridgeFlag) != 0;
+    if (const auto index = cell.identity->real_index()) {
+      if (const auto level = terrain->corrected_high_bridge_deck_at(static_cast<std::size_t>(*index))) {
+        deck = std::int32_t{*level} * kLevelLeptons;
+      }
+    }
+  } else if (path_grid != nullptr && cx >= 0 && cy >= 0 && cx < 65536 && cy < 65536) {
+    const auto path_cell = path_grid->cell(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy));
+    bridge_cell = path_cell && path_cell->is_bridge;
+  }
+  bool upper = false;
+  if (bridge_cell) {
+    if (deck) {
+      const std::int64_t to_deck = distance(h, *deck);
+      const std::int64_t to_ground = distance(h, g);
+      upper = to_deck == to_ground ? walker.on_bridge.value : to_deck < to_ground;
+    } else {
+      upper = std::int64_t{h} > std::int64_t{g} + kUpperLayerStep;
+    }
+  }
+  const std::int32_t z =
+      upper && deck
+          ? *deck
+          : static_cast<std::int32_t>(static_cast<std::uint32_t>(g) + (upper ? std::uint32_t{kDeckRiseLeptons} : 0u));
+  return {upper, z};
+}
 
 std::uint8_t spot_of(std::int32_t x, std::int32_t y) {
   // The origin quadrant's bit is the centre bit.
@@ -185,35 +226,9 @@ util::Result<bool> walk_find_sub_cell_dest(WalkWorld& world, std::uint64_t walke
   bool force = force_spot(world, *e, cell, cx, cy);
   if (world.terrain != nullptr && world.host.walk_priority(walker)) force = true;
 
-  const std::int32_t h = here.z;
-  const std::int32_t g =
-      movement::ground_pose::ground_surface_z_at({d.x, d.y}, false, world.terrain, world.path_grid).value_or(h);
-  bool bridge_cell = false;
-  std::optional<std::int32_t> deck;
-  if (cell.identity) {
-    bridge_cell = (world.terrain->native_cell_flags(*cell.identity) & map::bridge_facts::kStructuralBridgeFlag) != 0;
-    if (const auto index = cell.identity->real_index()) {
-      if (const auto level = world.terrain->corrected_high_bridge_deck_at(static_cast<std::size_t>(*index))) {
-        deck = std::int32_t{*level} * kLevelLeptons;
-      }
-    }
-  } else if (world.path_grid != nullptr && cx >= 0 && cy >= 0 && cx < 65536 && cy < 65536) {
-    const auto path_cell = world.path_grid->cell(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy));
-    bridge_cell = path_cell && path_cell->is_bridge;
-  }
-  bool upper = false;
-  if (bridge_cell) {
-    if (deck) {
-      const std::int64_t to_deck = distance(h, *deck);
-      const std::int64_t to_ground = distance(h, g);
-      upper = to_deck == to_ground ? e->on_bridge.value : to_deck < to_ground;
-    } else {
-      upper = std::int64_t{h} > std::int64_t{g} + kUpperLayerStep;
-    }
-  }
-
+  const HeadHeight height = head_height(*e, d, world.terrain, world.path_grid);
   const auto spot = world.host.place_infantry_in_native_cell(
-      cell.key, upper ? MovementLayer::Bridge : MovementLayer::Ground, d, force);
+      cell.key, height.upper ? MovementLayer::Bridge : MovementLayer::Ground, d, force);
   if (!spot) {
     GameEntity* touched = world.store.get_mut(walker);
     if (touched != nullptr) {
@@ -222,12 +237,8 @@ util::Result<bool> walk_find_sub_cell_dest(WalkWorld& world, std::uint64_t walke
     return false;
   }
 
-  const std::int32_t head_z =
-      upper && deck
-          ? *deck
-          : static_cast<std::int32_t>(static_cast<std::uint32_t>(g) + (upper ? std::uint32_t{kDeckRiseLeptons} : 0u));
   if (GameEntity* w = world.store.get_mut(walker)) {
-    if (auto* runtime = walk_runtime_mut(*w)) runtime->head = spot_point(d.x, d.y, *spot, head_z);
+    if (auto* runtime = walk_runtime_mut(*w)) runtime->head = spot_point(d.x, d.y, *spot, height.z);
   }
 
   const GameEntity* after = world.store.get(walker);

@@ -27,6 +27,31 @@ std::uint8_t spot_of(std::int32_t x, std::int32_t y);
 // The head on spot `spot` of the cell holding (x, y), at height z.
 DriveCoord spot_point(std::int32_t x, std::int32_t y, std::uint8_t spot, std::int32_t z);
 
+// The lepton point of a walker: its position at its exact height, or its
+// level's.
+DriveCoord current_point(const game_entity::GameEntity& walker);
+
+// The raw grid's key of the cell holding the lepton point: with a terrain
+// grid its native cell (the off-map key for the dummy cell), else the plain
+// cell wrapped to 16 bits.
+occupancy::RawCell raw_cell_of(const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, std::int32_t x,
+                               std::int32_t y);
+
+// The layer and height of a head the walker takes at the requested point.
+// On a bridge cell it keeps to the deck when the deck is nearer its height
+// than the ground (a tie keeps its standing), or, without a corrected deck,
+// when it is more than 312 leptons above the ground; the head is then at
+// the deck's level, or the ground plus the deck rise; otherwise on the
+// ground under the point (the walker's own height where none is found).
+struct HeadHeight {
+  bool upper = false;
+  std::int32_t z = 0;
+  friend bool operator==(HeadHeight, HeadHeight) = default;
+};
+HeadHeight head_height(const game_entity::GameEntity& walker, const DriveCoord& requested,
+                       const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                       const pathfinding::core::PathGrid* path_grid);
+
 // Marks (`set`) or clears the owner's occupation bit of the coordinate's
 // spot. The cell is the coordinate's over 256, cut toward zero: with a
 // terrain grid its native identity (the dummy cell off the map), else the

@@ -41,6 +41,14 @@ Order preferred_order(std::uint8_t spot) {
   }
 }
 
+// Spots 0 and 1 are passed over untested.
+std::optional<std::uint8_t> first_free(const Order& order, std::uint8_t layer_bits) {
+  for (const std::uint8_t spot : order) {
+    if (spot >= 2 && (layer_bits & (1u << spot)) == 0) return spot;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CrushTarget CrushTarget::from_entity(const GameEntity& object,
@@ -113,18 +121,19 @@ Placement place_infantry_in_native_cell(PlacementWorld& world, occupancy::RawCel
   }
   if ((layer & kVehicleBit) != 0 || structure_blocks) return Placement{false, preferred};
 
-  Order order;
-  if (preferred == 0) {
-    order = kRandomOrders[static_cast<std::size_t>(world.rng.next_range_i32_inclusive(0, 3))];
-  } else {
-    if ((layer & (1u << preferred)) == 0) return Placement{true, preferred};
-    order = preferred_order(preferred);
+  if (preferred != 0) {
+    const auto spot = select_infantry_subcell(preferred, layer);
+    return spot ? Placement{true, *spot} : Placement{false, preferred_order(preferred).back()};
   }
-  // Spots 0 and 1 are passed over untested.
-  for (const std::uint8_t spot : order) {
-    if (spot >= 2 && (layer & (1u << spot)) == 0) return Placement{true, spot};
-  }
+  const Order order = kRandomOrders[static_cast<std::size_t>(world.rng.next_range_i32_inclusive(0, 3))];
+  if (const auto spot = first_free(order, layer)) return Placement{true, *spot};
   return Placement{false, order.back()};
+}
+
+std::optional<std::uint8_t> select_infantry_subcell(std::uint8_t preferred, std::uint8_t layer_bits) {
+  if (preferred == 0) return std::nullopt;
+  if ((layer_bits & (1u << preferred)) == 0) return preferred;
+  return first_free(preferred_order(preferred), layer_bits);
 }
 
 std::pair<std::uint8_t, std::uint8_t> pick_infantry_sublocation(

@@ -119,6 +119,11 @@ struct PlacementWorld {
 Placement place_infantry_in_native_cell(PlacementWorld& world, occupancy::RawCell cell, bool bridge_layer,
                                         std::int32_t arrival_x, std::int32_t arrival_y, bool preferred_only);
 
+// The spot place_infantry_in_native_cell takes on a layer with these
+// occupant bits, found without drawing: none for a preferred centre (that
+// choice draws) and when no spot is free.
+std::optional<std::uint8_t> select_infantry_subcell(std::uint8_t preferred, std::uint8_t layer_bits);
+
 inline constexpr std::uint8_t kNoSpotLayer = 2;
 
 // The spot and the layer (0 ground, 1 bridge, kNoSpotLayer when no spot is

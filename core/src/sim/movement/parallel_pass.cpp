@@ -141,8 +141,13 @@ bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const
 }
 
 bool apply_pure_one(MoveWorld& world, const MovementJob& job, const MovePlan& plan) {
+  ClaimedCells claimed;
+  return apply_pure_one(world, claimed, job, plan);
+}
+
+bool apply_pure_one(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan) {
   if (std::holds_alternative<plan::NoOp>(plan)) return true;
-  if (walk_plan::is_walk_plan(plan)) return walk_plan::apply_walk(world, job, plan);
+  if (walk_plan::is_walk_plan(plan)) return walk_plan::apply_walk(world, claimed, job, plan);
   if (const auto* sample = std::get_if<plan::SlopeSample>(&plan)) {
     // Counted whether or not the slope changed, as a serial slope-sample
     // turn counts it.
@@ -161,6 +166,7 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
   const std::size_t n = std::min(jobs.size(), plans.size());
   BatchResult result;
   result.applied.assign(n, 0);
+  ClaimedCells claimed;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kApplyLookahead < n && writes_entity(plans[i + kApplyLookahead])) {
       world.store.warm(jobs[i + kApplyLookahead].id);
@@ -169,7 +175,7 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
     if (std::holds_alternative<plan::Skip>(plan)) continue;
     if (std::holds_alternative<plan::Serial>(plan)) {
       result.serial.push_back(i);
-    } else if (apply_pure_one(world, jobs[i], plan)) {
+    } else if (apply_pure_one(world, claimed, jobs[i], plan)) {
       result.applied[i] = 1;
     } else {
       result.serial.push_back(i);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "sim/game_entity.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/path_batch.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/occupancy/raw_occupation.h"
 #include "util/native_x87.h"
 
 namespace map::resolved_terrain::grid {
@@ -61,6 +64,35 @@ class MoveGateHost {
   virtual bool zavido_frozen(const GameEntity& entity) const = 0;
 };
 
+// The facts of a walker's cell crossing that live in records the pass does
+// not reach: display layers, overlays and the houses' discovery. Asked on
+// worker threads at the same time: an implementation only reads.
+class WalkCrossHost {
+ public:
+  virtual ~WalkCrossHost() = default;
+  // The object is drawn on the ground layer.
+  virtual bool on_ground_layer(const GameEntity& entity) const = 0;
+  // Recalculating the cell after a mover enters it would change nothing
+  // (asked only while a terrain grid exists).
+  virtual bool cell_recalc_clean(std::uint16_t x, std::uint16_t y) const = 0;
+  // The object entering the cell changes no house's discovery.
+  virtual bool discovery_is_noop(const GameEntity& entity, std::uint16_t x, std::uint16_t y) const = 0;
+};
+
+// The cell-entry facts of a walker's admission into its next cell. Asked on
+// worker threads at the same time: an implementation only reads.
+class WalkEntryHost {
+ public:
+  virtual ~WalkEntryHost() = default;
+  // The move code of the walker entering the cell from the given direction
+  // at its height there (0 enters, 2 waits); none when the answer had to
+  // gather facts.
+  virtual std::optional<std::uint8_t> foot_entry_code(const GameEntity& walker, map::cell_grid::NativeCellIdentity cell,
+                                                      std::uint8_t direction) const = 0;
+  // Entering the cell would pick up a crate.
+  virtual bool crate_pickup_due(const GameEntity& walker, std::uint16_t x, std::uint16_t y) const = 0;
+};
+
 // What the workers read, built once per pass. Nobody writes any of it
 // while the plans are computed.
 struct ParallelMoveView {
@@ -85,6 +117,18 @@ struct ParallelMoveView {
   util::native_x87::NativeF64Bits rules_speed = foot_speed::kF64One;
   // The movement context of the walk step; may be absent.
   const ground_pose::PathGrid* path_grid = nullptr;
+  // The facts of a cell crossing; without a host no walker crosses purely.
+  const WalkCrossHost* crossing = nullptr;
+  // The rules are in Onyx form.
+  bool onyx_form = false;
+  // The sub-cell marks of walkers; without them, and without an entry host,
+  // no walker is admitted into its next cell purely.
+  const occupancy::RawCellOccupationGrid* raw = nullptr;
+  const WalkEntryHost* entry = nullptr;
+  // The path batch with its ready answers and what it reads of the world;
+  // either may be absent, and then no path search is deferred purely.
+  const path_batch::PathBatch* path_batch = nullptr;
+  const path_batch::PathBatchHost* path_host = nullptr;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -131,6 +175,15 @@ struct WalkWaitTimer {
   MoverSlot at;
   friend bool operator==(const WalkWaitTimer&, const WalkWaitTimer&) = default;
 };
+// A walker whose path search is deferred: the request the path batch takes,
+// and whether a walking Doing is dropped.
+struct WalkDeferPath {
+  bool clear_action = false;
+  std::uint8_t request_kind = 0;
+  std::uint8_t request_payload = 0;
+  MoverSlot at;
+  friend bool operator==(const WalkDeferPath&, const WalkDeferPath&) = default;
+};
 // A webbed infantry: no step, its stepping mark and scold latch clear.
 struct WalkWebbed {
   MoverSlot at;
@@ -143,11 +196,49 @@ struct WalkStep {
   MoverSlot at;
   friend bool operator==(const WalkStep&, const WalkStep&) = default;
 };
+// An infantry's step into its next cell: the step's position and facing,
+// the cells left and entered, the bridge answer of the transition (0 onto
+// the deck, 1 off the bridge, 2 unchanged), the layers before and after
+// (0 ground, 1 deck) and the sub-cell spot it takes.
+struct WalkCrossCell {
+  ground_pose::Position position;
+  facing_class::FacingClass facing;
+  std::uint16_t old_x = 0;
+  std::uint16_t old_y = 0;
+  std::uint16_t new_x = 0;
+  std::uint16_t new_y = 0;
+  std::uint8_t bridge_code = 2;
+  std::uint8_t old_layer = 0;
+  std::uint8_t new_layer = 0;
+  std::uint8_t spot = 0;
+  MoverSlot at;
+  friend bool operator==(const WalkCrossCell&, const WalkCrossCell&) = default;
+};
+// An infantry admitted into a sub-cell spot of its next cell: its mark
+// moves from its current point to the head, which it starts toward.
+struct WalkFreshHead {
+  components::DriveCoord current;
+  components::DriveCoord head;
+  // The raw cell of the head (off the map: the dummy's) and the layer its
+  // mark goes to.
+  std::uint16_t target_x = 0;
+  std::uint16_t target_y = 0;
+  bool target_off_map = false;
+  bool on_deck = false;
+  std::optional<intern::InternedId> owner;
+  // The spot's bit in the raw occupation.
+  std::uint8_t mask = 0;
+  bool bridge_transition = false;
+  bool from_route = false;
+  MoverSlot at;
+  friend bool operator==(const WalkFreshHead&, const WalkFreshHead&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
-using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
-                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep>;
+using MovePlan =
+    std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
+                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
@@ -163,6 +254,29 @@ struct MoveWorld {
   // The world's count of slope-sample turns.
   std::uint64_t& slope_samples;
   std::uint32_t frame = 0;
+  // The cell lists a crossing moves its mover between; without them a
+  // crossing is refused.
+  occupancy::OccupancyGrid* occupancy = nullptr;
+  // The sub-cell marks an admission moves, with the cells they are read
+  // through; without the marks an admission is refused.
+  occupancy::RawCellOccupationGrid* raw = nullptr;
+  const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
+  const ground_pose::PathGrid* path_grid = nullptr;
+  // Where deferred path searches are registered; may be absent.
+  path_batch::PathBatch* path_batch = nullptr;
+};
+
+// The cells the plans of one batch claimed for the movers they start toward
+// a new cell; a later admission into a claimed cell is refused.
+class ClaimedCells {
+ public:
+  void claim(std::uint16_t x, std::uint16_t y) { cells_.insert(key(x, y)); }
+  bool claimed(std::uint16_t x, std::uint16_t y) const { return cells_.contains(key(x, y)); }
+
+ private:
+  static std::uint32_t key(std::uint16_t x, std::uint16_t y) { return (std::uint32_t{x} << 16) | y; }
+  // Only asked for membership, never walked.
+  std::unordered_set<std::uint32_t> cells_;
 };
 
 struct BatchResult {
@@ -196,6 +310,8 @@ bool verify_turn_complete_empty(const occupancy::OccupancyGrid& occupancy, const
 
 // Applies one pure plan; false when it is refused. A plan whose mover is
 // gone counts as applied.
+bool apply_pure_one(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan);
+// As above, alone in its batch.
 bool apply_pure_one(MoveWorld& world, const MovementJob& job, const MovePlan& plan);
 // Applies the plans in job order, over the first min(jobs, plans) entries.
 BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const MovementJob> jobs,

@@ -2,10 +2,17 @@
 
 #include <array>
 
+#include "map/bridge_facts.h"
+#include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
+#include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_step.h"
 #include "sim/mission/leaf.h"
+#include "sim/movement/bump_crush.h"
+#include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
+#include "sim/passenger.h"
+#include "sim/slave_manager.h"
 #include "sim/timer.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
@@ -16,6 +23,7 @@ namespace {
 
 using game_entity::GameEntity;
 using locomotion::runtime_payload::WalkRuntime;
+using locomotor::MovementLayer;
 using map::entities::EntityCategory;
 using parallel_pass::MoverSlot;
 using rules::locomotor_type::LocomotorKind;
@@ -29,19 +37,155 @@ constexpr std::int32_t kFullSpeed = 65536;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
+MovementLayer layer_of(std::uint8_t layer) { return layer != 0 ? MovementLayer::Bridge : MovementLayer::Ground; }
+
+bool fixed_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain, std::int32_t x, std::int32_t y) {
+  if (x > INT16_MAX || y > INT16_MAX) return false;
+  return terrain.native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)).has_value();
+}
+
+// Whether the serial boundary of a crossing writes nothing the plan does not
+// write: no neighbour is told, no overlay or discovery changes.
+bool can_pure_cross_cell(const ParallelMoveView& view, const GameEntity& e, std::int32_t old_x, std::int32_t old_y,
+                         std::int32_t new_x, std::int32_t new_y) {
+  if (!e.lifecycle.cell_marked || e.lifecycle.in_limbo) return false;
+  if (e.seldom->tether.partner) return false;
+  // Either parasite link refuses, whichever of them the rules count.
+  if (view.onyx_form && (e.parasite.class_ || e.parasite.eater)) return false;
+  if (e.passenger_role.is_present() && passenger::PassengerRole::passenger_count(*e.passenger_role) != 0) return false;
+  if (view.crossing == nullptr || view.terrain == nullptr) return false;
+  if (!view.crossing->on_ground_layer(e)) return false;
+  if (!fixed_cell(*view.terrain, old_x, old_y) || !fixed_cell(*view.terrain, new_x, new_y)) return false;
+  const auto x0 = static_cast<std::uint16_t>(old_x);
+  const auto y0 = static_cast<std::uint16_t>(old_y);
+  const auto x1 = static_cast<std::uint16_t>(new_x);
+  const auto y1 = static_cast<std::uint16_t>(new_y);
+  return view.crossing->cell_recalc_clean(x0, y0) && view.crossing->cell_recalc_clean(x1, y1) &&
+         view.crossing->discovery_is_noop(e, x1, y1);
+}
+
+// An infantry's step that leaves its cell. The serial walker puts the
+// walker back at its old position and then at the reached point, at the
+// height it had; the plan writes the same position.
+MovePlan cross_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
+                    const locomotion::walk_step::PureWalkStep& step, bool steady) {
+  if (e.category != EntityCategory::Infantry) return plan::Serial{steady};
+  const auto reached = ground_pose::position_world_xy(step.position);
+  if (reached.x < 0 || reached.y < 0) return plan::Serial{steady};
+  const std::int32_t old_x = e.position.rx;
+  const std::int32_t old_y = e.position.ry;
+  const std::int32_t new_x = reached.x / 256;
+  const std::int32_t new_y = reached.y / 256;
+  if (!can_pure_cross_cell(view, e, old_x, old_y, new_x, new_y)) return plan::Serial{steady};
+  const std::int32_t height = e.position.exact_z_leptons ? *e.position.exact_z_leptons
+                                                         : std::int32_t{e.position.z} * ground_pose::kLevelLeptons;
+  plan::WalkCrossCell cross;
+  cross.position = e.position;
+  cross.position.put_location({reached.x, reached.y, height});
+  const bool on_bridge = e.on_bridge.value;
+  cross.bridge_code = movement_bridge::resolve_cell_transition_bridge_state(
+      cross.position, view.path_grid, view.terrain, old_x, old_y, new_x, new_y, on_bridge);
+  const bool now_on_bridge = cross.bridge_code == movement_bridge::kOntoDeck    ? true
+                             : cross.bridge_code == movement_bridge::kOffBridge ? false
+                                                                                : on_bridge;
+  cross.position.set_height(now_on_bridge, 0, view.terrain, view.path_grid);
+  cross.facing = step.facing;
+  cross.old_x = static_cast<std::uint16_t>(old_x);
+  cross.old_y = static_cast<std::uint16_t>(old_y);
+  cross.new_x = static_cast<std::uint16_t>(new_x);
+  cross.new_y = static_cast<std::uint16_t>(new_y);
+  cross.old_layer = on_bridge ? 1 : 0;
+  cross.new_layer = now_on_bridge ? 1 : 0;
+  cross.spot = locomotion::walk_head::spot_of(reached.x, reached.y);
+  cross.at = slot_of(job);
+  return cross;
+}
+
 MovePlan resting(const MovementJob& job, const GameEntity& e) {
   return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
 }
 
-// No head, a destination: the path runtime decides.
-MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady) {
-  // A direction left goes through the walk admission, and a run-out timer
-  // asks for a path: both run serially.
-  if (!movement_tick::path_used_up(e.navigation.path_replay)) return plan::Serial{steady};
-  if (e.navigation.path_runtime.movement_timer.time_left(static_cast<std::int32_t>(view.frame)) <= 0) {
+// Missions whose navigation target may force the walker's spot.
+constexpr std::array<std::int32_t, 5> kForcingMissions = {7, 8, 9, 11, 25};
+
+// The admission of a walker into the neighbour cell in the direction: the
+// move code of the cell, then the sub-cell spot and the head there. Only an
+// infantry admitted at once (code 0) is planned; a wait (code 2) and every
+// other answer run serially.
+MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
+                                std::uint8_t direction, bool from_route, bool steady) {
+  if (direction >= components::FootPathQueue::kDirectionOffsets.size() || view.terrain == nullptr) {
     return plan::Serial{steady};
   }
-  return plan::WalkWaitTimer{movement_tick::walking_doing(e), slot_of(job)};
+  if (view.entry == nullptr || view.raw == nullptr) return plan::Serial{steady};
+  const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction];
+  const std::int32_t nx = std::int32_t{e.position.rx} + dx;
+  const std::int32_t ny = std::int32_t{e.position.ry} + dy;
+  // A neighbour off the fixed cell array has no spot to take.
+  if (nx < 0 || ny < 0 || !fixed_cell(*view.terrain, nx, ny)) return plan::Serial{steady};
+  const auto cell = view.terrain->native_cell_identity(static_cast<std::int16_t>(nx), static_cast<std::int16_t>(ny));
+  const auto code = view.entry->foot_entry_code(e, cell, direction);
+  if (!code || *code != 0 || e.category != EntityCategory::Infantry) return plan::Serial{steady};
+  if (std::ranges::find(kForcingMissions, e.mission.current) != kForcingMissions.end()) return plan::Serial{steady};
+  if (e.seldom->slave->owner) return plan::Serial{steady};
+  // The head is chosen at the walker's point one cell on, keeping its
+  // offsets inside the cell.
+  const components::DriveCoord here = locomotion::walk_head::current_point(e);
+  const components::DriveCoord target{here.x + dx * 256, here.y + dy * 256, here.z};
+  const auto height = locomotion::walk_head::head_height(e, target, view.terrain, view.path_grid);
+  const occupancy::RawCell key = locomotion::walk_head::raw_cell_of(view.terrain, target.x, target.y);
+  const occupancy::RawOccupant ground = view.raw->occupant_at(key, MovementLayer::Ground);
+  const occupancy::RawOccupant layer = height.upper ? view.raw->occupant_at(key, MovementLayer::Bridge) : ground;
+  if ((ground.bits & bump_crush::kStructureBit) != 0 || (layer.bits & bump_crush::kVehicleBit) != 0) {
+    return plan::Serial{steady};
+  }
+  // A preferred centre would draw its spot order: serial.
+  const auto spot = bump_crush::select_infantry_subcell(bump_crush::preferred_spot(target.x, target.y), layer.bits);
+  if (!spot) return plan::Serial{steady};
+  const components::DriveCoord head = locomotion::walk_head::spot_point(target.x, target.y, *spot, height.z);
+  if (head.x < 0 || head.y < 0) return plan::Serial{steady};
+  if (view.entry->crate_pickup_due(e, static_cast<std::uint16_t>(head.x / 256),
+                                   static_cast<std::uint16_t>(head.y / 256))) {
+    return plan::Serial{steady};
+  }
+  // The bridge-transition mark of an admission onto or off a deck is left
+  // to the serial walker.
+  const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
+  if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
+  plan::WalkFreshHead fresh;
+  fresh.current = here;
+  fresh.head = head;
+  const occupancy::RawCell head_cell = locomotion::walk_head::raw_cell_of(view.terrain, head.x, head.y);
+  fresh.target_x = head_cell.x;
+  fresh.target_y = head_cell.y;
+  fresh.target_off_map = head_cell.dummy;
+  fresh.on_deck = height.upper;
+  fresh.owner = e.owner;
+  fresh.mask = occupancy::infantry_raw_occupation_mask(head.x, head.y);
+  fresh.from_route = from_route;
+  fresh.at = slot_of(job);
+  return fresh;
+}
+
+// No head, a destination: the path runtime decides.
+MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady) {
+  // A direction left goes through the walk admission; a run-out timer asks
+  // for a path.
+  const auto& path = e.navigation.path_replay;
+  if (!movement_tick::path_used_up(path)) {
+    return compute_walk_admission(view, job, e, path.directions[path.cursor], false, steady);
+  }
+  if (e.navigation.path_runtime.movement_timer.time_left(static_cast<std::int32_t>(view.frame)) > 0) {
+    return plan::WalkWaitTimer{movement_tick::walking_doing(e), slot_of(job)};
+  }
+  // The serial walker's path request defers an ordinary search.
+  const path_batch::DeferredRequest request =
+      path_batch::deferred_path_request(view.path_batch, view.path_host, job.id, path_batch::kNoQueue, 0);
+  if (request.kind != path_batch::kNoRequest) {
+    return plan::WalkDeferPath{movement_tick::walking_doing(e), request.kind, request.payload, slot_of(job)};
+  }
+  // A batched route is taken serially.
+  return plan::Serial{steady};
 }
 
 MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
@@ -68,8 +212,22 @@ MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, c
   const auto step = locomotion::walk_step::advance_pure(e, inputs, frame, view.terrain, view.path_grid);
   // Cells divide toward zero, as the serial step tests its boundary.
   const auto reached = ground_pose::position_world_xy(step.position);
-  if (reached.x / 256 != step.position.rx || reached.y / 256 != step.position.ry) return plan::Serial{steady};
+  if (reached.x / 256 != step.position.rx || reached.y / 256 != step.position.ry) {
+    return cross_cell(view, job, e, step, steady);
+  }
   return plan::WalkStep{step.position, step.facing, slot_of(job)};
+}
+
+// What a step writes into its walker, within its cell or across.
+void write_step(GameEntity& e, const ground_pose::Position& position, const facing_class::FacingClass& facing) {
+  if (e.locomotor && e.locomotor->kind == LocomotorKind::Walk) {
+    auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>();
+    if (walk != nullptr && walk->head) walk->animation_moving = true;
+  }
+  e.foot_speed.set_speed_fraction(kFullSpeed);
+  e.navigation.path_runtime.path_blocked = false;
+  e.body_facing = facing;
+  e.position = position;
 }
 
 }  // namespace
@@ -86,16 +244,20 @@ MovePlan compute_walk(const ParallelMoveView& view, const MovementJob& job, cons
 
 bool is_walk_plan(const MovePlan& p) {
   return std::holds_alternative<plan::WalkIdle>(p) || std::holds_alternative<plan::WalkWaitTimer>(p) ||
-         std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p);
+         std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
+         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p) ||
+         std::holds_alternative<plan::WalkDeferPath>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* idle = std::get_if<plan::WalkIdle>(&p)) return idle->finish;
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) return wait->clear_action;
-  return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p);
+  if (const auto* defer = std::get_if<plan::WalkDeferPath>(&p)) return defer->clear_action;
+  return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
+         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p);
 }
 
-bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
+bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob& job, const MovePlan& p) {
   if (const auto* idle = std::get_if<plan::WalkIdle>(&p)) {
     if (!idle->finish) return true;
     if (GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, idle->at)) {
@@ -106,6 +268,14 @@ bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) {
     if (!wait->clear_action) return true;
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, wait->at);
+    if (e != nullptr && movement_tick::walking_doing(*e))
+      std::get<mission::leaf::InfantryMissionLeaf>(e->mission_leaf).doing = -1;
+    return true;
+  }
+  if (const auto* defer = std::get_if<plan::WalkDeferPath>(&p)) {
+    path_batch::register_deferred_path_search(world.path_batch, job.id, defer->request_kind, defer->request_payload);
+    if (!defer->clear_action) return true;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, defer->at);
     if (e != nullptr && movement_tick::walking_doing(*e))
       std::get<mission::leaf::InfantryMissionLeaf>(e->mission_leaf).doing = -1;
     return true;
@@ -122,14 +292,45 @@ bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& p) {
   if (const auto* step = std::get_if<plan::WalkStep>(&p)) {
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, step->at);
     if (e == nullptr) return true;
-    if (e->locomotor && e->locomotor->kind == LocomotorKind::Walk) {
-      auto* walk = e->locomotor->runtime_payload.get_if<WalkRuntime>();
-      if (walk != nullptr && walk->head) walk->animation_moving = true;
-    }
-    e->foot_speed.set_speed_fraction(kFullSpeed);
-    e->navigation.path_runtime.path_blocked = false;
-    e->body_facing = step->facing;
-    e->position = step->position;
+    write_step(*e, step->position, step->facing);
+    return true;
+  }
+  if (const auto* cross = std::get_if<plan::WalkCrossCell>(&p)) {
+    if (world.occupancy == nullptr) return false;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, cross->at);
+    if (e == nullptr) return true;
+    world.occupancy->remove_on_layer(cross->old_x, cross->old_y, job.id, layer_of(cross->old_layer));
+    write_step(*e, cross->position, cross->facing);
+    if (cross->bridge_code == movement_bridge::kOntoDeck) e->on_bridge.value = true;
+    if (cross->bridge_code == movement_bridge::kOffBridge) e->on_bridge.value = false;
+    if (e->locomotor) e->locomotor->layer = layer_of(e->on_bridge.value ? 1 : 0);
+    e->seldom->sub_cell = {true, cross->spot};
+    // Listed in the new cell last, as the serial boundary marks it once
+    // moved.
+    world.occupancy->add_with_slot(cross->new_x, cross->new_y, job.id, world.store.focused_slot(job.id),
+                                   layer_of(cross->new_layer), cross->spot, false);
+    return true;
+  }
+  if (const auto* fresh = std::get_if<plan::WalkFreshHead>(&p)) {
+    if (world.raw == nullptr) return false;
+    const occupancy::RawCell target = fresh->target_off_map ? occupancy::RawCell::off_map()
+                                                            : occupancy::RawCell::at(fresh->target_x, fresh->target_y);
+    if (!target.dummy && claimed.claimed(target.x, target.y)) return false;
+    // An earlier plan of the batch may have taken the spot, or a vehicle,
+    // structure or another house the cell.
+    const occupancy::RawOccupant occupant =
+        world.raw->occupant_at(target, fresh->on_deck ? MovementLayer::Bridge : MovementLayer::Ground);
+    const std::uint8_t forbidden = fresh->mask | bump_crush::kVehicleBit | bump_crush::kStructureBit;
+    if ((occupant.bits & forbidden) != 0 || (occupant.owner && occupant.owner != fresh->owner)) return false;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, fresh->at);
+    if (e == nullptr) return true;
+    auto* walk = e->locomotor ? e->locomotor->runtime_payload.get_if<WalkRuntime>() : nullptr;
+    if (walk == nullptr) return true;
+    locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->current, false, world.terrain, world.path_grid);
+    locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->head, true, world.terrain, world.path_grid);
+    if (fresh->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
+    walk->head = fresh->head;
+    locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
     return true;
   }
   util::invariant_failed("apply_walk takes a walk movement plan");

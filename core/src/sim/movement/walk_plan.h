@@ -8,6 +8,7 @@
 
 namespace sim::movement::walk_plan {
 
+using parallel_pass::ClaimedCells;
 using parallel_pass::MovementJob;
 using parallel_pass::MovePlan;
 using parallel_pass::MoveWorld;
@@ -22,6 +23,6 @@ bool is_walk_plan(const MovePlan& plan);
 // Whether applying the walk plan writes its mover.
 bool writes_entity(const MovePlan& plan);
 // Applies a walk plan; true when applied (a mover that is gone counts).
-bool apply_walk(MoveWorld& world, const MovementJob& job, const MovePlan& plan);
+bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan);
 
 }  // namespace sim::movement::walk_plan
