@@ -608,14 +608,29 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
     EXPECT_EQ(std::get<sim::mission::leaf::InfantryMissionLeaf>(f.entity().mission_leaf).doing, doing::kNone);
   }
   {
-    // Answer 2 of a walker that is gone: the refusal's error is kept and the
-    // blocked delay does not run.
+    // A walker that is gone: the refusal's error is kept and ends the
+    // admission, so nothing after it runs.
+    for (const std::uint8_t code : {1, 2, 3, 4, 6, 7}) {
+      SCOPED_TRACE(code);
+      Fixture f;
+      wb::WorldWalkAdmissionHost host(f.inputs, f.request(true), f.services);
+      ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, code, {}, host));
+      ASSERT_TRUE(host.error());
+      EXPECT_EQ(host.error()->message(), "retired Walk refusal owner");
+      EXPECT_TRUE(f.arrival.log.empty());
+      EXPECT_FALSE(host.retry());
+    }
+  }
+  {
+    // Answer 2 runs the blocked delay with the admission's request.
     Fixture f;
+    f.walker();
+    f.services.batch_takes = true;
     wb::WorldWalkAdmissionHost host(f.inputs, f.request(), f.services);
     ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, 2, {}, host));
-    ASSERT_TRUE(host.error());
-    EXPECT_EQ(host.error()->message(), "retired Walk refusal owner");
-    EXPECT_TRUE(f.arrival.log.empty());
+    EXPECT_FALSE(host.error());
+    EXPECT_EQ(f.arrival.log, (Lines{"defer 7 1/1"}));
+    EXPECT_TRUE(f.entity().navigation.path_runtime.path_blocked);
   }
   {
     // Answers 4 and 5 without retry clear the admission path.

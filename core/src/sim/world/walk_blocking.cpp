@@ -244,6 +244,7 @@ void WorldWalkAdmissionHost::keep(util::Result<void> result) {
 }
 
 bool WorldWalkAdmissionHost::walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return false;
   auto found = services_.walk_find_sub_cell_dest(world, inputs, id);
   if (!found) {
     keep(std::unexpected(found.error()));
@@ -252,18 +253,23 @@ bool WorldWalkAdmissionHost::walk_find_sub_cell_dest(Simulation& world, FrameInp
   return *found;
 }
 void WorldWalkAdmissionHost::mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.mech_crush_ahead(world, inputs, id);
 }
 void WorldWalkAdmissionHost::finish_fresh_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.finish_fresh_head(world, inputs, id);
 }
 void WorldWalkAdmissionHost::clear_walk_speed(Simulation& world, std::uint64_t id) {
+  if (error_) return;
   services_.clear_walk_speed(world, id);
 }
 void WorldWalkAdmissionHost::clear_pending_head(Simulation& world, std::uint64_t id) {
+  if (error_) return;
   services_.clear_pending_head(world, id);
 }
 void WorldWalkAdmissionHost::set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) {
+  if (error_) return;
   services_.set_admission_wait(world, id, frames);
 }
 void WorldWalkAdmissionHost::walk_refused_animation(Simulation& world, std::uint64_t id) {
@@ -271,9 +277,11 @@ void WorldWalkAdmissionHost::walk_refused_animation(Simulation& world, std::uint
   keep(walk_blocking::walk_refused_animation(world.substrate, id));
 }
 void WorldWalkAdmissionHost::walk_lookup_cell(Simulation& world, std::uint64_t id) {
+  if (error_) return;
   services_.walk_lookup_cell(world, id);
 }
 void WorldWalkAdmissionHost::uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.uncloak_cell_contacts(world, inputs, id);
 }
 void WorldWalkAdmissionHost::walk_retry_admission(Simulation& world, std::uint64_t id) {
@@ -294,12 +302,15 @@ void WorldWalkAdmissionHost::walk_blocked_delay(Simulation& world, std::uint64_t
   keep(walk_blocking::walk_blocked_delay(world, inputs_, request, services_));
 }
 void WorldWalkAdmissionHost::request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.request_gate_open_for_cell(world, inputs, id);
 }
 void WorldWalkAdmissionHost::find_blocking_object(Simulation& world, std::uint64_t id) {
+  if (error_) return;
   services_.find_blocking_object(world, id);
 }
 void WorldWalkAdmissionHost::walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.walk_override_blocker(world, inputs, id);
 }
 void WorldWalkAdmissionHost::clear_walk_admission_path(Simulation& world, std::uint64_t id) {
@@ -307,9 +318,11 @@ void WorldWalkAdmissionHost::clear_walk_admission_path(Simulation& world, std::u
   keep(walk_blocking::clear_walk_admission_path(world.substrate, id));
 }
 void WorldWalkAdmissionHost::walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.walk_stop_moving(world, inputs, id);
 }
 void WorldWalkAdmissionHost::walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  if (error_) return;
   services_.walk_scatter_or_stop(world, inputs, id);
 }
 

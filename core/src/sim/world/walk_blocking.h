@@ -164,8 +164,9 @@ class WalkAdmissionServices : public WalkBlockingServices {
 };
 
 // The world's answers to one admission of `request`. The operations above
-// run for real; the first error they give is kept (later calls of them do
-// nothing) for the caller to take after apply_admission.
+// run for real, the others go to the services. The first error is kept for
+// the caller to take after apply_admission; it ends the admission, so every
+// later call does nothing (a sub-cell choice answers false).
 class WorldWalkAdmissionHost final : public ground_movement::WalkAdmissionHost {
  public:
   WorldWalkAdmissionHost(FrameInputs& inputs, const WalkRequest& request, WalkAdmissionServices& services)
