@@ -153,7 +153,6 @@ class FakeServices final : public wb::WalkAdmissionServices {
   }
   sim::world::cell_arrival::CellArrivalServices& cell_arrival() override { return arrival_; }
 
-  void finish_fresh_head(Simulation&, FrameInputs&, std::uint64_t) override { arrival_.say("fresh head"); }
   void clear_walk_speed(Simulation&, std::uint64_t) override { arrival_.say("clear speed"); }
   void clear_pending_head(Simulation&, std::uint64_t) override { arrival_.say("clear head"); }
   void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t frames) override {
@@ -620,6 +619,18 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
       EXPECT_TRUE(f.arrival.log.empty());
       EXPECT_FALSE(host.retry());
     }
+  }
+  {
+    // Answer 0 with a head found starts walking toward it: a Walk
+    // locomotor animates.
+    Fixture f;
+    f.walker();
+    f.walk().head = DriveCoord{3 * 256 + 128, 3 * 256 + 128, 0};
+    wb::WorldWalkAdmissionHost host(f.inputs, f.request(), f.services);
+    ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, 0, {}, host));
+    EXPECT_FALSE(host.error());
+    EXPECT_EQ(f.arrival.log, (Lines{"sub-cell dest", "apply"}));
+    EXPECT_TRUE(f.walk().animation_moving);
   }
   {
     // Answer 2 runs the blocked delay with the admission's request.

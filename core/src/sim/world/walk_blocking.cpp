@@ -256,9 +256,9 @@ void WorldWalkAdmissionHost::mech_crush_ahead(Simulation& world, FrameInputs& in
   if (error_) return;
   services_.mech_crush_ahead(world, inputs, id);
 }
-void WorldWalkAdmissionHost::finish_fresh_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+void WorldWalkAdmissionHost::finish_fresh_head(Simulation& world, FrameInputs&, std::uint64_t id) {
   if (error_) return;
-  services_.finish_fresh_head(world, inputs, id);
+  if (GameEntity* e = world.substrate.store.get_mut(id)) locomotion::walk_head::finish_fresh_head(*e, frame_of(world));
 }
 void WorldWalkAdmissionHost::clear_walk_speed(Simulation& world, std::uint64_t id) {
   if (error_) return;

@@ -149,8 +149,7 @@ void play_foot_path_scold(const Simulation& world, frame_channel::FrameChannel<f
 class WalkAdmissionServices : public WalkBlockingServices {
  public:
   // The contracts of the ground_movement::WalkAdmissionHost methods of the
-  // same name.
-  virtual void finish_fresh_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // same name; the host starts a fresh head itself.
   virtual void clear_walk_speed(Simulation& world, std::uint64_t id) = 0;
   virtual void clear_pending_head(Simulation& world, std::uint64_t id) = 0;
   virtual void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) = 0;
