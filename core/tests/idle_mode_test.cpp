@@ -56,6 +56,7 @@ struct IdleFake final : im::IdleModeServices,
   bool in_team = false;
   std::int32_t selection = im::kMissionGuard;
   std::optional<std::int32_t> module_answer;
+  th::HarvesterIdleFacts harvester_facts;
 
   explicit IdleFake(scatter_world::FakeServices& d) : destination(d) {}
   void queue(std::string line) {
@@ -128,7 +129,7 @@ struct IdleFake final : im::IdleModeServices,
   }
   th::HarvesterIdleFacts harvester_idle_facts(const Simulation&, const FrameInputs&, std::uint64_t,
                                               bool) const override {
-    return {};
+    return harvester_facts;
   }
   std::int32_t idle_mode_selection(const Simulation&, std::uint64_t, std::int32_t, std::int32_t,
                                    std::int32_t) const override {
@@ -183,6 +184,8 @@ struct Fixture : scatter_world::World {
     add_type(ObjectCategory::Vehicle, "Tank");
     add_type(ObjectCategory::Vehicle, "Truck");
     rules.objects.back().transport.passengers = 5;
+    add_type(ObjectCategory::Vehicle, "Reaper");
+    rules.objects.back().building_services.harvester = true;
     add_type(ObjectCategory::Vehicle, "Crawler");
     rules.objects.back().deploys_into = "Yard";
     add_type(ObjectCategory::Building, "Yard");
@@ -343,6 +346,28 @@ TEST(UnitEnterIdleMode, ChoosesTheFallbackMission) {
          f.add(kUnit, EntityCategory::Unit, "Tank", 2, 3, LocomotorKind::Drive).mission.current = im::kMissionMove;
        },
        joined({{"radio 7 3", "apply"}, cleared, guard})},
+      {"armed harvester",
+       [](Fixture& f) {
+         f.world.substrate.store.remove(kUnit);
+         f.unit("Reaper");
+         f.fake.armed = true;
+         f.fake.selection = 256;
+         f.fake.harvester_facts.skip_owner_test = true;
+       },
+       joined({cleared, {"queue mission 7 10 mode 0", "apply"}})},
+      {"harvester of another owner",
+       [](Fixture& f) {
+         f.world.substrate.store.remove(kUnit);
+         f.unit("Reaper");
+       },
+       joined({cleared, guard})},
+      {"harvester in radio contact",
+       [](Fixture& f) {
+         f.world.substrate.store.remove(kUnit);
+         f.unit("Reaper");
+         f.fake.harvester_facts.has_radio_contact = true;
+       },
+       {}},
       {"moving off its cell centre", [](Fixture& f) { f.object(kUnit).mission.current = im::kMissionMove; },
        joined({cleared, guard})},
   };
