@@ -52,7 +52,6 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   bool has_occupancy = true;
 
   // Knobs of the foot per-cell process.
-  bool onyx = false;
   bool tiberium_on = false;
   bool tiberium_height = false;
   std::optional<bool> proof = false;
@@ -120,7 +119,6 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   }
 
   // FootCellServices.
-  bool onyx_form(const FrameInputs&) const override { return onyx; }
   bool onyx_tiberium_damage_on(const FrameInputs&) const override { return tiberium_on; }
   bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return tiberium_height; }
   std::optional<bool> tiberium_proof(const Simulation&, std::uint64_t, bool not_infantry) const override {

@@ -50,7 +50,8 @@ Lines joined(std::initializer_list<Lines> parts) {
 
 struct Fixture {
   Simulation world = Simulation::construct({.seed = 3});
-  FrameInputs inputs{frame_test::empty_rules(), {}, 0, {}};
+  rules::ruleset::RuleSet rules;
+  FrameInputs inputs{rules, {}, 0, {}};
   Fake fake;
   std::vector<map::resolved_terrain::grid::ResolvedTerrainCell> cells = path_grid_support::open_cells(kSide, kSide);
 
@@ -158,7 +159,7 @@ TEST(CellArrival, EarlyEndsSkipEverythingAfter) {
        {"deploy", "apply"}},
       {"visceroid merge",
        [](Fixture& f) {
-         f.fake.onyx = true;
+         f.rules.reads_onyx_way = true;
          f.fake.merges = true;
        },
        {"deploy", "apply", "merge", "apply"}},
@@ -232,7 +233,7 @@ TEST(CellArrival, EnteringUnitBoardsAbsorbingBuildingsTunnelsAndTransports) {
     u.mission.current = c.mission;
     if (c.nav_to_building) u.navigation.nav_com = NavTargetRef::object(kBuilding);
     f.add(kBuilding, EntityCategory::Structure, 5);
-    f.fake.onyx = c.onyx;
+    f.rules.reads_onyx_way = c.onyx;
     f.fake.tunnel = c.tunnel;
     f.fake.tunnel_open = c.tunnel_open;
     f.fake.tunnel_takes = c.tunnel_takes;

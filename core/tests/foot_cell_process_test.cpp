@@ -38,7 +38,8 @@ const Lines kPlainTail{"sensor", "apply",      "threat",          "uncloak",
 
 struct Fixture {
   Simulation world = Simulation::construct({.seed = 3});
-  FrameInputs inputs{frame_test::empty_rules(), {}, 0, {}};
+  rules::ruleset::RuleSet rules;
+  FrameInputs inputs{rules, {}, 0, {}};
   Fake fake;
   std::vector<map::resolved_terrain::grid::ResolvedTerrainCell> cells = path_grid_support::open_cells(kSide, kSide);
 
@@ -121,7 +122,7 @@ TEST(FootCellProcess, TiberiumDamageGuardsAndTheDeathThatEndsTheProcess) {
   for (const Case& c : cases) {
     Fixture f;
     f.add().health.current = 50;
-    f.fake.onyx = f.fake.tiberium_on = f.fake.tiberium_height = true;
+    f.rules.reads_onyx_way = f.fake.tiberium_on = f.fake.tiberium_height = true;
     f.fake.proof = c.proof;
     f.fake.weapon_ability = c.ability;
     f.fake.tiberium = fcp::TiberiumDamage{c.amount, InternedId{5}};
@@ -144,7 +145,7 @@ TEST(FootCellProcess, InfantryIsAskedAsInfantryAndTiberiumNeedsOnyxForm) {
 
   Fixture g;
   g.add(EntityCategory::Infantry).health.current = 50;
-  g.fake.onyx = g.fake.tiberium_on = g.fake.tiberium_height = true;
+  g.rules.reads_onyx_way = g.fake.tiberium_on = g.fake.tiberium_height = true;
   g.fake.tiberium = fcp::TiberiumDamage{30, std::nullopt};
   ASSERT_TRUE(g.run());
   EXPECT_EQ(g.fake.log.front(), "proof false");
@@ -369,7 +370,7 @@ TEST(FootCellProcess, LeavingTheMapTearsTheObjectDown) {
     GameEntity& e = f.add(c.category, c.outside ? outside : inside);
     e.in_playfield.value = c.in_playfield;
     f.fake.aircraft_leaves = c.aircraft_leaves;
-    f.fake.onyx = c.onyx;
+    f.rules.reads_onyx_way = c.onyx;
     ASSERT_TRUE(f.run()) << c.name;
     const Lines head(f.fake.log.begin(), f.fake.log.begin() + 7);
     const Lines tail(f.fake.log.begin() + 7, f.fake.log.end());
@@ -420,7 +421,7 @@ TEST(FootCellProcess, TiberiumAbilityIsAskedAtTheVeterancyRank) {
     GameEntity& e = f.add();
     e.health.current = 50;
     e.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(bits);
-    f.fake.onyx = f.fake.tiberium_on = f.fake.tiberium_height = true;
+    f.rules.reads_onyx_way = f.fake.tiberium_on = f.fake.tiberium_height = true;
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.fake.log.at(1), fmt::format("ability 7 {}", rank)) << std::hex << bits;
   }

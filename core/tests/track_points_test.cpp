@@ -68,7 +68,6 @@ class FakePointServices final : public FakeMarkServices, public tp::TrackPointsS
 
   sim::occupancy::OccupancyGrid& occupancy() override { return grid; }
   const sim::pathfinding::core::PathGrid* bridges() const override { return nullptr; }
-  bool onyx_form(const RuleSet&) const override { return false; }
   sim::movement::foot_mark::FootMarkHost& foot_mark_host() override { return marks; }
   StepResult<std::uint8_t> per_cell_process(Simulation& world, FrameInputs&, std::uint64_t id,
                                             std::uint8_t track_arrival) override {

@@ -79,7 +79,7 @@ StepResult<> UnitArrival::run() {
 
 StepResult<bool> UnitArrival::arrival_steps() {
   // 5 to 7
-  if (services_.onyx_form(inputs_)) {
+  if (inputs_.rules.reads_onyx_way) {
     const auto merged = services_.onyx_visceroid_merge(world_, inputs_, id_);
     if (!merged) return std::unexpected(merged.error());
     ARRIVAL_TRY(follow_ups());
@@ -139,7 +139,7 @@ StepResult<bool> UnitArrival::building_entry() {
   const auto building = occupancy->first_building_on_layer(cell_.x, cell_.y, MovementLayer::Ground);
   if (!building) return false;
   const bool entering = e->mission.current_or_queued() == kMissionEnter && nav_com_is(*e, *building);
-  if (services_.onyx_form(inputs_) && services_.onyx_tunnel_index(world_, *building) && entering) {
+  if (inputs_.rules.reads_onyx_way && services_.onyx_tunnel_index(world_, *building) && entering) {
     if (services_.onyx_can_enter_tunnel(world_, id_, *building)) {
       const auto taken = services_.onyx_enter_tunnel(world_, inputs_, id_, *building, e->owner);
       if (!taken) return std::unexpected(taken.error());
@@ -243,7 +243,7 @@ StepResult<> UnitArrival::crush(std::uint64_t victim, bool& tilt) {
   if (!vetoed) return std::unexpected(vetoed.error());
   ARRIVAL_TRY(follow_ups());
   if (*vetoed) return {};
-  if (services_.onyx_form(inputs_)) {
+  if (inputs_.rules.reads_onyx_way) {
     movement::per_cell::onyx_crush_damage(store, services_.cell_entry(world_), id_, victim);
     ARRIVAL_TRY(follow_ups());
   }

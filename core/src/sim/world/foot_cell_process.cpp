@@ -66,7 +66,7 @@ class Process {
 };
 
 StepResult<bool> Process::tiberium_damage() {
-  if (!services_.onyx_form(inputs_) || !services_.onyx_tiberium_damage_on(inputs_) ||
+  if (!inputs_.rules.reads_onyx_way || !services_.onyx_tiberium_damage_on(inputs_) ||
       !services_.at_tiberium_height(world_, id_)) {
     return false;
   }
@@ -206,7 +206,7 @@ StepResult<bool> Process::leave_map() {
       break;
   }
   if (!leaves) return false;
-  if (services_.onyx_form(inputs_)) {
+  if (inputs_.rules.reads_onyx_way) {
     services_.hunter_seeker_parting_strike(world_, inputs_, id_);
     if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
   }

@@ -104,7 +104,6 @@ class FootCellServices {
   virtual ~FootCellServices() = default;
 
   // The rules are read the Onyx way.
-  virtual bool onyx_form(const FrameInputs& inputs) const = 0;
 
   // Tiberium damage.
   virtual bool onyx_tiberium_damage_on(const FrameInputs& inputs) const = 0;

@@ -254,8 +254,8 @@ StepResult<ChainEnd> try_chain(Simulation& world, TrackPointsServices& services,
       if (e->lifecycle.in_limbo) {
         if (e->lifecycle.object_alive) clear_head(world, mover.id, mover.ship, false);
       } else {
-        track_marks::track_apply_occupation(
-            world, services, mark_place(world, services, services.onyx_form(inputs.rules)), mover.id, mover.ship, true);
+        track_marks::track_apply_occupation(world, services, mark_place(world, services, inputs.rules.reads_onyx_way),
+                                            mover.id, mover.ship, true);
         GameEntity* w = store.get_mut(mover.id);
         w->foot_speed.set_speed_fraction_native_bits(fraction);
         auto& path = w->navigation.path_replay;
@@ -277,7 +277,7 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
   TrackRunReport report;
   const auto start = track_state(world, mover.id, mover.ship);
   if (!start) return report;
-  const bool onyx = services.onyx_form(inputs.rules);
+  const bool onyx = inputs.rules.reads_onyx_way;
   const track_marks::MarkPlace place = mark_place(world, services, onyx);
 
   TrackProcess process;

@@ -40,7 +40,6 @@ class TrackPointsServices : public virtual track_marks::TrackMarksServices {
   // The map's bridge grid, null without one.
   virtual const pathfinding::core::PathGrid* bridges() const = 0;
   // Whether the Onyx extension plays (the Onyx form of the raw marks).
-  virtual bool onyx_form(const rules::ruleset::RuleSet& rules) const = 0;
   // Discovery, track cell and receiving animation of the occupation marks.
   virtual movement::foot_mark::FootMarkHost& foot_mark_host() = 0;
   // Simulation::per_cell_process with its track-arrival argument: the

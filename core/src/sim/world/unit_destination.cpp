@@ -247,7 +247,7 @@ frame_hosts::StepResult<bool> set_unit_destination(Simulation& world, std::uint6
     const bool unload = btype != nullptr && btype->building_services.dock_unload;
     const bool bunker = btype != nullptr && btype->behaviour.bunker;
     const bool absorbs = btype != nullptr && (btype->transport.unit_absorb ||
-                                              (rules.onyx_plays && btype->building_type_ext().tunnel.has_value()));
+                                              (rules.reads_onyx_way && btype->building_type_ext().tunnel.has_value()));
     noted.building = target->stable_id;
     noted.bunker = bunker;
     noted.dock = repair ? kRepairDock : (unload || bunker) ? kUnloadDock : kNotDockable;
