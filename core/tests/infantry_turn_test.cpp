@@ -18,6 +18,7 @@ using sim::locomotion::runtime_payload::WalkRuntime;
 using sim::rng::SimRng;
 using sim::world::infantry_turn::CommitFlags;
 using sim::world::infantry_turn::infantry_action_turn;
+using sim::world::infantry_turn::infantry_do_action;
 using sim::world::infantry_turn::infantry_movement_actions;
 using sim::world::infantry_turn::infantry_sequencer;
 using sim::world::infantry_turn::InfantryTurnServices;
@@ -31,7 +32,6 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
   bool house_found = true;
   bool allied = false;
   bool armed = true;
-  std::int32_t land = 0;
   util::Result<bool> capture_answer = true;
   util::Result<bool> deploy_answer = true;
   CommitFlags commit{true, false};
@@ -87,7 +87,6 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
   }
   std::int32_t owner_current_speed(const Simulation&, const GameEntity&) const override { return 0; }
   std::optional<bool> slave_load_full(const Simulation&, std::uint64_t) const override { return std::nullopt; }
-  std::int32_t land_type(const Simulation&, std::uint64_t) const override { return land; }
   bool high_flying(const Simulation&, std::uint64_t) const override { return false; }
   bool water_prone(const Simulation&) const override { return false; }
   std::int32_t game_speed(const Simulation&) const override { return 1; }
@@ -114,6 +113,8 @@ struct TurnWorld : World {
     add_type(ObjectCategory::Infantry, "Trooper", flags);
     add_type(ObjectCategory::Vehicle, "Hauler");
     std::vector<rules::infantry_sequence::InfantrySequenceEntry> entries(43, {0, kFrames, 1, std::nullopt});
+    // A finished Cheer turns the man east.
+    entries[32].facing_hint = rules::infantry_sequence::FacingHint::E;
     rules.sequence_index.resize(rules.objects.size());
     rules.sequence_index[0] = rules::animation_sequence::build_sequence_set_from_records(entries);
     world.resolved_terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(8, "........"));
@@ -121,6 +122,12 @@ struct TurnWorld : World {
     world.playfield_bounds = map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
   }
   rules::object_type::ObjectType& trooper_type() { return rules.objects[0]; }
+  // Gives cell (3, 3) the land type.
+  void set_land_of_the_man(std::int32_t land) {
+    auto cells = path_grid_support::open_cells(8, 8);
+    cells[3 * 8 + 3].land_type = static_cast<std::uint8_t>(land);
+    world.resolved_terrain = map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(8, 8, std::move(cells));
+  }
   GameEntity& man(std::int32_t doing = 0, LocomotorKind kind = LocomotorKind::Walk) {
     GameEntity& e = add(kMan, EntityCategory::Infantry, "Trooper", 3, 3, kind);
     std::get<sim::mission::leaf::InfantryMissionLeaf>(e.mission_leaf).doing = doing;
@@ -148,24 +155,27 @@ TEST(InfantryTurn, FearDecaysAndLaysTheInfantrymanDownOrStandsHimUp) {
     bool fearless;
     bool human;
     bool walking;
-    bool onyx_wet;
+    // The land of the man's cell in the extension's form; -1 outside it.
+    std::int32_t onyx_land;
     std::uint16_t fear_after;
     std::int32_t doing_after;
   };
   for (const Case c : {
-           Case{"prone man whose fear drops to 49 stands up", 50, true, false, false, false, false, 49, 7},
-           Case{"fearless prone man keeps his fear and lies on", 50, true, true, false, false, false, 50, 0},
-           Case{"frightened man of a computer player drops", 60, false, false, false, false, false, 59, 5},
-           Case{"frightened man of a human player drops when still", 60, false, false, true, false, false, 59, 5},
-           Case{"a walking man of a human player walks on", 60, false, false, true, true, false, 59, 3},
-           Case{"in the extension's form water keeps him up", 60, false, false, false, false, true, 59, 0},
-           Case{"no fear, no change", 0, false, false, false, false, false, 0, 0},
+           Case{"prone man whose fear drops to 49 stands up", 50, true, false, false, false, -1, 49, 7},
+           Case{"fearless prone man keeps his fear and lies on", 50, true, true, false, false, -1, 50, 0},
+           Case{"frightened man of a computer player drops", 60, false, false, false, false, -1, 59, 5},
+           Case{"frightened man of a human player drops when still", 60, false, false, true, false, -1, 59, 5},
+           Case{"a walking man of a human player walks on", 60, false, false, true, true, -1, 59, 3},
+           Case{"in the extension's form water keeps him up", 60, false, false, false, false, 2, 59, 0},
+           Case{"in the extension's form a beach keeps him up", 60, false, false, false, false, 6, 59, 0},
+           Case{"in the extension's form dry land does not", 60, false, false, false, false, 0, 59, 5},
+           Case{"no fear, no change", 0, false, false, false, false, -1, 0, 0},
        }) {
     TurnWorld w;
     w.trooper_type().combat.fearless = c.fearless;
     w.fake.human = c.human;
-    w.fake.land = c.onyx_wet ? 2 : 0;
-    w.rules.reads_onyx_way = c.onyx_wet;
+    if (c.onyx_land >= 0) w.set_land_of_the_man(c.onyx_land);
+    w.rules.reads_onyx_way = c.onyx_land >= 0;
     GameEntity& man = w.man();
     man.infantry->fear_level = c.fear;
     man.infantry->is_prone = c.prone;
@@ -192,6 +202,21 @@ TEST(InfantryTurn, FearReachingZeroRefillsAnEmptyMagazineOutsideTheExtensionsFor
   }
 }
 
+TEST(InfantryTurn, ADeactivatedManInTheExtensionsFormOnlyLosesFear) {
+  for (const bool fearless : {false, true}) {
+    TurnWorld w;
+    w.rules.reads_onyx_way = true;
+    w.trooper_type().combat.fearless = fearless;
+    GameEntity& man = w.man();
+    man.infantry->fear_level = 60;
+    man.deactivated.value = true;
+    w.fake.house_found = false;
+    ASSERT_TRUE(w.turn()) << fearless;
+    EXPECT_EQ(w.object(kMan).infantry->fear_level, 59) << fearless;
+    EXPECT_EQ(w.leaf().doing, 0) << fearless;
+  }
+}
+
 TEST(InfantryTurn, AFraidycatPanicsInPlaceUnlessItMovesForAHumanPlayer) {
   struct Case {
     std::uint16_t fear;
@@ -214,6 +239,17 @@ TEST(InfantryTurn, AFraidycatPanicsInPlaceUnlessItMovesForAHumanPlayer) {
     if (c.scatters) expected.next_range_u32_inclusive(0, 4);
     EXPECT_TRUE(w.world.scenario_rng.same_state_as(expected)) << c.fear << c.human << c.walking;
     EXPECT_NE(w.leaf().doing, 5);
+  }
+}
+
+TEST(InfantryTurn, AFraidycatWithSomewhereToGoOrDeployedDoesNotPanic) {
+  for (const bool deployed : {false, true}) {
+    TurnWorld w({.fraidycat = true}, 7);
+    GameEntity& man = w.man(deployed ? 28 : 0);
+    man.infantry->fear_level = 60;
+    if (!deployed) man.navigation.nav_com = NavTargetRef::cell(6, 6);
+    ASSERT_TRUE(w.turn()) << deployed;
+    EXPECT_TRUE(w.world.scenario_rng.same_state_as(SimRng(7))) << deployed;
   }
 }
 
@@ -349,6 +385,48 @@ TEST(InfantryTurn, TheSequencerEndsFinishedActionsByKind) {
       EXPECT_EQ(w.leaf().doing, c.doing_after) << c.name;
     }
   }
+}
+
+TEST(InfantryTurn, AFinishedActionWithACompletionFacingTurnsTheBody) {
+  for (const std::int32_t d : {32, 9}) {
+    TurnWorld w;
+    w.man(d);
+    w.stage(kFrames);
+    EXPECT_FALSE(infantry_sequencer(w.world, w.inputs, kMan, w.fake));
+    EXPECT_EQ(w.leaf().doing, 0) << d;
+    EXPECT_EQ(w.object(kMan).body_facing_byte(static_cast<std::int32_t>(w.world.session.binary_frame)),
+              d == 32 ? 64 : 0)
+        << d;
+  }
+}
+
+TEST(InfantryTurn, TheExtensionsThiefCapturesTheVehicleWhenItCan) {
+  for (const bool captured : {true, false}) {
+    TurnWorld w;
+    w.rules.onyx_plays = true;
+    w.trooper_type().infantry_infiltration.vehicle_thief = true;
+    w.fake.capture_answer = captured;
+    w.man().navigation.nav_com = NavTargetRef::object(kCar);
+    w.add(kCar, EntityCategory::Unit, "Hauler", 3, 3, LocomotorKind::Drive, 200).owner =
+        w.world.interner.intern("Beta");
+    ASSERT_TRUE(w.turn());
+    EXPECT_EQ(w.fake.log, captured ? (Log{"capture 1 2", "uninit 1"}) : (Log{"capture 1 2"})) << captured;
+  }
+  // Outside the extension a vehicle thief is no thief.
+  TurnWorld w;
+  w.trooper_type().infantry_infiltration.vehicle_thief = true;
+  w.man().navigation.nav_com = NavTargetRef::object(kCar);
+  w.add(kCar, EntityCategory::Unit, "Hauler", 3, 3, LocomotorKind::Drive, 200).owner = w.world.interner.intern("Beta");
+  ASSERT_TRUE(w.turn());
+  EXPECT_EQ(w.fake.log, Log{});
+}
+
+TEST(InfantryTurn, TheFollowUpEntryDeploys) {
+  TurnWorld w;
+  w.man();
+  EXPECT_EQ(infantry_do_action(w.world, w.inputs, kMan, w.fake), util::Result<bool>(true));
+  EXPECT_EQ(w.leaf().doing, 27);
+  EXPECT_EQ(infantry_do_action(w.world, w.inputs, 9, w.fake).error().message(), "retired Do_Action receiver");
 }
 
 TEST(InfantryTurn, TheSequencerPlaysTheSoundsOfTheFrame) {

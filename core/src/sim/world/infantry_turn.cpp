@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <variant>
 
+#include "map/resolved_terrain/native_cell_query.h"
 #include "rules/animation_sequence.h"
 #include "rules/infantry_sequence.h"
 #include "rules/object_type.h"
@@ -80,6 +81,17 @@ void follow_ups_logged(Simulation& world, FrameInputs& inputs, std::uint64_t id)
   if (auto applied = infantry_destination::apply_follow_ups(world, inputs); !applied) {
     util::log::debug(kLogTarget, "infantry {} follow-ups: {}", id, applied.error().message());
   }
+}
+
+// The land type of the object's cell (its coordinate divided by 256,
+// truncating toward zero; a cell off the map is the dummy's); Clear without
+// map cells.
+std::int32_t land_type_of(const Simulation& world, const GameEntity& object) {
+  if (!world.resolved_terrain) return 0;
+  const auto at = movement::foot_coordinate::current_coordinate(object);
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*world.resolved_terrain);
+  return static_cast<std::int32_t>(
+      query.land_type(query.lookup(static_cast<std::int16_t>(at.x / 256), static_cast<std::int16_t>(at.y / 256))));
 }
 
 class OwnerSpeeds final : public movement::ready_producer::OwnerSpeedHost {
@@ -254,7 +266,7 @@ util::Result<bool> fear_step(Simulation& world, FrameInputs& inputs, WorldInfant
           still = !*moving;
         }
       }
-      const std::int32_t land = still && onyx_form ? services.land_type(world, id) : -1;
+      const std::int32_t land = still && onyx_form ? land_type_of(world, *object) : -1;
       const bool wet = land == movement::infantry_action::kLandWater || land == movement::infantry_action::kLandBeach;
       if (still && !type->combat.fraidycat && !wet) {
         if (auto down = act(world, inputs, host, id, doing::kDown, false); !down) {
@@ -338,7 +350,10 @@ std::optional<bool> WorldInfantryActionHost::slave_load_full(std::uint64_t id) c
   return services_.slave_load_full(world_, id);
 }
 
-std::int32_t WorldInfantryActionHost::land_type(std::uint64_t id) const { return services_.land_type(world_, id); }
+std::int32_t WorldInfantryActionHost::land_type(std::uint64_t id) const {
+  const GameEntity* object = world_.substrate.store.get(id);
+  return object != nullptr ? land_type_of(world_, *object) : 0;
+}
 
 bool WorldInfantryActionHost::on_bridge(std::uint64_t id) const {
   const GameEntity* object = world_.substrate.store.get(id);

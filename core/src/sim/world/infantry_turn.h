@@ -91,8 +91,7 @@ class InfantryTurnServices : public world_scatter::ScatterServices {
   // Slaves: none unless the object is a slave with a master, else whether
   // its load is full.
   virtual std::optional<bool> slave_load_full(const Simulation& world, std::uint64_t id) const = 0;
-  // Map: the land type of the object's cell; whether it flies high.
-  virtual std::int32_t land_type(const Simulation& world, std::uint64_t id) const = 0;
+  // Map: whether the object flies high.
   virtual bool high_flying(const Simulation& world, std::uint64_t id) const = 0;
   // Rules: the general water-prone switch; the game speed rates follow.
   virtual bool water_prone(const Simulation& world) const = 0;
