@@ -316,6 +316,7 @@ TEST(InfantryTurn, AThiefSeizesAnEnemyVehicleWithinReachAndElseHeadsForIt) {
        }) {
     TurnWorld w;
     w.trooper_type().infantry_infiltration.thief = true;
+    w.rules.array_positions.insert(static_cast<std::uint32_t>(ObjectCategory::Infantry), "Trooper", 5);
     w.fake.allied = c.allied;
     GameEntity& man = w.man();
     man.navigation.nav_com = NavTargetRef::object(kCar);
@@ -334,7 +335,7 @@ TEST(InfantryTurn, AThiefSeizesAnEnemyVehicleWithinReachAndElseHeadsForIt) {
     EXPECT_EQ(calls, c.log) << c.car_x << " " << c.car_sub_x;
     if (c.car_x == 3) {
       EXPECT_EQ(w.world.substrate.store.get(kMan), nullptr);
-      EXPECT_EQ(w.object(kCar).seldom->capture_infantry_type_index, 0u);
+      EXPECT_EQ(w.object(kCar).seldom->capture_infantry_type_index, 5u);
     }
   }
   // Without a locomotor there is no destination to check.

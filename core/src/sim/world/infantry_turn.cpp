@@ -172,12 +172,11 @@ util::Result<std::optional<bool>> vehicle_thief(Simulation& world, FrameInputs& 
       return true;
     }
     const intern::InternedId house = thief.owner;
-    const std::uint32_t type_index = static_cast<std::uint32_t>(
-        inputs.rules
-            .type_handle_in_category(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry),
-                                     world.interner.name(thief.type_ref))
-            .value_or(rules::ruleset::TypeHandle{})
-            .index);
+    // The thief's position in the infantry type list; none (all bits set)
+    // for a type outside it.
+    const auto position = inputs.rules.type_array_index(
+        static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), world.interner.name(thief.type_ref));
+    const std::uint32_t type_index = position ? static_cast<std::uint32_t>(*position) : 0xFFFFFFFFu;
     services.dispatch_object_tag_input(world, inputs, vehicle_id);
     services.transmit_to_contact(world, inputs, vehicle_id, kRadioOverAndOut);
     services.detach_all(world, inputs, vehicle_id);
