@@ -32,6 +32,10 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
   bool house_found = true;
   bool allied = false;
   bool armed = true;
+  bool reaches = true;
+  std::int32_t entry_answer = 0;
+  // The cells the entry code was asked about.
+  mutable std::vector<std::pair<std::int16_t, std::int16_t>> entry_cells;
   util::Result<bool> capture_answer = true;
   util::Result<bool> deploy_answer = true;
   CommitFlags commit{true, false};
@@ -97,10 +101,11 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
   }
   bool airstrike_designation(const Simulation&, std::uint64_t) const override { return false; }
   util::Result<std::int32_t> infantry_can_enter(const Simulation&, std::uint64_t,
-                                                std::pair<std::int16_t, std::int16_t>) const override {
-    return 0;
+                                                std::pair<std::int16_t, std::int16_t> cell) const override {
+    entry_cells.push_back(cell);
+    return entry_answer;
   }
-  util::Result<bool> can_reach_navigation_cell(const Simulation&, std::uint64_t) const override { return true; }
+  util::Result<bool> can_reach_navigation_cell(const Simulation&, std::uint64_t) const override { return reaches; }
   void queue_null_destination(Simulation&, std::uint64_t id) override { log.push_back(fmt::format("null {}", id)); }
 };
 
@@ -478,6 +483,30 @@ TEST(InfantryTurn, MovementActionsWalkCrawlAndRest) {
   w.man().mission.current = 2;
   infantry_movement_actions(w.world, w.inputs, kMan, w.fake);
   EXPECT_EQ(w.fake.log, (Log{"idle 1"}));
+}
+
+TEST(InfantryTurn, AnUnreachableTargetIsDroppedUnlessABlockedEntryKeepsIt) {
+  struct Case {
+    bool reaches;
+    bool blocked;
+    std::int32_t entry_answer;
+    Log log;
+  };
+  for (const Case& c : {Case{false, false, 0, {"null 1"}}, Case{true, false, 0, {}}, Case{false, true, 3, {}},
+                        Case{false, true, 1, {"null 1"}}}) {
+    TurnWorld w;
+    w.fake.reaches = c.reaches;
+    w.fake.entry_answer = c.entry_answer;
+    GameEntity& man = w.man();
+    man.navigation.nav_com = NavTargetRef::cell(5, 6);
+    man.in_playfield.value = true;
+    man.infantry->cell_entry_blocked = c.blocked;
+    infantry_movement_actions(w.world, w.inputs, kMan, w.fake);
+    EXPECT_EQ(w.fake.log, c.log) << c.reaches << c.blocked << c.entry_answer;
+    // The entry code is asked about the target's own cell.
+    EXPECT_EQ(w.fake.entry_cells, c.blocked ? (std::vector<std::pair<std::int16_t, std::int16_t>>{{5, 6}})
+                                            : (std::vector<std::pair<std::int16_t, std::int16_t>>{}));
+  }
 }
 
 TEST(InfantryTurn, AStoppedMoverIsSentBackToItsTargetAtFullSpeed) {
