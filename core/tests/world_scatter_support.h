@@ -32,7 +32,9 @@ using sim::world::world_scatter::CellXy;
 using sim::world::world_scatter::ScatterRequest;
 using sim::world::world_scatter::ScatterSource;
 
-struct FakeServices final : sim::world::world_scatter::ScatterServices {
+// Over any services interface that extends the scatter services.
+template <class Base>
+struct FakeServicesOf : Base {
   std::vector<std::string> log;
   bool human = false;
   std::optional<std::int32_t> passability = 0;
@@ -154,6 +156,8 @@ struct FakeServices final : sim::world::world_scatter::ScatterServices {
   // The directions the entry code was asked about, in order.
   mutable std::vector<std::int32_t> entered;
 };
+
+using FakeServices = FakeServicesOf<sim::world::world_scatter::ScatterServices>;
 
 struct TypeFlags {
   bool fraidycat = false;
