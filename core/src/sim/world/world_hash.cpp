@@ -175,6 +175,11 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
+  substrate.fold_raw_cell_occupation(hasher);
+  substrate.fold_hidden_occupation(hasher);
+  substrate.fold_air_slots(hasher);
+  substrate.fold_base_reservations(hasher);
+  substrate.occupancy.hash_memberships(hasher);
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
@@ -246,6 +251,11 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
       h.write_u64(each);
     }
   });
+  owners[3].digest = digest([this](StateHasher& h) { substrate.fold_raw_cell_occupation(h); });
+  owners[4].digest = digest([this](StateHasher& h) { substrate.occupancy.hash_memberships(h); });
+  owners[5].digest = digest([this](StateHasher& h) { substrate.fold_hidden_occupation(h); });
+  owners[6].digest = digest([this](StateHasher& h) { substrate.fold_air_slots(h); });
+  owners[7].digest = digest([this](StateHasher& h) { substrate.fold_base_reservations(h); });
   owners[8].digest = digest([this](StateHasher& h) {
     if (zone_grid) zone_grid->fold_navigation_history(h);
   });
