@@ -16,6 +16,8 @@ using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
 using sim::game_entity::EntityCategory;
 using sim::game_entity::GameEntity;
 using sim::intern::InternedId;
+using sim::occupancy::MovementLayer;
+using sim::occupancy::RawCell;
 using sim::scenario_session::ScenarioSession;
 using sim::world::Simulation;
 using sim::world::synced_world::SyncedPlaces;
@@ -33,12 +35,43 @@ Simulation live_world() {
                                                      EntityCategory::Unit, 0, 4, false, 0, 0),
       sim::entity_store::HotRow{});
   world.substrate.air_slots.set_holder(3, 0, 1);
+  auto& substrate = world.substrate;
+  substrate.occupancy.add(2, 0, 1, MovementLayer::Ground, std::nullopt, true);
+  substrate.raw_occupation.write_occupant(RawCell::at(2, 0), MovementLayer::Ground, 0x80, std::nullopt, true);
+  substrate.raw_occupation.write_occupant(RawCell::off_map(), MovementLayer::Ground, 0x01, InternedId{0}, true);
+  substrate.hidden_occupation.increment(1, 0);
+  substrate.base_reservations.reserve(nullptr, 2, 0, 0);
   world.install_resolved_terrain_for_new_map(grid_of(4));
   return world;
 }
 
+// What the presentation reads of the substrate's grids.
+struct GridView {
+  std::vector<std::uint64_t> ground;
+  std::uint64_t revision = 0;
+  std::uint8_t raw_ground = 0;
+  sim::occupancy::RawCellOccupation raw_dummy;
+  std::int32_t hidden = 0;
+  sim::occupancy::ReservationMasks reservations;
+  friend bool operator==(const GridView&, const GridView&) = default;
+};
+
+GridView grids_of(const Simulation& world, std::uint16_t x) {
+  const auto& substrate = world.substrate;
+  const auto* cell = substrate.occupancy.get(x, 0);
+  const auto* raw = substrate.raw_occupation.cells().get(x, 0);
+  return {cell ? cell->snapshot_layer(MovementLayer::Ground) : std::vector<std::uint64_t>{},
+          substrate.occupancy.revision(),
+          raw ? raw->ground : std::uint8_t{0},
+          substrate.raw_occupation.dummy(),
+          substrate.hidden_occupation.count(x, 0),
+          substrate.base_reservations.masks()};
+}
+
 SyncedPlaces places_of(Simulation& world) {
-  return {world.resolved_terrain, world.substrate.air_slots, world.interner};
+  auto& substrate = world.substrate;
+  return {world.resolved_terrain,      substrate.occupancy, substrate.raw_occupation.cells(),
+          substrate.hidden_occupation, substrate.air_slots, world.interner};
 }
 
 TEST(SyncedWorld, TakePutLeavesTheWorldAndSyncMakesTargetsEqual) {
@@ -48,6 +81,9 @@ TEST(SyncedWorld, TakePutLeavesTheWorldAndSyncMakesTargetsEqual) {
   EXPECT_FALSE(world.resolved_terrain.has_value());
   EXPECT_EQ(world.interner.size(), 0u);
   EXPECT_EQ(world.substrate.air_slots.holder(3, 0), std::nullopt);
+  EXPECT_TRUE(world.substrate.occupancy.cells().empty());
+  EXPECT_TRUE(world.substrate.raw_occupation.cells().empty());
+  EXPECT_TRUE(world.substrate.hidden_occupation.cells().empty());
 
   SyncedWorld target;
   SyncedWorld::sync_into(taken, target);
@@ -55,10 +91,26 @@ TEST(SyncedWorld, TakePutLeavesTheWorldAndSyncMakesTargetsEqual) {
   EXPECT_EQ(target.resolved_terrain->width, 4);
   EXPECT_EQ(target.interner.names(), taken.interner.names());
   EXPECT_EQ(target.air_slots.holder(3, 0), 1u);
+  EXPECT_EQ(target.occupancy.first_building_on_layer(2, 0, MovementLayer::Ground), 1u);
+  EXPECT_EQ(target.occupancy.revision(), taken.occupancy.revision());
+  EXPECT_EQ(target.occupancy.building_adds(), 0u) << "the target keeps its own counters";
+  EXPECT_NE(target.raw_occupation.get(2, 0), nullptr);
+  EXPECT_EQ(target.hidden_occupation.count(1, 0), 1);
   // A second sync with a change in between brings the change.
   taken.interner.intern("FORGE");
+  taken.occupancy.remove_on_layer(2, 0, 1, MovementLayer::Ground);
+  taken.raw_occupation.remove(2, 0);
+  taken.hidden_occupation.increment(1, 0);
   SyncedWorld::sync_into(taken, target);
   EXPECT_EQ(target.interner.names(), taken.interner.names());
+  EXPECT_TRUE(target.occupancy.cells().empty());
+  EXPECT_EQ(target.raw_occupation.get(2, 0), nullptr);
+  EXPECT_EQ(target.hidden_occupation.count(1, 0), 2);
+  taken.occupancy.add(2, 0, 1, MovementLayer::Ground, std::nullopt, true);
+  sim::occupancy::RawCellOccupation foundation;
+  foundation.ground = 0x80;
+  taken.raw_occupation.insert(2, 0, foundation);
+  taken.hidden_occupation.decrement_guarded(1, 0, true);
 
   SyncedWorld::put(std::move(taken), places_of(world));
   EXPECT_EQ(world.state_hash_owners()[0], owners[0]);
@@ -87,6 +139,8 @@ TEST(PresentationCopy, LeavesTheLiveWorldAndHoldsNoObjects) {
   ASSERT_TRUE(copy.resolved_terrain.has_value());
   EXPECT_EQ(copy.resolved_terrain->width, 4);
   EXPECT_EQ(copy.substrate.air_slots.holder(3, 0), 1u);
+  EXPECT_EQ(grids_of(copy, 2), grids_of(world, 2));
+  EXPECT_EQ(grids_of(copy, 1), grids_of(world, 1));
   // The copy's lookups stamp a dummy of their own.
   EXPECT_FALSE(copy.shared_cell_dummy.same_identity(world.effective_shared_cell_dummy()));
   EXPECT_TRUE(copy.resolved_terrain->shared_cell_dummy_handle().same_identity(copy.shared_cell_dummy));
@@ -98,7 +152,14 @@ TEST(PresentationCopy, EachCopyConsumesThePreviousAndFollowsTheLiveWorld) {
   world.interner.intern("FORGE");
   world.install_resolved_terrain_for_new_map(grid_of(6));
   world.session.tick = 3;
+  auto& substrate = world.substrate;
+  substrate.occupancy.add(3, 0, 1, MovementLayer::Ground, std::nullopt, false);
+  substrate.raw_occupation.clear_ground_at(2, 0, 0x80);
+  substrate.raw_occupation.write_occupant(RawCell::off_map(), MovementLayer::Bridge, 0x04, std::nullopt, true);
+  substrate.hidden_occupation.increment(1, 0);
+  substrate.base_reservations.clear(nullptr, 2, 0, 0);
   Simulation second = world.presentation_copy(std::nullopt, std::move(first));
+  for (const std::uint16_t x : {1, 2, 3}) EXPECT_EQ(grids_of(second, x), grids_of(world, x)) << x;
   EXPECT_EQ(second.interner.names(), (std::vector<std::string>{"DEPOT", "FORGE"}));
   ASSERT_TRUE(second.resolved_terrain.has_value());
   EXPECT_EQ(second.resolved_terrain->width, 6);

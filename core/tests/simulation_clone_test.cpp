@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
@@ -13,6 +14,8 @@ using map::resolved_terrain::terrain_cell::ResolvedTerrainCell;
 using sim::game_entity::EntityCategory;
 using sim::game_entity::GameEntity;
 using sim::intern::InternedId;
+using sim::occupancy::MovementLayer;
+using sim::occupancy::RawCell;
 using sim::scenario_session::ScenarioSession;
 using sim::world::Simulation;
 
@@ -34,6 +37,13 @@ Simulation busy_world() {
   world.zone_grid = world_map_support::zone_grid_of({"."});
   world.real_cell_bridge_flags_0x1180 = {.width = 1, .height = 1, .flags_or_unallocated = {0x100}};
   world.dynamic_terrain_cells.record(ResolvedTerrainCell{});
+  auto& substrate = world.substrate;
+  substrate.occupancy.add(0, 0, 1, MovementLayer::Ground, std::nullopt, false);
+  substrate.occupancy.add(0, 0, 2, MovementLayer::Ground, std::nullopt, true);
+  substrate.raw_occupation.write_occupant(RawCell::at(0, 0), MovementLayer::Ground, 0x80, std::nullopt, true);
+  substrate.raw_occupation.write_occupant(RawCell::off_map(), MovementLayer::Ground, 0x01, InternedId{0}, true);
+  substrate.hidden_occupation.increment(0, 0);
+  substrate.base_reservations.reserve(nullptr, 0, 0, 3);
   return world;
 }
 
@@ -52,12 +62,20 @@ TEST(SimulationClone, EqualsItsSourceAndIsIndependent) {
   EXPECT_EQ(copy.zone_grid->saved(), source.zone_grid->saved());
   EXPECT_EQ(copy.real_cell_bridge_flags_0x1180, source.real_cell_bridge_flags_0x1180);
   EXPECT_EQ(copy.dynamic_terrain_cells, source.dynamic_terrain_cells);
+  EXPECT_EQ(copy.substrate.occupancy.cells().keys(), source.substrate.occupancy.cells().keys());
+  EXPECT_EQ(copy.substrate.occupancy.building_adds(), 1u);
+  EXPECT_EQ(copy.substrate.raw_occupation.dummy(), source.substrate.raw_occupation.dummy());
+  EXPECT_EQ(copy.substrate.base_reservations.masks(), source.substrate.base_reservations.masks());
 
   const std::uint64_t before = copy.state_hash();
   source.substrate.store.get_mut(1)->health.current = 1;
   source.logic.leave(3);
   source.bombs.clear();
   source.resolved_terrain->tile_burrowing_permissions->front() = false;
+  source.substrate.occupancy.remove_on_layer(0, 0, 1, MovementLayer::Ground);
+  source.substrate.raw_occupation.clear_ground_at(0, 0, 0x80);
+  source.substrate.hidden_occupation.increment(0, 0);
+  source.substrate.base_reservations.clear(nullptr, 0, 0, 3);
   EXPECT_EQ(copy.state_hash(), before);
   // Each map store on its own.
   const auto map_stores = copy.state_hash_owners();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "path_grid_support.h"
+#include "sim/world/ion_blast.h"
 #include "sim/world/simulation.h"
 #include "world_map_support.h"
 
@@ -175,6 +176,66 @@ TEST(WorldHash, OwnerListNamesItsPartsInOrder) {
       {0, "fold_before_fog"}, {2, "entities"},           {18, "scenario_rng"}, {19, "mapgen_rng"},
       {23, "object_order"},   {31, "shared_cell_dummy"}, {33, "interner"}};
   for (const auto& [index, name] : named) EXPECT_EQ(owners[index].name, name);
+}
+
+// Step by step after the turn streams: the raw and hidden occupation, the air
+// slots, the base reservations, then the cell memberships; each also in its
+// own owner digest.
+TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
+  using sim::occupancy::MovementLayer;
+  using sim::occupancy::RawCell;
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 3});
+  world.separate_turn_streams(true);
+  const Simulation before = world.clone();
+  auto& substrate = world.substrate;
+  substrate.raw_occupation.write_occupant(RawCell::at(1, 2), MovementLayer::Ground, 0x80, std::nullopt, true);
+  substrate.hidden_occupation.increment(3, 3);
+  substrate.air_slots.set_holder(4, 1, 9);
+  substrate.base_reservations.reserve(nullptr, 2, 2, 1);
+  substrate.occupancy.add(5, 5, 9, MovementLayer::Ground, std::nullopt, false);
+
+  // A fresh world's earlier sections: the tick and frame, no ion blasts,
+  // the generator, no unique-id cursor, no type damage, no playfield, an
+  // empty logic order, the turn-stream tag.
+  StateHasher by_hand;
+  by_hand.write_u64(0);
+  by_hand.write_u32(0);
+  sim::world::ion_blast::hash_ion_blasts({}, by_hand);
+  sim::world::world_hash::fold_rng(by_hand, world.scenario_rng);
+  by_hand.write_u64(0);
+  world.voxel_type_damage.hash_state(by_hand);
+  sim::world::world_hash::hash_logic_order(by_hand, {});
+  sim::world::world_hash::write_tag(by_hand, "turn-streams-v1");
+  substrate.fold_raw_cell_occupation(by_hand);
+  substrate.fold_hidden_occupation(by_hand);
+  substrate.fold_air_slots(by_hand);
+  substrate.fold_base_reservations(by_hand);
+  substrate.occupancy.hash_memberships(by_hand);
+  StateHasher folded;
+  world.fold_before_fog(folded);
+  EXPECT_EQ(folded.finish(), by_hand.finish());
+  EXPECT_NE(world.state_hash(), before.state_hash());
+
+  const auto owners = world.state_hash_owners();
+  const auto fresh = before.state_hash_owners();
+  const std::pair<std::string_view, void (*)(const Simulation&, StateHasher&)> grids[] = {
+      {"raw_occupation", [](const Simulation& w, StateHasher& h) { w.substrate.fold_raw_cell_occupation(h); }},
+      {"cell_memberships", [](const Simulation& w, StateHasher& h) { w.substrate.occupancy.hash_memberships(h); }},
+      {"hidden_occupation", [](const Simulation& w, StateHasher& h) { w.substrate.fold_hidden_occupation(h); }},
+      {"air_slots", [](const Simulation& w, StateHasher& h) { w.substrate.fold_air_slots(h); }},
+      {"base_reservations", [](const Simulation& w, StateHasher& h) { w.substrate.fold_base_reservations(h); }},
+  };
+  for (const auto& [name, fold] : grids) {
+    StateHasher own;
+    fold(world, own);
+    EXPECT_EQ(owner(world, name), own.finish()) << name;
+    EXPECT_NE(owner(world, name), owner(before, name)) << name;
+  }
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    bool grid = owners[i].name == "fold_before_fog";
+    for (const auto& [name, fold] : grids) grid = grid || owners[i].name == name;
+    EXPECT_EQ(owners[i].digest != fresh[i].digest, grid) << owners[i].name;
+  }
 }
 
 // A world with a 2 x 2 map, its zone grid, one bridge flag and one changed

@@ -56,6 +56,8 @@ class CellReservationGrid {
                                                 std::int32_t house) const;
 
   const ReservationMasks& masks() const { return masks_; }
+  // The mask shared by the cells off the map.
+  HouseMask off_map_mask() const { return off_map_; }
 
   static constexpr std::string_view kSavedName = "CellReservationGrid";
   template <class V>

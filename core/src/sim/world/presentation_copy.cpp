@@ -10,15 +10,16 @@ namespace sim::world {
 namespace {
 
 synced_world::SyncedPlaces places_of(Simulation& world) {
-  return {world.resolved_terrain, world.substrate.air_slots, world.interner};
+  auto& substrate = world.substrate;
+  return {world.resolved_terrain,      substrate.occupancy, substrate.raw_occupation.cells(),
+          substrate.hidden_occupation, substrate.air_slots, world.interner};
 }
 
 }  // namespace
 
 // Not held yet, so neither taken nor copied on their own: the fog (and the
 // viewing house it is copied for), the trigger runtime, the expiry
-// listeners, the team script machine, the reveal viewers, base
-// reservations, the path grid, the movement blocker plane, the
+// listeners, the team script machine, the reveal viewers, the path grid, the movement blocker plane, the
 // houses, production, the display parts and the animation store.
 Simulation Simulation::presentation_copy(std::optional<intern::InternedId> viewing_house,
                                          std::optional<Simulation> previous) {

@@ -15,7 +15,11 @@ Simulation Simulation::clone() const {
   copy.mapgen_rng = mapgen_rng;
   copy.native_unique_ids = native_unique_ids;
   copy.substrate.store = substrate.store.clone();
+  copy.substrate.occupancy = substrate.occupancy;
+  copy.substrate.raw_occupation = substrate.raw_occupation;
+  copy.substrate.hidden_occupation = substrate.hidden_occupation;
   copy.substrate.air_slots = substrate.air_slots;
+  copy.substrate.base_reservations = substrate.base_reservations;
   copy.substrate.aircraft_enter_order = substrate.aircraft_enter_order;
   copy.substrate.miners = substrate.miners;
   copy.unit_voice_visits = unit_voice_visits;

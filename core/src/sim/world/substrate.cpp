@@ -1,15 +1,99 @@
-// Air slots and carried bales of the object substrate.
+// Air slots, carried bales and the grid folds of the object substrate.
 
 #include "sim/world/substrate.h"
 
+#include "sim/world/world_hash.h"
 #include "util/panic.h"
 
 namespace sim::world::substrate {
 namespace {
 
+using occupancy::CellKey;
+using occupancy::HouseMask;
+using util::state_hasher::StateHasher;
+using world_hash::write_tag;
+
 constexpr AirCell kNoCell{0, 0};
+constexpr HouseMask kLowWordMask = 0xFFFFFFFFu;
+
+// Presence as a signed 64-bit 0 or 1, then the id as u32 when present.
+void fold_owner(StateHasher& hasher, const std::optional<intern::InternedId>& owner) {
+  hasher.write_i64(owner.has_value());
+  if (owner) hasher.write_u32(owner->value);
+}
 
 }  // namespace
+
+void ObjectSubstrate::fold_raw_cell_occupation(StateHasher& hasher) const {
+  const occupancy::RawCellOccupation& dummy = raw_occupation.dummy();
+  if (!dummy.is_empty()) {
+    write_tag(hasher, "raw-dummy-occupation-v1");
+    hasher.write_u8(dummy.ground);
+    hasher.write_u8(dummy.deck);
+    fold_owner(hasher, dummy.ground_infantry_owner);
+    fold_owner(hasher, dummy.deck_infantry_owner);
+  }
+  const auto& cells = raw_occupation.cells();
+  if (cells.empty()) return;
+  write_tag(hasher, "raw-cell-occupation-v2");
+  hasher.write_u64(cells.size());
+  cells.for_each([&hasher](CellKey key, const occupancy::RawCellOccupation& record) {
+    hasher.write_u8(0xC1);
+    hasher.write_u16(key.x);
+    hasher.write_u16(key.y);
+    hasher.write_u8(0);
+    hasher.write_u8(record.ground);
+    hasher.write_u8(1);
+    hasher.write_u8(record.deck);
+    fold_owner(hasher, record.ground_infantry_owner);
+    fold_owner(hasher, record.deck_infantry_owner);
+  });
+}
+
+void ObjectSubstrate::fold_hidden_occupation(StateHasher& hasher) const {
+  const auto& cells = hidden_occupation.cells();
+  if (cells.empty()) return;
+  write_tag(hasher, "hidden-cell-occupation-v1");
+  hasher.write_u64(cells.size());
+  cells.for_each([&hasher](CellKey key, std::uint32_t count) {
+    hasher.write_u16(key.x);
+    hasher.write_u16(key.y);
+    hasher.write_u32(count);
+  });
+}
+
+void ObjectSubstrate::fold_air_slots(StateHasher& hasher) const {
+  const auto& cells = air_slots.cells();
+  if (cells.empty()) return;
+  write_tag(hasher, "cell-air-slots-v1");
+  hasher.write_u64(cells.size());
+  cells.for_each([&hasher](CellKey key, std::uint64_t holder) {
+    hasher.write_u16(key.x);
+    hasher.write_u16(key.y);
+    hasher.write_u64(holder);
+  });
+}
+
+void ObjectSubstrate::fold_base_reservations(StateHasher& hasher) const {
+  const auto& cells = base_reservations.masks().cells;
+  write_tag(hasher, "building-base-reservation-v1");
+  hasher.write_u64(cells.size());
+  for (const auto& [key, mask] : cells) {
+    hasher.write_u16(key.x);
+    hasher.write_u16(key.y);
+    hasher.write_u32(static_cast<std::uint32_t>(mask & kLowWordMask));
+    if ((mask >> 32) != 0) {
+      hasher.write_u16(0xFFFF);
+      hasher.write_u128(mask >> 32);
+    }
+  }
+  const HouseMask dummy = base_reservations.off_map_mask();
+  hasher.write_u32(static_cast<std::uint32_t>(dummy & kLowWordMask));
+  if ((dummy >> 32) != 0) {
+    write_tag(hasher, "extended-reservation-dummy");
+    hasher.write_u128(dummy >> 32);
+  }
+}
 
 bool ObjectSubstrate::set_cell_air_slot(AirCell cell, bool occupy, std::uint64_t id) {
   const auto [x, y] = cell;

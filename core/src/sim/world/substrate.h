@@ -1,8 +1,8 @@
 #pragma once
 
 // The world's object container: the entity store with the grids and
-// counters that are kept in step with it. So far the parts that air slots,
-// aircraft tracking and carried bales use.
+// counters that are kept in step with it. So far the per-cell grids, the
+// aircraft enter order and the miners.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +11,10 @@
 #include "sim/entity_store.h"
 #include "sim/miner.h"
 #include "sim/occupancy/air_slot_grid.h"
+#include "sim/occupancy/cell_reservations.h"
+#include "sim/occupancy/occupancy_grid.h"
+#include "sim/occupancy/raw_occupation.h"
+#include "util/state_hasher.h"
 
 namespace sim::world::substrate {
 
@@ -18,7 +22,11 @@ using game_entity::foot_air::AirCell;
 
 struct ObjectSubstrate {
   entity_store::EntityStore store;
+  occupancy::OccupancyGrid occupancy;
+  occupancy::RawCellOccupationGrid raw_occupation;
+  occupancy::HiddenOccupationGrid hidden_occupation;
   occupancy::AirSlotGrid air_slots;
+  occupancy::CellReservationGrid base_reservations;
   // Each tracking insertion takes the current value; saturates.
   std::uint64_t aircraft_enter_order = 0;
   std::set<std::uint64_t> miners;
@@ -34,6 +42,15 @@ struct ObjectSubstrate {
   // A count of 0 counts as no bale.
   void add_storage_bales(std::uint64_t id, std::optional<miner::CargoBale> bale, std::uint32_t count);
   void update_miner(std::uint64_t id, std::optional<miner::CargoBale> bale, std::uint32_t count);
+
+  // The state hash sections of the grids, each visiting cells in key order.
+  // Raw occupation: the dummy record (when not empty) and the cells (when
+  // any), each under its tag; hidden occupation and air slots: nothing when
+  // empty; base reservations: always the tag and the count.
+  void fold_raw_cell_occupation(util::state_hasher::StateHasher& hasher) const;
+  void fold_hidden_occupation(util::state_hasher::StateHasher& hasher) const;
+  void fold_air_slots(util::state_hasher::StateHasher& hasher) const;
+  void fold_base_reservations(util::state_hasher::StateHasher& hasher) const;
 
   // Takes the next enter order.
   std::uint64_t take_enter_order() {

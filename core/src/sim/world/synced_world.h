@@ -3,15 +3,18 @@
 // The large per-cell parts of a world, carried from one presentation copy
 // to the next so that each new copy takes only what changed. Take and put
 // move the parts; they never copy cells. Held so far: the resolved terrain,
-// the air slots and the interner. Not held yet by the world: the overlay and
-// smudge grids, the occupancy grid, the raw and hidden occupation and the
-// terrain objects.
+// the occupancy grid, the raw occupation's cells, the hidden occupation, the
+// air slots and the interner. Not held yet by the world: the overlay and
+// smudge grids and the terrain objects.
 
 #include <optional>
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/intern.h"
 #include "sim/occupancy/air_slot_grid.h"
+#include "sim/occupancy/cell_map.h"
+#include "sim/occupancy/occupancy_grid.h"
+#include "sim/occupancy/raw_occupation.h"
 
 namespace sim::world::synced_world {
 
@@ -20,13 +23,17 @@ using ::map::resolved_terrain::grid::ResolvedTerrainGrid;
 // The places of one world the parts are taken from and put back into.
 struct SyncedPlaces {
   std::optional<ResolvedTerrainGrid>& resolved_terrain;
+  occupancy::OccupancyGrid& occupancy;
+  // The raw occupation's cells; its dummy record stays with the world.
+  occupancy::CellMap<occupancy::RawCellOccupation>& raw_occupation;
+  occupancy::HiddenOccupationGrid& hidden_occupation;
   occupancy::AirSlotGrid& air_slots;
   intern::StringInterner& interner;
 };
 
 class SyncedWorld {
  public:
-  // Empty: no terrain, an empty air slot grid, an empty interner.
+  // Empty: no terrain, empty grids, an empty interner.
   SyncedWorld() = default;
 
   // Moves each part out; each place keeps an empty value.
@@ -38,7 +45,11 @@ class SyncedWorld {
   static void sync_into(SyncedWorld& source, SyncedWorld& target);
 
   std::optional<ResolvedTerrainGrid> resolved_terrain;
-  // A placeholder grid of one cell until a part is taken.
+  // Synced by its own sync: the cells and the revision level; its building
+  // counters stay as the target holds them.
+  occupancy::OccupancyGrid occupancy;
+  occupancy::CellMap<occupancy::RawCellOccupation> raw_occupation;
+  occupancy::HiddenOccupationGrid hidden_occupation;
   occupancy::AirSlotGrid air_slots;
   intern::StringInterner interner;
 };

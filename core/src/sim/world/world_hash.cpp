@@ -176,6 +176,11 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   world_hash::hash_logic_order(hasher, logic.ids());
   movement::path_batch::fold_path_batch(hasher, path_batch);
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
+  substrate.fold_raw_cell_occupation(hasher);
+  substrate.fold_hidden_occupation(hasher);
+  substrate.fold_air_slots(hasher);
+  substrate.fold_base_reservations(hasher);
+  substrate.occupancy.hash_memberships(hasher);
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
@@ -247,6 +252,11 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
       h.write_u64(each);
     }
   });
+  owners[3].digest = digest([this](StateHasher& h) { substrate.fold_raw_cell_occupation(h); });
+  owners[4].digest = digest([this](StateHasher& h) { substrate.occupancy.hash_memberships(h); });
+  owners[5].digest = digest([this](StateHasher& h) { substrate.fold_hidden_occupation(h); });
+  owners[6].digest = digest([this](StateHasher& h) { substrate.fold_air_slots(h); });
+  owners[7].digest = digest([this](StateHasher& h) { substrate.fold_base_reservations(h); });
   owners[8].digest = digest([this](StateHasher& h) {
     if (zone_grid) zone_grid->fold_navigation_history(h);
   });
