@@ -390,4 +390,86 @@ TEST(WorldHoverProcess, MoveToPathStepRunsTheCellCentreStepWithTheRetryFlag) {
   EXPECT_EQ(w.services.log, (std::vector<std::string>{"arrival 9"}));
 }
 
+namespace more {
+
+using sim::occupancy::kTrackBit;
+
+double value(NativeF64Bits bits) { return std::bit_cast<double>(bits.bits()); }
+
+TEST(WorldHoverProcess, AnEnteredCellIsMarkedAndTheReleasedHeadUnmarked) {
+  World w;
+  w.add(centre(3, 3, 0), true, centre(6, 3, 0), {2, 2});
+  w.entity().in_playfield.value = true;
+  ASSERT_EQ(w.process(), hp::kStatusGoOn);
+  const auto* marked = w.services.raw.cells().get(4, 3);
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(marked->ground & kTrackBit, kTrackBit);
+
+  hp::hover_release_head(w.world, w.services, kHover, false);
+  EXPECT_FALSE(w.hover().head);
+  const auto* cleared = w.services.raw.cells().get(4, 3);
+  EXPECT_TRUE(cleared == nullptr || (cleared->ground & kTrackBit) == 0);
+}
+
+TEST(WorldHoverProcess, RisingGroundOneStepAheadLiftsTheHover) {
+  // Cell (4, 3) east of the hover is two levels up; (2, 3) west is flat.
+  auto cells = path_grid_support::open_cells(16, 16);
+  cells[3 * 16 + 4].level = 2;
+  std::vector<double> bobs;
+  for (const std::uint8_t step : {std::uint8_t{2}, std::uint8_t{6}, std::uint8_t{8}}) {
+    World w(false);
+    w.world.install_resolved_terrain_for_new_map(ResolvedTerrainGrid::from_cells(16, 16, cells));
+    w.add(centre(3, 3, w.rules.general.hover_height), true, std::nullopt, {step});
+    hp::hover_altitude(w.world, w.rules, nullptr, kHover);
+    bobs.push_back(value(w.hover().bob_offset));
+  }
+  EXPECT_GT(bobs[0], bobs[1]);
+  // A tube step looks at no ground ahead.
+  EXPECT_EQ(bobs[2], bobs[1]);
+}
+
+TEST(WorldHoverProcess, FrameMoveAtTheHeadGoesOnByTheCellCentreStatus) {
+  struct Case {
+    const char* name;
+    bool paralysed;
+    std::int32_t verdict;
+    bool moves;
+    bool keeps_destination;
+  };
+  for (const Case c : {Case{"stopped", true, 0, true, false}, Case{"gate", false, 3, false, true}}) {
+    World w;
+    w.add(centre(3, 3, 0), true, centre(6, 3, 0), {2, 2});
+    w.hover().head = centre(3, 3, 0);
+    w.hover().speed_current = NativeF64Bits::from_bits(kOneBits);
+    w.hover().facing.current = 0x8000;
+    w.hover().facing.prev = 0x8000;
+    w.services.speed = 20;
+    w.services.verdict = c.verdict;
+    w.at_frame(50);
+    if (c.paralysed) w.entity().parasite.paralysis = sim::timer::CdTimer::started(40, 20);
+    const auto status = hp::hover_move(w.world, w.inputs, kHover, w.flags, w.services);
+    ASSERT_TRUE(status) << c.name << ": " << status.error().cause;
+    EXPECT_EQ(*status, hp::kStatusMoved) << c.name;
+    const auto xy = sim::movement::ground_pose::position_world_xy(w.entity().position);
+    // The step length was taken before the halt.
+    EXPECT_EQ(xy.x != 3 * 256 + 128 || xy.y != 3 * 256 + 128, c.moves) << c.name << " " << xy.x << "," << xy.y;
+    EXPECT_EQ(w.hover().destination.has_value(), c.keeps_destination) << c.name;
+    EXPECT_FALSE(w.hover().head) << c.name;
+    EXPECT_EQ(w.hover().speed_current.bits(), 0u) << c.name;
+  }
+}
+
+TEST(WorldHoverProcess, TheHostKeepsTheFirstErrorOfAWorldStep) {
+  World w(false);
+  w.add(centre(3, 3, 0), true, centre(6, 3, 0), {2, 2});
+  hp::WorldHoverHost host(w.world, w.inputs, w.services);
+  mh::HoverWorld hw{w.world.substrate.store, nullptr, host, 0, 640};
+  mh::hover_move(hw, kHover);
+  ASSERT_TRUE(host.error());
+  EXPECT_EQ(host.error()->cause, "Hover ProcessMovement requires map cells");
+  EXPECT_EQ(host.error()->entity_id, kHover);
+}
+
+}  // namespace more
+
 }  // namespace
