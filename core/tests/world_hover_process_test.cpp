@@ -351,6 +351,16 @@ TEST(WorldHoverProcess, CellCentreStopsOrFails) {
     EXPECT_EQ(status.error().cause, "Hover ProcessMovement requires map cells");
   }
   {
+    // The nearest reachable cell within CloseEnough of the destination and
+    // inside the stop band: the hover stops there.
+    World w;
+    w.add(centre(3, 3, 0), true, centre(5, 3, 0), {2, 2});
+    w.services.verdict = 6;
+    EXPECT_EQ(w.process(), std::uint8_t{7});
+    EXPECT_FALSE(w.hover().destination);
+    EXPECT_EQ(w.services.log, (std::vector<std::string>{"null 9"}));
+  }
+  {
     // Into a tube: the track is dropped with the destination.
     World w;
     w.add(centre(3, 3, 0), true, centre(6, 3, 0), {8, 2});
