@@ -330,12 +330,14 @@ std::optional<Cell> current_cell(const Simulation& world, std::uint64_t id) {
 std::optional<frame_effects::SimSoundEvent> infantry_arrival_sound(const Simulation& world, const FrameInputs& inputs,
                                                                    std::uint64_t id) {
   const GameEntity* e = world.substrate.store.get(id);
-  const auto* type = infantry_destination::object_type_of(world, inputs, id);
-  if (e == nullptr || type == nullptr) return std::nullopt;
+  if (e == nullptr || !world.interner.issued(e->type_ref)) return std::nullopt;
+  const auto category =
+      rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(e->category));
+  const auto handle =
+      inputs.rules.type_handle_in_category(static_cast<std::uint32_t>(category), world.interner.name(e->type_ref));
   // The type's sound lists run parallel to the rules' object types.
-  const auto& objects = inputs.rules.all_objects();
-  const auto index = static_cast<std::size_t>(type - objects.data());
-  if (index >= inputs.rules.object_type_sounds.size()) return std::nullopt;
+  if (!handle || handle->index >= inputs.rules.object_type_sounds.size()) return std::nullopt;
+  const std::size_t index = handle->index;
   const auto& sounds = inputs.rules.object_type_sounds[index].move_sound;
   if (sounds.size() < 2) return std::nullopt;
   const auto coordinate = foot_cell_process::object_coordinate(world, *e);

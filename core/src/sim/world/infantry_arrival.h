@@ -162,7 +162,9 @@ std::optional<Cell> current_cell(const Simulation& world, std::uint64_t id);
 
 // The infantryman's arrival sound: the second entry of its type's MoveSound
 // list at its place (cell, sub-cell offset, world height); none when the
-// list has fewer than two entries or the type does not resolve.
+// list has fewer than two entries or the type does not resolve. MoveSound is
+// the list read because the event is a positioned world sound, not a voice,
+// and MoveSound is the only list of a type's sounds that are not voices.
 std::optional<frame_effects::SimSoundEvent> infantry_arrival_sound(const Simulation& world, const FrameInputs& inputs,
                                                                    std::uint64_t id);
 
