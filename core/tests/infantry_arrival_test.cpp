@@ -273,6 +273,14 @@ TEST(InfantryArrival, OnyxThiefTakesAVehicleOrAnUndeployingBuilding) {
     EXPECT_EQ(f.fake.log, c.log) << c.name;
     EXPECT_EQ(f.world.substrate.store.get(kMan) == nullptr, c.consumed) << c.name;
   }
+  // Only the current mission counts: a queued Capture steals nothing.
+  Fixture f;
+  f.fake.onyx = true;
+  f.man("Raider").mission.queued = ia::kMissionCapture;
+  f.truck();
+  f.head_for(kTruck);
+  ASSERT_TRUE(f.run());
+  EXPECT_EQ(f.fake.log.front(), "eaten");
 }
 
 TEST(InfantryArrival, OccupierGarrisonsItsBuildingOrIsTurnedAway) {
