@@ -345,6 +345,16 @@ TEST(FireApproach, ABlockedRingCellSendsOnlyVehiclesToItsNeighbours) {
   }
 }
 
+TEST(FireApproach, TheNeighbourWalkAccumulatesItsSteps) {
+  // With the candidate (12, 10) and its northern neighbour blocked, the
+  // second step lands on (12, 9) + (1, -1) = (13, 8), not on (13, 9).
+  ApproachWorld w;
+  w.mover();
+  w.facts().open_only = std::set<CellXy>{{13, 8}, {13, 9}};
+  ASSERT_TRUE(w.run());
+  EXPECT_EQ(w.approach.log, (Log{"destination cell 13,8"}));
+}
+
 TEST(FireApproach, ThePathCostTestSkipsJumpjetsAndHandsItsCellToTheFallback) {
   for (const bool jumpjet : {false, true}) {
     ApproachWorld w;

@@ -194,9 +194,13 @@ class RingSearch {
     if (*admitted) {
       found = cell;
     } else if (!mover_.is_infantry()) {
+      // The neighbour walk accumulates the offsets: each step starts from
+      // the previous neighbour, as the parallel plan walks them, so that a
+      // batched answer and a serial one agree.
+      CellXy next = cell;
       for (std::uint8_t i = 0; i < 8 && !found; ++i) {
         const util::direction::CellDelta delta = util::direction::cell_delta_unchecked(i);
-        const CellXy next = cell_xy(cell.first + delta[0], cell.second + delta[1]);
+        next = cell_xy(next.first + delta[0], next.second + delta[1]);
         const DriveCoord at{next.first * 256 + 128, next.second * 256 + 128, 0};
         auto ok = foot_approach::approach_accepts(view_, mover_.id, at, target_, weapon(), proximity());
         if (!ok) return std::unexpected(ok.error());
