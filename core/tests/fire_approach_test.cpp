@@ -479,6 +479,8 @@ TEST(FireApproach, AFarNavigationTargetIsDropped) {
 
 TEST(FireApproach, TheViewReadsTheEntityRecord) {
   ApproachWorld w;
+  w.type("Tank").movement.omni_crusher = true;
+  w.type("Tank").combat.can_recalc_approach_target = false;
   GameEntity& m = w.mover();
   m.mission.current = -1;
   m.on_bridge.value = true;
@@ -496,6 +498,9 @@ TEST(FireApproach, TheViewReadsTheEntityRecord) {
   const auto type = view.type_of(o->type_ref);
   ASSERT_TRUE(type);
   EXPECT_TRUE(type->can_approach_target);
+  EXPECT_FALSE(type->can_recalc_approach_target);
+  EXPECT_TRUE(type->omni_crusher);
+  EXPECT_FALSE(view.type_of(w.world.interner.intern("Nothing")));
   EXPECT_EQ(view.map_size(), (std::pair{40, 40}));
   EXPECT_EQ(view.cell_bridge_bit(3, 3), false);
   EXPECT_EQ(view.cell_bridge_bit(-1, 3), std::nullopt);

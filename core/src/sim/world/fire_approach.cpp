@@ -359,6 +359,8 @@ std::optional<ApproachObject> WorldApproachView::object(std::uint64_t id) const 
   return o;
 }
 
+// A type name is looked up in the categories in this order; the first that
+// holds it answers.
 std::optional<ApproachType> WorldApproachView::type_of(InternedId type_ref) const {
   if (!world_.interner.issued(type_ref)) return std::nullopt;
   const std::string_view name = world_.interner.name(type_ref);
@@ -376,6 +378,14 @@ std::optional<ApproachType> WorldApproachView::type_of(InternedId type_ref) cons
   t.vehicle_thief = type->transport.vehicle_thief;
   t.can_approach_target = type->combat.can_approach_target;
   t.can_recalc_approach_target = type->combat.can_recalc_approach_target;
+  t.omni_crusher = type->movement.omni_crusher;
+  t.omni_crusher_aggressive = type->techno_combat().combat.omni_crusher_aggressive;
+  t.balloon_hover = type->movement.balloon_hover;
+  t.deployer = type->building_services.deployer;
+  t.deploy_fire = type->transport.deploy_fire;
+  t.deploy_fire_weapon = type->transport.deploy_fire_weapon;
+  t.cloaking_speed = type->behaviour.cloaking_speed;
+  t.cloaking_stages = type->bound.cloak_power.cloak_stages;
   t.movement_zone = static_cast<std::int8_t>(type->movement.movement_zone);
   t.speed_type = static_cast<std::uint8_t>(type->movement.speed_type);
   const auto [width, height] = rules::foundation::dimensions(type->projected.foundation);
