@@ -495,6 +495,9 @@ TEST(FireApproach, TheViewReadsTheEntityRecord) {
   EXPECT_FALSE(o->current_mission());
   EXPECT_EQ(o->attack_target, TargetKind{EntityTarget{kVictim}});
   EXPECT_FALSE(view.object(99));
+  // A mission number past a byte is no mission, not its low byte.
+  w.object(kMover).mission.current = 257;
+  EXPECT_FALSE(view.object(kMover)->current_mission());
   const auto type = view.type_of(o->type_ref);
   ASSERT_TRUE(type);
   EXPECT_TRUE(type->can_approach_target);

@@ -341,7 +341,8 @@ std::optional<ApproachObject> WorldApproachView::object(std::uint64_t id) const 
   o.lift_object = e->lift->target;
   o.infantry_deploy_doing = e->category == EntityCategory::Infantry && e->infantry_deploy_doing();
   if (e->locomotor) o.locomotor_kind = static_cast<std::int8_t>(e->locomotor->kind);
-  o.mission = e->mission.current < 0 ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(e->mission.current);
+  const bool mission_number = e->mission.current >= 0 && e->mission.current <= 0xFF;
+  o.mission = mission_number ? static_cast<std::uint8_t>(e->mission.current) : std::uint8_t{0xFF};
   // The drain and bunker records hold no link yet: never draining, never
   // linked into a bunker.
   o.drain = false;
