@@ -292,6 +292,32 @@ TEST(FireApproach, TheRangeSetsTheRingDistance) {
   EXPECT_EQ(w.approach.log, (Log{"target none", "null destination"}));
 }
 
+TEST(FireApproach, HunterSeekersAndVehicleThievesHeadForTheTargetItself) {
+  struct Case {
+    const char* name;
+    EntityCategory category;
+    bool hunter_seeker;
+    bool vehicle_thief;
+    Log log;
+  };
+  for (const Case& c : {
+           Case{"hunter-seeker", EntityCategory::Unit, true, false, {"destination object 2"}},
+           Case{"infantry thief", EntityCategory::Infantry, false, true, {"destination object 2"}},
+           // The thief flag counts for infantry only.
+           Case{"vehicle thief flag", EntityCategory::Unit, false, true, {"target none", "destination cell 5,5"}},
+       }) {
+    ApproachWorld w;
+    for (const char* name : {"Tank", "Trooper"}) {
+      w.type(name).behaviour.hunter_seeker = c.hunter_seeker;
+      w.type(name).transport.vehicle_thief = c.vehicle_thief;
+    }
+    w.mover(c.category);
+    w.facts().range = 180;
+    ASSERT_TRUE(w.run()) << c.name;
+    EXPECT_EQ(w.approach.log, c.log) << c.name;
+  }
+}
+
 TEST(FireApproach, TheTargetClearRuleFollowsMissionOwnerAndChase) {
   struct Case {
     const char* name;
