@@ -203,6 +203,7 @@ TEST(FootApproach, MissionGate) {
   const Case cases[] = {
       {"Attack", kMissionAttack, false, none, true},
       {"Sticky", kMissionSticky, false, self, false},
+      {"QMove approaching on its own", 3, false, self, true},
       {"Hunt by the computer", kMissionHunt, false, none, true},
       {"Hunt by a human", kMissionHunt, true, none, false},
       {"AreaGuard by a human", kMissionAreaGuard, true, none, true},

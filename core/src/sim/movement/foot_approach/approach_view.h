@@ -33,7 +33,7 @@ using util::native_x87::NativeF64Bits;
 
 // Mission numbers the approach tests.
 inline constexpr std::uint8_t kMissionAttack = 1;
-inline constexpr std::uint8_t kMissionSticky = 3;
+inline constexpr std::uint8_t kMissionSticky = 6;
 inline constexpr std::uint8_t kMissionAreaGuard = 11;
 inline constexpr std::uint8_t kMissionHunt = 15;
 inline constexpr std::uint8_t kMissionRescue = 21;
