@@ -74,7 +74,6 @@ class QuietServices final : public tp::TrackPointsServices {
   void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&, const DirectDamage&) override {}
   sim::occupancy::OccupancyGrid& occupancy() override { return grid; }
   const sim::pathfinding::core::PathGrid* bridges() const override { return nullptr; }
-  bool onyx_form(const rules::ruleset::RuleSet&) const override { return false; }
   sim::movement::foot_mark::FootMarkHost& foot_mark_host() override { return marks; }
   StepResult<std::uint8_t> per_cell_process(Simulation&, FrameInputs&, std::uint64_t, std::uint8_t) override {
     return std::uint8_t{0};
