@@ -108,6 +108,11 @@ TEST(FootPathSearch, TheExtensionModulesMayReplaceOrRefuseAFoundPath) {
   f.services.module_answer = std::optional<std::vector<std::int32_t>>{std::vector<std::int32_t>{4, 4}};
   ASSERT_EQ(f.find(1), FindPathOutcome::Found);
   EXPECT_EQ(f.path_end(1), (Cell{1, 3}));
+  for (const auto& bad : {std::vector<std::int32_t>{4, 8}, std::vector<std::int32_t>{-1}}) {
+    f.services.module_answer = std::optional<std::vector<std::int32_t>>{bad};
+    ASSERT_EQ(f.find(1), FindPathOutcome::Found);
+    EXPECT_EQ(f.path_end(1), (Cell{5, 4})) << "a module's bad direction leaves the search's own path";
+  }
   f.services.module_answer = std::optional<std::vector<std::int32_t>>{};
   ASSERT_EQ(f.find(1), FindPathOutcome::Refused);
   EXPECT_TRUE(f.services.logged("stop driver", 1));

@@ -1,5 +1,6 @@
 #include "sim/world/foot_path_search.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -140,7 +141,10 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
 
   if (!keep && (found || plain_no_path(found))) {
     if (auto answer = services.path_found(id, found)) {
-      if (*answer) {
+      if (*answer && !std::ranges::all_of(**answer, [](std::int32_t d) { return d >= 0 && d <= 7; })) {
+        // A direction past 7 would index past the neighbour table later.
+        util::log::warn(kLogTarget, "Find_Path for {}: a module's path holds a direction outside 0 to 7; ignored", id);
+      } else if (*answer) {
         found = std::move(**answer);
       } else {
         found = std::unexpected(PathSearchFailure::of(PathSearchFailure::Kind::NoPath));
