@@ -166,6 +166,19 @@ struct Arming {
   util::Result<bool> stop_or_next() {
     return track_requests::stop_or_take_next_waypoint(world, context.inputs, actor(), services, null_destination);
   }
+  // Uncloaks what the cell holds; then a fresh turn runs the movement step
+  // again, a re-entry stops or takes the next waypoint.
+  util::Result<bool> uncloak_and_go_on(TrackCell cell) {
+    if (auto uncloaked = services.uncloak_contacts_at_cell(world, context.inputs, actor(), cell); !uncloaked) {
+      return std::unexpected(uncloaked.error());
+    }
+    if (context.entry) {
+      clear_path_head(world.substrate, actor());
+      return movement(context.reentry());
+    }
+    if (auto acted = stop_or_next(); !acted) return std::unexpected(acted.error());
+    return false;
+  }
 
   // Stop or next waypoint when close enough (and nothing more when that
   // acted); otherwise the blockers of the cell scatter. Then the tail.
@@ -232,18 +245,8 @@ util::Result<bool> dispatch_first(Arming& arm, const ArmedCell& armed, std::uint
   switch (dispatch.action) {
     case kAccept:
       return track_fresh_accept(world, context, armed, arm.services, arm.null_destination);
-    case kUncloak: {
-      if (auto uncloaked = arm.services.uncloak_contacts_at_cell(world, context.inputs, arm.actor(), armed.cell);
-          !uncloaked) {
-        return std::unexpected(uncloaked.error());
-      }
-      if (context.entry) {
-        clear_path_head(world.substrate, arm.actor());
-        return arm.movement(context.reentry());
-      }
-      if (auto acted = arm.stop_or_next(); !acted) return std::unexpected(acted.error());
-      return false;
-    }
+    case kUncloak:
+      return arm.uncloak_and_go_on(armed.cell);
     case kBlocked:
       return track_blocked_delay(world, context, arm.services, arm.null_destination);
     case kGate:
@@ -294,18 +297,8 @@ util::Result<bool> dispatch_second(Arming& arm, TrackCell second, std::uint8_t c
         e->seldom->runtime_bridge_transition.pending_mismatch = true;
       }
       return arm.finalize(2, selector);
-    case kUncloak: {
-      if (auto uncloaked = arm.services.uncloak_contacts_at_cell(world, context.inputs, arm.actor(), second);
-          !uncloaked) {
-        return std::unexpected(uncloaked.error());
-      }
-      if (context.entry) {
-        clear_path_head(world.substrate, arm.actor());
-        return arm.movement(context.reentry());
-      }
-      if (auto acted = arm.stop_or_next(); !acted) return std::unexpected(acted.error());
-      return false;
-    }
+    case kUncloak:
+      return arm.uncloak_and_go_on(second);
     case kSecondBlocked:
       return arm.again_second_stage();
     case kGate:
