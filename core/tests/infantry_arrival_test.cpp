@@ -227,7 +227,7 @@ TEST(InfantryArrival, AnOrdinaryArrivalRunsEveryStepThenTheFootTail) {
 TEST(InfantryArrival, NotArrivedDoesNothingEvenUnderOnyxRules) {
   for (const bool onyx : {false, true}) {
     Fixture f;
-    f.fake.onyx = onyx;
+    f.rules.reads_onyx_way = onyx;
     f.man("Raider", ia::kMissionCapture);
     f.truck();
     f.head_for(kTruck);
@@ -259,7 +259,7 @@ TEST(InfantryArrival, OnyxThiefTakesAVehicleOrAnUndeployingBuilding) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    f.fake.onyx = true;
+    f.rules.reads_onyx_way = true;
     f.man("Raider", ia::kMissionCapture);
     if (c.structure) {
       f.add(kTruck, EntityCategory::Structure, "Hall");
@@ -275,7 +275,7 @@ TEST(InfantryArrival, OnyxThiefTakesAVehicleOrAnUndeployingBuilding) {
   }
   // Only the current mission counts: a queued Capture steals nothing.
   Fixture f;
-  f.fake.onyx = true;
+  f.rules.reads_onyx_way = true;
   f.man("Raider").mission.queued = ia::kMissionCapture;
   f.truck();
   f.head_for(kTruck);
@@ -433,7 +433,7 @@ TEST(InfantryArrival, EnteringABuildingGoesThroughItsContactAndTunnels) {
   };
   for (const Case& c : cases) {
     Fixture f;
-    f.fake.onyx = c.onyx;
+    f.rules.reads_onyx_way = c.onyx;
     f.man("Trooper", ia::kMissionEnter);
     f.building();
     f.head_for(kBuilding);

@@ -100,7 +100,7 @@ StepResult<bool> InfantryArrival::run() {
   cell_ = current_cell(world_, id_);
   if (arrived_) {
     // 2
-    if (foot_.onyx_form(inputs_)) {
+    if (inputs_.rules.reads_onyx_way) {
       const auto ended = vehicle_theft();
       if (!ended) return std::unexpected(ended.error());
       if (*ended) return flag_;
@@ -268,7 +268,7 @@ StepResult<bool> InfantryArrival::board_candidate(std::uint64_t candidate) {
     const std::int32_t reply = services_.transmit_to_contact(world_, inputs_, id_, kRadioBoardBuilding);
     INFANTRY_TRY(follow_ups());
     if (reply != kRadioRoger) return false;
-    if (foot_.onyx_form(inputs_) && services_.onyx_tunnel_index(world_, candidate)) {
+    if (inputs_.rules.reads_onyx_way && services_.onyx_tunnel_index(world_, candidate)) {
       const GameEntity* tunnel = get(candidate);
       if (tunnel != nullptr && services_.onyx_can_enter_tunnel(world_, id_, candidate)) {
         const auto taken = services_.onyx_enter_tunnel(world_, inputs_, id_, candidate, tunnel->owner);
