@@ -96,10 +96,7 @@ class TrackArmingServices {
   // The overlay type index of a cell of the map's overlay grid; none for a
   // cell without overlay.
   virtual std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) = 0;
-  // The cell occupancy, raw occupation and terrain-object grids of the map
-  // substrate; null when the world has none.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) = 0;
-  virtual const occupancy::RawCellOccupationGrid* raw_occupation(const Simulation& world) = 0;
+  // The map's terrain-object cell index; null when the world has none.
   virtual const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) = 0;
 
   // The fresh-track questions the world cannot answer itself; each has the
