@@ -48,9 +48,6 @@ inline constexpr std::uint32_t kBridgeMarkBit = 0x100;
 // which the caller applies next.
 class CellArrivalServices : public foot_cell_process::FootCellServices {
  public:
-  // The cell membership grid, or null when the world has none.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
-
   // Queues the deployment follow-up of a unit marked for deployment that
   // is not dying.
   virtual void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) = 0;

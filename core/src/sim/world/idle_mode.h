@@ -55,9 +55,6 @@ class IdleModeServices {
  public:
   virtual ~IdleModeServices() = default;
 
-  // The cell membership grid, or null when the world has none; without one
-  // no building stands in any cell.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
   // The neighbours of the piggyback end, the navigation list and the
   // infantry destination.
   virtual movement::locomotor_owner::LocomotorOwnerHost& owner_host(Simulation& world) = 0;

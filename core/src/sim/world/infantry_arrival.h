@@ -83,10 +83,6 @@ class InfantryArrivalServices {
   // The foot per-cell process's services; also the Onyx switch of the
   // rules, the cell-entry neighbours and tag input of objects.
   virtual foot_cell_process::FootCellServices& foot_cell(Simulation& world) = 0;
-  // The cell membership grid and the sub-cell occupation grid, or null when
-  // the world has none.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
-  virtual const occupancy::RawCellOccupationGrid* raw_occupation(const Simulation& world) const = 0;
 
   // The building's type has a 1x1 foundation and undeploys into something.
   virtual bool is_1x1_with_undeploy(const Simulation& world, const FrameInputs& inputs,

@@ -65,9 +65,6 @@ class UnitCellEntryServices {
  public:
   virtual ~UnitCellEntryServices() = default;
 
-  // The cell membership grid, or null when the world has none; without one
-  // no building stands in any cell.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
   // The dock facts of buildings, for their dock cell.
   virtual movement::building_coordinate::DockHost& dock_host(Simulation& world) = 0;
   // The common cell-arrival tail's services, also the cell-entry
