@@ -5,9 +5,9 @@
 // transports, factory clearance, sight, ice, stranding and crushing), which
 // ends in the foot per-cell process.
 //
-// The entity store, the terrain grid and the crush decisions are the
-// world's own; the occupancy grid and the subsystems not held by the world
-// are reached through CellArrivalServices. After every service that may
+// The entity store, the occupancy grid, the terrain grid and the crush
+// decisions are the world's own; the subsystems not held by the world are
+// reached through CellArrivalServices. After every service that may
 // queue call follow-ups the world's pending follow-ups are applied.
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // idling, sight and drowning, and last the foot per-cell process.
 //
 // The entity store, the terrain grid, the object types of the rules and the
-// frame's sound events are the world's own; the occupancy grids and the
+// frame's sound events and the occupancy grids are the world's own; the
 // subsystems not held by the world are reached through
 // InfantryArrivalServices. After every service that may queue call
 // follow-ups the world's pending follow-ups are applied.

@@ -150,8 +150,8 @@ class WorldTrackFreshHost final : public locomotion::track_fresh::TrackFreshHost
   void append_trigger_trace(std::uint8_t kind, std::uint64_t id, std::int16_t x, std::int16_t y) override;
   void track_apply_occupation(game_entity::GameEntity& entity, locomotion::track_process::TrackFamily family) override;
 
-  // The grids the fresh-track pieces read: the world's terrain and the
-  // services' occupancy grids.
+  // The grids the fresh-track pieces read: the world's terrain and
+  // occupancy grids and the services' terrain objects.
   locomotion::track_fresh::FreshGrids grids();
   // The overlay grid of the services as the fresh-track pieces read it.
   const pathfinding::passability::OverlayGridHost& overlays() const { return overlays_; }

@@ -7,7 +7,7 @@
 // radio and act on its replies.
 //
 // The entity store, the rules' object types and the unit's navigation and
-// mission records are the world's own; the occupancy grid and the
+// mission records and the occupancy grid are the world's own; the
 // subsystems not held by the world are reached through
 // UnitCellEntryServices. After every call that may queue follow-ups the
 // world's pending follow-ups are applied.
