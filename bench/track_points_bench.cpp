@@ -59,12 +59,9 @@ class QuietMarks final : public sim::movement::foot_mark::FootMarkHost {
 
 class QuietServices final : public tp::TrackPointsServices {
  public:
-  sim::occupancy::RawCellOccupationGrid raw;
-  sim::occupancy::OccupancyGrid grid;
   QuietCrush crush;
   QuietMarks marks;
 
-  sim::occupancy::RawCellOccupationGrid& raw_occupation() override { return raw; }
   std::vector<CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t, bool) const override {
     return {};
   }
@@ -72,7 +69,6 @@ class QuietServices final : public tp::TrackPointsServices {
   void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
                                      sim::intern::InternedId, std::uint16_t, std::uint16_t) override {}
   void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&, const DirectDamage&) override {}
-  sim::occupancy::OccupancyGrid& occupancy() override { return grid; }
   const sim::pathfinding::core::PathGrid* bridges() const override { return nullptr; }
   sim::movement::foot_mark::FootMarkHost& foot_mark_host() override { return marks; }
   StepResult<std::uint8_t> per_cell_process(Simulation&, FrameInputs&, std::uint64_t, std::uint8_t) override {

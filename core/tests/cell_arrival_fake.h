@@ -48,8 +48,6 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
               sim::world::frame_hosts::FollowUpHost {
   Lines log;
   bool pending = false;
-  sim::occupancy::OccupancyGrid grid;
-  bool has_occupancy = true;
 
   // Knobs of the foot per-cell process.
   bool tiberium_on = false;
@@ -106,7 +104,7 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
     const auto* e = world->substrate.store.get(id);
     if (e == nullptr) return;
     const auto layer = e->on_bridge.value ? MovementLayer::Bridge : MovementLayer::Ground;
-    grid.remove_on_layer(e->position.rx, e->position.ry, id, layer);
+    world->substrate.occupancy.remove_on_layer(e->position.rx, e->position.ry, id, layer);
     world->substrate.store.remove(id);
   }
 
@@ -228,9 +226,6 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   }
 
   // CellArrivalServices.
-  const sim::occupancy::OccupancyGrid* occupancy(const Simulation&) const override {
-    return has_occupancy ? &grid : nullptr;
-  }
   void mcv_deploy_per_cell(Simulation&, std::uint64_t) override { queue("deploy"); }
   StepResult<bool> onyx_visceroid_merge(Simulation&, FrameInputs&, std::uint64_t) override {
     queue("merge");

@@ -75,7 +75,8 @@ struct Fixture {
     sim::entity_store::HotRow hot;
     hot.mover_facts.regular_crusher = regular_crusher;
     world.substrate.store.insert_with_hot(std::move(e), hot);
-    fake.grid.add(at.x, at.y, id, MovementLayer::Ground, std::nullopt, category == EntityCategory::Structure);
+    world.substrate.occupancy.add(at.x, at.y, id, MovementLayer::Ground, std::nullopt,
+                                  category == EntityCategory::Structure);
     return *world.substrate.store.get_mut(id);
   }
   GameEntity& unit() {
@@ -85,7 +86,7 @@ struct Fixture {
   // The ids in the cell's ground list, in list order.
   std::vector<std::uint64_t> occupants() const {
     std::vector<std::uint64_t> ids;
-    const auto* list = fake.grid.get(kAt.x, kAt.y);
+    const auto* list = world.substrate.occupancy.get(kAt.x, kAt.y);
     for (auto id = list->first_on_layer(MovementLayer::Ground); id;
          id = list->next_on_layer(MovementLayer::Ground, *id)) {
       ids.push_back(*id);

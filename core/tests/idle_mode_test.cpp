@@ -47,7 +47,6 @@ struct IdleFake final : im::IdleModeServices,
   scatter_world::FakeServices& destination;
   Lines log;
   bool pending = false;
-  sim::occupancy::OccupancyGrid grid;
   bool mega_takes_over = false;
   // Targets the mission authority refuses.
   std::vector<NavTargetRef> refused;
@@ -73,7 +72,6 @@ struct IdleFake final : im::IdleModeServices,
   }
 
   // IdleModeServices.
-  const sim::occupancy::OccupancyGrid* occupancy(const Simulation&) const override { return &grid; }
   sim::movement::locomotor_owner::LocomotorOwnerHost& owner_host(Simulation&) override { return *this; }
   sim::movement::nav_list::NavListHost& nav_list(Simulation&) override { return *this; }
   sim::world::infantry_destination::InfantryDestinationServices& infantry_destination(Simulation&) override {
@@ -397,7 +395,7 @@ TEST(UnitEnterIdleMode, EnteringABunkerElsewhereKeepsItsOrders) {
     e.seldom->radio_contacts.write().slots = {kBunker};
     const std::uint16_t y = bunker_here ? 3 : 1;
     f.add(kBunker, EntityCategory::Structure, "Bunker", 2, y, std::nullopt);
-    f.fake.grid.add(2, y, kBunker, MovementLayer::Ground, std::nullopt, true);
+    f.world.substrate.occupancy.add(2, y, kBunker, MovementLayer::Ground, std::nullopt, true);
     ASSERT_TRUE(f.idle()) << bunker_here;
     const Lines queued{"queue mission 7 5 mode 0", "apply"};
     EXPECT_EQ(f.fake.log,

@@ -55,7 +55,6 @@ Lines joined(std::initializer_list<Lines> parts) {
 
 // The arrival fake with the infantry arrival's own services.
 struct Fake : arrival_fake::Fake, ia::InfantryArrivalServices {
-  sim::occupancy::RawCellOccupationGrid raw;
   bool undeploying_building = false;
   ia::VehicleCapture capture;
   bool occupiable = false;
@@ -68,10 +67,6 @@ struct Fake : arrival_fake::Fake, ia::InfantryArrivalServices {
   std::int32_t transport_reply = ia::kRadioRoger;
 
   sim::world::foot_cell_process::FootCellServices& foot_cell(Simulation&) override { return *this; }
-  const sim::occupancy::OccupancyGrid* occupancy(const Simulation& w) const override {
-    return arrival_fake::Fake::occupancy(w);
-  }
-  const sim::occupancy::RawCellOccupationGrid* raw_occupation(const Simulation&) const override { return &raw; }
   bool is_1x1_with_undeploy(const Simulation&, const FrameInputs&, std::uint64_t) const override {
     return undeploying_building;
   }
@@ -197,7 +192,7 @@ struct Fixture {
     e.position.put_world_xy({at.x * 256 + 128, at.y * 256 + 128});
     e.on_bridge.value = layer == MovementLayer::Bridge;
     world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
-    fake.grid.add(at.x, at.y, id, layer, std::nullopt, category == EntityCategory::Structure);
+    world.substrate.occupancy.add(at.x, at.y, id, layer, std::nullopt, category == EntityCategory::Structure);
     return *world.substrate.store.get_mut(id);
   }
   GameEntity& man(const std::string& type = "Trooper", std::int32_t mission = -1) {
@@ -401,8 +396,8 @@ TEST(InfantryArrival, EnteringTowardsACellNeedsTheSameObjectOnItsBridgeLayer) {
     Fixture f;
     f.man("Trooper", ia::kMissionEnter).navigation.nav_com = NavTargetRef::cell(kTarget.x, kTarget.y);
     f.truck();
-    f.fake.grid.add(kTarget.x, kTarget.y, kTruck, on_bridge ? MovementLayer::Bridge : MovementLayer::Ground,
-                    std::nullopt, false);
+    f.world.substrate.occupancy.add(kTarget.x, kTarget.y, kTruck,
+                                    on_bridge ? MovementLayer::Bridge : MovementLayer::Ground, std::nullopt, false);
     ASSERT_TRUE(f.run()) << on_bridge;
     // Accepted, but only a NavCom object is radioed: the arrival goes on.
     const Lines accepted{"eaten", "admission", "own tag 60 event 1 source 7 at 2,3", "apply"};
@@ -480,8 +475,8 @@ TEST(InfantryArrival, TetheredInfantryAlwaysRadiosAndScattersAFullCell) {
     Fixture f;
     f.man().seldom->tether.partner = kTruck;
     if (full) {
-      f.fake.raw.write_occupant(sim::occupancy::RawCell::at(kAt.x, kAt.y), MovementLayer::Ground,
-                                sim::movement::per_cell::kAllQuadrantSpots, std::nullopt, true);
+      f.world.substrate.raw_occupation.write_occupant(sim::occupancy::RawCell::at(kAt.x, kAt.y), MovementLayer::Ground,
+                                                      sim::movement::per_cell::kAllQuadrantSpots, std::nullopt, true);
     }
     ASSERT_TRUE(f.run()) << full;
     Lines hand_over{"radio object contact 8", "apply"};

@@ -22,7 +22,6 @@ using sim::world::infantry_destination::EntryArm;
 using sim::world::infantry_destination::infantry_enter_radio_arm;
 using sim::world::infantry_destination::place_infantry_in_ground_cell;
 using sim::world::infantry_destination::place_infantry_spot_in_cell;
-using sim::world::infantry_destination::SpotContext;
 using Log = std::vector<std::string>;
 
 constexpr std::uint64_t kMan = 1;
@@ -277,10 +276,8 @@ struct FreeGates final : sim::movement::bump_crush::CrushHost {
 };
 
 struct Placing {
-  sim::occupancy::RawCellOccupationGrid raw;
-  sim::occupancy::OccupancyGrid occupancy;
+  Simulation world = Simulation::construct({.seed = 1});
   FreeGates gates;
-  SpotContext context{raw, occupancy, gates};
   sim::rng::SimRng rng{77};
   map::resolved_terrain::grid::ResolvedTerrainGrid terrain =
       path_grid_support::grid_from_rows(std::vector<std::string_view>(24, "..........2..."));
@@ -299,7 +296,7 @@ TEST(PlaceInfantrySpotInCell, TheSpotLiesAtTheCellCornerPlusItsOffset) {
            Case{10, 250, {2624, 5312, 208}},
        }) {
     Placing p;
-    const auto placed = place_infantry_spot_in_cell(p.rng, p.context, &p.terrain, RawCell::at(10, 20),
+    const auto placed = place_infantry_spot_in_cell(p.world, p.rng, p.gates, &p.terrain, RawCell::at(10, 20),
                                                     {10 * 256 + c.sub_x, 20 * 256 + c.sub_y});
     ASSERT_TRUE(placed.has_value());
     EXPECT_EQ(*placed, std::optional(c.at)) << c.sub_x << "," << c.sub_y;
@@ -311,18 +308,19 @@ TEST(PlaceInfantrySpotInCell, TheSpotLiesAtTheCellCornerPlusItsOffset) {
   constexpr std::array<std::int32_t, 4> kFirstFree = {2, 2, 3, 4};
   const auto drawn = static_cast<std::size_t>(expected.next_range_i32_inclusive(0, 3));
   const auto offset = util::lepton::subcell_offset(static_cast<std::uint8_t>(kFirstFree[drawn]));
-  const auto placed =
-      place_infantry_spot_in_cell(p.rng, p.context, &p.terrain, RawCell::at(10, 20), {10 * 256 + 128, 20 * 256 + 128});
+  const auto placed = place_infantry_spot_in_cell(p.world, p.rng, p.gates, &p.terrain, RawCell::at(10, 20),
+                                                  {10 * 256 + 128, 20 * 256 + 128});
   EXPECT_EQ(placed, util::Result<std::optional<DriveCoord>>(DriveCoord{2560 + offset[0], 5120 + offset[1], 208}));
   EXPECT_TRUE(p.rng.same_state_as(expected));
 }
 
 TEST(PlaceInfantrySpotInCell, RefusalsAndErrors) {
   Placing p;
-  EXPECT_EQ(place_infantry_spot_in_cell(p.rng, p.context, nullptr, RawCell::at(1, 1), {300, 300}).error().message(),
-            "PlaceInfantryInCell requires map cells");
-  p.raw.write_occupant(RawCell::at(1, 1), MovementLayer::Ground, 0x20, {}, true);
-  EXPECT_EQ(place_infantry_spot_in_cell(p.rng, p.context, &p.terrain, RawCell::at(1, 1), {300, 300}),
+  EXPECT_EQ(
+      place_infantry_spot_in_cell(p.world, p.rng, p.gates, nullptr, RawCell::at(1, 1), {300, 300}).error().message(),
+      "PlaceInfantryInCell requires map cells");
+  p.world.substrate.raw_occupation.write_occupant(RawCell::at(1, 1), MovementLayer::Ground, 0x20, {}, true);
+  EXPECT_EQ(place_infantry_spot_in_cell(p.world, p.rng, p.gates, &p.terrain, RawCell::at(1, 1), {300, 300}),
             util::Result<std::optional<DriveCoord>>(std::nullopt));
 }
 
@@ -330,10 +328,10 @@ TEST(PlaceInfantryInGroundCell, FindsTheCellUnderThePosition) {
   for (const bool with_terrain : {false, true}) {
     Placing p;
     const auto* terrain = with_terrain ? &p.terrain : nullptr;
-    p.raw.write_occupant(RawCell::at(10, 20), MovementLayer::Ground, 0x1C, {}, true);
-    EXPECT_EQ(place_infantry_in_ground_cell(p.rng, p.context, terrain, {10 * 256 + 250, 20 * 256 + 250}),
+    p.world.substrate.raw_occupation.write_occupant(RawCell::at(10, 20), MovementLayer::Ground, 0x1C, {}, true);
+    EXPECT_EQ(place_infantry_in_ground_cell(p.world, p.rng, p.gates, terrain, {10 * 256 + 250, 20 * 256 + 250}),
               (sim::movement::bump_crush::Placement{false, 1}));
-    EXPECT_EQ(place_infantry_in_ground_cell(p.rng, p.context, terrain, {11 * 256 + 250, 20 * 256 + 250}),
+    EXPECT_EQ(place_infantry_in_ground_cell(p.world, p.rng, p.gates, terrain, {11 * 256 + 250, 20 * 256 + 250}),
               (sim::movement::bump_crush::Placement{true, 4}));
   }
 }

@@ -80,7 +80,6 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
     ++refreshes;
     return true;
   }
-  const sim::occupancy::OccupancyGrid* occupancy() const override { return nullptr; }
   const foot_path::Code2ChainWorld* chain_world() const override { return nullptr; }
   const foot_path::FootPathHost& foot_path_host() const override { return *this; }
   const foot_path::FootCoreSearchWorld& core_search_world() const override { return *this; }
@@ -92,7 +91,6 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   // FootPathSearchServices.
   foot_path::FootPathActions& foot_path_actions() override { return *this; }
   foot_path::FootStopWorld& stop_world() override { return *this; }
-  sim::occupancy::OccupancyGrid& mark_occupancy() override { return marks; }
   sim::movement::foot_mark::FootMarkHost& mark_host() override { return *this; }
   sim::movement::foot_coordinate::NavCoordinateHost& nav_coordinate_host() override { return *this; }
   void clear_path_head(std::uint64_t id) override { note("clear head", id); }
@@ -251,7 +249,6 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   sim::pathfinding::core::PathGrid path;
   bool grid_present = true;
   int refreshes = 0;
-  sim::occupancy::OccupancyGrid marks;
   std::optional<std::optional<std::vector<std::int32_t>>> module_answer;
   std::vector<std::string> log;
 };

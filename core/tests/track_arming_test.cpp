@@ -104,7 +104,7 @@ TEST(TrackArming, EachFirstCellAnswerLeadsWhereItShould) {
     f.services.batch_takes = true;
     // An enemy tank stands in the cell ahead.
     live_object::add(f.world, 8, EntityCategory::Unit, f.world.interner.intern("ENEMY"));
-    f.services.grid.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    f.world.substrate.occupancy.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
     f.unit().navigation.path_runtime.scold_latch = 1;
     f.unit().locomotor->store_track_progress(false, TrackProgress{5, 3, false, 2});
     auto armed = f.arm(kEast, c.entry);
@@ -198,7 +198,7 @@ TEST(TrackArming, AnOccupiedOverlayCellAheadKeepsACrusherAllStraightUnlessPlanni
     f.type().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
     f.services.overlay = 40;
     live_object::add(f.world, 8, EntityCategory::Infantry);
-    f.services.grid.add(7, 6, 8, sim::movement::locomotor::MovementLayer::Ground, 0, false);
+    f.world.substrate.occupancy.add(7, 6, 8, sim::movement::locomotor::MovementLayer::Ground, 0, false);
     auto armed = f.arm(kEast, true, plan);
     ASSERT_TRUE(armed) << armed.error().message();
     EXPECT_TRUE(*armed);

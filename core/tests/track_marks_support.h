@@ -39,7 +39,6 @@ class FakeCrush final : public sim::movement::bump_crush::CrushHost {
 
 class FakeMarkServices : public virtual sim::world::track_marks::TrackMarksServices {
  public:
-  sim::occupancy::RawCellOccupationGrid raw;
   std::vector<CellObject> listed;
   FakeCrush crush;
   // "aoe <id> <damage>" and "hit <id> <damage> <flags>", in call order.
@@ -47,7 +46,6 @@ class FakeMarkServices : public virtual sim::world::track_marks::TrackMarksServi
   // Receivers removed from the store by a hit.
   std::vector<std::uint64_t> dies;
 
-  sim::occupancy::RawCellOccupationGrid& raw_occupation() override { return raw; }
   std::vector<CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t, bool) const override {
     return listed;
   }

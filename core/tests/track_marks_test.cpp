@@ -37,8 +37,8 @@ map::resolved_terrain::grid::ResolvedTerrainGrid bridge_map() {
   return map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(4, 4, std::move(cells));
 }
 
-RawCellOccupation record_at(const FakeMarkServices& s, std::uint16_t x, std::uint16_t y) {
-  const RawCellOccupation* r = s.raw.cells().get(x, y);
+RawCellOccupation record_at(const Simulation& world, std::uint16_t x, std::uint16_t y) {
+  const RawCellOccupation* r = world.substrate.raw_occupation.cells().get(x, y);
   return r == nullptr ? RawCellOccupation{} : *r;
 }
 
@@ -81,11 +81,11 @@ TEST(TrackRawMark, LayerOfMarkAndClearWithAndWithoutTheOnyxMemory) {
     const auto cx = static_cast<std::uint16_t>(c.at.x / 256);
     const auto cy = static_cast<std::uint16_t>(c.at.y / 256);
     EXPECT_EQ(tm::track_raw_mark_at(w.world, w.services, place, kUnit, c.at, false), std::nullopt) << c.name;
-    const RawCellOccupation after = record_at(w.services, cx, cy);
+    const RawCellOccupation after = record_at(w.world, cx, cy);
     EXPECT_EQ(after.ground, c.cleared_ground) << c.name;
     EXPECT_EQ(after.deck, c.cleared_deck) << c.name;
     // An emptied record is dropped.
-    EXPECT_EQ(w.services.raw.cells().get(cx, cy) == nullptr, after.is_empty()) << c.name;
+    EXPECT_EQ(w.world.substrate.raw_occupation.cells().get(cx, cy) == nullptr, after.is_empty()) << c.name;
   }
 }
 
@@ -98,31 +98,32 @@ TEST(TrackRawMark, OnyxClearTakesTheRememberedLayerOnceThenTheHeight) {
   const tm::MarkPlace onyx{.bridges = nullptr, .map = &map, .onyx_form = true};
   tm::track_raw_mark(w.world, w.services, onyx, kUnit, true);
   EXPECT_EQ(w.world.substrate.store.get(kUnit)->onyx_alt_occupation(), std::optional<bool>(false));
-  w.services.raw.cells().get_or_insert_with(1, 1, [] { return RawCellOccupation{}; }).deck |= kTrackBit;
+  w.world.substrate.raw_occupation.cells().get_or_insert_with(1, 1, [] { return RawCellOccupation{}; }).deck |=
+      kTrackBit;
   tm::track_raw_mark_at(w.world, w.services, onyx, kUnit, {384, 384, 416}, false);
-  EXPECT_EQ(record_at(w.services, 1, 1), RawCellOccupation{});
+  EXPECT_EQ(record_at(w.world, 1, 1), RawCellOccupation{});
   EXPECT_EQ(w.world.substrate.store.get(kUnit)->onyx_alt_occupation(), std::nullopt);
 
   // A second clear finds no memory: above the deck it clears the deck only.
-  auto& record = w.services.raw.cells().get_or_insert_with(1, 1, [] { return RawCellOccupation{}; });
+  auto& record = w.world.substrate.raw_occupation.cells().get_or_insert_with(1, 1, [] { return RawCellOccupation{}; });
   record.ground = kTrackBit;
   record.deck = kTrackBit;
   tm::track_raw_mark_at(w.world, w.services, onyx, kUnit, {384, 384, 416}, false);
-  EXPECT_EQ(record_at(w.services, 1, 1).ground, kTrackBit);
-  EXPECT_EQ(record_at(w.services, 1, 1).deck, 0);
+  EXPECT_EQ(record_at(w.world, 1, 1).ground, kTrackBit);
+  EXPECT_EQ(record_at(w.world, 1, 1).deck, 0);
 }
 
 TEST(TrackRawMark, EveryWriteCountsAndAnAbsentObjectHasNoOwnCoordinate) {
   World w;
   const tm::MarkPlace place{};
-  const std::uint64_t before = w.services.raw.revision();
+  const std::uint64_t before = w.world.substrate.raw_occupation.revision();
   // The coordinate form marks without the object; the own-coordinate form
   // does nothing.
   EXPECT_TRUE(tm::track_raw_mark_at(w.world, w.services, place, 99, {600, 10, 0}, true));
   tm::track_raw_mark_at(w.world, w.services, place, 99, {600, 10, 0}, false);
   tm::track_raw_mark(w.world, w.services, place, 99, true);
-  EXPECT_EQ(w.services.raw.revision(), before + 2);
-  EXPECT_TRUE(w.services.raw.cells().empty());
+  EXPECT_EQ(w.world.substrate.raw_occupation.revision(), before + 2);
+  EXPECT_TRUE(w.world.substrate.raw_occupation.cells().empty());
 }
 
 // The first drive row whose track is the raw track.
@@ -164,10 +165,10 @@ TEST(TrackOccupation, JumpCellHeldUntilTheJumpPointOfACurveDrivenForward) {
     tm::track_apply_occupation_at(w.world, w.services, {}, kUnit, false, head, true);
     const bool apart = jump_at.x / 256 != head.x / 256 || jump_at.y / 256 != head.y / 256;
     const std::size_t cells = c.jump && apart ? 2u : 1u;
-    EXPECT_EQ(w.services.raw.cells().size(), cells) << c.cursor;
-    EXPECT_EQ(record_at(w.services, 8, 8).ground, kTrackBit) << c.cursor;
+    EXPECT_EQ(w.world.substrate.raw_occupation.cells().size(), cells) << c.cursor;
+    EXPECT_EQ(record_at(w.world, 8, 8).ground, kTrackBit) << c.cursor;
     tm::track_apply_occupation_at(w.world, w.services, {}, kUnit, false, head, false);
-    EXPECT_TRUE(w.services.raw.cells().empty()) << c.cursor;
+    EXPECT_TRUE(w.world.substrate.raw_occupation.cells().empty()) << c.cursor;
   }
 }
 
@@ -179,10 +180,10 @@ TEST(TrackOccupation, NothingWithoutATrackStateOrAHead) {
   with_track.insert(track_unit(row_of_track(4), 0, false, 0));
   // The runtime has no head: the zero coordinate marks nothing.
   tm::track_apply_occupation(with_track.world, with_track.services, {}, kUnit, false, true);
-  EXPECT_TRUE(with_track.services.raw.cells().empty());
+  EXPECT_TRUE(with_track.world.substrate.raw_occupation.cells().empty());
   with_track.world.substrate.store.get_mut(kUnit)->locomotor->store_track_head(false, DriveCoord{640, 640, 0});
   tm::track_apply_occupation(with_track.world, with_track.services, {}, kUnit, false, true);
-  EXPECT_EQ(record_at(with_track.services, 2, 2).ground, kTrackBit);
+  EXPECT_EQ(record_at(with_track.world, 2, 2).ground, kTrackBit);
 }
 
 TEST(ObjectRawReceiver, MarksByCategory) {
@@ -217,9 +218,9 @@ TEST(ObjectRawReceiver, MarksByCategory) {
     EXPECT_EQ(tm::object_raw_receiver_at(w.world, w.services, place, kUnit, c.at, true), c.answer);
     const auto cx = static_cast<std::uint16_t>(c.at.x / 256);
     const auto cy = static_cast<std::uint16_t>(c.at.y / 256);
-    EXPECT_EQ(record_at(w.services, cx, cy), c.after) << static_cast<int>(c.category) << " " << c.at.z;
+    EXPECT_EQ(record_at(w.world, cx, cy), c.after) << static_cast<int>(c.category) << " " << c.at.z;
     tm::object_raw_receiver_at(w.world, w.services, place, kUnit, c.at, false);
-    EXPECT_TRUE(w.services.raw.cells().empty()) << static_cast<int>(c.category);
+    EXPECT_TRUE(w.world.substrate.raw_occupation.cells().empty()) << static_cast<int>(c.category);
   }
   World empty;
   EXPECT_FALSE(tm::object_raw_receiver_at(empty.world, empty.services, {}, 9, {0, 0, 0}, true));
@@ -236,7 +237,7 @@ TEST(FootMarkRaw, OnlyForANonInfantryObjectWithTrackOccupation) {
     World w;
     w.insert(object_at(kUnit, c.category, 300, 300, 0), c.occupation);
     EXPECT_EQ(tm::foot_mark_raw(w.world, w.services, {}, kUnit, true), c.answer);
-    EXPECT_EQ(w.services.raw.cells().empty(), !c.answer);
+    EXPECT_EQ(w.world.substrate.raw_occupation.cells().empty(), !c.answer);
   }
 }
 

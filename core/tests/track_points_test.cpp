@@ -52,7 +52,6 @@ class FakeFootMarks final : public sim::movement::foot_mark::FootMarkHost {
 
 class FakePointServices final : public FakeMarkServices, public tp::TrackPointsServices {
  public:
-  sim::occupancy::OccupancyGrid grid;
   FakeFootMarks marks;
   std::vector<std::string> log;
   // What the per-cell arrival answers, and what it does to the world first.
@@ -66,7 +65,6 @@ class FakePointServices final : public FakeMarkServices, public tp::TrackPointsS
 
   FakePointServices() { marks.log = &log; }
 
-  sim::occupancy::OccupancyGrid& occupancy() override { return grid; }
   const sim::pathfinding::core::PathGrid* bridges() const override { return nullptr; }
   sim::movement::foot_mark::FootMarkHost& foot_mark_host() override { return marks; }
   StepResult<std::uint8_t> per_cell_process(Simulation& world, FrameInputs&, std::uint64_t id,
@@ -194,7 +192,7 @@ TEST(TrackPoints, APartialStepHopsOnlyOutOfAThirdCellAndOnlyWithFourOrMore) {
 TEST(TrackPoints, PointsMoveTheUnitTurnItAndCarryItsMarksIntoTheNewCell) {
   Runner r;
   r.add_unit(straight_point(9), 0, 10).lifecycle.cell_marked = true;
-  r.services.grid.add(5, 6, kUnit, MovementLayer::Ground, std::nullopt, false);
+  r.world.substrate.occupancy.add(5, 6, kUnit, MovementLayer::Ground, std::nullopt, false);
   r.world.substrate.store.get_mut(kUnit)->body_facing.current = 0x4000;
   // Points 10 and 11: the second crosses into the head's cell.
   ASSERT_TRUE(r.run(15));
@@ -203,8 +201,8 @@ TEST(TrackPoints, PointsMoveTheUnitTurnItAndCarryItsMarksIntoTheNewCell) {
   EXPECT_EQ(r.unit().position.ry, 5);
   EXPECT_EQ(r.unit().body_facing.current, 0);
   EXPECT_TRUE(r.unit().lifecycle.cell_marked);
-  EXPECT_FALSE(r.services.grid.contains_entity(5, 6, kUnit));
-  EXPECT_TRUE(r.services.grid.contains_entity(5, 5, kUnit));
+  EXPECT_FALSE(r.world.substrate.occupancy.contains_entity(5, 6, kUnit));
+  EXPECT_TRUE(r.world.substrate.occupancy.contains_entity(5, 5, kUnit));
   EXPECT_EQ(r.services.log, std::vector<std::string>{"discover 5,5"});
 }
 
@@ -214,7 +212,7 @@ TEST(TrackPoints, AUnitInLimboIsNotMarkedAndADeadOneStopsAfterItsPoint) {
   ASSERT_TRUE(limbo.run(8));
   EXPECT_EQ(limbo.unit().position.ry, 5);
   EXPECT_FALSE(limbo.unit().lifecycle.cell_marked);
-  EXPECT_FALSE(limbo.services.grid.contains_entity(5, 5, kUnit));
+  EXPECT_FALSE(limbo.world.substrate.occupancy.contains_entity(5, 5, kUnit));
 
   Runner dead;
   dead.add_unit(straight_point(0), 0, 1).lifecycle.object_alive = false;
@@ -316,7 +314,7 @@ TEST(TrackPointsChain, AtTheChainPointAPassiveUnitChainsIntoTheNextCurve) {
   EXPECT_EQ(r.unit().locomotor->track_head(false), std::optional(std::optional(DriveCoord{1664, 1408, 0})));
   EXPECT_EQ(r.unit().navigation.path_replay.cursor, 1);
   EXPECT_EQ(without_discovery(r.services.log), (std::vector<std::string>{"enter 6,5 facing 64", "arrival 4 1"}));
-  EXPECT_EQ(r.services.raw.cells().get(6, 5)->ground, kTrackBit);
+  EXPECT_EQ(r.world.substrate.raw_occupation.cells().get(6, 5)->ground, kTrackBit);
 }
 
 TEST(TrackPointsChain, OtherVerdictsGoOnAlongTheCurrentTrack) {
@@ -369,11 +367,11 @@ TEST(TrackPoints, TheJumpPointOfACurveDropsTheRawMarkThere) {
     r.add_unit({kHead.x + p.x, kHead.y + p.y, 0}, 1, 21);
     const dt::TrackPoint& jump = dt::raw_track_points(3)[22];
     const DriveCoord at{kHead.x + jump.x, kHead.y + jump.y, 0};
-    r.services.raw.cells()
+    r.world.substrate.raw_occupation.cells()
         .get_or_insert_with(at.x / 256, at.y / 256, [] { return sim::occupancy::RawCellOccupation{}; })
         .ground = kTrackBit;
     ASSERT_TRUE(r.run(c.budget));
-    EXPECT_EQ(r.services.raw.cells().get(at.x / 256, at.y / 256) != nullptr, c.marked) << c.budget;
+    EXPECT_EQ(r.world.substrate.raw_occupation.cells().get(at.x / 256, at.y / 256) != nullptr, c.marked) << c.budget;
   }
 }
 
@@ -393,7 +391,7 @@ TEST(TrackPlace, OnlyADrivePointIntoAMapCellCrushesOnEntry) {
     r.add_unit({kHead.x, kHead.y + 256, 0}, 0, 0);
     r.world.substrate.store.get_mut(kUnit)->locomotor->store_drive_straight(true);
     r.world.substrate.store.insert_with_hot(object_at(9, EntityCategory::Unit, 1400, 1400, 0, 2), HotRow{});
-    r.services.grid.add(5, 5, 9, MovementLayer::Ground, std::nullopt, false);
+    r.world.substrate.occupancy.add(5, 5, 9, MovementLayer::Ground, std::nullopt, false);
     tp::track_place(r.world, r.services, kUnit, {kHead.x, kHead.y + 20, 0}, 5, 6, false, c.hint, r.inputs);
     EXPECT_EQ(r.services.log, c.log) << int{c.hint};
   }

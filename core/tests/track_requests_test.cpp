@@ -195,7 +195,7 @@ TEST(TrackRequests, TheCellAheadOpensGatesAndHandsOccupiedCellsToTheAllyAnswer) 
         sim::occupancy::cell_is_in_playfield_height_aware(6, 5, f.world.playfield_bounds, &*f.world.resolved_terrain),
         c.in_playfield);
     live_object::add(f.world, 8, EntityCategory::Unit);
-    f.services.grid.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    f.world.substrate.occupancy.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
     f.services.ahead_answer = c.answer;
     auto answered = tr::answer_track_ahead_cell(f.world, f.inputs, kUnit, {6, 5}, kEast, f.services, f.null);
     ASSERT_TRUE(answered) << answered.error().message();
@@ -230,7 +230,7 @@ TEST(TrackRequests, TheAllyAnswerScattersFriendsOrStopsCloseToTheGoal) {
     GameEntity& other =
         live_object::add(f.world, 8, EntityCategory::Unit, c.enemy ? f.world.interner.intern("ENEMY") : f.unit().owner);
     other.type_ref = f.world.interner.intern(c.train ? "TRAIN" : "TANK");
-    f.services.grid.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    f.world.substrate.occupancy.add(6, 5, 8, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
     if (c.close) f.unit().locomotor->store_track_destination(false, DriveCoord{6 * 256 + 128, 5 * 256 + 128, 0});
     f.unit().position.exact_z_leptons = c.height;
     auto answered = tr::answer_track_ally_cell(f.world, f.inputs, kUnit, {6, 5}, f.services, f.null);

@@ -59,7 +59,6 @@ class FakeServices final : public sim::world::track_requests::TrackRequestServic
   // The overlay of every cell, unless the cell has its own.
   std::optional<std::int32_t> overlay;
   std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> cell_overlays;
-  sim::occupancy::OccupancyGrid grid;
   bool idle_answer = true;
   bool launched = false;
   std::uint8_t ahead_answer = 0;
@@ -105,8 +104,6 @@ class FakeServices final : public sim::world::track_requests::TrackRequestServic
     const auto own = cell_overlays.find({x, y});
     return own != cell_overlays.end() ? std::optional<std::int32_t>(own->second) : overlay;
   }
-  const sim::occupancy::OccupancyGrid* occupancy(const Simulation&) override { return &grid; }
-  const sim::occupancy::RawCellOccupationGrid* raw_occupation(const Simulation&) override { return nullptr; }
   const sim::pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
     return nullptr;
   }

@@ -62,7 +62,6 @@ struct EntryFake final : uce::UnitCellEntryServices, bc::DockHost {
 
   EntryFake(arrival_fake::Fake& f, scatter_world::FakeServices& s) : foot(f), scatter_services(s) {}
 
-  const sim::occupancy::OccupancyGrid* occupancy(const Simulation&) const override { return &foot.grid; }
   bc::DockHost& dock_host(Simulation&) override { return *this; }
   sim::world::foot_cell_process::FootCellServices& foot_cell(Simulation&) override { return foot; }
   sim::world::world_scatter::ScatterServices& scatter(Simulation&) override { return scatter_services; }
@@ -140,7 +139,7 @@ struct Fixture : scatter_world::World {
   GameEntity& building(std::uint16_t x, std::uint16_t y, const std::string& type = "Plant",
                        std::uint64_t id = kBuilding) {
     GameEntity& e = add(id, EntityCategory::Structure, type, x, y, std::nullopt);
-    foot.grid.add(x, y, id, MovementLayer::Ground, std::nullopt, true);
+    world.substrate.occupancy.add(x, y, id, MovementLayer::Ground, std::nullopt, true);
     return e;
   }
   void tether() { object(kUnit).seldom->tether.partner = kBuilding; }

@@ -411,13 +411,13 @@ TEST(WorldHoverProcess, AnEnteredCellIsMarkedAndTheReleasedHeadUnmarked) {
   w.add(centre(3, 3, 0), true, centre(6, 3, 0), {2, 2});
   w.entity().in_playfield.value = true;
   ASSERT_EQ(w.process(), hp::kStatusGoOn);
-  const auto* marked = w.services.raw.cells().get(4, 3);
+  const auto* marked = w.world.substrate.raw_occupation.cells().get(4, 3);
   ASSERT_NE(marked, nullptr);
   EXPECT_EQ(marked->ground & kTrackBit, kTrackBit);
 
   hp::hover_release_head(w.world, w.services, kHover, false);
   EXPECT_FALSE(w.hover().head);
-  const auto* cleared = w.services.raw.cells().get(4, 3);
+  const auto* cleared = w.world.substrate.raw_occupation.cells().get(4, 3);
   EXPECT_TRUE(cleared == nullptr || (cleared->ground & kTrackBit) == 0);
 }
 

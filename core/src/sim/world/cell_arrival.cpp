@@ -100,14 +100,11 @@ StepResult<bool> UnitArrival::arrival_steps() {
   ARRIVAL_TRY(follow_ups());
   if (*docked) return true;
   // 10
-  if (const auto* occupancy = services_.occupancy(world_)) {
-    const auto transport = movement::per_cell::unit_per_cell_transport(*occupancy, world_.substrate.store,
-                                                                       services_.cell_entry(world_), id_);
-    if (transport) {
-      ARRIVAL_TRY(services_.unit_per_cell_board(world_, inputs_, id_, *transport, kBoardTransport));
-      ARRIVAL_TRY(follow_ups());
-      return true;
-    }
+  if (const auto transport = movement::per_cell::unit_per_cell_transport(
+          world_.substrate.occupancy, world_.substrate.store, services_.cell_entry(world_), id_)) {
+    ARRIVAL_TRY(services_.unit_per_cell_board(world_, inputs_, id_, *transport, kBoardTransport));
+    ARRIVAL_TRY(follow_ups());
+    return true;
   }
   // 11
   ARRIVAL_TRY(services_.unit_per_cell_factory_clearance(world_, inputs_, id_));
@@ -133,10 +130,10 @@ StepResult<bool> UnitArrival::arrival_steps() {
 }
 
 StepResult<bool> UnitArrival::building_entry() {
-  const auto* occupancy = services_.occupancy(world_);
+  const auto& occupancy = world_.substrate.occupancy;
   const GameEntity* e = entity();
-  if (occupancy == nullptr || e == nullptr) return false;
-  const auto building = occupancy->first_building_on_layer(cell_.x, cell_.y, MovementLayer::Ground);
+  if (e == nullptr) return false;
+  const auto building = occupancy.first_building_on_layer(cell_.x, cell_.y, MovementLayer::Ground);
   if (!building) return false;
   const bool entering = e->mission.current_or_queued() == kMissionEnter && nav_com_is(*e, *building);
   if (inputs_.rules.reads_onyx_way && services_.onyx_tunnel_index(world_, *building) && entering) {
@@ -201,18 +198,18 @@ StepResult<> UnitArrival::crushing() {
     ARRIVAL_TRY(follow_ups());
   }
   // 14.2
-  const auto* occupancy = services_.occupancy(world_);
+  const auto& occupancy = world_.substrate.occupancy;
   const GameEntity* e = entity();
-  if (occupancy == nullptr || e == nullptr) return {};
+  if (e == nullptr) return {};
   const MovementLayer layer = e->on_bridge.value ? MovementLayer::Bridge : MovementLayer::Ground;
   const Cell cell = foot_cell_process::lepton_cell(*e);
   bool tilt = false;
-  const auto* list = occupancy->get(cell.x, cell.y);
+  const auto* list = occupancy.get(cell.x, cell.y);
   std::optional<std::uint64_t> next = list != nullptr ? list->first_on_layer(layer) : std::nullopt;
   while (next) {
     const std::uint64_t occupant = *next;
     // The occupant that follows, taken before a crush removes this one.
-    list = occupancy->get(cell.x, cell.y);
+    list = occupancy.get(cell.x, cell.y);
     next = list != nullptr ? list->next_on_layer(layer, occupant) : std::nullopt;
     if (occupant == id_) continue;
     ARRIVAL_TRY(crush(occupant, tilt));

@@ -5,9 +5,9 @@
 // transports, factory clearance, sight, ice, stranding and crushing), which
 // ends in the foot per-cell process.
 //
-// The entity store, the terrain grid and the crush decisions are the
-// world's own; the occupancy grid and the subsystems not held by the world
-// are reached through CellArrivalServices. After every service that may
+// The entity store, the occupancy grid, the terrain grid and the crush
+// decisions are the world's own; the subsystems not held by the world are
+// reached through CellArrivalServices. After every service that may
 // queue call follow-ups the world's pending follow-ups are applied.
 
 #include <cstdint>
@@ -48,9 +48,6 @@ inline constexpr std::uint32_t kBridgeMarkBit = 0x100;
 // which the caller applies next.
 class CellArrivalServices : public foot_cell_process::FootCellServices {
  public:
-  // The cell membership grid, or null when the world has none.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
-
   // Queues the deployment follow-up of a unit marked for deployment that
   // is not dying.
   virtual void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) = 0;

@@ -52,7 +52,7 @@ std::expected<void, util::Error> from_text(const std::expected<void, std::string
 foot_path::Cell cell_of(std::int32_t x, std::int32_t y) { return foot_path::coord_cell(x, y); }
 
 foot_mark::MarkWorld mark_world(Simulation& world, FootPathSearchServices& services) {
-  return foot_mark::MarkWorld{world.substrate.store, services.mark_occupancy(), world.resolved_terrain_grid(),
+  return foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy, world.resolved_terrain_grid(),
                               services.mark_host()};
 }
 
@@ -134,7 +134,8 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
     const movement::path_finishing::SearchContext context{grid, world.zone_grid ? &*world.zone_grid : nullptr, terrain,
                                                           world.playfield_bounds, nullptr};
     foot_path::CoreSearchOptions options;
-    options.chains = foot_path::Code2ChainQuery{terrain, services.occupancy(), services.chain_world(), std::nullopt};
+    options.chains =
+        foot_path::Code2ChainQuery{terrain, &world.substrate.occupancy, services.chain_world(), std::nullopt};
     found = foot_path::foot_core_search(services.core_search_world(), request, *search_goal, frame_of(world), options,
                                         foot_path::CoreSearchViews{&store, &context});
   }

@@ -40,8 +40,7 @@ class FootPathSearchServices : public path_searches::PathSearchesServices {
   virtual movement::foot_path::FootPathActions& foot_path_actions() = 0;
   // Stops a refused mover's driver.
   virtual movement::foot_path::FootStopWorld& stop_world() = 0;
-  // The occupancy a mover's marks go into and the neighbours of marking.
-  virtual occupancy::OccupancyGrid& mark_occupancy() = 0;
+  // The neighbours of marking a mover into the world's occupancy grid.
   virtual movement::foot_mark::FootMarkHost& mark_host() = 0;
   // What a navigation target's coordinate reads beyond the store.
   virtual movement::foot_coordinate::NavCoordinateHost& nav_coordinate_host() = 0;

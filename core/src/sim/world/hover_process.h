@@ -5,8 +5,8 @@
 // step (the next cell's can-enter answer, crates, the per-cell arrival), the
 // height following, the power-down drift and shove spin, and the small
 // substrate operations on the hover runtime. The entity store, the terrain
-// grid and the world's generators are the world's own; the occupancy grids
-// and the subsystems the world does not hold yet are reached through
+// grid, the occupancy grids and the world's generators are the world's own;
+// the subsystems the world does not hold yet are reached through
 // HoverProcessServices. Every operation looks its object up again after a
 // call that may change the world.
 

@@ -272,9 +272,7 @@ bool UnitIdle::keeps_enter(const GameEntity& e) const {
   const auto* type = type_of(world_, inputs_, contact);
   if (type == nullptr || !type->behaviour.bunker) return false;
   const Cell cell = foot_cell_process::lepton_cell(e);
-  const auto* grid = services_.occupancy(world_);
-  const auto there =
-      grid == nullptr ? std::nullopt : grid->first_building_on_layer(cell.x, cell.y, MovementLayer::Ground);
+  const auto there = world_.substrate.occupancy.first_building_on_layer(cell.x, cell.y, MovementLayer::Ground);
   return !there || *there != contact;
 }
 

@@ -6,7 +6,7 @@
 // chooses the mission the unit falls back to.
 //
 // The entity store, the rules' object types and the unit's navigation and
-// mission records are the world's own; the occupancy grid and the
+// mission records and the occupancy grid are the world's own; the
 // subsystems not held by the world are reached through IdleModeServices.
 // After every call that may queue follow-ups the world's pending follow-ups
 // are applied.
@@ -55,9 +55,6 @@ class IdleModeServices {
  public:
   virtual ~IdleModeServices() = default;
 
-  // The cell membership grid, or null when the world has none; without one
-  // no building stands in any cell.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
   // The neighbours of the piggyback end, the navigation list and the
   // infantry destination.
   virtual movement::locomotor_owner::LocomotorOwnerHost& owner_host(Simulation& world) = 0;

@@ -139,11 +139,11 @@ StepResult<bool> InfantryArrival::run() {
 
 StepResult<bool> InfantryArrival::vehicle_theft() {
   const GameEntity* e = entity();
-  const auto* occupancy = services_.occupancy(world_);
-  if (e == nullptr || occupancy == nullptr || !cell_ || e->mission.current != kMissionCapture) return false;
+  const auto& occupancy = world_.substrate.occupancy;
+  if (e == nullptr || !cell_ || e->mission.current != kMissionCapture) return false;
   const auto target = nav_com_object(*e);
   if (!target) return false;
-  const auto candidate = movement::per_cell::enter_candidate(*occupancy, world_.substrate.store, *cell_, layer_of(*e),
+  const auto candidate = movement::per_cell::enter_candidate(occupancy, world_.substrate.store, *cell_, layer_of(*e),
                                                              /*units_first=*/true);
   const GameEntity* object = get(*target);
   if (candidate != target || object == nullptr) return false;
@@ -166,9 +166,9 @@ StepResult<bool> InfantryArrival::vehicle_theft() {
 
 StepResult<bool> InfantryArrival::garrison() {
   const GameEntity* e = entity();
-  const auto* occupancy = services_.occupancy(world_);
+  const auto& occupancy = world_.substrate.occupancy;
   const auto* t = type();
-  if (e == nullptr || occupancy == nullptr || t == nullptr || !cell_) return false;
+  if (e == nullptr || t == nullptr || !cell_) return false;
   if (e->mission.current_or_queued() != kMissionCapture || !(t->transport.occupier || t->transport.assaulter)) {
     return false;
   }
@@ -176,7 +176,7 @@ StepResult<bool> InfantryArrival::garrison() {
   if (!building) return false;
   const GameEntity* b = get(*building);
   if (b == nullptr || b->category != EntityCategory::Structure ||
-      occupancy->first_building_on_layer(cell_->x, cell_->y, MovementLayer::Ground) != building) {
+      occupancy.first_building_on_layer(cell_->x, cell_->y, MovementLayer::Ground) != building) {
     return false;
   }
   flag_ = false;
@@ -218,9 +218,9 @@ StepResult<bool> InfantryArrival::building_admission() {
     services_.infantry_enter_idle_mode(world_, inputs_, id_);
     INFANTRY_TRY(follow_ups());
   }
-  const auto* occupancy = services_.occupancy(world_);
+  const auto& occupancy = world_.substrate.occupancy;
   const auto here = current_cell(world_, id_);
-  if (occupancy == nullptr || !here || !occupancy->first_building_on_layer(here->x, here->y, MovementLayer::Ground)) {
+  if (!here || !occupancy.first_building_on_layer(here->x, here->y, MovementLayer::Ground)) {
     return false;
   }
   if (auto scattered = services_.scatter(world_, inputs_, id_); !scattered) {
@@ -232,19 +232,19 @@ StepResult<bool> InfantryArrival::building_admission() {
 
 StepResult<bool> InfantryArrival::boarding() {
   const GameEntity* e = entity();
-  const auto* occupancy = services_.occupancy(world_);
-  if (e == nullptr || occupancy == nullptr || e->mission.current_or_queued() != kMissionEnter) return false;
+  const auto& occupancy = world_.substrate.occupancy;
+  if (e == nullptr || e->mission.current_or_queued() != kMissionEnter) return false;
   const auto* t = type();
   // A vehicle thief looks at units before aircraft.
   const bool units_first = t != nullptr && t->transport.vehicle_thief;
   const auto& store = world_.substrate.store;
   const auto candidate =
-      movement::per_cell::enter_candidate(*occupancy, store, position_cell(*e), layer_of(*e), units_first);
+      movement::per_cell::enter_candidate(occupancy, store, position_cell(*e), layer_of(*e), units_first);
   if (!candidate) return false;
   bool accepted = candidate == tar_com_entity(*e) || candidate == nav_com_object(*e);
   if (!accepted && e->navigation.nav_com) {
     if (const auto* cell = std::get_if<NavTargetRef::Cell>(&e->navigation.nav_com->value)) {
-      accepted = movement::per_cell::enter_candidate(*occupancy, store, Cell{cell->rx, cell->ry}, MovementLayer::Bridge,
+      accepted = movement::per_cell::enter_candidate(occupancy, store, Cell{cell->rx, cell->ry}, MovementLayer::Bridge,
                                                      units_first) == candidate;
     }
   }
@@ -258,11 +258,10 @@ StepResult<bool> InfantryArrival::boarding() {
 StepResult<bool> InfantryArrival::board_candidate(std::uint64_t candidate) {
   const GameEntity* e = entity();
   const GameEntity* c = get(candidate);
-  const auto* occupancy = services_.occupancy(world_);
+  const auto& occupancy = world_.substrate.occupancy;
   const Cell cell = position_cell(*e);
   if (c->category == EntityCategory::Structure) {
-    if (occupancy == nullptr ||
-        occupancy->first_building_on_layer(cell.x, cell.y, MovementLayer::Ground) != candidate) {
+    if (occupancy.first_building_on_layer(cell.x, cell.y, MovementLayer::Ground) != candidate) {
       return false;
     }
     const std::int32_t reply = services_.transmit_to_contact(world_, inputs_, id_, kRadioBoardBuilding);
@@ -308,10 +307,10 @@ StepResult<> InfantryArrival::hand_over() {
     world_.sound_events.emit(std::move(*sound));
     inputs_.effects.flush_sound(world_.client_world(), inputs_.rules);
   }
-  const auto* raw = services_.raw_occupation(world_);
-  if (cell_ && raw != nullptr) {
-    movement::per_cell::infantry_full_cell_scatter(*raw, world_.substrate.store, foot_.cell_entry(world_),
-                                                   world_.resolved_terrain_grid(), id_, *cell_);
+  if (cell_) {
+    movement::per_cell::infantry_full_cell_scatter(world_.substrate.raw_occupation, world_.substrate.store,
+                                                   foot_.cell_entry(world_), world_.resolved_terrain_grid(), id_,
+                                                   *cell_);
     INFANTRY_TRY(follow_ups());
   }
   return {};

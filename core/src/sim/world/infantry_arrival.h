@@ -6,7 +6,7 @@
 // idling, sight and drowning, and last the foot per-cell process.
 //
 // The entity store, the terrain grid, the object types of the rules and the
-// frame's sound events are the world's own; the occupancy grids and the
+// frame's sound events and the occupancy grids are the world's own; the
 // subsystems not held by the world are reached through
 // InfantryArrivalServices. After every service that may queue call
 // follow-ups the world's pending follow-ups are applied.
@@ -83,10 +83,6 @@ class InfantryArrivalServices {
   // The foot per-cell process's services; also the Onyx switch of the
   // rules, the cell-entry neighbours and tag input of objects.
   virtual foot_cell_process::FootCellServices& foot_cell(Simulation& world) = 0;
-  // The cell membership grid and the sub-cell occupation grid, or null when
-  // the world has none.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
-  virtual const occupancy::RawCellOccupationGrid* raw_occupation(const Simulation& world) const = 0;
 
   // The building's type has a 1x1 foundation and undeploys into something.
   virtual bool is_1x1_with_undeploy(const Simulation& world, const FrameInputs& inputs,

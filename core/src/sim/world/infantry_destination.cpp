@@ -346,19 +346,22 @@ EntryArm infantry_enter_radio_arm(Simulation& world, FrameInputs& inputs, std::u
 
 namespace {
 
-movement::bump_crush::Placement place_in(rng::SimRng& generator, const SpotContext& context, occupancy::RawCell cell,
+movement::bump_crush::Placement place_in(const Simulation& world, rng::SimRng& generator,
+                                         const movement::bump_crush::CrushHost& gates, occupancy::RawCell cell,
                                          movement::ground_pose::WorldXy position) {
-  movement::bump_crush::PlacementWorld placement{context.raw, context.occupancy, context.gates, generator};
+  movement::bump_crush::PlacementWorld placement{world.substrate.raw_occupation, world.substrate.occupancy, gates,
+                                                 generator};
   return movement::bump_crush::place_infantry_in_native_cell(placement, cell, false, position.x, position.y, false);
 }
 
 }  // namespace
 
 util::Result<std::optional<DriveCoord>> place_infantry_spot_in_cell(
-    rng::SimRng& generator, const SpotContext& context, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
-    occupancy::RawCell cell, movement::ground_pose::WorldXy position) {
+    const Simulation& world, rng::SimRng& generator, const movement::bump_crush::CrushHost& gates,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, occupancy::RawCell cell,
+    movement::ground_pose::WorldXy position) {
   if (terrain == nullptr) return util::fail("PlaceInfantryInCell requires map cells");
-  const auto placed = place_in(generator, context, cell, position);
+  const auto placed = place_in(world, generator, gates, cell, position);
   if (!placed.found) return std::optional<DriveCoord>{};
   const auto query = NativeCellQuery::canonical(*terrain);
   const auto height = movement::ground_pose::query_ground_height(query, position);
@@ -371,8 +374,8 @@ util::Result<std::optional<DriveCoord>> place_infantry_spot_in_cell(
 }
 
 movement::bump_crush::Placement place_infantry_in_ground_cell(
-    rng::SimRng& generator, const SpotContext& context, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
-    movement::ground_pose::WorldXy position) {
+    const Simulation& world, rng::SimRng& generator, const movement::bump_crush::CrushHost& gates,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, movement::ground_pose::WorldXy position) {
   occupancy::RawCell cell = occupancy::RawCell::at(static_cast<std::uint16_t>(position.x / 256),
                                                    static_cast<std::uint16_t>(position.y / 256));
   if (terrain != nullptr) {
@@ -385,7 +388,7 @@ movement::bump_crush::Placement place_infantry_in_ground_cell(
       cell = occupancy::RawCell::at(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
     }
   }
-  return place_in(generator, context, cell, position);
+  return place_in(world, generator, gates, cell, position);
 }
 
 }  // namespace sim::world::infantry_destination

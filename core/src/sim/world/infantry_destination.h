@@ -177,27 +177,23 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
 EntryArm infantry_enter_radio_arm(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::uint64_t target,
                                   InfantryDestinationServices& services);
 
-// What a placement reads besides the terrain: the raw occupation, the
-// occupancy and the gate lookups.
-struct SpotContext {
-  const occupancy::RawCellOccupationGrid& raw;
-  const occupancy::OccupancyGrid& occupancy;
-  const movement::bump_crush::CrushHost& gates;
-};
-
+// A placement reads the world's raw occupation and occupancy besides the
+// gate lookups and the terrain.
+//
 // The world position of a free spot of the cell's ground layer for an
 // infantryman arriving at the position: the cell's corner plus the spot's
 // offset, at the ground height under the requested position. None when no
 // spot is free.
 util::Result<std::optional<DriveCoord>> place_infantry_spot_in_cell(
-    rng::SimRng& generator, const SpotContext& context, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
-    occupancy::RawCell cell, movement::ground_pose::WorldXy position);
+    const Simulation& world, rng::SimRng& generator, const movement::bump_crush::CrushHost& gates,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, occupancy::RawCell cell,
+    movement::ground_pose::WorldXy position);
 
 // A free spot of the ground cell under the position: the plain cell
 // (position / 256) without a terrain grid; with one, the grid's cell, a
 // position off the grid meaning the detached dummy cell.
 movement::bump_crush::Placement place_infantry_in_ground_cell(
-    rng::SimRng& generator, const SpotContext& context, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
-    movement::ground_pose::WorldXy position);
+    const Simulation& world, rng::SimRng& generator, const movement::bump_crush::CrushHost& gates,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain, movement::ground_pose::WorldXy position);
 
 }  // namespace sim::world::infantry_destination

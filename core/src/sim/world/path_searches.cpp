@@ -217,9 +217,11 @@ std::optional<BatchedSearch> WorldPathBatchHost::batched_search(std::uint64_t id
   const movement::path_finishing::SearchContext context{services_.path_grid(),
                                                         world_.zone_grid ? &*world_.zone_grid : nullptr, terrain,
                                                         world_.playfield_bounds, nullptr};
+  // Workers share the world's grid read-only while the batch searches.
+  const occupancy::OccupancyGrid& occupancy = world_.substrate.occupancy;
   foot_path::CoreSearchOptions options;
   options.marks_in_place = true;
-  options.chains = foot_path::Code2ChainQuery{terrain, services_.occupancy(), services_.chain_world(), std::nullopt};
+  options.chains = foot_path::Code2ChainQuery{terrain, &occupancy, services_.chain_world(), std::nullopt};
   const std::uint64_t before = pathfinding::core::search_steps();
   options.keep_searching = [before, step_limit] { return pathfinding::core::search_steps() - before < step_limit; };
   auto found = foot_path::foot_core_search(core, search_request, goal, frame_of(world_), options,

@@ -75,9 +75,7 @@ class PathSearchesServices {
   // Refreshes the movement pass's blocker plane from the store and grids
   // before searches read it; false when the movement pass has no cache.
   virtual bool refresh_blocker_plane() = 0;
-  // The occupancy the code-2 chains read and the chains' view of objects;
-  // none reads no occupants.
-  virtual const occupancy::OccupancyGrid* occupancy() const = 0;
+  // The code-2 chains' view of the objects in the world's occupancy grid.
   virtual const movement::foot_path::Code2ChainWorld* chain_world() const = 0;
   // The request steps' view: reachability, entry codes, nearby cells, zone
   // costs.

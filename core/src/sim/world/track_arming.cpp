@@ -451,8 +451,8 @@ void WorldTrackFreshHost::track_apply_occupation(GameEntity& entity, TrackFamily
 }
 
 locomotion::track_fresh::FreshGrids WorldTrackFreshHost::grids() {
-  return {world_.resolved_terrain ? &*world_.resolved_terrain : nullptr, services_.occupancy(world_),
-          services_.raw_occupation(world_), services_.terrain_objects(world_)};
+  return {world_.resolved_terrain ? &*world_.resolved_terrain : nullptr, &world_.substrate.occupancy,
+          &world_.substrate.raw_occupation, services_.terrain_objects(world_)};
 }
 
 util::Result<bool> track_fresh_arm(Simulation& world, const TrackMoveContext& context, std::uint8_t direction,
@@ -553,10 +553,8 @@ util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext&
         if (flags != nullptr && flags->wall) {
           straight = true;
         } else if (!context.plan && beyond.x >= 0 && beyond.y >= 0) {
-          const auto* grid = services.occupancy(world);
           const auto* occupants =
-              grid != nullptr ? grid->get(static_cast<std::uint16_t>(beyond.x), static_cast<std::uint16_t>(beyond.y))
-                              : nullptr;
+              world.substrate.occupancy.get(static_cast<std::uint16_t>(beyond.x), static_cast<std::uint16_t>(beyond.y));
           if (occupants != nullptr) {
             for (const auto& occupant : occupants->occupants()) {
               if (occupant.layer == movement::locomotor::MovementLayer::Ground) straight = true;

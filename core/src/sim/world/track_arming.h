@@ -96,10 +96,7 @@ class TrackArmingServices {
   // The overlay type index of a cell of the map's overlay grid; none for a
   // cell without overlay.
   virtual std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) = 0;
-  // The cell occupancy, raw occupation and terrain-object grids of the map
-  // substrate; null when the world has none.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) = 0;
-  virtual const occupancy::RawCellOccupationGrid* raw_occupation(const Simulation& world) = 0;
+  // The map's terrain-object cell index; null when the world has none.
   virtual const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) = 0;
 
   // The fresh-track questions the world cannot answer itself; each has the
@@ -153,8 +150,8 @@ class WorldTrackFreshHost final : public locomotion::track_fresh::TrackFreshHost
   void append_trigger_trace(std::uint8_t kind, std::uint64_t id, std::int16_t x, std::int16_t y) override;
   void track_apply_occupation(game_entity::GameEntity& entity, locomotion::track_process::TrackFamily family) override;
 
-  // The grids the fresh-track pieces read: the world's terrain and the
-  // services' occupancy grids.
+  // The grids the fresh-track pieces read: the world's terrain and
+  // occupancy grids and the services' terrain objects.
   locomotion::track_fresh::FreshGrids grids();
   // The overlay grid of the services as the fresh-track pieces read it.
   const pathfinding::passability::OverlayGridHost& overlays() const { return overlays_; }

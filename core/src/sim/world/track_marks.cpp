@@ -95,12 +95,11 @@ const rules::object_type::ObjectType* object_type_of(const Simulation& world, co
   return &rules.objects[handle->index];
 }
 
-std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices& services,
-                                                   const MarkPlace& place, std::uint64_t id, const DriveCoord& at,
-                                                   bool mark) {
+std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices&, const MarkPlace& place,
+                                                   std::uint64_t id, const DriveCoord& at, bool mark) {
   // The bits are written whether or not the object is stored; only the
   // remembered layer needs it.
-  RawCellOccupationGrid& raw = services.raw_occupation();
+  RawCellOccupationGrid& raw = world.substrate.raw_occupation;
   const bool below = below_deck(place, at);
   GameEntity* e = world.substrate.store.contains(id) ? world.substrate.store.get_mut(id) : nullptr;
   if (mark) {
@@ -178,16 +177,16 @@ bool object_raw_receiver_at(Simulation& world, TrackMarksServices& services, con
       track_raw_mark_at(world, services, place, id, at, mark);
       return true;
     case EntityCategory::Infantry:
-      locomotion::walk_head::raw_at(services.raw_occupation(), e->owner, at, mark, place.map, place.bridges);
+      locomotion::walk_head::raw_at(world.substrate.raw_occupation, e->owner, at, mark, place.map, place.bridges);
       return true;
     case EntityCategory::Structure:
       return false;
     case EntityCategory::Aircraft: {
       const bool deck = place.map != nullptr && !below_deck(place, at) && structural_bridge(place.map, at);
       if (mark) {
-        set_bit(services.raw_occupation(), at, deck, kAircraftBit);
+        set_bit(world.substrate.raw_occupation, at, deck, kAircraftBit);
       } else {
-        clear_bit(services.raw_occupation(), at, deck, kAircraftBit);
+        clear_bit(world.substrate.raw_occupation, at, deck, kAircraftBit);
       }
       return true;
     }

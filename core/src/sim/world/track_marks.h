@@ -73,9 +73,6 @@ struct DirectDamage {
 class TrackMarksServices {
  public:
   virtual ~TrackMarksServices() = default;
-  // The world's raw cell occupation grid; the world record does not hold
-  // it yet.
-  virtual occupancy::RawCellOccupationGrid& raw_occupation() = 0;
   // The terrain objects and entities listed in the cell on the ground
   // (`deck` false) or deck layer, in list order (cell_content::cell_objects).
   virtual std::vector<CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,

@@ -57,7 +57,7 @@ track_marks::MarkPlace mark_place(const Simulation& world, const TrackPointsServ
 }
 
 movement::foot_mark::MarkWorld mark_world(Simulation& world, TrackPointsServices& services) {
-  return {world.substrate.store, services.occupancy(), world.resolved_terrain_grid(), services.foot_mark_host()};
+  return {world.substrate.store, world.substrate.occupancy, world.resolved_terrain_grid(), services.foot_mark_host()};
 }
 
 bool alive(const Simulation& world, std::uint64_t id) {
@@ -454,7 +454,8 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
   const bool wall = services.cell_overlay_is_wall(world, x, y);
   std::optional<std::uint64_t> vehicle;
   if (type->movement.movement_zone == rules::locomotor_type::MovementZone::CrusherAll) {
-    vehicle = services.occupancy().first_category_on_layer(x, y, MovementLayer::Ground, EntityCategory::Unit, store);
+    vehicle =
+        world.substrate.occupancy.first_category_on_layer(x, y, MovementLayer::Ground, EntityCategory::Unit, store);
   }
   if (vehicle) {
     services.set_vehicle_crush(world, id);

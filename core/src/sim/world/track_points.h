@@ -35,8 +35,6 @@ using frame_inputs::FrameInputs;
 // world; an id the store no longer holds answers the neutral value.
 class TrackPointsServices : public virtual track_marks::TrackMarksServices {
  public:
-  // The world's occupancy grid; the world record does not hold it yet.
-  virtual occupancy::OccupancyGrid& occupancy() = 0;
   // The map's bridge grid, null without one.
   virtual const pathfinding::core::PathGrid* bridges() const = 0;
   // Whether the Onyx extension plays (the Onyx form of the raw marks).

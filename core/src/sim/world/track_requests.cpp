@@ -360,9 +360,9 @@ util::Result<bool> answer_track_ally_cell(Simulation& world, FrameInputs& inputs
 
   track_arming::WorldTrackFreshHost host(world, inputs, services, actor);
   std::vector<occupancy::SpotCandidate> candidates;
-  const auto* grid = services.occupancy(world);
-  if (grid != nullptr && cell.x >= 0 && cell.y >= 0) {
-    if (const auto* occupants = grid->get(static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y))) {
+  if (cell.x >= 0 && cell.y >= 0) {
+    if (const auto* occupants =
+            world.substrate.occupancy.get(static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y))) {
       for (const auto& occupant : occupants->occupants()) {
         if (occupant.layer != layer) continue;
         if (auto candidate = host.nearest_candidate(occupant.entity_id)) candidates.push_back(*candidate);

@@ -81,9 +81,8 @@ NavTargetRef as_nav_target(const TargetKind& target) {
   return NavTargetRef::cell(cell.x, cell.y);
 }
 
-bool stands_on_ground_in(const occupancy::OccupancyGrid* grid, Cell cell, std::uint64_t id) {
-  if (grid == nullptr) return false;
-  const auto* list = grid->get(cell.x, cell.y);
+bool stands_on_ground_in(const occupancy::OccupancyGrid& grid, Cell cell, std::uint64_t id) {
+  const auto* list = grid.get(cell.x, cell.y);
   if (list == nullptr) return false;
   for (const auto& occupant : list->occupants()) {
     if (occupant.entity_id == id && occupant.layer == MovementLayer::Ground) return true;
@@ -91,8 +90,8 @@ bool stands_on_ground_in(const occupancy::OccupancyGrid* grid, Cell cell, std::u
   return false;
 }
 
-bool building_in(const occupancy::OccupancyGrid* grid, Cell cell) {
-  return grid != nullptr && grid->first_building_on_layer(cell.x, cell.y, MovementLayer::Ground).has_value();
+bool building_in(const occupancy::OccupancyGrid& grid, Cell cell) {
+  return grid.first_building_on_layer(cell.x, cell.y, MovementLayer::Ground).has_value();
 }
 
 const rules::object_type::ObjectType* type_of(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) {
@@ -233,7 +232,7 @@ StepResult<> FactoryClearance::run() {
   // 3
   cell_ = foot_cell_process::lepton_cell(*e);
   const bool stays = !e->navigation.nav_com || nav_com_is(*e, NavTargetRef::cell(cell_.x, cell_.y));
-  const auto* grid = services_.occupancy(world_);
+  const auto& grid = world_.substrate.occupancy;
   if (!stays && building_in(grid, cell_)) return {};
   // 4
   if (!stays && contact && services_.is_weapons_factory(world_, *contact) &&
@@ -245,8 +244,8 @@ StepResult<> FactoryClearance::run() {
   if (!scatter_follows) return std::unexpected(scatter_follows.error());
   if (!*scatter_follows) return {};
   // 7
-  if (grid != nullptr && entity() != nullptr) {
-    movement::per_cell::unit_per_cell_building_scatter(*grid, world_.substrate.store,
+  if (entity() != nullptr) {
+    movement::per_cell::unit_per_cell_building_scatter(grid, world_.substrate.store,
                                                        services_.foot_cell(world_).cell_entry(world_), id_);
   }
   return follow_ups(world_, inputs_);

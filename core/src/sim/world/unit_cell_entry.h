@@ -7,7 +7,7 @@
 // radio and act on its replies.
 //
 // The entity store, the rules' object types and the unit's navigation and
-// mission records are the world's own; the occupancy grid and the
+// mission records and the occupancy grid are the world's own; the
 // subsystems not held by the world are reached through
 // UnitCellEntryServices. After every call that may queue follow-ups the
 // world's pending follow-ups are applied.
@@ -65,9 +65,6 @@ class UnitCellEntryServices {
  public:
   virtual ~UnitCellEntryServices() = default;
 
-  // The cell membership grid, or null when the world has none; without one
-  // no building stands in any cell.
-  virtual const occupancy::OccupancyGrid* occupancy(const Simulation& world) const = 0;
   // The dock facts of buildings, for their dock cell.
   virtual movement::building_coordinate::DockHost& dock_host(Simulation& world) = 0;
   // The common cell-arrival tail's services, also the cell-entry
