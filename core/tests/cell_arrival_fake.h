@@ -3,7 +3,9 @@
 // A recording fake of the arrival's services, its cell-entry and crush
 // neighbours and the world's follow-up list, for the arrival tests. Every
 // call that changes the world appends a line to the log; a call that queues
-// follow-ups marks them pending, and applying them logs "apply".
+// follow-ups marks them pending, and applying them logs "apply". An
+// infantryman's arrival runs on a quiet stand-in of its services; the
+// infantry arrival fake gives it recording ones.
 
 #include <cstdint>
 #include <map>
@@ -21,6 +23,7 @@
 #include "sim/movement/per_cell.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/cell_arrival.h"
+#include "sim/world/infantry_arrival.h"
 #include "sim/world/simulation.h"
 
 namespace arrival_fake {
@@ -38,8 +41,60 @@ using sim::world::frame_inputs::FrameInputs;
 using Lines = std::vector<std::string>;
 namespace pc = sim::movement::per_cell;
 namespace bc = sim::movement::bump_crush;
+namespace ia = sim::world::infantry_arrival;
 
 inline std::string cell_text(Cell c) { return fmt::format("{},{}", c.x, c.y); }
+
+// Stands in for the whole infantry arrival of an infantryman that has
+// nothing to do at its cell: every step before the sabotage finds nothing,
+// and the sabotage, reached only when it arrived, ends the arrival with
+// `flag`, logged as "infantry arrival <id> true".
+class QuietInfantryArrival final : public sim::world::infantry_arrival::InfantryArrivalServices {
+ public:
+  QuietInfantryArrival(sim::world::foot_cell_process::FootCellServices& foot, Lines& log, const bool& flag)
+      : foot_(foot), log_(log), flag_(flag) {}
+
+  sim::world::foot_cell_process::FootCellServices& foot_cell(Simulation&) override { return foot_; }
+  bool is_1x1_with_undeploy(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  StepResult<ia::VehicleCapture> onyx_capture_vehicle(Simulation&, FrameInputs&, std::uint64_t,
+                                                      std::uint64_t) override {
+    return ia::VehicleCapture{};
+  }
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool building_can_be_occupied_by(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
+  StepResult<> add_garrison_occupant(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<> turn_away_from_building(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<bool> foot_per_cell_eaten(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  ia::AdmissionAnswer infantry_per_cell_building_admission(const Simulation&, std::uint64_t) override { return {}; }
+  StepResult<ia::EntryOutcome> infantry_per_cell_building_entry(Simulation&, FrameInputs&, std::uint64_t,
+                                                                std::uint64_t) override {
+    return ia::EntryOutcome{};
+  }
+  void infantry_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::expected<void, util::Error> scatter(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::int32_t transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return 0; }
+  std::int32_t transmit(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::int32_t) override { return 0; }
+  void transmit_object_message_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  std::optional<std::int32_t> onyx_tunnel_index(const Simulation&, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  bool onyx_can_enter_tunnel(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
+  StepResult<bool> onyx_enter_tunnel(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, InternedId) override {
+    return false;
+  }
+  StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, bool) override { return {}; }
+  StepResult<ia::EntryOutcome> c4_sabotage(Simulation&, FrameInputs&, std::uint64_t id) override {
+    log_.push_back(fmt::format("infantry arrival {} true", id));
+    return ia::EntryOutcome{true, flag_};
+  }
+  StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+
+ private:
+  sim::world::foot_cell_process::FootCellServices& foot_;
+  Lines& log_;
+  const bool& flag_;
+};
 
 struct Fake : sim::world::cell_arrival::CellArrivalServices,
               pc::CellEntryHost,
@@ -88,6 +143,7 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   std::optional<InternedId> c4 = InternedId{9};
   std::set<std::uint64_t> vetoes;
   bool infantry_flag = false;
+  QuietInfantryArrival quiet_infantry{*this, log, infantry_flag};
 
   Simulation* world = nullptr;
 
@@ -328,9 +384,8 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
     remove(victim);
   }
   void tilt_after_unit_crush(Simulation&, std::uint64_t id) override { say(fmt::format("tilt {}", id)); }
-  StepResult<bool> infantry_per_cell_process(Simulation&, FrameInputs&, std::uint64_t id, bool arrived) override {
-    say(fmt::format("infantry arrival {} {}", id, arrived));
-    return infantry_flag;
+  sim::world::infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override {
+    return quiet_infantry;
   }
 
   // CellEntryHost.

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "cell_arrival_fake.h"
 #include "frame_test_support.h"
+#include "infantry_arrival_fake.h"
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
 
 namespace {
 
-using arrival_fake::Fake;
 using arrival_fake::Lines;
+using infantry_arrival_fake::Fake;
 using map::resolved_terrain::grid::ResolvedTerrainGrid;
 using sim::components::NavTargetRef;
 using sim::entity_store::EntityCategory;
@@ -36,6 +36,10 @@ constexpr std::uint32_t kFrame = 44;
 // What a vehicle's arrival runs on an open cell with nothing in it.
 const Lines kArrivalSteps{"deploy", "apply",        "powered",       "eaten", "dock",         "factory",
                           "sight",  "sight border", "promote at 44", "ice",   "dock contact", "can enter 2,3"};
+// What an infantryman's arrival runs on an open cell before its foot tail:
+// nothing to be taken in by, enter or sabotage, then idling and sight.
+const Lines kInfantrySteps{"eaten",           "admission", "c4",    "append idle",
+                           "append commence", "apply",     "sight", "sight border"};
 // The foot per-cell tail that follows on an ordinary cell.
 const Lines kFootTail{"sensor", "apply",      "threat",          "uncloak",
                       "apply",  "range stop", "trigger effects", "temporal",
@@ -127,20 +131,23 @@ TEST(CellArrival, AbsentMoverAndTheOtherCategories) {
   struct Case {
     std::string name;
     std::optional<EntityCategory> category;
+    // The sabotage ends the infantry arrival with its flag set.
+    bool sabotage;
     bool flag;
     Lines log;
   };
   const std::vector<Case> cases{
-      {"absent", std::nullopt, false, {}},
-      {"infantry", EntityCategory::Infantry, true, {"infantry arrival 7 true"}},
-      {"building", EntityCategory::Structure, false, kFootTail},
-      {"aircraft", EntityCategory::Aircraft, false, kFootTail},
+      {"absent", std::nullopt, true, false, {}},
+      {"infantry", EntityCategory::Infantry, false, false, joined({kInfantrySteps, kFootTail})},
+      {"infantry, sabotage", EntityCategory::Infantry, true, true, {"eaten", "admission", "c4"}},
+      {"building", EntityCategory::Structure, true, false, kFootTail},
+      {"aircraft", EntityCategory::Aircraft, true, false, kFootTail},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.terrain();
     if (c.category) f.add(kUnit, *c.category, 4);
-    f.fake.infantry_flag = true;
+    if (c.sabotage) f.fake.sabotage = {true, true};
     const auto flag = f.run();
     ASSERT_TRUE(flag) << c.name;
     EXPECT_EQ(*flag, c.flag) << c.name;
@@ -279,6 +286,7 @@ TEST(CellArrival, StrandedUnit) {
        [](Fixture& f) {
          f.world.substrate.store.get_mut(kUnit)->mission.current = ca::kMissionEnter;
          f.add(20, EntityCategory::Infantry, 5);
+         f.fake.scatter_result = std::unexpected(util::Error("scatter failed"));
        },
        joined({{"scatter", "apply", "crush sound at 640,896", "free captures 20", "crushed 20 by 7", "fatal 20",
                 "kill 20 by 7", "uninit 20", "apply"},

@@ -9,6 +9,7 @@
 #include "sim/movement/per_cell.h"
 #include "sim/movement/track_host.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/world/infantry_arrival.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::cell_arrival {
@@ -280,7 +281,8 @@ StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::u
       }
       return false;
     case EntityCategory::Infantry:
-      return services.infantry_per_cell_process(world, inputs, id, arrived);
+      return infantry_arrival::infantry_per_cell_process(world, inputs, id, arrived,
+                                                         services.infantry_arrival_services(world));
     case EntityCategory::Structure:
     case EntityCategory::Aircraft:
       break;

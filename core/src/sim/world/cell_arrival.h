@@ -3,7 +3,8 @@
 // What happens when a mover comes to a cell: the dispatch by category and a
 // vehicle's arrival (deployment, tunnels, absorbing buildings, docking,
 // transports, factory clearance, sight, ice, stranding and crushing), which
-// ends in the foot per-cell process.
+// ends in the foot per-cell process. An infantryman's arrival is
+// infantry_arrival's.
 //
 // The entity store, the occupancy grid, the terrain grid and the crush
 // decisions are the world's own; the subsystems not held by the world are
@@ -23,6 +24,10 @@
 
 namespace sim::occupancy {
 class OccupancyGrid;
+}
+
+namespace sim::world::infantry_arrival {
+class InfantryArrivalServices;
 }
 
 namespace sim::world::cell_arrival {
@@ -130,9 +135,8 @@ class CellArrivalServices : public foot_cell_process::FootCellServices {
   // Tilts the unit's rocking state after it crushed a unit.
   virtual void tilt_after_unit_crush(Simulation& world, std::uint64_t id) = 0;
 
-  // The infantry arrival; answers the flag of the step it took.
-  virtual StepResult<bool> infantry_per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                     bool arrived) = 0;
+  // The services of the infantry arrival.
+  virtual infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) = 0;
 };
 
 // The per-cell arrival process. `arrived` is false when the mover only
