@@ -255,6 +255,31 @@ TEST(GroundMovement, AHeadWithoutSubCellClearsSpeedAndPendingHead) {
   EXPECT_EQ(f.fake.log.lines, (Lines{"sub cell", "follow-ups", "speed 0", "clear head"}));
 }
 
+TEST(GroundMovement, AnAdmissionHostErrorEndsTheAdmission) {
+  struct Case {
+    std::uint8_t code;
+    gm::AdmissionFacts facts;
+    const char* failing;
+    Lines log;
+  };
+  const Case cases[] = {
+      {0, {}, "sub cell", {"sub cell"}},
+      {1, {}, "refused", {"refused"}},
+      {2, {}, "blocked delay", {"refused", "blocked delay"}},
+      {5, {}, "clear path", {"refused", "lookup", "blocker", "override", "clear path"}},
+      {6, {.retry_allowed = true}, "retry", {"refused", "lookup", "retry"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    Fixture f;
+    f.fake.failing = c.failing;
+    auto admitted = gm::apply_admission(f.world, f.inputs, kId, c.code, c.facts, f.fake);
+    ASSERT_FALSE(admitted);
+    EXPECT_EQ(admitted.error(), f.fake.error);
+    EXPECT_EQ(f.fake.log.lines, c.log);
+  }
+}
+
 TEST(GroundMovement, AnAdmissionCodeAboveSevenEndsTheFrame) {
   for (const std::uint8_t code : {8, 255}) {
     Fixture f;

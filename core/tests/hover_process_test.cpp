@@ -49,6 +49,8 @@ class FakeHost : public HoverHost {
   EntityStore* store = nullptr;
   std::optional<bool> shove_turning_after;
   bool lose_hover_in_movement = false;
+  // The world step named here fails.
+  std::string failing;
 
   std::vector<std::string> calls;
 
@@ -84,10 +86,16 @@ class FakeHost : public HoverHost {
     return trims;
   }
   bool foot_can_fire_at_target(std::uint64_t) override { return can_fire; }
-  void hover_path_and_arrival(std::uint64_t) override { calls.push_back("path and arrival"); }
-  void hover_process_movement(std::uint64_t id) override {
-    calls.push_back("movement");
+  util::Result<void> hover_path_and_arrival(std::uint64_t) override { return step("path and arrival"); }
+  util::Result<void> hover_process_movement(std::uint64_t id) override {
+    auto ran = step("movement");
     if (lose_hover_in_movement) store->get_mut(id)->locomotor->kind = LocomotorKind::Walk;
+    return ran;
+  }
+  util::Result<void> step(const std::string& name) {
+    calls.push_back(name);
+    if (failing == name) return util::fail("{} failed", name);
+    return {};
   }
   void hover_altitude(std::uint64_t) override { calls.push_back("altitude"); }
   void hover_shove(std::uint64_t id) override {
@@ -389,19 +397,32 @@ TEST(HoverProcess, EndingAShoveTurnLowOverWaterSinks) {
 
 TEST(HoverProcess, FrameOrder) {
   Fixture f;
-  hover::hover_move(f.world, f.id);
+  ASSERT_TRUE(hover::hover_move(f.world, f.id));
   EXPECT_EQ(f.host.calls, (std::vector<std::string>{"path and arrival", "movement", "altitude", "shove"}));
 
   // An object that stops being a hover mid-frame skips the rest.
   Fixture changed;
   changed.host.lose_hover_in_movement = true;
-  hover::hover_move(changed.world, changed.id);
+  ASSERT_TRUE(hover::hover_move(changed.world, changed.id));
   EXPECT_EQ(changed.host.calls, (std::vector<std::string>{"path and arrival", "movement"}));
 
   Fixture walker;
   walker.entity().locomotor->kind = LocomotorKind::Walk;
-  hover::hover_move(walker.world, walker.id);
+  ASSERT_TRUE(hover::hover_move(walker.world, walker.id));
   EXPECT_TRUE(walker.host.calls.empty());
+}
+
+TEST(HoverProcess, AWorldStepErrorEndsTheFrameMove) {
+  const std::vector<std::string> path{"path and arrival"};
+  const std::vector<std::string> movement{"path and arrival", "movement"};
+  for (const auto& calls : {path, movement}) {
+    Fixture f;
+    f.host.failing = calls.back();
+    const auto moved = hover::hover_move(f.world, f.id);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().message(), calls.back() + " failed");
+    EXPECT_EQ(f.host.calls, calls);
+  }
 }
 
 // Answers a fixed adjusted speed and records what reached it.

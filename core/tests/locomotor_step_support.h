@@ -216,9 +216,8 @@ struct Fake : al::ActiveLocomotorHost, gm::GroundMovementHost, gm::WalkAdmission
   void track_rest_speed_tail(Simulation&, std::uint64_t) override { note("rest speed"); }
 
   // WalkAdmissionHost.
-  bool walk_find_sub_cell_dest(Simulation&, FrameInputs&, std::uint64_t) override {
-    note("sub cell");
-    return sub_cell_found;
+  StepResult<bool> walk_find_sub_cell_dest(Simulation&, FrameInputs&, std::uint64_t) override {
+    return answer("sub cell", sub_cell_found);
   }
   void mech_crush_ahead(Simulation&, FrameInputs&, std::uint64_t) override { note("crush ahead"); }
   void finish_fresh_head(Simulation&, FrameInputs&, std::uint64_t) override { note("fresh head"); }
@@ -227,15 +226,15 @@ struct Fake : al::ActiveLocomotorHost, gm::GroundMovementHost, gm::WalkAdmission
   void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t frames) override {
     note(fmt::format("wait {}", frames));
   }
-  void walk_refused_animation(Simulation&, std::uint64_t) override { note("refused"); }
+  StepResult<> walk_refused_animation(Simulation&, std::uint64_t) override { return done("refused"); }
   void walk_lookup_cell(Simulation&, std::uint64_t) override { note("lookup"); }
   void uncloak_cell_contacts(Simulation&, FrameInputs&, std::uint64_t) override { note("uncloak"); }
-  void walk_retry_admission(Simulation&, std::uint64_t) override { note("retry"); }
-  void walk_blocked_delay(Simulation&, std::uint64_t) override { note("blocked delay"); }
+  StepResult<> walk_retry_admission(Simulation&, std::uint64_t) override { return done("retry"); }
+  StepResult<> walk_blocked_delay(Simulation&, std::uint64_t) override { return done("blocked delay"); }
   void request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t) override { note("gate open"); }
   void find_blocking_object(Simulation&, std::uint64_t) override { note("blocker"); }
   void walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t) override { note("override"); }
-  void clear_walk_admission_path(Simulation&, std::uint64_t) override { note("clear path"); }
+  StepResult<> clear_walk_admission_path(Simulation&, std::uint64_t) override { return done("clear path"); }
   void walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { note("stop moving"); }
   void walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t) override { note("scatter or stop"); }
 };

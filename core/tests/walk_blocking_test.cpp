@@ -552,7 +552,7 @@ TEST(WalkBlocking, ScoldNeedsTheLatchAndASound) {
   }
 }
 
-TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
+TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndPassesOnTheirErrors) {
   namespace gm = sim::world::ground_movement;
   {
     // Answer 7: the refusal and the retry run for real.
@@ -561,22 +561,23 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
     f.entity().navigation.path_replay.directions = {4};
     wb::WorldWalkAdmissionHost host(f.inputs, f.request(true), f.services);
     ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, 7, {}, host));
-    EXPECT_FALSE(host.error());
     ASSERT_TRUE(host.retry());
     EXPECT_EQ(std::get<wb::WalkRequest>(*host.retry()).head, (DriveCoord{0, 0, 0}));
     EXPECT_EQ(f.entity().navigation.path_replay.directions, (std::vector<std::uint8_t>{255}));
     EXPECT_EQ(std::get<sim::mission::leaf::InfantryMissionLeaf>(f.entity().mission_leaf).doing, doing::kNone);
   }
   {
-    // A walker that is gone: the refusal's error is kept and ends the
-    // admission, so nothing after it runs.
+    // A walker that is gone: the refusal's error ends the admission and
+    // comes out of it, so nothing after it runs.
     for (const std::uint8_t code : {1, 2, 3, 4, 6, 7}) {
       SCOPED_TRACE(code);
       Fixture f;
       wb::WorldWalkAdmissionHost host(f.inputs, f.request(true), f.services);
-      ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, code, {}, host));
-      ASSERT_TRUE(host.error());
-      EXPECT_EQ(host.error()->message(), "retired Walk refusal owner");
+      const auto admitted = gm::apply_admission(f.world, f.inputs, kWalker, code, {}, host);
+      ASSERT_FALSE(admitted);
+      EXPECT_EQ(admitted.error(),
+                (sim::world::frame_error::FrameAdvanceError{"retired Walk refusal owner", f.world.session.tick, kWalker,
+                                                            f.world.session.binary_frame}));
       EXPECT_TRUE(f.arrival.log.empty());
       EXPECT_FALSE(host.retry());
     }
@@ -589,7 +590,6 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
     f.walk().head = DriveCoord{3 * 256 + 128, 3 * 256 + 128, 0};
     wb::WorldWalkAdmissionHost host(f.inputs, f.request(), f.services);
     ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, 0, {}, host));
-    EXPECT_FALSE(host.error());
     EXPECT_EQ(f.arrival.log, (Lines{"sub-cell dest", "apply"}));
     EXPECT_TRUE(f.walk().animation_moving);
   }
@@ -600,7 +600,6 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
     f.services.batch_takes = true;
     wb::WorldWalkAdmissionHost host(f.inputs, f.request(), f.services);
     ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, 2, {}, host));
-    EXPECT_FALSE(host.error());
     EXPECT_EQ(f.arrival.log, (Lines{"defer 7 1/1"}));
     EXPECT_TRUE(f.entity().navigation.path_runtime.path_blocked);
   }
@@ -612,7 +611,6 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndKeepsTheFirstError) {
     f.entity().navigation.path_replay.cursor = 1;
     wb::WorldWalkAdmissionHost host(f.inputs, f.request(), f.services);
     ASSERT_TRUE(gm::apply_admission(f.world, f.inputs, kWalker, 4, {}, host));
-    EXPECT_FALSE(host.error());
     EXPECT_EQ(f.arrival.log,
               (Lines{"lookup", "blocker", "override", "apply", "clear speed", "stop moving", "apply", "clear head"}));
     EXPECT_EQ(f.entity().navigation.path_replay.directions, (std::vector<std::uint8_t>{4, 255}));

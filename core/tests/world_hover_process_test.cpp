@@ -469,15 +469,16 @@ TEST(WorldHoverProcess, FrameMoveAtTheHeadGoesOnByTheCellCentreStatus) {
   }
 }
 
-TEST(WorldHoverProcess, TheHostKeepsTheFirstErrorOfAWorldStep) {
+TEST(WorldHoverProcess, TheHostPassesOnTheErrorOfAWorldStep) {
   World w(false);
   w.add(centre(3, 3, 0), true, centre(6, 3, 0), {2, 2});
   hp::WorldHoverHost host(w.world, w.inputs, w.services);
   mh::HoverWorld hw{w.world.substrate.store, nullptr, host, 0, 640};
-  mh::hover_move(hw, kHover);
-  ASSERT_TRUE(host.error());
-  EXPECT_EQ(host.error()->cause, "Hover ProcessMovement requires map cells");
-  EXPECT_EQ(host.error()->entity_id, kHover);
+  const auto moved = mh::hover_move(hw, kHover);
+  ASSERT_FALSE(moved);
+  const sim::world::frame_error::FrameAdvanceError expected{"Hover ProcessMovement requires map cells",
+                                                            w.world.session.tick, kHover, w.world.session.binary_frame};
+  EXPECT_EQ(moved.error().message(), expected.message());
 }
 
 }  // namespace more

@@ -497,17 +497,18 @@ void hover_process_tail(HoverWorld& world, std::uint64_t id) {
   if (here.z < wrapping_add(cell_ground(query, cell), kLevelLeptons)) world.host.drop_as_bomb(id);
 }
 
-void hover_move(HoverWorld& world, std::uint64_t id) {
+util::Result<void> hover_move(HoverWorld& world, std::uint64_t id) {
   const auto still_hover = [&] {
     const GameEntity* e = world.store.get(id);
     return e != nullptr && hover(*e) != nullptr;
   };
-  if (!still_hover()) return;
-  world.host.hover_path_and_arrival(id);
-  if (!still_hover()) return;
-  world.host.hover_process_movement(id);
-  if (!still_hover()) return;
+  if (!still_hover()) return {};
+  if (auto ran = world.host.hover_path_and_arrival(id); !ran) return ran;
+  if (!still_hover()) return {};
+  if (auto ran = world.host.hover_process_movement(id); !ran) return ran;
+  if (!still_hover()) return {};
   hover_process_tail(world, id);
+  return {};
 }
 
 }  // namespace sim::movement::hover

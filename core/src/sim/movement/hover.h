@@ -144,9 +144,10 @@ class HoverHost {
   virtual bool trim_path_for_object_navcom(std::uint64_t id, const DriveCoord& toward) = 0;
   virtual bool foot_can_fire_at_target(std::uint64_t id) = 0;
 
-  // The world's path-and-arrival and movement steps of one frame.
-  virtual void hover_path_and_arrival(std::uint64_t id) = 0;
-  virtual void hover_process_movement(std::uint64_t id) = 0;
+  // The world's path-and-arrival and movement steps of one frame; their
+  // error texts are passed on.
+  virtual util::Result<void> hover_path_and_arrival(std::uint64_t id) = 0;
+  virtual util::Result<void> hover_process_movement(std::uint64_t id) = 0;
   // The world's altitude and shove steps, and a fall into water.
   virtual void hover_altitude(std::uint64_t id) = 0;
   virtual void hover_shove(std::uint64_t id) = 0;
@@ -210,7 +211,8 @@ void hover_process_tail(HoverWorld& world, std::uint64_t id);
 // A hover's frame, in this order (it reaches the state hash): the path and
 // arrival step, the movement step, then the tail (altitude, shove, water).
 // Nothing for an object that is not a hover; one that stops being a hover
-// (or is gone) after a step skips the steps after it.
-void hover_move(HoverWorld& world, std::uint64_t id);
+// (or is gone) after a step skips the steps after it. An error of a step
+// ends the frame's move and is passed on.
+util::Result<void> hover_move(HoverWorld& world, std::uint64_t id);
 
 }  // namespace sim::movement::hover

@@ -164,9 +164,10 @@ StepResult<> apply_admission(Simulation& world, FrameInputs& inputs, std::uint64
   }
   switch (code) {
     case 0: {
-      const bool found = host.walk_find_sub_cell_dest(world, inputs, id);
+      const auto found = host.walk_find_sub_cell_dest(world, inputs, id);
+      if (!found) return std::unexpected(found.error());
       if (auto ran = follow_ups(); !ran) return ran;
-      if (found) {
+      if (*found) {
         if (crushing) host.mech_crush_ahead(world, inputs, id);
         host.finish_fresh_head(world, inputs, id);
       } else {
@@ -176,50 +177,41 @@ StepResult<> apply_admission(Simulation& world, FrameInputs& inputs, std::uint64
       return {};
     }
     case 1:
-      host.walk_refused_animation(world, id);
+      if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
       host.walk_lookup_cell(world, id);
       host.uncloak_cell_contacts(world, inputs, id);
-      host.walk_retry_admission(world, id);
-      return {};
+      return host.walk_retry_admission(world, id);
     case 2:
-      host.walk_refused_animation(world, id);
-      host.walk_blocked_delay(world, id);
-      return {};
+      if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
+      return host.walk_blocked_delay(world, id);
     case 3:
-      host.walk_refused_animation(world, id);
+      if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
       host.request_gate_open_for_cell(world, inputs, id);
       host.set_admission_wait(world, id, kAdmissionWait);
       return {};
     case 4:
     case 5:
-      host.walk_refused_animation(world, id);
+      if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
       host.walk_lookup_cell(world, id);
       host.find_blocking_object(world, id);
-      if (facts.retry_allowed) {
-        host.walk_retry_admission(world, id);
-        return {};
-      }
+      if (facts.retry_allowed) return host.walk_retry_admission(world, id);
       host.walk_override_blocker(world, inputs, id);
       if (auto ran = follow_ups(); !ran) return ran;
-      host.clear_walk_admission_path(world, id);
+      if (auto cleared = host.clear_walk_admission_path(world, id); !cleared) return cleared;
       host.clear_walk_speed(world, id);
       host.walk_stop_moving(world, inputs, id);
       if (auto ran = follow_ups(); !ran) return ran;
       host.clear_pending_head(world, id);
       return {};
     case 6:
-      host.walk_refused_animation(world, id);
+      if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
       host.walk_lookup_cell(world, id);
-      if (facts.retry_allowed) {
-        host.walk_retry_admission(world, id);
-        return {};
-      }
+      if (facts.retry_allowed) return host.walk_retry_admission(world, id);
       host.walk_scatter_or_stop(world, inputs, id);
       return follow_ups();
     default:
-      host.walk_refused_animation(world, id);
-      host.walk_retry_admission(world, id);
-      return {};
+      if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
+      return host.walk_retry_admission(world, id);
   }
 }
 

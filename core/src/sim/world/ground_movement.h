@@ -110,23 +110,24 @@ struct AdmissionFacts {
 class WalkAdmissionHost {
  public:
   virtual ~WalkAdmissionHost() = default;
-  // Picks the sub-cell destination; queues follow-ups.
-  virtual bool walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Picks the sub-cell destination; queues follow-ups. An error of this or
+  // any other fallible call ends the admission with it.
+  virtual StepResult<bool> walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void finish_fresh_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void clear_walk_speed(Simulation& world, std::uint64_t id) = 0;
   virtual void clear_pending_head(Simulation& world, std::uint64_t id) = 0;
   virtual void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) = 0;
-  virtual void walk_refused_animation(Simulation& world, std::uint64_t id) = 0;
+  virtual StepResult<> walk_refused_animation(Simulation& world, std::uint64_t id) = 0;
   virtual void walk_lookup_cell(Simulation& world, std::uint64_t id) = 0;
   virtual void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void walk_retry_admission(Simulation& world, std::uint64_t id) = 0;
-  virtual void walk_blocked_delay(Simulation& world, std::uint64_t id) = 0;
+  virtual StepResult<> walk_retry_admission(Simulation& world, std::uint64_t id) = 0;
+  virtual StepResult<> walk_blocked_delay(Simulation& world, std::uint64_t id) = 0;
   virtual void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void find_blocking_object(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
   virtual void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void clear_walk_admission_path(Simulation& world, std::uint64_t id) = 0;
+  virtual StepResult<> clear_walk_admission_path(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
   virtual void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Queues follow-ups.
@@ -134,8 +135,9 @@ class WalkAdmissionHost {
 };
 
 // Acts on an admission code 0 to 7 of the head cell; a code above 7 is the
-// error "Walk Foot+1AC answered outside0..7". A Mech enters with crushing on
-// 0, and on 4 and 5 when its type crushes and the overlay is crushable.
+// error "Walk Foot+1AC answered outside0..7", and the first error of a host
+// call ends it and is passed on. A Mech enters with crushing on 0, and on 4
+// and 5 when its type crushes and the overlay is crushable.
 StepResult<> apply_admission(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::uint8_t code,
                              const AdmissionFacts& facts, WalkAdmissionHost& host);
 

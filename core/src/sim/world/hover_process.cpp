@@ -160,16 +160,18 @@ bool WorldHoverHost::in_track_stop_band(const DriveCoord& location, const DriveC
   return locomotion::track_fresh::track_stop_band(world_.resolved_terrain_grid(), location, destination);
 }
 
-void WorldHoverHost::hover_path_and_arrival(std::uint64_t id) {
-  if (error_) return;
-  if (auto ran = hover_process::hover_path_and_arrival(world_, inputs_, id, 0, services_); !ran) error_ = ran.error();
+util::Result<void> WorldHoverHost::hover_path_and_arrival(std::uint64_t id) {
+  if (auto ran = hover_process::hover_path_and_arrival(world_, inputs_, id, 0, services_); !ran) {
+    return std::unexpected(util::Error(ran.error().message()));
+  }
+  return {};
 }
 
-void WorldHoverHost::hover_process_movement(std::uint64_t id) {
-  if (error_) return;
+util::Result<void> WorldHoverHost::hover_process_movement(std::uint64_t id) {
   if (auto ran = hover_process::hover_process_movement(world_, inputs_, id, true, flags_, services_); !ran) {
-    error_ = ran.error();
+    return std::unexpected(util::Error(ran.error().message()));
   }
+  return {};
 }
 
 void WorldHoverHost::hover_altitude(std::uint64_t id) {
@@ -323,7 +325,6 @@ StepResult<> hover_path_and_arrival(Simulation& world, FrameInputs& inputs, std:
       timer::CdTimer::started(frame, inputs.rules.general.path_delay_ticks());
   const auto answered = *found ? mh::hover_found_path(hw, id) : mh::hover_failed_path(hw, id);
   if (!answered) return std::unexpected(error_at(world, answered.error().message(), id));
-  if (host.error()) return std::unexpected(*host.error());
   return {};
 }
 

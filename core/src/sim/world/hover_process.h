@@ -143,14 +143,12 @@ class HoverProcessServices : public virtual track_marks::TrackMarksServices {
 // the stop band and the hover's own world steps are answered over the
 // world; the rest forwards to the services. The world steps it runs for the
 // hover process (path and arrival at level 0, the cell-centre step with
-// the retry flag) keep their first frame error in error().
+// the retry flag) pass on the full message of their frame error.
 class WorldHoverHost final : public movement::hover::HoverHost {
  public:
   WorldHoverHost(Simulation& world, FrameInputs& inputs, HoverProcessServices& services)
       : world_(world), inputs_(inputs), services_(services) {}
 
-  // The first frame error of a world step run through this host.
-  const std::optional<frame_error::FrameAdvanceError>& error() const { return error_; }
   // The flags the cell-centre steps run through this host left.
   const MoveFlags& flags() const { return flags_; }
 
@@ -187,8 +185,8 @@ class WorldHoverHost final : public movement::hover::HoverHost {
     return services_.trim_path_for_object_navcom(world_, id, toward);
   }
   bool foot_can_fire_at_target(std::uint64_t id) override { return services_.foot_can_fire_at_target(world_, id); }
-  void hover_path_and_arrival(std::uint64_t id) override;
-  void hover_process_movement(std::uint64_t id) override;
+  util::Result<void> hover_path_and_arrival(std::uint64_t id) override;
+  util::Result<void> hover_process_movement(std::uint64_t id) override;
   void hover_altitude(std::uint64_t id) override;
   void hover_shove(std::uint64_t id) override;
   void drop_as_bomb(std::uint64_t id) override { services_.drop_as_bomb(world_, id); }
@@ -197,7 +195,6 @@ class WorldHoverHost final : public movement::hover::HoverHost {
   Simulation& world_;
   FrameInputs& inputs_;
   HoverProcessServices& services_;
-  std::optional<frame_error::FrameAdvanceError> error_;
   MoveFlags flags_;
 };
 

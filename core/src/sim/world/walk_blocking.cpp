@@ -239,90 +239,80 @@ void play_foot_path_scold(const Simulation& world, frame_channel::FrameChannel<f
   sounds.emit(std::move(event));
 }
 
-void WorldWalkAdmissionHost::keep(util::Result<void> result) {
-  if (!result && !error_) error_ = std::move(result.error());
+namespace {
+
+// The admission's error: the operation's text with the walker and the frame.
+frame_error::FrameAdvanceError admission_error(const Simulation& world, std::uint64_t walker,
+                                               const util::Error& cause) {
+  return frame_error::FrameAdvanceError{cause.message(), world.session.tick, walker, world.session.binary_frame};
 }
 
-bool WorldWalkAdmissionHost::walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return false;
+StepResult<> passed_on(const Simulation& world, std::uint64_t walker, util::Result<void> result) {
+  if (!result) return std::unexpected(admission_error(world, walker, result.error()));
+  return {};
+}
+
+}  // namespace
+
+StepResult<bool> WorldWalkAdmissionHost::walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs,
+                                                                 std::uint64_t id) {
   auto found = services_.walk_find_sub_cell_dest(world, inputs, id);
-  if (!found) {
-    keep(std::unexpected(found.error()));
-    return false;
-  }
+  if (!found) return std::unexpected(admission_error(world, id, found.error()));
   return *found;
 }
 void WorldWalkAdmissionHost::mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return;
   services_.mech_crush_ahead(world, inputs, id);
 }
 void WorldWalkAdmissionHost::finish_fresh_head(Simulation& world, FrameInputs&, std::uint64_t id) {
-  if (error_) return;
   if (GameEntity* e = world.substrate.store.get_mut(id)) locomotion::walk_head::finish_fresh_head(*e, frame_of(world));
 }
 void WorldWalkAdmissionHost::clear_walk_speed(Simulation& world, std::uint64_t id) {
-  if (error_) return;
   services_.clear_walk_speed(world, id);
 }
 void WorldWalkAdmissionHost::clear_pending_head(Simulation& world, std::uint64_t id) {
-  if (error_) return;
   services_.clear_pending_head(world, id);
 }
 void WorldWalkAdmissionHost::set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) {
-  if (error_) return;
   services_.set_admission_wait(world, id, frames);
 }
-void WorldWalkAdmissionHost::walk_refused_animation(Simulation& world, std::uint64_t id) {
-  if (error_) return;
-  keep(walk_blocking::walk_refused_animation(world.substrate, id));
+StepResult<> WorldWalkAdmissionHost::walk_refused_animation(Simulation& world, std::uint64_t id) {
+  return passed_on(world, id, walk_blocking::walk_refused_animation(world.substrate, id));
 }
 void WorldWalkAdmissionHost::walk_lookup_cell(Simulation& world, std::uint64_t id) {
-  if (error_) return;
   services_.walk_lookup_cell(world, id);
 }
 void WorldWalkAdmissionHost::uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return;
   services_.uncloak_cell_contacts(world, inputs, id);
 }
-void WorldWalkAdmissionHost::walk_retry_admission(Simulation& world, std::uint64_t id) {
-  if (error_) return;
+StepResult<> WorldWalkAdmissionHost::walk_retry_admission(Simulation& world, std::uint64_t id) {
   WalkRequest request = request_;
   request.walker = id;
   auto answer = walk_blocking::walk_retry_admission(world, request);
-  if (!answer) {
-    keep(std::unexpected(answer.error()));
-    return;
-  }
+  if (!answer) return std::unexpected(admission_error(world, id, answer.error()));
   retry_ = std::move(*answer);
+  return {};
 }
-void WorldWalkAdmissionHost::walk_blocked_delay(Simulation& world, std::uint64_t id) {
-  if (error_) return;
+StepResult<> WorldWalkAdmissionHost::walk_blocked_delay(Simulation& world, std::uint64_t id) {
   WalkRequest request = request_;
   request.walker = id;
-  keep(walk_blocking::walk_blocked_delay(world, inputs_, request, services_));
+  return passed_on(world, id, walk_blocking::walk_blocked_delay(world, inputs_, request, services_));
 }
 void WorldWalkAdmissionHost::request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return;
   services_.request_gate_open_for_cell(world, inputs, id);
 }
 void WorldWalkAdmissionHost::find_blocking_object(Simulation& world, std::uint64_t id) {
-  if (error_) return;
   services_.find_blocking_object(world, id);
 }
 void WorldWalkAdmissionHost::walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return;
   services_.walk_override_blocker(world, inputs, id);
 }
-void WorldWalkAdmissionHost::clear_walk_admission_path(Simulation& world, std::uint64_t id) {
-  if (error_) return;
-  keep(walk_blocking::clear_walk_admission_path(world.substrate, id));
+StepResult<> WorldWalkAdmissionHost::clear_walk_admission_path(Simulation& world, std::uint64_t id) {
+  return passed_on(world, id, walk_blocking::clear_walk_admission_path(world.substrate, id));
 }
 void WorldWalkAdmissionHost::walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return;
   services_.walk_stop_moving(world, inputs, id);
 }
 void WorldWalkAdmissionHost::walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (error_) return;
   services_.walk_scatter_or_stop(world, inputs, id);
 }
 

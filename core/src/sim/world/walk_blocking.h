@@ -163,44 +163,38 @@ class WalkAdmissionServices : public WalkBlockingServices {
 };
 
 // The world's answers to one admission of `request`. The operations above
-// run for real, the others go to the services. The first error is kept for
-// the caller to take after apply_admission; it ends the admission, so every
-// later call does nothing (a sub-cell choice answers false).
+// run for real, the others go to the services. An error carries the
+// walker's id and the frame.
 class WorldWalkAdmissionHost final : public ground_movement::WalkAdmissionHost {
  public:
   WorldWalkAdmissionHost(FrameInputs& inputs, const WalkRequest& request, WalkAdmissionServices& services)
       : inputs_(inputs), request_(request), services_(services) {}
 
-  bool walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<bool> walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void finish_fresh_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void clear_walk_speed(Simulation& world, std::uint64_t id) override;
   void clear_pending_head(Simulation& world, std::uint64_t id) override;
   void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) override;
-  void walk_refused_animation(Simulation& world, std::uint64_t id) override;
+  StepResult<> walk_refused_animation(Simulation& world, std::uint64_t id) override;
   void walk_lookup_cell(Simulation& world, std::uint64_t id) override;
   void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void walk_retry_admission(Simulation& world, std::uint64_t id) override;
-  void walk_blocked_delay(Simulation& world, std::uint64_t id) override;
+  StepResult<> walk_retry_admission(Simulation& world, std::uint64_t id) override;
+  StepResult<> walk_blocked_delay(Simulation& world, std::uint64_t id) override;
   void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void find_blocking_object(Simulation& world, std::uint64_t id) override;
   void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void clear_walk_admission_path(Simulation& world, std::uint64_t id) override;
+  StepResult<> clear_walk_admission_path(Simulation& world, std::uint64_t id) override;
   void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
-  // The first error of an operation, if any.
-  const std::optional<util::Error>& error() const { return error_; }
   // The retry's answer, once walk_retry_admission ran.
   const std::optional<RetryAnswer>& retry() const { return retry_; }
 
  private:
-  void keep(util::Result<void> result);
-
   FrameInputs& inputs_;
   WalkRequest request_;
   WalkAdmissionServices& services_;
-  std::optional<util::Error> error_;
   std::optional<RetryAnswer> retry_;
 };
 
