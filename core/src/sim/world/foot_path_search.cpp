@@ -1,5 +1,7 @@
 #include "sim/world/foot_path_search.h"
 
+#include "sim/world/world_reads.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -35,7 +37,7 @@ constexpr std::string_view kNoPathGrid = "Find_Path core requires PathGrid; no n
 
 util::Error error(std::string_view text) { return util::Error(std::string(text)); }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 std::expected<void, util::Error> apply_follow_ups(Simulation& world, frame_inputs::FrameInputs& inputs) {
   const auto applied = frame_hosts::apply_pending_follow_ups(world, inputs);

@@ -1,5 +1,7 @@
 // The world's hover steps.
 
+#include "sim/world/world_reads.h"
+
 #include "sim/world/hover_process.h"
 
 #include <array>
@@ -51,7 +53,7 @@ constexpr std::uint16_t kMaxCursor = 0xFFFF;
 constexpr std::array<std::array<std::int32_t, 2>, 8> kLeptonSteps = {
     {{0, -256}, {256, -256}, {256, 0}, {256, 256}, {0, 256}, {-256, 256}, {-256, 0}, {-256, -256}}};
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 FrameAdvanceError error_at(const Simulation& world, std::string cause, std::uint64_t id) {
   return FrameAdvanceError{std::move(cause), world.session.tick, id, world.session.binary_frame};

@@ -1,5 +1,7 @@
 #include "sim/world/infantry_destination.h"
 
+#include "sim/world/world_reads.h"
+
 #include <variant>
 
 #include "map/resolved_terrain/native_cell_query.h"
@@ -30,7 +32,7 @@ constexpr std::int32_t kMissionAttack = 1;
 
 ScatterSource source_of(const DriveCoord& c) { return {c.x, c.y, c.z}; }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 std::optional<std::int32_t> infantry_doing(const GameEntity& object) {
   const auto* leaf = std::get_if<mission::leaf::InfantryMissionLeaf>(&object.mission_leaf);
@@ -97,10 +99,7 @@ util::Result<bool> null_destination(Simulation& world, FrameInputs& inputs, std:
 const rules::object_type::ObjectType* object_type_of(const Simulation& world, const FrameInputs& inputs,
                                                      std::uint64_t id) {
   const GameEntity* object = world.substrate.store.get(id);
-  if (object == nullptr || !world.interner.issued(object->type_ref)) return nullptr;
-  const auto category =
-      rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(object->category));
-  return inputs.rules.object_in_category(static_cast<std::uint32_t>(category), world.interner.name(object->type_ref));
+  return object == nullptr ? nullptr : world_reads::object_type_of(world, inputs.rules, *object);
 }
 
 bool same_target(const Simulation& world, const std::optional<NavTargetRef>& current, const NavTargetRef& target) {
@@ -110,9 +109,7 @@ bool same_target(const Simulation& world, const std::optional<NavTargetRef>& cur
 }
 
 util::Result<void> apply_follow_ups(Simulation& world, FrameInputs& inputs) {
-  auto applied = frame_hosts::apply_pending_follow_ups(world, inputs);
-  if (!applied) return util::fail("{}", applied.error().cause);
-  return {};
+  return world_reads::apply_follow_ups(world, inputs);
 }
 
 util::Result<DriveCoord> target_coordinate(const Simulation& world, InfantryDestinationServices& services,

@@ -1,5 +1,7 @@
 #include "sim/world/infantry_turn.h"
 
+#include "sim/world/world_reads.h"
+
 #include <cstdlib>
 #include <variant>
 
@@ -46,7 +48,7 @@ const GameEntity* live(const Simulation& world, std::uint64_t id) {
   return object != nullptr && object->is_object_alive() ? object : nullptr;
 }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 const mission::leaf::InfantryMissionLeaf* leaf_of(const GameEntity& object) {
   return std::get_if<mission::leaf::InfantryMissionLeaf>(&object.mission_leaf);

@@ -1,5 +1,7 @@
 #include "sim/world/path_searches.h"
 
+#include "sim/world/world_reads.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -78,7 +80,7 @@ bool searchable(const Simulation& world, const PathSearchesServices& services) {
   return services.path_grid() != nullptr && services.has_overlay_grid() && world.resolved_terrain_grid() != nullptr;
 }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 // Whether the mover's search reads its navigation target: Enter and Eaten
 // for vehicles; the infantry-type test for infantry, where a type that is

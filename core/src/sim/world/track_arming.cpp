@@ -1,5 +1,7 @@
 // Drive-track arming on the world.
 
+#include "sim/world/world_reads.h"
+
 #include "sim/world/track_arming.h"
 
 #include <array>
@@ -52,7 +54,7 @@ constexpr std::uint8_t kSecondBlocker = 12;
 
 util::Error error(std::string_view text) { return util::Error(std::string(text)); }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -79,9 +81,7 @@ TrackCell cell_of(const DriveCoord& at) {
 }
 
 util::Result<void> follow_ups(Simulation& world, FrameInputs& inputs) {
-  auto applied = frame_hosts::apply_pending_follow_ups(world, inputs);
-  if (!applied) return std::unexpected(util::Error(applied.error().cause));
-  return {};
+  return world_reads::apply_follow_ups(world, inputs);
 }
 
 const rules::object_type::ObjectType* type_of(const Simulation& world, const rules::ruleset::RuleSet& rules,

@@ -1,5 +1,7 @@
 // Raw occupation marks of vehicles and aircraft, and the train smash.
 
+#include "sim/world/world_reads.h"
+
 #include "sim/world/track_marks.h"
 
 #include "map/bridge_facts.h"
@@ -86,13 +88,7 @@ std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id,
 
 const rules::object_type::ObjectType* object_type_of(const Simulation& world, const GameEntity& e,
                                                      const rules::ruleset::RuleSet& rules) {
-  if (!world.interner.issued(e.type_ref)) return nullptr;
-  const auto category =
-      rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(e.category));
-  const auto handle =
-      rules.type_handle_in_category(static_cast<std::uint32_t>(category), world.interner.name(e.type_ref));
-  if (!handle || handle->index >= rules.objects.size()) return nullptr;
-  return &rules.objects[handle->index];
+  return world_reads::object_type_of(world, rules, e);
 }
 
 std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices&, const MarkPlace& place,

@@ -1,5 +1,7 @@
 // A walker's refused and finished steps on the world.
 
+#include "sim/world/world_reads.h"
+
 #include "sim/world/walk_blocking.h"
 
 #include <algorithm>
@@ -26,7 +28,7 @@ using rules::locomotor_type::LocomotorKind;
 
 util::Error error(std::string_view text) { return util::Error(std::string(text)); }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 bool walk_family(const GameEntity& e) {
   return e.locomotor && (e.locomotor->kind == LocomotorKind::Walk || e.locomotor->kind == LocomotorKind::Mech);
@@ -74,9 +76,7 @@ bool step_at_cursor(const components::FootPathQueue& path) {
 }
 
 util::Result<void> follow_ups(Simulation& world, FrameInputs& inputs) {
-  auto applied = frame_hosts::apply_pending_follow_ups(world, inputs);
-  if (!applied) return std::unexpected(util::Error(applied.error().cause));
-  return {};
+  return world_reads::apply_follow_ups(world, inputs);
 }
 
 }  // namespace

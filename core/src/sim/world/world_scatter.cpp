@@ -1,5 +1,7 @@
 #include "sim/world/world_scatter.h"
 
+#include "sim/world/world_reads.h"
+
 #include <variant>
 
 #include "map/resolved_terrain/native_cell_query.h"
@@ -31,7 +33,7 @@ const GameEntity* live(const Simulation& world, std::uint64_t id) {
   return object != nullptr && object->is_object_alive() ? object : nullptr;
 }
 
-std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+using world_reads::frame_of;
 
 bool scatter_ability_of(const GameEntity& object, const rules::object_type::ObjectType& type) {
   return movement::scatter::has_scatter_ability(object.veterancy_rank_value(), type.veteran_abilities,
