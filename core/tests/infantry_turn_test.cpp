@@ -521,3 +521,22 @@ TEST(InfantryTurn, AStoppedMoverIsSentBackToItsTargetAtFullSpeed) {
 }
 
 }  // namespace
+
+TEST(InfantryTurn, ACrashImpactSetsACrashableManOnTheGroundThroughTheWorldsHost) {
+  TurnWorld w;
+  auto cells = path_grid_support::open_cells(8, 8);
+  cells[3 * 8 + 3].level = 2;
+  w.world.resolved_terrain = map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(8, 8, std::move(cells));
+  w.man().position.exact_z_leptons = 900;
+  sim::world::infantry_turn::WorldInfantryActionHost host(w.world, w.inputs, w.fake);
+  EXPECT_FALSE(host.cell_deck_level(kMan));
+  EXPECT_FALSE(host.cell_bridge_flag(kMan));
+
+  sim::movement::infantry_action::infantry_crash_impact(host, kMan);
+  EXPECT_EQ(w.object(kMan).position.exact_z_leptons, 900) << "a type that is not Crashable stays where it is";
+
+  w.trooper_type().movement.crashable = true;
+  sim::movement::infantry_action::infantry_crash_impact(host, kMan);
+  EXPECT_EQ(w.object(kMan).position.exact_z_leptons, 2 * 104);
+  EXPECT_EQ(w.leaf().doing, sim::movement::infantry_action::doing::kAirDeathFinish);
+}

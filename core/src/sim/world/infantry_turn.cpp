@@ -1,5 +1,7 @@
 #include "sim/world/infantry_turn.h"
 
+#include "sim/locomotion/track_fresh.h"
+
 #include "sim/world/world_reads.h"
 
 #include <cstdlib>
@@ -429,20 +431,32 @@ bool WorldInfantryActionHost::crashable(std::uint64_t id) const {
 
 bool WorldInfantryActionHost::has_map_cells() const { return world_.resolved_terrain.has_value(); }
 
-std::optional<std::int32_t> WorldInfantryActionHost::cell_deck_level(std::uint64_t) const {
-  util::invariant_failed("the action turn asks no deck level");
+std::optional<std::int32_t> WorldInfantryActionHost::cell_deck_level(std::uint64_t id) const {
+  const GameEntity* e = world_.substrate.store.get(id);
+  if (e == nullptr || !world_.resolved_terrain) return std::nullopt;
+  const auto levels = locomotion::track_fresh::track_cell_levels(
+      &*world_.resolved_terrain, static_cast<std::int16_t>(e->position.rx), static_cast<std::int16_t>(e->position.ry));
+  if (!levels || levels->has_deck == 0) return std::nullopt;
+  return levels->deck_level;
 }
 
-bool WorldInfantryActionHost::cell_bridge_flag(std::uint64_t) const {
-  util::invariant_failed("the action turn asks no cell bridge flag");
+bool WorldInfantryActionHost::cell_bridge_flag(std::uint64_t id) const {
+  const GameEntity* e = world_.substrate.store.get(id);
+  if (e == nullptr || !world_.resolved_terrain) return false;
+  // Read through the cell lookup: a miss stamps the shared dummy cell.
+  const auto query = ::map::resolved_terrain::native_cell::NativeCellQuery::canonical(*world_.resolved_terrain);
+  return (query.flags(query.lookup(e->position.rx, e->position.ry)) & 0x100u) != 0;
 }
 
-void WorldInfantryActionHost::set_object_z(std::uint64_t, std::int32_t) {
-  util::invariant_failed("the action turn sets no object height");
+void WorldInfantryActionHost::set_object_z(std::uint64_t id, std::int32_t z) {
+  if (GameEntity* e = world_.substrate.store.get_mut(id)) e->position.exact_z_leptons = z;
 }
 
-void WorldInfantryActionHost::set_object_height(std::uint64_t, std::int32_t) {
-  util::invariant_failed("the action turn sets no object height");
+void WorldInfantryActionHost::set_object_height(std::uint64_t id, std::int32_t height) {
+  // On the ground with the extra height.
+  if (GameEntity* e = world_.substrate.store.get_mut(id)) {
+    e->position.set_height(false, height, world_.resolved_terrain_grid(), nullptr);
+  }
 }
 
 std::int32_t WorldInfantryActionHost::stage(std::uint64_t id) const {
