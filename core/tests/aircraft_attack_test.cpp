@@ -288,6 +288,23 @@ TEST(AircraftAttack, ApproachFaceTurnsTowardTheCentreFarAndTheTargetNear) {
   }
 }
 
+TEST(AircraftAttack, ApproachFaceMakesTheTurretFromTheBodysEndValue) {
+  // The body is half way through a turn from 0 to 0x4000: the new turret
+  // starts from the turn's end value, not from where the body is now.
+  AttackWorld w;
+  auto& e = w.aircraft();
+  e.navigation.nav_com = NavTargetRef::object(kVictim);
+  e.body_facing = sim::movement::facing_class::FacingClass{25, 0x4000, 0, 10, 0x0666};
+  ASSERT_NE(e.body_facing.reached(30), 0x4000);
+  w.services.distance = 100;
+  w.services.target_coords = DriveCoord{1000, 3000, 0};
+  (void)w.face();
+  const auto& turret = *w.find(kAircraft)->barrel_facing;
+  EXPECT_EQ(turret.prev, 0x4000);
+  EXPECT_EQ(turret.rot_per_frame, 0x0666);
+  EXPECT_EQ(turret.start_frame, std::optional<std::uint32_t>(30));
+}
+
 TEST(AircraftAttack, ApproachFaceWithoutNavComReengages) {
   AttackWorld w;
   w.aircraft();

@@ -155,8 +155,8 @@ TEST(AircraftEnter, DeliverCargoHandsTheFirstMemberOverOrKeepsIt) {
            DeliveryCase{"contact accepts",
                         kPad,
                         1,
-                        {"radio 1 3 3", "radio 2 3 2", "limbo 2", "chain 1 2 0x3ff", "raw 1 false", "unload 1",
-                         "discover 1 7,7", "raw 1 true", "queue 1 2 false 30"}},
+                        {"radio 1 3 3", "radio 2 3 2", "limbo 2", "chain 1 2 0x3ff", "raw 1 false", "track 1",
+                         "unload 1", "discover 1 7,7", "raw 1 true", "track 1", "queue 1 2 false 30"}},
        }) {
     EnterWorld w;
     auto& e = w.aircraft("LIFTER", 7 * 256 + 10, 7 * 256 + 10);

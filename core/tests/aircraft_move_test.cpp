@@ -165,16 +165,16 @@ TEST(AircraftMove, MarkPlacesOnceAndLiftsAgain) {
   host.mark(true);
   EXPECT_TRUE(w.object(kCarryall).lifecycle.cell_marked);
   EXPECT_TRUE(w.world.substrate.occupancy.contains_entity(2, 5, kCarryall));
-  EXPECT_EQ(w.services.log, (Log{"discover 1 2,5", "raw 1 true"}));
+  EXPECT_EQ(w.services.log, (Log{"discover 1 2,5", "raw 1 true", "track 1"}));
 
   // Already marked: nothing changes.
   host.mark(true);
-  EXPECT_EQ(w.services.log.size(), 2u);
+  EXPECT_EQ(w.services.log.size(), 3u);
 
   host.mark(false);
   EXPECT_FALSE(w.object(kCarryall).lifecycle.cell_marked);
   EXPECT_FALSE(w.world.substrate.occupancy.contains_entity(2, 5, kCarryall));
-  EXPECT_EQ(w.services.log.back(), "raw 1 false");
+  EXPECT_EQ(w.services.log, (Log{"discover 1 2,5", "raw 1 true", "track 1", "raw 1 false", "track 1"}));
 }
 
 TEST(AircraftMove, MarkLeavesAnAircraftInLimboAlone) {
