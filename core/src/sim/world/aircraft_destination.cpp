@@ -188,7 +188,7 @@ StepResult<Docking> decide_docking(Simulation& world, std::uint64_t id, std::uin
     return Docking::GoOn;
   }
 
-  if (slots_full(*building)) {
+  if (slots_full(*building) && !holds(*building, id)) {
     set_archive(live(world, id, "an entering aircraft"), archive_building);
     if (helipad) {
       const auto bay = services.find_docking_bay(world, inputs, id);

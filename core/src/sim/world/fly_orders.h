@@ -105,7 +105,8 @@ bool fly_power_off(Simulation& world, FrameInputs& inputs, std::uint64_t id, Fly
 // Stops a moving aircraft: queues the stop at cell (0, 0), otherwise the
 // destination of the nearest friendly airfield (Attack mission) or of the
 // attack cell near its cell, brought onto the playfield edge when it may
-// not leave the map. Always true.
+// not leave the map. An empty answer is queued as the destination none,
+// which clears it. Always true.
 bool fly_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id, FlyOrderServices& services);
 
 // Starts the landing of a Fly object, unless the planning layer starts its
@@ -131,7 +132,9 @@ bool move_air_coordinate(Simulation& world, FrameInputs& inputs, std::uint64_t i
                          const std::optional<PathTimers>& timers, FlyOrderServices& services);
 
 // The move-to of any aircraft-like object by its locomotor kind: the
-// jumpjet order, the rocket move-to, else the air coordinate.
+// jumpjet order, the rocket move-to, else the air coordinate. True for a
+// jumpjet or rocket, which take the order themselves; false for an object
+// not in the store.
 bool aircraft_locomotor_move_to(Simulation& world, FrameInputs& inputs, std::uint64_t id, const DriveCoord& coordinate,
                                 FlyOrderServices& services);
 
