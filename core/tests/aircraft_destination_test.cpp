@@ -329,6 +329,17 @@ TEST(AircraftDestination, ADockingRequestToAnAirfieldWithRoom) {
   }
 }
 
+TEST(AircraftDestination, AFullAirfieldThatHoldsTheAircraftIsAskedToDock) {
+  Fixture f;
+  f.airfield(true, false, false);
+  f.contacts(kField, {kPlane});
+  f.services.replies[{kPlane, kField, 14}] = 1;
+  ASSERT_TRUE(f.assign(NavTargetRef::object(kField)));
+  EXPECT_EQ(f.services.log, std::vector<std::string>{"radio 5 to 40: 14"});
+  EXPECT_FALSE(f.entity(kPlane).pending_entry.id);
+  EXPECT_EQ(f.nav_com(), NavTargetRef::object(kField));
+}
+
 TEST(AircraftDestination, ARefusedPadWithoutNavComIsRememberedAsArchive) {
   Fixture f;
   f.airfield(false, true, false);
