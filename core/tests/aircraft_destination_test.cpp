@@ -195,6 +195,14 @@ TEST(AircraftDestination, NoTargetOrAHighFlyingOneClearsTheNavCom) {
   }
 }
 
+TEST(AircraftDestination, AnAircraftNoLongerStoredIsLeftAlone) {
+  Fixture f;
+  EXPECT_TRUE(f.assign(NavTargetRef::cell(8, 8)));
+  EXPECT_TRUE(f.assign(std::nullopt));
+  EXPECT_TRUE(f.services.log.empty());
+  EXPECT_TRUE(f.services.follow_ups.empty());
+}
+
 TEST(AircraftDestination, ARefusedStartLeavesTheNavComAlone) {
   Fixture f;
   f.plane().navigation.nav_com = NavTargetRef::cell(3, 3);

@@ -264,10 +264,11 @@ StepResult<> assign_aircraft_destination(Simulation& world, std::uint64_t id, co
   const GameEntity* named = object != nullptr ? world.substrate.store.get(object->id) : nullptr;
   if (named != nullptr && flying_high(world, inputs, *named)) return clear_destination(world, id, inputs, services);
 
-  std::optional<NavTargetRef> destination = target;
+  // A destination follow-up may outlive its aircraft: nothing to do then.
   const GameEntity* aircraft = world.substrate.store.get(id);
-  const bool entering =
-      aircraft != nullptr && (aircraft->mission.current_or_queued() == kEnter || aircraft->mission.queued == kEnter);
+  if (aircraft == nullptr) return {};
+  std::optional<NavTargetRef> destination = target;
+  const bool entering = aircraft->mission.current_or_queued() == kEnter || aircraft->mission.queued == kEnter;
   if (entering && named != nullptr && named->category == EntityCategory::Structure) {
     auto docking = decide_docking(world, id, object->id, destination, inputs, services);
     if (!docking) return std::unexpected(docking.error());
