@@ -34,18 +34,26 @@ struct Fixture : FlyWorld {
 };
 
 TEST(FlyOrders, PowerOffOfAMovingFlyerSpinsBySidesOfTheSecondDraw) {
-  for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+  // The side draw's boundary: below 50 turns left.
+  for (const std::int32_t wanted : {49, 50}) {
     Fixture f;
-    f.world.initialize_random_number_system(static_cast<std::uint32_t>(seed));
     f.type(ObjectCategory::Aircraft, "Kestrel");
     f.plane();
+    std::int32_t rate = 0;
+    std::int32_t side = -1;
+    while (side != wanted) {
+      sim::rng::SimRng ahead = f.world.scenario_rng;
+      rate = ahead.next_range_i32_inclusive(20, 30);
+      side = ahead.next_range_i32_inclusive(0, 99);
+      if (side != wanted) f.world.scenario_rng.next_u32();
+    }
     sim::rng::SimRng expected = f.world.scenario_rng;
-    const std::int32_t rate = expected.next_range_i32_inclusive(20, 30);
-    const std::int32_t side = expected.next_range_i32_inclusive(0, 99);
+    expected.next_range_i32_inclusive(20, 30);
+    expected.next_range_i32_inclusive(0, 99);
 
     EXPECT_TRUE(fo::fly_power_off(f.world, f.inputs, kPlane, f.services));
     EXPECT_TRUE(f.fly(kPlane).spinning);
-    EXPECT_EQ(f.fly(kPlane).spin_rate, side < 50 ? -rate : rate) << seed;
+    EXPECT_EQ(f.fly(kPlane).spin_rate, wanted == 49 ? -rate : rate);
     EXPECT_GE(rate, 20);
     EXPECT_LE(rate, 30);
     EXPECT_EQ(f.world.scenario_rng.state(), expected.state());
