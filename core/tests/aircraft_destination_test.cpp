@@ -475,7 +475,7 @@ TEST(AircraftDestination, DummyCellCleanUpNeedsATerrainGrid) {
   EXPECT_EQ(f.nav_com(), NavTargetRef::cell(40, 3));
 }
 
-TEST(AircraftDestinationDeath, ARefusedDummyCellClearingStops) {
+TEST(AircraftDestinationDeathTest, ARefusedDummyCellClearingStops) {
   Fixture f;
   f.plane().navigation.nav_com = NavTargetRef::cell(40, 3);
   f.services.clears_target = false;
@@ -483,7 +483,7 @@ TEST(AircraftDestinationDeath, ARefusedDummyCellClearingStops) {
                "live aircraft clears its dummy-cell target");
 }
 
-TEST(AircraftDestinationDeath, MissingAircraftStopsTheDispatch) {
+TEST(AircraftDestinationDeathTest, MissingAircraftStopsTheDispatch) {
   Fixture f;
   EXPECT_DEATH((void)ad::aircraft_exit(f.world, kPlane, f.inputs, f.services), "aircraft dispatch");
   EXPECT_DEATH((void)ad::aircraft_mission_hunt(f.world, kPlane, f.inputs, f.services), "aircraft dispatch");
