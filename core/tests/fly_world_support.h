@@ -5,7 +5,7 @@
 // and objects placed at cell centres and marked in the occupancy.
 // Map rows: '.' open ground that tracks cross at cost 1, '#' rock, 'b' an
 // open cell under a high-bridge deck whose level is not set, 'B' one under
-// a deck of level 4.
+// a deck of level 6.
 
 #include <cstdint>
 #include <string>
@@ -53,7 +53,7 @@ inline map::resolved_terrain::grid::ResolvedTerrainGrid grid_of(const std::vecto
       if (c == 'b' || c == 'B') cell.bridge_facts.raw_flags = 0x100;
       if (c == 'B') {
         cell.bridge_facts.raw_flags |= 0x80;
-        cell.bridge_facts.fixed_deck_level = 4;
+        cell.bridge_facts.fixed_deck_level = 6;
       }
     }
   }
