@@ -262,7 +262,13 @@ std::optional<NavTargetRef> aircraft_find_fire_location(const Simulation& world,
 
   const bool discovery = discovery_filter_on(world, *e, services);
   std::optional<LandingCellClaims> claims;
-  for (std::int64_t d = std::int64_t{range} - kLeptonsPerCell; d > kInnermostRing; d -= kLeptonsPerCell) {
+  // Rings so wide that a point leaves the 32-bit lepton range name no cell;
+  // the search starts at the first ring inside it.
+  std::int64_t d = std::int64_t{range} - kLeptonsPerCell;
+  const std::int64_t widest =
+      std::int64_t{INT32_MAX} - std::max(std::abs(std::int64_t{centre->x}), std::abs(std::int64_t{centre->y}));
+  if (d > widest) d -= (d - widest + kLeptonsPerCell - 1) / kLeptonsPerCell * kLeptonsPerCell;
+  for (; d > kInnermostRing; d -= kLeptonsPerCell) {
     RingChoice ring;
     for (std::int32_t i = 0; i < kFireDirections; ++i) {
       const auto q = util::native_trig::facing_step_world_xy(
