@@ -189,16 +189,17 @@ TEST(AircraftFireLocation, FilterAndRingsFollowTheRules) {
     std::int32_t range;
     std::int32_t mode;
     bool mission_only;
-    std::optional<CellXy> expected;
+    bool filtered;
   };
-  // Only cell (8, 11) is seen; the nearest to the south is (10, 12).
+  // Only cell (8, 11) is seen. Unfiltered, the nearest to the south is
+  // (10, 12), which replaced (11, 12) just before it.
   const Case cases[] = {
-      {"filter on", 768, 0, false, CellXy{8, 11}},
-      {"network mode turns it off", 768, 1, false, CellXy{10, 12}},
-      {"second network mode", 768, 2, false, CellXy{10, 12}},
-      {"mission-only aircraft", 768, 0, true, CellXy{10, 12}},
+      {"filter on", 768, 0, false, true},
+      {"network mode turns it off", 768, 1, false, false},
+      {"second network mode", 768, 2, false, false},
+      {"mission-only aircraft", 768, 0, true, false},
       // 1024: the ring of 768 comes first and is all unseen, 512 follows.
-      {"an empty ring draws nothing and goes inward", 1024, 0, false, CellXy{8, 11}},
+      {"an empty ring draws nothing and goes inward", 1024, 0, false, true},
   };
   for (const Case& c : cases) {
     World w;
@@ -210,14 +211,10 @@ TEST(AircraftFireLocation, FilterAndRingsFollowTheRules) {
     w.entity(kAircraft).seldom->mission_only = c.mission_only;
     auto copy = w.world.scenario_rng;
     const bool high = copy.next_range_i32_inclusive(0, 99) >= 50;
-    const auto found = w.fire_location(NavTargetRef::cell(10, 10));
-    ASSERT_TRUE(found) << c.name;
-    if (c.mode == 0 && !c.mission_only) {
-      EXPECT_EQ(*found, NavTargetRef::cell(8, 11)) << c.name;
-    } else {
-      // The nearest is (10, 12), replacing (11, 12) just before it.
-      EXPECT_EQ(*found, high ? NavTargetRef::cell(11, 12) : NavTargetRef::cell(10, 12)) << c.name;
-    }
+    const auto expected = c.filtered ? NavTargetRef::cell(8, 11)
+                          : high     ? NavTargetRef::cell(11, 12)
+                                     : NavTargetRef::cell(10, 12);
+    EXPECT_EQ(w.fire_location(NavTargetRef::cell(10, 10)), expected) << c.name;
     EXPECT_EQ(w.world.scenario_rng.state(), copy.state()) << c.name;
   }
 }
