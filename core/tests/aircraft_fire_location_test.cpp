@@ -441,6 +441,27 @@ TEST(AircraftAttackCell, SearchesRingsAroundATakenCell) {
   EXPECT_EQ(ring_of(*far), 2);
 }
 
+TEST(AircraftAttackCell, EachRingFirstComparesWithCellZero) {
+  // The target is an unmarked tank on cell (0, 0) that another aircraft
+  // claims; cell (0, 0) itself would do, but ring 0 skips it as equal to
+  // the ring's starting comparison.
+  World w;
+  w.aircraft(20, 2);
+  w.add(2, EntityCategory::Unit, 0, 0, "TANK").lifecycle.cell_marked = false;
+  w.world.substrate.occupancy.remove_on_layer(0, 0, 2, sim::movement::locomotor::MovementLayer::Ground);
+  w.add(3, EntityCategory::Aircraft, 22, 2, "AIRA");
+  w.head_for(3, NavTargetRef::object(2));
+  const auto found = w.attack_cell(NavTargetRef::object(2));
+  ASSERT_TRUE(found);
+  const auto& cell = std::get<NavTargetRef::Cell>(found->value);
+  EXPECT_NE(*found, NavTargetRef::cell(0, 0));
+  EXPECT_LE(std::max(std::abs(static_cast<std::int16_t>(cell.rx)), std::abs(static_cast<std::int16_t>(cell.ry))), 1);
+
+  // A missing aircraft gets the target back.
+  w.world.substrate.store.remove(kAircraft);
+  EXPECT_EQ(w.attack_cell(NavTargetRef::object(2)), NavTargetRef::object(2));
+}
+
 TEST(AircraftAttackCell, WithoutBoundsMakesAllDrawsAndGivesTheTarget) {
   World w(true, false);
   w.aircraft(2, 2);

@@ -163,8 +163,8 @@ bool aircraft_nav_cell_free(const Simulation& world, const rules::ruleset::RuleS
 
 // A free cell near the target where the aircraft may hover or land, or the
 // target unchanged: without a search while `scenario_init` is not zero or
-// the aircraft's team moves outside the playfield, when the target's own
-// cell is free, and after 32 rings without a cell. Each ring draws once
+// the aircraft's team moves outside the playfield, for a missing aircraft,
+// when the target's own cell is free, and after 32 rings without a cell. Each ring draws once
 // from `rng`; without playfield bounds the 32 draws are made and the target
 // comes back.
 std::optional<NavTargetRef> aircraft_find_attack_cell(const Simulation& world, const rules::ruleset::RuleSet& rules,
