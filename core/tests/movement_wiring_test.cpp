@@ -20,6 +20,7 @@
 #include "sim/movement/foot_mark.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
+#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/track_marks.h"
 #include "sim/world/unit_destination.h"
@@ -127,10 +128,15 @@ struct Field {
     return taken.value_or(false);
   }
 
-  // One frame of the tank's movement step.
+  // One frame: with batching on, the object pass first answers the waiting
+  // path searches; then the tank's movement step.
   void step() {
     ++world.session.binary_frame;
     mw::WorldMovement movement(world, inputs, neighbours);
+    if (world.path_batch) {
+      const sim::world::target_scans::BatchedWorkHost<int>::SideWork none;
+      sim::world::path_searches::answer_path_searches_within<int>(world, rules, {}, none, movement.services);
+    }
     auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, kTank, movement.hosts());
     ASSERT_TRUE(moved) << moved.error().message();
   }
@@ -164,9 +170,12 @@ struct Drive {
   std::vector<Cell> cells;
   std::uint64_t digest = 0;
   int frames = 0;
+  // A path came from the batch's answers.
+  bool batch_answered = false;
 };
 
-Drive drive(Field& field, Cell from, Cell to, int frame_limit) {
+Drive drive(Field& field, Cell from, Cell to, int frame_limit, bool batched = false) {
+  if (batched) sim::world::path_searches::batch_path_searches(field.world);
   field.add_tank(from);
   EXPECT_TRUE(field.order(to));
   Drive run;
@@ -174,6 +183,7 @@ Drive drive(Field& field, Cell from, Cell to, int frame_limit) {
   for (; run.frames < frame_limit && field.cell() != to; ++run.frames) {
     field.step();
     if (::testing::Test::HasFailure()) break;
+    run.batch_answered = run.batch_answered || (field.world.path_batch && field.world.path_batch->stats.answered > 0);
     const Cell now = field.cell();
     EXPECT_FALSE(field.neighbours.paths.wall(now.first, now.second)) << fmt::format("{},{}", now.first, now.second);
     EXPECT_TRUE(neighbouring(run.cells.back(), now));
@@ -196,19 +206,23 @@ Drive drive(Field& field, Cell from, Cell to, int frame_limit) {
 }
 
 TEST(MovementWiring, AnOrderedTankDrivesAroundTheWallToItsCell) {
-  Field field;
-  const Drive run = drive(field, {2, 3}, {9, 3}, 600);
-  ASSERT_EQ(field.cell(), (Cell{9, 3})) << "after " << run.frames << " frames";
-  // Around the wall's end: down to the gap and back up, never through it.
-  bool through_gap = false;
-  for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
-  EXPECT_TRUE(through_gap);
-  EXPECT_LT(run.cells.size(), 24u);
-  // At rest it is listed and raw-marked in its cell alone.
-  for (int i = 0; i < 30; ++i) field.step();
-  EXPECT_EQ(field.cell(), (Cell{9, 3}));
-  EXPECT_EQ(field.listed_cells(), (std::set<Cell>{{9, 3}}));
-  EXPECT_EQ(field.raw_cells(), (std::set<Cell>{{9, 3}}));
+  // Searched at once, or waiting in the path batch for the next pass.
+  for (const bool batched : {false, true}) {
+    Field field;
+    const Drive run = drive(field, {2, 3}, {9, 3}, 600, batched);
+    ASSERT_EQ(field.cell(), (Cell{9, 3})) << "after " << run.frames << " frames, batched " << batched;
+    EXPECT_EQ(run.batch_answered, batched);
+    // Around the wall's end: down to the gap and back up, never through it.
+    bool through_gap = false;
+    for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+    EXPECT_TRUE(through_gap);
+    EXPECT_LT(run.cells.size(), 24u);
+    // At rest it is listed and raw-marked in its cell alone.
+    for (int i = 0; i < 30; ++i) field.step();
+    EXPECT_EQ(field.cell(), (Cell{9, 3}));
+    EXPECT_EQ(field.listed_cells(), (std::set<Cell>{{9, 3}}));
+    EXPECT_EQ(field.raw_cells(), (std::set<Cell>{{9, 3}}));
+  }
 }
 
 TEST(MovementWiring, TheSameOrderGivesTheSameWorld) {
