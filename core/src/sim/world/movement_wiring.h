@@ -502,7 +502,9 @@ class MovementNeighbours {
   // Sets or clears the piggyback mark of the first Walk locomotor in the
   // object's chain (the active one, then the stashed ones in order).
   virtual void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) = 0;
-  // Hover: whether the hover step yields a move (kept for hover_move).
+  // Hover: whether the hover step yields a move (kept for hover_move). The
+  // three hover steps belong to the world module hover_process; they come
+  // here until its services are wired.
   virtual bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
                                                                    std::uint64_t id) = 0;
@@ -520,7 +522,8 @@ class MovementNeighbours {
   virtual bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Then the fly phase's completion (with health above 0) and the playfield
   // latch. Queues follow-ups.
-  // Served by the world module fly_process and fly_landing once it is built.
+  // Served by the world modules fly_process and fly_landing once they are
+  // built.
   virtual void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The display layer of the object as registered; none when not found.
   virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
@@ -578,6 +581,8 @@ class MovementNeighbours {
   virtual void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The walk and mech steps of the ground mover; they belong to the walk
+  // blocking and mech modules and come here until their services are wired.
   // The mech head step: kMechNoHeadStep when there is none, kMechHeadStayed
   // when the head stayed, anything else when a head step was taken; the
   // step is kept for run_completed_walk_step.
