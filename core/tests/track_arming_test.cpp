@@ -137,6 +137,9 @@ TEST(TrackArming, AStraightAcceptStartsTheTrackOneCellOn) {
   EXPECT_EQ(f.progress()->cursor, 0u);
   EXPECT_EQ(f.unit().navigation.path_replay.cursor, 1);
   EXPECT_EQ(f.unit().locomotor->drive_straight(), false);
+  // The track heads for the centre of the cell it leads into.
+  EXPECT_EQ(f.unit().locomotor->track_head(false).value_or(std::nullopt),
+            (DriveCoord{6 * 256 + 128, 5 * 256 + 128, 0}));
 }
 
 TEST(TrackArming, TurningBackRunsTheStraightEntry) {
@@ -182,6 +185,10 @@ TEST(TrackArming, ATurningTrackTestsItsSecondCell) {
     if (c.result) {
       EXPECT_EQ(f.progress()->turn_index, c.selector) << c.answers.size();
       EXPECT_TRUE(f.unit().seldom->runtime_bridge_transition.pending_mismatch == (c.selector == kTurn));
+      // The turn heads for its second cell, the straight track for the next.
+      const DriveCoord head = c.selector == kTurn ? DriveCoord{7 * 256 + 128, 6 * 256 + 128, 0}
+                                                  : DriveCoord{6 * 256 + 128, 5 * 256 + 128, 0};
+      EXPECT_EQ(f.unit().locomotor->track_head(false).value_or(std::nullopt), head) << c.answers.size();
     } else {
       EXPECT_EQ(f.services.log.back(), "defer 2/0");
     }

@@ -14,6 +14,7 @@
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/track_host.h"
 #include "sim/movement/track_path.h"
 #include "sim/world/simulation.h"
 #include "sim/world/track_requests.h"
@@ -213,15 +214,16 @@ struct Arming {
 
   // Finalizes with a cursor advance of one cell (straight or turning within
   // the cell) or two (a turn through a second cell); true when the track
-  // started toward a live destination.
-  util::Result<bool> finalize(std::uint32_t cells, std::uint32_t selector) {
+  // started toward a live destination. A started track heads for `head`,
+  // the centre of the cell it ends in, and holds that cell.
+  util::Result<bool> finalize(std::uint32_t cells, std::uint32_t selector, const DriveCoord& head) {
     const GameEntity* e = world.substrate.store.get(actor());
     if (e == nullptr) return std::unexpected(error("retired Drive/Ship finalize owner"));
     const auto destination = movement::track_path::track_destination(*e);
-    if (auto done = locomotion::track_fresh::track_fresh_finalize(host, request(), destination, cells, selector);
-        !done) {
-      return std::unexpected(done.error());
-    }
+    if (!context.plan) host.set_fresh_head(head);
+    auto done = locomotion::track_fresh::track_fresh_finalize(host, request(), destination, cells, selector);
+    host.set_fresh_head(std::nullopt);
+    if (!done) return std::unexpected(done.error());
     if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
     return destination.has_value();
   }
@@ -284,7 +286,8 @@ util::Result<bool> dispatch_first(Arming& arm, const ArmedCell& armed, std::uint
   }
 }
 
-util::Result<bool> dispatch_second(Arming& arm, TrackCell second, std::uint8_t code, std::uint32_t selector) {
+util::Result<bool> dispatch_second(Arming& arm, TrackCell second, std::uint8_t code, std::uint32_t selector,
+                                   const DriveCoord& head) {
   Simulation& world = arm.world;
   const TrackMoveContext& context = arm.context;
   const bool alive = movement::track_path::track_owner_alive(world.substrate.store, arm.actor());
@@ -296,7 +299,7 @@ util::Result<bool> dispatch_second(Arming& arm, TrackCell second, std::uint8_t c
       if (GameEntity* e = world.substrate.store.get_mut(arm.actor())) {
         e->seldom->runtime_bridge_transition.pending_mismatch = true;
       }
-      return arm.finalize(2, selector);
+      return arm.finalize(2, selector, head);
     case kUncloak:
       return arm.uncloak_and_go_on(second);
     case kSecondBlocked:
@@ -447,6 +450,10 @@ void WorldTrackFreshHost::append_trigger_trace(std::uint8_t kind, std::uint64_t 
 }
 
 void WorldTrackFreshHost::track_apply_occupation(GameEntity& entity, TrackFamily family) {
+  if (fresh_head_) {
+    movement::track_host::set_head(world_.substrate.store, entity.stable_id, family == TrackFamily::Ship, *fresh_head_);
+    fresh_head_.reset();
+  }
   services_.track_apply_occupation(world_, entity.stable_id, family);
 }
 
@@ -577,11 +584,12 @@ util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext&
       locomotion::track_head::select_fresh_progress(*e->locomotor, selector);
     }
   }
-  if ((row.flags & locomotion::drive_track::kTurns) == 0) return arm.finalize(1, selector);
+  if ((row.flags & locomotion::drive_track::kTurns) == 0) return arm.finalize(1, selector, armed.next);
 
   const bool no_pickup = services.pickup_crate(world, context.inputs, context.actor, armed.cell);
   if (!movement::track_path::track_owner_alive(world.substrate.store, context.actor)) return false;
-  const TrackCell second = cell_of(step(armed.next, next));
+  const DriveCoord second_at = step(armed.next, next);
+  const TrackCell second = cell_of(second_at);
   std::uint8_t code = 7;
   bool test = no_pickup;
   if (!no_pickup) {
@@ -598,7 +606,7 @@ util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext&
     const bool train = code != 7 && (*type)->movement.is_train;
     if (train || ((code == 4 || code == 5) && overlay == 0 && (*type)->movement.crusher)) code = 0;
   }
-  return dispatch_second(arm, second, code, selector);
+  return dispatch_second(arm, second, code, selector, second_at);
 }
 
 util::Result<bool> track_blocked_delay(Simulation& world, const TrackMoveContext& context, Services& services,

@@ -155,6 +155,9 @@ class WorldTrackFreshHost final : public locomotion::track_fresh::TrackFreshHost
   locomotion::track_fresh::FreshGrids grids();
   // The overlay grid of the services as the fresh-track pieces read it.
   const pathfinding::passability::OverlayGridHost& overlays() const { return overlays_; }
+  // The head-to coordinate of the track being started: the occupation of
+  // its new place puts the unit's track head there first.
+  void set_fresh_head(std::optional<DriveCoord> head) { fresh_head_ = head; }
 
  private:
   class Overlays final : public pathfinding::passability::OverlayGridHost {
@@ -174,6 +177,7 @@ class WorldTrackFreshHost final : public locomotion::track_fresh::TrackFreshHost
   TrackArmingServices& services_;
   std::uint64_t actor_;
   Overlays overlays_{world_, services_};
+  std::optional<DriveCoord> fresh_head_;
 };
 
 // The services of both drive-track modules.

@@ -1,0 +1,1403 @@
+#pragma once
+
+// The world's movement modules wired to each other: one services object
+// that answers every module's services interface with the operation of the
+// world module that provides it, and the world's implementations of the
+// object turn's movement hosts. What belongs to a subsystem the world does
+// not hold yet goes to MovementNeighbours. Everything here is built for
+// one frame over the world, the frame's inputs and the neighbours, and
+// owns nothing.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/components.h"
+#include "sim/movement/foot_speed.h"
+#include "sim/movement/track_speed.h"
+#include "sim/world/active_locomotor.h"
+#include "sim/world/cell_arrival.h"
+#include "sim/world/foot_cell_process.h"
+#include "sim/world/foot_path_search.h"
+#include "sim/world/frame_hosts.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/ground_movement.h"
+#include "sim/world/object_turn.h"
+#include "sim/world/path_searches.h"
+#include "sim/world/track_arming.h"
+#include "sim/world/track_marks.h"
+#include "sim/world/track_points.h"
+#include "sim/world/track_requests.h"
+#include "sim/world/unit_cell_entry.h"
+#include "sim/world/unit_destination.h"
+#include "sim/world/world_null_destination.h"
+#include "util/error.h"
+
+namespace sim::world::movement_wiring {
+
+using components::DriveCoord;
+using components::NavTargetRef;
+using frame_hosts::StepResult;
+using frame_inputs::FrameInputs;
+
+// What the world's movement reaches in subsystems not built yet: radio
+// delivery, missions and unit AI, houses, triggers, weapons and damage,
+// sounds and animations, crates and overlays, extension modules, the call
+// follow-up queues, object entry rules, and the airborne, teleport, rocket
+// and tunnel processes. Calls run on the simulation thread with exclusive
+// access to the world; each takes an id the caller has just found stored
+// unless said otherwise, and answers its neutral value for one that is
+// gone. Calls marked "queues follow-ups" may leave call follow-ups, which
+// the caller applies next. One method serves every module that asks the
+// same question.
+class MovementNeighbours {
+ public:
+  virtual ~MovementNeighbours() = default;
+
+  // The questions of the world's movement modules.
+  // gate_runtime::request_gate_open_for_cell: asks the gate standing in the
+  // cell to open for the actor; false while the cell stays shut to it.
+  virtual bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
+                                          track_arming::TrackCell cell) = 0;
+  // cell_contact::uncloak_contacts_at_cell: uncloaks the objects of the cell
+  // the actor touches; its error text is passed on.
+  virtual util::Result<void> uncloak_contacts_at_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
+                                                      track_arming::TrackCell cell) = 0;
+  // pickup::pickup_crate: offers the crate of the cell to the actor; true
+  // when no crate was picked up and the movement simply goes on.
+  virtual bool pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
+                            track_arming::TrackCell cell) = 0;
+  // The overlay type index of a cell of the map's overlay grid; none for a
+  // cell without overlay.
+  virtual std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) = 0;
+  // The map's terrain-object cell index; null when the world has none.
+  virtual const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) = 0;
+  // The fresh-track questions the world cannot answer itself; each has the
+  // contract of the TrackFreshHost method of the same name.
+  virtual std::uint8_t foot_can_enter_with_facts(Simulation& world, std::uint64_t actor,
+                                                 ::map::cell_grid::NativeCellIdentity cell,
+                                                 const locomotion::track_fresh::EntryMoverFacts& mover) = 0;
+  virtual void scatter_cell_objects(Simulation& world, FrameInputs& inputs, track_arming::TrackCell cell,
+                                    movement::locomotor::MovementLayer layer, std::optional<DriveCoord> source,
+                                    bool first, bool second) = 0;
+  virtual std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation& world, std::uint64_t id) = 0;
+  virtual bool allied(const Simulation& world, intern::InternedId a, intern::InternedId b) = 0;
+  virtual void mission_override_movement_blocker(Simulation& world, std::uint64_t mover,
+                                                 const locomotion::track_fresh::MovementBlocker& blocker) = 0;
+  virtual void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t type_speed,
+                                          track_arming::TrackCell cell) = 0;
+  virtual void clear_ion_blast_lift(Simulation& world, std::uint64_t id) = 0;
+  virtual bool crate_mark_at(const Simulation& world, track_arming::TrackCell cell) = 0;
+  virtual void append_trigger_trace(Simulation& world, std::uint8_t kind, std::uint64_t id,
+                                    track_arming::TrackCell cell) = 0;
+  // mission_handlers::enter_idle_mode: puts the unit into its idle mission,
+  // which takes its next queued waypoint; answers what the mission answers.
+  virtual bool enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t actor) = 0;
+  // Whether the unit's spawn manager has a launched missile out.
+  virtual bool spawn_manager_has_launched(const Simulation& world, std::uint64_t actor) = 0;
+  // object_entry::foot_can_enter_with_facts: the entry answer (0 to 7) for
+  // the cell with the facing octant and the unit's height level at the
+  // cell; its error text is passed on.
+  virtual util::Result<std::uint8_t> foot_can_enter_ahead(Simulation& world, std::uint64_t actor,
+                                                          track_arming::TrackCell cell, std::uint8_t octant,
+                                                          std::int32_t level) = 0;
+  // The path tail's questions; each has the contract of the
+  // track_path::TrackArmHost method of the same name.
+  virtual bool steady(const Simulation& world, std::uint64_t id) = 0;
+  virtual bool class_setter_represents(const Simulation& world, std::uint64_t id) = 0;
+  virtual bool destination_available(const Simulation& world, std::uint64_t id,
+                                     const components::NavTargetRef& target) = 0;
+  virtual bool preflight_move(Simulation& world, std::uint64_t id, const components::NavTargetRef& target) = 0;
+  virtual void deferred_destination_follow_up(Simulation& world, const components::NavTargetRef& target,
+                                              std::uint64_t id) = 0;
+  virtual std::uint8_t can_fire_at_target(const Simulation& world, std::uint64_t id) = 0;
+  virtual void team_scan_limit(Simulation& world, std::uint64_t id) = 0;
+  virtual bool preflight_clear_target(Simulation& world, std::uint64_t id) = 0;
+  virtual void clear_target_follow_up(Simulation& world, std::uint64_t id) = 0;
+  // The terrain objects and entities listed in the cell on the ground
+  // (`deck` false) or deck layer, in list order (cell_content::cell_objects).
+  virtual std::vector<track_marks::CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,
+                                                            bool deck) const = 0;
+  // Simulation::commit_noncombat_aoe_receivers with one non-combat area
+  // receiver: the terrain object, in its cell.
+  virtual void commit_noncombat_aoe_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                             std::uint64_t terrain_object, std::int32_t damage,
+                                             intern::InternedId warhead, std::uint16_t x, std::uint16_t y) = 0;
+  // Simulation::commit_direct_damage_receiver: commits the damage and its
+  // consequences (deaths, follow-ups).
+  virtual void commit_direct_damage_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                             const track_marks::DirectDamage& damage) = 0;
+  // The map's bridge grid, null without one.
+  virtual const pathfinding::core::PathGrid* bridges() const = 0;
+  // The neighbours of marking beyond the raw bits: whether the object's
+  // display layer is the ground layer, the players' discovery of the object
+  // at the cell, the track-cell update, and stopping the receiving
+  // animation of a radio contact.
+  virtual bool on_ground_display_layer(const game_entity::GameEntity& object) const = 0;
+  virtual void discover_at_cell(std::uint64_t object, std::uint16_t x, std::uint16_t y) = 0;
+  virtual void recalc_track_cell(std::uint64_t object) = 0;
+  virtual void stop_receiving_animation(std::uint64_t contact) = 0;
+  // object_entry::foot_can_enter_with_facts: the verdict for the unit
+  // entering the cell with the 8-bit facing at the height level.
+  virtual StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                                  std::int32_t cell_y, std::uint8_t facing, std::int32_t level) = 0;
+  // cell_contact::uncloak_contacts_at_cell for the mover at the cell.
+  virtual StepResult<> uncloak_contacts_at_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                std::int32_t cell_x, std::int32_t cell_y) = 0;
+  // track_fresh::scatter_blocked_track_list for the unit at the cell; may
+  // queue follow-ups.
+  virtual void scatter_blocked_track_list(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                          std::int32_t cell_y) = 0;
+  // Whether the cell's overlay type has Wall.
+  virtual bool cell_overlay_is_wall(const Simulation& world, std::uint16_t x, std::uint16_t y) const = 0;
+  // veterancy::is_crusher at the unit's veterancy rank.
+  virtual bool is_crusher(const Simulation& world, std::uint64_t id) const = 0;
+  // Sets the unit's vehicle-crush flag (not held by the record yet).
+  virtual void set_vehicle_crush(Simulation& world, std::uint64_t id) = 0;
+  // Clears the unit's at-rest flag (not held by the record yet).
+  virtual void clear_at_rest(Simulation& world, std::uint64_t id) = 0;
+  // Tilts the unit forward after a crush: its RockingState, created with
+  // every angle and velocity 0 when absent, gets the forward velocity
+  // -0.0500000007450580596923828125 whatever it had.
+  virtual void tilt_forward(Simulation& world, std::uint64_t id) = 0;
+  // Tiberium damage.
+  virtual bool onyx_tiberium_damage_on(const FrameInputs& inputs) const = 0;
+  virtual bool at_tiberium_height(const Simulation& world, std::uint64_t id) const = 0;
+  // Whether the type's Onyx tiberium rules make it tiberium-proof, asked
+  // with the flag; none when the type does not resolve.
+  virtual std::optional<bool> tiberium_proof(const Simulation& world, std::uint64_t id, bool not_infantry) const = 0;
+  virtual bool has_weapon_ability(const Simulation& world, std::uint64_t id, std::int32_t ability,
+                                  std::int32_t rank) const = 0;
+  // The damage of the tiberium under the object for its power; none where
+  // no tiberium lies.
+  virtual std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation& world,
+                                                                                 const FrameInputs& inputs,
+                                                                                 std::uint64_t id) const = 0;
+  // The type's transmogrify chance, the general rules' value by default.
+  virtual util::native_x87::NativeF64Bits transmogrify_chance(const Simulation& world, const FrameInputs& inputs,
+                                                              std::uint64_t id) const = 0;
+  // Commits one direct damage receiver for the object with the amount and
+  // warhead at the coordinate, everything else zero; queues follow-ups.
+  virtual StepResult<> commit_direct_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                            std::int32_t amount, intern::InternedId warhead,
+                                            const foot_cell_process::WorldCoord& coordinate) = 0;
+  // The visceroid type the rules name, if any.
+  virtual std::optional<std::string> visceroid_type(const FrameInputs& inputs) const = 0;
+  // May spawn a visceroid where a victim died; queues follow-ups.
+  virtual StepResult<> spawn_visceroid(Simulation& world, FrameInputs& inputs,
+                                       const foot_cell_process::WorldCoord& coordinate, const std::string& type,
+                                       util::native_x87::NativeF64Bits chance) = 0;
+  // Sensors, threat and the foot neighbour cell.
+  // Queues follow-ups.
+  virtual void refresh_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void update_spatial_threat(Simulation& world, std::uint64_t id) = 0;
+  // The object's neighbour cell, when it has one.
+  virtual std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation& world,
+                                                                        std::uint64_t id) const = 0;
+  // The neighbour cell stored in the object's record; (0, 0) for none.
+  virtual foot_cell_process::Cell stored_foot_neighbor(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void store_foot_neighbor(Simulation& world, std::uint64_t id, foot_cell_process::Cell cell) = 0;
+  virtual bool has_overlay_grid(const Simulation& world) const = 0;
+  // Counts (1) or uncounts (0) the cell as a neighbour source.
+  virtual void adjust_foot_neighbor_source(Simulation& world, foot_cell_process::Cell cell, std::uint8_t add) = 0;
+  // Uncloaks a cloaked object next to a sensor; queues follow-ups.
+  virtual void uncloak_next_to_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The cell-entry neighbours of the movement subsystem's arrival rules
+  // (range stop, leaving the map, discovery, crushing); its append_ calls
+  // queue follow-ups.
+  virtual movement::per_cell::CellEntryHost& cell_entry(Simulation& world) = 0;
+  // Triggers. A tag is a live trigger instance.
+  // The tag of the cell, if any.
+  virtual std::optional<std::uint32_t> cell_tag(const Simulation& world, foot_cell_process::Cell cell) const = 0;
+  // Whether the tag's trigger has the event.
+  virtual bool tag_has_event(const Simulation& world, std::uint32_t tag, std::int32_t event) const = 0;
+  // The infantryman's type is an Agent.
+  virtual bool is_agent(const Simulation& world, std::uint64_t id) const = 0;
+  // Springs the tag's triggers for the event and collects their effects
+  // until append_collected_trigger_effects.
+  virtual void dispatch_live_tag_event(Simulation& world, FrameInputs& inputs, std::uint32_t tag,
+                                       const foot_cell_process::TagEventRecord& record) = 0;
+  // Appends the effects collected since the last call to the world's
+  // pending trigger effects, in order.
+  virtual void append_collected_trigger_effects(Simulation& world) = 0;
+  // The map's local size (width, height), when it is set.
+  virtual std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation& world) const = 0;
+  // The world's zone-entry watch list, in list order.
+  virtual std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation& world) const = 0;
+  // Whether the object should stand on a bridge at the coordinate.
+  virtual bool navigation_should_be_on_bridge(const Simulation& world, std::uint64_t id,
+                                              const foot_cell_process::WorldCoord& coordinate) const = 0;
+  // Whether the zone grid connects the two cells for the movement class of
+  // the object's type; none when the type does not resolve. Asked only
+  // when the world holds a zone grid.
+  virtual std::optional<bool> zone_connected(const Simulation& world, std::uint64_t id, foot_cell_process::Cell from,
+                                             bool from_bridge, foot_cell_process::Cell to, bool to_bridge) const = 0;
+  // Extension modules: whether one listens for event 25 or 26, and raising
+  // their line events for the object at the cell (queues follow-ups).
+  virtual bool modules_listen_line_events(const Simulation& world) const = 0;
+  virtual void raise_module_line_events(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                        foot_cell_process::Cell cell) = 0;
+  // Drops the object as a bomb; queues follow-ups.
+  virtual void drop_as_bomb(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Leaving the map.
+  virtual bool aircraft_may_leave_map(const Simulation& world, std::uint64_t id) const = 0;
+  // Queues follow-ups.
+  virtual void hunter_seeker_parting_strike(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Queues the teardown follow-up of the object with the reason.
+  virtual void queue_teardown(Simulation& world, std::uint64_t id, std::int32_t reason) = 0;
+  // Selection under shroud: the local player's house, if any; whether the
+  // object is selected; whether a house is a human player; whether the
+  // coordinate is shrouded for the house; removing the object from the
+  // selection.
+  virtual std::optional<intern::InternedId> local_player_house(const Simulation& world) const = 0;
+  virtual bool is_selected(const Simulation& world, std::uint64_t id) const = 0;
+  virtual bool house_is_human_player(const Simulation& world, intern::InternedId house) const = 0;
+  virtual std::expected<bool, util::Error> coordinate_is_shrouded(
+      const Simulation& world, intern::InternedId house, const foot_cell_process::WorldCoord& coordinate) const = 0;
+  virtual void deselect(Simulation& world, std::uint64_t id) = 0;
+  // Releases a temporal hold when the object is being warped; queues
+  // follow-ups.
+  virtual void temporal_release_if_warping(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Re-evaluates stock cloaking next to sensors; queues follow-ups.
+  virtual void reevaluate_stock_cloak(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Raises the event on the object's own tag with the source and the cell;
+  // queues follow-ups.
+  virtual void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
+                                         std::optional<std::uint64_t> source, foot_cell_process::Cell cell) = 0;
+  virtual void promote_playfield_membership(Simulation& world, std::uint64_t id) = 0;
+  virtual std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
+                                                                 std::uint64_t id) = 0;
+  // Queues the deployment follow-up of a unit marked for deployment that
+  // is not dying.
+  virtual void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) = 0;
+  // Merges the unit with another visceroid; true when it merged. Queues
+  // follow-ups.
+  virtual StepResult<bool> onyx_visceroid_merge(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Queues follow-ups.
+  virtual StepResult<> powered_unit_arrival(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // True when the unit was taken in (an Eaten arrival); queues follow-ups.
+  virtual StepResult<bool> foot_per_cell_eaten(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Building entry. The tunnel index of an Onyx tunnel building, if it is
+  // one; whether its tunnel lets the unit in; taking the unit into the
+  // tunnel network of the house (true when taken).
+  virtual std::optional<std::int32_t> onyx_tunnel_index(const Simulation& world, std::uint64_t building) const = 0;
+  virtual bool onyx_can_enter_tunnel(const Simulation& world, std::uint64_t unit, std::uint64_t building) const = 0;
+  virtual StepResult<bool> onyx_enter_tunnel(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
+                                             std::uint64_t building, intern::InternedId house) = 0;
+  // The building's type has UnitAbsorb.
+  virtual bool absorbs_units(const Simulation& world, std::uint64_t building) const = 0;
+  // Sight and missions.
+  virtual StepResult<> refresh_object_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> refresh_object_sight_border_on(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // A queued mission that may commence becomes current from the frame.
+  virtual void mission_host_promote(Simulation& world, std::uint64_t id, std::uint32_t frame) = 0;
+  // Ice and docks. Starts an ice explosion under the unit: none when none
+  // starts, else whether the explosion asks for sinking.
+  virtual std::optional<bool> unit_arrival_ice_start(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void begin_ice_sinking(Simulation& world, std::uint64_t id) = 0;
+  // Completes the explosion started last; queues follow-ups.
+  virtual void finish_explosion_ice(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Queues follow-ups.
+  virtual void release_dock_contact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Stranding. The can-enter verdict for the unit's canonical cell.
+  virtual StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id,
+                                                  foot_cell_process::Cell cell) const = 0;
+  // The rules' C4 warhead, if they have one.
+  virtual std::optional<intern::InternedId> c4_warhead(const FrameInputs& inputs) const = 0;
+  // Produces the landing place and explosion effect of the warhead at the
+  // coordinate, admitting the effect when there is one; queues follow-ups.
+  virtual void explosion_effect(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
+                                const foot_cell_process::WorldCoord& coordinate) = 0;
+  // Records the explosion in the frame's explosion list.
+  virtual void record_explosion(Simulation& world, intern::InternedId warhead, std::int32_t damage,
+                                const foot_cell_process::WorldCoord& coordinate) = 0;
+  // Crushing. The crush-permission answers of the movement subsystem's
+  // crush rule, and the crush sound neighbours.
+  virtual const movement::bump_crush::CrushHost& crush_host(const Simulation& world) const = 0;
+  virtual movement::bump_crush::CrushSoundHost& crush_sounds(Simulation& world) = 0;
+  // True when an extension module listening to CrushAllowed vetoes the
+  // crush; false when none listens.
+  virtual StepResult<bool> crush_vetoed(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
+                                        std::uint64_t victim) = 0;
+  // The crushed occupant's consequences, each queues follow-ups: its death
+  // explosion (a Unit), freeing what it mind-controls, the Crushed module
+  // event, the module record of a death without damage, the kill with the
+  // killer, and its removal.
+  virtual StepResult<> unit_death_explosion(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
+  virtual void free_all_captures(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
+  virtual StepResult<> raise_crushed_event(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
+                                           std::uint64_t crusher) = 0;
+  virtual StepResult<> module_fatal_without_damage(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
+  virtual StepResult<> record_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
+                                   std::uint64_t killer) = 0;
+  virtual void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
+  // Tilts the unit's rocking state after it crushed a unit.
+  virtual void tilt_after_unit_crush(Simulation& world, std::uint64_t id) = 0;
+  // The services of the infantry arrival.
+  virtual infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) = 0;
+  // Follow-ups, appended to the world's call follow-up list in call order:
+  // idle (kind 17), zone drop (kind 53), and the finish of a null
+  // destination after the locomotor's own follow-ups (kind 5).
+  virtual void queue_idle(std::uint64_t id) = 0;
+  virtual void queue_zone_drop(std::uint64_t id) = 0;
+  virtual void queue_null_destination_finish(std::uint64_t id) = 0;
+  // The length of the world's call follow-up list.
+  virtual std::size_t follow_up_count() const = 0;
+  // The null destination of an infantryman, and a building's destination
+  // set to none.
+  virtual void set_infantry_null_destination(std::uint64_t id) = 0;
+  virtual void set_building_destination_none(std::uint64_t id) = 0;
+  // The object substrate's note that a lifted object's destination was
+  // nulled.
+  virtual void lifted_null_destination(std::uint64_t id) = 0;
+  // The stops that belong to other locomotor processes: the walk path's
+  // stop of a Walk or Mech locomotor (its error text), the fly orders' and
+  // the jumpjet's stops (false when they lack their rules or map), and the
+  // tunnel stop.
+  virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
+  virtual bool fly_stop(std::uint64_t id) = 0;
+  virtual bool jumpjet_stop(std::uint64_t id) = 0;
+  virtual void tunnel_stop(std::uint64_t id) = 0;
+  // Ends a running piggyback that may end; whether one ended.
+  virtual bool try_end_piggyback(std::uint64_t id) = 0;
+  // Lays a Drive locomotor over a teleporter.
+  virtual void begin_drive_for_teleporter(std::uint64_t id) = 0;
+  // The mission authority: assign exactly (none for no mission), queue
+  // exactly.
+  virtual void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) = 0;
+  virtual void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
+  // Delivers a radio message from one object to another; the reply (1 yes,
+  // 10 no).
+  virtual std::uint8_t transmit(std::uint64_t from, std::uint64_t to, std::uint8_t message) = 0;
+  // The rule set's alternate-scan switch.
+  virtual bool alternate_scan() const = 0;
+  // A free cell for wheels near the dock in the movement zone, or none.
+  virtual std::optional<world_null_destination::Cell> nearby_wheel_cell(std::uint64_t dock,
+                                                                        rules::locomotor_type::MovementZone zone) = 0;
+  // The objects of a cell: the first object on its ground layer, and
+  // whether a UnitRepair or Bunker structure stands there (`skip` left out),
+  // from the occupancy list and the terrain objects.
+  virtual std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell cell) const = 0;
+  virtual bool repair_or_bunker_structure_at(world_null_destination::Cell cell, std::uint64_t skip) const = 0;
+  // Whether the object is a carryall.
+  virtual bool is_carryall(std::uint64_t id) const = 0;
+  // The aircraft destination setter.
+  virtual void assign_aircraft_destination(std::uint64_t aircraft, const std::optional<NavTargetRef>& destination) = 0;
+  // Clears a refinery unload animation bound to the unit's old destination.
+  virtual void clear_unload_anim_for_destination(std::uint64_t unit) = 0;
+  // Whether the object's bunker links are not empty.
+  virtual bool in_bunker(std::uint64_t id) const = 0;
+  // Follow-up 63: releases the locomotor of the object the holder holds.
+  virtual void queue_lift_release(std::uint64_t holder) = 0;
+  // The burrowing adjustment of a destination with the queue-reset flag:
+  // the destination to go on with and whether the NavQueue is to be
+  // emptied; an error text when the unit cannot be adjusted.
+  virtual util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
+      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) = 0;
+  // The tunnel locomotor's arm for a move target, and its move-to.
+  virtual void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) = 0;
+  virtual void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
+  // Queues the target in the unit's navigation list.
+  virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
+  // The hover move-to: 0 not a hover, 1 stored, 2 stored and restarted.
+  virtual std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
+  // The hover path step that follows a restarted hover; its error text.
+  virtual std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) = 0;
+  // The jumpjet move-to; 2 when refused.
+  virtual std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
+  // The teleport move-to with the unit type's Harvester flag.
+  virtual util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) = 0;
+  // The dock facts of buildings, for their dock cell.
+  virtual movement::building_coordinate::DockHost& dock_host(Simulation& world) = 0;
+  // The scatter's services.
+  virtual world_scatter::ScatterServices& scatter(Simulation& world) = 0;
+  // Transports: boards the passenger on the carrier with the mode; queues
+  // follow-ups.
+  virtual StepResult<> board_passenger(Simulation& world, FrameInputs& inputs, std::uint64_t passenger,
+                                       std::uint64_t carrier, std::uint8_t mode) = 0;
+  // Locomotor power-off of a hovering and of a flying object; each answers
+  // whether it handled the object.
+  virtual bool hover_power_off(Simulation& world, std::uint64_t id) = 0;
+  virtual bool fly_power_off(Simulation& world, std::uint64_t id) = 0;
+  // Sets the record's assigned-navigation flag: the unit was given its
+  // NavCom here, of its own accord.
+  virtual void set_assigned_navigation(Simulation& world, std::uint64_t id) = 0;
+  // Missions: queues the mission with the mission layer's exact queue call
+  // in the mode (0 or 1); starts a slave's hunt. Both queue follow-ups.
+  virtual void mission_queue_exact(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                                   std::uint8_t mode) = 0;
+  virtual void begin_slave_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Factories: whether the building is a weapons factory.
+  virtual bool is_weapons_factory(const Simulation& world, std::uint64_t building) const = 0;
+  // Houses: the house, if any, and the rule policy that counts player
+  // control as human.
+  virtual std::optional<unit_cell_entry::OwnerHouse> house(const Simulation& world, intern::InternedId house) const = 0;
+  virtual bool counts_player_control_as_human(const FrameInputs& inputs) const = 0;
+  // The world's shared path grid; none while there is none, and then no
+  // request is searched.
+  virtual const pathfinding::core::PathGrid* path_grid() const = 0;
+  // Refreshes the movement pass's blocker plane from the store and grids
+  // before searches read it; false when the movement pass has no cache.
+  virtual bool refresh_blocker_plane() = 0;
+  // The code-2 chains' view of the objects in the world's occupancy grid.
+  virtual const movement::foot_path::Code2ChainWorld* chain_world() const = 0;
+  // The request steps' view: reachability, entry codes, nearby cells, zone
+  // costs.
+  virtual const movement::foot_path::FootPathHost& foot_path_host() const = 0;
+  // The core search's view of movers beyond the store: entry receivers,
+  // threat, reach and bridge markers.
+  virtual const movement::foot_path::FootCoreSearchWorld& core_search_world() const = 0;
+  // None when the mover is not live.
+  virtual std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t id) const = 0;
+  // The failure finishing and the redirects of the request steps.
+  virtual movement::foot_path::FootPathActions& foot_path_actions() = 0;
+  // Stops a refused mover's driver.
+  virtual movement::foot_path::FootStopWorld& stop_world() = 0;
+  // The extension modules that listen for path-found events, asked about a
+  // found path or a plain no-path failure: none when no module listens;
+  // else their answer, a direction list that replaces the result or none
+  // that refuses it.
+  virtual std::optional<std::optional<std::vector<std::int32_t>>> path_found(
+      std::uint64_t id, const movement::foot_path::FootSearchResult& result) = 0;
+  // Queues the mission for the existing object, deferred.
+  virtual std::expected<void, util::Error> queue_mission_deferred(std::uint64_t id, std::int32_t mission) = 0;
+  // The coordinate of an id that names no object (a projectile, an
+  // animation...), from the ground pose; nothing when nothing answers.
+  virtual std::optional<DriveCoord> target_get_coords(std::uint64_t id) = 0;
+  // A structure's navigation coordinate with its type, centre and radio
+  // contacts, asked on behalf of the requester; the type errors as their texts.
+  virtual util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity& building,
+                                                                   std::optional<std::uint64_t> requester) = 0;
+
+  // The drive-track step of the movement road.
+  // The drive-track speed answers: adjusted speed, heights, bridges and the
+  // extension modules' speed factor.
+  virtual const movement::track_speed::TrackSpeedHost& track_speed_host() const = 0;
+  // The foot speed answers: country multipliers, veterancy, modifiers,
+  // types.
+  virtual const movement::foot_speed::SpeedHost& foot_speed_host() const = 0;
+  // Appends the crate follow-up (kind 8) for the object and cell.
+  virtual void crate_follow_up(std::uint64_t id, std::uint16_t x, std::uint16_t y) = 0;
+  // The chain of track followers from `first`, each object once, in order.
+  virtual std::vector<std::uint64_t> track_followers(std::uint64_t first) const = 0;
+  // The tube head: true when it took the object over; errors pass on.
+  virtual util::Result<bool> track_tube_head(Simulation& world, std::uint64_t id) = 0;
+  // Issues the drive-track move toward the coordinate again.
+  virtual void track_move_to(Simulation& world, std::uint64_t id, const DriveCoord& to) = 0;
+
+  // The movement hosts' questions the world modules do not answer yet.
+  virtual bool has_drop_pod(const Simulation& world, std::uint64_t id) const = 0;
+  // The drop pod's landing or flight with its explosion damage and effects.
+  virtual StepResult<> drop_pod_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // An extension module's push or answer for the object; present when it
+  // took the step (the normal dispatch is then skipped).
+  virtual StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation& world,
+                                                                                  FrameInputs& inputs,
+                                                                                  std::uint64_t id) = 0;
+  // Raises the world's count of objects whose movement the batch applied.
+  virtual void count_batch_moved(Simulation& world) = 0;
+  // Sets or clears the piggyback mark of the first Walk locomotor in the
+  // object's chain (the active one, then the stashed ones in order).
+  virtual void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) = 0;
+  // Hover: whether the hover step yields a move (kept for hover_move). The
+  // three hover steps belong to the world module hover_process; they come
+  // here until its services are wired.
+  virtual bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
+                                                                   std::uint64_t id) = 0;
+  virtual void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Air. The Fly flight step of a live Fly object, from its flight level to
+  // the flight motion; never asks for the per-cell step. Queues follow-ups.
+  // Served by the world module fly_process once it is built.
+  virtual StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
+                                                                   std::uint64_t id) = 0;
+  // After a flight step without a crash: the horizontal step of a live,
+  // powered Fly object with health, a horizontal move, both phase bytes
+  // clear and a flight height of at least 1 lepton; answers whether it ran.
+  // Queues follow-ups.
+  // Served by the world module fly_process once it is built.
+  virtual bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Then the fly phase's completion (with health above 0) and the playfield
+  // latch. Queues follow-ups.
+  // Served by the world modules fly_process and fly_landing once they are
+  // built.
+  virtual void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The display layer of the object as registered; none when not found.
+  virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
+  virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void submit_entity_display(Simulation& world, std::uint64_t id) = 0;
+  // The jumpjet cruise step on a copy of the cruise runtime, put back
+  // after; none when the object has no cruise runtime.
+  // Served by the world module jumpjet_cruise once it is built.
+  virtual StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
+                                                                                 std::uint64_t id) = 0;
+  // Crash impacts; the jumpjet one answers its cell flag.
+  // Served by the world module crash once it is built.
+  virtual std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Served by the world module crash once it is built.
+  virtual void fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
+  // Queues follow-ups.
+  // Served by the world module crash once it is built.
+  virtual void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Teleport.
+  virtual bool has_chrono_warp(const Simulation& world, std::uint64_t id) const = 0;
+  // Answers its cell flag.
+  virtual StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The warp latch; an object without a teleport state counts as latched.
+  virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
+  // A resolved warp whose cell and sub-cell equal the object's, latch clear.
+  virtual bool warp_destination_reached(const Simulation& world, std::uint64_t id) const = 0;
+  // Departure: dropped as a target, warped out at its place, a parasite
+  // released, foot marks lifted, the departure sound.
+  virtual void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Steps the teleport; true when the warp timer is due.
+  virtual bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Arrival before the per-cell step: foot marks at the destination and the
+  // arrival sound.
+  virtual void teleport_arrive(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Rocket: steps a Rocket payload with the world's rocket host and writes
+  // the copy back while the payload stays; answers the host's result byte,
+  // 0 without a Rocket payload.
+  // Served by the world module rocket_flight once it is built.
+  virtual StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Tunnel.
+  virtual std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void tunnel_full_speed(Simulation& world, std::uint64_t id) = 0;
+  virtual void tunnel_dig_effects(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool first,
+                                  bool second) = 0;
+  virtual void detach_all(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void tunnel_dug_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> tunnel_digging(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void tunnel_pre_dig_out(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Queues follow-ups.
+  virtual void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The walk and mech steps of the ground mover; they belong to the walk
+  // blocking and mech modules and come here until their services are wired.
+  // The mech head step: kMechNoHeadStep when there is none, kMechHeadStayed
+  // when the head stayed, anything else when a head step was taken; the
+  // step is kept for run_completed_walk_step.
+  virtual std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Completes the walk step taken last; answers its cell flag.
+  virtual StepResult<std::uint8_t> run_completed_walk_step(Simulation& world, FrameInputs& inputs,
+                                                           std::uint64_t id) = 0;
+  virtual StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
+                                                                    std::uint64_t id) = 0;
+  // A foot object whose type's body animation frame is due this frame.
+  virtual bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  virtual void tick_move_sound_after_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+};
+
+// The services of the world's movement modules, answered by each other:
+// arming and path requests, the point runner and the track marks, the cell
+// arrival with its foot tail, unit destinations with the null destination,
+// unit cell entry and the foot path search. A service that is another
+// module's operation calls that module; the rest go to the neighbours.
+class WorldModuleServices final : public track_requests::TrackRequestServices,
+                                  public track_points::TrackPointsServices,
+                                  public cell_arrival::CellArrivalServices,
+                                  public unit_destination::UnitDestinationServices,
+                                  public unit_cell_entry::UnitCellEntryServices,
+                                  public foot_path_search::FootPathSearchServices {
+ public:
+  WorldModuleServices(Simulation& world, FrameInputs& inputs, MovementNeighbours& neighbours)
+      : world_(world), inputs_(inputs), neighbours_(neighbours), marks_(*this) {}
+
+  Simulation& world() { return world_; }
+  FrameInputs& inputs() { return inputs_; }
+  MovementNeighbours& neighbours() { return neighbours_; }
+
+  // Answered by the world's modules.
+  movement::foot_mark::FootMarkHost& foot_mark_host() override { return marks_; }
+  movement::foot_mark::FootMarkHost& mark_host() override { return marks_; }
+  void foot_mark_remove_with(Simulation& world, std::uint64_t actor, bool recalc) override;
+  void foot_mark_put(Simulation& world, std::uint64_t actor) override;
+  void foot_mark_query_restore(Simulation& world, std::uint64_t actor) override;
+  void play_foot_path_scold(Simulation& world, FrameInputs& inputs, std::uint64_t actor) override;
+  util::Result<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
+                                    const track_arming::TrackFindPath& request) override;
+  bool defer_path_search(Simulation& world, std::uint64_t actor,
+                         const movement::path_batch::WaitingRequest& request) override;
+  std::optional<std::int8_t> remembered_code2_urgency(const Simulation& world, std::uint64_t actor) override;
+  std::optional<movement::path_batch::WaitingRequest> left_out_recursion(const Simulation& world,
+                                                                         std::uint64_t actor) override;
+  util::Result<bool> foot_path_zone_precheck(Simulation& world, std::uint64_t actor, const DriveCoord& goal) override;
+  void track_apply_occupation(Simulation& world, std::uint64_t id,
+                              locomotion::track_process::TrackFamily family) override;
+  bool has_live_radio_contact(const Simulation& world, std::uint64_t actor) override;
+  StepResult<std::uint8_t> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                            std::uint8_t track_arrival) override;
+  StepResult<bool> track_reached_destination(const Simulation& world, std::uint64_t id, bool ship) override;
+  void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> unit_per_cell_enter_refused(Simulation& world, FrameInputs& inputs, std::uint64_t unit) override;
+  StepResult<> unit_per_cell_board(Simulation& world, FrameInputs& inputs, std::uint64_t unit, std::uint64_t other,
+                                   std::uint8_t mode) override;
+  StepResult<bool> unit_dock_now(Simulation& world, FrameInputs& inputs, std::uint64_t unit) override;
+  StepResult<> unit_per_cell_factory_clearance(Simulation& world, FrameInputs& inputs, std::uint64_t unit) override;
+  std::expected<void, util::Error> scatter(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::uint8_t transmit_to_contact(std::uint64_t from, std::uint8_t message) override;
+  foot_cell_process::FootCellServices& foot_cell(Simulation& world) override;
+  StepResult<bool> set_unit_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                        const NavTargetRef& target, bool queue_reset) override;
+  movement::foot_coordinate::NavCoordinateHost& nav_coordinate_host() override;
+  void clear_path_head(std::uint64_t id) override;
+
+  // Answered by the neighbours.
+  bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
+                                  track_arming::TrackCell cell) override {
+    return neighbours_.request_gate_open_for_cell(world, inputs, actor, cell);
+  }
+  util::Result<void> uncloak_contacts_at_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
+                                              track_arming::TrackCell cell) override {
+    return neighbours_.uncloak_contacts_at_cell(world, inputs, actor, cell);
+  }
+  bool pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
+                    track_arming::TrackCell cell) override {
+    return neighbours_.pickup_crate(world, inputs, actor, cell);
+  }
+  std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) override {
+    return neighbours_.overlay_id(world, x, y);
+  }
+  const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) override {
+    return neighbours_.terrain_objects(world);
+  }
+  std::uint8_t foot_can_enter_with_facts(Simulation& world, std::uint64_t actor,
+                                         ::map::cell_grid::NativeCellIdentity cell,
+                                         const locomotion::track_fresh::EntryMoverFacts& mover) override {
+    return neighbours_.foot_can_enter_with_facts(world, actor, cell, mover);
+  }
+  void scatter_cell_objects(Simulation& world, FrameInputs& inputs, track_arming::TrackCell cell,
+                            movement::locomotor::MovementLayer layer, std::optional<DriveCoord> source, bool first,
+                            bool second) override {
+    neighbours_.scatter_cell_objects(world, inputs, cell, layer, source, first, second);
+  }
+  std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation& world, std::uint64_t id) override {
+    return neighbours_.nearest_candidate(world, id);
+  }
+  bool allied(const Simulation& world, intern::InternedId a, intern::InternedId b) override {
+    return neighbours_.allied(world, a, b);
+  }
+  void mission_override_movement_blocker(Simulation& world, std::uint64_t mover,
+                                         const locomotion::track_fresh::MovementBlocker& blocker) override {
+    neighbours_.mission_override_movement_blocker(world, mover, blocker);
+  }
+  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t type_speed,
+                                  track_arming::TrackCell cell) override {
+    neighbours_.publish_fresh_track_target(world, id, type_speed, cell);
+  }
+  void clear_ion_blast_lift(Simulation& world, std::uint64_t id) override {
+    neighbours_.clear_ion_blast_lift(world, id);
+  }
+  bool crate_mark_at(const Simulation& world, track_arming::TrackCell cell) override {
+    return neighbours_.crate_mark_at(world, cell);
+  }
+  void append_trigger_trace(Simulation& world, std::uint8_t kind, std::uint64_t id,
+                            track_arming::TrackCell cell) override {
+    neighbours_.append_trigger_trace(world, kind, id, cell);
+  }
+  bool enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t actor) override {
+    return neighbours_.enter_idle_mode(world, inputs, actor);
+  }
+  bool spawn_manager_has_launched(const Simulation& world, std::uint64_t actor) override {
+    return neighbours_.spawn_manager_has_launched(world, actor);
+  }
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation& world, std::uint64_t actor, track_arming::TrackCell cell,
+                                                  std::uint8_t octant, std::int32_t level) override {
+    return neighbours_.foot_can_enter_ahead(world, actor, cell, octant, level);
+  }
+  bool steady(const Simulation& world, std::uint64_t id) override { return neighbours_.steady(world, id); }
+  bool class_setter_represents(const Simulation& world, std::uint64_t id) override {
+    return neighbours_.class_setter_represents(world, id);
+  }
+  bool destination_available(const Simulation& world, std::uint64_t id,
+                             const components::NavTargetRef& target) override {
+    return neighbours_.destination_available(world, id, target);
+  }
+  bool preflight_move(Simulation& world, std::uint64_t id, const components::NavTargetRef& target) override {
+    return neighbours_.preflight_move(world, id, target);
+  }
+  void deferred_destination_follow_up(Simulation& world, const components::NavTargetRef& target,
+                                      std::uint64_t id) override {
+    neighbours_.deferred_destination_follow_up(world, target, id);
+  }
+  std::uint8_t can_fire_at_target(const Simulation& world, std::uint64_t id) override {
+    return neighbours_.can_fire_at_target(world, id);
+  }
+  void team_scan_limit(Simulation& world, std::uint64_t id) override { neighbours_.team_scan_limit(world, id); }
+  bool preflight_clear_target(Simulation& world, std::uint64_t id) override {
+    return neighbours_.preflight_clear_target(world, id);
+  }
+  void clear_target_follow_up(Simulation& world, std::uint64_t id) override {
+    neighbours_.clear_target_follow_up(world, id);
+  }
+  std::vector<track_marks::CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,
+                                                    bool deck) const override {
+    return neighbours_.cell_objects(world, x, y, deck);
+  }
+  const movement::bump_crush::CrushHost& crush_host() const override { return neighbours_.crush_host(world_); }
+  void commit_noncombat_aoe_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     std::uint64_t terrain_object, std::int32_t damage, intern::InternedId warhead,
+                                     std::uint16_t x, std::uint16_t y) override {
+    neighbours_.commit_noncombat_aoe_receiver(world, rules, terrain_object, damage, warhead, x, y);
+  }
+  void commit_direct_damage_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     const track_marks::DirectDamage& damage) override {
+    neighbours_.commit_direct_damage_receiver(world, rules, damage);
+  }
+  const pathfinding::core::PathGrid* bridges() const override { return neighbours_.bridges(); }
+  StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                          std::int32_t cell_y, std::uint8_t facing, std::int32_t level) override {
+    return neighbours_.foot_can_enter(world, id, cell_x, cell_y, facing, level);
+  }
+  StepResult<> uncloak_contacts_at_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t cell_x,
+                                        std::int32_t cell_y) override {
+    return neighbours_.uncloak_contacts_at_cell(world, inputs, id, cell_x, cell_y);
+  }
+  void request_gate_open_for_cell(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                  std::int32_t cell_y) override {
+    neighbours_.request_gate_open_for_cell(
+        world, inputs_, id,
+        track_arming::TrackCell{static_cast<std::int16_t>(cell_x), static_cast<std::int16_t>(cell_y)});
+  }
+  void scatter_blocked_track_list(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                  std::int32_t cell_y) override {
+    neighbours_.scatter_blocked_track_list(world, id, cell_x, cell_y);
+  }
+  bool pickup_crate(Simulation& world, FrameInputs& inputs, std::int32_t cell_x, std::int32_t cell_y,
+                    std::uint64_t id) override {
+    return neighbours_.pickup_crate(
+        world, inputs, id,
+        track_arming::TrackCell{static_cast<std::int16_t>(cell_x), static_cast<std::int16_t>(cell_y)});
+  }
+  bool cell_overlay_is_wall(const Simulation& world, std::uint16_t x, std::uint16_t y) const override {
+    return neighbours_.cell_overlay_is_wall(world, x, y);
+  }
+  bool is_crusher(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.is_crusher(world, id);
+  }
+  void set_vehicle_crush(Simulation& world, std::uint64_t id) override { neighbours_.set_vehicle_crush(world, id); }
+  void clear_at_rest(Simulation& world, std::uint64_t id) override { neighbours_.clear_at_rest(world, id); }
+  void tilt_forward(Simulation& world, std::uint64_t id) override { neighbours_.tilt_forward(world, id); }
+  bool onyx_tiberium_damage_on(const FrameInputs& inputs) const override {
+    return neighbours_.onyx_tiberium_damage_on(inputs);
+  }
+  bool at_tiberium_height(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.at_tiberium_height(world, id);
+  }
+  std::optional<bool> tiberium_proof(const Simulation& world, std::uint64_t id, bool not_infantry) const override {
+    return neighbours_.tiberium_proof(world, id, not_infantry);
+  }
+  bool has_weapon_ability(const Simulation& world, std::uint64_t id, std::int32_t ability,
+                          std::int32_t rank) const override {
+    return neighbours_.has_weapon_ability(world, id, ability, rank);
+  }
+  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation& world,
+                                                                         const FrameInputs& inputs,
+                                                                         std::uint64_t id) const override {
+    return neighbours_.tiberium_damage_under(world, inputs, id);
+  }
+  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation& world, const FrameInputs& inputs,
+                                                      std::uint64_t id) const override {
+    return neighbours_.transmogrify_chance(world, inputs, id);
+  }
+  StepResult<> commit_direct_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t amount,
+                                    intern::InternedId warhead,
+                                    const foot_cell_process::WorldCoord& coordinate) override {
+    return neighbours_.commit_direct_damage(world, inputs, id, amount, warhead, coordinate);
+  }
+  std::optional<std::string> visceroid_type(const FrameInputs& inputs) const override {
+    return neighbours_.visceroid_type(inputs);
+  }
+  StepResult<> spawn_visceroid(Simulation& world, FrameInputs& inputs, const foot_cell_process::WorldCoord& coordinate,
+                               const std::string& type, util::native_x87::NativeF64Bits chance) override {
+    return neighbours_.spawn_visceroid(world, inputs, coordinate, type, chance);
+  }
+  void refresh_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.refresh_sensor(world, inputs, id);
+  }
+  void update_spatial_threat(Simulation& world, std::uint64_t id) override {
+    neighbours_.update_spatial_threat(world, id);
+  }
+  std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation& world,
+                                                                std::uint64_t id) const override {
+    return neighbours_.foot_neighbor_position(world, id);
+  }
+  foot_cell_process::Cell stored_foot_neighbor(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.stored_foot_neighbor(world, id);
+  }
+  void store_foot_neighbor(Simulation& world, std::uint64_t id, foot_cell_process::Cell cell) override {
+    neighbours_.store_foot_neighbor(world, id, cell);
+  }
+  bool has_overlay_grid(const Simulation& world) const override { return neighbours_.has_overlay_grid(world); }
+  void adjust_foot_neighbor_source(Simulation& world, foot_cell_process::Cell cell, std::uint8_t add) override {
+    neighbours_.adjust_foot_neighbor_source(world, cell, add);
+  }
+  void uncloak_next_to_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.uncloak_next_to_sensor(world, inputs, id);
+  }
+  movement::per_cell::CellEntryHost& cell_entry(Simulation& world) override { return neighbours_.cell_entry(world); }
+  std::optional<std::uint32_t> cell_tag(const Simulation& world, foot_cell_process::Cell cell) const override {
+    return neighbours_.cell_tag(world, cell);
+  }
+  bool tag_has_event(const Simulation& world, std::uint32_t tag, std::int32_t event) const override {
+    return neighbours_.tag_has_event(world, tag, event);
+  }
+  bool is_agent(const Simulation& world, std::uint64_t id) const override { return neighbours_.is_agent(world, id); }
+  void dispatch_live_tag_event(Simulation& world, FrameInputs& inputs, std::uint32_t tag,
+                               const foot_cell_process::TagEventRecord& record) override {
+    neighbours_.dispatch_live_tag_event(world, inputs, tag, record);
+  }
+  void append_collected_trigger_effects(Simulation& world) override {
+    neighbours_.append_collected_trigger_effects(world);
+  }
+  std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation& world) const override {
+    return neighbours_.map_local_size(world);
+  }
+  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation& world) const override {
+    return neighbours_.zone_entry_watch(world);
+  }
+  bool navigation_should_be_on_bridge(const Simulation& world, std::uint64_t id,
+                                      const foot_cell_process::WorldCoord& coordinate) const override {
+    return neighbours_.navigation_should_be_on_bridge(world, id, coordinate);
+  }
+  std::optional<bool> zone_connected(const Simulation& world, std::uint64_t id, foot_cell_process::Cell from,
+                                     bool from_bridge, foot_cell_process::Cell to, bool to_bridge) const override {
+    return neighbours_.zone_connected(world, id, from, from_bridge, to, to_bridge);
+  }
+  bool modules_listen_line_events(const Simulation& world) const override {
+    return neighbours_.modules_listen_line_events(world);
+  }
+  void raise_module_line_events(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                foot_cell_process::Cell cell) override {
+    neighbours_.raise_module_line_events(world, inputs, id, cell);
+  }
+  void drop_as_bomb(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.drop_as_bomb(world, inputs, id);
+  }
+  bool aircraft_may_leave_map(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.aircraft_may_leave_map(world, id);
+  }
+  void hunter_seeker_parting_strike(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.hunter_seeker_parting_strike(world, inputs, id);
+  }
+  void queue_teardown(Simulation& world, std::uint64_t id, std::int32_t reason) override {
+    neighbours_.queue_teardown(world, id, reason);
+  }
+  std::optional<intern::InternedId> local_player_house(const Simulation& world) const override {
+    return neighbours_.local_player_house(world);
+  }
+  bool is_selected(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.is_selected(world, id);
+  }
+  bool house_is_human_player(const Simulation& world, intern::InternedId house) const override {
+    return neighbours_.house_is_human_player(world, house);
+  }
+  std::expected<bool, util::Error> coordinate_is_shrouded(
+      const Simulation& world, intern::InternedId house,
+      const foot_cell_process::WorldCoord& coordinate) const override {
+    return neighbours_.coordinate_is_shrouded(world, house, coordinate);
+  }
+  void deselect(Simulation& world, std::uint64_t id) override { neighbours_.deselect(world, id); }
+  void temporal_release_if_warping(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.temporal_release_if_warping(world, inputs, id);
+  }
+  void reevaluate_stock_cloak(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.reevaluate_stock_cloak(world, inputs, id);
+  }
+  void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
+                                 std::optional<std::uint64_t> source, foot_cell_process::Cell cell) override {
+    neighbours_.dispatch_object_tag_input(world, inputs, id, event, source, cell);
+  }
+  void promote_playfield_membership(Simulation& world, std::uint64_t id) override {
+    neighbours_.promote_playfield_membership(world, id);
+  }
+  std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
+                                                         std::uint64_t id) override {
+    return neighbours_.infantry_scatter_null(world, inputs, id);
+  }
+  void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) override { neighbours_.mcv_deploy_per_cell(world, id); }
+  StepResult<bool> onyx_visceroid_merge(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.onyx_visceroid_merge(world, inputs, id);
+  }
+  StepResult<> powered_unit_arrival(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.powered_unit_arrival(world, inputs, id);
+  }
+  StepResult<bool> foot_per_cell_eaten(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.foot_per_cell_eaten(world, inputs, id);
+  }
+  std::optional<std::int32_t> onyx_tunnel_index(const Simulation& world, std::uint64_t building) const override {
+    return neighbours_.onyx_tunnel_index(world, building);
+  }
+  bool onyx_can_enter_tunnel(const Simulation& world, std::uint64_t unit, std::uint64_t building) const override {
+    return neighbours_.onyx_can_enter_tunnel(world, unit, building);
+  }
+  StepResult<bool> onyx_enter_tunnel(Simulation& world, FrameInputs& inputs, std::uint64_t unit, std::uint64_t building,
+                                     intern::InternedId house) override {
+    return neighbours_.onyx_enter_tunnel(world, inputs, unit, building, house);
+  }
+  bool absorbs_units(const Simulation& world, std::uint64_t building) const override {
+    return neighbours_.absorbs_units(world, building);
+  }
+  StepResult<> refresh_object_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.refresh_object_sight(world, inputs, id);
+  }
+  StepResult<> refresh_object_sight_border_on(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.refresh_object_sight_border_on(world, inputs, id);
+  }
+  void mission_host_promote(Simulation& world, std::uint64_t id, std::uint32_t frame) override {
+    neighbours_.mission_host_promote(world, id, frame);
+  }
+  std::optional<bool> unit_arrival_ice_start(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.unit_arrival_ice_start(world, inputs, id);
+  }
+  void begin_ice_sinking(Simulation& world, std::uint64_t id) override { neighbours_.begin_ice_sinking(world, id); }
+  void finish_explosion_ice(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.finish_explosion_ice(world, inputs, id);
+  }
+  void release_dock_contact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.release_dock_contact(world, inputs, id);
+  }
+  StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id,
+                                          foot_cell_process::Cell cell) const override {
+    return neighbours_.foot_can_enter(world, id, cell);
+  }
+  std::optional<intern::InternedId> c4_warhead(const FrameInputs& inputs) const override {
+    return neighbours_.c4_warhead(inputs);
+  }
+  void explosion_effect(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
+                        const foot_cell_process::WorldCoord& coordinate) override {
+    neighbours_.explosion_effect(world, inputs, warhead, coordinate);
+  }
+  void record_explosion(Simulation& world, intern::InternedId warhead, std::int32_t damage,
+                        const foot_cell_process::WorldCoord& coordinate) override {
+    neighbours_.record_explosion(world, warhead, damage, coordinate);
+  }
+  const movement::bump_crush::CrushHost& crush_host(const Simulation& world) const override {
+    return neighbours_.crush_host(world);
+  }
+  movement::bump_crush::CrushSoundHost& crush_sounds(Simulation& world) override {
+    return neighbours_.crush_sounds(world);
+  }
+  StepResult<bool> crush_vetoed(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
+                                std::uint64_t victim) override {
+    return neighbours_.crush_vetoed(world, inputs, unit, victim);
+  }
+  StepResult<> unit_death_explosion(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
+    return neighbours_.unit_death_explosion(world, inputs, victim);
+  }
+  void free_all_captures(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
+    neighbours_.free_all_captures(world, inputs, victim);
+  }
+  StepResult<> raise_crushed_event(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
+                                   std::uint64_t crusher) override {
+    return neighbours_.raise_crushed_event(world, inputs, victim, crusher);
+  }
+  StepResult<> module_fatal_without_damage(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
+    return neighbours_.module_fatal_without_damage(world, inputs, victim);
+  }
+  StepResult<> record_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
+                           std::uint64_t killer) override {
+    return neighbours_.record_kill(world, inputs, victim, killer);
+  }
+  void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
+    neighbours_.uninit(world, inputs, victim);
+  }
+  void tilt_after_unit_crush(Simulation& world, std::uint64_t id) override {
+    neighbours_.tilt_after_unit_crush(world, id);
+  }
+  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) override {
+    return neighbours_.infantry_arrival_services(world);
+  }
+  void queue_idle(std::uint64_t id) override { neighbours_.queue_idle(id); }
+  void queue_zone_drop(std::uint64_t id) override { neighbours_.queue_zone_drop(id); }
+  void queue_null_destination_finish(std::uint64_t id) override { neighbours_.queue_null_destination_finish(id); }
+  std::size_t follow_up_count() const override { return neighbours_.follow_up_count(); }
+  void set_infantry_null_destination(std::uint64_t id) override { neighbours_.set_infantry_null_destination(id); }
+  void set_building_destination_none(std::uint64_t id) override { neighbours_.set_building_destination_none(id); }
+  void lifted_null_destination(std::uint64_t id) override { neighbours_.lifted_null_destination(id); }
+  util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
+  bool fly_stop(std::uint64_t id) override { return neighbours_.fly_stop(id); }
+  bool jumpjet_stop(std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
+  void tunnel_stop(std::uint64_t id) override { neighbours_.tunnel_stop(id); }
+  bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }
+  void begin_drive_for_teleporter(std::uint64_t id) override { neighbours_.begin_drive_for_teleporter(id); }
+  void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) override {
+    neighbours_.mission_assign_exact(id, mission);
+  }
+  void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) override {
+    neighbours_.mission_queue_exact(id, mission);
+  }
+  std::uint8_t transmit(std::uint64_t from, std::uint64_t to, std::uint8_t message) override {
+    return neighbours_.transmit(from, to, message);
+  }
+  bool is_weapons_factory(std::uint64_t id) const override { return neighbours_.is_weapons_factory(world_, id); }
+  bool alternate_scan() const override { return neighbours_.alternate_scan(); }
+  std::optional<world_null_destination::Cell> nearby_wheel_cell(std::uint64_t dock,
+                                                                rules::locomotor_type::MovementZone zone) override {
+    return neighbours_.nearby_wheel_cell(dock, zone);
+  }
+  std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell cell) const override {
+    return neighbours_.first_ground_object(cell);
+  }
+  bool repair_or_bunker_structure_at(world_null_destination::Cell cell, std::uint64_t skip) const override {
+    return neighbours_.repair_or_bunker_structure_at(cell, skip);
+  }
+  bool is_carryall(std::uint64_t id) const override { return neighbours_.is_carryall(id); }
+  void assign_aircraft_destination(std::uint64_t aircraft, const std::optional<NavTargetRef>& destination) override {
+    neighbours_.assign_aircraft_destination(aircraft, destination);
+  }
+  void clear_unload_anim_for_destination(std::uint64_t unit) override {
+    neighbours_.clear_unload_anim_for_destination(unit);
+  }
+  bool in_bunker(std::uint64_t id) const override { return neighbours_.in_bunker(id); }
+  void queue_lift_release(std::uint64_t holder) override { neighbours_.queue_lift_release(holder); }
+  util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
+      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
+    return neighbours_.burrowing_setter_destination(unit, destination, reset_queue);
+  }
+  void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override {
+    neighbours_.unit_tunnel_arm(unit, target);
+  }
+  void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override {
+    neighbours_.tunnel_move_to(unit, destination);
+  }
+  void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
+    neighbours_.queue_navigation_list(unit, target);
+  }
+  std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) override {
+    return neighbours_.hover_move_to(unit, destination);
+  }
+  std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) override {
+    return neighbours_.hover_move_to_path_step(unit);
+  }
+  std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override {
+    return neighbours_.jumpjet_move_to(unit, destination);
+  }
+  util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) override {
+    return neighbours_.teleport_move_to(unit, destination, harvester);
+  }
+  movement::building_coordinate::DockHost& dock_host(Simulation& world) override {
+    return neighbours_.dock_host(world);
+  }
+  world_scatter::ScatterServices& scatter(Simulation& world) override { return neighbours_.scatter(world); }
+  StepResult<std::int32_t> transmit(Simulation&, FrameInputs&, std::uint64_t from, std::uint64_t to,
+                                    std::int32_t message) override {
+    return neighbours_.transmit(from, to, static_cast<std::uint8_t>(message));
+  }
+  StepResult<> board_passenger(Simulation& world, FrameInputs& inputs, std::uint64_t passenger, std::uint64_t carrier,
+                               std::uint8_t mode) override {
+    return neighbours_.board_passenger(world, inputs, passenger, carrier, mode);
+  }
+  bool hover_power_off(Simulation& world, std::uint64_t id) override { return neighbours_.hover_power_off(world, id); }
+  bool fly_power_off(Simulation& world, std::uint64_t id) override { return neighbours_.fly_power_off(world, id); }
+  void set_assigned_navigation(Simulation& world, std::uint64_t id) override {
+    neighbours_.set_assigned_navigation(world, id);
+  }
+  void mission_queue_exact(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                           std::uint8_t mode) override {
+    neighbours_.mission_queue_exact(world, inputs, id, mission, mode);
+  }
+  void begin_slave_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.begin_slave_hunt(world, inputs, id);
+  }
+  bool is_weapons_factory(const Simulation& world, std::uint64_t building) const override {
+    return neighbours_.is_weapons_factory(world, building);
+  }
+  std::optional<unit_cell_entry::OwnerHouse> house(const Simulation& world, intern::InternedId house) const override {
+    return neighbours_.house(world, house);
+  }
+  bool counts_player_control_as_human(const FrameInputs& inputs) const override {
+    return neighbours_.counts_player_control_as_human(inputs);
+  }
+  const pathfinding::core::PathGrid* path_grid() const override { return neighbours_.path_grid(); }
+  bool has_overlay_grid() const override { return neighbours_.has_overlay_grid(world_); }
+  bool refresh_blocker_plane() override { return neighbours_.refresh_blocker_plane(); }
+  const movement::foot_path::Code2ChainWorld* chain_world() const override { return neighbours_.chain_world(); }
+  const movement::foot_path::FootPathHost& foot_path_host() const override { return neighbours_.foot_path_host(); }
+  const movement::foot_path::FootCoreSearchWorld& core_search_world() const override {
+    return neighbours_.core_search_world();
+  }
+  std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t id) const override {
+    return neighbours_.owned_key_facts(id);
+  }
+  movement::foot_path::FootPathActions& foot_path_actions() override { return neighbours_.foot_path_actions(); }
+  movement::foot_path::FootStopWorld& stop_world() override { return neighbours_.stop_world(); }
+  std::optional<std::optional<std::vector<std::int32_t>>> path_found(
+      std::uint64_t id, const movement::foot_path::FootSearchResult& result) override {
+    return neighbours_.path_found(id, result);
+  }
+  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t id, std::int32_t mission) override {
+    return neighbours_.queue_mission_deferred(id, mission);
+  }
+  std::optional<DriveCoord> target_get_coords(std::uint64_t id) override { return neighbours_.target_get_coords(id); }
+  util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity& building,
+                                                           std::optional<std::uint64_t> requester) override {
+    return neighbours_.structure_navigation_coordinate(building, requester);
+  }
+
+ private:
+  // The raw bits of marking are the track marks'; the rest goes to the
+  // neighbours.
+  class Marks final : public movement::foot_mark::FootMarkHost {
+   public:
+    explicit Marks(WorldModuleServices& services) : services_(services) {}
+    bool on_ground_display_layer(const game_entity::GameEntity& object) const override {
+      return services_.neighbours_.on_ground_display_layer(object);
+    }
+    void discover_at_cell(std::uint64_t object, std::uint16_t x, std::uint16_t y) override {
+      services_.neighbours_.discover_at_cell(object, x, y);
+    }
+    void foot_mark_raw(std::uint64_t object, bool mark) override;
+    void recalc_track_cell(std::uint64_t object) override { services_.neighbours_.recalc_track_cell(object); }
+    void stop_receiving_animation(std::uint64_t contact) override {
+      services_.neighbours_.stop_receiving_animation(contact);
+    }
+
+   private:
+    WorldModuleServices& services_;
+  };
+
+  Simulation& world_;
+  FrameInputs& inputs_;
+  MovementNeighbours& neighbours_;
+  Marks marks_;
+};
+
+// The ground mover's host over the world: the drive-track turn, the
+// per-cell step, the movement gates, the rest tails and the movement road
+// of Drive and Ship units are the world's modules; the walk and mech head
+// steps go to the neighbours.
+class WorldGroundMovementHost final : public ground_movement::GroundMovementHost {
+ public:
+  WorldGroundMovementHost(WorldModuleServices& services, MovementNeighbours& neighbours)
+      : services_(services), neighbours_(neighbours) {}
+
+  void sample_ground_locomotor_slope(Simulation& world, std::uint64_t id) override;
+  bool deactivated(const Simulation& world, std::uint64_t id) const override;
+  bool navigation_at_own_cell(const Simulation& world, std::uint64_t id) const override;
+  bool guarding_at_track_destination(const Simulation& world, std::uint64_t id) const override;
+  bool body_turning(const Simulation& world, std::uint64_t id) const override;
+  void track_navcom_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<std::uint8_t> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                            std::uint8_t mode) override;
+  bool track_movement_gates(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<ground_movement::GroundMovementOutcome> movement_road(Simulation& world, FrameInputs& inputs,
+                                                                   std::uint64_t id, std::uint8_t kind,
+                                                                   std::uint8_t piggyback) override;
+  void track_process_rest_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void track_rest_speed_tail(Simulation& world, std::uint64_t id) override;
+  std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.process_mech_head(world, inputs, id);
+  }
+  StepResult<std::uint8_t> run_completed_walk_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.run_completed_walk_step(world, inputs, id);
+  }
+
+ private:
+  WorldModuleServices& services_;
+  MovementNeighbours& neighbours_;
+};
+
+// The movement step's host over the world. The shared steps (freezing,
+// pending orders, the null destination, the rocket outcome, deselection)
+// are the world's modules; the hover, airborne, teleport, rocket and
+// tunnel processes go to the neighbours.
+class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorHost {
+ public:
+  WorldActiveLocomotorHost(WorldModuleServices& services, MovementNeighbours& neighbours)
+      : services_(services), neighbours_(neighbours) {}
+
+  bool onyx_plays(const FrameInputs& inputs) const override;
+  bool frozen_for_movement(const Simulation& world, std::uint64_t id) const override;
+  void complete_pending_order(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<active_locomotor::ActiveLocomotorOutcome> process_rocket_locomotor(Simulation& world, FrameInputs& inputs,
+                                                                                std::uint64_t id,
+                                                                                std::uint8_t result) override;
+  void deselect_over_player_shroud(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  bool has_drop_pod(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.has_drop_pod(world, id);
+  }
+  StepResult<> drop_pod_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.drop_pod_step(world, inputs, id);
+  }
+  StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation& world, FrameInputs& inputs,
+                                                                          std::uint64_t id) override {
+    return neighbours_.module_motion(world, inputs, id);
+  }
+  void count_batch_moved(Simulation& world) override { neighbours_.count_batch_moved(world); }
+  void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) override {
+    neighbours_.mark_piggyback_walk(world, id, on);
+  }
+  bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.hover_step(world, inputs, id);
+  }
+  StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
+                                                           std::uint64_t id) override {
+    return neighbours_.hover_move(world, inputs, id);
+  }
+  void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.hover_process_tail(world, inputs, id);
+  }
+  StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
+                                                           std::uint64_t id) override {
+    return neighbours_.fly_flight_step(world, inputs, id);
+  }
+  bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.fly_horizontal_step(world, inputs, id);
+  }
+  void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.fly_phase_step(world, inputs, id);
+  }
+  std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.entity_display_layer(world, id);
+  }
+  std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.entity_layer(world, id);
+  }
+  void submit_entity_display(Simulation& world, std::uint64_t id) override {
+    neighbours_.submit_entity_display(world, id);
+  }
+  StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
+                                                                         std::uint64_t id) override {
+    return neighbours_.jumpjet_cruise(world, inputs, id);
+  }
+  std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.jumpjet_crash_impact(world, inputs, id);
+  }
+  void fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.fly_crash_impact(world, inputs, id);
+  }
+  void aircraft_tracker_remove(Simulation& world, std::uint64_t id) override {
+    neighbours_.aircraft_tracker_remove(world, id);
+  }
+  void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.infantry_crash_impact(world, inputs, id);
+  }
+  bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.has_chrono_warp(world, id);
+  }
+  StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.process_chrono_warp(world, inputs, id);
+  }
+  bool warp_latched(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.warp_latched(world, id);
+  }
+  bool warp_destination_reached(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.warp_destination_reached(world, id);
+  }
+  void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.teleport_depart(world, inputs, id);
+  }
+  bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.process_teleport(world, inputs, id);
+  }
+  void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.teleport_timer_check(world, inputs, id);
+  }
+  void teleport_arrive(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.teleport_arrive(world, inputs, id);
+  }
+  void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.pickup_crate(world, inputs, id);
+  }
+  void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.teleport_warp_in(world, inputs, id);
+  }
+  StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.rocket_process(world, inputs, id);
+  }
+  std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.tunnel_height(world, id);
+  }
+  void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tunnel_pre_dig_in(world, inputs, id);
+  }
+  void tunnel_full_speed(Simulation& world, std::uint64_t id) override { neighbours_.tunnel_full_speed(world, id); }
+  void tunnel_dig_effects(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool first, bool second) override {
+    neighbours_.tunnel_dig_effects(world, inputs, id, first, second);
+  }
+  void detach_all(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.detach_all(world, inputs, id);
+  }
+  void tunnel_dug_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tunnel_dug_in(world, inputs, id);
+  }
+  StepResult<> tunnel_digging(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.tunnel_digging(world, inputs, id);
+  }
+  void tunnel_pre_dig_out(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tunnel_pre_dig_out(world, inputs, id);
+  }
+  void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tunnel_stop_moving(world, inputs, id);
+  }
+  void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tunnel_end_move(world, inputs, id);
+  }
+  void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tunnel_damage_smoke(world, inputs, id);
+  }
+
+ private:
+  WorldModuleServices& services_;
+  MovementNeighbours& neighbours_;
+};
+
+// The object turn's movement stage: the locomotor step over the two hosts
+// above; tube travel, body frames and move sounds go to the neighbours.
+class WorldTurnMovementHost final : public object_turn::TurnMovementHost {
+ public:
+  WorldTurnMovementHost(active_locomotor::LocomotorHosts hosts, MovementNeighbours& neighbours)
+      : hosts_(hosts), neighbours_(neighbours) {}
+
+  StepResult<object_turn::MovementOutcome> process_active_locomotor(Simulation& world, FrameInputs& inputs,
+                                                                    std::uint64_t id) override;
+  StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
+                                                            std::uint64_t id) override {
+    return neighbours_.tube_object_turn(world, inputs, id);
+  }
+  bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override {
+    return neighbours_.body_frame_due(world, inputs, id);
+  }
+  void tick_move_sound_after_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.tick_move_sound_after_process(world, inputs, id);
+  }
+
+ private:
+  active_locomotor::LocomotorHosts hosts_;
+  MovementNeighbours& neighbours_;
+};
+
+// Everything above for one frame.
+struct WorldMovement {
+  WorldMovement(Simulation& world, FrameInputs& inputs, MovementNeighbours& neighbours)
+      : services(world, inputs, neighbours),
+        ground(services, neighbours),
+        active(services, neighbours),
+        turn({active, ground}, neighbours) {}
+
+  active_locomotor::LocomotorHosts hosts() { return {active, ground}; }
+
+  WorldModuleServices services;
+  WorldGroundMovementHost ground;
+  WorldActiveLocomotorHost active;
+  WorldTurnMovementHost turn;
+};
+
+// The movement road of one ground mover for one frame, as the ground mover
+// runs it after the drive-track turn.
+StepResult<ground_movement::GroundMovementOutcome> movement_road(Simulation& world, FrameInputs& inputs,
+                                                                 std::uint64_t id, std::uint8_t kind,
+                                                                 WorldModuleServices& services);
+
+}  // namespace sim::world::movement_wiring

@@ -1,0 +1,379 @@
+#pragma once
+
+// Neighbours of the world's movement that answer every question neutrally
+// (nothing found, nothing refused, no crate, the gate open) and do
+// nothing; the cell-arrival, path-search and scatter fakes stand in for the
+// hosts they hand out. Tests derive from it and override what they watch.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cell_arrival_fake.h"
+#include "path_search_world.h"
+#include "sim/world/movement_wiring.h"
+#include "world_scatter_support.h"
+
+namespace sim::world::movement_wiring {
+
+// Speeds of one fixed answer, heights of flat ground.
+class FixedSpeeds final : public movement::track_speed::TrackSpeedHost, public movement::foot_speed::SpeedHost {
+ public:
+  std::int32_t speed = 0;
+  std::int32_t adjusted_speed(const game_entity::GameEntity&) const override { return speed; }
+  std::int32_t world_z_leptons(const game_entity::GameEntity&) const override { return 0; }
+  bool cell_has_bridge(movement::ground_pose::WorldXy) const override { return false; }
+  std::optional<std::int32_t> ground_surface_z(movement::ground_pose::WorldXy, bool) const override { return 0; }
+  std::optional<movement::track_speed::ModuleSpeedFactor> module_speed_factor(
+      const game_entity::GameEntity&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(intern::InternedId) const override {
+    return std::nullopt;
+  }
+  std::int32_t veterancy_speed(const movement::foot_speed::VeterancySpeedInputs&,
+                               const game_entity::GameEntity&) const override {
+    return speed;
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const game_entity::GameEntity&) const override {
+    return std::nullopt;
+  }
+  const rules::object_type::ObjectType* object_type(const game_entity::GameEntity&) const override { return nullptr; }
+};
+
+class NoDocks final : public movement::building_coordinate::DockHost {
+ public:
+  std::optional<movement::building_coordinate::Building> building(const game_entity::GameEntity&) override {
+    return std::nullopt;
+  }
+  DriveCoord center(const game_entity::GameEntity&) override { return {}; }
+};
+
+class QuietNeighbours : public MovementNeighbours {
+ public:
+  explicit QuietNeighbours(const Simulation& world) : paths(world) {}
+
+  path_search_world::Services paths;
+  arrival_fake::Fake arrival;
+  bool infantry_flag = false;
+  arrival_fake::QuietInfantryArrival infantry{arrival, arrival.log, infantry_flag};
+  scatter_world::FakeServices scatter_services;
+  NoDocks docks;
+  FixedSpeeds speeds;
+
+  bool request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override {
+    return true;
+  }
+  util::Result<void> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t,
+                                              track_arming::TrackCell) override {
+    return {};
+  }
+  bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override { return true; }
+  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) override { return {}; }
+  const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
+    return nullptr;
+  }
+  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity,
+                                         const locomotion::track_fresh::EntryMoverFacts&) override {
+    return {};
+  }
+  void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,
+                            std::optional<DriveCoord>, bool, bool) override {}
+  std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation&, std::uint64_t) override { return {}; }
+  bool allied(const Simulation&, intern::InternedId, intern::InternedId) override { return false; }
+  void mission_override_movement_blocker(Simulation&, std::uint64_t,
+                                         const locomotion::track_fresh::MovementBlocker&) override {}
+  void publish_fresh_track_target(Simulation&, std::uint64_t, std::int32_t, track_arming::TrackCell) override {}
+  void clear_ion_blast_lift(Simulation&, std::uint64_t) override {}
+  bool crate_mark_at(const Simulation&, track_arming::TrackCell) override { return false; }
+  void append_trigger_trace(Simulation&, std::uint8_t, std::uint64_t, track_arming::TrackCell) override {}
+  bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool spawn_manager_has_launched(const Simulation&, std::uint64_t) override { return false; }
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, track_arming::TrackCell, std::uint8_t,
+                                                  std::int32_t) override {
+    return {};
+  }
+  bool steady(const Simulation&, std::uint64_t) override { return false; }
+  bool class_setter_represents(const Simulation&, std::uint64_t) override { return false; }
+  bool destination_available(const Simulation&, std::uint64_t, const components::NavTargetRef&) override {
+    return false;
+  }
+  bool preflight_move(Simulation&, std::uint64_t, const components::NavTargetRef&) override { return false; }
+  void deferred_destination_follow_up(Simulation&, const components::NavTargetRef&, std::uint64_t) override {}
+  std::uint8_t can_fire_at_target(const Simulation&, std::uint64_t) override { return {}; }
+  void team_scan_limit(Simulation&, std::uint64_t) override {}
+  bool preflight_clear_target(Simulation&, std::uint64_t) override { return false; }
+  void clear_target_follow_up(Simulation&, std::uint64_t) override {}
+  std::vector<track_marks::CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t,
+                                                    bool) const override {
+    return {};
+  }
+  void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
+                                     intern::InternedId, std::uint16_t, std::uint16_t) override {}
+  void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&,
+                                     const track_marks::DirectDamage&) override {}
+  const pathfinding::core::PathGrid* bridges() const override { return nullptr; }
+  bool on_ground_display_layer(const game_entity::GameEntity&) const override { return true; }
+  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  void recalc_track_cell(std::uint64_t) override {}
+  void stop_receiving_animation(std::uint64_t) override {}
+  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t, std::int32_t, std::uint8_t,
+                                          std::int32_t) override {
+    return {};
+  }
+  StepResult<> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::int32_t) override {
+    return {};
+  }
+  void scatter_blocked_track_list(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
+  bool cell_overlay_is_wall(const Simulation&, std::uint16_t, std::uint16_t) const override { return false; }
+  bool is_crusher(const Simulation&, std::uint64_t) const override { return false; }
+  void set_vehicle_crush(Simulation&, std::uint64_t) override {}
+  void clear_at_rest(Simulation&, std::uint64_t) override {}
+  void tilt_forward(Simulation&, std::uint64_t) override {}
+  bool onyx_tiberium_damage_on(const FrameInputs&) const override { return false; }
+  bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<bool> tiberium_proof(const Simulation&, std::uint64_t, bool) const override { return {}; }
+  bool has_weapon_ability(const Simulation&, std::uint64_t, std::int32_t, std::int32_t) const override { return false; }
+  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation&, const FrameInputs&,
+                                                                         std::uint64_t) const override {
+    return {};
+  }
+  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation&, const FrameInputs&,
+                                                      std::uint64_t) const override {
+    return {};
+  }
+  StepResult<> commit_direct_damage(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, intern::InternedId,
+                                    const foot_cell_process::WorldCoord&) override {
+    return {};
+  }
+  std::optional<std::string> visceroid_type(const FrameInputs&) const override { return {}; }
+  StepResult<> spawn_visceroid(Simulation&, FrameInputs&, const foot_cell_process::WorldCoord&, const std::string&,
+                               util::native_x87::NativeF64Bits) override {
+    return {};
+  }
+  void refresh_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void update_spatial_threat(Simulation&, std::uint64_t) override {}
+  std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation&, std::uint64_t) const override {
+    return {};
+  }
+  foot_cell_process::Cell stored_foot_neighbor(const Simulation&, std::uint64_t) const override { return {}; }
+  void store_foot_neighbor(Simulation&, std::uint64_t, foot_cell_process::Cell) override {}
+  bool has_overlay_grid(const Simulation&) const override { return true; }
+  void adjust_foot_neighbor_source(Simulation&, foot_cell_process::Cell, std::uint8_t) override {}
+  void uncloak_next_to_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  movement::per_cell::CellEntryHost& cell_entry(Simulation&) override { return arrival; }
+  std::optional<std::uint32_t> cell_tag(const Simulation&, foot_cell_process::Cell) const override { return {}; }
+  bool tag_has_event(const Simulation&, std::uint32_t, std::int32_t) const override { return false; }
+  bool is_agent(const Simulation&, std::uint64_t) const override { return false; }
+  void dispatch_live_tag_event(Simulation&, FrameInputs&, std::uint32_t,
+                               const foot_cell_process::TagEventRecord&) override {}
+  void append_collected_trigger_effects(Simulation&) override {}
+  std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation&) const override { return {}; }
+  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation&) const override { return {}; }
+  bool navigation_should_be_on_bridge(const Simulation&, std::uint64_t,
+                                      const foot_cell_process::WorldCoord&) const override {
+    return false;
+  }
+  std::optional<bool> zone_connected(const Simulation&, std::uint64_t, foot_cell_process::Cell, bool,
+                                     foot_cell_process::Cell, bool) const override {
+    return {};
+  }
+  bool modules_listen_line_events(const Simulation&) const override { return false; }
+  void raise_module_line_events(Simulation&, FrameInputs&, std::uint64_t, foot_cell_process::Cell) override {}
+  void drop_as_bomb(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
+  void hunter_seeker_parting_strike(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void queue_teardown(Simulation&, std::uint64_t, std::int32_t) override {}
+  std::optional<intern::InternedId> local_player_house(const Simulation&) const override { return {}; }
+  bool is_selected(const Simulation&, std::uint64_t) const override { return false; }
+  bool house_is_human_player(const Simulation&, intern::InternedId) const override { return false; }
+  std::expected<bool, util::Error> coordinate_is_shrouded(const Simulation&, intern::InternedId,
+                                                          const foot_cell_process::WorldCoord&) const override {
+    return {};
+  }
+  void deselect(Simulation&, std::uint64_t) override {}
+  void temporal_release_if_warping(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void reevaluate_stock_cloak(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void dispatch_object_tag_input(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>,
+                                 foot_cell_process::Cell) override {}
+  void promote_playfield_membership(Simulation&, std::uint64_t) override {}
+  std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  void mcv_deploy_per_cell(Simulation&, std::uint64_t) override {}
+  StepResult<bool> onyx_visceroid_merge(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> powered_unit_arrival(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<bool> foot_per_cell_eaten(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::optional<std::int32_t> onyx_tunnel_index(const Simulation&, std::uint64_t) const override { return {}; }
+  bool onyx_can_enter_tunnel(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
+  StepResult<bool> onyx_enter_tunnel(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t,
+                                     intern::InternedId) override {
+    return {};
+  }
+  bool absorbs_units(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
+  std::optional<bool> unit_arrival_ice_start(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void begin_ice_sinking(Simulation&, std::uint64_t) override {}
+  void finish_explosion_ice(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void release_dock_contact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {
+    return {};
+  }
+  std::optional<intern::InternedId> c4_warhead(const FrameInputs&) const override { return {}; }
+  void explosion_effect(Simulation&, FrameInputs&, intern::InternedId, const foot_cell_process::WorldCoord&) override {}
+  void record_explosion(Simulation&, intern::InternedId, std::int32_t, const foot_cell_process::WorldCoord&) override {}
+  const movement::bump_crush::CrushHost& crush_host(const Simulation&) const override { return arrival; }
+  movement::bump_crush::CrushSoundHost& crush_sounds(Simulation&) override { return arrival; }
+  StepResult<bool> crush_vetoed(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<> unit_death_explosion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void free_all_captures(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<> raise_crushed_event(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<> module_fatal_without_damage(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> record_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
+  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override { return infantry; }
+  void queue_idle(std::uint64_t) override {}
+  void queue_zone_drop(std::uint64_t) override {}
+  void queue_null_destination_finish(std::uint64_t) override {}
+  std::size_t follow_up_count() const override { return {}; }
+  void set_infantry_null_destination(std::uint64_t) override {}
+  void set_building_destination_none(std::uint64_t) override {}
+  void lifted_null_destination(std::uint64_t) override {}
+  util::Result<void> walk_stop(std::uint64_t) override { return {}; }
+  bool fly_stop(std::uint64_t) override { return false; }
+  bool jumpjet_stop(std::uint64_t) override { return false; }
+  void tunnel_stop(std::uint64_t) override {}
+  bool try_end_piggyback(std::uint64_t) override { return false; }
+  void begin_drive_for_teleporter(std::uint64_t) override {}
+  void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
+  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
+  std::uint8_t transmit(std::uint64_t, std::uint64_t, std::uint8_t) override { return 0; }
+  bool alternate_scan() const override { return false; }
+  std::optional<world_null_destination::Cell> nearby_wheel_cell(std::uint64_t,
+                                                                rules::locomotor_type::MovementZone) override {
+    return {};
+  }
+  std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell) const override { return {}; }
+  bool repair_or_bunker_structure_at(world_null_destination::Cell, std::uint64_t) const override { return false; }
+  bool is_carryall(std::uint64_t) const override { return false; }
+  void assign_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
+  void clear_unload_anim_for_destination(std::uint64_t) override {}
+  bool in_bunker(std::uint64_t) const override { return false; }
+  void queue_lift_release(std::uint64_t) override {}
+  util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
+      std::uint64_t, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
+    return movement::burrowing::SetterAnswer{destination, reset_queue};
+  }
+  void unit_tunnel_arm(std::uint64_t, const NavTargetRef&) override {}
+  void tunnel_move_to(std::uint64_t, const DriveCoord&) override {}
+  void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
+  std::uint8_t hover_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
+  std::optional<std::string> hover_move_to_path_step(std::uint64_t) override { return {}; }
+  std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
+  util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
+  movement::building_coordinate::DockHost& dock_host(Simulation&) override { return docks; }
+  world_scatter::ScatterServices& scatter(Simulation&) override { return scatter_services; }
+  StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint8_t) override {
+    return {};
+  }
+  bool hover_power_off(Simulation&, std::uint64_t) override { return false; }
+  bool fly_power_off(Simulation&, std::uint64_t) override { return false; }
+  void set_assigned_navigation(Simulation&, std::uint64_t) override {}
+  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
+  void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool is_weapons_factory(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<unit_cell_entry::OwnerHouse> house(const Simulation&, intern::InternedId) const override { return {}; }
+  bool counts_player_control_as_human(const FrameInputs&) const override { return false; }
+  const pathfinding::core::PathGrid* path_grid() const override { return &paths.path; }
+  bool refresh_blocker_plane() override { return true; }
+  const movement::foot_path::Code2ChainWorld* chain_world() const override { return nullptr; }
+  const movement::foot_path::FootPathHost& foot_path_host() const override { return paths; }
+  const movement::foot_path::FootCoreSearchWorld& core_search_world() const override { return paths; }
+  std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t) const override {
+    return sim::world::path_searches::OwnedKeyFacts{};
+  }
+  movement::foot_path::FootPathActions& foot_path_actions() override { return paths; }
+  movement::foot_path::FootStopWorld& stop_world() override { return paths; }
+  std::optional<std::optional<std::vector<std::int32_t>>> path_found(
+      std::uint64_t, const movement::foot_path::FootSearchResult&) override {
+    return {};
+  }
+  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t, std::int32_t) override { return {}; }
+  std::optional<DriveCoord> target_get_coords(std::uint64_t) override { return {}; }
+  util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity&,
+                                                           std::optional<std::uint64_t>) override {
+    return std::unexpected(util::Error("no structure"));
+  }
+  const movement::track_speed::TrackSpeedHost& track_speed_host() const override { return speeds; }
+  const movement::foot_speed::SpeedHost& foot_speed_host() const override { return speeds; }
+  void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  std::vector<std::uint64_t> track_followers(std::uint64_t) const override { return {}; }
+  util::Result<bool> track_tube_head(Simulation&, std::uint64_t) override { return {}; }
+  void track_move_to(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  bool has_drop_pod(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<> drop_pod_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation&, FrameInputs&,
+                                                                          std::uint64_t) override {
+    return {};
+  }
+  void count_batch_moved(Simulation&) override {}
+  void mark_piggyback_walk(Simulation&, std::uint64_t, bool) override {}
+  bool hover_step(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  void hover_process_tail(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  bool fly_horizontal_step(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void fly_phase_step(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  void submit_entity_display(Simulation&, std::uint64_t) override {}
+  StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation&, FrameInputs&,
+                                                                         std::uint64_t) override {
+    return {};
+  }
+  std::uint8_t jumpjet_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void fly_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
+  void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool has_chrono_warp(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<std::uint8_t> process_chrono_warp(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
+  bool warp_destination_reached(const Simulation&, std::uint64_t) const override { return false; }
+  void teleport_depart(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool process_teleport(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void teleport_timer_check(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void teleport_arrive(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void teleport_warp_in(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<std::uint8_t> rocket_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::int32_t tunnel_height(const Simulation&, std::uint64_t) const override { return {}; }
+  void tunnel_pre_dig_in(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tunnel_full_speed(Simulation&, std::uint64_t) override {}
+  void tunnel_dig_effects(Simulation&, FrameInputs&, std::uint64_t, bool, bool) override {}
+  void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tunnel_dug_in(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<> tunnel_digging(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void tunnel_pre_dig_out(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tunnel_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tunnel_end_move(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tunnel_damage_smoke(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::uint8_t process_mech_head(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::uint8_t> run_completed_walk_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  bool body_frame_due(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
+
+}  // namespace sim::world::movement_wiring

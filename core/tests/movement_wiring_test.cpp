@@ -1,0 +1,238 @@
+#include "sim/world/movement_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fmt/format.h"
+#include "live_object_support.h"
+#include "movement_neighbours_fake.h"
+#include "path_search_world.h"
+#include "sim/locomotion/runtime_payload.h"
+#include "sim/movement/foot_mark.h"
+#include "sim/occupancy/raw_occupation.h"
+#include "sim/world/active_locomotor.h"
+#include "sim/world/path_searches.h"
+#include "sim/world/simulation.h"
+#include "sim/world/track_marks.h"
+#include "sim/world/unit_destination.h"
+
+namespace {
+
+using rules::locomotor_type::LocomotorKind;
+using sim::components::DriveCoord;
+using sim::components::NavTargetRef;
+using sim::entity_store::EntityCategory;
+using sim::entity_store::GameEntity;
+using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
+using sim::movement::locomotor::LocomotorState;
+using sim::world::Simulation;
+using sim::world::frame_inputs::FrameInputs;
+namespace mw = sim::world::movement_wiring;
+using Cell = std::pair<int, int>;
+
+constexpr std::uint64_t kTank = 3;
+
+// The open field the tank crosses: a wall runs down from the top in
+// column 6 and leaves a gap in the bottom two rows.
+const std::vector<std::string_view> kField = {
+    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
+    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
+};
+
+// The entry rules of the map (a wall cell refuses a vehicle) and the
+// terrain speed of a fresh track (full speed everywhere) are answered.
+class Neighbours final : public mw::QuietNeighbours {
+ public:
+  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
+
+  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
+    return blocked(x, y) ? 7 : 0;
+  }
+  sim::world::frame_hosts::StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x,
+                                                                   std::int32_t y, std::uint8_t,
+                                                                   std::int32_t) override {
+    return std::uint8_t{blocked(x, y) ? std::uint8_t{7} : std::uint8_t{0}};
+  }
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
+                                                  std::uint8_t, std::int32_t) override {
+    return std::uint8_t{blocked(cell.x, cell.y) ? std::uint8_t{7} : std::uint8_t{0}};
+  }
+  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
+                                  sim::world::track_arming::TrackCell) override {
+    GameEntity* e = world.substrate.store.get_mut(id);
+    if (e != nullptr && e->locomotor)
+      e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
+  }
+
+ private:
+  bool blocked(std::int32_t x, std::int32_t y) const { return paths.wall(x, y); }
+  const Simulation& world_;
+};
+
+struct Field {
+  rules::ruleset::RuleSet rules;
+  Simulation world = path_search_world::world_on(kField);
+  FrameInputs inputs{rules, {}, 0, {}};
+  Neighbours neighbours{world};
+
+  Field() {
+    rules::object_type::ObjectType tank;
+    tank.category = rules::object_type::ObjectCategory::Vehicle;
+    tank.id = "ROVER";
+    tank.name = "ROVER";
+    tank.role.strength = 300;
+    tank.movement.speed = 8;
+    rules.objects.push_back(std::move(tank));
+    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "ROVER",
+                                rules.issue<rules::ruleset::TypeHandle>(0));
+    rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
+    neighbours.speeds.speed = 15 * 65536 * 24;
+  }
+
+  // A tank at rest in the cell, marked there.
+  void add_tank(Cell at) {
+    GameEntity& e = live_object::add(world, kTank, EntityCategory::Unit);
+    e.type_ref = world.interner.intern("ROVER");
+    e.health.current = 300;
+    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
+    LocomotorState loco;
+    loco.kind = LocomotorKind::Drive;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+    e.locomotor = std::move(loco);
+    mw::WorldModuleServices services(world, inputs, neighbours);
+    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
+    sim::movement::foot_mark::foot_mark_put(marks, kTank, true);
+  }
+
+  GameEntity& tank() { return *world.substrate.store.get_mut(kTank); }
+  Cell cell() { return {tank().position.rx, tank().position.ry}; }
+
+  bool order(Cell to) {
+    mw::WorldMovement movement(world, inputs, neighbours);
+    auto taken = sim::world::unit_destination::set_unit_destination(
+        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
+        inputs, true, movement.services);
+    EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
+    return taken.value_or(false);
+  }
+
+  // One frame: with batching on, the object pass first answers the waiting
+  // path searches; then the tank's movement step.
+  void step() {
+    ++world.session.binary_frame;
+    mw::WorldMovement movement(world, inputs, neighbours);
+    if (world.path_batch) {
+      const sim::world::target_scans::BatchedWorkHost<int>::SideWork none;
+      sim::world::path_searches::answer_path_searches_within<int>(world, rules, {}, none, movement.services);
+    }
+    auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, kTank, movement.hosts());
+    ASSERT_TRUE(moved) << moved.error().message();
+  }
+
+  // The cells holding the tank in the occupancy grid, and the cells whose
+  // raw vehicle bit is set.
+  std::set<Cell> listed_cells() {
+    std::set<Cell> cells;
+    for (std::uint16_t y = 0; y < kField.size(); ++y) {
+      for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
+        if (world.substrate.occupancy.contains_entity(x, y, kTank)) cells.insert({x, y});
+      }
+    }
+    return cells;
+  }
+  std::set<Cell> raw_cells() {
+    std::set<Cell> cells;
+    for (std::uint16_t y = 0; y < kField.size(); ++y) {
+      for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
+        const auto* raw = world.substrate.raw_occupation.cells().get(x, y);
+        if (raw != nullptr && (raw->ground & sim::occupancy::kTrackBit) != 0) cells.insert({x, y});
+      }
+    }
+    return cells;
+  }
+};
+
+bool neighbouring(Cell a, Cell b) { return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1; }
+
+struct Drive {
+  std::vector<Cell> cells;
+  std::uint64_t digest = 0;
+  int frames = 0;
+  // A path came from the batch's answers.
+  bool batch_answered = false;
+};
+
+Drive drive(Field& field, Cell from, Cell to, int frame_limit, bool batched = false) {
+  if (batched) sim::world::path_searches::batch_path_searches(field.world);
+  field.add_tank(from);
+  EXPECT_TRUE(field.order(to));
+  Drive run;
+  run.cells.push_back(field.cell());
+  for (; run.frames < frame_limit && field.cell() != to; ++run.frames) {
+    field.step();
+    if (::testing::Test::HasFailure()) break;
+    run.batch_answered = run.batch_answered || (field.world.path_batch && field.world.path_batch->stats.answered > 0);
+    const Cell now = field.cell();
+    EXPECT_FALSE(field.neighbours.paths.wall(now.first, now.second)) << fmt::format("{},{}", now.first, now.second);
+    EXPECT_TRUE(neighbouring(run.cells.back(), now));
+    if (now != run.cells.back()) run.cells.push_back(now);
+    // The occupancy listing follows it cell by cell; its raw bits hold the
+    // cell its track heads for, and on a curve the cell it is leaving, never
+    // more than two cells away.
+    EXPECT_EQ(field.listed_cells(), std::set<Cell>{now}) << "frame " << run.frames;
+    const std::set<Cell> raw = field.raw_cells();
+    EXPECT_LE(raw.size(), 3u) << "frame " << run.frames;
+    for (const Cell& c : raw) {
+      EXPECT_LE(std::max(std::abs(c.first - now.first), std::abs(c.second - now.second)), 2) << "frame " << run.frames;
+    }
+    if (const auto head = field.tank().locomotor->track_head(false).value_or(std::nullopt)) {
+      EXPECT_TRUE(raw.contains({head->x / 256, head->y / 256})) << "frame " << run.frames;
+    }
+  }
+  run.digest = field.world.state_hash();
+  return run;
+}
+
+TEST(MovementWiring, AnOrderedTankDrivesAroundTheWallToItsCell) {
+  // Searched at once, or waiting in the path batch for the next pass.
+  for (const bool batched : {false, true}) {
+    Field field;
+    const Drive run = drive(field, {2, 3}, {9, 3}, 600, batched);
+    ASSERT_EQ(field.cell(), (Cell{9, 3})) << "after " << run.frames << " frames, batched " << batched;
+    EXPECT_EQ(run.batch_answered, batched);
+    // Around the wall's end: down to the gap and back up, never through it.
+    bool through_gap = false;
+    for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+    EXPECT_TRUE(through_gap);
+    EXPECT_LT(run.cells.size(), 24u);
+    // At rest it is listed and raw-marked in its cell alone.
+    for (int i = 0; i < 30; ++i) field.step();
+    EXPECT_EQ(field.cell(), (Cell{9, 3}));
+    EXPECT_EQ(field.listed_cells(), (std::set<Cell>{{9, 3}}));
+    EXPECT_EQ(field.raw_cells(), (std::set<Cell>{{9, 3}}));
+  }
+}
+
+TEST(MovementWiring, TheSameOrderGivesTheSameWorld) {
+  Field first;
+  Field second;
+  const Drive a = drive(first, {2, 3}, {9, 3}, 600);
+  const Drive b = drive(second, {2, 3}, {9, 3}, 600);
+  EXPECT_EQ(a.cells, b.cells);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.digest, b.digest);
+}
+
+}  // namespace
