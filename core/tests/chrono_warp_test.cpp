@@ -96,6 +96,7 @@ class FakeServices final : public FakeMarkServices, public cw::ChronoWarpService
   bool arrival_flag = true;
   bool finds_target = false;
   bool powered_center = false;
+  std::optional<std::pair<std::int32_t, std::int32_t>> nearby;
 
   FakeServices() { teleport.log = &log; }
 
@@ -133,7 +134,7 @@ class FakeServices final : public FakeMarkServices, public cw::ChronoWarpService
   std::optional<std::pair<std::int32_t, std::int32_t>> nearby_passable_cell(const Simulation&, std::int32_t,
                                                                             std::int32_t, std::uint32_t,
                                                                             tp::TypeMovement, bool) const override {
-    return std::nullopt;
+    return nearby;
   }
   std::size_t follow_up_count(const Simulation&) const override { return kills.size(); }
   void queue_damage(Simulation& world, std::uint64_t victim, std::int32_t damage,
@@ -420,6 +421,38 @@ TEST(ChronoWarpMachine, ChargesWarpsLandsCoolsDownAndFinishes) {
   EXPECT_EQ(w.services.log, (std::vector<std::string>{"scan soon", "acquire", "idle", "null"}));
 }
 
+TEST(ChronoWarpMachine, OccupiedLandingWaitsOrMovesOver) {
+  // A building on the landing cell moves the destination to the nearby
+  // passable cell and leaves the warp waiting in state 3.
+  {
+    World w;
+    w.type("Tank", ObjectCategory::Vehicle);
+    w.add(kActor, EntityCategory::Unit, centre(1, 1), "Tank");
+    w.add(kOther, EntityCategory::Structure, centre(6, 5));
+    w.entity().locomotor = teleport_state_of(teleport_with(chrono_at(2)));
+    w.warp()->destination = centre(6, 5);
+    w.services.listed = {{kOther, false}};
+    w.services.nearby = std::pair{7, 6};
+    ASSERT_EQ(w.step(), false);
+    EXPECT_EQ(w.warp()->state, 3);
+    EXPECT_EQ(w.warp()->destination, centre(7, 6));
+  }
+  // A vehicle there is killed; the walk waits behind the kill.
+  {
+    World w;
+    w.type("Tank", ObjectCategory::Vehicle).role.strength = 70;
+    w.add(kActor, EntityCategory::Unit, centre(1, 1), "Tank");
+    w.add(kOther, EntityCategory::Unit, centre(6, 5), "Tank");
+    w.entity().locomotor = teleport_state_of(teleport_with(chrono_at(3)));
+    w.warp()->destination = centre(6, 5);
+    w.services.listed = {{kOther, false}};
+    ASSERT_EQ(w.step(), false);
+    EXPECT_EQ(w.services.kills, (std::vector<std::string>{"c4 6 70 BOOM"}));
+    EXPECT_EQ(w.services.log, (std::vector<std::string>{"walk later"}));
+    EXPECT_EQ(w.warp()->state, 3);
+  }
+}
+
 TEST(ChronoWarpMachine, PendingStateJumpsAndSkipsTheValidation) {
   World w;
   w.type("Tank", ObjectCategory::Vehicle);
@@ -572,6 +605,37 @@ TEST(ChronoWarpValidation, SinksKillsOrKeepsByWhereTheObjectLanded) {
     ASSERT_TRUE(cw::chrono_post_warp_validation(w.world, w.inputs, w.services, kActor, c.cell_x, 3).has_value());
     EXPECT_EQ(w.services.log, c.log);
     EXPECT_EQ(w.services.kills, c.kills);
+  }
+}
+
+TEST(ChronoWarpValidation, ExtensionRulesOnWater) {
+  struct Case {
+    std::string name;
+    MovementZone zone;
+    bool jump_jet;
+    bool deactivated;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {"amphibious stays", MovementZone::Amphibious, false, false, {"can enter 3,3"}},
+      {"deactivated amphibious sinks",
+       MovementZone::Amphibious,
+       false,
+       true,
+       {"sink 5 announce false", "credit kill 5 via 5"}},
+      {"hover jumpjet sinks at once", MovementZone::Normal, true, false, {"sink 5 announce false"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.rules.onyx_plays = true;
+    auto& type = w.type("Thing", ObjectCategory::Vehicle);
+    type.movement.movement_zone = c.zone;
+    type.movement.jump_jet = c.jump_jet;
+    type.movement.speed_type = c.jump_jet ? SpeedType::Hover : SpeedType::Track;
+    w.add(kActor, EntityCategory::Unit, centre(3, 3), "Thing").deactivated.value = c.deactivated;
+    ASSERT_TRUE(cw::chrono_post_warp_validation(w.world, w.inputs, w.services, kActor, 3, 3).has_value());
+    EXPECT_EQ(w.services.log, c.log);
   }
 }
 

@@ -500,7 +500,7 @@ util::Result<void> chrono_post_warp_validation(Simulation& world, FrameInputs& i
   WorldChronoHost host(world, inputs, services);
   auto chrono_parts = chrono_world(world, inputs, host);
 
-  // 2.
+  // 2. The cell's ground-layer list, as the landing walk reads it.
   if (identity.is_real()) {
     const std::int32_t now = frame_of(world);
     for (const auto& item :
@@ -515,6 +515,7 @@ util::Result<void> chrono_post_warp_validation(Simulation& world, FrameInputs& i
   // 3.
   const GameEntity* object = world.substrate.store.get(id);
   if (object == nullptr) return {};
+  // An object whose type does not resolve is left where it landed.
   const auto* type = object_type_of(world, inputs.rules, *object);
   if (type == nullptr) return {};
   const bool infantry = object->category == EntityCategory::Infantry;
@@ -567,6 +568,8 @@ void chrono_warp_sink(Simulation& world, FrameInputs& inputs, ChronoWarpServices
   (void)frame_hosts::apply_pending_follow_ups(world, inputs);
   const GameEntity* object = world.substrate.store.get(id);
   if (object == nullptr) return;
+  // The object has a drop credit when a holder or a warping house is on
+  // record.
   const auto& credit = object->seldom->drop_credit;
   if (!credit.manipulator && !credit.warped_by_house) return;
   // An error of the release is dropped, as the warp's tail does not stop.
