@@ -46,6 +46,8 @@ JumpjetRuntime& installed(Simulation& world) {
 class FakeCruiseServices final : public FakeMarkServices, public jc::JumpjetCruiseServices {
  public:
   std::vector<std::string> log;
+  // The cells the owner was placed down in.
+  std::vector<std::string> placed;
   util::Result<std::int32_t> entry = 0;
   std::int32_t passability = 0;
   bool preflight = true;
@@ -64,12 +66,11 @@ class FakeCruiseServices final : public FakeMarkServices, public jc::JumpjetCrui
   std::int32_t cell_passability(const Simulation&, CellXy) const override { return passability; }
   std::optional<DriveCoord> target_coords(const Simulation&, std::uint64_t) const override { return std::nullopt; }
   void planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { log.push_back("plan"); }
-  void foot_mark_remove(Simulation&, std::uint64_t) override {}
-  void techno_mark_after_object(Simulation&, std::uint64_t) override {}
-  void foot_place_down(Simulation&, std::uint64_t) override {}
-  std::optional<std::pair<CellXy, MovementLayer>> foot_mark_cell(const Simulation&, std::uint64_t) const override {
-    return std::nullopt;
+  bool on_ground_display_layer(const Simulation&, const GameEntity&) const override { return true; }
+  void discover_at_cell(Simulation&, std::uint64_t, std::uint16_t x, std::uint16_t y) override {
+    placed.push_back(fmt::format("{},{}", x, y));
   }
+  void stop_receiving_animation(Simulation&, std::uint64_t) override {}
   void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) override {
     world.substrate.store.get_mut(id)->position.put_location({at.x, at.y, at.z});
   }
@@ -283,6 +284,32 @@ TEST(JumpjetCruise, EntryAndWheelAnswers) {
   bare.add(EntityCategory::Infantry, centre(2, 2, 300), 3, centre(6, 6, 0));
   jc::CruiseHost host(bare.world, bare.inputs, bare.services, kOwner);
   EXPECT_FALSE(host.wheel_clear({1, 1}));
+}
+
+TEST(JumpjetCruise, MovingToAnotherCellTakesTheOwnerOutOfItsOldCell) {
+  World w;
+  GameEntity& e = w.add(EntityCategory::Unit, centre(2, 2, 0), 3, centre(6, 6, 0));
+  e.lifecycle.cell_marked = false;
+  jc::CruiseHost host(w.world, w.inputs, w.services, kOwner);
+  host.mark(true);
+  EXPECT_TRUE(w.entity().lifecycle.cell_marked);
+  EXPECT_TRUE(w.world.substrate.occupancy.contains_entity(2, 2, kOwner));
+  EXPECT_EQ(w.services.placed, (std::vector<std::string>{"2,2"}));
+  // Marking again while marked places nothing.
+  host.mark(true);
+  EXPECT_EQ(w.services.placed.size(), 1u);
+
+  // Within the cell the owner only moves.
+  host.set_location({2 * 256 + 148, 2 * 256 + 128, 40});
+  EXPECT_TRUE(w.world.substrate.occupancy.contains_entity(2, 2, kOwner));
+  host.set_location(centre(3, 2, 40));
+  EXPECT_FALSE(w.world.substrate.occupancy.contains_entity(2, 2, kOwner));
+  EXPECT_EQ(host.location(), centre(3, 2, 40));
+
+  host.crash_relocate(centre(4, 2, 30));
+  EXPECT_TRUE(w.world.substrate.occupancy.contains_entity(4, 2, kOwner));
+  EXPECT_FALSE(w.world.substrate.occupancy.contains_entity(3, 2, kOwner));
+  EXPECT_EQ(host.location(), centre(4, 2, 30));
 }
 
 TEST(JumpjetCruise, DrawsComeFromTheScenarioGenerator) {

@@ -9,6 +9,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/jumpjet_orders.h"
+#include "sim/movement/foot_mark.h"
 #include "sim/world/aircraft_tracker.h"
 #include "sim/world/jumpjet_flight.h"
 #include "sim/world/simulation.h"
@@ -48,6 +49,30 @@ std::optional<NavTargetRef> nav_target_of(const combat::attack_target::TargetKin
   const auto& cell = std::get<combat::attack_target::CellTarget>(target);
   return NavTargetRef::cell(cell.x, cell.y);
 }
+
+// The marks' neighbours over the world; the raw bits are the world's own.
+class WorldFootMarks final : public movement::foot_mark::FootMarkHost {
+ public:
+  WorldFootMarks(Simulation& world, JumpjetCruiseServices& services, const track_marks::MarkPlace& place)
+      : world_(world), services_(services), place_(place) {}
+
+  bool on_ground_display_layer(const GameEntity& object) const override {
+    return services_.on_ground_display_layer(world_, object);
+  }
+  void discover_at_cell(std::uint64_t object, std::uint16_t x, std::uint16_t y) override {
+    services_.discover_at_cell(world_, object, x, y);
+  }
+  void foot_mark_raw(std::uint64_t object, bool mark) override {
+    track_marks::foot_mark_raw(world_, services_, place_, object, mark);
+  }
+  void recalc_track_cell(std::uint64_t object) override { services_.recalculate_track_cell(world_, object); }
+  void stop_receiving_animation(std::uint64_t contact) override { services_.stop_receiving_animation(world_, contact); }
+
+ private:
+  Simulation& world_;
+  JumpjetCruiseServices& services_;
+  track_marks::MarkPlace place_;
+};
 
 }  // namespace
 
@@ -218,10 +243,13 @@ void CruiseHost::set_location(const DriveCoord& coordinate) {
   if (here.x >= 0 && here.y >= 0 &&
       world_.substrate.occupancy.contains_entity(static_cast<std::uint16_t>(here.x), static_cast<std::uint16_t>(here.y),
                                                  id_)) {
-    if (const auto marked = services_.foot_mark_cell(world_, id_);
-        marked && marked->first.x >= 0 && marked->first.y >= 0) {
-      world_.substrate.occupancy.remove_on_layer(static_cast<std::uint16_t>(marked->first.x),
-                                                 static_cast<std::uint16_t>(marked->first.y), id_, marked->second);
+    WorldFootMarks host(world_, services_, mark_place());
+    const auto marked =
+        movement::foot_mark::foot_mark_cell(world_.substrate.store, world_.resolved_terrain_grid(), id_, host);
+    if (marked.layer != movement::foot_mark::kNoCell) {
+      world_.substrate.occupancy.remove_on_layer(
+          marked.x, marked.y, id_,
+          marked.layer == movement::foot_mark::kBridgeLayer ? MovementLayer::Bridge : MovementLayer::Ground);
       track_marks::foot_mark_raw(world_, services_, mark_place(), id_, false);
       services_.recalculate_track_cell(world_, id_);
     }
@@ -232,7 +260,7 @@ void CruiseHost::set_location(const DriveCoord& coordinate) {
 }
 
 void CruiseHost::crash_relocate(const DriveCoord& coordinate) {
-  services_.foot_mark_remove(world_, id_);
+  mark(false);
   set_location(coordinate);
   mark(true);
   services_.submit_entity_display(world_, id_);
@@ -243,20 +271,24 @@ void CruiseHost::set_speed_fraction(util::native_x87::NativeF64Bits value) {
   flight::set_speed_fraction(world_, id_, value);
 }
 
+// Marking keeps the owner's track cell current.
 void CruiseHost::mark(bool on) {
+  WorldFootMarks host(world_, services_, mark_place());
+  movement::foot_mark::MarkWorld marks{world_.substrate.store, world_.substrate.occupancy,
+                                       world_.resolved_terrain_grid(), host};
   if (!on) {
-    services_.foot_mark_remove(world_, id_);
+    movement::foot_mark::foot_mark_remove_with(marks, id_, true);
     return;
   }
   const GameEntity* e = world_.substrate.store.get(id_);
   if (e == nullptr || e->in_limbo() || e->lifecycle.cell_marked) return;
   flight::replace_marked_byte(world_, id_, true);
-  services_.techno_mark_after_object(world_, id_);
-  services_.foot_place_down(world_, id_);
+  movement::foot_mark::techno_mark_after_object(marks, id_);
+  movement::foot_mark::foot_place_down(marks, id_, true);
 }
 
 bool CruiseHost::replace_marked_byte(bool value) { return flight::replace_marked_byte(world_, id_, value); }
-void CruiseHost::remove_foot_marks() { services_.foot_mark_remove(world_, id_); }
+void CruiseHost::remove_foot_marks() { mark(false); }
 void CruiseHost::snap_body_facing(std::uint16_t facing) { flight::snap_body_facing(world_, id_, facing); }
 void CruiseHost::turn_body_toward(std::uint16_t facing) { flight::turn_body_toward(world_, id_, facing); }
 bool CruiseHost::playfield_contains(CellXy cell) const { return flight::playfield_contains(world_, cell); }

@@ -97,18 +97,14 @@ class JumpjetCruiseServices : public virtual track_marks::TrackMarksServices {
   // Queues follow-ups.
   virtual void planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
 
-  // The owner's occupation marks (foot_mark, the movement layer's marks
-  // with their radio and animation updates).
-  // foot_mark::foot_mark_remove_with.
-  virtual void foot_mark_remove(Simulation& world, std::uint64_t owner) = 0;
-  // foot_mark::techno_mark_after_object.
-  virtual void techno_mark_after_object(Simulation& world, std::uint64_t owner) = 0;
-  // foot_mark::foot_place_down with scenario_init.
-  virtual void foot_place_down(Simulation& world, std::uint64_t owner) = 0;
-  // foot_mark::foot_mark_cell: the cell and layer the owner is marked on,
-  // none on no valid layer.
-  virtual std::optional<std::pair<CellXy, MovementLayer>> foot_mark_cell(const Simulation& world,
-                                                                         std::uint64_t owner) const = 0;
+  // What the owner's occupation marks (foot_mark) ask beyond the grids.
+  // Whether the object's display layer is the ground layer.
+  virtual bool on_ground_display_layer(const Simulation& world, const game_entity::GameEntity& object) const = 0;
+  // The players' discovery of the object placed at the cell (none while
+  // scenario_init is raised).
+  virtual void discover_at_cell(Simulation& world, std::uint64_t object, std::uint16_t x, std::uint16_t y) = 0;
+  // Stops the receiving animation of the radio contact.
+  virtual void stop_receiving_animation(Simulation& world, std::uint64_t contact) = 0;
   // ground_pose::foot_set_location: moves the owner, marks untouched.
   virtual void foot_set_location(Simulation& world, std::uint64_t owner, const DriveCoord& at) = 0;
   // track_cell_recalc::recalculate_track_cell for the owner.
