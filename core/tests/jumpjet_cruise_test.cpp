@@ -312,6 +312,83 @@ TEST(JumpjetCruise, MovingToAnotherCellTakesTheOwnerOutOfItsOldCell) {
   EXPECT_EQ(host.location(), centre(4, 2, 30));
 }
 
+TEST(JumpjetCruise, AnOrderedGroundedJumpjetJoinsTheAirTrackerAndTakesOff) {
+  World w;
+  w.add(EntityCategory::Infantry, centre(2, 2, 0), 0, centre(6, 6, 0));
+  JumpjetRuntime runtime = *jc::jumpjet_cruise_runtime(w.world, kOwner);
+  auto outcome = w.step(runtime);
+  ASSERT_TRUE(outcome) << outcome.error().message();
+  EXPECT_EQ(runtime.phase, 1u);
+  EXPECT_EQ(w.world.substrate.store.airborne_ids(), (std::vector<std::uint64_t>{kOwner}));
+  EXPECT_EQ(w.entity().air_tracker_cell(), (sim::world::substrate::AirCell{2, 2}));
+  EXPECT_FALSE(outcome->landed);
+}
+
+TEST(JumpjetCruise, LiftOffIsToldOnlyWhenLeavingALiveFactory) {
+  const struct {
+    bool weapons_factory;
+    bool barracks;
+    bool alive;
+    bool told;
+  } cases[] = {
+      {true, false, true, true},
+      {false, true, true, true},
+      {false, false, true, false},
+      {true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    World w;
+    GameEntity& e = w.add(EntityCategory::Infantry, centre(2, 2, 300), 1, centre(6, 6, 0));
+    add_type(w.rules, ObjectCategory::Infantry, "HOPPER").movement.jump_jet = true;
+    e.type_ref = w.world.interner.intern("HOPPER");
+    e.seldom->radio_contacts.write().slots = {kFactory};
+    auto& factory_type = add_type(w.rules, ObjectCategory::Building, "YARD");
+    factory_type.building_services.weapons_factory = c.weapons_factory;
+    factory_type.role.elm_barracks = c.barracks;
+    GameEntity factory = object_at(kFactory, EntityCategory::Structure, 256, 256, 0);
+    factory.type_ref = w.world.interner.intern("YARD");
+    factory.lifecycle.object_alive = c.alive;
+    w.world.substrate.store.insert_with_hot(std::move(factory), sim::entity_store::HotRow{});
+    jc::CruiseHost host(w.world, w.inputs, w.services, kOwner);
+    JumpjetRuntime runtime = *jc::jumpjet_cruise_runtime(w.world, kOwner);
+    host.factory_contact_notify(runtime);
+    const std::vector<std::string> told{"radio 40 8", "scatter"};
+    EXPECT_EQ(w.services.log, c.told ? told : std::vector<std::string>{}) << c.weapons_factory << c.barracks << c.alive;
+  }
+}
+
+TEST(JumpjetCruise, FinishingATouchdownEndsTheLandingBookkeeping) {
+  for (const bool deploy_to_land : {true, false}) {
+    World w;
+    GameEntity& e = w.add(EntityCategory::Unit, centre(2, 2, 0), 0, {});
+    add_type(w.rules, ObjectCategory::Vehicle, "LANDER").movement.deploy_to_land = deploy_to_land;
+    e.type_ref = w.world.interner.intern("LANDER");
+    e.crash.crashing = true;
+    e.seldom->drop_credit.being_manipulated = true;
+    e.seldom->deploy_attachment.landing_for_deploy = true;
+    jc::CruiseHost host(w.world, w.inputs, w.services, kOwner);
+    JumpjetRuntime runtime = *jc::jumpjet_cruise_runtime(w.world, kOwner);
+    host.finish_touchdown(runtime);
+    EXPECT_EQ(w.services.log, (std::vector<std::string>{"crate 2,2"}));
+    EXPECT_TRUE(w.entity().lift->may_end);
+    EXPECT_FALSE(w.entity().crash.crashing);
+    EXPECT_FALSE(w.entity().seldom->drop_credit.being_manipulated);
+    EXPECT_EQ(w.entity().landing_for_deploy(), !deploy_to_land);
+  }
+}
+
+TEST(JumpjetCruise, APiggybackArrivalReleasesTheLiftSource) {
+  World w;
+  w.add(EntityCategory::Unit, centre(2, 2, 0), 4, centre(2, 2, 0));
+  jc::CruiseHost host(w.world, w.inputs, w.services, kOwner);
+  JumpjetRuntime runtime = *jc::jumpjet_cruise_runtime(w.world, kOwner);
+  host.piggyback_arrival(runtime);
+  EXPECT_TRUE(w.services.log.empty());
+  w.entity().lift.write().source = 77;
+  host.piggyback_arrival(runtime);
+  EXPECT_EQ(w.services.log, (std::vector<std::string>{"release 77"}));
+}
+
 TEST(JumpjetCruise, DrawsComeFromTheScenarioGenerator) {
   World w;
   w.add(EntityCategory::Infantry, centre(2, 2, 300), 3, centre(6, 6, 0));
