@@ -444,4 +444,15 @@ TEST(JumpjetCruise, LiftOffTakesADifferentArchivedDestinationOrScatters) {
   }
 }
 
+TEST(JumpjetCruiseDeathTest, TheOwnerAndItsInstalledRuntimeMustStay) {
+  World w;
+  w.add(EntityCategory::Unit, centre(2, 2, 0), 3, centre(6, 6, 0));
+  JumpjetRuntime runtime = *jc::jumpjet_cruise_runtime(w.world, kOwner);
+  jc::CruiseHost host(w.world, w.inputs, w.services, kOwner);
+  w.entity().locomotor->kind = LocomotorKind::Walk;
+  EXPECT_DEATH(host.set_destination_cell({1, 1}, runtime), "Jumpjet owner call retains its installed instance");
+  w.world.substrate.store.remove(kOwner);
+  EXPECT_DEATH(host.owner_kind(), "Jumpjet Process owner exists");
+}
+
 }  // namespace
