@@ -36,6 +36,9 @@ struct DropCredit {
   std::optional<std::uint64_t> manipulator;
   std::optional<intern::InternedId> warped_by_house;
   bool credited = false;
+  // Set while the object is dropped by a manipulation; its landing then
+  // runs the dropped impact.
+  bool being_manipulated = false;
   friend bool operator==(const DropCredit&, const DropCredit&) = default;
 
   static constexpr std::string_view kSavedName = "DropCredit";
@@ -44,6 +47,7 @@ struct DropCredit {
     v.field("manipulator", manipulator);
     v.field("warped_by_house", warped_by_house);
     v.field("credited", credited);
+    v.field("being_manipulated", being_manipulated, util::save_codec::kJsonDefault);
   }
 };
 
