@@ -77,6 +77,8 @@ class FakeFlyServices final : public fp::FlyProcessServices {
   std::uint8_t pose = 0;
   bool sent_to_idle = false;
   fp::HunterSeekerHeight seeker;
+  bool seeker_acts = false;
+  bool seeker_lands = false;
 
   sim::movement::foot_mark::FootMarkHost& foot_mark_host() override { return marks; }
   void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) override {
@@ -84,6 +86,14 @@ class FakeFlyServices final : public fp::FlyProcessServices {
     world.substrate.store.get_mut(id)->position.put_location({at.x, at.y, at.z});
   }
   StepResult<bool> fly_crash_fall(Simulation&, FrameInputs&, std::uint64_t) override { return crashed; }
+  bool hunter_seeker_process(Simulation& world, FrameInputs&, std::uint64_t id) override {
+    log.push_back("seeker");
+    if (seeker_lands) {
+      world.substrate.store.get_mut(id)->locomotor->runtime_payload.get_if<FlyRuntime>()->landing = true;
+    }
+    return seeker_acts;
+  }
+  void commence_mission_if_ready(Simulation&, FrameInputs&, std::uint64_t) override { log.push_back("commence"); }
   void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   fp::HunterSeekerHeight hunter_seeker_height(Simulation&, FrameInputs&, std::uint64_t) override { return seeker; }
   void hunter_seeker_detonate(Simulation&, FrameInputs&, std::uint64_t) override { log.push_back("detonate"); }
@@ -511,6 +521,44 @@ TEST(FlyProcess, PlayfieldLatchSetsMembershipOrTearsARetreatingFlyerDown) {
     fp::fly_playfield_latch(w.world, kFlyer, w.services);
     EXPECT_EQ(w.entity().in_playfield.value, c.inside);
     EXPECT_EQ(w.services.log, c.log);
+  }
+}
+
+TEST(FlyProcess, TheFlightStepRestoresTheLevelAndCommencesTheMissionOutsideAPhase) {
+  struct Case {
+    std::string what;
+    bool landing;
+    bool onyx;
+    bool seeker_acts;
+    bool seeker_lands;
+    std::int32_t height;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"cruising", false, false, false, false, 700, {"commence"}},
+      {"landing", true, false, false, false, 0, {}},
+      {"seeker acts", false, true, true, false, 700, {"seeker", "commence"}},
+      {"seeker lands", false, true, true, true, 700, {"seeker"}},
+      // A seeker that did not act keeps the latch read before it.
+      {"seeker idle", false, true, false, true, 700, {"seeker", "commence"}},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.rules.onyx_plays = c.onyx;
+    w.type().movement.flight_level = 700;
+    w.add(centre(4, 4, 600));
+    w.entity().body_facing.current = 4096;
+    w.fly().target_height = 0;
+    w.fly().landing = c.landing;
+    w.services.seeker_acts = c.seeker_acts;
+    w.services.seeker_lands = c.seeker_lands;
+    auto ended = fp::fly_flight_step(w.world, w.inputs, kFlyer, w.services);
+    ASSERT_TRUE(ended) << c.what;
+    EXPECT_FALSE(*ended) << c.what;
+    EXPECT_EQ(w.fly().target_height, c.height) << c.what;
+    EXPECT_EQ(w.services.log, c.log) << c.what;
+    ASSERT_TRUE(w.entity().barrel_facing) << c.what;
+    EXPECT_EQ(w.entity().barrel_facing->current, 4096) << c.what;
   }
 }
 

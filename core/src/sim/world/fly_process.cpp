@@ -133,6 +133,16 @@ void turn_toward(movement::facing_class::FacingClass& facing, std::uint16_t valu
   facing.set(value, frame);
 }
 
+// A missing secondary facing starts as the body facing at rest: the same
+// facing and rate, no turn under way.
+void ensure_secondary_facing(GameEntity& e) {
+  if (e.barrel_facing) return;
+  e.barrel_facing = e.body_facing;
+  e.barrel_facing->start_frame.reset();
+  e.barrel_facing->prev = e.barrel_facing->current;
+  e.barrel_facing->duration_frames = 0;
+}
+
 }  // namespace
 
 bool is_fly(const Simulation& world, std::uint64_t id) {
@@ -400,12 +410,7 @@ StepResult<std::int32_t> fly_horizontal_step(Simulation& world, FrameInputs& inp
   auto apply_facings = [&](GameEntity& object) {
     if (turn_body) turn_toward(object.body_facing, heading, frame);
     if (!latched) {
-      if (!object.barrel_facing) {
-        object.barrel_facing = object.body_facing;
-        object.barrel_facing->start_frame.reset();
-        object.barrel_facing->prev = object.barrel_facing->current;
-        object.barrel_facing->duration_frames = 0;
-      }
+      ensure_secondary_facing(object);
       turn_toward(*object.barrel_facing, secondary, frame);
     }
   };
@@ -497,6 +502,21 @@ void fly_playfield_latch(Simulation& world, std::uint64_t id, FlyProcessServices
 
 StepResult<bool> fly_flight_step(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                  FlyProcessServices& services) {
+  GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr) return false;
+  const std::int32_t level = fly_type_flight_level(world, inputs.rules, id);
+  ensure_secondary_facing(*e);
+  FlyRuntime* fly = fly_of(*e);
+  if (fly != nullptr) fly->restore_flight_level(level);
+  bool phase = fly != nullptr && (fly->landing || fly->taking_off);
+  if (inputs.rules.onyx_plays && services.hunter_seeker_process(world, inputs, id)) {
+    const GameEntity* after = world.substrate.store.get(id);
+    const FlyRuntime* again_fly = after != nullptr ? fly_of(*after) : nullptr;
+    phase = again_fly != nullptr && (again_fly->landing || again_fly->taking_off);
+  }
+  if (const GameEntity* now = world.substrate.store.get(id); now != nullptr && now->is_alive() && !phase) {
+    services.commence_mission_if_ready(world, inputs, id);
+  }
   fly_spin_step(world, id);
   return fly_update_flight_motion(world, inputs, id, services);
 }

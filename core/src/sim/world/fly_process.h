@@ -14,9 +14,7 @@
 //   ActiveLocomotorHost::fly_flight_step     -> fly_flight_step
 //   ActiveLocomotorHost::fly_horizontal_step -> fly_horizontal_step_turn
 //   ActiveLocomotorHost::fly_phase_step      -> fly_phase_step
-// fly_type_flight_level serves the turn's flight-level restore before the
-// flight step, and fly_flight_step_tail the deferred flight-step tail
-// follow-up.
+// fly_flight_step_tail serves the deferred flight-step tail follow-up.
 
 #include <cstdint>
 #include <optional>
@@ -86,6 +84,12 @@ class FlyProcessServices {
   // crash::fly_crash_fall: true when the object crashed or fell this frame
   // (its turn ends). Queues follow-ups.
   virtual StepResult<bool> fly_crash_fall(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // hunter_seeker::onyx_hunter_seeker_process: whether it acted. Queues
+  // follow-ups.
+  virtual bool hunter_seeker_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // authority::mission_ready_to_commence, then, when ready,
+  // ObjectSubstrate::mission_commence_exact at the current frame.
+  virtual void commence_mission_if_ready(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // hunter_seeker::onyx_hunter_seeker_update_target. Queues follow-ups.
   virtual void hunter_seeker_update_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // hunter_seeker::onyx_hunter_seeker_height: detonate, a height to hold,
@@ -182,7 +186,11 @@ void fly_playfield_latch(Simulation& world, std::uint64_t id, FlyProcessServices
 
 // The object turn's steps for a live Fly object.
 //
-// The spin, then the motion step; true when the object crashed or fell.
+// The flight step: the type's flight level restored (a missing secondary
+// facing is made from the body facing first), the hunter-seeker's process
+// when the extension plays, the mission commenced when the object has
+// health and neither phase is running, then the spin and the motion step;
+// true when the object crashed or fell.
 StepResult<bool> fly_flight_step(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                  FlyProcessServices& services);
 // Whether the steering is due: a powered, alive Fly object with health, a
