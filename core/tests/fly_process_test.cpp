@@ -590,6 +590,15 @@ TEST(FlyProcess, TheTurnsStepsRunOnlyForAPoweredLiveFlyer) {
     c.set(v.entity(), v.fly());
     EXPECT_FALSE(fp::fly_horizontal_step_due(v.world, kFlyer)) << c.what;
   }
+
+  // A flyer that no longer flies is not steered.
+  World v;
+  v.add(at, {at.x + 600, at.y, 600});
+  v.entity().locomotor->kind = LocomotorKind::Walk;
+  auto d = v.steer(at.x + 600, at.y);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(*d, 0);
+  EXPECT_EQ(v.fly().target_speed_bits.bits(), fh::kSpeedOne);
 }
 
 }  // namespace

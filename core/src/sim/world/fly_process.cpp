@@ -349,7 +349,7 @@ StepResult<std::int32_t> fly_horizontal_step(Simulation& world, FrameInputs& inp
                                              std::int32_t y, FlyProcessServices& services) {
   const RuleSet& rules = inputs.rules;
   const GameEntity* e = world.substrate.store.get(id);
-  if (e == nullptr) return 0;
+  if (e == nullptr || fly_of(*e) == nullptr) return 0;
   const std::int32_t frame = world_reads::frame_of(world);
   const auto* type = world_reads::object_type_of(world, rules, *e);
   const bool aircraft = e->category == EntityCategory::Aircraft;

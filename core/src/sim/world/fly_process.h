@@ -174,9 +174,9 @@ void fly_guard_to_move(substrate::ObjectSubstrate& substrate, std::uint64_t id);
 void fly_landing_drift(Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
 
 // The steering toward the point (x, y of the Fly destination); answers the
-// distance to the target point, 0 for an absent object or a detonated
-// hunter-seeker. A locomotor that stops being Fly on the way stops the
-// program.
+// distance to the target point, 0 for an absent or non-Fly object or a
+// detonated hunter-seeker. A locomotor that stops being Fly on the way
+// stops the program.
 StepResult<std::int32_t> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t x,
                                              std::int32_t y, FlyProcessServices& services);
 

@@ -279,7 +279,7 @@ StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, 
   if (auto speed = rocket_type_speed(world, rules, id, services.speed_factor(world, id)); !speed) {
     return std::unexpected(step_error(world, id, speed.error()));
   }
-  const std::string type_name(world.interner.name(e->type_ref));
+  const std::string type_name(world.interner.issued(e->type_ref) ? world.interner.name(e->type_ref) : "");
   const auto block = rules.rocket_block(type_name);
   const auto ext = locomotion::rocket_movement::rocket_type_ext(world_reads::object_type_of(world, rules, *e), &rules);
   RocketProcessHost host(id, world, inputs, services);
