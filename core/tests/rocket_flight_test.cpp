@@ -265,6 +265,16 @@ TEST(RocketFlight, DetonationsTakeTheirOwnIdsInCallOrder) {
   EXPECT_EQ(bullet.damage_multiplier, 256);
 }
 
+TEST(RocketFlight, ADetonationWithoutTheAdmittedIdCursorEndsTheStepWithAnError) {
+  World w;
+  w.add_weapon("LANCE", "BOOM");
+  auto host = w.host();
+  host.weapon_detonation("LANCE", {1, 2, 3});
+  EXPECT_TRUE(w.services.bullets.empty());
+  ASSERT_TRUE(host.error());
+  EXPECT_EQ(host.error()->message(), "runtime constructor requires the admitted Scenario native-ID cursor");
+}
+
 TEST(RocketFlight, AreaDamageAndCombatLightNeedAKnownWarhead) {
   World w;
   auto host = w.host();

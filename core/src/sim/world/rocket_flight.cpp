@@ -202,8 +202,11 @@ void RocketProcessHost::weapon_detonation(std::string_view weapon, WorldCoord at
   if (record.projectile) bullet.projectile_type = world_.interner.intern(*record.projectile);
   bullet.installed_weapon = world_.interner.intern(weapon);
   bullet.bright = record.bright;
+  // A world whose cursor is not admitted yet builds no bullet; the step
+  // ends with the error.
   if (!world_.native_unique_ids) {
-    util::invariant_failed("runtime constructor requires the admitted Scenario native-ID cursor");
+    keep(util::Error("runtime constructor requires the admitted Scenario native-ID cursor"));
+    return;
   }
   bullet.native_unique_id = world_.native_unique_ids->take_next();
   if (services_.detonate_bullet(world_, inputs_, bullet, at)) hit_ = true;
@@ -230,6 +233,8 @@ void RocketProcessHost::area_damage(WorldCoord at, std::int32_t damage, std::str
     return;
   }
   if (services_.apply_area_damage(world_, inputs_, at, damage, world_.interner.intern(warhead), id_)) hit_ = true;
+  // The damage's follow-ups apply before the next step, as after every
+  // call that may queue them.
   follow_ups();
 }
 
