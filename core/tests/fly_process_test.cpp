@@ -443,6 +443,13 @@ TEST(FlyProcess, ACrashOrFallEndsTheTurnBeforeTheFlyerMoves) {
   ASSERT_TRUE(ended);
   EXPECT_TRUE(*ended);
   EXPECT_TRUE(w.services.log.empty());
+
+  // An object that does not fly is left alone.
+  w.entity().locomotor->kind = LocomotorKind::Walk;
+  ended = fp::fly_update_flight_motion(w.world, w.inputs, kFlyer, w.services);
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(*ended);
+  EXPECT_TRUE(w.services.log.empty());
 }
 
 TEST(FlyProcess, TheTailRampsTheSpeedAndMarksAnUnmarkedFlyer) {

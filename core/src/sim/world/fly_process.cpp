@@ -228,9 +228,9 @@ StepResult<bool> fly_update_flight_motion(Simulation& world, FrameInputs& inputs
                                           FlyProcessServices& services) {
   const RuleSet& rules = inputs.rules;
   GameEntity* e = world.substrate.store.get_mut(id);
-  if (e == nullptr) return false;
+  if (e == nullptr || fly_of(*e) == nullptr) return false;
   // 1. Air tracking.
-  if (const FlyRuntime* fly = fly_of(*e); fly != nullptr && !is_zero(fly->current_speed_bits)) {
+  if (const FlyRuntime* fly = fly_of(*e); !is_zero(fly->current_speed_bits)) {
     const substrate::AirCell cell{static_cast<std::int16_t>(e->position.rx), static_cast<std::int16_t>(e->position.ry)};
     if (cell != e->air_tracker_cell()) {
       aircraft_tracker::aircraft_tracker_update_cell(world.substrate, map_size(world), id, cell);

@@ -155,7 +155,8 @@ std::int32_t fly_type_flight_level(const Simulation& world, const rules::ruleset
 // the rate steps toward 0.
 void fly_spin_step(Simulation& world, std::uint64_t id);
 
-// The motion step; true ends the object's turn (it crashed or fell).
+// The motion step; true ends the object's turn (it crashed or fell). An
+// absent or non-Fly object is left alone.
 StepResult<bool> fly_update_flight_motion(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                           FlyProcessServices& services);
 
