@@ -331,3 +331,119 @@ TEST(DrivePlan, AStepThatTurnsOffAtTheChainPointRunsSerially) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrivePlan, ALatchedTurnRestsUnlessTheTypeHasATurret) {
+  for (const bool turret : {false, true}) {
+    Side s;
+    s.rules.objects.back().combat.turret = turret;
+    s.speed.base = base_of(15);
+    GameEntity& e = s.add_unit(straight_point(0), 0, false);
+    e.locomotor->store_track_turn_latched(false, true);
+    e.locomotor->store_track_progress(false, TrackProgress{.turn_index = 0, .cursor = 0, .residual = 5});
+    const auto start = e.position;
+    const pp::MovePlan plan = s.plan();
+    ASSERT_EQ(kind_name(plan), turret ? "TrackStep" : "TrackRest") << turret;
+    EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
+    const GameEntity& after = *s.world.substrate.store.get(kUnit);
+    if (!turret) {
+      // Resting keeps the place and drops the residual; the speed stays
+      // while the track has a destination.
+      EXPECT_EQ(after.locomotor->track_progress(false)->residual, 0);
+      EXPECT_EQ(after.position, start);
+      EXPECT_EQ(after.foot_speed.applied_fraction(), 65536u);
+    } else {
+      EXPECT_NE(after.position, start);
+    }
+  }
+}
+
+// A Drive unit at the centre of cell (3, 3) with an installed track state and
+// no track.
+GameEntity& parked(Side& s) {
+  GameEntity& e = s.add_unit({3 * 256 + 128, 3 * 256 + 128, 0}, 0, false);
+  e.locomotor->store_track_progress(false, TrackProgress{});
+  e.locomotor->store_track_valid(false, false);
+  e.locomotor->store_track_head(false, std::nullopt);
+  e.locomotor->store_track_destination(false, std::nullopt);
+  e.foot_speed.set_speed_fraction(0);
+  return e;
+}
+
+// Starts a quarter turn two frames ago that lasts 64 frames.
+void turn(GameEntity& e) {
+  e.body_facing.rot_per_frame = 0x100;
+  e.body_facing.set(0x4000, kFrame - 2);
+}
+
+TEST(DrivePlan, AnIdleVehicleStopsOrRunsSerially) {
+  struct Case {
+    std::string name;
+    std::function<void(GameEntity&)> change;
+    std::string kind;
+  };
+  const auto none = [](GameEntity&) {};
+  const std::vector<Case> cases = {
+      {"parked", none, "TrackStop"},
+      {"turning", [](GameEntity& e) { turn(e); }, "TrackStop"},
+      {"turn just ended", [](GameEntity& e) { e.locomotor->store_track_turn_latched(false, true); }, "Serial"},
+      {"a path to follow",
+       [](GameEntity& e) {
+         e.navigation.path_replay.directions = {2, 255};
+       },
+       "Serial"},
+      {"a Move mission", [](GameEntity& e) { e.mission.current = 2; }, "Serial"},
+      {"a target cell of its own",
+       [](GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(3, 3); }, "Serial"},
+      {"no installed track state",
+       [](GameEntity& e) { e.locomotor->runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0); },
+       "Serial"},
+  };
+  for (const Case& c : cases) {
+    Side s;
+    c.change(parked(s));
+    EXPECT_EQ(kind_name(s.plan()), c.kind) << c.name;
+  }
+}
+
+TEST(DrivePlan, AStopWritesItsMarksOnlyAndIsRefusedBesideAnotherObject) {
+  // Turning: the latch is set and the mover woken.
+  {
+    Side s;
+    turn(parked(s));
+    s.world.substrate.store.sleep_until(kUnit, kFrame + 50, 0);
+    const pp::MovePlan plan = s.plan();
+    ASSERT_EQ(kind_name(plan), "TrackStop");
+    EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
+    EXPECT_EQ(s.world.substrate.store.get(kUnit)->locomotor->track_turn_latched(false), true);
+    EXPECT_EQ(s.world.substrate.store.sleep_cell(s.job().slot).wake_frame, 0u);
+  }
+  // Parked with nothing to change: nothing is written, the mover sleeps on.
+  {
+    Side s;
+    parked(s);
+    s.world.substrate.store.sleep_until(kUnit, kFrame + 50, 0);
+    const auto before = s.state();
+    const pp::MovePlan plan = s.plan();
+    EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
+    EXPECT_EQ(s.state(), before);
+    EXPECT_EQ(s.world.substrate.store.sleep_cell(s.job().slot).wake_frame, kFrame + 50);
+  }
+  // Another object listed in its cell on its layer refuses a stop whose new
+  // latch is 0; one on the deck does not.
+  for (const MovementLayer layer : {MovementLayer::Ground, MovementLayer::Bridge}) {
+    Side s;
+    parked(s).foot_speed.set_speed_fraction(65536);
+    s.world.substrate.occupancy.add(3, 3, kOther, layer, std::nullopt, false);
+    const pp::MovePlan plan = s.plan();
+    ASSERT_EQ(kind_name(plan), "TrackStop");
+    const bool refused = layer == MovementLayer::Ground;
+    EXPECT_EQ(s.apply(plan), (pp::BatchResult{{refused ? std::uint8_t{0} : std::uint8_t{1}},
+                                              refused ? std::vector<std::size_t>{0} : std::vector<std::size_t>{}}));
+    // Applied, the stop zeroes the speed of a vehicle with nowhere to go.
+    EXPECT_EQ(s.world.substrate.store.get(kUnit)->foot_speed.applied_fraction(), refused ? 65536u : 0u);
+  }
+}
+
+}  // namespace
