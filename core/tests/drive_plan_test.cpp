@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "map/bridge_facts.h"
 #include "path_grid_support.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/drive_track.h"
@@ -15,6 +16,7 @@
 #include "sim/movement/track_speed.h"
 #include "sim/scenario_session.h"
 #include "sim/world/track_points.h"
+#include "sim/world/track_requests.h"
 #include "sim/world/world_hash_entity.h"
 #include "track_marks_support.h"
 #include "util/direction.h"
@@ -46,9 +48,10 @@ constexpr DriveCoord kHead{1408, 1408, 0};
 constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep"};
+  static const char* const kNames[] = {"Skip",          "Serial",        "NoOp",          "SlopeSample",
+                                       "WalkIdle",      "WalkWaitTimer", "WalkWebbed",    "WalkStep",
+                                       "WalkCrossCell", "WalkFreshHead", "WalkDeferPath", "TrackRest",
+                                       "TrackStop",     "TrackStep",     "TrackDoorWait", "TrackFace"};
   static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
   return kNames[plan.index()];
 }
@@ -121,6 +124,37 @@ class TypeLookup final : public sim::movement::foot_speed::SpeedHost {
   const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return type; }
 };
 
+// Every goal is reachable unless `reachable` is cleared.
+class Zones final : public sim::movement::foot_path::FootPathHost {
+ public:
+  bool reachable = true;
+  std::optional<sim::movement::foot_path::FootRequester> requester(std::uint64_t) const override {
+    sim::movement::foot_path::FootRequester r;
+    r.type_zone = rules::locomotor_type::MovementZone::Normal;
+    return r;
+  }
+  sim::movement::foot_path::RedirectThresholds thresholds() const override { return {}; }
+  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, sim::movement::foot_path::Cell,
+                                                             rules::locomotor_type::MovementZone, bool) const override {
+    return reachable;
+  }
+  bool has_map_cells() const override { return true; }
+  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t,
+                                                                     sim::movement::foot_path::Cell) const override {
+    return std::uint8_t{0};
+  }
+  std::expected<std::optional<sim::movement::foot_path::Cell>, std::string> nearby_passable_cell(
+      std::uint64_t, sim::movement::foot_path::Cell, rules::locomotor_type::MovementZone) const override {
+    return std::nullopt;
+  }
+  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, sim::movement::foot_path::Cell, bool,
+                                                              sim::movement::foot_path::Cell, bool) const override {
+    return 0;
+  }
+  std::uint32_t raw_cell_flags(sim::movement::foot_path::Cell) const override { return 0; }
+  bool ground_building_at(sim::movement::foot_path::Cell) const override { return false; }
+};
+
 struct OpenGate final : pp::MoveGateHost {
   bool temporal_warp_holds(const GameEntity&) const override { return false; }
   bool zavido_frozen(const GameEntity&) const override { return false; }
@@ -136,6 +170,7 @@ struct Side {
   FixedTrackSpeed speed;
   TypeLookup types;
   OpenGate gate;
+  Zones zones;
   FrameInputs inputs{.rules = rules, .effects = FrameEffects{}, .tick_ms = 0, .frame_entities = {}};
   std::uint64_t slope_samples = 0;
 
@@ -175,6 +210,8 @@ struct Side {
                            world.resolved_terrain_grid()->shared_cell_dummy_handle(), kFrame};
     v.speeds = &types;
     v.track_speeds = &speed;
+    v.occupancy = &world.substrate.occupancy;
+    v.foot_paths = &zones;
     return v;
   }
 
@@ -388,11 +425,12 @@ TEST(DrivePlan, AnIdleVehicleStopsOrRunsSerially) {
       {"parked", none, "TrackStop"},
       {"turning", [](GameEntity& e) { turn(e); }, "TrackStop"},
       {"turn just ended", [](GameEntity& e) { e.locomotor->store_track_turn_latched(false, true); }, "Serial"},
-      {"a path to follow",
+      // No destination to drive to: the vehicle stays.
+      {"a path without a destination",
        [](GameEntity& e) {
          e.navigation.path_replay.directions = {2, 255};
        },
-       "Serial"},
+       "TrackStop"},
       {"a Move mission", [](GameEntity& e) { e.mission.current = 2; }, "Serial"},
       {"a target cell of its own",
        [](GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(3, 3); }, "Serial"},
@@ -444,6 +482,88 @@ TEST(DrivePlan, AStopWritesItsMarksOnlyAndIsRefusedBesideAnotherObject) {
     // Applied, the stop zeroes the speed of a vehicle with nowhere to go.
     EXPECT_EQ(s.world.substrate.store.get(kUnit)->foot_speed.applied_fraction(), refused ? 65536u : 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A parked unit with its path's next step east and a destination there.
+GameEntity& heading_east(Side& s) {
+  GameEntity& e = parked(s);
+  e.navigation.path_replay.directions = {2, 2, 255};
+  e.locomotor->store_track_destination(false, DriveCoord{6 * 256 + 128, 3 * 256 + 128, 0});
+  return e;
+}
+
+TEST(DrivePlan, ATurnTowardTheNextCellGivesTheWorldOfTheSerialTurn) {
+  for (const std::uint16_t rate : {std::uint16_t{0}, std::uint16_t{0x200}}) {
+    Side serial;
+    Side pure;
+    for (Side* s : {&serial, &pure}) heading_east(*s).body_facing.rot_per_frame = rate;
+    const pp::MovePlan plan = pure.plan();
+    ASSERT_EQ(kind_name(plan), "TrackFace") << rate;
+    EXPECT_EQ(std::get<pp::plan::TrackFace>(plan).facing, 2 * 8192);
+    EXPECT_EQ(pure.apply(plan), (pp::BatchResult{{1}, {}}));
+    sim::world::track_requests::track_do_turn(static_cast<std::int32_t>(kFrame), serial.world.substrate, kUnit,
+                                              2 * 8192);
+    EXPECT_EQ(pure.state(), serial.state()) << rate;
+  }
+}
+
+TEST(DrivePlan, BeforeItsNextTrackAVehicleWaitsTurnsOrRunsSerially) {
+  struct Case {
+    std::string name;
+    std::function<void(Side&, GameEntity&)> change;
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {"facing away", [](Side&, GameEntity&) {}, "TrackFace"},
+      {"facing its next cell", [](Side&, GameEntity& e) { e.body_facing.current = 2 * 8192; }, "Serial"},
+      {"a busy door", [](Side&, GameEntity& e) { e.door.phase = sim::door::DoorPhase::Opening; }, "TrackDoorWait"},
+      {"no destination", [](Side&, GameEntity& e) { e.locomotor->store_track_destination(false, std::nullopt); },
+       "TrackStop"},
+      {"paralysed", [](Side&, GameEntity& e) { e.parasite.paralysis = sim::timer::CdTimer::started(kFrame, 20); },
+       "TrackStop"},
+      {"a structure in the next cell",
+       [](Side& s, GameEntity&) {
+         GameEntity gate = object_at(kOther, EntityCategory::Structure, 4 * 256 + 128, 3 * 256 + 128, 0);
+         s.world.substrate.store.insert_with_hot(std::move(gate), HotRow{});
+         s.world.substrate.occupancy.add(4, 3, kOther, MovementLayer::Ground, std::nullopt, false);
+       },
+       "Serial"},
+      {"a stop step",
+       [](Side&, GameEntity& e) {
+         e.navigation.path_replay.directions = {8, 255};
+       },
+       "Serial"},
+      {"an unreachable destination", [](Side& s, GameEntity&) { s.zones.reachable = false; }, "Serial"},
+      {"a target to reach",
+       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "Serial"},
+      {"a path off the map",
+       [](Side&, GameEntity& e) {
+         e.position.put_location({15 * 256 + 128, 3 * 256 + 128, 0});
+       },
+       "Serial"},
+  };
+  for (const Case& c : cases) {
+    Side s;
+    c.change(s, heading_east(s));
+    EXPECT_EQ(kind_name(s.plan()), c.kind) << c.name;
+  }
+}
+
+TEST(DrivePlan, ADoorWaitSetsTheBridgeMarkOfACrossingOntoADeck) {
+  Side s;
+  GameEntity& e = heading_east(s);
+  e.door.phase = sim::door::DoorPhase::Opening;
+  auto* terrain = &*s.world.resolved_terrain;
+  const auto cell = terrain->native_cell_identity(4, 3);
+  terrain->write_native_cell_flags(cell, terrain->native_cell_flags(cell) | map::bridge_facts::kStructuralBridgeFlag);
+  const pp::MovePlan plan = s.plan();
+  ASSERT_EQ(kind_name(plan), "TrackDoorWait");
+  EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
+  EXPECT_TRUE(s.world.substrate.store.get(kUnit)->seldom->runtime_bridge_transition.pending_mismatch);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
+#include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/slope_transition.h"
 #include "sim/locomotion/track_head.h"
+#include "sim/movement/locomotor_owner.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_raw_mark.h"
@@ -34,6 +37,7 @@ namespace tp = locomotion::track_process;
 
 constexpr std::int32_t kMissionGuard = 5;
 constexpr std::int32_t kMissionMove = 2;
+constexpr std::int32_t kMissionUnload = 16;
 // Where a partial step of this much budget or more hops to the point.
 constexpr std::int32_t kHopResidual = 4;
 constexpr std::uint8_t kLatchUnchanged = 2;
@@ -125,6 +129,41 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
   return out;
 }
 
+// A parked mover with a direction to go: the waits before its next
+// track, as the serial arming takes them. Entering the cell runs serially.
+MovePlan toward_next_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                          TrackMarks marks, std::uint8_t direction) {
+  const auto frame = static_cast<std::int32_t>(view.frame);
+  if (!track_path::track_destination(e) || locomotor_owner::owner_is_warping(e) ||
+      !e.parasite.paralysis.has_run_out(frame)) {
+    return plan::TrackStop{marks, slot_of(job)};
+  }
+  if (e.spawn_manager || view.terrain == nullptr || view.occupancy == nullptr) return plan::Serial{steady};
+  const DriveCoord at = coord_of(e.position);
+  const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction];
+  const std::int32_t nx = wrap_add(at.x, dx * 256) / 256;
+  const std::int32_t ny = wrap_add(at.y, dy * 256) / 256;
+  // Off the fixed cell array the serial arming stamps the dummy cell.
+  if (nx < 0 || ny < 0 || nx > INT16_MAX || ny > INT16_MAX) return plan::Serial{steady};
+  const auto index =
+      view.terrain->native_fixed_cell_index(static_cast<std::int16_t>(nx), static_cast<std::int16_t>(ny));
+  if (!index) return plan::Serial{steady};
+  const std::uint32_t flags = view.terrain->native_cell_flags(map::cell_grid::NativeCellIdentity::real(*index));
+  marks.bridge_transition = ((flags & map::bridge_facts::kStructuralBridgeFlag) != 0) != e.on_bridge.value;
+  if (!e.door.is_closed()) return plan::TrackDoorWait{marks, slot_of(job)};
+  // A structure in the cell may be a gate, which is asked to open.
+  if (const auto* cell = view.occupancy->get(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny))) {
+    for (const auto& occupant : cell->occupants()) {
+      if (occupant.entity_id == job.id || occupant.layer != locomotor::MovementLayer::Ground) continue;
+      const GameEntity* other = view.store.get(occupant.entity_id);
+      if (other != nullptr && other->category == map::entities::EntityCategory::Structure) return plan::Serial{steady};
+    }
+  }
+  const auto facing = static_cast<std::uint16_t>(direction * 8192);
+  if (e.body_facing_current(frame) != facing) return plan::TrackFace{facing, marks, slot_of(job)};
+  return plan::Serial{steady};
+}
+
 // A mover without a track in progress. Only the stops that write nothing
 // beyond the marks are planned.
 MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
@@ -150,27 +189,46 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
   }
   // The frame a turn ends runs the per-cell step.
   if (latched) return plan::Serial{steady};
-  // A moving mover, a path to follow, a target to reach: the serial road.
-  if (locomotion::track_head::motion_state(e, ship).moving || path_direction(e) || e.navigation.nav_com) {
-    return plan::Serial{steady};
+  const bool moving = locomotion::track_head::motion_state(e, ship).moving;
+  const std::int32_t mission = e.mission.current_or_queued();
+  if (mission == kMissionUnload || (mission == kMissionGuard && !moving)) return plan::TrackStop{marks, slot_of(job)};
+  // A target may trim the path: the serial road.
+  if (e.navigation.nav_com) return plan::Serial{steady};
+  // A moving mover's zones must let it reach its destination. The serial
+  // road skips the test for an Enter mission and outside the playfield;
+  // asked there too, a passed test changes nothing.
+  if (moving) {
+    const auto goal = track_path::track_destination(e);
+    if (view.foot_paths == nullptr || !goal) return plan::Serial{steady};
+    const auto reach = foot_path::foot_path_zone_precheck(*view.foot_paths, job.id, {goal->x, goal->y, goal->z});
+    if (!reach || !*reach) return plan::Serial{steady};
   }
-  // The serial stop puts a Move mission into its idle mission.
-  if (e.mission.current_or_queued() == kMissionMove) return plan::Serial{steady};
-  marks.clear_head = loco.track_head(ship).value_or(std::nullopt).has_value();
-  marks.reset_progress = loco.track_progress(ship).value_or(TrackProgress{}).residual != 0;
-  marks.stop = track_rest_speed_writes(e, ship, true);
-  return plan::TrackStop{marks, slot_of(job)};
+  const auto direction = path_direction(e);
+  if (!direction) {
+    // The serial stop puts a Move mission into its idle mission.
+    if (!movement_tick::path_used_up(e.navigation.path_replay) || mission == kMissionMove) {
+      return plan::Serial{steady};
+    }
+    marks.clear_head = loco.track_head(ship).value_or(std::nullopt).has_value();
+    marks.reset_progress = loco.track_progress(ship).value_or(TrackProgress{}).residual != 0;
+    marks.stop = track_rest_speed_writes(e, ship, true);
+    return plan::TrackStop{marks, slot_of(job)};
+  }
+  return toward_next_cell(view, job, e, steady, marks, *direction);
 }
 
 bool marks_write(const TrackMarks& m) {
-  return m.slope_changed || m.turn_latch != kLatchUnchanged || m.clear_head || m.reset_progress || m.stop;
+  return m.slope_changed || m.turn_latch != kLatchUnchanged || m.clear_head || m.reset_progress || m.stop ||
+         m.bridge_transition;
 }
 
-// The marks in their order: slope, turn latch, head, progress, speed.
-void apply_marks(GameEntity& e, const TrackMarks& m, std::uint32_t frame) {
+// The marks in their order: slope, turn latch, bridge mark, head,
+// progress, the body turn toward `face` when given, speed.
+void apply_marks(GameEntity& e, const TrackMarks& m, std::uint32_t frame, std::optional<std::uint16_t> face) {
   if (m.slope_changed) locomotion::slope_transition::sample_process_entry(e, m.slope, static_cast<std::int32_t>(frame));
   if (!e.locomotor) return;
   if (m.turn_latch != kLatchUnchanged) e.locomotor->store_track_turn_latched(m.is_ship, m.turn_latch != 0);
+  if (m.bridge_transition) e.seldom->runtime_bridge_transition.pending_mismatch = true;
   if (m.clear_head) track_path::clear_track_head(e);
   if (m.reset_progress) {
     if (auto progress = e.locomotor->track_progress(m.is_ship)) {
@@ -178,7 +236,24 @@ void apply_marks(GameEntity& e, const TrackMarks& m, std::uint32_t frame) {
       e.locomotor->store_track_progress(m.is_ship, *progress);
     }
   }
+  if (face) locomotion::drive_locomotion::drive_do_turn(e, *face, static_cast<std::int32_t>(frame));
   if (m.stop) e.foot_speed.set_speed_fraction(0);
+}
+
+// The stop, the door wait and the face: refused while another object shares
+// the mover's cell on its layer and the turn latch ends up clear.
+bool apply_in_place(MoveWorld& world, const MovementJob& job, const TrackMarks& marks, MoverSlot at,
+                    std::optional<std::uint16_t> face) {
+  if (world.occupancy == nullptr) return false;
+  std::uint8_t latch = marks.turn_latch;
+  if (latch == kLatchUnchanged) {
+    const GameEntity* now = world.store.get_slot({at.generation, at.slot});
+    latch = now != nullptr && now->locomotor && now->locomotor->track_turn_latched(marks.is_ship).value_or(false);
+  }
+  if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, at, latch)) return false;
+  if (!face && !marks_write(marks)) return true;
+  if (GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, at)) apply_marks(*e, marks, world.frame, face);
+  return true;
 }
 
 }  // namespace
@@ -270,12 +345,15 @@ MovePlan compute_track(const ParallelMoveView& view, const MovementJob& job, con
 
 bool is_track_plan(const MovePlan& p) {
   return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStop>(p) ||
-         std::holds_alternative<plan::TrackStep>(p);
+         std::holds_alternative<plan::TrackStep>(p) || std::holds_alternative<plan::TrackDoorWait>(p) ||
+         std::holds_alternative<plan::TrackFace>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* stop = std::get_if<plan::TrackStop>(&p)) return marks_write(stop->marks);
-  return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStep>(p);
+  if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) return marks_write(wait->marks);
+  return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStep>(p) ||
+         std::holds_alternative<plan::TrackFace>(p);
 }
 
 bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& p) {
@@ -296,22 +374,13 @@ bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const 
     return true;
   }
   if (const auto* stop = std::get_if<plan::TrackStop>(&p)) {
-    if (world.occupancy == nullptr) return false;
-    std::uint8_t latch = stop->marks.turn_latch;
-    if (latch == kLatchUnchanged) {
-      const GameEntity* now = world.store.get_slot({stop->at.generation, stop->at.slot});
-      latch =
-          now != nullptr && now->locomotor && now->locomotor->track_turn_latched(stop->marks.is_ship).value_or(false)
-              ? 1
-              : 0;
-    }
-    if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, stop->at, latch)) {
-      return false;
-    }
-    if (!marks_write(stop->marks)) return true;
-    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, stop->at);
-    if (e != nullptr) apply_marks(*e, stop->marks, world.frame);
-    return true;
+    return apply_in_place(world, job, stop->marks, stop->at, std::nullopt);
+  }
+  if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) {
+    return apply_in_place(world, job, wait->marks, wait->at, std::nullopt);
+  }
+  if (const auto* face = std::get_if<plan::TrackFace>(&p)) {
+    return apply_in_place(world, job, face->marks, face->at, face->facing);
   }
   if (const auto* step = std::get_if<plan::TrackStep>(&p)) {
     if ((step->first_mark.present || step->second_mark.present) && world.raw == nullptr) return false;

@@ -4,9 +4,10 @@
 // drive-track locomotor, chosen from the read-only view of the pass, and
 // what applying each track plan writes. A frame the plans cannot express is
 // refused (Serial). Expressed so far: the rest of a latched track, the step
-// along the current track that stays in its cell, and the stop of a mover
-// with nothing to drive; every cell crossing, chain, track end and fresh
-// track runs serially.
+// along the current track that stays in its cell, the stop of a mover with
+// nothing to drive, and the door wait and body turn before the next track;
+// every cell crossing, chain, track end, fresh track and blocked cell runs
+// serially.
 
 #include <optional>
 

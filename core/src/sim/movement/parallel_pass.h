@@ -18,6 +18,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/track_process.h"
+#include "sim/movement/foot_path.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/path_batch.h"
@@ -134,6 +135,12 @@ struct ParallelMoveView {
   // The speed step of a drive-track mover; without it, or without the
   // speed host's type lookup, no drive-track mover steps purely.
   const track_speed::TrackSpeedHost* track_speeds = nullptr;
+  // The cell lists; without them no drive-track mover turns toward its
+  // next cell purely.
+  const occupancy::OccupancyGrid* occupancy = nullptr;
+  // The zone precheck of a moving drive-track mover toward its track
+  // destination; without it such a mover runs serially.
+  const foot_path::FootPathHost* foot_paths = nullptr;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -252,6 +259,8 @@ struct TrackMarks {
   bool reset_progress = false;
   // The speed fraction becomes 0.
   bool stop = false;
+  // The Seldom bridge-transition mark is set.
+  bool bridge_transition = false;
   friend bool operator==(const TrackMarks&, const TrackMarks&) = default;
 };
 // A drive-track mover on a valid track that may not move this frame: its
@@ -266,6 +275,20 @@ struct TrackStop {
   TrackMarks marks;
   MoverSlot at;
   friend bool operator==(const TrackStop&, const TrackStop&) = default;
+};
+// A drive-track mover whose door is busy.
+struct TrackDoorWait {
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackDoorWait&, const TrackDoorWait&) = default;
+};
+// A drive-track mover that first turns its body toward its next direction
+// (direction × 8192).
+struct TrackFace {
+  std::uint16_t facing = 0;
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackFace&, const TrackFace&) = default;
 };
 // A raw vehicle mark the step lifts: the point and the height it was at.
 struct RawTrackMark {
@@ -295,7 +318,7 @@ struct TrackStep {
 using MovePlan =
     std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
                  plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath,
-                 plan::TrackRest, plan::TrackStop, plan::TrackStep>;
+                 plan::TrackRest, plan::TrackStop, plan::TrackStep, plan::TrackDoorWait, plan::TrackFace>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
