@@ -182,17 +182,19 @@ struct Side {
     types.type = &rules.objects.back();
   }
 
+  bool ship = false;
+
   GameEntity& add_unit(DriveCoord at, std::uint32_t cursor, bool occupation) {
     GameEntity e = object_at(kUnit, EntityCategory::Unit, at.x, at.y, at.z);
     e.type_ref = world.interner.intern("Rover");
     e.lifecycle.in_limbo = false;
-    e.locomotor = LocomotorState{.kind = LocomotorKind::Drive,
-                                 .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0)};
+    const LocomotorKind kind = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
+    e.locomotor = LocomotorState{.kind = kind, .runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0)};
     e.locomotor->ensure_installed_track_state();
-    e.locomotor->store_track_progress(false, TrackProgress{.turn_index = 0, .cursor = cursor});
-    e.locomotor->store_track_head(false, kHead);
-    e.locomotor->store_track_destination(false, kHead);
-    e.locomotor->store_track_valid(false, true);
+    e.locomotor->store_track_progress(ship, TrackProgress{.turn_index = 0, .cursor = cursor});
+    e.locomotor->store_track_head(ship, kHead);
+    e.locomotor->store_track_destination(ship, kHead);
+    e.locomotor->store_track_valid(ship, true);
     e.foot_speed.set_speed_fraction_native_bits(kOneBits);
     HotRow hot;
     hot.foot_occupation_enabled = occupation;
@@ -230,8 +232,7 @@ struct Side {
   void serial_step() {
     GameEntity& e = *world.substrate.store.get_mut(kUnit);
     const auto advance = ts::advance(e, world.substrate.store.hot_of(kUnit)->mover_facts, types.type, speed);
-    ASSERT_TRUE(
-        tp::try_run_track_points_observed(world, services, {kUnit, false, false}, advance.speed, inputs, false));
+    ASSERT_TRUE(tp::try_run_track_points_observed(world, services, {kUnit, ship, false}, advance.speed, inputs, false));
   }
 
   // The digests and records of every object, and the raw marks.
@@ -289,11 +290,14 @@ TEST(DrivePlan, AnInCellTrackStepGivesTheWorldOfTheSerialStep) {
        }},
       {"asleep before the step", 0, 15, false,
        [](Side& s) { s.world.substrate.store.sleep_until(kUnit, kFrame + 50, 0); }},
+      // A ship's points are placed at height 0 before the ground sets it.
+      {"a ship", 1, 22, true, none},
   };
   for (const Case& c : cases) {
     Side serial;
     Side pure;
     for (Side* s : {&serial, &pure}) {
+      s->ship = c.name == "a ship";
       s->speed.base = base_of(c.leptons);
       // One point short of the cursor's, so every case moves.
       s->add_unit(straight_point(c.cursor == 0 ? 0 : c.cursor - 1), c.cursor, c.occupation);
@@ -318,6 +322,18 @@ TEST(DrivePlan, FramesTheStepCannotExpressRunSerially) {
   };
   const auto none = [](Side&) {};
   const std::vector<Case> cases = {
+      // A ship's table has no special rows.
+      {"a ship on a special row", 0, 15,
+       [](Side& s) {
+         auto& loco = *s.world.substrate.store.get_mut(kUnit)->locomotor;
+         loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Ship, 0);
+         loco.kind = LocomotorKind::Ship;
+         loco.ensure_installed_track_state();
+         loco.store_track_progress(true, TrackProgress{.turn_index = 64, .cursor = 0});
+         loco.store_track_head(true, kHead);
+         loco.store_track_destination(true, kHead);
+         loco.store_track_valid(true, true);
+       }},
       // Point 11 lies in the head's cell.
       {"a point in the next cell", 10, 15, none},
       {"the track's end", 22, 20, none},
