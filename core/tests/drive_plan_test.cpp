@@ -48,10 +48,10 @@ constexpr DriveCoord kHead{1408, 1408, 0};
 constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",        "NoOp",          "SlopeSample",
-                                       "WalkIdle",      "WalkWaitTimer", "WalkWebbed",    "WalkStep",
-                                       "WalkCrossCell", "WalkFreshHead", "WalkDeferPath", "TrackRest",
-                                       "TrackStop",     "TrackStep",     "TrackDoorWait", "TrackFace"};
+  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
+                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
+                                       "TrackFace",     "WalkBlocked"};
   static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
   return kNames[plan.index()];
 }

@@ -141,6 +141,9 @@ struct ParallelMoveView {
   // The zone precheck of a moving drive-track mover toward its track
   // destination; without it such a mover runs serially.
   const foot_path::FootPathHost* foot_paths = nullptr;
+  // The rules' blockage path delay; without it no walker waits for a
+  // blocked cell purely.
+  std::optional<std::int32_t> blockage_path_delay = std::nullopt;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -312,13 +315,26 @@ struct TrackStep {
   MoverSlot at;
   friend bool operator==(const TrackStep&, const TrackStep&) = default;
 };
+// A walker whose next cell must be waited for: its new path runtime (the
+// blocked mark set, the blocked timer started when it was clear), how its
+// route is taken (0 restart, 1 keep timers, 2 none), the bridge-transition
+// mark and the path request to register (kind 255: none).
+struct WalkBlocked {
+  components::FootPathRuntime runtime;
+  std::uint8_t route_mode = 2;
+  bool bridge_transition = false;
+  std::uint8_t request_kind = 255;
+  std::uint8_t request_payload = 0;
+  MoverSlot at;
+  friend bool operator==(const WalkBlocked&, const WalkBlocked&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
-using MovePlan =
-    std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
-                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath,
-                 plan::TrackRest, plan::TrackStop, plan::TrackStep, plan::TrackDoorWait, plan::TrackFace>;
+using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
+                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell,
+                              plan::WalkFreshHead, plan::WalkDeferPath, plan::TrackRest, plan::TrackStop,
+                              plan::TrackStep, plan::TrackDoorWait, plan::TrackFace, plan::WalkBlocked>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
