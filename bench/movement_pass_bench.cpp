@@ -2,11 +2,12 @@
 // generated 200 × 200 map: every second one an infantry walker, half of
 // them crossing into the next cell, a quarter stepping inside their cell and
 // a quarter admitted into the next cell from their path, the others Drive
-// movers; a third due a slope sample, a third frozen, the
-// Drive rest refused for the serial step. Reports the allocations of one
-// pass, which do not grow with the number of movers, and the movers left
-// for the serial step.
+// movers, half of them driving a straight track inside their cell and half
+// parked; a third due a slope sample, a third frozen. Reports the
+// allocations of one pass, which do not grow with the number of movers, and
+// the movers left for the serial step.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/movement/track_speed.h"
 #include "sim/occupancy/occupancy_grid.h"
 
 namespace {
@@ -62,7 +64,23 @@ struct OpenEntry final : pp::WalkEntryHost {
   bool crate_pickup_due(const GameEntity&, std::uint16_t, std::uint16_t) const override { return false; }
 };
 
+// The track speed of every Drive mover: 10 leptons a frame at full speed.
+struct FixedTrackSpeed final : sim::movement::track_speed::TrackSpeedHost {
+  std::int32_t adjusted_speed(const GameEntity&) const override { return 10 * 65536 * 15; }
+  std::int32_t world_z_leptons(const GameEntity&) const override { return 0; }
+  bool cell_has_bridge(sim::movement::ground_pose::WorldXy) const override { return false; }
+  std::optional<std::int32_t> ground_surface_z(sim::movement::ground_pose::WorldXy, bool) const override {
+    return std::nullopt;
+  }
+  std::optional<sim::movement::track_speed::ModuleSpeedFactor> module_speed_factor(const GameEntity&) const override {
+    return std::nullopt;
+  }
+};
+
 bool walks(std::uint64_t id) { return id % 2 == 0; }
+// Half of the Drive movers drive north on the straight track of row 0,
+// from its first point, toward the centre of the cell north of theirs.
+bool drives(std::uint64_t id) { return id % 4 == 1; }
 // Half of the walkers start 4 leptons short of their cell's east edge.
 bool crosses(std::uint64_t id) { return id % 4 == 0; }
 // A quarter have no head yet and walk their path east, from the north-east
@@ -93,8 +111,10 @@ void BM_MovementPass(benchmark::State& state) {
     e.stable_id = id;
     e.category = walks(id) ? map::entities::EntityCategory::Infantry : map::entities::EntityCategory::Unit;
     const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
-    const auto y = static_cast<std::int32_t>((seed >> 45) % kSide);
-    if (admitted(id)) {
+    const auto y = static_cast<std::int32_t>((seed >> 45) % (kSide - 1)) + 1;
+    if (drives(id)) {
+      e.position.put_location({x * 256 + 128, (y - 1) * 256 + 128 + 245, 0});
+    } else if (admitted(id)) {
       e.position.put_location({x * 256 + 200, y * 256 + 60, 0});
       e.navigation.path_replay.directions = {2, 255};
     } else {
@@ -111,6 +131,18 @@ void BM_MovementPass(benchmark::State& state) {
                                  : sim::components::DriveCoord{x * 256 + 240, y * 256 + 128, 0};
       }
     }
+    if (!walks(id)) {
+      locomotor.ensure_installed_track_state();
+      e.foot_speed.set_speed_fraction(65536);
+    }
+    if (drives(id)) {
+      const sim::components::DriveCoord head{x * 256 + 128, (y - 1) * 256 + 128, 0};
+      locomotor.store_track_progress(false,
+                                     sim::locomotion::track_process::TrackProgress{.turn_index = 0, .cursor = 0});
+      locomotor.store_track_head(false, head);
+      locomotor.store_track_destination(false, head);
+      locomotor.store_track_valid(false, true);
+    }
     e.locomotor = std::move(locomotor);
     e.lifecycle.in_limbo = false;
     e.lifecycle.cell_marked = true;
@@ -118,6 +150,11 @@ void BM_MovementPass(benchmark::State& state) {
   }
   std::vector<sim::movement::ground_pose::Position> starts;
   for (std::uint64_t id = 1; id <= movers; ++id) starts.push_back(store.get(id)->position);
+  std::vector<sim::locomotion::track_process::TrackProgress> tracks;
+  for (std::uint64_t id = 1; id <= movers; ++id) {
+    tracks.push_back(
+        store.get(id)->locomotor->track_progress(false).value_or(sim::locomotion::track_process::TrackProgress{}));
+  }
   sim::occupancy::OccupancyGrid occupancy;
   const auto list_walkers = [&] {
     occupancy = sim::occupancy::OccupancyGrid{};
@@ -133,12 +170,14 @@ void BM_MovementPass(benchmark::State& state) {
   }
   const ThirdFrozen gate;
   const FixedSpeed speeds;
+  const FixedTrackSpeed track_speeds;
   const ClearCrossings crossings;
   const OpenEntry entry;
   sim::occupancy::RawCellOccupationGrid raw;
   std::uint64_t slope_samples = 0;
   std::uint64_t allocations = 0;
   std::size_t serial = 0;
+  std::size_t track_steps = 0;
   std::uint32_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -152,11 +191,18 @@ void BM_MovementPass(benchmark::State& state) {
     }
     list_walkers();
     raw = sim::occupancy::RawCellOccupationGrid{};
+    // The drivers too start each pass from their track's first point.
+    for (std::uint64_t id = 1; id <= movers; id += 4) {
+      GameEntity& e = *store.get_mut(id);
+      e.position = starts[id - 1];
+      e.locomotor->store_track_progress(false, tracks[id - 1]);
+    }
     for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
     state.ResumeTiming();
     const std::uint64_t before = bench_alloc::count();
     pp::ParallelMoveView view{store, gate, &grid, grid.shared_cell_dummy_handle(), frame, false, true};
     view.speeds = &speeds;
+    view.track_speeds = &track_speeds;
     view.crossing = &crossings;
     view.raw = &raw;
     view.entry = &entry;
@@ -168,12 +214,15 @@ void BM_MovementPass(benchmark::State& state) {
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
     benchmark::DoNotOptimize(result.serial.data());
     serial = result.serial.size();
+    track_steps = static_cast<std::size_t>(std::ranges::count_if(
+        plans, [](const pp::MovePlan& p) { return std::holds_alternative<pp::plan::TrackStep>(p); }));
     allocations = bench_alloc::count() - before;
     ++frame;
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * movers));
   state.counters["allocations_per_pass"] = static_cast<double>(allocations);
   state.counters["serial_per_pass"] = static_cast<double>(serial);
+  state.counters["track_steps_per_pass"] = static_cast<double>(track_steps);
 }
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -46,9 +46,10 @@ pp::MovementJob job_of(const EntityStore& store, std::uint64_t id, bool flags = 
 }
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",        "NoOp",         "SlopeSample",
-                                       "WalkIdle",      "WalkWaitTimer", "WalkWebbed",   "WalkStep",
-                                       "WalkCrossCell", "WalkFreshHead", "WalkDeferPath"};
+  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
+                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
+                                       "TrackFace",     "WalkBlocked"};
   static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
   return kNames[plan.index()];
 }

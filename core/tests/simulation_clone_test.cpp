@@ -30,6 +30,7 @@ Simulation busy_world() {
     world.logic.join(id);
   }
   world.bombs[2] = sim::bomb::Bomb{};
+  world.slope_samples = 7;
   world.scenario_rng.next_u32();
   world.playfield_bounds.emplace();
   world.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
@@ -58,6 +59,7 @@ TEST(SimulationClone, EqualsItsSourceAndIsIndependent) {
   EXPECT_EQ(copy.entities().len(), 3u);
   EXPECT_EQ(copy.logic.ids(), source.logic.ids());
   EXPECT_TRUE(copy.has_bomb(2));
+  EXPECT_EQ(copy.slope_samples, 7u);
   ASSERT_TRUE(copy.zone_grid.has_value());
   EXPECT_EQ(copy.zone_grid->saved(), source.zone_grid->saved());
   EXPECT_EQ(copy.real_cell_bridge_flags_0x1180, source.real_cell_bridge_flags_0x1180);

@@ -9,6 +9,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
 #include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_host.h"
@@ -23,6 +24,8 @@
 #include "sim/pathfinding/core.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
+#include "sim/world/simulation.h"
+#include "sim/world/walk_blocking.h"
 #include "sim/world/world_hash_entity.h"
 #include "util/save_codec/json.h"
 #include "walk_fake_host.h"
@@ -68,9 +71,10 @@ struct NoOwnerSpeed final : sim::movement::ready_producer::OwnerSpeedHost {
 };
 
 std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",        "NoOp",         "SlopeSample",
-                                       "WalkIdle",      "WalkWaitTimer", "WalkWebbed",   "WalkStep",
-                                       "WalkCrossCell", "WalkFreshHead", "WalkDeferPath"};
+  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
+                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
+                                       "TrackFace",     "WalkBlocked"};
   static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
   return kNames[plan.index()];
 }
@@ -886,6 +890,108 @@ TEST(WalkPlan, DeferredPathSearchesGiveTheWorldOfTheSerialWalker) {
     EXPECT_EQ(pass.paths->ready.contains(1) && pass.paths->ready.at(1).claimed,
               serial.paths->ready.contains(1) && serial.paths->ready.at(1).claimed)
         << c.name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The serial delay's services; a wait while the movement timer runs asks
+// for none of them.
+class TimedWaitServices final : public sim::world::walk_blocking::WalkBlockingServices {
+ public:
+  using Simulation = sim::world::Simulation;
+  using FrameInputs = sim::world::frame_inputs::FrameInputs;
+  bool defer_path_search(Simulation&, std::uint64_t, const sim::movement::path_batch::WaitingRequest&) override {
+    ADD_FAILURE() << "defer";
+    return false;
+  }
+  std::optional<std::int8_t> ready_code2_urgency(const Simulation&, std::uint64_t) override { return std::nullopt; }
+  util::Result<bool> foot_find_path(Simulation&, FrameInputs&,
+                                    const sim::world::walk_blocking::WalkFindPath&) override {
+    ADD_FAILURE() << "search";
+    return false;
+  }
+  util::Result<bool> foot_path_zone_precheck(Simulation&, std::uint64_t, const DriveCoord&) override { return true; }
+  util::Result<void> walk_failed_path_receiver(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> walk_short_path_receiver(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  sim::movement::track_path::NullDestinationHost& null_destination() override { std::abort(); }
+  void foot_mark_remove_with(Simulation&, std::uint64_t, bool) override {}
+  void foot_mark_put(Simulation&, std::uint64_t) override {}
+  void foot_set_location(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  const sim::pathfinding::core::PathGrid* bridges(const Simulation&) override { return nullptr; }
+  util::Result<bool> walk_find_sub_cell_dest(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  util::Result<void> finish_walk_navigation(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void mech_crush_ahead(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::Result<void> finish_failed_walk_stop(Simulation&, std::uint64_t) override { return {}; }
+  util::Result<void> finish_failed_walk_after_receiver(Simulation&, std::uint64_t) override { return {}; }
+  sim::world::cell_arrival::CellArrivalServices& cell_arrival() override { std::abort(); }
+};
+
+TEST(WalkPlan, AWaitForABlockedCellGivesTheWorldOfTheSerialDelay) {
+  struct Case {
+    std::string name;
+    std::function<void(GameEntity&)> change;
+    std::string kind;
+  };
+  const auto running = [](GameEntity& e) {
+    e.navigation.path_runtime.movement_timer = sim::timer::CdTimer::started(static_cast<std::int32_t>(kFrame) - 2, 9);
+  };
+  const std::vector<Case> cases = {
+      {"first frame blocked", running, "WalkBlocked"},
+      {"blocked before",
+       [&](GameEntity& e) {
+         running(e);
+         e.navigation.path_runtime.path_blocked = true;
+         e.navigation.path_runtime.blocked_timer = sim::timer::CdTimer::started(3, 60);
+       },
+       "WalkBlocked"},
+      {"its walking Doing ends",
+       [&](GameEntity& e) {
+         running(e);
+         e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{.doing = 3};
+         e.navigation.path_runtime.scold_latch = 1;
+       },
+       "WalkBlocked"},
+      // A run-out timer asks for a path.
+      {"its timer ran out", [](GameEntity&) {}, "Serial"},
+  };
+  for (const Case& c : cases) {
+    AdmitWorld pass;
+    pass.entry.code = 2;
+    GameEntity walker = admitted(1, 3, 3, 200, 60, 2);
+    c.change(walker);
+    GameEntity copy = walker;
+    pass.add(std::move(walker));
+    pp::ParallelMoveView view = pass.view();
+    view.blockage_path_delay = 60;
+    const auto slot = pass.store.focused_slot(1);
+    const pp::MovementJob job{1, slot.index, slot.generation, true, std::nullopt};
+    const pp::MovePlan plan = pp::compute_one_mover(view, job);
+    ASSERT_EQ(kind_name(plan), c.kind) << c.name;
+    if (c.kind != "WalkBlocked") continue;
+    pp::MoveWorld parts = pass.parts();
+    EXPECT_TRUE(pp::apply_pure_one(parts, job, plan)) << c.name;
+
+    // The serial walker: its movement tick, then the refusal and the delay
+    // of the answer 2.
+    sim::world::Simulation serial = sim::world::Simulation::construct({.seed = 3, .binary_frame = kFrame});
+    walk_fake::insert(serial.substrate.store, std::move(copy));
+    const tick::SpeedInputs inputs{pass.speeds, kOne};
+    const tick::StepContext context{&pass.terrain, &pass.cells, false};
+    const auto outcome =
+        tick::begin_movement(serial.substrate.store, 1, static_cast<std::int32_t>(kFrame), context, inputs);
+    ASSERT_TRUE(outcome.deferred_plan) << c.name;
+    ASSERT_TRUE(sim::world::walk_blocking::walk_refused_animation(serial.substrate, 1));
+    rules::ruleset::RuleSet rules;
+    sim::world::frame_inputs::FrameInputs frame{
+        .rules = rules, .effects = sim::world::frame_effects::FrameEffects{}, .tick_ms = 0, .frame_entities = {}};
+    TimedWaitServices services;
+    sim::world::walk_blocking::WalkRequest request;
+    request.walker = 1;
+    ASSERT_TRUE(sim::world::walk_blocking::walk_blocked_delay(serial, frame, request, services));
+    EXPECT_EQ(records(pass.store), records(serial.substrate.store)) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/slope_transition.h"
+#include "sim/movement/drive_plan.h"
 #include "sim/movement/walk_plan.h"
 #include "sim/parallel/operations.h"
 
@@ -39,6 +40,7 @@ MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 // Whether applying the plan writes its entity.
 bool writes_entity(const MovePlan& plan) {
   if (walk_plan::is_walk_plan(plan)) return walk_plan::writes_entity(plan);
+  if (drive_plan::is_track_plan(plan)) return drive_plan::writes_entity(plan);
   const auto* sample = std::get_if<plan::SlopeSample>(&plan);
   return sample != nullptr && sample->changed;
 }
@@ -107,7 +109,9 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
   // 17.
   if (!steady && e->navigation.pending_destination_setter) return plan::Serial{steady};
   // 18.
-  // Drive and Ship have no pure plan: they take the serial step.
+  if (kind == LocomotorKind::Drive || kind == LocomotorKind::Ship) {
+    return drive_plan::compute_track(view, job, *e, steady, kind == LocomotorKind::Ship);
+  }
   if (kind != LocomotorKind::Walk || e->locomotor->piggyback) return plan::Serial{steady};
   return walk_plan::compute_walk(view, job, *e, steady);
 }
@@ -148,6 +152,7 @@ bool apply_pure_one(MoveWorld& world, const MovementJob& job, const MovePlan& pl
 bool apply_pure_one(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& plan) {
   if (std::holds_alternative<plan::NoOp>(plan)) return true;
   if (walk_plan::is_walk_plan(plan)) return walk_plan::apply_walk(world, claimed, job, plan);
+  if (drive_plan::is_track_plan(plan)) return drive_plan::apply_track(world, claimed, job, plan);
   if (const auto* sample = std::get_if<plan::SlopeSample>(&plan)) {
     // Counted whether or not the slope changed, as a serial slope-sample
     // turn counts it.

@@ -17,9 +17,12 @@
 #include "map/resolved_terrain/native_cell.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/locomotion/track_process.h"
+#include "sim/movement/foot_path.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/path_batch.h"
+#include "sim/movement/track_speed.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "util/native_x87.h"
@@ -129,6 +132,18 @@ struct ParallelMoveView {
   // either may be absent, and then no path search is deferred purely.
   const path_batch::PathBatch* path_batch = nullptr;
   const path_batch::PathBatchHost* path_host = nullptr;
+  // The speed step of a drive-track mover; without it, or without the
+  // speed host's type lookup, no drive-track mover steps purely.
+  const track_speed::TrackSpeedHost* track_speeds = nullptr;
+  // The cell lists; without them no drive-track mover turns toward its
+  // next cell purely.
+  const occupancy::OccupancyGrid* occupancy = nullptr;
+  // The zone precheck of a moving drive-track mover toward its track
+  // destination; without it such a mover runs serially.
+  const foot_path::FootPathHost* foot_paths = nullptr;
+  // The rules' blockage path delay; without it no walker waits for a
+  // blocked cell purely.
+  std::optional<std::int32_t> blockage_path_delay = std::nullopt;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -233,12 +248,93 @@ struct WalkFreshHead {
   MoverSlot at;
   friend bool operator==(const WalkFreshHead&, const WalkFreshHead&) = default;
 };
+// The marks the drive-track kinds act on.
+struct TrackMarks {
+  bool is_ship = false;
+  // The slope sample taken with the plan.
+  bool slope_changed = false;
+  std::uint8_t slope = 0;
+  // 0 or 1 is stored into the runtime's turn latch; 2 leaves it.
+  std::uint8_t turn_latch = 2;
+  // The track head is cleared.
+  bool clear_head = false;
+  // The track progress's residual becomes 0.
+  bool reset_progress = false;
+  // The speed fraction becomes 0.
+  bool stop = false;
+  // The Seldom bridge-transition mark is set.
+  bool bridge_transition = false;
+  friend bool operator==(const TrackMarks&, const TrackMarks&) = default;
+};
+// A drive-track mover on a valid track that may not move this frame: its
+// residual becomes 0.
+struct TrackRest {
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackRest&, const TrackRest&) = default;
+};
+// A drive-track mover that stops or waits in place.
+struct TrackStop {
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackStop&, const TrackStop&) = default;
+};
+// A drive-track mover whose door is busy.
+struct TrackDoorWait {
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackDoorWait&, const TrackDoorWait&) = default;
+};
+// A drive-track mover that first turns its body toward its next direction
+// (direction × 8192).
+struct TrackFace {
+  std::uint16_t facing = 0;
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackFace&, const TrackFace&) = default;
+};
+// A raw vehicle mark the step lifts: the point and the height it was at.
+struct RawTrackMark {
+  bool present = false;
+  components::DriveCoord at;
+  friend bool operator==(const RawTrackMark&, const RawTrackMark&) = default;
+};
+// A drive-track mover's frame along its current track within its cell: the
+// speed step's fractions, the points paid and the residual step.
+struct TrackStep {
+  ground_pose::Position position;
+  facing_class::FacingClass facing;
+  locomotion::track_process::TrackProgress progress;
+  // Lifted on the first point paid while the foot occupation is enabled,
+  // and at the track's cell-mark point.
+  RawTrackMark first_mark;
+  RawTrackMark second_mark;
+  std::optional<util::native_x87::NativeF64Bits> new_target;
+  std::optional<util::native_x87::NativeF64Bits> new_applied;
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackStep&, const TrackStep&) = default;
+};
+// A walker whose next cell must be waited for: its new path runtime (the
+// blocked mark set, the blocked timer started when it was clear), how its
+// route is taken (0 restart, 1 keep timers, 2 none), the bridge-transition
+// mark and the path request to register (kind 255: none).
+struct WalkBlocked {
+  components::FootPathRuntime runtime;
+  std::uint8_t route_mode = 2;
+  bool bridge_transition = false;
+  std::uint8_t request_kind = 255;
+  std::uint8_t request_payload = 0;
+  MoverSlot at;
+  friend bool operator==(const WalkBlocked&, const WalkBlocked&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
-using MovePlan =
-    std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
-                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath>;
+using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
+                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell,
+                              plan::WalkFreshHead, plan::WalkDeferPath, plan::TrackRest, plan::TrackStop,
+                              plan::TrackStep, plan::TrackDoorWait, plan::TrackFace, plan::WalkBlocked>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
@@ -264,6 +360,9 @@ struct MoveWorld {
   const ground_pose::PathGrid* path_grid = nullptr;
   // Where deferred path searches are registered; may be absent.
   path_batch::PathBatch* path_batch = nullptr;
+  // The rules are in Onyx form: a lifted raw track mark takes the layer the
+  // mover remembers.
+  bool onyx_form = false;
 };
 
 // The cells the plans of one batch claimed for the movers they start toward

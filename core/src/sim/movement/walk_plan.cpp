@@ -9,6 +9,7 @@
 #include "sim/locomotion/walk_step.h"
 #include "sim/mission/leaf.h"
 #include "sim/movement/bump_crush.h"
+#include "sim/movement/infantry_action.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/passenger.h"
@@ -105,6 +106,29 @@ MovePlan resting(const MovementJob& job, const GameEntity& e) {
   return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
 }
 
+// The move code of a cell the walker must wait for.
+constexpr std::uint8_t kWaitCode = 2;
+
+// A walker that waits for its next cell while its movement timer runs: the
+// blocked mark and timer. A wait that is due a path request, that came
+// from a batched route or that would cross onto or off a deck runs
+// serially.
+MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
+                       map::cell_grid::NativeCellIdentity cell, bool from_route, bool steady) {
+  if (from_route || !view.blockage_path_delay) return plan::Serial{steady};
+  const auto frame = static_cast<std::int32_t>(view.frame);
+  components::FootPathRuntime runtime = e.navigation.path_runtime;
+  if (!runtime.path_blocked) runtime.blocked_timer = timer::CdTimer::started(frame, *view.blockage_path_delay);
+  runtime.path_blocked = true;
+  if (runtime.movement_timer.time_left(frame) <= 0) return plan::Serial{steady};
+  const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
+  if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
+  plan::WalkBlocked blocked;
+  blocked.runtime = runtime;
+  blocked.at = slot_of(job);
+  return blocked;
+}
+
 // Missions whose navigation target may force the walker's spot.
 constexpr std::array<std::int32_t, 5> kForcingMissions = {7, 8, 9, 11, 25};
 
@@ -125,6 +149,7 @@ MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob&
   if (nx < 0 || ny < 0 || !fixed_cell(*view.terrain, nx, ny)) return plan::Serial{steady};
   const auto cell = view.terrain->native_cell_identity(static_cast<std::int16_t>(nx), static_cast<std::int16_t>(ny));
   const auto code = view.entry->foot_entry_code(e, cell, direction);
+  if (code == std::optional<std::uint8_t>(kWaitCode)) return wait_for_cell(view, job, e, cell, from_route, steady);
   if (!code || *code != 0 || e.category != EntityCategory::Infantry) return plan::Serial{steady};
   if (std::ranges::find(kForcingMissions, e.mission.current) != kForcingMissions.end()) return plan::Serial{steady};
   if (e.seldom->slave->owner) return plan::Serial{steady};
@@ -246,7 +271,7 @@ bool is_walk_plan(const MovePlan& p) {
   return std::holds_alternative<plan::WalkIdle>(p) || std::holds_alternative<plan::WalkWaitTimer>(p) ||
          std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
          std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p) ||
-         std::holds_alternative<plan::WalkDeferPath>(p);
+         std::holds_alternative<plan::WalkDeferPath>(p) || std::holds_alternative<plan::WalkBlocked>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
@@ -254,7 +279,8 @@ bool writes_entity(const MovePlan& p) {
   if (const auto* wait = std::get_if<plan::WalkWaitTimer>(&p)) return wait->clear_action;
   if (const auto* defer = std::get_if<plan::WalkDeferPath>(&p)) return defer->clear_action;
   return std::holds_alternative<plan::WalkWebbed>(p) || std::holds_alternative<plan::WalkStep>(p) ||
-         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p);
+         std::holds_alternative<plan::WalkCrossCell>(p) || std::holds_alternative<plan::WalkFreshHead>(p) ||
+         std::holds_alternative<plan::WalkBlocked>(p);
 }
 
 bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob& job, const MovePlan& p) {
@@ -331,6 +357,27 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     if (fresh->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
     walk->head = fresh->head;
     locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
+    return true;
+  }
+  if (const auto* blocked = std::get_if<plan::WalkBlocked>(&p)) {
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, blocked->at);
+    if (e == nullptr) return true;
+    if (blocked->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
+    if (e->locomotor && e->locomotor->kind == LocomotorKind::Walk) {
+      if (auto* walk = e->locomotor->runtime_payload.get_if<WalkRuntime>()) walk->animation_moving = false;
+    }
+    // The refused step's walking Doing ends, whatever the category.
+    if (auto* leaf = std::get_if<mission::leaf::InfantryMissionLeaf>(&e->mission_leaf)) {
+      namespace doing = infantry_action::doing;
+      if (leaf->doing == doing::kWalk || leaf->doing == doing::kCrawl || leaf->doing == doing::kSwim) {
+        leaf->doing = doing::kNone;
+      }
+    }
+    e->navigation.path_runtime = blocked->runtime;
+    if (blocked->request_kind != path_batch::kNoRequest) {
+      path_batch::register_deferred_path_search(world.path_batch, job.id, blocked->request_kind,
+                                                blocked->request_payload);
+    }
     return true;
   }
   util::invariant_failed("apply_walk takes a walk movement plan");

@@ -149,6 +149,9 @@ class Simulation {
   bool separate_turn_streams_on = false;
   // Bit 0 forces the serial object pass.
   std::uint8_t serial_path = 0;
+  // Saved, not hashed: the slope-sample turns of ground movers, counted by
+  // the movement pass whether or not the slope changed.
+  std::uint64_t slope_samples = 0;
   // The objects that take a turn in the object pass.
   logic_list::LogicList logic;
   // Saved: the path batch; absent while batching is off.

@@ -45,6 +45,7 @@ Simulation Simulation::clone() const {
   copy.checksum_record = checksum_record;
   copy.separate_turn_streams_on = separate_turn_streams_on;
   copy.serial_path = serial_path;
+  copy.slope_samples = slope_samples;
   copy.logic = logic;
   copy.path_batch = path_batch;
   copy.ended_by = ended_by;

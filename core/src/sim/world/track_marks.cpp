@@ -15,6 +15,7 @@
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/track_raw_mark.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 #include "util/panic.h"
@@ -31,8 +32,6 @@ using occupancy::kTrackBit;
 using occupancy::RawCellOccupation;
 using occupancy::RawCellOccupationGrid;
 
-std::uint16_t cell_of(std::int32_t leptons) { return static_cast<std::uint16_t>(leptons / 256); }
-
 std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
@@ -47,33 +46,10 @@ DriveCoord coord_of(const GameEntity& e) {
   return {xy.x, xy.y, height_of(e)};
 }
 
-// Below the deck, or no deck height there at all.
-bool below_deck(const MarkPlace& place, const DriveCoord& at) {
-  const auto deck = movement::ground_pose::ground_surface_z_at({at.x, at.y}, true, place.map, place.bridges);
-  return !deck || at.z < *deck;
-}
-
-bool structural_bridge(const ResolvedTerrainGrid* map, const DriveCoord& at) {
-  if (map == nullptr) return false;
-  const auto index = movement::ground_pose::pose_cell_index(*map, {at.x, at.y});
-  return index && map->cells[*index].bridge_facts.has_structural_bridge();
-}
-
-const RawCellOccupation& set_bit(RawCellOccupationGrid& raw, const DriveCoord& at, bool deck, std::uint8_t bit) {
-  raw.note_write();
-  RawCellOccupation& record =
-      raw.cells().get_or_insert_with(cell_of(at.x), cell_of(at.y), [] { return RawCellOccupation{}; });
-  (deck ? record.deck : record.ground) |= bit;
-  return record;
-}
-
-void clear_bit(RawCellOccupationGrid& raw, const DriveCoord& at, bool deck, std::uint8_t bit) {
-  if (deck) {
-    raw.clear_deck(cell_of(at.x), cell_of(at.y), bit);
-  } else {
-    raw.clear_ground_at(cell_of(at.x), cell_of(at.y), bit);
-  }
-}
+using movement::track_raw_mark::below_deck;
+using movement::track_raw_mark::clear_bit;
+using movement::track_raw_mark::set_bit;
+using movement::track_raw_mark::structural_bridge;
 
 }  // namespace
 
@@ -95,32 +71,8 @@ std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarks
                                                    std::uint64_t id, const DriveCoord& at, bool mark) {
   // The bits are written whether or not the object is stored; only the
   // remembered layer needs it.
-  RawCellOccupationGrid& raw = world.substrate.raw_occupation;
-  const bool below = below_deck(place, at);
   GameEntity* e = world.substrate.store.contains(id) ? world.substrate.store.get_mut(id) : nullptr;
-  if (mark) {
-    const bool deck = !below && structural_bridge(place.map, at);
-    if (place.onyx_form && e != nullptr) e->seldom->onyx.write().onyx_alt_occupation = deck;
-    return set_bit(raw, at, deck, kTrackBit);
-  }
-  const std::optional<bool> remembered = place.onyx_form && e != nullptr ? e->onyx_alt_occupation() : std::nullopt;
-  if (!remembered) {
-    // Without the memory the height alone decides, so a mark made on the
-    // ground above a deck without a structural bridge is cleared from the
-    // deck byte.
-    clear_bit(raw, at, !below, kTrackBit);
-    return std::nullopt;
-  }
-  e->seldom->onyx.write().onyx_alt_occupation.reset();
-  if (*remembered && !below) {
-    clear_bit(raw, at, true, kTrackBit);
-  } else if (*remembered || !below) {
-    clear_bit(raw, at, true, kTrackBit);
-    clear_bit(raw, at, false, kTrackBit);
-  } else {
-    clear_bit(raw, at, false, kTrackBit);
-  }
-  return std::nullopt;
+  return movement::track_raw_mark::raw_mark_at(world.substrate.raw_occupation, e, place, at, mark);
 }
 
 void track_raw_mark(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t id,

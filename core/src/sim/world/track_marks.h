@@ -16,6 +16,7 @@
 #include "sim/components.h"
 #include "sim/intern.h"
 #include "sim/locomotion/track_process.h"
+#include "sim/movement/track_raw_mark.h"
 #include "sim/occupancy/raw_occupation.h"
 
 namespace rules::ruleset {
@@ -107,11 +108,7 @@ const rules::object_type::ObjectType* object_type_of(const Simulation& world, co
                                                      const rules::ruleset::RuleSet& rules);
 
 // Where a vehicle's raw mark goes.
-struct MarkPlace {
-  const PathGrid* bridges = nullptr;
-  const ResolvedTerrainGrid* map = nullptr;
-  bool onyx_form = false;
-};
+using movement::track_raw_mark::MarkPlace;
 
 // The raw vehicle bit at the coordinate; answers the cell's record after a
 // mark. A mark goes to the deck when the coordinate is at or above the

@@ -1,0 +1,414 @@
+#include "sim/movement/drive_plan.h"
+
+#include <array>
+
+#include "map/bridge_facts.h"
+#include "map/resolved_terrain/grid.h"
+#include "rules/object_type.h"
+#include "sim/locomotion/drive_locomotion.h"
+#include "sim/locomotion/drive_track.h"
+#include "sim/locomotion/slope_transition.h"
+#include "sim/locomotion/track_head.h"
+#include "sim/movement/locomotor_owner.h"
+#include "sim/movement/movement_tick.h"
+#include "sim/movement/track_path.h"
+#include "sim/movement/track_raw_mark.h"
+#include "sim/passenger.h"
+#include "util/direction.h"
+#include "util/panic.h"
+
+namespace sim::movement::drive_plan {
+
+namespace {
+
+using components::DriveCoord;
+using game_entity::GameEntity;
+using locomotion::track_process::PaidPoint;
+using locomotion::track_process::ProcessPhase;
+using locomotion::track_process::TrackProcess;
+using locomotion::track_process::TrackProgress;
+using parallel_pass::MoverSlot;
+using parallel_pass::plan::RawTrackMark;
+using parallel_pass::plan::TrackMarks;
+using rules::locomotor_type::LocomotorKind;
+namespace dt = locomotion::drive_track;
+namespace plan = parallel_pass::plan;
+namespace tp = locomotion::track_process;
+
+constexpr std::int32_t kMissionGuard = 5;
+constexpr std::int32_t kMissionMove = 2;
+constexpr std::int32_t kMissionUnload = 16;
+// Where a partial step of this much budget or more hops to the point.
+constexpr std::int32_t kHopResidual = 4;
+constexpr std::uint8_t kLatchUnchanged = 2;
+
+std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
+
+std::size_t row_limit(bool ship) { return ship ? dt::kFromToRows : dt::kTrackControlRows; }
+
+// The lepton point and the stored height (else the level).
+DriveCoord coord_of(const ground_pose::Position& p) {
+  const auto xy = ground_pose::position_world_xy(p);
+  return {xy.x, xy.y, p.exact_z_leptons ? *p.exact_z_leptons : std::int32_t{p.z} * ground_pose::kLevelLeptons};
+}
+
+bool in_cell(const ground_pose::Position& p, std::int32_t x, std::int32_t y) {
+  return x >= 0 && y >= 0 && x / 256 == p.rx && y / 256 == p.ry;
+}
+
+// The same cell: the native identity with a map, else the coordinates.
+bool same_cell(const ParallelMoveView& view, std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+  if (view.terrain == nullptr) return ax / 256 == bx / 256 && ay / 256 == by / 256;
+  const auto identity = [&](std::int32_t x, std::int32_t y) {
+    return view.terrain->native_cell_identity(static_cast<std::int16_t>(x / 256), static_cast<std::int16_t>(y / 256));
+  };
+  return identity(ax, ay) == identity(bx, by);
+}
+
+bool speed_positive(const GameEntity& e) {
+  const std::uint64_t bits = e.foot_speed.native_applied_fraction();
+  return bits != 0 && bits <= util::native_x87::kF64ExponentMask;
+}
+
+std::optional<std::uint8_t> path_direction(const GameEntity& e) {
+  const auto& path = e.navigation.path_replay;
+  if (movement_tick::path_used_up(path) || path.directions[path.cursor] >= 8) return std::nullopt;
+  return path.directions[path.cursor];
+}
+
+bool carries_passengers(const ParallelMoveView& view, const GameEntity& e) {
+  if (view.onyx_form && (e.parasite.class_ || e.parasite.eater)) return true;
+  return e.passenger_role.is_present() && passenger::PassengerRole::passenger_count(*e.passenger_role) != 0;
+}
+
+// A mover on a valid track.
+MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                       TrackMarks marks) {
+  const bool ship = marks.is_ship;
+  const auto& loco = *e.locomotor;
+  if (carries_passengers(view, e)) return plan::Serial{steady};
+  // The serial turn drives on at once only with a head and a destination.
+  const auto head = loco.track_head(ship).value_or(std::nullopt);
+  const auto destination = loco.track_destination(ship).value_or(std::nullopt);
+  if (!head || !destination) return plan::Serial{steady};
+  const rules::object_type::ObjectType* type = view.speeds != nullptr ? view.speeds->object_type(e) : nullptr;
+  const bool may_move = !loco.track_turn_latched(ship).value_or(false) || (type != nullptr && type->combat.turret);
+  if (!may_move) {
+    marks.stop = track_rest_speed_writes(e, ship, false);
+    return plan::TrackRest{marks, slot_of(job)};
+  }
+  if (view.track_speeds == nullptr || view.speeds == nullptr) return plan::Serial{steady};
+  const auto hot = view.store.hot_of(job.id);
+  if (!hot) return plan::Serial{steady};
+  const auto speed = track_speed::advance_pure(e, hot->mover_facts, type, *view.track_speeds);
+  if (!speed || speed->follower) return plan::Serial{steady};
+  TrackStepInputs inputs;
+  inputs.progress = *loco.track_progress(ship);
+  inputs.is_ship = ship;
+  inputs.distance = speed->speed;
+  inputs.head = *head;
+  inputs.path_direction = path_direction(e);
+  inputs.foot_occupation = hot->foot_occupation_enabled;
+  inputs.frame = view.frame;
+  const auto step = step_track_same_cell(view, e, inputs);
+  if (!step) return plan::Serial{steady};
+  plan::TrackStep out;
+  out.position = step->position;
+  out.facing = step->facing;
+  out.progress = step->progress;
+  out.first_mark = step->first_mark;
+  out.second_mark = step->second_mark;
+  out.new_target = speed->new_target;
+  out.new_applied = speed->new_applied;
+  out.marks = marks;
+  out.at = slot_of(job);
+  return out;
+}
+
+// A parked mover with a direction to go: the waits before its next
+// track, as the serial arming takes them. Entering the cell runs serially.
+MovePlan toward_next_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                          TrackMarks marks, std::uint8_t direction) {
+  const auto frame = static_cast<std::int32_t>(view.frame);
+  if (!track_path::track_destination(e) || locomotor_owner::owner_is_warping(e) ||
+      !e.parasite.paralysis.has_run_out(frame)) {
+    return plan::TrackStop{marks, slot_of(job)};
+  }
+  if (e.spawn_manager || view.terrain == nullptr || view.occupancy == nullptr) return plan::Serial{steady};
+  const DriveCoord at = coord_of(e.position);
+  const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction];
+  const std::int32_t nx = wrap_add(at.x, dx * 256) / 256;
+  const std::int32_t ny = wrap_add(at.y, dy * 256) / 256;
+  // Off the fixed cell array the serial arming stamps the dummy cell.
+  if (nx < 0 || ny < 0 || nx > INT16_MAX || ny > INT16_MAX) return plan::Serial{steady};
+  const auto index =
+      view.terrain->native_fixed_cell_index(static_cast<std::int16_t>(nx), static_cast<std::int16_t>(ny));
+  if (!index) return plan::Serial{steady};
+  const std::uint32_t flags = view.terrain->native_cell_flags(map::cell_grid::NativeCellIdentity::real(*index));
+  marks.bridge_transition = ((flags & map::bridge_facts::kStructuralBridgeFlag) != 0) != e.on_bridge.value;
+  if (!e.door.is_closed()) return plan::TrackDoorWait{marks, slot_of(job)};
+  // A structure in the cell may be a gate, which is asked to open.
+  if (const auto* cell = view.occupancy->get(static_cast<std::uint16_t>(nx), static_cast<std::uint16_t>(ny))) {
+    for (const auto& occupant : cell->occupants()) {
+      if (occupant.entity_id == job.id || occupant.layer != locomotor::MovementLayer::Ground) continue;
+      const GameEntity* other = view.store.get(occupant.entity_id);
+      if (other != nullptr && other->category == map::entities::EntityCategory::Structure) return plan::Serial{steady};
+    }
+  }
+  const auto facing = static_cast<std::uint16_t>(direction * 8192);
+  if (e.body_facing_current(frame) != facing) return plan::TrackFace{facing, marks, slot_of(job)};
+  return plan::Serial{steady};
+}
+
+// A mover without a track in progress. Only the stops that write nothing
+// beyond the marks are planned.
+MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                     TrackMarks marks) {
+  const bool ship = marks.is_ship;
+  const auto& loco = *e.locomotor;
+  if (!steady && e.navigation.nav_com) {
+    const auto* cell = std::get_if<components::NavTargetRef::Cell>(&e.navigation.nav_com->value);
+    if (cell != nullptr && cell->rx == e.position.rx && cell->ry == e.position.ry) return plan::Serial{steady};
+  }
+  // Without an installed track state the serial turn installs one.
+  if (!loco.selected_track_runtime(ship)) return plan::Serial{steady};
+  const auto destination = loco.track_destination(ship).value_or(std::nullopt);
+  const bool valid = loco.track_valid(ship).value_or(false);
+  if (e.mission.current == kMissionGuard && destination && !valid && *destination == coord_of(e.position)) {
+    return plan::Serial{steady};
+  }
+  const bool latched = loco.track_turn_latched(ship).value_or(false);
+  if (movement_tick::body_turning(e.body_facing, static_cast<std::int32_t>(view.frame))) {
+    marks.turn_latch = latched ? kLatchUnchanged : 1;
+    marks.stop = track_rest_speed_writes(e, ship, false);
+    return plan::TrackStop{marks, slot_of(job)};
+  }
+  // The frame a turn ends runs the per-cell step.
+  if (latched) return plan::Serial{steady};
+  const bool moving = locomotion::track_head::motion_state(e, ship).moving;
+  const std::int32_t mission = e.mission.current_or_queued();
+  if (mission == kMissionUnload || (mission == kMissionGuard && !moving)) return plan::TrackStop{marks, slot_of(job)};
+  // A target may trim the path: the serial road.
+  if (e.navigation.nav_com) return plan::Serial{steady};
+  // A moving mover's zones must let it reach its destination. The serial
+  // road skips the test for an Enter mission and outside the playfield;
+  // asked there too, a passed test changes nothing.
+  if (moving) {
+    const auto goal = track_path::track_destination(e);
+    if (view.foot_paths == nullptr || !goal) return plan::Serial{steady};
+    const auto reach = foot_path::foot_path_zone_precheck(*view.foot_paths, job.id, {goal->x, goal->y, goal->z});
+    if (!reach || !*reach) return plan::Serial{steady};
+  }
+  const auto direction = path_direction(e);
+  if (!direction) {
+    // The serial stop puts a Move mission into its idle mission.
+    if (!movement_tick::path_used_up(e.navigation.path_replay) || mission == kMissionMove) {
+      return plan::Serial{steady};
+    }
+    marks.clear_head = loco.track_head(ship).value_or(std::nullopt).has_value();
+    marks.reset_progress = loco.track_progress(ship).value_or(TrackProgress{}).residual != 0;
+    marks.stop = track_rest_speed_writes(e, ship, true);
+    return plan::TrackStop{marks, slot_of(job)};
+  }
+  return toward_next_cell(view, job, e, steady, marks, *direction);
+}
+
+bool marks_write(const TrackMarks& m) {
+  return m.slope_changed || m.turn_latch != kLatchUnchanged || m.clear_head || m.reset_progress || m.stop ||
+         m.bridge_transition;
+}
+
+// The marks in their order: slope, turn latch, bridge mark, head,
+// progress, the body turn toward `face` when given, speed.
+void apply_marks(GameEntity& e, const TrackMarks& m, std::uint32_t frame, std::optional<std::uint16_t> face) {
+  if (m.slope_changed) locomotion::slope_transition::sample_process_entry(e, m.slope, static_cast<std::int32_t>(frame));
+  if (!e.locomotor) return;
+  if (m.turn_latch != kLatchUnchanged) e.locomotor->store_track_turn_latched(m.is_ship, m.turn_latch != 0);
+  if (m.bridge_transition) e.seldom->runtime_bridge_transition.pending_mismatch = true;
+  if (m.clear_head) track_path::clear_track_head(e);
+  if (m.reset_progress) {
+    if (auto progress = e.locomotor->track_progress(m.is_ship)) {
+      progress->residual = 0;
+      e.locomotor->store_track_progress(m.is_ship, *progress);
+    }
+  }
+  if (face) locomotion::drive_locomotion::drive_do_turn(e, *face, static_cast<std::int32_t>(frame));
+  if (m.stop) e.foot_speed.set_speed_fraction(0);
+}
+
+// The stop, the door wait and the face: refused while another object shares
+// the mover's cell on its layer and the turn latch ends up clear.
+bool apply_in_place(MoveWorld& world, const MovementJob& job, const TrackMarks& marks, MoverSlot at,
+                    std::optional<std::uint16_t> face) {
+  if (world.occupancy == nullptr) return false;
+  std::uint8_t latch = marks.turn_latch;
+  if (latch == kLatchUnchanged) {
+    const GameEntity* now = world.store.get_slot({at.generation, at.slot});
+    latch = now != nullptr && now->locomotor && now->locomotor->track_turn_latched(marks.is_ship).value_or(false);
+  }
+  if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, at, latch)) return false;
+  if (!face && !marks_write(marks)) return true;
+  if (GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, at)) apply_marks(*e, marks, world.frame, face);
+  return true;
+}
+
+}  // namespace
+
+bool track_rest_speed_writes(const GameEntity& e, bool is_ship, bool ignore_progress) {
+  if (!speed_positive(e) || !e.is_active() || !e.locomotor) return false;
+  const auto& loco = *e.locomotor;
+  if (loco.track_destination(is_ship).value_or(std::nullopt)) return false;
+  if (!ignore_progress && loco.track_head(is_ship).value_or(std::nullopt)) return false;
+  return movement_tick::path_used_up(e.navigation.path_replay);
+}
+
+std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, const GameEntity& e,
+                                                 const TrackStepInputs& in) {
+  TrackProcess process;
+  process.budget = wrap_add(in.progress.residual, in.distance);
+  process.ground_rows = in.is_ship;
+  TrackProgress progress = in.progress;
+  if (process.budget >= TrackProcess::kPointCost + 1 && progress.turn_index < row_limit(in.is_ship)) {
+    const dt::TrackControlRow& row = dt::kTrackControl[progress.turn_index];
+    if (const std::uint8_t track = row.column(progress.reversed ? 1 : 0); track != 0) {
+      process.track = track;
+      process.end_facing = row.end_facing;
+    }
+  }
+  const bool turns_after =
+      in.path_direction && *in.path_direction != util::direction::direction_from_facing(process.end_facing);
+  SameCellStep out{e.position, e.body_facing, progress, {}, {}};
+  bool lift_first = in.foot_occupation;
+  for (;;) {
+    const PaidPoint paid = process.pay_current(progress);
+    if (paid.outcome == tp::kShortOfBudget) break;
+    // No point to pay, or the track's end with its arrival: serial.
+    if (paid.outcome != tp::kPaidPoint) return std::nullopt;
+    if (lift_first) {
+      out.first_mark = {true, coord_of(out.position)};
+      lift_first = false;
+    }
+    const dt::TrackControlRow& row = dt::kTrackControl[progress.turn_index];
+    const dt::TrackPoint moved = dt::transform_track_point(paid.x, paid.y, paid.facing, row.flags);
+    const DriveCoord at{wrap_add(in.head.x, moved.x), wrap_add(in.head.y, moved.y),
+                        in.is_ship ? 0 : coord_of(out.position).z};
+    if (!in_cell(out.position, at.x, at.y)) return std::nullopt;
+    out.position.put_location({at.x, at.y, at.z});
+    out.position.set_height(e.on_bridge.value, 0, view.terrain, view.path_grid);
+    out.facing.snap(static_cast<std::uint16_t>(moved.facing << 8), static_cast<std::int32_t>(in.frame));
+    const dt::TrackSpan& span = dt::kTrackSpans[*process.track];
+    if (progress.cursor == static_cast<std::uint32_t>(span.handoff)) {
+      if (out.second_mark.present) return std::nullopt;
+      out.second_mark = {true, coord_of(out.position)};
+    }
+    // The serial runner may chain into the next curve here.
+    if (turns_after && progress.cursor == static_cast<std::uint32_t>(span.chain_check)) return std::nullopt;
+    process.phase = ProcessPhase::Ready;
+    ++progress.cursor;
+  }
+  progress.residual = process.budget;
+  const DriveCoord here = coord_of(out.position);
+  if (const auto step = progress.residual_step(in.is_ship, {here.x, here.y, here.z}, {in.head.x, in.head.y})) {
+    DriveCoord to{step->after[0], step->after[1], step->after[2]};
+    if (!same_cell(view, to.x, to.y, here.x, here.y) &&
+        !same_cell(view, to.x, to.y, step->target[0], step->target[1])) {
+      to = process.budget >= kHopResidual ? DriveCoord{step->target[0], step->target[1], step->target[2]} : here;
+    }
+    if (!in_cell(out.position, to.x, to.y)) return std::nullopt;
+    out.position.put_location({to.x, to.y, to.z});
+  }
+  out.progress = progress;
+  return out;
+}
+
+MovePlan compute_track(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                       bool is_ship) {
+  if (!e.locomotor) util::invariant_failed("Drive/Ship locomotor");
+  const auto& loco = *e.locomotor;
+  // A stashed or mismatched runtime takes the serial turn.
+  if (loco.piggyback || !loco.runtime_payload.matches(loco.kind)) return plan::Serial{steady};
+  const auto [changed, slope] = parallel_pass::sampled_slope_change(e, view.terrain);
+  TrackMarks marks;
+  marks.is_ship = is_ship;
+  marks.slope_changed = changed;
+  marks.slope = slope;
+  const auto progress = loco.track_progress(is_ship);
+  if (progress && progress->turn_index != TrackProgress::kNone && loco.track_valid(is_ship).value_or(false)) {
+    return moving_branch(view, job, e, steady, marks);
+  }
+  return idle_branch(view, job, e, steady, marks);
+}
+
+bool is_track_plan(const MovePlan& p) {
+  return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStop>(p) ||
+         std::holds_alternative<plan::TrackStep>(p) || std::holds_alternative<plan::TrackDoorWait>(p) ||
+         std::holds_alternative<plan::TrackFace>(p);
+}
+
+bool writes_entity(const MovePlan& p) {
+  if (const auto* stop = std::get_if<plan::TrackStop>(&p)) return marks_write(stop->marks);
+  if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) return marks_write(wait->marks);
+  return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStep>(p) ||
+         std::holds_alternative<plan::TrackFace>(p);
+}
+
+bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& p) {
+  if (const auto* rest = std::get_if<plan::TrackRest>(&p)) {
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, rest->at);
+    if (e == nullptr) return true;
+    const TrackMarks& m = rest->marks;
+    if (m.slope_changed) {
+      locomotion::slope_transition::sample_process_entry(*e, m.slope, static_cast<std::int32_t>(world.frame));
+    }
+    if (e->locomotor) {
+      if (auto progress = e->locomotor->track_progress(m.is_ship)) {
+        progress->residual = 0;
+        e->locomotor->store_track_progress(m.is_ship, *progress);
+      }
+    }
+    if (m.stop) e->foot_speed.set_speed_fraction(0);
+    return true;
+  }
+  if (const auto* stop = std::get_if<plan::TrackStop>(&p)) {
+    return apply_in_place(world, job, stop->marks, stop->at, std::nullopt);
+  }
+  if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) {
+    return apply_in_place(world, job, wait->marks, wait->at, std::nullopt);
+  }
+  if (const auto* face = std::get_if<plan::TrackFace>(&p)) {
+    return apply_in_place(world, job, face->marks, face->at, face->facing);
+  }
+  if (const auto* step = std::get_if<plan::TrackStep>(&p)) {
+    if ((step->first_mark.present || step->second_mark.present) && world.raw == nullptr) return false;
+    GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, step->at);
+    if (e == nullptr) return true;
+    const bool ship = step->marks.is_ship;
+    const track_raw_mark::MarkPlace place{world.path_grid, world.terrain, world.onyx_form};
+    // The marks are lifted where the serial runner lifts them: at the first
+    // point paid and at the cell-mark point.
+    if (step->first_mark.present) {
+      track_raw_mark::raw_mark_at(*world.raw, e, place, step->first_mark.at, false);
+      world.store.suspend_foot_occupation_at_slot({step->at.generation, step->at.slot}, job.id);
+    }
+    if (step->marks.slope_changed) {
+      locomotion::slope_transition::sample_process_entry(*e, step->marks.slope, static_cast<std::int32_t>(world.frame));
+    }
+    if (step->first_mark.present) e->navigation.path_runtime.path_blocked = false;
+    if (e->locomotor) {
+      if (step->new_target) e->locomotor->store_track_target_fraction_native(ship, *step->new_target);
+      e->locomotor->store_track_progress(ship, step->progress);
+    }
+    if (step->new_applied) e->foot_speed.set_speed_fraction_native_bits(step->new_applied->bits());
+    e->position = step->position;
+    e->body_facing = step->facing;
+    if (step->second_mark.present) track_raw_mark::raw_mark_at(*world.raw, e, place, step->second_mark.at, false);
+    return true;
+  }
+  util::invariant_failed("apply_track takes a drive-track movement plan");
+}
+
+}  // namespace sim::movement::drive_plan
