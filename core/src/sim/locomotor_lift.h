@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sim/intern.h"
+#include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
 namespace sim::locomotor_lift {
@@ -33,8 +34,11 @@ struct LocomotorLift {
 
 // Manipulation of an object by another (a drop or a warp).
 struct DropCredit {
+  // The holder that dropped the object.
   std::optional<std::uint64_t> manipulator;
+  // The owning house of that holder.
   std::optional<intern::InternedId> warped_by_house;
+  // The object was dropped by a holder.
   bool credited = false;
   // Set while the object is dropped by a manipulation; its landing then
   // runs the dropped impact.
@@ -50,5 +54,10 @@ struct DropCredit {
     v.field("being_manipulated", being_manipulated, util::save_codec::kJsonDefault);
   }
 };
+
+// Whether a shot of the strength lifts an object of the type's Size: the
+// integer against the double, compared in the x87 emulation; an unordered
+// Size is never exceeded.
+bool shot_strength_exceeds_size(std::int32_t strength, util::native_x87::NativeF64Bits size);
 
 }  // namespace sim::locomotor_lift
