@@ -369,7 +369,7 @@ TEST(ChronoWarpMachine, ChargesWarpsLandsCoolsDownAndFinishes) {
   World w;
   w.type("Tank", ObjectCategory::Vehicle);
   w.add(kActor, EntityCategory::Unit, centre(1, 1), "Tank").seldom->chrono_warp_delay = 30;
-  w.entity().seldom->drop_credit.manipulator = kOther;
+  w.entity().seldom->drop_credit.manipulated_by = kOther;
   w.at_frame(10);
   ASSERT_EQ(w.order(centre(6, 5)), true);
   w.services.log.clear();
@@ -407,7 +407,7 @@ TEST(ChronoWarpMachine, ChargesWarpsLandsCoolsDownAndFinishes) {
   EXPECT_EQ(w.services.log, (std::vector<std::string>{"can enter 6,5", "arrival", "null", "anim WARPOUT 6,5"}));
   EXPECT_EQ(w.warp()->state, 6);
   EXPECT_EQ(w.warp()->timer, (CdTimer{80, 30}));
-  EXPECT_FALSE(w.entity().seldom->drop_credit.manipulator);
+  EXPECT_FALSE(w.entity().seldom->drop_credit.manipulated_by);
   EXPECT_EQ(w.sounds(), (std::vector<std::string>{"WARPAWAY at 1,1 z 0", "WARPIN at 6,5 z 0"}));
   w.services.log.clear();
 
@@ -601,7 +601,7 @@ TEST(ChronoWarpValidation, SinksKillsOrKeepsByWhereTheObjectLanded) {
     type.role.strength = 100;
     w.services.powered_center = c.powered_center;
     w.services.entry = c.entry;
-    w.add(kActor, c.category, centre(c.cell_x, 3), "Thing").seldom->drop_credit.manipulator = kOther;
+    w.add(kActor, c.category, centre(c.cell_x, 3), "Thing").seldom->drop_credit.manipulated_by = kOther;
     ASSERT_TRUE(cw::chrono_post_warp_validation(w.world, w.inputs, w.services, kActor, c.cell_x, 3).has_value());
     EXPECT_EQ(w.services.log, c.log);
     EXPECT_EQ(w.services.kills, c.kills);

@@ -105,8 +105,8 @@ struct Fixture : lift_world::World {
   }
   void credit_lifter() {
     auto& credit = object(kDropped).seldom->drop_credit;
-    credit.credited = true;
-    credit.manipulator = kLifter;
+    credit.being_manipulated = true;
+    credit.manipulated_by = kLifter;
     credit.warped_by_house = sim::intern::InternedId{7};
   }
   void infantry(std::uint64_t id) { add(id, EntityCategory::Infantry, "Trooper", 4, 4); }
@@ -183,7 +183,7 @@ TEST(DroppedImpact, SchedulesLethalCrushDamageOnOtherThingsBelow) {
     Fixture f;
     f.dropped();
     if (c.what != "aircraft, no credit") f.credit_lifter();
-    if (c.what == "aircraft, house credit") f.object(kDropped).seldom->drop_credit.manipulator.reset();
+    if (c.what == "aircraft, house credit") f.object(kDropped).seldom->drop_credit.manipulated_by.reset();
     f.add(30, EntityCategory::Aircraft, "Wing", 4, 4);
     f.fake.terrain_strength[500] = 70;
     f.fake.content = {c.first};

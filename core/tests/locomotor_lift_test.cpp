@@ -224,8 +224,8 @@ TEST(ReleaseLocomotor, AVictimInTheAirIsCreditedStunnedAndMayEnd) {
     const auto& credit = v.seldom->drop_credit;
     if (airborne) {
       EXPECT_EQ(f.fake.log, (Lines{"stun 20", "null destination 20"}));
-      EXPECT_TRUE(credit.credited);
-      EXPECT_EQ(credit.manipulator, kFirer);
+      EXPECT_TRUE(credit.being_manipulated);
+      EXPECT_EQ(credit.manipulated_by, kFirer);
       EXPECT_EQ(credit.warped_by_house, f.object(kFirer).owner);
     } else {
       EXPECT_EQ(f.fake.log, Lines{"null destination 20"});
@@ -270,7 +270,7 @@ TEST(RecordManipulatedKill, CreditsTheManipulatorElseTheHouseElseNobody) {
     Fixture f;
     f.victim();
     auto& holder = f.object(kSecond);
-    holder.seldom->drop_credit.manipulator = c.manipulator;
+    holder.seldom->drop_credit.manipulated_by = c.manipulator;
     if (c.house) holder.seldom->drop_credit.warped_by_house = sim::intern::InternedId{*c.house};
     const auto recorded = llw::record_manipulated_kill(f.world, f.inputs, kVictim, kSecond, f.fake);
     ASSERT_TRUE(recorded);

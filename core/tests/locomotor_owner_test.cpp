@@ -189,8 +189,8 @@ TEST(LocomotorOwner, EndingRestoresTheStashOnTheCurrentLayerAndHeight) {
   LocomotorState walk = state_of(LocomotorKind::Walk);
   walk.layer = MovementLayer::Ground;
   GameEntity e = object_with(over(jet, walk));
-  e.seldom->drop_credit.manipulator = 5;
-  e.seldom->drop_credit.credited = true;
+  e.seldom->drop_credit.manipulated_by = 5;
+  e.seldom->drop_credit.being_manipulated = true;
   e.lift.write() = {true, false, {}, {}};
   EXPECT_EQ(end_piggyback(e, nullptr), (PiggybackEnd{true, true}));
   ASSERT_TRUE(e.locomotor);
@@ -199,8 +199,8 @@ TEST(LocomotorOwner, EndingRestoresTheStashOnTheCurrentLayerAndHeight) {
   EXPECT_FALSE(e.locomotor->piggyback);
   EXPECT_EQ(e.position.exact_z_leptons, 300);
   EXPECT_FALSE(e.lift->swap_active);
-  EXPECT_EQ(e.seldom->drop_credit.manipulator, std::nullopt);
-  EXPECT_TRUE(e.seldom->drop_credit.credited);
+  EXPECT_EQ(e.seldom->drop_credit.manipulated_by, std::nullopt);
+  EXPECT_TRUE(e.seldom->drop_credit.being_manipulated);
 
   // A jumpjet without a lift gets an empty one; nothing to restore.
   GameEntity alone = object_with(state_of(LocomotorKind::Jumpjet));

@@ -34,24 +34,21 @@ struct LocomotorLift {
 
 // Manipulation of an object by another (a drop or a warp).
 struct DropCredit {
-  // The holder that dropped the object.
-  std::optional<std::uint64_t> manipulator;
+  // The object was dropped by a holder; its landing then runs the dropped
+  // impact.
+  bool being_manipulated = false;
+  // The holder that dropped it.
+  std::optional<std::uint64_t> manipulated_by;
   // The owning house of that holder.
   std::optional<intern::InternedId> warped_by_house;
-  // The object was dropped by a holder.
-  bool credited = false;
-  // Set while the object is dropped by a manipulation; its landing then
-  // runs the dropped impact.
-  bool being_manipulated = false;
   friend bool operator==(const DropCredit&, const DropCredit&) = default;
 
   static constexpr std::string_view kSavedName = "DropCredit";
   template <class V>
   void fields(V& v) {
-    v.field("manipulator", manipulator);
+    v.field("being_manipulated", being_manipulated);
+    v.field("manipulated_by", manipulated_by);
     v.field("warped_by_house", warped_by_house);
-    v.field("credited", credited);
-    v.field("being_manipulated", being_manipulated, util::save_codec::kJsonDefault);
   }
 };
 

@@ -36,7 +36,7 @@ bool drive_holds_no_track(const DriveRuntime& drive) {
 
 void reset_drop_credit(GameEntity& e) {
   if (!e.seldom) return;
-  e.seldom->drop_credit.manipulator.reset();
+  e.seldom->drop_credit.manipulated_by.reset();
   e.seldom->drop_credit.warped_by_house.reset();
 }
 

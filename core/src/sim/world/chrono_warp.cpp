@@ -418,7 +418,7 @@ StepResult<bool> process_chrono_warp(Simulation& world, FrameInputs& inputs, Chr
   GameEntity* object = world.substrate.store.get_mut(id);
   if (object == nullptr) return *flag;
   locomotion::teleport_movement::teleport_stop_moving(*object);
-  object->seldom->drop_credit.manipulator.reset();
+  object->seldom->drop_credit.manipulated_by.reset();
   object->seldom->drop_credit.warped_by_house.reset();
   clear_orders(*object);
   services.assign_null_destination(world, inputs, id);
@@ -571,9 +571,9 @@ void chrono_warp_sink(Simulation& world, FrameInputs& inputs, ChronoWarpServices
   // The object has a drop credit when a holder or a warping house is on
   // record.
   const auto& credit = object->seldom->drop_credit;
-  if (!credit.manipulator && !credit.warped_by_house) return;
+  if (!credit.manipulated_by && !credit.warped_by_house) return;
   // An error of the release is dropped, as the warp's tail does not stop.
-  (void)services.free_slaves_retaining_storage(world, inputs, id, credit.manipulator, credit.warped_by_house);
+  (void)services.free_slaves_retaining_storage(world, inputs, id, credit.manipulated_by, credit.warped_by_house);
 }
 
 void chrono_walk_resume(Simulation& world, FrameInputs& inputs, ChronoWarpServices& services,

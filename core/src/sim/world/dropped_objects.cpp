@@ -71,7 +71,7 @@ std::optional<Cell> landing_cell(const Simulation& world, const FrameInputs& inp
 // Who the dropped object's drop credit names, else the object itself.
 Killer crush_killer(const GameEntity& d) {
   const auto& credit = d.seldom->drop_credit;
-  if (credit.manipulator) return EntityKiller{*credit.manipulator};
+  if (credit.manipulated_by) return EntityKiller{*credit.manipulated_by};
   if (credit.warped_by_house) return HouseKiller{*credit.warped_by_house};
   return EntityKiller{d.stable_id};
 }
@@ -178,7 +178,7 @@ StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t 
   DROP_TRY(follow_ups(world, inputs));
   const GameEntity* d = world.substrate.store.get(id);
   if (d == nullptr) return {};
-  DROP_TRY(services.free_slaves_retaining_storage(world, inputs, id, d->seldom->drop_credit.manipulator));
+  DROP_TRY(services.free_slaves_retaining_storage(world, inputs, id, d->seldom->drop_credit.manipulated_by));
   DROP_TRY(follow_ups(world, inputs));
   const auto credited = locomotor_lift_world::record_manipulated_kill(world, inputs, id, id, services.lift(world));
   if (!credited) return std::unexpected(credited.error());

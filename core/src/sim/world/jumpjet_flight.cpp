@@ -227,7 +227,7 @@ void set_on_bridge(Simulation& world, std::uint64_t id) {
 
 void clear_drop_credit(Simulation& world, std::uint64_t id) {
   auto& credit = owner_mut(world, id, "Jumpjet drop-credit owner exists").seldom->drop_credit;
-  credit.manipulator.reset();
+  credit.manipulated_by.reset();
   credit.warped_by_house.reset();
 }
 

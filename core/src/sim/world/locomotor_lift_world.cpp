@@ -222,8 +222,8 @@ StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint
       if (fly_height(world, *v) > 0) {
         const GameEntity* h = store.get(holder);
         auto& credit = v->seldom->drop_credit;
-        credit.credited = true;
-        credit.manipulator = holder;
+        credit.being_manipulated = true;
+        credit.manipulated_by = holder;
         credit.warped_by_house = h != nullptr ? std::optional(h->owner) : std::nullopt;
         v->names_unread = true;
         services.foot_stun(world, inputs, victim);
@@ -254,8 +254,8 @@ StepResult<bool> record_manipulated_kill(Simulation& world, FrameInputs& inputs,
   if (holder == nullptr) return false;
   const auto& credit = holder->seldom->drop_credit;
   std::optional<Killer> killer;
-  if (credit.manipulator) {
-    killer = EntityKiller{*credit.manipulator};
+  if (credit.manipulated_by) {
+    killer = EntityKiller{*credit.manipulated_by};
   } else if (credit.warped_by_house) {
     killer = HouseKiller{*credit.warped_by_house};
   }
