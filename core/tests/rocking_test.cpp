@@ -322,6 +322,20 @@ TEST(Rocking, IonBlastRadiusAndTilt) {
   EXPECT_EQ(east->vel_sideways, f(0.0f)) << "velocities untouched";
 }
 
+TEST(Rocking, IonBlastTiltFollowsTheSlopeOfTheWave) {
+  // A blast 300 leptons ahead of a vehicle facing east, at stage 3: the wave
+  // height (sin(m) x 3.5 + 3) x 51 / o with o = K + 51 and m = (K - 7.1125 n
+  // + 38) x 0.11; the forward tilt is minus its slope times 2 pi.
+  const double k = 300;
+  const double m = ((k - 3 * 7.1125) + 38) * 0.11;
+  const double o = k + 51;
+  const double slope = (std::cos(m) * 0.11 * 51 * 3.5 * o - (std::sin(m) * 3.5 + 3) * 51) / (o * o);
+  std::optional<RockingState> state;
+  ASSERT_TRUE(rocking::ion_blast::apply(state, {1300, 1000, 0}, {1000, 1000, 0}, 16384, 3));
+  EXPECT_NEAR(native(state->angle_forwards), -slope * 2 * 3.14159265358979, 1e-3);
+  EXPECT_EQ(native(state->angle_sideways), 0.0f) << "no roll for a blast straight ahead";
+}
+
 TEST(Rocking, SavedFormIsFourWordsAndRefusesNonFiniteValues) {
   RockingState state;
   state.angle_sideways = f(0.5f);
