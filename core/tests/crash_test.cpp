@@ -394,13 +394,13 @@ TEST(Crash, JumpjetImpactByCategoryAndType) {
     type.movement.balloon_hover = c.balloon;
     w.add(kPlane, c.category, 300, 0);
     w.object(kPlane).lift.write().swap_active = c.swap;
-    w.object(kPlane).seldom->drop_credit.manipulator = kKiller;
+    w.object(kPlane).seldom->drop_credit.manipulated_by = kKiller;
     auto hit = crash::jumpjet_crash_impact(w.world, w.inputs, kPlane, false, w.services);
     ASSERT_TRUE(hit);
     EXPECT_EQ(*hit, c.hit) << static_cast<int>(c.category) << c.swap << c.crashable;
     EXPECT_EQ(w.services.log, c.log) << static_cast<int>(c.category) << c.swap << c.crashable;
     if (w.stored(kPlane)) {
-      EXPECT_FALSE(w.object(kPlane).seldom->drop_credit.manipulator);
+      EXPECT_FALSE(w.object(kPlane).seldom->drop_credit.manipulated_by);
     }
   }
 }
@@ -425,7 +425,7 @@ TEST(Crash, CrashSoundsOnceWhenTheCrashBegins) {
     type.behaviour.voice_crashing = "Mayday";
     type.behaviour.crashing_sound = "Whine";
     w.add(kPlane, EntityCategory::Aircraft, 300, 0);
-    w.object(kPlane).seldom->drop_credit.credited = true;
+    w.object(kPlane).seldom->drop_credit.being_manipulated = true;
     w.object(kPlane).crash.crashing = true;
     crash::crash_edge_sounds(w.world, w.inputs, kPlane, w.services);
     crash::crash_edge_sounds(w.world, w.inputs, kPlane, w.services);

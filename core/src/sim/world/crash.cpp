@@ -297,7 +297,7 @@ util::Result<bool> jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, 
   }
 
   if (GameEntity* now = world.substrate.store.get_mut(id)) {
-    now->seldom->drop_credit.manipulator.reset();
+    now->seldom->drop_credit.manipulated_by.reset();
     now->seldom->drop_credit.warped_by_house.reset();
   }
   return hit;
@@ -311,7 +311,7 @@ void crash_edge_sounds(Simulation& world, const FrameInputs& inputs, std::uint64
     e = stored(world, id);
     if (e == nullptr) return;
     // The drop credit's flag of an object dropped by a holder.
-    const bool suppressed = inputs.rules.npatch_plays && e->seldom->drop_credit.credited;
+    const bool suppressed = inputs.rules.npatch_plays && e->seldom->drop_credit.being_manipulated;
     const auto* type = world_reads::object_type_of(world, inputs.rules, *e);
     if (type != nullptr && !suppressed) {
       if (type->behaviour.voice_crashing && services.house_is_human_player(world, e->owner)) {
