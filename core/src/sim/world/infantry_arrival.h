@@ -70,6 +70,7 @@ struct VehicleCapture {
 struct EntryOutcome {
   bool ended = false;
   bool flag = false;
+  friend bool operator==(const EntryOutcome&, const EntryOutcome&) = default;
 };
 
 // The subsystems the infantry arrival reaches beyond the world's own stores.
