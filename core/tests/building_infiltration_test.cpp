@@ -751,13 +751,12 @@ TEST(C4Sabotage, ASaboteurKilledByALaterBlastEndsTheArrival) {
                                "queue mission 7 2", "apply", "blast 640,896,0", "apply", "blast 640,896,0", "apply"}));
 }
 
-TEST(C4Sabotage, ASaboteurGoneBeforeItsStopIsAnError) {
+TEST(C4Sabotage, ASaboteurKilledByItsOwnBlastSkipsItsStopAndEndsTheArrival) {
   C4Cell f;
   f.fake.killing_blast = 1;
-  const auto outcome = f.sabotage();
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), (FrameAdvanceError{"retired Foot Stop_Driver receiver", 0, kMan, 44}));
-  EXPECT_EQ(f.fake.log, (Lines{"blast 640,896,0 by 7", "apply"}));
+  ASSERT_EQ(f.sabotage(), StepResult<EntryOutcome>(kEnded));
+  EXPECT_EQ(f.fake.log,
+            (Lines{"blast 640,896,0 by 7", "apply", "blast 640,896,0", "apply", "blast 640,896,0", "apply"}));
 }
 
 }  // namespace

@@ -285,10 +285,15 @@ StepResult<EntryOutcome> Entry::on_cell() {
   WorldCoord at = foot_cell_process::object_coordinate(world_, *get(id_));
   services_.c4_cell_blast(world_, inputs_, at, id_);
   ENTRY_TRY(follow_ups());
-  if (auto stopped = movement::foot_path::foot_stop_driver(services_.stop_world(world_), id_); !stopped) {
-    return std::unexpected(error_at(std::move(stopped).error()));
+  // A saboteur that its own credited blast killed has nothing left to stop,
+  // scatter or queue; the uncredited blasts still fall where it stood.
+  const bool survived = get(id_) != nullptr;
+  if (survived) {
+    if (auto stopped = movement::foot_path::foot_stop_driver(services_.stop_world(world_), id_); !stopped) {
+      return std::unexpected(error_at(std::move(stopped).error()));
+    }
+    ENTRY_TRY(follow_ups());
   }
-  ENTRY_TRY(follow_ups());
   if (const GameEntity* i = get(id_)) {
     const std::uint16_t facing = i->body_facing_current(world_reads::frame_of(world_));
     const auto [dx, dy] = kDirectionSteps[util::direction_tables::quantize::dir_from_facing16(facing) & 7];
@@ -296,8 +301,10 @@ StepResult<EntryOutcome> Entry::on_cell() {
     ENTRY_TRY(services_.scatter_from(world_, inputs_, id_, WorldCoord{ahead.x + dx, ahead.y + dy, ahead.z}));
     ENTRY_TRY(follow_ups());
   }
-  services_.mission_queue_exact(world_, inputs_, id_, kMissionMove);
-  ENTRY_TRY(follow_ups());
+  if (survived) {
+    services_.mission_queue_exact(world_, inputs_, id_, kMissionMove);
+    ENTRY_TRY(follow_ups());
+  }
   // Re-marking an object that is gone does nothing, so it is asked only of
   // one still stored.
   const GameEntity* i = get(id_);
