@@ -37,41 +37,21 @@ constexpr std::uint64_t kMover = 5;
 // The tube runs from (2, 2) to its exit at (6, 3), facing east.
 const TubeFact kTube{.entry = {2, 2}, .exit = {6, 3}, .direction = 2, .path_steps = {}};
 
-// Answers the tube step from its fields.
-class FakeTubeHost final : public sim::movement::tube_movement::TubeHost {
- public:
-  std::optional<TubeFact> held = kTube;
-  std::int32_t own_cell_entry = 0;
-  const TubeFact* tube(std::uint32_t) override { return held ? &*held : nullptr; }
-  std::int16_t cell_tube_index(std::uint16_t x, std::uint16_t y) override { return x == 6 && y == 3 ? 0 : -1; }
-  util::Result<std::int32_t> ground_height(std::int32_t, std::int32_t) override { return 40; }
-  std::optional<std::int32_t> supported_ground(std::int32_t, std::int32_t) override { return 0; }
-  std::int32_t bridge_deck_z(std::uint16_t, std::uint16_t) override { return 0; }
-  std::optional<std::int32_t> type_speed(std::uint64_t) override { return 4; }
-  std::pair<std::int32_t, std::int32_t> foundation(std::uint64_t) override { return {1, 1}; }
-  std::int32_t world_z(std::uint64_t) override { return 0; }
-  void set_location(std::uint64_t, const DriveCoord&) override {}
-  bool has_tube_facts() override { return true; }
-  bool has_map_cells() override { return true; }
-  void foot_mark_remove(std::uint64_t) override {}
-  void object_raw_receiver_at(std::uint64_t, const DriveCoord&) override {}
-  util::Result<void> walk_stop_moving(std::uint64_t) override { return {}; }
-  void queue_null_destination(std::uint64_t) override {}
-  util::Result<std::int32_t> foot_can_enter_own_cell(std::uint64_t) override { return own_cell_entry; }
-};
-
 // Records the calls in order; answers come from its fields.
 class FakeTubeServices final : public tt::TubeTravelServices {
  public:
-  FakeTubeHost host;
   std::vector<std::string> log;
+  std::int32_t own_cell_entry = 0;
   std::set<std::uint64_t> moving;
   std::uint8_t scatter_flag = 0;
   std::uint8_t arrival_flag = 0;
   std::optional<std::uint8_t> spot = 3;
   std::optional<std::string> arrival_error;
 
-  sim::movement::tube_movement::TubeHost& tube_host(Simulation&) override { return host; }
+  void foot_mark_remove(Simulation&, std::uint64_t id) override { log.push_back(fmt::format("unmark {}", id)); }
+  util::Result<void> walk_stop_moving(Simulation&, std::uint64_t) override { return {}; }
+  void queue_null_destination(Simulation&, std::uint64_t) override {}
+  util::Result<std::int32_t> foot_can_enter_own_cell(Simulation&, std::uint64_t) override { return own_cell_entry; }
   StepResult<> complete_pending_order(Simulation&, FrameInputs&, std::uint64_t id) override {
     log.push_back(fmt::format("order {}", id));
     return {};
@@ -124,6 +104,7 @@ struct World {
     ResolvedTerrainGrid grid = path_grid_support::grid_from_rows(std::vector<std::string_view>(8, "........"));
     grid.tube_facts = std::move(tubes);
     grid.set_cell_level(3 * 8 + 6, 2);
+    grid.cells.at_mut(3 * 8 + 6).tube_index = map::tube_facts::TubeId{0};
     world.install_resolved_terrain_for_new_map(std::move(grid));
   }
 
@@ -170,6 +151,19 @@ TEST(TubeTravel, ObjectOutsideATubeOrMapIsNotHandled) {
   no_map.add(EntityCategory::Unit);
   EXPECT_EQ(*no_map.turn(), tt::TubeTurnReport{});
   EXPECT_TRUE(no_map.entity().low_bridge_tube_state);
+}
+
+TEST(TubeTravel, TravellerMidTubeStaysIn) {
+  TubeFact long_tube = kTube;
+  long_tube.path_steps = {2, 2};
+  World w(true, {long_tube});
+  w.add(EntityCategory::Unit);
+  w.entity().low_bridge_tube_state->target = {6 * 256 + 128 + 256, 3 * 256 + 128, 0};
+  const auto report = w.turn();
+  ASSERT_TRUE(report) << report.error().cause;
+  EXPECT_EQ(*report, (tt::TubeTurnReport{.handled = true, .flags = 0, .out_of_tube = false}));
+  EXPECT_EQ(w.services.log, (std::vector<std::string>{"order 5", "discovery 5"}));
+  EXPECT_TRUE(w.entity().low_bridge_tube_state);
 }
 
 TEST(TubeTravel, VehicleComesOutAtTheExitCell) {
@@ -231,13 +225,15 @@ TEST(TubeTravel, TakenExitScattersIdleOccupantsAndWaits) {
 }
 
 TEST(TubeTravel, BadTubeIdAndFailedArrivalAreErrors) {
-  // The tube step still finds a tube, but the map holds none of that id.
-  World lost(true, {});
-  lost.add(EntityCategory::Unit, 40);
-  const auto gone = lost.turn();
-  ASSERT_FALSE(gone);
-  EXPECT_EQ(gone.error().cause, "Unit tube exit lost its tube");
-  EXPECT_TRUE(lost.entity().low_bridge_tube_state);
+  for (const std::uint16_t tube_id : {1, 40, 127}) {
+    World lost;
+    lost.add(EntityCategory::Unit, tube_id);
+    const auto gone = lost.turn();
+    ASSERT_FALSE(gone) << tube_id;
+    EXPECT_EQ(gone.error().cause, "tube mover lost its tube");
+    EXPECT_EQ(gone.error().entity_id, kMover);
+    EXPECT_TRUE(lost.entity().low_bridge_tube_state);
+  }
 
   World failing;
   failing.add(EntityCategory::Unit);
@@ -256,9 +252,11 @@ TEST(TubeTravel, InfantryComesOutOnItsSpot) {
     bool navcom_exit;
     std::int32_t x;
     std::int32_t y;
+    // The ground there: the cell's level x 104.
+    std::int32_t z;
   };
-  for (const Case c : {Case{3, false, 6 * 256 + 64, 3 * 256 + 192}, Case{3, true, 6 * 256 + 64, 3 * 256 + 192},
-                       Case{std::nullopt, false, 0, 0}}) {
+  for (const Case c : {Case{3, false, 6 * 256 + 64, 3 * 256 + 192, 208},
+                       Case{3, true, 6 * 256 + 64, 3 * 256 + 192, 208}, Case{std::nullopt, false, 0, 0, 0}}) {
     World w;
     w.add(EntityCategory::Infantry, 0, LocomotorKind::Walk);
     w.entity().locomotor->runtime_payload.get_if<WalkRuntime>()->animation_moving = true;
@@ -274,7 +272,7 @@ TEST(TubeTravel, InfantryComesOutOnItsSpot) {
               (tt::TubeTurnReport{.handled = true, .flags = std::uint8_t(c.navcom_exit ? 3 : 1), .out_of_tube = true}));
     std::vector<std::string> expected{"order 5",
                                       "place 6,3",
-                                      fmt::format("at {},{},40", c.x, c.y),
+                                      fmt::format("at {},{},{}", c.x, c.y, c.z),
                                       fmt::format("walk to {},{}", c.x, c.y),
                                       "mark 5",
                                       fmt::format("raw {},{}", c.x, c.y)};
@@ -293,7 +291,7 @@ TEST(TubeTravel, RefusedInfantryWaitsLikeATakenExit) {
   World w;
   w.add(EntityCategory::Infantry, 0, LocomotorKind::Walk);
   w.entity().foot_speed.set_speed_fraction(65536);
-  w.services.host.own_cell_entry = 1;
+  w.services.own_cell_entry = 1;
   const auto report = w.turn();
   ASSERT_TRUE(report) << report.error().cause;
   EXPECT_EQ(*report, (tt::TubeTurnReport{.handled = true, .flags = 0, .out_of_tube = false}));

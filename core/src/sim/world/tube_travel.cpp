@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/native_cell.h"
+#include "rules/foundation.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/movement/bump_crush.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "util/lepton.h"
@@ -20,6 +23,7 @@ namespace {
 namespace tm = movement::tube_movement;
 using game_entity::EntityCategory;
 using game_entity::GameEntity;
+using map::resolved_terrain::native_cell::NativeCellQuery;
 using rules::locomotor_type::LocomotorKind;
 
 // The tube step's answers.
@@ -36,8 +40,22 @@ frame_error::FrameAdvanceError error_at(const Simulation& world, std::string cau
   return frame_error::FrameAdvanceError{std::move(cause), world.session.tick, id, world.session.binary_frame};
 }
 
-tm::TubeWorld tube_world(Simulation& world, TubeTravelServices& services) {
-  return {world.substrate.store, world.substrate.occupancy, services.tube_host(world), world_reads::frame_of(world)};
+tm::TubeWorld tube_world(Simulation& world, WorldTubeHost& host) {
+  return {world.substrate.store, world.substrate.occupancy, host, world_reads::frame_of(world)};
+}
+
+std::optional<NativeCellQuery> query_of(const Simulation& world) {
+  const auto* terrain = world.resolved_terrain_grid();
+  if (terrain == nullptr) return std::nullopt;
+  return NativeCellQuery::canonical(*terrain);
+}
+
+movement::ground_pose::PoseFacts pose_of(const GameEntity& object) {
+  movement::ground_pose::PoseFacts facts;
+  facts.position = object.position;
+  facts.on_bridge = object.on_bridge.value;
+  facts.category = object.category;
+  return facts;
 }
 
 // The cell's level, raised by a bridge's height when the object stands on
@@ -89,7 +107,7 @@ StepResult<std::uint8_t> scatter_idle_occupants(Simulation& world, FrameInputs& 
 }
 
 StepResult<std::uint8_t> vehicle_exit(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                      TubeTravelServices& services) {
+                                      TubeTravelServices& services, WorldTubeHost& host) {
   const auto* grid = world.resolved_terrain_grid();
   if (grid == nullptr) return std::unexpected(error_at(world, "Unit tube exit requires map cells", id));
   GameEntity* e = world.substrate.store.get_mut(id);
@@ -117,14 +135,14 @@ StepResult<std::uint8_t> vehicle_exit(Simulation& world, FrameInputs& inputs, st
   if (!arrived) return std::unexpected(std::move(arrived).error());
   flags |= *arrived;
   set_speed_fraction(world, id, kFullSpeed);
-  auto tubes = tube_world(world, services);
+  auto tubes = tube_world(world, host);
   tm::update_unit_final_facing(tubes, id);
   return flags;
 }
 
 StepResult<std::uint8_t> infantry_exit(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                       TubeTravelServices& services) {
-  auto tubes = tube_world(world, services);
+                                       TubeTravelServices& services, WorldTubeHost& host) {
+  auto tubes = tube_world(world, host);
   auto admission = tm::infantry_tube_exit_admission(tubes, id);
   if (!admission) return std::unexpected(error_at(world, admission.error().message(), id));
   if (!*admission) return scatter_idle_occupants(world, inputs, id, services);
@@ -142,7 +160,7 @@ StepResult<std::uint8_t> infantry_exit(Simulation& world, FrameInputs& inputs, s
     exit.x = std::int32_t{cx} * 256 + offset[0];
     exit.y = std::int32_t{cy} * 256 + offset[1];
   }
-  const auto height = services.tube_host(world).ground_height(exit.x, exit.y);
+  const auto height = host.ground_height(exit.x, exit.y);
   if (!height) return std::unexpected(error_at(world, height.error().message(), id));
   exit.z = *height;
 
@@ -184,6 +202,94 @@ StepResult<std::uint8_t> infantry_exit(Simulation& world, FrameInputs& inputs, s
 
 }  // namespace
 
+const map::tube_facts::TubeFact* WorldTubeHost::tube(std::uint32_t index) {
+  const auto* grid = world_.resolved_terrain_grid();
+  if (grid == nullptr || index >= grid->tube_facts.size()) return nullptr;
+  return &grid->tube_facts[index];
+}
+
+std::int16_t WorldTubeHost::cell_tube_index(std::uint16_t x, std::uint16_t y) {
+  const auto* grid = world_.resolved_terrain_grid();
+  const auto* cell = grid != nullptr ? grid->cell(x, y) : nullptr;
+  if (cell == nullptr || !cell->tube_index) return -1;
+  return static_cast<std::int16_t>(cell->tube_index->value);
+}
+
+util::Result<std::int32_t> WorldTubeHost::ground_height(std::int32_t x, std::int32_t y) {
+  const auto query = query_of(world_);
+  if (!query) return util::fail("tube ground height requires map cells");
+  const auto height = movement::ground_pose::query_ground_height(*query, {x, y});
+  if (!height) return std::unexpected(util::Error(height.error().message()));
+  return *height;
+}
+
+// The terrain alone: the path grid's bridges are not consulted.
+std::optional<std::int32_t> WorldTubeHost::supported_ground(std::int32_t x, std::int32_t y) {
+  const movement::ground_pose::WorldXy xy{x, y};
+  return movement::ground_pose::supported_ground(
+      movement::ground_pose::ground_at(xy, world_.resolved_terrain_grid(), nullptr), xy);
+}
+
+std::int32_t WorldTubeHost::bridge_deck_z(std::uint16_t x, std::uint16_t y) {
+  const auto query = query_of(world_);
+  if (!query) return 0;
+  const auto identity =
+      world_.resolved_terrain_grid()->native_cell_identity(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  const std::int32_t centre_x = std::int32_t{x} * 256 + 128;
+  const std::int32_t centre_y = std::int32_t{y} * 256 + 128;
+  const std::int32_t ground = movement::ground_pose::query_ground_height(*query, {centre_x, centre_y}).value_or(0);
+  return movement::ground_pose::deck_surface_z(*query, identity, ground);
+}
+
+std::optional<std::int32_t> WorldTubeHost::type_speed(std::uint64_t object) {
+  const GameEntity* e = world_.substrate.store.get(object);
+  const auto* type = e != nullptr ? world_reads::object_type_of(world_, inputs_.rules, *e) : nullptr;
+  if (type == nullptr) return std::nullopt;
+  return type->movement.speed;
+}
+
+std::pair<std::int32_t, std::int32_t> WorldTubeHost::foundation(std::uint64_t object) {
+  const GameEntity* e = world_.substrate.store.get(object);
+  if (e == nullptr || e->category != EntityCategory::Structure) return {1, 1};
+  const auto* type = world_reads::object_type_of(world_, inputs_.rules, *e);
+  if (type == nullptr) return {1, 1};
+  const auto [width, height] = rules::foundation::dimensions(type->projected.foundation);
+  return {width, height};
+}
+
+std::int32_t WorldTubeHost::world_z(std::uint64_t object) {
+  const GameEntity* e = world_.substrate.store.get(object);
+  if (e == nullptr) return 0;
+  return movement::ground_pose::object_world_z_leptons(pose_of(*e), world_.resolved_terrain_grid());
+}
+
+void WorldTubeHost::set_location(std::uint64_t object, const DriveCoord& at) {
+  if (GameEntity* e = world_.substrate.store.get_mut(object)) e->position.put_location({at.x, at.y, at.z});
+}
+
+bool WorldTubeHost::has_tube_facts() {
+  const auto* grid = world_.resolved_terrain_grid();
+  return grid != nullptr && !grid->tube_facts.empty();
+}
+
+bool WorldTubeHost::has_map_cells() { return world_.resolved_terrain_grid() != nullptr; }
+
+void WorldTubeHost::foot_mark_remove(std::uint64_t object) { services_.foot_mark_remove(world_, object); }
+
+void WorldTubeHost::object_raw_receiver_at(std::uint64_t object, const DriveCoord& at) {
+  services_.object_raw_receiver_at(world_, inputs_, object, at);
+}
+
+util::Result<void> WorldTubeHost::walk_stop_moving(std::uint64_t object) {
+  return services_.walk_stop_moving(world_, object);
+}
+
+void WorldTubeHost::queue_null_destination(std::uint64_t object) { services_.queue_null_destination(world_, object); }
+
+util::Result<std::int32_t> WorldTubeHost::foot_can_enter_own_cell(std::uint64_t object) {
+  return services_.foot_can_enter_own_cell(world_, object);
+}
+
 const LowBridgeTubeMovementState* active_tube(const GameEntity& object) {
   if (!object.low_bridge_tube_state || object.low_bridge_tube_state->tube_id >= tm::kNoTubeFrom) return nullptr;
   return &*object.low_bridge_tube_state;
@@ -199,7 +305,14 @@ StepResult<TubeTurnReport> tube_object_turn(Simulation& world, FrameInputs& inpu
   }
   if (world.resolved_terrain_grid() == nullptr) return TubeTurnReport{};
 
-  auto tubes = tube_world(world, services);
+  if (const GameEntity* e = world.substrate.store.get(id); e != nullptr) {
+    const auto* state = active_tube(*e);
+    if (state != nullptr && state->tube_id >= world.resolved_terrain_grid()->tube_facts.size()) {
+      return std::unexpected(error_at(world, "tube mover lost its tube", id));
+    }
+  }
+  WorldTubeHost host(world, inputs, services);
+  auto tubes = tube_world(world, host);
   const std::int32_t answer = tm::tick_active_tube_object(tubes, id);
   if (answer == kNotTravelling) return TubeTurnReport{};
 
@@ -207,9 +320,9 @@ StepResult<TubeTurnReport> tube_object_turn(Simulation& world, FrameInputs& inpu
   if (answer == kExitTaken) {
     flags = scatter_idle_occupants(world, inputs, id, services);
   } else if (answer == kVehicleLeaves) {
-    flags = vehicle_exit(world, inputs, id, services);
+    flags = vehicle_exit(world, inputs, id, services, host);
   } else if (answer == kInfantryLeaves) {
-    flags = infantry_exit(world, inputs, id, services);
+    flags = infantry_exit(world, inputs, id, services, host);
   } else if (answer != kTravelling) {
     util::invariant_failed("the tube step gave an answer outside 0 to 4");
   }

@@ -46,9 +46,15 @@ class TubeTravelServices {
  public:
   virtual ~TubeTravelServices() = default;
 
-  // The tube movement's neighbours over the world, for the tube step, the
-  // infantry's exit admission and the exit facing.
-  virtual movement::tube_movement::TubeHost& tube_host(Simulation& world) = 0;
+  // For the tube movement's host (WorldTubeHost). foot_mark::foot_mark_remove.
+  virtual void foot_mark_remove(Simulation& world, std::uint64_t id) = 0;
+  // The walk locomotor's stop; its error is passed on.
+  virtual util::Result<void> walk_stop_moving(Simulation& world, std::uint64_t id) = 0;
+  // Queues the null-destination follow-up (kind 19) for the object.
+  virtual void queue_null_destination(Simulation& world, std::uint64_t id) = 0;
+  // The foot cell-entry answer of the object for the cell it stands in (0
+  // enters), or the classification's error.
+  virtual util::Result<std::int32_t> foot_can_enter_own_cell(Simulation& world, std::uint64_t id) = 0;
   // track_path::complete_pending_order for the object; its error ends the
   // turn.
   virtual StepResult<> complete_pending_order(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
@@ -83,13 +89,46 @@ class TubeTravelServices {
   virtual void update_discovery_from_shroud(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
+// The tube movement's neighbours over the world: tubes, heights, the type's
+// speed and foundation from the world's own stores; the marks, the walk
+// stop, the follow-up and the entry answer through the services. Built for
+// one call; owns nothing.
+class WorldTubeHost final : public movement::tube_movement::TubeHost {
+ public:
+  WorldTubeHost(Simulation& world, FrameInputs& inputs, TubeTravelServices& services)
+      : world_(world), inputs_(inputs), services_(services) {}
+
+  const map::tube_facts::TubeFact* tube(std::uint32_t index) override;
+  std::int16_t cell_tube_index(std::uint16_t x, std::uint16_t y) override;
+  util::Result<std::int32_t> ground_height(std::int32_t x, std::int32_t y) override;
+  std::optional<std::int32_t> supported_ground(std::int32_t x, std::int32_t y) override;
+  std::int32_t bridge_deck_z(std::uint16_t x, std::uint16_t y) override;
+  std::optional<std::int32_t> type_speed(std::uint64_t object) override;
+  std::pair<std::int32_t, std::int32_t> foundation(std::uint64_t object) override;
+  std::int32_t world_z(std::uint64_t object) override;
+  void set_location(std::uint64_t object, const DriveCoord& at) override;
+  bool has_tube_facts() override;
+  bool has_map_cells() override;
+  void foot_mark_remove(std::uint64_t object) override;
+  void object_raw_receiver_at(std::uint64_t object, const DriveCoord& at) override;
+  util::Result<void> walk_stop_moving(std::uint64_t object) override;
+  void queue_null_destination(std::uint64_t object) override;
+  util::Result<std::int32_t> foot_can_enter_own_cell(std::uint64_t object) override;
+
+ private:
+  Simulation& world_;
+  FrameInputs& inputs_;
+  TubeTravelServices& services_;
+};
+
 // The object's tube state when it is in an active tube (a tube id below
 // 128), else none.
 const LowBridgeTubeMovementState* active_tube(const game_entity::GameEntity& object);
 
 // The object's turn while in a tube (the object turn's tube_object_turn).
-// A tube id the map does not hold is an error, never a stop; the world
-// keeps what was done before an error.
+// An active tube id the map does not hold is the error "tube mover lost its
+// tube" (the tube step alone would keep the object travelling for ever),
+// never a stop; the world keeps what was done before an error.
 StepResult<TubeTurnReport> tube_object_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                             TubeTravelServices& services);
 
