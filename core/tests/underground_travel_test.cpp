@@ -66,6 +66,46 @@ class FakeUndergroundServices final : public ut::UndergroundTravelServices {
   void foot_place_down(Simulation&, std::uint64_t) override { log.push_back("place down"); }
 };
 
+// A tunnel host that is only held, never asked.
+class UnaskedTunnelHost final : public tp::TunnelHost {
+ public:
+  std::optional<DriveCoord> location(std::uint64_t) override { return std::nullopt; }
+  std::int32_t height(std::uint64_t) override { return 0; }
+  std::optional<std::int32_t> type_rot(std::uint64_t) override { return std::nullopt; }
+  std::optional<std::int32_t> type_strength(std::uint64_t) override { return std::nullopt; }
+  std::int32_t current_speed(std::uint64_t) override { return 0; }
+  bool move_refused(std::uint64_t) override { return false; }
+  std::int32_t ground_surface_z_at(std::int32_t, std::int32_t) override { return 0; }
+  std::int32_t supported_ground_z_at(std::int32_t, std::int32_t) override { return 0; }
+  void set_location_marked(std::uint64_t, const DriveCoord&) override {}
+  void remove_occupation_marks(std::uint64_t) override {}
+  std::optional<DriveCoord> target_coords(const sim::components::NavTargetRef&) override { return std::nullopt; }
+  bool cell_has_bridge(tp::Cell) override { return false; }
+  bool cell_allows_burrowing(tp::Cell) override { return true; }
+  bool foot_should_be_on_bridge(std::uint64_t) override { return false; }
+  bool zone_context_covers(std::uint32_t) override { return false; }
+  bool normal_reachable(tp::Cell, tp::Cell) override { return false; }
+  bool cell_in_playfield(tp::Cell) override { return true; }
+  std::optional<std::int32_t> estimate_zone_cost(tp::Cell, tp::Cell) override { return std::nullopt; }
+  std::optional<tp::Cell> nearby_surfacing_cell(tp::Cell, bool) override { return std::nullopt; }
+  void queue_destroy(std::uint64_t) override {}
+  std::optional<std::pair<tp::GivenName, tp::GivenName>> onyx_dig_names(std::uint64_t, bool) override {
+    return std::nullopt;
+  }
+  void play_sound(std::uint64_t, std::string_view) override {}
+  util::Result<void> spawn_anim(std::string_view, std::int16_t, std::int16_t, std::int32_t, std::int32_t,
+                                std::uint8_t) override {
+    return {};
+  }
+  void detach_all(std::uint64_t) override {}
+  void reveal_sight(std::uint64_t) override {}
+  void tunnel_digging(std::uint64_t) override {}
+  util::Result<void> per_cell_process(std::uint64_t) override { return {}; }
+  bool frame_follow_up_pending() override { return false; }
+  void deselect_if_shrouded(std::uint64_t) override {}
+  void retire_damage_smoke(std::uint64_t) override {}
+};
+
 struct World {
   Simulation world = Simulation::construct({.seed = 7});
   RuleSet rules;
@@ -181,6 +221,31 @@ TEST(UndergroundTravel, FailedEntryTestIsAnErrorNotAnAllowance) {
   EXPECT_EQ(w.services.log, (std::vector<std::string>{"enter 705,700,-256"}));
   EXPECT_FALSE(w.entity().lifecycle.cell_marked);
   EXPECT_EQ(w.entity().position.rx, 2);
+}
+
+TEST(UndergroundTravel, TunnelWorldTakesTheRulesOfTheCall) {
+  struct Case {
+    std::optional<std::string> dig_sound;
+    bool onyx;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{"DIGNOISE", true}}) {
+    World w;
+    w.rules.general.tunnel_speed = 3 << 16;
+    w.rules.general.condition_yellow = util::native_x87::NativeF64Bits::from_bits(0x3FE8000000000000ull);
+    w.rules.general.dig_sound = c.dig_sound;
+    w.rules.reads_onyx_way = c.onyx;
+    w.world.session.binary_frame = 9;
+    UnaskedTunnelHost host;
+    const auto view = ut::tunnel_world(w.world, w.inputs, host);
+    EXPECT_EQ(&view.store, &w.world.substrate.store);
+    EXPECT_EQ(&view.host, &host);
+    EXPECT_EQ(view.frame, 9);
+    EXPECT_EQ(view.tunnel_speed, 3 << 16);
+    EXPECT_EQ(view.condition_yellow, 0x3FE8000000000000ull);
+    EXPECT_EQ(view.onyx_form, c.onyx);
+    EXPECT_EQ(view.dig_sound, c.dig_sound.value_or(""));
+    EXPECT_TRUE(view.dig_anim.empty());
+  }
 }
 
 }  // namespace

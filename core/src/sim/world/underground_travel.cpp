@@ -9,6 +9,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/tunnel_process.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/native_trig.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -58,6 +59,19 @@ std::optional<DriveCoord> tunnel_location(const Simulation& world, std::uint64_t
                              ? *e->position.exact_z_leptons
                              : std::int32_t{static_cast<std::int8_t>(e->position.z)} * kLevelLeptons;
   return DriveCoord{xy.x, xy.y, z};
+}
+
+movement::tunnel_process::TunnelWorld tunnel_world(Simulation& world, const FrameInputs& inputs,
+                                                   movement::tunnel_process::TunnelHost& host) {
+  const auto& general = inputs.rules.general;
+  return {.store = world.substrate.store,
+          .host = host,
+          .frame = world_reads::frame_of(world),
+          .tunnel_speed = general.tunnel_speed,
+          .condition_yellow = general.condition_yellow.bits(),
+          .onyx_form = inputs.rules.reads_onyx_way,
+          .dig_sound = general.dig_sound ? std::string_view(*general.dig_sound) : std::string_view(),
+          .dig_anim = {}};
 }
 
 StepResult<> tunnel_digging(Simulation& world, FrameInputs& inputs, std::uint64_t id,

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "sim/components.h"
+#include "sim/movement/tunnel_process.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "util/error.h"
@@ -80,6 +81,13 @@ class UndergroundTravelServices {
 // height, else its level x 104. None for an object that is gone or has no
 // locomotor.
 std::optional<DriveCoord> tunnel_location(const Simulation& world, std::uint64_t id);
+
+// The tunnel process's view of the world for one call of the active
+// locomotor's tunnel steps: the entity store, the frame, TunnelSpeed,
+// ConditionYellow, the rules' Onyx form and DigSound from the rules passed
+// in; the rules name no dig animation, so it is empty (none).
+movement::tunnel_process::TunnelWorld tunnel_world(Simulation& world, const FrameInputs& inputs,
+                                                   movement::tunnel_process::TunnelHost& host);
 
 // One underground step of the unit (the active locomotor's tunnel_digging).
 // An absent unit or tunnel location ends the step silently. A failed
