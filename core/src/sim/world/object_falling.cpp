@@ -195,6 +195,8 @@ StepResult<bool> falling_damage(Simulation& world, FrameInputs& inputs, std::uin
                                                   .at = {xy.x, xy.y, ground}});
     if (!first) return std::unexpected(std::move(first.error()));
     services.record_manipulated_kill(world, inputs, id);
+    // Rules that name no C4Warhead give the second bullet an empty warhead
+    // name; the bullet's construction decides what that carries.
     auto second = services.detonate(world, inputs,
                                     FallDetonation{.weapon = *rules.impact_weapon,
                                                    .warhead = c4_warhead_name(inputs.rules).value_or(""),
