@@ -368,7 +368,47 @@ class QuietNeighbours : public MovementNeighbours {
   void tunnel_end_move(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_damage_smoke(Simulation&, FrameInputs&, std::uint64_t) override {}
   std::uint8_t process_mech_head(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<std::uint8_t> run_completed_walk_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  bool walk_tube_head(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
+  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
+  util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
+    return false;
+  }
+  util::Result<bool> foot_can_reach_navigation_cell(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return true;
+  }
+  util::Result<DriveCoord> attack_target_coordinate(Simulation&, std::uint64_t) override { return DriveCoord{}; }
+  util::Result<void> leave_target_represented(Simulation&, std::uint64_t) override { return {}; }
+  void append_failed_walk_tail(std::uint64_t, locomotion::walk_world::FailedWalkStage) override {}
+  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return 0; }
+  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, movement::scatter_cell::CellXy,
+                                               std::uint8_t) const override {
+    return 0;
+  }
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                                        const NavTargetRef& target, bool) override {
+    return std::optional<NavTargetRef>{target};
+  }
+  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
+    return false;
+  }
+  util::Result<bool> mech_set_head(Simulation&, std::uint64_t, const std::optional<DriveCoord>&) override {
+    return false;
+  }
+  void mech_crush_ahead(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void clear_pending_head(Simulation&, std::uint64_t) override {}
+  void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
+  void queue_walk_null_destination(std::uint64_t) override {}
+  void override_walk_blocker(Simulation&, std::uint64_t, const movement::walk_admission::MovementBlocker&) override {}
+  util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
+      Simulation&, std::uint64_t, const movement::walk_admission::RepresentedRequest& request) override {
+    return request;
+  }
+  void append_represented_request(std::uint64_t, const movement::walk_admission::RepresentedRequest&) override {}
+  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return 0;
+  }
   StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
