@@ -28,6 +28,7 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/ground_movement.h"
+#include "sim/world/hover_process.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
@@ -407,10 +408,6 @@ class MovementNeighbours {
   virtual void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
-  // The hover move-to: 0 not a hover, 1 stored, 2 stored and restarted.
-  virtual std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
-  // The hover path step that follows a restarted hover; its error text.
-  virtual std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) = 0;
   // The jumpjet move-to; 2 when refused.
   virtual std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // The teleport move-to with the unit type's Harvester flag.
@@ -423,9 +420,8 @@ class MovementNeighbours {
   // follow-ups.
   virtual StepResult<> board_passenger(Simulation& world, FrameInputs& inputs, std::uint64_t passenger,
                                        std::uint64_t carrier, std::uint8_t mode) = 0;
-  // Locomotor power-off of a hovering and of a flying object; each answers
-  // whether it handled the object.
-  virtual bool hover_power_off(Simulation& world, std::uint64_t id) = 0;
+  // Locomotor power-off of a flying object; answers whether it handled the
+  // object.
   virtual bool fly_power_off(Simulation& world, std::uint64_t id) = 0;
   // Sets the record's assigned-navigation flag: the unit was given its
   // NavCom here, of its own accord.
@@ -507,13 +503,16 @@ class MovementNeighbours {
   // Sets or clears the piggyback mark of the first Walk locomotor in the
   // object's chain (the active one, then the stashed ones in order).
   virtual void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) = 0;
-  // Hover: whether the hover step yields a move (kept for hover_move). The
-  // three hover steps belong to the world module hover_process; they come
-  // here until its services are wired.
-  virtual bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
-                                                                   std::uint64_t id) = 0;
-  virtual void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Hover: tube entry (tube_movement::enter_walk_or_hover_tube: 0 entered,
+  // 1 no tube on the cell, 2 a tube with an empty path; its error text),
+  // whether the owner house is dead, dropping a target the hover cannot
+  // fire at, trimming the path toward the navigation target (whether it
+  // trimmed), and whether it can fire at its target from here.
+  virtual util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) = 0;
+  virtual bool owner_is_dead(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void drop_unfireable_target(Simulation& world, std::uint64_t id) = 0;
+  virtual bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) = 0;
+  virtual bool foot_can_fire_at_target(const Simulation& world, std::uint64_t id) const = 0;
   // Air. The Fly flight step of a live Fly object, from its flight level to
   // the flight motion; never asks for the per-cell step. Queues follow-ups.
   // Served by the world module fly_process once it is built.
@@ -669,7 +668,8 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                   public cell_arrival::CellArrivalServices,
                                   public unit_destination::UnitDestinationServices,
                                   public unit_cell_entry::UnitCellEntryServices,
-                                  public foot_path_search::FootPathSearchServices {
+                                  public foot_path_search::FootPathSearchServices,
+                                  public hover_process::HoverProcessServices {
  public:
   WorldModuleServices(Simulation& world, FrameInputs& inputs, MovementNeighbours& neighbours)
       : world_(world), inputs_(inputs), neighbours_(neighbours), marks_(*this) {}
@@ -712,6 +712,50 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                         const NavTargetRef& target, bool queue_reset) override;
   movement::foot_coordinate::NavCoordinateHost& nav_coordinate_host() override;
   void clear_path_head(std::uint64_t id) override;
+  std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) override;
+  std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) override;
+  bool hover_power_off(Simulation& world, std::uint64_t id) override;
+
+  // The hover process's services.
+  std::int32_t foot_speed(const Simulation& world, std::uint64_t id) const override;
+  StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
+                                  const hover_process::HoverFindPath& request) override;
+  util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) override {
+    return neighbours_.enter_tube(world, id);
+  }
+  util::Result<void> uncloak_contacts_at_cell(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                              std::int32_t cell_y) override;
+  void override_movement_blocker_at(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                    std::int32_t cell_y) override;
+  void scatter_blocked_track_list(Simulation& world, std::uint64_t id,
+                                  ::map::cell_grid::NativeCellIdentity cell) override;
+  void foot_mark_remove(Simulation& world, std::uint64_t id) override;
+  void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) override;
+  void techno_mark_after_object(Simulation& world, std::uint64_t id) override;
+  void foot_place_down(Simulation& world, std::uint64_t id) override;
+  util::Result<std::int32_t> foot_can_enter_with_facts(const Simulation& world, std::uint64_t id,
+                                                       ::map::cell_grid::NativeCellIdentity cell,
+                                                       std::uint8_t direction, const DriveCoord& location,
+                                                       std::int32_t cell_height) override;
+  bool cell_in_playfield(const Simulation& world, std::int16_t x, std::int16_t y) const override;
+  std::optional<std::uint64_t> nearest_cell_object(const Simulation& world, ::map::cell_grid::NativeCellIdentity cell,
+                                                   bool upper_layer) const override;
+  bool owners_allied(const Simulation& world, std::uint64_t a, std::uint64_t b) const override;
+  bool owner_is_dead(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.owner_is_dead(world, id);
+  }
+  void play_foot_path_scold(Simulation& world, std::uint64_t id) override { play_foot_path_scold(world, inputs_, id); }
+  void drop_unfireable_target(Simulation& world, std::uint64_t id) override {
+    neighbours_.drop_unfireable_target(world, id);
+  }
+  bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) override {
+    return neighbours_.trim_path_for_object_navcom(world, id, toward);
+  }
+  bool foot_can_fire_at_target(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.foot_can_fire_at_target(world, id);
+  }
+  void drop_as_bomb(Simulation& world, std::uint64_t id) override { neighbours_.drop_as_bomb(world, inputs_, id); }
 
   // Answered by the neighbours.
   bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
@@ -1135,12 +1179,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
-  std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) override {
-    return neighbours_.hover_move_to(unit, destination);
-  }
-  std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) override {
-    return neighbours_.hover_move_to_path_step(unit);
-  }
   std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override {
     return neighbours_.jumpjet_move_to(unit, destination);
   }
@@ -1159,7 +1197,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                std::uint8_t mode) override {
     return neighbours_.board_passenger(world, inputs, passenger, carrier, mode);
   }
-  bool hover_power_off(Simulation& world, std::uint64_t id) override { return neighbours_.hover_power_off(world, id); }
   bool fly_power_off(Simulation& world, std::uint64_t id) override { return neighbours_.fly_power_off(world, id); }
   void set_assigned_navigation(Simulation& world, std::uint64_t id) override {
     neighbours_.set_assigned_navigation(world, id);
@@ -1463,8 +1500,8 @@ class WorldGroundMovementHost final : public ground_movement::GroundMovementHost
 
 // The movement step's host over the world. The shared steps (freezing,
 // pending orders, the null destination, the rocket outcome, deselection)
-// are the world's modules; the hover, airborne, teleport, rocket and
-// tunnel processes go to the neighbours.
+// and the hover process are the world's modules; the airborne, teleport,
+// rocket and tunnel processes go to the neighbours.
 class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorHost {
  public:
   WorldActiveLocomotorHost(WorldModuleServices& services, MovementNeighbours& neighbours)
@@ -1492,16 +1529,10 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) override {
     neighbours_.mark_piggyback_walk(world, id, on);
   }
-  bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.hover_step(world, inputs, id);
-  }
+  bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
-                                                           std::uint64_t id) override {
-    return neighbours_.hover_move(world, inputs, id);
-  }
-  void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.hover_process_tail(world, inputs, id);
-  }
+                                                           std::uint64_t id) override;
+  void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
                                                            std::uint64_t id) override {
     return neighbours_.fly_flight_step(world, inputs, id);

@@ -254,11 +254,11 @@ util::Result<bool> WorldWalkServices::teleport_move_to(Simulation&, FrameInputs&
 }
 
 std::uint8_t WorldWalkServices::hover_move_to(Simulation&, std::uint64_t id, const DriveCoord& destination) {
-  return neighbours_.hover_move_to(id, destination);
+  return services_.hover_move_to(id, destination);
 }
 
 util::Result<void> WorldWalkServices::hover_move_to_path_step(Simulation&, FrameInputs&, std::uint64_t id) {
-  if (auto failed = neighbours_.hover_move_to_path_step(id)) return std::unexpected(util::Error(*failed));
+  if (auto failed = services_.hover_move_to_path_step(id)) return std::unexpected(util::Error(*failed));
   return {};
 }
 
