@@ -43,6 +43,7 @@ using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kTank = 3;
 constexpr std::uint64_t kWalker = 4;
+constexpr std::uint64_t kSkimmer = 5;
 
 // The open field the tank crosses: a wall runs down from the top in
 // column 6 and leaves a gap in the bottom two rows.
@@ -148,29 +149,29 @@ struct Field {
     return taken.value_or(false);
   }
 
-  // A tank at rest in the cell, marked there.
-  void add_tank(Cell at) {
-    GameEntity& e = live_object::add(world, kTank, EntityCategory::Unit);
+  // A tank (or a hover of the same type) at rest in the cell, marked there.
+  void add_tank(Cell at, std::uint64_t id = kTank, LocomotorKind kind = LocomotorKind::Drive) {
+    GameEntity& e = live_object::add(world, id, EntityCategory::Unit);
     e.type_ref = world.interner.intern("ROVER");
     e.health.current = 300;
     e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
     LocomotorState loco;
-    loco.kind = LocomotorKind::Drive;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+    loco.kind = kind;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0);
     e.locomotor = std::move(loco);
     mw::WorldModuleServices services(world, inputs, neighbours);
     auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
                                                      world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, kTank, true);
+    sim::movement::foot_mark::foot_mark_put(marks, id, true);
   }
 
   GameEntity& tank() { return *world.substrate.store.get_mut(kTank); }
   Cell cell() { return {tank().position.rx, tank().position.ry}; }
 
-  bool order(Cell to) {
+  bool order(Cell to, std::uint64_t id = kTank) {
     mw::WorldMovement movement(world, inputs, neighbours);
     auto taken = sim::world::unit_destination::set_unit_destination(
-        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
+        world, id, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
         inputs, true, movement.services);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
     return taken.value_or(false);
@@ -363,6 +364,50 @@ TEST(MovementWiring, TheSameWalkGivesTheSameWorld) {
   Field second;
   const Drive a = walk(first, {2, 3}, {9, 3}, 900);
   const Drive b = walk(second, {2, 3}, {9, 3}, 900);
+  EXPECT_EQ(a.cells, b.cells);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.digest, b.digest);
+}
+
+Drive glide(Field& field, Cell from, Cell to, int frame_limit) {
+  field.add_tank(from, kSkimmer, LocomotorKind::Hover);
+  EXPECT_TRUE(field.order(to, kSkimmer));
+  Drive run;
+  run.cells.push_back(from);
+  for (; run.frames < frame_limit && run.cells.back() != to; ++run.frames) {
+    field.step(kSkimmer);
+    if (::testing::Test::HasFailure()) break;
+    const GameEntity& e = *field.world.substrate.store.get(kSkimmer);
+    const Cell now{e.position.rx, e.position.ry};
+    EXPECT_FALSE(field.neighbours.paths.wall(now.first, now.second)) << fmt::format("{},{}", now.first, now.second);
+    EXPECT_TRUE(neighbouring(run.cells.back(), now)) << "frame " << run.frames;
+    EXPECT_EQ(field.listed_cells(kSkimmer), std::set<Cell>{now}) << "frame " << run.frames;
+    if (now != run.cells.back()) run.cells.push_back(now);
+  }
+  run.digest = field.world.state_hash();
+  return run;
+}
+
+TEST(MovementWiring, AnOrderedHoverGlidesAroundTheWallToItsCell) {
+  Field field;
+  const Drive run = glide(field, {2, 3}, {9, 3}, 900);
+  ASSERT_EQ(run.cells.back(), (Cell{9, 3})) << "after " << run.frames << " frames";
+  bool through_gap = false;
+  for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+  EXPECT_TRUE(through_gap);
+  EXPECT_LT(run.cells.size(), 24u);
+  // It settles in its cell and stays listed there alone.
+  for (int i = 0; i < 60; ++i) field.step(kSkimmer);
+  const GameEntity& e = *field.world.substrate.store.get(kSkimmer);
+  EXPECT_EQ((Cell{e.position.rx, e.position.ry}), (Cell{9, 3}));
+  EXPECT_EQ(field.listed_cells(kSkimmer), (std::set<Cell>{{9, 3}}));
+}
+
+TEST(MovementWiring, TheSameHoverOrderGivesTheSameWorld) {
+  Field first;
+  Field second;
+  const Drive a = glide(first, {2, 3}, {9, 3}, 900);
+  const Drive b = glide(second, {2, 3}, {9, 3}, 900);
   EXPECT_EQ(a.cells, b.cells);
   EXPECT_EQ(a.frames, b.frames);
   EXPECT_EQ(a.digest, b.digest);

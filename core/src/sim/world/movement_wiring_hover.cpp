@@ -53,11 +53,12 @@ bool WorldModuleServices::hover_power_off(Simulation& world, std::uint64_t id) {
   return hover_process::hover_power_off(world, world.scenario_rng, id);
 }
 
+// The mover's current speed in leptons a frame.
 std::int32_t WorldModuleServices::foot_speed(const Simulation& world, std::uint64_t id) const {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr) return 0;
   const auto& host = neighbours_.foot_speed_host();
-  return movement::foot_speed::adjusted_speed(*e, host.object_type(*e), host, movement::foot_speed::kF64One);
+  return movement::foot_speed::owner_current_speed(*e, host.object_type(*e), host, movement::foot_speed::kF64One);
 }
 
 StepResult<bool> WorldModuleServices::per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
@@ -115,7 +116,9 @@ void WorldModuleServices::foot_set_location(Simulation& world, std::uint64_t id,
   if (GameEntity* e = world.substrate.store.get_mut(id)) e->position.put_location({at.x, at.y, at.z});
 }
 
+// The hover's lifecycle is marked placed before its techno marks.
 void WorldModuleServices::techno_mark_after_object(Simulation& world, std::uint64_t id) {
+  if (GameEntity* e = world.substrate.store.get_mut(id)) e->lifecycle.cell_marked = true;
   auto marks = marks_of(world, *this);
   movement::foot_mark::techno_mark_after_object(marks, id);
 }
@@ -168,14 +171,17 @@ bool WorldModuleServices::owners_allied(const Simulation& world, std::uint64_t a
 }
 
 // The hover branch of the movement step. Pinned reading: the hover step
-// yields a move when the object holds a hover runtime; the move is the
-// world's frame move (hover_process::hover_move), done when it answers
-// that it moved (status 1), with the flags of its cell-centre steps; a
-// move that is not done, and a hover without a move, run the locomotor's
-// tail (altitude, shove, a fall into water).
+// yields a move when the object holds a hover runtime with a head or a
+// destination, so that a hover that has arrived does not glide on at the
+// speed it arrived with; the move is the world's frame move
+// (hover_process::hover_move), done when it answers that it moved
+// (status 1), with the flags of its cell-centre steps; a move that is not
+// done, and a hover without a move, run the locomotor's tail (altitude,
+// shove, a fall into water).
 bool WorldActiveLocomotorHost::hover_step(Simulation& world, FrameInputs&, std::uint64_t id) {
   const GameEntity* e = world.substrate.store.get(id);
-  return e != nullptr && movement::hover::hover(*e) != nullptr;
+  const auto* hover = e != nullptr ? movement::hover::hover(*e) : nullptr;
+  return hover != nullptr && (hover->head || hover->destination);
 }
 
 StepResult<active_locomotor::HoverMoveResult> WorldActiveLocomotorHost::hover_move(Simulation& world,
