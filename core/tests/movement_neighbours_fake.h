@@ -359,7 +359,6 @@ class QuietNeighbours : public MovementNeighbours {
   void tunnel_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_end_move(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_damage_smoke(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::uint8_t process_mech_head(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   util::Result<std::int32_t> enter_tube(Simulation&, std::uint64_t) override { return 1; }
   bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
   void drop_unfireable_target(Simulation&, std::uint64_t) override {}
@@ -390,10 +389,8 @@ class QuietNeighbours : public MovementNeighbours {
   bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
     return false;
   }
-  util::Result<bool> mech_set_head(Simulation&, std::uint64_t, const std::optional<DriveCoord>&) override {
-    return false;
-  }
-  void mech_crush_ahead(Simulation&, FrameInputs&, std::uint64_t) override {}
+  const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
+  void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
   void clear_pending_head(Simulation&, std::uint64_t) override {}
   void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
   void queue_walk_null_destination(std::uint64_t) override {}

@@ -585,11 +585,6 @@ class MovementNeighbours {
   virtual void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The mech head step of the ground mover; it belongs to the mech
-  // locomotor and comes here until its host is wired. The mech head step: kMechNoHeadStep when there is none,
-  // kMechHeadStayed when the head stayed, anything else when a head step was taken; the step is kept for
-  // run_completed_walk_step.
-  virtual std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The walk road's questions. walk_tube_head: takes a head step inside a
   // tube; true when it handled the step.
   virtual bool walk_tube_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
@@ -628,11 +623,11 @@ class MovementNeighbours {
                                                                                 bool hover_attack) = 0;
   virtual bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                         const NavTargetRef& destination) = 0;
-  // The mech locomotor's head and crush, as mech_locomotion states them
-  // (not run over the world yet); its error text is passed on.
-  virtual util::Result<bool> mech_set_head(Simulation& world, std::uint64_t id,
-                                           const std::optional<DriveCoord>& requested) = 0;
-  virtual void mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The mech locomotor's neighbours: the map's overlay grid (null without
+  // one), and the forward tilt after a crush: a rocking state at rest when
+  // the unit has none, then its forward velocity the single-precision -0.01.
+  virtual const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation& world) const = 0;
+  virtual void tilt_mech_forwards(Simulation& world, std::uint64_t id) = 0;
   // The walk head's pending-head mark and admission wait counter (not held
   // by the record yet): clears the mark; sets the counter.
   virtual void clear_pending_head(Simulation& world, std::uint64_t id) = 0;
@@ -1467,8 +1462,8 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
 
 // The ground mover's host over the world: the drive-track turn, the
 // per-cell step, the movement gates, the rest tails and the movement road
-// of Drive and Ship units and the walk road of Walk and Mech units are the
-// world's modules; the mech head step goes to the neighbours.
+// of Drive and Ship units, and the walk road and the mech head step of
+// Walk and Mech units, are the world's modules.
 class WorldGroundMovementHost final : public ground_movement::GroundMovementHost {
  public:
   WorldGroundMovementHost(WorldModuleServices& services, MovementNeighbours& neighbours)
@@ -1488,9 +1483,7 @@ class WorldGroundMovementHost final : public ground_movement::GroundMovementHost
                                                                    std::uint8_t piggyback) override;
   void track_process_rest_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void track_rest_speed_tail(Simulation& world, std::uint64_t id) override;
-  std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.process_mech_head(world, inputs, id);
-  }
+  std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<std::uint8_t> run_completed_walk_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
  private:

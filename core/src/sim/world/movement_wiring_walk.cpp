@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/locomotion/mech_locomotion.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_host.h"
@@ -37,6 +38,80 @@ WalkRuntime* walk_of(GameEntity& e) {
 movement::foot_mark::MarkWorld marks_of(Simulation& world, WorldModuleServices& services) {
   return {world.substrate.store, world.substrate.occupancy, world.resolved_terrain_grid(), services.foot_mark_host()};
 }
+
+// The mech locomotor's world: the store, the raw marks, the walk boundary
+// and speeds are the world's; crates, traces, crusher rank, the ion-blast
+// lift and the tilt go to the neighbours.
+class WorldMechHost final : public locomotion::mech_locomotion::MechHost {
+ public:
+  WorldMechHost(WorldWalkServices& walk, WorldModuleServices& services)
+      : walk_(walk), services_(services), world_(services.world()), neighbours_(services.neighbours()) {}
+
+  locomotion::mech_locomotion::MechGrids grids() const {
+    return {.terrain = world_.resolved_terrain_grid(),
+            .path_grid = services_.bridges(),
+            .overlays = neighbours_.overlay_grid(world_)};
+  }
+  bool trace_crates() const { return neighbours_.has_overlay_grid(world_); }
+
+  GameEntity* entity(std::uint64_t id) override { return world_.substrate.store.get_mut(id); }
+  const rules::object_type::ObjectType* object_type(const GameEntity& entity) override {
+    return world_reads::object_type_of(world_, services_.inputs().rules, entity);
+  }
+  void object_raw_receiver_at(GameEntity& entity, const movement::ground_pose::WorldCoord& point, bool add) override {
+    locomotion::walk_head::raw_at(world_.substrate.raw_occupation, entity.owner, DriveCoord{point.x, point.y, point.z},
+                                  add, world_.resolved_terrain_grid(), services_.bridges());
+  }
+  bool crate_mark_at(std::int16_t x, std::int16_t y) override {
+    return neighbours_.crate_mark_at(world_, track_arming::TrackCell{x, y});
+  }
+  void append_trigger_trace(std::uint8_t kind, std::uint64_t id, std::int16_t x, std::int16_t y) override {
+    neighbours_.append_trigger_trace(world_, kind, id, track_arming::TrackCell{x, y});
+  }
+  std::int32_t adjusted_speed(const GameEntity& entity, const rules::object_type::ObjectType& type) override {
+    return movement::foot_speed::adjusted_speed(entity, &type, neighbours_.foot_speed_host(),
+                                                movement::foot_speed::kF64One);
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& entity) override {
+    return neighbours_.foot_speed_host().speed_modifier(entity);
+  }
+  std::int32_t owner_current_speed_from_native_fraction(std::int32_t speed, util::native_x87::NativeF64Bits fraction,
+                                                        util::native_x87::NativeF64Bits factor) override {
+    return movement::foot_speed::owner_current_speed_from_native_fraction(speed, fraction, factor);
+  }
+  bool foot_occupation_enabled(const GameEntity& entity) override {
+    return world_.substrate.store.foot_occupation_enabled(entity.stable_id);
+  }
+  void suspend_foot_occupation(GameEntity& entity) override {
+    world_.substrate.store.suspend_foot_occupation(entity.stable_id);
+  }
+  void clear_blocked_delay_mark(GameEntity& entity) override { entity.navigation.path_runtime.path_blocked = false; }
+  std::uint8_t replace_foot_marked_byte(GameEntity& entity, std::uint8_t value) override {
+    const std::uint8_t old = entity.lifecycle.cell_marked ? 1 : 0;
+    entity.lifecycle.cell_marked = value != 0;
+    return old;
+  }
+  void foot_set_location(GameEntity& entity, const movement::ground_pose::WorldCoord& location) override {
+    entity.position.put_location(location);
+  }
+  void clear_ion_blast_lift(GameEntity& entity) override { neighbours_.clear_ion_blast_lift(world_, entity.stable_id); }
+  void run_walk_boundary(GameEntity& entity, const movement::ground_pose::WorldCoord& location) override {
+    auto walk = walk_.walk_world();
+    locomotion::walk_host::run_walk_boundary(walk, entity.stable_id, DriveCoord{location.x, location.y, location.z});
+  }
+  bool is_crusher(locomotion::track_fresh::VeterancyLevel, const GameEntity& entity) override {
+    return neighbours_.is_crusher(world_, entity.stable_id);
+  }
+  void tilt_forwards_for_crush(GameEntity& entity) override {
+    neighbours_.tilt_mech_forwards(world_, entity.stable_id);
+  }
+
+ private:
+  WorldWalkServices& walk_;
+  WorldModuleServices& services_;
+  Simulation& world_;
+  MovementNeighbours& neighbours_;
+};
 
 }  // namespace
 
@@ -141,8 +216,9 @@ util::Result<void> WorldWalkServices::finish_walk_navigation(Simulation&, FrameI
   return locomotion::walk_host::finish_walk_navigation(walk, walker);
 }
 
-void WorldWalkServices::mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t walker) {
-  neighbours_.mech_crush_ahead(world, inputs, walker);
+void WorldWalkServices::mech_crush_ahead(Simulation&, FrameInputs&, std::uint64_t walker) {
+  WorldMechHost mech(*this, services_);
+  locomotion::mech_locomotion::mech_crush_ahead(mech, mech.grids(), walker);
 }
 
 util::Result<void> WorldWalkServices::finish_failed_walk_stop(Simulation&, std::uint64_t walker) {
@@ -270,7 +346,8 @@ std::uint32_t WorldWalkServices::transmit_radio(Simulation&, FrameInputs&, std::
 // The walk locomotor's host.
 
 util::Result<bool> WorldWalkServices::mech_set_head(std::uint64_t walker, const std::optional<DriveCoord>& requested) {
-  return neighbours_.mech_set_head(world_, walker, requested);
+  WorldMechHost mech(*this, services_);
+  return locomotion::mech_locomotion::mech_set_head(mech, mech.grids(), walker, requested, mech.trace_crates());
 }
 
 std::optional<std::uint8_t> WorldWalkServices::place_infantry_in_native_cell(occupancy::RawCell cell,
@@ -594,6 +671,15 @@ StepResult<ground_movement::GroundMovementOutcome> walk_road(Simulation& world, 
 }  // namespace sim::world::movement_wiring
 
 namespace sim::world::movement_wiring {
+
+// The mech's step toward its head: 0 walking (the head stayed), 1 arrived
+// (a head step for run_completed_walk_step), 2 not a mech.
+std::uint8_t WorldGroundMovementHost::process_mech_head(Simulation& world, FrameInputs&, std::uint64_t id) {
+  WorldWalkServices walk(services_, neighbours_);
+  WorldMechHost mech(walk, services_);
+  return static_cast<std::uint8_t>(
+      locomotion::mech_locomotion::process_mech_head(mech, mech.grids(), id, frame_of(world)).index());
+}
 
 // The step the mech head step kept is the locomotor's step head, which the
 // completed step reads first; the walker's own point stands in for it.
