@@ -44,6 +44,7 @@ using Cell = std::pair<int, int>;
 constexpr std::uint64_t kTank = 3;
 constexpr std::uint64_t kWalker = 4;
 constexpr std::uint64_t kSkimmer = 5;
+constexpr std::uint64_t kStrider = 6;
 
 // The open field the tank crosses: a wall runs down from the top in
 // column 6 and leaves a gap in the bottom two rows.
@@ -151,7 +152,16 @@ struct Field {
 
   // A tank (or a hover of the same type) at rest in the cell, marked there.
   void add_tank(Cell at, std::uint64_t id = kTank, LocomotorKind kind = LocomotorKind::Drive) {
-    GameEntity& e = live_object::add(world, id, EntityCategory::Unit);
+    GameEntity* added = &live_object::add(world, id, EntityCategory::Unit);
+    if (kind == LocomotorKind::Mech) {
+      // No death count runs for it.
+      auto mech = world.substrate.store.remove(id);
+      sim::entity_store::HotRow hot;
+      hot.unit_death_counter = 0xFFFFFFFF;
+      world.substrate.store.insert_with_hot(std::move(*mech), hot);
+      added = world.substrate.store.get_mut(id);
+    }
+    GameEntity& e = *added;
     e.type_ref = world.interner.intern("ROVER");
     e.health.current = 300;
     e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
@@ -369,19 +379,20 @@ TEST(MovementWiring, TheSameWalkGivesTheSameWorld) {
   EXPECT_EQ(a.digest, b.digest);
 }
 
-Drive glide(Field& field, Cell from, Cell to, int frame_limit) {
-  field.add_tank(from, kSkimmer, LocomotorKind::Hover);
-  EXPECT_TRUE(field.order(to, kSkimmer));
+Drive glide(Field& field, Cell from, Cell to, int frame_limit, std::uint64_t id = kSkimmer,
+            LocomotorKind kind = LocomotorKind::Hover) {
+  field.add_tank(from, id, kind);
+  EXPECT_TRUE(field.order(to, id));
   Drive run;
   run.cells.push_back(from);
   for (; run.frames < frame_limit && run.cells.back() != to; ++run.frames) {
-    field.step(kSkimmer);
+    field.step(id);
     if (::testing::Test::HasFailure()) break;
-    const GameEntity& e = *field.world.substrate.store.get(kSkimmer);
+    const GameEntity& e = *field.world.substrate.store.get(id);
     const Cell now{e.position.rx, e.position.ry};
     EXPECT_FALSE(field.neighbours.paths.wall(now.first, now.second)) << fmt::format("{},{}", now.first, now.second);
     EXPECT_TRUE(neighbouring(run.cells.back(), now)) << "frame " << run.frames;
-    EXPECT_EQ(field.listed_cells(kSkimmer), std::set<Cell>{now}) << "frame " << run.frames;
+    EXPECT_EQ(field.listed_cells(id), std::set<Cell>{now}) << "frame " << run.frames;
     if (now != run.cells.back()) run.cells.push_back(now);
   }
   run.digest = field.world.state_hash();
@@ -411,6 +422,15 @@ TEST(MovementWiring, TheSameHoverOrderGivesTheSameWorld) {
   EXPECT_EQ(a.cells, b.cells);
   EXPECT_EQ(a.frames, b.frames);
   EXPECT_EQ(a.digest, b.digest);
+}
+
+TEST(MovementWiring, AnOrderedMechStridesAroundTheWallToItsCell) {
+  Field field;
+  const Drive run = glide(field, {2, 3}, {9, 3}, 900, kStrider, LocomotorKind::Mech);
+  ASSERT_EQ(run.cells.back(), (Cell{9, 3})) << "after " << run.frames << " frames";
+  bool through_gap = false;
+  for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+  EXPECT_TRUE(through_gap);
 }
 
 }  // namespace
