@@ -273,8 +273,6 @@ class QuietNeighbours : public MovementNeighbours {
   void unit_tunnel_arm(std::uint64_t, const NavTargetRef&) override {}
   void tunnel_move_to(std::uint64_t, const DriveCoord&) override {}
   void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
-  std::uint8_t hover_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
-  std::optional<std::string> hover_move_to_path_step(std::uint64_t) override { return {}; }
   std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
   util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
   movement::building_coordinate::DockHost& dock_host(Simulation&) override { return docks; }
@@ -282,7 +280,6 @@ class QuietNeighbours : public MovementNeighbours {
   StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint8_t) override {
     return {};
   }
-  bool hover_power_off(Simulation&, std::uint64_t) override { return false; }
   bool fly_power_off(Simulation&, std::uint64_t) override { return false; }
   void set_assigned_navigation(Simulation&, std::uint64_t) override {}
   void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
@@ -324,11 +321,6 @@ class QuietNeighbours : public MovementNeighbours {
   }
   void count_batch_moved(Simulation&) override {}
   void mark_piggyback_walk(Simulation&, std::uint64_t, bool) override {}
-  bool hover_step(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation&, FrameInputs&, std::uint64_t) override {
-    return {};
-  }
-  void hover_process_tail(Simulation&, FrameInputs&, std::uint64_t) override {}
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
@@ -367,8 +359,50 @@ class QuietNeighbours : public MovementNeighbours {
   void tunnel_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_end_move(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_damage_smoke(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::uint8_t process_mech_head(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<std::uint8_t> run_completed_walk_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<std::int32_t> enter_tube(Simulation&, std::uint64_t) override { return 1; }
+  bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
+  void drop_unfireable_target(Simulation&, std::uint64_t) override {}
+  bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
+  bool foot_can_fire_at_target(const Simulation&, std::uint64_t) const override { return false; }
+  bool walk_tube_head(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
+  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
+  util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
+    return false;
+  }
+  util::Result<bool> foot_can_reach_navigation_cell(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return true;
+  }
+  util::Result<DriveCoord> attack_target_coordinate(Simulation&, std::uint64_t) override { return DriveCoord{}; }
+  util::Result<void> leave_target_represented(Simulation&, std::uint64_t) override { return {}; }
+  void append_failed_walk_tail(std::uint64_t, locomotion::walk_world::FailedWalkStage) override {}
+  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return 0; }
+  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, movement::scatter_cell::CellXy,
+                                               std::uint8_t) const override {
+    return 0;
+  }
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                                        const NavTargetRef& target, bool) override {
+    return std::optional<NavTargetRef>{target};
+  }
+  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
+    return false;
+  }
+  const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
+  void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
+  void clear_pending_head(Simulation&, std::uint64_t) override {}
+  void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
+  void queue_walk_null_destination(std::uint64_t) override {}
+  void override_walk_blocker(Simulation&, std::uint64_t, const movement::walk_admission::MovementBlocker&) override {}
+  util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
+      Simulation&, std::uint64_t, const movement::walk_admission::RepresentedRequest& request) override {
+    return request;
+  }
+  void append_represented_request(std::uint64_t, const movement::walk_admission::RepresentedRequest&) override {}
+  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return 0;
+  }
   StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }

@@ -17,9 +17,11 @@
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
 #include "sim/locomotion/runtime_payload.h"
+#include "sim/locomotion/walk_head.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
+#include "sim/world/infantry_destination.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/track_marks.h"
@@ -40,6 +42,9 @@ namespace mw = sim::world::movement_wiring;
 using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kTank = 3;
+constexpr std::uint64_t kWalker = 4;
+constexpr std::uint64_t kSkimmer = 5;
+constexpr std::uint64_t kStrider = 6;
 
 // The open field the tank crosses: a wall runs down from the top in
 // column 6 and leaves a gap in the bottom two rows.
@@ -98,31 +103,85 @@ struct Field {
                                 rules.issue<rules::ruleset::TypeHandle>(0));
     rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
     neighbours.speeds.speed = 15 * 65536 * 24;
+
+    rules::object_type::ObjectType walker;
+    walker.category = rules::object_type::ObjectCategory::Infantry;
+    walker.id = "STROLLER";
+    walker.name = "STROLLER";
+    walker.role.strength = 100;
+    walker.movement.speed = 4;
+    rules.objects.push_back(std::move(walker));
+    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), "STROLLER",
+                                rules.issue<rules::ruleset::TypeHandle>(1));
+    rules.type_handles.insert_or_assign("STROLLER", rules.issue<rules::ruleset::TypeHandle>(1));
   }
 
-  // A tank at rest in the cell, marked there.
-  void add_tank(Cell at) {
-    GameEntity& e = live_object::add(world, kTank, EntityCategory::Unit);
-    e.type_ref = world.interner.intern("ROVER");
-    e.health.current = 300;
+  // A walker at rest on the centre spot of the cell, marked there.
+  void add_walker(Cell at) {
+    GameEntity& e = live_object::add(world, kWalker, EntityCategory::Infantry);
+    e.type_ref = world.interner.intern("STROLLER");
+    e.health.current = 100;
+    e.infantry.emplace();
+    e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
     e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
     LocomotorState loco;
-    loco.kind = LocomotorKind::Drive;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+    loco.kind = LocomotorKind::Walk;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
     e.locomotor = std::move(loco);
     mw::WorldModuleServices services(world, inputs, neighbours);
     auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
                                                      world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, kTank, true);
+    sim::movement::foot_mark::foot_mark_put(marks, kWalker, false);
+    sim::locomotion::walk_head::raw_at(world.substrate.raw_occupation, e.owner,
+                                       sim::locomotion::walk_head::current_point(e), true,
+                                       world.resolved_terrain_grid(), nullptr);
+  }
+
+  GameEntity& walker() { return *world.substrate.store.get_mut(kWalker); }
+  Cell walker_cell() { return {walker().position.rx, walker().position.ry}; }
+
+  bool order_walker(Cell to) {
+    mw::WorldMovement movement(world, inputs, neighbours);
+    mw::WorldWalkServices walk(movement.services, neighbours);
+    auto taken = sim::world::infantry_destination::assign_infantry_destination(
+        world, inputs, kWalker,
+        NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)), walk);
+    EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
+    return taken.value_or(false);
+  }
+
+  // A tank (or a hover of the same type) at rest in the cell, marked there.
+  void add_tank(Cell at, std::uint64_t id = kTank, LocomotorKind kind = LocomotorKind::Drive) {
+    GameEntity* added = &live_object::add(world, id, EntityCategory::Unit);
+    if (kind == LocomotorKind::Mech) {
+      // No death count runs for it.
+      auto mech = world.substrate.store.remove(id);
+      sim::entity_store::HotRow hot;
+      hot.unit_death_counter = 0xFFFFFFFF;
+      world.substrate.store.insert_with_hot(std::move(*mech), hot);
+      added = world.substrate.store.get_mut(id);
+    }
+    GameEntity& e = *added;
+    e.type_ref = world.interner.intern("ROVER");
+    e.health.current = 300;
+    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
+    LocomotorState loco;
+    loco.kind = kind;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0);
+    e.locomotor = std::move(loco);
+    mw::WorldModuleServices services(world, inputs, neighbours);
+    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
+    sim::movement::foot_mark::foot_mark_put(marks, id, true);
   }
 
   GameEntity& tank() { return *world.substrate.store.get_mut(kTank); }
   Cell cell() { return {tank().position.rx, tank().position.ry}; }
 
-  bool order(Cell to) {
+  bool order(Cell to, std::uint64_t id = kTank) {
     mw::WorldMovement movement(world, inputs, neighbours);
     auto taken = sim::world::unit_destination::set_unit_destination(
-        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
+        world, id, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
         inputs, true, movement.services);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
     return taken.value_or(false);
@@ -130,24 +189,24 @@ struct Field {
 
   // One frame: with batching on, the object pass first answers the waiting
   // path searches; then the tank's movement step.
-  void step() {
+  void step(std::uint64_t id = kTank) {
     ++world.session.binary_frame;
     mw::WorldMovement movement(world, inputs, neighbours);
     if (world.path_batch) {
       const sim::world::target_scans::BatchedWorkHost<int>::SideWork none;
       sim::world::path_searches::answer_path_searches_within<int>(world, rules, {}, none, movement.services);
     }
-    auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, kTank, movement.hosts());
+    auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, id, movement.hosts());
     ASSERT_TRUE(moved) << moved.error().message();
   }
 
   // The cells holding the tank in the occupancy grid, and the cells whose
   // raw vehicle bit is set.
-  std::set<Cell> listed_cells() {
+  std::set<Cell> listed_cells(std::uint64_t id = kTank) {
     std::set<Cell> cells;
     for (std::uint16_t y = 0; y < kField.size(); ++y) {
       for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
-        if (world.substrate.occupancy.contains_entity(x, y, kTank)) cells.insert({x, y});
+        if (world.substrate.occupancy.contains_entity(x, y, id)) cells.insert({x, y});
       }
     }
     return cells;
@@ -233,6 +292,145 @@ TEST(MovementWiring, TheSameOrderGivesTheSameWorld) {
   EXPECT_EQ(a.cells, b.cells);
   EXPECT_EQ(a.frames, b.frames);
   EXPECT_EQ(a.digest, b.digest);
+}
+
+// The cells and spots whose raw infantry bits are set, as (cell, spot).
+std::set<std::pair<Cell, int>> raw_spots(Field& field) {
+  std::set<std::pair<Cell, int>> spots;
+  for (std::uint16_t y = 0; y < kField.size(); ++y) {
+    for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
+      const auto* raw = field.world.substrate.raw_occupation.cells().get(x, y);
+      if (raw == nullptr) continue;
+      for (const int spot : {0, 2, 3, 4}) {
+        if ((raw->ground & (1u << spot)) != 0) spots.insert({{x, y}, spot});
+      }
+    }
+  }
+  return spots;
+}
+
+Drive walk(Field& field, Cell from, Cell to, int frame_limit, bool batched = false) {
+  if (batched) sim::world::path_searches::batch_path_searches(field.world);
+  field.add_walker(from);
+  EXPECT_TRUE(field.order_walker(to));
+  Drive run;
+  run.cells.push_back(field.walker_cell());
+  for (; run.frames < frame_limit; ++run.frames) {
+    field.step(kWalker);
+    if (::testing::Test::HasFailure()) break;
+    run.batch_answered = run.batch_answered || (field.world.path_batch && field.world.path_batch->stats.answered > 0);
+    const Cell now = field.walker_cell();
+    // The spots it heads for are never on the wall; on a diagonal step past
+    // the wall's end its straight line may cut the corner of a wall cell.
+    const auto* runtime =
+        field.walker().locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>();
+    if (runtime != nullptr && runtime->head) {
+      const Cell head{runtime->head->x / 256, runtime->head->y / 256};
+      EXPECT_FALSE(field.neighbours.paths.wall(head.first, head.second))
+          << fmt::format("{},{}", head.first, head.second);
+      EXPECT_TRUE(neighbouring(head, now)) << "frame " << run.frames;
+    }
+    EXPECT_TRUE(neighbouring(run.cells.back(), now));
+    if (now != run.cells.back()) run.cells.push_back(now);
+    // Listed in its own cell alone; its raw bits mark the spot it stands on
+    // or the one it heads for, never more than one cell away.
+    EXPECT_EQ(field.listed_cells(kWalker), std::set<Cell>{now}) << "frame " << run.frames;
+    const auto spots = raw_spots(field);
+    EXPECT_EQ(spots.size(), 1u) << "frame " << run.frames;
+    for (const auto& [cell, spot] : spots) {
+      EXPECT_TRUE(neighbouring(cell, now)) << "frame " << run.frames;
+    }
+    if (now == to && runtime != nullptr && !runtime->destination && !runtime->head) break;
+  }
+  run.digest = field.world.state_hash();
+  return run;
+}
+
+TEST(MovementWiring, AnOrderedWalkerWalksAroundTheWallToItsCell) {
+  // Searched at once, or waiting in the path batch for the next pass.
+  for (const bool batched : {false, true}) {
+    Field field;
+    const Drive run = walk(field, {2, 3}, {9, 3}, 900, batched);
+    ASSERT_EQ(field.walker_cell(), (Cell{9, 3})) << "after " << run.frames << " frames, batched " << batched;
+    EXPECT_EQ(run.batch_answered, batched);
+    bool through_gap = false;
+    for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+    EXPECT_TRUE(through_gap);
+    EXPECT_LT(run.cells.size(), 24u);
+    // At rest it stands on the spot it recorded, listed and raw-marked there.
+    const GameEntity& w = field.walker();
+    const auto xy = sim::movement::ground_pose::position_world_xy(w.position);
+    const auto spot = sim::locomotion::walk_head::spot_of(xy.x, xy.y);
+    EXPECT_EQ(w.seldom->sub_cell, (decltype(w.seldom->sub_cell){true, spot}));
+    EXPECT_EQ(raw_spots(field), (std::set<std::pair<Cell, int>>{{{9, 3}, spot}}));
+    for (int i = 0; i < 30; ++i) field.step(kWalker);
+    EXPECT_EQ(field.walker_cell(), (Cell{9, 3}));
+    EXPECT_EQ(field.listed_cells(kWalker), (std::set<Cell>{{9, 3}}));
+  }
+}
+
+TEST(MovementWiring, TheSameWalkGivesTheSameWorld) {
+  Field first;
+  Field second;
+  const Drive a = walk(first, {2, 3}, {9, 3}, 900);
+  const Drive b = walk(second, {2, 3}, {9, 3}, 900);
+  EXPECT_EQ(a.cells, b.cells);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.digest, b.digest);
+}
+
+Drive glide(Field& field, Cell from, Cell to, int frame_limit, std::uint64_t id = kSkimmer,
+            LocomotorKind kind = LocomotorKind::Hover) {
+  field.add_tank(from, id, kind);
+  EXPECT_TRUE(field.order(to, id));
+  Drive run;
+  run.cells.push_back(from);
+  for (; run.frames < frame_limit && run.cells.back() != to; ++run.frames) {
+    field.step(id);
+    if (::testing::Test::HasFailure()) break;
+    const GameEntity& e = *field.world.substrate.store.get(id);
+    const Cell now{e.position.rx, e.position.ry};
+    EXPECT_FALSE(field.neighbours.paths.wall(now.first, now.second)) << fmt::format("{},{}", now.first, now.second);
+    EXPECT_TRUE(neighbouring(run.cells.back(), now)) << "frame " << run.frames;
+    EXPECT_EQ(field.listed_cells(id), std::set<Cell>{now}) << "frame " << run.frames;
+    if (now != run.cells.back()) run.cells.push_back(now);
+  }
+  run.digest = field.world.state_hash();
+  return run;
+}
+
+TEST(MovementWiring, AnOrderedHoverGlidesAroundTheWallToItsCell) {
+  Field field;
+  const Drive run = glide(field, {2, 3}, {9, 3}, 900);
+  ASSERT_EQ(run.cells.back(), (Cell{9, 3})) << "after " << run.frames << " frames";
+  bool through_gap = false;
+  for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+  EXPECT_TRUE(through_gap);
+  EXPECT_LT(run.cells.size(), 24u);
+  // It settles in its cell and stays listed there alone.
+  for (int i = 0; i < 60; ++i) field.step(kSkimmer);
+  const GameEntity& e = *field.world.substrate.store.get(kSkimmer);
+  EXPECT_EQ((Cell{e.position.rx, e.position.ry}), (Cell{9, 3}));
+  EXPECT_EQ(field.listed_cells(kSkimmer), (std::set<Cell>{{9, 3}}));
+}
+
+TEST(MovementWiring, TheSameHoverOrderGivesTheSameWorld) {
+  Field first;
+  Field second;
+  const Drive a = glide(first, {2, 3}, {9, 3}, 900);
+  const Drive b = glide(second, {2, 3}, {9, 3}, 900);
+  EXPECT_EQ(a.cells, b.cells);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.digest, b.digest);
+}
+
+TEST(MovementWiring, AnOrderedMechStridesAroundTheWallToItsCell) {
+  Field field;
+  const Drive run = glide(field, {2, 3}, {9, 3}, 900, kStrider, LocomotorKind::Mech);
+  ASSERT_EQ(run.cells.back(), (Cell{9, 3})) << "after " << run.frames << " frames";
+  bool through_gap = false;
+  for (const Cell& c : run.cells) through_gap = through_gap || (c.first == 6 && c.second >= 10);
+  EXPECT_TRUE(through_gap);
 }
 
 }  // namespace

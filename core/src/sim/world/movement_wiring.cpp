@@ -423,7 +423,7 @@ StepResult<object_turn::MovementOutcome> WorldTurnMovementHost::process_active_l
 // once, by the prefix and the point run; a track that ends and continues
 // arms its next track at once (the movement step again), whose points run
 // next frame with the residual the run stored. The walk part of the plan
-// (path requests, head steps, boundaries) is not run here yet.
+// runs in walk_road.
 StepResult<ground_movement::GroundMovementOutcome> movement_road(Simulation& world, FrameInputs& inputs,
                                                                  std::uint64_t id, std::uint8_t kind,
                                                                  WorldModuleServices& services) {
@@ -431,10 +431,13 @@ StepResult<ground_movement::GroundMovementOutcome> movement_road(Simulation& wor
   const movement::movement_tick::StepContext context{
       .terrain = world.resolved_terrain_grid(), .path_grid = services.path_grid(), .read_in_playfield = true};
   const movement::movement_tick::SpeedInputs speed{neighbours.foot_speed_host(), movement::foot_speed::kF64One};
-  const auto plan = movement::movement_tick::begin_movement(world.substrate.store, id, frame_of(world), context, speed);
+  auto plan = movement::movement_tick::begin_movement(world.substrate.store, id, frame_of(world), context, speed);
 
   ground_movement::GroundMovementOutcome out{.ground_value_present = 1, .ground_value = plan.advance_count};
-  if (!plan.track_mover && !plan.track_continuation) return out;
+  if (!plan.track_mover && !plan.track_continuation) {
+    WorldWalkServices walk(services, neighbours);
+    return walk_road(world, inputs, id, plan, services, walk);
+  }
   const bool ship = kind == static_cast<std::uint8_t>(LocomotorKind::Ship);
   world_null_destination::WorldNullDestination null_destination(world, inputs.rules, services);
 

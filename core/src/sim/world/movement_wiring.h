@@ -16,8 +16,11 @@
 #include <vector>
 
 #include "sim/components.h"
+#include "sim/locomotion/walk_world.h"
 #include "sim/movement/foot_speed.h"
+#include "sim/movement/navcom.h"
 #include "sim/movement/track_speed.h"
+#include "sim/movement/walk_admission.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/cell_arrival.h"
 #include "sim/world/foot_cell_process.h"
@@ -25,6 +28,8 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/ground_movement.h"
+#include "sim/world/hover_process.h"
+#include "sim/world/infantry_destination.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/track_arming.h"
@@ -33,6 +38,7 @@
 #include "sim/world/track_requests.h"
 #include "sim/world/unit_cell_entry.h"
 #include "sim/world/unit_destination.h"
+#include "sim/world/walk_blocking.h"
 #include "sim/world/world_null_destination.h"
 #include "util/error.h"
 
@@ -402,10 +408,6 @@ class MovementNeighbours {
   virtual void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
-  // The hover move-to: 0 not a hover, 1 stored, 2 stored and restarted.
-  virtual std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
-  // The hover path step that follows a restarted hover; its error text.
-  virtual std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) = 0;
   // The jumpjet move-to; 2 when refused.
   virtual std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // The teleport move-to with the unit type's Harvester flag.
@@ -418,9 +420,8 @@ class MovementNeighbours {
   // follow-ups.
   virtual StepResult<> board_passenger(Simulation& world, FrameInputs& inputs, std::uint64_t passenger,
                                        std::uint64_t carrier, std::uint8_t mode) = 0;
-  // Locomotor power-off of a hovering and of a flying object; each answers
-  // whether it handled the object.
-  virtual bool hover_power_off(Simulation& world, std::uint64_t id) = 0;
+  // Locomotor power-off of a flying object; answers whether it handled the
+  // object.
   virtual bool fly_power_off(Simulation& world, std::uint64_t id) = 0;
   // Sets the record's assigned-navigation flag: the unit was given its
   // NavCom here, of its own accord.
@@ -502,13 +503,16 @@ class MovementNeighbours {
   // Sets or clears the piggyback mark of the first Walk locomotor in the
   // object's chain (the active one, then the stashed ones in order).
   virtual void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) = 0;
-  // Hover: whether the hover step yields a move (kept for hover_move). The
-  // three hover steps belong to the world module hover_process; they come
-  // here until its services are wired.
-  virtual bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
-                                                                   std::uint64_t id) = 0;
-  virtual void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Hover: tube entry (tube_movement::enter_walk_or_hover_tube: 0 entered,
+  // 1 no tube on the cell, 2 a tube with an empty path; its error text),
+  // whether the owner house is dead, dropping a target the hover cannot
+  // fire at, trimming the path toward the navigation target (whether it
+  // trimmed), and whether it can fire at its target from here.
+  virtual util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) = 0;
+  virtual bool owner_is_dead(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void drop_unfireable_target(Simulation& world, std::uint64_t id) = 0;
+  virtual bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) = 0;
+  virtual bool foot_can_fire_at_target(const Simulation& world, std::uint64_t id) const = 0;
   // Air. The Fly flight step of a live Fly object, from its flight level to
   // the flight motion; never asks for the per-cell step. Queues follow-ups.
   // Served by the world module fly_process once it is built.
@@ -581,15 +585,67 @@ class MovementNeighbours {
   virtual void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The walk and mech steps of the ground mover; they belong to the walk
-  // blocking and mech modules and come here until their services are wired.
-  // The mech head step: kMechNoHeadStep when there is none, kMechHeadStayed
-  // when the head stayed, anything else when a head step was taken; the
-  // step is kept for run_completed_walk_step.
-  virtual std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Completes the walk step taken last; answers its cell flag.
-  virtual StepResult<std::uint8_t> run_completed_walk_step(Simulation& world, FrameInputs& inputs,
-                                                           std::uint64_t id) = 0;
+  // The walk road's questions. walk_tube_head: takes a head step inside a
+  // tube; true when it handled the step.
+  virtual bool walk_tube_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Whether the walker has the right of way into a slave deposit.
+  virtual bool walk_priority(const Simulation& world, std::uint64_t id) = 0;
+  // The stop callback of an infantryman with a deployment pending; its
+  // error text is passed on.
+  virtual util::Result<void> infantry_pending_deploy_stop_callback(Simulation& world, std::uint64_t id) = 0;
+  // The infantry action sequencer's Do action request: true when the action
+  // changed; may queue follow-ups; its error text is passed on.
+  virtual util::Result<bool> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                std::int32_t action, bool force, bool random_start) = 0;
+  // Whether the walker can reach the cell of the navigation coordinate.
+  virtual util::Result<bool> foot_can_reach_navigation_cell(Simulation& world, std::uint64_t id,
+                                                            const DriveCoord& coord) = 0;
+  // The coordinate of the walker's attack target.
+  virtual util::Result<DriveCoord> attack_target_coordinate(Simulation& world, std::uint64_t id) = 0;
+  // Leaves the walker's represented target.
+  virtual util::Result<void> leave_target_represented(Simulation& world, std::uint64_t id) = 0;
+  // Appends the failed-walk tail follow-up (kind 31) for the walker.
+  virtual void append_failed_walk_tail(std::uint64_t id, locomotion::walk_world::FailedWalkStage stage) = 0;
+  // Whether the owner house of the object is in a warp.
+  virtual bool owner_is_warping(const Simulation& world, std::uint64_t id) const = 0;
+  // The overlay registry's flags of an overlay.
+  virtual std::uint32_t overlay_flags(const Simulation& world, std::int32_t overlay) const = 0;
+  // The passability answer of the cell for the object and the class byte,
+  // both query flags set; none when the object is gone.
+  virtual std::optional<std::int32_t> cell_passability(const Simulation& world, std::uint64_t id,
+                                                       movement::scatter_cell::CellXy cell,
+                                                       std::uint8_t class_byte) const = 0;
+  // The jumpjet infantry's destination and foot destination, as
+  // infantry_destination::InfantryDestinationServices states them.
+  virtual util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation& world, FrameInputs& inputs,
+                                                                                std::uint64_t id,
+                                                                                const NavTargetRef& target,
+                                                                                bool hover_attack) = 0;
+  virtual bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                        const NavTargetRef& destination) = 0;
+  // The mech locomotor's neighbours: the map's overlay grid (null without
+  // one), and the forward tilt after a crush: a rocking state at rest when
+  // the unit has none, then its forward velocity the single-precision -0.01.
+  virtual const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation& world) const = 0;
+  virtual void tilt_mech_forwards(Simulation& world, std::uint64_t id) = 0;
+  // The walk head's pending-head mark and admission wait counter (not held
+  // by the record yet): clears the mark; sets the counter.
+  virtual void clear_pending_head(Simulation& world, std::uint64_t id) = 0;
+  virtual void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) = 0;
+  // The walk answers' mission questions: the null-destination follow-up
+  // (kind 19), the mission authority's override of what blocks a walker,
+  // its preflight of a represented request (the request to carry, or its
+  // refusal text) and the represented-request follow-up (kind 64).
+  virtual void queue_walk_null_destination(std::uint64_t id) = 0;
+  virtual void override_walk_blocker(Simulation& world, std::uint64_t id,
+                                     const movement::walk_admission::MovementBlocker& blocker) = 0;
+  virtual util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
+      Simulation& world, std::uint64_t id, const movement::walk_admission::RepresentedRequest& request) = 0;
+  virtual void append_represented_request(std::uint64_t id,
+                                          const movement::walk_admission::RepresentedRequest& request) = 0;
+  // Hands the radio message from the sender to the receiver; the reply.
+  virtual std::uint32_t receive_radio(Simulation& world, FrameInputs& inputs, std::uint64_t receiver,
+                                      std::uint64_t from, std::uint32_t message) = 0;
   virtual StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
                                                                     std::uint64_t id) = 0;
   // A foot object whose type's body animation frame is due this frame.
@@ -607,7 +663,8 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                   public cell_arrival::CellArrivalServices,
                                   public unit_destination::UnitDestinationServices,
                                   public unit_cell_entry::UnitCellEntryServices,
-                                  public foot_path_search::FootPathSearchServices {
+                                  public foot_path_search::FootPathSearchServices,
+                                  public hover_process::HoverProcessServices {
  public:
   WorldModuleServices(Simulation& world, FrameInputs& inputs, MovementNeighbours& neighbours)
       : world_(world), inputs_(inputs), neighbours_(neighbours), marks_(*this) {}
@@ -650,6 +707,50 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                         const NavTargetRef& target, bool queue_reset) override;
   movement::foot_coordinate::NavCoordinateHost& nav_coordinate_host() override;
   void clear_path_head(std::uint64_t id) override;
+  std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) override;
+  std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) override;
+  bool hover_power_off(Simulation& world, std::uint64_t id) override;
+
+  // The hover process's services.
+  std::int32_t foot_speed(const Simulation& world, std::uint64_t id) const override;
+  StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
+                                  const hover_process::HoverFindPath& request) override;
+  util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) override {
+    return neighbours_.enter_tube(world, id);
+  }
+  util::Result<void> uncloak_contacts_at_cell(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                              std::int32_t cell_y) override;
+  void override_movement_blocker_at(Simulation& world, std::uint64_t id, std::int32_t cell_x,
+                                    std::int32_t cell_y) override;
+  void scatter_blocked_track_list(Simulation& world, std::uint64_t id,
+                                  ::map::cell_grid::NativeCellIdentity cell) override;
+  void foot_mark_remove(Simulation& world, std::uint64_t id) override;
+  void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) override;
+  void techno_mark_after_object(Simulation& world, std::uint64_t id) override;
+  void foot_place_down(Simulation& world, std::uint64_t id) override;
+  util::Result<std::int32_t> foot_can_enter_with_facts(const Simulation& world, std::uint64_t id,
+                                                       ::map::cell_grid::NativeCellIdentity cell,
+                                                       std::uint8_t direction, const DriveCoord& location,
+                                                       std::int32_t cell_height) override;
+  bool cell_in_playfield(const Simulation& world, std::int16_t x, std::int16_t y) const override;
+  std::optional<std::uint64_t> nearest_cell_object(const Simulation& world, ::map::cell_grid::NativeCellIdentity cell,
+                                                   bool upper_layer) const override;
+  bool owners_allied(const Simulation& world, std::uint64_t a, std::uint64_t b) const override;
+  bool owner_is_dead(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.owner_is_dead(world, id);
+  }
+  void play_foot_path_scold(Simulation& world, std::uint64_t id) override { play_foot_path_scold(world, inputs_, id); }
+  void drop_unfireable_target(Simulation& world, std::uint64_t id) override {
+    neighbours_.drop_unfireable_target(world, id);
+  }
+  bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) override {
+    return neighbours_.trim_path_for_object_navcom(world, id, toward);
+  }
+  bool foot_can_fire_at_target(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.foot_can_fire_at_target(world, id);
+  }
+  void drop_as_bomb(Simulation& world, std::uint64_t id) override { neighbours_.drop_as_bomb(world, inputs_, id); }
 
   // Answered by the neighbours.
   bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
@@ -1073,12 +1174,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
-  std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) override {
-    return neighbours_.hover_move_to(unit, destination);
-  }
-  std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) override {
-    return neighbours_.hover_move_to_path_step(unit);
-  }
   std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override {
     return neighbours_.jumpjet_move_to(unit, destination);
   }
@@ -1097,7 +1192,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                std::uint8_t mode) override {
     return neighbours_.board_passenger(world, inputs, passenger, carrier, mode);
   }
-  bool hover_power_off(Simulation& world, std::uint64_t id) override { return neighbours_.hover_power_off(world, id); }
   bool fly_power_off(Simulation& world, std::uint64_t id) override { return neighbours_.fly_power_off(world, id); }
   void set_assigned_navigation(Simulation& world, std::uint64_t id) override {
     neighbours_.set_assigned_navigation(world, id);
@@ -1172,10 +1266,204 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   Marks marks_;
 };
 
+// The walk road's services over the world: the walk blocking and admission
+// services, the infantry destination's services, the walk locomotor's and
+// the walk answers' hosts, and the foot destination's host. Marks, path
+// searches, null destinations and cell arrival are the module services';
+// the walk locomotor's operations, stops and receivers run here over the
+// world; the rest goes to the neighbours. The road sets the head a step
+// asks for and the cell it was refused before an admission.
+class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
+                                public infantry_destination::InfantryDestinationServices,
+                                public locomotion::walk_world::WalkHost,
+                                public movement::walk_admission::WalkAdmissionHost,
+                                public movement::navcom::FootDestinationHost {
+ public:
+  WorldWalkServices(WorldModuleServices& services, MovementNeighbours& neighbours);
+
+  // The head the next sub-cell choice asks for: the admission's head, none
+  // for the choice of a completed step.
+  void set_requested_head(const std::optional<DriveCoord>& head) { requested_ = head; }
+  // The admission answer and the head cell it was given for.
+  void set_admission(std::uint8_t code, movement::walk_admission::BlockedCell cell) {
+    code_ = code;
+    cell_ = cell;
+    blocker_ = 0;
+  }
+  locomotion::walk_world::WalkWorld walk_world();
+  movement::walk_admission::WalkAdmissionWorld admission_world();
+
+  // walk_blocking::WalkBlockingServices.
+  bool defer_path_search(Simulation& world, std::uint64_t walker,
+                         const movement::path_batch::WaitingRequest& request) override;
+  std::optional<std::int8_t> ready_code2_urgency(const Simulation& world, std::uint64_t walker) override;
+  util::Result<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
+                                    const walk_blocking::WalkFindPath& request) override;
+  util::Result<bool> foot_path_zone_precheck(Simulation& world, std::uint64_t walker,
+                                             const DriveCoord& target) override;
+  util::Result<void> walk_failed_path_receiver(Simulation& world, FrameInputs& inputs, std::uint64_t walker) override;
+  util::Result<void> walk_short_path_receiver(Simulation& world, FrameInputs& inputs, std::uint64_t walker) override;
+  movement::track_path::NullDestinationHost& null_destination() override { return null_destination_; }
+  void foot_mark_remove_with(Simulation& world, std::uint64_t walker, bool recalc) override;
+  void foot_mark_put(Simulation& world, std::uint64_t walker) override;
+  void foot_set_location(Simulation& world, std::uint64_t walker, const DriveCoord& point) override;
+  const pathfinding::core::PathGrid* bridges(const Simulation& world) override;
+  util::Result<bool> walk_find_sub_cell_dest(Simulation& world, FrameInputs& inputs, std::uint64_t walker) override;
+  util::Result<void> finish_walk_navigation(Simulation& world, FrameInputs& inputs, std::uint64_t walker) override;
+  void mech_crush_ahead(Simulation& world, FrameInputs& inputs, std::uint64_t walker) override;
+  util::Result<void> finish_failed_walk_stop(Simulation& world, std::uint64_t walker) override;
+  util::Result<void> finish_failed_walk_after_receiver(Simulation& world, std::uint64_t walker) override;
+  cell_arrival::CellArrivalServices& cell_arrival() override { return services_; }
+
+  // walk_blocking::WalkAdmissionServices.
+  void clear_walk_speed(Simulation& world, std::uint64_t id) override;
+  void clear_pending_head(Simulation& world, std::uint64_t id) override;
+  void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) override;
+  void walk_lookup_cell(Simulation& world, std::uint64_t id) override;
+  void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void find_blocking_object(Simulation& world, std::uint64_t id) override;
+  void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+
+  // infantry_destination::InfantryDestinationServices.
+  bool owner_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override;
+  bool owner_is_warping(const Simulation& world, std::uint64_t id) const override {
+    return neighbours_.owner_is_warping(world, id);
+  }
+  std::optional<std::int32_t> cell_overlay(const Simulation& world, movement::scatter_cell::CellXy cell) const override;
+  bool has_overlay_registry(const Simulation& world) const override { return neighbours_.has_overlay_grid(world); }
+  std::uint32_t overlay_flags(const Simulation& world, std::int32_t overlay) const override {
+    return neighbours_.overlay_flags(world, overlay);
+  }
+  std::optional<std::int32_t> cell_passability(const Simulation& world, std::uint64_t id,
+                                               movement::scatter_cell::CellXy cell,
+                                               std::uint8_t class_byte) const override {
+    return neighbours_.cell_passability(world, id, cell, class_byte);
+  }
+  std::optional<DriveCoord> target_get_coords(const Simulation& world, std::uint64_t id) const override;
+  util::Result<DriveCoord> structure_navigation_coordinate(const Simulation& world,
+                                                           const game_entity::GameEntity& building,
+                                                           std::optional<std::uint64_t> requester) const override;
+  util::Result<void> stop_driver(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<bool> do_action(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t doing, bool force,
+                               bool random_start) override {
+    return neighbours_.infantry_do_action(world, inputs, id, doing, force, random_start);
+  }
+  bool foot_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation& world, FrameInputs& inputs,
+                                                                        std::uint64_t id, const NavTargetRef& target,
+                                                                        bool hover_attack) override {
+    return neighbours_.prepare_jumpjet_destination(world, inputs, id, target, hover_attack);
+  }
+  bool begin_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                              const NavTargetRef& destination) override;
+  util::Result<bool> teleport_move_to(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                      const DriveCoord& destination) override;
+  bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                const NavTargetRef& destination) override {
+    return neighbours_.jumpjet_foot_destination(world, inputs, id, destination);
+  }
+  std::uint8_t hover_move_to(Simulation& world, std::uint64_t id, const DriveCoord& destination) override;
+  util::Result<void> hover_move_to_path_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::uint32_t transmit_radio(Simulation& world, FrameInputs& inputs, std::uint64_t from, std::uint64_t to,
+                               std::uint32_t message) override;
+  std::uint32_t receive_radio(Simulation& world, FrameInputs& inputs, std::uint64_t receiver, std::uint64_t from,
+                              std::uint32_t message) override {
+    return neighbours_.receive_radio(world, inputs, receiver, from, message);
+  }
+
+  // locomotion::walk_world::WalkHost.
+  util::Result<bool> mech_set_head(std::uint64_t walker, const std::optional<DriveCoord>& requested) override;
+  bool walk_priority(std::uint64_t walker) override { return neighbours_.walk_priority(world_, walker); }
+  std::optional<std::uint8_t> place_infantry_in_native_cell(occupancy::RawCell cell,
+                                                            movement::locomotor::MovementLayer layer,
+                                                            const DriveCoord& preferred, bool force) override;
+  util::Result<void> leave_crate_pickup(std::uint64_t walker, std::int32_t cell_x, std::int32_t cell_y) override;
+  util::Result<void> infantry_pending_deploy_stop_callback(std::uint64_t walker) override {
+    return neighbours_.infantry_pending_deploy_stop_callback(world_, walker);
+  }
+  void foot_mark_remove_with(std::uint64_t walker) override { foot_mark_remove_with(world_, walker, false); }
+  void foot_set_location(std::uint64_t walker, const DriveCoord& coord) override {
+    foot_set_location(world_, walker, coord);
+  }
+  std::int32_t resolve_cell_transition_bridge_state(std::int32_t old_x, std::int32_t old_y, std::int32_t new_x,
+                                                    std::int32_t new_y, bool on_bridge) override;
+  void techno_mark_after_object(std::uint64_t walker) override;
+  void foot_place_down(std::uint64_t walker) override;
+  bool type_is_infantry(std::uint64_t walker) override;
+  util::Result<void> apply_infantry_do_action(std::uint64_t walker, std::int32_t action) override;
+  util::Result<std::int32_t> infantry_can_enter(std::uint64_t walker, ::map::cell_grid::NativeCellIdentity cell,
+                                                std::int32_t level, std::uint8_t direction) override;
+  util::Result<void> locomotor_stop_moving(std::uint64_t walker) override;
+  util::Result<bool> foot_path_zone_precheck(std::uint64_t walker, const DriveCoord& target) override {
+    return foot_path_zone_precheck(world_, walker, target);
+  }
+  util::Result<void> walk_failed_path_receiver(std::uint64_t walker) override;
+  void assign_null_destination(std::uint64_t walker) override;
+  void play_foot_path_scold(std::uint64_t walker) override;
+  util::Result<bool> foot_can_reach_navigation_cell(std::uint64_t walker, const DriveCoord& coord) override {
+    return neighbours_.foot_can_reach_navigation_cell(world_, walker, coord);
+  }
+  util::Result<DriveCoord> attack_target_coordinate(std::uint64_t walker) override {
+    return neighbours_.attack_target_coordinate(world_, walker);
+  }
+  util::Result<void> leave_target_represented(std::uint64_t walker) override {
+    return neighbours_.leave_target_represented(world_, walker);
+  }
+  util::Result<DriveCoord> foot_navigation_coordinate(std::uint64_t walker) override;
+  std::size_t follow_up_count() const override { return neighbours_.follow_up_count(); }
+  void append_failed_walk_tail(std::uint64_t walker, locomotion::walk_world::FailedWalkStage stage) override {
+    neighbours_.append_failed_walk_tail(walker, stage);
+  }
+
+  // movement::walk_admission::WalkAdmissionHost.
+  bool has_live_radio_contact(std::uint64_t walker) override {
+    return services_.has_live_radio_contact(world_, walker);
+  }
+  bool destination_in_stop_band(std::uint64_t walker, const DriveCoord& destination) override;
+  util::Result<void> walk_stop_moving(std::uint64_t walker) override;
+  void append_null_destination(std::uint64_t walker) override { neighbours_.queue_walk_null_destination(walker); }
+  util::Result<void> clear_walk_admission_path(std::uint64_t walker) override;
+  void scatter_cell_objects(::map::cell_grid::NativeCellIdentity cell, bool bridge_layer,
+                            std::uint32_t options) override;
+  bool owners_allied(std::uint64_t a, std::uint64_t b) override;
+  void override_movement_blocker(std::uint64_t walker,
+                                 const movement::walk_admission::MovementBlocker& blocker) override {
+    neighbours_.override_walk_blocker(world_, walker, blocker);
+  }
+  bool cell_holds_wall(::map::cell_grid::NativeCellIdentity cell) override;
+  const rules::object_type::ObjectType* object_type(std::uint64_t id) override;
+  util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
+      std::uint64_t walker, const movement::walk_admission::RepresentedRequest& request) override {
+    return neighbours_.preflight_represented(world_, walker, request);
+  }
+  void append_represented_request(std::uint64_t walker,
+                                  const movement::walk_admission::RepresentedRequest& request) override {
+    neighbours_.append_represented_request(walker, request);
+  }
+
+  // movement::navcom::FootDestinationHost.
+  bool held_aboard(const game_entity::GameEntity& object) override;
+  void queue_lift_release(std::uint64_t id) override { neighbours_.queue_lift_release(id); }
+
+ private:
+  Simulation& world_;
+  FrameInputs& inputs_;
+  WorldModuleServices& services_;
+  MovementNeighbours& neighbours_;
+  world_null_destination::WorldNullDestination null_destination_;
+  std::optional<DriveCoord> requested_;
+  std::uint8_t code_ = 0;
+  movement::walk_admission::BlockedCell cell_;
+  std::uint64_t blocker_ = 0;
+};
+
 // The ground mover's host over the world: the drive-track turn, the
 // per-cell step, the movement gates, the rest tails and the movement road
-// of Drive and Ship units are the world's modules; the walk and mech head
-// steps go to the neighbours.
+// of Drive and Ship units, and the walk road and the mech head step of
+// Walk and Mech units, are the world's modules.
 class WorldGroundMovementHost final : public ground_movement::GroundMovementHost {
  public:
   WorldGroundMovementHost(WorldModuleServices& services, MovementNeighbours& neighbours)
@@ -1195,12 +1483,8 @@ class WorldGroundMovementHost final : public ground_movement::GroundMovementHost
                                                                    std::uint8_t piggyback) override;
   void track_process_rest_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void track_rest_speed_tail(Simulation& world, std::uint64_t id) override;
-  std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.process_mech_head(world, inputs, id);
-  }
-  StepResult<std::uint8_t> run_completed_walk_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.run_completed_walk_step(world, inputs, id);
-  }
+  std::uint8_t process_mech_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<std::uint8_t> run_completed_walk_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
  private:
   WorldModuleServices& services_;
@@ -1209,8 +1493,8 @@ class WorldGroundMovementHost final : public ground_movement::GroundMovementHost
 
 // The movement step's host over the world. The shared steps (freezing,
 // pending orders, the null destination, the rocket outcome, deselection)
-// are the world's modules; the hover, airborne, teleport, rocket and
-// tunnel processes go to the neighbours.
+// and the hover process are the world's modules; the airborne, teleport,
+// rocket and tunnel processes go to the neighbours.
 class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorHost {
  public:
   WorldActiveLocomotorHost(WorldModuleServices& services, MovementNeighbours& neighbours)
@@ -1238,16 +1522,10 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) override {
     neighbours_.mark_piggyback_walk(world, id, on);
   }
-  bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.hover_step(world, inputs, id);
-  }
+  bool hover_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
-                                                           std::uint64_t id) override {
-    return neighbours_.hover_move(world, inputs, id);
-  }
-  void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.hover_process_tail(world, inputs, id);
-  }
+                                                           std::uint64_t id) override;
+  void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
                                                            std::uint64_t id) override {
     return neighbours_.fly_flight_step(world, inputs, id);
@@ -1399,5 +1677,12 @@ struct WorldMovement {
 StepResult<ground_movement::GroundMovementOutcome> movement_road(Simulation& world, FrameInputs& inputs,
                                                                  std::uint64_t id, std::uint8_t kind,
                                                                  WorldModuleServices& services);
+
+// The walk part of the road for a Walk or Mech mover (or one without a
+// locomotor) whose plan the road has begun: its path request, head
+// admission, completed step and walk boundary.
+StepResult<ground_movement::GroundMovementOutcome> walk_road(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                             movement::movement_tick::MovementTickOutcome& plan,
+                                                             WorldModuleServices& services, WorldWalkServices& walk);
 
 }  // namespace sim::world::movement_wiring
