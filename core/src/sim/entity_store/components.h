@@ -26,7 +26,8 @@ using world::world_spawn::construction::MoverFacts;
 struct HotRow {
   std::uint32_t body_frame_counter = 0;
   std::uint32_t unit_firing_counter = 0;
-  std::uint32_t unit_death_counter = 0;
+  // UINT32_MAX (-1) while the unit is not dying.
+  std::uint32_t unit_death_counter = UINT32_MAX;
   EstimatedHealth estimated_health;
   bool turret_rotation_latch = false;
   LastFireFrame last_fire_frame;

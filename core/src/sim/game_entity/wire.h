@@ -32,7 +32,8 @@ struct GameEntityWire {
   movement::facing_class::FacingClass body_facing;
   std::uint32_t body_frame_counter = 0;
   std::uint32_t unit_firing_counter = 0;
-  std::uint32_t unit_death_counter = 0;
+  // UINT32_MAX (-1) while the unit is not dying.
+  std::uint32_t unit_death_counter = UINT32_MAX;
   intern::InternedId owner;
   combat::object_health::Health health;
   estimated_health::EstimatedHealth estimated_health;
