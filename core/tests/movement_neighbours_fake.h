@@ -332,8 +332,8 @@ class QuietNeighbours : public MovementNeighbours {
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
-  bool fly_horizontal_step(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  void fly_phase_step(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<bool> fly_horizontal_step(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  StepResult<> fly_phase_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
   std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
   void submit_entity_display(Simulation&, std::uint64_t) override {}

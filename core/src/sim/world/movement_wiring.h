@@ -519,12 +519,12 @@ class MovementNeighbours {
   // clear and a flight height of at least 1 lepton; answers whether it ran.
   // Queues follow-ups.
   // Served by the world module fly_process once it is built.
-  virtual bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Then the fly phase's completion (with health above 0) and the playfield
   // latch. Queues follow-ups.
   // Served by the world modules fly_process and fly_landing once they are
   // built.
-  virtual void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The display layer of the object as registered; none when not found.
   virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
@@ -1252,11 +1252,11 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
                                                            std::uint64_t id) override {
     return neighbours_.fly_flight_step(world, inputs, id);
   }
-  bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+  StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.fly_horizontal_step(world, inputs, id);
   }
-  void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.fly_phase_step(world, inputs, id);
+  StepResult<> fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.fly_phase_step(world, inputs, id);
   }
   std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.entity_display_layer(world, id);
