@@ -19,7 +19,10 @@
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/track_speed.h"
 #include "sim/world/active_locomotor.h"
+#include "sim/world/aircraft_destination.h"
+#include "sim/world/aircraft_fire_location.h"
 #include "sim/world/cell_arrival.h"
+#include "sim/world/fly_process.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/foot_path_search.h"
 #include "sim/world/frame_hosts.h"
@@ -595,6 +598,113 @@ class MovementNeighbours {
   // A foot object whose type's body animation frame is due this frame.
   virtual bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual void tick_move_sound_after_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The air modules' questions (aircraft, fly orders and landing).
+  // ground_pose::foot_set_location: moves the object to the point.
+  virtual void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) = 0;
+  // fly_process: crash::fly_crash_fall, true when the object crashed or fell
+  // this frame; the hunter-seeker's process (whether it acted), target
+  // update, height answer and detonation; the mission commenced when ready.
+  // All may queue follow-ups.
+  virtual StepResult<bool> fly_crash_fall(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual bool hunter_seeker_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void commence_mission_if_ready(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void hunter_seeker_update_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual fly_process::HunterSeekerHeight hunter_seeker_height(Simulation& world, FrameInputs& inputs,
+                                                               std::uint64_t id) = 0;
+  virtual void hunter_seeker_detonate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The speed scaled by the object's extension modules' speed modifiers.
+  virtual std::int32_t module_scaled_speed(const Simulation& world, std::uint64_t id, std::int32_t speed) const = 0;
+  // Whether the type's primary weapon at the rank value (0, 100 or 200)
+  // strafes; the weapon's range in leptons at the index.
+  virtual bool aircraft_strafes(const Simulation& world, std::uint64_t id, std::int32_t rank) const = 0;
+  virtual std::int32_t weapon_range(const Simulation& world, std::uint64_t id, std::int32_t index) const = 0;
+  // The coordinate of the object's attack target; none without one.
+  virtual std::optional<DriveCoord> attack_target_coordinate(const Simulation& world, std::uint64_t id) const = 0;
+  // The point moved `distance` leptons in a direction drawn from the
+  // world's scenario generator.
+  virtual DriveCoord random_direction_coord(Simulation& world, std::int32_t x, std::int32_t y,
+                                            std::int32_t distance) = 0;
+  // The building's dock coordinate with dock index 1 for the object.
+  virtual std::optional<DriveCoord> building_dock_coordinate(const Simulation& world, std::uint64_t building,
+                                                             std::uint64_t id) const = 0;
+  // The landing direction with the general PoseDir: 0 to 7.
+  virtual std::uint8_t landing_direction(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                                         std::uint64_t id) const = 0;
+  // The landing checks of a Fly object's landing phase; queues follow-ups.
+  virtual StepResult<> complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Queues the deferred flight-step tail of the object.
+  virtual void queue_flight_step_tail(Simulation& world, std::uint64_t id) = 0;
+  // The fly orders' follow-ups: the stop, the destination (none clears),
+  // the power-off completion.
+  virtual void queue_fly_stop(std::uint64_t id) = 0;
+  virtual void queue_aircraft_destination(std::uint64_t id, const std::optional<NavTargetRef>& target) = 0;
+  virtual void queue_power_off_completion(std::uint64_t id) = 0;
+  // Whether the aircraft may leave the map, asked by the orders.
+  virtual bool aircraft_may_leave_map(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  // The nearest friendly airfield cell as a destination; none without one.
+  virtual std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation& world, FrameInputs& inputs,
+                                                                     std::uint64_t id) = 0;
+  // The landing-base height of the aircraft in leptons.
+  virtual std::int32_t landing_base(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  // Whether the object's next planned order was started.
+  virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The jumpjet move-to order and its answer (1: lift-off); the end of the
+  // Unload mission a lift-off completes.
+  virtual std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                         const DriveCoord& coordinate) = 0;
+  virtual void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Radio: a message to the sender's first contact (0 without one) and its
+  // reply; a message to every occupied broadcast slot, in slot order.
+  virtual std::uint8_t transmit_to_contact(std::uint64_t from, std::uint8_t message) = 0;
+  virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
+  // The waypoint edge byte of the owner's house; none without the house.
+  virtual std::optional<std::uint8_t> house_waypoint_edge(const Simulation& world, intern::InternedId owner) const = 0;
+  // The hunter-seeker's target acquisition.
+  virtual void acquire_hunter_seeker_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // A passable cell near the given one with the aircraft's search profile.
+  virtual std::optional<aircraft_fire_location::CellXy> nearby_passable_cell(
+      const Simulation& world, std::uint64_t id, aircraft_fire_location::CellXy near) const = 0;
+  // Queues the null-destination follow-up (kind 19).
+  virtual void queue_fly_null_destination(std::uint64_t id) = 0;
+  // Refreshes the object's sight; queues follow-ups.
+  virtual void refresh_aircraft_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Vision: the campaign-discovery bit, the discovery mode, whether the
+  // player sees the cell; whether the aircraft's team moves outside the
+  // playfield.
+  virtual bool uses_campaign_discovery() const = 0;
+  virtual std::int32_t discovery_mode(const Simulation& world) const = 0;
+  virtual bool player_sees_cell(const Simulation& world, std::int32_t x, std::int32_t y) const = 0;
+  virtual bool team_moving_outside_playfield(const Simulation& world, std::uint64_t id) const = 0;
+  // The live overlay records; null when the map has none.
+  virtual const pathfinding::passability::OverlayGridHost* overlays() const = 0;
+  // The world's scenario-init counter (0 while the match runs).
+  virtual std::uint32_t scenario_init(const Simulation& world) const = 0;
+  // Airfields: a free docking bay for the aircraft.
+  virtual std::optional<std::uint64_t> find_docking_bay(Simulation& world, FrameInputs& inputs,
+                                                        std::uint64_t aircraft) = 0;
+  // Missions: a deferred queue, whether a queued mission may commence, its
+  // commencement, the attack target cleared (false when refused), the
+  // aircraft's idle mode with the flag.
+  virtual void queue_aircraft_mission(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
+  virtual bool mission_ready_to_commence(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void mission_commence_exact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual bool clear_attack_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void aircraft_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool flag) = 0;
+  // The aircraft mission visits; each answers its result.
+  virtual StepResult<std::int32_t> move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<std::int32_t> carryall_move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<std::int32_t> enter_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation& world, FrameInputs& inputs,
+                                                                  std::uint64_t id,
+                                                                  const aircraft_destination::ExitInputs& exit) = 0;
+  virtual StepResult<std::int32_t> hunt_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                              const aircraft_destination::HuntInputs& hunt) = 0;
+  virtual StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation& world, FrameInputs& inputs,
+                                                                      std::uint64_t id, std::uint32_t step) = 0;
+  // Houses, teams, airstrikes.
+  virtual bool owner_is_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  virtual bool in_team(const Simulation& world, std::uint64_t id) const = 0;
+  virtual std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -1248,16 +1358,12 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.hover_process_tail(world, inputs, id);
   }
+  // The Fly steps are fly_process's over the air services
+  // (movement_wiring_air).
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
-                                                           std::uint64_t id) override {
-    return neighbours_.fly_flight_step(world, inputs, id);
-  }
-  StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.fly_horizontal_step(world, inputs, id);
-  }
-  StepResult<> fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.fly_phase_step(world, inputs, id);
-  }
+                                                           std::uint64_t id) override;
+  StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.entity_display_layer(world, id);
   }
@@ -1283,24 +1389,19 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.infantry_crash_impact(world, inputs, id);
   }
-  bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.has_chrono_warp(world, id);
-  }
+  // The chrono warp's record and reads are chrono_warp's.
+  bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
   StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.process_chrono_warp(world, inputs, id);
   }
   bool warp_latched(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.warp_latched(world, id);
   }
-  bool warp_destination_reached(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.warp_destination_reached(world, id);
-  }
+  bool warp_destination_reached(const Simulation& world, std::uint64_t id) const override;
   void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.teleport_depart(world, inputs, id);
   }
-  bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.process_teleport(world, inputs, id);
-  }
+  bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.teleport_timer_check(world, inputs, id);
   }
