@@ -21,13 +21,15 @@ namespace mw = sim::world::movement_wiring;
 
 constexpr std::uint64_t kPlane = 5;
 
-// Moves an object where the flight puts it; counts the landing checks.
+// Moves an object where the flight puts it; the crash fall and the
+// landing checks fail when told to.
 class Neighbours final : public mw::QuietNeighbours {
  public:
   explicit Neighbours(const Simulation& world) : QuietNeighbours(world) {}
 
   std::vector<std::pair<int, int>> cells;
-  int landing_checks = 0;
+  std::optional<sim::world::frame_error::FrameAdvanceError> crash_error;
+  std::optional<sim::world::frame_error::FrameAdvanceError> phase_error;
 
   std::int32_t module_scaled_speed(const Simulation&, std::uint64_t, std::int32_t speed) const override {
     return speed;
@@ -38,8 +40,12 @@ class Neighbours final : public mw::QuietNeighbours {
     const std::pair<int, int> cell{position.rx, position.ry};
     if (cells.empty() || cells.back() != cell) cells.push_back(cell);
   }
+  sim::world::frame_hosts::StepResult<bool> fly_crash_fall(Simulation&, FrameInputs&, std::uint64_t) override {
+    if (crash_error) return std::unexpected(*crash_error);
+    return false;
+  }
   sim::world::frame_hosts::StepResult<> complete_fly_phase(Simulation&, FrameInputs&, std::uint64_t) override {
-    ++landing_checks;
+    if (phase_error) return std::unexpected(*phase_error);
     return {};
   }
 };
@@ -85,6 +91,20 @@ TEST(MovementWiringAir, AnAircraftSentToACellFliesThereThroughTheMovementStep) {
             (std::vector<std::pair<int, int>>{{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}}));
   for (int frame = 0; frame < 100 && !s.fly(kPlane).landing; ++frame) ASSERT_TRUE(s.frame()) << frame;
   EXPECT_TRUE(s.fly(kPlane).landing);
+}
+
+// An error of the flight step or of the landing phase ends the frame's
+// movement step with the error.
+TEST(MovementWiringAir, ErrorsOfTheFlightAndLandingStepsTravelUp) {
+  for (const bool in_phase : {false, true}) {
+    Sky s;
+    ASSERT_TRUE(s.send_to(NavTargetRef::cell(9, 4)));
+    (in_phase ? s.neighbours.phase_error : s.neighbours.crash_error) =
+        sim::world::frame_error::FrameAdvanceError{"neighbour broke", 0, kPlane, 0};
+    const auto moved = s.frame();
+    ASSERT_FALSE(moved) << in_phase;
+    EXPECT_EQ(moved.error().cause, "neighbour broke") << in_phase;
+  }
 }
 
 }  // namespace
