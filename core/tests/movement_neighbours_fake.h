@@ -446,6 +446,23 @@ class QuietNeighbours : public MovementNeighbours {
   bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
   std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
+  std::optional<util::native_x87::NativeF64Bits> rocket_speed_factor(const Simulation&, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
+                         intern::InternedId, std::uint64_t) override {
+    return false;
+  }
+  void add_combat_light(Simulation&, const rocket_flight::CombatLight&) override {}
+  bool detonate_bullet(Simulation&, FrameInputs&, const rocket_flight::RocketBullet&,
+                       const movement::ground_pose::WorldCoord&) override {
+    return false;
+  }
+  void spawn_named_anim(Simulation&, FrameInputs&, std::string_view, const movement::ground_pose::WorldCoord&,
+                        std::int32_t, std::int32_t) override {}
+  void combat_explosion(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
+                        const movement::ground_pose::WorldCoord&, std::int8_t) override {}
+  void set_location_marked(Simulation&, std::uint64_t, const movement::ground_pose::WorldCoord&) override {}
 };
 
 }  // namespace sim::world::movement_wiring

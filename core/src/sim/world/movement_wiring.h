@@ -30,6 +30,7 @@
 #include "sim/world/ground_movement.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
+#include "sim/world/rocket_flight.h"
 #include "sim/world/track_arming.h"
 #include "sim/world/track_marks.h"
 #include "sim/world/track_points.h"
@@ -705,6 +706,26 @@ class MovementNeighbours {
   virtual bool owner_is_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual bool in_team(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const = 0;
+  // The rocket's neighbours. The extension modules' speed factor of the
+  // rocket, none when no modifier applies; area damage at the point with
+  // the rocket as the source (whether it acted); a combat light; the
+  // warhead bullet built, detonated at the point and removed (what it hit);
+  // a named animation; the warhead's explosion animation at the level; the
+  // rocket moved with its cell marks lifted and put back. Those that act
+  // may queue follow-ups.
+  virtual std::optional<util::native_x87::NativeF64Bits> rocket_speed_factor(const Simulation& world,
+                                                                             std::uint64_t id) const = 0;
+  virtual bool apply_area_damage(Simulation& world, FrameInputs& inputs, const movement::ground_pose::WorldCoord& at,
+                                 std::int32_t damage, intern::InternedId warhead, std::uint64_t source) = 0;
+  virtual void add_combat_light(Simulation& world, const rocket_flight::CombatLight& light) = 0;
+  virtual bool detonate_bullet(Simulation& world, FrameInputs& inputs, const rocket_flight::RocketBullet& bullet,
+                               const movement::ground_pose::WorldCoord& at) = 0;
+  virtual void spawn_named_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
+                                const movement::ground_pose::WorldCoord& at, std::int32_t a, std::int32_t b) = 0;
+  virtual void combat_explosion(Simulation& world, FrameInputs& inputs, intern::InternedId warhead, std::int32_t damage,
+                                const movement::ground_pose::WorldCoord& at, std::int8_t level) = 0;
+  virtual void set_location_marked(Simulation& world, std::uint64_t id,
+                                   const movement::ground_pose::WorldCoord& at) = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -1414,9 +1435,8 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.teleport_warp_in(world, inputs, id);
   }
-  StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.rocket_process(world, inputs, id);
-  }
+  // rocket_flight's over the air services.
+  StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.tunnel_height(world, id);
   }

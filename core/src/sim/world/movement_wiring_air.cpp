@@ -61,6 +61,12 @@ StepResult<> WorldActiveLocomotorHost::fly_phase_step(Simulation& world, FrameIn
   return fly_process::fly_phase_step(world, inputs, id, air);
 }
 
+StepResult<std::uint8_t> WorldActiveLocomotorHost::rocket_process(Simulation& world, FrameInputs& inputs,
+                                                                  std::uint64_t id) {
+  WorldAirServices air(services_);
+  return rocket_flight::rocket_process(world, inputs, id, air);
+}
+
 bool WorldActiveLocomotorHost::has_chrono_warp(const Simulation& world, std::uint64_t id) const {
   const game_entity::GameEntity* e = world.substrate.store.get(id);
   return e != nullptr && chrono_warp::chrono_warp(*e) != nullptr;

@@ -2,7 +2,7 @@
 
 // The world's air modules wired to each other and to the ground modules:
 // the fly process, fly orders, fly landing, fire location and aircraft
-// destination services answered module to module where the service is
+// destination and rocket services answered module to module where the service is
 // another module's operation, the rest forwarded to MovementNeighbours.
 // Built over the frame's WorldModuleServices; owns nothing.
 
@@ -15,13 +15,15 @@
 #include "sim/world/fly_orders.h"
 #include "sim/world/fly_process.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/rocket_flight.h"
 
 namespace sim::world::movement_wiring {
 
 class WorldAirServices final : public fly_process::FlyProcessServices,
                                public fly_landing::FlyLandingServices,
                                public aircraft_fire_location::AircraftFireLocationServices,
-                               public aircraft_destination::AircraftDestinationServices {
+                               public aircraft_destination::AircraftDestinationServices,
+                               public rocket_flight::RocketFlightServices {
  public:
   explicit WorldAirServices(WorldModuleServices& module)
       : module_(module), world_(module.world()), inputs_(module.inputs()), neighbours_(module.neighbours()) {}
@@ -250,6 +252,37 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   bool in_team(const Simulation& world, std::uint64_t id) const override { return neighbours_.in_team(world, id); }
   std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.airstrike_word(world, id);
+  }
+
+  std::optional<util::native_x87::NativeF64Bits> speed_factor(const Simulation& world,
+                                                              std::uint64_t id) const override {
+    return neighbours_.rocket_speed_factor(world, id);
+  }
+  bool apply_area_damage(Simulation& world, FrameInputs& inputs, const rocket_flight::WorldCoord& at,
+                         std::int32_t damage, intern::InternedId warhead, std::uint64_t source) override {
+    return neighbours_.apply_area_damage(world, inputs, at, damage, warhead, source);
+  }
+  void add_combat_light(Simulation& world, const rocket_flight::CombatLight& light) override {
+    neighbours_.add_combat_light(world, light);
+  }
+  bool detonate_bullet(Simulation& world, FrameInputs& inputs, const rocket_flight::RocketBullet& bullet,
+                       const rocket_flight::WorldCoord& at) override {
+    return neighbours_.detonate_bullet(world, inputs, bullet, at);
+  }
+  void spawn_named_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
+                        const rocket_flight::WorldCoord& at, std::int32_t a, std::int32_t b) override {
+    neighbours_.spawn_named_anim(world, inputs, name, at, a, b);
+  }
+  void combat_explosion(Simulation& world, FrameInputs& inputs, intern::InternedId warhead, std::int32_t damage,
+                        const rocket_flight::WorldCoord& at, std::int8_t level) override {
+    neighbours_.combat_explosion(world, inputs, warhead, damage, at, level);
+  }
+  void submit_display(Simulation& world, std::uint64_t id) override { neighbours_.submit_entity_display(world, id); }
+  void set_location_marked(Simulation& world, std::uint64_t id, const rocket_flight::WorldCoord& at) override {
+    neighbours_.set_location_marked(world, id, at);
+  }
+  void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.uninit(world, inputs, id);
   }
 
  private:
