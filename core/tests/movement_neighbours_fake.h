@@ -406,7 +406,6 @@ class QuietNeighbours : public MovementNeighbours {
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::int32_t run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override { return {}; }
   void jumpjet_lift_ends_unload(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::uint8_t transmit_to_contact(std::uint64_t, std::uint8_t) override { return {}; }
   void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
   std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
   void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -446,7 +445,8 @@ class QuietNeighbours : public MovementNeighbours {
   bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
   std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
-  std::optional<util::native_x87::NativeF64Bits> rocket_speed_factor(const Simulation&, std::uint64_t) const override {
+  std::optional<util::native_x87::NativeF64Bits> modifier_speed_factor(const Simulation&,
+                                                                       std::uint64_t) const override {
     return std::nullopt;
   }
   bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
@@ -463,6 +463,28 @@ class QuietNeighbours : public MovementNeighbours {
   void combat_explosion(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
                         const movement::ground_pose::WorldCoord&, std::int8_t) override {}
   void set_location_marked(Simulation&, std::uint64_t, const movement::ground_pose::WorldCoord&) override {}
+  util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation&, std::uint64_t,
+                                                     locomotion::jumpjet_flight::CellXy) override {
+    return 0;
+  }
+  std::int32_t cell_passability(const Simulation&, locomotion::jumpjet_flight::CellXy) const override { return 0; }
+  void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool dropped_impact(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void dropped_sink(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void release_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
+  bool preflight_destination(Simulation&, std::uint64_t) override { return true; }
+  void apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {}
+  util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
+  std::vector<intern::InternedId> discovery_houses(const Simulation&) const override { return {}; }
+  bool discovered_by(const Simulation&, std::uint64_t, intern::InternedId) const override { return false; }
+  util::Result<bool> coordinate_shrouded(const Simulation&, intern::InternedId, const DriveCoord&) const override {
+    return false;
+  }
+  std::optional<std::int32_t> discover_techno(Simulation&, std::uint64_t, intern::InternedId) override {
+    return std::nullopt;
+  }
+  void queue_discovery_event(Simulation&, std::uint64_t, std::int32_t) override {}
 };
 
 }  // namespace sim::world::movement_wiring

@@ -28,6 +28,7 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/ground_movement.h"
+#include "sim/world/jumpjet_cruise.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/rocket_flight.h"
@@ -654,9 +655,7 @@ class MovementNeighbours {
   virtual std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                          const DriveCoord& coordinate) = 0;
   virtual void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Radio: a message to the sender's first contact (0 without one) and its
-  // reply; a message to every occupied broadcast slot, in slot order.
-  virtual std::uint8_t transmit_to_contact(std::uint64_t from, std::uint8_t message) = 0;
+  // Radio: a message to every occupied broadcast slot, in slot order.
   virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
   // The waypoint edge byte of the owner's house; none without the house.
   virtual std::optional<std::uint8_t> house_waypoint_edge(const Simulation& world, intern::InternedId owner) const = 0;
@@ -706,15 +705,16 @@ class MovementNeighbours {
   virtual bool owner_is_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual bool in_team(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const = 0;
-  // The rocket's neighbours. The extension modules' speed factor of the
-  // rocket, none when no modifier applies; area damage at the point with
+  // The extension modules' speed factor of the object, none when no
+  // modifier applies.
+  virtual std::optional<util::native_x87::NativeF64Bits> modifier_speed_factor(const Simulation& world,
+                                                                               std::uint64_t id) const = 0;
+  // The rocket's neighbours: area damage at the point with
   // the rocket as the source (whether it acted); a combat light; the
   // warhead bullet built, detonated at the point and removed (what it hit);
   // a named animation; the warhead's explosion animation at the level; the
   // rocket moved with its cell marks lifted and put back. Those that act
   // may queue follow-ups.
-  virtual std::optional<util::native_x87::NativeF64Bits> rocket_speed_factor(const Simulation& world,
-                                                                             std::uint64_t id) const = 0;
   virtual bool apply_area_damage(Simulation& world, FrameInputs& inputs, const movement::ground_pose::WorldCoord& at,
                                  std::int32_t damage, intern::InternedId warhead, std::uint64_t source) = 0;
   virtual void add_combat_light(Simulation& world, const rocket_flight::CombatLight& light) = 0;
@@ -726,6 +726,43 @@ class MovementNeighbours {
                                 const movement::ground_pose::WorldCoord& at, std::int8_t level) = 0;
   virtual void set_location_marked(Simulation& world, std::uint64_t id,
                                    const movement::ground_pose::WorldCoord& at) = 0;
+  // The jumpjet's neighbours. object_entry::mover_can_enter for the owner
+  // and the cell in the jumpjet mode (0 enter) or the entry test's error;
+  // cell_rect::check_cell_passability of the canonical cell with the
+  // selector bytes 1, 1, 1, 2.
+  virtual util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation& world, std::uint64_t owner,
+                                                             locomotion::jumpjet_flight::CellXy cell) = 0;
+  virtual std::int32_t cell_passability(const Simulation& world, locomotion::jumpjet_flight::CellXy cell) const = 0;
+  // The airborne sensor refreshed at the owner's new cell; queues follow-ups.
+  virtual void refresh_airborne_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  // A dropped object's impact (true when what lies below blocks the
+  // landing) and sinking; both queue follow-ups.
+  virtual bool dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  virtual void dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  // Releases the locomotor of the holder in release mode 1; queues
+  // follow-ups.
+  virtual void release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) = 0;
+  // The mission authority's preflights of the owner's mission effects and
+  // destination, and the destination applied; the last queues follow-ups.
+  virtual bool preflight_represented(Simulation& world, std::uint64_t owner) = 0;
+  virtual bool preflight_destination(Simulation& world, std::uint64_t owner) = 0;
+  virtual void apply_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
+                                 const NavTargetRef& target) = 0;
+  // infantry_action::infantry_do_action_from with the action; its error.
+  // Queues follow-ups.
+  virtual util::Result<void> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
+                                                std::int32_t action) = 0;
+  // Discovery: the houses that may discover the owner, whether one has,
+  // whether the coordinate is shrouded for the house (or the query's
+  // error), the discovery and the event it reports, and the discovery
+  // event's follow-up (kind 75).
+  virtual std::vector<intern::InternedId> discovery_houses(const Simulation& world) const = 0;
+  virtual bool discovered_by(const Simulation& world, std::uint64_t owner, intern::InternedId house) const = 0;
+  virtual util::Result<bool> coordinate_shrouded(const Simulation& world, intern::InternedId house,
+                                                 const DriveCoord& at) const = 0;
+  virtual std::optional<std::int32_t> discover_techno(Simulation& world, std::uint64_t owner,
+                                                      intern::InternedId house) = 0;
+  virtual void queue_discovery_event(Simulation& world, std::uint64_t owner, std::int32_t event) = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -1394,10 +1431,9 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void submit_entity_display(Simulation& world, std::uint64_t id) override {
     neighbours_.submit_entity_display(world, id);
   }
+  // jumpjet_cruise's over the air services.
   StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
-                                                                         std::uint64_t id) override {
-    return neighbours_.jumpjet_cruise(world, inputs, id);
-  }
+                                                                         std::uint64_t id) override;
   std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.jumpjet_crash_impact(world, inputs, id);
   }

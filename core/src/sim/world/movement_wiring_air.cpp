@@ -1,5 +1,6 @@
 #include "sim/world/movement_wiring_air.h"
 
+#include "sim/world/cell_arrival.h"
 #include "sim/world/chrono_warp.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/simulation.h"
@@ -39,6 +40,12 @@ util::Result<void> WorldAirServices::move_air_coordinate(Simulation& world, Fram
   return {};
 }
 
+StepResult<bool> WorldJumpjetServices::per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t owner) {
+  auto flag = cell_arrival::per_cell_process_in_mode(world, inputs, owner, 1, module_);
+  if (!flag) return std::unexpected(flag.error());
+  return *flag != 0;
+}
+
 // The movement step's air and teleport methods.
 
 StepResult<active_locomotor::FlightStep> WorldActiveLocomotorHost::fly_flight_step(Simulation& world,
@@ -65,6 +72,13 @@ StepResult<std::uint8_t> WorldActiveLocomotorHost::rocket_process(Simulation& wo
                                                                   std::uint64_t id) {
   WorldAirServices air(services_);
   return rocket_flight::rocket_process(world, inputs, id, air);
+}
+
+StepResult<std::optional<active_locomotor::FlightStep>> WorldActiveLocomotorHost::jumpjet_cruise(Simulation& world,
+                                                                                                 FrameInputs& inputs,
+                                                                                                 std::uint64_t id) {
+  WorldJumpjetServices jumpjet(services_);
+  return jumpjet_cruise::jumpjet_cruise(world, inputs, id, jumpjet);
 }
 
 bool WorldActiveLocomotorHost::has_chrono_warp(const Simulation& world, std::uint64_t id) const {

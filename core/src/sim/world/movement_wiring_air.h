@@ -2,7 +2,7 @@
 
 // The world's air modules wired to each other and to the ground modules:
 // the fly process, fly orders, fly landing, fire location and aircraft
-// destination and rocket services answered module to module where the service is
+// destination, rocket and jumpjet cruise services answered module to module where the service is
 // another module's operation, the rest forwarded to MovementNeighbours.
 // Built over the frame's WorldModuleServices; owns nothing.
 
@@ -14,6 +14,7 @@
 #include "sim/world/fly_landing.h"
 #include "sim/world/fly_orders.h"
 #include "sim/world/fly_process.h"
+#include "sim/world/jumpjet_cruise.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/rocket_flight.h"
 
@@ -147,7 +148,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   }
   std::uint8_t transmit_object_message_to_contact(Simulation&, FrameInputs&, std::uint64_t from,
                                                   std::uint8_t message) override {
-    return neighbours_.transmit_to_contact(from, message);
+    return module_.transmit_to_contact(from, message);
   }
   std::optional<std::uint8_t> house_waypoint_edge(const Simulation& world, intern::InternedId owner) const override {
     return neighbours_.house_waypoint_edge(world, owner);
@@ -193,7 +194,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
     return neighbours_.transmit(from, to, message);
   }
   std::uint8_t transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t from, std::uint8_t message) override {
-    return neighbours_.transmit_to_contact(from, message);
+    return module_.transmit_to_contact(from, message);
   }
   std::optional<std::uint64_t> find_docking_bay(Simulation& world, FrameInputs& inputs,
                                                 std::uint64_t aircraft) override {
@@ -256,7 +257,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
 
   std::optional<util::native_x87::NativeF64Bits> speed_factor(const Simulation& world,
                                                               std::uint64_t id) const override {
-    return neighbours_.rocket_speed_factor(world, id);
+    return neighbours_.modifier_speed_factor(world, id);
   }
   bool apply_area_damage(Simulation& world, FrameInputs& inputs, const rocket_flight::WorldCoord& at,
                          std::int32_t damage, intern::InternedId warhead, std::uint64_t source) override {
@@ -288,6 +289,141 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
  private:
   WorldModuleServices& module_;
   Simulation& world_;
+  FrameInputs& inputs_;
+  MovementNeighbours& neighbours_;
+};
+
+// The jumpjet cruise's services: the marks, bridges, null destination,
+// scatter and per-cell arrival are the ground modules', the set-location,
+// speed factor and deselection the same as the aircraft's; the rest is
+// forwarded to the neighbours. (The cruise's planning start answers
+// nothing, the fly orders' answers whether it started, so the two cannot
+// share one class.)
+class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices {
+ public:
+  explicit WorldJumpjetServices(WorldModuleServices& module)
+      : module_(module), air_(module), inputs_(module.inputs()), neighbours_(module.neighbours()) {}
+
+  std::vector<track_marks::CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,
+                                                    bool deck) const override {
+    return module_.cell_objects(world, x, y, deck);
+  }
+  const movement::bump_crush::CrushHost& crush_host() const override { return module_.crush_host(); }
+  void commit_noncombat_aoe_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     std::uint64_t terrain_object, std::int32_t damage, intern::InternedId warhead,
+                                     std::uint16_t x, std::uint16_t y) override {
+    module_.commit_noncombat_aoe_receiver(world, rules, terrain_object, damage, warhead, x, y);
+  }
+  void commit_direct_damage_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     const track_marks::DirectDamage& damage) override {
+    module_.commit_direct_damage_receiver(world, rules, damage);
+  }
+  const pathfinding::core::PathGrid* bridges() const override { return module_.bridges(); }
+  void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    module_.assign_null_destination(world, inputs, owner);
+  }
+  util::Result<void> scatter(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    return module_.scatter(world, inputs, owner);
+  }
+  // cell_arrival::per_cell_process_in_mode in arrival mode 1.
+  StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
+  std::optional<util::native_x87::NativeF64Bits> speed_factor(const Simulation& world,
+                                                              std::uint64_t owner) const override {
+    return air_.speed_factor(world, owner);
+  }
+  void foot_set_location(Simulation& world, std::uint64_t owner, const DriveCoord& at) override {
+    air_.foot_set_location(world, owner, at);
+  }
+  void deselect_over_player_shroud(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    air_.deselect_over_player_shroud(world, inputs, owner);
+  }
+
+  util::Result<std::int32_t> mover_can_enter(Simulation& world, std::uint64_t owner,
+                                             jumpjet_cruise::CellXy cell) override {
+    return neighbours_.jumpjet_mover_can_enter(world, owner, cell);
+  }
+  std::int32_t cell_passability(const Simulation& world, jumpjet_cruise::CellXy cell) const override {
+    return neighbours_.cell_passability(world, cell);
+  }
+  std::optional<DriveCoord> target_coords(const Simulation& world, std::uint64_t owner) const override {
+    return neighbours_.attack_target_coordinate(world, owner);
+  }
+  void planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    neighbours_.planning_start_actor(world, inputs, owner);
+  }
+  bool on_ground_display_layer(const Simulation&, const game_entity::GameEntity& object) const override {
+    return neighbours_.on_ground_display_layer(object);
+  }
+  void discover_at_cell(Simulation&, std::uint64_t object, std::uint16_t x, std::uint16_t y) override {
+    neighbours_.discover_at_cell(object, x, y);
+  }
+  void stop_receiving_animation(Simulation&, std::uint64_t contact) override {
+    neighbours_.stop_receiving_animation(contact);
+  }
+  void recalculate_track_cell(Simulation&, std::uint64_t owner) override { neighbours_.recalc_track_cell(owner); }
+  void refresh_airborne_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    neighbours_.refresh_airborne_sensor(world, inputs, owner);
+  }
+  void submit_entity_display(Simulation& world, std::uint64_t owner) override {
+    neighbours_.submit_entity_display(world, owner);
+  }
+  bool dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    return neighbours_.dropped_impact(world, inputs, owner);
+  }
+  void dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
+    neighbours_.dropped_sink(world, inputs, owner);
+  }
+  // The jumpjet's stop answers whether it had its map and rules; the cruise
+  // does not ask.
+  void jumpjet_stop_moving(Simulation&, FrameInputs&, std::uint64_t owner) override { neighbours_.jumpjet_stop(owner); }
+  void release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) override {
+    neighbours_.release_locomotor(world, inputs, holder);
+  }
+  bool preflight_represented(Simulation& world, std::uint64_t owner) override {
+    return neighbours_.preflight_represented(world, owner);
+  }
+  bool preflight_destination(Simulation& world, std::uint64_t owner) override {
+    return neighbours_.preflight_destination(world, owner);
+  }
+  void apply_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
+                         const NavTargetRef& target) override {
+    neighbours_.apply_destination(world, inputs, owner, target);
+  }
+  void refresh_object_sight(Simulation& world, std::uint64_t owner) override {
+    neighbours_.refresh_aircraft_sight(world, inputs_, owner);
+  }
+  void pickup_crate(Simulation& world, FrameInputs& inputs, jumpjet_cruise::CellXy cell, std::uint64_t owner) override {
+    neighbours_.pickup_crate(world, inputs, owner, track_arming::TrackCell{cell.x, cell.y});
+  }
+  util::Result<void> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
+                                        std::int32_t action) override {
+    return neighbours_.infantry_do_action(world, inputs, owner, action);
+  }
+  std::vector<intern::InternedId> discovery_houses(const Simulation& world) const override {
+    return neighbours_.discovery_houses(world);
+  }
+  bool discovered_by(const Simulation& world, std::uint64_t owner, intern::InternedId house) const override {
+    return neighbours_.discovered_by(world, owner, house);
+  }
+  util::Result<bool> coordinate_shrouded(const Simulation& world, intern::InternedId house,
+                                         const DriveCoord& at) const override {
+    return neighbours_.coordinate_shrouded(world, house, at);
+  }
+  std::optional<std::int32_t> discover_techno(Simulation& world, std::uint64_t owner,
+                                              intern::InternedId house) override {
+    return neighbours_.discover_techno(world, owner, house);
+  }
+  void queue_discovery_event(Simulation& world, std::uint64_t owner, std::int32_t event) override {
+    neighbours_.queue_discovery_event(world, owner, event);
+  }
+  void transmit_radio_message(Simulation&, FrameInputs&, std::uint64_t owner, std::uint64_t contact,
+                              std::int32_t message) override {
+    neighbours_.transmit(owner, contact, static_cast<std::uint8_t>(message));
+  }
+
+ private:
+  WorldModuleServices& module_;
+  WorldAirServices air_;
   FrameInputs& inputs_;
   MovementNeighbours& neighbours_;
 };
