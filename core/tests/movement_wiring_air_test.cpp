@@ -11,6 +11,7 @@
 #include "movement_neighbours_fake.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
+#include "sim/world/jumpjet_cruise.h"
 #include "sim/world/simulation.h"
 
 namespace {
@@ -105,6 +106,33 @@ TEST(MovementWiringAir, ErrorsOfTheFlightAndLandingStepsTravelUp) {
     ASSERT_FALSE(moved) << in_phase;
     EXPECT_EQ(moved.error().cause, "neighbour broke") << in_phase;
   }
+}
+
+// A jumpjet descending onto its destination cell touches down in one
+// frame of the wired movement step (its arrival is the ground modules'):
+// it stops and gives its air slot back.
+TEST(MovementWiringAir, AJumpjetTouchesDownThroughTheWiredCellArrival) {
+  Sky s;
+  GameEntity e = object_at(kPlane + 1, EntityCategory::Unit, centre(3, 3, 0).x, centre(3, 3, 0).y, 0);
+  e.health.current = 100;
+  e.locomotor = LocomotorState{.kind = LocomotorKind::Jumpjet,
+                               .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Jumpjet, 0)};
+  s.world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  auto& runtime =
+      *s.entity(kPlane + 1).locomotor->runtime_payload.get_if<sim::locomotion::jumpjet_movement::JumpjetRuntime>();
+  runtime.phase = 4;
+  runtime.moving = true;
+  runtime.destination = centre(3, 3, 0);
+  ASSERT_TRUE(s.world.substrate.set_cell_air_slot({3, 3}, true, kPlane + 1));
+
+  mw::WorldMovement movement(s.world, s.inputs, s.neighbours);
+  auto moved = sim::world::active_locomotor::turn_movement_step(s.world, s.inputs, kPlane + 1, movement.hosts());
+  ASSERT_TRUE(moved) << moved.error().message();
+  const auto after = sim::world::jumpjet_cruise::jumpjet_cruise_runtime(s.world, kPlane + 1);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->phase, 0u);
+  EXPECT_FALSE(after->moving);
+  EXPECT_FALSE(s.world.substrate.air_slots.holder(3, 3));
 }
 
 }  // namespace
