@@ -130,11 +130,14 @@ struct Fake : al::ActiveLocomotorHost, gm::GroundMovementHost, gm::WalkAdmission
   StepResult<al::FlightStep> fly_flight_step(Simulation&, FrameInputs&, std::uint64_t) override {
     return answer("flight", flight);
   }
-  bool fly_horizontal_step(Simulation&, FrameInputs&, std::uint64_t) override {
+  StepResult<bool> fly_horizontal_step(Simulation&, FrameInputs&, std::uint64_t) override {
     note("horizontal");
     return horizontal;
   }
-  void fly_phase_step(Simulation&, FrameInputs&, std::uint64_t) override { note("fly phase"); }
+  StepResult<> fly_phase_step(Simulation&, FrameInputs&, std::uint64_t) override {
+    note("fly phase");
+    return {};
+  }
   std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override {
     return display_layer;
   }

@@ -321,33 +321,20 @@ class QuietNeighbours : public MovementNeighbours {
   }
   void count_batch_moved(Simulation&) override {}
   void mark_piggyback_walk(Simulation&, std::uint64_t, bool) override {}
-  StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation&, FrameInputs&, std::uint64_t) override {
-    return {};
-  }
-  bool fly_horizontal_step(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  void fly_phase_step(Simulation&, FrameInputs&, std::uint64_t) override {}
   std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
   std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
   void submit_entity_display(Simulation&, std::uint64_t) override {}
-  StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation&, FrameInputs&,
-                                                                         std::uint64_t) override {
-    return {};
-  }
   std::uint8_t jumpjet_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void fly_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
   void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
   void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool has_chrono_warp(const Simulation&, std::uint64_t) const override { return false; }
   StepResult<std::uint8_t> process_chrono_warp(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
-  bool warp_destination_reached(const Simulation&, std::uint64_t) const override { return false; }
   void teleport_depart(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool process_teleport(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
   void teleport_timer_check(Simulation&, FrameInputs&, std::uint64_t) override {}
   void teleport_arrive(Simulation&, FrameInputs&, std::uint64_t) override {}
   void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
   void teleport_warp_in(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<std::uint8_t> rocket_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::int32_t tunnel_height(const Simulation&, std::uint64_t) const override { return {}; }
   void tunnel_pre_dig_in(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_full_speed(Simulation&, std::uint64_t) override {}
@@ -408,6 +395,117 @@ class QuietNeighbours : public MovementNeighbours {
   }
   bool body_frame_due(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
+  // The air modules' questions.
+  void foot_set_location(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  StepResult<bool> fly_crash_fall(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  bool hunter_seeker_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void commence_mission_if_ready(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  fly_process::HunterSeekerHeight hunter_seeker_height(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void hunter_seeker_detonate(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::int32_t module_scaled_speed(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  bool aircraft_strafes(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  std::int32_t weapon_range(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  std::optional<DriveCoord> attack_target_coordinate(const Simulation&, std::uint64_t) const override { return {}; }
+  DriveCoord random_direction_coord(Simulation&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
+  std::optional<DriveCoord> building_dock_coordinate(const Simulation&, std::uint64_t, std::uint64_t) const override {
+    return {};
+  }
+  std::uint8_t landing_direction(const Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) const override {
+    return {};
+  }
+  StepResult<> complete_fly_phase(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void queue_flight_step_tail(Simulation&, std::uint64_t) override {}
+  void queue_fly_stop(std::uint64_t) override {}
+  void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
+  void queue_power_off_completion(std::uint64_t) override {}
+  bool aircraft_may_leave_map(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  std::int32_t landing_base(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::int32_t run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override { return {}; }
+  void jumpjet_lift_ends_unload(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
+  std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
+  void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::optional<aircraft_fire_location::CellXy> nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                                     aircraft_fire_location::CellXy) const override {
+    return {};
+  }
+  void queue_fly_null_destination(std::uint64_t) override {}
+  void refresh_aircraft_sight(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool uses_campaign_discovery() const override { return {}; }
+  std::int32_t discovery_mode(const Simulation&) const override { return {}; }
+  bool player_sees_cell(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
+  bool team_moving_outside_playfield(const Simulation&, std::uint64_t) const override { return {}; }
+  const pathfinding::passability::OverlayGridHost* overlays() const override { return {}; }
+  std::uint32_t scenario_init(const Simulation&) const override { return {}; }
+  std::optional<std::uint64_t> find_docking_bay(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void queue_aircraft_mission(std::uint64_t, rules::mission_data::MissionType) override {}
+  bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return {}; }
+  void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool clear_attack_target(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  StepResult<std::int32_t> move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::int32_t> carryall_move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::int32_t> enter_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                                          const aircraft_destination::ExitInputs&) override {
+    return {};
+  }
+  StepResult<std::int32_t> hunt_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                      const aircraft_destination::HuntInputs&) override {
+    return {};
+  }
+  StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                                              std::uint32_t) override {
+    return {};
+  }
+  bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
+  std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
+  std::optional<util::native_x87::NativeF64Bits> modifier_speed_factor(const Simulation&,
+                                                                       std::uint64_t) const override {
+    return std::nullopt;
+  }
+  bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
+                         intern::InternedId, std::uint64_t) override {
+    return false;
+  }
+  void add_combat_light(Simulation&, const rocket_flight::CombatLight&) override {}
+  bool detonate_bullet(Simulation&, FrameInputs&, const rocket_flight::RocketBullet&,
+                       const movement::ground_pose::WorldCoord&) override {
+    return false;
+  }
+  void spawn_named_anim(Simulation&, FrameInputs&, std::string_view, const movement::ground_pose::WorldCoord&,
+                        std::int32_t, std::int32_t) override {}
+  void combat_explosion(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
+                        const movement::ground_pose::WorldCoord&, std::int8_t) override {}
+  void set_location_marked(Simulation&, std::uint64_t, const movement::ground_pose::WorldCoord&) override {}
+  util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation&, std::uint64_t,
+                                                     locomotion::jumpjet_flight::CellXy) override {
+    return 0;
+  }
+  std::int32_t cell_passability(const Simulation&, locomotion::jumpjet_flight::CellXy) const override { return 0; }
+  void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool dropped_impact(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void dropped_sink(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void release_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
+  bool preflight_destination(Simulation&, std::uint64_t) override { return true; }
+  void apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {}
+  util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
+  std::vector<intern::InternedId> discovery_houses(const Simulation&) const override { return {}; }
+  bool discovered_by(const Simulation&, std::uint64_t, intern::InternedId) const override { return false; }
+  util::Result<bool> coordinate_shrouded(const Simulation&, intern::InternedId, const DriveCoord&) const override {
+    return false;
+  }
+  std::optional<std::int32_t> discover_techno(Simulation&, std::uint64_t, intern::InternedId) override {
+    return std::nullopt;
+  }
+  void queue_discovery_event(Simulation&, std::uint64_t, std::int32_t) override {}
 };
 
 }  // namespace sim::world::movement_wiring

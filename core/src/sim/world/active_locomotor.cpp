@@ -166,10 +166,12 @@ StepResult<ActiveLocomotorOutcome> Step::air(LocomotorKind kind) {
     if (!flown) return std::unexpected(flown.error());
     if (flown->crashed) return crash(false);
     if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
-    if (host_.fly_horizontal_step(world_, inputs_, id_)) {
+    auto steered = host_.fly_horizontal_step(world_, inputs_, id_);
+    if (!steered) return std::unexpected(steered.error());
+    if (*steered) {
       if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
     }
-    host_.fly_phase_step(world_, inputs_, id_);
+    if (auto phased = host_.fly_phase_step(world_, inputs_, id_); !phased) return std::unexpected(phased.error());
     if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
     step = *flown;
     step.wants_cell_step = false;

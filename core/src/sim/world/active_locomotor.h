@@ -121,10 +121,10 @@ class ActiveLocomotorHost {
   // powered Fly object with health, a horizontal move, both phase bytes
   // clear and a flight height of at least 1 lepton; answers whether it ran.
   // Queues follow-ups.
-  virtual bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Then the fly phase's completion (with health above 0) and the playfield
   // latch. Queues follow-ups.
-  virtual void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The display layer of the object as registered; none when not found.
   virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;

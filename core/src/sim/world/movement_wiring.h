@@ -22,7 +22,10 @@
 #include "sim/movement/track_speed.h"
 #include "sim/movement/walk_admission.h"
 #include "sim/world/active_locomotor.h"
+#include "sim/world/aircraft_destination.h"
+#include "sim/world/aircraft_fire_location.h"
 #include "sim/world/cell_arrival.h"
+#include "sim/world/fly_process.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/foot_path_search.h"
 #include "sim/world/frame_hosts.h"
@@ -30,8 +33,10 @@
 #include "sim/world/ground_movement.h"
 #include "sim/world/hover_process.h"
 #include "sim/world/infantry_destination.h"
+#include "sim/world/jumpjet_cruise.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
+#include "sim/world/rocket_flight.h"
 #include "sim/world/track_arming.h"
 #include "sim/world/track_marks.h"
 #include "sim/world/track_points.h"
@@ -513,64 +518,31 @@ class MovementNeighbours {
   virtual void drop_unfireable_target(Simulation& world, std::uint64_t id) = 0;
   virtual bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) = 0;
   virtual bool foot_can_fire_at_target(const Simulation& world, std::uint64_t id) const = 0;
-  // Air. The Fly flight step of a live Fly object, from its flight level to
-  // the flight motion; never asks for the per-cell step. Queues follow-ups.
-  // Served by the world module fly_process once it is built.
-  virtual StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
-                                                                   std::uint64_t id) = 0;
-  // After a flight step without a crash: the horizontal step of a live,
-  // powered Fly object with health, a horizontal move, both phase bytes
-  // clear and a flight height of at least 1 lepton; answers whether it ran.
-  // Queues follow-ups.
-  // Served by the world module fly_process once it is built.
-  virtual bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Then the fly phase's completion (with health above 0) and the playfield
-  // latch. Queues follow-ups.
-  // Served by the world modules fly_process and fly_landing once they are
-  // built.
-  virtual void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The display layer of the object as registered; none when not found.
   virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual void submit_entity_display(Simulation& world, std::uint64_t id) = 0;
-  // The jumpjet cruise step on a copy of the cruise runtime, put back
-  // after; none when the object has no cruise runtime.
-  // Served by the world module jumpjet_cruise once it is built.
-  virtual StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
-                                                                                 std::uint64_t id) = 0;
-  // Crash impacts; the jumpjet one answers its cell flag.
-  // Served by the world module crash once it is built.
+  // Crash impacts; the jumpjet one answers its cell flag. The world module
+  // crash serves them once these steps pass its errors up.
   virtual std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Served by the world module crash once it is built.
   virtual void fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
-  // Served by the world module crash once it is built.
   virtual void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Teleport.
-  virtual bool has_chrono_warp(const Simulation& world, std::uint64_t id) const = 0;
   // Answers its cell flag.
   virtual StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The warp latch; an object without a teleport state counts as latched.
   virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
-  // A resolved warp whose cell and sub-cell equal the object's, latch clear.
-  virtual bool warp_destination_reached(const Simulation& world, std::uint64_t id) const = 0;
   // Departure: dropped as a target, warped out at its place, a parasite
   // released, foot marks lifted, the departure sound.
   virtual void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Steps the teleport; true when the warp timer is due.
-  virtual bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Arrival before the per-cell step: foot marks at the destination and the
   // arrival sound.
   virtual void teleport_arrive(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Rocket: steps a Rocket payload with the world's rocket host and writes
-  // the copy back while the payload stays; answers the host's result byte,
-  // 0 without a Rocket payload.
-  // Served by the world module rocket_flight once it is built.
-  virtual StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Tunnel.
   virtual std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const = 0;
   virtual void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
@@ -651,6 +623,169 @@ class MovementNeighbours {
   // A foot object whose type's body animation frame is due this frame.
   virtual bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual void tick_move_sound_after_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The air modules' questions (aircraft, fly orders and landing).
+  // ground_pose::foot_set_location: moves the object to the point.
+  virtual void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) = 0;
+  // fly_process: crash::fly_crash_fall, true when the object crashed or fell
+  // this frame; the hunter-seeker's process (whether it acted), target
+  // update, height answer and detonation; the mission commenced when ready.
+  // All may queue follow-ups.
+  virtual StepResult<bool> fly_crash_fall(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual bool hunter_seeker_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void commence_mission_if_ready(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void hunter_seeker_update_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual fly_process::HunterSeekerHeight hunter_seeker_height(Simulation& world, FrameInputs& inputs,
+                                                               std::uint64_t id) = 0;
+  virtual void hunter_seeker_detonate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The speed scaled by the object's extension modules' speed modifiers.
+  virtual std::int32_t module_scaled_speed(const Simulation& world, std::uint64_t id, std::int32_t speed) const = 0;
+  // Whether the type's primary weapon at the rank value (0, 100 or 200)
+  // strafes; the weapon's range in leptons at the index.
+  virtual bool aircraft_strafes(const Simulation& world, std::uint64_t id, std::int32_t rank) const = 0;
+  virtual std::int32_t weapon_range(const Simulation& world, std::uint64_t id, std::int32_t index) const = 0;
+  // The coordinate of the object's attack target; none without one.
+  virtual std::optional<DriveCoord> attack_target_coordinate(const Simulation& world, std::uint64_t id) const = 0;
+  // The point moved `distance` leptons in a direction drawn from the
+  // world's scenario generator.
+  virtual DriveCoord random_direction_coord(Simulation& world, std::int32_t x, std::int32_t y,
+                                            std::int32_t distance) = 0;
+  // The building's dock coordinate with dock index 1 for the object.
+  virtual std::optional<DriveCoord> building_dock_coordinate(const Simulation& world, std::uint64_t building,
+                                                             std::uint64_t id) const = 0;
+  // The landing direction with the general PoseDir: 0 to 7.
+  virtual std::uint8_t landing_direction(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                                         std::uint64_t id) const = 0;
+  // The landing checks of a Fly object's landing phase; queues follow-ups.
+  virtual StepResult<> complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Queues the deferred flight-step tail of the object.
+  virtual void queue_flight_step_tail(Simulation& world, std::uint64_t id) = 0;
+  // The fly orders' follow-ups: the stop, the destination (none clears),
+  // the power-off completion.
+  virtual void queue_fly_stop(std::uint64_t id) = 0;
+  virtual void queue_aircraft_destination(std::uint64_t id, const std::optional<NavTargetRef>& target) = 0;
+  virtual void queue_power_off_completion(std::uint64_t id) = 0;
+  // Whether the aircraft may leave the map, asked by the orders.
+  virtual bool aircraft_may_leave_map(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  // The nearest friendly airfield cell as a destination; none without one.
+  virtual std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation& world, FrameInputs& inputs,
+                                                                     std::uint64_t id) = 0;
+  // The landing-base height of the aircraft in leptons.
+  virtual std::int32_t landing_base(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  // Whether the object's next planned order was started.
+  virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The jumpjet move-to order and its answer (1: lift-off); the end of the
+  // Unload mission a lift-off completes.
+  virtual std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                         const DriveCoord& coordinate) = 0;
+  virtual void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Radio: a message to every occupied broadcast slot, in slot order.
+  virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
+  // The waypoint edge byte of the owner's house; none without the house.
+  virtual std::optional<std::uint8_t> house_waypoint_edge(const Simulation& world, intern::InternedId owner) const = 0;
+  // The hunter-seeker's target acquisition.
+  virtual void acquire_hunter_seeker_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // A passable cell near the given one with the aircraft's search profile.
+  virtual std::optional<aircraft_fire_location::CellXy> nearby_passable_cell(
+      const Simulation& world, std::uint64_t id, aircraft_fire_location::CellXy near) const = 0;
+  // Queues the null-destination follow-up (kind 19).
+  virtual void queue_fly_null_destination(std::uint64_t id) = 0;
+  // Refreshes the object's sight; queues follow-ups.
+  virtual void refresh_aircraft_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Vision: the campaign-discovery bit, the discovery mode, whether the
+  // player sees the cell; whether the aircraft's team moves outside the
+  // playfield.
+  virtual bool uses_campaign_discovery() const = 0;
+  virtual std::int32_t discovery_mode(const Simulation& world) const = 0;
+  virtual bool player_sees_cell(const Simulation& world, std::int32_t x, std::int32_t y) const = 0;
+  virtual bool team_moving_outside_playfield(const Simulation& world, std::uint64_t id) const = 0;
+  // The live overlay records; null when the map has none.
+  virtual const pathfinding::passability::OverlayGridHost* overlays() const = 0;
+  // The world's scenario-init counter (0 while the match runs).
+  virtual std::uint32_t scenario_init(const Simulation& world) const = 0;
+  // Airfields: a free docking bay for the aircraft.
+  virtual std::optional<std::uint64_t> find_docking_bay(Simulation& world, FrameInputs& inputs,
+                                                        std::uint64_t aircraft) = 0;
+  // Missions: a deferred queue, whether a queued mission may commence, its
+  // commencement, the attack target cleared (false when refused), the
+  // aircraft's idle mode with the flag.
+  virtual void queue_aircraft_mission(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
+  virtual bool mission_ready_to_commence(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void mission_commence_exact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual bool clear_attack_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void aircraft_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool flag) = 0;
+  // The aircraft mission visits; each answers its result.
+  virtual StepResult<std::int32_t> move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<std::int32_t> carryall_move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<std::int32_t> enter_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation& world, FrameInputs& inputs,
+                                                                  std::uint64_t id,
+                                                                  const aircraft_destination::ExitInputs& exit) = 0;
+  virtual StepResult<std::int32_t> hunt_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                              const aircraft_destination::HuntInputs& hunt) = 0;
+  virtual StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation& world, FrameInputs& inputs,
+                                                                      std::uint64_t id, std::uint32_t step) = 0;
+  // Houses, teams, airstrikes.
+  virtual bool owner_is_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  virtual bool in_team(const Simulation& world, std::uint64_t id) const = 0;
+  virtual std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const = 0;
+  // The extension modules' speed factor of the object, none when no
+  // modifier applies.
+  virtual std::optional<util::native_x87::NativeF64Bits> modifier_speed_factor(const Simulation& world,
+                                                                               std::uint64_t id) const = 0;
+  // The rocket's neighbours: area damage at the point with
+  // the rocket as the source (whether it acted); a combat light; the
+  // warhead bullet built, detonated at the point and removed (what it hit);
+  // a named animation; the warhead's explosion animation at the level; the
+  // rocket moved with its cell marks lifted and put back. Those that act
+  // may queue follow-ups.
+  virtual bool apply_area_damage(Simulation& world, FrameInputs& inputs, const movement::ground_pose::WorldCoord& at,
+                                 std::int32_t damage, intern::InternedId warhead, std::uint64_t source) = 0;
+  virtual void add_combat_light(Simulation& world, const rocket_flight::CombatLight& light) = 0;
+  virtual bool detonate_bullet(Simulation& world, FrameInputs& inputs, const rocket_flight::RocketBullet& bullet,
+                               const movement::ground_pose::WorldCoord& at) = 0;
+  virtual void spawn_named_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
+                                const movement::ground_pose::WorldCoord& at, std::int32_t a, std::int32_t b) = 0;
+  virtual void combat_explosion(Simulation& world, FrameInputs& inputs, intern::InternedId warhead, std::int32_t damage,
+                                const movement::ground_pose::WorldCoord& at, std::int8_t level) = 0;
+  virtual void set_location_marked(Simulation& world, std::uint64_t id,
+                                   const movement::ground_pose::WorldCoord& at) = 0;
+  // The jumpjet's neighbours. object_entry::mover_can_enter for the owner
+  // and the cell in the jumpjet mode (0 enter) or the entry test's error;
+  // cell_rect::check_cell_passability of the canonical cell with the
+  // selector bytes 1, 1, 1, 2.
+  virtual util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation& world, std::uint64_t owner,
+                                                             locomotion::jumpjet_flight::CellXy cell) = 0;
+  virtual std::int32_t cell_passability(const Simulation& world, locomotion::jumpjet_flight::CellXy cell) const = 0;
+  // The airborne sensor refreshed at the owner's new cell; queues follow-ups.
+  virtual void refresh_airborne_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  // A dropped object's impact (true when what lies below blocks the
+  // landing) and sinking; both queue follow-ups.
+  virtual bool dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  virtual void dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  // Releases the locomotor of the holder in release mode 1; queues
+  // follow-ups.
+  virtual void release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) = 0;
+  // The mission authority's preflights of the owner's mission effects and
+  // destination, and the destination applied; the last queues follow-ups.
+  virtual bool preflight_represented(Simulation& world, std::uint64_t owner) = 0;
+  virtual bool preflight_destination(Simulation& world, std::uint64_t owner) = 0;
+  virtual void apply_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
+                                 const NavTargetRef& target) = 0;
+  // infantry_action::infantry_do_action_from with the action; its error.
+  // Queues follow-ups.
+  virtual util::Result<void> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
+                                                std::int32_t action) = 0;
+  // Discovery: the houses that may discover the owner, whether one has,
+  // whether the coordinate is shrouded for the house (or the query's
+  // error), the discovery and the event it reports, and the discovery
+  // event's follow-up (kind 75).
+  virtual std::vector<intern::InternedId> discovery_houses(const Simulation& world) const = 0;
+  virtual bool discovered_by(const Simulation& world, std::uint64_t owner, intern::InternedId house) const = 0;
+  virtual util::Result<bool> coordinate_shrouded(const Simulation& world, intern::InternedId house,
+                                                 const DriveCoord& at) const = 0;
+  virtual std::optional<std::int32_t> discover_techno(Simulation& world, std::uint64_t owner,
+                                                      intern::InternedId house) = 0;
+  virtual void queue_discovery_event(Simulation& world, std::uint64_t owner, std::int32_t event) = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -1526,16 +1661,12 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   StepResult<active_locomotor::HoverMoveResult> hover_move(Simulation& world, FrameInputs& inputs,
                                                            std::uint64_t id) override;
   void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  // The Fly steps are fly_process's over the air services
+  // (movement_wiring_air).
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
-                                                           std::uint64_t id) override {
-    return neighbours_.fly_flight_step(world, inputs, id);
-  }
-  bool fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.fly_horizontal_step(world, inputs, id);
-  }
-  void fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.fly_phase_step(world, inputs, id);
-  }
+                                                           std::uint64_t id) override;
+  StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> fly_phase_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.entity_display_layer(world, id);
   }
@@ -1545,10 +1676,9 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void submit_entity_display(Simulation& world, std::uint64_t id) override {
     neighbours_.submit_entity_display(world, id);
   }
+  // jumpjet_cruise's over the air services.
   StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
-                                                                         std::uint64_t id) override {
-    return neighbours_.jumpjet_cruise(world, inputs, id);
-  }
+                                                                         std::uint64_t id) override;
   std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.jumpjet_crash_impact(world, inputs, id);
   }
@@ -1561,24 +1691,19 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.infantry_crash_impact(world, inputs, id);
   }
-  bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.has_chrono_warp(world, id);
-  }
+  // The chrono warp's record and reads are chrono_warp's.
+  bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
   StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.process_chrono_warp(world, inputs, id);
   }
   bool warp_latched(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.warp_latched(world, id);
   }
-  bool warp_destination_reached(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.warp_destination_reached(world, id);
-  }
+  bool warp_destination_reached(const Simulation& world, std::uint64_t id) const override;
   void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.teleport_depart(world, inputs, id);
   }
-  bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.process_teleport(world, inputs, id);
-  }
+  bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.teleport_timer_check(world, inputs, id);
   }
@@ -1591,9 +1716,8 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.teleport_warp_in(world, inputs, id);
   }
-  StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.rocket_process(world, inputs, id);
-  }
+  // rocket_flight's over the air services.
+  StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.tunnel_height(world, id);
   }
