@@ -42,6 +42,15 @@ inline bool lt(const V& a, const V& b) { return M::compare(a, b) == MaskedX87Ord
 inline bool ge(const V& a, const V& b) { return gt(a, b) || M::compare(a, b) == MaskedX87Ordering::Equal; }
 inline bool eq(const V& a, const V& b) { return M::compare(a, b) == MaskedX87Ordering::Equal; }
 
+// The double nearest 2e-5: a distance or a motion below it counts as none.
+inline constexpr std::uint64_t kDeadZone = 0x3EF4F8B588E368F1ull;
+
+// A coordinate difference as the retail code takes it: 32-bit integer
+// arithmetic (wrapping), loaded exactly and stored to a single.
+inline V difference(std::int32_t a, std::int32_t b) {
+  return f32(chop(i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)))));
+}
+
 // A value of the state, which holds only finite singles.
 inline V state(NativeF32Bits bits) {
   const V v = f32(bits);

@@ -13,14 +13,6 @@ constexpr std::uint32_t kNearForce = 0x3D23D70Au;
 constexpr std::uint32_t kFalloff = 0x37D1B717u;
 constexpr std::uint32_t kWeakest = 0x3C23D70Au;
 constexpr std::uint32_t kStrongest = 0x3D4CCCCDu;
-// The double nearest 2e-5.
-constexpr std::uint64_t kDeadZone = 0x3EF4F8B588E368F1ull;
-
-// A coordinate difference as the retail code takes it: 32-bit integer
-// arithmetic (wrapping), loaded exactly and stored to a single.
-V difference(std::int32_t a, std::int32_t b) {
-  return f32(chop(i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)))));
-}
 
 }  // namespace
 

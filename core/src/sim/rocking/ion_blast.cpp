@@ -9,8 +9,6 @@ namespace {
 
 using namespace arith;
 
-// The double nearest 2e-5.
-constexpr std::uint64_t kDeadZone = 0x3EF4F8B588E368F1ull;
 // One unit in the last place above the double nearest 7.1125: the wave's
 // travel per stage.
 constexpr std::uint64_t kStageTravel = 0x401C733333333334ull;
@@ -19,10 +17,6 @@ constexpr std::uint64_t kWaveNumber = 0x3FBC28F5C28F5C29ull;
 constexpr std::uint64_t kTwoPi = 0x401921FB54442D18ull;
 // 3.5 as a double.
 constexpr std::uint64_t kAmplitude = 0x400C000000000000ull;
-
-V difference(std::int32_t a, std::int32_t b) {
-  return f32(chop(i32(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)))));
-}
 
 std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));

@@ -11,8 +11,6 @@ namespace {
 
 using namespace arith;
 
-// The double nearest 2e-5: the dead zone around level.
-constexpr std::uint64_t kDeadZone = 0x3EF4F8B588E368F1ull;
 // The single nearest 0.002.
 constexpr std::uint32_t kOutwardDamping = 0x3B03126Fu;
 // The pull back toward level, a double of its own.
