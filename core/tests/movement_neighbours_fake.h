@@ -246,7 +246,6 @@ class QuietNeighbours : public MovementNeighbours {
   void set_building_destination_none(std::uint64_t) override {}
   void lifted_null_destination(std::uint64_t) override {}
   util::Result<void> walk_stop(std::uint64_t) override { return {}; }
-  bool fly_stop(std::uint64_t) override { return false; }
   bool jumpjet_stop(std::uint64_t) override { return false; }
   void tunnel_stop(std::uint64_t) override {}
   bool try_end_piggyback(std::uint64_t) override { return false; }

@@ -29,6 +29,7 @@ class Neighbours final : public mw::QuietNeighbours {
   explicit Neighbours(const Simulation& world) : QuietNeighbours(world) {}
 
   std::vector<std::pair<int, int>> cells;
+  std::vector<std::optional<NavTargetRef>> queued_destinations;
   std::optional<sim::world::frame_error::FrameAdvanceError> crash_error;
   std::optional<sim::world::frame_error::FrameAdvanceError> phase_error;
 
@@ -40,6 +41,9 @@ class Neighbours final : public mw::QuietNeighbours {
     position.put_location({at.x, at.y, at.z});
     const std::pair<int, int> cell{position.rx, position.ry};
     if (cells.empty() || cells.back() != cell) cells.push_back(cell);
+  }
+  void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>& target) override {
+    queued_destinations.push_back(target);
   }
   sim::world::frame_hosts::StepResult<bool> fly_crash_fall(Simulation&, FrameInputs&, std::uint64_t) override {
     if (crash_error) return std::unexpected(*crash_error);
@@ -92,6 +96,26 @@ TEST(MovementWiringAir, AnAircraftSentToACellFliesThereThroughTheMovementStep) {
             (std::vector<std::pair<int, int>>{{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}}));
   for (int frame = 0; frame < 100 && !s.fly(kPlane).landing; ++frame) ASSERT_TRUE(s.frame()) << frame;
   EXPECT_TRUE(s.fly(kPlane).landing);
+}
+
+// The null destination's Fly stop is the fly orders' stop over the air
+// services: nothing for an aircraft at rest; a flying one gets the attack
+// cell near its own cell queued as its destination.
+TEST(MovementWiringAir, TheModuleServicesStopAFlyingAircraftThroughTheFlyOrders) {
+  Sky s;
+  {
+    mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+    EXPECT_TRUE(module.fly_stop(kPlane));
+  }
+  EXPECT_TRUE(s.neighbours.queued_destinations.empty());
+  ASSERT_TRUE(s.send_to(NavTargetRef::cell(9, 4)));
+  for (int frame = 0; frame < 200 && s.cell() != std::pair{5, 4}; ++frame) ASSERT_TRUE(s.frame()) << frame;
+  s.neighbours.queued_destinations.clear();
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  EXPECT_TRUE(module.fly_stop(kPlane));
+  ASSERT_EQ(s.neighbours.queued_destinations.size(), 1u);
+  ASSERT_TRUE(s.neighbours.queued_destinations[0]);
+  EXPECT_TRUE(std::holds_alternative<NavTargetRef::Cell>(s.neighbours.queued_destinations[0]->value));
 }
 
 // An error of the flight step or of the landing phase ends the frame's

@@ -365,11 +365,9 @@ class MovementNeighbours {
   // nulled.
   virtual void lifted_null_destination(std::uint64_t id) = 0;
   // The stops that belong to other locomotor processes: the walk path's
-  // stop of a Walk or Mech locomotor (its error text), the fly orders' and
-  // the jumpjet's stops (false when they lack their rules or map), and the
-  // tunnel stop.
+  // stop of a Walk or Mech locomotor (its error text), the jumpjet's stop
+  // (false when it lacks its rules or map), and the tunnel stop.
   virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
-  virtual bool fly_stop(std::uint64_t id) = 0;
   virtual bool jumpjet_stop(std::uint64_t id) = 0;
   virtual void tunnel_stop(std::uint64_t id) = 0;
   // Ends a running piggyback that may end; whether one ended.
@@ -1261,7 +1259,8 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void set_building_destination_none(std::uint64_t id) override { neighbours_.set_building_destination_none(id); }
   void lifted_null_destination(std::uint64_t id) override { neighbours_.lifted_null_destination(id); }
   util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
-  bool fly_stop(std::uint64_t id) override { return neighbours_.fly_stop(id); }
+  // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
+  bool fly_stop(std::uint64_t id) override;
   bool jumpjet_stop(std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
   void tunnel_stop(std::uint64_t id) override { neighbours_.tunnel_stop(id); }
   bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }

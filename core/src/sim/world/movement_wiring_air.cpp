@@ -94,4 +94,9 @@ bool WorldActiveLocomotorHost::process_teleport(Simulation& world, FrameInputs&,
   return chrono_warp::process_teleport(world, id);
 }
 
+bool WorldModuleServices::fly_stop(std::uint64_t id) {
+  WorldAirServices air(*this);
+  return fly_orders::fly_stop_moving(world_, inputs_, id, air);
+}
+
 }  // namespace sim::world::movement_wiring
