@@ -261,7 +261,6 @@ class QuietNeighbours : public MovementNeighbours {
   std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell) const override { return {}; }
   bool repair_or_bunker_structure_at(world_null_destination::Cell, std::uint64_t) const override { return false; }
   bool is_carryall(std::uint64_t) const override { return false; }
-  void assign_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
   void clear_unload_anim_for_destination(std::uint64_t) override {}
   bool in_bunker(std::uint64_t) const override { return false; }
   void queue_lift_release(std::uint64_t) override {}

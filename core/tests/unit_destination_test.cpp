@@ -47,6 +47,7 @@ class FakeServices final : public ud::UnitDestinationServices {
   Lines log;
   std::deque<std::uint8_t> replies;
   std::optional<std::uint64_t> carryall;
+  bool carryall_release_fails = false;
   std::size_t pending_follow_ups = 0;
 
   std::uint8_t reply() {
@@ -110,8 +111,12 @@ class FakeServices final : public ud::UnitDestinationServices {
     return reply();
   }
   bool is_carryall(std::uint64_t id) const override { return carryall == id; }
-  void assign_aircraft_destination(std::uint64_t aircraft, const std::optional<NavTargetRef>& to) override {
+  sim::world::frame_hosts::StepResult<> assign_aircraft_destination(std::uint64_t aircraft,
+                                                                    const std::optional<NavTargetRef>& to) override {
     log.push_back(fmt::format("aircraft {} {}", aircraft, text(to)));
+    if (carryall_release_fails)
+      return std::unexpected(sim::world::frame_error::FrameAdvanceError{"release", 0, aircraft, 0});
+    return {};
   }
   void clear_unload_anim_for_destination(std::uint64_t) override { log.push_back("unload anim"); }
   bool in_bunker(std::uint64_t) const override { return false; }
@@ -511,6 +516,19 @@ TEST(UnitDestination, ContactsAreReleasedBeforeANewDestination) {
   g.services.carryall = 60;
   EXPECT_TRUE(g.set(NavTargetRef::cell(4, 4)));
   EXPECT_EQ(g.services.radio(), (Lines{"aircraft 60 none", "contact 1 25", "contact 1 3"}));
+
+  // The carryall's setter failing ends the destination with its error.
+  Fixture h;
+  GameEntity& held = h.actor();
+  held.seldom->radio_contacts.write().slots = {60};
+  held.seldom->tether.partner = 60;
+  held.mission.current = static_cast<std::int32_t>(rules::mission_data::MissionType::Sleep);
+  h.services.carryall = 60;
+  h.services.carryall_release_fails = true;
+  const auto failed = ud::set_unit_destination(h.world, kActor, NavTargetRef::cell(4, 4), h.inputs, true, h.services);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().cause, "release");
+  EXPECT_EQ(h.services.radio(), Lines{"aircraft 60 none"});
 }
 
 TEST(UnitDestination, TheNullDestinationStopsTheLocomotorByItsKind) {

@@ -393,8 +393,6 @@ class MovementNeighbours {
   virtual bool repair_or_bunker_structure_at(world_null_destination::Cell cell, std::uint64_t skip) const = 0;
   // Whether the object is a carryall.
   virtual bool is_carryall(std::uint64_t id) const = 0;
-  // The aircraft destination setter.
-  virtual void assign_aircraft_destination(std::uint64_t aircraft, const std::optional<NavTargetRef>& destination) = 0;
   // Clears a refinery unload animation bound to the unit's old destination.
   virtual void clear_unload_anim_for_destination(std::uint64_t unit) = 0;
   // Whether the object's bunker links are not empty.
@@ -1287,9 +1285,10 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
     return neighbours_.repair_or_bunker_structure_at(cell, skip);
   }
   bool is_carryall(std::uint64_t id) const override { return neighbours_.is_carryall(id); }
-  void assign_aircraft_destination(std::uint64_t aircraft, const std::optional<NavTargetRef>& destination) override {
-    neighbours_.assign_aircraft_destination(aircraft, destination);
-  }
+  // aircraft_destination::assign_aircraft_destination over the air services
+  // (movement_wiring_air).
+  StepResult<> assign_aircraft_destination(std::uint64_t aircraft,
+                                           const std::optional<NavTargetRef>& destination) override;
   void clear_unload_anim_for_destination(std::uint64_t unit) override {
     neighbours_.clear_unload_anim_for_destination(unit);
   }

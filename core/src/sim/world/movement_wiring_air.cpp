@@ -99,4 +99,10 @@ bool WorldModuleServices::fly_stop(std::uint64_t id) {
   return fly_orders::fly_stop_moving(world_, inputs_, id, air);
 }
 
+StepResult<> WorldModuleServices::assign_aircraft_destination(std::uint64_t aircraft,
+                                                              const std::optional<NavTargetRef>& destination) {
+  WorldAirServices air(*this);
+  return aircraft_destination::assign_aircraft_destination(world_, aircraft, destination, inputs_, air);
+}
+
 }  // namespace sim::world::movement_wiring

@@ -213,7 +213,9 @@ frame_hosts::StepResult<bool> set_unit_destination(Simulation& world, std::uint6
   // Carryall release.
   if (e->seldom->tether.partner && e->mission.current_or_queued() == kSleep) {
     if (const auto first = first_contact(*e); first && services.is_carryall(*first)) {
-      services.assign_aircraft_destination(*first, std::nullopt);
+      if (auto released = services.assign_aircraft_destination(*first, std::nullopt); !released) {
+        return std::unexpected(released.error());
+      }
       services.transmit_to_contact(actor, kCarryallRelease);
       services.transmit_to_contact(actor, kOverAndOut);
       e = &actor_of(world, actor);

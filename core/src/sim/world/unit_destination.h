@@ -43,8 +43,9 @@ class UnitDestinationServices : public world_null_destination::NullDestinationSe
   virtual std::uint8_t transmit_to_contact(std::uint64_t from, std::uint8_t message) = 0;
   // Whether the object is a carryall.
   virtual bool is_carryall(std::uint64_t id) const = 0;
-  // The aircraft destination setter.
-  virtual void assign_aircraft_destination(std::uint64_t aircraft, const std::optional<NavTargetRef>& destination) = 0;
+  // The aircraft destination setter; its error ends the unit's destination.
+  virtual frame_hosts::StepResult<> assign_aircraft_destination(std::uint64_t aircraft,
+                                                                const std::optional<NavTargetRef>& destination) = 0;
   // Clears a refinery unload animation bound to the unit's old destination.
   virtual void clear_unload_anim_for_destination(std::uint64_t unit) = 0;
   // Whether the object's bunker links are not empty.
