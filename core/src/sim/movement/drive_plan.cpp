@@ -16,6 +16,7 @@
 #include "sim/passenger.h"
 #include "util/direction.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::drive_plan {
 
@@ -41,10 +42,6 @@ constexpr std::int32_t kMissionUnload = 16;
 // Where a partial step of this much budget or more hops to the point.
 constexpr std::int32_t kHopResidual = 4;
 constexpr std::uint8_t kLatchUnchanged = 2;
-
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
@@ -141,8 +138,8 @@ MovePlan toward_next_cell(const ParallelMoveView& view, const MovementJob& job, 
   if (e.spawn_manager || view.terrain == nullptr || view.occupancy == nullptr) return plan::Serial{steady};
   const DriveCoord at = coord_of(e.position);
   const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction];
-  const std::int32_t nx = wrap_add(at.x, dx * 256) / 256;
-  const std::int32_t ny = wrap_add(at.y, dy * 256) / 256;
+  const std::int32_t nx = util::wrapping::add(at.x, dx * 256) / 256;
+  const std::int32_t ny = util::wrapping::add(at.y, dy * 256) / 256;
   // Off the fixed cell array the serial arming stamps the dummy cell.
   if (nx < 0 || ny < 0 || nx > INT16_MAX || ny > INT16_MAX) return plan::Serial{steady};
   const auto index =
@@ -269,7 +266,7 @@ bool track_rest_speed_writes(const GameEntity& e, bool is_ship, bool ignore_prog
 std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, const GameEntity& e,
                                                  const TrackStepInputs& in) {
   TrackProcess process;
-  process.budget = wrap_add(in.progress.residual, in.distance);
+  process.budget = util::wrapping::add(in.progress.residual, in.distance);
   process.ground_rows = in.is_ship;
   TrackProgress progress = in.progress;
   if (process.budget >= TrackProcess::kPointCost + 1 && progress.turn_index < row_limit(in.is_ship)) {
@@ -294,7 +291,7 @@ std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, c
     }
     const dt::TrackControlRow& row = dt::kTrackControl[progress.turn_index];
     const dt::TrackPoint moved = dt::transform_track_point(paid.x, paid.y, paid.facing, row.flags);
-    const DriveCoord at{wrap_add(in.head.x, moved.x), wrap_add(in.head.y, moved.y),
+    const DriveCoord at{util::wrapping::add(in.head.x, moved.x), util::wrapping::add(in.head.y, moved.y),
                         in.is_ship ? 0 : coord_of(out.position).z};
     if (!in_cell(out.position, at.x, at.y)) return std::nullopt;
     out.position.put_location({at.x, at.y, at.z});

@@ -2,6 +2,7 @@
 
 #include "sim/rocking/arith.h"
 #include "util/lepton.h"
+#include "util/wrapping.h"
 
 namespace sim::rocking::ion_blast {
 
@@ -18,10 +19,6 @@ constexpr std::uint64_t kTwoPi = 0x401921FB54442D18ull;
 // 3.5 as a double.
 constexpr std::uint64_t kAmplitude = 0x400C000000000000ull;
 
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 }  // namespace
 
 std::int32_t projected_radius(const Point& blast, const Point& object) {
@@ -29,8 +26,8 @@ std::int32_t projected_radius(const Point& blast, const Point& object) {
   const auto o = util::lepton::project_absolute_lepton_xy(object[0], object[1]);
   const std::int32_t bz = util::native_x87::adjust_for_z_standard(blast[2]);
   const std::int32_t oz = util::native_x87::adjust_for_z_standard(object[2]);
-  const V dx = i32(wrap_sub(o[0], b[0]));
-  const V dy = i32(wrap_sub(wrap_sub(o[1], oz), wrap_sub(b[1], bz)));
+  const V dx = i32(util::wrapping::sub(o[0], b[0]));
+  const V dy = i32(util::wrapping::sub(util::wrapping::sub(o[1], oz), util::wrapping::sub(b[1], bz)));
   const V length = root(add(mul(dx, dx), mul(dy, dy)), "finite projected ion distance");
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(M::ftol_i32_low_masked(length)) + 8u);
 }

@@ -17,6 +17,7 @@
 #include "util/native_trig.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::aircraft_fire_location {
 
@@ -42,10 +43,6 @@ constexpr std::int64_t kWideComponent = std::int64_t{1} << 25;
 bool cell_less(const CellXy& a, const CellXy& b) { return a < b; }
 
 CellXy cell_xy(std::int32_t x, std::int32_t y) { return map::cell_grid::packed_cell_coord(x, y); }
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 std::int32_t planar_distance(std::int32_t dx, std::int32_t dy) {
   if (std::abs(std::int64_t{dx}) >= kWideComponent || std::abs(std::int64_t{dy}) >= kWideComponent) {
@@ -277,7 +274,8 @@ std::optional<NavTargetRef> aircraft_find_fire_location(const Simulation& world,
       if (!in_playfield(world, cell.first, cell.second)) continue;
       if (discovery && !services.player_sees_cell(world, cell.first, cell.second)) continue;
       if (!aircraft_cell_free_for_landing(world, rules, aircraft, cell.first, cell.second, true, claims)) continue;
-      ring.offer(cell, planar_distance(wrapping_sub(q[0], reference[0]), wrapping_sub(q[1], reference[1])));
+      ring.offer(cell,
+                 planar_distance(util::wrapping::sub(q[0], reference[0]), util::wrapping::sub(q[1], reference[1])));
     }
     if (!ring.best) continue;
     const std::int32_t draw = rng.next_range_i32_inclusive(0, 99);

@@ -27,6 +27,7 @@
 #include "util/native_x87/masked.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::hover_process {
 
@@ -57,13 +58,6 @@ using world_reads::frame_of;
 
 FrameAdvanceError error_at(const Simulation& world, std::string cause, std::uint64_t id) {
   return FrameAdvanceError{std::move(cause), world.session.tick, id, world.session.binary_frame};
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 std::optional<NativeCellQuery> query_of(const Simulation& world) {
@@ -103,12 +97,12 @@ bool in_cell(const GameEntity& e, const DriveCoord& at) {
 
 std::uint16_t facing_toward(const DriveCoord& from, const DriveCoord& to) {
   return static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
-      wrapping_sub(to.x, from.x), wrapping_sub(to.y, from.y)));
+      util::wrapping::sub(to.x, from.x), util::wrapping::sub(to.y, from.y)));
 }
 
 std::int32_t length_between(const DriveCoord& from, const DriveCoord& to) {
-  return util::native_x87::sqrt_approx_length(
-      std::array<std::int32_t, 3>{wrapping_sub(to.x, from.x), wrapping_sub(to.y, from.y), wrapping_sub(to.z, from.z)});
+  return util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
+      util::wrapping::sub(to.x, from.x), util::wrapping::sub(to.y, from.y), util::wrapping::sub(to.z, from.z)});
 }
 
 bool positive(NativeF64Bits bits) {
@@ -276,7 +270,7 @@ void hover_altitude(Simulation& world, const rules::ruleset::RuleSet& rules, con
     const auto& step = kLeptonSteps[path.directions[path.cursor]];
     const auto here = movement::ground_pose::position_world_xy(e->position);
     const auto ahead = movement::ground_pose::query_ground_height(
-        *query, {wrapping_add(here.x, step[0]), wrapping_add(here.y, step[1])});
+        *query, {util::wrapping::add(here.x, step[0]), util::wrapping::add(here.y, step[1])});
     const auto under = movement::ground_pose::query_ground_height(*query, here);
     rising = ahead && under && *ahead > *under;
   }
@@ -369,10 +363,10 @@ StepResult<std::uint8_t> hover_process_movement(Simulation& world, FrameInputs& 
   if (!ground) return std::unexpected(error_at(world, ground.error().message(), id));
   const DriveCoord here = location_of(*e);
   const std::int32_t head_z =
-      here.z < wrapping_add(*ground, kDeckHeadHeight) ? *ground : wrapping_add(*ground, kDeckRise);
+      here.z < util::wrapping::add(*ground, kDeckHeadHeight) ? *ground : util::wrapping::add(*ground, kDeckRise);
   const auto& step = kLeptonSteps[direction];
   const std::uint32_t cell_flags =
-      query->flags(query->lookup_world(wrapping_add(here.x, step[0]), wrapping_add(here.y, step[1])));
+      query->flags(query->lookup_world(util::wrapping::add(here.x, step[0]), util::wrapping::add(here.y, step[1])));
   const NativeCellIdentity next_cell = query->lookup(next_x, next_y);
   runtime_of(world, id)->head = DriveCoord{centre_xy.x, centre_xy.y, head_z};
 
@@ -496,8 +490,8 @@ StepResult<std::uint8_t> hover_move(Simulation& world, FrameInputs& inputs, std:
       DriveCoord target = head;
       const mh::PathWord first = mh::path_word(e->navigation.path_replay, 0);
       if (first.present && first.value < kLeptonSteps.size()) {
-        target.x = wrapping_add(target.x, kLeptonSteps[first.value][0]);
-        target.y = wrapping_add(target.y, kLeptonSteps[first.value][1]);
+        target.x = util::wrapping::add(target.x, kLeptonSteps[first.value][0]);
+        target.y = util::wrapping::add(target.y, kLeptonSteps[first.value][1]);
       }
       const DriveCoord here = location_of(*e);
       mh::choose_request(*h, here, head, up, frame);

@@ -18,6 +18,7 @@
 #include "sim/world/world_reads.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::jumpjet_flight {
 
@@ -43,10 +44,6 @@ GameEntity& owner_mut(Simulation& world, std::uint64_t id, const char* invariant
   GameEntity* e = world.substrate.store.get_mut(id);
   if (e == nullptr) util::invariant_failed(invariant);
   return *e;
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 }  // namespace
@@ -140,8 +137,8 @@ std::int32_t cell_top_height(const Simulation& world, const rules::ruleset::Rule
   const CellXy cell = locomotion::jumpjet_flight::cell_of_point(x, y);
   std::int32_t ground = 0;
   if (const auto query = query_of(world)) {
-    const std::int32_t cx = wrapping_add(static_cast<std::int32_t>(cell.x) * 256, 128);
-    const std::int32_t cy = wrapping_add(static_cast<std::int32_t>(cell.y) * 256, 128);
+    const std::int32_t cx = util::wrapping::add(static_cast<std::int32_t>(cell.x) * 256, 128);
+    const std::int32_t cy = util::wrapping::add(static_cast<std::int32_t>(cell.y) * 256, 128);
     ground = movement::ground_pose::query_ground_height(*query, {cx, cy}).value_or(0);
   }
   if (cell.x < 0 || cell.y < 0) return ground;
@@ -155,9 +152,10 @@ std::int32_t cell_top_height(const Simulation& world, const rules::ruleset::Rule
         art = rules.building_dimensions(*type).height_leptons;
       }
     }
-    return wrapping_add(ground, art);
+    return util::wrapping::add(ground, art);
   }
-  if (occupancy.count_on_layer(cx, cy, MovementLayer::Ground) != 0) return wrapping_add(ground, kOccupantTopHeight);
+  if (occupancy.count_on_layer(cx, cy, MovementLayer::Ground) != 0)
+    return util::wrapping::add(ground, kOccupantTopHeight);
   return ground;
 }
 

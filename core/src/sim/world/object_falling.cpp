@@ -8,6 +8,7 @@
 #include "sim/world/world_reads.h"
 #include "util/ascii.h"
 #include "util/error.h"
+#include "util/wrapping.h"
 
 namespace sim::world::object_falling {
 namespace {
@@ -17,14 +18,6 @@ using movement::parachute_descent::ParachuteType;
 using util::native_x87::X87Chop53;
 
 constexpr std::string_view kC4Warhead = "C4Warhead";
-
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 // The warhead C4Warhead names, interned upper-cased; none when the rules
 // name none or name a warhead they do not hold.
@@ -88,7 +81,7 @@ void WorldFallHost::set_on_ground(std::uint64_t object) {
   GameEntity* found = world_.substrate.store.get_mut(object);
   if (found == nullptr) return;
   const std::int32_t above = jumpjet_flight::height_above_ground(world_, *found);
-  found->position.exact_z_leptons = wrap_sub(world_height(*found), above);
+  found->position.exact_z_leptons = util::wrapping::sub(world_height(*found), above);
 }
 
 std::int32_t world_height(const GameEntity& object) {
@@ -180,11 +173,13 @@ StepResult<bool> falling_damage(Simulation& world, FrameInputs& inputs, std::uin
   auto xy = movement::ground_pose::position_world_xy(object->position);
   if (object->category == entity_store::EntityCategory::Structure) {
     const auto [width, height] = services.foundation(world, id);
-    xy.x = wrap_add(xy.x, static_cast<std::int32_t>(static_cast<std::uint32_t>(wrap_sub(width, 1)) * 128u));
-    xy.y = wrap_add(xy.y, static_cast<std::int32_t>(static_cast<std::uint32_t>(wrap_sub(height, 1)) * 128u));
+    xy.x = util::wrapping::add(
+        xy.x, static_cast<std::int32_t>(static_cast<std::uint32_t>(util::wrapping::sub(width, 1)) * 128u));
+    xy.y = util::wrapping::add(
+        xy.y, static_cast<std::int32_t>(static_cast<std::uint32_t>(util::wrapping::sub(height, 1)) * 128u));
   }
   const std::int32_t own = world_height(*object);
-  const std::int32_t ground = wrap_sub(own, jumpjet_flight::height_above_ground(world, *object));
+  const std::int32_t ground = util::wrapping::sub(own, jumpjet_flight::height_above_ground(world, *object));
 
   bool hit = false;
   if (rules.impact_weapon) {

@@ -13,6 +13,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/track_head.h"
+#include "sim/movement/foot_coordinate.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/track_host.h"
 #include "sim/movement/track_path.h"
@@ -20,6 +21,7 @@
 #include "sim/world/track_requests.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/wrapping.h"
 
 namespace sim::world::track_arming {
 
@@ -57,23 +59,11 @@ util::Error error(std::string_view text) { return util::Error(std::string(text))
 
 using world_reads::frame_of;
 
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-DriveCoord coordinate_of(const GameEntity& entity) {
-  const auto at = movement::ground_pose::position_world_coord(entity.position);
-  return {at.x, at.y, at.z};
-}
-
 // The neighbouring cell centre's offset in direction d (0 to 7).
 DriveCoord step(const DriveCoord& from, std::uint8_t direction) {
   const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction & 7];
-  return {wrapping_add(from.x, dx * util::lepton::kLeptonsPerCell),
-          wrapping_add(from.y, dy * util::lepton::kLeptonsPerCell), from.z};
+  return {util::wrapping::add(from.x, dx * util::lepton::kLeptonsPerCell),
+          util::wrapping::add(from.y, dy * util::lepton::kLeptonsPerCell), from.z};
 }
 
 TrackCell cell_of(const DriveCoord& at) {
@@ -342,10 +332,11 @@ util::Result<std::optional<std::uint8_t>> next_direction(Arming& arm, std::uint8
     usable(path.directions[path.cursor + 1]);
     return next;
   }
-  const DriveCoord at = coordinate_of(*e);
+  const DriveCoord at = movement::foot_coordinate::current_coordinate(*e);
   const DriveCoord destination = locomotion::track_fresh::live_track_destination(*e);
-  const std::int32_t distance = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
-      wrapping_sub(at.z, destination.z), wrapping_sub(at.y, destination.y), wrapping_sub(at.x, destination.x)});
+  const std::int32_t distance = util::native_x87::sqrt_approx_length(
+      std::array<std::int32_t, 3>{util::wrapping::sub(at.z, destination.z), util::wrapping::sub(at.y, destination.y),
+                                  util::wrapping::sub(at.x, destination.x)});
   if (distance < kFarFromDestination) return next;
   // The accept's path request is a NoQueue search toward the live
   // destination; a mover without a snapshot ends the accept with false.
@@ -469,7 +460,7 @@ util::Result<bool> track_fresh_arm(Simulation& world, const TrackMoveContext& co
   GameEntity* e = world.substrate.store.get_mut(context.actor);
   if (e == nullptr) return std::unexpected(error("retired Drive/Ship fresh owner"));
   const auto& terrain = *world.resolved_terrain;
-  const DriveCoord at = coordinate_of(*e);
+  const DriveCoord at = movement::foot_coordinate::current_coordinate(*e);
   const DriveCoord next = step(at, direction);
   const TrackCell cell = cell_of(next);
   const NativeCellQuery query = NativeCellQuery::canonical(terrain);

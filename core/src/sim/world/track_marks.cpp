@@ -19,6 +19,7 @@
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::track_marks {
 namespace {
@@ -31,10 +32,6 @@ using occupancy::kAircraftBit;
 using occupancy::kTrackBit;
 using occupancy::RawCellOccupation;
 using occupancy::RawCellOccupationGrid;
-
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 // The stored height, else the level.
 std::int32_t height_of(const GameEntity& e) {
@@ -97,7 +94,8 @@ OccupationCoords track_occupation_coords(const Simulation& world, std::uint64_t 
   if (p.cursor >= jump) return coords;
   const dt::TrackPoint& point = dt::raw_track_points(row.track)[jump];
   const dt::TrackPoint moved = dt::transform_track_point(point.x, point.y, point.facing, row.flags);
-  coords.jump = DriveCoord{wrap_add(head_to.x, moved.x), wrap_add(head_to.y, moved.y), state->position.z};
+  coords.jump =
+      DriveCoord{util::wrapping::add(head_to.x, moved.x), util::wrapping::add(head_to.y, moved.y), state->position.z};
   return coords;
 }
 

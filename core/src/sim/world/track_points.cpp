@@ -22,6 +22,7 @@
 #include "sim/world/simulation.h"
 #include "util/direction.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::track_points {
 namespace {
@@ -43,9 +44,6 @@ constexpr std::int32_t kMissionMove = 2;
 // Where a partial step of this much budget or more hops to the point.
 constexpr std::int32_t kHopResidual = 4;
 
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 std::int32_t cell_of(std::int32_t leptons) { return leptons / 256; }
 
 using track_marks::track_state;
@@ -227,7 +225,8 @@ StepResult<ChainEnd> try_chain(Simulation& world, TrackPointsServices& services,
   auto& store = world.substrate.store;
   const DriveCoord head = th::head(store, mover.id, mover.ship);
   const auto offset = components::FootPathQueue::kDirectionOffsets[next_direction];
-  const DriveCoord next{wrap_add(head.x, offset.first * 256), wrap_add(head.y, offset.second * 256), head.z};
+  const DriveCoord next{util::wrapping::add(head.x, offset.first * 256),
+                        util::wrapping::add(head.y, offset.second * 256), head.z};
   const std::uint64_t fraction = store.get(mover.id)->foot_speed.native_applied_fraction();
   const std::int32_t cx = cell_of(next.x);
   const std::int32_t cy = cell_of(next.y);
@@ -281,7 +280,8 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
   const track_marks::MarkPlace place = mark_place(world, services, onyx);
 
   TrackProcess process;
-  process.budget = mover.residual_only ? start->progress.residual : wrap_add(start->progress.residual, budget);
+  process.budget =
+      mover.residual_only ? start->progress.residual : util::wrapping::add(start->progress.residual, budget);
   process.ground_rows = mover.ship;
   const TrackProgress& p0 = start->progress;
   if (process.budget >= TrackProcess::kPointCost + 1 && p0.turn_index < row_limit(mover.ship)) {
@@ -332,11 +332,11 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
         progress.cursor > 0 && progress.cursor <= points.size()) {
       const dt::TrackPoint& previous = points[progress.cursor - 1];
       const dt::TrackPoint moved = dt::transform_track_point(previous.x, previous.y, 0, row.flags);
-      old_at = {wrap_add(now->head.x, moved.x), wrap_add(now->head.y, moved.y), 0};
+      old_at = {util::wrapping::add(now->head.x, moved.x), util::wrapping::add(now->head.y, moved.y), 0};
     }
     // Raw offsets are signed 16-bit values already; the transform keeps them so.
     const dt::TrackPoint moved = dt::transform_track_point(paid.x, paid.y, paid.facing, row.flags);
-    const DriveCoord at{wrap_add(now->head.x, moved.x), wrap_add(now->head.y, moved.y),
+    const DriveCoord at{util::wrapping::add(now->head.x, moved.x), util::wrapping::add(now->head.y, moved.y),
                         mover.ship ? 0 : now->position.z};
     track_place(world, services, mover.id, at, cell_of(old_at.x), cell_of(old_at.y), false,
                 mover.ship ? kShipPoint : kDrivePoint, inputs);

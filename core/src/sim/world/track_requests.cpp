@@ -16,6 +16,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/locomotion/track_head.h"
+#include "sim/movement/foot_coordinate.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/locomotor_owner.h"
 #include "sim/movement/motion_query.h"
@@ -24,6 +25,7 @@
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::track_requests {
 
@@ -52,15 +54,6 @@ constexpr std::uint8_t kAnswerOccupied = 6;
 util::Error error(std::string_view text) { return util::Error(std::string(text)); }
 
 using world_reads::frame_of;
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
-DriveCoord coordinate_of(const GameEntity& entity) {
-  const auto at = movement::ground_pose::position_world_coord(entity.position);
-  return {at.x, at.y, at.z};
-}
 
 std::int32_t distance(const DriveCoord& a, const DriveCoord& b) {
   return util::native_x87::distance_3d_leptons({a.x, a.y, a.z}, {b.x, b.y, b.z});
@@ -105,9 +98,10 @@ std::optional<std::int32_t> trim_reach(const entity_store::EntityStore& store, c
   if (target == nullptr || (target->category != EntityCategory::Unit && target->category != EntityCategory::Infantry)) {
     return std::nullopt;
   }
-  const DriveCoord at = coordinate_of(actor);
-  const std::int32_t length = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
-      wrapping_sub(at.x, coordinate.x), wrapping_sub(at.y, coordinate.y), wrapping_sub(at.z, coordinate.z)});
+  const DriveCoord at = movement::foot_coordinate::current_coordinate(actor);
+  const std::int32_t length = util::native_x87::sqrt_approx_length(
+      std::array<std::int32_t, 3>{util::wrapping::sub(at.x, coordinate.x), util::wrapping::sub(at.y, coordinate.y),
+                                  util::wrapping::sub(at.z, coordinate.z)});
   return util::lepton::lepton_to_cell(length);
 }
 
@@ -128,7 +122,7 @@ util::Result<std::uint8_t> ask_ahead_or_retry(Simulation& world, FrameInputs& in
   const GameEntity* e = world.substrate.store.get(actor);
   if (e == nullptr) return kActorGone;
   const std::uint8_t octant = movement::track_path::facing_octant(*e, frame_of(world));
-  const DriveCoord at = coordinate_of(*e);
+  const DriveCoord at = movement::foot_coordinate::current_coordinate(*e);
   const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[octant & 7];
   const TrackCell ahead{static_cast<std::int16_t>(util::lepton::lepton_to_cell_packed(at.x) + dx),
                         static_cast<std::int16_t>(util::lepton::lepton_to_cell_packed(at.y) + dy)};
@@ -311,7 +305,8 @@ util::Result<std::uint8_t> continue_track_path_request(Simulation& world, FrameI
   if (e == nullptr) return kActorGone;
   const std::int32_t mission = e->mission.current_or_queued();
   const bool enter = is_mission(mission, MissionType::Enter);
-  if (enter || mission == -1 || distance(coordinate_of(*e), *goal) >= inputs.rules.general.close_enough) {
+  if (enter || mission == -1 ||
+      distance(movement::foot_coordinate::current_coordinate(*e), *goal) >= inputs.rules.general.close_enough) {
     return ask_ahead_or_retry(world, inputs, actor, services, null_destination);
   }
   if (!is_mission(mission, MissionType::Move) && !is_mission(mission, MissionType::AreaGuard)) {
@@ -354,8 +349,8 @@ util::Result<bool> answer_track_ally_cell(Simulation& world, FrameInputs& inputs
   const auto ground = movement::ground_pose::query_ground_height(
       query, {std::int32_t{cell.x} * 256 + 128, std::int32_t{cell.y} * 256 + 128});
   if (!ground) return std::unexpected(util::Error(ground.error().message()));
-  const DriveCoord at = coordinate_of(*e);
-  const bool upper = wrapping_sub(at.z, *ground) > kUpperLayerDrop;
+  const DriveCoord at = movement::foot_coordinate::current_coordinate(*e);
+  const bool upper = util::wrapping::sub(at.z, *ground) > kUpperLayerDrop;
   const auto layer = upper ? movement::locomotor::MovementLayer::Bridge : movement::locomotor::MovementLayer::Ground;
 
   track_arming::WorldTrackFreshHost host(world, inputs, services, actor);
@@ -425,7 +420,7 @@ void track_do_turn(std::int32_t frame, substrate::ObjectSubstrate& substrate, st
     if (*body.start_frame == movement::facing_class::kStoppedStart) {
       left = body.duration_frames;
     } else {
-      const std::int32_t elapsed = wrapping_sub(frame, static_cast<std::int32_t>(*body.start_frame));
+      const std::int32_t elapsed = util::wrapping::sub(frame, static_cast<std::int32_t>(*body.start_frame));
       left = std::max(0, static_cast<std::int32_t>(body.duration_frames) - elapsed);
     }
   }
@@ -449,7 +444,7 @@ std::optional<TrackState> track_state(const substrate::ObjectSubstrate& substrat
   const auto progress = e->locomotor->track_progress(ship);
   if (!progress) return std::nullopt;
   return TrackState{*progress, e->locomotor->track_destination(ship).value_or(std::nullopt).value_or(DriveCoord{}),
-                    coordinate_of(*e)};
+                    movement::foot_coordinate::current_coordinate(*e)};
 }
 
 bool trim_path_for_object_navcom(substrate::ObjectSubstrate& substrate, std::uint64_t actor,
