@@ -311,6 +311,8 @@ struct Walk {
   std::map<std::string, int> plans;
   std::vector<std::string> differences;
   bool arrived = false;
+  // The most directions a route plan left on the walker's path.
+  std::size_t longest_route = 0;
 };
 
 // Walks the walker (and a second one, when given) to its cell: every frame
@@ -323,6 +325,9 @@ struct Course {
   std::uint32_t held_until = 0;
   bool no_route_peek = false;
   std::pair<int, int> offsets = {128, 128};
+  // The walker's ready routes are lengthened to 30 directions by steps east
+  // and back west.
+  bool long_routes = false;
   std::optional<Cell> other_from = std::nullopt;
   std::optional<Cell> other_to = std::nullopt;
 };
@@ -347,15 +352,23 @@ Walk walk(const Course& course, Cell from, Cell to, int frame_limit) {
   Walk out;
   for (int frame = 0; frame < frame_limit; ++frame) {
     road.begin_frame();
+    if (course.long_routes && road.world.path_batch && road.world.path_batch->ready.contains(kWalker)) {
+      auto* route = std::get_if<sim::movement::path_batch::Route>(&road.world.path_batch->ready.at(kWalker).answer);
+      while (route != nullptr && route->size() < 30) route->push_back(route->size() % 2 == 0 ? 2 : 6);
+    }
     pass.world = road.world.clone();
-    const std::vector<std::string> before = state_of(road.world);
     for (const std::uint64_t id : ids) road.serial_step(id);
     const std::vector<pp::MovePlan> plans = pass.pass_step(ids, course.no_route_peek);
     if (::testing::Test::HasFatalFailure()) return out;
     std::string kinds;
-    for (const pp::MovePlan& plan : plans) {
-      kinds += plan_name(plan) + "; ";
-      ++out.plans[plan_name(plan)];
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      const std::string name = plan_name(plans[i]);
+      kinds += name + "; ";
+      ++out.plans[name];
+      if (name.find("route") != std::string::npos) {
+        const auto& path = pass.world.substrate.store.get(ids[i])->navigation.path_replay;
+        out.longest_route = std::max(out.longest_route, path.directions.size());
+      }
     }
     const auto a = state_of(road.world);
     const auto b = state_of(pass.world);
@@ -392,6 +405,8 @@ TEST(WalkPlanRoad, EveryAppliedPlanGivesTheWorldOfTheSerialRoad) {
       // route in the pass.
       {{.name = "batched, off the centre", .batched = true, .offsets = {200, 60}},
        {"WalkDeferPath", "WalkFreshHead route"}},
+      {{.name = "batched, long routes", .batched = true, .offsets = {200, 60}, .long_routes = true},
+       {"WalkFreshHead route"}},
       {{.name = "held, searched at once", .held = around, .held_from = 0, .held_until = 150}, {"WalkBlocked"}},
       // The route's first cell is held: the wait restarts its timer and asks
       // again; later waits take the next batched routes.
@@ -413,6 +428,10 @@ TEST(WalkPlanRoad, EveryAppliedPlanGivesTheWorldOfTheSerialRoad) {
   for (const Case& c : cases) {
     const Walk run = walk(c.course, {2, 3}, {9, 3}, 900);
     EXPECT_TRUE(run.arrived) << c.course.name;
+    // A route of 30 directions keeps its first 24.
+    if (c.course.long_routes) {
+      EXPECT_EQ(run.longest_route, 24u) << c.course.name;
+    }
     for (const std::string& difference : run.differences) ADD_FAILURE() << difference;
     for (const std::string& kind : c.kinds) EXPECT_TRUE(run.plans.contains(kind)) << c.course.name << ": " << kind;
     for (const std::string& kind : c.never) EXPECT_FALSE(run.plans.contains(kind)) << c.course.name << ": " << kind;
