@@ -1,11 +1,13 @@
 // The movement pass's compute and apply stages over 500 movers on a
 // generated 200 × 200 map: every second one an infantry walker, half of
-// them crossing into the next cell, a quarter stepping inside their cell and
-// a quarter admitted into the next cell from their path, the others Drive
-// movers, half of them driving a straight track inside their cell and half
-// parked; a third due a slope sample, a third frozen. Reports the
-// allocations of one pass, which do not grow with the number of movers, and
-// the movers left for the serial step.
+// them crossing into the next cell, a quarter admitted into the next cell
+// from their path, an eighth stepping inside their cell, a sixteenth
+// waiting for a held cell with their movement timer run out and a sixteenth
+// taking a ready batched route; the others Drive movers, half of them
+// driving a straight track inside their cell and half parked; a third due a
+// slope sample, a third frozen. Reports the allocations of one pass, which
+// do not grow with the number of movers, and the movers left for the serial
+// step.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,9 +18,12 @@
 #include "allocation_count.h"
 
 #include "map/resolved_terrain/grid.h"
+#include "sim/movement/foot_path.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/movement/path_batch.h"
 #include "sim/movement/track_speed.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/pathfinding/core.h"
 
 namespace {
 
@@ -55,11 +60,18 @@ struct ClearCrossings final : pp::WalkCrossHost {
   bool discovery_is_noop(const GameEntity&, std::uint16_t, std::uint16_t) const override { return true; }
 };
 
-// Every cell may be entered at once, and holds no crate.
+bool walks(std::uint64_t id) { return id % 2 == 0; }
+// A sixteenth of the movers wait for their next cell.
+bool held(std::uint64_t id) { return id % 16 == 6; }
+// And a sixteenth have a batched route ready.
+bool routed(std::uint64_t id) { return id % 16 == 14; }
+
+// Every cell may be entered at once, except by the waiting walkers, and
+// holds no crate.
 struct OpenEntry final : pp::WalkEntryHost {
-  std::optional<std::uint8_t> foot_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity,
+  std::optional<std::uint8_t> foot_entry_code(const GameEntity& walker, map::cell_grid::NativeCellIdentity,
                                               std::uint8_t) const override {
-    return 0;
+    return held(walker.stable_id) ? 2 : 0;
   }
   bool crate_pickup_due(const GameEntity&, std::uint16_t, std::uint16_t) const override { return false; }
 };
@@ -77,15 +89,54 @@ struct FixedTrackSpeed final : sim::movement::track_speed::TrackSpeedHost {
   }
 };
 
-bool walks(std::uint64_t id) { return id % 2 == 0; }
+// Searches are never due for a walker's own cell, and every key matches.
+struct SameKeys final : sim::movement::path_batch::PathBatchHost {
+  bool heads_for_own_cell(std::uint64_t, std::uint8_t) const override { return false; }
+  std::optional<sim::movement::path_batch::FootSearchKey> foot_search_key(std::uint64_t) const override {
+    return sim::movement::path_batch::FootSearchKey{};
+  }
+  std::optional<sim::movement::path_batch::BatchedSearch> batched_search(
+      std::uint64_t, const sim::movement::path_batch::WaitingRequest&, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  void start_blocked_timer(std::uint64_t) override {}
+};
+
+// Every goal may be entered and needs no redirect.
+struct OpenGoals final : sim::movement::foot_path::FootPathHost {
+  using Cell = sim::movement::foot_path::Cell;
+  std::optional<sim::movement::foot_path::FootRequester> requester(std::uint64_t) const override {
+    sim::movement::foot_path::FootRequester requester;
+    requester.type_zone = rules::locomotor_type::MovementZone::Invalid;
+    return requester;
+  }
+  sim::movement::foot_path::RedirectThresholds thresholds() const override { return {}; }
+  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, rules::locomotor_type::MovementZone,
+                                                             bool) const override {
+    return true;
+  }
+  bool has_map_cells() const override { return true; }
+  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell) const override { return 0; }
+  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(
+      std::uint64_t, Cell, rules::locomotor_type::MovementZone) const override {
+    return std::optional<Cell>{};
+  }
+  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
+    return 0;
+  }
+  std::uint32_t raw_cell_flags(Cell) const override { return 0; }
+  bool ground_building_at(Cell) const override { return false; }
+};
+
 // Half of the Drive movers drive north on the straight track of row 0,
 // from its first point, toward the centre of the cell north of theirs.
 bool drives(std::uint64_t id) { return id % 4 == 1; }
 // Half of the walkers start 4 leptons short of their cell's east edge.
 bool crosses(std::uint64_t id) { return id % 4 == 0; }
 // A quarter have no head yet and walk their path east, from the north-east
-// quarter of their cell.
+// quarter of their cell; so do the waiting and routed walkers.
 bool admitted(std::uint64_t id) { return id % 8 == 2; }
+bool headless(std::uint64_t id) { return admitted(id) || held(id) || routed(id); }
 
 map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
   std::vector<map::resolved_terrain::terrain_cell::ResolvedTerrainCell> cells(std::size_t{kSide} * kSide);
@@ -103,6 +154,7 @@ map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
 void BM_MovementPass(benchmark::State& state) {
   const auto movers = static_cast<std::uint64_t>(state.range(0));
   const auto grid = generated_map();
+  const auto cells = sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(grid, nullptr);
   sim::entity_store::EntityStore store;
   std::uint64_t seed = 0x243F6A8885A308D3ull;
   for (std::uint64_t id = 1; id <= movers; ++id) {
@@ -114,9 +166,9 @@ void BM_MovementPass(benchmark::State& state) {
     const auto y = static_cast<std::int32_t>((seed >> 45) % (kSide - 1)) + 1;
     if (drives(id)) {
       e.position.put_location({x * 256 + 128, (y - 1) * 256 + 128 + 245, 0});
-    } else if (admitted(id)) {
+    } else if (headless(id)) {
       e.position.put_location({x * 256 + 200, y * 256 + 60, 0});
-      e.navigation.path_replay.directions = {2, 255};
+      e.navigation.path_replay.directions = {static_cast<std::uint8_t>(routed(id) ? 255 : 2), 255};
     } else {
       e.position.put_location({x * 256 + (crosses(id) ? 252 : 40), y * 256 + 128, 0});
     }
@@ -124,7 +176,7 @@ void BM_MovementPass(benchmark::State& state) {
     locomotor.kind = walks(id) ? LocomotorKind::Walk : LocomotorKind::Drive;
     locomotor.runtime_payload = sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(locomotor.kind, 0);
     if (auto* walk = locomotor.runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()) {
-      if (admitted(id)) {
+      if (headless(id)) {
         walk->destination = sim::components::DriveCoord{(x + 5) * 256, y * 256, 0};
       } else {
         walk->head = crosses(id) ? sim::components::DriveCoord{(x + 1) * 256 + 128, y * 256 + 128, 0}
@@ -174,6 +226,9 @@ void BM_MovementPass(benchmark::State& state) {
   const ClearCrossings crossings;
   const OpenEntry entry;
   sim::occupancy::RawCellOccupationGrid raw;
+  sim::movement::path_batch::PathBatch batch;
+  const SameKeys keys;
+  const OpenGoals goals;
   std::uint64_t slope_samples = 0;
   std::uint64_t allocations = 0;
   std::size_t serial = 0;
@@ -186,8 +241,21 @@ void BM_MovementPass(benchmark::State& state) {
     for (std::uint64_t id = 2; id <= movers; id += 2) {
       GameEntity& e = *store.get_mut(id);
       e.position = starts[id - 1];
-      if (admitted(id))
+      if (headless(id))
         e.locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>()->head.reset();
+      if (held(id) || routed(id)) e.navigation.path_runtime = {};
+      if (routed(id)) {
+        // Reset in place, so the installed route reuses the path's storage.
+        e.navigation.path_replay.directions.assign(1, 255);
+        e.navigation.path_replay.cursor = 0;
+        e.navigation.path_replay.reference_cell.reset();
+      }
+    }
+    batch = {};
+    batch.pending.reserve(movers);
+    for (std::uint64_t id = 14; id <= movers; id += 16) {
+      batch.ready[id] = sim::movement::path_batch::ReadySlot{.key = sim::movement::path_batch::FootSearchKey{},
+                                                             .answer = sim::movement::path_batch::Route{2}};
     }
     list_walkers();
     raw = sim::occupancy::RawCellOccupationGrid{};
@@ -207,10 +275,18 @@ void BM_MovementPass(benchmark::State& state) {
     view.raw = &raw;
     view.entry = &entry;
     view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
+    view.path_grid = &cells;
+    view.path_batch = &batch;
+    view.path_host = &keys;
+    view.foot_paths = &goals;
+    view.blockage_path_delay = 60;
+    view.path_delay = 15;
     const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
     pp::MoveWorld world{store, slope_samples, frame, &occupancy};
     world.raw = &raw;
     world.terrain = &grid;
+    world.path_grid = &cells;
+    world.path_batch = &batch;
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
     benchmark::DoNotOptimize(result.serial.data());
     serial = result.serial.size();

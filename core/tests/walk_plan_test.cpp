@@ -606,11 +606,11 @@ struct AdmitWorld {
     walk_fake::insert(store, std::move(e));
   }
   // The serial walker: its movement tick, then a code-0 admission as the
-  // object pass answers it.
+  // walk road answers it, and the step toward the admitted head.
   void serial_turn(std::uint64_t id) {
     const tick::SpeedInputs inputs{speeds, kOne};
     const tick::StepContext context{&terrain, &cells, false};
-    const auto outcome = tick::begin_movement(store, id, static_cast<std::int32_t>(kFrame), context, inputs);
+    auto outcome = tick::begin_movement(store, id, static_cast<std::int32_t>(kFrame), context, inputs);
     if (!outcome.deferred_plan) return;
     const GameEntity& e = *store.get(id);
     const auto& path = e.navigation.path_replay;
@@ -625,6 +625,9 @@ struct AdmitWorld {
     GameEntity& w = *store.get_mut(id);
     if (*found) {
       sim::locomotion::walk_head::finish_fresh_head(w, static_cast<std::int32_t>(kFrame));
+      const tick::WalkPlan plan = outcome.deferred_plan->plan;
+      outcome.deferred_plan.reset();
+      tick::advance_ordinary_mover(store, id, context, static_cast<std::int32_t>(kFrame), inputs, outcome, plan);
     } else {
       w.foot_speed.set_speed_fraction(0);
       w.locomotor->runtime_payload.get_if<WalkRuntime>()->head.reset();

@@ -65,11 +65,17 @@ PureWalkStep advance_pure(const game_entity::GameEntity& walker, const StepInput
     }
   }
   if (!head) util::invariant_failed("paid Walk requires its admitted head");
+  return advance_pure_toward(walker, *head, inputs, frame, terrain, path_grid);
+}
 
+PureWalkStep advance_pure_toward(const game_entity::GameEntity& walker, const components::DriveCoord& head,
+                                 const StepInputs& inputs, std::int32_t frame,
+                                 const movement::ground_pose::ResolvedTerrainGrid* terrain,
+                                 const movement::ground_pose::PathGrid* path_grid) {
   const std::int32_t step = step_length(inputs);
   const auto here = movement::ground_pose::position_world_xy(walker.position);
   const auto f = static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
-      util::native_x87::detail::wrap_sub(head->x, here.x), util::native_x87::detail::wrap_sub(head->y, here.y)));
+      util::native_x87::detail::wrap_sub(head.x, here.x), util::native_x87::detail::wrap_sub(head.y, here.y)));
   const std::uint16_t c = game_entity::facing_at(walker.body_facing, frame);
   const auto next = util::native_trig::facing_step_world_xy({here.x, here.y}, f, step);
 

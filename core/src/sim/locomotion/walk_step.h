@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sim/components.h"
 #include "sim/movement/facing_class.h"
 #include "sim/movement/ground_pose.h"
 #include "util/native_x87.h"
@@ -49,6 +50,11 @@ struct StepInputs {
 PureWalkStep advance_pure(const game_entity::GameEntity& walker, const StepInputs& inputs, std::int32_t frame,
                           const movement::ground_pose::ResolvedTerrainGrid* terrain,
                           const movement::ground_pose::PathGrid* path_grid);
+// The same step toward the given head in place of the walker's own.
+PureWalkStep advance_pure_toward(const game_entity::GameEntity& walker, const components::DriveCoord& head,
+                                 const StepInputs& inputs, std::int32_t frame,
+                                 const movement::ground_pose::ResolvedTerrainGrid* terrain,
+                                 const movement::ground_pose::PathGrid* path_grid);
 
 // The length of one frame's step before it turns toward the head.
 std::int32_t step_length(const StepInputs& inputs);

@@ -144,6 +144,9 @@ struct ParallelMoveView {
   // The rules' blockage path delay; without it no walker waits for a
   // blocked cell purely.
   std::optional<std::int32_t> blockage_path_delay = std::nullopt;
+  // The rules' path delay in frames; without it no walker takes a batched
+  // route while it waits.
+  std::optional<std::int32_t> path_delay = std::nullopt;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -230,7 +233,8 @@ struct WalkCrossCell {
   friend bool operator==(const WalkCrossCell&, const WalkCrossCell&) = default;
 };
 // An infantry admitted into a sub-cell spot of its next cell: its mark
-// moves from its current point to the head, which it starts toward.
+// moves from its current point to the head, and it takes its first step
+// toward the head.
 struct WalkFreshHead {
   components::DriveCoord current;
   components::DriveCoord head;
@@ -245,6 +249,9 @@ struct WalkFreshHead {
   std::uint8_t mask = 0;
   bool bridge_transition = false;
   bool from_route = false;
+  // The step the walker takes toward the head in the same frame.
+  ground_pose::Position step_position;
+  facing_class::FacingClass step_facing;
   MoverSlot at;
   friend bool operator==(const WalkFreshHead&, const WalkFreshHead&) = default;
 };

@@ -137,9 +137,10 @@ std::optional<Route> claim_and_take_ready_batched_route(PathBatch* batch, std::u
   slot->second.claimed = true;
   if (!slot->second.key) return std::nullopt;
   slot->second.key.reset();
-  const auto* route = std::get_if<Route>(&slot->second.answer);
+  auto* route = std::get_if<Route>(&slot->second.answer);
   if (route == nullptr) return std::nullopt;
-  return *route;
+  // A taken slot's answer is never read again.
+  return std::move(*route);
 }
 
 std::uint8_t batched_code2_urgency(const PathBatch* batch, std::uint64_t id, std::uint8_t fallback) {

@@ -1,5 +1,6 @@
 #include "sim/movement/walk_plan.h"
 
+#include <algorithm>
 #include <array>
 
 #include "map/bridge_facts.h"
@@ -35,6 +36,11 @@ namespace plan = parallel_pass::plan;
 constexpr std::int32_t kWalkReach = 17;
 // The speed fraction of a stepping walker, in 65536ths.
 constexpr std::int32_t kFullSpeed = 65536;
+// How a wait takes its batched route: restarting the movement timer,
+// keeping the timers the plan carries, or not at all.
+constexpr std::uint8_t kRouteRestart = 0;
+constexpr std::uint8_t kRouteKeepTimers = 1;
+constexpr std::uint8_t kRouteNone = 2;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
@@ -102,30 +108,126 @@ MovePlan cross_cell(const ParallelMoveView& view, const MovementJob& job, const 
   return cross;
 }
 
+// The inputs of the walker's step; none without a speed host.
+std::optional<locomotion::walk_step::StepInputs> step_inputs(const ParallelMoveView& view, const GameEntity& e) {
+  if (view.speeds == nullptr) return std::nullopt;
+  const rules::object_type::ObjectType* type = view.speeds->object_type(e);
+  locomotion::walk_step::StepInputs inputs;
+  inputs.speed = foot_speed::adjusted_speed(e, type, *view.speeds, view.rules_speed);
+  inputs.crawl = movement_tick::crawl_flag(e, type);
+  inputs.modifier = view.speeds->speed_modifier(e).value_or(foot_speed::kF64One);
+  return inputs;
+}
+
+// The lepton distance from the walker's point to a head.
+std::int32_t distance_to(const GameEntity& e, const components::DriveCoord& head) {
+  const auto here = ground_pose::position_world_xy(e.position);
+  return util::native_x87::sqrt_approx_length(std::array{wrap_sub(here.x, head.x), wrap_sub(here.y, head.y)});
+}
+
+bool webbed_now(const GameEntity& e, std::int32_t frame) {
+  // The web's end frame is compared as a plain number with the frame.
+  return e.infantry && e.infantry->webbed && std::int64_t{e.seldom->web} > std::int64_t{frame};
+}
+
+// Whether a step's point left the walker's cell; cells divide toward zero,
+// as the serial step tests its boundary.
+bool leaves_cell(const locomotion::walk_step::PureWalkStep& step) {
+  const auto reached = ground_pose::position_world_xy(step.position);
+  return reached.x / 256 != step.position.rx || reached.y / 256 != step.position.ry;
+}
+
 MovePlan resting(const MovementJob& job, const GameEntity& e) {
   return plan::WalkIdle{e.is_active() && movement_tick::idle_finish_changes(e), slot_of(job)};
 }
 
 // The move code of a cell the walker must wait for.
 constexpr std::uint8_t kWaitCode = 2;
+// The urgencies of a code-2 ladder request: its blocked timer has run out,
+// or not yet.
+constexpr std::uint8_t kUrgent = 2;
+constexpr std::uint8_t kNotUrgent = 1;
 
-// A walker that waits for its next cell while its movement timer runs: the
-// blocked mark and timer. A wait that is due a path request, that came
-// from a batched route or that would cross onto or off a deck runs
-// serially.
+// A ready batched route that the walker's serial search would take as it
+// stands: no redirect of its goal, no mark or follower the search would
+// touch. The route's first direction, or none.
+std::optional<std::int32_t> peek_unredirected_batched_route(const ParallelMoveView& view, const GameEntity& e,
+                                                            const components::DriveCoord& destination) {
+  if (view.no_route_peek || view.path_grid == nullptr || view.path_host == nullptr || view.foot_paths == nullptr) {
+    return std::nullopt;
+  }
+  if (!e.lifecycle.cell_marked || e.lifecycle.in_limbo) return std::nullopt;
+  if (e.seldom->tether.partner || e.seldom->is_unit_follower || e.seldom->unit_follower) return std::nullopt;
+  if (view.crossing == nullptr || !view.crossing->on_ground_layer(e)) return std::nullopt;
+  // A unit's search lifts and puts back its raw marks; whether that writes
+  // nothing is left to the serial walker.
+  if (e.category == EntityCategory::Unit && view.store.foot_occupation_enabled(e.stable_id)) return std::nullopt;
+  if (view.terrain == nullptr || !fixed_cell(*view.terrain, e.position.rx, e.position.ry)) return std::nullopt;
+  const auto x = static_cast<std::uint16_t>(e.position.rx);
+  const auto y = static_cast<std::uint16_t>(e.position.ry);
+  if (!view.crossing->cell_recalc_clean(x, y) || !view.crossing->discovery_is_noop(e, x, y)) return std::nullopt;
+  if (!movement_tick::snapshot_mover(view.store, e.stable_id, false)) return std::nullopt;
+  const path_batch::ReadyRoute ready =
+      path_batch::peek_ready_batched_route(view.path_batch, *view.path_host, e.stable_id, false);
+  if (ready.kind == path_batch::kNoRequest || ready.route.empty()) return std::nullopt;
+  const foot_path::Goal goal{destination.x, destination.y, destination.z};
+  const auto target = foot_path::find_path_target_answer(*view.foot_paths, e.stable_id, goal);
+  if (!target || !target->reachable) return std::nullopt;
+  const auto redirect = foot_path::find_path_redirect(*view.foot_paths, e.stable_id, goal, target->entry_code);
+  if (!redirect || *redirect) return std::nullopt;
+  return ready.route.front();
+}
+
+bool is_step_direction(std::optional<std::int32_t> direction) {
+  return direction && *direction >= 0 && *direction <= 7;
+}
+
+// A walker that waits for its next cell: the blocked mark and timer, and
+// once its movement timer has run out the code-2 ladder request the serial
+// delay defers, or the batched route it takes instead. A wait that came
+// from a batched route restarts the movement timer as the route's search
+// does. A wait that would cross onto or off a deck runs serially.
 MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
                        map::cell_grid::NativeCellIdentity cell, bool from_route, bool steady) {
-  if (from_route || !view.blockage_path_delay) return plan::Serial{steady};
-  const auto frame = static_cast<std::int32_t>(view.frame);
-  components::FootPathRuntime runtime = e.navigation.path_runtime;
-  if (!runtime.path_blocked) runtime.blocked_timer = timer::CdTimer::started(frame, *view.blockage_path_delay);
-  runtime.path_blocked = true;
-  if (runtime.movement_timer.time_left(frame) <= 0) return plan::Serial{steady};
+  if (!view.blockage_path_delay) return plan::Serial{steady};
   const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
   if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
+  const auto frame = static_cast<std::int32_t>(view.frame);
   plan::WalkBlocked blocked;
-  blocked.runtime = runtime;
   blocked.at = slot_of(job);
+  blocked.route_mode = from_route ? kRouteRestart : kRouteNone;
+  components::FootPathRuntime& runtime = blocked.runtime;
+  runtime = e.navigation.path_runtime;
+  if (from_route) runtime.movement_timer = timer::CdTimer::started(frame, 0);
+  if (!runtime.path_blocked) runtime.blocked_timer = timer::CdTimer::started(frame, *view.blockage_path_delay);
+  runtime.path_blocked = true;
+  if (runtime.movement_timer.time_left(frame) > 0) return blocked;
+  const std::uint8_t urgency = runtime.blocked_timer.has_run_out(frame) ? kUrgent : kNotUrgent;
+  if (from_route) {
+    // The route's slot is claimed by then, so the ladder request is due.
+    const path_batch::DeferredRequest request = path_batch::deferred_path_request_after_claim(
+        view.path_batch, view.path_host, job.id, path_batch::kCode2Ladder, urgency);
+    if (request.kind == path_batch::kNoRequest) return plan::Serial{steady};
+    blocked.request_kind = request.kind;
+    blocked.request_payload = request.payload;
+    return blocked;
+  }
+  const path_batch::DeferredRequest request =
+      path_batch::deferred_path_request(view.path_batch, view.path_host, job.id, path_batch::kCode2Ladder, urgency);
+  if (request.kind != path_batch::kNoRequest) {
+    blocked.request_kind = request.kind;
+    blocked.request_payload = request.payload;
+    return blocked;
+  }
+  // No request: the serial delay takes the ready route toward the point the
+  // walker heads for, and waits out the path delay.
+  if (!view.path_delay) return plan::Serial{steady};
+  const auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>();
+  const components::DriveCoord heading =
+      walk != nullptr && walk->destination ? *walk->destination : components::DriveCoord{};
+  if (!is_step_direction(peek_unredirected_batched_route(view, e, heading))) return plan::Serial{steady};
+  blocked.route_mode = kRouteKeepTimers;
+  runtime.movement_timer = timer::CdTimer::started(frame, *view.path_delay);
   return blocked;
 }
 
@@ -133,9 +235,9 @@ MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, con
 constexpr std::array<std::int32_t, 5> kForcingMissions = {7, 8, 9, 11, 25};
 
 // The admission of a walker into the neighbour cell in the direction: the
-// move code of the cell, then the sub-cell spot and the head there. Only an
-// infantry admitted at once (code 0) is planned; a wait (code 2) and every
-// other answer run serially.
+// move code of the cell, then the sub-cell spot and the head there. An
+// infantry admitted at once (code 0) and a wait (code 2) are planned; every
+// other answer runs serially.
 MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
                                 std::uint8_t direction, bool from_route, bool steady) {
   if (direction >= components::FootPathQueue::kDirectionOffsets.size() || view.terrain == nullptr) {
@@ -177,9 +279,19 @@ MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob&
   // to the serial walker.
   const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
   if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
+  // The serial walker steps toward its new head at once; an arrival, a web
+  // or a step into the next cell is left to it.
+  const auto frame = static_cast<std::int32_t>(view.frame);
+  if (distance_to(e, head) < kWalkReach || webbed_now(e, frame)) return plan::Serial{steady};
+  const auto inputs = step_inputs(view, e);
+  if (!inputs) return plan::Serial{steady};
+  const auto step = locomotion::walk_step::advance_pure_toward(e, head, *inputs, frame, view.terrain, view.path_grid);
+  if (leaves_cell(step)) return plan::Serial{steady};
   plan::WalkFreshHead fresh;
   fresh.current = here;
   fresh.head = head;
+  fresh.step_position = step.position;
+  fresh.step_facing = step.facing;
   const occupancy::RawCell head_cell = locomotion::walk_head::raw_cell_of(view.terrain, head.x, head.y);
   fresh.target_x = head_cell.x;
   fresh.target_y = head_cell.y;
@@ -209,8 +321,11 @@ MovePlan path_branch(const ParallelMoveView& view, const MovementJob& job, const
   if (request.kind != path_batch::kNoRequest) {
     return plan::WalkDeferPath{movement_tick::walking_doing(e), request.kind, request.payload, slot_of(job)};
   }
-  // A batched route is taken serially.
-  return plan::Serial{steady};
+  // Not deferred: a ready route is taken and its first direction admitted.
+  const auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>();
+  const auto first = peek_unredirected_batched_route(view, e, *walk->destination);
+  if (!is_step_direction(first)) return plan::Serial{steady};
+  return compute_walk_admission(view, job, e, static_cast<std::uint8_t>(*first), true, steady);
 }
 
 MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
@@ -218,28 +333,14 @@ MovePlan stepping_branch(const ParallelMoveView& view, const MovementJob& job, c
   const auto frame = static_cast<std::int32_t>(view.frame);
   if (e.category != EntityCategory::Infantry && movement_tick::body_turning(e.body_facing, frame))
     return plan::NoOp{slot_of(job)};
-  const auto here = ground_pose::position_world_xy(e.position);
-  const std::int32_t distance =
-      util::native_x87::sqrt_approx_length(std::array{wrap_sub(here.x, walk.head->x), wrap_sub(here.y, walk.head->y)});
-  if (distance < kWalkReach) return plan::Serial{steady};
-  // The web's end frame is compared as a plain number with the frame.
-  if (e.infantry && e.infantry->webbed && std::int64_t{e.seldom->web} > std::int64_t{frame}) {
-    return plan::WalkWebbed{slot_of(job)};
-  }
+  if (distance_to(e, *walk.head) < kWalkReach) return plan::Serial{steady};
+  if (webbed_now(e, frame)) return plan::WalkWebbed{slot_of(job)};
   // The serial step keeps a set scold latch while the step's own scold flag
   // is not known here, so a step with the latch set runs serially.
-  if (view.speeds == nullptr || e.navigation.path_runtime.scold_latch != 0) return plan::Serial{steady};
-  const rules::object_type::ObjectType* type = view.speeds->object_type(e);
-  locomotion::walk_step::StepInputs inputs;
-  inputs.speed = foot_speed::adjusted_speed(e, type, *view.speeds, view.rules_speed);
-  inputs.crawl = movement_tick::crawl_flag(e, type);
-  inputs.modifier = view.speeds->speed_modifier(e).value_or(foot_speed::kF64One);
-  const auto step = locomotion::walk_step::advance_pure(e, inputs, frame, view.terrain, view.path_grid);
-  // Cells divide toward zero, as the serial step tests its boundary.
-  const auto reached = ground_pose::position_world_xy(step.position);
-  if (reached.x / 256 != step.position.rx || reached.y / 256 != step.position.ry) {
-    return cross_cell(view, job, e, step, steady);
-  }
+  const auto inputs = step_inputs(view, e);
+  if (!inputs || e.navigation.path_runtime.scold_latch != 0) return plan::Serial{steady};
+  const auto step = locomotion::walk_step::advance_pure(e, *inputs, frame, view.terrain, view.path_grid);
+  if (leaves_cell(step)) return cross_cell(view, job, e, step, steady);
   return plan::WalkStep{step.position, step.facing, slot_of(job)};
 }
 
@@ -253,6 +354,39 @@ void write_step(GameEntity& e, const ground_pose::Position& position, const faci
   e.navigation.path_runtime.path_blocked = false;
   e.body_facing = facing;
   e.position = position;
+}
+
+// Takes the walker's ready batched route as its serial search installs it:
+// the search lifts the walker's marks and puts them back, which lists it
+// last in its cell; the route's first directions replace the path from
+// its own cell. Pinned: the retries are left as they are, as the serial
+// search leaves them.
+void install_batched_route(MoveWorld& world, GameEntity& e, std::uint64_t id, bool keep_timers) {
+  const auto route = path_batch::claim_and_take_ready_batched_route(world.path_batch, id);
+  if (!route) return;
+  if (world.occupancy != nullptr) {
+    const auto x = static_cast<std::uint16_t>(e.position.rx);
+    const auto y = static_cast<std::uint16_t>(e.position.ry);
+    const MovementLayer layer = layer_of(e.on_bridge.value ? 1 : 0);
+    const occupancy::CellOccupancy* cell = world.occupancy->get(x, y);
+    const bool listed = cell != nullptr && std::ranges::any_of(cell->occupants(), [&](const auto& occupant) {
+                          return occupant.entity_id == id && occupant.layer == layer;
+                        });
+    if (listed) {
+      const auto& spot = e.seldom->sub_cell;
+      world.occupancy->remove_on_layer(x, y, id, layer);
+      world.occupancy->add_with_slot(x, y, id, world.store.focused_slot(id), layer,
+                                     spot.held ? std::optional<std::uint8_t>(spot.spot) : std::nullopt, false);
+    }
+  }
+  auto& path = e.navigation.path_replay;
+  path.install_directions(*route, false);
+  const auto xy = ground_pose::position_world_xy(e.position);
+  path.reference_cell =
+      components::FootPathQueue::CellXY{static_cast<std::int16_t>(xy.x / 256), static_cast<std::int16_t>(xy.y / 256)};
+  if (!keep_timers) {
+    e.navigation.path_runtime.movement_timer = timer::CdTimer::started(static_cast<std::int32_t>(world.frame), 0);
+  }
 }
 
 }  // namespace
@@ -354,14 +488,18 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     if (walk == nullptr) return true;
     locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->current, false, world.terrain, world.path_grid);
     locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->head, true, world.terrain, world.path_grid);
+    if (fresh->from_route) install_batched_route(world, *e, job.id, false);
     if (fresh->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
     walk->head = fresh->head;
     locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
+    write_step(*e, fresh->step_position, fresh->step_facing);
     return true;
   }
   if (const auto* blocked = std::get_if<plan::WalkBlocked>(&p)) {
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, blocked->at);
     if (e == nullptr) return true;
+    if (blocked->route_mode != kRouteNone)
+      install_batched_route(world, *e, job.id, blocked->route_mode == kRouteKeepTimers);
     if (blocked->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
     if (e->locomotor && e->locomotor->kind == LocomotorKind::Walk) {
       if (auto* walk = e->locomotor->runtime_payload.get_if<WalkRuntime>()) walk->animation_moving = false;
