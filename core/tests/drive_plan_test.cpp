@@ -447,7 +447,8 @@ TEST(DrivePlan, AnIdleVehicleStopsOrRunsSerially) {
          e.navigation.path_replay.directions = {2, 255};
        },
        "TrackStop"},
-      {"a Move mission", [](GameEntity& e) { e.mission.current = 2; }, "Serial"},
+      // With nothing to drive the serial turn rests it, whatever the mission.
+      {"a Move mission", [](GameEntity& e) { e.mission.current = 2; }, "TrackStop"},
       {"a target cell of its own",
        [](GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(3, 3); }, "Serial"},
       {"no installed track state",
@@ -553,7 +554,15 @@ TEST(DrivePlan, BeforeItsNextTrackAVehicleWaitsTurnsOrRunsSerially) {
          e.navigation.path_replay.directions = {8, 255};
        },
        "Serial"},
-      {"an unreachable destination", [](Side& s, GameEntity&) { s.zones.reachable = false; }, "Serial"},
+      {"an unreachable destination",
+       [](Side& s, GameEntity& e) {
+         s.zones.reachable = false;
+         e.in_playfield.value = true;
+       },
+       "Serial"},
+      // Outside the playfield the zones are not asked.
+      {"an unreachable destination off the playfield", [](Side& s, GameEntity&) { s.zones.reachable = false; },
+       "TrackFace"},
       {"a target to reach",
        [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "Serial"},
       {"a path off the map",
