@@ -2,10 +2,11 @@
 // generated 200 × 200 map: every second one an infantry walker, half of
 // them crossing into the next cell, a quarter stepping inside their cell and
 // a quarter admitted into the next cell from their path, the others Drive
-// movers, half of them driving a straight track inside their cell and half
-// parked; a third due a slope sample, a third frozen. Reports the
-// allocations of one pass, which do not grow with the number of movers, and
-// the movers left for the serial step.
+// movers, half of them driving a straight track (half of those inside their
+// cell, half into the cell ahead) and half parked; a third due a slope
+// sample, a third frozen. Reports the allocations of one pass, which do not
+// grow with the number of movers, the movers left for the serial step and
+// the drive-track steps, with those that cross a cell.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "allocation_count.h"
 
 #include "map/resolved_terrain/grid.h"
+#include "rules/object_type.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/movement/track_speed.h"
 #include "sim/occupancy/occupancy_grid.h"
@@ -33,6 +35,17 @@ struct ThirdFrozen final : pp::MoveGateHost {
   bool zavido_frozen(const GameEntity& e) const override { return e.stable_id % 3 == 1; }
 };
 
+// The type of every Drive mover.
+const rules::object_type::ObjectType& rover() {
+  static const rules::object_type::ObjectType type = [] {
+    rules::object_type::ObjectType t;
+    t.category = rules::object_type::ObjectCategory::Vehicle;
+    t.movement.speed = 40;
+    return t;
+  }();
+  return type;
+}
+
 struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
   std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
       sim::intern::InternedId) const override {
@@ -45,7 +58,9 @@ struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
   std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity&) const override {
     return std::nullopt;
   }
-  const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return nullptr; }
+  const rules::object_type::ObjectType* object_type(const GameEntity& e) const override {
+    return e.category == map::entities::EntityCategory::Unit ? &rover() : nullptr;
+  }
 };
 
 // Crossings change no overlay and no house's discovery here.
@@ -81,6 +96,10 @@ bool walks(std::uint64_t id) { return id % 2 == 0; }
 // Half of the Drive movers drive north on the straight track of row 0,
 // from its first point, toward the centre of the cell north of theirs.
 bool drives(std::uint64_t id) { return id % 4 == 1; }
+// Half of those stand on the last point of their cell; the next point
+// enters the cell ahead.
+bool drives_across(std::uint64_t id) { return id % 8 == 5; }
+constexpr std::uint32_t kPointBeforeCrossing = 10;
 // Half of the walkers start 4 leptons short of their cell's east edge.
 bool crosses(std::uint64_t id) { return id % 4 == 0; }
 // A quarter have no head yet and walk their path east, from the north-east
@@ -113,7 +132,8 @@ void BM_MovementPass(benchmark::State& state) {
     const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
     const auto y = static_cast<std::int32_t>((seed >> 45) % (kSide - 1)) + 1;
     if (drives(id)) {
-      e.position.put_location({x * 256 + 128, (y - 1) * 256 + 128 + 245, 0});
+      const std::int32_t back = drives_across(id) ? 11 * static_cast<std::int32_t>(kPointBeforeCrossing) : 0;
+      e.position.put_location({x * 256 + 128, (y - 1) * 256 + 128 + 245 - back, 0});
     } else if (admitted(id)) {
       e.position.put_location({x * 256 + 200, y * 256 + 60, 0});
       e.navigation.path_replay.directions = {2, 255};
@@ -137,8 +157,11 @@ void BM_MovementPass(benchmark::State& state) {
     }
     if (drives(id)) {
       const sim::components::DriveCoord head{x * 256 + 128, (y - 1) * 256 + 128, 0};
-      locomotor.store_track_progress(false,
-                                     sim::locomotion::track_process::TrackProgress{.turn_index = 0, .cursor = 0});
+      const std::uint32_t cursor = drives_across(id) ? kPointBeforeCrossing + 1 : 0;
+      // Those about to cross carry the budget of a point from their last frame.
+      const std::int32_t residual = drives_across(id) ? 8 : 0;
+      locomotor.store_track_progress(false, sim::locomotion::track_process::TrackProgress{
+                                                .turn_index = 0, .cursor = cursor, .residual = residual});
       locomotor.store_track_head(false, head);
       locomotor.store_track_destination(false, head);
       locomotor.store_track_valid(false, true);
@@ -178,6 +201,7 @@ void BM_MovementPass(benchmark::State& state) {
   std::uint64_t allocations = 0;
   std::size_t serial = 0;
   std::size_t track_steps = 0;
+  std::size_t track_crossings = 0;
   std::uint32_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -191,7 +215,8 @@ void BM_MovementPass(benchmark::State& state) {
     }
     list_walkers();
     raw = sim::occupancy::RawCellOccupationGrid{};
-    // The drivers too start each pass from their track's first point.
+    // The drivers too start each pass from their track's first point, and
+    // are listed in no cell.
     for (std::uint64_t id = 1; id <= movers; id += 4) {
       GameEntity& e = *store.get_mut(id);
       e.position = starts[id - 1];
@@ -204,6 +229,7 @@ void BM_MovementPass(benchmark::State& state) {
     view.speeds = &speeds;
     view.track_speeds = &track_speeds;
     view.crossing = &crossings;
+    view.occupancy = &occupancy;
     view.raw = &raw;
     view.entry = &entry;
     view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
@@ -216,6 +242,10 @@ void BM_MovementPass(benchmark::State& state) {
     serial = result.serial.size();
     track_steps = static_cast<std::size_t>(std::ranges::count_if(
         plans, [](const pp::MovePlan& p) { return std::holds_alternative<pp::plan::TrackStep>(p); }));
+    track_crossings = static_cast<std::size_t>(std::ranges::count_if(plans, [](const pp::MovePlan& p) {
+      const auto* step = std::get_if<pp::plan::TrackStep>(&p);
+      return step != nullptr && step->crossing.code != pp::plan::TrackCrossing::kNone;
+    }));
     allocations = bench_alloc::count() - before;
     ++frame;
   }
@@ -223,6 +253,7 @@ void BM_MovementPass(benchmark::State& state) {
   state.counters["allocations_per_pass"] = static_cast<double>(allocations);
   state.counters["serial_per_pass"] = static_cast<double>(serial);
   state.counters["track_steps_per_pass"] = static_cast<double>(track_steps);
+  state.counters["track_crossings_per_pass"] = static_cast<double>(track_crossings);
 }
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
