@@ -4,10 +4,11 @@
 // from their path, an eighth stepping inside their cell, a sixteenth
 // waiting for a held cell with their movement timer run out and a sixteenth
 // taking a ready batched route; the others Drive movers, half of them
-// driving a straight track inside their cell and half parked; a third due a
-// slope sample, a third frozen. Reports the allocations of one pass, which
-// do not grow with the number of movers, and the movers left for the serial
-// step.
+// driving a straight track (half of those inside their cell, half into the
+// cell ahead) and half parked; a third due a slope sample, a third frozen.
+// Reports the allocations of one pass, which do not grow with the number of
+// movers, the movers left for the serial step and the drive-track steps,
+// with those that cross a cell.
 
 #include <algorithm>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "allocation_count.h"
 
 #include "map/resolved_terrain/grid.h"
+#include "rules/object_type.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/movement/path_batch.h"
@@ -38,6 +40,17 @@ struct ThirdFrozen final : pp::MoveGateHost {
   bool zavido_frozen(const GameEntity& e) const override { return e.stable_id % 3 == 1; }
 };
 
+// The type of every Drive mover.
+const rules::object_type::ObjectType& rover() {
+  static const rules::object_type::ObjectType type = [] {
+    rules::object_type::ObjectType t;
+    t.category = rules::object_type::ObjectCategory::Vehicle;
+    t.movement.speed = 40;
+    return t;
+  }();
+  return type;
+}
+
 struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
   std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
       sim::intern::InternedId) const override {
@@ -50,7 +63,9 @@ struct FixedSpeed final : sim::movement::foot_speed::SpeedHost {
   std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity&) const override {
     return std::nullopt;
   }
-  const rules::object_type::ObjectType* object_type(const GameEntity&) const override { return nullptr; }
+  const rules::object_type::ObjectType* object_type(const GameEntity& e) const override {
+    return e.category == map::entities::EntityCategory::Unit ? &rover() : nullptr;
+  }
 };
 
 // Crossings change no overlay and no house's discovery here.
@@ -131,6 +146,10 @@ struct OpenGoals final : sim::movement::foot_path::FootPathHost {
 // Half of the Drive movers drive north on the straight track of row 0,
 // from its first point, toward the centre of the cell north of theirs.
 bool drives(std::uint64_t id) { return id % 4 == 1; }
+// Half of those stand on the last point of their cell; the next point
+// enters the cell ahead.
+bool drives_across(std::uint64_t id) { return id % 8 == 5; }
+constexpr std::uint32_t kPointBeforeCrossing = 10;
 // Half of the walkers start 4 leptons short of their cell's east edge.
 bool crosses(std::uint64_t id) { return id % 4 == 0; }
 // A quarter have no head yet and walk their path east, from the north-east
@@ -165,7 +184,8 @@ void BM_MovementPass(benchmark::State& state) {
     const auto x = static_cast<std::int32_t>((seed >> 33) % kSide);
     const auto y = static_cast<std::int32_t>((seed >> 45) % (kSide - 1)) + 1;
     if (drives(id)) {
-      e.position.put_location({x * 256 + 128, (y - 1) * 256 + 128 + 245, 0});
+      const std::int32_t back = drives_across(id) ? 11 * static_cast<std::int32_t>(kPointBeforeCrossing) : 0;
+      e.position.put_location({x * 256 + 128, (y - 1) * 256 + 128 + 245 - back, 0});
     } else if (headless(id)) {
       e.position.put_location({x * 256 + 200, y * 256 + 60, 0});
       e.navigation.path_replay.directions = {static_cast<std::uint8_t>(routed(id) ? 255 : 2), 255};
@@ -189,8 +209,11 @@ void BM_MovementPass(benchmark::State& state) {
     }
     if (drives(id)) {
       const sim::components::DriveCoord head{x * 256 + 128, (y - 1) * 256 + 128, 0};
-      locomotor.store_track_progress(false,
-                                     sim::locomotion::track_process::TrackProgress{.turn_index = 0, .cursor = 0});
+      const std::uint32_t cursor = drives_across(id) ? kPointBeforeCrossing + 1 : 0;
+      // Those about to cross carry the budget of a point from their last frame.
+      const std::int32_t residual = drives_across(id) ? 8 : 0;
+      locomotor.store_track_progress(false, sim::locomotion::track_process::TrackProgress{
+                                                .turn_index = 0, .cursor = cursor, .residual = residual});
       locomotor.store_track_head(false, head);
       locomotor.store_track_destination(false, head);
       locomotor.store_track_valid(false, true);
@@ -233,6 +256,7 @@ void BM_MovementPass(benchmark::State& state) {
   std::uint64_t allocations = 0;
   std::size_t serial = 0;
   std::size_t track_steps = 0;
+  std::size_t track_crossings = 0;
   std::uint32_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -259,7 +283,8 @@ void BM_MovementPass(benchmark::State& state) {
     }
     list_walkers();
     raw = sim::occupancy::RawCellOccupationGrid{};
-    // The drivers too start each pass from their track's first point.
+    // The drivers too start each pass from their track's first point, and
+    // are listed in no cell.
     for (std::uint64_t id = 1; id <= movers; id += 4) {
       GameEntity& e = *store.get_mut(id);
       e.position = starts[id - 1];
@@ -272,6 +297,7 @@ void BM_MovementPass(benchmark::State& state) {
     view.speeds = &speeds;
     view.track_speeds = &track_speeds;
     view.crossing = &crossings;
+    view.occupancy = &occupancy;
     view.raw = &raw;
     view.entry = &entry;
     view.rules_speed = util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
@@ -292,6 +318,10 @@ void BM_MovementPass(benchmark::State& state) {
     serial = result.serial.size();
     track_steps = static_cast<std::size_t>(std::ranges::count_if(
         plans, [](const pp::MovePlan& p) { return std::holds_alternative<pp::plan::TrackStep>(p); }));
+    track_crossings = static_cast<std::size_t>(std::ranges::count_if(plans, [](const pp::MovePlan& p) {
+      const auto* step = std::get_if<pp::plan::TrackStep>(&p);
+      return step != nullptr && step->crossing.code != pp::plan::TrackCrossing::kNone;
+    }));
     allocations = bench_alloc::count() - before;
     ++frame;
   }
@@ -299,6 +329,7 @@ void BM_MovementPass(benchmark::State& state) {
   state.counters["allocations_per_pass"] = static_cast<double>(allocations);
   state.counters["serial_per_pass"] = static_cast<double>(serial);
   state.counters["track_steps_per_pass"] = static_cast<double>(track_steps);
+  state.counters["track_crossings_per_pass"] = static_cast<double>(track_crossings);
 }
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

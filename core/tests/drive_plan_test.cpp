@@ -447,7 +447,8 @@ TEST(DrivePlan, AnIdleVehicleStopsOrRunsSerially) {
          e.navigation.path_replay.directions = {2, 255};
        },
        "TrackStop"},
-      {"a Move mission", [](GameEntity& e) { e.mission.current = 2; }, "Serial"},
+      // With nothing to drive the serial turn rests it, whatever the mission.
+      {"a Move mission", [](GameEntity& e) { e.mission.current = 2; }, "TrackStop"},
       {"a target cell of its own",
        [](GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(3, 3); }, "Serial"},
       {"no installed track state",
@@ -553,7 +554,15 @@ TEST(DrivePlan, BeforeItsNextTrackAVehicleWaitsTurnsOrRunsSerially) {
          e.navigation.path_replay.directions = {8, 255};
        },
        "Serial"},
-      {"an unreachable destination", [](Side& s, GameEntity&) { s.zones.reachable = false; }, "Serial"},
+      {"an unreachable destination",
+       [](Side& s, GameEntity& e) {
+         s.zones.reachable = false;
+         e.in_playfield.value = true;
+       },
+       "Serial"},
+      // Outside the playfield the zones are not asked.
+      {"an unreachable destination off the playfield", [](Side& s, GameEntity&) { s.zones.reachable = false; },
+       "TrackFace"},
       {"a target to reach",
        [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "Serial"},
       {"a path off the map",
@@ -580,6 +589,54 @@ TEST(DrivePlan, ADoorWaitSetsTheBridgeMarkOfACrossingOntoADeck) {
   ASSERT_EQ(kind_name(plan), "TrackDoorWait");
   EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
   EXPECT_TRUE(s.world.substrate.store.get(kUnit)->seldom->runtime_bridge_transition.pending_mismatch);
+}
+
+}  // namespace
+
+namespace {
+
+// Every crossing tells no neighbour anything.
+struct QuietCrossings final : pp::WalkCrossHost {
+  bool on_ground_layer(const GameEntity&) const override { return true; }
+  bool cell_recalc_clean(std::uint16_t, std::uint16_t) const override { return true; }
+  bool discovery_is_noop(const GameEntity&, std::uint16_t, std::uint16_t) const override { return true; }
+};
+
+TEST(DrivePlan, AStepIntoTheNextCellIsPlannedWhereTheSerialCrossingWritesNothingMore) {
+  struct Case {
+    std::string name;
+    std::function<void(Side&, GameEntity&)> change;
+    std::string kind;
+  };
+  const std::vector<Case> cases = {
+      {"listed in its cell", [](Side&, GameEntity&) {}, "TrackStep"},
+      {"a train", [](Side& s, GameEntity&) { s.rules.objects.back().movement.is_train = true; }, "Serial"},
+      {"driving straight", [](Side&, GameEntity& e) { e.locomotor->store_drive_straight(true); }, "Serial"},
+      {"not listed in its cell", [](Side&, GameEntity& e) { e.lifecycle.cell_marked = false; }, "Serial"},
+      {"without a type", [](Side& s, GameEntity&) { s.types.type = nullptr; }, "Serial"},
+  };
+  const QuietCrossings crossings;
+  for (const Case& c : cases) {
+    Side s;
+    s.speed.base = base_of(15);
+    // Point 10 lies in cell (5, 6), point 11 in the head's cell (5, 5).
+    GameEntity& e = s.add_unit(straight_point(10), 10, false);
+    e.lifecycle.cell_marked = true;
+    s.world.substrate.occupancy.add(5, 6, kUnit, MovementLayer::Ground, std::nullopt, false);
+    c.change(s, e);
+    pp::ParallelMoveView view = s.view();
+    view.crossing = &crossings;
+    const pp::MovePlan plan = pp::compute_one_mover(view, s.job());
+    ASSERT_EQ(kind_name(plan), c.kind) << c.name;
+    if (c.kind != "TrackStep") continue;
+    const auto& step = std::get<pp::plan::TrackStep>(plan);
+    EXPECT_EQ(step.crossing, (pp::plan::TrackCrossing{5, 6, 5, 5, 0, 0, 2}));
+    // Applied, the listing moves with it.
+    EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
+    EXPECT_FALSE(s.world.substrate.occupancy.contains_entity(5, 6, kUnit));
+    EXPECT_TRUE(s.world.substrate.occupancy.contains_entity(5, 5, kUnit));
+    EXPECT_EQ(s.world.substrate.store.get(kUnit)->position.ry, 5);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "sim/locomotion/slope_transition.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/locomotor_owner.h"
+#include "sim/movement/motion_query.h"
+#include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_raw_mark.h"
@@ -39,11 +41,16 @@ namespace tp = locomotion::track_process;
 constexpr std::int32_t kMissionGuard = 5;
 constexpr std::int32_t kMissionMove = 2;
 constexpr std::int32_t kMissionUnload = 16;
+constexpr std::int32_t kMissionEnter = 7;
 // Where a partial step of this much budget or more hops to the point.
 constexpr std::int32_t kHopResidual = 4;
 constexpr std::uint8_t kLatchUnchanged = 2;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
+
+locomotor::MovementLayer layer_of(std::uint8_t layer) {
+  return layer != 0 ? locomotor::MovementLayer::Bridge : locomotor::MovementLayer::Ground;
+}
 
 std::size_t row_limit(bool ship) { return ship ? dt::kFromToRows : dt::kTrackControlRows; }
 
@@ -82,6 +89,58 @@ bool carries_passengers(const ParallelMoveView& view, const GameEntity& e) {
   return e.passenger_role.is_present() && passenger::PassengerRole::passenger_count(*e.passenger_role) != 0;
 }
 
+bool fixed_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain, std::int32_t x, std::int32_t y) {
+  if (x < 0 || y < 0 || x > INT16_MAX || y > INT16_MAX) return false;
+  return terrain.native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)).has_value();
+}
+
+// Whether the serial cell boundary of a crossing writes nothing the plan
+// does not write: the mover stays listed, no radio contact, tether partner,
+// parasite or passenger is told, and no overlay or discovery changes.
+bool can_pure_cross_cell(const ParallelMoveView& view, const GameEntity& e, std::int32_t old_x, std::int32_t old_y,
+                         std::int32_t new_x, std::int32_t new_y) {
+  if (!e.lifecycle.cell_marked || e.lifecycle.in_limbo) return false;
+  if (e.seldom->tether.partner || carries_passengers(view, e)) return false;
+  if (e.seldom->radio_contacts.is_present()) {
+    const auto& slots = e.seldom->radio_contacts->slots;
+    if (!slots.empty() && slots.front()) return false;
+  }
+  if (view.crossing == nullptr || view.terrain == nullptr || view.occupancy == nullptr) return false;
+  if (!view.crossing->on_ground_layer(e)) return false;
+  if (!fixed_cell(*view.terrain, old_x, old_y) || !fixed_cell(*view.terrain, new_x, new_y)) return false;
+  const auto x0 = static_cast<std::uint16_t>(old_x);
+  const auto y0 = static_cast<std::uint16_t>(old_y);
+  const auto x1 = static_cast<std::uint16_t>(new_x);
+  const auto y1 = static_cast<std::uint16_t>(new_y);
+  return view.crossing->cell_recalc_clean(x0, y0) && view.crossing->cell_recalc_clean(x1, y1) &&
+         view.crossing->discovery_is_noop(e, x1, y1);
+}
+
+// Moves the step into the cell of `to` as the serial placement does: the
+// bridge answer comes from the cell `from` to the new one. False when the
+// crossing cannot be planned.
+bool cross_into(const ParallelMoveView& view, const GameEntity& e, SameCellStep& out, bool& on_bridge,
+                std::int32_t from_x, std::int32_t from_y, const DriveCoord& to) {
+  const std::int32_t old_x = out.position.rx;
+  const std::int32_t old_y = out.position.ry;
+  const std::int32_t new_x = to.x / 256;
+  const std::int32_t new_y = to.y / 256;
+  if (!can_pure_cross_cell(view, e, old_x, old_y, new_x, new_y)) return false;
+  out.position.put_location({to.x, to.y, to.z});
+  const std::uint8_t code = movement_bridge::resolve_cell_transition_bridge_state(
+      out.position, view.path_grid, view.terrain, from_x, from_y, new_x, new_y, on_bridge);
+  out.crossing.old_x = static_cast<std::uint16_t>(old_x);
+  out.crossing.old_y = static_cast<std::uint16_t>(old_y);
+  out.crossing.new_x = static_cast<std::uint16_t>(new_x);
+  out.crossing.new_y = static_cast<std::uint16_t>(new_y);
+  out.crossing.old_layer = on_bridge ? 1 : 0;
+  if (code == movement_bridge::kOntoDeck) on_bridge = true;
+  if (code == movement_bridge::kOffBridge) on_bridge = false;
+  out.crossing.new_layer = on_bridge ? 1 : 0;
+  out.crossing.code = code;
+  return true;
+}
+
 // A mover on a valid track.
 MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
                        TrackMarks marks) {
@@ -110,6 +169,9 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
   inputs.head = *head;
   inputs.path_direction = path_direction(e);
   inputs.foot_occupation = hot->foot_occupation_enabled;
+  // A train never leaves its cell in a plan; a drive mover that drives
+  // straight crushes what it enters.
+  inputs.may_cross = type != nullptr && !type->movement.is_train && (ship || !loco.drive_straight().value_or(false));
   inputs.frame = view.frame;
   const auto step = step_track_same_cell(view, e, inputs);
   if (!step) return plan::Serial{steady};
@@ -119,6 +181,7 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
   out.progress = step->progress;
   out.first_mark = step->first_mark;
   out.second_mark = step->second_mark;
+  out.crossing = step->crossing;
   out.new_target = speed->new_target;
   out.new_applied = speed->new_applied;
   out.marks = marks;
@@ -186,15 +249,24 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
   }
   // The frame a turn ends runs the per-cell step.
   if (latched) return plan::Serial{steady};
-  const bool moving = locomotion::track_head::motion_state(e, ship).moving;
+  // The movement gates, as the serial turn asks them: a mover they stop
+  // rests, which zeroes a resting speed.
+  const bool moving = motion_query::is_moving(e) != 0;
   const std::int32_t mission = e.mission.current_or_queued();
-  if (mission == kMissionUnload || (mission == kMissionGuard && !moving)) return plan::TrackStop{marks, slot_of(job)};
+  const bool has_steps = !movement_tick::path_used_up(e.navigation.path_replay);
+  if (mission == kMissionUnload || (mission == kMissionGuard && !moving) || (!moving && !has_steps)) {
+    // A target would be driven to again.
+    if (!moving && !has_steps && mission != kMissionUnload && mission != kMissionGuard && e.navigation.nav_com) {
+      return plan::Serial{steady};
+    }
+    marks.stop = track_rest_speed_writes(e, ship, false);
+    return plan::TrackStop{marks, slot_of(job)};
+  }
   // A target may trim the path: the serial road.
   if (e.navigation.nav_com) return plan::Serial{steady};
-  // A moving mover's zones must let it reach its destination. The serial
-  // road skips the test for an Enter mission and outside the playfield;
-  // asked there too, a passed test changes nothing.
-  if (moving) {
+  // A moving mover's zones must let it reach its destination, unless it is
+  // entering something or outside the playfield.
+  if (moving && mission != kMissionEnter && e.in_playfield.value) {
     const auto goal = track_path::track_destination(e);
     if (view.foot_paths == nullptr || !goal) return plan::Serial{steady};
     const auto reach = foot_path::foot_path_zone_precheck(*view.foot_paths, job.id, {goal->x, goal->y, goal->z});
@@ -202,13 +274,14 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
   }
   const auto direction = path_direction(e);
   if (!direction) {
-    // The serial stop puts a Move mission into its idle mission.
-    if (!movement_tick::path_used_up(e.navigation.path_replay) || mission == kMissionMove) {
+    // A stop step, a head still driving toward its destination, or a Move
+    // mission the stop puts into its idle mission: the serial road.
+    if (has_steps || locomotion::track_head::motion_state(e, ship).moving || mission == kMissionMove) {
       return plan::Serial{steady};
     }
+    // The arming finds nothing to drive: it clears the head and leaves the
+    // progress and the speed.
     marks.clear_head = loco.track_head(ship).value_or(std::nullopt).has_value();
-    marks.reset_progress = loco.track_progress(ship).value_or(TrackProgress{}).residual != 0;
-    marks.stop = track_rest_speed_writes(e, ship, true);
     return plan::TrackStop{marks, slot_of(job)};
   }
   return toward_next_cell(view, job, e, steady, marks, *direction);
@@ -278,8 +351,9 @@ std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, c
   }
   const bool turns_after =
       in.path_direction && *in.path_direction != util::direction::direction_from_facing(process.end_facing);
-  SameCellStep out{e.position, e.body_facing, progress, {}, {}};
+  SameCellStep out{e.position, e.body_facing, progress, {}, {}, {}};
   bool lift_first = in.foot_occupation;
+  bool on_bridge = e.on_bridge.value;
   for (;;) {
     const PaidPoint paid = process.pay_current(progress);
     if (paid.outcome == tp::kShortOfBudget) break;
@@ -293,9 +367,22 @@ std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, c
     const dt::TrackPoint moved = dt::transform_track_point(paid.x, paid.y, paid.facing, row.flags);
     const DriveCoord at{util::wrapping::add(in.head.x, moved.x), util::wrapping::add(in.head.y, moved.y),
                         in.is_ship ? 0 : coord_of(out.position).z};
-    if (!in_cell(out.position, at.x, at.y)) return std::nullopt;
-    out.position.put_location({at.x, at.y, at.z});
-    out.position.set_height(e.on_bridge.value, 0, view.terrain, view.path_grid);
+    if (at.x < 0 || at.y < 0) return std::nullopt;
+    if (in_cell(out.position, at.x, at.y)) {
+      out.position.put_location({at.x, at.y, at.z});
+    } else {
+      if (!in.may_cross || out.crossing.code != plan::TrackCrossing::kNone) return std::nullopt;
+      // The bridge answer is taken from the previous point's cell.
+      DriveCoord previous = coord_of(out.position);
+      const auto points = dt::raw_track_points(*process.track);
+      if (progress.cursor > 0 && progress.cursor <= points.size()) {
+        const dt::TrackPoint& before = points[progress.cursor - 1];
+        const dt::TrackPoint shifted = dt::transform_track_point(before.x, before.y, 0, row.flags);
+        previous = {util::wrapping::add(in.head.x, shifted.x), util::wrapping::add(in.head.y, shifted.y), 0};
+      }
+      if (!cross_into(view, e, out, on_bridge, previous.x / 256, previous.y / 256, at)) return std::nullopt;
+    }
+    out.position.set_height(on_bridge, 0, view.terrain, view.path_grid);
     out.facing.snap(static_cast<std::uint16_t>(moved.facing << 8), static_cast<std::int32_t>(in.frame));
     const dt::TrackSpan& span = dt::kTrackSpans[*process.track];
     if (progress.cursor == static_cast<std::uint32_t>(span.handoff)) {
@@ -315,8 +402,16 @@ std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, c
         !same_cell(view, to.x, to.y, step->target[0], step->target[1])) {
       to = process.budget >= kHopResidual ? DriveCoord{step->target[0], step->target[1], step->target[2]} : here;
     }
-    if (!in_cell(out.position, to.x, to.y)) return std::nullopt;
-    out.position.put_location({to.x, to.y, to.z});
+    if (to.x < 0 || to.y < 0) return std::nullopt;
+    if (in_cell(out.position, to.x, to.y)) {
+      out.position.put_location({to.x, to.y, to.z});
+    } else {
+      // With the foot occupation enabled the serial boundary would move the
+      // mover's raw mark unless a paid point lifted it first.
+      const bool lifted = !in.foot_occupation || !lift_first;
+      if (!in.may_cross || out.crossing.code != plan::TrackCrossing::kNone || !lifted) return std::nullopt;
+      if (!cross_into(view, e, out, on_bridge, out.position.rx, out.position.ry, to)) return std::nullopt;
+    }
   }
   out.progress = progress;
   return out;
@@ -381,6 +476,9 @@ bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const 
   }
   if (const auto* step = std::get_if<plan::TrackStep>(&p)) {
     if ((step->first_mark.present || step->second_mark.present) && world.raw == nullptr) return false;
+    const plan::TrackCrossing& crossing = step->crossing;
+    const bool crosses = crossing.code != plan::TrackCrossing::kNone;
+    if (crosses && world.occupancy == nullptr) return false;
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, step->at);
     if (e == nullptr) return true;
     const bool ship = step->marks.is_ship;
@@ -391,10 +489,12 @@ bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const 
       track_raw_mark::raw_mark_at(*world.raw, e, place, step->first_mark.at, false);
       world.store.suspend_foot_occupation_at_slot({step->at.generation, step->at.slot}, job.id);
     }
+    if (crosses) world.occupancy->remove_on_layer(crossing.old_x, crossing.old_y, job.id, layer_of(crossing.old_layer));
     if (step->marks.slope_changed) {
       locomotion::slope_transition::sample_process_entry(*e, step->marks.slope, static_cast<std::int32_t>(world.frame));
     }
-    if (step->first_mark.present) e->navigation.path_runtime.path_blocked = false;
+    // The lift clears the mover's at-rest flag, which the record does not
+    // hold; the path's blocked mark stays, as the serial runner leaves it.
     if (e->locomotor) {
       if (step->new_target) e->locomotor->store_track_target_fraction_native(ship, *step->new_target);
       e->locomotor->store_track_progress(ship, step->progress);
@@ -402,6 +502,16 @@ bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const 
     if (step->new_applied) e->foot_speed.set_speed_fraction_native_bits(step->new_applied->bits());
     e->position = step->position;
     e->body_facing = step->facing;
+    if (crosses) {
+      if (crossing.code == movement_bridge::kOntoDeck) e->on_bridge.value = true;
+      if (crossing.code == movement_bridge::kOffBridge) e->on_bridge.value = false;
+      if (e->locomotor) e->locomotor->layer = layer_of(e->on_bridge.value ? 1 : 0);
+      // Listed in the new cell once moved, as the serial boundary lists it.
+      const auto& spot = e->seldom->sub_cell;
+      world.occupancy->add_with_slot(crossing.new_x, crossing.new_y, job.id, world.store.focused_slot(job.id),
+                                     layer_of(crossing.new_layer),
+                                     spot.held ? std::optional<std::uint8_t>(spot.spot) : std::nullopt, false);
+    }
     if (step->second_mark.present) track_raw_mark::raw_mark_at(*world.raw, e, place, step->second_mark.at, false);
     return true;
   }

@@ -4,9 +4,9 @@
 // drive-track locomotor, chosen from the read-only view of the pass, and
 // what applying each track plan writes. A frame the plans cannot express is
 // refused (Serial). Expressed so far: the rest of a latched track, the step
-// along the current track that stays in its cell, the stop of a mover with
-// nothing to drive, and the door wait and body turn before the next track;
-// every cell crossing, chain, track end, fresh track and blocked cell runs
+// along the current track with at most one cell crossing, the stop of a
+// mover with nothing to drive, and the door wait and body turn before the
+// next track; every chain, track end, fresh track and blocked cell runs
 // serially.
 
 #include <optional>
@@ -26,14 +26,14 @@ using parallel_pass::ParallelMoveView;
 MovePlan compute_track(const ParallelMoveView& view, const MovementJob& job, const game_entity::GameEntity& entity,
                        bool steady, bool is_ship);
 
-// What one frame of drive-track points does to a mover that stays in its
-// cell.
+// What one frame of drive-track points does to a mover.
 struct SameCellStep {
   ground_pose::Position position;
   facing_class::FacingClass facing;
   locomotion::track_process::TrackProgress progress;
   parallel_pass::plan::RawTrackMark first_mark;
   parallel_pass::plan::RawTrackMark second_mark;
+  parallel_pass::plan::TrackCrossing crossing;
   friend bool operator==(const SameCellStep&, const SameCellStep&) = default;
 };
 
@@ -48,13 +48,18 @@ struct TrackStepInputs {
   // The path direction at the replay's cursor, when there is one below 8.
   std::optional<std::uint8_t> path_direction;
   bool foot_occupation = false;
+  // The step may cross into another cell (once).
+  bool may_cross = false;
   std::uint32_t frame = 0;
 };
 
 // Pays the frame's drive-track points as the serial point runner pays them
-// and takes the residual step; none when the frame leaves the cell, ends the
-// track, would chain into the next curve, reaches the cell-mark point twice,
-// or finds no point to pay.
+// and takes the residual step; none when the frame ends the track, would
+// chain into the next curve, reaches the cell-mark point twice, finds no
+// point to pay, reaches a negative coordinate, or leaves its cell where it
+// may not: without `may_cross`, a second time, where the crossing would
+// tell a neighbour something, or on the residual step before any point was
+// paid while the foot occupation is enabled.
 std::optional<SameCellStep> step_track_same_cell(const ParallelMoveView& view, const game_entity::GameEntity& entity,
                                                  const TrackStepInputs& inputs);
 

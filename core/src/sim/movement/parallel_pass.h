@@ -306,8 +306,24 @@ struct RawTrackMark {
   components::DriveCoord at;
   friend bool operator==(const RawTrackMark&, const RawTrackMark&) = default;
 };
-// A drive-track mover's frame along its current track within its cell: the
-// speed step's fractions, the points paid and the residual step.
+// The cell a drive-track step leaves and the one it enters, the layers
+// before and after (0 ground, 1 deck) and the bridge answer of the crossing
+// (0 onto the deck, 1 off the bridge, 2 unchanged); `code` 255 when the
+// step stays in its cell.
+struct TrackCrossing {
+  static constexpr std::uint8_t kNone = 255;
+  std::uint16_t old_x = 0;
+  std::uint16_t old_y = 0;
+  std::uint16_t new_x = 0;
+  std::uint16_t new_y = 0;
+  std::uint8_t old_layer = 0;
+  std::uint8_t new_layer = 0;
+  std::uint8_t code = kNone;
+  friend bool operator==(const TrackCrossing&, const TrackCrossing&) = default;
+};
+// A drive-track mover's frame along its current track: the speed step's
+// fractions, the points paid and the residual step, with at most one cell
+// crossing.
 struct TrackStep {
   ground_pose::Position position;
   facing_class::FacingClass facing;
@@ -316,6 +332,7 @@ struct TrackStep {
   // and at the track's cell-mark point.
   RawTrackMark first_mark;
   RawTrackMark second_mark;
+  TrackCrossing crossing;
   std::optional<util::native_x87::NativeF64Bits> new_target;
   std::optional<util::native_x87::NativeF64Bits> new_applied;
   TrackMarks marks;

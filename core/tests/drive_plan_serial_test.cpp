@@ -1,0 +1,398 @@
+// The drive-track plans of the movement pass against the wired serial road:
+// the same world advanced one frame by the plan (computed and applied) and
+// by the locomotor turn must end the same, by entity digest, saved records,
+// cell lists and raw marks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fmt/format.h"
+#include "live_object_support.h"
+#include "movement_neighbours_fake.h"
+#include "path_search_world.h"
+#include "sim/game_entity/wire.h"
+#include "sim/locomotion/runtime_payload.h"
+#include "sim/movement/foot_mark.h"
+#include "sim/movement/parallel_pass.h"
+#include "sim/world/active_locomotor.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "sim/world/unit_destination.h"
+#include "sim/world/world_hash_entity.h"
+#include "sim/world/world_reads.h"
+#include "util/save_codec/json.h"
+
+namespace {
+
+using rules::locomotor_type::LocomotorKind;
+using sim::components::NavTargetRef;
+using sim::entity_store::EntityCategory;
+using sim::entity_store::GameEntity;
+using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
+using sim::movement::locomotor::LocomotorState;
+using sim::world::Simulation;
+using sim::world::frame_inputs::FrameInputs;
+namespace mw = sim::world::movement_wiring;
+namespace pp = sim::movement::parallel_pass;
+using Cell = std::pair<int, int>;
+
+constexpr std::uint64_t kTank = 3;
+constexpr std::uint64_t kOther = 8;
+
+// A wall runs down column 6 and leaves a gap in the bottom two rows.
+const std::vector<std::string_view> kField = {
+    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
+    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
+};
+
+std::string kind_name(const pp::MovePlan& plan) {
+  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
+                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
+                                       "TrackFace",     "WalkBlocked"};
+  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
+  return kNames[plan.index()];
+}
+
+// A wall cell refuses a vehicle; a fresh track runs at full speed.
+class Neighbours final : public mw::QuietNeighbours {
+ public:
+  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
+
+  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
+    return paths.wall(x, y) ? 7 : 0;
+  }
+  sim::world::frame_hosts::StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x,
+                                                                   std::int32_t y, std::uint8_t,
+                                                                   std::int32_t) override {
+    return std::uint8_t{paths.wall(x, y) ? std::uint8_t{7} : std::uint8_t{0}};
+  }
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
+                                                  std::uint8_t, std::int32_t) override {
+    return std::uint8_t{paths.wall(cell.x, cell.y) ? std::uint8_t{7} : std::uint8_t{0}};
+  }
+  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
+                                  sim::world::track_arming::TrackCell) override {
+    GameEntity* e = world.substrate.store.get_mut(id);
+    if (e != nullptr && e->locomotor) {
+      e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
+    }
+  }
+
+ private:
+  const Simulation& world_;
+};
+
+// The foot speeds of the neighbours, with the world's type lookup.
+class TypedSpeeds final : public sim::movement::foot_speed::SpeedHost {
+ public:
+  TypedSpeeds(const Simulation& world, const rules::ruleset::RuleSet& rules, const mw::FixedSpeeds& speeds)
+      : world_(world), rules_(rules), speeds_(speeds) {}
+  std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
+      sim::intern::InternedId house) const override {
+    return speeds_.country_speed_mults(house);
+  }
+  std::int32_t veterancy_speed(const sim::movement::foot_speed::VeterancySpeedInputs& in,
+                               const GameEntity& e) const override {
+    return speeds_.veterancy_speed(in, e);
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& e) const override {
+    return speeds_.speed_modifier(e);
+  }
+  const rules::object_type::ObjectType* object_type(const GameEntity& e) const override {
+    return sim::world::world_reads::object_type_of(world_, rules_, e);
+  }
+
+ private:
+  const Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
+  const mw::FixedSpeeds& speeds_;
+};
+
+// The neighbours recalculate no cell and discover nothing.
+class QuietCrossings final : public pp::WalkCrossHost {
+ public:
+  explicit QuietCrossings(const mw::QuietNeighbours& neighbours) : neighbours_(neighbours) {}
+  bool on_ground_layer(const GameEntity& e) const override { return neighbours_.on_ground_display_layer(e); }
+  bool cell_recalc_clean(std::uint16_t, std::uint16_t) const override { return true; }
+  bool discovery_is_noop(const GameEntity&, std::uint16_t, std::uint16_t) const override { return true; }
+
+ private:
+  const mw::QuietNeighbours& neighbours_;
+};
+
+struct OpenGate final : pp::MoveGateHost {
+  bool temporal_warp_holds(const GameEntity&) const override { return false; }
+  bool zavido_frozen(const GameEntity&) const override { return false; }
+};
+
+struct Field {
+  rules::ruleset::RuleSet rules;
+  Simulation world = path_search_world::world_on(kField);
+  FrameInputs inputs{rules, {}, 0, {}};
+  Neighbours neighbours{world};
+  TypedSpeeds typed{world, rules, neighbours.speeds};
+  OpenGate gate;
+  QuietCrossings crossings{neighbours};
+
+  Field() {
+    rules::object_type::ObjectType tank;
+    tank.category = rules::object_type::ObjectCategory::Vehicle;
+    tank.id = "ROVER";
+    tank.name = "ROVER";
+    tank.role.strength = 300;
+    tank.movement.speed = 8;
+    rules.objects.push_back(std::move(tank));
+    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "ROVER",
+                                rules.issue<rules::ruleset::TypeHandle>(0));
+    rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
+    neighbours.speeds.speed = 15 * 65536 * 24;
+  }
+
+  // A tank at rest in the cell, marked there.
+  void add_tank(Cell at, std::uint64_t id = kTank) {
+    GameEntity& e = live_object::add(world, id, EntityCategory::Unit);
+    e.type_ref = world.interner.intern("ROVER");
+    e.health.current = 300;
+    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
+    LocomotorState loco;
+    loco.kind = LocomotorKind::Drive;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+    e.locomotor = std::move(loco);
+    mw::WorldModuleServices services(world, inputs, neighbours);
+    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
+    sim::movement::foot_mark::foot_mark_put(marks, id, true);
+  }
+
+  GameEntity& tank() { return *world.substrate.store.get_mut(kTank); }
+  Cell cell() { return {tank().position.rx, tank().position.ry}; }
+
+  void order(Cell to) {
+    mw::WorldMovement movement(world, inputs, neighbours);
+    auto taken = sim::world::unit_destination::set_unit_destination(
+        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
+        inputs, true, movement.services);
+    ASSERT_TRUE(taken) << (taken ? "" : taken.error().message());
+  }
+
+  // One frame of the serial road.
+  void step() {
+    ++world.session.binary_frame;
+    mw::WorldMovement movement(world, inputs, neighbours);
+    auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, kTank, movement.hosts());
+    ASSERT_TRUE(moved) << moved.error().message();
+  }
+
+  pp::MovementJob job() const {
+    const auto slot = world.substrate.store.focused_slot(kTank);
+    return {kTank, slot.index, slot.generation, true, std::nullopt};
+  }
+
+  // The view the object pass builds over this world.
+  pp::ParallelMoveView view() const {
+    pp::ParallelMoveView v{world.substrate.store, gate, world.resolved_terrain_grid(),
+                           world.effective_shared_cell_dummy(), world.session.binary_frame};
+    v.onyx_form = rules.reads_onyx_way;
+    v.speeds = &typed;
+    v.track_speeds = &neighbours.speeds;
+    v.occupancy = &world.substrate.occupancy;
+    v.foot_paths = &neighbours.paths;
+    v.crossing = &crossings;
+    v.raw = &world.substrate.raw_occupation;
+    v.path_grid = &neighbours.paths.path;
+    v.path_batch = world.path_batch ? &*world.path_batch : nullptr;
+    return v;
+  }
+
+  // One frame of the pass: the plan computed, then applied alone in its
+  // batch. The plan is answered; a refused one has written nothing.
+  pp::MovePlan pass(pp::BatchResult& result) {
+    ++world.session.binary_frame;
+    const pp::MovementJob j = job();
+    std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view(), std::span(&j, 1));
+    pp::MoveWorld moved{world.substrate.store, world.slope_samples, world.session.binary_frame,
+                        &world.substrate.occupancy};
+    moved.raw = &world.substrate.raw_occupation;
+    moved.terrain = world.resolved_terrain_grid();
+    moved.path_grid = &neighbours.paths.path;
+    moved.path_batch = world.path_batch ? &*world.path_batch : nullptr;
+    moved.onyx_form = rules.reads_onyx_way;
+    result = pp::apply_pure_movement_batch(moved, std::span(&j, 1), plans);
+    return std::move(plans[0]);
+  }
+
+  // The digests and saved records of every object, its cell lists and the
+  // raw marks.
+  std::vector<std::string> state() const {
+    std::vector<std::string> out;
+    const auto& store = world.substrate.store;
+    const auto objects = sim::world::world_hash::stored_objects(store);
+    for (const std::uint64_t digest :
+         sim::world::world_hash::entity_digests_serial(store, {}, world.session, objects)) {
+      out.push_back(std::to_string(digest));
+    }
+    for (const GameEntity* e : objects) {
+      out.push_back(*util::save_codec::to_json_text(sim::game_entity::wire::GameEntityWireRef::from_parts(*e, {}, 0)));
+      out.push_back(fmt::format("occupation {}", store.foot_occupation_enabled(e->stable_id)));
+    }
+    for (std::uint16_t y = 0; y < kField.size(); ++y) {
+      for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
+        if (const auto* cell = world.substrate.raw_occupation.cells().get(x, y)) {
+          out.push_back(fmt::format("raw {},{}: {} {}", x, y, cell->ground, cell->deck));
+        }
+        if (const auto* cell = world.substrate.occupancy.get(x, y)) {
+          for (const auto& o : cell->occupants()) {
+            out.push_back(fmt::format("list {},{}: {} {}", x, y, o.entity_id, static_cast<int>(o.layer)));
+          }
+        }
+      }
+    }
+    out.push_back(fmt::format("slope samples {}", world.slope_samples));
+    if (world.path_batch) out.push_back(fmt::format("waiting {}", world.path_batch->pending.size()));
+    return out;
+  }
+};
+
+// Where two states part, for the failure message.
+std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::string out;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] == b[i]) continue;
+    const auto at = static_cast<std::size_t>(std::ranges::mismatch(a[i], b[i]).in1 - a[i].begin());
+    const std::size_t from = at < 80 ? 0 : at - 80;
+    out += fmt::format("pure:   ...{}\nserial: ...{}\n", a[i].substr(from, 160), b[i].substr(from, 160));
+  }
+  if (a.size() != b.size()) out += fmt::format("{} entries against {}", a.size(), b.size());
+  return out;
+}
+
+// A change made to both copies of the world before the frame compared.
+struct Situation {
+  std::string name;
+  std::function<void(Field&)> change;
+};
+
+// Advances copies of the lead world one frame by the pass and by the serial
+// road, each after the situation's change. A pure plan that was applied must
+// leave the world of the serial road; a refused one must have written
+// nothing. Answers the plan's kind, "refused" for a refused one.
+std::string compare_one_frame(const Field& lead, const Situation& situation, const std::string& label) {
+  Field pure;
+  Field serial;
+  pure.world = lead.world.clone();
+  serial.world = lead.world.clone();
+  situation.change(pure);
+  situation.change(serial);
+  const auto before = pure.state();
+  pp::BatchResult result;
+  const pp::MovePlan plan = pure.pass(result);
+  serial.step();
+  if (!pp::is_pure(plan)) return kind_name(plan);
+  if (result.applied != std::vector<std::uint8_t>{1}) {
+    const auto after = pure.state();
+    EXPECT_TRUE(after == before) << label << ", refused " << kind_name(plan) << "\n" << first_difference(after, before);
+    return "refused " + kind_name(plan);
+  }
+  const auto a = pure.state();
+  const auto b = serial.state();
+  EXPECT_TRUE(a == b) << label << ", " << kind_name(plan) << "\n" << first_difference(a, b);
+  const auto* step = std::get_if<pp::plan::TrackStep>(&plan);
+  if (step != nullptr && step->crossing.code != pp::plan::TrackCrossing::kNone) return "TrackStep across";
+  return kind_name(plan);
+}
+
+const std::vector<Situation>& situations() {
+  static const std::vector<Situation> table = {
+      {"as driven", [](Field&) {}},
+      {"asleep", [](Field& f) { f.world.substrate.store.sleep_until(kTank, f.world.session.binary_frame + 90, 0); }},
+      {"a busy door", [](Field& f) { f.tank().door.phase = sim::door::DoorPhase::Opening; }},
+      {"a blocked mark left from a wait", [](Field& f) { f.tank().navigation.path_runtime.path_blocked = true; }},
+      {"its occupation enabled", [](Field& f) { f.world.substrate.store.resume_foot_occupation(kTank); }},
+      // Without a target an idle tank turns toward its path's next cell or
+      // waits for its door.
+      {"its target dropped",
+       [](Field& f) {
+         f.tank().navigation.nav_com.reset();
+         f.tank().locomotor->ensure_installed_track_state();
+       }},
+      {"its target dropped and a busy door",
+       [](Field& f) {
+         f.tank().navigation.nav_com.reset();
+         f.tank().door.phase = sim::door::DoorPhase::Opening;
+       }},
+      {"an Unload mission", [](Field& f) { f.tank().mission.current = 16; }},
+      {"a Guard mission", [](Field& f) { f.tank().mission.current = 5; }},
+      {"its turn latched", [](Field& f) { f.tank().locomotor->store_track_turn_latched(false, true); }},
+      {"another object in its cell",
+       [](Field& f) {
+         const GameEntity& t = f.tank();
+         f.world.substrate.occupancy.add(t.position.rx, t.position.ry, kOther,
+                                         sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+       }},
+      {"the slope under it changed",
+       [](Field& f) {
+         auto* terrain = &*f.world.resolved_terrain;
+         const GameEntity& t = f.tank();
+         const auto index = terrain->native_fixed_cell_index(static_cast<std::int16_t>(t.position.rx),
+                                                             static_cast<std::int16_t>(t.position.ry));
+         if (index) terrain->cells.get_mut(*index)->slope_type = 3;
+       }},
+  };
+  return table;
+}
+
+// Drives the tank serially from `from` to `to` and compares every frame in
+// every situation; the plan kinds met, with their counts.
+std::map<std::string, int> drive_compared(Cell from, Cell to, int frames) {
+  Field lead;
+  lead.add_tank(from);
+  lead.order(to);
+  std::map<std::string, int> kinds;
+  for (int frame = 0; frame < frames && !::testing::Test::HasFailure(); ++frame) {
+    for (const Situation& situation : situations()) {
+      const std::string label = fmt::format("{},{} to {},{} frame {}, {}", from.first, from.second, to.first, to.second,
+                                            frame, situation.name);
+      ++kinds[compare_one_frame(lead, situation, label)];
+    }
+    lead.step();
+  }
+  return kinds;
+}
+
+std::string listing(const std::map<std::string, int>& kinds) {
+  std::string out;
+  for (const auto& [kind, count] : kinds) out += fmt::format("{} {}; ", kind, count);
+  return out;
+}
+
+TEST(DrivePlanSerial, EveryFrameOfADriveEqualsTheSerialRoad) {
+  struct Route {
+    Cell from;
+    Cell to;
+    int frames;
+  };
+  // Around the wall's end, along a row, and on a diagonal.
+  const std::vector<Route> routes = {{{2, 3}, {9, 3}, 260}, {{1, 1}, {5, 1}, 120}, {{1, 2}, {5, 6}, 140}};
+  std::map<std::string, int> all;
+  for (const Route& r : routes) {
+    for (const auto& [kind, count] : drive_compared(r.from, r.to, r.frames)) all[kind] += count;
+  }
+  // The drive meets the plans it is meant to check (a body turn before the
+  // next track is compared in drive_plan_test).
+  for (const char* kind : {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait"}) {
+    EXPECT_TRUE(all.contains(kind)) << kind << " not met: " << listing(all);
+  }
+}
+
+}  // namespace
