@@ -272,6 +272,18 @@ TEST(ActiveLocomotor, CrashesTakeTheCrashPath) {
     log.insert(log.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(f.fake.log.lines, log) << c.name;
   }
+  // An impact's error ends the step.
+  for (const auto& [kind, failing] :
+       {std::pair{LocomotorKind::Fly, "fly crash"}, std::pair{LocomotorKind::Jumpjet, "jumpjet crash"}}) {
+    Fixture f;
+    f.add(kind, kind == LocomotorKind::Fly ? EntityCategory::Aircraft : EntityCategory::Unit);
+    f.fake.flight.crashed = true;
+    f.fake.cruise = al::FlightStep{.crashed = true};
+    f.fake.failing = failing;
+    auto stepped = f.step();
+    ASSERT_FALSE(stepped) << failing;
+    EXPECT_EQ(stepped.error(), f.fake.error) << failing;
+  }
 }
 
 TEST(ActiveLocomotor, AFlyerAppliesFollowUpsAfterEachFlightService) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "fly_world_support.h"
+#include "sim/occupancy/cell_reference.h"
 #include "sim/rng/sim_rng.h"
+#include "util/native_trig.h"
 
 namespace {
 
@@ -239,6 +242,86 @@ TEST(AircraftFireLocation, ReferenceIsWhereAMovingTargetGoes) {
                                    : NavTargetRef::cell(10, 12);
     EXPECT_EQ(w.fire_location(NavTargetRef::object(2)), expected) << building;
   }
+}
+
+// The outermost ring of the fire-location search that holds a free cell
+// inside the playfield, found ring by ring without skipping any: its
+// candidate cells, none when no ring holds one.
+std::optional<std::set<CellXy>> first_ring_with_candidates(World& w, const DriveCoord& centre, std::int32_t range) {
+  std::int64_t d = std::int64_t{range} - 256;
+  const std::int64_t widest =
+      std::int64_t{INT32_MAX} - std::max(std::abs(std::int64_t{centre.x}), std::abs(std::int64_t{centre.y}));
+  if (d > widest) d -= (d - widest + 255) / 256 * 256;
+  std::optional<afl::LandingCellClaims> claims;
+  for (; d > 256; d -= 256) {
+    std::set<CellXy> candidates;
+    for (std::int32_t i = 0; i < 16; ++i) {
+      const auto q = util::native_trig::facing_step_world_xy({centre.x, centre.y}, static_cast<std::uint16_t>(i * 4096),
+                                                             static_cast<std::int32_t>(d));
+      const CellXy cell = afl::cell_of_leptons(q[0], q[1]);
+      if (!sim::occupancy::cell_is_in_playfield_height_aware(cell.first, cell.second, w.world.playfield_bounds,
+                                                             w.world.resolved_terrain_grid())) {
+        continue;
+      }
+      if (!afl::aircraft_cell_free_for_landing(w.world, w.rules, kAircraft, cell.first, cell.second, true, claims)) {
+        continue;
+      }
+      candidates.insert(afl::canonical_cell(w.world, cell));
+    }
+    if (!candidates.empty()) return candidates;
+  }
+  return std::nullopt;
+}
+
+// Ranges whose rings reach far beyond the map, up to the 32-bit maximum
+// whose outer rings wrap their packed cells back over the playfield: the
+// search finds a cell of the same ring as a search through every ring, with
+// one draw, and the widest range costs no more than the rings crossing the
+// map.
+TEST(AircraftFireLocation, HugeRangesFindTheRingEveryRingWouldFind) {
+  struct Case {
+    const char* name;
+    std::int32_t range;
+    CellXy target;
+  };
+  const Case cases[] = {
+      {"within the map", 3000, {10, 10}},
+      {"beyond the map, no wrap", 4'000'000, {10, 10}},
+      {"wrapping once", 20'000'000, {5, 20}},
+      {"the maximum", INT32_MAX, {10, 10}},
+      {"the maximum near the edge", INT32_MAX, {20, 21}},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.services.range = c.range;
+    w.aircraft(10, 30).lifecycle.cell_marked = false;
+    const auto target =
+        NavTargetRef::cell(static_cast<std::uint16_t>(c.target.first), static_cast<std::uint16_t>(c.target.second));
+    const auto centre = afl::fire_location_center(w.world, w.rules, target);
+    ASSERT_TRUE(centre) << c.name;
+    const auto expected = first_ring_with_candidates(w, *centre, c.range);
+    ASSERT_TRUE(expected) << c.name;
+    auto one_draw = w.world.scenario_rng;
+    one_draw.next_range_i32_inclusive(0, 99);
+    const auto found = w.fire_location(target);
+    ASSERT_TRUE(found) << c.name;
+    const auto& cell = std::get<NavTargetRef::Cell>(found->value);
+    EXPECT_TRUE(expected->contains({static_cast<std::int16_t>(cell.rx), static_cast<std::int16_t>(cell.ry)}))
+        << c.name << " " << cell.rx << "," << cell.ry;
+    EXPECT_EQ(w.world.scenario_rng.state(), one_draw.state()) << c.name;
+  }
+
+  // Nothing seen: every ring is empty, which a search through all eight
+  // million rings of the maximum range takes seconds to learn.
+  World w;
+  w.services.range = INT32_MAX;
+  w.services.campaign_discovery = true;
+  w.aircraft(10, 30).lifecycle.cell_marked = false;
+  const auto before = w.world.scenario_rng.state();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(w.fire_location(NavTargetRef::cell(10, 10)), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(w.world.scenario_rng.state(), before);
 }
 
 TEST(AircraftLandingCell, OccupantsAndClaimsBlockCells) {

@@ -146,11 +146,10 @@ struct Fake : al::ActiveLocomotorHost, gm::GroundMovementHost, gm::WalkAdmission
   StepResult<std::optional<al::FlightStep>> jumpjet_cruise(Simulation&, FrameInputs&, std::uint64_t) override {
     return answer("cruise", cruise);
   }
-  std::uint8_t jumpjet_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {
-    note("jumpjet crash");
-    return jumpjet_crash_flag;
+  StepResult<std::uint8_t> jumpjet_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {
+    return answer("jumpjet crash", jumpjet_crash_flag);
   }
-  void fly_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override { note("fly crash"); }
+  StepResult<> fly_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override { return done("fly crash"); }
   void aircraft_tracker_remove(Simulation&, std::uint64_t) override { note("tracker remove"); }
   void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override { note("infantry crash"); }
   bool has_chrono_warp(const Simulation&, std::uint64_t) const override { return chrono; }

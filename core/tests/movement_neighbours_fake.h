@@ -52,6 +52,43 @@ class NoDocks final : public movement::building_coordinate::DockHost {
   DriveCoord center(const game_entity::GameEntity&) override { return {}; }
 };
 
+// A teleport host that refuses everything and finds nothing.
+class QuietTeleportHost final : public locomotion::teleport_process::TeleportHost {
+ public:
+  void object_raw_receiver_at(std::uint64_t, const DriveCoord&, bool) override {}
+  bool chrono_warp_latch(std::uint64_t) override { return false; }
+  bool is_warping_in(std::uint64_t) override { return false; }
+  bool unit_row_linked(std::uint64_t) override { return false; }
+  void assign_null_destination(std::uint64_t) override {}
+  bool infantry_destination_inputs_available(std::uint64_t) override { return false; }
+  bool mission_ready_to_commence(std::uint64_t) override { return false; }
+  util::Result<void> commence_mission(std::uint64_t) override { return {}; }
+  std::optional<std::uint8_t> place_infantry_in_native_cell(occupancy::RawCell, movement::locomotor::MovementLayer,
+                                                            const DriveCoord&, bool) override {
+    return std::nullopt;
+  }
+  util::Result<std::int32_t> infantry_can_enter(std::uint64_t, map::cell_grid::NativeCellIdentity) override {
+    return 0;
+  }
+  util::Result<bool> mover_can_enter(std::uint64_t, std::int32_t, std::int32_t) override { return true; }
+  std::optional<locomotion::teleport_process::TypeMovement> type_movement(std::uint64_t) override {
+    return std::nullopt;
+  }
+  locomotion::teleport_movement::FoundationSize foundation_size(std::uint64_t) override { return {}; }
+  std::optional<std::pair<std::int32_t, std::int32_t>> nearby_passable_cell(std::int32_t, std::int32_t, std::uint32_t,
+                                                                            locomotion::teleport_process::TypeMovement,
+                                                                            bool) override {
+    return std::nullopt;
+  }
+  util::Result<DriveCoord> nav_target_coordinate(std::uint64_t) override { return DriveCoord{}; }
+  util::Result<DriveCoord> foot_navigation_coordinate(std::uint64_t) override { return DriveCoord{}; }
+  util::Result<bool> foot_should_be_on_bridge(std::uint64_t) override { return false; }
+  util::Result<void> spawn_anim(std::string_view, std::int16_t, std::int16_t, std::int32_t, std::int32_t,
+                                std::uint8_t) override {
+    return {};
+  }
+};
+
 class QuietNeighbours : public MovementNeighbours {
  public:
   explicit QuietNeighbours(const Simulation& world) : paths(world) {}
@@ -63,6 +100,7 @@ class QuietNeighbours : public MovementNeighbours {
   scatter_world::FakeServices scatter_services;
   NoDocks docks;
   FixedSpeeds speeds;
+  QuietTeleportHost teleports;
 
   bool request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override {
     return true;
@@ -322,17 +360,10 @@ class QuietNeighbours : public MovementNeighbours {
   std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
   std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
   void submit_entity_display(Simulation&, std::uint64_t) override {}
-  std::uint8_t jumpjet_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void fly_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
   void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
   void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<std::uint8_t> process_chrono_warp(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
-  void teleport_depart(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void teleport_timer_check(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void teleport_arrive(Simulation&, FrameInputs&, std::uint64_t) override {}
   void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void teleport_warp_in(Simulation&, FrameInputs&, std::uint64_t) override {}
   std::int32_t tunnel_height(const Simulation&, std::uint64_t) const override { return {}; }
   void tunnel_pre_dig_in(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tunnel_full_speed(Simulation&, std::uint64_t) override {}
@@ -395,7 +426,6 @@ class QuietNeighbours : public MovementNeighbours {
   void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
   // The air modules' questions.
   void foot_set_location(Simulation&, std::uint64_t, const DriveCoord&) override {}
-  StepResult<bool> fly_crash_fall(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   bool hunter_seeker_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void commence_mission_if_ready(Simulation&, FrameInputs&, std::uint64_t) override {}
   void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -412,7 +442,6 @@ class QuietNeighbours : public MovementNeighbours {
   std::uint8_t landing_direction(const Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) const override {
     return {};
   }
-  StepResult<> complete_fly_phase(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void queue_flight_step_tail(Simulation&, std::uint64_t) override {}
   void queue_fly_stop(std::uint64_t) override {}
   void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
@@ -504,6 +533,66 @@ class QuietNeighbours : public MovementNeighbours {
     return std::nullopt;
   }
   void queue_discovery_event(Simulation&, std::uint64_t, std::int32_t) override {}
+
+  util::Result<void> record_crash_kill(Simulation&, FrameInputs&, std::uint64_t,
+                                       std::optional<std::uint64_t>) override {
+    return {};
+  }
+  void crash_stun(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void queue_kill_cargo_passengers(Simulation&, const crash::KillCargoPassengers&) override {}
+  void queue_crash_detach_all(Simulation&, std::uint64_t) override {}
+  void queue_death_weapon_detonation(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  void air_display_remove(Simulation&, std::uint64_t) override {}
+  void crash_unmark_placement(Simulation&, std::uint64_t) override {}
+  void admit_crash_smoke(Simulation&, FrameInputs&, std::string_view, const crash::WorldCoord&) override {}
+  util::Result<bool> crash_falling_damage(Simulation&, FrameInputs&, std::uint64_t,
+                                          const std::optional<std::string>&) override {
+    return false;
+  }
+  util::Result<void> uninit_crashed(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void emit_crash_sound(Simulation&, std::uint64_t, const rules::sound_ini::SoundReference&,
+                        const crash::WorldCoord&) override {}
+  void end_crash_sound(Simulation&, std::uint64_t) override {}
+  util::Result<std::int32_t> aircraft_can_enter(Simulation&, std::uint64_t, aircraft_fire_location::CellXy) override {
+    return 0;
+  }
+  util::Result<void> destroy_unlandable(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> spawn_landing_anim(Simulation&, FrameInputs&, std::string_view, const DriveCoord&) override {
+    return {};
+  }
+  void foot_neighbors_after_fly_landing(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<> complete_fly_takeoff(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void chrono_mark_occupation(Simulation&, std::uint64_t, bool) override {}
+  util::Result<void> chrono_destination_cell(Simulation&, FrameInputs&, std::uint64_t, std::int16_t,
+                                             std::int16_t) override {
+    return {};
+  }
+  util::Result<void> chrono_immediate_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                  const DriveCoord&) override {
+    return {};
+  }
+  void chrono_force_track(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {}
+  locomotion::teleport_process::TeleportHost& teleport_host(Simulation&, FrameInputs&) override { return teleports; }
+  void chrono_set_location_marked(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
+  std::optional<std::pair<std::int32_t, std::int32_t>> chrono_nearby_passable_cell(
+      const Simulation&, std::int32_t, std::int32_t, std::uint32_t, locomotion::teleport_process::TypeMovement,
+      bool) const override {
+    return std::nullopt;
+  }
+  void queue_chrono_damage(Simulation&, std::uint64_t, std::int32_t, intern::InternedId) override {}
+  void queue_chrono_walk(Simulation&, const locomotion::teleport_chrono::ChronoOccupantWalk&) override {}
+  void shorten_passive_scan_timer(Simulation&, std::uint64_t) override {}
+  bool passive_target_acquire(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool has_powered_center(const Simulation&, intern::InternedId) const override { return false; }
+  void begin_chrono_sinking(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<void> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
+                                                   std::optional<std::uint64_t>,
+                                                   std::optional<intern::InternedId>) override {
+    return {};
+  }
+  void record_manipulated_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {}
+  void drop_as_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
 };
 
 }  // namespace sim::world::movement_wiring

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "fly_orders_fake.h"
 #include "movement_neighbours_fake.h"
+#include "sim/locomotion/teleport_movement.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/jumpjet_cruise.h"
@@ -22,16 +24,25 @@ namespace mw = sim::world::movement_wiring;
 
 constexpr std::uint64_t kPlane = 5;
 
-// Moves an object where the flight puts it; the crash fall and the
-// landing checks fail when told to.
+// Moves an object where the flight puts it and removes a crashed one; the
+// landing's entry check and the crashed object's removal fail when told
+// to.
 class Neighbours final : public mw::QuietNeighbours {
  public:
   explicit Neighbours(const Simulation& world) : QuietNeighbours(world) {}
 
   std::vector<std::pair<int, int>> cells;
   std::vector<std::optional<NavTargetRef>> queued_destinations;
-  std::optional<sim::world::frame_error::FrameAdvanceError> crash_error;
-  std::optional<sim::world::frame_error::FrameAdvanceError> phase_error;
+  std::vector<std::uint64_t> removed;
+  std::vector<std::pair<std::int16_t, std::int16_t>> entry_checks;
+  std::optional<util::Error> uninit_error;
+  std::optional<util::Error> entry_error;
+  std::vector<std::uint64_t> acquisitions;
+
+  bool passive_target_acquire(Simulation&, FrameInputs&, std::uint64_t id) override {
+    acquisitions.push_back(id);
+    return true;
+  }
 
   std::int32_t module_scaled_speed(const Simulation&, std::uint64_t, std::int32_t speed) const override {
     return speed;
@@ -45,13 +56,17 @@ class Neighbours final : public mw::QuietNeighbours {
   void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>& target) override {
     queued_destinations.push_back(target);
   }
-  sim::world::frame_hosts::StepResult<bool> fly_crash_fall(Simulation&, FrameInputs&, std::uint64_t) override {
-    if (crash_error) return std::unexpected(*crash_error);
-    return false;
-  }
-  sim::world::frame_hosts::StepResult<> complete_fly_phase(Simulation&, FrameInputs&, std::uint64_t) override {
-    if (phase_error) return std::unexpected(*phase_error);
+  util::Result<void> uninit_crashed(Simulation& world, FrameInputs&, std::uint64_t id) override {
+    if (uninit_error) return std::unexpected(*uninit_error);
+    removed.push_back(id);
+    world.substrate.store.remove(id);
     return {};
+  }
+  util::Result<std::int32_t> aircraft_can_enter(Simulation&, std::uint64_t,
+                                                sim::world::aircraft_fire_location::CellXy cell) override {
+    entry_checks.push_back(cell);
+    if (entry_error) return std::unexpected(*entry_error);
+    return 0;
   }
 };
 
@@ -82,7 +97,8 @@ struct Sky : FlyWorld {
 
 // An aircraft given a cell through the aircraft destination flies there
 // frame by frame through the wired movement step, cell after cell along
-// its row, and starts its landing over the cell.
+// its row, starts its landing over the cell, asks whether it may land
+// there, comes down and stops on the ground.
 TEST(MovementWiringAir, AnAircraftSentToACellFliesThereThroughTheMovementStep) {
   Sky s;
   ASSERT_TRUE(s.send_to(NavTargetRef::cell(9, 4)));
@@ -96,6 +112,42 @@ TEST(MovementWiringAir, AnAircraftSentToACellFliesThereThroughTheMovementStep) {
             (std::vector<std::pair<int, int>>{{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}, {8, 4}, {9, 4}}));
   for (int frame = 0; frame < 100 && !s.fly(kPlane).landing; ++frame) ASSERT_TRUE(s.frame()) << frame;
   EXPECT_TRUE(s.fly(kPlane).landing);
+  for (int frame = 0; frame < 300 && s.fly(kPlane).landing; ++frame) ASSERT_TRUE(s.frame()) << frame;
+  EXPECT_FALSE(s.fly(kPlane).landing);
+  EXPECT_FALSE(s.fly(kPlane).taking_off);
+  EXPECT_FALSE(s.fly(kPlane).moving);
+  EXPECT_TRUE(s.fly(kPlane).landing_effect_latched);
+  ASSERT_FALSE(s.neighbours.entry_checks.empty());
+  EXPECT_EQ(s.neighbours.entry_checks.back(), (std::pair<std::int16_t, std::int16_t>{9, 4}));
+  EXPECT_EQ(s.entity(kPlane).position.exact_z_leptons.value_or(-1), 0);
+  // Landed, it stays where it is.
+  for (int frame = 0; frame < 20; ++frame) ASSERT_TRUE(s.frame()) << frame;
+  EXPECT_EQ(s.cell(), (std::pair{9, 4}));
+  EXPECT_EQ(s.entity(kPlane).position.exact_z_leptons.value_or(-1), 0);
+}
+
+// A dead aircraft inside the playfield falls one lepton faster each frame
+// through the wired fall, and its impact removes it from the game: the
+// step reports it gone.
+TEST(MovementWiringAir, ADeadAircraftFallsFasterEachFrameAndItsImpactRemovesIt) {
+  Sky s;
+  s.world.playfield_bounds = map::playfield::PlayfieldBounds{.base = 4};
+  s.world.playfield_size_height = 30;
+  s.entity(kPlane).health.current = 0;
+  std::vector<std::int32_t> heights;
+  std::optional<sim::world::object_turn::MovementOutcome> last;
+  for (int frame = 0; frame < 60 && s.world.substrate.store.get(kPlane) != nullptr; ++frame) {
+    heights.push_back(s.entity(kPlane).position.exact_z_leptons.value_or(0));
+    auto moved = s.frame();
+    ASSERT_TRUE(moved) << frame << " " << moved.error().message();
+    last = *moved;
+  }
+  EXPECT_EQ(s.neighbours.removed, (std::vector<std::uint64_t>{kPlane}));
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(last->gone);
+  ASSERT_GE(heights.size(), 4u);
+  EXPECT_EQ((std::vector<std::int32_t>(heights.begin(), heights.begin() + 4)),
+            (std::vector<std::int32_t>{600, 599, 597, 594}));
 }
 
 // The null destination's Fly stop is the fly orders' stop over the air
@@ -118,18 +170,70 @@ TEST(MovementWiringAir, TheModuleServicesStopAFlyingAircraftThroughTheFlyOrders)
   EXPECT_TRUE(std::holds_alternative<NavTargetRef::Cell>(s.neighbours.queued_destinations[0]->value));
 }
 
-// An error of the flight step or of the landing phase ends the frame's
-// movement step with the error.
-TEST(MovementWiringAir, ErrorsOfTheFlightAndLandingStepsTravelUp) {
-  for (const bool in_phase : {false, true}) {
+// An error of the landing's entry check or of a crashed aircraft's removal
+// ends the frame's movement step with the error, the object named.
+TEST(MovementWiringAir, ErrorsOfTheLandingAndTheCrashImpactTravelUp) {
+  for (const bool landing : {true, false}) {
     Sky s;
-    ASSERT_TRUE(s.send_to(NavTargetRef::cell(9, 4)));
-    (in_phase ? s.neighbours.phase_error : s.neighbours.crash_error) =
-        sim::world::frame_error::FrameAdvanceError{"neighbour broke", 0, kPlane, 0};
-    const auto moved = s.frame();
-    ASSERT_FALSE(moved) << in_phase;
-    EXPECT_EQ(moved.error().cause, "neighbour broke") << in_phase;
+    if (landing) {
+      ASSERT_TRUE(s.send_to(NavTargetRef::cell(9, 4)));
+      s.neighbours.entry_error = util::Error("neighbour broke");
+    } else {
+      s.world.playfield_bounds = map::playfield::PlayfieldBounds{.base = 4};
+      s.world.playfield_size_height = 30;
+      s.entity(kPlane).health.current = 0;
+      s.neighbours.uninit_error = util::Error("neighbour broke");
+    }
+    std::optional<sim::world::frame_error::FrameAdvanceError> error;
+    for (int frame = 0; frame < 400 && !error; ++frame) {
+      if (auto moved = s.frame(); !moved) error = moved.error();
+    }
+    ASSERT_TRUE(error) << landing;
+    EXPECT_NE(error->cause.find("neighbour broke"), std::string::npos) << error->cause;
+    EXPECT_EQ(error->entity_id, kPlane) << landing;
   }
+}
+
+// A chrono warp runs through the wired machine: the first frame starts the
+// charge, the warp goes out once its 60 frames have passed (the object is
+// then arriving, no longer being warped out) and the charge's end looks for
+// a target through the neighbours.
+TEST(MovementWiringAir, AChronoWarpChargesAndWarpsOutThroughTheWiredMachine) {
+  Sky s;
+  constexpr std::uint64_t kTank = kPlane + 2;
+  GameEntity e = object_at(kTank, EntityCategory::Unit, centre(3, 3, 0).x, centre(3, 3, 0).y, 0);
+  e.health.current = 100;
+  e.locomotor = LocomotorState{.kind = LocomotorKind::Teleport,
+                               .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Teleport, 0)};
+  s.world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  auto chrono = [&]() -> sim::locomotion::teleport_movement::ChronoWarp& {
+    return *s.entity(kTank)
+                .locomotor->runtime_payload.get_if<sim::locomotion::teleport_movement::TeleportRuntime>()
+                ->chrono;
+  };
+  sim::locomotion::teleport_movement::ChronoWarp warp;
+  warp.destination = centre(8, 8, 0);
+  warp.latched = true;
+  s.entity(kTank).locomotor->runtime_payload.get_if<sim::locomotion::teleport_movement::TeleportRuntime>()->chrono =
+      warp;
+  auto step = [&] {
+    ++s.world.session.binary_frame;
+    mw::WorldMovement movement(s.world, s.inputs, s.neighbours);
+    return sim::world::active_locomotor::turn_movement_step(s.world, s.inputs, kTank, movement.hosts());
+  };
+
+  ASSERT_TRUE(step());
+  EXPECT_EQ(chrono().state, 1u);
+  EXPECT_EQ(s.entity(kTank).being_warped_out, std::optional<bool>(true));
+  int frames = 1;
+  for (; frames < 100 && chrono().state == 1; ++frames) ASSERT_TRUE(step()) << frames;
+  EXPECT_EQ(frames, 61);
+  EXPECT_EQ(s.neighbours.acquisitions, (std::vector<std::uint64_t>{kTank}));
+  ASSERT_TRUE(step());
+  EXPECT_GE(chrono().state, 3u);
+  EXPECT_EQ(s.entity(kTank).being_warped_out, std::optional<bool>(false));
+  EXPECT_TRUE(chrono().warping_in);
+  EXPECT_FALSE(chrono().latched);
 }
 
 // A jumpjet descending onto its destination cell touches down in one

@@ -215,9 +215,11 @@ StepResult<ActiveLocomotorOutcome> Step::crash(bool jumpjet) {
     return out;
   }
   if (jumpjet) {
-    out.cell_flag |= host_.jumpjet_crash_impact(world_, inputs_, id_);
-  } else {
-    host_.fly_crash_impact(world_, inputs_, id_);
+    auto flag = host_.jumpjet_crash_impact(world_, inputs_, id_);
+    if (!flag) return std::unexpected(flag.error());
+    out.cell_flag |= *flag;
+  } else if (auto impact = host_.fly_crash_impact(world_, inputs_, id_); !impact) {
+    return std::unexpected(impact.error());
   }
   out.gone = 1;
   return out;

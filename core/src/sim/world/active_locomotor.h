@@ -133,9 +133,10 @@ class ActiveLocomotorHost {
   // after; none when the object has no cruise runtime.
   virtual StepResult<std::optional<FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
                                                                std::uint64_t id) = 0;
-  // Crash impacts; the jumpjet one answers its cell flag.
-  virtual std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Crash impacts; the jumpjet one answers its cell flag. Their errors end
+  // the step.
+  virtual StepResult<std::uint8_t> jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
   virtual void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;

@@ -135,6 +135,83 @@ struct RingChoice {
   }
 };
 
+// The box of packed cells the playfield test can accept: x + y and x - y
+// inside the diamond's sums, its base lifted by any cell level (-128 to 127)
+// and a slope step. Empty without bounds. None when a sum of the bounds
+// leaves the 32-bit range for some level: its comparisons then wrap and no
+// box is assumed.
+struct CellBox {
+  std::int32_t x0 = 0;
+  std::int32_t x1 = -1;
+  std::int32_t y0 = 0;
+  std::int32_t y1 = -1;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+std::int64_t floor_half(std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+std::optional<CellBox> playfield_cell_box(const Simulation& world) {
+  if (!world.playfield_bounds) return CellBox{};
+  const auto& b = *world.playfield_bounds;
+  const auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+  const std::int64_t base_low = std::int64_t{b.base} - 128;
+  const std::int64_t base_high = std::int64_t{b.base} + 128;
+  const std::int64_t s_low = base_low + 2 * std::int64_t{b.off_100};
+  const std::int64_t s_high = base_high + 2 * (std::int64_t{b.off_100} + b.off_108) + 2;
+  const std::int64_t d_low = 2 * std::int64_t{b.off_fc} - b.base;
+  const std::int64_t d_high = 2 * (std::int64_t{b.off_fc} + b.off_104) - b.base;
+  for (const std::int64_t v : {base_low, base_high, s_low, base_high + 2 * std::int64_t{b.off_100},
+                               base_low + 2 * (std::int64_t{b.off_100} + b.off_108) + 2, s_high, d_low, d_high}) {
+    if (!fits(v)) return std::nullopt;
+  }
+  // s in (s_low, s_high] and d in (d_low, d_high) put x = (s + d) / 2 and
+  // y = (s - d) / 2 inside these limits (a cell wider, clamped to 16 bits).
+  const auto clamp16 = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+  };
+  return CellBox{.x0 = clamp16(floor_half(s_low + d_low)),
+                 .x1 = clamp16(floor_half(s_high + d_high) + 1),
+                 .y0 = clamp16(floor_half(s_low - d_high)),
+                 .y1 = clamp16(floor_half(s_high - d_low) + 1)};
+}
+
+// Cells a wrapped 16-bit coordinate must move, either way round, to enter
+// [lo, hi]; 0 inside.
+std::int64_t wrapped_gap(std::int32_t w, std::int32_t lo, std::int32_t hi) {
+  if (lo <= w && w <= hi) return 0;
+  const auto around = [](std::int64_t v) { return ((v % 65536) + 65536) % 65536; };
+  return std::min(around(std::int64_t{lo} - w), around(std::int64_t{w} - hi));
+}
+
+// Each fire direction's step entries bounded from above: |entry| <
+// speed / 2^kSpeedShift, read from one step of 2^kSpeedShift leptons from
+// the origin (a single truncation).
+constexpr int kSpeedShift = 30;
+
+struct DirectionSpeed {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+};
+
+std::array<DirectionSpeed, kFireDirections> fire_direction_speeds() {
+  std::array<DirectionSpeed, kFireDirections> speeds{};
+  for (std::int32_t i = 0; i < kFireDirections; ++i) {
+    const auto q = util::native_trig::facing_step_world_xy({0, 0}, static_cast<std::uint16_t>(i * kFireFacingStep),
+                                                           std::int32_t{1} << kSpeedShift);
+    speeds[static_cast<std::size_t>(i)] = {std::abs(std::int64_t{q[0]}) + 1, std::abs(std::int64_t{q[1]}) + 1};
+  }
+  return speeds;
+}
+
+// How far the ring distance may shrink with the cell of a point, now
+// `gap` cells off the box on one axis, staying off it: a point moves less
+// than |change| x |entry| + 1 leptons and its cell less than a 256th of
+// that plus 1, so it stays off while that is at most 256 (gap - 1).
+std::int64_t distance_off_box(std::int64_t gap, std::int64_t speed) {
+  if (gap <= 1) return 0;
+  return ((gap - 1) * kLeptonsPerCell - 1) * (std::int64_t{1} << kSpeedShift) / speed;
+}
+
 bool discovery_filter_on(const Simulation& world, const GameEntity& aircraft,
                          const AircraftFireLocationServices& services) {
   if (!services.uses_campaign_discovery()) return false;
@@ -265,19 +342,37 @@ std::optional<NavTargetRef> aircraft_find_fire_location(const Simulation& world,
   const std::int64_t widest =
       std::int64_t{INT32_MAX} - std::max(std::abs(std::int64_t{centre->x}), std::abs(std::int64_t{centre->y}));
   if (d > widest) d -= (d - widest + kLeptonsPerCell - 1) / kLeptonsPerCell * kLeptonsPerCell;
+  // Rings whose cells all lie off the playfield's box (their packed cells
+  // wrapped or not) offer no candidate and draw nothing: after such a ring
+  // the search skips the rings no point can bring back onto the box, so a
+  // huge range costs the rings that cross the box rather than its length.
+  const std::optional<CellBox> box = playfield_cell_box(world);
+  if (box && box->empty()) return std::nullopt;
+  static const std::array<DirectionSpeed, kFireDirections> speeds = fire_direction_speeds();
   for (; d > kInnermostRing; d -= kLeptonsPerCell) {
     RingChoice ring;
+    std::int64_t skippable = INT64_MAX;
     for (std::int32_t i = 0; i < kFireDirections; ++i) {
       const auto q = util::native_trig::facing_step_world_xy(
           {centre->x, centre->y}, static_cast<std::uint16_t>(i * kFireFacingStep), static_cast<std::int32_t>(d));
       const CellXy cell = cell_of_leptons(q[0], q[1]);
+      if (box) {
+        const std::int64_t gap_x = wrapped_gap(cell.first, box->x0, box->x1);
+        const std::int64_t gap_y = wrapped_gap(cell.second, box->y0, box->y1);
+        const DirectionSpeed& speed = speeds[static_cast<std::size_t>(i)];
+        skippable = std::min(skippable, std::max(distance_off_box(gap_x, speed.x), distance_off_box(gap_y, speed.y)));
+        if (gap_x != 0 || gap_y != 0) continue;
+      }
       if (!in_playfield(world, cell.first, cell.second)) continue;
       if (discovery && !services.player_sees_cell(world, cell.first, cell.second)) continue;
       if (!aircraft_cell_free_for_landing(world, rules, aircraft, cell.first, cell.second, true, claims)) continue;
       ring.offer(cell,
                  planar_distance(util::wrapping::sub(q[0], reference[0]), util::wrapping::sub(q[1], reference[1])));
     }
-    if (!ring.best) continue;
+    if (!ring.best) {
+      if (box) d -= std::min(skippable, d) / kLeptonsPerCell * kLeptonsPerCell;
+      continue;
+    }
     const std::int32_t draw = rng.next_range_i32_inclusive(0, 99);
     const CellXy chosen = canonical_cell(world, ring.runner_up && draw >= kRunnerUpDraw ? *ring.runner_up : *ring.best);
     return NavTargetRef::cell(static_cast<std::uint16_t>(chosen.first), static_cast<std::uint16_t>(chosen.second));

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "sim/components.h"
+#include "sim/locomotion/teleport_chrono.h"
+#include "sim/locomotion/teleport_process.h"
 #include "sim/locomotion/walk_world.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/navcom.h"
@@ -25,6 +27,7 @@
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
 #include "sim/world/cell_arrival.h"
+#include "sim/world/crash.h"
 #include "sim/world/fly_process.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/foot_path_search.h"
@@ -518,27 +521,13 @@ class MovementNeighbours {
   virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual void submit_entity_display(Simulation& world, std::uint64_t id) = 0;
-  // Crash impacts; the jumpjet one answers its cell flag. The world module
-  // crash serves them once these steps pass its errors up.
-  virtual std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
   virtual void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Teleport.
-  // Answers its cell flag.
-  virtual StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The warp latch; an object without a teleport state counts as latched.
   virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
-  // Departure: dropped as a target, warped out at its place, a parasite
-  // released, foot marks lifted, the departure sound.
-  virtual void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Arrival before the per-cell step: foot marks at the destination and the
-  // arrival sound.
-  virtual void teleport_arrive(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Tunnel.
   virtual std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const = 0;
   virtual void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
@@ -622,11 +611,9 @@ class MovementNeighbours {
   // The air modules' questions (aircraft, fly orders and landing).
   // ground_pose::foot_set_location: moves the object to the point.
   virtual void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) = 0;
-  // fly_process: crash::fly_crash_fall, true when the object crashed or fell
-  // this frame; the hunter-seeker's process (whether it acted), target
+  // fly_process: the hunter-seeker's process (whether it acted), target
   // update, height answer and detonation; the mission commenced when ready.
   // All may queue follow-ups.
-  virtual StepResult<bool> fly_crash_fall(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual bool hunter_seeker_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void commence_mission_if_ready(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void hunter_seeker_update_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
@@ -651,8 +638,6 @@ class MovementNeighbours {
   // The landing direction with the general PoseDir: 0 to 7.
   virtual std::uint8_t landing_direction(const Simulation& world, const rules::ruleset::RuleSet& rules,
                                          std::uint64_t id) const = 0;
-  // The landing checks of a Fly object's landing phase; queues follow-ups.
-  virtual StepResult<> complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Queues the deferred flight-step tail of the object.
   virtual void queue_flight_step_tail(Simulation& world, std::uint64_t id) = 0;
   // The fly orders' follow-ups: the stop, the destination (none clears),
@@ -782,6 +767,82 @@ class MovementNeighbours {
   virtual std::optional<std::int32_t> discover_techno(Simulation& world, std::uint64_t owner,
                                                       intern::InternedId house) = 0;
   virtual void queue_discovery_event(Simulation& world, std::uint64_t owner, std::int32_t event) = 0;
+
+  // The crash's neighbours, as crash::CrashServices states them: the kill
+  // record with an optional killer, the stun (its foot or techno form by
+  // category), the follow-ups it queues (kill cargo passengers, detach all,
+  // the death weapon's detonation with whether an overlay registry was
+  // given), the removal from the display layers (also the landing's) and of
+  // the placement marks, the smoke animation, the falling damage with the
+  // named warhead, the crashed object's removal, and the sound tied to the
+  // object and its end.
+  virtual util::Result<void> record_crash_kill(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                               std::optional<std::uint64_t> killer) = 0;
+  virtual void crash_stun(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void queue_kill_cargo_passengers(Simulation& world, const crash::KillCargoPassengers& follow_up) = 0;
+  virtual void queue_crash_detach_all(Simulation& world, std::uint64_t id) = 0;
+  virtual void queue_death_weapon_detonation(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                             bool overlay_registry) = 0;
+  virtual void air_display_remove(Simulation& world, std::uint64_t id) = 0;
+  virtual void crash_unmark_placement(Simulation& world, std::uint64_t id) = 0;
+  virtual void admit_crash_smoke(Simulation& world, FrameInputs& inputs, std::string_view anim,
+                                 const crash::WorldCoord& at) = 0;
+  virtual util::Result<bool> crash_falling_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                  const std::optional<std::string>& warhead) = 0;
+  virtual util::Result<void> uninit_crashed(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void emit_crash_sound(Simulation& world, std::uint64_t id, const rules::sound_ini::SoundReference& sound,
+                                const crash::WorldCoord& at) = 0;
+  virtual void end_crash_sound(Simulation& world, std::uint64_t id) = 0;
+  // The landing phase's neighbours: object_entry::aircraft_can_enter's move
+  // code for the cell (0 lets the aircraft land), the self-destruction of a
+  // landing that cannot finish (sim_combat_commit::receive_own_health_c4;
+  // queues follow-ups), the landing animation at the point, and the
+  // neighbours' reaction to a touchdown (foot_neighbors_after_fly_landing).
+  virtual util::Result<std::int32_t> aircraft_can_enter(Simulation& world, std::uint64_t id,
+                                                        aircraft_fire_location::CellXy cell) = 0;
+  virtual util::Result<void> destroy_unlandable(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual util::Result<void> spawn_landing_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
+                                                const DriveCoord& at) = 0;
+  virtual void foot_neighbors_after_fly_landing(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The take-off part of the landing phase (the turret and the body turned
+  // as the climb passes its marks); queues follow-ups.
+  virtual StepResult<> complete_fly_takeoff(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The chrono warp's and the teleport step's neighbours, as
+  // chrono_warp::ChronoWarpServices states them: the occupation bits of the
+  // mover (marked or cleared), the destination cell given through the
+  // mission authority, the walker's immediate destination, the forced drive
+  // track, the world's teleport host, the landing's located marks, the
+  // nearby passable cell, the damage and chrono-walk follow-ups, the end of
+  // the timer (passive scan shortened, passive acquisition: whether it found
+  // a target), the owner's powered centre, the sinking, the freed slaves and
+  // the manipulated kill. The teleport step drops the departing object as a
+  // target (targeting and projectiles) and releases a parasite inside it.
+  virtual void chrono_mark_occupation(Simulation& world, std::uint64_t id, bool mark) = 0;
+  virtual util::Result<void> chrono_destination_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                     std::int16_t cell_x, std::int16_t cell_y) = 0;
+  virtual util::Result<void> chrono_immediate_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                          const DriveCoord& point) = 0;
+  virtual void chrono_force_track(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                  const DriveCoord& point) = 0;
+  virtual locomotion::teleport_process::TeleportHost& teleport_host(Simulation& world, FrameInputs& inputs) = 0;
+  virtual void chrono_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y) = 0;
+  virtual std::optional<std::pair<std::int32_t, std::int32_t>> chrono_nearby_passable_cell(
+      const Simulation& world, std::int32_t x, std::int32_t y, std::uint32_t zone,
+      locomotion::teleport_process::TypeMovement movement, bool bridge) const = 0;
+  virtual void queue_chrono_damage(Simulation& world, std::uint64_t victim, std::int32_t damage,
+                                   intern::InternedId warhead) = 0;
+  virtual void queue_chrono_walk(Simulation& world, const locomotion::teleport_chrono::ChronoOccupantWalk& walk) = 0;
+  virtual void shorten_passive_scan_timer(Simulation& world, std::uint64_t id) = 0;
+  virtual bool passive_target_acquire(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual bool has_powered_center(const Simulation& world, intern::InternedId house) const = 0;
+  virtual void begin_chrono_sinking(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool announce) = 0;
+  virtual util::Result<void> free_slaves_retaining_storage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                           std::optional<std::uint64_t> manipulated_by,
+                                                           std::optional<intern::InternedId> warped_by_house) = 0;
+  virtual void record_manipulated_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
+                                       std::uint64_t holder) = 0;
+  virtual void drop_as_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void parasite_exit_unit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -1677,12 +1738,9 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // jumpjet_cruise's over the air services.
   StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
                                                                          std::uint64_t id) override;
-  std::uint8_t jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.jumpjet_crash_impact(world, inputs, id);
-  }
-  void fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.fly_crash_impact(world, inputs, id);
-  }
+  // crash's impacts over the crash services (movement_wiring_air).
+  StepResult<std::uint8_t> jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void aircraft_tracker_remove(Simulation& world, std::uint64_t id) override {
     neighbours_.aircraft_tracker_remove(world, id);
   }
@@ -1691,29 +1749,21 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   }
   // The chrono warp's record and reads are chrono_warp's.
   bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
-  StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.process_chrono_warp(world, inputs, id);
-  }
+  // chrono_warp's machine and timer over the chrono services, and the
+  // teleport step's departure and arrival (movement_wiring_chrono).
+  StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool warp_latched(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.warp_latched(world, id);
   }
   bool warp_destination_reached(const Simulation& world, std::uint64_t id) const override;
-  void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.teleport_depart(world, inputs, id);
-  }
+  void teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool process_teleport(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.teleport_timer_check(world, inputs, id);
-  }
-  void teleport_arrive(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.teleport_arrive(world, inputs, id);
-  }
+  void teleport_timer_check(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void teleport_arrive(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.pickup_crate(world, inputs, id);
   }
-  void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.teleport_warp_in(world, inputs, id);
-  }
+  void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // rocket_flight's over the air services.
   StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override {

@@ -1,11 +1,296 @@
 #include "sim/world/movement_wiring_air.h"
 
+#include "map/resolved_terrain/native_cell_query.h"
+#include "sim/locomotion/fly_height.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/world/cell_arrival.h"
 #include "sim/world/chrono_warp.h"
+#include "sim/world/crash.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
+#include "util/log.h"
+#include "util/panic.h"
 
 namespace sim::world::movement_wiring {
+
+namespace {
+
+using entity_store::EntityCategory;
+using game_entity::GameEntity;
+using locomotion::fly_height::FlyRuntime;
+
+constexpr std::string_view kLogTarget = "tilmark_core::sim::world::movement_wiring";
+// The landing effects start at this height.
+constexpr std::int32_t kLandingEffectHeight = 299;
+constexpr std::int32_t kLevelLeptons = 104;
+// The ground display layer.
+constexpr std::uint8_t kGroundLayer = 2;
+
+// A module's error as the frame's, with what failed and the object.
+frame_error::FrameAdvanceError frame_error_of(const Simulation& world, std::uint64_t id, std::string_view what,
+                                              const util::Error& error) {
+  return frame_error::FrameAdvanceError{std::string(what) + " of " + std::to_string(id) + ": " + error.message(),
+                                        world.session.tick, id, world.session.binary_frame};
+}
+
+FlyRuntime* powered_fly(GameEntity& e) {
+  if (!e.locomotor || e.locomotor->kind != rules::locomotor_type::LocomotorKind::Fly || !e.locomotor->powered) {
+    return nullptr;
+  }
+  return e.locomotor->runtime_payload.get_if<FlyRuntime>();
+}
+
+FlyRuntime& admitted_fly(Simulation& world, std::uint64_t id, const char* invariant) {
+  GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr || !e->locomotor || e->locomotor->kind != rules::locomotor_type::LocomotorKind::Fly) {
+    util::invariant_failed(invariant);
+  }
+  FlyRuntime* fly = e->locomotor->runtime_payload.get_if<FlyRuntime>();
+  if (fly == nullptr) util::invariant_failed(invariant);
+  return *fly;
+}
+
+bool has_deck(const Simulation& world, const GameEntity& e) {
+  const auto* grid = world.resolved_terrain_grid();
+  if (grid == nullptr) return false;
+  const auto index =
+      grid->native_fixed_cell_index(static_cast<std::int16_t>(e.position.rx), static_cast<std::int16_t>(e.position.ry));
+  return index && (grid->cells[*index].bridge_facts.raw_flags & fly_landing::kHighBridgeCell) != 0;
+}
+
+std::int32_t ground_z_under(const Simulation& world, const GameEntity& e) {
+  const auto* grid = world.resolved_terrain_grid();
+  if (grid == nullptr) return 0;
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*grid);
+  return movement::ground_pose::query_ground_height(query, movement::ground_pose::position_world_xy(e.position))
+      .value_or(0);
+}
+
+}  // namespace
+
+StepResult<bool> WorldAirServices::fly_crash_fall(Simulation& world, FrameInputs&, std::uint64_t id) {
+  WorldCrashServices crash(module_);
+  return crash::fly_crash_fall(world, id, crash);
+}
+
+util::Result<void> WorldCrashServices::dispatch_object_tag_event(Simulation& world, FrameInputs& inputs,
+                                                                 std::uint64_t id, std::int32_t event,
+                                                                 std::optional<std::uint64_t> source) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return {};
+  const foot_cell_process::Cell cell{static_cast<std::uint16_t>(e->position.rx),
+                                     static_cast<std::uint16_t>(e->position.ry)};
+  neighbours_.dispatch_object_tag_input(world, inputs, id, event, source, cell);
+  return {};
+}
+
+util::Result<void> WorldCrashServices::raise_module_fatal_without_damage(Simulation& world, FrameInputs& inputs,
+                                                                         std::uint64_t id) {
+  auto raised = neighbours_.module_fatal_without_damage(world, inputs, id);
+  if (!raised) return std::unexpected(util::Error(raised.error().cause));
+  return {};
+}
+
+util::Result<void> WorldCrashServices::unit_death_explosion(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  auto exploded = neighbours_.unit_death_explosion(world, inputs, id);
+  if (!exploded) return std::unexpected(util::Error(exploded.error().cause));
+  return {};
+}
+
+// The landing phase. An overlay registry is given to the crash impacts when
+// the map has overlay records.
+StepResult<> WorldAirServices::complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  const rules::ruleset::RuleSet& rules = inputs.rules;
+  // 1.
+  GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr || !e->is_object_alive() || e->health.current < 1) return {};
+  FlyRuntime* fly = powered_fly(*e);
+  if (fly == nullptr) return {};
+  const auto* type = world_reads::object_type_of(world, rules, *e);
+  // 2.
+  if (e->category == EntityCategory::Aircraft && (type == nullptr || !type->movement.landable)) {
+    fly->cruise_mode = true;
+    fly->taking_off = false;
+    fly->landing = false;
+    fly->target_height = fly_process::fly_type_flight_level(world, rules, id);
+    return {};
+  }
+  // 3.
+  if (!fly->taking_off && !fly->landing) return {};
+  // 4.
+  const std::optional<std::uint8_t> before = neighbours_.entity_display_layer(world, id);
+  module_.foot_mark_remove_with(world, id, true);
+  neighbours_.air_display_remove(world, id);
+  const auto follow_ups = [&]() -> StepResult<> { return frame_hosts::apply_pending_follow_ups(world, inputs); };
+  // 5.
+  bool taking_off = admitted_fly(world, id, "admitted Fly landing").taking_off;
+  if (admitted_fly(world, id, "admitted Fly landing").landing) {
+    if (rules.onyx_plays && type != nullptr && type->behaviour.hunter_seeker) {
+      auto reacquired = fly_landing::onyx_hunter_seeker_reacquire(world, inputs, id, *this);
+      if (!reacquired) return std::unexpected(frame_error_of(world, id, "hunter-seeker landing", reacquired.error()));
+      if (*reacquired) {
+        if (auto ran = follow_ups(); !ran) return ran;
+        if (auto resumed = fly_landing::onyx_hunter_seeker_resume(world, inputs, id, *this); !resumed) {
+          return std::unexpected(frame_error_of(world, id, "hunter-seeker resumption", resumed.error()));
+        }
+      }
+    } else if (auto landed = land(world, inputs, id); !landed) {
+      return landed;
+    }
+  }
+  // 6.
+  if (const GameEntity* now = world.substrate.store.get(id); now == nullptr) {
+    util::invariant_failed("admitted Fly callback");
+  }
+  taking_off = admitted_fly(world, id, "admitted Fly callback").taking_off;
+  if (taking_off) {
+    if (auto climbed = neighbours_.complete_fly_takeoff(world, inputs, id); !climbed) return climbed;
+  }
+  // 7.
+  const std::optional<std::uint8_t> after = neighbours_.entity_display_layer(world, id);
+  if (before != after) {
+    const bool grounded = after == kGroundLayer && !admitted_fly(world, id, "admitted Fly callback").taking_off;
+    const GameEntity* now = world.substrate.store.get(id);
+    const NavTargetRef target = now->navigation.nav_com.value_or(
+        NavTargetRef::cell(static_cast<std::uint16_t>(now->position.rx), static_cast<std::uint16_t>(now->position.ry)));
+    if (grounded && !fly_landing::foot_land_zone_clear(world, rules, neighbours_.overlays(), id, target, nullptr)) {
+      admitted_fly(world, id, "admitted Fly callback").taking_off = true;
+      GameEntity& lifted = *world.substrate.store.get_mut(id);
+      lifted.on_bridge.value = false;
+      module_.foot_mark_remove_with(world, id, true);
+      GameEntity& again = *world.substrate.store.get_mut(id);
+      again.position.set_height(false, fly_landing::fly_bridge_relative_height(world, id, false),
+                                world.resolved_terrain_grid(), nullptr);
+      module_.foot_mark_put(world, id);
+    } else {
+      std::optional<movement::locomotor::MovementLayer> registered;
+      if (before) registered = static_cast<movement::locomotor::MovementLayer>(*before);
+      if (auto finished = fly_landing::finish_fly_layer_transition(world, inputs, id, registered, *this); !finished) {
+        return std::unexpected(frame_error_of(world, id, "landing layer change", finished.error()));
+      }
+      if (auto ran = follow_ups(); !ran) return ran;
+    }
+  }
+  // 8.
+  neighbours_.submit_entity_display(world, id);
+  if (const GameEntity* now = world.substrate.store.get(id); now != nullptr && !now->in_limbo()) {
+    module_.foot_mark_put(world, id);
+  }
+  return {};
+}
+
+// The landing part: where it may land, the retry, the effects and the
+// touchdown. A retry answers 0 when it moved the aircraft on (no landing
+// this frame), 1 without playfield bounds (it lands where it is) and 2 when
+// no passable cell is near (it gives up and destroys itself).
+StepResult<> WorldAirServices::land(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  const rules::ruleset::RuleSet& rules = inputs.rules;
+  const auto follow_ups = [&]() -> StepResult<> { return frame_hosts::apply_pending_follow_ups(world, inputs); };
+  const std::int32_t height = fly_landing::fly_bridge_relative_height(world, id, false);
+  GameEntity* e = world.substrate.store.get_mut(id);
+  const auto* type = world_reads::object_type_of(world, rules, *e);
+  const bool dropship = type != nullptr && type->movement.is_dropship;
+  const bool effect =
+      dropship || (e->category == EntityCategory::Aircraft && type != nullptr && type->movement.carryall);
+  if (height == 0 && dropship) locomotion::fly_height::settle(e->flight_attitude);
+  FlyRuntime& fly = admitted_fly(world, id, "admitted Fly landing");
+  fly.target_speed_bits = {};
+  const std::int32_t base = landing_base(world, id);
+
+  const DriveCoord destination = fly.destination;
+  bool may_land = false;
+  if (fly.airport_bound) {
+    const auto building = fly_orders::fly_building_at(world, destination);
+    const auto& slots = e->seldom->radio_contacts->slots;
+    may_land = building && std::ranges::find(slots, std::optional<std::uint64_t>(*building)) != slots.end();
+  } else {
+    const aircraft_fire_location::CellXy cell{static_cast<std::int16_t>(destination.x / 256),
+                                              static_cast<std::int16_t>(destination.y / 256)};
+    auto code = neighbours_.aircraft_can_enter(world, id, cell);
+    if (!code) return std::unexpected(frame_error_of(world, id, "landing entry", code.error()));
+    may_land = *code == 0;
+  }
+  if (!may_land) {
+    auto retried = fly_landing::retry_fly_landing(world, inputs, id, *this);
+    if (!retried) return std::unexpected(frame_error_of(world, id, "landing retry", retried.error()));
+    if (*retried == fly_landing::kRetryMoved) return {};
+    if (*retried == fly_landing::kRetryNoCell) {
+      if (auto destroyed = neighbours_.destroy_unlandable(world, inputs, id); !destroyed) {
+        return std::unexpected(frame_error_of(world, id, "failed landing", destroyed.error()));
+      }
+      if (auto ran = follow_ups(); !ran) return ran;
+      if (GameEntity* left = world.substrate.store.get_mut(id); left != nullptr && left->locomotor) {
+        if (FlyRuntime* f = left->locomotor->runtime_payload.get_if<FlyRuntime>()) {
+          f->destination = {};
+          f->fall_counter = 0;
+        }
+      }
+      return {};
+    }
+  }
+
+  // Effects, once per landing.
+  e = world.substrate.store.get_mut(id);
+  FlyRuntime& effects = admitted_fly(world, id, "admitted Fly landing");
+  if (height <= kLandingEffectHeight && !effects.landing_effect_latched) {
+    effects.landing_effect_latched = true;
+    const auto xy = movement::ground_pose::position_world_xy(e->position);
+    const DriveCoord at{xy.x, xy.y, ground_z_under(world, *e)};
+    if (effect) {
+      const std::string_view name = dropship ? "DROPLAND" : "CARYLAND";
+      if (auto spawned = neighbours_.spawn_landing_anim(world, inputs, name, at); !spawned) {
+        util::log::debug(kLogTarget, "landing animation [{}] did not construct: {}", name, spawned.error().message());
+      }
+    }
+    e = world.substrate.store.get_mut(id);
+    if (e != nullptr && e->health.current >= 1 && type != nullptr && type->behaviour.aux_sound2) {
+      frame_effects::SimSoundEvent event;
+      event.sound = rules::sound_ini::SoundReference::by_name(*type->behaviour.aux_sound2);
+      event.cell_x = static_cast<std::int16_t>(e->position.rx);
+      event.cell_y = static_cast<std::int16_t>(e->position.ry);
+      event.offset_x = e->position.sub_x.whole();
+      event.offset_y = e->position.sub_y.whole();
+      event.height = at.z;
+      world.sound_events.emit(event);
+    }
+  }
+
+  // Touchdown.
+  e = world.substrate.store.get_mut(id);
+  if (e == nullptr || base < height || e->flight_attitude.pitch >= 1) return {};
+  const std::int32_t z = e->position.exact_z_leptons.value_or(static_cast<std::int8_t>(e->position.z) * kLevelLeptons);
+  if (has_deck(world, *e)) {
+    const auto* grid = world.resolved_terrain_grid();
+    const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*grid);
+    const auto cell =
+        movement::ground_pose::query_object_cell(query, movement::ground_pose::position_world_xy(e->position));
+    if (z >= movement::ground_pose::deck_surface_z(query, cell, z)) e->on_bridge.value = true;
+  }
+  e->position.set_height(e->on_bridge.value, 0, world.resolved_terrain_grid(), nullptr);
+  world.substrate.aircraft_tracker_remove(id);
+  FlyRuntime& down = admitted_fly(world, id, "admitted Fly landing");
+  down.taking_off = false;
+  down.landing = false;
+  down.halt();
+  world.substrate.store.get_mut(id)->foot_speed.set_speed_fraction_native_bits(0);
+  neighbours_.foot_neighbors_after_fly_landing(world, inputs, id);
+
+  e = world.substrate.store.get_mut(id);
+  if (e == nullptr) return {};
+  FlyRuntime& landed = admitted_fly(world, id, "admitted Fly landing");
+  const DriveCoord goal = landed.destination;
+  const bool same_cell = e->position.rx == goal.x / 256 && e->position.ry == goal.y / 256;
+  const auto building = fly_orders::fly_building_at(world, goal);
+  const auto& slots = e->seldom->radio_contacts->slots;
+  const bool has_first = !slots.empty() && slots.front().has_value();
+  const bool building_is_first = building && has_first && *slots.front() == *building;
+  const bool keeps = !same_cell && ((building && !building_is_first) || (!building && has_first));
+  landed.moving = false;
+  if (keeps) return {};
+  fly_landing::clear_landed_fly_destination(world, id, *this);
+  return follow_ups();
+}
 
 StepResult<bool> WorldAirServices::begin_fly_landing(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
   return fly_orders::begin_fly_landing(world, inputs, id, *this);
@@ -79,6 +364,22 @@ StepResult<std::optional<active_locomotor::FlightStep>> WorldActiveLocomotorHost
                                                                                                  std::uint64_t id) {
   WorldJumpjetServices jumpjet(services_);
   return jumpjet_cruise::jumpjet_cruise(world, inputs, id, jumpjet);
+}
+
+StepResult<std::uint8_t> WorldActiveLocomotorHost::jumpjet_crash_impact(Simulation& world, FrameInputs& inputs,
+                                                                        std::uint64_t id) {
+  WorldCrashServices crash(services_);
+  auto hit = crash::jumpjet_crash_impact(world, inputs, id, neighbours_.overlays() != nullptr, crash);
+  if (!hit) return std::unexpected(frame_error_of(world, id, "jumpjet crash impact", hit.error()));
+  return static_cast<std::uint8_t>(*hit ? 1 : 0);
+}
+
+StepResult<> WorldActiveLocomotorHost::fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  WorldCrashServices crash(services_);
+  if (auto impact = crash::fly_crash_impact(world, inputs, id, neighbours_.overlays() != nullptr, crash); !impact) {
+    return std::unexpected(frame_error_of(world, id, "fly crash impact", impact.error()));
+  }
+  return {};
 }
 
 bool WorldActiveLocomotorHost::has_chrono_warp(const Simulation& world, std::uint64_t id) const {

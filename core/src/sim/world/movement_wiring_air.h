@@ -11,6 +11,7 @@
 
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
+#include "sim/world/crash.h"
 #include "sim/world/fly_landing.h"
 #include "sim/world/fly_orders.h"
 #include "sim/world/fly_process.h"
@@ -19,6 +20,83 @@
 #include "sim/world/rocket_flight.h"
 
 namespace sim::world::movement_wiring {
+
+// The crash's services: the placement marks are the ground modules', the
+// location, display and radio the same neighbours the aircraft use; the
+// rest goes to the neighbours.
+class WorldCrashServices final : public crash::CrashServices {
+ public:
+  explicit WorldCrashServices(WorldModuleServices& module) : module_(module), neighbours_(module.neighbours()) {}
+
+  // The tag event at the object's cell.
+  util::Result<void> dispatch_object_tag_event(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                               std::int32_t event, std::optional<std::uint64_t> source) override;
+  util::Result<void> raise_module_fatal_without_damage(Simulation& world, FrameInputs& inputs,
+                                                       std::uint64_t id) override;
+  util::Result<void> record_the_kill_by_warhead(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                std::optional<std::uint64_t> killer) override {
+    return neighbours_.record_crash_kill(world, inputs, id, killer);
+  }
+  void transmit_radio_message(Simulation&, FrameInputs&, std::uint64_t from, std::uint64_t to,
+                              std::uint8_t message) override {
+    neighbours_.transmit(from, to, message);
+  }
+  // The stun picks its foot or techno form by category, as the crash does.
+  void foot_stun(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.crash_stun(world, inputs, id);
+  }
+  void techno_stun(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    neighbours_.crash_stun(world, inputs, id);
+  }
+  void queue_kill_cargo_passengers(Simulation& world, const crash::KillCargoPassengers& follow_up) override {
+    neighbours_.queue_kill_cargo_passengers(world, follow_up);
+  }
+  void announce_detach_all(Simulation& world, std::uint64_t id) override {
+    neighbours_.queue_crash_detach_all(world, id);
+  }
+  bool scenario_initialising(const Simulation& world) const override { return neighbours_.scenario_init(world) != 0; }
+  void display_layers_remove(Simulation& world, std::uint64_t id) override {
+    neighbours_.air_display_remove(world, id);
+  }
+  void unmark_entity_remove(Simulation& world, std::uint64_t id) override {
+    neighbours_.crash_unmark_placement(world, id);
+  }
+  void foot_set_location(Simulation& world, std::uint64_t id, const crash::WorldCoord& at) override {
+    neighbours_.foot_set_location(world, id, DriveCoord{at.x, at.y, at.z});
+  }
+  void foot_mark_put(Simulation& world, std::uint64_t id) override { module_.foot_mark_put(world, id); }
+  void submit_entity_display(Simulation& world, std::uint64_t id) override {
+    neighbours_.submit_entity_display(world, id);
+  }
+  void admit_death_anim(Simulation& world, FrameInputs& inputs, std::string_view anim,
+                        const crash::WorldCoord& at) override {
+    neighbours_.admit_crash_smoke(world, inputs, anim, at);
+  }
+  void queue_death_weapon_detonation(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                     bool overlay_registry) override {
+    neighbours_.queue_death_weapon_detonation(world, inputs, id, overlay_registry);
+  }
+  util::Result<void> unit_death_explosion(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<bool> falling_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                    const std::optional<std::string>& warhead) override {
+    return neighbours_.crash_falling_damage(world, inputs, id, warhead);
+  }
+  util::Result<void> uninit_with_context(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    return neighbours_.uninit_crashed(world, inputs, id);
+  }
+  bool house_is_human_player(const Simulation& world, intern::InternedId house) const override {
+    return neighbours_.house_is_human_player(world, house);
+  }
+  void emit_tied_sound(Simulation& world, std::uint64_t id, const rules::sound_ini::SoundReference& sound,
+                       const crash::WorldCoord& at) override {
+    neighbours_.emit_crash_sound(world, id, sound, at);
+  }
+  void end_tied_sound(Simulation& world, std::uint64_t id) override { neighbours_.end_crash_sound(world, id); }
+
+ private:
+  WorldModuleServices& module_;
+  MovementNeighbours& neighbours_;
+};
 
 class WorldAirServices final : public fly_process::FlyProcessServices,
                                public fly_landing::FlyLandingServices,
@@ -58,9 +136,8 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) override {
     neighbours_.foot_set_location(world, id, at);
   }
-  StepResult<bool> fly_crash_fall(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.fly_crash_fall(world, inputs, id);
-  }
+  // crash::fly_crash_fall over the crash services.
+  StepResult<bool> fly_crash_fall(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool hunter_seeker_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.hunter_seeker_process(world, inputs, id);
   }
@@ -107,9 +184,9 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
                                  std::uint64_t id) const override {
     return neighbours_.landing_direction(world, rules, id);
   }
-  StepResult<> complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.complete_fly_phase(world, inputs, id);
-  }
+  // The landing phase over fly_landing (movement_wiring_air); the take-off
+  // part goes to the neighbours.
+  StepResult<> complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void queue_flight_step_tail(Simulation& world, std::uint64_t id) override {
     neighbours_.queue_flight_step_tail(world, id);
   }
@@ -287,6 +364,9 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   }
 
  private:
+  // The landing part of the landing phase.
+  StepResult<> land(Simulation& world, FrameInputs& inputs, std::uint64_t id);
+
   WorldModuleServices& module_;
   Simulation& world_;
   FrameInputs& inputs_;
