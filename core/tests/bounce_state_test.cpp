@@ -15,6 +15,7 @@
 #include "sim/bounce/quaternion.h"
 #include "sim/particles/spark.h"
 #include "sim/rng/sim_rng.h"
+#include "util/save_codec/json.h"
 #include "util/save_codec/save_codec.h"
 #include "util/state_hasher.h"
 
@@ -490,6 +491,19 @@ TEST(BounceState, SavedRecordRoundTripsAndRefusesNonFiniteValues) {
   const auto back = save_codec::deserialize<BounceState>(*bytes);
   ASSERT_TRUE(back) << back.error().message();
   EXPECT_EQ(back->value, s);
+  const auto json = save_codec::to_json_text(s);
+  ASSERT_TRUE(json);
+  const auto from_json = save_codec::from_json_text<BounceState>(*json);
+  ASSERT_TRUE(from_json) << from_json.error().message();
+  EXPECT_EQ(*from_json, s);
+  std::string nan_json = *json;
+  const std::string gravity_field = "\"gravity\":" + std::to_string(s.gravity.bits());
+  ASSERT_NE(nan_json.find(gravity_field), std::string::npos) << nan_json;
+  nan_json.replace(nan_json.find(gravity_field), gravity_field.size(),
+                   "\"gravity\":" + std::to_string(0x7FF8000000000000ull));
+  const auto refused_json = save_codec::from_json_text<BounceState>(nan_json);
+  ASSERT_FALSE(refused_json);
+  EXPECT_NE(refused_json.error().message().find("a saved bounce value is not a finite number"), std::string::npos);
 
   struct Broken {
     std::size_t offset;
