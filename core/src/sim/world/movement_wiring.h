@@ -1453,12 +1453,12 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
   void clear_pending_head(Simulation& world, std::uint64_t id) override;
   void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) override;
   void walk_lookup_cell(Simulation& world, std::uint64_t id) override;
-  void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void find_blocking_object(Simulation& world, std::uint64_t id) override;
-  void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
   // infantry_destination::InfantryDestinationServices.
   bool owner_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override;
