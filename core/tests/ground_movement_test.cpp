@@ -265,8 +265,12 @@ TEST(GroundMovement, AnAdmissionHostErrorEndsTheAdmission) {
   const Case cases[] = {
       {0, {}, "sub cell", {"sub cell"}},
       {1, {}, "refused", {"refused"}},
+      {1, {}, "uncloak", {"refused", "lookup", "uncloak"}},
       {2, {}, "blocked delay", {"refused", "blocked delay"}},
+      {5, {}, "override", {"refused", "lookup", "blocker", "override"}},
       {5, {}, "clear path", {"refused", "lookup", "blocker", "override", "clear path"}},
+      {5, {}, "stop moving", {"refused", "lookup", "blocker", "override", "clear path", "speed 0", "stop moving"}},
+      {6, {}, "scatter or stop", {"refused", "lookup", "scatter or stop"}},
       {6, {.retry_allowed = true}, "retry", {"refused", "lookup", "retry"}},
   };
   for (const Case& c : cases) {

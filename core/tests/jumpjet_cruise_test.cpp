@@ -77,12 +77,13 @@ class FakeCruiseServices final : public FakeMarkServices, public jc::JumpjetCrui
   void recalculate_track_cell(Simulation&, std::uint64_t) override {}
   void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
   void submit_entity_display(Simulation&, std::uint64_t) override {}
-  bool dropped_impact(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  void dropped_sink(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<bool> dropped_impact(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  StepResult<> dropped_sink(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void jumpjet_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { log.push_back("stop"); }
   void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t) override { log.push_back("null"); }
-  void release_locomotor(Simulation&, FrameInputs&, std::uint64_t holder) override {
+  StepResult<> release_locomotor(Simulation&, FrameInputs&, std::uint64_t holder) override {
     log.push_back(fmt::format("release {}", holder));
+    return {};
   }
   bool preflight_represented(Simulation& world, std::uint64_t) override {
     log.push_back(fmt::format("preflight phase {}", installed(world).phase));

@@ -230,15 +230,17 @@ struct Fake : al::ActiveLocomotorHost, gm::GroundMovementHost, gm::WalkAdmission
   }
   StepResult<> walk_refused_animation(Simulation&, std::uint64_t) override { return done("refused"); }
   void walk_lookup_cell(Simulation&, std::uint64_t) override { note("lookup"); }
-  void uncloak_cell_contacts(Simulation&, FrameInputs&, std::uint64_t) override { note("uncloak"); }
+  StepResult<> uncloak_cell_contacts(Simulation&, FrameInputs&, std::uint64_t) override { return done("uncloak"); }
   StepResult<> walk_retry_admission(Simulation&, std::uint64_t) override { return done("retry"); }
   StepResult<> walk_blocked_delay(Simulation&, std::uint64_t) override { return done("blocked delay"); }
   void request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t) override { note("gate open"); }
   void find_blocking_object(Simulation&, std::uint64_t) override { note("blocker"); }
-  void walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t) override { note("override"); }
+  StepResult<> walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t) override { return done("override"); }
   StepResult<> clear_walk_admission_path(Simulation&, std::uint64_t) override { return done("clear path"); }
-  void walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { note("stop moving"); }
-  void walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t) override { note("scatter or stop"); }
+  StepResult<> walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { return done("stop moving"); }
+  StepResult<> walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t) override {
+    return done("scatter or stop");
+  }
 };
 
 }  // namespace locomotor_step

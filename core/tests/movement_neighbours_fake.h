@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cell_arrival_fake.h"
+#include "ground_wiring_fakes.h"
 #include "path_search_world.h"
 #include "sim/world/movement_wiring.h"
 #include "world_scatter_support.h"
@@ -270,9 +271,6 @@ class QuietNeighbours : public MovementNeighbours {
   StepResult<bool> crush_vetoed(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
   StepResult<> unit_death_explosion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void free_all_captures(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<> raise_crushed_event(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
-  StepResult<> module_fatal_without_damage(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<> record_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
   void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
   infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override { return infantry; }
@@ -282,7 +280,6 @@ class QuietNeighbours : public MovementNeighbours {
   std::size_t follow_up_count() const override { return {}; }
   void set_infantry_null_destination(std::uint64_t) override {}
   void set_building_destination_none(std::uint64_t) override {}
-  void lifted_null_destination(std::uint64_t) override {}
   util::Result<void> walk_stop(std::uint64_t) override { return {}; }
   bool jumpjet_stop(std::uint64_t) override { return false; }
   void tunnel_stop(std::uint64_t) override {}
@@ -453,7 +450,6 @@ class QuietNeighbours : public MovementNeighbours {
   std::int32_t landing_base(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::int32_t run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override { return {}; }
-  void jumpjet_lift_ends_unload(Simulation&, FrameInputs&, std::uint64_t) override {}
   void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
   std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
   void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -517,9 +513,6 @@ class QuietNeighbours : public MovementNeighbours {
   }
   std::int32_t cell_passability(const Simulation&, locomotion::jumpjet_flight::CellXy) const override { return 0; }
   void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool dropped_impact(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  void dropped_sink(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void release_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
   bool preflight_destination(Simulation&, std::uint64_t) override { return true; }
   void apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {}
@@ -593,6 +586,17 @@ class QuietNeighbours : public MovementNeighbours {
   void record_manipulated_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {}
   void drop_as_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  // Lift, drop and building entry: recording fakes.
+  ground_wiring_fakes::RecordingDrop dropped;
+  ground_wiring_fakes::RecordingEntry entry;
+  dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation&) override { return dropped; }
+  building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation&) override {
+    return entry;
+  }
+  std::vector<std::uint64_t> unloads_completed;
+  void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t id) override {
+    unloads_completed.push_back(id);
+  }
 };
 
 }  // namespace sim::world::movement_wiring

@@ -60,6 +60,8 @@ class FakeServices final : public wb::WalkAdmissionServices {
   // Removes the walker during the search.
   bool retire_in_search = false;
   std::optional<std::string> sub_cell_error;
+  // The admission answer named here fails with its own name as the text.
+  std::string failing;
 
   bool defer_path_search(Simulation&, std::uint64_t id, const pb::WaitingRequest& r) override {
     arrival_.say(fmt::format("defer {} {}", id, request_text(r)));
@@ -120,14 +122,31 @@ class FakeServices final : public wb::WalkAdmissionServices {
     arrival_.say(fmt::format("wait {}", frames));
   }
   void walk_lookup_cell(Simulation&, std::uint64_t) override { arrival_.say("lookup"); }
-  void uncloak_cell_contacts(Simulation&, FrameInputs&, std::uint64_t) override { arrival_.say("uncloak"); }
+  util::Result<void> uncloak_cell_contacts(Simulation&, FrameInputs&, std::uint64_t) override {
+    arrival_.say("uncloak");
+    return answer("uncloak");
+  }
   void request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t) override { arrival_.say("gate"); }
   void find_blocking_object(Simulation&, std::uint64_t) override { arrival_.say("blocker"); }
-  void walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t) override { arrival_.queue("override"); }
-  void walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { arrival_.queue("stop moving"); }
-  void walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t) override { arrival_.queue("scatter"); }
+  util::Result<void> walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t) override {
+    arrival_.queue("override");
+    return answer("override");
+  }
+  util::Result<void> walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override {
+    arrival_.queue("stop moving");
+    return answer("stop moving");
+  }
+  util::Result<void> walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t) override {
+    arrival_.queue("scatter");
+    return answer("scatter");
+  }
 
  private:
+  util::Result<void> answer(const std::string& name) const {
+    if (failing == name) return std::unexpected(util::Error(name));
+    return {};
+  }
+
   arrival_fake::Fake& arrival_;
   FakeNull null_;
 };
@@ -614,6 +633,33 @@ TEST(WalkBlocking, WorldAdmissionHostRunsTheAnswersAndPassesOnTheirErrors) {
     EXPECT_EQ(f.arrival.log,
               (Lines{"lookup", "blocker", "override", "apply", "clear speed", "stop moving", "apply", "clear head"}));
     EXPECT_EQ(f.entity().navigation.path_replay.directions, (std::vector<std::uint8_t>{4, 255}));
+  }
+  {
+    // An answer's error ends the admission with the walker's id and the
+    // frame, and what follows it does not run.
+    struct Case {
+      std::uint8_t code;
+      const char* failing;
+      Lines log;
+    };
+    const Case cases[] = {
+        {1, "uncloak", {"lookup", "uncloak"}},
+        {4, "override", {"lookup", "blocker", "override"}},
+        {4, "stop moving", {"lookup", "blocker", "override", "apply", "clear speed", "stop moving"}},
+        {6, "scatter", {"lookup", "scatter"}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.failing);
+      Fixture f;
+      f.walker();
+      f.services.failing = c.failing;
+      wb::WorldWalkAdmissionHost host(f.inputs, f.request(), f.services);
+      const auto admitted = gm::apply_admission(f.world, f.inputs, kWalker, c.code, {}, host);
+      ASSERT_FALSE(admitted);
+      EXPECT_EQ(admitted.error(), (sim::world::frame_error::FrameAdvanceError{c.failing, f.world.session.tick, kWalker,
+                                                                              f.world.session.binary_frame}));
+      EXPECT_EQ(f.arrival.log, c.log);
+    }
   }
 }
 

@@ -179,7 +179,7 @@ StepResult<> apply_admission(Simulation& world, FrameInputs& inputs, std::uint64
     case 1:
       if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
       host.walk_lookup_cell(world, id);
-      host.uncloak_cell_contacts(world, inputs, id);
+      if (auto uncloaked = host.uncloak_cell_contacts(world, inputs, id); !uncloaked) return uncloaked;
       return host.walk_retry_admission(world, id);
     case 2:
       if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
@@ -195,11 +195,11 @@ StepResult<> apply_admission(Simulation& world, FrameInputs& inputs, std::uint64
       host.walk_lookup_cell(world, id);
       host.find_blocking_object(world, id);
       if (facts.retry_allowed) return host.walk_retry_admission(world, id);
-      host.walk_override_blocker(world, inputs, id);
+      if (auto overridden = host.walk_override_blocker(world, inputs, id); !overridden) return overridden;
       if (auto ran = follow_ups(); !ran) return ran;
       if (auto cleared = host.clear_walk_admission_path(world, id); !cleared) return cleared;
       host.clear_walk_speed(world, id);
-      host.walk_stop_moving(world, inputs, id);
+      if (auto stopped = host.walk_stop_moving(world, inputs, id); !stopped) return stopped;
       if (auto ran = follow_ups(); !ran) return ran;
       host.clear_pending_head(world, id);
       return {};
@@ -207,7 +207,7 @@ StepResult<> apply_admission(Simulation& world, FrameInputs& inputs, std::uint64
       if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;
       host.walk_lookup_cell(world, id);
       if (facts.retry_allowed) return host.walk_retry_admission(world, id);
-      host.walk_scatter_or_stop(world, inputs, id);
+      if (auto scattered = host.walk_scatter_or_stop(world, inputs, id); !scattered) return scattered;
       return follow_ups();
     default:
       if (auto refused = host.walk_refused_animation(world, id); !refused) return refused;

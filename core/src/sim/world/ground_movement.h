@@ -120,18 +120,18 @@ class WalkAdmissionHost {
   virtual void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) = 0;
   virtual StepResult<> walk_refused_animation(Simulation& world, std::uint64_t id) = 0;
   virtual void walk_lookup_cell(Simulation& world, std::uint64_t id) = 0;
-  virtual void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual StepResult<> walk_retry_admission(Simulation& world, std::uint64_t id) = 0;
   virtual StepResult<> walk_blocked_delay(Simulation& world, std::uint64_t id) = 0;
   virtual void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void find_blocking_object(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
-  virtual void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual StepResult<> clear_walk_admission_path(Simulation& world, std::uint64_t id) = 0;
   // Queues follow-ups.
-  virtual void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Queues follow-ups.
-  virtual void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual StepResult<> walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // Acts on an admission code 0 to 7 of the head cell; a code above 7 is the

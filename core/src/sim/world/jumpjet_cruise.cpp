@@ -394,22 +394,25 @@ void CruiseHost::piggyback_arrival(JumpjetRuntime& runtime) {
   const auto source = owner().lift->source;
   if (!source) return;
   sync_in(runtime);
-  services_.release_locomotor(world_, inputs_, *source);
+  if (auto released = services_.release_locomotor(world_, inputs_, *source); !released) {
+    keep_error(util::Error(released.error().cause));
+  }
   follow_ups();
   sync_out(runtime);
 }
 
 bool CruiseHost::crush_below(JumpjetRuntime& runtime) {
   sync_in(runtime);
-  const bool blocked = services_.dropped_impact(world_, inputs_, id_);
+  auto blocked = services_.dropped_impact(world_, inputs_, id_);
+  if (!blocked) keep_error(util::Error(blocked.error().cause));
   follow_ups();
   sync_out(runtime);
-  return blocked;
+  return blocked.value_or(false);
 }
 
 void CruiseHost::sink(JumpjetRuntime& runtime) {
   sync_in(runtime);
-  services_.dropped_sink(world_, inputs_, id_);
+  if (auto sunk = services_.dropped_sink(world_, inputs_, id_); !sunk) keep_error(util::Error(sunk.error().cause));
   follow_ups();
   sync_out(runtime);
 }

@@ -117,18 +117,18 @@ class JumpjetCruiseServices : public virtual track_marks::TrackMarksServices {
 
   // The world calls the host runs on the owner's installed runtime.
   // Simulation::dropped_impact: true when what lies below blocks the
-  // landing. Queues follow-ups.
-  virtual bool dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
-  // Simulation::dropped_sink. Queues follow-ups.
-  virtual void dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  // landing, or its error. Queues follow-ups.
+  virtual StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
+  // Simulation::dropped_sink; its error. Queues follow-ups.
+  virtual StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
   // jumpjet_movement::jumpjet_stop_moving with the world's playfield
   // context and scenario_init. Queues follow-ups.
   virtual void jumpjet_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
   // track_path::assign_null_destination. Queues follow-ups.
   virtual void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
-  // Simulation::release_locomotor of the holder in release mode 1.
-  // Queues follow-ups.
-  virtual void release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) = 0;
+  // Simulation::release_locomotor of the holder in release mode 1; its
+  // error. Queues follow-ups.
+  virtual StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) = 0;
   // authority::preflight_represented: whether the owner's mission effects
   // may change.
   virtual bool preflight_represented(Simulation& world, std::uint64_t owner) = 0;

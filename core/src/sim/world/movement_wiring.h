@@ -26,8 +26,10 @@
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
+#include "sim/world/building_infiltration.h"
 #include "sim/world/cell_arrival.h"
 #include "sim/world/crash.h"
+#include "sim/world/dropped_objects.h"
 #include "sim/world/fly_process.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/foot_path_search.h"
@@ -37,6 +39,7 @@
 #include "sim/world/hover_process.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/jumpjet_cruise.h"
+#include "sim/world/movement_wiring_ground.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/rocket_flight.h"
@@ -337,20 +340,15 @@ class MovementNeighbours {
   virtual StepResult<bool> crush_vetoed(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
                                         std::uint64_t victim) = 0;
   // The crushed occupant's consequences, each queues follow-ups: its death
-  // explosion (a Unit), freeing what it mind-controls, the Crushed module
-  // event, the module record of a death without damage, the kill with the
-  // killer, and its removal.
+  // explosion (a Unit), freeing what it mind-controls, and its removal. Its
+  // Crushed event and kill record are the dropped objects' services'.
   virtual StepResult<> unit_death_explosion(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
   virtual void free_all_captures(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
-  virtual StepResult<> raise_crushed_event(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
-                                           std::uint64_t crusher) = 0;
-  virtual StepResult<> module_fatal_without_damage(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
-  virtual StepResult<> record_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
-                                   std::uint64_t killer) = 0;
   virtual void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
   // Tilts the unit's rocking state after it crushed a unit.
   virtual void tilt_after_unit_crush(Simulation& world, std::uint64_t id) = 0;
-  // The services of the infantry arrival.
+  // The services of the infantry arrival; its building entry and C4
+  // sabotage are building_infiltration's and not asked of it.
   virtual infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) = 0;
   // Follow-ups, appended to the world's call follow-up list in call order:
   // idle (kind 17), zone drop (kind 53), and the finish of a null
@@ -364,9 +362,6 @@ class MovementNeighbours {
   // set to none.
   virtual void set_infantry_null_destination(std::uint64_t id) = 0;
   virtual void set_building_destination_none(std::uint64_t id) = 0;
-  // The object substrate's note that a lifted object's destination was
-  // nulled.
-  virtual void lifted_null_destination(std::uint64_t id) = 0;
   // The stops that belong to other locomotor processes: the walk path's
   // stop of a Walk or Mech locomotor (its error text), the jumpjet's stop
   // (false when it lacks its rules or map), and the tunnel stop.
@@ -654,11 +649,9 @@ class MovementNeighbours {
   virtual std::int32_t landing_base(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   // Whether the object's next planned order was started.
   virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The jumpjet move-to order and its answer (1: lift-off); the end of the
-  // Unload mission a lift-off completes.
+  // The jumpjet move-to order and its answer (1: lift-off).
   virtual std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                          const DriveCoord& coordinate) = 0;
-  virtual void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // Radio: a message to every occupied broadcast slot, in slot order.
   virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
   // The waypoint edge byte of the owner's house; none without the house.
@@ -739,13 +732,6 @@ class MovementNeighbours {
   virtual std::int32_t cell_passability(const Simulation& world, locomotion::jumpjet_flight::CellXy cell) const = 0;
   // The airborne sensor refreshed at the owner's new cell; queues follow-ups.
   virtual void refresh_airborne_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
-  // A dropped object's impact (true when what lies below blocks the
-  // landing) and sinking; both queue follow-ups.
-  virtual bool dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
-  virtual void dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
-  // Releases the locomotor of the holder in release mode 1; queues
-  // follow-ups.
-  virtual void release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) = 0;
   // The mission authority's preflights of the owner's mission effects and
   // destination, and the destination applied; the last queues follow-ups.
   virtual bool preflight_represented(Simulation& world, std::uint64_t owner) = 0;
@@ -843,6 +829,14 @@ class MovementNeighbours {
                                        std::uint64_t holder) = 0;
   virtual void drop_as_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void parasite_exit_unit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Lift, drop and building entry. What dropped objects reach beyond the
+  // world, their lift services (lift()) with the kill hooks and drop credit;
+  // what the building entry reaches beyond the world (its marks, null
+  // destination and foot stop are not asked of it); the completion of an
+  // Unload mission by a jumpjet move (queues follow-ups).
+  virtual dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation& world) = 0;
+  virtual building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation& world) = 0;
+  virtual void complete_unload_by_jumpjet_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -859,7 +853,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                   public hover_process::HoverProcessServices {
  public:
   WorldModuleServices(Simulation& world, FrameInputs& inputs, MovementNeighbours& neighbours)
-      : world_(world), inputs_(inputs), neighbours_(neighbours), marks_(*this) {}
+      : world_(world), inputs_(inputs), neighbours_(neighbours), marks_(*this), arrival_(*this) {}
 
   Simulation& world() { return world_; }
   FrameInputs& inputs() { return inputs_; }
@@ -1290,33 +1284,26 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void free_all_captures(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
     neighbours_.free_all_captures(world, inputs, victim);
   }
+  // The crushed occupant's Crushed event and the kill recorded without
+  // damage are the dropped objects' and the lift's services.
   StepResult<> raise_crushed_event(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
-                                   std::uint64_t crusher) override {
-    return neighbours_.raise_crushed_event(world, inputs, victim, crusher);
-  }
-  StepResult<> module_fatal_without_damage(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
-    return neighbours_.module_fatal_without_damage(world, inputs, victim);
-  }
-  StepResult<> record_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
-                           std::uint64_t killer) override {
-    return neighbours_.record_kill(world, inputs, victim, killer);
-  }
+                                   std::uint64_t crusher) override;
+  StepResult<> module_fatal_without_damage(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override;
+  StepResult<> record_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim, std::uint64_t killer) override;
   void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t victim) override {
     neighbours_.uninit(world, inputs, victim);
   }
   void tilt_after_unit_crush(Simulation& world, std::uint64_t id) override {
     neighbours_.tilt_after_unit_crush(world, id);
   }
-  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) override {
-    return neighbours_.infantry_arrival_services(world);
-  }
+  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) override;
   void queue_idle(std::uint64_t id) override { neighbours_.queue_idle(id); }
   void queue_zone_drop(std::uint64_t id) override { neighbours_.queue_zone_drop(id); }
   void queue_null_destination_finish(std::uint64_t id) override { neighbours_.queue_null_destination_finish(id); }
   std::size_t follow_up_count() const override { return neighbours_.follow_up_count(); }
   void set_infantry_null_destination(std::uint64_t id) override { neighbours_.set_infantry_null_destination(id); }
   void set_building_destination_none(std::uint64_t id) override { neighbours_.set_building_destination_none(id); }
-  void lifted_null_destination(std::uint64_t id) override { neighbours_.lifted_null_destination(id); }
+  void lifted_null_destination(std::uint64_t id) override;
   util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
   // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
   bool fly_stop(std::uint64_t id) override;
@@ -1458,6 +1445,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   FrameInputs& inputs_;
   MovementNeighbours& neighbours_;
   Marks marks_;
+  WorldInfantryArrival arrival_;
 };
 
 // The walk road's services over the world: the walk blocking and admission
@@ -1514,12 +1502,12 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
   void clear_pending_head(Simulation& world, std::uint64_t id) override;
   void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) override;
   void walk_lookup_cell(Simulation& world, std::uint64_t id) override;
-  void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void find_blocking_object(Simulation& world, std::uint64_t id) override;
-  void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  util::Result<void> walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
   // infantry_destination::InfantryDestinationServices.
   bool owner_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override;

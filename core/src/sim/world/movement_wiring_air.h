@@ -220,9 +220,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
                                  const DriveCoord& coordinate) override {
     return neighbours_.run_jumpjet_order(world, inputs, id, coordinate);
   }
-  void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.jumpjet_lift_ends_unload(world, inputs, id);
-  }
+  void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::uint8_t transmit_object_message_to_contact(Simulation&, FrameInputs&, std::uint64_t from,
                                                   std::uint8_t message) override {
     return module_.transmit_to_contact(from, message);
@@ -292,7 +290,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool flag) override {
     neighbours_.aircraft_enter_idle_mode(world, inputs, id, flag);
   }
-  void lifted_null_destination(Simulation&, std::uint64_t id) override { neighbours_.lifted_null_destination(id); }
+  void lifted_null_destination(Simulation& world, std::uint64_t id) override;
   void queue_null_destination_finish(Simulation&, std::uint64_t id) override {
     neighbours_.queue_null_destination_finish(id);
   }
@@ -447,18 +445,14 @@ class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices 
   void submit_entity_display(Simulation& world, std::uint64_t owner) override {
     neighbours_.submit_entity_display(world, owner);
   }
-  bool dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
-    return neighbours_.dropped_impact(world, inputs, owner);
-  }
-  void dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
-    neighbours_.dropped_sink(world, inputs, owner);
-  }
+  // dropped_objects' and the lift's over the neighbours' services
+  // (movement_wiring_ground).
+  StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
+  StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   // The jumpjet's stop answers whether it had its map and rules; the cruise
   // does not ask.
   void jumpjet_stop_moving(Simulation&, FrameInputs&, std::uint64_t owner) override { neighbours_.jumpjet_stop(owner); }
-  void release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) override {
-    neighbours_.release_locomotor(world, inputs, holder);
-  }
+  StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) override;
   bool preflight_represented(Simulation& world, std::uint64_t owner) override {
     return neighbours_.preflight_represented(world, owner);
   }

@@ -249,10 +249,11 @@ void WorldWalkServices::walk_lookup_cell(Simulation& world, std::uint64_t) {
   (void)movement::walk_admission::walk_lookup_cell(world.resolved_terrain_grid(), cell_.x, cell_.y);
 }
 
-// A refused contact uncloaking changes nothing the walk reads; its error is
-// dropped with it.
-void WorldWalkServices::uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  (void)neighbours_.uncloak_contacts_at_cell(world, inputs, id, std::int32_t{cell_.x}, std::int32_t{cell_.y});
+util::Result<void> WorldWalkServices::uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  auto uncloaked =
+      neighbours_.uncloak_contacts_at_cell(world, inputs, id, std::int32_t{cell_.x}, std::int32_t{cell_.y});
+  if (!uncloaked) return std::unexpected(util::Error(uncloaked.error().message()));
+  return {};
 }
 
 void WorldWalkServices::request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
@@ -274,16 +275,18 @@ void WorldWalkServices::find_blocking_object(Simulation& world, std::uint64_t id
   }
 }
 
-void WorldWalkServices::walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t id) {
+util::Result<void> WorldWalkServices::walk_override_blocker(Simulation&, FrameInputs&, std::uint64_t id) {
   auto answers = admission_world();
-  (void)movement::walk_admission::walk_override_blocker(answers, code_, cell_, id, blocker_);
+  return movement::walk_admission::walk_override_blocker(answers, code_, cell_, id, blocker_);
 }
 
-void WorldWalkServices::walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t id) { (void)walk_stop_moving(id); }
+util::Result<void> WorldWalkServices::walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t id) {
+  return walk_stop_moving(id);
+}
 
-void WorldWalkServices::walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t id) {
+util::Result<void> WorldWalkServices::walk_scatter_or_stop(Simulation&, FrameInputs&, std::uint64_t id) {
   auto answers = admission_world();
-  (void)movement::walk_admission::walk_scatter_or_stop(answers, cell_, id);
+  return movement::walk_admission::walk_scatter_or_stop(answers, cell_, id);
 }
 
 // Infantry destinations.

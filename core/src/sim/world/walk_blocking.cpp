@@ -281,8 +281,8 @@ StepResult<> WorldWalkAdmissionHost::walk_refused_animation(Simulation& world, s
 void WorldWalkAdmissionHost::walk_lookup_cell(Simulation& world, std::uint64_t id) {
   services_.walk_lookup_cell(world, id);
 }
-void WorldWalkAdmissionHost::uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  services_.uncloak_cell_contacts(world, inputs, id);
+StepResult<> WorldWalkAdmissionHost::uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  return passed_on(world, id, services_.uncloak_cell_contacts(world, inputs, id));
 }
 StepResult<> WorldWalkAdmissionHost::walk_retry_admission(Simulation& world, std::uint64_t id) {
   WalkRequest request = request_;
@@ -303,17 +303,17 @@ void WorldWalkAdmissionHost::request_gate_open_for_cell(Simulation& world, Frame
 void WorldWalkAdmissionHost::find_blocking_object(Simulation& world, std::uint64_t id) {
   services_.find_blocking_object(world, id);
 }
-void WorldWalkAdmissionHost::walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  services_.walk_override_blocker(world, inputs, id);
+StepResult<> WorldWalkAdmissionHost::walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  return passed_on(world, id, services_.walk_override_blocker(world, inputs, id));
 }
 StepResult<> WorldWalkAdmissionHost::clear_walk_admission_path(Simulation& world, std::uint64_t id) {
   return passed_on(world, id, walk_blocking::clear_walk_admission_path(world.substrate, id));
 }
-void WorldWalkAdmissionHost::walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  services_.walk_stop_moving(world, inputs, id);
+StepResult<> WorldWalkAdmissionHost::walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  return passed_on(world, id, services_.walk_stop_moving(world, inputs, id));
 }
-void WorldWalkAdmissionHost::walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  services_.walk_scatter_or_stop(world, inputs, id);
+StepResult<> WorldWalkAdmissionHost::walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  return passed_on(world, id, services_.walk_scatter_or_stop(world, inputs, id));
 }
 
 }  // namespace sim::world::walk_blocking

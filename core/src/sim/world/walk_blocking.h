@@ -154,12 +154,12 @@ class WalkAdmissionServices : public WalkBlockingServices {
   virtual void clear_pending_head(Simulation& world, std::uint64_t id) = 0;
   virtual void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) = 0;
   virtual void walk_lookup_cell(Simulation& world, std::uint64_t id) = 0;
-  virtual void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual util::Result<void> uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void find_blocking_object(Simulation& world, std::uint64_t id) = 0;
-  virtual void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual util::Result<void> walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual util::Result<void> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual util::Result<void> walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // The world's answers to one admission of `request`. The operations above
@@ -178,15 +178,15 @@ class WorldWalkAdmissionHost final : public ground_movement::WalkAdmissionHost {
   void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) override;
   StepResult<> walk_refused_animation(Simulation& world, std::uint64_t id) override;
   void walk_lookup_cell(Simulation& world, std::uint64_t id) override;
-  void uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> uncloak_cell_contacts(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> walk_retry_admission(Simulation& world, std::uint64_t id) override;
   StepResult<> walk_blocked_delay(Simulation& world, std::uint64_t id) override;
   void request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void find_blocking_object(Simulation& world, std::uint64_t id) override;
-  void walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> walk_override_blocker(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> clear_walk_admission_path(Simulation& world, std::uint64_t id) override;
-  void walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  void walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> walk_scatter_or_stop(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
   // The retry's answer, once walk_retry_admission ran.
   const std::optional<RetryAnswer>& retry() const { return retry_; }
