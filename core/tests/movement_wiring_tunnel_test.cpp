@@ -86,6 +86,16 @@ struct Field {
     rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "DIGGER",
                                 rules.issue<rules::ruleset::TypeHandle>(0));
     rules.type_handles.insert_or_assign("DIGGER", rules.issue<rules::ruleset::TypeHandle>(0));
+    rules::object_type::ObjectType trooper;
+    trooper.category = rules::object_type::ObjectCategory::Infantry;
+    trooper.id = "TROOPER";
+    trooper.name = "TROOPER";
+    trooper.role.strength = 100;
+    trooper.movement.speed = 4;
+    rules.objects.push_back(std::move(trooper));
+    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), "TROOPER",
+                                rules.issue<rules::ruleset::TypeHandle>(1));
+    rules.type_handles.insert_or_assign("TROOPER", rules.issue<rules::ruleset::TypeHandle>(1));
     rules.general.dig_sound = "DIGSND";
     neighbours.speeds.speed = 6;
   }
@@ -104,6 +114,26 @@ struct Field {
     auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
                                                      world.resolved_terrain_grid(), services.foot_mark_host()};
     sim::movement::foot_mark::foot_mark_put(marks, kMover, true);
+    return mover();
+  }
+
+  // An infantryman of its type at rest on the centre spot of the cell,
+  // walking, marked there.
+  GameEntity& add_walker(Cell at) {
+    GameEntity& e = live_object::add(world, kMover, EntityCategory::Infantry);
+    e.type_ref = world.interner.intern("TROOPER");
+    e.health.current = 100;
+    e.infantry.emplace();
+    e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
+    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
+    LocomotorState loco;
+    loco.kind = locomotion_kind::Walk;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(locomotion_kind::Walk, 0);
+    e.locomotor = std::move(loco);
+    mw::WorldModuleServices services(world, inputs, neighbours);
+    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
+    sim::movement::foot_mark::foot_mark_put(marks, kMover, false);
     return mover();
   }
 
@@ -263,14 +293,16 @@ struct Ride {
 
 // A unit whose foot path takes the tube step on the entrance enters through
 // the drive-track tube head and rides until it is out.
-Ride ride(Field& field, int frame_limit) {
-  GameEntity& e = field.add({2, 5}, locomotion_kind::Drive);
-  e.locomotor->ensure_installed_track_state();
+// An infantryman enters through the walk tube head instead.
+Ride ride(Field& field, int frame_limit, bool infantry = false) {
+  GameEntity& e = infantry ? field.add_walker({2, 5}) : field.add({2, 5}, locomotion_kind::Drive);
+  if (!infantry) e.locomotor->ensure_installed_track_state();
   e.navigation.path_replay.directions = {8};
   e.navigation.path_replay.cursor = 0;
   {
     mw::WorldMovement movement(field.world, field.inputs, field.neighbours);
-    auto entered = mw::track_tube_head(movement.services, kMover);
+    auto entered =
+        infantry ? mw::walk_tube_head(movement.services, kMover) : mw::track_tube_head(movement.services, kMover);
     EXPECT_TRUE(entered && *entered) << (entered ? "" : entered.error().message());
   }
   Ride run;
@@ -300,6 +332,23 @@ TEST(MovementWiringTunnel, AUnitOnATubeEntranceRidesTheTubeAndComesOutAtItsExit)
   // After the exit the unit's turn is its locomotor step again.
   EXPECT_TRUE(field.step().processed);
   EXPECT_EQ(field.cell(), (Cell{8, 5}));
+}
+
+TEST(MovementWiringTunnel, AnInfantrymanOnATubeEntranceWalksOutAtItsExit) {
+  Field field(tubed());
+  const Ride run = ride(field, 300, true);
+  ASSERT_FALSE(field.mover().low_bridge_tube_state) << "after " << run.frames << " frames";
+  EXPECT_EQ(run.cells, (std::vector<Cell>{{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}}));
+  EXPECT_FALSE(run.listed_inside);
+  // It stands on a spot of the exit cell that it holds, listed there alone.
+  const GameEntity& e = field.mover();
+  const auto xy = sim::movement::ground_pose::position_world_xy(e.position);
+  EXPECT_EQ(field.cell(), (Cell{8, 5}));
+  EXPECT_TRUE(e.seldom->sub_cell.held);
+  EXPECT_EQ(field.listed_cells(), (std::set<Cell>{{8, 5}}));
+  const auto* raw = field.world.substrate.raw_occupation.cells().get(8, 5);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_NE(raw->ground & 0x1F, 0) << fmt::format("{},{}", xy.x, xy.y);
 }
 
 TEST(MovementWiringTunnel, TheSameRideGivesTheSameWorld) {
