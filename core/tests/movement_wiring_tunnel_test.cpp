@@ -238,6 +238,33 @@ TEST(MovementWiringTunnel, TheSameBurrowGivesTheSameWorld) {
   EXPECT_EQ(a.digest, b.digest);
 }
 
+TEST(MovementWiringTunnel, AnOrderIsRefusedWhileTheUnitCannotMove) {
+  struct Case {
+    const char* name;
+    void (*hold)(GameEntity&, std::int32_t frame);
+    bool refused;
+  };
+  const Case cases[] = {
+      {"free", [](GameEntity&, std::int32_t) {}, false},
+      {"under EMP", [](GameEntity& e, std::int32_t) { e.emp.write().remaining = 5; }, true},
+      {"warped out", [](GameEntity& e, std::int32_t) { e.being_warped_out = true; }, true},
+      {"held by a parasite",
+       [](GameEntity& e, std::int32_t frame) { e.parasite.paralysis = sim::timer::CdTimer::started(frame, 10); }, true},
+      {"parasite time run out",
+       [](GameEntity& e, std::int32_t frame) { e.parasite.paralysis = sim::timer::CdTimer::started(frame - 20, 10); },
+       false},
+  };
+  for (const Case& c : cases) {
+    Field field(walled());
+    field.world.session.binary_frame = 100;
+    c.hold(field.add({2, 4}, locomotion_kind::Tunnel), 100);
+    mw::WorldMovement movement(field.world, field.inputs, field.neighbours);
+    movement.services.tunnel_move_to(kMover, DriveCoord{9 * 256 + 128, 4 * 256 + 128, 0});
+    EXPECT_EQ(field.tunnel().state, c.refused ? TunnelState::Idle : TunnelState::PreDigIn) << c.name;
+    EXPECT_EQ(field.tunnel().destination == DriveCoord{}, c.refused) << c.name;
+  }
+}
+
 TEST(MovementWiringTunnel, ABlockedArrivalSurfacesNearbyOrDestroysTheUnit) {
   struct Case {
     const char* name;
