@@ -282,7 +282,6 @@ class QuietNeighbours : public MovementNeighbours {
   void set_building_destination_none(std::uint64_t) override {}
   util::Result<void> walk_stop(std::uint64_t) override { return {}; }
   bool jumpjet_stop(std::uint64_t) override { return false; }
-  void tunnel_stop(std::uint64_t) override {}
   bool try_end_piggyback(std::uint64_t) override { return false; }
   void begin_drive_for_teleporter(std::uint64_t) override {}
   void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
@@ -303,8 +302,6 @@ class QuietNeighbours : public MovementNeighbours {
       std::uint64_t, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
     return movement::burrowing::SetterAnswer{destination, reset_queue};
   }
-  void unit_tunnel_arm(std::uint64_t, const NavTargetRef&) override {}
-  void tunnel_move_to(std::uint64_t, const DriveCoord&) override {}
   void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
   std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
   util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
@@ -344,7 +341,6 @@ class QuietNeighbours : public MovementNeighbours {
   const movement::foot_speed::SpeedHost& foot_speed_host() const override { return speeds; }
   void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
   std::vector<std::uint64_t> track_followers(std::uint64_t) const override { return {}; }
-  util::Result<bool> track_tube_head(Simulation&, std::uint64_t) override { return {}; }
   void track_move_to(Simulation&, std::uint64_t, const DriveCoord&) override {}
   bool has_drop_pod(const Simulation&, std::uint64_t) const override { return false; }
   StepResult<> drop_pod_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
@@ -361,23 +357,11 @@ class QuietNeighbours : public MovementNeighbours {
   void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
   void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::int32_t tunnel_height(const Simulation&, std::uint64_t) const override { return {}; }
-  void tunnel_pre_dig_in(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void tunnel_full_speed(Simulation&, std::uint64_t) override {}
-  void tunnel_dig_effects(Simulation&, FrameInputs&, std::uint64_t, bool, bool) override {}
   void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void tunnel_dug_in(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<> tunnel_digging(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void tunnel_pre_dig_out(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void tunnel_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void tunnel_end_move(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void tunnel_damage_smoke(Simulation&, FrameInputs&, std::uint64_t) override {}
-  util::Result<std::int32_t> enter_tube(Simulation&, std::uint64_t) override { return 1; }
   bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
   void drop_unfireable_target(Simulation&, std::uint64_t) override {}
   bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
   bool foot_can_fire_at_target(const Simulation&, std::uint64_t) const override { return false; }
-  bool walk_tube_head(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
   bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
   util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
   util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
@@ -415,9 +399,6 @@ class QuietNeighbours : public MovementNeighbours {
   void append_represented_request(std::uint64_t, const movement::walk_admission::RepresentedRequest&) override {}
   std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
     return 0;
-  }
-  StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation&, FrameInputs&, std::uint64_t) override {
-    return {};
   }
   bool body_frame_due(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -597,6 +578,36 @@ class QuietNeighbours : public MovementNeighbours {
   void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t id) override {
     unloads_completed.push_back(id);
   }
+  // Tube and underground travel.
+  bool tunnel_zone_context_covers(const Simulation&, std::uint32_t) const override { return false; }
+  bool normal_reachable(const Simulation&, movement::tunnel_process::Cell,
+                        movement::tunnel_process::Cell) const override {
+    return false;
+  }
+  std::optional<std::int32_t> estimate_normal_zone_cost(const Simulation&, movement::tunnel_process::Cell,
+                                                        movement::tunnel_process::Cell) const override {
+    return {};
+  }
+  bool foot_should_be_on_bridge(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<movement::tunnel_process::Cell> nearby_surfacing_cell(const Simulation&, movement::tunnel_process::Cell,
+                                                                      bool) override {
+    return {};
+  }
+  std::optional<underground_travel::Cell> nearby_arrival_cell(const Simulation&, std::uint64_t, const DriveCoord&,
+                                                              bool) override {
+    return {};
+  }
+  util::Result<std::int32_t> tunnel_mover_can_enter(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return 0;
+  }
+  void queue_damage_call(std::uint8_t, const sim_combat_commit::DamageCall&) override {}
+  util::Result<void> spawn_dig_anim(Simulation&, intern::InternedId, std::int16_t, std::int16_t, std::int32_t,
+                                    std::int32_t, std::uint8_t) override {
+    return {};
+  }
+  void reveal_uncached_object_sight(Simulation&, std::uint64_t) override {}
+  void retire_attached_damage_smoke(Simulation&, std::uint64_t) override {}
+  void update_discovery_from_shroud(Simulation&, FrameInputs&, std::uint64_t) override {}
 };
 
 }  // namespace sim::world::movement_wiring

@@ -41,6 +41,7 @@ struct FakeTunnelHost final : TunnelHost {
   std::optional<std::pair<GivenName, GivenName>> onyx;
   bool anim_fails = false;
   bool pending = false;
+  bool digging_fails = false;
   std::vector<std::string> log;
 
   GameEntity& e() { return *store->get_mut(kId); }
@@ -96,7 +97,11 @@ struct FakeTunnelHost final : TunnelHost {
   }
   void detach_all(std::uint64_t) override { log.push_back("detach"); }
   void reveal_sight(std::uint64_t) override { log.push_back("reveal"); }
-  void tunnel_digging(std::uint64_t) override { log.push_back("digging"); }
+  util::Result<void> tunnel_digging(std::uint64_t) override {
+    log.push_back("digging");
+    if (digging_fails) return std::unexpected(util::Error("lost underground"));
+    return {};
+  }
   util::Result<void> per_cell_process(std::uint64_t) override {
     log.push_back("cell entry");
     return {};
@@ -481,6 +486,23 @@ TEST(TunnelProcess, NoRuntimeIsANoOp) {
   tunnel_end_move(f.store, 99);
   EXPECT_EQ(tunnel_runtime(f.store, kId), nullptr);
   EXPECT_TRUE(f.host.log.empty());
+}
+
+TEST(TunnelProcess, DiggingRunsTheUndergroundStepAndPassesItsErrorOn) {
+  for (const bool fails : {false, true}) {
+    Fixture f({10 * 256 + 128, 10 * 256 + 128, -256});
+    f.tunnel().state = TunnelState::Digging;
+    f.host.digging_fails = fails;
+    const auto turned = tunnel_process(f.world, kId);
+    ASSERT_EQ(turned.has_value(), !fails);
+    if (fails) {
+      EXPECT_EQ(turned.error().message(), "lost underground");
+    }
+    // A failed step ends the turn before the deselection and the smoke rule.
+    const std::vector<std::string> expected =
+        fails ? std::vector<std::string>{"digging"} : std::vector<std::string>{"digging", "deselect", "smoke"};
+    EXPECT_EQ(f.host.log, expected);
+  }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class UnaskedTunnelHost final : public tp::TunnelHost {
   }
   void detach_all(std::uint64_t) override {}
   void reveal_sight(std::uint64_t) override {}
-  void tunnel_digging(std::uint64_t) override {}
+  util::Result<void> tunnel_digging(std::uint64_t) override { return {}; }
   util::Result<void> per_cell_process(std::uint64_t) override { return {}; }
   bool frame_follow_up_pending() override { return false; }
   void deselect_if_shrouded(std::uint64_t) override {}

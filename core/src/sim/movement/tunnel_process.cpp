@@ -309,9 +309,9 @@ void tunnel_damage_smoke(TunnelWorld& world, std::uint64_t id) {
   if (above || world.host.height(id) < -10) world.host.retire_damage_smoke(id);
 }
 
-void tunnel_process(TunnelWorld& world, std::uint64_t id) {
+util::Result<void> tunnel_process(TunnelWorld& world, std::uint64_t id) {
   const TunnelRuntime* t = tunnel_runtime(world.store, id);
-  if (t == nullptr || t->state == TunnelState::Idle) return;
+  if (t == nullptr || t->state == TunnelState::Idle) return {};
   const std::int32_t height = world.host.height(id);
   switch (t->state) {
     case TunnelState::Idle:
@@ -337,7 +337,7 @@ void tunnel_process(TunnelWorld& world, std::uint64_t id) {
       tunnel_dug_in(world, id);
       break;
     case TunnelState::Digging:
-      world.host.tunnel_digging(id);
+      if (auto dug = world.host.tunnel_digging(id); !dug) return dug;
       break;
     case TunnelState::PreDigOut:
       tunnel_pre_dig_out(world, id);
@@ -356,6 +356,7 @@ void tunnel_process(TunnelWorld& world, std::uint64_t id) {
   }
   world.host.deselect_if_shrouded(id);
   tunnel_damage_smoke(world, id);
+  return {};
 }
 
 }  // namespace sim::movement::tunnel_process

@@ -106,8 +106,8 @@ class TunnelHost {
   // Detaches everything that refers to the object.
   virtual void detach_all(std::uint64_t object) = 0;
   virtual void reveal_sight(std::uint64_t object) = 0;
-  // The world's underground travel step.
-  virtual void tunnel_digging(std::uint64_t object) = 0;
+  // The world's underground travel step; its error is passed on.
+  virtual util::Result<void> tunnel_digging(std::uint64_t object) = 0;
   // The cell-entry processing of the cell the object stands in.
   virtual util::Result<void> per_cell_process(std::uint64_t object) = 0;
   virtual bool frame_follow_up_pending() = 0;
@@ -166,7 +166,8 @@ void tunnel_dig_effects(TunnelWorld& world, std::uint64_t object, bool dig_in, b
 void tunnel_damage_smoke(TunnelWorld& world, std::uint64_t object);
 
 // The locomotor turn of an object whose tunnel runtime is not Idle: the
-// handler of its state, then the shroud deselection and the smoke rule.
-void tunnel_process(TunnelWorld& world, std::uint64_t object);
+// handler of its state, then the shroud deselection and the smoke rule. An
+// error of the underground step ends the turn with it.
+util::Result<void> tunnel_process(TunnelWorld& world, std::uint64_t object);
 
 }  // namespace sim::movement::tunnel_process

@@ -11,6 +11,7 @@
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_turn.h"
 #include "sim/world/locomotor_helpers.h"
+#include "sim/world/movement_wiring_tunnel.h"
 #include "sim/world/simulation.h"
 #include "sim/world/walk_blocking.h"
 #include "sim/world/world_reads.h"
@@ -65,8 +66,8 @@ class WorldTrackContinuation final : public movement::track_continuation::TrackC
   WorldModuleServices& services_;
 };
 
-// The track prefix's world: crates and occupation from the world's
-// modules, speed, followers and tubes from the neighbours.
+// The track prefix's world: crates, occupation and tubes from the world's
+// modules, speed and followers from the neighbours.
 class WorldTrackHost final : public movement::track_host::TrackHostWorld {
  public:
   explicit WorldTrackHost(WorldModuleServices& services) : services_(services) {}
@@ -94,7 +95,7 @@ class WorldTrackHost final : public movement::track_host::TrackHostWorld {
     return services_.neighbours().track_followers(first);
   }
   std::expected<bool, util::Error> track_tube_head(std::uint64_t id) override {
-    return services_.neighbours().track_tube_head(services_.world(), id);
+    return movement_wiring::track_tube_head(services_, id);
   }
 
  private:

@@ -22,6 +22,7 @@
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/navcom.h"
 #include "sim/movement/track_speed.h"
+#include "sim/movement/tunnel_process.h"
 #include "sim/movement/walk_admission.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
@@ -43,10 +44,12 @@
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/rocket_flight.h"
+#include "sim/world/sim_combat_commit.h"
 #include "sim/world/track_arming.h"
 #include "sim/world/track_marks.h"
 #include "sim/world/track_points.h"
 #include "sim/world/track_requests.h"
+#include "sim/world/underground_travel.h"
 #include "sim/world/unit_cell_entry.h"
 #include "sim/world/unit_destination.h"
 #include "sim/world/walk_blocking.h"
@@ -363,11 +366,10 @@ class MovementNeighbours {
   virtual void set_infantry_null_destination(std::uint64_t id) = 0;
   virtual void set_building_destination_none(std::uint64_t id) = 0;
   // The stops that belong to other locomotor processes: the walk path's
-  // stop of a Walk or Mech locomotor (its error text), the jumpjet's stop
-  // (false when it lacks its rules or map), and the tunnel stop.
+  // stop of a Walk or Mech locomotor (its error text) and the jumpjet's
+  // stop (false when it lacks its rules or map).
   virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
   virtual bool jumpjet_stop(std::uint64_t id) = 0;
-  virtual void tunnel_stop(std::uint64_t id) = 0;
   // Ends a running piggyback that may end; whether one ended.
   virtual bool try_end_piggyback(std::uint64_t id) = 0;
   // Lays a Drive locomotor over a teleporter.
@@ -402,9 +404,6 @@ class MovementNeighbours {
   // emptied; an error text when the unit cannot be adjusted.
   virtual util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
       std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) = 0;
-  // The tunnel locomotor's arm for a move target, and its move-to.
-  virtual void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) = 0;
-  virtual void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
   // The jumpjet move-to; 2 when refused.
@@ -483,8 +482,6 @@ class MovementNeighbours {
   virtual void crate_follow_up(std::uint64_t id, std::uint16_t x, std::uint16_t y) = 0;
   // The chain of track followers from `first`, each object once, in order.
   virtual std::vector<std::uint64_t> track_followers(std::uint64_t first) const = 0;
-  // The tube head: true when it took the object over; errors pass on.
-  virtual util::Result<bool> track_tube_head(Simulation& world, std::uint64_t id) = 0;
   // Issues the drive-track move toward the coordinate again.
   virtual void track_move_to(Simulation& world, std::uint64_t id, const DriveCoord& to) = 0;
 
@@ -502,12 +499,9 @@ class MovementNeighbours {
   // Sets or clears the piggyback mark of the first Walk locomotor in the
   // object's chain (the active one, then the stashed ones in order).
   virtual void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) = 0;
-  // Hover: tube entry (tube_movement::enter_walk_or_hover_tube: 0 entered,
-  // 1 no tube on the cell, 2 a tube with an empty path; its error text),
-  // whether the owner house is dead, dropping a target the hover cannot
-  // fire at, trimming the path toward the navigation target (whether it
-  // trimmed), and whether it can fire at its target from here.
-  virtual util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) = 0;
+  // Hover: whether the owner house is dead, dropping a target the hover
+  // cannot fire at, trimming the path toward the navigation target
+  // (whether it trimmed), and whether it can fire at its target from here.
   virtual bool owner_is_dead(const Simulation& world, std::uint64_t id) const = 0;
   virtual void drop_unfireable_target(Simulation& world, std::uint64_t id) = 0;
   virtual bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) = 0;
@@ -523,23 +517,9 @@ class MovementNeighbours {
   // The warp latch; an object without a teleport state counts as latched.
   virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
   virtual void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Tunnel.
-  virtual std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void tunnel_full_speed(Simulation& world, std::uint64_t id) = 0;
-  virtual void tunnel_dig_effects(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool first,
-                                  bool second) = 0;
+  // Detaches everything that refers to the object (pointer expiry).
   virtual void detach_all(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void tunnel_dug_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<> tunnel_digging(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void tunnel_pre_dig_out(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Queues follow-ups.
-  virtual void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The walk road's questions. walk_tube_head: takes a head step inside a
-  // tube; true when it handled the step.
-  virtual bool walk_tube_head(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The walk road's questions.
   // Whether the walker has the right of way into a slave deposit.
   virtual bool walk_priority(const Simulation& world, std::uint64_t id) = 0;
   // The stop callback of an infantryman with a deployment pending; its
@@ -598,8 +578,6 @@ class MovementNeighbours {
   // Hands the radio message from the sender to the receiver; the reply.
   virtual std::uint32_t receive_radio(Simulation& world, FrameInputs& inputs, std::uint64_t receiver,
                                       std::uint64_t from, std::uint32_t message) = 0;
-  virtual StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
-                                                                    std::uint64_t id) = 0;
   // A foot object whose type's body animation frame is due this frame.
   virtual bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual void tick_move_sound_after_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
@@ -837,6 +815,51 @@ class MovementNeighbours {
   virtual dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation& world) = 0;
   virtual building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation& world) = 0;
   virtual void complete_unload_by_jumpjet_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Tube and underground travel (movement_wiring_tunnel).
+  // The zone context's enabled mask includes `mask` (false without a zone
+  // grid or context).
+  virtual bool tunnel_zone_context_covers(const Simulation& world, std::uint32_t mask) const = 0;
+  // ZoneGrid::can_reach_native in the Normal zone class with both on-bridge
+  // flags 0; a missing zone topology answers false.
+  virtual bool normal_reachable(const Simulation& world, movement::tunnel_process::Cell source,
+                                movement::tunnel_process::Cell target) const = 0;
+  // foot_path::estimate_zone_cost_in from source (layer 0) to target (its
+  // bridge bit as layer) with the MovementZone Normal and no memo; none when
+  // the estimate fails.
+  virtual std::optional<std::int32_t> estimate_normal_zone_cost(const Simulation& world,
+                                                                movement::tunnel_process::Cell source,
+                                                                movement::tunnel_process::Cell target) const = 0;
+  // foot_coordinate::foot_should_be_on_bridge of the object; false when it
+  // cannot be answered.
+  virtual bool foot_should_be_on_bridge(const Simulation& world, std::uint64_t id) const = 0;
+  // find_nearby_cell::nearby_passable_cell for a stopped tunnelling unit
+  // around the cell, with the request TunnelHost::nearby_surfacing_cell
+  // states; none when none is found.
+  virtual std::optional<movement::tunnel_process::Cell> nearby_surfacing_cell(const Simulation& world,
+                                                                              movement::tunnel_process::Cell around,
+                                                                              bool in_zone) = 0;
+  // find_nearby_cell::nearby_passable_cell for a unit arriving underground,
+  // as UndergroundTravelServices::nearby_passable_cell states it.
+  virtual std::optional<underground_travel::Cell> nearby_arrival_cell(const Simulation& world, std::uint64_t id,
+                                                                      const DriveCoord& around, bool in_zone) = 0;
+  // object_entry::mover_can_enter for the unit at the lepton point: 0
+  // enters; the test's error when it fails.
+  virtual util::Result<std::int32_t> tunnel_mover_can_enter(Simulation& world, std::uint64_t id,
+                                                            const DriveCoord& at) = 0;
+  // Appends the damage call to the world's call follow-up list as a
+  // follow-up of the kind.
+  virtual void queue_damage_call(std::uint8_t kind, const sim_combat_commit::DamageCall& call) = 0;
+  // spawn_anim_at_world_with_constructor of the interned animation at the
+  // cell, in-cell offsets and level; the construction's error.
+  virtual util::Result<void> spawn_dig_anim(Simulation& world, intern::InternedId anim, std::int16_t cell_x,
+                                            std::int16_t cell_y, std::int32_t fraction_x, std::int32_t fraction_y,
+                                            std::uint8_t level) = 0;
+  // reveal_uncached_object_sight of the object.
+  virtual void reveal_uncached_object_sight(Simulation& world, std::uint64_t id) = 0;
+  // retire_attached_damage_smoke of the object.
+  virtual void retire_attached_damage_smoke(Simulation& world, std::uint64_t id) = 0;
+  // discovery::update_techno_discovery_from_shroud of the object.
+  virtual void update_discovery_from_shroud(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -902,9 +925,8 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
                                   const hover_process::HoverFindPath& request) override;
-  util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) override {
-    return neighbours_.enter_tube(world, id);
-  }
+  // tube_movement::enter_walk_or_hover_tube (movement_wiring_tunnel).
+  util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) override;
   util::Result<void> uncloak_contacts_at_cell(Simulation& world, std::uint64_t id, std::int32_t cell_x,
                                               std::int32_t cell_y) override;
   void override_movement_blocker_at(Simulation& world, std::uint64_t id, std::int32_t cell_x,
@@ -1308,7 +1330,8 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
   bool fly_stop(std::uint64_t id) override;
   bool jumpjet_stop(std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
-  void tunnel_stop(std::uint64_t id) override { neighbours_.tunnel_stop(id); }
+  // tunnel_process::tunnel_stop_moving (movement_wiring_tunnel).
+  void tunnel_stop(std::uint64_t id) override;
   bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }
   void begin_drive_for_teleporter(std::uint64_t id) override { neighbours_.begin_drive_for_teleporter(id); }
   void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) override {
@@ -1346,12 +1369,9 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
       std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
     return neighbours_.burrowing_setter_destination(unit, destination, reset_queue);
   }
-  void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override {
-    neighbours_.unit_tunnel_arm(unit, target);
-  }
-  void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override {
-    neighbours_.tunnel_move_to(unit, destination);
-  }
+  // The tunnel locomotor's arm and move-to (movement_wiring_tunnel).
+  void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override;
+  void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
@@ -1674,9 +1694,9 @@ class WorldGroundMovementHost final : public ground_movement::GroundMovementHost
 };
 
 // The movement step's host over the world. The shared steps (freezing,
-// pending orders, the null destination, the rocket outcome, deselection)
-// and the hover process are the world's modules; the airborne, teleport,
-// rocket and tunnel processes go to the neighbours.
+// pending orders, the null destination, the rocket outcome, deselection),
+// the hover process and the tunnel process are the world's modules; the
+// airborne, teleport and rocket processes go to the neighbours.
 class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorHost {
  public:
   WorldActiveLocomotorHost(WorldModuleServices& services, MovementNeighbours& neighbours)
@@ -1754,37 +1774,21 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // rocket_flight's over the air services.
   StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.tunnel_height(world, id);
-  }
-  void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.tunnel_pre_dig_in(world, inputs, id);
-  }
-  void tunnel_full_speed(Simulation& world, std::uint64_t id) override { neighbours_.tunnel_full_speed(world, id); }
-  void tunnel_dig_effects(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool first, bool second) override {
-    neighbours_.tunnel_dig_effects(world, inputs, id, first, second);
-  }
+  // The tunnel steps are tunnel_process's and underground_travel's over
+  // the world's tunnel host (movement_wiring_tunnel).
+  std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override;
+  void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void tunnel_full_speed(Simulation& world, std::uint64_t id) override;
+  void tunnel_dig_effects(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool first, bool second) override;
   void detach_all(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     neighbours_.detach_all(world, inputs, id);
   }
-  void tunnel_dug_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.tunnel_dug_in(world, inputs, id);
-  }
-  StepResult<> tunnel_digging(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.tunnel_digging(world, inputs, id);
-  }
-  void tunnel_pre_dig_out(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.tunnel_pre_dig_out(world, inputs, id);
-  }
-  void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.tunnel_stop_moving(world, inputs, id);
-  }
-  void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.tunnel_end_move(world, inputs, id);
-  }
-  void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.tunnel_damage_smoke(world, inputs, id);
-  }
+  void tunnel_dug_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> tunnel_digging(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void tunnel_pre_dig_out(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void tunnel_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void tunnel_end_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void tunnel_damage_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
  private:
   WorldModuleServices& services_;
@@ -1792,18 +1796,19 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
 };
 
 // The object turn's movement stage: the locomotor step over the two hosts
-// above; tube travel, body frames and move sounds go to the neighbours.
+// above and tube travel over the module services; body frames and move
+// sounds go to the neighbours.
 class WorldTurnMovementHost final : public object_turn::TurnMovementHost {
  public:
-  WorldTurnMovementHost(active_locomotor::LocomotorHosts hosts, MovementNeighbours& neighbours)
-      : hosts_(hosts), neighbours_(neighbours) {}
+  WorldTurnMovementHost(active_locomotor::LocomotorHosts hosts, WorldModuleServices& services,
+                        MovementNeighbours& neighbours)
+      : hosts_(hosts), services_(services), neighbours_(neighbours) {}
 
   StepResult<object_turn::MovementOutcome> process_active_locomotor(Simulation& world, FrameInputs& inputs,
                                                                     std::uint64_t id) override;
+  // tube_travel::tube_object_turn (movement_wiring_tunnel).
   StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
-                                                            std::uint64_t id) override {
-    return neighbours_.tube_object_turn(world, inputs, id);
-  }
+                                                            std::uint64_t id) override;
   bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override {
     return neighbours_.body_frame_due(world, inputs, id);
   }
@@ -1813,6 +1818,7 @@ class WorldTurnMovementHost final : public object_turn::TurnMovementHost {
 
  private:
   active_locomotor::LocomotorHosts hosts_;
+  WorldModuleServices& services_;
   MovementNeighbours& neighbours_;
 };
 
@@ -1822,7 +1828,7 @@ struct WorldMovement {
       : services(world, inputs, neighbours),
         ground(services, neighbours),
         active(services, neighbours),
-        turn({active, ground}, neighbours) {}
+        turn({active, ground}, services, neighbours) {}
 
   active_locomotor::LocomotorHosts hosts() { return {active, ground}; }
 

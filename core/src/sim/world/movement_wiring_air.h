@@ -298,7 +298,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
     return neighbours_.walk_stop(id);
   }
   bool jumpjet_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
-  void tunnel_stop(Simulation&, std::uint64_t id) override { neighbours_.tunnel_stop(id); }
+  void tunnel_stop(Simulation&, std::uint64_t id) override { module_.tunnel_stop(id); }
   bool in_bunker(const Simulation&, std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(Simulation&, std::uint64_t id) override { neighbours_.queue_lift_release(id); }
   StepResult<std::int32_t> move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {

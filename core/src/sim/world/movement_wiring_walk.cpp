@@ -18,6 +18,7 @@
 #include "sim/world/foot_path_search.h"
 #include "sim/world/hover_process.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/movement_wiring_tunnel.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -611,7 +612,9 @@ StepResult<ground_movement::GroundMovementOutcome> walk_road(Simulation& world, 
     if (plan.deferred_plan) {
       const auto deferred = *plan.deferred_plan;
       plan.deferred_plan.reset();
-      if (neighbours.walk_tube_head(world, inputs, id)) break;
+      auto in_tube = movement_wiring::walk_tube_head(services, id);
+      if (!in_tube) return std::unexpected(walk_error(world, id, in_tube.error().message()));
+      if (*in_tube) break;
       const GameEntity* e = store.get(id);
       if (e == nullptr) return std::unexpected(walk_error(world, id, "retired Walk admission owner"));
       if (world.resolved_terrain_grid() == nullptr) {
