@@ -300,4 +300,94 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
   }
 }
 
+// Logs every step it is asked for, and the object pass's ends.
+class StepLog final : public fw::QuietStepNeighbours {
+ public:
+  std::vector<std::string>& log;
+  explicit StepLog(std::vector<std::string>& to) : log(to) {}
+
+  class Fog final : public sim::world::sim_frame_upkeep::FogHost {
+   public:
+    std::vector<std::string>* log = nullptr;
+    void begin_sight_frame() override { log->push_back("fog"); }
+    void mark_untracked_sight() override {}
+    void mark_cleared_cells() override {}
+    std::pair<std::uint16_t, std::uint16_t> grid_size() const override { return {0, 0}; }
+    std::vector<sim::world::sim_frame_upkeep::FogOwnerCounts> owner_counts() const override { return {}; }
+  } logged_fog;
+
+  StepResult<> note(std::string what) {
+    log.push_back(std::move(what));
+    return {};
+  }
+  StepResult<> session_commands(Simulation&, FrameInputs&, const fw::SessionCommandArgs&,
+                                fw::FrameCompletion&) override {
+    return note("session");
+  }
+  StepResult<> admit_commands(Simulation&, FrameInputs&, const fw::SessionCommandArgs&, fw::FrameCompletion&) override {
+    return note("admit");
+  }
+  StepResult<> trigger_poll(Simulation&, FrameInputs&) override { return note("triggers"); }
+  StepResult<> shroud(Simulation&, FrameInputs&) override { return note("shroud"); }
+  StepResult<> lighting(Simulation&, FrameInputs&) override { return note("lighting"); }
+  StepResult<> ice_growth(Simulation&, FrameInputs&) override { return note("ice growth"); }
+  StepResult<> ore_growth(Simulation&, FrameInputs&) override { return note("ore"); }
+  StepResult<> ice_solidify(Simulation&, FrameInputs&) override { return note("ice solidify"); }
+  StepResult<> bomb_list(Simulation&, FrameInputs&) override { return note("bombs"); }
+  StepResult<> kamikaze(Simulation&, FrameInputs&) override { return note("kamikaze"); }
+  StepResult<> team_pass(Simulation&, FrameInputs&) override { return note("teams"); }
+  StepResult<> disk_lasers(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("disks"); }
+  StepResult<> lightning_storm(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("storm"); }
+  StepResult<> radiation(Simulation&, FrameInputs&) override { return note("radiation"); }
+  bool take_spawned_during_pass(Simulation&) override {
+    log.push_back("spawned");
+    return false;
+  }
+  sim::world::sim_frame_upkeep::FogHost& fog_host(Simulation&, FrameInputs&) override {
+    logged_fog.log = &log;
+    return logged_fog;
+  }
+  StepResult<> terrain_navigation(Simulation&, FrameInputs&) override { return note("navigation"); }
+  StepResult<> local_anims(Simulation&, FrameInputs&) override { return note("anims"); }
+  StepResult<> ion_blasts(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("ion"); }
+  StepResult<> crate_regen(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("crates"); }
+  StepResult<> factories(Simulation&, FrameInputs&) override { return note("factories"); }
+};
+
+class PassLog final : public opw::QuietTurnNeighbours {
+ public:
+  std::vector<std::string>& log;
+  explicit PassLog(std::vector<std::string>& to) : log(to) {}
+  StepResult<> begin_pass(Simulation&, FrameInputs&) override {
+    log.push_back("pass begins");
+    return {};
+  }
+  StepResult<sim::world::object_turn::ChangeFlags> ai_visit(Simulation&, FrameInputs&, std::uint64_t id) override {
+    log.push_back("ai " + std::to_string(id));
+    return sim::world::object_turn::ChangeFlags{};
+  }
+  void end_pass(Simulation&, FrameInputs&) override { log.push_back("pass ends"); }
+  void mark_resting_after_pass(Simulation&) override { log.push_back("resting"); }
+};
+
+TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
+  for (const Way way : {Way::Serial, Way::Batched}) {
+    Match match;
+    std::vector<std::string> log;
+    PassLog turns(log);
+    StepLog steps(log);
+    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    match.world.hosts.steps = &logic;
+    set_way(match.world, way);
+    match.add_tank({2, 3});
+    ASSERT_TRUE(match.frame());
+    EXPECT_EQ(log, (std::vector<std::string>{"session",    "admit",     "triggers",     "shroud",    "lighting",
+                                             "ice growth", "ore",       "ice solidify", "bombs",     "kamikaze",
+                                             "teams",      "disks",     "storm",        "radiation", "pass begins",
+                                             "ai 3",       "pass ends", "resting",      "spawned",   "fog",
+                                             "navigation", "anims",     "ion",          "crates",    "factories"}))
+        << static_cast<int>(way);
+  }
+}
+
 }  // namespace
