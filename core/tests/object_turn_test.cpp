@@ -144,7 +144,10 @@ struct FakeTurn : ot::TurnFactsHost, ot::TurnAiHost, ot::TurnMovementHost, ot::T
     note("off map");
     return false;
   }
-  void cleanup_aircraft_dummy_cells(Simulation&, std::uint64_t) override { note("dummy cells"); }
+  StepResult<> cleanup_aircraft_dummy_cells(Simulation&, FrameInputs&, std::uint64_t) override {
+    note("dummy cells");
+    return {};
+  }
   void unit_ai_clear_harvesting(Simulation&, std::uint64_t) override { note("harvesting"); }
   ot::CommitFlags commit_no_fire(Simulation&, FrameInputs&) override {
     note("no fire");

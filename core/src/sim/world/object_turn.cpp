@@ -355,7 +355,7 @@ StepResult<> Turn::post_move_stage() {
       if (auto ran = left_calls(); !ran) return ran;
       return {};
     }
-    duties.cleanup_aircraft_dummy_cells(world_, id_);
+    if (auto ran = duties.cleanup_aircraft_dummy_cells(world_, inputs_, id_); !ran) return ran;
   }
 
   duties.unit_ai_clear_harvesting(world_, id_);

@@ -209,7 +209,7 @@ class TurnDutyHost {
   virtual StepResult<CommitFlags> infantry_action_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // True when the aircraft left the map.
   virtual bool remove_aircraft_off_map(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void cleanup_aircraft_dummy_cells(Simulation& world, std::uint64_t id) = 0;
+  virtual StepResult<> cleanup_aircraft_dummy_cells(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) = 0;
   virtual CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) = 0;
   virtual StepResult<CommitFlags> commit_fire_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;

@@ -1,0 +1,86 @@
+#include "sim/world/frame_wiring.h"
+
+#include <utility>
+
+#include "sim/world/object_pass.h"
+#include "sim/world/simulation.h"
+#include "util/panic.h"
+
+namespace sim::world::frame_wiring {
+
+using frame_step::FrameStep;
+
+StepResult<> WorldLogicSteps::object_pass(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) {
+  object_pass_wiring::WorldObjectPass pass(movement_, turns_);
+  auto outcome = object_pass::advance_live_object_pass(world, inputs, pass);
+  if (!outcome) return std::unexpected(std::move(outcome.error()));
+  inputs.frame_entities = std::move(outcome->frame_entities);
+  completion.destroyed_structure = completion.destroyed_structure || outcome->destroyed_structure;
+  completion.bridge_state_changed = completion.bridge_state_changed || outcome->bridge_state_changed;
+  completion.ownership_changed = completion.ownership_changed || outcome->ownership_changed;
+  // Taken whether or not it is already set, so the latch is cleared.
+  const bool spawned = steps_.take_spawned_during_pass(world);
+  completion.spawned_entities = completion.spawned_entities || spawned;
+  return {};
+}
+
+StepResult<> WorldLogicSteps::run_logic_step(Simulation& world, FrameStep step, FrameInputs& inputs,
+                                             const SessionCommandArgs& session, FrameCompletion& completion) {
+  switch (step) {
+    case FrameStep::SessionCommands:
+      return steps_.session_commands(world, inputs, session, completion);
+    case FrameStep::AdmitCommands:
+      return steps_.admit_commands(world, inputs, session, completion);
+    case FrameStep::Triggers:
+      return steps_.trigger_poll(world, inputs);
+    case FrameStep::Shroud:
+      return steps_.shroud(world, inputs);
+    case FrameStep::Lighting:
+      return steps_.lighting(world, inputs);
+    case FrameStep::IceGrowth:
+      return steps_.ice_growth(world, inputs);
+    case FrameStep::OreGrowth:
+      return steps_.ore_growth(world, inputs);
+    case FrameStep::IceSolidify:
+      return steps_.ice_solidify(world, inputs);
+    case FrameStep::BombList:
+      return steps_.bomb_list(world, inputs);
+    case FrameStep::Kamikaze:
+      return steps_.kamikaze(world, inputs);
+    case FrameStep::TeamScript:
+      return steps_.team_pass(world, inputs);
+    case FrameStep::DiskLasers:
+      return steps_.disk_lasers(world, inputs, completion);
+    case FrameStep::LightningStorm:
+      return steps_.lightning_storm(world, inputs, completion);
+    case FrameStep::Radiation:
+      return steps_.radiation(world, inputs);
+    case FrameStep::LogicVector:
+      return object_pass(world, inputs, completion);
+    case FrameStep::Wakes:
+      sim_frame_upkeep::spawn_wakes_for_frame(world.session.binary_frame, world.substrate.store,
+                                              world.resolved_terrain_grid(), steps_.wake_host(world, inputs));
+      return {};
+    case FrameStep::Vision:
+      sim_frame_upkeep::refresh_fog(steps_.fog_host(world, inputs), world.substrate.store, world.interner,
+                                    world.session.tick);
+      return {};
+    case FrameStep::TerrainNavigation:
+      return steps_.terrain_navigation(world, inputs);
+    case FrameStep::LocalAnims:
+      return steps_.local_anims(world, inputs);
+    case FrameStep::IonBlasts:
+      return steps_.ion_blasts(world, inputs, completion);
+    case FrameStep::CrateRegen:
+      return steps_.crate_regen(world, inputs, completion);
+    case FrameStep::Factories:
+      return steps_.factories(world, inputs);
+    case FrameStep::Houses:
+    case FrameStep::FrameCommit:
+    case FrameStep::PendingDelete:
+      break;
+  }
+  util::invariant_failed("the world's logic steps run only the 22 logic steps");
+}
+
+}  // namespace sim::world::frame_wiring

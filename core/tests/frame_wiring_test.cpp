@@ -1,0 +1,393 @@
+#include "sim/world/frame_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "live_object_support.h"
+#include "movement_neighbours_fake.h"
+#include "path_search_world.h"
+#include "sim/locomotion/runtime_payload.h"
+#include "sim/movement/foot_mark.h"
+#include "sim/world/late_stages.h"
+#include "sim/world/object_pass_wiring.h"
+#include "sim/world/path_searches.h"
+#include "sim/world/simulation.h"
+#include "sim/world/unit_destination.h"
+#include "turn_neighbours_fake.h"
+
+namespace {
+
+using rules::locomotor_type::LocomotorKind;
+using sim::components::NavTargetRef;
+using sim::entity_store::EntityCategory;
+using sim::entity_store::GameEntity;
+using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
+using sim::movement::locomotor::LocomotorState;
+using sim::world::Simulation;
+using sim::world::frame_hosts::StepResult;
+using sim::world::frame_inputs::FrameInputs;
+namespace mw = sim::world::movement_wiring;
+namespace opw = sim::world::object_pass_wiring;
+namespace fw = sim::world::frame_wiring;
+using Cell = std::pair<int, int>;
+
+constexpr std::uint64_t kTank = 3;
+
+// A wall runs down from the top in column 6 and leaves a gap in the bottom
+// two rows.
+const std::vector<std::string_view> kField = {
+    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
+    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
+};
+
+// A wall cell refuses a vehicle; a fresh track runs at full speed.
+class Neighbours final : public mw::QuietNeighbours {
+ public:
+  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
+
+  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
+    return paths.wall(x, y) ? 7 : 0;
+  }
+  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
+                                          std::uint8_t, std::int32_t) override {
+    return std::uint8_t{paths.wall(x, y) ? std::uint8_t{7} : std::uint8_t{0}};
+  }
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
+                                                  std::uint8_t, std::int32_t) override {
+    return std::uint8_t{paths.wall(cell.x, cell.y) ? std::uint8_t{7} : std::uint8_t{0}};
+  }
+  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
+                                  sim::world::track_arming::TrackCell) override {
+    GameEntity* e = world.substrate.store.get_mut(id);
+    if (e != nullptr && e->locomotor)
+      e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
+  }
+
+ private:
+  const Simulation& world_;
+};
+
+// The world with the frame driver's hosts installed: the world's logic
+// steps over quiet neighbours, and the late stages with no roles, whose
+// commit advances the frame.
+struct Match {
+  rules::ruleset::RuleSet rules;
+  Simulation world = path_search_world::world_on(kField);
+  Neighbours movement{world};
+  opw::QuietTurnNeighbours turns;
+  fw::QuietStepNeighbours steps;
+  fw::WorldLogicSteps logic{movement, turns, steps};
+  sim::world::late_stages::LateStages late{{}};
+
+  Match() {
+    rules::object_type::ObjectType tank;
+    tank.category = rules::object_type::ObjectCategory::Vehicle;
+    tank.id = "ROVER";
+    tank.name = "ROVER";
+    tank.role.strength = 300;
+    tank.movement.speed = 8;
+    rules.objects.push_back(std::move(tank));
+    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "ROVER",
+                                rules.issue<rules::ruleset::TypeHandle>(0));
+    rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
+    movement.speeds.speed = 15 * 65536 * 24;
+    world.hosts.steps = &logic;
+    world.hosts.late = &late;
+  }
+  Match(const Match&) = delete;
+
+  // A tank at rest in the cell, marked there and on the logic list.
+  void add_tank(Cell at) {
+    GameEntity& e = live_object::add(world, kTank, EntityCategory::Unit);
+    e.type_ref = world.interner.intern("ROVER");
+    e.health.current = 300;
+    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
+    LocomotorState loco;
+    loco.kind = LocomotorKind::Drive;
+    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+    e.locomotor = std::move(loco);
+    FrameInputs inputs{rules, {}, 0, {}};
+    mw::WorldModuleServices services(world, inputs, movement);
+    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
+    sim::movement::foot_mark::foot_mark_put(marks, kTank, true);
+    world.logic.join(kTank);
+  }
+
+  bool order(Cell to) {
+    FrameInputs inputs{rules, {}, 0, {}};
+    mw::WorldMovement wiring(world, inputs, movement);
+    auto taken = sim::world::unit_destination::set_unit_destination(
+        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
+        inputs, true, wiring.services);
+    EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
+    return taken.value_or(false);
+  }
+
+  sim::world::Simulation::FrameResult frame() { return world.advance_app_frame({}, rules, 0, false, {}); }
+
+  Cell cell() {
+    const GameEntity& e = *world.substrate.store.get(kTank);
+    return {e.position.rx, e.position.ry};
+  }
+};
+
+// The three ways the object pass runs.
+enum class Way { Serial, SerialStreams, Batched };
+
+void set_way(Simulation& world, Way way) {
+  world.separate_turn_streams(way != Way::Serial);
+  world.serial_path = way == Way::SerialStreams ? 1 : 0;
+}
+
+struct Drive {
+  std::vector<Cell> cells;
+  int frames = 0;
+  std::uint64_t digest = 0;
+};
+
+Drive drive(Match& match, Way way, bool batched_paths, Cell from, Cell to, int frame_limit) {
+  set_way(match.world, way);
+  if (batched_paths) sim::world::path_searches::batch_path_searches(match.world);
+  match.add_tank(from);
+  EXPECT_TRUE(match.order(to));
+  Drive run;
+  run.cells.push_back(match.cell());
+  for (; run.frames < frame_limit && match.cell() != to; ++run.frames) {
+    const std::uint32_t before = match.world.session.binary_frame;
+    auto ran = match.frame();
+    if (!ran) {
+      ADD_FAILURE() << ran.error().message();
+      break;
+    }
+    EXPECT_TRUE(ran->master.advanced);
+    EXPECT_EQ(match.world.session.binary_frame, before + 1);
+    const Cell now = match.cell();
+    EXPECT_FALSE(match.movement.paths.wall(now.first, now.second)) << now.first << "," << now.second;
+    const Cell last = run.cells.back();
+    EXPECT_LE(std::max(std::abs(now.first - last.first), std::abs(now.second - last.second)), 1);
+    if (now != last) run.cells.push_back(now);
+  }
+  // The serial switch is the way's, not the world's: the digests of the
+  // ways with streams compare without it.
+  match.world.serial_path = 0;
+  run.digest = match.world.state_hash();
+  return run;
+}
+
+TEST(FrameWiring, AnOrderedTankDrivesAroundTheWallFrameAfterFrame) {
+  struct Case {
+    Way way;
+    bool batched_paths;
+  };
+  for (const Case c : {Case{Way::Serial, false}, Case{Way::Serial, true}, Case{Way::SerialStreams, false},
+                       Case{Way::Batched, false}, Case{Way::Batched, true}}) {
+    Match match;
+    const Drive run = drive(match, c.way, c.batched_paths, {2, 3}, {9, 3}, 600);
+    const std::string name =
+        "way " + std::to_string(static_cast<int>(c.way)) + " batched " + std::to_string(c.batched_paths);
+    ASSERT_EQ(match.cell(), (Cell{9, 3})) << name << " after " << run.frames << " frames";
+    bool through_gap = false;
+    for (const Cell& at : run.cells) through_gap = through_gap || (at.first == 6 && at.second >= 10);
+    EXPECT_TRUE(through_gap) << name;
+    EXPECT_LT(run.cells.size(), 24u) << name;
+    // At rest it stays, listed in its cell alone.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(match.frame()) << name;
+    EXPECT_EQ(match.cell(), (Cell{9, 3})) << name;
+    for (std::uint16_t y = 0; y < kField.size(); ++y) {
+      for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
+        EXPECT_EQ(match.world.substrate.occupancy.contains_entity(x, y, kTank), x == 9 && y == 3) << name;
+      }
+    }
+  }
+}
+
+TEST(FrameWiring, TheSameOrderGivesTheSameWorldAndTheWaysAgree) {
+  for (const Way way : {Way::Serial, Way::SerialStreams, Way::Batched}) {
+    Match first;
+    Match second;
+    const Drive a = drive(first, way, false, {2, 3}, {9, 3}, 600);
+    const Drive b = drive(second, way, false, {2, 3}, {9, 3}, 600);
+    EXPECT_EQ(a.cells, b.cells);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.digest, b.digest);
+  }
+  // With turn streams, the serial and the batched pass give the same world.
+  Match serial;
+  Match batched;
+  const Drive a = drive(serial, Way::SerialStreams, false, {2, 3}, {9, 3}, 600);
+  const Drive b = drive(batched, Way::Batched, false, {2, 3}, {9, 3}, 600);
+  EXPECT_EQ(a.cells, b.cells);
+  EXPECT_EQ(a.frames, b.frames);
+  EXPECT_EQ(a.digest, b.digest);
+}
+
+// What the turns report reaches the frame's output; a stop in a turn ends
+// the frame, and the match with it.
+class Reporting final : public opw::QuietTurnNeighbours {
+ public:
+  sim::world::object_turn::ChangeFlags flags;
+  bool fail = false;
+  StepResult<sim::world::object_turn::ChangeFlags> ai_visit(Simulation&, FrameInputs&, std::uint64_t id) override {
+    if (fail) return std::unexpected(sim::world::frame_error::FrameAdvanceError{"the AI stopped", 0, id, 0});
+    return flags;
+  }
+};
+
+class Spawning final : public fw::QuietStepNeighbours {
+ public:
+  bool latch = false;
+  int taken = 0;
+  bool take_spawned_during_pass(Simulation&) override {
+    ++taken;
+    return std::exchange(latch, false);
+  }
+};
+
+TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
+  struct Case {
+    std::string_view name;
+    sim::world::object_turn::ChangeFlags flags;
+    bool spawned;
+    bool fail;
+  };
+  const Case cases[] = {
+      {"quiet", {}, false, false},
+      {"destroyed", {true, false, false}, false, false},
+      {"bridge and owner", {false, true, true}, false, false},
+      {"spawned", {}, true, false},
+      {"stopped", {true, true, true}, true, true},
+  };
+  for (const Case& c : cases) {
+    Match match;
+    Reporting turns;
+    Spawning steps;
+    turns.flags = c.flags;
+    turns.fail = c.fail;
+    steps.latch = c.spawned;
+    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    match.world.hosts.steps = &logic;
+    match.add_tank({2, 3});
+    const std::uint32_t before = match.world.session.binary_frame;
+    auto ran = match.frame();
+    if (c.fail) {
+      ASSERT_FALSE(ran) << c.name;
+      EXPECT_EQ(ran.error().cause, "the AI stopped") << c.name;
+      EXPECT_EQ(ran.error().entity_id, kTank) << c.name;
+      EXPECT_EQ(match.world.session.binary_frame, before) << c.name;
+      EXPECT_FALSE(match.frame()) << c.name;
+      EXPECT_EQ(steps.taken, 0) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(ran) << c.name << ": " << ran.error().message();
+    EXPECT_EQ(ran->master.destroyed_structure, c.flags.destroyed_structure) << c.name;
+    EXPECT_EQ(ran->master.bridge_state_changed, c.flags.bridge_state_changed) << c.name;
+    EXPECT_EQ(ran->master.ownership_changed, c.flags.ownership_changed) << c.name;
+    EXPECT_EQ(ran->master.spawned_entities, c.spawned) << c.name;
+    EXPECT_EQ(steps.taken, 1) << c.name;
+    // The latch was cleared as it was taken.
+    auto next = match.frame();
+    ASSERT_TRUE(next) << c.name;
+    EXPECT_FALSE(next->master.spawned_entities) << c.name;
+  }
+}
+
+// Logs every step it is asked for, and the object pass's ends.
+class StepLog final : public fw::QuietStepNeighbours {
+ public:
+  std::vector<std::string>& log;
+  explicit StepLog(std::vector<std::string>& to) : log(to) {}
+
+  class Fog final : public sim::world::sim_frame_upkeep::FogHost {
+   public:
+    std::vector<std::string>* log = nullptr;
+    void begin_sight_frame() override { log->push_back("fog"); }
+    void mark_untracked_sight() override {}
+    void mark_cleared_cells() override {}
+    std::pair<std::uint16_t, std::uint16_t> grid_size() const override { return {0, 0}; }
+    std::vector<sim::world::sim_frame_upkeep::FogOwnerCounts> owner_counts() const override { return {}; }
+  } logged_fog;
+
+  StepResult<> note(std::string what) {
+    log.push_back(std::move(what));
+    return {};
+  }
+  StepResult<> session_commands(Simulation&, FrameInputs&, const fw::SessionCommandArgs&,
+                                fw::FrameCompletion&) override {
+    return note("session");
+  }
+  StepResult<> admit_commands(Simulation&, FrameInputs&, const fw::SessionCommandArgs&, fw::FrameCompletion&) override {
+    return note("admit");
+  }
+  StepResult<> trigger_poll(Simulation&, FrameInputs&) override { return note("triggers"); }
+  StepResult<> shroud(Simulation&, FrameInputs&) override { return note("shroud"); }
+  StepResult<> lighting(Simulation&, FrameInputs&) override { return note("lighting"); }
+  StepResult<> ice_growth(Simulation&, FrameInputs&) override { return note("ice growth"); }
+  StepResult<> ore_growth(Simulation&, FrameInputs&) override { return note("ore"); }
+  StepResult<> ice_solidify(Simulation&, FrameInputs&) override { return note("ice solidify"); }
+  StepResult<> bomb_list(Simulation&, FrameInputs&) override { return note("bombs"); }
+  StepResult<> kamikaze(Simulation&, FrameInputs&) override { return note("kamikaze"); }
+  StepResult<> team_pass(Simulation&, FrameInputs&) override { return note("teams"); }
+  StepResult<> disk_lasers(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("disks"); }
+  StepResult<> lightning_storm(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("storm"); }
+  StepResult<> radiation(Simulation&, FrameInputs&) override { return note("radiation"); }
+  bool take_spawned_during_pass(Simulation&) override {
+    log.push_back("spawned");
+    return false;
+  }
+  sim::world::sim_frame_upkeep::FogHost& fog_host(Simulation&, FrameInputs&) override {
+    logged_fog.log = &log;
+    return logged_fog;
+  }
+  StepResult<> terrain_navigation(Simulation&, FrameInputs&) override { return note("navigation"); }
+  StepResult<> local_anims(Simulation&, FrameInputs&) override { return note("anims"); }
+  StepResult<> ion_blasts(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("ion"); }
+  StepResult<> crate_regen(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("crates"); }
+  StepResult<> factories(Simulation&, FrameInputs&) override { return note("factories"); }
+};
+
+class PassLog final : public opw::QuietTurnNeighbours {
+ public:
+  std::vector<std::string>& log;
+  explicit PassLog(std::vector<std::string>& to) : log(to) {}
+  StepResult<> begin_pass(Simulation&, FrameInputs&) override {
+    log.push_back("pass begins");
+    return {};
+  }
+  StepResult<sim::world::object_turn::ChangeFlags> ai_visit(Simulation&, FrameInputs&, std::uint64_t id) override {
+    log.push_back("ai " + std::to_string(id));
+    return sim::world::object_turn::ChangeFlags{};
+  }
+  void end_pass(Simulation&, FrameInputs&) override { log.push_back("pass ends"); }
+  void mark_resting_after_pass(Simulation&) override { log.push_back("resting"); }
+};
+
+TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
+  for (const Way way : {Way::Serial, Way::Batched}) {
+    Match match;
+    std::vector<std::string> log;
+    PassLog turns(log);
+    StepLog steps(log);
+    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    match.world.hosts.steps = &logic;
+    set_way(match.world, way);
+    match.add_tank({2, 3});
+    ASSERT_TRUE(match.frame());
+    EXPECT_EQ(log, (std::vector<std::string>{"session",    "admit",     "triggers",     "shroud",    "lighting",
+                                             "ice growth", "ore",       "ice solidify", "bombs",     "kamikaze",
+                                             "teams",      "disks",     "storm",        "radiation", "pass begins",
+                                             "ai 3",       "pass ends", "resting",      "spawned",   "fog",
+                                             "navigation", "anims",     "ion",          "crates",    "factories"}))
+        << static_cast<int>(way);
+  }
+}
+
+}  // namespace
