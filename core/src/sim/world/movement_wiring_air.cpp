@@ -87,7 +87,7 @@ util::Result<void> WorldCrashServices::dispatch_object_tag_event(Simulation& wor
 
 util::Result<void> WorldCrashServices::raise_module_fatal_without_damage(Simulation& world, FrameInputs& inputs,
                                                                          std::uint64_t id) {
-  auto raised = neighbours_.module_fatal_without_damage(world, inputs, id);
+  auto raised = neighbours_.dropped_objects_services(world).lift(world).module_fatal_without_damage(world, inputs, id);
   if (!raised) return std::unexpected(util::Error(raised.error().cause));
   return {};
 }
