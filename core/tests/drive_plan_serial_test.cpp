@@ -15,83 +15,37 @@
 #include <vector>
 
 #include "fmt/format.h"
-#include "live_object_support.h"
+#include "move_plan_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
 #include "sim/game_entity/wire.h"
-#include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/foot_mark.h"
 #include "sim/movement/parallel_pass.h"
-#include "sim/world/active_locomotor.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
-#include "sim/world/unit_destination.h"
 #include "sim/world/world_hash_entity.h"
 #include "sim/world/world_reads.h"
 #include "util/save_codec/json.h"
+#include "wall_field_support.h"
 
 namespace {
 
 using rules::locomotor_type::LocomotorKind;
-using sim::components::NavTargetRef;
-using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
-using sim::movement::locomotor::LocomotorState;
 using sim::world::Simulation;
-using sim::world::frame_inputs::FrameInputs;
 namespace mw = sim::world::movement_wiring;
 namespace pp = sim::movement::parallel_pass;
+using move_plan_support::kind_name;
+using move_plan_support::OpenGate;
 using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kTank = 3;
 constexpr std::uint64_t kOther = 8;
 
 // A wall runs down column 6 and leaves a gap in the bottom two rows.
-const std::vector<std::string_view> kField = {
-    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
-    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
-};
-
-std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
-                                       "TrackFace",     "WalkBlocked"};
-  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
-  return kNames[plan.index()];
-}
+const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 
 // A wall cell refuses a vehicle; a fresh track runs at full speed.
-class Neighbours final : public mw::QuietNeighbours {
- public:
-  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
-
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
-    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
-    return paths.wall(x, y) ? 7 : 0;
-  }
-  sim::world::frame_hosts::StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x,
-                                                                   std::int32_t y, std::uint8_t,
-                                                                   std::int32_t) override {
-    return std::uint8_t{paths.wall(x, y) ? std::uint8_t{7} : std::uint8_t{0}};
-  }
-  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
-                                                  std::uint8_t, std::int32_t) override {
-    return std::uint8_t{paths.wall(cell.x, cell.y) ? std::uint8_t{7} : std::uint8_t{0}};
-  }
-  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
-                                  sim::world::track_arming::TrackCell) override {
-    GameEntity* e = world.substrate.store.get_mut(id);
-    if (e != nullptr && e->locomotor) {
-      e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
-    }
-  }
-
- private:
-  const Simulation& world_;
-};
+using Neighbours = wall_field::WallNeighbours;
 
 // The foot speeds of the neighbours, with the world's type lookup.
 class TypedSpeeds final : public sim::movement::foot_speed::SpeedHost {
@@ -131,66 +85,33 @@ class QuietCrossings final : public pp::WalkCrossHost {
   const mw::QuietNeighbours& neighbours_;
 };
 
-struct OpenGate final : pp::MoveGateHost {
-  bool temporal_warp_holds(const GameEntity&) const override { return false; }
-  bool zavido_frozen(const GameEntity&) const override { return false; }
-};
-
-struct Field {
-  rules::ruleset::RuleSet rules;
-  Simulation world = path_search_world::world_on(kField);
-  FrameInputs inputs{rules, {}, 0, {}};
-  Neighbours neighbours{world};
+struct Field : wall_field::World<Neighbours> {
   TypedSpeeds typed{world, rules, neighbours.speeds};
   OpenGate gate;
   QuietCrossings crossings{neighbours};
 
-  Field() {
-    rules::object_type::ObjectType tank;
-    tank.category = rules::object_type::ObjectCategory::Vehicle;
-    tank.id = "ROVER";
-    tank.name = "ROVER";
-    tank.role.strength = 300;
-    tank.movement.speed = 8;
-    rules.objects.push_back(std::move(tank));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "ROVER",
-                                rules.issue<rules::ruleset::TypeHandle>(0));
-    rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
+  Field() : World(kField) {
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
     neighbours.speeds.speed = 15 * 65536 * 24;
   }
 
   // A tank at rest in the cell, marked there.
   void add_tank(Cell at, std::uint64_t id = kTank) {
-    GameEntity& e = live_object::add(world, id, EntityCategory::Unit);
-    e.type_ref = world.interner.intern("ROVER");
-    e.health.current = 300;
-    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
-    LocomotorState loco;
-    loco.kind = LocomotorKind::Drive;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
-    e.locomotor = std::move(loco);
-    mw::WorldModuleServices services(world, inputs, neighbours);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, id, true);
+    wall_field::add_vehicle(world, inputs, neighbours, id, at, "ROVER", 300, LocomotorKind::Drive);
   }
 
   GameEntity& tank() { return *world.substrate.store.get_mut(kTank); }
   Cell cell() { return {tank().position.rx, tank().position.ry}; }
 
   void order(Cell to) {
-    mw::WorldMovement movement(world, inputs, neighbours);
-    auto taken = sim::world::unit_destination::set_unit_destination(
-        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
-        inputs, true, movement.services);
+    auto taken = wall_field::order_unit(world, inputs, neighbours, kTank, to);
     ASSERT_TRUE(taken) << (taken ? "" : taken.error().message());
   }
 
   // One frame of the serial road.
   void step() {
     ++world.session.binary_frame;
-    mw::WorldMovement movement(world, inputs, neighbours);
-    auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, kTank, movement.hosts());
+    auto moved = wall_field::serial_step(world, inputs, neighbours, kTank);
     ASSERT_TRUE(moved) << moved.error().message();
   }
 

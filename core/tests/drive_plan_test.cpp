@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "map/bridge_facts.h"
+#include "move_plan_support.h"
 #include "path_grid_support.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/drive_track.h"
@@ -37,6 +38,8 @@ using sim::world::frame_hosts::StepResult;
 using sim::world::frame_inputs::FrameInputs;
 using util::native_x87::NativeF64Bits;
 namespace pp = sim::movement::parallel_pass;
+using move_plan_support::kind_name;
+using move_plan_support::OpenGate;
 namespace tp = sim::world::track_points;
 namespace ts = sim::movement::track_speed;
 
@@ -46,15 +49,6 @@ constexpr std::uint32_t kFrame = 30;
 // The head-to coordinate: the centre of cell (5, 5).
 constexpr DriveCoord kHead{1408, 1408, 0};
 constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
-
-std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
-                                       "TrackFace",     "WalkBlocked"};
-  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
-  return kNames[plan.index()];
-}
 
 // The point runner's services; an in-cell frame reaches none of them.
 class InCellServices final : public FakeMarkServices, public tp::TrackPointsServices {
@@ -153,11 +147,6 @@ class Zones final : public sim::movement::foot_path::FootPathHost {
   }
   std::uint32_t raw_cell_flags(sim::movement::foot_path::Cell) const override { return 0; }
   bool ground_building_at(sim::movement::foot_path::Cell) const override { return false; }
-};
-
-struct OpenGate final : pp::MoveGateHost {
-  bool temporal_warp_holds(const GameEntity&) const override { return false; }
-  bool zavido_frozen(const GameEntity&) const override { return false; }
 };
 
 // A flat 16 × 16 map with a Drive unit on row 0 (raw track 1 northward: point

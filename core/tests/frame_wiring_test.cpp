@@ -9,26 +9,19 @@
 #include <utility>
 #include <vector>
 
-#include "live_object_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
-#include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/foot_mark.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
-#include "sim/world/unit_destination.h"
 #include "turn_neighbours_fake.h"
+#include "wall_field_support.h"
 
 namespace {
 
 using rules::locomotor_type::LocomotorKind;
-using sim::components::NavTargetRef;
-using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
-using sim::movement::locomotor::LocomotorState;
 using sim::world::Simulation;
 using sim::world::frame_hosts::StepResult;
 using sim::world::frame_inputs::FrameInputs;
@@ -41,39 +34,10 @@ constexpr std::uint64_t kTank = 3;
 
 // A wall runs down from the top in column 6 and leaves a gap in the bottom
 // two rows.
-const std::vector<std::string_view> kField = {
-    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
-    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
-};
+const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 
 // A wall cell refuses a vehicle; a fresh track runs at full speed.
-class Neighbours final : public mw::QuietNeighbours {
- public:
-  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
-
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
-    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
-    return paths.wall(x, y) ? 7 : 0;
-  }
-  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
-                                          std::uint8_t, std::int32_t) override {
-    return std::uint8_t{paths.wall(x, y) ? std::uint8_t{7} : std::uint8_t{0}};
-  }
-  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
-                                                  std::uint8_t, std::int32_t) override {
-    return std::uint8_t{paths.wall(cell.x, cell.y) ? std::uint8_t{7} : std::uint8_t{0}};
-  }
-  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
-                                  sim::world::track_arming::TrackCell) override {
-    GameEntity* e = world.substrate.store.get_mut(id);
-    if (e != nullptr && e->locomotor)
-      e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
-  }
-
- private:
-  const Simulation& world_;
-};
+using Neighbours = wall_field::WallNeighbours;
 
 // The world with the frame driver's hosts installed: the world's logic
 // steps over quiet neighbours, and the late stages with no roles, whose
@@ -88,16 +52,7 @@ struct Match {
   sim::world::late_stages::LateStages late{{}};
 
   Match() {
-    rules::object_type::ObjectType tank;
-    tank.category = rules::object_type::ObjectCategory::Vehicle;
-    tank.id = "ROVER";
-    tank.name = "ROVER";
-    tank.role.strength = 300;
-    tank.movement.speed = 8;
-    rules.objects.push_back(std::move(tank));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "ROVER",
-                                rules.issue<rules::ruleset::TypeHandle>(0));
-    rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
     movement.speeds.speed = 15 * 65536 * 24;
     world.hosts.steps = &logic;
     world.hosts.late = &late;
@@ -106,28 +61,14 @@ struct Match {
 
   // A tank at rest in the cell, marked there and on the logic list.
   void add_tank(Cell at) {
-    GameEntity& e = live_object::add(world, kTank, EntityCategory::Unit);
-    e.type_ref = world.interner.intern("ROVER");
-    e.health.current = 300;
-    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
-    LocomotorState loco;
-    loco.kind = LocomotorKind::Drive;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
-    e.locomotor = std::move(loco);
     FrameInputs inputs{rules, {}, 0, {}};
-    mw::WorldModuleServices services(world, inputs, movement);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, kTank, true);
+    wall_field::add_vehicle(world, inputs, movement, kTank, at, "ROVER", 300, LocomotorKind::Drive);
     world.logic.join(kTank);
   }
 
   bool order(Cell to) {
     FrameInputs inputs{rules, {}, 0, {}};
-    mw::WorldMovement wiring(world, inputs, movement);
-    auto taken = sim::world::unit_destination::set_unit_destination(
-        world, kTank, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
-        inputs, true, wiring.services);
+    auto taken = wall_field::order_unit(world, inputs, movement, kTank, to);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
     return taken.value_or(false);
   }

@@ -13,31 +13,20 @@
 #include <vector>
 
 #include "fmt/format.h"
-#include "live_object_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/walk_head.h"
-#include "sim/movement/foot_mark.h"
-#include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
-#include "sim/world/infantry_destination.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/track_marks.h"
-#include "sim/world/unit_destination.h"
+#include "wall_field_support.h"
 
 namespace {
 
 using rules::locomotor_type::LocomotorKind;
-using sim::components::DriveCoord;
-using sim::components::NavTargetRef;
-using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
-using sim::movement::locomotor::LocomotorState;
-using sim::world::Simulation;
-using sim::world::frame_inputs::FrameInputs;
 namespace mw = sim::world::movement_wiring;
 using Cell = std::pair<int, int>;
 
@@ -48,141 +37,47 @@ constexpr std::uint64_t kStrider = 6;
 
 // The open field the tank crosses: a wall runs down from the top in
 // column 6 and leaves a gap in the bottom two rows.
-const std::vector<std::string_view> kField = {
-    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
-    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
-};
+const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 
 // The entry rules of the map (a wall cell refuses a vehicle) and the
 // terrain speed of a fresh track (full speed everywhere) are answered.
-class Neighbours final : public mw::QuietNeighbours {
- public:
-  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
+using Neighbours = wall_field::WallNeighbours;
 
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
-    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
-    return blocked(x, y) ? 7 : 0;
-  }
-  sim::world::frame_hosts::StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x,
-                                                                   std::int32_t y, std::uint8_t,
-                                                                   std::int32_t) override {
-    return std::uint8_t{blocked(x, y) ? std::uint8_t{7} : std::uint8_t{0}};
-  }
-  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
-                                                  std::uint8_t, std::int32_t) override {
-    return std::uint8_t{blocked(cell.x, cell.y) ? std::uint8_t{7} : std::uint8_t{0}};
-  }
-  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
-                                  sim::world::track_arming::TrackCell) override {
-    GameEntity* e = world.substrate.store.get_mut(id);
-    if (e != nullptr && e->locomotor)
-      e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
-  }
-
- private:
-  bool blocked(std::int32_t x, std::int32_t y) const { return paths.wall(x, y); }
-  const Simulation& world_;
-};
-
-struct Field {
-  rules::ruleset::RuleSet rules;
-  Simulation world = path_search_world::world_on(kField);
-  FrameInputs inputs{rules, {}, 0, {}};
-  Neighbours neighbours{world};
-
-  Field() {
-    rules::object_type::ObjectType tank;
-    tank.category = rules::object_type::ObjectCategory::Vehicle;
-    tank.id = "ROVER";
-    tank.name = "ROVER";
-    tank.role.strength = 300;
-    tank.movement.speed = 8;
-    rules.objects.push_back(std::move(tank));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "ROVER",
-                                rules.issue<rules::ruleset::TypeHandle>(0));
-    rules.type_handles.insert_or_assign("ROVER", rules.issue<rules::ruleset::TypeHandle>(0));
+struct Field : wall_field::World<Neighbours> {
+  Field() : World(kField) {
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
     neighbours.speeds.speed = 15 * 65536 * 24;
-
-    rules::object_type::ObjectType walker;
-    walker.category = rules::object_type::ObjectCategory::Infantry;
-    walker.id = "STROLLER";
-    walker.name = "STROLLER";
-    walker.role.strength = 100;
-    walker.movement.speed = 4;
-    rules.objects.push_back(std::move(walker));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), "STROLLER",
-                                rules.issue<rules::ruleset::TypeHandle>(1));
-    rules.type_handles.insert_or_assign("STROLLER", rules.issue<rules::ruleset::TypeHandle>(1));
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "STROLLER", 100, 4);
   }
 
   // A walker at rest on the centre spot of the cell, marked there.
-  void add_walker(Cell at) {
-    GameEntity& e = live_object::add(world, kWalker, EntityCategory::Infantry);
-    e.type_ref = world.interner.intern("STROLLER");
-    e.health.current = 100;
-    e.infantry.emplace();
-    e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
-    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
-    LocomotorState loco;
-    loco.kind = LocomotorKind::Walk;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
-    e.locomotor = std::move(loco);
-    mw::WorldModuleServices services(world, inputs, neighbours);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, kWalker, false);
-    sim::locomotion::walk_head::raw_at(world.substrate.raw_occupation, e.owner,
-                                       sim::locomotion::walk_head::current_point(e), true,
-                                       world.resolved_terrain_grid(), nullptr);
-  }
+  void add_walker(Cell at) { wall_field::add_infantry(world, inputs, neighbours, kWalker, at, "STROLLER", 100, true); }
 
   GameEntity& walker() { return *world.substrate.store.get_mut(kWalker); }
   Cell walker_cell() { return {walker().position.rx, walker().position.ry}; }
 
   bool order_walker(Cell to) {
-    mw::WorldMovement movement(world, inputs, neighbours);
-    mw::WorldWalkServices walk(movement.services, neighbours);
-    auto taken = sim::world::infantry_destination::assign_infantry_destination(
-        world, inputs, kWalker,
-        NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)), walk);
+    auto taken = wall_field::order_infantry(world, inputs, neighbours, kWalker, to);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
     return taken.value_or(false);
   }
 
   // A tank (or a hover of the same type) at rest in the cell, marked there.
   void add_tank(Cell at, std::uint64_t id = kTank, LocomotorKind kind = LocomotorKind::Drive) {
-    GameEntity* added = &live_object::add(world, id, EntityCategory::Unit);
+    std::optional<sim::entity_store::HotRow> hot;
     if (kind == LocomotorKind::Mech) {
       // No death count runs for it.
-      auto mech = world.substrate.store.remove(id);
-      sim::entity_store::HotRow hot;
-      hot.unit_death_counter = 0xFFFFFFFF;
-      world.substrate.store.insert_with_hot(std::move(*mech), hot);
-      added = world.substrate.store.get_mut(id);
+      hot.emplace();
+      hot->unit_death_counter = 0xFFFFFFFF;
     }
-    GameEntity& e = *added;
-    e.type_ref = world.interner.intern("ROVER");
-    e.health.current = 300;
-    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
-    LocomotorState loco;
-    loco.kind = kind;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0);
-    e.locomotor = std::move(loco);
-    mw::WorldModuleServices services(world, inputs, neighbours);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, id, true);
+    wall_field::add_vehicle(world, inputs, neighbours, id, at, "ROVER", 300, kind, hot);
   }
 
   GameEntity& tank() { return *world.substrate.store.get_mut(kTank); }
   Cell cell() { return {tank().position.rx, tank().position.ry}; }
 
   bool order(Cell to, std::uint64_t id = kTank) {
-    mw::WorldMovement movement(world, inputs, neighbours);
-    auto taken = sim::world::unit_destination::set_unit_destination(
-        world, id, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
-        inputs, true, movement.services);
+    auto taken = wall_field::order_unit(world, inputs, neighbours, id, to);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
     return taken.value_or(false);
   }
@@ -192,35 +87,15 @@ struct Field {
   void step(std::uint64_t id = kTank) {
     ++world.session.binary_frame;
     mw::WorldMovement movement(world, inputs, neighbours);
-    if (world.path_batch) {
-      const sim::world::target_scans::BatchedWorkHost<int>::SideWork none;
-      sim::world::path_searches::answer_path_searches_within<int>(world, rules, {}, none, movement.services);
-    }
+    wall_field::answer_waiting_searches(world, rules, movement.services);
     auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, id, movement.hosts());
     ASSERT_TRUE(moved) << moved.error().message();
   }
 
   // The cells holding the tank in the occupancy grid, and the cells whose
   // raw vehicle bit is set.
-  std::set<Cell> listed_cells(std::uint64_t id = kTank) {
-    std::set<Cell> cells;
-    for (std::uint16_t y = 0; y < kField.size(); ++y) {
-      for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
-        if (world.substrate.occupancy.contains_entity(x, y, id)) cells.insert({x, y});
-      }
-    }
-    return cells;
-  }
-  std::set<Cell> raw_cells() {
-    std::set<Cell> cells;
-    for (std::uint16_t y = 0; y < kField.size(); ++y) {
-      for (std::uint16_t x = 0; x < kField[0].size(); ++x) {
-        const auto* raw = world.substrate.raw_occupation.cells().get(x, y);
-        if (raw != nullptr && (raw->ground & sim::occupancy::kTrackBit) != 0) cells.insert({x, y});
-      }
-    }
-    return cells;
-  }
+  std::set<Cell> listed_cells(std::uint64_t id = kTank) { return wall_field::listed_cells(world, id); }
+  std::set<Cell> raw_cells() { return wall_field::raw_track_cells(world); }
 };
 
 bool neighbouring(Cell a, Cell b) { return std::abs(a.first - b.first) <= 1 && std::abs(a.second - b.second) <= 1; }

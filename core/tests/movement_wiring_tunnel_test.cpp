@@ -11,39 +11,25 @@
 #include <vector>
 
 #include "fmt/format.h"
-#include "live_object_support.h"
 #include "map/tube_facts.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
-#include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/foot_mark.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/simulation.h"
 #include "sim/world/tube_travel.h"
-#include "sim/world/unit_destination.h"
+#include "wall_field_support.h"
 
 namespace {
 
 using locomotion_kind = rules::locomotor_type::LocomotorKind;
 using sim::components::DriveCoord;
-using sim::components::NavTargetRef;
-using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
 using sim::locomotion::tunnel_movement::TunnelState;
-using sim::movement::locomotor::LocomotorState;
 using sim::world::Simulation;
-using sim::world::frame_inputs::FrameInputs;
 namespace mw = sim::world::movement_wiring;
 using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kMover = 3;
-
-// A wall runs down column 6 from edge to edge: nothing drives across it.
-const std::vector<std::string_view> kWalled = {
-    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
-    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
-};
 
 // The entry test of a unit arriving underground refuses the blocked cell;
 // the nearby-cell search of the arrival answers `refuge`; damage calls are
@@ -68,83 +54,30 @@ class Neighbours final : public mw::QuietNeighbours {
   }
 };
 
-struct Field {
-  rules::ruleset::RuleSet rules;
-  Simulation world;
-  FrameInputs inputs{rules, {}, 0, {}};
-  Neighbours neighbours{world};
-
-  explicit Field(Simulation built) : world(std::move(built)) {
-    rules::object_type::ObjectType digger;
-    digger.category = rules::object_type::ObjectCategory::Vehicle;
-    digger.id = "DIGGER";
-    digger.name = "DIGGER";
-    digger.role.strength = 300;
-    digger.combat.rot = 5;
-    digger.movement.speed = 8;
-    rules.objects.push_back(std::move(digger));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Vehicle), "DIGGER",
-                                rules.issue<rules::ruleset::TypeHandle>(0));
-    rules.type_handles.insert_or_assign("DIGGER", rules.issue<rules::ruleset::TypeHandle>(0));
-    rules::object_type::ObjectType trooper;
-    trooper.category = rules::object_type::ObjectCategory::Infantry;
-    trooper.id = "TROOPER";
-    trooper.name = "TROOPER";
-    trooper.role.strength = 100;
-    trooper.movement.speed = 4;
-    rules.objects.push_back(std::move(trooper));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), "TROOPER",
-                                rules.issue<rules::ruleset::TypeHandle>(1));
-    rules.type_handles.insert_or_assign("TROOPER", rules.issue<rules::ruleset::TypeHandle>(1));
+struct Field : wall_field::World<Neighbours> {
+  explicit Field(Simulation built) : World(std::move(built)) {
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "DIGGER", 300, 8).combat.rot = 5;
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4);
     rules.general.dig_sound = "DIGSND";
     neighbours.speeds.speed = 6;
   }
 
   // A unit of the type at rest in the cell with the locomotor, marked there.
   GameEntity& add(Cell at, locomotion_kind kind) {
-    GameEntity& e = live_object::add(world, kMover, EntityCategory::Unit);
-    e.type_ref = world.interner.intern("DIGGER");
-    e.health.current = 300;
-    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
-    LocomotorState loco;
-    loco.kind = kind;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(kind, 0);
-    e.locomotor = std::move(loco);
-    mw::WorldModuleServices services(world, inputs, neighbours);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, kMover, true);
-    return mover();
+    return wall_field::add_vehicle(world, inputs, neighbours, kMover, at, "DIGGER", 300, kind);
   }
 
   // An infantryman of its type at rest on the centre spot of the cell,
   // walking, marked there.
   GameEntity& add_walker(Cell at) {
-    GameEntity& e = live_object::add(world, kMover, EntityCategory::Infantry);
-    e.type_ref = world.interner.intern("TROOPER");
-    e.health.current = 100;
-    e.infantry.emplace();
-    e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
-    e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
-    LocomotorState loco;
-    loco.kind = locomotion_kind::Walk;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(locomotion_kind::Walk, 0);
-    e.locomotor = std::move(loco);
-    mw::WorldModuleServices services(world, inputs, neighbours);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, kMover, false);
-    return mover();
+    return wall_field::add_infantry(world, inputs, neighbours, kMover, at, "TROOPER", 100, false);
   }
 
   GameEntity& mover() { return *world.substrate.store.get_mut(kMover); }
   Cell cell() { return {mover().position.rx, mover().position.ry}; }
 
   bool order(Cell to) {
-    mw::WorldMovement movement(world, inputs, neighbours);
-    auto taken = sim::world::unit_destination::set_unit_destination(
-        world, kMover, NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)),
-        inputs, true, movement.services);
+    auto taken = wall_field::order_unit(world, inputs, neighbours, kMover, to);
     EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
     return taken.value_or(false);
   }
@@ -161,15 +94,7 @@ struct Field {
     return moved.value_or(sim::world::object_turn::MovementOutcome{});
   }
 
-  std::set<Cell> listed_cells() {
-    std::set<Cell> cells;
-    for (std::uint16_t y = 0; y < 12; ++y) {
-      for (std::uint16_t x = 0; x < 12; ++x) {
-        if (world.substrate.occupancy.contains_entity(x, y, kMover)) cells.insert({x, y});
-      }
-    }
-    return cells;
-  }
+  std::set<Cell> listed_cells() { return wall_field::listed_cells(world, kMover); }
   const sim::locomotion::tunnel_movement::TunnelRuntime& tunnel() { return *mover().locomotor->tunnel_runtime(); }
 };
 
@@ -205,7 +130,7 @@ Burrow burrow(Field& field, Cell from, Cell to, int frame_limit) {
   return run;
 }
 
-Simulation walled() { return path_search_world::world_on(kWalled); }
+Simulation walled() { return path_search_world::world_on(wall_field::kFullWall); }
 
 TEST(MovementWiringTunnel, AnOrderedTunnellerDigsUnderTheWallAndSurfacesAtItsCell) {
   Field field(walled());

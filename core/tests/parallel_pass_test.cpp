@@ -8,6 +8,7 @@
 
 #include "frame_test_support.h"
 #include "map/resolved_terrain/grid.h"
+#include "move_plan_support.h"
 #include "object_pass_support.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/parallel/worker_pool.h"
@@ -20,6 +21,7 @@ using rules::locomotor_type::LocomotorKind;
 using sim::entity_store::EntityStore;
 using sim::game_entity::GameEntity;
 namespace pp = sim::movement::parallel_pass;
+using move_plan_support::kind_name;
 
 struct FakeGate final : pp::MoveGateHost {
   bool warp_holds = false;
@@ -43,15 +45,6 @@ GameEntity mover(std::uint64_t id, LocomotorKind kind = LocomotorKind::Drive) {
 pp::MovementJob job_of(const EntityStore& store, std::uint64_t id, bool flags = true) {
   const auto slot = store.focused_slot(id);
   return {id, slot.index, slot.generation, flags, std::nullopt};
-}
-
-std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
-                                       "TrackFace",     "WalkBlocked"};
-  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
-  return kNames[plan.index()];
 }
 
 struct World {

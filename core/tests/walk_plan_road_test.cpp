@@ -15,36 +15,29 @@
 #include <vector>
 
 #include "fmt/format.h"
-#include "live_object_support.h"
+#include "move_plan_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/locomotion/walk_head.h"
-#include "sim/movement/foot_mark.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/world/active_locomotor.h"
-#include "sim/world/infantry_destination.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_entity.h"
 #include "util/save_codec/json.h"
+#include "wall_field_support.h"
 
 namespace {
 
-using rules::locomotor_type::LocomotorKind;
-using sim::components::DriveCoord;
-using sim::components::NavTargetRef;
-using sim::entity_store::EntityCategory;
 using sim::entity_store::GameEntity;
-using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
 using sim::locomotion::runtime_payload::WalkRuntime;
-using sim::movement::locomotor::LocomotorState;
 using sim::movement::locomotor::MovementLayer;
 using sim::world::Simulation;
-using sim::world::frame_inputs::FrameInputs;
 namespace mw = sim::world::movement_wiring;
 namespace pp = sim::movement::parallel_pass;
+using move_plan_support::kind_name;
+using move_plan_support::OpenGate;
 using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kWalker = 4;
@@ -52,20 +45,8 @@ constexpr std::uint64_t kOther = 7;
 
 // A wall runs down from the top in column 6 and leaves a gap in the bottom
 // two rows.
-const std::vector<std::string_view> kField = {
-    "......#.....", "......#.....", "......#.....", "......#.....", "......#.....", "......#.....",
-    "......#.....", "......#.....", "......#.....", "......#.....", "............", "............",
-};
+const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 constexpr int kSide = 12;
-
-std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
-                                       "TrackFace",     "WalkBlocked"};
-  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
-  return kNames[plan.index()];
-}
 
 // The kind, with how a wait or an admission takes its path.
 std::string plan_name(const pp::MovePlan& plan) {
@@ -81,43 +62,7 @@ std::string plan_name(const pp::MovePlan& plan) {
 
 // A wall cell refuses entry (7); a held cell must be waited for (2) while
 // the frame lies in the held span.
-class Neighbours final : public mw::QuietNeighbours {
- public:
-  explicit Neighbours(const Simulation& world) : QuietNeighbours(world), world_(world) {}
-
-  std::set<Cell> held;
-  std::uint32_t held_from = 0;
-  std::uint32_t held_until = 0;
-
-  std::uint8_t code(std::int32_t x, std::int32_t y) const {
-    if (paths.wall(x, y)) return 7;
-    const std::uint32_t frame = world_.session.binary_frame;
-    if (frame >= held_from && frame < held_until && held.contains({x, y})) return 2;
-    return 0;
-  }
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
-    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
-    return code(x, y);
-  }
-  sim::world::frame_hosts::StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x,
-                                                                   std::int32_t y, std::uint8_t,
-                                                                   std::int32_t) override {
-    return code(x, y);
-  }
-  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, sim::world::track_arming::TrackCell cell,
-                                                  std::uint8_t, std::int32_t) override {
-    return code(cell.x, cell.y);
-  }
-
- private:
-  const Simulation& world_;
-};
-
-struct OpenGate final : pp::MoveGateHost {
-  bool temporal_warp_holds(const GameEntity&) const override { return false; }
-  bool zavido_frozen(const GameEntity&) const override { return false; }
-};
+using Neighbours = wall_field::WallNeighbours;
 
 // The field has no overlays to recalculate and no shroud.
 struct ClearCrossing final : pp::WalkCrossHost {
@@ -145,54 +90,20 @@ struct FieldEntry final : pp::WalkEntryHost {
 };
 
 // One world of the field with its neighbours and rules.
-struct Side {
-  rules::ruleset::RuleSet rules;
-  Simulation world = path_search_world::world_on(kField);
-  FrameInputs inputs{rules, {}, 0, {}};
-  Neighbours neighbours{world};
-
-  Side() {
-    rules::object_type::ObjectType walker;
-    walker.category = rules::object_type::ObjectCategory::Infantry;
-    walker.id = "STROLLER";
-    walker.name = "STROLLER";
-    walker.role.strength = 100;
-    walker.movement.speed = 4;
-    rules.objects.push_back(std::move(walker));
-    rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), "STROLLER",
-                                rules.issue<rules::ruleset::TypeHandle>(0));
-    rules.type_handles.insert_or_assign("STROLLER", rules.issue<rules::ruleset::TypeHandle>(0));
+struct Side : wall_field::World<Neighbours> {
+  Side() : World(kField) {
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "STROLLER", 100, 4);
     neighbours.speeds.speed = 15 * 65536 * 24;
   }
 
   // A walker at rest at the offsets in the cell (its centre by default),
   // marked there.
   void add_walker(std::uint64_t id, Cell at, std::pair<int, int> offsets = {128, 128}) {
-    GameEntity& e = live_object::add(world, id, EntityCategory::Infantry);
-    e.type_ref = world.interner.intern("STROLLER");
-    e.health.current = 100;
-    e.infantry.emplace();
-    e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
-    e.position.put_world_xy({at.first * 256 + offsets.first, at.second * 256 + offsets.second});
-    LocomotorState loco;
-    loco.kind = LocomotorKind::Walk;
-    loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
-    e.locomotor = std::move(loco);
-    mw::WorldModuleServices services(world, inputs, neighbours);
-    auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                                     world.resolved_terrain_grid(), services.foot_mark_host()};
-    sim::movement::foot_mark::foot_mark_put(marks, id, false);
-    sim::locomotion::walk_head::raw_at(world.substrate.raw_occupation, e.owner,
-                                       sim::locomotion::walk_head::current_point(e), true,
-                                       world.resolved_terrain_grid(), nullptr);
+    wall_field::add_infantry(world, inputs, neighbours, id, at, "STROLLER", 100, true, offsets);
   }
 
   void order(std::uint64_t id, Cell to) {
-    mw::WorldMovement movement(world, inputs, neighbours);
-    mw::WorldWalkServices walk(movement.services, neighbours);
-    auto taken = sim::world::infantry_destination::assign_infantry_destination(
-        world, inputs, id,
-        NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)), walk);
+    auto taken = wall_field::order_infantry(world, inputs, neighbours, id, to);
     ASSERT_TRUE(taken) << taken.error().message();
   }
 
@@ -202,13 +113,11 @@ struct Side {
     ++world.session.binary_frame;
     if (!world.path_batch) return;
     mw::WorldMovement movement(world, inputs, neighbours);
-    const sim::world::target_scans::BatchedWorkHost<int>::SideWork none;
-    sim::world::path_searches::answer_path_searches_within<int>(world, rules, {}, none, movement.services);
+    wall_field::answer_waiting_searches(world, rules, movement.services);
   }
 
   void serial_step(std::uint64_t id) {
-    mw::WorldMovement movement(world, inputs, neighbours);
-    auto moved = sim::world::active_locomotor::turn_movement_step(world, inputs, id, movement.hosts());
+    auto moved = wall_field::serial_step(world, inputs, neighbours, id);
     ASSERT_TRUE(moved) << moved.error().message();
   }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
+#include "move_plan_support.h"
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
@@ -46,6 +47,8 @@ using walk_fake::LocomotorKind;
 using walk_fake::walk_of;
 using walk_fake::WalkRuntime;
 namespace pp = sim::movement::parallel_pass;
+using move_plan_support::kind_name;
+using move_plan_support::OpenGate;
 namespace tick = sim::movement::movement_tick;
 
 constexpr std::uint32_t kFrame = 10;
@@ -61,23 +64,9 @@ struct FakeSpeed final : SpeedHost {
   const ObjectType* object_type(const GameEntity&) const override { return nullptr; }
 };
 
-struct OpenGate final : pp::MoveGateHost {
-  bool temporal_warp_holds(const GameEntity&) const override { return false; }
-  bool zavido_frozen(const GameEntity&) const override { return false; }
-};
-
 struct NoOwnerSpeed final : sim::movement::ready_producer::OwnerSpeedHost {
   std::int32_t owner_current_speed(const GameEntity&) const override { return 0; }
 };
-
-std::string kind_name(const pp::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",     "NoOp",      "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed", "WalkStep",  "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",  "TrackStop", "TrackStep",     "TrackDoorWait",
-                                       "TrackFace",     "WalkBlocked"};
-  static_assert(std::size(kNames) == std::variant_size_v<pp::MovePlan>);
-  return kNames[plan.index()];
-}
 
 // An infantry walker at (1000, 1000) heading for (1000, 1500).
 GameEntity walking(std::uint64_t id) {

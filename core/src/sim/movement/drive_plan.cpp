@@ -13,6 +13,7 @@
 #include "sim/movement/motion_query.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
+#include "sim/movement/pass_crossing.h"
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_raw_mark.h"
 #include "sim/passenger.h"
@@ -84,11 +85,6 @@ std::optional<std::uint8_t> path_direction(const GameEntity& e) {
   return path.directions[path.cursor];
 }
 
-bool carries_passengers(const ParallelMoveView& view, const GameEntity& e) {
-  if (view.onyx_form && (e.parasite.class_ || e.parasite.eater)) return true;
-  return e.passenger_role.is_present() && passenger::PassengerRole::passenger_count(*e.passenger_role) != 0;
-}
-
 bool fixed_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain, std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x > INT16_MAX || y > INT16_MAX) return false;
   return terrain.native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)).has_value();
@@ -100,7 +96,7 @@ bool fixed_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain,
 bool can_pure_cross_cell(const ParallelMoveView& view, const GameEntity& e, std::int32_t old_x, std::int32_t old_y,
                          std::int32_t new_x, std::int32_t new_y) {
   if (!e.lifecycle.cell_marked || e.lifecycle.in_limbo) return false;
-  if (e.seldom->tether.partner || carries_passengers(view, e)) return false;
+  if (e.seldom->tether.partner || pass_crossing::carries_passengers(view, e)) return false;
   if (e.seldom->radio_contacts.is_present()) {
     const auto& slots = e.seldom->radio_contacts->slots;
     if (!slots.empty() && slots.front()) return false;
@@ -108,12 +104,7 @@ bool can_pure_cross_cell(const ParallelMoveView& view, const GameEntity& e, std:
   if (view.crossing == nullptr || view.terrain == nullptr || view.occupancy == nullptr) return false;
   if (!view.crossing->on_ground_layer(e)) return false;
   if (!fixed_cell(*view.terrain, old_x, old_y) || !fixed_cell(*view.terrain, new_x, new_y)) return false;
-  const auto x0 = static_cast<std::uint16_t>(old_x);
-  const auto y0 = static_cast<std::uint16_t>(old_y);
-  const auto x1 = static_cast<std::uint16_t>(new_x);
-  const auto y1 = static_cast<std::uint16_t>(new_y);
-  return view.crossing->cell_recalc_clean(x0, y0) && view.crossing->cell_recalc_clean(x1, y1) &&
-         view.crossing->discovery_is_noop(e, x1, y1);
+  return pass_crossing::cells_stay_clean(view, e, old_x, old_y, new_x, new_y);
 }
 
 // Moves the step into the cell of `to` as the serial placement does: the
@@ -146,7 +137,7 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
                        TrackMarks marks) {
   const bool ship = marks.is_ship;
   const auto& loco = *e.locomotor;
-  if (carries_passengers(view, e)) return plan::Serial{steady};
+  if (pass_crossing::carries_passengers(view, e)) return plan::Serial{steady};
   // The serial turn drives on at once only with a head and a destination.
   const auto head = loco.track_head(ship).value_or(std::nullopt);
   const auto destination = loco.track_destination(ship).value_or(std::nullopt);

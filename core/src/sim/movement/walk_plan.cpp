@@ -13,6 +13,7 @@
 #include "sim/movement/infantry_action.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
+#include "sim/movement/pass_crossing.h"
 #include "sim/passenger.h"
 #include "sim/slave_manager.h"
 #include "sim/timer.h"
@@ -57,18 +58,13 @@ bool can_pure_cross_cell(const ParallelMoveView& view, const GameEntity& e, std:
                          std::int32_t new_x, std::int32_t new_y) {
   if (!e.lifecycle.cell_marked || e.lifecycle.in_limbo) return false;
   if (e.seldom->tether.partner) return false;
-  // Either parasite link refuses, whichever of them the rules count.
-  if (view.onyx_form && (e.parasite.class_ || e.parasite.eater)) return false;
-  if (e.passenger_role.is_present() && passenger::PassengerRole::passenger_count(*e.passenger_role) != 0) return false;
+  // A passenger refuses, and so does either parasite link, whichever of
+  // them the rules count.
+  if (pass_crossing::carries_passengers(view, e)) return false;
   if (view.crossing == nullptr || view.terrain == nullptr) return false;
   if (!view.crossing->on_ground_layer(e)) return false;
   if (!fixed_cell(*view.terrain, old_x, old_y) || !fixed_cell(*view.terrain, new_x, new_y)) return false;
-  const auto x0 = static_cast<std::uint16_t>(old_x);
-  const auto y0 = static_cast<std::uint16_t>(old_y);
-  const auto x1 = static_cast<std::uint16_t>(new_x);
-  const auto y1 = static_cast<std::uint16_t>(new_y);
-  return view.crossing->cell_recalc_clean(x0, y0) && view.crossing->cell_recalc_clean(x1, y1) &&
-         view.crossing->discovery_is_noop(e, x1, y1);
+  return pass_crossing::cells_stay_clean(view, e, old_x, old_y, new_x, new_y);
 }
 
 // An infantry's step that leaves its cell. The serial walker puts the

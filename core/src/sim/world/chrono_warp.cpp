@@ -107,19 +107,6 @@ chrono::ChronoWorld chrono_world(Simulation& world, const FrameInputs& inputs, c
           .frame = frame_of(world)};
 }
 
-void warp_out(Simulation& world, FrameInputs& inputs, ChronoWarpServices& services, std::uint64_t id) {
-  teleport::TeleportWorld teleport_world{.store = world.substrate.store,
-                                         .occupancy = world.substrate.occupancy,
-                                         .terrain = world.resolved_terrain_grid(),
-                                         .zones = world.zone_grid ? &*world.zone_grid : nullptr,
-                                         .rules = inputs.rules.general,
-                                         .onyx_form = inputs.rules.reads_onyx_way,
-                                         .warp_out = pointer_name(inputs, "WarpOut"),
-                                         .host = services.teleport_host(world, inputs),
-                                         .frame = frame_of(world)};
-  teleport::teleport_warp_out(teleport_world, id);
-}
-
 void clear_orders(GameEntity& object) {
   object.names_unread = true;
   object.seldom->base_defense_response.archive_target.reset();
@@ -139,6 +126,19 @@ bool survives_water(const Simulation& world, const FrameInputs& inputs, const Ch
 }
 
 }  // namespace
+
+void warp_out(Simulation& world, const FrameInputs& inputs, teleport::TeleportHost& host, std::uint64_t id) {
+  teleport::TeleportWorld teleport_world{.store = world.substrate.store,
+                                         .occupancy = world.substrate.occupancy,
+                                         .terrain = world.resolved_terrain_grid(),
+                                         .zones = world.zone_grid ? &*world.zone_grid : nullptr,
+                                         .rules = inputs.rules.general,
+                                         .onyx_form = inputs.rules.reads_onyx_way,
+                                         .warp_out = pointer_name(inputs, "WarpOut"),
+                                         .host = host,
+                                         .frame = frame_of(world)};
+  teleport::teleport_warp_out(teleport_world, id);
+}
 
 // Host.
 
@@ -356,7 +356,7 @@ StepResult<bool> process_chrono_warp(Simulation& world, FrameInputs& inputs, Chr
       teleport_timer_check(world, inputs, services, id);
       return false;
     case 2: {
-      warp_out(world, inputs, services, id);
+      warp_out(world, inputs, services.teleport_host(world, inputs), id);
       services.foot_mark_remove(world, id);
       teleport_warp_sound(world, inputs, id, false);
       GameEntity* object = world.substrate.store.get_mut(id);
@@ -428,7 +428,7 @@ StepResult<bool> process_chrono_warp(Simulation& world, FrameInputs& inputs, Chr
   if (ChronoWarp* arrived = chrono_warp_mut(*object)) {
     arrived->timer = timer::CdTimer::started(now, static_cast<std::int32_t>(object->seldom->chrono_warp_delay));
   }
-  warp_out(world, inputs, services, id);
+  warp_out(world, inputs, services.teleport_host(world, inputs), id);
   if ((warp = warp_of()) != nullptr) warp->state = 6;
   return *flag;
 }

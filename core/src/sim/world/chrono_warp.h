@@ -197,6 +197,11 @@ StepResult<bool> process_chrono_warp(Simulation& world, FrameInputs& inputs, Chr
 // look for a target or go idle.
 void teleport_timer_check(Simulation& world, FrameInputs& inputs, ChronoWarpServices& services, std::uint64_t id);
 
+// teleport_process::teleport_warp_out at the object's place with the host,
+// the rules' WarpOut animation and the world's frame.
+void warp_out(Simulation& world, const FrameInputs& inputs, locomotion::teleport_process::TeleportHost& host,
+              std::uint64_t id);
+
 // The type's ChronoInSound or ChronoOutSound, else the rules' one, at the
 // object's place and world height.
 void teleport_warp_sound(Simulation& world, const FrameInputs& inputs, std::uint64_t id, bool inward);

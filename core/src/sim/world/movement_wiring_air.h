@@ -16,6 +16,7 @@
 #include "sim/world/fly_orders.h"
 #include "sim/world/fly_process.h"
 #include "sim/world/jumpjet_cruise.h"
+#include "sim/world/module_track_marks.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/rocket_flight.h"
 
@@ -377,25 +378,15 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
 // forwarded to the neighbours. (The cruise's planning start answers
 // nothing, the fly orders' answers whether it started, so the two cannot
 // share one class.)
-class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices {
+class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices, public ModuleTrackMarks {
  public:
   explicit WorldJumpjetServices(WorldModuleServices& module)
-      : module_(module), air_(module), inputs_(module.inputs()), neighbours_(module.neighbours()) {}
+      : ModuleTrackMarks(module),
+        module_(module),
+        air_(module),
+        inputs_(module.inputs()),
+        neighbours_(module.neighbours()) {}
 
-  std::vector<track_marks::CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,
-                                                    bool deck) const override {
-    return module_.cell_objects(world, x, y, deck);
-  }
-  const movement::bump_crush::CrushHost& crush_host() const override { return module_.crush_host(); }
-  void commit_noncombat_aoe_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
-                                     std::uint64_t terrain_object, std::int32_t damage, intern::InternedId warhead,
-                                     std::uint16_t x, std::uint16_t y) override {
-    module_.commit_noncombat_aoe_receiver(world, rules, terrain_object, damage, warhead, x, y);
-  }
-  void commit_direct_damage_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
-                                     const track_marks::DirectDamage& damage) override {
-    module_.commit_direct_damage_receiver(world, rules, damage);
-  }
   const pathfinding::core::PathGrid* bridges() const override { return module_.bridges(); }
   void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override {
     module_.assign_null_destination(world, inputs, owner);

@@ -2,6 +2,7 @@
 // step's departure, timer, arrival and warp-in.
 
 #include "sim/world/chrono_warp.h"
+#include "sim/world/module_track_marks.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -17,25 +18,10 @@ namespace teleport = locomotion::teleport_process;
 // per-cell arrival and the landing's marks are the ground modules', the
 // type's Chronoshift.Crushable is read here; the rest goes to the
 // neighbours.
-class WorldChronoServices final : public chrono_warp::ChronoWarpServices {
+class WorldChronoServices final : public chrono_warp::ChronoWarpServices, public ModuleTrackMarks {
  public:
   explicit WorldChronoServices(WorldModuleServices& module)
-      : module_(module), inputs_(module.inputs()), neighbours_(module.neighbours()) {}
-
-  std::vector<track_marks::CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,
-                                                    bool deck) const override {
-    return module_.cell_objects(world, x, y, deck);
-  }
-  const movement::bump_crush::CrushHost& crush_host() const override { return module_.crush_host(); }
-  void commit_noncombat_aoe_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
-                                     std::uint64_t terrain_object, std::int32_t damage, intern::InternedId warhead,
-                                     std::uint16_t x, std::uint16_t y) override {
-    module_.commit_noncombat_aoe_receiver(world, rules, terrain_object, damage, warhead, x, y);
-  }
-  void commit_direct_damage_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
-                                     const track_marks::DirectDamage& damage) override {
-    module_.commit_direct_damage_receiver(world, rules, damage);
-  }
+      : ModuleTrackMarks(module), module_(module), inputs_(module.inputs()), neighbours_(module.neighbours()) {}
 
   const pathfinding::core::PathGrid* bridges() const override { return module_.bridges(); }
   void mark_all_occupation_bits(Simulation& world, std::uint64_t id, bool mark) override {
@@ -132,26 +118,6 @@ class WorldChronoServices final : public chrono_warp::ChronoWarpServices {
   MovementNeighbours& neighbours_;
 };
 
-std::string_view warp_out_name(const FrameInputs& inputs) {
-  const auto* name = inputs.rules.type_references.pointer("WarpOut");
-  return name != nullptr && *name ? std::string_view(**name) : std::string_view{};
-}
-
-// teleport_process::teleport_warp_out at the object's place with the
-// world's teleport host.
-void warp_out(Simulation& world, FrameInputs& inputs, MovementNeighbours& neighbours, std::uint64_t id) {
-  teleport::TeleportWorld teleport_world{.store = world.substrate.store,
-                                         .occupancy = world.substrate.occupancy,
-                                         .terrain = world.resolved_terrain_grid(),
-                                         .zones = world.zone_grid ? &*world.zone_grid : nullptr,
-                                         .rules = inputs.rules.general,
-                                         .onyx_form = inputs.rules.reads_onyx_way,
-                                         .warp_out = warp_out_name(inputs),
-                                         .host = neighbours.teleport_host(world, inputs),
-                                         .frame = world_reads::frame_of(world)};
-  teleport::teleport_warp_out(teleport_world, id);
-}
-
 }  // namespace
 
 StepResult<std::uint8_t> WorldActiveLocomotorHost::process_chrono_warp(Simulation& world, FrameInputs& inputs,
@@ -171,7 +137,7 @@ void WorldActiveLocomotorHost::teleport_timer_check(Simulation& world, FrameInpu
 // released, its foot marks lifted, the departure sound.
 void WorldActiveLocomotorHost::teleport_depart(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
   neighbours_.drop_as_target(world, inputs, id);
-  warp_out(world, inputs, neighbours_, id);
+  chrono_warp::warp_out(world, inputs, neighbours_.teleport_host(world, inputs), id);
   neighbours_.parasite_exit_unit(world, inputs, id);
   services_.foot_mark_remove_with(world, id, true);
   chrono_warp::teleport_warp_sound(world, inputs, id, false);
@@ -185,7 +151,7 @@ void WorldActiveLocomotorHost::teleport_arrive(Simulation& world, FrameInputs& i
 }
 
 void WorldActiveLocomotorHost::teleport_warp_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  warp_out(world, inputs, neighbours_, id);
+  chrono_warp::warp_out(world, inputs, neighbours_.teleport_host(world, inputs), id);
 }
 
 }  // namespace sim::world::movement_wiring
