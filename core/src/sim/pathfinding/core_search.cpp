@@ -514,7 +514,7 @@ class Search {
   }
 
   const PathGrid& grid_;
-  const SearchRoute& route_;
+  const SearchRoute route_;  // held by value, so the loop reads its fields from the search itself
   const SearchFootEntry& entry_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
