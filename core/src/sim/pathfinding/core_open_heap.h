@@ -61,7 +61,7 @@ class StagedMinHeap {
     }
     priority = slots[0].priority;
     entry = slots[0].entry;
-    fill_root(staged_);
+    sift_down(staged_);
     return true;
   }
 
@@ -86,6 +86,24 @@ class StagedMinHeap {
       if (!(slot.priority < slots[parent].priority)) break;
       slots[at] = slots[parent];
       at = parent;
+    }
+    slots[at] = slot;
+  }
+
+  // Fills the hole at the root with a slot that belongs near the top, the
+  // staged one: the right child is taken only when strictly below the left,
+  // and the slot moves down only while strictly above it.
+  void sift_down(const Slot& slot) {
+    const std::size_t size = slots_.size() - 1;
+    Slot* const slots = slots_.data();
+    std::size_t at = 0;
+    for (;;) {
+      const std::size_t left = 2 * at + 1;
+      if (left >= size) break;
+      const std::size_t child = left + (slots[left + 1].priority < slots[left].priority ? 1 : 0);
+      if (!(slot.priority > slots[child].priority)) break;
+      slots[at] = slots[child];
+      at = child;
     }
     slots[at] = slot;
   }
