@@ -1,8 +1,9 @@
 // The path search on a generated 200 x 200 map with obstacles: 1,000 random
 // A* queries between cells of one zone (the zoned search refuses the others
 // before any A*), reported as microseconds per query at the median and the
-// 99th percentile, with the expansions per query (mean and median); and the
-// base zone topology build of the same map.
+// 99th percentile, with the expansions per query (mean and median) and the
+// allocations per query once warm; and the base zone topology build of the
+// same map.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_count.h"
 #include "map/resolved_terrain/grid.h"
 #include "rock_terrain.h"
 #include "sim/pathfinding/core.h"
@@ -46,6 +48,9 @@ void BM_AStarRandomQueries(benchmark::State& state) {
   std::vector<std::uint64_t> expansions;
   std::size_t found = 0;
   std::uint32_t digest = 2166136261u;  // of the paths' cells, to compare runs of changed code
+  std::uint64_t warm_allocations = 0;
+  std::uint64_t warm_queries = 0;
+  bool warm = false;
   const std::uint64_t steps_before = core::search_steps();
   for (auto _ : state) {
     micros.clear();
@@ -53,12 +58,18 @@ void BM_AStarRandomQueries(benchmark::State& state) {
     digest = 2166136261u;
     for (const auto& [a, b] : queries) {
       const std::uint64_t steps_at = core::search_steps();
+      const std::uint64_t allocations_at = bench_alloc::count();
       const auto begin = std::chrono::steady_clock::now();
       const auto path =
           core::find_layered_path_marker(grid, static_cast<std::int16_t>(a % kSide),
                                          static_cast<std::int16_t>(a / kSide), 0, static_cast<std::int16_t>(b % kSide),
                                          static_cast<std::int16_t>(b / kSide), nullptr, &land, entry, nullptr, 0);
       const auto end = std::chrono::steady_clock::now();
+      if (warm) {
+        // Less the one vector the caller receives.
+        warm_allocations += bench_alloc::count() - allocations_at - (path.has_value() ? 1 : 0);
+        ++warm_queries;
+      }
       found += path.has_value() ? 1 : 0;
       if (path) {
         for (const auto& step : *path) digest = (digest ^ (std::uint32_t{step.x} << 16 | step.y)) * 16777619u;
@@ -67,6 +78,7 @@ void BM_AStarRandomQueries(benchmark::State& state) {
       micros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
       expansions.push_back(core::search_steps() - steps_at);
     }
+    warm = true;
   }
   std::ranges::sort(micros);
   std::ranges::sort(expansions);
@@ -76,6 +88,8 @@ void BM_AStarRandomQueries(benchmark::State& state) {
       static_cast<double>(core::search_steps() - steps_before) / static_cast<double>(state.iterations() * kQueries);
   state.counters["p50_expansions"] = static_cast<double>(expansions[expansions.size() / 2]);
   state.counters["digest"] = static_cast<double>(digest % 1000000);
+  state.counters["warm_allocs_per_query"] =
+      warm_queries == 0 ? -1.0 : static_cast<double>(warm_allocations) / static_cast<double>(warm_queries);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AStarRandomQueries)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,13 @@
-// Seeded random searches on a generated map with rocks, raised ground,
+// Seeded random searches on generated maps with rocks, raised ground,
 // bridges, tubes, entry codes, markers, corridors and trains, folded into
-// one digest: paths, failures, expansion counts, entry calls and route
-// progress. Any change in what the search finds or how it gets there
-// changes the digest.
+// digests: paths, failures, expansion counts, entry calls and route
+// progress, and apart from them the recorded cost of each path's end. Any
+// change in what the search finds or how it gets there changes a digest.
+// A map without bridges takes the search's ground-only path.
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,8 +19,6 @@ namespace {
 
 using namespace sim::pathfinding::core;
 using map::resolved_terrain::grid::ResolvedTerrainGrid;
-
-constexpr std::uint16_t kSide = 48;
 
 struct Lcg {
   std::uint32_t state;
@@ -45,9 +45,17 @@ struct Digest {
   }
 };
 
-ResolvedTerrainGrid generated_map() {
-  auto cells = path_grid_support::open_cells(kSide, kSide);
-  const auto at = [&](std::uint32_t x, std::uint32_t y) -> auto& { return cells[std::size_t{y} * kSide + x]; };
+struct MapShape {
+  std::uint16_t side = 48;
+  int outcrops = 25;
+  int rocks = 150;
+  bool bridges = true;
+};
+
+ResolvedTerrainGrid generated_map(const MapShape& shape) {
+  const std::uint16_t side = shape.side;
+  auto cells = path_grid_support::open_cells(side, side);
+  const auto at = [&](std::uint32_t x, std::uint32_t y) -> auto& { return cells[std::size_t{y} * side + x]; };
   Lcg rng{4242};
   const auto rock = [&](std::uint32_t x, std::uint32_t y) {
     auto& cell = at(x, y);
@@ -56,33 +64,33 @@ ResolvedTerrainGrid generated_map() {
     cell.ground_walk_blocked = true;
     cell.base_ground_walk_blocked = true;
   };
-  for (int r = 0; r < 25; ++r) {
-    const std::uint32_t x0 = rng.next(kSide), y0 = rng.next(kSide), w = 1 + rng.next(12), h = 1 + rng.next(3);
+  for (int r = 0; r < shape.outcrops; ++r) {
+    const std::uint32_t x0 = rng.next(side), y0 = rng.next(side), w = 1 + rng.next(12), h = 1 + rng.next(3);
     const bool vertical = rng.next(2) == 0;
     for (std::uint32_t a = 0; a < w; ++a) {
       for (std::uint32_t b = 0; b < h; ++b) {
         const std::uint32_t x = vertical ? x0 + b : x0 + a, y = vertical ? y0 + a : y0 + b;
-        if (x < kSide && y < kSide && y != 20 && y != 33) rock(x, y);
+        if (x < side && y < side && y != 20 && y != 33) rock(x, y);
       }
     }
   }
-  for (int r = 0; r < 150; ++r) {
-    const std::uint32_t x = rng.next(kSide), y = rng.next(kSide);
+  for (int r = 0; r < shape.rocks; ++r) {
+    const std::uint32_t x = rng.next(side), y = rng.next(side);
     if (y != 20 && y != 33) rock(x, y);
   }
   // Raised patches.
   for (int r = 0; r < 8; ++r) {
-    const std::uint32_t x0 = rng.next(kSide - 6), y0 = rng.next(kSide - 6), level = 1 + rng.next(3);
+    const std::uint32_t x0 = rng.next(side - 6), y0 = rng.next(side - 6), level = 1 + rng.next(3);
     for (std::uint32_t y = y0; y < y0 + 6; ++y) {
       for (std::uint32_t x = x0; x < x0 + 6; ++x) at(x, y).level = static_cast<std::uint8_t>(level);
     }
   }
   // A bridge at ground + 4 and one with its own corrected deck level.
-  for (std::uint32_t x = 4; x < 30; ++x) {
+  for (std::uint32_t x = 4; x < 30 && shape.bridges; ++x) {
     at(x, 20).bridge_facts.raw_flags = 0x100;
     at(x, 20).level = 0;
   }
-  for (std::uint32_t x = 18; x < 44; ++x) {
+  for (std::uint32_t x = 18; x < 44 && shape.bridges; ++x) {
     auto& cell = at(x, 33);
     cell.level = 1;
     cell.bridge_facts.raw_flags = 0x180;
@@ -101,7 +109,7 @@ ResolvedTerrainGrid generated_map() {
       cell.base_ground_walk_blocked = false;
     }
   }
-  auto grid = ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
+  auto grid = ResolvedTerrainGrid::from_cells(side, side, std::move(cells));
   for (const auto& [entry, exit] : tubes) {
     grid.cell_mut(entry.first, entry.second)->tube_index =
         map::tube_facts::TubeId{static_cast<std::uint16_t>(grid.tube_facts.size())};
@@ -169,29 +177,36 @@ class HashedEntry final : public SearchFootEntry {
   const PathGrid& grid_;
 };
 
-TEST(AStarSearchDigest, SeededQueriesOnAGeneratedMap) {
-  const ResolvedTerrainGrid terrain = generated_map();
-  const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
-  ASSERT_NE(grid.bridge_count(), 0u);
+struct Digests {
+  std::uint64_t searches = 0;  // paths, failures, expansions, entry calls, route progress
+  std::uint64_t costs = 0;     // the recorded cost of every step of every found path
+  int found = 0;
+};
 
+// `count` seeded queries between coordinates from -1 to the side, with and
+// without terrain, markers, corridor, train pose, passive and stopping
+// movers mixed in.
+Digests run_queries(const ResolvedTerrainGrid& terrain, const PathGrid& grid, std::uint32_t seed, int count) {
+  const std::uint16_t side = grid.width();
   BridgeMarkerSearch markers;
-  for (std::uint32_t x = 0; x < kSide; ++x) {
-    for (std::uint32_t y = 0; y < kSide; ++y) {
+  for (std::uint32_t x = 0; x < side; ++x) {
+    for (std::uint32_t y = 0; y < side; ++y) {
       if (cell_hash(x + 7, y) % 9 == 0) markers.cells.push_back(x * 65536u + y);
     }
   }
-  CellZones zones{kSide, kSide, {}};
-  for (std::uint32_t y = 0; y < kSide; ++y) {
-    for (std::uint32_t x = 0; x < kSide; ++x) zones.zones.push_back(1 + x / 12 + (y / 12) * 4);
+  CellZones zones{side, side, {}};
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) zones.zones.push_back(1 + x / 12 + (y / 12) * 4);
   }
 
-  Lcg rng{99};
+  Lcg rng{seed};
   Digest digest;
+  Digest costs;
   int found = 0;
-  for (int q = 0; q < 400; ++q) {
+  for (int q = 0; q < count; ++q) {
     HashedEntry entry(grid);
     const auto coordinate = [&] {
-      return static_cast<std::int16_t>(static_cast<std::int32_t>(rng.next(kSide + 2)) - 1);
+      return static_cast<std::int16_t>(static_cast<std::int32_t>(rng.next(side + 2)) - 1);
     };
     const std::int16_t sx = coordinate(), sy = coordinate(), gx = coordinate(), gy = coordinate();
     const std::uint32_t layer_roll = rng.next(20);
@@ -221,8 +236,8 @@ TEST(AStarSearchDigest, SeededQueriesOnAGeneratedMap) {
     if (with_corridor) {
       corridor.zone_level = &zones;
       corridor.allowed_zones = {rng.next(1u << 17) | rng.next(1u << 17) | rng.next(1u << 17)};
-      corridor.corridor_cells = CellBytes{kSide, static_cast<std::uint16_t>(kSide - 4), {}};
-      for (std::uint32_t i = 0; i < std::uint32_t{kSide} * (kSide - 4); ++i) {
+      corridor.corridor_cells = CellBytes{side, static_cast<std::uint16_t>(side - 4), {}};
+      for (std::uint32_t i = 0; i < std::uint32_t{side} * (side - 4); ++i) {
         corridor.corridor_cells.bytes.push_back(cell_hash(i, 3) % 4 == 0 ? 1 : 0);
       }
       for (int z = 0; z < 4; ++z) corridor.zone_route.push_back(1 + rng.next(16));
@@ -243,15 +258,48 @@ TEST(AStarSearchDigest, SeededQueriesOnAGeneratedMap) {
         digest.add(std::uint64_t{step.x} | std::uint64_t{step.y} << 16 |
                    std::uint64_t(static_cast<std::uint16_t>(step.height)) << 32 | std::uint64_t{step.layer} << 48);
       }
+      // The tables keep the finished search's descriptors until the next one.
+      with_pathfind_workspace([&](PathfindWorkspace& workspace) {
+        for (const auto& step : *path) {
+          const auto& table = step.layer ? workspace.bridge : workspace.ground;
+          const PathDescriptor* d = table.get(std::size_t{step.y} * side + step.x);
+          costs.add(d == nullptr ? 0xDEADu : std::bit_cast<std::uint32_t>(d->cost));
+        }
+      });
     } else {
       digest.add(0xFFFF0000u | static_cast<std::uint32_t>(path.error().kind));
       for (const char c : path.error().text) digest.add(static_cast<unsigned char>(c));
     }
   }
-  // The map must give a mix of found paths and failures.
-  EXPECT_GT(found, 100);
-  EXPECT_LT(found, 350);
-  EXPECT_EQ(digest.value, 10608290189391369898u);
+  return {digest.value, costs.value, found};
+}
+
+TEST(AStarSearchDigest, SeededQueriesOnGeneratedMaps) {
+  struct Case {
+    MapShape shape;
+    std::uint32_t seed;
+    int queries;
+    std::uint64_t searches;
+    std::uint64_t costs;
+  };
+  const Case cases[] = {
+      {{48, 25, 150, true}, 99, 400, 10608290189391369898u, 16530296400934313400u},
+      // Without bridges: the ground-only search.
+      {{48, 25, 150, false}, 99, 400, 9041347444297128966u, 18168035256677624756u},
+      {{120, 140, 900, false}, 5, 300, 16597340240082246396u, 5215684152790109614u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape.side);
+    const ResolvedTerrainGrid terrain = generated_map(c.shape);
+    const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+    ASSERT_EQ(grid.bridge_count() != 0, c.shape.bridges);
+    const Digests digests = run_queries(terrain, grid, c.seed, c.queries);
+    // The map must give a mix of found paths and failures.
+    EXPECT_GT(digests.found, c.queries / 4);
+    EXPECT_LT(digests.found, c.queries * 7 / 8);
+    EXPECT_EQ(digests.searches, c.searches);
+    EXPECT_EQ(digests.costs, c.costs);
+  }
 }
 
 }  // namespace

@@ -91,6 +91,16 @@ namespace {
   return std::bit_cast<float>(table[index] + ((e >> 1) << 23) + 0x3F800000);
 }
 
+// util::native_x87::chop_sum_f32 with the step back to the truncated single
+// taken as a subtraction: whether the nearest single overshoots is a coin
+// toss from node to node, which a branch mispredicts.
+[[gnu::always_inline]] inline float chop_sum(float a, float b) {
+  const double sum = static_cast<double>(a) + static_cast<double>(b);
+  const float nearest = static_cast<float>(sum);
+  const std::uint32_t overshoot = static_cast<double>(nearest) > sum ? 1 : 0;
+  return std::bit_cast<float>(std::bit_cast<std::uint32_t>(nearest) - overshoot);
+}
+
 // The neighbour step costs: the tie-break sum of every base a step can
 // have, by code, code-2 factor (1, 4, 1000), marked cell and direction.
 // The bases are small integers, so their products are exact.
@@ -485,8 +495,8 @@ class Search {
       cost = *costed;
     }
     const std::int32_t height = has_bridges_ ? candidate_height(current, here, x, y, n) : levels_[n];
-    const float g = util::native_x87::chop_sum_f32(cost, current.cost);
-    const float f = util::native_x87::chop_sum_f32(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
+    const float g = chop_sum(cost, current.cost);
+    const float f = chop_sum(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
     const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
     layer_table.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
     w.open_cells.offer(f, n | (layer ? kBridgeLayerBit : 0));
@@ -504,7 +514,7 @@ class Search {
   }
 
   const PathGrid& grid_;
-  const SearchRoute& route_;
+  const SearchRoute route_;  // held by value, so the loop reads its fields from the search itself
   const SearchFootEntry& entry_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
