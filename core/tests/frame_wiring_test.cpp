@@ -465,19 +465,46 @@ std::uint64_t hash_in_id_order(const Simulation& world) {
   return copy.state_hash();
 }
 
+// Turn neighbours that, when `answers`, give the walls' entry codes the
+// movement neighbours give the serial road.
+class EntryTurns final : public opw::QuietTurnNeighbours {
+ public:
+  EntryTurns(const Neighbours& movement, bool answers) : movement_(movement), answers_(answers) {}
+  std::optional<std::uint8_t> foot_entry_code(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
+                                              std::uint8_t, std::int32_t) const override {
+    if (!answers_) return std::nullopt;
+    return movement_.paths.wall(x, y) ? std::uint8_t{7} : std::uint8_t{0};
+  }
+
+ private:
+  const Neighbours& movement_;
+  bool answers_;
+};
+
 TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
-  for (const bool batched_paths : {false, true}) {
+  struct Case {
+    bool batched_paths;
+    bool answers_entry;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
     Match serial;
     Match batched;
+    EntryTurns serial_turns(serial.movement, c.answers_entry);
+    EntryTurns batched_turns(batched.movement, c.answers_entry);
+    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps};
+    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps};
+    serial.world.hosts.steps = &serial_logic;
+    batched.world.hosts.steps = &batched_logic;
     for (Match* match : {&serial, &batched}) {
       set_way(match->world, match == &serial ? Way::SerialStreams : Way::Batched);
-      if (batched_paths) sim::world::path_searches::batch_path_searches(match->world);
+      if (c.batched_paths) sim::world::path_searches::batch_path_searches(match->world);
       match->add_tank({2, 3});
       add_walker(*match, {8, 0});
       ASSERT_TRUE(match->order({9, 3}));
       ASSERT_TRUE(order_walker(*match, {11, 6}));
     }
-    const std::string name = "batched paths " + std::to_string(batched_paths);
+    const std::string name =
+        "batched paths " + std::to_string(c.batched_paths) + " entry answered " + std::to_string(c.answers_entry);
     int frames = 0;
     for (; frames < 600 && (batched.cell() != Cell{9, 3} || walker_cell(batched) != Cell{11, 6}); ++frames) {
       auto a = serial.frame();
@@ -487,14 +514,14 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     }
     EXPECT_EQ(batched.cell(), (Cell{9, 3})) << name << " after " << frames << " frames";
     EXPECT_EQ(walker_cell(batched), (Cell{11, 6})) << name << " after " << frames << " frames";
-    EXPECT_GT(batched.logic.applied_movement_plans(), 0u) << name;
-    EXPECT_EQ(serial.logic.applied_movement_plans(), 0u) << name;
+    EXPECT_GT(batched_logic.applied_movement_plans(), 0u) << name;
+    EXPECT_EQ(serial_logic.applied_movement_plans(), 0u) << name;
 
     // A batch over the movers at rest and a candidate whose object is gone:
     // an applied plan is processed, the gone one is neither stepped nor
     // processed.
     FrameInputs inputs{batched.rules, {}, 0, {}};
-    opw::WorldObjectPass pass(batched.movement, batched.turns);
+    opw::WorldObjectPass pass(batched.movement, batched_turns);
     std::vector<sim::world::frame_hosts::MoveCandidate> candidates;
     for (const std::uint64_t id : {kTank, kWalker}) {
       const auto slot = batched.world.substrate.store.focused_slot(id);
