@@ -332,3 +332,152 @@ TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
 }
 
 }  // namespace
+
+#include <algorithm>
+
+#include "sim/locomotion/walk_head.h"
+#include "sim/world/infantry_destination.h"
+
+namespace {
+
+constexpr std::uint64_t kWalker = 5;
+
+// A walker at rest at the centre of the cell, marked there and on the logic
+// list, with its type in the match's rules.
+void add_walker(Match& match, Cell at) {
+  rules::object_type::ObjectType type;
+  type.category = rules::object_type::ObjectCategory::Infantry;
+  type.id = "STROLLER";
+  type.name = "STROLLER";
+  type.role.strength = 100;
+  type.movement.speed = 4;
+  const std::size_t index = match.rules.objects.size();
+  match.rules.objects.push_back(std::move(type));
+  match.rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry),
+                                    "STROLLER", match.rules.issue<rules::ruleset::TypeHandle>(index));
+  match.rules.type_handles.insert_or_assign("STROLLER", match.rules.issue<rules::ruleset::TypeHandle>(index));
+
+  Simulation& world = match.world;
+  GameEntity& e = live_object::add(world, kWalker, EntityCategory::Infantry);
+  e.type_ref = world.interner.intern("STROLLER");
+  e.health.current = 100;
+  e.infantry.emplace();
+  e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
+  e.position.put_world_xy({at.first * 256 + 128, at.second * 256 + 128});
+  LocomotorState loco;
+  loco.kind = LocomotorKind::Walk;
+  loco.runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Walk, 0);
+  e.locomotor = std::move(loco);
+  FrameInputs inputs{match.rules, {}, 0, {}};
+  mw::WorldModuleServices services(world, inputs, match.movement);
+  auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                                   world.resolved_terrain_grid(), services.foot_mark_host()};
+  sim::movement::foot_mark::foot_mark_put(marks, kWalker, false);
+  sim::locomotion::walk_head::raw_at(world.substrate.raw_occupation, e.owner,
+                                     sim::locomotion::walk_head::current_point(e), true, world.resolved_terrain_grid(),
+                                     nullptr);
+  world.logic.join(kWalker);
+}
+
+bool order_walker(Match& match, Cell to) {
+  FrameInputs inputs{match.rules, {}, 0, {}};
+  mw::WorldMovement movement(match.world, inputs, match.movement);
+  mw::WorldWalkServices walk(movement.services, match.movement);
+  auto taken = sim::world::infantry_destination::assign_infantry_destination(
+      match.world, inputs, kWalker,
+      NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)), walk);
+  EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
+  return taken.has_value();
+}
+
+Cell walker_cell(const Match& match) {
+  const GameEntity& e = *match.world.substrate.store.get(kWalker);
+  return {e.position.rx, e.position.ry};
+}
+
+// The world's state hash without the way's serial switch, with the waiting
+// path requests in id order: a batched pass registers the requests of its
+// applied plans before those of its serial movers, and the answering pass
+// reads them sorted by id, keeping the order of each id's requests.
+std::uint64_t hash_in_id_order(const Simulation& world) {
+  Simulation copy = world.clone();
+  copy.serial_path = 0;
+  if (copy.path_batch) std::ranges::stable_sort(copy.path_batch->pending, {}, [](const auto& p) { return p.first; });
+  return copy.state_hash();
+}
+
+// Turn neighbours that, when `answers`, give the walls' entry codes the
+// movement neighbours give the serial road.
+class EntryTurns final : public opw::QuietTurnNeighbours {
+ public:
+  EntryTurns(const Neighbours& movement, bool answers) : movement_(movement), answers_(answers) {}
+  std::optional<std::uint8_t> foot_entry_code(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
+                                              std::uint8_t, std::int32_t) const override {
+    if (!answers_) return std::nullopt;
+    return movement_.paths.wall(x, y) ? std::uint8_t{7} : std::uint8_t{0};
+  }
+
+ private:
+  const Neighbours& movement_;
+  bool answers_;
+};
+
+TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
+  struct Case {
+    bool batched_paths;
+    bool answers_entry;
+  };
+  for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    Match serial;
+    Match batched;
+    EntryTurns serial_turns(serial.movement, c.answers_entry);
+    EntryTurns batched_turns(batched.movement, c.answers_entry);
+    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps};
+    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps};
+    serial.world.hosts.steps = &serial_logic;
+    batched.world.hosts.steps = &batched_logic;
+    for (Match* match : {&serial, &batched}) {
+      set_way(match->world, match == &serial ? Way::SerialStreams : Way::Batched);
+      if (c.batched_paths) sim::world::path_searches::batch_path_searches(match->world);
+      match->add_tank({2, 3});
+      add_walker(*match, {8, 0});
+      ASSERT_TRUE(match->order({9, 3}));
+      ASSERT_TRUE(order_walker(*match, {11, 6}));
+    }
+    const std::string name =
+        "batched paths " + std::to_string(c.batched_paths) + " entry answered " + std::to_string(c.answers_entry);
+    int frames = 0;
+    for (; frames < 600 && (batched.cell() != Cell{9, 3} || walker_cell(batched) != Cell{11, 6}); ++frames) {
+      auto a = serial.frame();
+      auto b = batched.frame();
+      ASSERT_TRUE(a && b) << name << " frame " << frames << ": " << (a ? b.error().message() : a.error().message());
+      ASSERT_EQ(hash_in_id_order(batched.world), hash_in_id_order(serial.world)) << name << " frame " << frames;
+    }
+    EXPECT_EQ(batched.cell(), (Cell{9, 3})) << name << " after " << frames << " frames";
+    EXPECT_EQ(walker_cell(batched), (Cell{11, 6})) << name << " after " << frames << " frames";
+    EXPECT_GT(batched_logic.applied_movement_plans(), 0u) << name;
+    EXPECT_EQ(serial_logic.applied_movement_plans(), 0u) << name;
+
+    // A batch over the movers at rest and a candidate whose object is gone:
+    // an applied plan is processed, the gone one is neither stepped nor
+    // processed.
+    FrameInputs inputs{batched.rules, {}, 0, {}};
+    opw::WorldObjectPass pass(batched.movement, batched_turns);
+    std::vector<sim::world::frame_hosts::MoveCandidate> candidates;
+    for (const std::uint64_t id : {kTank, kWalker}) {
+      const auto slot = batched.world.substrate.store.focused_slot(id);
+      candidates.push_back({slot.generation, slot.index, id, 0, 0});
+    }
+    candidates.push_back({candidates[0].generation, candidates[0].slot, 99, 0, 0});
+    const auto applied = pass.run_movement_batch(batched.world, inputs, candidates);
+    EXPECT_EQ(applied.gone, (std::vector<std::uint8_t>{0, 0, 1})) << name;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const bool refused = std::ranges::find(applied.refused, i) != applied.refused.end();
+      EXPECT_EQ(applied.processed[i], refused ? 0 : 1) << name << " " << i;
+    }
+    EXPECT_EQ(applied.processed[2], 0) << name;
+    EXPECT_EQ(pass.applied_movement_plans(), 2 - applied.refused.size()) << name;
+  }
+}
+
+}  // namespace

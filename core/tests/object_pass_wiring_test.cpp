@@ -161,7 +161,7 @@ class Movers final : public mw::QuietNeighbours {
   void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t id) override { sounded.push_back(id); }
 };
 
-TEST(ObjectPassWiring, EveryPlanTakesTheSerialRoad) {
+TEST(ObjectPassWiring, ThePhasesWithoutPlansTakeTheSerialRoad) {
   rules::ruleset::RuleSet rules;
   Simulation world = small_world();
   FrameInputs inputs{rules, {}, 0, {}};
@@ -184,7 +184,12 @@ TEST(ObjectPassWiring, EveryPlanTakesTheSerialRoad) {
   // processed.
   const std::vector<fh::MoveCandidate> candidates{{1, 0, 1, 0, 0}, {1, 1, 2, 1, 0}, {1, 2, 3, 0, 0}, {1, 3, 4, 0, 0}};
   fh::MovementApplied applied = pass.run_movement_batch(world, inputs, candidates);
-  EXPECT_EQ(applied.refused, (std::vector<std::size_t>{0, 1, 2, 3}));
+  // Without locomotors the movement batch skips them all: nothing to step
+  // serially, nothing processed, none gone.
+  EXPECT_TRUE(applied.refused.empty());
+  EXPECT_EQ(applied.processed, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(applied.gone, (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  EXPECT_EQ(pass.applied_movement_plans(), 0u);
   applied.processed = {1, 1, 1, 0};
   applied.gone = {0, 0, 1, 0};
   const std::vector<std::uint32_t> before{*world.substrate.store.body_frame_counter(1),

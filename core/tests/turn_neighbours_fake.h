@@ -146,6 +146,19 @@ class QuietTurnNeighbours : public TurnNeighbours {
     return frame_hosts::NonEntityKind::Other;
   }
   bool modules_steer_projectiles(const Simulation&) const override { return false; }
+  // No module holds the movers; the quiet movement neighbours discover and
+  // recalculate nothing. Entry codes are not answered, so every admission
+  // the movement batch meets runs serially, whatever a test's movement
+  // neighbours say.
+  bool modules_hold_movers(const Simulation&) const override { return false; }
+  bool modules_block_route_peek(const Simulation&) const override { return false; }
+  bool discovery_is_noop(const Simulation&, std::uint64_t, std::uint16_t, std::uint16_t) const override { return true; }
+  bool track_cell_recalc_clean(const Simulation&, std::uint16_t, std::uint16_t) const override { return true; }
+  std::optional<std::uint8_t> foot_entry_code(const Simulation&, std::uint64_t, std::int32_t, std::int32_t,
+                                              std::uint8_t, std::int32_t) const override {
+    return std::nullopt;
+  }
+  bool crate_marked(const Simulation&, std::int16_t, std::int16_t) const override { return false; }
 };
 
 }  // namespace sim::world::object_pass_wiring

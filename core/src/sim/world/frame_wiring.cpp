@@ -13,6 +13,7 @@ using frame_step::FrameStep;
 StepResult<> WorldLogicSteps::object_pass(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) {
   object_pass_wiring::WorldObjectPass pass(movement_, turns_);
   auto outcome = object_pass::advance_live_object_pass(world, inputs, pass);
+  applied_movement_plans_ += pass.applied_movement_plans();
   if (!outcome) return std::unexpected(std::move(outcome.error()));
   inputs.frame_entities = std::move(outcome->frame_entities);
   completion.destroyed_structure = completion.destroyed_structure || outcome->destroyed_structure;

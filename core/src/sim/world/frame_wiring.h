@@ -68,6 +68,8 @@ class WorldLogicSteps final : public frame_hosts::LogicStepHost {
 
   StepResult<> run_logic_step(Simulation& world, frame_step::FrameStep step, FrameInputs& inputs,
                               const SessionCommandArgs& session, FrameCompletion& completion) override;
+  // The movement plans the object passes have applied so far.
+  std::uint64_t applied_movement_plans() const { return applied_movement_plans_; }
 
  private:
   // The object pass: its frame entity set replaces the inputs' one and its
@@ -77,6 +79,7 @@ class WorldLogicSteps final : public frame_hosts::LogicStepHost {
   movement_wiring::MovementNeighbours& movement_;
   object_pass_wiring::TurnNeighbours& turns_;
   StepNeighbours& steps_;
+  std::uint64_t applied_movement_plans_ = 0;
 };
 
 }  // namespace sim::world::frame_wiring

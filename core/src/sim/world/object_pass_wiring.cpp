@@ -193,16 +193,6 @@ std::optional<frame_hosts::PreMoveCommit> WorldObjectPass::commit_pre_move(Simul
   return std::nullopt;
 }
 
-frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
-    Simulation&, FrameInputs&, std::span<const frame_hosts::MoveCandidate> candidates) {
-  frame_hosts::MovementApplied applied;
-  applied.refused.resize(candidates.size());
-  for (std::size_t i = 0; i < candidates.size(); ++i) applied.refused[i] = i;
-  applied.processed.assign(candidates.size(), 0);
-  applied.gone.assign(candidates.size(), 0);
-  return applied;
-}
-
 bool WorldObjectPass::takes_locomotor_step(const Simulation& world, const frame_hosts::MoveCandidate& candidate) const {
   const WorldMoveGate gate(world_reads::frame_of(world));
   const bool steady = (quiet_byte(world, candidate.id) & kRowFlag) != 0;

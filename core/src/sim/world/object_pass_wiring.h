@@ -119,6 +119,28 @@ class TurnNeighbours {
   // Which store holds a logic member that is not an entity.
   virtual frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const = 0;
   virtual bool modules_steer_projectiles(const Simulation& world) const = 0;
+
+  // The movement batch's questions, asked on worker threads at the same
+  // time while the plans are computed: an implementation only reads. Each
+  // answers as the serial road would find it when the mover takes its step.
+  // The extension modules watch objects, hold a queued push or a trigger for
+  // event 1063: every mover runs serially.
+  virtual bool modules_hold_movers(const Simulation& world) const = 0;
+  // An extension module holds a trigger for event 1064.
+  virtual bool modules_block_route_peek(const Simulation& world) const = 0;
+  // The object entering the cell changes no house's discovery.
+  virtual bool discovery_is_noop(const Simulation& world, std::uint64_t id, std::uint16_t x, std::uint16_t y) const = 0;
+  // Recalculating the track cell after a mover enters it would change
+  // nothing; asked only while the world has overlays.
+  virtual bool track_cell_recalc_clean(const Simulation& world, std::uint16_t x, std::uint16_t y) const = 0;
+  // The move code of the foot object entering the cell from the direction at
+  // the height (0 enters, 2 waits); none when it cannot be answered without
+  // writing.
+  virtual std::optional<std::uint8_t> foot_entry_code(const Simulation& world, std::uint64_t id, std::int32_t x,
+                                                      std::int32_t y, std::uint8_t direction,
+                                                      std::int32_t height) const = 0;
+  // The cell holds a crate mark.
+  virtual bool crate_marked(const Simulation& world, std::int16_t x, std::int16_t y) const = 0;
 };
 
 // The facts of an object for its turn, from the world's stores.
@@ -311,8 +333,9 @@ class WorldMoveGate final : public movement::parallel_pass::MoveGateHost {
 
 // The object pass over the world. A visit runs the object's turn with the
 // world's turn hosts and the movement wiring built for the frame's inputs.
-// No pre-move, movement, post-move, projectile or animation plan is built:
-// every plan is refused and the pass runs the serial form of each phase.
+// The movement batch runs the movement plans; no pre-move, post-move,
+// projectile or animation plan is built: those plans are refused and the
+// pass runs the serial form of their phases.
 class WorldObjectPass final : public frame_hosts::ObjectPassHost {
  public:
   WorldObjectPass(movement_wiring::MovementNeighbours& movement, TurnNeighbours& neighbours)
@@ -349,9 +372,15 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
                                    frame_hosts::LiveObjectPassOutcome& outcome) override {
     neighbours_.commit_pending_consequences(world, inputs, outcome);
   }
-  // Every candidate refused: each takes the serial locomotor step.
+  // The movement plans, computed on the worker pool from the world as it
+  // stands and applied in candidate order; the refused ones, ascending, take
+  // the serial locomotor step. An applied plan counts as processed, unless
+  // its mover is gone; a skipped mover is not processed, and gone when the
+  // serial road would give it no step.
   frame_hosts::MovementApplied run_movement_batch(Simulation& world, FrameInputs& inputs,
                                                   std::span<const frame_hosts::MoveCandidate> candidates) override;
+  // The movement plans this pass applied.
+  std::uint64_t applied_movement_plans() const { return applied_plans_; }
   // active_locomotor::serial_step_due with the world's gate; the row flag is
   // the steady mark.
   bool takes_locomotor_step(const Simulation& world, const frame_hosts::MoveCandidate& candidate) const override;
@@ -393,6 +422,7 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   WorldTurnFacts facts_;
   WorldTurnAi ai_;
   WorldTurnDuties duties_;
+  std::uint64_t applied_plans_ = 0;
 };
 
 }  // namespace sim::world::object_pass_wiring

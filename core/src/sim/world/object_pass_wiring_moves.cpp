@@ -1,0 +1,173 @@
+// The object pass's movement batch: the movement plans' read-only view over
+// the world and their apply stage.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "map/resolved_terrain/grid.h"
+#include "sim/movement/foot_speed.h"
+#include "sim/movement/parallel_pass.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/object_pass_wiring.h"
+#include "sim/world/path_searches.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
+
+namespace sim::world::object_pass_wiring {
+
+namespace {
+
+namespace pp = movement::parallel_pass;
+using game_entity::GameEntity;
+
+// The foot speeds of the movement neighbours, with the object types of the
+// world's rules.
+class WorldPassSpeeds final : public movement::foot_speed::SpeedHost {
+ public:
+  WorldPassSpeeds(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                  const movement::foot_speed::SpeedHost& neighbours)
+      : world_(world), rules_(rules), neighbours_(neighbours) {}
+  std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
+      intern::InternedId owner) const override {
+    return neighbours_.country_speed_mults(owner);
+  }
+  std::int32_t veterancy_speed(const movement::foot_speed::VeterancySpeedInputs& inputs,
+                               const GameEntity& mover) const override {
+    return neighbours_.veterancy_speed(inputs, mover);
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& mover) const override {
+    return neighbours_.speed_modifier(mover);
+  }
+  const rules::object_type::ObjectType* object_type(const GameEntity& mover) const override {
+    return world_reads::object_type_of(world_, rules_, mover);
+  }
+
+ private:
+  const Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
+  const movement::foot_speed::SpeedHost& neighbours_;
+};
+
+// A cell crossing: the display layer from the movement neighbours; the
+// cell recalculation is clean without overlays and refused without terrain.
+class WorldPassCrossing final : public pp::WalkCrossHost {
+ public:
+  WorldPassCrossing(const Simulation& world, const movement_wiring::MovementNeighbours& movement,
+                    const TurnNeighbours& turns)
+      : world_(world), movement_(movement), turns_(turns) {}
+  bool on_ground_layer(const GameEntity& entity) const override { return movement_.on_ground_display_layer(entity); }
+  bool cell_recalc_clean(std::uint16_t x, std::uint16_t y) const override {
+    if (world_.resolved_terrain_grid() == nullptr) return false;
+    if (!movement_.has_overlay_grid(world_)) return true;
+    return turns_.track_cell_recalc_clean(world_, x, y);
+  }
+  bool discovery_is_noop(const GameEntity& entity, std::uint16_t x, std::uint16_t y) const override {
+    return turns_.discovery_is_noop(world_, entity.stable_id, x, y);
+  }
+
+ private:
+  const Simulation& world_;
+  const movement_wiring::MovementNeighbours& movement_;
+  const TurnNeighbours& turns_;
+};
+
+// A walker's admission: the entry code at the walker's height, as the
+// serial admission asks it, and the crate marks.
+class WorldPassEntry final : public pp::WalkEntryHost {
+ public:
+  WorldPassEntry(const Simulation& world, const TurnNeighbours& turns) : world_(world), turns_(turns) {}
+  std::optional<std::uint8_t> foot_entry_code(const GameEntity& walker, map::cell_grid::NativeCellIdentity cell,
+                                              std::uint8_t direction) const override {
+    const auto* terrain = world_.resolved_terrain_grid();
+    if (terrain == nullptr) return std::nullopt;
+    const auto [x, y] = terrain->native_cell_coord(cell);
+    return turns_.foot_entry_code(world_, walker.stable_id, x, y, direction, std::int32_t{walker.position.z});
+  }
+  bool crate_pickup_due(const GameEntity&, std::uint16_t x, std::uint16_t y) const override {
+    return turns_.crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  }
+
+ private:
+  const Simulation& world_;
+  const TurnNeighbours& turns_;
+};
+
+}  // namespace
+
+frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
+    Simulation& world, FrameInputs& inputs, std::span<const frame_hosts::MoveCandidate> candidates) {
+  const rules::ruleset::RuleSet& rules = inputs.rules;
+  std::vector<pp::MovementJob> jobs;
+  jobs.reserve(candidates.size());
+  // The visit flags are the row byte the serial road reads.
+  for (const frame_hosts::MoveCandidate& c : candidates) jobs.push_back({c.id, c.slot, c.generation, true, {}});
+
+  movement_wiring::WorldModuleServices services(world, inputs, movement_);
+  const path_searches::WorldPathBatchHost batch_host(world, rules, services);
+  const Simulation& reading = world;
+  const WorldMoveGate gate(world_reads::frame_of(world));
+  const WorldPassSpeeds speeds(reading, rules, movement_.foot_speed_host());
+  const WorldPassCrossing crossing(reading, movement_, neighbours_);
+  const WorldPassEntry entry(reading, neighbours_);
+  const auto* terrain = reading.resolved_terrain_grid();
+  const auto* batch = reading.path_batch ? &*reading.path_batch : nullptr;
+
+  pp::ParallelMoveView view{reading.substrate.store, gate, terrain, reading.effective_shared_cell_dummy(),
+                            reading.session.binary_frame};
+  view.onyx_plays = rules.onyx_plays;
+  // The world holds no Zavido freeze rules: the gate is never asked.
+  view.zavido_plays = false;
+  view.serial_only = neighbours_.modules_hold_movers(reading);
+  view.no_route_peek = neighbours_.modules_block_route_peek(reading);
+  view.speeds = &speeds;
+  // The serial road's rules speed.
+  view.rules_speed = movement::foot_speed::kF64One;
+  view.path_grid = movement_.path_grid();
+  view.crossing = &crossing;
+  view.onyx_form = rules.reads_onyx_way;
+  view.raw = &reading.substrate.raw_occupation;
+  view.entry = &entry;
+  view.path_batch = batch;
+  view.path_host = &batch_host;
+  view.track_speeds = &movement_.track_speed_host();
+  view.occupancy = &reading.substrate.occupancy;
+  view.foot_paths = &movement_.foot_path_host();
+  view.blockage_path_delay = rules.general.blockage_path_delay;
+  view.path_delay = rules.general.path_delay_ticks();
+  const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+
+  pp::MoveWorld parts{world.substrate.store, world.slope_samples, world.session.binary_frame,
+                      &world.substrate.occupancy};
+  parts.raw = &world.substrate.raw_occupation;
+  parts.terrain = world.resolved_terrain_grid();
+  parts.path_grid = movement_.path_grid();
+  parts.path_batch = world.path_batch ? &*world.path_batch : nullptr;
+  parts.onyx_form = rules.reads_onyx_way;
+  const pp::BatchResult result = pp::apply_pure_movement_batch(parts, jobs, plans);
+
+  frame_hosts::MovementApplied applied;
+  applied.refused = result.serial;
+  applied.processed.assign(candidates.size(), 0);
+  applied.gone.assign(candidates.size(), 0);
+  for (std::size_t i = 0; i < result.applied.size(); ++i) {
+    const std::uint64_t id = candidates[i].id;
+    if (result.applied[i] != 0) {
+      ++applied_plans_;
+      const bool stored = world.substrate.store.contains(id);
+      applied.processed[i] = stored ? 1 : 0;
+      applied.gone[i] = stored ? 0 : 1;
+    } else if (std::holds_alternative<pp::plan::Skip>(plans[i])) {
+      // As the serial road's check before a locomotor step finds it.
+      const auto looked = world.substrate.store.get_and_quiet(id);
+      const bool steady = looked && (looked->second & pp::kVisitSteady) != 0;
+      applied.gone[i] = pp::serial_turn_due(world.substrate.store, gate, id, steady) ? 0 : 1;
+    }
+  }
+  return applied;
+}
+
+}  // namespace sim::world::object_pass_wiring
