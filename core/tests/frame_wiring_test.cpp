@@ -340,6 +340,11 @@ TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
 
 namespace {
 
+using sim::components::NavTargetRef;
+using sim::entity_store::EntityCategory;
+using sim::locomotion::runtime_payload::LocomotorRuntimePayload;
+using sim::movement::locomotor::LocomotorState;
+
 constexpr std::uint64_t kWalker = 5;
 
 // A walker at rest at the centre of the cell, marked there and on the logic
