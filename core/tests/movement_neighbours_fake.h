@@ -535,7 +535,6 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   void foot_neighbors_after_fly_landing(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<> complete_fly_takeoff(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void chrono_mark_occupation(Simulation&, std::uint64_t, bool) override {}
   util::Result<void> chrono_destination_cell(Simulation&, FrameInputs&, std::uint64_t, std::int16_t,
                                              std::int16_t) override {

@@ -768,9 +768,6 @@ class MovementNeighbours {
   virtual util::Result<void> spawn_landing_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
                                                 const DriveCoord& at) = 0;
   virtual void foot_neighbors_after_fly_landing(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The take-off part of the landing phase (the turret and the body turned
-  // as the climb passes its marks); queues follow-ups.
-  virtual StepResult<> complete_fly_takeoff(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The chrono warp's and the teleport step's neighbours, as
   // chrono_warp::ChronoWarpServices states them: the occupation bits of the
   // mover (marked or cleared), the destination cell given through the
