@@ -298,9 +298,29 @@ class QuietNeighbours : public MovementNeighbours {
   void clear_unload_anim_for_destination(std::uint64_t) override {}
   bool in_bunker(std::uint64_t) const override { return false; }
   void queue_lift_release(std::uint64_t) override {}
-  util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
-      std::uint64_t, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
-    return movement::burrowing::SetterAnswer{destination, reset_queue};
+  std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
+      const Simulation&, movement::burrowing::Cell) const override {
+    return {};
+  }
+  util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const Simulation&, movement::burrowing::Cell from,
+                                                                    movement::burrowing::Cell) const override {
+    return from;
+  }
+  std::optional<std::uint32_t> burrowing_zone_id(const Simulation&, movement::burrowing::Cell,
+                                                 movement::burrowing::MovementZone, bool) const override {
+    return 1;
+  }
+  std::uint8_t burrowing_can_reach_normal(const Simulation&, movement::burrowing::Cell, movement::burrowing::Cell, bool,
+                                          bool) const override {
+    return 1;
+  }
+  util::Result<std::int32_t> burrowing_zone_cost(const Simulation&, movement::burrowing::Cell,
+                                                 movement::burrowing::Cell) const override {
+    return 0;
+  }
+  std::optional<movement::burrowing::Cell> burrowing_nearby_passable_cell(
+      const Simulation&, movement::burrowing::Cell, const movement::burrowing::NearbyRequest&) const override {
+    return {};
   }
   void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
   std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }

@@ -399,11 +399,24 @@ class MovementNeighbours {
   virtual bool in_bunker(std::uint64_t id) const = 0;
   // Follow-up 63: releases the locomotor of the object the holder holds.
   virtual void queue_lift_release(std::uint64_t holder) = 0;
-  // The burrowing adjustment of a destination with the queue-reset flag:
-  // the destination to go on with and whether the NavQueue is to be
-  // emptied; an error text when the unit cannot be adjusted.
-  virtual util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
-      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) = 0;
+  // The burrowing setter's zone-grid answers, as
+  // movement::burrowing::BurrowingHost states them (movement_wiring_burrowing).
+  virtual std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
+      const Simulation& world, movement::burrowing::Cell cell) const = 0;
+  virtual util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const Simulation& world,
+                                                                            movement::burrowing::Cell from,
+                                                                            movement::burrowing::Cell to) const = 0;
+  virtual std::optional<std::uint32_t> burrowing_zone_id(const Simulation& world, movement::burrowing::Cell cell,
+                                                         movement::burrowing::MovementZone zone_class,
+                                                         bool on_bridge) const = 0;
+  virtual std::uint8_t burrowing_can_reach_normal(const Simulation& world, movement::burrowing::Cell source,
+                                                  movement::burrowing::Cell target, bool source_bridge,
+                                                  bool target_bridge) const = 0;
+  virtual util::Result<std::int32_t> burrowing_zone_cost(const Simulation& world, movement::burrowing::Cell source,
+                                                         movement::burrowing::Cell target) const = 0;
+  virtual std::optional<movement::burrowing::Cell> burrowing_nearby_passable_cell(
+      const Simulation& world, movement::burrowing::Cell around,
+      const movement::burrowing::NearbyRequest& request) const = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
   // The jumpjet move-to; 2 when refused.
@@ -1362,10 +1375,10 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   }
   bool in_bunker(std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(std::uint64_t holder) override { neighbours_.queue_lift_release(holder); }
+  // burrowing::burrowing_setter_destination over the world
+  // (movement_wiring_burrowing).
   util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
-      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
-    return neighbours_.burrowing_setter_destination(unit, destination, reset_queue);
-  }
+      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override;
   // The tunnel locomotor's arm and move-to (movement_wiring_tunnel).
   void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override;
   void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override;
