@@ -16,6 +16,7 @@
 #include "ground_wiring_fakes.h"
 #include "path_search_world.h"
 #include "sim/world/movement_wiring.h"
+#include "turn_neighbours_fake.h"
 #include "world_scatter_support.h"
 
 namespace sim::world::movement_wiring {
@@ -374,7 +375,7 @@ class QuietNeighbours : public MovementNeighbours {
   std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
   void submit_entity_display(Simulation&, std::uint64_t) override {}
   void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
-  void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation&) override { return infantry_services; }
   bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
   void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
   void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -588,6 +589,7 @@ class QuietNeighbours : public MovementNeighbours {
   void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
   // Lift, drop and building entry: recording fakes.
   ground_wiring_fakes::RecordingDrop dropped;
+  object_pass_wiring::QuietInfantryTurn infantry_services;
   ground_wiring_fakes::RecordingEntry entry;
   dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation&) override { return dropped; }
   building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation&) override {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fly_orders_fake.h"
+#include "fly_world_support.h"
 #include "movement_neighbours_fake.h"
 #include "sim/locomotion/teleport_movement.h"
 #include "sim/world/active_locomotor.h"
@@ -213,6 +215,36 @@ TEST(MovementWiringAir, ADeadAircraftFallsFasterEachFrameAndItsImpactRemovesIt) 
   ASSERT_GE(heights.size(), 4u);
   EXPECT_EQ((std::vector<std::int32_t>(heights.begin(), heights.begin() + 4)),
             (std::vector<std::int32_t>{600, 599, 597, 594}));
+}
+
+// A dead Fly infantryman of a Crashable type falls through the wired fall
+// in a cell under a high bridge whose deck level is not set: its impact
+// sets it on the bridge's 416 leptons, and it stays in the world.
+TEST(MovementWiringAir, AFallingInfantrymansImpactSetsItDownThroughTheInfantryActions) {
+  Sky s;
+  constexpr std::uint64_t kDiver = kPlane + 3;
+  std::vector<std::string> rows(16, std::string(16, '.'));
+  rows[4][3] = 'b';
+  s.world.install_resolved_terrain_for_new_map(
+      fly_world_support::grid_of(std::vector<std::string_view>(rows.begin(), rows.end())));
+  s.world.playfield_bounds = map::playfield::PlayfieldBounds{.base = 4};
+  s.world.playfield_size_height = 30;
+  s.type(ObjectCategory::Infantry, "Diver").movement.crashable = true;
+  s.add_flyer(kDiver, EntityCategory::Infantry, centre(3, 4, 12), "Diver").health.current = 0;
+  std::vector<std::int32_t> heights;
+  std::optional<sim::world::object_turn::MovementOutcome> last;
+  for (int frame = 0; frame < 5; ++frame) {
+    ++s.world.session.binary_frame;
+    mw::WorldMovement movement(s.world, s.inputs, s.neighbours);
+    auto moved = sim::world::active_locomotor::turn_movement_step(s.world, s.inputs, kDiver, movement.hosts());
+    ASSERT_TRUE(moved) << frame << " " << moved.error().message();
+    last = *moved;
+    heights.push_back(s.entity(kDiver).position.exact_z_leptons.value_or(-1));
+  }
+  EXPECT_EQ(heights, (std::vector<std::int32_t>{11, 9, 6, 2, 416}));
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(last->gone);
+  EXPECT_TRUE(s.world.substrate.store.get(kDiver) != nullptr);
 }
 
 // The null destination's Fly stop is the fly orders' stop over the air

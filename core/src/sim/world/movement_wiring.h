@@ -56,6 +56,10 @@
 #include "sim/world/world_null_destination.h"
 #include "util/error.h"
 
+namespace sim::world::infantry_turn {
+class InfantryTurnServices;
+}  // namespace sim::world::infantry_turn
+
 namespace sim::world::movement_wiring {
 
 using components::DriveCoord;
@@ -524,8 +528,9 @@ class MovementNeighbours {
   virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual void submit_entity_display(Simulation& world, std::uint64_t id) = 0;
   virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
-  // Queues follow-ups.
-  virtual void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The infantry turn's services, as the infantry action host over the
+  // world asks them (the crash impact of a falling infantryman).
+  virtual infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation& world) = 0;
   // Teleport.
   // The warp latch; an object without a teleport state counts as latched.
   virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
@@ -1762,9 +1767,9 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void aircraft_tracker_remove(Simulation& world, std::uint64_t id) override {
     neighbours_.aircraft_tracker_remove(world, id);
   }
-  void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.infantry_crash_impact(world, inputs, id);
-  }
+  // infantry_action::infantry_crash_impact over the world's infantry action
+  // host.
+  void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // The chrono warp's record and reads are chrono_warp's.
   bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
   // chrono_warp's machine and timer over the chrono services, and the
