@@ -16,6 +16,7 @@
 #include "ground_wiring_fakes.h"
 #include "path_search_world.h"
 #include "sim/world/movement_wiring.h"
+#include "turn_neighbours_fake.h"
 #include "world_scatter_support.h"
 
 namespace sim::world::movement_wiring {
@@ -298,9 +299,29 @@ class QuietNeighbours : public MovementNeighbours {
   void clear_unload_anim_for_destination(std::uint64_t) override {}
   bool in_bunker(std::uint64_t) const override { return false; }
   void queue_lift_release(std::uint64_t) override {}
-  util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
-      std::uint64_t, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
-    return movement::burrowing::SetterAnswer{destination, reset_queue};
+  std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
+      const Simulation&, movement::burrowing::Cell) const override {
+    return {};
+  }
+  util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const Simulation&, movement::burrowing::Cell from,
+                                                                    movement::burrowing::Cell) const override {
+    return from;
+  }
+  std::optional<std::uint32_t> burrowing_zone_id(const Simulation&, movement::burrowing::Cell,
+                                                 movement::burrowing::MovementZone, bool) const override {
+    return 1;
+  }
+  std::uint8_t burrowing_can_reach_normal(const Simulation&, movement::burrowing::Cell, movement::burrowing::Cell, bool,
+                                          bool) const override {
+    return 1;
+  }
+  util::Result<std::int32_t> burrowing_zone_cost(const Simulation&, movement::burrowing::Cell,
+                                                 movement::burrowing::Cell) const override {
+    return 0;
+  }
+  std::optional<movement::burrowing::Cell> burrowing_nearby_passable_cell(
+      const Simulation&, movement::burrowing::Cell, const movement::burrowing::NearbyRequest&) const override {
+    return {};
   }
   void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
   std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
@@ -354,7 +375,7 @@ class QuietNeighbours : public MovementNeighbours {
   std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
   void submit_entity_display(Simulation&, std::uint64_t) override {}
   void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
-  void infantry_crash_impact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation&) override { return infantry_services; }
   bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
   void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
   void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -535,7 +556,6 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   void foot_neighbors_after_fly_landing(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<> complete_fly_takeoff(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void chrono_mark_occupation(Simulation&, std::uint64_t, bool) override {}
   util::Result<void> chrono_destination_cell(Simulation&, FrameInputs&, std::uint64_t, std::int16_t,
                                              std::int16_t) override {
@@ -569,6 +589,7 @@ class QuietNeighbours : public MovementNeighbours {
   void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
   // Lift, drop and building entry: recording fakes.
   ground_wiring_fakes::RecordingDrop dropped;
+  object_pass_wiring::QuietInfantryTurn infantry_services;
   ground_wiring_fakes::RecordingEntry entry;
   dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation&) override { return dropped; }
   building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation&) override {

@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fly_orders_fake.h"
+#include "fly_world_support.h"
 #include "movement_neighbours_fake.h"
 #include "sim/locomotion/teleport_movement.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/jumpjet_cruise.h"
 #include "sim/world/simulation.h"
+#include "util/direction_tables/native_angle.h"
 
 namespace {
 
@@ -126,6 +129,70 @@ TEST(MovementWiringAir, AnAircraftSentToACellFliesThereThroughTheMovementStep) {
   EXPECT_EQ(s.entity(kPlane).position.exact_z_leptons.value_or(-1), 0);
 }
 
+// An aircraft on the ground sent to a far cell takes off: the take-off
+// part runs once (it clears both phase flags on the frame it runs), the
+// climb goes on through the height step and the aircraft flies off along
+// its row.
+TEST(MovementWiringAir, AnAircraftOnTheGroundTakesOffAndFliesToAFarCell) {
+  Sky s;
+  s.entity(kPlane).position.put_location({centre(2, 4, 0).x, centre(2, 4, 0).y, 0});
+  ASSERT_TRUE(s.send_to(NavTargetRef::cell(12, 4)));
+  ASSERT_TRUE(s.fly(kPlane).taking_off);
+  EXPECT_EQ(s.fly(kPlane).target_height, 600);
+  s.entity(kPlane).barrel_facing.reset();
+  s.entity(kPlane).body_facing.snap(0x2000, 0);
+
+  ASSERT_TRUE(s.frame());
+  EXPECT_FALSE(s.fly(kPlane).taking_off);
+  EXPECT_FALSE(s.fly(kPlane).landing);
+  ASSERT_TRUE(s.entity(kPlane).barrel_facing);
+  EXPECT_EQ(s.entity(kPlane).barrel_facing->current, 0x2000);
+  std::int32_t height = s.entity(kPlane).position.exact_z_leptons.value_or(0);
+  EXPECT_GT(height, 0);
+  for (int frame = 0; frame < 300 && s.cell() != std::pair{12, 4}; ++frame) {
+    ASSERT_TRUE(s.frame()) << frame;
+    const std::int32_t now = s.entity(kPlane).position.exact_z_leptons.value_or(0);
+    EXPECT_GE(now, height) << frame;
+    height = now;
+  }
+  EXPECT_EQ(s.cell(), (std::pair{12, 4}));
+  EXPECT_EQ(height, 600);
+}
+
+// A landing aircraft sent away takes off from where it is; after the
+// frame's climb, past half the climb (600 leptons here) the body turns
+// toward the destination, past two thirds the turret turns to the body
+// instead; at the marks themselves the lower answer holds.
+TEST(MovementWiringAir, ATakeOffTurnsTheBodyPastHalfAndTheTurretPastTwoThirds) {
+  constexpr std::uint16_t kBody = 0x1000;
+  constexpr std::uint16_t kTurret = 0x5000;
+  struct Case {
+    std::int32_t start;  // climbs 20 in the frame
+    bool body_turns;
+    bool turret_turns;
+  };
+  for (const Case c : {Case{100, false, false}, Case{280, false, false}, Case{281, true, false}, Case{380, true, false},
+                       Case{381, false, true}}) {
+    Sky s;
+    s.entity(kPlane).position.put_location({centre(2, 4, 0).x, centre(2, 4, 0).y, c.start});
+    s.entity(kPlane).body_facing.snap(kBody, 0);
+    s.entity(kPlane).barrel_facing = s.entity(kPlane).body_facing;
+    s.entity(kPlane).barrel_facing->snap(kTurret, 0);
+    s.fly(kPlane).landing = true;
+    ASSERT_TRUE(s.send_to(NavTargetRef::cell(12, 4)));
+    ASSERT_TRUE(s.fly(kPlane).taking_off) << c.start;
+
+    ASSERT_TRUE(s.frame()) << c.start;
+    ASSERT_EQ(s.entity(kPlane).position.exact_z_leptons, c.start + 20);
+    const auto heading = static_cast<std::uint16_t>(
+        util::direction_tables::native_angle::facing16_from_delta(centre(12, 4, 0).x - centre(2, 4, 0).x, 0));
+    EXPECT_EQ(s.entity(kPlane).body_facing.current, c.body_turns ? heading : kBody) << c.start;
+    EXPECT_EQ(s.entity(kPlane).barrel_facing->current, c.turret_turns ? kBody : kTurret) << c.start;
+    EXPECT_FALSE(s.fly(kPlane).taking_off) << c.start;
+    EXPECT_FALSE(s.fly(kPlane).landing) << c.start;
+  }
+}
+
 // A dead aircraft inside the playfield falls one lepton faster each frame
 // through the wired fall, and its impact removes it from the game: the
 // step reports it gone.
@@ -148,6 +215,36 @@ TEST(MovementWiringAir, ADeadAircraftFallsFasterEachFrameAndItsImpactRemovesIt) 
   ASSERT_GE(heights.size(), 4u);
   EXPECT_EQ((std::vector<std::int32_t>(heights.begin(), heights.begin() + 4)),
             (std::vector<std::int32_t>{600, 599, 597, 594}));
+}
+
+// A dead Fly infantryman of a Crashable type falls through the wired fall
+// in a cell under a high bridge whose deck level is not set: its impact
+// sets it on the bridge's 416 leptons, and it stays in the world.
+TEST(MovementWiringAir, AFallingInfantrymansImpactSetsItDownThroughTheInfantryActions) {
+  Sky s;
+  constexpr std::uint64_t kDiver = kPlane + 3;
+  std::vector<std::string> rows(16, std::string(16, '.'));
+  rows[4][3] = 'b';
+  s.world.install_resolved_terrain_for_new_map(
+      fly_world_support::grid_of(std::vector<std::string_view>(rows.begin(), rows.end())));
+  s.world.playfield_bounds = map::playfield::PlayfieldBounds{.base = 4};
+  s.world.playfield_size_height = 30;
+  s.type(ObjectCategory::Infantry, "Diver").movement.crashable = true;
+  s.add_flyer(kDiver, EntityCategory::Infantry, centre(3, 4, 12), "Diver").health.current = 0;
+  std::vector<std::int32_t> heights;
+  std::optional<sim::world::object_turn::MovementOutcome> last;
+  for (int frame = 0; frame < 5; ++frame) {
+    ++s.world.session.binary_frame;
+    mw::WorldMovement movement(s.world, s.inputs, s.neighbours);
+    auto moved = sim::world::active_locomotor::turn_movement_step(s.world, s.inputs, kDiver, movement.hosts());
+    ASSERT_TRUE(moved) << frame << " " << moved.error().message();
+    last = *moved;
+    heights.push_back(s.entity(kDiver).position.exact_z_leptons.value_or(-1));
+  }
+  EXPECT_EQ(heights, (std::vector<std::int32_t>{11, 9, 6, 2, 416}));
+  ASSERT_TRUE(last);
+  EXPECT_FALSE(last->gone);
+  EXPECT_TRUE(s.world.substrate.store.get(kDiver) != nullptr);
 }
 
 // The null destination's Fly stop is the fly orders' stop over the air

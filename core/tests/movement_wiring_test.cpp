@@ -17,6 +17,10 @@
 #include "path_search_world.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/walk_head.h"
+#include "sim/movement/foot_mark.h"
+#include "sim/movement/motion_query.h"
+#include "sim/movement/navcom.h"
+#include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
@@ -219,6 +223,40 @@ Drive walk(Field& field, Cell from, Cell to, int frame_limit, bool batched = fal
   }
   run.digest = field.world.state_hash();
   return run;
+}
+
+// A burrowing tank's orders go through the world's burrowing setter: at
+// rest, between cells that allow digging, it takes the cell as given (its
+// NavQueue emptied); driving, a new order makes it stop at the cell it
+// stands in, the new cell put first in its waypoint list.
+TEST(MovementWiring, ABurrowingTanksOrdersGoThroughTheBurrowingSetter) {
+  Field field;
+  field.rules.objects[0].movement.movement_zone = rules::locomotor_type::MovementZone::Subterranean;
+  field.add_tank({2, 3});
+  sim::movement::navcom::push_nav_queue_front(field.tank(), NavTargetRef::cell(1, 1));
+  ASSERT_TRUE(field.order({9, 3}));
+  EXPECT_EQ(field.tank().navigation.nav_com, NavTargetRef::cell(9, 3));
+  EXPECT_TRUE(field.tank().navigation.nav_queue().empty());
+  EXPECT_TRUE(field.tank().navigation.nav_list().empty());
+
+  for (int i = 0; i < 5; ++i) field.step();
+  ASSERT_EQ(sim::movement::motion_query::is_moving(field.tank()), sim::movement::motion_query::kTrue);
+  const Cell stand = field.cell();
+  field.order({4, 8});
+  EXPECT_EQ(field.tank().navigation.nav_com,
+            NavTargetRef::cell(static_cast<std::uint16_t>(stand.first), static_cast<std::uint16_t>(stand.second)));
+  ASSERT_EQ(field.tank().navigation.nav_list().size(), 1u);
+  EXPECT_EQ(field.tank().navigation.nav_list()[0], NavTargetRef::cell(4, 8));
+
+  // A unit whose type no longer resolves cannot be adjusted: the order
+  // fails with the setter's error, the unit named.
+  field.tank().type_ref = field.world.interner.intern("UNKNOWN");
+  mw::WorldMovement movement(field.world, field.inputs, field.neighbours);
+  const auto refused = sim::world::unit_destination::set_unit_destination(field.world, kTank, NavTargetRef::cell(9, 3),
+                                                                          field.inputs, true, movement.services);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().cause, "Unit 3 burrowing destination: burrowing Unit type disappeared");
+  EXPECT_EQ(refused.error().entity_id, kTank);
 }
 
 TEST(MovementWiring, AnOrderedWalkerWalksAroundTheWallToItsCell) {

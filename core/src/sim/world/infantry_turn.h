@@ -115,9 +115,8 @@ class InfantryTurnServices : public world_scatter::ScatterServices {
 // The kind of the module event raised for a stolen vehicle.
 inline constexpr std::int32_t kVehicleStolenEvent = 3;
 
-// The infantry action host over the world. The crash impact's questions
-// (deck level, bridge flag, height writes) are no part of the action turn:
-// asking them is a broken invariant.
+// The infantry action host over the world; the movement step's crash
+// impact uses it too (deck level, bridge flag, height writes).
 class WorldInfantryActionHost final : public movement::infantry_action::InfantryActionHost {
  public:
   WorldInfantryActionHost(Simulation& world, FrameInputs& inputs, InfantryTurnServices& services)

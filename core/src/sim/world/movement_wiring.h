@@ -56,6 +56,10 @@
 #include "sim/world/world_null_destination.h"
 #include "util/error.h"
 
+namespace sim::world::infantry_turn {
+class InfantryTurnServices;
+}  // namespace sim::world::infantry_turn
+
 namespace sim::world::movement_wiring {
 
 using components::DriveCoord;
@@ -399,11 +403,24 @@ class MovementNeighbours {
   virtual bool in_bunker(std::uint64_t id) const = 0;
   // Follow-up 63: releases the locomotor of the object the holder holds.
   virtual void queue_lift_release(std::uint64_t holder) = 0;
-  // The burrowing adjustment of a destination with the queue-reset flag:
-  // the destination to go on with and whether the NavQueue is to be
-  // emptied; an error text when the unit cannot be adjusted.
-  virtual util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
-      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) = 0;
+  // The burrowing setter's zone-grid answers, as
+  // movement::burrowing::BurrowingHost states them (movement_wiring_burrowing).
+  virtual std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
+      const Simulation& world, movement::burrowing::Cell cell) const = 0;
+  virtual util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const Simulation& world,
+                                                                            movement::burrowing::Cell from,
+                                                                            movement::burrowing::Cell to) const = 0;
+  virtual std::optional<std::uint32_t> burrowing_zone_id(const Simulation& world, movement::burrowing::Cell cell,
+                                                         movement::burrowing::MovementZone zone_class,
+                                                         bool on_bridge) const = 0;
+  virtual std::uint8_t burrowing_can_reach_normal(const Simulation& world, movement::burrowing::Cell source,
+                                                  movement::burrowing::Cell target, bool source_bridge,
+                                                  bool target_bridge) const = 0;
+  virtual util::Result<std::int32_t> burrowing_zone_cost(const Simulation& world, movement::burrowing::Cell source,
+                                                         movement::burrowing::Cell target) const = 0;
+  virtual std::optional<movement::burrowing::Cell> burrowing_nearby_passable_cell(
+      const Simulation& world, movement::burrowing::Cell around,
+      const movement::burrowing::NearbyRequest& request) const = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
   // The jumpjet move-to; 2 when refused.
@@ -511,8 +528,9 @@ class MovementNeighbours {
   virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
   virtual void submit_entity_display(Simulation& world, std::uint64_t id) = 0;
   virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
-  // Queues follow-ups.
-  virtual void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The infantry turn's services, as the infantry action host over the
+  // world asks them (the crash impact of a falling infantryman).
+  virtual infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation& world) = 0;
   // Teleport.
   // The warp latch; an object without a teleport state counts as latched.
   virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
@@ -768,9 +786,6 @@ class MovementNeighbours {
   virtual util::Result<void> spawn_landing_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
                                                 const DriveCoord& at) = 0;
   virtual void foot_neighbors_after_fly_landing(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The take-off part of the landing phase (the turret and the body turned
-  // as the climb passes its marks); queues follow-ups.
-  virtual StepResult<> complete_fly_takeoff(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The chrono warp's and the teleport step's neighbours, as
   // chrono_warp::ChronoWarpServices states them: the occupation bits of the
   // mover (marked or cleared), the destination cell given through the
@@ -1365,10 +1380,10 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   }
   bool in_bunker(std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(std::uint64_t holder) override { neighbours_.queue_lift_release(holder); }
+  // burrowing::burrowing_setter_destination over the world
+  // (movement_wiring_burrowing).
   util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
-      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override {
-    return neighbours_.burrowing_setter_destination(unit, destination, reset_queue);
-  }
+      std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override;
   // The tunnel locomotor's arm and move-to (movement_wiring_tunnel).
   void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override;
   void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override;
@@ -1752,9 +1767,9 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   void aircraft_tracker_remove(Simulation& world, std::uint64_t id) override {
     neighbours_.aircraft_tracker_remove(world, id);
   }
-  void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.infantry_crash_impact(world, inputs, id);
-  }
+  // infantry_action::infantry_crash_impact over the world's infantry action
+  // host.
+  void infantry_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // The chrono warp's record and reads are chrono_warp's.
   bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
   // chrono_warp's machine and timer over the chrono services, and the

@@ -9,8 +9,10 @@
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "util/direction_tables/native_angle.h"
 #include "util/log.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::world::movement_wiring {
 
@@ -144,9 +146,7 @@ StepResult<> WorldAirServices::complete_fly_phase(Simulation& world, FrameInputs
     util::invariant_failed("admitted Fly callback");
   }
   taking_off = admitted_fly(world, id, "admitted Fly callback").taking_off;
-  if (taking_off) {
-    if (auto climbed = neighbours_.complete_fly_takeoff(world, inputs, id); !climbed) return climbed;
-  }
+  if (taking_off) take_off(world, id);
   // 7.
   const std::optional<std::uint8_t> after = neighbours_.entity_display_layer(world, id);
   if (before != after) {
@@ -178,6 +178,39 @@ StepResult<> WorldAirServices::complete_fly_phase(Simulation& world, FrameInputs
     module_.foot_mark_put(world, id);
   }
   return {};
+}
+
+// The take-off part: the turret follows the body past two thirds of the
+// climb, the body turns toward the destination past half of it. Both phase
+// flags are cleared on every frame this part runs; a climb that is still
+// short of its height goes on through the height step, and the layer change
+// below sets the take-off again when the aircraft came down on a blocked zone.
+void WorldAirServices::take_off(Simulation& world, std::uint64_t id) {
+  const std::int32_t height = fly_landing::fly_bridge_relative_height(world, id, false);
+  const std::int32_t base = landing_base(world, id);
+  const std::int32_t frame = world_reads::frame_of(world);
+  GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr) util::invariant_failed("admitted Fly callback");
+  if (!e->barrel_facing) {
+    e->barrel_facing = e->body_facing;
+    e->barrel_facing->start_frame.reset();
+    e->barrel_facing->prev = e->barrel_facing->current;
+    e->barrel_facing->duration_frames = 0;
+  }
+  FlyRuntime& fly = admitted_fly(world, id, "admitted Fly callback");
+  const std::int32_t climb = util::wrapping::sub(fly.target_height, base);
+  const std::int32_t risen = util::wrapping::sub(height, base);
+  fly.taking_off = false;
+  fly.landing = false;
+  if (risen > util::wrapping::sub(climb, climb / 3)) {
+    e->barrel_facing->set(e->body_facing.current, frame);
+  } else if (risen > climb / 2) {
+    const auto at = movement::ground_pose::position_world_xy(e->position);
+    const auto heading = static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
+        util::wrapping::sub(fly.destination.x, at.x), util::wrapping::sub(fly.destination.y, at.y)));
+    e->body_facing.set(heading, frame);
+    fly.target_speed_bits = rules::saved_real::Real64::from_bits(locomotion::fly_height::kSpeedOne);
+  }
 }
 
 // The landing part: where it may land, the retry, the effects and the

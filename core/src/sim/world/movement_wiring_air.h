@@ -365,6 +365,8 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
  private:
   // The landing part of the landing phase.
   StepResult<> land(Simulation& world, FrameInputs& inputs, std::uint64_t id);
+  // The take-off part of the landing phase.
+  void take_off(Simulation& world, std::uint64_t id);
 
   WorldModuleServices& module_;
   Simulation& world_;

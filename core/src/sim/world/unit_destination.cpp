@@ -300,7 +300,9 @@ frame_hosts::StepResult<bool> set_unit_destination(Simulation& world, std::uint6
   // Burrowing adjustment.
   auto adjusted = services.burrowing_setter_destination(actor, destination, reset_queue);
   if (!adjusted) {
-    util::invariant_failed(fmt::format("Unit {} burrowing destination: {}", actor, adjusted.error().message()));
+    return std::unexpected(frame_error::FrameAdvanceError{
+        fmt::format("Unit {} burrowing destination: {}", actor, adjusted.error().message()), world.session.tick, actor,
+        world.session.binary_frame});
   }
   destination = adjusted->target;
   if (!destination || adjusted->burrow) null_host.clear_nav_queue(actor);
