@@ -30,6 +30,7 @@
 namespace {
 
 using rules::locomotor_type::LocomotorKind;
+using sim::components::NavTargetRef;
 using sim::entity_store::GameEntity;
 namespace mw = sim::world::movement_wiring;
 using Cell = std::pair<int, int>;
