@@ -347,9 +347,8 @@ using sim::movement::locomotor::LocomotorState;
 
 constexpr std::uint64_t kWalker = 5;
 
-// A walker at rest at the centre of the cell, marked there and on the logic
-// list, with its type in the match's rules.
-void add_walker(Match& match, Cell at) {
+// The walkers' type in the match's rules.
+void add_stroller(Match& match) {
   rules::object_type::ObjectType type;
   type.category = rules::object_type::ObjectCategory::Infantry;
   type.id = "STROLLER";
@@ -361,9 +360,14 @@ void add_walker(Match& match, Cell at) {
   match.rules.category_index.insert(static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry),
                                     "STROLLER", match.rules.issue<rules::ruleset::TypeHandle>(index));
   match.rules.type_handles.insert_or_assign("STROLLER", match.rules.issue<rules::ruleset::TypeHandle>(index));
+}
 
+// A walker at rest at the centre of the cell, marked there and on the logic
+// list; `with_type` puts its type in the match's rules.
+void add_walker(Match& match, Cell at, std::uint64_t id = kWalker, bool with_type = true) {
+  if (with_type) add_stroller(match);
   Simulation& world = match.world;
-  GameEntity& e = live_object::add(world, kWalker, EntityCategory::Infantry);
+  GameEntity& e = live_object::add(world, id, EntityCategory::Infantry);
   e.type_ref = world.interner.intern("STROLLER");
   e.health.current = 100;
   e.infantry.emplace();
@@ -377,37 +381,33 @@ void add_walker(Match& match, Cell at) {
   mw::WorldModuleServices services(world, inputs, match.movement);
   auto marks = sim::movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
                                                    world.resolved_terrain_grid(), services.foot_mark_host()};
-  sim::movement::foot_mark::foot_mark_put(marks, kWalker, false);
+  sim::movement::foot_mark::foot_mark_put(marks, id, false);
   sim::locomotion::walk_head::raw_at(world.substrate.raw_occupation, e.owner,
                                      sim::locomotion::walk_head::current_point(e), true, world.resolved_terrain_grid(),
                                      nullptr);
-  world.logic.join(kWalker);
+  world.logic.join(id);
 }
 
-bool order_walker(Match& match, Cell to) {
+bool order_walker(Match& match, Cell to, std::uint64_t id = kWalker) {
   FrameInputs inputs{match.rules, {}, 0, {}};
   mw::WorldMovement movement(match.world, inputs, match.movement);
   mw::WorldWalkServices walk(movement.services, match.movement);
   auto taken = sim::world::infantry_destination::assign_infantry_destination(
-      match.world, inputs, kWalker,
+      match.world, inputs, id,
       NavTargetRef::cell(static_cast<std::uint16_t>(to.first), static_cast<std::uint16_t>(to.second)), walk);
   EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
   return taken.has_value();
 }
 
-Cell walker_cell(const Match& match) {
-  const GameEntity& e = *match.world.substrate.store.get(kWalker);
+Cell walker_cell(const Match& match, std::uint64_t id = kWalker) {
+  const GameEntity& e = *match.world.substrate.store.get(id);
   return {e.position.rx, e.position.ry};
 }
 
-// The world's state hash without the way's serial switch, with the waiting
-// path requests in id order: a batched pass registers the requests of its
-// applied plans before those of its serial movers, and the answering pass
-// reads them sorted by id, keeping the order of each id's requests.
-std::uint64_t hash_in_id_order(const Simulation& world) {
+// The world's state hash without the way's serial switch.
+std::uint64_t hash_of_play(const Simulation& world) {
   Simulation copy = world.clone();
   copy.serial_path = 0;
-  if (copy.path_batch) std::ranges::stable_sort(copy.path_batch->pending, {}, [](const auto& p) { return p.first; });
   return copy.state_hash();
 }
 
@@ -456,7 +456,7 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
       auto a = serial.frame();
       auto b = batched.frame();
       ASSERT_TRUE(a && b) << name << " frame " << frames << ": " << (a ? b.error().message() : a.error().message());
-      ASSERT_EQ(hash_in_id_order(batched.world), hash_in_id_order(serial.world)) << name << " frame " << frames;
+      ASSERT_EQ(hash_of_play(batched.world), hash_of_play(serial.world)) << name << " frame " << frames;
     }
     EXPECT_EQ(batched.cell(), (Cell{9, 3})) << name << " after " << frames << " frames";
     EXPECT_EQ(walker_cell(batched), (Cell{11, 6})) << name << " after " << frames << " frames";
@@ -482,6 +482,38 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     }
     EXPECT_EQ(applied.processed[2], 0) << name;
     EXPECT_EQ(pass.applied_movement_plans(), 2 - applied.refused.size()) << name;
+  }
+}
+
+// Two walkers each leave a waiting path request in the first frame: one by
+// its applied plan, one serially (a pending destination setter refuses its
+// plan). The batched pass leaves the requests in visiting order, as the
+// serial pass does, whichever of the two comes first.
+TEST(FrameWiring, TheWaitingPathRequestsOfPlannedAndSerialWalkersKeepTheVisitingOrder) {
+  constexpr std::uint64_t kFirst = 5;
+  constexpr std::uint64_t kSecond = 7;
+  for (const bool first_is_serial : {false, true}) {
+    Match serial;
+    Match batched;
+    for (Match* match : {&serial, &batched}) {
+      set_way(match->world, match == &serial ? Way::SerialStreams : Way::Batched);
+      sim::world::path_searches::batch_path_searches(match->world);
+      add_walker(*match, {8, 0}, kFirst);
+      add_walker(*match, {1, 1}, kSecond, false);
+      ASSERT_TRUE(order_walker(*match, {11, 6}, kFirst));
+      ASSERT_TRUE(order_walker(*match, {3, 8}, kSecond));
+      const std::uint64_t refused = first_is_serial ? kFirst : kSecond;
+      match->world.substrate.store.get_mut(refused)->navigation.pending_destination_setter = true;
+    }
+    const std::string name = first_is_serial ? "serial walker first" : "planned walker first";
+    ASSERT_TRUE(serial.frame() && batched.frame()) << name;
+    using Pending = std::vector<std::uint64_t>;
+    Pending ids;
+    for (const auto& [id, request] : batched.world.path_batch->pending) ids.push_back(id);
+    EXPECT_EQ(ids, (Pending{kFirst, kSecond})) << name;
+    EXPECT_EQ(batched.world.path_batch->pending, serial.world.path_batch->pending) << name;
+    EXPECT_EQ(hash_of_play(batched.world), hash_of_play(serial.world)) << name;
+    EXPECT_EQ(batched.logic.applied_movement_plans(), 1u) << name;
   }
 }
 

@@ -262,6 +262,48 @@ TEST(MovementBatch, AppliesInJobOrderAndListsTheSerialJobs) {
             (pp::BatchResult{{1}, {}}));
 }
 
+// Held, the requests of the applied plans reach the pending list at their
+// jobs' turns among the serial movers' requests; not held, at once.
+TEST(MovementBatch, HeldPathRequestsAreFiledAtTheirJobsTurns) {
+  namespace pb = sim::movement::path_batch;
+  World w;
+  walk_fake::insert(w.store, mover(9));
+  walk_fake::insert(w.store, mover(4));
+  walk_fake::insert(w.store, mover(6));
+  const std::vector<pp::MovementJob> jobs = {job_of(w.store, 9), job_of(w.store, 4), job_of(w.store, 6)};
+  const std::vector<pp::MovePlan> plans = {pp::plan::WalkDeferPath{false, pb::kNoQueue, 0, {}}, pp::plan::Serial{},
+                                           pp::plan::WalkDeferPath{false, pb::kCode2Ladder, 1, {}}};
+  using Pending = std::vector<std::pair<std::uint64_t, pb::WaitingRequest>>;
+  const Pending before = {{2, pb::RetryRecursion{}}};
+
+  pb::PathBatch batch;
+  batch.pending = before;
+  pp::MoveWorld parts = w.parts();
+  parts.path_batch = &batch;
+  EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans), (pp::BatchResult{{1, 0, 1}, {1}}));
+  EXPECT_EQ(batch.pending, (Pending{{2, pb::RetryRecursion{}}, {9, pb::NoQueue{}}, {6, pb::Code2Ladder{1}}}));
+
+  batch.pending = before;
+  pp::HeldPathRequests held;
+  parts.held_requests = &held;
+  EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans), (pp::BatchResult{{1, 0, 1}, {1}}));
+  EXPECT_EQ(batch.pending, before);
+  // Without a batch nothing is filed and nothing is lost.
+  held.file_before(nullptr, 3);
+  EXPECT_FALSE(held.empty());
+  // The serial mover of job 1 registers at its turn.
+  held.file_before(&batch, 1);
+  pb::register_deferred_path_search(&batch, 4, pb::kStraightReentry, 1);
+  held.file_all(&batch);
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(
+      batch.pending,
+      (Pending{
+          {2, pb::RetryRecursion{}}, {9, pb::NoQueue{}}, {4, pb::StraightReentry{true}}, {6, pb::Code2Ladder{1}}}));
+  held.file_all(&batch);
+  EXPECT_EQ(batch.pending.size(), 4u);
+}
+
 TEST(MovementBatch, ADummyStampOfAnotherCoordinateMakesTheMoverSerial) {
   World w;
   walk_fake::insert(w.store, mover(1));

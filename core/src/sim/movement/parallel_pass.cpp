@@ -180,13 +180,30 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
     if (std::holds_alternative<plan::Skip>(plan)) continue;
     if (std::holds_alternative<plan::Serial>(plan)) {
       result.serial.push_back(i);
-    } else if (apply_pure_one(world, claimed, jobs[i], plan)) {
-      result.applied[i] = 1;
     } else {
-      result.serial.push_back(i);
+      const std::size_t before = world.path_batch != nullptr ? world.path_batch->pending.size() : 0;
+      if (apply_pure_one(world, claimed, jobs[i], plan)) {
+        result.applied[i] = 1;
+      } else {
+        result.serial.push_back(i);
+      }
+      if (world.held_requests != nullptr && world.path_batch != nullptr) {
+        auto& pending = world.path_batch->pending;
+        for (std::size_t k = before; k < pending.size(); ++k) {
+          world.held_requests->held.push_back({i, pending[k].first, pending[k].second});
+        }
+        pending.resize(before);
+      }
     }
   }
   return result;
+}
+
+void HeldPathRequests::file_before(path_batch::PathBatch* batch, std::size_t job) {
+  if (batch == nullptr) return;
+  for (; next < held.size() && held[next].job < job; ++next) {
+    batch->pending.emplace_back(held[next].id, held[next].request);
+  }
 }
 
 bool serial_turn_due(const EntityStore& store, const MoveGateHost& gate, std::uint64_t id, bool steady) {

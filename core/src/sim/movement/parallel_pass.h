@@ -368,6 +368,26 @@ GameEntity* find_and_wake(EntityStore& store, std::uint64_t id, MoverSlot at);
 // Whether the plan is one of the pure kinds.
 bool is_pure(const MovePlan& plan);
 
+// The path requests the applied plans of one batch registered, in job
+// order. The serial pass registers a mover's requests at its turn, so a plan's
+// requests go to the pending list only once every refused mover before its
+// job has run serially.
+struct HeldPathRequests {
+  struct Held {
+    std::size_t job = 0;
+    std::uint64_t id = 0;
+    path_batch::WaitingRequest request;
+  };
+  std::vector<Held> held;
+  std::size_t next = 0;  // the first not yet filed
+
+  // Appends to `batch`'s pending list, in order, the held requests of the
+  // jobs before `job`; the requests stay held while `batch` is absent.
+  void file_before(path_batch::PathBatch* batch, std::size_t job);
+  void file_all(path_batch::PathBatch* batch) { file_before(batch, SIZE_MAX); }
+  bool empty() const { return next == held.size(); }
+};
+
 // The world parts the apply stage writes.
 struct MoveWorld {
   EntityStore& store;
@@ -384,6 +404,10 @@ struct MoveWorld {
   const ground_pose::PathGrid* path_grid = nullptr;
   // Where deferred path searches are registered; may be absent.
   path_batch::PathBatch* path_batch = nullptr;
+  // When present, the requests the plans register are moved here, each with
+  // its job, instead of staying in the pending list: the caller files them
+  // at their jobs' turns among the serial movers' requests.
+  HeldPathRequests* held_requests = nullptr;
   // The rules are in Onyx form: a lifted raw track mark takes the layer the
   // mover remembers.
   bool onyx_form = false;

@@ -201,8 +201,16 @@ bool WorldObjectPass::takes_locomotor_step(const Simulation& world, const frame_
 
 StepResult<frame_hosts::LocomotorStepOutcome> WorldObjectPass::serial_locomotor_step(
     Simulation& world, FrameInputs& inputs, const frame_hosts::MoveCandidate& candidate) {
+  // The refused movers come ascending: the cursor finds this one's index.
+  while (batch_cursor_ < batch_ids_.size() && batch_ids_[batch_cursor_] != candidate.id) ++batch_cursor_;
+  file_held_requests(world, batch_cursor_);
   movement_wiring::WorldMovement movement(world, inputs, movement_);
   return active_locomotor::serial_locomotor_step(world, inputs, candidate, movement.hosts());
+}
+
+void WorldObjectPass::file_held_requests(Simulation& world, std::size_t index) {
+  if (held_requests_.empty()) return;
+  held_requests_.file_before(world.path_batch ? &*world.path_batch : nullptr, index);
 }
 
 frame_hosts::PhasePlan WorldObjectPass::compute_post_move(const Simulation&, const frame_hosts::MoveCandidate&) const {

@@ -370,11 +370,16 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
                                                             frame_hosts::LiveObjectPassOutcome& outcome) override;
   void commit_pending_consequences(Simulation& world, FrameInputs& inputs,
                                    frame_hosts::LiveObjectPassOutcome& outcome) override {
+    file_held_requests(world, SIZE_MAX);
     neighbours_.commit_pending_consequences(world, inputs, outcome);
   }
   // The movement plans, computed on the worker pool from the world as it
   // stands and applied in candidate order; the refused ones, ascending, take
-  // the serial locomotor step. An applied plan counts as processed, unless
+  // the serial locomotor step. The path requests of the applied plans are
+  // held and filed in candidate order among the refused movers' requests:
+  // those of the candidates before a refused mover ahead of its step, the
+  // rest when the serial movers are done, so the pending list reads as the
+  // serial pass leaves it. An applied plan counts as processed, unless
   // its mover is gone; a skipped mover is not processed, and gone when the
   // serial road would give it no step.
   frame_hosts::MovementApplied run_movement_batch(Simulation& world, FrameInputs& inputs,
@@ -423,6 +428,14 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   WorldTurnAi ai_;
   WorldTurnDuties duties_;
   std::uint64_t applied_plans_ = 0;
+  // The path requests of the batch's applied plans not yet filed, and the
+  // batch's candidate ids.
+  movement::parallel_pass::HeldPathRequests held_requests_;
+  std::vector<std::uint64_t> batch_ids_;
+  std::size_t batch_cursor_ = 0;
+
+  // Files the held requests of the candidates before `index`.
+  void file_held_requests(Simulation& world, std::size_t index);
 };
 
 }  // namespace sim::world::object_pass_wiring

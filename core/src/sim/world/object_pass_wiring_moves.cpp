@@ -101,6 +101,12 @@ class WorldPassEntry final : public pp::WalkEntryHost {
 frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
     Simulation& world, FrameInputs& inputs, std::span<const frame_hosts::MoveCandidate> candidates) {
   const rules::ruleset::RuleSet& rules = inputs.rules;
+  // Requests left held by a pass that stopped early are filed first.
+  file_held_requests(world, SIZE_MAX);
+  held_requests_ = {};
+  batch_ids_.clear();
+  batch_cursor_ = 0;
+  for (const frame_hosts::MoveCandidate& c : candidates) batch_ids_.push_back(c.id);
   std::vector<pp::MovementJob> jobs;
   jobs.reserve(candidates.size());
   // The visit flags are the row byte the serial road reads.
@@ -147,6 +153,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   parts.path_grid = movement_.path_grid();
   parts.path_batch = world.path_batch ? &*world.path_batch : nullptr;
   parts.onyx_form = rules.reads_onyx_way;
+  parts.held_requests = &held_requests_;
   const pp::BatchResult result = pp::apply_pure_movement_batch(parts, jobs, plans);
 
   frame_hosts::MovementApplied applied;
