@@ -449,7 +449,6 @@ class QuietNeighbours : public MovementNeighbours {
   std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
-  std::int32_t landing_base(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::int32_t run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override { return {}; }
   void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "rules/object_type.h"
+#include "sim/entity_store.h"
 #include "sim/game_entity.h"
 
 namespace {
@@ -443,6 +445,32 @@ TEST(TrackFreshCloseEnough, DistanceToTheLiveDestinationThenTheBand) {
   EXPECT_EQ(tf::track_close_enough_stop(host, &grid, 2, 90).error().message(), "retired Drive/Ship code-6 owner");
   GameEntity& walker = drive_owner(host, 3, LocomotorKind::Walk);
   EXPECT_EQ(tf::live_track_destination(walker), DriveCoord{});
+}
+
+TEST(TrackFreshPathRequest, CarriesTheSnapshotIdDestinationAndFlag) {
+  sim::entity_store::EntityStore store;
+  FakeHost host;
+  GameEntity e = drive_owner(host, 7);
+  e.locomotor->movement_zone = rules::locomotor_type::MovementZone::Crusher;
+  e.locomotor->speed_type = rules::locomotor_type::SpeedType::Track;
+  e.in_playfield.value = false;
+  sim::entity_store::HotRow hot;
+  hot.mover_facts.regular_crusher = true;
+  store.insert_with_hot(std::move(e), hot);
+  const DriveCoord goal{9 * 256 + 128, 3 * 256 + 128, 208};
+  for (const bool keep_step : {false, true}) {
+    const auto request = tf::track_path_request(store, 7, goal, keep_step);
+    ASSERT_TRUE(request) << request.error().message();
+    // The snapshot reads the mover's own in_playfield flag.
+    EXPECT_EQ(request->plan.snapshot, (std::array<std::uint8_t, 7>{0, 1, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(request->plan.kind, 0u);
+    EXPECT_EQ(request->mover, 7u);
+    EXPECT_EQ(request->destination, goal);
+    EXPECT_EQ(request->walk_existing_first, keep_step);
+  }
+  const auto gone = tf::track_path_request(store, 8, goal, false);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().message(), "retired Drive/Ship Find_Path requester");
 }
 
 TEST(TrackFreshCells, LevelsEntryOverlayTypeAndSpeedNeedTheirWorld) {

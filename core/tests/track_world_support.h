@@ -82,7 +82,7 @@ class FakeServices final : public sim::world::track_requests::TrackRequestServic
     log.push_back(fmt::format("find {}", request_name(request.kind)));
     searches.push_back(request);
     if (path_found) {
-      auto& path = world.substrate.store.get_mut(request.actor)->navigation.path_replay;
+      auto& path = world.substrate.store.get_mut(request.request.mover)->navigation.path_replay;
       path.directions = found_path;
       path.cursor = 0;
     }

@@ -237,4 +237,9 @@ FlyHeightStep update_fly_height(GameEntity& entity, const NativeCellQuery& query
   return step;
 }
 
+std::int32_t aircraft_landing_base(const entity_store::EntityStore& store,
+                                   const aircraft::landing_base::TypeOf& type_of, std::uint64_t aircraft) {
+  return aircraft::landing_base::landing_base(store, type_of, aircraft);
+}
+
 }  // namespace sim::locomotion::air_movement

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "rules/saved_real.h"
+#include "sim/aircraft/landing_base.h"
 #include "sim/locomotion/fly_height.h"
 
 namespace map::resolved_terrain::native_cell {
@@ -96,5 +97,10 @@ fly_height::FlySpeedFacts fly_speed_facts(const GameEntity& entity, std::int32_t
 // exact Z and on_bridge. An entity without a fly runtime stops the program.
 FlyHeightStep update_fly_height(GameEntity& entity, const NativeCellQuery& query, const RuleSet* rules,
                                 const StringInterner& interner);
+
+// The height of the surface the aircraft comes down on
+// (landing_base::landing_base).
+std::int32_t aircraft_landing_base(const entity_store::EntityStore& store,
+                                   const aircraft::landing_base::TypeOf& type_of, std::uint64_t aircraft);
 
 }  // namespace sim::locomotion::air_movement

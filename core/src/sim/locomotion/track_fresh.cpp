@@ -273,6 +273,20 @@ DriveCoord live_track_destination(const GameEntity& entity) {
   return **destination;
 }
 
+util::Result<movement::movement_tick::FootPathRequest> track_path_request(const entity_store::EntityStore& store,
+                                                                          std::uint64_t mover,
+                                                                          const DriveCoord& destination,
+                                                                          bool walk_existing_first) {
+  const auto snapshot = movement::movement_tick::snapshot_mover(store, mover, true);
+  if (!snapshot) return std::unexpected(error("retired Drive/Ship Find_Path requester"));
+  movement::movement_tick::FootPathRequest request;
+  request.plan.snapshot = snapshot->bytes();
+  request.mover = mover;
+  request.destination = destination;
+  request.walk_existing_first = walk_existing_first;
+  return request;
+}
+
 std::optional<std::uint8_t> path_word(const FootPathQueue& path, std::uint32_t step_offset) {
   const std::size_t end = path.directions.size();
   const std::size_t cursor = path.cursor;

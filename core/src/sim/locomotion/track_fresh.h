@@ -17,6 +17,7 @@
 #include "sim/intern.h"
 #include "sim/locomotion/track_process.h"
 #include "sim/movement/locomotor.h"
+#include "sim/movement/movement_tick.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/pathfinding/passability.h"
@@ -27,6 +28,9 @@ struct ObjectType;
 }
 namespace sim::game_entity {
 struct GameEntity;
+}
+namespace sim::entity_store {
+class EntityStore;
 }
 
 namespace sim::locomotion::track_fresh {
@@ -206,6 +210,16 @@ util::Result<bool> track_close_enough_stop(TrackFreshHost& host, const ResolvedT
 
 // The destination of the selected drive or ship runtime, else (0, 0, 0).
 DriveCoord live_track_destination(const GameEntity& entity);
+
+// The movement pass's Find_Path request of the mover toward the destination:
+// its snapshot (reading its in_playfield flag), id, destination and the
+// caller's walk_existing_first flag; the walk plan and position snapshot keep
+// the pass's defaults. "retired Drive/Ship Find_Path requester" when the
+// mover is gone.
+util::Result<movement::movement_tick::FootPathRequest> track_path_request(const entity_store::EntityStore& store,
+                                                                          std::uint64_t mover,
+                                                                          const DriveCoord& destination,
+                                                                          bool walk_existing_first);
 
 // The step k places after the cursor, when the path reaches it before its
 // end and before a 255.

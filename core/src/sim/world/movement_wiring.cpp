@@ -204,11 +204,7 @@ void WorldModuleServices::play_foot_path_scold(Simulation& world, FrameInputs& i
 util::Result<bool> WorldModuleServices::foot_find_path(Simulation& world, FrameInputs& inputs,
                                                        const track_arming::TrackFindPath& request) {
   if (!request.goal) return false;
-  movement::movement_tick::FootPathRequest foot;
-  foot.plan.snapshot = request.mover.bytes();
-  foot.mover = request.actor;
-  foot.destination = *request.goal;
-  auto found = foot_path_search::foot_find_path(world, inputs, foot, *this);
+  auto found = foot_path_search::foot_find_path(world, inputs, request.request, *this);
   if (!found) return std::unexpected(found.error());
   return *found == movement::foot_path::FindPathOutcome::Found;
 }

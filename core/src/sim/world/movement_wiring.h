@@ -641,8 +641,6 @@ class MovementNeighbours {
   // The nearest friendly airfield cell as a destination; none without one.
   virtual std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation& world, FrameInputs& inputs,
                                                                      std::uint64_t id) = 0;
-  // The landing-base height of the aircraft in leptons.
-  virtual std::int32_t landing_base(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   // Whether the object's next planned order was started.
   virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The jumpjet move-to order and its answer (1: lift-off).

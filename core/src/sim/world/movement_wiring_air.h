@@ -11,6 +11,7 @@
 
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
+#include "sim/world/aircraft_landing_base.h"
 #include "sim/world/crash.h"
 #include "sim/world/fly_landing.h"
 #include "sim/world/fly_orders.h"
@@ -209,10 +210,10 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
     return neighbours_.nearest_friendly_airfield_cell(world, inputs, id);
   }
   std::int32_t landing_base(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override {
-    return neighbours_.landing_base(world, inputs, id);
+    return aircraft_landing_base::landing_base(world, inputs.rules, id);
   }
   std::int32_t landing_base(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.landing_base(world, inputs_, id);
+    return aircraft_landing_base::landing_base(world, inputs_.rules, id);
   }
   bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.planning_start_actor(world, inputs, id);

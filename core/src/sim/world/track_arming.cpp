@@ -339,15 +339,15 @@ util::Result<std::optional<std::uint8_t>> next_direction(Arming& arm, std::uint8
                                   util::wrapping::sub(at.x, destination.x)});
   if (distance < kFarFromDestination) return next;
   // The accept's path request is a NoQueue search toward the live
-  // destination; a mover without a snapshot ends the accept with false.
-  // Snapshots read the unit's own in-playfield flag.
-  const auto snapshot = movement::movement_tick::snapshot_mover(world.substrate.store, arm.actor(), true);
-  if (!snapshot) return std::optional<std::uint8_t>{};
+  // destination; a retired mover ends the accept with false.
+  const auto request =
+      locomotion::track_fresh::track_path_request(world.substrate.store, arm.actor(), destination, false);
+  if (!request) return std::optional<std::uint8_t>{};
   if (auto type = locomotion::track_fresh::track_object(arm.host, arm.actor()); !type) {
     return std::unexpected(type.error());
   }
-  const auto found = arm.services.foot_find_path(
-      world, context.inputs, TrackFindPath{arm.actor(), destination, movement::path_batch::NoQueue{}, *snapshot});
+  const auto found = arm.services.foot_find_path(world, context.inputs,
+                                                 TrackFindPath{*request, destination, movement::path_batch::NoQueue{}});
   if (!found) return std::unexpected(found.error());
   if (*found) {
     if (world.substrate.store.get(arm.actor()) == nullptr) return std::optional<std::uint8_t>{next};
@@ -637,10 +637,11 @@ util::Result<bool> track_blocked_delay(Simulation& world, const TrackMoveContext
   if (services.defer_path_search(world, actor, Code2Ladder{urgency})) return wait();
 
   if (const auto remembered = services.remembered_code2_urgency(world, actor)) urgency = *remembered;
-  const auto snapshot = movement::movement_tick::snapshot_mover(world.substrate.store, actor, true);
-  if (!snapshot) return std::unexpected(error("retired Drive/Ship Find_Path requester"));
+  const auto request =
+      locomotion::track_fresh::track_path_request(world.substrate.store, actor, goal.value_or(DriveCoord{}), false);
+  if (!request) return std::unexpected(request.error());
   const auto found =
-      services.foot_find_path(world, context.inputs, TrackFindPath{actor, goal, Code2Ladder{urgency}, *snapshot});
+      services.foot_find_path(world, context.inputs, TrackFindPath{*request, goal, Code2Ladder{urgency}});
   if (!found) return std::unexpected(found.error());
   e = world.substrate.store.get_mut(actor);
   if (e == nullptr) return true;

@@ -44,12 +44,12 @@ struct TrackCell {
   friend bool operator==(TrackCell, TrackCell) = default;
 };
 
-// A Find_Path request of a drive-track unit toward a goal.
+// A Find_Path request of a drive-track unit toward a goal; a request without
+// a goal finds nothing. The foot request carries the unit's id.
 struct TrackFindPath {
-  std::uint64_t actor = 0;
+  movement::movement_tick::FootPathRequest request;
   std::optional<DriveCoord> goal;
   movement::path_batch::WaitingRequest kind;
-  movement::movement_tick::MoverSnapshot mover;
 };
 
 // What arming reaches in subsystems the world does not hold yet. Every call

@@ -250,14 +250,14 @@ util::Result<bool> track_no_queue_arm(Simulation& world, const TrackMoveContext&
       adjusted.entry = straight->allow_retry;
     }
   }
-  const auto snapshot = movement::movement_tick::snapshot_mover(world.substrate.store, actor, true);
-  if (!snapshot) return std::unexpected(error("retired Drive/Ship Find_Path requester"));
+  const auto request = locomotion::track_fresh::track_path_request(world.substrate.store, actor, *destination, false);
+  if (!request) return std::unexpected(request.error());
   e = world.substrate.store.get_mut(actor);
   if (e == nullptr) return std::unexpected(error("retired Drive/Ship path requester"));
   e->navigation.path_runtime.movement_timer =
       timer::CdTimer::started(frame, context.inputs.rules.general.path_delay_ticks());
   const auto found =
-      services.foot_find_path(world, context.inputs, track_arming::TrackFindPath{actor, destination, kind, *snapshot});
+      services.foot_find_path(world, context.inputs, track_arming::TrackFindPath{*request, destination, kind});
   if (!found) return std::unexpected(found.error());
 
   const auto code = continue_track_path_request(world, context.inputs, actor, *found, services, null_destination);
