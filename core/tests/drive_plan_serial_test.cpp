@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,8 +45,44 @@ constexpr std::uint64_t kOther = 8;
 // A wall runs down column 6 and leaves a gap in the bottom two rows.
 const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 
-// A wall cell refuses a vehicle; a fresh track runs at full speed.
-using Neighbours = wall_field::WallNeighbours;
+// A wall cell refuses a vehicle, and a cell that lists another object or is
+// held must be waited for; a fresh track runs at full speed.
+class Neighbours final : public wall_field::WallNeighbours {
+ public:
+  explicit Neighbours(const Simulation& world) : WallNeighbours(world), world_(world) {}
+
+  std::uint8_t entry(std::uint64_t id, std::int32_t x, std::int32_t y) const {
+    const std::uint8_t walled = code(x, y);
+    if (walled != 0 || x < 0 || y < 0) return walled;
+    const auto* cell = world_.substrate.occupancy.get(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+    if (cell == nullptr) return 0;
+    const auto& listed = cell->occupants();
+    return std::ranges::any_of(listed, [&](const auto& o) { return o.entity_id != id; }) ? 2 : 0;
+  }
+  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t id, ::map::cell_grid::NativeCellIdentity cell,
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
+    return entry(id, x, y);
+  }
+
+ private:
+  const Simulation& world_;
+};
+
+// The entry question of the pass, answered as the serial road answers it.
+class FieldEntry final : public pp::TrackEntryHost {
+ public:
+  FieldEntry(const Simulation& world, const Neighbours& neighbours) : world_(world), neighbours_(neighbours) {}
+  std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, ::map::cell_grid::NativeCellIdentity cell,
+                                               std::uint8_t, std::int32_t) const override {
+    const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
+    return neighbours_.entry(mover.stable_id, x, y);
+  }
+
+ private:
+  const Simulation& world_;
+  const Neighbours& neighbours_;
+};
 
 // The foot speeds of the neighbours, with the world's type lookup.
 class TypedSpeeds final : public sim::movement::foot_speed::SpeedHost {
@@ -89,6 +126,7 @@ struct Field : wall_field::World<Neighbours> {
   TypedSpeeds typed{world, rules, neighbours.speeds};
   OpenGate gate;
   QuietCrossings crossings{neighbours};
+  FieldEntry entry{world, neighbours};
 
   Field() : World(kField) {
     wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
@@ -133,6 +171,8 @@ struct Field : wall_field::World<Neighbours> {
     v.raw = &world.substrate.raw_occupation;
     v.path_grid = &neighbours.paths.path;
     v.path_batch = world.path_batch ? &*world.path_batch : nullptr;
+    v.track_entry = &entry;
+    v.blockage_path_delay = rules.general.blockage_path_delay;
     return v;
   }
 
@@ -233,6 +273,44 @@ std::string compare_one_frame(const Field& lead, const Situation& situation, con
   return kind_name(plan);
 }
 
+// The direction the tank's path leads in next, if any.
+std::optional<std::uint8_t> next_direction(Field& f) {
+  const auto& path = f.tank().navigation.path_replay;
+  if (path.cursor >= path.directions.size() || path.directions[path.cursor] >= 8) return std::nullopt;
+  return path.directions[path.cursor];
+}
+
+// Without a target, already facing the cell its path leads into next, and
+// its movement timer still running from a search.
+void drop_target_and_face(Field& f) {
+  f.tank().navigation.nav_com.reset();
+  f.tank().navigation.path_runtime.movement_timer =
+      sim::timer::CdTimer::started(static_cast<std::int32_t>(f.world.session.binary_frame), 30);
+  f.tank().locomotor->ensure_installed_track_state();
+  if (const auto d = next_direction(f)) {
+    f.tank().body_facing.snap(static_cast<std::uint16_t>(*d * 8192),
+                              static_cast<std::int32_t>(f.world.session.binary_frame));
+  }
+}
+
+// Another vehicle parked in the cell the tank's path leads into next.
+void park_ahead(Field& f) {
+  const auto d = next_direction(f);
+  if (!d) return;
+  const auto [dx, dy] = sim::components::FootPathQueue::kDirectionOffsets[*d];
+  const Cell ahead{f.cell().first + dx, f.cell().second + dy};
+  if (f.neighbours.code(ahead.first, ahead.second) != 0) return;
+  wall_field::add_vehicle(f.world, f.inputs, f.neighbours, kOther, ahead, "ROVER", 300, LocomotorKind::Drive);
+}
+
+// Every cell of the field must be waited for.
+void hold_every_cell(Field& f) {
+  for (int y = 0; y < static_cast<int>(kField.size()); ++y) {
+    for (int x = 0; x < static_cast<int>(kField[0].size()); ++x) f.neighbours.held.insert({x, y});
+  }
+  f.neighbours.held_until = UINT32_MAX;
+}
+
 const std::vector<Situation>& situations() {
   static const std::vector<Situation> table = {
       {"as driven", [](Field&) {}},
@@ -260,6 +338,20 @@ const std::vector<Situation>& situations() {
          const GameEntity& t = f.tank();
          f.world.substrate.occupancy.add(t.position.rx, t.position.ry, kOther,
                                          sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+       }},
+      // The cell its path leads into next holds another vehicle, or is held;
+      // with a target the serial road may trim the path first.
+      {"a vehicle parked in its way", [](Field& f) { park_ahead(f); }},
+      {"facing its next cell without a target and a vehicle parked there",
+       [](Field& f) {
+         drop_target_and_face(f);
+         park_ahead(f);
+       }},
+      {"every cell held", [](Field& f) { hold_every_cell(f); }},
+      {"facing its next cell without a target and every cell held",
+       [](Field& f) {
+         drop_target_and_face(f);
+         hold_every_cell(f);
        }},
       {"the slope under it changed",
        [](Field& f) {
@@ -311,7 +403,8 @@ TEST(DrivePlanSerial, EveryFrameOfADriveEqualsTheSerialRoad) {
   }
   // The drive meets the plans it is meant to check (a body turn before the
   // next track is compared in drive_plan_test).
-  for (const char* kind : {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait"}) {
+  for (const char* kind :
+       {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait", "TrackBlocked"}) {
     EXPECT_TRUE(all.contains(kind)) << kind << " not met: " << listing(all);
   }
 }

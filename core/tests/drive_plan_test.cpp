@@ -629,3 +629,85 @@ TEST(DrivePlan, AStepIntoTheNextCellIsPlannedWhereTheSerialCrossingWritesNothing
 }
 
 }  // namespace
+
+// The next cell's move code, as the serial road's entry question answers.
+struct FixedEntry final : pp::TrackEntryHost {
+  std::optional<std::uint8_t> code;
+  std::optional<std::uint8_t> track_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity, std::uint8_t,
+                                               std::int32_t) const override {
+    return code;
+  }
+};
+
+TEST(DrivePlan, ABlockedNextCellIsWaitedForUntilASearchIsDue) {
+  struct Case {
+    std::string name;
+    std::optional<std::uint8_t> code;
+    std::function<void(Side&, GameEntity&)> change;
+    std::string kind;
+  };
+  const auto timer_runs = [](Side&, GameEntity& e) {
+    e.navigation.path_runtime.movement_timer = sim::timer::CdTimer::started(kFrame, 10);
+  };
+  const std::vector<Case> cases = {
+      {"a cell to wait for", 2, timer_runs, "TrackBlocked"},
+      {"a search due", 2, [](Side&, GameEntity&) {}, "Serial"},
+      {"a free cell", 0, timer_runs, "Serial"},
+      {"a refusing cell", 7, timer_runs, "Serial"},
+      {"an answer that gathers facts", std::nullopt, timer_runs, "Serial"},
+      {"a train", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.rules.objects.back().movement.is_train = true;
+       },
+       "Serial"},
+  };
+  for (const Case& c : cases) {
+    Side s;
+    GameEntity& e = heading_east(s);
+    e.body_facing.current = 2 * 8192;
+    c.change(s, e);
+    FixedEntry entry;
+    entry.code = c.code;
+    pp::ParallelMoveView v = s.view();
+    v.track_entry = &entry;
+    v.blockage_path_delay = 45;
+    EXPECT_EQ(kind_name(pp::compute_one_mover(v, s.job())), c.kind) << c.name;
+    v.blockage_path_delay.reset();
+    EXPECT_EQ(kind_name(pp::compute_one_mover(v, s.job())), "Serial") << c.name << " without the blockage delay";
+  }
+}
+
+TEST(DrivePlan, AWaitForABlockedCellMarksThePathAndRetiresTheTrack) {
+  for (const bool marked : {false, true}) {
+    Side s;
+    GameEntity& e = heading_east(s);
+    e.body_facing.current = 2 * 8192;
+    e.navigation.path_runtime.movement_timer = sim::timer::CdTimer::started(kFrame, 10);
+    e.navigation.path_runtime.scold_latch = 1;
+    const auto earlier = sim::timer::CdTimer::started(kFrame - 5, 45);
+    if (marked) {
+      e.navigation.path_runtime.path_blocked = true;
+      e.navigation.path_runtime.blocked_timer = earlier;
+    }
+    e.locomotor->store_track_progress(false, TrackProgress{.turn_index = 3, .cursor = 0, .residual = 7});
+    FixedEntry entry;
+    entry.code = 2;
+    pp::ParallelMoveView v = s.view();
+    v.track_entry = &entry;
+    v.blockage_path_delay = 45;
+    const pp::MovePlan plan = pp::compute_one_mover(v, s.job());
+    ASSERT_EQ(kind_name(plan), "TrackBlocked");
+    EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
+    const GameEntity& after = *s.world.substrate.store.get(kUnit);
+    const auto& runtime = after.navigation.path_runtime;
+    EXPECT_TRUE(runtime.path_blocked);
+    EXPECT_EQ(runtime.blocked_timer, marked ? earlier : sim::timer::CdTimer::started(kFrame, 45)) << marked;
+    EXPECT_EQ(runtime.scold_latch, 0);
+    EXPECT_FALSE(after.locomotor->track_head(false).value_or(std::nullopt));
+    const auto progress = *after.locomotor->track_progress(false);
+    EXPECT_EQ(progress.turn_index, TrackProgress::kNone);
+    // The serial delay keeps the residual.
+    EXPECT_EQ(progress.residual, 7);
+  }
+}

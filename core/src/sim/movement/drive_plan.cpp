@@ -4,16 +4,19 @@
 
 #include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/slope_transition.h"
+#include "sim/locomotion/track_fresh.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/locomotor_owner.h"
 #include "sim/movement/motion_query.h"
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/pass_crossing.h"
+#include "sim/movement/path_batch.h"
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_raw_mark.h"
 #include "sim/passenger.h"
@@ -46,6 +49,11 @@ constexpr std::int32_t kMissionEnter = 7;
 // Where a partial step of this much budget or more hops to the point.
 constexpr std::int32_t kHopResidual = 4;
 constexpr std::uint8_t kLatchUnchanged = 2;
+// The dispatch's action for a cell to wait for.
+constexpr std::uint8_t kDispatchBlocked = 5;
+// The code-2 ladder's urgency: the blocked timer has run out, or not.
+constexpr std::uint8_t kUrgent = 2;
+constexpr std::uint8_t kNotUrgent = 1;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
@@ -180,6 +188,53 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
   return out;
 }
 
+MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                       TrackMarks marks);
+
+// The move code of the next cell decides: a cell to wait for is planned,
+// every other answer (a train counts every code but 7 as free) runs
+// serially.
+MovePlan enter_next_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                         TrackMarks marks, const DriveCoord& next, map::cell_grid::NativeCellIdentity cell) {
+  if (view.track_entry == nullptr || view.speeds == nullptr || !view.blockage_path_delay) return plan::Serial{steady};
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*view.terrain);
+  const std::int32_t level = ground_pose::query_object_cell_height(query, {next.x, next.y}, e.on_bridge.value);
+  const auto code = view.track_entry->track_entry_code(e, cell, e.on_bridge.value ? 1 : 0, level);
+  if (!code || *code > 7) return plan::Serial{steady};
+  const rules::object_type::ObjectType* type = view.speeds->object_type(e);
+  if (type == nullptr || type->movement.is_train) return plan::Serial{steady};
+  const auto dispatch = locomotion::track_fresh::dispatch_entry(false, *code, false, true);
+  if (dispatch.action != kDispatchBlocked) return plan::Serial{steady};
+  return wait_for_cell(view, job, e, steady, marks);
+}
+
+// A mover whose next cell must be waited for, as the serial delay waits:
+// the head cleared, the blocked mark and timer, and while the movement
+// timer runs (or the path batch defers the code-2 ladder search) the track
+// selection retired. A search run at once runs serially.
+MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                       TrackMarks marks) {
+  const auto frame = static_cast<std::int32_t>(view.frame);
+  plan::TrackBlocked blocked;
+  blocked.at = slot_of(job);
+  marks.clear_head = true;
+  blocked.marks = marks;
+  blocked.retire = true;
+  components::FootPathRuntime& runtime = blocked.runtime;
+  runtime = e.navigation.path_runtime;
+  if (!runtime.path_blocked) runtime.blocked_timer = timer::CdTimer::started(frame, *view.blockage_path_delay);
+  runtime.path_blocked = true;
+  if (runtime.movement_timer.time_left(frame) > 0) return blocked;
+  if (e.locomotor->track_head(marks.is_ship).value_or(std::nullopt)) return plan::Serial{steady};
+  const std::uint8_t urgency = runtime.blocked_timer.has_run_out(frame) ? kUrgent : kNotUrgent;
+  const path_batch::DeferredRequest request =
+      path_batch::deferred_path_request(view.path_batch, view.path_host, job.id, path_batch::kCode2Ladder, urgency);
+  if (request.kind == path_batch::kNoRequest) return plan::Serial{steady};
+  blocked.request_kind = request.kind;
+  blocked.request_payload = request.payload;
+  return blocked;
+}
+
 // A parked mover with a direction to go: the waits before its next
 // track, as the serial arming takes them. Entering the cell runs serially.
 MovePlan toward_next_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
@@ -212,7 +267,10 @@ MovePlan toward_next_cell(const ParallelMoveView& view, const MovementJob& job, 
   }
   const auto facing = static_cast<std::uint16_t>(direction * 8192);
   if (e.body_facing_current(frame) != facing) return plan::TrackFace{facing, marks, slot_of(job)};
-  return plan::Serial{steady};
+  if (nx == e.position.rx && ny == e.position.ry) return plan::Serial{steady};
+  return enter_next_cell(view, job, e, steady, marks,
+                         {util::wrapping::add(at.x, dx * 256), util::wrapping::add(at.y, dy * 256), at.z},
+                         map::cell_grid::NativeCellIdentity::real(*index));
 }
 
 // A mover without a track in progress. Only the stops that write nothing
@@ -314,6 +372,42 @@ bool apply_in_place(MoveWorld& world, const MovementJob& job, const TrackMarks& 
   if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, at, latch)) return false;
   if (!face && !marks_write(marks)) return true;
   if (GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, at)) apply_marks(*e, marks, world.frame, face);
+  return true;
+}
+
+// The wait for a blocked cell: the in-place check, the marks but the
+// speed, the new path runtime, the turn selection and the scold latch when
+// retired, the speed and the request.
+bool apply_blocked(MoveWorld& world, const MovementJob& job, const plan::TrackBlocked& blocked) {
+  TrackMarks marks = blocked.marks;
+  const bool stop = marks.stop;
+  marks.stop = false;
+  if (world.occupancy == nullptr) return false;
+  std::uint8_t latch = marks.turn_latch;
+  if (latch == kLatchUnchanged) {
+    const GameEntity* now = world.store.get_slot({blocked.at.generation, blocked.at.slot});
+    latch = now != nullptr && now->locomotor && now->locomotor->track_turn_latched(marks.is_ship).value_or(false);
+  }
+  if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, blocked.at, latch)) {
+    return false;
+  }
+  GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, blocked.at);
+  if (e == nullptr) return true;
+  apply_marks(*e, marks, world.frame, std::nullopt);
+  e->navigation.path_runtime = blocked.runtime;
+  // The serial delay keeps the progress's residual; it only ends the turn
+  // selection.
+  if (blocked.retire && e->locomotor) {
+    if (auto progress = e->locomotor->track_progress(marks.is_ship)) {
+      progress->turn_index = TrackProgress::kNone;
+      e->locomotor->store_track_progress(marks.is_ship, *progress);
+    }
+  }
+  if (blocked.retire) e->navigation.path_runtime.scold_latch = 0;
+  if (stop) e->foot_speed.set_speed_fraction(0);
+  if (blocked.request_kind != path_batch::kNoRequest) {
+    path_batch::register_deferred_path_search(world.path_batch, job.id, blocked.request_kind, blocked.request_payload);
+  }
   return true;
 }
 
@@ -429,14 +523,14 @@ MovePlan compute_track(const ParallelMoveView& view, const MovementJob& job, con
 bool is_track_plan(const MovePlan& p) {
   return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStop>(p) ||
          std::holds_alternative<plan::TrackStep>(p) || std::holds_alternative<plan::TrackDoorWait>(p) ||
-         std::holds_alternative<plan::TrackFace>(p);
+         std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* stop = std::get_if<plan::TrackStop>(&p)) return marks_write(stop->marks);
   if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) return marks_write(wait->marks);
   return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStep>(p) ||
-         std::holds_alternative<plan::TrackFace>(p);
+         std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p);
 }
 
 bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& p) {
@@ -465,6 +559,7 @@ bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const 
   if (const auto* face = std::get_if<plan::TrackFace>(&p)) {
     return apply_in_place(world, job, face->marks, face->at, face->facing);
   }
+  if (const auto* blocked = std::get_if<plan::TrackBlocked>(&p)) return apply_blocked(world, job, *blocked);
   if (const auto* step = std::get_if<plan::TrackStep>(&p)) {
     if ((step->first_mark.present || step->second_mark.present) && world.raw == nullptr) return false;
     const plan::TrackCrossing& crossing = step->crossing;

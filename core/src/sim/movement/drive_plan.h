@@ -5,9 +5,9 @@
 // what applying each track plan writes. A frame the plans cannot express is
 // refused (Serial). Expressed so far: the rest of a latched track, the step
 // along the current track with at most one cell crossing, the stop of a
-// mover with nothing to drive, and the door wait and body turn before the
-// next track; every chain, track end, fresh track and blocked cell runs
-// serially.
+// mover with nothing to drive, the door wait and body turn before the next
+// track, and the wait for a blocked next cell while no search is run at
+// once; every chain, track end and fresh track runs serially.
 
 #include <optional>
 

@@ -96,6 +96,18 @@ class WalkEntryHost {
   virtual bool crate_pickup_due(const GameEntity& walker, std::uint16_t x, std::uint16_t y) const = 0;
 };
 
+// The entry question of a drive-track mover. Asked on worker threads at the
+// same time: an implementation only reads.
+class TrackEntryHost {
+ public:
+  virtual ~TrackEntryHost() = default;
+  // The move code of the mover entering the cell on its layer (1 on a deck)
+  // at the level of the move (0 enters, 2 waits); none when the answer had
+  // to gather facts.
+  virtual std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
+                                                       std::uint8_t layer, std::int32_t level) const = 0;
+};
+
 // What the workers read, built once per pass. Nobody writes any of it
 // while the plans are computed.
 struct ParallelMoveView {
@@ -147,6 +159,9 @@ struct ParallelMoveView {
   // The rules' path delay in frames; without it no walker takes a batched
   // route while it waits.
   std::optional<std::int32_t> path_delay = std::nullopt;
+  // The move code of a drive-track mover entering its next cell; without it
+  // no drive-track mover waits for a blocked cell purely.
+  const TrackEntryHost* track_entry = nullptr;
 };
 
 // The entity a pure plan writes: found by slot while the generation
@@ -352,13 +367,28 @@ struct WalkBlocked {
   MoverSlot at;
   friend bool operator==(const WalkBlocked&, const WalkBlocked&) = default;
 };
+// A drive-track mover whose next cell must be waited for: its new path
+// runtime (the blocked mark set, the blocked timer started when it was
+// clear), the marks (the head cleared) and the path request to register
+// (kind 255: none). `retire` clears the scold latch and ends the track's
+// turn selection.
+struct TrackBlocked {
+  components::FootPathRuntime runtime;
+  bool retire = false;
+  std::uint8_t request_kind = 255;
+  std::uint8_t request_payload = 0;
+  TrackMarks marks;
+  MoverSlot at;
+  friend bool operator==(const TrackBlocked&, const TrackBlocked&) = default;
+};
 }  // namespace plan
 
 // Never saved and never hashed.
-using MovePlan = std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle,
-                              plan::WalkWaitTimer, plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell,
-                              plan::WalkFreshHead, plan::WalkDeferPath, plan::TrackRest, plan::TrackStop,
-                              plan::TrackStep, plan::TrackDoorWait, plan::TrackFace, plan::WalkBlocked>;
+using MovePlan =
+    std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
+                 plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath,
+                 plan::TrackRest, plan::TrackStop, plan::TrackStep, plan::TrackDoorWait, plan::TrackFace,
+                 plan::WalkBlocked, plan::TrackBlocked>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is
