@@ -8,6 +8,7 @@
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/pathfinding/native_zone.h"
@@ -44,12 +45,9 @@ TeleportRuntime* warp_teleport_mut(GameEntity& object) {
 }
 
 DriveCoord lepton_point(const GameEntity& object, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
-  movement::ground_pose::PoseFacts facts;
-  facts.position = object.position;
-  facts.on_bridge = object.on_bridge.value;
-  facts.category = object.category;
   const auto xy = movement::ground_pose::position_world_xy(object.position);
-  return {xy.x, xy.y, movement::ground_pose::object_world_z_leptons(facts, terrain)};
+  return {xy.x, xy.y,
+          movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(object), terrain)};
 }
 
 // The mark point of a warped object: its resolved point, else where it is.

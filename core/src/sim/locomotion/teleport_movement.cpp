@@ -10,6 +10,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/runtime_fold.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/world_hash.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -51,10 +52,7 @@ std::int32_t warp_delay(std::int32_t distance, const rules::ruleset::general::Ge
 bool arm_teleport(GameEntity& object, const DriveCoord& destination,
                   const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
                   const rules::ruleset::general::GeneralRules& rules, bool immediate, FoundationSize foundation) {
-  movement::ground_pose::PoseFacts facts;
-  facts.position = object.position;
-  facts.on_bridge = object.on_bridge.value;
-  facts.category = object.category;
+  movement::ground_pose::PoseFacts facts = movement::entity_pose::pose_facts(object);
   facts.foundation_width = static_cast<std::uint8_t>(foundation.width);
   facts.foundation_height = static_cast<std::uint8_t>(foundation.height);
   const auto source = movement::ground_pose::object_center_xy(facts);

@@ -6,6 +6,7 @@
 
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
 #include "util/log.h"
 
@@ -41,11 +42,7 @@ void reset_drop_credit(GameEntity& e) {
 }
 
 DriveCoord location(const GameEntity& e, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
-  ground_pose::PoseFacts facts;
-  facts.position = e.position;
-  facts.on_bridge = e.on_bridge.value;
-  facts.category = e.category;
-  const auto at = ground_pose::object_location(facts, terrain);
+  const auto at = ground_pose::object_location(entity_pose::pose_facts(e), terrain);
   return {at.x, at.y, at.z};
 }
 

@@ -12,6 +12,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/air_movement.h"
 #include "sim/movement/bump_crush.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
@@ -76,17 +77,11 @@ track_marks::MarkPlace mark_place(const Simulation& world, const ChronoWarpServi
       .bridges = services.bridges(), .map = world.resolved_terrain_grid(), .onyx_form = inputs.rules.reads_onyx_way};
 }
 
-movement::ground_pose::PoseFacts pose_of(const GameEntity& object) {
-  movement::ground_pose::PoseFacts facts;
-  facts.position = object.position;
-  facts.on_bridge = object.on_bridge.value;
-  facts.category = object.category;
-  return facts;
-}
-
 DriveCoord lepton_point(const Simulation& world, const GameEntity& object) {
   const auto xy = movement::ground_pose::position_world_xy(object.position);
-  return {xy.x, xy.y, movement::ground_pose::object_world_z_leptons(pose_of(object), world.resolved_terrain_grid())};
+  return {xy.x, xy.y,
+          movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(object),
+                                                        world.resolved_terrain_grid())};
 }
 
 // The rules' name behind a pointer key, when they set one.
@@ -477,7 +472,8 @@ void teleport_warp_sound(Simulation& world, const FrameInputs& inputs, std::uint
   world.sound_events.emit(
       {rules::sound_ini::SoundReference::by_name(name), std::nullopt, static_cast<std::int16_t>(object->position.rx),
        static_cast<std::int16_t>(object->position.ry), object->position.sub_x.whole(), object->position.sub_y.whole(),
-       movement::ground_pose::object_world_z_leptons(pose_of(*object), world.resolved_terrain_grid())});
+       movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(*object),
+                                                     world.resolved_terrain_grid())});
 }
 
 util::Result<void> chrono_post_warp_validation(Simulation& world, FrameInputs& inputs, ChronoWarpServices& services,

@@ -9,6 +9,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/air_movement.h"
 #include "sim/locomotion/walk_head.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/motion_query.h"
@@ -43,14 +44,6 @@ frame_error::FrameAdvanceError error_at(const Simulation& world, std::string cau
 
 movement::foot_mark::MarkWorld marks_of(Simulation& world, WorldModuleServices& services) {
   return {world.substrate.store, world.substrate.occupancy, world.resolved_terrain_grid(), services.foot_mark_host()};
-}
-
-movement::ground_pose::PoseFacts pose_of(const GameEntity& e) {
-  movement::ground_pose::PoseFacts facts;
-  facts.position = e.position;
-  facts.on_bridge = e.on_bridge.value;
-  facts.category = e.category;
-  return facts;
 }
 
 // The height above the surface under the object, negative below it.
@@ -153,7 +146,8 @@ std::optional<DriveCoord> WorldTunnelHost::location(std::uint64_t object) {
   if (e == nullptr) return std::nullopt;
   const auto xy = movement::ground_pose::position_world_xy(e->position);
   return DriveCoord{xy.x, xy.y,
-                    movement::ground_pose::object_world_z_leptons(pose_of(*e), world_.resolved_terrain_grid())};
+                    movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(*e),
+                                                                  world_.resolved_terrain_grid())};
 }
 
 std::int32_t WorldTunnelHost::height(std::uint64_t object) {
@@ -274,7 +268,8 @@ void WorldTunnelHost::play_sound(std::uint64_t object, std::string_view sound) {
   event.kind = frame_effects::kRulesNamedSound;
   event.cell_x = static_cast<std::int16_t>(e->position.rx);
   event.cell_y = static_cast<std::int16_t>(e->position.ry);
-  event.height = movement::ground_pose::object_world_z_leptons(pose_of(*e), world_.resolved_terrain_grid());
+  event.height = movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(*e),
+                                                               world_.resolved_terrain_grid());
   world_.sound_events.emit(std::move(event));
 }
 

@@ -10,6 +10,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/movement/bump_crush.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -48,14 +49,6 @@ std::optional<NativeCellQuery> query_of(const Simulation& world) {
   const auto* terrain = world.resolved_terrain_grid();
   if (terrain == nullptr) return std::nullopt;
   return NativeCellQuery::canonical(*terrain);
-}
-
-movement::ground_pose::PoseFacts pose_of(const GameEntity& object) {
-  movement::ground_pose::PoseFacts facts;
-  facts.position = object.position;
-  facts.on_bridge = object.on_bridge.value;
-  facts.category = object.category;
-  return facts;
 }
 
 // The cell's level, raised by a bridge's height when the object stands on
@@ -260,7 +253,8 @@ std::pair<std::int32_t, std::int32_t> WorldTubeHost::foundation(std::uint64_t ob
 std::int32_t WorldTubeHost::world_z(std::uint64_t object) {
   const GameEntity* e = world_.substrate.store.get(object);
   if (e == nullptr) return 0;
-  return movement::ground_pose::object_world_z_leptons(pose_of(*e), world_.resolved_terrain_grid());
+  return movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(*e),
+                                                       world_.resolved_terrain_grid());
 }
 
 void WorldTubeHost::set_location(std::uint64_t object, const DriveCoord& at) {
