@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "sim/occupancy/reservation_key.h"
 #include "util/panic.h"
 
 namespace sim::occupancy {
@@ -49,8 +50,7 @@ bool scan_cell_rect(const CellRect& rect, const std::function<void(std::int32_t,
   return true;
 }
 
-std::optional<CellKey> CellReservationGrid::resolve(const ResolvedTerrainGrid* terrain, std::int32_t x,
-                                                    std::int32_t y) {
+std::optional<CellKey> reservation_cell_key(const ResolvedTerrainGrid* terrain, std::int32_t x, std::int32_t y) {
   if (terrain != nullptr) {
     const CellRef cell = get_cellclass_fallback(terrain, x, y);
     const ResolvedTerrainCell* native = cell.native_cell();
@@ -61,6 +61,11 @@ std::optional<CellKey> CellReservationGrid::resolve(const ResolvedTerrainGrid* t
   const auto canonical = ::map::cell_grid::canonical_cell_coord(packed.first, packed.second);
   if (!canonical) return std::nullopt;
   return CellKey{canonical->first, canonical->second};
+}
+
+std::optional<CellKey> CellReservationGrid::resolve(const ResolvedTerrainGrid* terrain, std::int32_t x,
+                                                    std::int32_t y) {
+  return reservation_cell_key(terrain, x, y);
 }
 
 template <class Change>
