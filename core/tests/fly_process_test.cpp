@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
+#include "quiet_foot_marks.h"
 #include "sim/locomotion/fly_height.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/locomotor.h"
@@ -52,14 +53,7 @@ std::array<std::int32_t, 2> offset_measuring(std::int32_t d) {
   return {d, 0};
 }
 
-class FakeMarks final : public sim::movement::foot_mark::FootMarkHost {
- public:
-  bool on_ground_display_layer(const GameEntity&) const override { return false; }
-  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
-  void foot_mark_raw(std::uint64_t, bool) override {}
-  void recalc_track_cell(std::uint64_t) override {}
-  void stop_receiving_animation(std::uint64_t) override {}
-};
+using FakeMarks = quiet_foot_marks::QuietFootMarks;
 
 // Records the calls that matter; answers come from its fields.
 class FakeFlyServices final : public fp::FlyProcessServices {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
+#include "quiet_foot_marks.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/locomotor.h"
 #include "sim/native_identity.h"
@@ -36,14 +37,7 @@ constexpr std::uint64_t kLauncher = 4;
 constexpr std::uint32_t kTwo = 0x40000000;
 constexpr std::uint32_t kOneAndAHalf = 0x3FC00000;
 
-class FakeMarks final : public sim::movement::foot_mark::FootMarkHost {
- public:
-  bool on_ground_display_layer(const GameEntity&) const override { return false; }
-  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
-  void foot_mark_raw(std::uint64_t, bool) override {}
-  void recalc_track_cell(std::uint64_t) override {}
-  void stop_receiving_animation(std::uint64_t) override {}
-};
+using FakeMarks = quiet_foot_marks::QuietFootMarks;
 
 // Records every call as a line; answers come from its fields.
 class FakeRocketServices final : public rf::RocketFlightServices {
