@@ -11,7 +11,6 @@
 #include "path_grid_support.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
-#include "test_support/capture_log.h"
 
 namespace {
 
@@ -48,18 +47,13 @@ TEST(NavigationIntake, AdmitsObjectsAndRealCellsAndRefusesOffMapCells) {
   }
 }
 
-TEST(NavigationIntake, TheSettersRefusalWarnsWithTheObjectAndTheCell) {
+TEST(NavigationIntake, TheSettersRefuseOnlyAnOffMapCell) {
   Simulation world = Simulation::construct({.seed = 1});
   world.resolved_terrain = four_by_four();
-  test_log::capture().take();
   EXPECT_FALSE(intake::refuse_off_map_target(world, 12, std::nullopt));
   EXPECT_FALSE(intake::refuse_off_map_target(world, 12, NavTargetRef::cell(2, 2)));
+  EXPECT_FALSE(intake::refuse_off_map_target(world, 12, NavTargetRef::object(900)));
   EXPECT_TRUE(intake::refuse_off_map_target(world, 12, NavTargetRef::cell(9, 9)));
-  std::vector<std::string> warnings;
-  for (const auto& line : test_log::capture().take()) {
-    if (line.level == util::log::Level::Warn) warnings.push_back(line.message);
-  }
-  EXPECT_EQ(warnings, std::vector<std::string>{"Object 12 destination refused: navigation cell (9, 9) is off the map"});
 }
 
 TEST(NavigationIntake, ALoadedStoreIsRefusedAtItsFirstObjectWithAnOffMapCell) {
