@@ -468,6 +468,17 @@ TEST(AircraftDestination, DummyCellTargetsSendTheAircraftToIdle) {
   }
 }
 
+TEST(AircraftDestination, AnOffMapCellIsRefusedAndTheDestinationStays) {
+  Fixture f;
+  f.plane();
+  ASSERT_TRUE(f.assign(NavTargetRef::cell(8, 9)));
+  f.services.log.clear();
+  ASSERT_TRUE(f.assign(NavTargetRef::cell(40, 3)));
+  EXPECT_EQ(f.nav_com(), NavTargetRef::cell(8, 9));
+  EXPECT_EQ(f.fly(kPlane).destination.x, 8 * 256 + 128);
+  EXPECT_EQ(f.services.log, std::vector<std::string>{});
+}
+
 TEST(AircraftDestination, DummyCellCleanUpNeedsATerrainGrid) {
   Fixture f(false);
   f.plane().navigation.nav_com = NavTargetRef::cell(40, 3);

@@ -73,6 +73,20 @@ TEST(AssignInfantryDestination, LeavesAnythingButAReceivingInfantrymanAlone) {
   EXPECT_EQ(w.assign(), util::Result<bool>(false));
 }
 
+TEST(AssignInfantryDestination, AnOffMapCellIsRefusedAndLeavesTheInfantrymanAsItWas) {
+  DestinationWorld w;
+  w.world.resolved_terrain =
+      map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(4, 4, path_grid_support::open_cells(4, 4));
+  w.trooper();
+  const auto before = w.object(kMan).navigation;
+  EXPECT_EQ(w.assign(NavTargetRef::cell(9, 9)), util::Result<bool>(false));
+  EXPECT_EQ(w.object(kMan).navigation, before);
+  EXPECT_EQ(w.services.log, Log{});
+  // A cell of the map is taken as before.
+  EXPECT_EQ(w.assign(NavTargetRef::cell(2, 1)), util::Result<bool>(true));
+  EXPECT_EQ(w.object(kMan).navigation.nav_com, NavTargetRef::cell(2, 1));
+}
+
 TEST(AssignInfantryDestination, ErrorsNameWhatIsMissing) {
   DestinationWorld w;
   EXPECT_EQ(w.assign().error().message(), "Infantry destination lost actor");

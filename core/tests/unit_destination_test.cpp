@@ -230,6 +230,19 @@ struct Fixture {
   }
 };
 
+TEST(UnitDestination, AnOffMapCellIsRefusedAndLeavesTheUnitAsItWas) {
+  Fixture f;
+  f.grid(4);
+  GameEntity& e = f.actor();
+  e.navigation.nav_com = NavTargetRef::cell(1, 1);
+  e.seldom->setter_force_reassign = true;
+  const auto before = e.navigation;
+  EXPECT_FALSE(f.set(NavTargetRef::cell(9, 9)));
+  EXPECT_EQ(f.get().navigation, before);
+  EXPECT_TRUE(f.get().seldom->setter_force_reassign);
+  EXPECT_EQ(f.services.log, Lines{});
+}
+
 TEST(UnitDestination, AnUnchangedDestinationStaysUnlessTheLatchForcesIt) {
   const auto cell = [](std::uint16_t x, std::uint16_t y) { return NavTargetRef::cell(x, y); };
   struct Case {

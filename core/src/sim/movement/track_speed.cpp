@@ -8,6 +8,7 @@
 #include <compare>
 
 #include "rules/object_type.h"
+#include "sim/ext_modules/modifiers.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/world/world_spawn/construction.h"
@@ -23,8 +24,6 @@ using locomotion::drive_locomotion::SpeedInputs;
 using rules::locomotor_type::LocomotorKind;
 using util::native_x87::X87Chop53;
 using util::native_x87::X87Value;
-
-constexpr double kFactorLimit = 2147483648.0;
 
 X87Value load(NativeF64Bits bits, std::string_view what) {
   const auto v = X87Chop53::load_f64(bits.bits());
@@ -63,8 +62,8 @@ std::optional<DriveCoord> runtime_destination(const GameEntity& e, bool ship) {
 }  // namespace
 
 std::expected<ModuleSpeedFactor, util::Error> ModuleSpeedFactor::from_double(double factor) {
-  if (!std::isfinite(factor) || std::fabs(factor) > kFactorLimit) {
-    return std::unexpected(util::Error("speed factor must be a finite number of magnitude at most 2147483648"));
+  if (auto checked = ext_modules::modifiers::check_speed_factor(factor); !checked) {
+    return std::unexpected(std::move(checked.error()));
   }
   return ModuleSpeedFactor(factor);
 }

@@ -11,6 +11,7 @@
 #include "sim/locomotion/air_movement.h"
 #include "sim/movement/movement_commands.h"
 #include "sim/movement/navcom.h"
+#include "sim/world/navigation_intake.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_destination.h"
 #include "sim/world/world_reads.h"
@@ -260,6 +261,8 @@ std::int32_t ammo_count(const GameEntity& e) { return e.seldom->ammo ? e.seldom-
 StepResult<> assign_aircraft_destination(Simulation& world, std::uint64_t id, const std::optional<NavTargetRef>& target,
                                          FrameInputs& inputs, AircraftDestinationServices& services) {
   if (!target) return clear_destination(world, id, inputs, services);
+  // An off-map cell from a command never becomes a NavCom.
+  if (navigation_intake::refuse_off_map_target(world, id, target)) return {};
   const auto* object = std::get_if<components::NavObject>(&target->value);
   const GameEntity* named = object != nullptr ? world.substrate.store.get(object->id) : nullptr;
   if (named != nullptr && flying_high(world, inputs, *named)) return clear_destination(world, id, inputs, services);

@@ -143,7 +143,8 @@ class AircraftDestinationServices : public virtual fly_orders::FlyOrderServices,
 
 // Gives the aircraft the target as its destination; none, a high-flying
 // object, a refused docking exchange or a refused start leave it without
-// one, and an aircraft not in the store is left alone. An error of the
+// one, and an aircraft not in the store is left alone, as is one given an
+// off-map cell. An error of the
 // world's follow-ups travels up unchanged.
 StepResult<> assign_aircraft_destination(Simulation& world, std::uint64_t id, const std::optional<NavTargetRef>& target,
                                          FrameInputs& inputs, AircraftDestinationServices& services);

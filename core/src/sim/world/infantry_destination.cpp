@@ -13,6 +13,7 @@
 #include "sim/movement/navcom.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/world/frame_hosts.h"
+#include "sim/world/navigation_intake.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
 #include "util/panic.h"
@@ -188,6 +189,8 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
       !movement::infantry_scatter::receiver_locomotor(*object->locomotor)) {
     return false;
   }
+  // An off-map cell from a command never becomes a NavCom.
+  if (navigation_intake::refuse_off_map_target(world, id, target)) return false;
   const bool human = services.owner_human(world, inputs, id);
   if (const auto doing = infantry_doing(*object);
       human && doing && movement::infantry_scatter::deployed_doing(*doing)) {

@@ -169,7 +169,7 @@ class WorldDestinationHost final : public movement::infantry_scatter::Destinatio
 
 // Gives the infantryman the target as its destination. True when it was
 // taken or is to be ignored; false when the operation does not apply to the
-// object or its locomotor did not take it.
+// object, its locomotor did not take it, or the target is an off-map cell.
 util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                                const NavTargetRef& target, InfantryDestinationServices& services);
 

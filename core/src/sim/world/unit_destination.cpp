@@ -13,6 +13,7 @@
 #include "sim/movement/movement_commands.h"
 #include "sim/movement/navcom.h"
 #include "sim/movement/track_path.h"
+#include "sim/world/navigation_intake.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
 #include "util/panic.h"
@@ -182,6 +183,8 @@ frame_hosts::StepResult<bool> set_unit_destination(Simulation& world, std::uint6
       !e->seldom->setter_force_reassign) {
     return true;
   }
+  // An off-map cell from a command never becomes a NavCom.
+  if (navigation_intake::refuse_off_map_target(world, actor, requested)) return false;
   e->seldom->setter_force_reassign = false;
 
   // A deployed unit refuses, unless a lifter holds it.

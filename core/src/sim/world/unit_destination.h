@@ -75,7 +75,8 @@ class UnitDestinationServices : public world_null_destination::NullDestinationSe
 // Gives a Unit a new destination (absent to take it away). True when the
 // destination was taken, was already in force, or was turned into a null
 // destination on the way; false when the unit cannot take one (missing,
-// dying, deployed, not a mover, or a kind without a move-to). An error of
+// dying, deployed, not a mover, or a kind without a move-to) and for an
+// off-map cell, which leaves the unit as it was. An error of
 // the world's follow-ups travels up unchanged.
 frame_hosts::StepResult<bool> set_unit_destination(Simulation& world, std::uint64_t actor,
                                                    const std::optional<NavTargetRef>& destination,
