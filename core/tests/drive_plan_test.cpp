@@ -552,8 +552,11 @@ TEST(DrivePlan, BeforeItsNextTrackAVehicleWaitsTurnsOrRunsSerially) {
       // Outside the playfield the zones are not asked.
       {"an unreachable destination off the playfield", [](Side& s, GameEntity&) { s.zones.reachable = false; },
        "TrackFace"},
-      {"a target to reach",
-       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "Serial"},
+      // A cell target never trims the path; an object target may.
+      {"a cell to reach",
+       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "TrackFace"},
+      {"an object to reach",
+       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::object(kOther); }, "Serial"},
       {"a path off the map",
        [](Side&, GameEntity& e) {
          e.position.put_location({15 * 256 + 128, 3 * 256 + 128, 0});

@@ -311,8 +311,11 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
     marks.stop = track_rest_speed_writes(e, ship, false);
     return plan::TrackStop{marks, slot_of(job)};
   }
-  // A target may trim the path: the serial road.
-  if (e.navigation.nav_com) return plan::Serial{steady};
+  // An object target may trim the path: the serial road. A cell target
+  // never trims it.
+  if (e.navigation.nav_com && !std::holds_alternative<components::NavTargetRef::Cell>(e.navigation.nav_com->value)) {
+    return plan::Serial{steady};
+  }
   // A moving mover's zones must let it reach its destination, unless it is
   // entering something or outside the playfield.
   if (moving && mission != kMissionEnter && e.in_playfield.value) {
