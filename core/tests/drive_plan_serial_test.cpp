@@ -59,8 +59,8 @@ class Neighbours final : public wall_field::WallNeighbours {
     const auto& listed = cell->occupants();
     return std::ranges::any_of(listed, [&](const auto& o) { return o.entity_id != id; }) ? 2 : 0;
   }
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t id, ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+  std::uint8_t foot_can_enter_with_facts(const Simulation&, std::uint64_t id, ::map::cell_grid::NativeCellIdentity cell,
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) const override {
     const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
     return entry(id, x, y);
   }
@@ -280,10 +280,9 @@ std::optional<std::uint8_t> next_direction(Field& f) {
   return path.directions[path.cursor];
 }
 
-// Without a target, already facing the cell its path leads into next, and
-// its movement timer still running from a search.
-void drop_target_and_face(Field& f) {
-  f.tank().navigation.nav_com.reset();
+// Already facing the cell its path leads into next, and its movement timer
+// still running from a search.
+void face_next_cell(Field& f) {
   f.tank().navigation.path_runtime.movement_timer =
       sim::timer::CdTimer::started(static_cast<std::int32_t>(f.world.session.binary_frame), 30);
   f.tank().locomotor->ensure_installed_track_state();
@@ -291,6 +290,12 @@ void drop_target_and_face(Field& f) {
     f.tank().body_facing.snap(static_cast<std::uint16_t>(*d * 8192),
                               static_cast<std::int32_t>(f.world.session.binary_frame));
   }
+}
+
+// As above, without a target.
+void drop_target_and_face(Field& f) {
+  f.tank().navigation.nav_com.reset();
+  face_next_cell(f);
 }
 
 // Another vehicle parked in the cell the tank's path leads into next.
@@ -348,6 +353,11 @@ const std::vector<Situation>& situations() {
          park_ahead(f);
        }},
       {"every cell held", [](Field& f) { hold_every_cell(f); }},
+      {"facing its next cell with its target and every cell held",
+       [](Field& f) {
+         face_next_cell(f);
+         hold_every_cell(f);
+       }},
       {"facing its next cell without a target and every cell held",
        [](Field& f) {
          drop_target_and_face(f);

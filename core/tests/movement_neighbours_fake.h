@@ -116,8 +116,8 @@ class QuietNeighbours : public MovementNeighbours {
   const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
     return nullptr;
   }
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity,
-                                         const locomotion::track_fresh::EntryMoverFacts&) override {
+  std::uint8_t foot_can_enter_with_facts(const Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity,
+                                         const locomotion::track_fresh::EntryMoverFacts&) const override {
     return {};
   }
   void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,

@@ -101,9 +101,12 @@ class MovementNeighbours {
   virtual const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) = 0;
   // The fresh-track questions the world cannot answer itself; each has the
   // contract of the TrackFreshHost method of the same name.
-  virtual std::uint8_t foot_can_enter_with_facts(Simulation& world, std::uint64_t actor,
+  // The entry answer only reads: the movement batch asks it on worker
+  // threads at the same time, where the actor's own occupation marks stand
+  // that the serial road lifts before it asks; they do not count.
+  virtual std::uint8_t foot_can_enter_with_facts(const Simulation& world, std::uint64_t actor,
                                                  ::map::cell_grid::NativeCellIdentity cell,
-                                                 const locomotion::track_fresh::EntryMoverFacts& mover) = 0;
+                                                 const locomotion::track_fresh::EntryMoverFacts& mover) const = 0;
   virtual void scatter_cell_objects(Simulation& world, FrameInputs& inputs, track_arming::TrackCell cell,
                                     movement::locomotor::MovementLayer layer, std::optional<DriveCoord> source,
                                     bool first, bool second) = 0;

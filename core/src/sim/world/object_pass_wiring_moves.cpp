@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
+#include "sim/locomotion/track_fresh.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/world/movement_wiring.h"
@@ -96,6 +97,27 @@ class WorldPassEntry final : public pp::WalkEntryHost {
   const TurnNeighbours& turns_;
 };
 
+// A drive-track mover's entry question, asked of the movement neighbours'
+// object-entry answer as the serial cell test asks it: with the mover kind
+// of a track entry, the mover's layer byte and the level of the move.
+class WorldPassTrackEntry final : public pp::TrackEntryHost {
+ public:
+  WorldPassTrackEntry(const Simulation& world, const movement_wiring::MovementNeighbours& movement)
+      : world_(world), movement_(movement) {}
+  std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
+                                               std::uint8_t layer, std::int32_t level) const override {
+    return movement_.foot_can_enter_with_facts(
+        world_, mover.stable_id, cell,
+        locomotion::track_fresh::EntryMoverFacts{kTrackEntryKind, layer, static_cast<std::uint32_t>(level)});
+  }
+
+ private:
+  // The mover kind of the serial drive-track cell test.
+  static constexpr std::uint8_t kTrackEntryKind = 2;
+  const Simulation& world_;
+  const movement_wiring::MovementNeighbours& movement_;
+};
+
 }  // namespace
 
 frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
@@ -119,6 +141,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   const WorldPassSpeeds speeds(reading, rules, movement_.foot_speed_host());
   const WorldPassCrossing crossing(reading, movement_, neighbours_);
   const WorldPassEntry entry(reading, neighbours_);
+  const WorldPassTrackEntry track_entry(reading, movement_);
   const auto* terrain = reading.resolved_terrain_grid();
   const auto* batch = reading.path_batch ? &*reading.path_batch : nullptr;
 
@@ -144,6 +167,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   view.foot_paths = &movement_.foot_path_host();
   view.blockage_path_delay = rules.general.blockage_path_delay;
   view.path_delay = rules.general.path_delay_ticks();
+  view.track_entry = &track_entry;
   const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
 
   pp::MoveWorld parts{world.substrate.store, world.slope_samples, world.session.binary_frame,
