@@ -14,6 +14,7 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/locomotor.h"
+#include "sim/movement/track_raw_mark.h"
 #include "sim/movement/track_speed.h"
 #include "sim/scenario_session.h"
 #include "sim/world/track_points.h"
@@ -633,14 +634,35 @@ TEST(DrivePlan, AStepIntoTheNextCellIsPlannedWhereTheSerialCrossingWritesNothing
 
 }  // namespace
 
-// The next cell's move code, as the serial road's entry question answers.
+// The next cell's move code, as the serial road's entry question answers;
+// no overlay and no crate anywhere, and a fresh target only when given.
 struct FixedEntry final : pp::TrackEntryHost {
   std::optional<std::uint8_t> code;
+  std::optional<util::native_x87::NativeF64Bits> target;
   std::optional<std::uint8_t> track_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity, std::uint8_t,
                                                std::int32_t) const override {
     return code;
   }
+  std::optional<std::int32_t> track_overlay(std::uint16_t, std::uint16_t) const override { return std::nullopt; }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity&, std::int32_t, std::uint16_t,
+                                                                    std::uint16_t) const override {
+    return target;
+  }
+  bool crate_marked(std::uint16_t, std::uint16_t) const override { return false; }
 };
+
+// The view of a vehicle that asks its next cell's entry: marked and listed
+// in its cell, as the serial cell test lifts and puts back its marks.
+pp::ParallelMoveView entry_view(Side& s, GameEntity& e, const FixedEntry& entry, const QuietCrossings& crossings) {
+  e.lifecycle.cell_marked = true;
+  s.world.substrate.occupancy.add(e.position.rx, e.position.ry, kUnit, MovementLayer::Ground, std::nullopt, false);
+  pp::ParallelMoveView v = s.view();
+  v.track_entry = &entry;
+  v.crossing = &crossings;
+  v.raw = &s.world.substrate.raw_occupation;
+  v.blockage_path_delay = 45;
+  return v;
+}
 
 TEST(DrivePlan, ABlockedNextCellIsWaitedForUntilASearchIsDue) {
   struct Case {
@@ -664,17 +686,44 @@ TEST(DrivePlan, ABlockedNextCellIsWaitedForUntilASearchIsDue) {
          s.rules.objects.back().movement.is_train = true;
        },
        "Serial"},
+      // The serial cell test lifts and puts back the vehicle's own marks,
+      // which must change nothing.
+      {"not marked in its cell", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         e.lifecycle.cell_marked = false;
+       },
+       "Serial"},
+      {"listed before another object", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.world.substrate.occupancy.add(3, 3, kOther, MovementLayer::Bridge, std::nullopt, false);
+       },
+       "Serial"},
+      {"its occupation on without its raw mark", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.world.substrate.store.resume_foot_occupation(kUnit);
+       },
+       "Serial"},
+      {"its occupation on with its raw mark", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.world.substrate.store.resume_foot_occupation(kUnit);
+         sim::movement::track_raw_mark::set_bit(s.world.substrate.raw_occupation, {3 * 256 + 128, 3 * 256 + 128, 0},
+                                                false, sim::occupancy::kTrackBit);
+       },
+       "TrackBlocked"},
   };
   for (const Case& c : cases) {
     Side s;
     GameEntity& e = heading_east(s);
     e.body_facing.current = 2 * 8192;
-    c.change(s, e);
     FixedEntry entry;
     entry.code = c.code;
-    pp::ParallelMoveView v = s.view();
-    v.track_entry = &entry;
-    v.blockage_path_delay = 45;
+    const QuietCrossings crossings;
+    pp::ParallelMoveView v = entry_view(s, e, entry, crossings);
+    c.change(s, *s.world.substrate.store.get_mut(kUnit));
     EXPECT_EQ(kind_name(pp::compute_one_mover(v, s.job())), c.kind) << c.name;
     v.blockage_path_delay.reset();
     EXPECT_EQ(kind_name(pp::compute_one_mover(v, s.job())), "Serial") << c.name << " without the blockage delay";
@@ -696,9 +745,8 @@ TEST(DrivePlan, AWaitForABlockedCellMarksThePathAndRetiresTheTrack) {
     e.locomotor->store_track_progress(false, TrackProgress{.turn_index = 3, .cursor = 0, .residual = 7});
     FixedEntry entry;
     entry.code = 2;
-    pp::ParallelMoveView v = s.view();
-    v.track_entry = &entry;
-    v.blockage_path_delay = 45;
+    const QuietCrossings crossings;
+    const pp::ParallelMoveView v = entry_view(s, e, entry, crossings);
     const pp::MovePlan plan = pp::compute_one_mover(v, s.job());
     ASSERT_EQ(kind_name(plan), "TrackBlocked");
     EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));

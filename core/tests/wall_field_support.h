@@ -82,6 +82,10 @@ class WallNeighbours : public sim::world::movement_wiring::QuietNeighbours {
       e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
     }
   }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(
+      const sim::world::Simulation&, std::uint64_t, std::int32_t, sim::world::track_arming::TrackCell) const override {
+    return sim::movement::foot_speed::kF64One;
+  }
 
  private:
   const sim::world::Simulation& world_;

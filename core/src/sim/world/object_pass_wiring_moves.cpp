@@ -99,16 +99,31 @@ class WorldPassEntry final : public pp::WalkEntryHost {
 
 // A drive-track mover's entry question, asked of the movement neighbours'
 // object-entry answer as the serial cell test asks it: with the mover kind
-// of a track entry, the mover's layer byte and the level of the move.
+// of a track entry, the mover's layer byte and the level of the move. The
+// overlays and the fresh target fraction come from the movement neighbours'
+// reads, the crate marks from the turn neighbours', as the walkers' take
+// them.
 class WorldPassTrackEntry final : public pp::TrackEntryHost {
  public:
-  WorldPassTrackEntry(const Simulation& world, const movement_wiring::MovementNeighbours& movement)
-      : world_(world), movement_(movement) {}
+  WorldPassTrackEntry(const Simulation& world, const movement_wiring::MovementNeighbours& movement,
+                      const TurnNeighbours& turns)
+      : world_(world), movement_(movement), turns_(turns) {}
   std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
                                                std::uint8_t layer, std::int32_t level) const override {
     return movement_.foot_can_enter_with_facts(
         world_, mover.stable_id, cell,
         locomotion::track_fresh::EntryMoverFacts{kTrackEntryKind, layer, static_cast<std::uint32_t>(level)});
+  }
+  std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
+    return movement_.overlay_id(world_, x, y);
+  }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t type_speed,
+                                                                    std::uint16_t x, std::uint16_t y) const override {
+    return movement_.fresh_track_target(world_, mover.stable_id, type_speed,
+                                        {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+  }
+  bool crate_marked(std::uint16_t x, std::uint16_t y) const override {
+    return turns_.crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   }
 
  private:
@@ -116,6 +131,7 @@ class WorldPassTrackEntry final : public pp::TrackEntryHost {
   static constexpr std::uint8_t kTrackEntryKind = 2;
   const Simulation& world_;
   const movement_wiring::MovementNeighbours& movement_;
+  const TurnNeighbours& turns_;
 };
 
 }  // namespace
@@ -141,7 +157,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   const WorldPassSpeeds speeds(reading, rules, movement_.foot_speed_host());
   const WorldPassCrossing crossing(reading, movement_, neighbours_);
   const WorldPassEntry entry(reading, neighbours_);
-  const WorldPassTrackEntry track_entry(reading, movement_);
+  const WorldPassTrackEntry track_entry(reading, movement_, neighbours_);
   const auto* terrain = reading.resolved_terrain_grid();
   const auto* batch = reading.path_batch ? &*reading.path_batch : nullptr;
 
