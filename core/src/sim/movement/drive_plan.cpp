@@ -581,8 +581,9 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
     marks.stop = track_rest_speed_writes(e, ship, false);
     return plan::TrackStop{marks, slot_of(job)};
   }
-  // An object target may trim the path: the serial road. A cell target
-  // never trims it.
+  // An object target may trim the path, and its coordinate is read in ways
+  // the plans do not follow: the serial road. A cell target never trims
+  // it.
   if (e.navigation.nav_com && !std::holds_alternative<components::NavTargetRef::Cell>(e.navigation.nav_com->value)) {
     return plan::Serial{steady};
   }
