@@ -5,7 +5,7 @@
 // waiting for a held cell with their movement timer run out and a sixteenth
 // taking a ready batched route; the others Drive movers, half of them
 // driving a straight track (half of those inside their cell, half into the
-// cell ahead) and half parked, an eighth of the parked ones facing a path
+// cell ahead) and half parked, a quarter of the parked ones facing a path
 // north and starting a fresh track into the free cell ahead; a third due a
 // slope sample, a third frozen. Reports the allocations of one pass, which
 // grow only with the fresh tracks (each plan keeps its block and steps a
