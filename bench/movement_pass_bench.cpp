@@ -5,10 +5,12 @@
 // waiting for a held cell with their movement timer run out and a sixteenth
 // taking a ready batched route; the others Drive movers, half of them
 // driving a straight track (half of those inside their cell, half into the
-// cell ahead) and half parked; a third due a slope sample, a third frozen.
-// Reports the allocations of one pass, which do not grow with the number of
-// movers, the movers left for the serial step and the drive-track steps,
-// with those that cross a cell.
+// cell ahead) and half parked, a quarter of the parked ones facing a path
+// north and starting a fresh track into the free cell ahead; a third due a
+// slope sample, a third frozen. Reports the allocations of one pass, which
+// grow only with the fresh tracks (each plan keeps its block and steps a
+// copy of its mover), the movers left for the serial step, the drive-track
+// steps, with those that cross a cell, and the fresh tracks.
 
 #include <algorithm>
 #include <cstdint>
@@ -150,6 +152,25 @@ bool drives(std::uint64_t id) { return id % 4 == 1; }
 // enters the cell ahead.
 bool drives_across(std::uint64_t id) { return id % 8 == 5; }
 constexpr std::uint32_t kPointBeforeCrossing = 10;
+// A sixteenth of the movers are parked Drive movers with a path two cells
+// north, facing it.
+bool starts_fresh(std::uint64_t id) { return id % 16 == 3; }
+
+// Every cell may be entered by a Drive mover at once, holds no overlay and
+// no crate, and a fresh track runs at full speed.
+struct OpenTrackEntry final : pp::TrackEntryHost {
+  std::optional<std::uint8_t> track_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity, std::uint8_t,
+                                               std::int32_t) const override {
+    return 0;
+  }
+  std::optional<std::int32_t> track_overlay(std::uint16_t, std::uint16_t) const override { return std::nullopt; }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity&, std::int32_t, std::uint16_t,
+                                                                    std::uint16_t) const override {
+    return util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
+  }
+  bool crate_marked(std::uint16_t, std::uint16_t) const override { return false; }
+};
+
 // Half of the walkers start 4 leptons short of their cell's east edge.
 bool crosses(std::uint64_t id) { return id % 4 == 0; }
 // A quarter have no head yet and walk their path east, from the north-east
@@ -207,6 +228,10 @@ void BM_MovementPass(benchmark::State& state) {
       locomotor.ensure_installed_track_state();
       e.foot_speed.set_speed_fraction(65536);
     }
+    if (starts_fresh(id)) {
+      e.navigation.path_replay.directions = {0, 0, 255};
+      locomotor.store_track_destination(false, sim::components::DriveCoord{x * 256 + 128, (y - 2) * 256 + 128, 0});
+    }
     if (drives(id)) {
       const sim::components::DriveCoord head{x * 256 + 128, (y - 1) * 256 + 128, 0};
       const std::uint32_t cursor = drives_across(id) ? kPointBeforeCrossing + 1 : 0;
@@ -237,6 +262,11 @@ void BM_MovementPass(benchmark::State& state) {
       occupancy.add_with_slot(starts[id - 1].rx, starts[id - 1].ry, id, store.focused_slot(id),
                               sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
     }
+    // The fresh starters last, first in their cells.
+    for (std::uint64_t id = 3; id <= movers; id += 16) {
+      occupancy.add_with_slot(starts[id - 1].rx, starts[id - 1].ry, id, store.focused_slot(id),
+                              sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+    }
   };
   std::vector<pp::MovementJob> jobs;
   for (std::uint64_t id = 1; id <= movers; ++id) {
@@ -248,6 +278,7 @@ void BM_MovementPass(benchmark::State& state) {
   const FixedTrackSpeed track_speeds;
   const ClearCrossings crossings;
   const OpenEntry entry;
+  const OpenTrackEntry track_entry;
   sim::occupancy::RawCellOccupationGrid raw;
   sim::movement::path_batch::PathBatch batch;
   const SameKeys keys;
@@ -257,6 +288,7 @@ void BM_MovementPass(benchmark::State& state) {
   std::size_t serial = 0;
   std::size_t track_steps = 0;
   std::size_t track_crossings = 0;
+  std::size_t track_fresh = 0;
   std::uint32_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -290,6 +322,15 @@ void BM_MovementPass(benchmark::State& state) {
       e.position = starts[id - 1];
       e.locomotor->store_track_progress(false, tracks[id - 1]);
     }
+    // The fresh starters stand parked again before their path.
+    for (std::uint64_t id = 3; id <= movers; id += 16) {
+      GameEntity& e = *store.get_mut(id);
+      e.position = starts[id - 1];
+      e.navigation.path_replay.cursor = 0;
+      e.locomotor->store_track_progress(false, tracks[id - 1]);
+      e.locomotor->store_track_head(false, std::nullopt);
+      e.locomotor->store_track_valid(false, false);
+    }
     for (std::uint64_t id = 3; id <= movers; id += 3) store.mark_slope_sample_due(id);
     state.ResumeTiming();
     const std::uint64_t before = bench_alloc::count();
@@ -307,6 +348,7 @@ void BM_MovementPass(benchmark::State& state) {
     view.foot_paths = &goals;
     view.blockage_path_delay = 60;
     view.path_delay = 15;
+    view.track_entry = &track_entry;
     const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
     pp::MoveWorld world{store, slope_samples, frame, &occupancy};
     world.raw = &raw;
@@ -322,6 +364,8 @@ void BM_MovementPass(benchmark::State& state) {
       const auto* step = std::get_if<pp::plan::TrackStep>(&p);
       return step != nullptr && step->crossing.code != pp::plan::TrackCrossing::kNone;
     }));
+    track_fresh = static_cast<std::size_t>(std::ranges::count_if(
+        plans, [](const pp::MovePlan& p) { return std::holds_alternative<pp::plan::TrackFresh>(p); }));
     allocations = bench_alloc::count() - before;
     ++frame;
   }
@@ -330,6 +374,7 @@ void BM_MovementPass(benchmark::State& state) {
   state.counters["serial_per_pass"] = static_cast<double>(serial);
   state.counters["track_steps_per_pass"] = static_cast<double>(track_steps);
   state.counters["track_crossings_per_pass"] = static_cast<double>(track_crossings);
+  state.counters["track_fresh_per_pass"] = static_cast<double>(track_fresh);
 }
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

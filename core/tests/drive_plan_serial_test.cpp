@@ -59,8 +59,8 @@ class Neighbours final : public wall_field::WallNeighbours {
     const auto& listed = cell->occupants();
     return std::ranges::any_of(listed, [&](const auto& o) { return o.entity_id != id; }) ? 2 : 0;
   }
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t id, ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+  std::uint8_t foot_can_enter_with_facts(const Simulation&, std::uint64_t id, ::map::cell_grid::NativeCellIdentity cell,
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) const override {
     const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
     return entry(id, x, y);
   }
@@ -78,6 +78,16 @@ class FieldEntry final : public pp::TrackEntryHost {
     const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
     return neighbours_.entry(mover.stable_id, x, y);
   }
+  std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
+    return neighbours_.overlay_id(world_, x, y);
+  }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t speed,
+                                                                    std::uint16_t x, std::uint16_t y) const override {
+    return neighbours_.fresh_track_target(world_, mover.stable_id, speed,
+                                          {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+  }
+  // The neighbours hold no crate.
+  bool crate_marked(std::uint16_t, std::uint16_t) const override { return false; }
 
  private:
   const Simulation& world_;
@@ -270,6 +280,9 @@ std::string compare_one_frame(const Field& lead, const Situation& situation, con
   EXPECT_TRUE(a == b) << label << ", " << kind_name(plan) << "\n" << first_difference(a, b);
   const auto* step = std::get_if<pp::plan::TrackStep>(&plan);
   if (step != nullptr && step->crossing.code != pp::plan::TrackCrossing::kNone) return "TrackStep across";
+  const auto* fresh = std::get_if<pp::plan::TrackFresh>(&plan);
+  // Every track through two cells marks a handoff point too.
+  if (fresh != nullptr && fresh->block->cells == 2) return "TrackFresh through two cells";
   return kind_name(plan);
 }
 
@@ -280,16 +293,31 @@ std::optional<std::uint8_t> next_direction(Field& f) {
   return path.directions[path.cursor];
 }
 
-// Without a target, already facing the cell its path leads into next, and
-// its movement timer still running from a search.
-void drop_target_and_face(Field& f) {
-  f.tank().navigation.nav_com.reset();
+// Already facing the cell its path leads into next, and its movement timer
+// still running from a search.
+void face_next_cell(Field& f) {
   f.tank().navigation.path_runtime.movement_timer =
       sim::timer::CdTimer::started(static_cast<std::int32_t>(f.world.session.binary_frame), 30);
   f.tank().locomotor->ensure_installed_track_state();
   if (const auto d = next_direction(f)) {
     f.tank().body_facing.snap(static_cast<std::uint16_t>(*d * 8192),
                               static_cast<std::int32_t>(f.world.session.binary_frame));
+  }
+}
+
+// As above, without a target.
+void drop_target_and_face(Field& f) {
+  f.tank().navigation.nav_com.reset();
+  face_next_cell(f);
+}
+
+// The path turns by the eighths after the cell it leads into next.
+void turn_after_next(Field& f, int eighths) {
+  auto& path = f.tank().navigation.path_replay;
+  if (std::size_t{path.cursor} + 1 >= path.directions.size()) return;
+  const std::uint8_t d = path.directions[path.cursor];
+  if (d < 8 && path.directions[path.cursor + 1] < 8) {
+    path.directions[path.cursor + 1] = static_cast<std::uint8_t>((d + eighths) % 8);
   }
 }
 
@@ -348,6 +376,22 @@ const std::vector<Situation>& situations() {
          park_ahead(f);
        }},
       {"every cell held", [](Field& f) { hold_every_cell(f); }},
+      // Ready to start its next track, which turns after the next cell.
+      {"facing its next cell and turning an eighth after it",
+       [](Field& f) {
+         face_next_cell(f);
+         turn_after_next(f, 1);
+       }},
+      {"facing its next cell and turning a quarter after it",
+       [](Field& f) {
+         face_next_cell(f);
+         turn_after_next(f, 6);
+       }},
+      {"facing its next cell with its target and every cell held",
+       [](Field& f) {
+         face_next_cell(f);
+         hold_every_cell(f);
+       }},
       {"facing its next cell without a target and every cell held",
        [](Field& f) {
          drop_target_and_face(f);
@@ -403,8 +447,8 @@ TEST(DrivePlanSerial, EveryFrameOfADriveEqualsTheSerialRoad) {
   }
   // The drive meets the plans it is meant to check (a body turn before the
   // next track is compared in drive_plan_test).
-  for (const char* kind :
-       {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait", "TrackBlocked"}) {
+  for (const char* kind : {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait", "TrackBlocked",
+                           "TrackFresh", "TrackFresh through two cells"}) {
     EXPECT_TRUE(all.contains(kind)) << kind << " not met: " << listing(all);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/locomotor.h"
+#include "sim/movement/track_raw_mark.h"
 #include "sim/movement/track_speed.h"
 #include "sim/scenario_session.h"
 #include "sim/world/track_points.h"
@@ -552,8 +554,11 @@ TEST(DrivePlan, BeforeItsNextTrackAVehicleWaitsTurnsOrRunsSerially) {
       // Outside the playfield the zones are not asked.
       {"an unreachable destination off the playfield", [](Side& s, GameEntity&) { s.zones.reachable = false; },
        "TrackFace"},
-      {"a target to reach",
-       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "Serial"},
+      // A cell target never trims the path; an object target may.
+      {"a cell to reach",
+       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9); }, "TrackFace"},
+      {"an object to reach",
+       [](Side&, GameEntity& e) { e.navigation.nav_com = sim::components::NavTargetRef::object(kOther); }, "Serial"},
       {"a path off the map",
        [](Side&, GameEntity& e) {
          e.position.put_location({15 * 256 + 128, 3 * 256 + 128, 0});
@@ -630,14 +635,40 @@ TEST(DrivePlan, AStepIntoTheNextCellIsPlannedWhereTheSerialCrossingWritesNothing
 
 }  // namespace
 
-// The next cell's move code, as the serial road's entry question answers.
+// The next cell's move code, as the serial road's entry question answers;
+// overlays and crates in the cells listed, and a fresh target only when
+// given.
 struct FixedEntry final : pp::TrackEntryHost {
   std::optional<std::uint8_t> code;
+  std::optional<util::native_x87::NativeF64Bits> target;
+  std::set<std::pair<int, int>> overlays;
+  std::set<std::pair<int, int>> crates;
   std::optional<std::uint8_t> track_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity, std::uint8_t,
                                                std::int32_t) const override {
     return code;
   }
+  std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
+    return overlays.contains({x, y}) ? std::optional<std::int32_t>(1) : std::nullopt;
+  }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity&, std::int32_t, std::uint16_t,
+                                                                    std::uint16_t) const override {
+    return target;
+  }
+  bool crate_marked(std::uint16_t x, std::uint16_t y) const override { return crates.contains({x, y}); }
 };
+
+// The view of a vehicle that asks its next cell's entry: marked and listed
+// in its cell, as the serial cell test lifts and puts back its marks.
+pp::ParallelMoveView entry_view(Side& s, GameEntity& e, const FixedEntry& entry, const QuietCrossings& crossings) {
+  e.lifecycle.cell_marked = true;
+  s.world.substrate.occupancy.add(e.position.rx, e.position.ry, kUnit, MovementLayer::Ground, std::nullopt, false);
+  pp::ParallelMoveView v = s.view();
+  v.track_entry = &entry;
+  v.crossing = &crossings;
+  v.raw = &s.world.substrate.raw_occupation;
+  v.blockage_path_delay = 45;
+  return v;
+}
 
 TEST(DrivePlan, ABlockedNextCellIsWaitedForUntilASearchIsDue) {
   struct Case {
@@ -661,17 +692,44 @@ TEST(DrivePlan, ABlockedNextCellIsWaitedForUntilASearchIsDue) {
          s.rules.objects.back().movement.is_train = true;
        },
        "Serial"},
+      // The serial cell test lifts and puts back the vehicle's own marks,
+      // which must change nothing.
+      {"not marked in its cell", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         e.lifecycle.cell_marked = false;
+       },
+       "Serial"},
+      {"listed before another object", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.world.substrate.occupancy.add(3, 3, kOther, MovementLayer::Bridge, std::nullopt, false);
+       },
+       "Serial"},
+      {"its occupation on without its raw mark", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.world.substrate.store.resume_foot_occupation(kUnit);
+       },
+       "Serial"},
+      {"its occupation on with its raw mark", 2,
+       [&](Side& s, GameEntity& e) {
+         timer_runs(s, e);
+         s.world.substrate.store.resume_foot_occupation(kUnit);
+         sim::movement::track_raw_mark::set_bit(s.world.substrate.raw_occupation, {3 * 256 + 128, 3 * 256 + 128, 0},
+                                                false, sim::occupancy::kTrackBit);
+       },
+       "TrackBlocked"},
   };
   for (const Case& c : cases) {
     Side s;
     GameEntity& e = heading_east(s);
     e.body_facing.current = 2 * 8192;
-    c.change(s, e);
     FixedEntry entry;
     entry.code = c.code;
-    pp::ParallelMoveView v = s.view();
-    v.track_entry = &entry;
-    v.blockage_path_delay = 45;
+    const QuietCrossings crossings;
+    pp::ParallelMoveView v = entry_view(s, e, entry, crossings);
+    c.change(s, *s.world.substrate.store.get_mut(kUnit));
     EXPECT_EQ(kind_name(pp::compute_one_mover(v, s.job())), c.kind) << c.name;
     v.blockage_path_delay.reset();
     EXPECT_EQ(kind_name(pp::compute_one_mover(v, s.job())), "Serial") << c.name << " without the blockage delay";
@@ -693,9 +751,8 @@ TEST(DrivePlan, AWaitForABlockedCellMarksThePathAndRetiresTheTrack) {
     e.locomotor->store_track_progress(false, TrackProgress{.turn_index = 3, .cursor = 0, .residual = 7});
     FixedEntry entry;
     entry.code = 2;
-    pp::ParallelMoveView v = s.view();
-    v.track_entry = &entry;
-    v.blockage_path_delay = 45;
+    const QuietCrossings crossings;
+    const pp::ParallelMoveView v = entry_view(s, e, entry, crossings);
     const pp::MovePlan plan = pp::compute_one_mover(v, s.job());
     ASSERT_EQ(kind_name(plan), "TrackBlocked");
     EXPECT_EQ(s.apply(plan), (pp::BatchResult{{1}, {}}));
@@ -711,3 +768,106 @@ TEST(DrivePlan, AWaitForABlockedCellMarksThePathAndRetiresTheTrack) {
     EXPECT_EQ(progress.residual, 7);
   }
 }
+
+namespace {
+
+// A vehicle facing east at rest, whose next cell (4, 3) is free and whose
+// fresh track runs at the full fraction.
+struct FreshSide {
+  Side s;
+  FixedEntry entry;
+  QuietCrossings crossings;
+  FreshSide() {
+    heading_east(s).body_facing.current = 2 * 8192;
+    entry.code = 0;
+    entry.target = NativeF64Bits::from_bits(kOneBits);
+  }
+  GameEntity& unit() { return *s.world.substrate.store.get_mut(kUnit); }
+  pp::MovePlan plan() { return pp::compute_one_mover(entry_view(s, unit(), entry, crossings), s.job()); }
+};
+
+TEST(DrivePlan, AFreshTrackStartsOnlyWhereTheSerialStartWritesNothingElse) {
+  struct Case {
+    std::string name;
+    std::function<void(FreshSide&)> change;
+    std::string kind;
+  };
+  // The last step of its path, its destination this far east of it.
+  const auto last_step_with_destination = [](std::int32_t leptons) {
+    return [leptons](FreshSide& f) {
+      f.unit().navigation.path_replay.directions = {2, 255};
+      f.unit().locomotor->store_track_destination(false, DriveCoord{3 * 256 + 128 + leptons, 3 * 256 + 128, 0});
+    };
+  };
+  const std::vector<Case> cases = {
+      {"a free next cell", [](FreshSide&) {}, "TrackFresh"},
+      {"no fresh target answered", [](FreshSide& f) { f.entry.target.reset(); }, "Serial"},
+      {"an overlay in the next cell",
+       [](FreshSide& f) {
+         f.entry.overlays.insert({4, 3});
+       },
+       "Serial"},
+      {"an overlay in the cell after it",
+       [](FreshSide& f) {
+         f.entry.overlays.insert({5, 3});
+       },
+       "Serial"},
+      {"a crate at the destination",
+       [](FreshSide& f) {
+         f.entry.crates.insert({6, 3});
+       },
+       "Serial"},
+      {"an infantry in the next cell",
+       [](FreshSide& f) {
+         sim::movement::track_raw_mark::set_bit(f.s.world.substrate.raw_occupation, {4 * 256 + 128, 3 * 256 + 128, 0},
+                                                false, 0x01);
+       },
+       "Serial"},
+      // Without a further step the start searches a path unless its
+      // destination is near.
+      {"its destination 512 leptons on", last_step_with_destination(512), "TrackFresh"},
+      {"its destination 600 leptons on", last_step_with_destination(600), "Serial"},
+  };
+  for (const Case& c : cases) {
+    FreshSide f;
+    c.change(f);
+    EXPECT_EQ(kind_name(f.plan()), c.kind) << c.name;
+  }
+}
+
+TEST(DrivePlan, AFreshTrackClaimsItsCellsOnceInABatch) {
+  // Applied, the straight track east is selected and marked in its cell;
+  // a second start into the same cell is refused.
+  {
+    FreshSide f;
+    const pp::MovePlan plan = f.plan();
+    ASSERT_EQ(kind_name(plan), "TrackFresh");
+    const pp::MovementJob j = f.s.job();
+    const std::vector<pp::MovementJob> jobs{j, j};
+    const std::vector<pp::MovePlan> plans{plan, plan};
+    pp::MoveWorld moved{f.s.world.substrate.store, f.s.slope_samples, kFrame, &f.s.world.substrate.occupancy};
+    moved.raw = &f.s.world.substrate.raw_occupation;
+    moved.terrain = f.s.world.resolved_terrain_grid();
+    EXPECT_EQ(pp::apply_pure_movement_batch(moved, jobs, plans), (pp::BatchResult{{1, 0}, {1}}));
+    const GameEntity& after = *f.s.world.substrate.store.get(kUnit);
+    EXPECT_EQ(after.locomotor->track_progress(false)->turn_index, 2u * 9);
+    EXPECT_EQ(after.locomotor->track_valid(false), true);
+    EXPECT_EQ(after.locomotor->track_head(false), (DriveCoord{4 * 256 + 128, 3 * 256 + 128, 0}));
+    EXPECT_EQ(after.navigation.path_replay.cursor, 1);
+    EXPECT_EQ(f.s.world.substrate.raw_occupation.cells().get(4, 3)->ground, sim::occupancy::kTrackBit);
+  }
+  // A vehicle marked in the next cell since the plan was made refuses it,
+  // and nothing is written.
+  {
+    FreshSide f;
+    const pp::MovePlan plan = f.plan();
+    ASSERT_EQ(kind_name(plan), "TrackFresh");
+    sim::movement::track_raw_mark::set_bit(f.s.world.substrate.raw_occupation, {4 * 256 + 128, 3 * 256 + 128, 0}, false,
+                                           sim::occupancy::kTrackBit);
+    const auto before = f.s.state();
+    EXPECT_EQ(f.s.apply(plan), (pp::BatchResult{{0}, {0}}));
+    EXPECT_EQ(f.s.state(), before);
+  }
+}
+
+}  // namespace

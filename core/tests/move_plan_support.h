@@ -13,10 +13,10 @@ namespace move_plan_support {
 
 // The name of the plan's kind, as the alternatives of MovePlan stand.
 inline std::string kind_name(const sim::movement::parallel_pass::MovePlan& plan) {
-  static const char* const kNames[] = {"Skip",          "Serial",      "NoOp",        "SlopeSample",   "WalkIdle",
-                                       "WalkWaitTimer", "WalkWebbed",  "WalkStep",    "WalkCrossCell", "WalkFreshHead",
-                                       "WalkDeferPath", "TrackRest",   "TrackStop",   "TrackStep",     "TrackDoorWait",
-                                       "TrackFace",     "WalkBlocked", "TrackBlocked"};
+  static const char* const kNames[] = {"Skip",          "Serial",      "NoOp",         "SlopeSample",   "WalkIdle",
+                                       "WalkWaitTimer", "WalkWebbed",  "WalkStep",     "WalkCrossCell", "WalkFreshHead",
+                                       "WalkDeferPath", "TrackRest",   "TrackStop",    "TrackStep",     "TrackDoorWait",
+                                       "TrackFace",     "WalkBlocked", "TrackBlocked", "TrackFresh"};
   static_assert(std::size(kNames) == std::variant_size_v<sim::movement::parallel_pass::MovePlan>);
   return kNames[plan.index()];
 }

@@ -112,12 +112,16 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override { return true; }
-  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) override { return {}; }
+  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
   const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
     return nullptr;
   }
-  std::uint8_t foot_can_enter_with_facts(Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity,
-                                         const locomotion::track_fresh::EntryMoverFacts&) override {
+  std::uint8_t foot_can_enter_with_facts(const Simulation&, std::uint64_t, ::map::cell_grid::NativeCellIdentity,
+                                         const locomotion::track_fresh::EntryMoverFacts&) const override {
+    return {};
+  }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const Simulation&, std::uint64_t, std::int32_t,
+                                                                    track_arming::TrackCell) const override {
     return {};
   }
   void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,

@@ -59,9 +59,9 @@ class WallNeighbours : public sim::world::movement_wiring::QuietNeighbours {
     if (frame >= held_from && frame < held_until && held.contains({x, y})) return 2;
     return 0;
   }
-  std::uint8_t foot_can_enter_with_facts(sim::world::Simulation&, std::uint64_t,
+  std::uint8_t foot_can_enter_with_facts(const sim::world::Simulation&, std::uint64_t,
                                          ::map::cell_grid::NativeCellIdentity cell,
-                                         const sim::locomotion::track_fresh::EntryMoverFacts&) override {
+                                         const sim::locomotion::track_fresh::EntryMoverFacts&) const override {
     const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
     return code(x, y);
   }
@@ -81,6 +81,10 @@ class WallNeighbours : public sim::world::movement_wiring::QuietNeighbours {
     if (e != nullptr && e->locomotor) {
       e->locomotor->store_track_target_fraction_native(false, sim::movement::foot_speed::kF64One);
     }
+  }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(
+      const sim::world::Simulation&, std::uint64_t, std::int32_t, sim::world::track_arming::TrackCell) const override {
+    return sim::movement::foot_speed::kF64One;
   }
 
  private:

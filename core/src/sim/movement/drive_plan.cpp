@@ -1,6 +1,9 @@
 #include "sim/movement/drive_plan.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
 
 #include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
@@ -11,6 +14,7 @@
 #include "sim/locomotion/slope_transition.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/locomotion/track_head.h"
+#include "sim/movement/foot_coordinate.h"
 #include "sim/movement/locomotor_owner.h"
 #include "sim/movement/motion_query.h"
 #include "sim/movement/movement_bridge.h"
@@ -21,6 +25,7 @@
 #include "sim/movement/track_raw_mark.h"
 #include "sim/passenger.h"
 #include "util/direction.h"
+#include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
 #include "util/wrapping.h"
 
@@ -49,8 +54,30 @@ constexpr std::int32_t kMissionEnter = 7;
 // Where a partial step of this much budget or more hops to the point.
 constexpr std::int32_t kHopResidual = 4;
 constexpr std::uint8_t kLatchUnchanged = 2;
-// The dispatch's action for a cell to wait for.
+// The dispatch's actions for a free cell and for a cell to wait for.
+constexpr std::uint8_t kDispatchAccept = 2;
 constexpr std::uint8_t kDispatchBlocked = 5;
+// From this distance to its destination a fresh start without a further
+// path step searches a path first.
+constexpr std::int32_t kFarFromDestination = 513;
+// The tracks whose occupation marks a handoff point before the head.
+constexpr std::uint8_t kFirstHandoffTrack = 3;
+constexpr std::uint8_t kLastHandoffTrack = 6;
+// Raw occupant bits: the infantry spots, and those with the vehicle bit.
+constexpr std::uint8_t kInfantryBits = 0x1F;
+constexpr std::uint8_t kOccupantBits = 0x3F;
+constexpr std::uint8_t kNoDirection = 8;
+constexpr std::uint32_t kLastFromToRow = 63;
+
+// What the fresh start is given of the next cell: the direction it lies
+// in, its centre at the mover's height, its native cell and the level of
+// the move into it.
+struct FreshEntry {
+  std::uint8_t direction = 0;
+  DriveCoord next;
+  map::cell_grid::NativeCellIdentity cell;
+  std::int32_t level = 0;
+};
 // The code-2 ladder's urgency: the blocked timer has run out, or not.
 constexpr std::uint8_t kUrgent = 2;
 constexpr std::uint8_t kNotUrgent = 1;
@@ -190,22 +217,261 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
 
 MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
                        TrackMarks marks);
+MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                      TrackMarks marks, const FreshEntry& entry);
 
-// The move code of the next cell decides: a cell to wait for is planned,
-// every other answer (a train counts every code but 7 as free) runs
-// serially.
+// The serial cell test lifts the mover's own marks and puts them back: the
+// mover is listed again at the end of its cell's list, the cell's discovery
+// is told, a radio contact stops receiving, and with its foot occupation
+// enabled its raw vehicle bit is cleared and set again (in the Onyx form
+// remembering its layer). Planned only where that changes nothing.
+bool own_marks_stay(const ParallelMoveView& view, const GameEntity& e, std::uint64_t id) {
+  if (!e.lifecycle.cell_marked || view.crossing == nullptr || view.raw == nullptr) return false;
+  if (e.seldom->radio_contacts.is_present()) {
+    const auto& slots = e.seldom->radio_contacts->slots;
+    if (!slots.empty() && slots.front()) return false;
+  }
+  if (!view.crossing->on_ground_layer(e)) return true;
+  const auto index = ground_pose::pose_cell_index(
+      *view.terrain, {std::int32_t{e.position.rx} * 256, std::int32_t{e.position.ry} * 256});
+  if (!index || view.terrain->width == 0) return true;
+  const auto x = static_cast<std::uint16_t>(*index % view.terrain->width);
+  const auto y = static_cast<std::uint16_t>(*index / view.terrain->width);
+  const auto* listed = view.occupancy->get(x, y);
+  if (listed == nullptr) return false;
+  // Listed again before the first other object on its layer, or first of
+  // all without one: it must stand there already.
+  const auto layer = e.on_bridge.value ? locomotor::MovementLayer::Bridge : locomotor::MovementLayer::Ground;
+  const auto& list = listed->occupants();
+  std::size_t own = 0;
+  while (own < list.size() && !(list[own].entity_id == id && list[own].layer == layer)) {
+    if (list[own].layer == layer) return false;
+    ++own;
+  }
+  if (own == list.size()) return false;
+  std::size_t other = own + 1;
+  while (other < list.size() && list[other].layer != layer) ++other;
+  if (other == list.size() ? own != 0 : other != own + 1) return false;
+  if (!view.crossing->discovery_is_noop(e, x, y)) return false;
+  const auto hot = view.store.hot_of(id);
+  if (!hot || !hot->foot_occupation_enabled) return true;
+  if (view.onyx_form) return false;
+  const DriveCoord at = coord_of(e.position);
+  const track_raw_mark::MarkPlace place{view.path_grid, view.terrain, view.onyx_form};
+  const bool deck = !track_raw_mark::below_deck(place, at) && track_raw_mark::structural_bridge(view.terrain, at);
+  if (at.x < 0 || at.y < 0) return false;
+  const auto* raw =
+      view.raw->cells().get(static_cast<std::uint16_t>(at.x / 256), static_cast<std::uint16_t>(at.y / 256));
+  return raw != nullptr && ((deck ? raw->deck : raw->ground) & occupancy::kTrackBit) != 0;
+}
+
+// The move code of the next cell decides: a free cell starts a fresh track,
+// a cell to wait for is waited for, every other answer (a train counts
+// every code but 7 as free) runs serially.
 MovePlan enter_next_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
-                         TrackMarks marks, const DriveCoord& next, map::cell_grid::NativeCellIdentity cell) {
-  if (view.track_entry == nullptr || view.speeds == nullptr || !view.blockage_path_delay) return plan::Serial{steady};
-  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*view.terrain);
-  const std::int32_t level = ground_pose::query_object_cell_height(query, {next.x, next.y}, e.on_bridge.value);
-  const auto code = view.track_entry->track_entry_code(e, cell, e.on_bridge.value ? 1 : 0, level);
+                         TrackMarks marks, const FreshEntry& entry) {
+  if (view.track_entry == nullptr || view.speeds == nullptr) return plan::Serial{steady};
+  if (!own_marks_stay(view, e, job.id)) return plan::Serial{steady};
+  const auto code = view.track_entry->track_entry_code(e, entry.cell, e.on_bridge.value ? 1 : 0, entry.level);
   if (!code || *code > 7) return plan::Serial{steady};
   const rules::object_type::ObjectType* type = view.speeds->object_type(e);
   if (type == nullptr || type->movement.is_train) return plan::Serial{steady};
   const auto dispatch = locomotion::track_fresh::dispatch_entry(false, *code, false, true);
-  if (dispatch.action != kDispatchBlocked) return plan::Serial{steady};
+  if (dispatch.action == kDispatchAccept) return fresh_accept(view, job, e, steady, marks, entry);
+  if (dispatch.action != kDispatchBlocked || !view.blockage_path_delay) return plan::Serial{steady};
   return wait_for_cell(view, job, e, steady, marks);
+}
+
+// The steps left on the path from its cursor, up to its end marker.
+std::size_t steps_remaining(const components::FootPathQueue& path) {
+  std::size_t steps = 0;
+  for (std::size_t i = path.cursor; i < path.directions.size(); ++i) {
+    if (path.directions[i] == components::FootPathQueue::kEnd) break;
+    ++steps;
+  }
+  return steps;
+}
+
+// The neighbouring point in direction d (0 to 7).
+DriveCoord step_toward(const DriveCoord& from, std::uint8_t direction) {
+  const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction & 7];
+  return {util::wrapping::add(from.x, dx * 256), util::wrapping::add(from.y, dy * 256), from.z};
+}
+
+// The cell of a point on the fixed cell array; none off it.
+std::optional<plan::ClaimCell> array_cell(const ParallelMoveView& view, const DriveCoord& at) {
+  if (at.x < 0 || at.y < 0 || !fixed_cell(*view.terrain, at.x / 256, at.y / 256)) return std::nullopt;
+  return plan::ClaimCell{static_cast<std::uint16_t>(at.x / 256), static_cast<std::uint16_t>(at.y / 256)};
+}
+
+// The handoff point the track's occupation marks before its head: the
+// point at the track's handoff index, for the tracks that have one.
+std::optional<DriveCoord> handoff_point(std::uint32_t selector, const DriveCoord& head, std::int32_t z) {
+  const dt::TrackControlRow& row = dt::kTrackControl[selector];
+  if (row.track < kFirstHandoffTrack || row.track > kLastHandoffTrack) return std::nullopt;
+  const std::int16_t handoff = dt::kTrackSpans[row.track].handoff;
+  const auto points = dt::raw_track_points(row.track);
+  if (handoff <= 0 || static_cast<std::size_t>(handoff) >= points.size()) return std::nullopt;
+  const dt::TrackPoint& point = points[static_cast<std::size_t>(handoff)];
+  const dt::TrackPoint moved = dt::transform_track_point(point.x, point.y, point.facing, row.flags);
+  return DriveCoord{util::wrapping::add(head.x, moved.x), util::wrapping::add(head.y, moved.y), z};
+}
+
+// Whether a cell's raw occupation holds any of the bits on either layer.
+bool raw_held(const occupancy::RawCellOccupationGrid& raw, plan::ClaimCell cell, std::uint8_t bits) {
+  const auto at = occupancy::RawCell::at(cell.x, cell.y);
+  return (raw.occupant_at(at, locomotor::MovementLayer::Ground).bits & bits) != 0 ||
+         (raw.occupant_at(at, locomotor::MovementLayer::Bridge).bits & bits) != 0;
+}
+
+// What the start of a fresh track writes into its mover, in the serial
+// start's order: the slope sample and the bridge marks first, then the
+// published target fraction, the selection of the track (driving turns, not
+// straight), the head cleared, the path's reference cell and cursor
+// advance, the accepted track and its new head.
+void start_fresh(GameEntity& e, const plan::FreshTrack& f, std::uint32_t frame) {
+  const TrackMarks& m = f.step.marks;
+  if (m.slope_changed) locomotion::slope_transition::sample_process_entry(e, m.slope, static_cast<std::int32_t>(frame));
+  if (m.bridge_transition || f.cells == 2) e.seldom->runtime_bridge_transition.pending_mismatch = true;
+  if (!e.locomotor) return;
+  auto& loco = *e.locomotor;
+  loco.store_track_target_fraction_native(m.is_ship, f.fresh_target);
+  loco.ensure_installed_track_state();
+  if (loco.kind == LocomotorKind::Drive) loco.store_drive_straight(false);
+  locomotion::track_head::select_fresh_progress(loco, f.selector);
+  track_path::clear_track_head(e);
+  auto& path = e.navigation.path_replay;
+  path.reference_cell = components::FootPathQueue::CellXY{f.reference_x, f.reference_y};
+  const std::uint64_t advanced = std::uint64_t{path.cursor} + f.cells;
+  path.cursor = static_cast<std::uint16_t>(std::min<std::uint64_t>({path.directions.size(), advanced, 0xFFFF}));
+  locomotion::track_head::accept_fresh_progress(loco, f.selector);
+  loco.store_track_head(m.is_ship, f.head);
+}
+
+// The start of a new track into the next cell, as the serial accept starts
+// it, and the frame's step on it. Left to the serial road: an overlay in
+// the next cell or the one after it (crushing, walls), a look-ahead that
+// needs a path search, a crate to pick up or trace, an ion-blast lift to
+// clear, an infantry to scatter, a second cell that is not free, a track
+// head off the map, a speed step with followers, and a first step that
+// leaves the mover's cell.
+MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                      TrackMarks marks, const FreshEntry& entry) {
+  const bool ship = marks.is_ship;
+  const parallel_pass::TrackEntryHost& host = *view.track_entry;
+  const rules::object_type::ObjectType* type = view.speeds->object_type(e);
+  if (type == nullptr || view.track_speeds == nullptr || view.raw == nullptr) return plan::Serial{steady};
+  if (pass_crossing::carries_passengers(view, e)) return plan::Serial{steady};
+  const auto progress = e.locomotor->track_progress(ship);
+  if (!progress || (progress->turn_index != TrackProgress::kNone && progress->turn_index > kLastFromToRow)) {
+    return plan::Serial{steady};
+  }
+  const auto next_cell = array_cell(view, entry.next);
+  if (!next_cell) return plan::Serial{steady};
+  if (host.track_overlay(next_cell->x, next_cell->y)) return plan::Serial{steady};
+  const auto hot = view.store.hot_of(job.id);
+  if (!hot || hot->ion_blast_lift != 0) return plan::Serial{steady};
+  // A crusher scatters the infantry of the cell first.
+  if (raw_held(*view.raw, *next_cell, kInfantryBits)) return plan::Serial{steady};
+  const auto levels = locomotion::track_fresh::track_cell_levels(view.terrain, static_cast<std::int16_t>(next_cell->x),
+                                                                 static_cast<std::int16_t>(next_cell->y));
+  if (!levels) return plan::Serial{steady};
+  const bool at_entry_level =
+      (levels->has_deck != 0 && levels->deck_level == entry.level) || std::abs(entry.level - levels->level) > 1;
+  const std::int32_t move_level = at_entry_level ? entry.level : levels->level;
+  const auto target = host.fresh_track_target(e, type->movement.speed, next_cell->x, next_cell->y);
+  if (!target) return plan::Serial{steady};
+
+  // The direction after the next cell: the path's, else straight on while
+  // the destination is near.
+  const std::uint8_t d = entry.direction;
+  std::uint8_t after = d;
+  const auto& path = e.navigation.path_replay;
+  if (steps_remaining(path) >= 2) {
+    const std::uint8_t word = path.directions[path.cursor + 1];
+    if (word > kNoDirection) return plan::Serial{steady};
+    if (word != kNoDirection) after = word;
+  } else {
+    const DriveCoord at = foot_coordinate::current_coordinate(e);
+    const DriveCoord goal = locomotion::track_fresh::live_track_destination(e);
+    const std::int32_t distance = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
+        util::wrapping::sub(at.z, goal.z), util::wrapping::sub(at.y, goal.y), util::wrapping::sub(at.x, goal.x)});
+    if (distance >= kFarFromDestination) return plan::Serial{steady};
+  }
+  const auto beyond = array_cell(view, step_toward(entry.next, after));
+  if (!beyond || host.track_overlay(beyond->x, beyond->y)) return plan::Serial{steady};
+  std::uint32_t selector = std::uint32_t{d} * 8 + after;
+  if (dt::kTrackControl[selector].track == 0) selector = std::uint32_t{d} * 9;
+  const dt::TrackControlRow& row = dt::kTrackControl[selector];
+
+  auto block = std::make_shared<plan::FreshTrack>();
+  plan::FreshTrack& f = *block;
+  f.fresh_target = *target;
+  f.selector = selector;
+  f.head = entry.next;
+  if ((row.flags & dt::kTurns) != 0) {
+    // A turn through a second cell: the crate of the next cell is picked up
+    // first, and the second cell must be free at the level of the move.
+    if (host.crate_marked(next_cell->x, next_cell->y)) return plan::Serial{steady};
+    f.head = step_toward(entry.next, after);
+    const auto second = array_cell(view, f.head);
+    if (!second || *second == *next_cell) return plan::Serial{steady};
+    const auto index = view.terrain->native_fixed_cell_index(static_cast<std::int16_t>(second->x),
+                                                             static_cast<std::int16_t>(second->y));
+    const auto code = view.track_entry->track_entry_code(e, map::cell_grid::NativeCellIdentity::real(*index),
+                                                         e.on_bridge.value ? 1 : 0, move_level);
+    if (!code || locomotion::track_fresh::dispatch_entry(true, *code, false, true).action != kDispatchAccept) {
+      return plan::Serial{steady};
+    }
+    f.cells = 2;
+    f.claims[f.claim_count++] = *next_cell;
+  }
+  const auto head_cell = array_cell(view, f.head);
+  if (!head_cell || (head_cell->x == e.position.rx && head_cell->y == e.position.ry)) return plan::Serial{steady};
+  f.claims[f.claim_count++] = *head_cell;
+  f.handoff = handoff_point(selector, f.head, coord_of(e.position).z);
+  if (f.handoff) {
+    const auto handoff_cell = array_cell(view, *f.handoff);
+    if (!handoff_cell) return plan::Serial{steady};
+    f.claims[f.claim_count++] = *handoff_cell;
+  }
+  const auto destination = track_path::track_destination(e);
+  if (!destination) return plan::Serial{steady};
+  f.reference_x = static_cast<std::int16_t>(destination->x / 256);
+  f.reference_y = static_cast<std::int16_t>(destination->y / 256);
+  if (f.reference_x < 0 || f.reference_y < 0 ||
+      host.crate_marked(static_cast<std::uint16_t>(f.reference_x), static_cast<std::uint16_t>(f.reference_y))) {
+    return plan::Serial{steady};
+  }
+  f.step.marks = marks;
+  f.step.at = slot_of(job);
+
+  // The frame's step on the new track, taken on a copy of the started
+  // mover.
+  GameEntity started = e.clone();
+  start_fresh(started, f, view.frame);
+  const auto speed = track_speed::advance_pure(started, hot->mover_facts, type, *view.track_speeds);
+  if (!speed || speed->follower) return plan::Serial{steady};
+  TrackStepInputs inputs;
+  inputs.progress = *started.locomotor->track_progress(ship);
+  inputs.is_ship = ship;
+  inputs.distance = speed->speed;
+  inputs.head = f.head;
+  inputs.path_direction = path_direction(started);
+  inputs.foot_occupation = hot->foot_occupation_enabled;
+  inputs.may_cross = false;
+  inputs.frame = view.frame;
+  const auto step = step_track_same_cell(view, started, inputs);
+  if (!step) return plan::Serial{steady};
+  f.step.position = step->position;
+  f.step.facing = step->facing;
+  f.step.progress = step->progress;
+  f.step.first_mark = step->first_mark;
+  f.step.second_mark = step->second_mark;
+  f.step.crossing = step->crossing;
+  f.step.new_target = speed->new_target;
+  f.step.new_applied = speed->new_applied;
+  return plan::TrackFresh{std::move(block)};
 }
 
 // A mover whose next cell must be waited for, as the serial delay waits:
@@ -268,9 +534,13 @@ MovePlan toward_next_cell(const ParallelMoveView& view, const MovementJob& job, 
   const auto facing = static_cast<std::uint16_t>(direction * 8192);
   if (e.body_facing_current(frame) != facing) return plan::TrackFace{facing, marks, slot_of(job)};
   if (nx == e.position.rx && ny == e.position.ry) return plan::Serial{steady};
-  return enter_next_cell(view, job, e, steady, marks,
-                         {util::wrapping::add(at.x, dx * 256), util::wrapping::add(at.y, dy * 256), at.z},
-                         map::cell_grid::NativeCellIdentity::real(*index));
+  FreshEntry entry;
+  entry.direction = direction;
+  entry.next = {util::wrapping::add(at.x, dx * 256), util::wrapping::add(at.y, dy * 256), at.z};
+  entry.cell = map::cell_grid::NativeCellIdentity::real(*index);
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*view.terrain);
+  entry.level = ground_pose::query_object_cell_height(query, {entry.next.x, entry.next.y}, e.on_bridge.value);
+  return enter_next_cell(view, job, e, steady, marks, entry);
 }
 
 // A mover without a track in progress. Only the stops that write nothing
@@ -311,8 +581,12 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
     marks.stop = track_rest_speed_writes(e, ship, false);
     return plan::TrackStop{marks, slot_of(job)};
   }
-  // A target may trim the path: the serial road.
-  if (e.navigation.nav_com) return plan::Serial{steady};
+  // An object target may trim the path, and its coordinate is read in ways
+  // the plans do not follow: the serial road. A cell target never trims
+  // it.
+  if (e.navigation.nav_com && !std::holds_alternative<components::NavTargetRef::Cell>(e.navigation.nav_com->value)) {
+    return plan::Serial{steady};
+  }
   // A moving mover's zones must let it reach its destination, unless it is
   // entering something or outside the playfield.
   if (moving && mission != kMissionEnter && e.in_playfield.value) {
@@ -408,6 +682,79 @@ bool apply_blocked(MoveWorld& world, const MovementJob& job, const plan::TrackBl
   if (blocked.request_kind != path_batch::kNoRequest) {
     path_batch::register_deferred_path_search(world.path_batch, job.id, blocked.request_kind, blocked.request_payload);
   }
+  return true;
+}
+
+// The writes of a step along a track, in the serial runner's order: the
+// first raw mark lifted and the foot occupation suspended, the mover taken
+// out of the cell it leaves, the slope sample (when `sample_slope`), the
+// speed and track progress, the pose, the mover listed in the cell it
+// enters, the second raw mark.
+void write_step(MoveWorld& world, const MovementJob& job, GameEntity& e, const plan::TrackStep& step,
+                bool sample_slope) {
+  const plan::TrackCrossing& crossing = step.crossing;
+  const bool crosses = crossing.code != plan::TrackCrossing::kNone;
+  const bool ship = step.marks.is_ship;
+  const track_raw_mark::MarkPlace place{world.path_grid, world.terrain, world.onyx_form};
+  // The marks are lifted where the serial runner lifts them: at the first
+  // point paid and at the cell-mark point.
+  if (step.first_mark.present) {
+    track_raw_mark::raw_mark_at(*world.raw, &e, place, step.first_mark.at, false);
+    world.store.suspend_foot_occupation_at_slot({step.at.generation, step.at.slot}, job.id);
+  }
+  if (crosses) world.occupancy->remove_on_layer(crossing.old_x, crossing.old_y, job.id, layer_of(crossing.old_layer));
+  if (sample_slope && step.marks.slope_changed) {
+    locomotion::slope_transition::sample_process_entry(e, step.marks.slope, static_cast<std::int32_t>(world.frame));
+  }
+  // The lift clears the mover's at-rest flag, which the record does not
+  // hold; the path's blocked mark stays, as the serial runner leaves it.
+  if (e.locomotor) {
+    if (step.new_target) e.locomotor->store_track_target_fraction_native(ship, *step.new_target);
+    e.locomotor->store_track_progress(ship, step.progress);
+  }
+  if (step.new_applied) e.foot_speed.set_speed_fraction_native_bits(step.new_applied->bits());
+  e.position = step.position;
+  e.body_facing = step.facing;
+  if (crosses) {
+    if (crossing.code == movement_bridge::kOntoDeck) e.on_bridge.value = true;
+    if (crossing.code == movement_bridge::kOffBridge) e.on_bridge.value = false;
+    if (e.locomotor) e.locomotor->layer = layer_of(e.on_bridge.value ? 1 : 0);
+    // Listed in the new cell once moved, as the serial boundary lists it.
+    const auto& spot = e.seldom->sub_cell;
+    world.occupancy->add_with_slot(crossing.new_x, crossing.new_y, job.id, world.store.focused_slot(job.id),
+                                   layer_of(crossing.new_layer),
+                                   spot.held ? std::optional<std::uint8_t>(spot.spot) : std::nullopt, false);
+  }
+  if (step.second_mark.present) track_raw_mark::raw_mark_at(*world.raw, &e, place, step.second_mark.at, false);
+}
+
+// The start of a fresh track: refused beside another object in the mover's
+// cell, or when a cell it claims is claimed in this batch already or holds
+// a raw occupant; otherwise its cells are claimed, the start written, the
+// handoff point and the head marked, and the step on the track written.
+bool apply_fresh(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const plan::FreshTrack& f) {
+  if (world.occupancy == nullptr || world.raw == nullptr) return false;
+  const TrackMarks& marks = f.step.marks;
+  std::uint8_t latch = marks.turn_latch;
+  if (latch == kLatchUnchanged) {
+    const GameEntity* now = world.store.get_slot({f.step.at.generation, f.step.at.slot});
+    latch = now != nullptr && now->locomotor && now->locomotor->track_turn_latched(marks.is_ship).value_or(false);
+  }
+  if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, f.step.at, latch)) {
+    return false;
+  }
+  for (std::uint8_t i = 0; i < f.claim_count; ++i) {
+    const plan::ClaimCell cell = f.claims[i];
+    if (claimed.claimed(cell.x, cell.y) || raw_held(*world.raw, cell, kOccupantBits)) return false;
+  }
+  GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, f.step.at);
+  if (e == nullptr) return true;
+  for (std::uint8_t i = 0; i < f.claim_count; ++i) claimed.claim(f.claims[i].x, f.claims[i].y);
+  start_fresh(*e, f, world.frame);
+  const track_raw_mark::MarkPlace place{world.path_grid, world.terrain, world.onyx_form};
+  if (f.handoff) track_raw_mark::raw_mark_at(*world.raw, e, place, *f.handoff, true);
+  track_raw_mark::raw_mark_at(*world.raw, e, place, f.head, true);
+  write_step(world, job, *e, f.step, false);
   return true;
 }
 
@@ -523,17 +870,19 @@ MovePlan compute_track(const ParallelMoveView& view, const MovementJob& job, con
 bool is_track_plan(const MovePlan& p) {
   return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStop>(p) ||
          std::holds_alternative<plan::TrackStep>(p) || std::holds_alternative<plan::TrackDoorWait>(p) ||
-         std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p);
+         std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p) ||
+         std::holds_alternative<plan::TrackFresh>(p);
 }
 
 bool writes_entity(const MovePlan& p) {
   if (const auto* stop = std::get_if<plan::TrackStop>(&p)) return marks_write(stop->marks);
   if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) return marks_write(wait->marks);
   return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStep>(p) ||
-         std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p);
+         std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p) ||
+         std::holds_alternative<plan::TrackFresh>(p);
 }
 
-bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const MovePlan& p) {
+bool apply_track(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job, const MovePlan& p) {
   if (const auto* rest = std::get_if<plan::TrackRest>(&p)) {
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, rest->at);
     if (e == nullptr) return true;
@@ -562,45 +911,13 @@ bool apply_track(MoveWorld& world, ClaimedCells&, const MovementJob& job, const 
   if (const auto* blocked = std::get_if<plan::TrackBlocked>(&p)) return apply_blocked(world, job, *blocked);
   if (const auto* step = std::get_if<plan::TrackStep>(&p)) {
     if ((step->first_mark.present || step->second_mark.present) && world.raw == nullptr) return false;
-    const plan::TrackCrossing& crossing = step->crossing;
-    const bool crosses = crossing.code != plan::TrackCrossing::kNone;
-    if (crosses && world.occupancy == nullptr) return false;
+    if (step->crossing.code != plan::TrackCrossing::kNone && world.occupancy == nullptr) return false;
     GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, step->at);
     if (e == nullptr) return true;
-    const bool ship = step->marks.is_ship;
-    const track_raw_mark::MarkPlace place{world.path_grid, world.terrain, world.onyx_form};
-    // The marks are lifted where the serial runner lifts them: at the first
-    // point paid and at the cell-mark point.
-    if (step->first_mark.present) {
-      track_raw_mark::raw_mark_at(*world.raw, e, place, step->first_mark.at, false);
-      world.store.suspend_foot_occupation_at_slot({step->at.generation, step->at.slot}, job.id);
-    }
-    if (crosses) world.occupancy->remove_on_layer(crossing.old_x, crossing.old_y, job.id, layer_of(crossing.old_layer));
-    if (step->marks.slope_changed) {
-      locomotion::slope_transition::sample_process_entry(*e, step->marks.slope, static_cast<std::int32_t>(world.frame));
-    }
-    // The lift clears the mover's at-rest flag, which the record does not
-    // hold; the path's blocked mark stays, as the serial runner leaves it.
-    if (e->locomotor) {
-      if (step->new_target) e->locomotor->store_track_target_fraction_native(ship, *step->new_target);
-      e->locomotor->store_track_progress(ship, step->progress);
-    }
-    if (step->new_applied) e->foot_speed.set_speed_fraction_native_bits(step->new_applied->bits());
-    e->position = step->position;
-    e->body_facing = step->facing;
-    if (crosses) {
-      if (crossing.code == movement_bridge::kOntoDeck) e->on_bridge.value = true;
-      if (crossing.code == movement_bridge::kOffBridge) e->on_bridge.value = false;
-      if (e->locomotor) e->locomotor->layer = layer_of(e->on_bridge.value ? 1 : 0);
-      // Listed in the new cell once moved, as the serial boundary lists it.
-      const auto& spot = e->seldom->sub_cell;
-      world.occupancy->add_with_slot(crossing.new_x, crossing.new_y, job.id, world.store.focused_slot(job.id),
-                                     layer_of(crossing.new_layer),
-                                     spot.held ? std::optional<std::uint8_t>(spot.spot) : std::nullopt, false);
-    }
-    if (step->second_mark.present) track_raw_mark::raw_mark_at(*world.raw, e, place, step->second_mark.at, false);
+    write_step(world, job, *e, *step, true);
     return true;
   }
+  if (const auto* fresh = std::get_if<plan::TrackFresh>(&p)) return apply_fresh(world, claimed, job, *fresh->block);
   util::invariant_failed("apply_track takes a drive-track movement plan");
 }
 

@@ -6,8 +6,9 @@
 // refused (Serial). Expressed so far: the rest of a latched track, the step
 // along the current track with at most one cell crossing, the stop of a
 // mover with nothing to drive, the door wait and body turn before the next
-// track, and the wait for a blocked next cell while no search is run at
-// once; every chain, track end and fresh track runs serially.
+// track, the wait for a blocked next cell while no search is run at once,
+// and the start of a fresh track into a free next cell with its first step
+// inside the mover's cell; every chain and track end runs serially.
 
 #include <optional>
 

@@ -7,7 +7,9 @@
 // the serial locomotor turn after the batch, in job order. The result does
 // not depend on the number of workers nor on the order they finish in.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_set>
@@ -106,6 +108,19 @@ class TrackEntryHost {
   // to gather facts.
   virtual std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
                                                        std::uint8_t layer, std::int32_t level) const = 0;
+  // The overlay type index of a cell of the map as a fresh track reads it;
+  // none for a cell without overlay.
+  virtual std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const = 0;
+  // The target fraction that the start of a fresh track toward the cell
+  // publishes from the type's speed, stored into the mover's track runtime;
+  // none when the start would write anything else, or the answer cannot be
+  // given without writing.
+  virtual std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover,
+                                                                            std::int32_t type_speed, std::uint16_t x,
+                                                                            std::uint16_t y) const = 0;
+  // The cell holds a crate mark, which the start of a track would pick up
+  // or trace.
+  virtual bool crate_marked(std::uint16_t x, std::uint16_t y) const = 0;
 };
 
 // What the workers read, built once per pass. Nobody writes any of it
@@ -160,7 +175,8 @@ struct ParallelMoveView {
   // route while it waits.
   std::optional<std::int32_t> path_delay = std::nullopt;
   // The move code of a drive-track mover entering its next cell; without it
-  // no drive-track mover waits for a blocked cell purely.
+  // no drive-track mover waits for a blocked cell or starts a fresh track
+  // purely.
   const TrackEntryHost* track_entry = nullptr;
 };
 
@@ -381,6 +397,44 @@ struct TrackBlocked {
   MoverSlot at;
   friend bool operator==(const TrackBlocked&, const TrackBlocked&) = default;
 };
+// A cell a fresh track claims in its batch.
+struct ClaimCell {
+  std::uint16_t x = 0;
+  std::uint16_t y = 0;
+  friend bool operator==(const ClaimCell&, const ClaimCell&) = default;
+};
+// The start of a new track from the mover's cell into the next one, and the
+// frame's step on it (within the mover's cell).
+struct FreshTrack {
+  // The target fraction the start publishes.
+  util::native_x87::NativeF64Bits fresh_target;
+  // The control-table row of the new track, and the cells it covers (1 or
+  // 2).
+  std::uint32_t selector = 0;
+  std::uint8_t cells = 1;
+  // The point the track heads for, and the handoff point it marks first
+  // when it has one.
+  components::DriveCoord head;
+  std::optional<components::DriveCoord> handoff;
+  // The path's reference cell: the cell of the track destination.
+  std::int16_t reference_x = 0;
+  std::int16_t reference_y = 0;
+  // The head's cell, the handoff's and, for a two-cell track, the next
+  // cell.
+  std::array<ClaimCell, 3> claims{};
+  std::uint8_t claim_count = 0;
+  // The step; its marks are the plan's.
+  TrackStep step;
+  friend bool operator==(const FreshTrack&, const FreshTrack&) = default;
+};
+// A drive-track mover that starts a new track into its next cell. The block
+// is shared by the copies of the plan and never written once made.
+struct TrackFresh {
+  std::shared_ptr<const FreshTrack> block;
+  friend bool operator==(const TrackFresh& a, const TrackFresh& b) {
+    return a.block == b.block || (a.block != nullptr && b.block != nullptr && *a.block == *b.block);
+  }
+};
 }  // namespace plan
 
 // Never saved and never hashed.
@@ -388,7 +442,7 @@ using MovePlan =
     std::variant<plan::Skip, plan::Serial, plan::NoOp, plan::SlopeSample, plan::WalkIdle, plan::WalkWaitTimer,
                  plan::WalkWebbed, plan::WalkStep, plan::WalkCrossCell, plan::WalkFreshHead, plan::WalkDeferPath,
                  plan::TrackRest, plan::TrackStop, plan::TrackStep, plan::TrackDoorWait, plan::TrackFace,
-                 plan::WalkBlocked, plan::TrackBlocked>;
+                 plan::WalkBlocked, plan::TrackBlocked, plan::TrackFresh>;
 
 // The mover of a plan for writing: by slot while the generation matches,
 // else by id; woken as the store's write accessors wake it. Null when it is

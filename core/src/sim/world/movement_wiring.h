@@ -95,15 +95,28 @@ class MovementNeighbours {
   virtual bool pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
                             track_arming::TrackCell cell) = 0;
   // The overlay type index of a cell of the map's overlay grid; none for a
-  // cell without overlay.
-  virtual std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) = 0;
+  // cell without overlay. Only reads: the movement batch asks it on worker
+  // threads at the same time.
+  virtual std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) const = 0;
   // The map's terrain-object cell index; null when the world has none.
   virtual const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) = 0;
   // The fresh-track questions the world cannot answer itself; each has the
   // contract of the TrackFreshHost method of the same name.
-  virtual std::uint8_t foot_can_enter_with_facts(Simulation& world, std::uint64_t actor,
+  // The entry answer only reads: the movement batch asks it on worker
+  // threads at the same time, where the actor's own occupation marks stand
+  // that the serial road lifts before it asks; they do not count.
+  virtual std::uint8_t foot_can_enter_with_facts(const Simulation& world, std::uint64_t actor,
                                                  ::map::cell_grid::NativeCellIdentity cell,
-                                                 const locomotion::track_fresh::EntryMoverFacts& mover) = 0;
+                                                 const locomotion::track_fresh::EntryMoverFacts& mover) const = 0;
+  // The target fraction publish_fresh_track_target would store into the
+  // actor's track runtime for the type speed toward the cell; none when it
+  // would write anything else, or the answer cannot be given without
+  // writing. Only reads: the movement batch asks it on worker threads at the
+  // same time.
+  virtual std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const Simulation& world,
+                                                                            std::uint64_t actor,
+                                                                            std::int32_t type_speed,
+                                                                            track_arming::TrackCell cell) const = 0;
   virtual void scatter_cell_objects(Simulation& world, FrameInputs& inputs, track_arming::TrackCell cell,
                                     movement::locomotor::MovementLayer layer, std::optional<DriveCoord> source,
                                     bool first, bool second) = 0;

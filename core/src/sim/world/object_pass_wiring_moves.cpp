@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
+#include "sim/locomotion/track_fresh.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/world/movement_wiring.h"
@@ -96,6 +97,43 @@ class WorldPassEntry final : public pp::WalkEntryHost {
   const TurnNeighbours& turns_;
 };
 
+// A drive-track mover's entry question, asked of the movement neighbours'
+// object-entry answer as the serial cell test asks it: with the mover kind
+// of a track entry, the mover's layer byte and the level of the move. The
+// overlays and the fresh target fraction come from the movement neighbours'
+// reads, the crate marks from the turn neighbours', as the walkers' take
+// them.
+class WorldPassTrackEntry final : public pp::TrackEntryHost {
+ public:
+  WorldPassTrackEntry(const Simulation& world, const movement_wiring::MovementNeighbours& movement,
+                      const TurnNeighbours& turns)
+      : world_(world), movement_(movement), turns_(turns) {}
+  std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
+                                               std::uint8_t layer, std::int32_t level) const override {
+    return movement_.foot_can_enter_with_facts(
+        world_, mover.stable_id, cell,
+        locomotion::track_fresh::EntryMoverFacts{kTrackEntryKind, layer, static_cast<std::uint32_t>(level)});
+  }
+  std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
+    return movement_.overlay_id(world_, x, y);
+  }
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t type_speed,
+                                                                    std::uint16_t x, std::uint16_t y) const override {
+    return movement_.fresh_track_target(world_, mover.stable_id, type_speed,
+                                        {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+  }
+  bool crate_marked(std::uint16_t x, std::uint16_t y) const override {
+    return turns_.crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  }
+
+ private:
+  // The mover kind of the serial drive-track cell test.
+  static constexpr std::uint8_t kTrackEntryKind = 2;
+  const Simulation& world_;
+  const movement_wiring::MovementNeighbours& movement_;
+  const TurnNeighbours& turns_;
+};
+
 }  // namespace
 
 frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
@@ -119,6 +157,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   const WorldPassSpeeds speeds(reading, rules, movement_.foot_speed_host());
   const WorldPassCrossing crossing(reading, movement_, neighbours_);
   const WorldPassEntry entry(reading, neighbours_);
+  const WorldPassTrackEntry track_entry(reading, movement_, neighbours_);
   const auto* terrain = reading.resolved_terrain_grid();
   const auto* batch = reading.path_batch ? &*reading.path_batch : nullptr;
 
@@ -144,6 +183,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   view.foot_paths = &movement_.foot_path_host();
   view.blockage_path_delay = rules.general.blockage_path_delay;
   view.path_delay = rules.general.path_delay_ticks();
+  view.track_entry = &track_entry;
   const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
 
   pp::MoveWorld parts{world.substrate.store, world.slope_samples, world.session.binary_frame,
