@@ -450,7 +450,15 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  std::int32_t run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override { return {}; }
+  std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                                                 locomotion::jumpjet_flight::CellXy,
+                                                                                 std::optional<bool>) const override {
+    return std::nullopt;
+  }
+  std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_stop_search_cell(
+      const Simulation&, std::uint64_t, locomotion::jumpjet_flight::CellXy) const override {
+    return std::nullopt;
+  }
   void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
   std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
   void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}

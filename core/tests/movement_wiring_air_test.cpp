@@ -13,6 +13,7 @@
 #include "fly_world_support.h"
 #include "movement_neighbours_fake.h"
 #include "sim/locomotion/teleport_movement.h"
+#include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/jumpjet_cruise.h"
@@ -70,6 +71,23 @@ class Neighbours final : public mw::QuietNeighbours {
     entry_checks.push_back(cell);
     if (entry_error) return std::unexpected(*entry_error);
     return 0;
+  }
+  // The jumpjet orders' searches: a move lands one cell south of the cell
+  // asked for; a stop lands where `stop_cell` says.
+  using JumpjetCell = sim::locomotion::jumpjet_flight::CellXy;
+  mutable std::vector<std::optional<bool>> bridge_facts;
+  std::optional<JumpjetCell> stop_cell;
+  std::optional<JumpjetCell> jumpjet_nearby_passable_cell(const Simulation&, std::uint64_t, JumpjetCell cell,
+                                                          std::optional<bool> bridge) const override {
+    bridge_facts.push_back(bridge);
+    return JumpjetCell{cell.x, static_cast<std::int16_t>(cell.y + 1)};
+  }
+  std::optional<JumpjetCell> jumpjet_stop_search_cell(const Simulation&, std::uint64_t, JumpjetCell) const override {
+    return stop_cell;
+  }
+  std::vector<std::uint8_t> damage_kinds;
+  void queue_damage_call(std::uint8_t kind, const sim::world::sim_combat_commit::DamageCall&) override {
+    damage_kinds.push_back(kind);
   }
 };
 
@@ -358,6 +376,76 @@ TEST(MovementWiringAir, AJumpjetTouchesDownThroughTheWiredCellArrival) {
   EXPECT_EQ(after->phase, 0u);
   EXPECT_FALSE(after->moving);
   EXPECT_FALSE(s.world.substrate.air_slots.holder(3, 3));
+}
+
+}  // namespace
+
+namespace {
+
+using sim::locomotion::jumpjet_movement::JumpjetRuntime;
+
+// A jumpjet of the category at the cell's centre, in the air at 300
+// leptons.
+JumpjetRuntime& add_jumpjet(Sky& s, std::uint64_t id, EntityCategory category, std::int32_t x, std::int32_t y) {
+  GameEntity e = object_at(id, category, centre(x, y, 0).x, centre(x, y, 0).y, 300);
+  e.health.current = 100;
+  e.locomotor = LocomotorState{.kind = LocomotorKind::Jumpjet,
+                               .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Jumpjet, 0)};
+  s.world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  return *s.entity(id).locomotor->runtime_payload.get_if<JumpjetRuntime>();
+}
+
+JumpjetRuntime& jumpjet(Sky& s, std::uint64_t id) {
+  return *s.entity(id).locomotor->runtime_payload.get_if<JumpjetRuntime>();
+}
+
+// A landing jumpjet unit told to move through the aircraft move-to goes
+// through the order machine over the world: the landing claimed at its old
+// destination is withdrawn from the raw occupation, the nearby cell the
+// search answers becomes its destination and NavCom, it takes off again at
+// its cruising height, and the lift-off drops the deploy latch and ends
+// its Unload mission. Only an owner that is not a unit tells the search
+// the cell's bridge fact; an infantryman lands on a free spot of the cell.
+TEST(MovementWiringAir, AJumpjetMoveToRunsTheOrderMachineOverTheWorld) {
+  constexpr std::uint64_t kJet = kPlane + 4;
+  constexpr std::uint64_t kTrooper = kPlane + 5;
+  Sky s;
+  JumpjetRuntime& runtime = add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3);
+  runtime.phase = 4;
+  runtime.moving = true;
+  runtime.landing_latched = true;
+  runtime.destination = centre(3, 3, 0);
+  runtime.params.height = 500;
+  const sim::occupancy::RawCell landing = sim::occupancy::RawCell::at(3, 3);
+  s.world.substrate.raw_occupation.write_occupant(landing, sim::movement::locomotor::MovementLayer::Ground,
+                                                  sim::occupancy::kTrackBit, std::nullopt, true);
+  s.entity(kJet).mission.current = static_cast<std::int32_t>(rules::mission_data::MissionType::Unload);
+  s.entity(kJet).seldom->deploy_attachment.landing_for_deploy = true;
+
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  mw::WorldAirServices air(module);
+  EXPECT_TRUE(sim::world::fly_orders::aircraft_locomotor_move_to(s.world, s.inputs, kJet, centre(8, 4, 0), air));
+  EXPECT_EQ(jumpjet(s, kJet).destination, centre(8, 5, 0));
+  EXPECT_TRUE(jumpjet(s, kJet).moving);
+  EXPECT_EQ(jumpjet(s, kJet).phase, 1u);
+  EXPECT_EQ(jumpjet(s, kJet).flight.target_height, 500);
+  EXPECT_FALSE(jumpjet(s, kJet).landing_latched);
+  EXPECT_EQ(
+      s.world.substrate.raw_occupation.occupant_at(landing, sim::movement::locomotor::MovementLayer::Ground).bits &
+          sim::occupancy::kTrackBit,
+      0);
+  EXPECT_EQ(s.entity(kJet).navigation.nav_com, NavTargetRef::cell(8, 5));
+  EXPECT_FALSE(s.entity(kJet).seldom->deploy_attachment.landing_for_deploy);
+  EXPECT_EQ(s.neighbours.unloads_completed, (std::vector<std::uint64_t>{kJet}));
+  EXPECT_EQ(s.neighbours.bridge_facts, (std::vector<std::optional<bool>>{std::nullopt}));
+
+  add_jumpjet(s, kTrooper, EntityCategory::Infantry, 2, 2);
+  EXPECT_TRUE(sim::world::fly_orders::aircraft_locomotor_move_to(s.world, s.inputs, kTrooper, centre(6, 6, 0), air));
+  const DriveCoord spot = jumpjet(s, kTrooper).destination;
+  EXPECT_EQ(std::pair(spot.x / 256, spot.y / 256), std::pair(6, 7));
+  EXPECT_NE(spot, centre(6, 7, 0));
+  EXPECT_TRUE(jumpjet(s, kTrooper).moving);
+  EXPECT_EQ(s.neighbours.bridge_facts, (std::vector<std::optional<bool>>{std::nullopt, false}));
 }
 
 }  // namespace

@@ -643,9 +643,16 @@ class MovementNeighbours {
                                                                      std::uint64_t id) = 0;
   // Whether the object's next planned order was started.
   virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The jumpjet move-to order and its answer (1: lift-off).
-  virtual std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                         const DriveCoord& coordinate) = 0;
+  // The jumpjet orders' searches (find_nearby_cell::nearby_passable_cell):
+  // around the cell for the owner's SpeedType and MovementZone, told whether
+  // the cell carries a bridge when `bridge` is given; and a stop's landing
+  // search with its request record (no zone id, off the bridge, the owner's
+  // SpeedType and MovementZone, no requester cell). None when none is found.
+  virtual std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(
+      const Simulation& world, std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell,
+      std::optional<bool> bridge) const = 0;
+  virtual std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_stop_search_cell(
+      const Simulation& world, std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell) const = 0;
   // Radio: a message to every occupied broadcast slot, in slot order.
   virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
   // The waypoint edge byte of the owner's house; none without the house.

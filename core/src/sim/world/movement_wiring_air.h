@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/movement/jumpjet_movement.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
 #include "sim/world/aircraft_landing_base.h"
@@ -218,10 +219,10 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.planning_start_actor(world, inputs, id);
   }
+  // jumpjet_movement::run_jumpjet_order for a move over the jumpjet orders'
+  // world host.
   std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                 const DriveCoord& coordinate) override {
-    return neighbours_.run_jumpjet_order(world, inputs, id, coordinate);
-  }
+                                 const DriveCoord& coordinate) override;
   void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::uint8_t transmit_object_message_to_contact(Simulation&, FrameInputs&, std::uint64_t from,
                                                   std::uint8_t message) override {
@@ -372,6 +373,44 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   WorldModuleServices& module_;
   Simulation& world_;
   FrameInputs& inputs_;
+  MovementNeighbours& neighbours_;
+};
+
+// The world host of the jumpjet orders: the raw occupation, the infantry
+// spot, the NavCom coordinate and the destruction of a jumpjet that found no
+// place to land are the world's modules'; the end of an Unload mission and
+// the nearby-cell searches go to the neighbours. The destruction queues
+// follow-ups.
+class WorldJumpjetOrders final : public movement::jumpjet_movement::JumpjetWorldHost {
+ public:
+  explicit WorldJumpjetOrders(WorldModuleServices& module) : module_(module), neighbours_(module.neighbours()) {}
+
+  // The world of one order call over this host: the entity store, the map
+  // cells (none without a resolved terrain), the frame and the general
+  // rules' BlockagePathDelay.
+  movement::jumpjet_movement::JumpjetOrderWorld order_world();
+
+  void complete_unload_by_jumpjet_move(std::uint64_t id) override;
+  // track_marks::object_raw_receiver_at withdrawing the mark, in the rules'
+  // Onyx form.
+  void release_raw_receiver_at(std::uint64_t id, const DriveCoord& at) override;
+  std::optional<locomotion::jumpjet_flight::CellXy> nearby_passable_cell(std::uint64_t owner,
+                                                                         locomotion::jumpjet_flight::CellXy cell,
+                                                                         std::optional<bool> bridge) override;
+  std::optional<locomotion::jumpjet_flight::CellXy> stop_search_cell(std::uint64_t owner,
+                                                                     locomotion::jumpjet_flight::CellXy cell) override;
+  // bump_crush::pick_infantry_sublocation at the point, drawing from the
+  // scenario generator; the spot's offset inside the cell.
+  std::optional<std::pair<std::int32_t, std::int32_t>> free_infantry_spot_offset(std::uint64_t owner,
+                                                                                 const DriveCoord& point) override;
+  // foot_coordinate::nav_target_coordinate on the owner's behalf.
+  util::Result<DriveCoord> nav_target_coordinate(std::uint64_t owner, const NavTargetRef& target) override;
+  // The C4 damage of the owner's own health, queued; the jumpjet destination
+  // is cleared at once, before the damage runs.
+  void queue_destroy_jumpjet(std::uint64_t owner) override;
+
+ private:
+  WorldModuleServices& module_;
   MovementNeighbours& neighbours_;
 };
 
