@@ -282,7 +282,6 @@ class QuietNeighbours : public MovementNeighbours {
   void set_infantry_null_destination(std::uint64_t) override {}
   void set_building_destination_none(std::uint64_t) override {}
   util::Result<void> walk_stop(std::uint64_t) override { return {}; }
-  bool jumpjet_stop(std::uint64_t) override { return false; }
   bool try_end_piggyback(std::uint64_t) override { return false; }
   void begin_drive_for_teleporter(std::uint64_t) override {}
   void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
@@ -324,7 +323,6 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
-  std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
   util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
   movement::building_coordinate::DockHost& dock_host(Simulation&) override { return docks; }
   world_scatter::ScatterServices& scatter(Simulation&) override { return scatter_services; }
@@ -403,9 +401,6 @@ class QuietNeighbours : public MovementNeighbours {
   util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
                                                                         const NavTargetRef& target, bool) override {
     return std::optional<NavTargetRef>{target};
-  }
-  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
-    return false;
   }
   const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
   void tilt_mech_forwards(Simulation&, std::uint64_t) override {}

@@ -18,6 +18,7 @@
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/jumpjet_cruise.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 #include "util/direction_tables/native_angle.h"
 
 namespace {
@@ -85,10 +86,13 @@ class Neighbours final : public mw::QuietNeighbours {
   std::optional<JumpjetCell> jumpjet_stop_search_cell(const Simulation&, std::uint64_t, JumpjetCell) const override {
     return stop_cell;
   }
-  std::vector<std::uint8_t> damage_kinds;
-  void queue_damage_call(std::uint8_t kind, const sim::world::sim_combat_commit::DamageCall&) override {
-    damage_kinds.push_back(kind);
+  // The damage calls queued: the object and the amount.
+  std::vector<std::pair<std::uint64_t, std::int32_t>> damage;
+  void queue_damage_call(std::uint8_t, const sim::world::sim_combat_commit::DamageCall& call) override {
+    damage.emplace_back(call.entity, call.damage);
   }
+  std::uint32_t scenario = 0;
+  std::uint32_t scenario_init(const Simulation&) const override { return scenario; }
 };
 
 struct Sky : FlyWorld {
@@ -446,6 +450,81 @@ TEST(MovementWiringAir, AJumpjetMoveToRunsTheOrderMachineOverTheWorld) {
   EXPECT_NE(spot, centre(6, 7, 0));
   EXPECT_TRUE(jumpjet(s, kTrooper).moving);
   EXPECT_EQ(s.neighbours.bridge_facts, (std::vector<std::optional<bool>>{std::nullopt, false}));
+}
+
+// A moving jumpjet stopped as the null destination stops it moves toward
+// the cell the stop's search finds (the move's own search then answers the
+// cell south of it), at the floor there; with no cell found it
+// is destroyed by its own health as damage and its destination is cleared.
+// The cruise's stop does nothing while the scenario initialises.
+TEST(MovementWiringAir, AJumpjetStopLandsNearbyOrDestroysTheJumpjet) {
+  constexpr std::uint64_t kJet = kPlane + 4;
+  struct Case {
+    const char* name;
+    std::optional<sim::locomotion::jumpjet_flight::CellXy> found;
+    std::uint32_t scenario;
+    bool cruise;
+    DriveCoord destination;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> damage;
+  };
+  const Case cases[] = {
+      {"lands nearby", sim::locomotion::jumpjet_flight::CellXy{7, 7}, 0, false, centre(7, 8, 0), {}},
+      {"nowhere to land", std::nullopt, 0, false, {}, {{kJet, 100}}},
+      {"the cruise's stop", std::nullopt, 0, true, {}, {{kJet, 100}}},
+      {"the cruise's stop while the scenario initialises", std::nullopt, 1, true, centre(9, 9, 0), {}},
+  };
+  for (const Case& c : cases) {
+    Sky s;
+    JumpjetRuntime& runtime = add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3);
+    runtime.phase = 3;
+    runtime.moving = true;
+    runtime.destination = centre(9, 9, 0);
+    s.neighbours.stop_cell = c.found;
+    s.neighbours.scenario = c.scenario;
+    mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+    if (c.cruise) {
+      mw::WorldJumpjetServices cruise(module);
+      cruise.jumpjet_stop_moving(s.world, s.inputs, kJet);
+    } else {
+      EXPECT_TRUE(module.jumpjet_stop(kJet)) << c.name;
+    }
+    EXPECT_EQ(jumpjet(s, kJet).destination, c.destination) << c.name;
+    EXPECT_EQ(s.neighbours.damage, c.damage) << c.name;
+  }
+  // Without map cells the stop is refused.
+  Sky s;
+  add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3).moving = true;
+  s.world.resolved_terrain.reset();
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  EXPECT_FALSE(module.jumpjet_stop(kJet));
+}
+
+// A jumpjet infantryman given a foot destination through the walk services
+// publishes it as its NavCom, flies toward a free spot of the cell its
+// coordinate lies in and restarts its path timers; the unit destination's
+// move-to answers the move's outcome.
+TEST(MovementWiringAir, AJumpjetFootDestinationAndMoveToGoThroughTheWorldHost) {
+  constexpr std::uint64_t kTrooper = kPlane + 5;
+  Sky s;
+  add_jumpjet(s, kTrooper, EntityCategory::Infantry, 2, 2);
+  s.entity(kTrooper).navigation.path_runtime.path_blocked = true;
+  s.world.session.binary_frame = 40;
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  mw::WorldWalkServices walk(module, s.neighbours);
+  EXPECT_TRUE(walk.jumpjet_foot_destination(s.world, s.inputs, kTrooper, NavTargetRef::cell(6, 6)));
+  EXPECT_EQ(s.entity(kTrooper).navigation.nav_com, NavTargetRef::cell(6, 7));
+  const DriveCoord spot = jumpjet(s, kTrooper).destination;
+  EXPECT_EQ(std::pair(spot.x / 256, spot.y / 256), std::pair(6, 7));
+  EXPECT_TRUE(jumpjet(s, kTrooper).moving);
+  const auto& timers = s.entity(kTrooper).navigation.path_runtime;
+  EXPECT_EQ(timers.blocked_timer, sim::timer::CdTimer::started(sim::world::world_reads::frame_of(s.world), 60));
+  EXPECT_FALSE(timers.path_blocked);
+
+  constexpr std::uint64_t kJet = kPlane + 4;
+  add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3).phase = 4;
+  EXPECT_EQ(module.jumpjet_move_to(kJet, centre(5, 5, 0)), 1);
+  EXPECT_EQ(jumpjet(s, kJet).destination, centre(5, 6, 0));
+  EXPECT_EQ(module.jumpjet_move_to(kPlane, centre(5, 5, 0)), 255);
 }
 
 }  // namespace

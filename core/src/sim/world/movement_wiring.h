@@ -369,11 +369,9 @@ class MovementNeighbours {
   // set to none.
   virtual void set_infantry_null_destination(std::uint64_t id) = 0;
   virtual void set_building_destination_none(std::uint64_t id) = 0;
-  // The stops that belong to other locomotor processes: the walk path's
-  // stop of a Walk or Mech locomotor (its error text) and the jumpjet's
-  // stop (false when it lacks its rules or map).
+  // The stop that belongs to another locomotor process: the walk path's
+  // stop of a Walk or Mech locomotor (its error text).
   virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
-  virtual bool jumpjet_stop(std::uint64_t id) = 0;
   // Ends a running piggyback that may end; whether one ended.
   virtual bool try_end_piggyback(std::uint64_t id) = 0;
   // Lays a Drive locomotor over a teleporter.
@@ -423,8 +421,6 @@ class MovementNeighbours {
       const movement::burrowing::NearbyRequest& request) const = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
-  // The jumpjet move-to; 2 when refused.
-  virtual std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // The teleport move-to with the unit type's Harvester flag.
   virtual util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) = 0;
   // The dock facts of buildings, for their dock cell.
@@ -565,14 +561,12 @@ class MovementNeighbours {
   virtual std::optional<std::int32_t> cell_passability(const Simulation& world, std::uint64_t id,
                                                        movement::scatter_cell::CellXy cell,
                                                        std::uint8_t class_byte) const = 0;
-  // The jumpjet infantry's destination and foot destination, as
-  // infantry_destination::InfantryDestinationServices states them.
+  // The jumpjet infantry's destination, as
+  // infantry_destination::InfantryDestinationServices states it.
   virtual util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation& world, FrameInputs& inputs,
                                                                                 std::uint64_t id,
                                                                                 const NavTargetRef& target,
                                                                                 bool hover_attack) = 0;
-  virtual bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                        const NavTargetRef& destination) = 0;
   // The mech locomotor's neighbours: the map's overlay grid (null without
   // one), and the forward tilt after a crush: a rocking state at rest when
   // the unit has none, then its forward velocity the single-precision -0.01.
@@ -1349,7 +1343,9 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
   // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
   bool fly_stop(std::uint64_t id) override;
-  bool jumpjet_stop(std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
+  // jumpjet_movement::jumpjet_stop_moving over the jumpjet orders' world
+  // host (movement_wiring_air); false when it was refused.
+  bool jumpjet_stop(std::uint64_t id) override;
   // tunnel_process::tunnel_stop_moving (movement_wiring_tunnel).
   void tunnel_stop(std::uint64_t id) override;
   bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }
@@ -1395,9 +1391,9 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
-  std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override {
-    return neighbours_.jumpjet_move_to(unit, destination);
-  }
+  // jumpjet_movement::jumpjet_move_to over the jumpjet orders' world host
+  // (movement_wiring_air).
+  std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) override {
     return neighbours_.teleport_move_to(unit, destination, harvester);
   }
@@ -1583,10 +1579,10 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
                               const NavTargetRef& destination) override;
   util::Result<bool> teleport_move_to(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                       const DriveCoord& destination) override;
+  // jumpjet_movement::jumpjet_foot_destination over the jumpjet orders'
+  // world host (movement_wiring_air).
   bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                const NavTargetRef& destination) override {
-    return neighbours_.jumpjet_foot_destination(world, inputs, id, destination);
-  }
+                                const NavTargetRef& destination) override;
   std::uint8_t hover_move_to(Simulation& world, std::uint64_t id, const DriveCoord& destination) override;
   util::Result<void> hover_move_to_path_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::uint32_t transmit_radio(Simulation& world, FrameInputs& inputs, std::uint64_t from, std::uint64_t to,

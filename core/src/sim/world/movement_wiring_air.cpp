@@ -453,6 +453,37 @@ void WorldJumpjetOrders::queue_destroy_jumpjet(std::uint64_t owner) {
   }
 }
 
+std::uint8_t WorldJumpjetOrders::move_to(std::uint64_t owner, const DriveCoord& destination) {
+  auto world = order_world();
+  return movement::jumpjet_movement::jumpjet_move_to(world, owner, destination);
+}
+
+bool WorldJumpjetOrders::stop(std::uint64_t owner, bool skip) {
+  auto world = order_world();
+  return movement::jumpjet_movement::jumpjet_stop_moving(world, owner, skip).has_value();
+}
+
+bool WorldJumpjetOrders::foot_destination(std::uint64_t owner, const NavTargetRef& target) {
+  auto world = order_world();
+  return movement::jumpjet_movement::jumpjet_foot_destination(world, owner, target);
+}
+
+bool WorldModuleServices::jumpjet_stop(std::uint64_t id) { return WorldJumpjetOrders(*this).stop(id, false); }
+
+std::uint8_t WorldModuleServices::jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) {
+  return WorldJumpjetOrders(*this).move_to(unit, destination);
+}
+
+bool WorldWalkServices::jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t id,
+                                                 const NavTargetRef& destination) {
+  return WorldJumpjetOrders(services_).foot_destination(id, destination);
+}
+
+// Pinned: the cruise's stop is skipped while the scenario initialises.
+void WorldJumpjetServices::jumpjet_stop_moving(Simulation& world, FrameInputs&, std::uint64_t owner) {
+  WorldJumpjetOrders(module_).stop(owner, neighbours_.scenario_init(world) != 0);
+}
+
 std::int32_t WorldAirServices::run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t id,
                                                  const DriveCoord& coordinate) {
   WorldJumpjetOrders orders(module_);

@@ -300,7 +300,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   util::Result<void> walk_stop(Simulation&, FrameInputs&, std::uint64_t id) override {
     return neighbours_.walk_stop(id);
   }
-  bool jumpjet_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
+  bool jumpjet_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return module_.jumpjet_stop(id); }
   void tunnel_stop(Simulation&, std::uint64_t id) override { module_.tunnel_stop(id); }
   bool in_bunker(const Simulation&, std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(Simulation&, std::uint64_t id) override { neighbours_.queue_lift_release(id); }
@@ -389,6 +389,14 @@ class WorldJumpjetOrders final : public movement::jumpjet_movement::JumpjetWorld
   // cells (none without a resolved terrain), the frame and the general
   // rules' BlockagePathDelay.
   movement::jumpjet_movement::JumpjetOrderWorld order_world();
+
+  // The order entry points over this host: the move's outcome byte, whether
+  // a stop ran (false when it was refused) and whether a foot destination
+  // was carried out. A stop that finds no place to land queues the
+  // jumpjet's destruction.
+  std::uint8_t move_to(std::uint64_t owner, const DriveCoord& destination);
+  bool stop(std::uint64_t owner, bool skip);
+  bool foot_destination(std::uint64_t owner, const NavTargetRef& target);
 
   void complete_unload_by_jumpjet_move(std::uint64_t id) override;
   // track_marks::object_raw_receiver_at withdrawing the mark, in the rules'
@@ -482,9 +490,9 @@ class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices,
   // (movement_wiring_ground).
   StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
-  // The jumpjet's stop answers whether it had its map and rules; the cruise
-  // does not ask.
-  void jumpjet_stop_moving(Simulation&, FrameInputs&, std::uint64_t owner) override { neighbours_.jumpjet_stop(owner); }
+  // The jumpjet's stop, skipped while the scenario initialises; whether it
+  // was refused is not asked.
+  void jumpjet_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) override;
   bool preflight_represented(Simulation& world, std::uint64_t owner) override {
     return neighbours_.preflight_represented(world, owner);
