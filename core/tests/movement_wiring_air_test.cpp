@@ -524,6 +524,8 @@ TEST(MovementWiringAir, AJumpjetFootDestinationAndMoveToGoThroughTheWorldHost) {
   add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3).phase = 4;
   EXPECT_EQ(module.jumpjet_move_to(kJet, centre(5, 5, 0)), 1);
   EXPECT_EQ(jumpjet(s, kJet).destination, centre(5, 6, 0));
+  // An order refused before it began (no jumpjet runtime) answers 255, not
+  // the 2 of an order that was not carried out.
   EXPECT_EQ(module.jumpjet_move_to(kPlane, centre(5, 5, 0)), 255);
 }
 
