@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/resolved_terrain/native_cell_query.h"
+#include "path_grid_support.h"
 #include "util/rect.h"
 
 namespace {
@@ -120,6 +122,26 @@ TEST(CellReferenceTest, NearestEligibleTakesTheEarliestOnATie) {
   for (const Case& c : cases) {
     EXPECT_EQ(sim::occupancy::nearest_eligible_in_order(c.a, c.b, c.candidates), c.expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The retained test reads the level of the cell an earlier lookup found:
+// (50, 5) lies inside on flat ground but outside once raised four levels,
+// as its flat neighbour (49, 6) stays inside; a lookup off the map answers
+// outside.
+TEST(CellReferenceTest, TheRetainedPlayfieldTestReadsTheLookedUpCell) {
+  auto cells = path_grid_support::open_cells(60, 60);
+  cells[5 * 60 + 50].level = 4;
+  const auto grid = map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(60, 60, std::move(cells));
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(grid);
+  EXPECT_TRUE(sim::occupancy::cell_is_in_playfield_height_aware(50, 5, fifty(), nullptr));
+  EXPECT_FALSE(sim::occupancy::retained_cell_is_in_playfield(query.lookup(50, 5), fifty(), query));
+  EXPECT_TRUE(sim::occupancy::retained_cell_is_in_playfield(query.lookup(49, 6), fifty(), query));
+  EXPECT_FALSE(sim::occupancy::retained_cell_is_in_playfield(query.lookup(49, 6), std::nullopt, query));
+  EXPECT_FALSE(sim::occupancy::retained_cell_is_in_playfield(query.lookup(-3, 40), fifty(), query));
 }
 
 }  // namespace

@@ -631,6 +631,28 @@ TEST(JumpjetOrders, StopSendsAMovingJumpjetToTheStopCell) {
   EXPECT_EQ(jm::stop_moving(rt, host), 4);
   EXPECT_EQ(rt.destination, (DriveCoord{3 * 256 + 128, 4 * 256 + 128, 624}));  // on the deck there
 
+  // A moving jumpjet's landing claim is withdrawn whatever its phase, even
+  // while grounded; a claim without an order stays.
+  for (const std::uint32_t phase : {0u, 4u}) {
+    JumpjetRuntime claimed = JumpjetRuntime::with_params(flight_params());
+    claimed.moving = true;
+    claimed.phase = phase;
+    claimed.landing_latched = true;
+    claimed.destination = {5000, 5000, 0};
+    host.log.clear();
+    EXPECT_EQ(jm::stop_moving(claimed, host), 4) << phase;
+    EXPECT_FALSE(claimed.landing_latched) << phase;
+    ASSERT_FALSE(host.log.empty()) << phase;
+    EXPECT_EQ(host.log.front(), "withdraw 5000 5000") << phase;
+  }
+  JumpjetRuntime idle = JumpjetRuntime::with_params(flight_params());
+  idle.phase = 4;
+  idle.landing_latched = true;
+  host.log.clear();
+  EXPECT_EQ(jm::stop_moving(idle, host), 2);
+  EXPECT_TRUE(idle.landing_latched);
+  EXPECT_TRUE(host.log.empty());
+
   sim::movement::locomotor::LocomotorState drive;
   EXPECT_EQ(jm::jumpjet_stop_moving(drive, host), std::nullopt);
   sim::movement::locomotor::LocomotorState jumpjet;

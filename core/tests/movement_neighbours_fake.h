@@ -286,7 +286,6 @@ class QuietNeighbours : public MovementNeighbours {
   void set_infantry_null_destination(std::uint64_t) override {}
   void set_building_destination_none(std::uint64_t) override {}
   util::Result<void> walk_stop(std::uint64_t) override { return {}; }
-  bool jumpjet_stop(std::uint64_t) override { return false; }
   bool try_end_piggyback(std::uint64_t) override { return false; }
   void begin_drive_for_teleporter(std::uint64_t) override {}
   void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
@@ -328,7 +327,6 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
-  std::uint8_t jumpjet_move_to(std::uint64_t, const DriveCoord&) override { return {}; }
   util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
   movement::building_coordinate::DockHost& dock_host(Simulation&) override { return docks; }
   world_scatter::ScatterServices& scatter(Simulation&) override { return scatter_services; }
@@ -408,9 +406,6 @@ class QuietNeighbours : public MovementNeighbours {
                                                                         const NavTargetRef& target, bool) override {
     return std::optional<NavTargetRef>{target};
   }
-  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
-    return false;
-  }
   const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
   void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
   void clear_pending_head(Simulation&, std::uint64_t) override {}
@@ -454,7 +449,15 @@ class QuietNeighbours : public MovementNeighbours {
     return {};
   }
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  std::int32_t run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override { return {}; }
+  std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                                                 locomotion::jumpjet_flight::CellXy,
+                                                                                 std::optional<bool>) const override {
+    return std::nullopt;
+  }
+  std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_stop_search_cell(
+      const Simulation&, std::uint64_t, locomotion::jumpjet_flight::CellXy) const override {
+    return std::nullopt;
+  }
   void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
   std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
   void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}

@@ -13,10 +13,12 @@
 #include "fly_world_support.h"
 #include "movement_neighbours_fake.h"
 #include "sim/locomotion/teleport_movement.h"
+#include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/jumpjet_cruise.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 #include "util/direction_tables/native_angle.h"
 
 namespace {
@@ -71,6 +73,26 @@ class Neighbours final : public mw::QuietNeighbours {
     if (entry_error) return std::unexpected(*entry_error);
     return 0;
   }
+  // The jumpjet orders' searches: a move lands one cell south of the cell
+  // asked for; a stop lands where `stop_cell` says.
+  using JumpjetCell = sim::locomotion::jumpjet_flight::CellXy;
+  mutable std::vector<std::optional<bool>> bridge_facts;
+  std::optional<JumpjetCell> stop_cell;
+  std::optional<JumpjetCell> jumpjet_nearby_passable_cell(const Simulation&, std::uint64_t, JumpjetCell cell,
+                                                          std::optional<bool> bridge) const override {
+    bridge_facts.push_back(bridge);
+    return JumpjetCell{cell.x, static_cast<std::int16_t>(cell.y + 1)};
+  }
+  std::optional<JumpjetCell> jumpjet_stop_search_cell(const Simulation&, std::uint64_t, JumpjetCell) const override {
+    return stop_cell;
+  }
+  // The damage calls queued: the object and the amount.
+  std::vector<std::pair<std::uint64_t, std::int32_t>> damage;
+  void queue_damage_call(std::uint8_t, const sim::world::sim_combat_commit::DamageCall& call) override {
+    damage.emplace_back(call.entity, call.damage);
+  }
+  std::uint32_t scenario = 0;
+  std::uint32_t scenario_init(const Simulation&) const override { return scenario; }
 };
 
 struct Sky : FlyWorld {
@@ -358,6 +380,153 @@ TEST(MovementWiringAir, AJumpjetTouchesDownThroughTheWiredCellArrival) {
   EXPECT_EQ(after->phase, 0u);
   EXPECT_FALSE(after->moving);
   EXPECT_FALSE(s.world.substrate.air_slots.holder(3, 3));
+}
+
+}  // namespace
+
+namespace {
+
+using sim::locomotion::jumpjet_movement::JumpjetRuntime;
+
+// A jumpjet of the category at the cell's centre, in the air at 300
+// leptons.
+JumpjetRuntime& add_jumpjet(Sky& s, std::uint64_t id, EntityCategory category, std::int32_t x, std::int32_t y) {
+  GameEntity e = object_at(id, category, centre(x, y, 0).x, centre(x, y, 0).y, 300);
+  e.health.current = 100;
+  e.locomotor = LocomotorState{.kind = LocomotorKind::Jumpjet,
+                               .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Jumpjet, 0)};
+  s.world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  return *s.entity(id).locomotor->runtime_payload.get_if<JumpjetRuntime>();
+}
+
+JumpjetRuntime& jumpjet(Sky& s, std::uint64_t id) {
+  return *s.entity(id).locomotor->runtime_payload.get_if<JumpjetRuntime>();
+}
+
+// A landing jumpjet unit told to move through the aircraft move-to goes
+// through the order machine over the world: the landing claimed at its old
+// destination is withdrawn from the raw occupation, the nearby cell the
+// search answers becomes its destination and NavCom, it takes off again at
+// its cruising height, and the lift-off drops the deploy latch and ends
+// its Unload mission. Only an owner that is not a unit tells the search
+// the cell's bridge fact; an infantryman lands on a free spot of the cell.
+TEST(MovementWiringAir, AJumpjetMoveToRunsTheOrderMachineOverTheWorld) {
+  constexpr std::uint64_t kJet = kPlane + 4;
+  constexpr std::uint64_t kTrooper = kPlane + 5;
+  Sky s;
+  JumpjetRuntime& runtime = add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3);
+  runtime.phase = 4;
+  runtime.moving = true;
+  runtime.landing_latched = true;
+  runtime.destination = centre(3, 3, 0);
+  runtime.params.height = 500;
+  const sim::occupancy::RawCell landing = sim::occupancy::RawCell::at(3, 3);
+  s.world.substrate.raw_occupation.write_occupant(landing, sim::movement::locomotor::MovementLayer::Ground,
+                                                  sim::occupancy::kTrackBit, std::nullopt, true);
+  s.entity(kJet).mission.current = static_cast<std::int32_t>(rules::mission_data::MissionType::Unload);
+  s.entity(kJet).seldom->deploy_attachment.landing_for_deploy = true;
+
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  mw::WorldAirServices air(module);
+  EXPECT_TRUE(sim::world::fly_orders::aircraft_locomotor_move_to(s.world, s.inputs, kJet, centre(8, 4, 0), air));
+  EXPECT_EQ(jumpjet(s, kJet).destination, centre(8, 5, 0));
+  EXPECT_TRUE(jumpjet(s, kJet).moving);
+  EXPECT_EQ(jumpjet(s, kJet).phase, 1u);
+  EXPECT_EQ(jumpjet(s, kJet).flight.target_height, 500);
+  EXPECT_FALSE(jumpjet(s, kJet).landing_latched);
+  EXPECT_EQ(
+      s.world.substrate.raw_occupation.occupant_at(landing, sim::movement::locomotor::MovementLayer::Ground).bits &
+          sim::occupancy::kTrackBit,
+      0);
+  EXPECT_EQ(s.entity(kJet).navigation.nav_com, NavTargetRef::cell(8, 5));
+  EXPECT_FALSE(s.entity(kJet).seldom->deploy_attachment.landing_for_deploy);
+  EXPECT_EQ(s.neighbours.unloads_completed, (std::vector<std::uint64_t>{kJet}));
+  EXPECT_EQ(s.neighbours.bridge_facts, (std::vector<std::optional<bool>>{std::nullopt}));
+
+  add_jumpjet(s, kTrooper, EntityCategory::Infantry, 2, 2);
+  EXPECT_TRUE(sim::world::fly_orders::aircraft_locomotor_move_to(s.world, s.inputs, kTrooper, centre(6, 6, 0), air));
+  const DriveCoord spot = jumpjet(s, kTrooper).destination;
+  EXPECT_EQ(std::pair(spot.x / 256, spot.y / 256), std::pair(6, 7));
+  EXPECT_NE(spot, centre(6, 7, 0));
+  EXPECT_TRUE(jumpjet(s, kTrooper).moving);
+  EXPECT_EQ(s.neighbours.bridge_facts, (std::vector<std::optional<bool>>{std::nullopt, false}));
+}
+
+// A moving jumpjet stopped as the null destination stops it moves toward
+// the cell the stop's search finds (the move's own search then answers the
+// cell south of it), at the floor there; with no cell found it
+// is destroyed by its own health as damage and its destination is cleared.
+// The cruise's stop does nothing while the scenario initialises.
+TEST(MovementWiringAir, AJumpjetStopLandsNearbyOrDestroysTheJumpjet) {
+  constexpr std::uint64_t kJet = kPlane + 4;
+  struct Case {
+    const char* name;
+    std::optional<sim::locomotion::jumpjet_flight::CellXy> found;
+    std::uint32_t scenario;
+    bool cruise;
+    DriveCoord destination;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> damage;
+  };
+  const Case cases[] = {
+      {"lands nearby", sim::locomotion::jumpjet_flight::CellXy{7, 7}, 0, false, centre(7, 8, 0), {}},
+      {"nowhere to land", std::nullopt, 0, false, {}, {{kJet, 100}}},
+      {"the cruise's stop", std::nullopt, 0, true, {}, {{kJet, 100}}},
+      {"the cruise's stop while the scenario initialises", std::nullopt, 1, true, centre(9, 9, 0), {}},
+  };
+  for (const Case& c : cases) {
+    Sky s;
+    JumpjetRuntime& runtime = add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3);
+    runtime.phase = 3;
+    runtime.moving = true;
+    runtime.destination = centre(9, 9, 0);
+    s.neighbours.stop_cell = c.found;
+    s.neighbours.scenario = c.scenario;
+    mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+    if (c.cruise) {
+      mw::WorldJumpjetServices cruise(module);
+      cruise.jumpjet_stop_moving(s.world, s.inputs, kJet);
+    } else {
+      EXPECT_TRUE(module.jumpjet_stop(kJet)) << c.name;
+    }
+    EXPECT_EQ(jumpjet(s, kJet).destination, c.destination) << c.name;
+    EXPECT_EQ(s.neighbours.damage, c.damage) << c.name;
+  }
+  // Without map cells the stop is refused.
+  Sky s;
+  add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3).moving = true;
+  s.world.resolved_terrain.reset();
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  EXPECT_FALSE(module.jumpjet_stop(kJet));
+}
+
+// A jumpjet infantryman given a foot destination through the walk services
+// publishes it as its NavCom, flies toward a free spot of the cell its
+// coordinate lies in and restarts its path timers; the unit destination's
+// move-to answers the move's outcome.
+TEST(MovementWiringAir, AJumpjetFootDestinationAndMoveToGoThroughTheWorldHost) {
+  constexpr std::uint64_t kTrooper = kPlane + 5;
+  Sky s;
+  add_jumpjet(s, kTrooper, EntityCategory::Infantry, 2, 2);
+  s.entity(kTrooper).navigation.path_runtime.path_blocked = true;
+  s.world.session.binary_frame = 40;
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  mw::WorldWalkServices walk(module, s.neighbours);
+  EXPECT_TRUE(walk.jumpjet_foot_destination(s.world, s.inputs, kTrooper, NavTargetRef::cell(6, 6)));
+  EXPECT_EQ(s.entity(kTrooper).navigation.nav_com, NavTargetRef::cell(6, 7));
+  const DriveCoord spot = jumpjet(s, kTrooper).destination;
+  EXPECT_EQ(std::pair(spot.x / 256, spot.y / 256), std::pair(6, 7));
+  EXPECT_TRUE(jumpjet(s, kTrooper).moving);
+  const auto& timers = s.entity(kTrooper).navigation.path_runtime;
+  EXPECT_EQ(timers.blocked_timer, sim::timer::CdTimer::started(sim::world::world_reads::frame_of(s.world), 60));
+  EXPECT_FALSE(timers.path_blocked);
+
+  constexpr std::uint64_t kJet = kPlane + 4;
+  add_jumpjet(s, kJet, EntityCategory::Unit, 3, 3).phase = 4;
+  EXPECT_EQ(module.jumpjet_move_to(kJet, centre(5, 5, 0)), 1);
+  EXPECT_EQ(jumpjet(s, kJet).destination, centre(5, 6, 0));
+  // An order refused before it began (no jumpjet runtime) answers 255, not
+  // the 2 of an order that was not carried out.
+  EXPECT_EQ(module.jumpjet_move_to(kPlane, centre(5, 5, 0)), 255);
 }
 
 }  // namespace

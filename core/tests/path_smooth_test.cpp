@@ -70,6 +70,10 @@ TEST(PathSmooth, StaircasesBecomeStraightRuns) {
       {"north-west then north-east", {7, 1}, {}, {0, 0}},
       {"south-west then south-east", {5, 5, 5, 3}, {}, {5, 5, 4, 4}},
       {"crossing straight runs are left to the window", {2, 4, 4, 4}, {{1, 1}, {2, 2}}, {2, 4, 4, 4}},
+      // Pinned: the facing where the scan restarts forms a run whatever its
+      // parity, so the straight east and south after a rewritten staircase
+      // become two south-east steps.
+      {"a straight facing at the restart forms a run", {1, 1, 3, 3, 2, 4}, {}, {2, 2, 2, 2, 3, 3}},
   };
   for (const Case& test : cases) {
     FakeContext context;

@@ -46,8 +46,9 @@ class JumpjetOrderHost {
 // Answers whether a landing was turned back into a take-off.
 bool move_to(JumpjetRuntime& runtime, const DriveCoord& coordinate, JumpjetOrderHost& host);
 
-// 2 when not moving; otherwise 4, after sending the runtime to the stop
-// search's cell when it finds one.
+// 2 when not moving; otherwise 4, after withdrawing a latched landing claim
+// (in any phase) and sending the runtime to the stop search's cell when it
+// finds one.
 std::int32_t stop_moving(JumpjetRuntime& runtime, JumpjetOrderHost& host);
 
 // The orders on an entity's locomotor: none unless it runs a jumpjet

@@ -50,18 +50,6 @@ void after_lift_off(JumpjetOrderWorld& world, std::uint64_t id) {
   locomotion::jumpjet_movement::jumpjet_lift_ends_unload(*e, world.host);
 }
 
-// The move order on the owner's jumpjet runtime; refused without map cells
-// or a runtime.
-std::uint8_t run_move(JumpjetOrderWorld& world, std::uint64_t id, const DriveCoord& destination) {
-  if (world.terrain == nullptr) return kOrderRefused;
-  GameEntity* e = world.store.get_mut(id);
-  if (e == nullptr || !e->locomotor) return kOrderRefused;
-  WorldOrderHost host(world, id);
-  const auto lifted = locomotion::jumpjet_movement::jumpjet_move_to(*e->locomotor, destination, host);
-  if (!lifted) return kOrderRefused;
-  return move_outcome(*lifted, destination == DriveCoord{}, host);
-}
-
 }  // namespace
 
 WorldOrderHost::WorldOrderHost(JumpjetOrderWorld& world, std::uint64_t owner) : world_(world), owner_(owner) {
@@ -151,8 +139,34 @@ std::int32_t WorldOrderHost::floor_height(const DriveCoord& coordinate) const {
   return ground_pose::supported_ground(ground_pose::ground_at(xy, world_.terrain, nullptr), xy).value_or(0);
 }
 
+std::uint8_t run_jumpjet_order(JumpjetOrderWorld& world, std::uint64_t owner, JumpjetOrder order,
+                               const DriveCoord& destination) {
+  if (world.terrain == nullptr) return kOrderRefused;
+  GameEntity* e = world.store.get_mut(owner);
+  if (e == nullptr || !e->locomotor) return kOrderRefused;
+  WorldOrderHost host(world, owner);
+  if (order == JumpjetOrder::Move) {
+    const auto lifted = locomotion::jumpjet_movement::jumpjet_move_to(*e->locomotor, destination, host);
+    if (!lifted) return kOrderRefused;
+    return move_outcome(*lifted, destination == DriveCoord{}, host);
+  }
+  const JumpjetRuntime* before = runtime_of(*e);
+  if (before == nullptr) return kOrderRefused;
+  const std::uint32_t phase_before = before->phase;
+  const auto answer = locomotion::jumpjet_movement::jumpjet_stop_moving(*e->locomotor, host);
+  if (!answer) return kOrderRefused;
+  // The locomotor answers 4 for every stop it carried out; only a stop whose
+  // search found no cell has no place to land. Otherwise the outcome is the
+  // move toward the landing cell's centre, which is never the zero point.
+  if (*answer == kStopNothingToStop) return kStopNothingToStop;
+  if (!host.stop_search_found().value_or(false)) return kStopNoLanding;
+  const JumpjetRuntime* after = runtime_of(*world.store.get(owner));
+  const bool lifted = after != nullptr && phase_before == kPhaseLanding && after->phase == kPhaseTakingOff;
+  return move_outcome(lifted, false, host);
+}
+
 std::uint8_t jumpjet_move_to(JumpjetOrderWorld& world, std::uint64_t owner, const DriveCoord& destination) {
-  const std::uint8_t outcome = run_move(world, owner, destination);
+  const std::uint8_t outcome = run_jumpjet_order(world, owner, JumpjetOrder::Move, destination);
   if (lifted_off(outcome)) {
     if (!world.store.contains(owner)) return kMoveNotCarriedOut;
     after_lift_off(world, owner);
@@ -161,29 +175,10 @@ std::uint8_t jumpjet_move_to(JumpjetOrderWorld& world, std::uint64_t owner, cons
 }
 
 util::Result<bool> jumpjet_stop_moving(JumpjetOrderWorld& world, std::uint64_t owner, bool skip) {
-  GameEntity* e = world.store.get_mut(owner);
+  const GameEntity* e = world.store.get(owner);
   if (skip || e == nullptr || !e->locomotor || e->locomotor->kind != LocomotorKind::Jumpjet) return true;
-  const JumpjetRuntime* before = runtime_of(*e);
-  if (world.terrain == nullptr || before == nullptr) return util::fail("Jumpjet {} stop order refused", owner);
-  const std::uint32_t phase_before = before->phase;
-
-  WorldOrderHost host(world, owner);
-  const auto answer = locomotion::jumpjet_movement::jumpjet_stop_moving(*e->locomotor, host);
-  if (!answer) return util::fail("Jumpjet {} stop order refused", owner);
-  // The locomotor answers 4 for every stop it carried out; only a stop whose
-  // search found no cell has no place to land. Otherwise the outcome is the
-  // move toward the landing cell's centre, which is never the zero point.
-  std::uint8_t outcome = kStopNothingToStop;
-  if (*answer != kStopNothingToStop) {
-    if (!host.stop_search_found().value_or(false)) {
-      outcome = kStopNoLanding;
-    } else {
-      const JumpjetRuntime* after = runtime_of(*world.store.get(owner));
-      const bool lifted = after != nullptr && phase_before == kPhaseLanding && after->phase == kPhaseTakingOff;
-      outcome = move_outcome(lifted, false, host);
-    }
-  }
-
+  const std::uint8_t outcome = run_jumpjet_order(world, owner, JumpjetOrder::Stop);
+  if (outcome == kOrderRefused) return util::fail("Jumpjet {} stop order refused", owner);
   if (lifted_off(outcome)) {
     after_lift_off(world, owner);
   } else if (outcome >= kStopNoLanding) {
@@ -207,7 +202,7 @@ bool jumpjet_foot_destination(JumpjetOrderWorld& world, std::uint64_t owner, con
   if (e == nullptr) util::invariant_failed("selected mover");
   navcom::publish_nav_com(*e, target);
 
-  const std::uint8_t outcome = run_move(world, owner, *coordinate);
+  const std::uint8_t outcome = run_jumpjet_order(world, owner, JumpjetOrder::Move, *coordinate);
   if (outcome == kMoveNotCarriedOut) return false;
   if (lifted_off(outcome)) after_lift_off(world, owner);
 

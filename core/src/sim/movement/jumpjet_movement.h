@@ -123,6 +123,19 @@ class WorldOrderHost final : public locomotion::jumpjet_movement::JumpjetOrderHo
   mutable std::optional<bool> stop_found_;
 };
 
+// The two orders of the locomotor's order machine.
+enum class JumpjetOrder : std::uint8_t { Move, Stop };
+
+// The order machine on the owner's jumpjet runtime with this world's order
+// host: a move toward the destination, or a stop (the destination unused);
+// the outcome byte. 255 without map cells, an owner, a Jumpjet locomotor or
+// its runtime. Nothing follows the order here: the lift-off's latch and
+// unload, and the destruction of a jumpjet that found no place to land, are
+// the entry points'. Pinned: every move and stop runs; no order kind is
+// masked out.
+std::uint8_t run_jumpjet_order(JumpjetOrderWorld& world, std::uint64_t owner, JumpjetOrder order,
+                               const DriveCoord& destination = {});
+
 // A move order: the outcome byte. A lift-off clears the simple-deploy latch
 // and ends an Unload mission; an owner that vanishes meanwhile answers 2.
 std::uint8_t jumpjet_move_to(JumpjetOrderWorld& world, std::uint64_t owner, const DriveCoord& destination);

@@ -90,6 +90,14 @@ bool cell_is_in_playfield_leptons(std::int32_t x, std::int32_t y, const std::opt
   return cell_is_in_playfield_height_aware(x / kLeptonsPerCell, y / kLeptonsPerCell, bounds, grid);
 }
 
+bool retained_cell_is_in_playfield(NativeCellIdentity answer, const std::optional<PlayfieldBounds>& bounds,
+                                   const NativeCellQuery& query) {
+  if (!bounds) return false;
+  const auto [x, y] = query.coord(answer);
+  const CellFacts f = native_cell_ref(query, answer).facts();
+  return bounds->contains_height_aware_packed(::map::cell_grid::packed_cell_coord(x, y), f.level, f.slope_type);
+}
+
 util::Result<PackedCell> clamp_cell_to_playfield(std::int32_t x, std::int32_t y, const PlayfieldBounds& bounds,
                                                  const ResolvedTerrainGrid* grid, const NativeCellQuery* query) {
   // 64-bit arithmetic: bounds read from a map may be any 32-bit values.

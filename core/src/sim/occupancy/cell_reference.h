@@ -81,6 +81,11 @@ bool cell_is_in_playfield_height_aware(std::int32_t x, std::int32_t y, const std
                                        const ResolvedTerrainGrid* grid);
 bool cell_is_in_playfield_leptons(std::int32_t x, std::int32_t y, const std::optional<PlayfieldBounds>& bounds,
                                   const ResolvedTerrainGrid* grid);
+// The same test on the answer of an earlier lookup of the query: its
+// coordinate, and the level and slope of its cell (a miss: of the query's
+// dummy as it stands now).
+bool retained_cell_is_in_playfield(NativeCellIdentity answer, const std::optional<PlayfieldBounds>& bounds,
+                                   const NativeCellQuery& query);
 
 // The walk of the clamp stops after this many diagonal steps: every cell a
 // 16-bit coordinate can name has then been tried.

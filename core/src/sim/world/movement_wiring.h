@@ -382,11 +382,9 @@ class MovementNeighbours {
   // set to none.
   virtual void set_infantry_null_destination(std::uint64_t id) = 0;
   virtual void set_building_destination_none(std::uint64_t id) = 0;
-  // The stops that belong to other locomotor processes: the walk path's
-  // stop of a Walk or Mech locomotor (its error text) and the jumpjet's
-  // stop (false when it lacks its rules or map).
+  // The stop that belongs to another locomotor process: the walk path's
+  // stop of a Walk or Mech locomotor (its error text).
   virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
-  virtual bool jumpjet_stop(std::uint64_t id) = 0;
   // Ends a running piggyback that may end; whether one ended.
   virtual bool try_end_piggyback(std::uint64_t id) = 0;
   // Lays a Drive locomotor over a teleporter.
@@ -436,8 +434,6 @@ class MovementNeighbours {
       const movement::burrowing::NearbyRequest& request) const = 0;
   // Queues the target in the unit's navigation list.
   virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
-  // The jumpjet move-to; 2 when refused.
-  virtual std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // The teleport move-to with the unit type's Harvester flag.
   virtual util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) = 0;
   // The dock facts of buildings, for their dock cell.
@@ -578,14 +574,12 @@ class MovementNeighbours {
   virtual std::optional<std::int32_t> cell_passability(const Simulation& world, std::uint64_t id,
                                                        movement::scatter_cell::CellXy cell,
                                                        std::uint8_t class_byte) const = 0;
-  // The jumpjet infantry's destination and foot destination, as
-  // infantry_destination::InfantryDestinationServices states them.
+  // The jumpjet infantry's destination, as
+  // infantry_destination::InfantryDestinationServices states it.
   virtual util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation& world, FrameInputs& inputs,
                                                                                 std::uint64_t id,
                                                                                 const NavTargetRef& target,
                                                                                 bool hover_attack) = 0;
-  virtual bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                        const NavTargetRef& destination) = 0;
   // The mech locomotor's neighbours: the map's overlay grid (null without
   // one), and the forward tilt after a crush: a rocking state at rest when
   // the unit has none, then its forward velocity the single-precision -0.01.
@@ -656,9 +650,16 @@ class MovementNeighbours {
                                                                      std::uint64_t id) = 0;
   // Whether the object's next planned order was started.
   virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The jumpjet move-to order and its answer (1: lift-off).
-  virtual std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                         const DriveCoord& coordinate) = 0;
+  // The jumpjet orders' searches (find_nearby_cell::nearby_passable_cell):
+  // around the cell for the owner's SpeedType and MovementZone, told whether
+  // the cell carries a bridge when `bridge` is given; and a stop's landing
+  // search with its request record (no zone id, off the bridge, the owner's
+  // SpeedType and MovementZone, no requester cell). None when none is found.
+  virtual std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(
+      const Simulation& world, std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell,
+      std::optional<bool> bridge) const = 0;
+  virtual std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_stop_search_cell(
+      const Simulation& world, std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell) const = 0;
   // Radio: a message to every occupied broadcast slot, in slot order.
   virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
   // The waypoint edge byte of the owner's house; none without the house.
@@ -1355,7 +1356,9 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
   // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
   bool fly_stop(std::uint64_t id) override;
-  bool jumpjet_stop(std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
+  // jumpjet_movement::jumpjet_stop_moving over the jumpjet orders' world
+  // host (movement_wiring_air); false when it was refused.
+  bool jumpjet_stop(std::uint64_t id) override;
   // tunnel_process::tunnel_stop_moving (movement_wiring_tunnel).
   void tunnel_stop(std::uint64_t id) override;
   bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }
@@ -1401,9 +1404,9 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
-  std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override {
-    return neighbours_.jumpjet_move_to(unit, destination);
-  }
+  // jumpjet_movement::jumpjet_move_to over the jumpjet orders' world host
+  // (movement_wiring_air).
+  std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) override {
     return neighbours_.teleport_move_to(unit, destination, harvester);
   }
@@ -1589,10 +1592,10 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
                               const NavTargetRef& destination) override;
   util::Result<bool> teleport_move_to(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                       const DriveCoord& destination) override;
+  // jumpjet_movement::jumpjet_foot_destination over the jumpjet orders'
+  // world host (movement_wiring_air).
   bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                const NavTargetRef& destination) override {
-    return neighbours_.jumpjet_foot_destination(world, inputs, id, destination);
-  }
+                                const NavTargetRef& destination) override;
   std::uint8_t hover_move_to(Simulation& world, std::uint64_t id, const DriveCoord& destination) override;
   util::Result<void> hover_move_to_path_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::uint32_t transmit_radio(Simulation& world, FrameInputs& inputs, std::uint64_t from, std::uint64_t to,

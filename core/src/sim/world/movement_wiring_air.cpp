@@ -2,14 +2,19 @@
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/locomotion/fly_height.h"
+#include "sim/movement/bump_crush.h"
+#include "sim/movement/foot_coordinate.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/cell_arrival.h"
 #include "sim/world/chrono_warp.h"
 #include "sim/world/crash.h"
 #include "sim/world/foot_cell_process.h"
+#include "sim/world/sim_combat_commit.h"
 #include "sim/world/simulation.h"
+#include "sim/world/track_marks.h"
 #include "sim/world/world_reads.h"
 #include "util/direction_tables/native_angle.h"
+#include "util/lepton.h"
 #include "util/log.h"
 #include "util/panic.h"
 #include "util/wrapping.h"
@@ -362,6 +367,129 @@ StepResult<bool> WorldJumpjetServices::per_cell_process(Simulation& world, Frame
   auto flag = cell_arrival::per_cell_process_in_mode(world, inputs, owner, 1, module_);
   if (!flag) return std::unexpected(flag.error());
   return *flag != 0;
+}
+
+// The jumpjet orders.
+
+namespace {
+
+// Damage calls go to the world's call follow-up list.
+class JumpjetDamageFollowUps final : public sim_combat_commit::FollowUpQueue {
+ public:
+  explicit JumpjetDamageFollowUps(MovementNeighbours& neighbours) : neighbours_(neighbours) {}
+  void append(std::uint8_t kind, const sim_combat_commit::DamageCall& call) override {
+    neighbours_.queue_damage_call(kind, call);
+  }
+
+ private:
+  MovementNeighbours& neighbours_;
+};
+
+}  // namespace
+
+movement::jumpjet_movement::JumpjetOrderWorld WorldJumpjetOrders::order_world() {
+  Simulation& world = module_.world();
+  return {.store = world.substrate.store,
+          .terrain = world.resolved_terrain_grid(),
+          .host = *this,
+          .frame = world_reads::frame_of(world),
+          .blockage_path_delay = module_.inputs().rules.general.blockage_path_delay};
+}
+
+void WorldJumpjetOrders::complete_unload_by_jumpjet_move(std::uint64_t id) {
+  neighbours_.complete_unload_by_jumpjet_move(module_.world(), module_.inputs(), id);
+}
+
+void WorldJumpjetOrders::release_raw_receiver_at(std::uint64_t id, const DriveCoord& at) {
+  Simulation& world = module_.world();
+  const track_marks::MarkPlace place{.bridges = module_.bridges(),
+                                     .map = world.resolved_terrain_grid(),
+                                     .onyx_form = module_.inputs().rules.reads_onyx_way};
+  track_marks::object_raw_receiver_at(world, module_, place, id, at, false);
+}
+
+std::optional<locomotion::jumpjet_flight::CellXy> WorldJumpjetOrders::nearby_passable_cell(
+    std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell, std::optional<bool> bridge) {
+  return neighbours_.jumpjet_nearby_passable_cell(module_.world(), owner, cell, bridge);
+}
+
+std::optional<locomotion::jumpjet_flight::CellXy> WorldJumpjetOrders::stop_search_cell(
+    std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell) {
+  return neighbours_.jumpjet_stop_search_cell(module_.world(), owner, cell);
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> WorldJumpjetOrders::free_infantry_spot_offset(
+    std::uint64_t, const DriveCoord& point) {
+  Simulation& world = module_.world();
+  movement::bump_crush::PlacementWorld placement{world.substrate.raw_occupation, world.substrate.occupancy,
+                                                 neighbours_.crush_host(world), world.scenario_rng};
+  const auto [spot, layer] = movement::bump_crush::pick_infantry_sublocation(world.resolved_terrain_grid(), placement,
+                                                                             point.x, point.y, point.z);
+  if (layer == movement::bump_crush::kNoSpotLayer) return std::nullopt;
+  const auto offset = util::lepton::subcell_offset(spot);
+  return std::pair{offset[0], offset[1]};
+}
+
+util::Result<DriveCoord> WorldJumpjetOrders::nav_target_coordinate(std::uint64_t owner, const NavTargetRef& target) {
+  Simulation& world = module_.world();
+  const auto* terrain = world.resolved_terrain_grid();
+  auto& host = module_.nav_coordinate_host();
+  if (terrain == nullptr) {
+    return movement::foot_coordinate::nav_target_coordinate(target, world.substrate.store, nullptr, host, owner);
+  }
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*terrain);
+  return movement::foot_coordinate::nav_target_coordinate(target, world.substrate.store, &query, host, owner);
+}
+
+void WorldJumpjetOrders::queue_destroy_jumpjet(std::uint64_t owner) {
+  Simulation& world = module_.world();
+  JumpjetDamageFollowUps follow_ups(neighbours_);
+  sim_combat_commit::receive_own_health_c4(world.substrate.store, follow_ups, world.interner, owner,
+                                           module_.inputs().rules);
+  GameEntity* e = world.substrate.store.get_mut(owner);
+  if (e == nullptr || !e->locomotor || e->locomotor->kind != rules::locomotor_type::LocomotorKind::Jumpjet) return;
+  if (auto* runtime = e->locomotor->runtime_payload.get_if<locomotion::jumpjet_movement::JumpjetRuntime>()) {
+    runtime->destination = {};
+  }
+}
+
+std::uint8_t WorldJumpjetOrders::move_to(std::uint64_t owner, const DriveCoord& destination) {
+  auto world = order_world();
+  return movement::jumpjet_movement::jumpjet_move_to(world, owner, destination);
+}
+
+bool WorldJumpjetOrders::stop(std::uint64_t owner, bool skip) {
+  auto world = order_world();
+  return movement::jumpjet_movement::jumpjet_stop_moving(world, owner, skip).has_value();
+}
+
+bool WorldJumpjetOrders::foot_destination(std::uint64_t owner, const NavTargetRef& target) {
+  auto world = order_world();
+  return movement::jumpjet_movement::jumpjet_foot_destination(world, owner, target);
+}
+
+bool WorldModuleServices::jumpjet_stop(std::uint64_t id) { return WorldJumpjetOrders(*this).stop(id, false); }
+
+std::uint8_t WorldModuleServices::jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) {
+  return WorldJumpjetOrders(*this).move_to(unit, destination);
+}
+
+bool WorldWalkServices::jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t id,
+                                                 const NavTargetRef& destination) {
+  return WorldJumpjetOrders(services_).foot_destination(id, destination);
+}
+
+// Pinned: the cruise's stop is skipped while the scenario initialises.
+void WorldJumpjetServices::jumpjet_stop_moving(Simulation& world, FrameInputs&, std::uint64_t owner) {
+  WorldJumpjetOrders(module_).stop(owner, neighbours_.scenario_init(world) != 0);
+}
+
+std::int32_t WorldAirServices::run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t id,
+                                                 const DriveCoord& coordinate) {
+  WorldJumpjetOrders orders(module_);
+  auto world = orders.order_world();
+  return movement::jumpjet_movement::run_jumpjet_order(world, id, movement::jumpjet_movement::JumpjetOrder::Move,
+                                                       coordinate);
 }
 
 // The movement step's air and teleport methods.

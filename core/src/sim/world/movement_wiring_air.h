@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/movement/jumpjet_movement.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
 #include "sim/world/aircraft_landing_base.h"
@@ -218,10 +219,10 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.planning_start_actor(world, inputs, id);
   }
+  // jumpjet_movement::run_jumpjet_order for a move over the jumpjet orders'
+  // world host.
   std::int32_t run_jumpjet_order(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                 const DriveCoord& coordinate) override {
-    return neighbours_.run_jumpjet_order(world, inputs, id, coordinate);
-  }
+                                 const DriveCoord& coordinate) override;
   void jumpjet_lift_ends_unload(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::uint8_t transmit_object_message_to_contact(Simulation&, FrameInputs&, std::uint64_t from,
                                                   std::uint8_t message) override {
@@ -299,7 +300,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   util::Result<void> walk_stop(Simulation&, FrameInputs&, std::uint64_t id) override {
     return neighbours_.walk_stop(id);
   }
-  bool jumpjet_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return neighbours_.jumpjet_stop(id); }
+  bool jumpjet_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return module_.jumpjet_stop(id); }
   void tunnel_stop(Simulation&, std::uint64_t id) override { module_.tunnel_stop(id); }
   bool in_bunker(const Simulation&, std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(Simulation&, std::uint64_t id) override { neighbours_.queue_lift_release(id); }
@@ -375,6 +376,52 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   MovementNeighbours& neighbours_;
 };
 
+// The world host of the jumpjet orders: the raw occupation, the infantry
+// spot, the NavCom coordinate and the destruction of a jumpjet that found no
+// place to land are the world's modules'; the end of an Unload mission and
+// the nearby-cell searches go to the neighbours. The destruction queues
+// follow-ups.
+class WorldJumpjetOrders final : public movement::jumpjet_movement::JumpjetWorldHost {
+ public:
+  explicit WorldJumpjetOrders(WorldModuleServices& module) : module_(module), neighbours_(module.neighbours()) {}
+
+  // The world of one order call over this host: the entity store, the map
+  // cells (none without a resolved terrain), the frame and the general
+  // rules' BlockagePathDelay.
+  movement::jumpjet_movement::JumpjetOrderWorld order_world();
+
+  // The order entry points over this host: the move's outcome byte, whether
+  // a stop ran (false when it was refused) and whether a foot destination
+  // was carried out. A stop that finds no place to land queues the
+  // jumpjet's destruction.
+  std::uint8_t move_to(std::uint64_t owner, const DriveCoord& destination);
+  bool stop(std::uint64_t owner, bool skip);
+  bool foot_destination(std::uint64_t owner, const NavTargetRef& target);
+
+  void complete_unload_by_jumpjet_move(std::uint64_t id) override;
+  // track_marks::object_raw_receiver_at withdrawing the mark, in the rules'
+  // Onyx form.
+  void release_raw_receiver_at(std::uint64_t id, const DriveCoord& at) override;
+  std::optional<locomotion::jumpjet_flight::CellXy> nearby_passable_cell(std::uint64_t owner,
+                                                                         locomotion::jumpjet_flight::CellXy cell,
+                                                                         std::optional<bool> bridge) override;
+  std::optional<locomotion::jumpjet_flight::CellXy> stop_search_cell(std::uint64_t owner,
+                                                                     locomotion::jumpjet_flight::CellXy cell) override;
+  // bump_crush::pick_infantry_sublocation at the point, drawing from the
+  // scenario generator; the spot's offset inside the cell.
+  std::optional<std::pair<std::int32_t, std::int32_t>> free_infantry_spot_offset(std::uint64_t owner,
+                                                                                 const DriveCoord& point) override;
+  // foot_coordinate::nav_target_coordinate on the owner's behalf.
+  util::Result<DriveCoord> nav_target_coordinate(std::uint64_t owner, const NavTargetRef& target) override;
+  // The C4 damage of the owner's own health, queued; the jumpjet destination
+  // is cleared at once, before the damage runs.
+  void queue_destroy_jumpjet(std::uint64_t owner) override;
+
+ private:
+  WorldModuleServices& module_;
+  MovementNeighbours& neighbours_;
+};
+
 // The jumpjet cruise's services: the marks, bridges, null destination,
 // scatter and per-cell arrival are the ground modules', the set-location,
 // speed factor and deselection the same as the aircraft's; the rest is
@@ -443,9 +490,9 @@ class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices,
   // (movement_wiring_ground).
   StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
-  // The jumpjet's stop answers whether it had its map and rules; the cruise
-  // does not ask.
-  void jumpjet_stop_moving(Simulation&, FrameInputs&, std::uint64_t owner) override { neighbours_.jumpjet_stop(owner); }
+  // The jumpjet's stop, skipped while the scenario initialises; whether it
+  // was refused is not asked.
+  void jumpjet_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint64_t holder) override;
   bool preflight_represented(Simulation& world, std::uint64_t owner) override {
     return neighbours_.preflight_represented(world, owner);
