@@ -342,9 +342,11 @@ std::optional<std::uint8_t> LoadCellRecalcState::automatic_tube_direction(std::i
     return std::nullopt;
   }
   static constexpr std::array<std::uint8_t, 4> kFacing = {2, 4, 6, 0};
+  // A set the theater lacks starts at -1 and still holds the tiles -1 to 2,
+  // as the grid build's automatic tubes read it.
   for (const std::int32_t s : starts) {
-    if (s < 0) continue;  // the theater has none
-    if (s <= tile && static_cast<std::int64_t>(tile) <= std::int64_t{s} + 3) return kFacing[tile - s];
+    const std::int64_t p = std::int64_t{tile} - s;
+    if (p >= 0 && p <= 3) return kFacing[static_cast<std::size_t>(p)];
   }
   return std::nullopt;
 }

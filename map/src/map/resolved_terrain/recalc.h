@@ -119,7 +119,8 @@ struct LoadCellRecalcState {
   std::expected<std::optional<TileMetadata>, LoadCellRecalcError> registered_tile_metadata(std::int32_t tile,
                                                                                            std::uint8_t sub_tile);
   std::optional<TilePermissions> current_permissions(std::int32_t tile) const;
-  // Facing 2, 4, 6 or 0 of the first tube tile start within 3 below the tile.
+  // Facing 2, 4, 6 or 0 of the first tube tile start within 3 below the tile;
+  // an absent start (-1) counts like any other.
   std::optional<std::uint8_t> automatic_tube_direction(std::int32_t tile) const;
   TileMetadata clear_land_metadata() const;
   // False with a catalog. The three latch operations stop with "load Recalc
