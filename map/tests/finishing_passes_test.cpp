@@ -235,6 +235,21 @@ TEST_F(TileCatalogBindingTest, BindsDrawHeightsAndCatalogsOnlyForAGridWithCells)
   EXPECT_FALSE(grid.destroyable_cliff_catalog || grid.deformation_catalog || grid.ice_catalog);
 }
 
+TEST_F(TileCatalogBindingTest, ASecondBindingKeepsTheBurrowingPermissionsAndTheBridgeCatalogNeedsAStore) {
+  const auto store = open();
+  const rules::terrain_rules::TerrainRules rules;
+  auto grid = catalog_test::uniform_grid(2, 2, 0, 0);
+  grid.bind_asset_catalogs(&theater_, nullptr, &rules, nullptr, false, 0);
+  EXPECT_FALSE(grid.bridge_recalc_catalog);  // theater and rules, but no store
+  ASSERT_TRUE(grid.tile_burrowing_permissions);
+  EXPECT_EQ(grid.tile_burrowing_permissions->size(), theater_.tilesets.len());
+  grid.tile_burrowing_permissions = std::vector<bool>{false};
+  test_log::capture().take();
+  grid.bind_asset_catalogs(&theater_, &store, &rules, nullptr, false, 0);
+  EXPECT_EQ(grid.tile_burrowing_permissions, std::vector<bool>{false});
+  EXPECT_TRUE(grid.bridge_recalc_catalog);
+}
+
 TEST_F(TileCatalogBindingTest, MapTilesExistOnlyWhenEveryUsedTileHasItsFile) {
   const auto store = open();
   const auto map_of = [](std::vector<std::int32_t> tiles) {

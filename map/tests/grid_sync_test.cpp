@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "map/resolved_terrain/recalc_memo.h"
 #include "terrain_grid_test_support.h"
 
 namespace {
@@ -21,6 +22,8 @@ ResolvedTerrainGrid live_grid() {
   grid.damaged_radar_metadata.write().resize(600);
   grid.clear_tile_id = 7;
   grid.mutation_epoch = 41;
+  map::resolved_terrain::recalc::mark_track_recalc_clean(grid.track_recalc_clean.memo, 600, {std::nullopt, 3}, 5, -1,
+                                                         0);
   return grid;
 }
 
@@ -41,6 +44,15 @@ TEST(GridSync, CloneSharesTheDummyAndMarksEverythingChanged) {
   EXPECT_EQ(copy.allocation_caches.regular.peek(), std::optional<bool>(true));
   EXPECT_FALSE(copy.allocation_caches.interior.peek().has_value());
   EXPECT_EQ(copy.mutation_epoch, 41u);
+  // The memo of clean recalculations stays with the source.
+  EXPECT_EQ(copy.track_recalc_clean.memo, map::resolved_terrain::recalc::TrackRecalcClean{});
+  EXPECT_EQ(source.track_recalc_clean.memo.epoch, 1u);
+  ResolvedTerrainGrid assigned = terrain_test::row_major_grid(1, 1);
+  map::resolved_terrain::recalc::mark_track_recalc_clean(assigned.track_recalc_clean.memo, 1, {}, 0, -1, 0);
+  assigned = source;
+  EXPECT_EQ(assigned.track_recalc_clean.memo, map::resolved_terrain::recalc::TrackRecalcClean{});
+  const ResolvedTerrainGrid moved = std::move(source);
+  EXPECT_EQ(moved.track_recalc_clean.memo.epoch, 1u);
 }
 
 TEST(GridSync, FirstSyncIntoACloneCopiesEverything) {
@@ -61,6 +73,8 @@ TEST(GridSync, FirstSyncIntoACloneCopiesEverything) {
   EXPECT_TRUE(source.cells.chunks().mark().knows(copy.cells.chunks().mark()));
   EXPECT_FALSE(copy.shared_cell_dummy.same_identity(source.shared_cell_dummy));
   EXPECT_EQ(copy.mutation_epoch, source.mutation_epoch);
+  EXPECT_EQ(copy.track_recalc_clean.memo, map::resolved_terrain::recalc::TrackRecalcClean{});
+  EXPECT_EQ(source.track_recalc_clean.memo.epoch, 1u);
 }
 
 TEST(GridSync, LaterSyncsCopyOnlyTheWrittenChunkWithItsHotRecords) {

@@ -79,8 +79,14 @@ TEST(LightTints, PaletteRowsAndColours) {
   grid.set_alternate_rgb(Rgb{2500, -3, 100});
   EXPECT_EQ(grid.palette_rgb(dim), (Rgb{2000, 0, 100}));
   EXPECT_EQ(grid.color_scheme_rgb(), (Rgb{2000, 0, 100}));
+  EXPECT_EQ(grid.color_scheme_normal_rgb(), (Rgb{1000, 1000, 1000}));  // the normal colour under the alternate
+  grid.restore_color_scheme_normal_rgb(Rgb{2500, -3, 7});              // as stored, not clamped
+  EXPECT_EQ(grid.color_scheme_rgb(), (Rgb{2000, 0, 100}));
   grid.set_alternate_rgb(std::nullopt);
   EXPECT_EQ(grid.palette_rgb(dim), (Rgb{600, 600, 600}));
+  EXPECT_EQ(grid.color_scheme_rgb(), (Rgb{2500, -3, 7}));
+  EXPECT_EQ(grid.color_scheme_normal_rgb(), (Rgb{2500, -3, 7}));
+  grid.restore_color_scheme_normal_rgb(Rgb{1000, 1000, 1000});
   EXPECT_EQ(grid.color_scheme_rgb(), (Rgb{1000, 1000, 1000}));
 
   grid.set_constructor_alternate_rgb(Rgb{3000, 10, 10});

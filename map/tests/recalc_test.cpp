@@ -292,6 +292,27 @@ TEST(CellRecalcTest, NoOpTestAndCleanMemo) {
             "TrackRecalcCleanEntry { epoch: 0, overlay_identity: 0, overlay_state: 0 }");
 }
 
+TEST(CellRecalcTest, TheGridsMemoCoversItsCellsAndLosesTheStampOnAWrite) {
+  Fixture f;
+  const std::size_t centre = f.at(2, 2);
+  ASSERT_TRUE(f.recalc(2, 2));
+  auto& memo = f.grid.track_recalc_clean.memo;
+  EXPECT_EQ(memo, rc::TrackRecalcClean{});
+  const rc::TrackRecalcStamp stamp{std::nullopt, f.grid.cells_writes()};
+  rc::mark_track_recalc_clean(f.grid, stamp, centre, -1, 0);
+  EXPECT_EQ(memo.entries.size(), f.grid.cells.len());
+  EXPECT_TRUE(memo.is_clean(stamp, centre, -1, 0));
+  // A counted write changes the stamp: nothing is clean until the next mark.
+  f.grid.cells.at_mut(f.at(1, 1)).level = 3;
+  const rc::TrackRecalcStamp after{std::nullopt, f.grid.cells_writes()};
+  ASSERT_NE(after, stamp);
+  EXPECT_FALSE(memo.is_clean(after, centre, -1, 0));
+  rc::mark_track_recalc_clean(f.grid, after, f.at(1, 1), -1, 0);
+  EXPECT_EQ(memo.epoch, 2u);
+  EXPECT_FALSE(memo.is_clean(after, centre, -1, 0));
+  EXPECT_TRUE(memo.is_clean(after, f.at(1, 1), -1, 0));
+}
+
 // The authored load: a theater of 60 tiles whose metadata is already in the
 // load's cache, tunnels from tile 50, tile 4 animated on its sub-tile 0.
 struct LoadFixture {

@@ -249,6 +249,10 @@ struct CellLightGrid {
   // below 2000, else (and beyond the cache) 53.
   std::int32_t palette_rows(LightProfileId id) const;
   Rgb color_scheme_rgb() const { return color_scheme.active_rgb(); }
+  // The scheme's normal colour as stored, whichever colour is active; the
+  // restore writes it back unclamped.
+  Rgb color_scheme_normal_rgb() const { return color_scheme.normal_rgb; }
+  void restore_color_scheme_normal_rgb(const Rgb& rgb) { color_scheme.normal_rgb = rgb; }
   // Every profile and the scheme: the clamped colour made active, or the
   // alternate turned off.
   void set_alternate_rgb(const std::optional<Rgb>& rgb);

@@ -7,9 +7,8 @@
 // Invariants: the store holds width * height cells and the cell at
 // y * width + x has rx = x, ry = y; an allocation mask, when present, has
 // one entry per cell, and cells it marks false are invisible to every
-// accessor. The theater's other tile-set ids, the bridge recalculation
-// catalog, catalog errors of the damaged radar data and the recalculation
-// memo join the record with their modules.
+// accessor. The theater's other tile-set ids join the record with their
+// module.
 
 #include <array>
 #include <cstddef>
@@ -28,6 +27,7 @@
 #include "map/resolved_terrain/deformation.h"
 #include "map/resolved_terrain/ice.h"
 #include "map/resolved_terrain/native_cell.h"
+#include "map/resolved_terrain/recalc_memo.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/resolved_terrain/terrain_cells.h"
 #include "map/theater_general.h"
@@ -104,6 +104,8 @@ struct ResolvedTerrainGrid {
   std::optional<ice::IceCatalog> ice_catalog;
   bool deformation_enabled = false;
   allocated_order::AllocationCaches allocation_caches;
+  // Cells whose last recalculation changed nothing; empty in every copy.
+  recalc::GridRecalcMemo track_recalc_clean;
 
   // A width x height grid of the given cells (row-major), every cell
   // allocated, the level span taken over the cells from (0, 0).

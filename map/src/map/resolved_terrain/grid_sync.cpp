@@ -51,7 +51,8 @@ void put_synced(ResolvedTerrainGrid& grid, SyncedTerrain parts) {
 
 // The record's own copy already follows the clone's rules: the chunked
 // store and each synced value copy as new and changed, the dummy handle
-// shares its state and a once-cache copies only a computed value.
+// shares its state, a once-cache copies only a computed value and the memo
+// of clean recalculations starts empty.
 ResolvedTerrainGrid clone(const ResolvedTerrainGrid& grid) { return grid; }
 
 void sync_into(ResolvedTerrainGrid& source, ResolvedTerrainGrid& copy) {

@@ -342,9 +342,11 @@ std::optional<std::uint8_t> LoadCellRecalcState::automatic_tube_direction(std::i
     return std::nullopt;
   }
   static constexpr std::array<std::uint8_t, 4> kFacing = {2, 4, 6, 0};
+  // A set the theater lacks starts at -1 and still holds the tiles -1 to 2,
+  // as the grid build's automatic tubes read it.
   for (const std::int32_t s : starts) {
-    if (s < 0) continue;  // the theater has none
-    if (s <= tile && static_cast<std::int64_t>(tile) <= std::int64_t{s} + 3) return kFacing[tile - s];
+    const std::int64_t p = std::int64_t{tile} - s;
+    if (p >= 0 && p <= 3) return kFacing[static_cast<std::size_t>(p)];
   }
   return std::nullopt;
 }
@@ -569,52 +571,9 @@ bool recalc_resident_cell_is_noop(const ResolvedTerrainGrid& grid, LoadCellRecal
          terrain_cells::recalc_fields_eq(computed->cell, *cell);
 }
 
-std::string TrackRecalcStamp::debug() const {
-  std::string bounds = "None";
-  if (playfield_bounds) {
-    const auto& b = *playfield_bounds;
-    bounds = fmt::format("Some(PlayfieldBounds {{ base: {}, off_fc: {}, off_100: {}, off_104: {}, off_108: {} }})",
-                         b.base, b.off_fc, b.off_100, b.off_104, b.off_108);
-  }
-  return fmt::format("TrackRecalcStamp {{ playfield_bounds: {}, terrain_writes: {} }}", bounds, terrain_writes);
-}
-
-std::string TrackRecalcCleanEntry::debug() const {
-  return fmt::format("TrackRecalcCleanEntry {{ epoch: {}, overlay_identity: {}, overlay_state: {} }}", epoch,
-                     overlay_identity, overlay_state);
-}
-
-std::string TrackRecalcClean::debug() const {
-  std::string list;
-  for (const auto& e : entries) list += (list.empty() ? "" : ", ") + e.debug();
-  return fmt::format("TrackRecalcClean {{ entries: [{}], stamp: {}, epoch: {} }}", list,
-                     stamp ? "Some(" + stamp->debug() + ")" : std::string("None"), epoch);
-}
-
-bool TrackRecalcClean::is_clean(const TrackRecalcStamp& current, std::size_t i, std::int32_t identity,
-                                std::uint8_t overlay_state) const {
-  if (stamp != current || epoch == 0 || i >= entries.size()) return false;
-  const auto& e = entries[i];
-  return e.epoch == epoch && e.overlay_identity == identity && e.overlay_state == overlay_state;
-}
-
-void mark_track_recalc_clean(TrackRecalcClean& memo, std::size_t cell_count, const TrackRecalcStamp& stamp,
-                             std::size_t i, std::int32_t identity, std::uint8_t overlay_state) {
-  if (identity < std::numeric_limits<std::int16_t>::min() || identity > std::numeric_limits<std::int16_t>::max()) {
-    return;
-  }
-  if (memo.stamp != stamp) {
-    if (memo.entries.size() < cell_count) memo.entries.resize(cell_count);
-    if (memo.epoch == std::numeric_limits<std::uint32_t>::max()) {
-      std::fill(memo.entries.begin(), memo.entries.end(), TrackRecalcCleanEntry{});
-      memo.epoch = 1;
-    } else {
-      ++memo.epoch;
-    }
-    memo.stamp = stamp;
-  }
-  if (memo.entries.size() <= i) memo.entries.resize(i + 1);
-  memo.entries[i] = {memo.epoch, static_cast<std::int16_t>(identity), overlay_state};
+void mark_track_recalc_clean(ResolvedTerrainGrid& grid, const TrackRecalcStamp& stamp, std::size_t i,
+                             std::int32_t identity, std::uint8_t overlay_state) {
+  mark_track_recalc_clean(grid.track_recalc_clean.memo, grid.cells.len(), stamp, i, identity, overlay_state);
 }
 
 }  // namespace map::resolved_terrain::recalc

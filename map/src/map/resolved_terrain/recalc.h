@@ -18,6 +18,7 @@
 #include "map/lat.h"
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/recalc_memo.h"
 #include "map/theater.h"
 #include "map/tile_metadata.h"
 #include "util/error.h"
@@ -119,7 +120,8 @@ struct LoadCellRecalcState {
   std::expected<std::optional<TileMetadata>, LoadCellRecalcError> registered_tile_metadata(std::int32_t tile,
                                                                                            std::uint8_t sub_tile);
   std::optional<TilePermissions> current_permissions(std::int32_t tile) const;
-  // Facing 2, 4, 6 or 0 of the first tube tile start within 3 below the tile.
+  // Facing 2, 4, 6 or 0 of the first tube tile start within 3 below the tile;
+  // an absent start (-1) counts like any other.
   std::optional<std::uint8_t> automatic_tube_direction(std::int32_t tile) const;
   TileMetadata clear_land_metadata() const;
   // False with a catalog. The three latch operations stop with "load Recalc
@@ -220,35 +222,9 @@ rules::terrain_rules::LandTypeSemantics cliff_back_rock_row(const rules::terrain
 bool recalc_resident_cell_is_noop(const ResolvedTerrainGrid& grid, LoadCellRecalcState& state, std::size_t i,
                                   std::int32_t identity, std::uint8_t overlay_state);
 
-struct TrackRecalcStamp {
-  std::optional<playfield::PlayfieldBounds> playfield_bounds;
-  std::uint64_t terrain_writes = 0;
-  friend bool operator==(const TrackRecalcStamp&, const TrackRecalcStamp&) = default;
-  std::string debug() const;
-};
-
-struct TrackRecalcCleanEntry {
-  std::uint32_t epoch = 0;  // 0 is never valid
-  std::int16_t overlay_identity = 0;
-  std::uint8_t overlay_state = 0;
-  friend bool operator==(const TrackRecalcCleanEntry&, const TrackRecalcCleanEntry&) = default;
-  std::string debug() const;
-};
-
-struct TrackRecalcClean {
-  std::vector<TrackRecalcCleanEntry> entries;  // by cell
-  std::optional<TrackRecalcStamp> stamp;
-  std::uint32_t epoch = 0;
-  friend bool operator==(const TrackRecalcClean&, const TrackRecalcClean&) = default;
-  std::string debug() const;
-
-  // Clean: a stamp equal to the stored one, and an entry of the current
-  // epoch holding the overlay.
-  bool is_clean(const TrackRecalcStamp& current, std::size_t i, std::int32_t identity,
-                std::uint8_t overlay_state) const;
-};
-
-void mark_track_recalc_clean(TrackRecalcClean& memo, std::size_t cell_count, const TrackRecalcStamp& stamp,
-                             std::size_t i, std::int32_t identity, std::uint8_t overlay_state);
+// Records cell i as clean with this overlay in the grid's memo (entries
+// reach the grid's cell count on a new stamp).
+void mark_track_recalc_clean(ResolvedTerrainGrid& grid, const TrackRecalcStamp& stamp, std::size_t i,
+                             std::int32_t identity, std::uint8_t overlay_state);
 
 }  // namespace map::resolved_terrain::recalc
