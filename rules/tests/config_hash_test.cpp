@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/alpha_image_assets.h"
@@ -231,6 +233,50 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"animation image state",
        [](RuleSet& r) { r.anim_type_image_states.emplace_back("FIRE", object_image::ObjectImageState{}); }},
       {"authored load animation", [](RuleSet& r) { r.authored_load_anims.insert("FIRE"); }},
+      {"npatch side gate",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.side_gate_one = {std::nullopt};
+       }},
+      {"npatch second side gate",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.side_gate_two = {"GATE"};
+       }},
+      {"npatch overlay walls",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.overlay_walls = {7};
+       }},
+      {"npatch playable countries",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.playable_countries = 0;
+       }},
+      {"helios self-heal cap",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.units_gain_self_heal_cap = 0;
+       }},
+      {"helios self-heal from allies",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.gain_self_heal_from_allies = true;
+       }},
+      {"auto-death",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+       }},
+      {"passenger deletion",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{};
+       }},
+      {"generic prerequisites", [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::GenericPrerequisites{}; }},
+      {"generic prerequisite group",
+       [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites(); }},
+      {"behind animation", [](RuleSet& r) { r.behind = "BEHIND"; }},
   };
   const std::uint64_t baseline = simulation_config_hash(RuleSet());
   std::set<std::uint64_t> seen{baseline};
@@ -368,12 +414,57 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
   EXPECT_EQ(fixes, expected_fixes);
 }
 
+// The tags strictly between `after` and `before` in the written sequence.
+std::vector<std::string> tags_between(const RuleSet& rules, std::string_view after, std::string_view before) {
+  const std::vector<std::string> tags = simulation_config_tags(rules);
+  const auto first = std::ranges::find(tags, after);
+  const auto last = std::ranges::find(tags, before);
+  if (first == tags.end() || last == tags.end() || last < first) return {"<missing " + std::string(after) + ">"};
+  return {first + 1, last};
+}
+
+TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
+  using Tags = std::vector<std::string>;
+  RuleSet npatch;
+  npatch.npatch_plays = true;
+  EXPECT_EQ(tags_between(npatch, "independent-high-bridge-deck-v6", "drain-money-controls-v1"), Tags{});
+  npatch.building_types.overlay_walls = {3};
+  EXPECT_EQ(tags_between(npatch, "independent-high-bridge-deck-v6", "drain-money-controls-v1"),
+            Tags{"npatch-side-features-v2"});
+
+  // The per-type Helios records count whatever plays.
+  RuleSet helios;
+  helios.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+  helios.objects.back().behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{};
+  EXPECT_EQ(tags_between(helios, "skirmish-colors-v1", "rules-build-compatibility-v1"),
+            Tags{"helios-passenger-deletion-v1"});
+  helios.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+  helios.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Vanish;
+  EXPECT_EQ(tags_between(helios, "skirmish-colors-v1", "rules-build-compatibility-v1"),
+            (Tags{"helios-auto-death-v1", "helios-passenger-deletion-v1"}));
+
+  // The spotlight section comes before the shroud, fog and drop-zone
+  // controls, and the behind animation after them.
+  RuleSet onyx;
+  onyx.onyx_plays = true;
+  onyx.objects.push_back(make_type(ObjectCategory::Building, "GALITE"));
+  onyx.objects.back().behaviour.has_spotlight = true;
+  onyx.general.shroud_grow = true;
+  onyx.drop_zone_anim_name = "FLARE";
+  onyx.behind = "BEHIND";
+  EXPECT_EQ(tags_between(onyx, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
+            (Tags{"onyx-spotlight-type-v1", "shroud-growth-controls-v1", "drop-zone-controls-v1", "behind-anim-v1"}));
+}
+
 TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
   RuleSet plain;
   RuleSet with_data;
   with_data.ai_target_types = {{"GAPOWR"}};
   with_data.weapons = {make_weapon("Gun", 3)};
   with_data.general.enable_power_surplus = true;
+  with_data.general.infantry_gain_self_heal_cap = 5;
+  with_data.building_types.side_gate_one = {"GATE"};
+  with_data.building_types.playable_countries = 3;
   EXPECT_EQ(simulation_config_hash(plain), simulation_config_hash(with_data));
 }
 
@@ -551,11 +642,19 @@ RuleSet golden_rules() {
   rules.anim_type_read_states = {{"Fire", true}, {"Smoke", false}};
   rules.anim_type_image_states = {{"Fire", object_image::ObjectImageState{}}};
   rules.authored_load_anims = {"FIRE", "SPARK"};
+  rules.building_types.side_gate_one = {"GATE", std::nullopt};
+  rules.building_types.overlay_walls = {2, 5};
+  rules.building_types.playable_countries = 4;
+  rules.general.units_gain_self_heal_cap = 3;
+  rules.objects[0].behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Sell;
+  rules.objects[1].behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{.rate = 2};
+  rules.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites();
+  rules.behind = "BEHIND";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5AC80A6ED380FB56ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x258655A2FA31A871ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

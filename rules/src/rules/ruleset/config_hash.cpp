@@ -153,8 +153,15 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   sink.tag("independent-high-bridge-deck-v6");
 
-  // "npatch-side-features-v2": the rule set holds no side gates, overlay
-  // walls or playable-country count yet, so the section never applies.
+  const sections::GeneralBuildingTypes& buildings = rules.building_types;
+  if (rules.npatch_plays && (!buildings.side_gate_one.empty() || !buildings.side_gate_two.empty() ||
+                             !buildings.overlay_walls.empty() || buildings.playable_countries.has_value())) {
+    sink.tag("npatch-side-features-v2");
+    hash_value(h, buildings.side_gate_one);
+    hash_value(h, buildings.side_gate_two);
+    hash_value(h, buildings.overlay_walls);
+    hash_value(h, buildings.playable_countries);
+  }
 
   if (!general.ai_hate_delays.empty()) {
     sink.tag("ai-hate-delays-v1");
@@ -332,9 +339,13 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   if (rules.helios_plays) {
     sink.tag("helios-parallel-ai-queues-v1");
     rules.parallel_ai_queues.hash_state(h);
-    // The general self-heal values are not held by the rule set yet; the
-    // per-type gain types follow the tag.
+    const general::GeneralRules& general = rules.general;
     sink.tag("helios-self-heal-v1");
+    hash_value(h, general.infantry_gain_self_heal_cap);
+    hash_value(h, general.units_gain_self_heal_cap);
+    hash_value(h, general.gain_self_heal_allow_multiplay_passive);
+    hash_value(h, general.gain_self_heal_from_player_control);
+    hash_value(h, general.gain_self_heal_from_allies);
     write_upper_id_list(h, rules.objects, every_type,
                         [](const ObjectType& t) { return t.behaviour.self_heal_gain_type; });
   }
@@ -474,8 +485,26 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   }
   write_named(h, rules_hash_entries::stored_id_map(upgrades));
 
-  // "helios-auto-death-v1" and "helios-passenger-deletion-v1": the object
-  // types hold no auto-death or passenger deletion settings yet.
+  // Keyed by the stored id over every type, once any type has an auto-death
+  // behaviour. The four general auto-death switches after the map are not
+  // held by the general rules yet.
+  const auto auto_death =
+      rules_hash_entries::auto_death_entries(rules.objects, [](const ObjectType& t) { return t.helios_auto_death(); });
+  if (!auto_death.empty()) {
+    sink.tag("helios-auto-death-v1");
+    write_named(h, auto_death);
+  }
+
+  // No count: each type with passenger deletion writes its ID and record.
+  const auto deletes = [](const ObjectType& t) { return t.helios_passenger_deletion().has_value(); };
+  if (std::ranges::any_of(rules.objects, deletes)) {
+    sink.tag("helios-passenger-deletion-v1");
+    for (const ObjectType& type : rules.objects) {
+      if (!deletes(type)) continue;
+      write_string(h, type.id);
+      type.helios_passenger_deletion()->hash_state(h);
+    }
+  }
 }
 
 // A per-type map over the types that pass `test`, under `tag`, only when
@@ -705,8 +734,12 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
       write_per_type_map(h, turning, [](const ObjectType& t) { return *t.turret_rot_override; });
     }
   }
-  // The optional list of generic prerequisites is not held by the rule set
-  // yet.
+  // Whatever plays: the optional list of generic prerequisite groups.
+  h.write_i64(rules.onyx_prerequisites.has_value() ? 1 : 0);
+  if (rules.onyx_prerequisites) {
+    h.write_u64(rules.onyx_prerequisites->groups.size());
+    onyx_prerequisites::hash_groups(h, rules.onyx_prerequisites->groups);
+  }
 
   sink.tag("retained-armor-bindings-and-onyx-versus-v1");
   h.write_i64(rules.onyx_armors.has_value() ? 1 : 0);
@@ -768,24 +801,6 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   // The map of i32 triples and the general values after it are not held in
   // their hashed form yet.
 
-  if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
-    sink.tag("shroud-growth-controls-v1");
-    hash_value(h, general.shroud_grow);
-    hash_value(h, general.shroud_rate);
-  }
-  if (general.fog_rate.bits() != kDefaultFogRate.bits()) {
-    sink.tag("fog-regrowth-rate-v1");
-    hash_value(h, general.fog_rate);
-  }
-  if (rules.drop_zone_anim_name.has_value() || general.drop_zone_radius != kDefaultDropZoneRadius) {
-    sink.tag("drop-zone-controls-v1");
-    hash_value(h, rules.drop_zone_anim_name);
-    h.write_i32(general.drop_zone_radius);
-  }
-
-  // "secret-production-choices-v1": the rule set holds one choice list, not
-  // the three that the section writes.
-
   if (rules.onyx_plays) {
     std::vector<rules_hash_entries::SpotlightEntry> spotlights;
     for (const ObjectType& type : rules.objects) {
@@ -805,9 +820,34 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     write_string(h, id);
     hash_value(h, on);
   }
-  // The general values after the spotlight list, the behind animation and
-  // secret lab values, and the general values between them, are not held
-  // in their hashed forms yet.
+  // The general values after the spotlight list are not held in their
+  // hashed form yet.
+
+  if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
+    sink.tag("shroud-growth-controls-v1");
+    hash_value(h, general.shroud_grow);
+    hash_value(h, general.shroud_rate);
+  }
+  if (general.fog_rate.bits() != kDefaultFogRate.bits()) {
+    sink.tag("fog-regrowth-rate-v1");
+    hash_value(h, general.fog_rate);
+  }
+  if (rules.drop_zone_anim_name.has_value() || general.drop_zone_radius != kDefaultDropZoneRadius) {
+    sink.tag("drop-zone-controls-v1");
+    hash_value(h, rules.drop_zone_anim_name);
+    h.write_i32(general.drop_zone_radius);
+  }
+
+  if (rules.behind.has_value()) {
+    sink.tag("behind-anim-v1");
+    hash_value(h, rules.behind);
+  }
+  // The per-type values after it, the mirage disguises and the secret lab
+  // overrides are not held in their hashed form yet.
+
+  // "secret-production-choices-v1": the rule set holds one choice list, not
+  // the three that the section writes. The secret lab sections and the
+  // general value after them are not held in their hashed form yet.
 
   const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
   if (!nominal.empty()) {
