@@ -38,6 +38,15 @@ weapon_type::WeaponType make_weapon(std::string name, std::int32_t ammo) {
   return weapon;
 }
 
+// A rule set holding one superweapon type, set up by `edit`.
+void add_super_weapon(RuleSet& rules, const std::string& name,
+                      const std::function<void(superweapon_type::SuperWeaponType&)>& edit) {
+  superweapon_type::SuperWeaponType type;
+  type.name = name;
+  edit(type);
+  rules.super_weapons.insert_or_assign(name, std::move(type));
+}
+
 struct Change {
   const char* name;
   std::function<void(RuleSet&)> apply;
@@ -277,6 +286,41 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"generic prerequisite group",
        [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites(); }},
       {"behind animation", [](RuleSet& r) { r.behind = "BEHIND"; }},
+      {"onyx superweapon metadata",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.super_weapon_metadata.insert_or_assign("NUKE", superweapon_type::OnyxSuperWeaponMetadata{});
+       }},
+      {"superweapon generic warhead",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Nuke", [](auto& t) { t.generic_warhead = superweapon_type::GenericWarheadSettings{}; });
+       }},
+      {"superweapon hunter seeker",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Hunt", [](auto& t) { t.hunter_seeker = hunter_seeker::HunterSeekerSettings{}; });
+       }},
+      {"onyx hunter seeker buildings",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         add_super_weapon(r, "Hunt", [](auto& t) { t.hunter_seeker = hunter_seeker::HunterSeekerSettings{}; });
+         r.onyx_globals.hunter_seeker_buildings = {"GAWEAP"};
+       }},
+      {"superweapon building requirements",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Nuke", [](auto& t) {
+           t.building_requirements.emplace();
+           t.building_requirements->auxiliary = {"NUKESILO"};
+         });
+       }},
+      {"onyx superweapon presentation",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         add_super_weapon(r, "Nuke", [](auto& t) { t.presentation.height = 3; });
+       }},
+      {"superweapon unit delivery",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Drop", [](auto& t) { t.unit_delivery = superweapon_type::UnitDeliveryRules{}; });
+       }},
   };
   const std::uint64_t baseline = simulation_config_hash(RuleSet());
   std::set<std::uint64_t> seen{baseline};
@@ -454,6 +498,36 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   onyx.behind = "BEHIND";
   EXPECT_EQ(tags_between(onyx, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
             (Tags{"onyx-spotlight-type-v1", "shroud-growth-controls-v1", "drop-zone-controls-v1", "behind-anim-v1"}));
+
+  // The superweapon sections stand between the projectile references and
+  // the engine fixes; all but the presentation whether or not Onyx plays.
+  RuleSet weapons;
+  add_super_weapon(weapons, "Nuke", [](auto& t) {
+    t.hunter_seeker = hunter_seeker::HunterSeekerSettings{};
+    t.building_requirements = superweapon_type::SuperWeaponBuildingRequirements{};
+    t.unit_delivery = superweapon_type::UnitDeliveryRules{};
+    t.presentation.height = 3;
+  });
+  const Tags retail_weapons = {"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.UnitDelivery"};
+  EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"), retail_weapons);
+  weapons.onyx_plays = true;
+  const Tags onyx_tags = simulation_config_tags(weapons);
+  EXPECT_NE(std::ranges::find(onyx_tags, "onyx-super-availability-v1"), onyx_tags.end());
+  EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.SuperWeaponPresentation",
+                  "Onyx.UnitDelivery"}));
+}
+
+TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
+  const auto edit = [](superweapon_type::SuperWeaponType& t) {
+    t.unit_delivery = superweapon_type::UnitDeliveryRules{};
+    t.unit_delivery->base_normal = t.name == "Bravo";
+  };
+  RuleSet forward;
+  RuleSet backward;
+  for (const char* name : {"Alpha", "Bravo", "charlie"}) add_super_weapon(forward, name, edit);
+  for (const char* name : {"charlie", "Bravo", "Alpha"}) add_super_weapon(backward, name, edit);
+  EXPECT_EQ(simulation_config_hash(forward), simulation_config_hash(backward));
 }
 
 TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
@@ -650,11 +724,24 @@ RuleSet golden_rules() {
   rules.objects[1].behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{.rate = 2};
   rules.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites();
   rules.behind = "BEHIND";
+  rules.super_weapon_metadata.insert_or_assign("NUKE", superweapon_type::OnyxSuperWeaponMetadata{});
+  add_super_weapon(rules, "Nuke", [](superweapon_type::SuperWeaponType& t) {
+    t.generic_warhead = superweapon_type::GenericWarheadSettings{.warhead = "NUKEWH", .damage = 500};
+    t.hunter_seeker.emplace();
+    t.hunter_seeker->unit_type = "HUNTER";
+    t.hunter_seeker->max_count = 1;
+    t.building_requirements.emplace();
+    t.building_requirements->negative = {"GAPOWR"};
+    t.presentation.visibility = 1;
+    t.unit_delivery.emplace();
+    t.unit_delivery->base_normal = false;
+  });
+  rules.onyx_globals.hunter_seeker_buildings = {"GAWEAP"};
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x258655A2FA31A871ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x243B36B8D8E02038ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

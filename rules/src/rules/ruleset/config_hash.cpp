@@ -41,8 +41,8 @@ void fold_form(StateHasher& h, const T& value);
 // Visits a record's fields in declaration order and folds each.
 struct FieldFolder {
   StateHasher& h;
-  template <class T>
-  void field(std::string_view, const T& value) {
+  template <class T, class... Options>
+  void field(std::string_view, const T& value, const Options&...) {
     fold_form(h, value);
   }
 };
@@ -352,8 +352,16 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.onyx_plays) {
     sink.tag("onyx-side-defaults-v1");
-    // The superweapon metadata has no hash form yet.
     sink.tag("onyx-super-availability-v1");
+    std::vector<std::pair<std::string_view, const superweapon_type::OnyxSuperWeaponMetadata*>> metadata;
+    for (const auto& [name, record] : rules.super_weapon_metadata) metadata.emplace_back(name, &record);
+    const auto by_id = rules_hash_entries::stored_id_map(metadata);
+    h.write_u64(by_id.size());
+    for (const auto& [name, record] : by_id) {
+      write_string(h, name);
+      fold_form(h, std::tie(record->charge(), record->influence(), record->launch(), record->native_auxiliary(),
+                            record->building_requirements(), record->targeting(), record->availability()));
+    }
     sink.tag("onyx-weapon-ammo-v1");
     std::vector<std::pair<std::string_view, std::int32_t>> ammo;
     ammo.reserve(rules.weapons.size());
@@ -778,6 +786,71 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
 }
 
 // Type order, visibility controls, retained types and projectiles.
+// The upper-ID list of the superweapon types that pass `test`, each value
+// what `value` gives.
+template <class Test, class Value>
+auto super_weapon_entries(const RuleSet& rules, Test&& test, Value&& value) {
+  using superweapon_type::SuperWeaponType;
+  std::vector<std::pair<std::string_view, std::invoke_result_t<Value&, const SuperWeaponType&>>> pairs;
+  for (const auto& [name, type] : rules.super_weapons) {
+    if (test(type)) pairs.emplace_back(name, value(type));
+  }
+  return rules_hash_entries::by_upper_id(pairs);
+}
+
+// The superweapon sections: generic warheads, hunter-seekers, building
+// requirements, money, presentation and unit delivery. The three superweapon
+// requirement tags and the unit delivery tag are written in the string form.
+void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
+  using superweapon_type::SuperWeaponType;
+  StateHasher& h = sink.hasher;
+  const auto warheads = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.generic_warhead.has_value(); },
+      [](const SuperWeaponType& t) { return std::pair(t.generic_warhead->warhead, t.generic_warhead->damage); });
+  if (!warheads.empty()) write_named(h, warheads);
+
+  const auto seekers = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.hunter_seeker.has_value(); },
+      [](const SuperWeaponType& t) { return &*t.hunter_seeker; });
+  if (!seekers.empty()) {
+    sink.tag("onyx-hunter-seeker-v1");
+    write_named(h, seekers);
+    if (rules.onyx_plays) hash_value(h, rules.onyx_globals.hunter_seeker_buildings);
+  }
+
+  const auto requirements = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.building_requirements.has_value(); },
+      [](const SuperWeaponType& t) { return &*t.building_requirements; });
+  if (!requirements.empty()) {
+    sink.string_tag("Onyx.SuperWeaponBuildingRequirements");
+    write_named(h, requirements);
+  }
+
+  // "Onyx.SuperWeaponMoney": which superweapon types carry money settings,
+  // and the optional name beside the amount, are not held yet.
+
+  if (rules.onyx_plays) {
+    const superweapon_type::OnyxSuperWeaponPresentation plain{};
+    const auto presented = super_weapon_entries(
+        rules, [&plain](const SuperWeaponType& t) { return t.presentation != plain; },
+        [](const SuperWeaponType& t) { return &t.presentation; });
+    if (!presented.empty()) {
+      sink.string_tag("Onyx.SuperWeaponPresentation");
+      write_named(h, presented);
+    }
+  }
+
+  const auto deliveries = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.unit_delivery.has_value(); },
+      [](const SuperWeaponType& t) { return &*t.unit_delivery; });
+  if (!deliveries.empty()) {
+    sink.string_tag("Onyx.UnitDelivery");
+    write_named(h, deliveries);
+  }
+  // The superweapon and general values after the unit delivery, and the
+  // tiberium section, are not held in their hashed form yet.
+}
+
 void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   const general::GeneralRules& general = rules.general;
@@ -878,8 +951,10 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     sink.tag("airburst-retained-flag-v1");
     write_sorted_names(h, std::move(airburst));
   }
-  // "onyx-bullet-type-ext-v1" and the superweapon sections and values after
-  // it are not held in their hashed form yet.
+  // "onyx-bullet-type-ext-v1": the projectiles hold no bullet extension rules
+  // yet; nor is the pair of optional names of each superweapon type after it
+  // held in its hashed form.
+  feed_super_weapons(rules, sink);
 }
 
 // NPatch, the engine fixes, the Helios tail and art.
