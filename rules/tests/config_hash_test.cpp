@@ -317,6 +317,14 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.onyx_plays = true;
          add_super_weapon(r, "Nuke", [](auto& t) { t.presentation.height = 3; });
        }},
+      {"superweapon weapon and auxiliary building",
+       [](RuleSet& r) { add_super_weapon(r, "Nuke", [](auto& t) { t.aux_building = "NUKESILO"; }); }},
+      {"superweapon money", [](RuleSet& r) { add_super_weapon(r, "Nuke", [](auto& t) { t.money_amount = -100; }); }},
+      {"web immune type",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+         r.objects.back().behaviour.is_web_immune = true;
+       }},
       {"superweapon unit delivery",
        [](RuleSet& r) {
          add_super_weapon(r, "Drop", [](auto& t) { t.unit_delivery = superweapon_type::UnitDeliveryRules{}; });
@@ -476,6 +484,19 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   EXPECT_EQ(tags_between(npatch, "independent-high-bridge-deck-v6", "drain-money-controls-v1"),
             Tags{"npatch-side-features-v2"});
 
+  // The web section stands for web-immune types alone; the airburst weapons
+  // come before the airburst flags.
+  RuleSet webs;
+  webs.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+  webs.objects.back().behaviour.is_web_immune = true;
+  webs.projectiles.emplace_back();
+  webs.projectiles.back().name = "Shell";
+  webs.projectiles.back().airburst_weapon = "Frag";
+  webs.projectiles.back().airburst = true;
+  EXPECT_EQ(tags_between(webs, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
+  EXPECT_EQ(tags_between(webs, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"airburst-weapons-v1", "airburst-retained-flag-v1"}));
+
   // The per-type Helios records count whatever plays.
   RuleSet helios;
   helios.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
@@ -507,15 +528,55 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
     t.building_requirements = superweapon_type::SuperWeaponBuildingRequirements{};
     t.unit_delivery = superweapon_type::UnitDeliveryRules{};
     t.presentation.height = 3;
+    t.money_amount = 500;
   });
-  const Tags retail_weapons = {"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.UnitDelivery"};
-  EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"), retail_weapons);
-  weapons.onyx_plays = true;
-  const Tags onyx_tags = simulation_config_tags(weapons);
-  EXPECT_NE(std::ranges::find(onyx_tags, "onyx-super-availability-v1"), onyx_tags.end());
   EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"),
-            (Tags{"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.SuperWeaponPresentation",
+            (Tags{"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.SuperWeaponMoney",
                   "Onyx.UnitDelivery"}));
+  weapons.onyx_plays = true;
+  EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.SuperWeaponMoney",
+                  "Onyx.SuperWeaponPresentation", "Onyx.UnitDelivery"}));
+}
+
+// Each edit of a record that the base rule set already holds changes the
+// digest, so the edited value itself is written.
+TEST(ConfigHash, EditedWeaponProjectileAndCrawlValuesChangeTheDigest) {
+  const auto base = [](bool zavido, bool fearless) {
+    RuleSet rules;
+    rules.zavido_plays = zavido;
+    rules.weapons = {make_weapon("Gun", 1)};
+    rules.projectiles.emplace_back();
+    rules.projectiles.back().name = "Shell";
+    rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+    rules.objects.back().combat.fearless = fearless;
+    return rules;
+  };
+  const std::vector<Change> edits = {
+      {"weapon animation list", [](RuleSet& r) { r.weapons[0].anim = {"MUZZLE"}; }},
+      {"weapon occupant animation", [](RuleSet& r) { r.weapons[0].occupant_anim = "FLASH"; }},
+      {"weapon open-topped animation", [](RuleSet& r) { r.weapons[0].open_topped_anim = "FLASH"; }},
+      {"weapon particle system", [](RuleSet& r) { r.weapons[0].attached_particle_system = "SPARKS"; }},
+      {"projectile shrapnel weapon", [](RuleSet& r) { r.projectiles[0].shrapnel_weapon = "Frag"; }},
+      {"projectile airburst weapon", [](RuleSet& r) { r.projectiles[0].airburst_weapon = "Frag"; }},
+      {"zavido crawl of a plain infantry type",
+       [](RuleSet& r) {
+         r.zavido_plays = true;
+         r.objects[0].bound.weapon_offsets.crawling[1] = {4, 0, 0};
+       }},
+  };
+  std::set<std::uint64_t> seen{simulation_config_hash(base(false, false)), simulation_config_hash(base(true, false))};
+  for (const Change& edit : edits) {
+    RuleSet rules = base(false, false);
+    edit.apply(rules);
+    EXPECT_TRUE(seen.insert(simulation_config_hash(rules)).second) << edit.name;
+  }
+
+  // A fearless infantry type is left out of the crawling fire positions.
+  RuleSet fearless_crawl = base(true, true);
+  fearless_crawl.objects[0].bound.weapon_offsets.elite_crawling[2] = {0, 7, 0};
+  EXPECT_EQ(simulation_config_hash(base(true, true)), simulation_config_hash(fearless_crawl));
+  EXPECT_NE(simulation_config_hash(base(true, true)), simulation_config_hash(base(true, false)));
 }
 
 TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
@@ -531,10 +592,17 @@ TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
 }
 
 TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
-  RuleSet plain;
-  RuleSet with_data;
+  const auto held = [] {
+    RuleSet rules;
+    rules.weapons = {make_weapon("Gun", 1)};
+    rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+    return rules;
+  };
+  RuleSet plain = held();
+  RuleSet with_data = held();
   with_data.ai_target_types = {{"GAPOWR"}};
   with_data.weapons = {make_weapon("Gun", 3)};
+  with_data.objects.back().bound.weapon_offsets.crawling[0] = {1, 2, 3};
   with_data.general.enable_power_surplus = true;
   with_data.general.infantry_gain_self_heal_cap = 5;
   with_data.building_types.side_gate_one = {"GATE"};
@@ -737,11 +805,19 @@ RuleSet golden_rules() {
     t.unit_delivery->base_normal = false;
   });
   rules.onyx_globals.hunter_seeker_buildings = {"GAWEAP"};
+  rules.super_weapons.find("Nuke")->second.money_amount = 1000;
+  rules.weapons[0].anim = {"MUZZLE", "MUZZLE2"};
+  rules.weapons[0].attached_particle_system = "SPARKS";
+  rules.projectiles.emplace_back();
+  rules.projectiles.back().name = "Shell";
+  rules.projectiles.back().shrapnel_weapon = "Frag";
+  rules.projectiles.back().airburst_weapon = "Burst";
+  rules.objects[0].behaviour.is_web_immune = true;
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x243B36B8D8E02038ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xFA41CBE916CA6A7Full);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -225,9 +225,12 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   for (const warhead_type::WarheadType& warhead : rules.warheads) {
     if (warhead.web) webs.emplace_back(warhead.name, &*warhead.web);
   }
-  // The web-able types and the general web name are not held by the rule
-  // set yet: they stand as an empty list and an absent name.
-  if (!webs.empty()) {
+  // The web-immune types by their category. The general web name is not
+  // held by the rule set yet: it stands as absent.
+  const auto immune = rules_hash_entries::by_upper_id_of_types(
+      rules.objects, [](const ObjectType& t) { return t.behaviour.is_web_immune; },
+      [](const ObjectType& t) { return t.category; });
+  if (!webs.empty() || !immune.empty()) {
     sink.tag("lg-webs-v1");
     const auto sorted = rules_hash_entries::by_upper_id(webs);
     h.write_u64(sorted.size());
@@ -238,7 +241,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
       h.write_i32(web->duration_variation);
       h.write_i32(web->radius);
     }
-    h.write_u64(0);
+    write_named(h, immune);
     h.write_i64(0);
   }
   rules.overlays->hash_configuration(h);
@@ -325,10 +328,9 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.zavido_plays) {
     sink.tag("zavido-infantry-flh-v1");
+    // Every infantry type crawls but the fearless ones, whatever its tables.
     const auto crawls = [](const ObjectType& t) {
-      const auto& offsets = t.bound.weapon_offsets;
-      const std::array<weapon_offsets::Coordinate, 4> none{};
-      return t.category == ObjectCategory::Infantry && (offsets.crawling != none || offsets.elite_crawling != none);
+      return t.category == ObjectCategory::Infantry && !t.combat.fearless;
     };
     write_upper_id_list(h, rules.objects, crawls, [](const ObjectType& t) {
       const auto& offsets = t.bound.weapon_offsets;
@@ -785,7 +787,6 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   // yet.
 }
 
-// Type order, visibility controls, retained types and projectiles.
 // The upper-ID list of the superweapon types that pass `test`, each value
 // what `value` gives.
 template <class Test, class Value>
@@ -804,6 +805,9 @@ auto super_weapon_entries(const RuleSet& rules, Test&& test, Value&& value) {
 void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
   using superweapon_type::SuperWeaponType;
   StateHasher& h = sink.hasher;
+  write_named(h, super_weapon_entries(
+                     rules, [](const SuperWeaponType&) { return true; },
+                     [](const SuperWeaponType& t) { return std::pair(t.weapon_type, t.aux_building); }));
   const auto warheads = super_weapon_entries(
       rules, [](const SuperWeaponType& t) { return t.generic_warhead.has_value(); },
       [](const SuperWeaponType& t) { return std::pair(t.generic_warhead->warhead, t.generic_warhead->damage); });
@@ -826,8 +830,13 @@ void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
     write_named(h, requirements);
   }
 
-  // "Onyx.SuperWeaponMoney": which superweapon types carry money settings,
-  // and the optional name beside the amount, are not held yet.
+  const auto money = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.money_amount != 0; },
+      [](const SuperWeaponType& t) { return std::pair(t.money_amount, t.eva_insufficient_funds); });
+  if (!money.empty()) {
+    sink.string_tag("Onyx.SuperWeaponMoney");
+    write_named(h, money);
+  }
 
   if (rules.onyx_plays) {
     const superweapon_type::OnyxSuperWeaponPresentation plain{};
@@ -847,10 +856,22 @@ void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
     sink.string_tag("Onyx.UnitDelivery");
     write_named(h, deliveries);
   }
-  // The superweapon and general values after the unit delivery, and the
-  // tiberium section, are not held in their hashed form yet.
+
+  std::vector<std::pair<std::string_view, const weapon_type::WeaponType*>> weapons;
+  weapons.reserve(rules.weapons.size());
+  for (const weapon_type::WeaponType& weapon : rules.weapons) weapons.emplace_back(weapon.name, &weapon);
+  const auto by_weapon = rules_hash_entries::by_upper_id(weapons);
+  h.write_u64(by_weapon.size());
+  for (const auto& [id, weapon] : by_weapon) {
+    write_string(h, id);
+    hash_value(
+        h, std::tie(weapon->anim, weapon->occupant_anim, weapon->open_topped_anim, weapon->attached_particle_system));
+  }
+  // The warheads' debris type names, the general values after them and the
+  // tiberium section are not held in their hashed form yet.
 }
 
+// Type order, visibility controls, retained types and projectiles.
 void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
   const general::GeneralRules& general = rules.general;
@@ -940,9 +961,18 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   sink.tag("retained-type-references-v3");
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
-  // The projectiles' optional reference names are not held yet.
+  std::vector<std::pair<std::string_view, const std::optional<std::string>*>> shrapnel;
+  std::vector<std::pair<std::string_view, std::string_view>> airburst_weapons;
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    shrapnel.emplace_back(projectile.name, &projectile.shrapnel_weapon);
+    if (projectile.airburst_weapon) airburst_weapons.emplace_back(projectile.name, *projectile.airburst_weapon);
+  }
+  write_named(h, rules_hash_entries::by_upper_id(shrapnel));
+  if (!airburst_weapons.empty()) {
+    sink.tag("airburst-weapons-v1");
+    write_named(h, rules_hash_entries::by_upper_id(airburst_weapons));
+  }
 
-  // "airburst-weapons-v1": the projectiles name no airburst weapon yet.
   std::vector<std::string_view> airburst;
   for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
     if (projectile.airburst) airburst.push_back(projectile.name);
@@ -952,8 +982,7 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     write_sorted_names(h, std::move(airburst));
   }
   // "onyx-bullet-type-ext-v1": the projectiles hold no bullet extension rules
-  // yet; nor is the pair of optional names of each superweapon type after it
-  // held in its hashed form.
+  // yet.
   feed_super_weapons(rules, sink);
 }
 
