@@ -726,6 +726,77 @@ TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
   }
 }
 
+TEST(ConfigHash, BoundArtCatalogsFeedTheDigest) {
+  using rubble_catalogs::BuildupAssetCatalog;
+  using rubble_catalogs::RubbleAssetCatalog;
+  const RuleSet bare;
+  RuleSet empty_catalogs;
+  empty_catalogs.buildup_assets = std::make_shared<const BuildupAssetCatalog>();
+  empty_catalogs.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>();
+  empty_catalogs.rubble_assets = std::make_shared<const RubbleAssetCatalog>();
+  empty_catalogs.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>();
+  empty_catalogs.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>();
+  empty_catalogs.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>();
+  EXPECT_EQ(simulation_config_hash(empty_catalogs), simulation_config_hash(bare));
+
+  const auto rubble = [](const std::function<void(rubble_catalogs::RubbleArt&)>& edit) {
+    return [edit](RuleSet& r) {
+      RubbleAssetCatalog catalog;
+      edit(catalog.entries["GAPOWR"]);
+      r.rubble_assets = std::make_shared<const RubbleAssetCatalog>(std::move(catalog));
+    };
+  };
+  const std::vector<Change> changes = {
+      {"buildup control",
+       [](RuleSet& r) {
+         BuildupAssetCatalog buildups;
+         buildups.controls["GAPOWR"] = {0, 12, 1};
+         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
+       }},
+      {"buildup sell rate",
+       [](RuleSet& r) {
+         BuildupAssetCatalog buildups;
+         buildups.sell_rates["GAPOWR"] = 2;
+         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
+       }},
+      {"terrain frame count",
+       [](RuleSet& r) {
+         terrain_asset_catalog::TerrainAssetCatalog terrain;
+         terrain.bindings["TREE01"].frame_count = 8;
+         r.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(std::move(terrain));
+       }},
+      {"rubble building", rubble([](rubble_catalogs::RubbleArt&) {})},
+      {"rubble admitted art", rubble([](rubble_catalogs::RubbleArt& art) { art.admitted = "GAPOWR.SHP"; })},
+      {"rubble image", rubble([](rubble_catalogs::RubbleArt& art) { art.art.image_id = "GAPOWR"; })},
+      {"rubble art entry", rubble([](rubble_catalogs::RubbleArt& art) { art.art.art_id = "GAPOWR"; })},
+      {"rubble last frame", rubble([](rubble_catalogs::RubbleArt& art) { art.last_frame = 9; })},
+      {"effect frame count",
+       [](RuleSet& r) {
+         effect_asset_catalog::EffectAssetCatalog effects;
+         effects.frame_counts["FIRE"].frames = 12;
+         r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
+       }},
+      {"voxel name",
+       [](RuleSet& r) {
+         voxel_asset_catalog::VoxelAssetCatalog voxels;
+         voxels.tilt_half_sizes["MTNK"] = std::nullopt;
+         r.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(std::move(voxels));
+       }},
+      {"alpha picture",
+       [](RuleSet& r) {
+         alpha_image_assets::AlphaImageCatalog alpha;
+         alpha.declared_pictures["GLOW"] = false;
+         r.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>(std::move(alpha));
+       }},
+  };
+  std::set<std::uint64_t> digests = {simulation_config_hash(bare)};
+  for (const Change& change : changes) {
+    RuleSet rules;
+    change.apply(rules);
+    EXPECT_TRUE(digests.insert(simulation_config_hash(rules)).second) << change.name;
+  }
+}
+
 TEST(FileInputs, CatalogFilesJoinTheFolderListOnce) {
   RuleSet rules;
   rubble_catalogs::BuildupAssetCatalog buildups;
@@ -813,11 +884,17 @@ RuleSet golden_rules() {
   rules.projectiles.back().shrapnel_weapon = "Frag";
   rules.projectiles.back().airburst_weapon = "Burst";
   rules.objects[0].behaviour.is_web_immune = true;
+  rubble_catalogs::BuildupAssetCatalog buildups;
+  buildups.controls["GAPOWR"] = {0, 12, 75};
+  rules.buildup_assets = std::make_shared<const rubble_catalogs::BuildupAssetCatalog>(std::move(buildups));
+  rubble_catalogs::RubbleAssetCatalog rubble;
+  rubble.entries["GAPOWR"] = {"GAPOWR", {"GAPOWR", "GAPOWR", nullptr}, 3, 9};
+  rules.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xFA41CBE916CA6A7Full);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x06B99A0B3F60AFF5ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -1047,16 +1047,31 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
     h.write_i32(general.power_surplus_scale_to_drain_amount);
   }
 
-  // The general values after the Helios tail, the effect and voxel asset
-  // catalogs and the building, rubble, terrain and alpha art among the art
-  // catalogs are not folded here yet.
+  // The general values after the Helios tail are not held in their hashed
+  // form yet. The art catalogs follow; one not bound yet folds as empty.
   animation_sequence::hash_catalog(rules.sequence_catalog, h);
   h.write_u64(rules.unit_shp_read_states.size());
   for (const auto& [id, state] : rules.unit_shp_read_states) {
     write_string(h, id);
     fold_form(h, state);
   }
+  (rules.effect_assets ? *rules.effect_assets : effect_asset_catalog::EffectAssetCatalog{}).hash(h);
+  (rules.voxel_assets ? *rules.voxel_assets : voxel_asset_catalog::VoxelAssetCatalog{}).hash(h);
   rules.model_plan.hash(h);
+  const rubble_catalogs::BuildupAssetCatalog no_buildups;
+  const rubble_catalogs::BuildupAssetCatalog& buildups = rules.buildup_assets ? *rules.buildup_assets : no_buildups;
+  hash_value(h, buildups.controls);
+  if (!buildups.sell_rates.empty()) hash_value(h, buildups.sell_rates);
+  // A rubble art's entry is found again from its two names, so the names
+  // stand for it.
+  const auto rubble = rules.building_rubble_arts();
+  h.write_u64(rubble.size());
+  for (const auto& [name, art] : rubble) {
+    write_string(h, name);
+    hash_value(h, std::tie(art->admitted, art->art.image_id, art->art.art_id, art->first_frame, art->last_frame));
+  }
+  (rules.terrain_assets ? *rules.terrain_assets : terrain_asset_catalog::TerrainAssetCatalog{}).hash(h);
+  (rules.alpha_images ? *rules.alpha_images : alpha_image_assets::AlphaImageCatalog{}).hash_declared_pictures(h);
 
   // The projectile art, the resolved sound lists and the art fire positions
   // are not held in their hashed forms yet.
