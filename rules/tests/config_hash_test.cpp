@@ -541,7 +541,7 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
 
 // Each edit of a record that the base rule set already holds changes the
 // digest, so the edited value itself is written.
-TEST(ConfigHash, EditedWeaponProjectileAndCrawlValuesChangeTheDigest) {
+TEST(ConfigHash, EditedHeldRecordValuesChangeTheDigest) {
   const auto base = [](bool zavido, bool fearless) {
     RuleSet rules;
     rules.zavido_plays = zavido;
@@ -550,7 +550,12 @@ TEST(ConfigHash, EditedWeaponProjectileAndCrawlValuesChangeTheDigest) {
     rules.projectiles.back().name = "Shell";
     rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
     rules.objects.back().combat.fearless = fearless;
+    terrain_object_type::TerrainObjectType tree{.name = "Tree01", .armor = {}, .ambient_sound = std::nullopt};
+    rules.terrain_object_types.emplace("TREE01", std::move(tree));
     return rules;
+  };
+  const auto terrain = [](RuleSet& r) -> terrain_object_type::TerrainObjectType& {
+    return r.terrain_object_types.find("TREE01")->second;
   };
   const std::vector<Change> edits = {
       {"weapon animation list", [](RuleSet& r) { r.weapons[0].anim = {"MUZZLE"}; }},
@@ -559,6 +564,13 @@ TEST(ConfigHash, EditedWeaponProjectileAndCrawlValuesChangeTheDigest) {
       {"weapon particle system", [](RuleSet& r) { r.weapons[0].attached_particle_system = "SPARKS"; }},
       {"projectile shrapnel weapon", [](RuleSet& r) { r.projectiles[0].shrapnel_weapon = "Frag"; }},
       {"projectile airburst weapon", [](RuleSet& r) { r.projectiles[0].airburst_weapon = "Frag"; }},
+      {"terrain strength", [&](RuleSet& r) { terrain(r).strength = 800; }},
+      {"terrain logic", [&](RuleSet& r) { terrain(r).is_logic = false; }},
+      {"terrain target", [&](RuleSet& r) { terrain(r).legal_target = true; }},
+      {"terrain temperate occupation", [&](RuleSet& r) { terrain(r).temperate_occupation_bits = 3; }},
+      {"terrain snow occupation", [&](RuleSet& r) { terrain(r).snow_occupation_bits = 3; }},
+      {"terrain foundation", [&](RuleSet& r) { terrain(r).foundation_name = "2x2"; }},
+      {"terrain occupy list", [&](RuleSet& r) { terrain(r).occupy_list_bound = true; }},
       {"zavido crawl of a plain infantry type",
        [](RuleSet& r) {
          r.zavido_plays = true;
@@ -890,11 +902,15 @@ RuleSet golden_rules() {
   rubble_catalogs::RubbleAssetCatalog rubble;
   rubble.entries["GAPOWR"] = {"GAPOWR", {"GAPOWR", "GAPOWR", nullptr}, 3, 9};
   rules.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
+  terrain_object_type::TerrainObjectType tree{.name = "TREE01", .armor = {}, .ambient_sound = std::nullopt};
+  tree.strength = 800;
+  tree.foundation_name = "1x1";
+  rules.terrain_object_types.emplace("TREE01", std::move(tree));
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x06B99A0B3F60AFF5ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xBCDC09E467F433AAull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

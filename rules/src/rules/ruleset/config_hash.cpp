@@ -772,10 +772,19 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
     terrain_armors.emplace_back(terrain.name, terrain.armor.value);
   rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(terrain_armors));
 
-  // The terrain objects' strength, targeting, occupation and foundation
-  // values are not held by the terrain object types yet; the warheads' Onyx
-  // verses follow.
+  // The terrain objects' strength, logic, targeting, occupation and
+  // foundation, then the warheads' Onyx verses.
   sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
+  using TerrainValues = std::tuple<std::uint32_t, bool, bool, std::int32_t, std::int32_t, std::string_view, bool>;
+  std::vector<std::pair<std::string_view, TerrainValues>> terrain_values;
+  terrain_values.reserve(rules.terrain_object_types.size());
+  for (const auto& [key, terrain] : rules.terrain_object_types) {
+    terrain_values.emplace_back(
+        terrain.name,
+        TerrainValues{terrain.strength, terrain.is_logic, terrain.legal_target, terrain.temperate_occupation_bits,
+                      terrain.snow_occupation_bits, terrain.foundation_name, terrain.occupy_list_bound});
+  }
+  write_named(h, rules_hash_entries::by_upper_id(terrain_values));
   std::vector<std::pair<std::string_view, const std::optional<onyx_armor::OnyxWarheadVerses>*>> verses;
   verses.reserve(rules.warheads.size());
   for (const warhead_type::WarheadType& warhead : rules.warheads)
