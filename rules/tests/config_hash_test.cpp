@@ -325,6 +325,12 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
          r.objects.back().behaviour.is_web_immune = true;
        }},
+      {"onyx tiberium techno rules",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "HARV"));
+         r.objects.back().bound.techno_combat.tiberium.harvester_kick_delay_ = 4;
+       }},
       {"superweapon unit delivery",
        [](RuleSet& r) {
          add_super_weapon(r, "Drop", [](auto& t) { t.unit_delivery = superweapon_type::UnitDeliveryRules{}; });
@@ -496,6 +502,14 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   EXPECT_EQ(tags_between(webs, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
   EXPECT_EQ(tags_between(webs, "retained-type-references-v3", "art-smudge-config-v2"),
             (Tags{"airburst-weapons-v1", "airburst-retained-flag-v1"}));
+
+  // The Onyx tiberium rules of a type close the superweapon sections.
+  RuleSet spill;
+  spill.objects.push_back(make_type(ObjectCategory::Vehicle, "HARV"));
+  spill.objects.back().bound.techno_combat.tiberium.tiberium_spill = true;
+  EXPECT_EQ(tags_between(spill, "retained-type-references-v3", "art-smudge-config-v2"), Tags{});
+  spill.onyx_plays = true;
+  EXPECT_EQ(tags_between(spill, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"onyx-tiberium-rules-v1"});
 
   // The per-type Helios records count whatever plays.
   RuleSet helios;
@@ -906,11 +920,12 @@ RuleSet golden_rules() {
   tree.strength = 800;
   tree.foundation_name = "1x1";
   rules.terrain_object_types.emplace("TREE01", std::move(tree));
+  rules.objects[1].bound.techno_combat.tiberium.harvester_long_scan_ = 2048;
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xBCDC09E467F433AAull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xB0592F73C0C6B819ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -808,9 +808,10 @@ auto super_weapon_entries(const RuleSet& rules, Test&& test, Value&& value) {
   return rules_hash_entries::by_upper_id(pairs);
 }
 
-// The superweapon sections: generic warheads, hunter-seekers, building
-// requirements, money, presentation and unit delivery. The three superweapon
-// requirement tags and the unit delivery tag are written in the string form.
+// The superweapon sections (generic warheads, hunter-seekers, building
+// requirements, money, presentation, unit delivery), the weapons' animation
+// names and the Onyx tiberium rules. The four superweapon tags are written in
+// the string form.
 void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
   using superweapon_type::SuperWeaponType;
   StateHasher& h = sink.hasher;
@@ -876,8 +877,28 @@ void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
     hash_value(
         h, std::tie(weapon->anim, weapon->occupant_anim, weapon->open_topped_anim, weapon->attached_particle_system));
   }
-  // The warheads' debris type names, the general values after them and the
-  // tiberium section are not held in their hashed form yet.
+  // The warheads' debris type names and the general values after them are
+  // not held in their hashed form yet.
+
+  if (rules.onyx_plays) {
+    std::vector<const tiberium_type_registry::TiberiumType*> tiberiums;
+    for (const tiberium_type_registry::TiberiumType& tiberium : rules.tiberiums.types()) {
+      if (tiberium.onyx != onyx_tiberium::TiberiumExtRules{}) tiberiums.push_back(&tiberium);
+    }
+    const auto technos = per_type_keys(
+        rules, [](const ObjectType& t) { return t.techno_combat().tiberium != onyx_tiberium::TiberiumTechnoRules{}; });
+    if (!tiberiums.empty() || !technos.empty()) {
+      sink.tag("onyx-tiberium-rules-v1");
+      h.write_u64(tiberiums.size());
+      for (const tiberium_type_registry::TiberiumType* tiberium : tiberiums) {
+        write_string(h, tiberium->name);
+        fold_form(h, tiberium->onyx);
+      }
+      write_per_type_map(h, technos, [](const ObjectType& t) -> const auto& { return t.techno_combat().tiberium; });
+    }
+  }
+  // The general values after the tiberium rules are not held in their
+  // hashed form yet.
 }
 
 // Type order, visibility controls, retained types and projectiles.
