@@ -325,6 +325,14 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
          r.objects.back().behaviour.is_web_immune = true;
        }},
+      {"building launch height",
+       [](RuleSet& r) { r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR")); }},
+      {"onyx promotion sound",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.sounds.promotion_sounds[0] = std::optional<std::string>("Cheer");
+       }},
       {"onyx tiberium techno rules",
        [](RuleSet& r) {
          r.onyx_plays = true;
@@ -472,6 +480,8 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
   EXPECT_EQ(fixes, expected_fixes);
 }
 
+constexpr std::string_view kAirstrikeTag = "airstrike-settings-v2";
+
 // The tags strictly between `after` and `before` in the written sequence.
 std::vector<std::string> tags_between(const RuleSet& rules, std::string_view after, std::string_view before) {
   const std::vector<std::string> tags = simulation_config_tags(rules);
@@ -510,6 +520,12 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   EXPECT_EQ(tags_between(spill, "retained-type-references-v3", "art-smudge-config-v2"), Tags{});
   spill.onyx_plays = true;
   EXPECT_EQ(tags_between(spill, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"onyx-tiberium-rules-v1"});
+
+  // The promotion sounds stand inside the sound-list section, after its tag.
+  spill.objects.back().bound.sounds.promotion_sounds[1] = std::optional<std::string>();
+  EXPECT_EQ(tags_between(spill, "resolved-type-sound-lists-v4", kAirstrikeTag), Tags{"onyx-type-promotion-sounds-v1"});
+  spill.onyx_plays = false;
+  EXPECT_EQ(tags_between(spill, "resolved-type-sound-lists-v4", kAirstrikeTag), Tags{});
 
   // The per-type Helios records count whatever plays.
   RuleSet helios;
@@ -921,11 +937,12 @@ RuleSet golden_rules() {
   tree.foundation_name = "1x1";
   rules.terrain_object_types.emplace("TREE01", std::move(tree));
   rules.objects[1].bound.techno_combat.tiberium.harvester_long_scan_ = 2048;
+  rules.objects[1].bound.sounds.promotion_sounds[0] = std::optional<std::string>("Cheer");
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xB0592F73C0C6B819ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xB0919EDBAB746CE4ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -1103,12 +1103,31 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   (rules.terrain_assets ? *rules.terrain_assets : terrain_asset_catalog::TerrainAssetCatalog{}).hash(h);
   (rules.alpha_images ? *rules.alpha_images : alpha_image_assets::AlphaImageCatalog{}).hash_declared_pictures(h);
 
-  // The projectile art, the resolved sound lists and the art fire positions
-  // are not held in their hashed forms yet.
+  // The projectile art and the art fire positions are not held in their
+  // hashed forms yet.
   sink.tag("art-smudge-config-v2");
   smudge_frame_dims::fold_smudge_anim_dims(rules.art(), h);
   sink.tag("art-projectile-config-v4");
   sink.tag("resolved-type-sound-lists-v4");
+  if (rules.onyx_plays) {
+    const auto promoted = per_type_keys(rules, [](const ObjectType& t) {
+      return t.bound.sounds.promotion_sounds[0].has_value() || t.bound.sounds.promotion_sounds[1].has_value();
+    });
+    if (!promoted.empty()) {
+      sink.tag("onyx-type-promotion-sounds-v1");
+      write_per_type_map(h, promoted, [](const ObjectType& t) {
+        return std::tie(t.bound.sounds.promotion_sounds[0], t.bound.sounds.promotion_sounds[1]);
+      });
+    }
+  }
+  // The three general sound names and the types' resolved sound lists are
+  // not held in their hashed form yet; the buildings' launch heights follow.
+  std::vector<std::pair<std::string_view, std::int32_t>> launch_heights;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Building)
+      launch_heights.emplace_back(type.id, rules.building_launch_height(type));
+  }
+  write_named(h, rules_hash_entries::upper_id_map(launch_heights));
 
   // The settings fold the recharge times as well, which the simulation
   // reads.
