@@ -106,6 +106,7 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "GAPOWR:FirestormWall=yes", false, true},
       {{}, "GAPOWR:Powered=yes", false, true},
       {{}, "E1:IsWebImmune=yes", false, true},
+      {{}, "MTNK:CarriesCrate=yes", false, true},
       // Fields the simulation reads that older tags left out, each added to
       // a record that is hashed already.
       {{"ORCA:AirstrikeTeam=2"}, "ORCA:AirstrikeRechargeTime=500", false, true},

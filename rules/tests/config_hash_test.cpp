@@ -942,7 +942,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xB0919EDBAB746CE4ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x77DED364B7C94081ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -792,8 +792,8 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   write_named(h, rules_hash_entries::by_upper_id(verses));
 
   if (rules.onyx_plays) feed_onyx_type_rules(rules, sink);
-  // The switch map that closes this group is not named by the object types
-  // yet.
+  // Whatever plays: the vehicles' "CarriesCrate".
+  write_named(h, rules_hash_entries::vehicle_carries_crate(rules.objects));
 }
 
 // The upper-ID list of the superweapon types that pass `test`, each value
