@@ -615,6 +615,32 @@ TEST(ConfigHash, EditedHeldRecordValuesChangeTheDigest) {
   }
 
   // A fearless infantry type is left out of the crawling fire positions.
+  // Art fire positions: an elite table counts only for a slot with an elite
+  // weapon, the alternate positions only for an open-topped type.
+  const auto fire_digest = [&base](const std::function<void(object_type::ObjectType&)>& edit) {
+    RuleSet rules = base(false, false);
+    edit(rules.objects[0]);
+    return simulation_config_hash(rules);
+  };
+  const auto elite_flh = [](object_type::ObjectType& t) { t.bound.weapon_offsets.elite[1].flh = {4, 0, 0}; };
+  const auto elite_weapon = [](object_type::ObjectType& t) { t.elite_weapon_names[1] = "Gun"; };
+  const auto alternate = [](object_type::ObjectType& t) { t.bound.weapon_offsets.alternate[4] = {0, 0, 9}; };
+  const auto open_topped = [](object_type::ObjectType& t) { t.transport.open_topped = true; };
+  const std::uint64_t plain = fire_digest([](object_type::ObjectType&) {});
+  EXPECT_NE(fire_digest([](object_type::ObjectType& t) { t.bound.weapon_offsets.base[2].flh = {1, 2, 3}; }), plain);
+  EXPECT_EQ(fire_digest(elite_flh), plain);
+  EXPECT_NE(fire_digest([&](object_type::ObjectType& t) {
+              elite_weapon(t);
+              elite_flh(t);
+            }),
+            fire_digest(elite_weapon));
+  EXPECT_EQ(fire_digest(alternate), plain);
+  EXPECT_NE(fire_digest([&](object_type::ObjectType& t) {
+              open_topped(t);
+              alternate(t);
+            }),
+            fire_digest(open_topped));
+
   RuleSet fearless_crawl = base(true, true);
   fearless_crawl.objects[0].bound.weapon_offsets.elite_crawling[2] = {0, 7, 0};
   EXPECT_EQ(simulation_config_hash(base(true, true)), simulation_config_hash(fearless_crawl));
@@ -938,11 +964,13 @@ RuleSet golden_rules() {
   rules.terrain_object_types.emplace("TREE01", std::move(tree));
   rules.objects[1].bound.techno_combat.tiberium.harvester_long_scan_ = 2048;
   rules.objects[1].bound.sounds.promotion_sounds[0] = std::optional<std::string>("Cheer");
+  rules.objects[1].bound.weapon_offsets.base[0].flh = {150, 0, 100};
+  rules.objects[1].transport.open_topped = true;
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x77DED364B7C94081ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5217877CDAB4BD8Aull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -1103,11 +1103,22 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   (rules.terrain_assets ? *rules.terrain_assets : terrain_asset_catalog::TerrainAssetCatalog{}).hash(h);
   (rules.alpha_images ? *rules.alpha_images : alpha_image_assets::AlphaImageCatalog{}).hash_declared_pictures(h);
 
-  // The projectile art and the art fire positions are not held in their
-  // hashed forms yet.
   sink.tag("art-smudge-config-v2");
   smudge_frame_dims::fold_smudge_anim_dims(rules.art(), h);
   sink.tag("art-projectile-config-v4");
+  std::vector<std::pair<std::string_view, const projectile_type::ProjectileType*>> projectile_art;
+  projectile_art.reserve(rules.projectiles.size());
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles)
+    projectile_art.emplace_back(projectile.name, &projectile);
+  const auto by_projectile = rules_hash_entries::by_upper_id(projectile_art);
+  h.write_u64(by_projectile.size());
+  for (const auto& [id, p] : by_projectile) {
+    write_string(h, id);
+    fold_form(h, std::tie(p->image, p->shp_loads, p->voxel_load, p->voxel, p->theater, p->new_theater, p->inviso));
+    fold_form(h, std::tie(p->inverse_rotates, p->flat, p->anim_palette, p->color_scheme_index));
+    fold_form(h, std::tie(p->use_line_trail, p->line_trail_color, p->line_trail_color_decrement));
+    fold_form(h, std::tie(p->anim_low, p->anim_high, p->anim_rate, p->spawn_delay, p->trailer));
+  }
   sink.tag("resolved-type-sound-lists-v4");
   if (rules.onyx_plays) {
     const auto promoted = per_type_keys(rules, [](const ObjectType& t) {
@@ -1158,6 +1169,26 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   });
 
   sink.tag("art-weapon-flh-v2");
+  std::vector<std::pair<std::string_view, const ObjectType*>> fire_types;
+  fire_types.reserve(rules.objects.size());
+  for (const ObjectType& type : rules.objects) fire_types.emplace_back(type.id, &type);
+  const auto fire_positions = rules_hash_entries::upper_id_map(fire_types);
+  h.write_u64(fire_positions.size());
+  for (const auto& [id, type] : fire_positions) {
+    write_string(h, id);
+    // The whole turret offset counts only while Helios plays.
+    const art_data::ArtEntry* entry = rules.art().get(type->image);
+    if (entry == nullptr) entry = rules.art().get(type->id);
+    hash_value(h, entry != nullptr ? entry->effective_turret_offset(rules.helios_plays) : art_data::Coord3{});
+    h.write_u64(type->weapon_record_count());
+    for (std::size_t slot = 0; slot < type->weapon_record_count(); ++slot) {
+      const auto index = static_cast<std::int32_t>(slot);
+      hash_value(h, type->weapon_flh(index, false));
+      hash_value(h, type->weapon_flh(index, type->elite_weapon_at(slot).has_value()));
+    }
+    h.write_i64(type->transport.open_topped ? 1 : 0);
+    if (type->transport.open_topped) hash_value(h, type->bound.weapon_offsets.alternate);
+  }
   hash_building_body_config(rules, h);
   hash_building_slot_config(rules, h);
   if (sink.tags != nullptr) {
