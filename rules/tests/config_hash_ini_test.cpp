@@ -139,6 +139,8 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "General:HunterSeekerAscentSpeed=9", true, true},
       {{}, "General:TreeFlammability=0.5", true, true},
       {{}, "General:DropPodHeight=900", true, true},
+      {{}, "General:AlternateFLH.OnTurret=no", true, true},
+      {{}, "General:AlternateFLH.ApplyVehicle=yes", true, true},
       {{}, "MTNK:AutoDeath.Behavior=kill", true, true},
       {{}, "MTNK:PassengerDeletion.Rate=5", true, true},
       {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "TREE01:Strength=900", false, true},

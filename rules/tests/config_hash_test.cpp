@@ -976,7 +976,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5217877CDAB4BD8Aull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xB142F14E96E3A4AAull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -1040,10 +1040,11 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The AI de-hardcoding values and the two general alternate fire
-    // position switches are not held by the rule set yet.
+    // The AI de-hardcoding values are not held by the rule set yet.
     sink.tag("helios-ai-dehardcode-v1");
     sink.tag("helios-alternate-flh-v1");
+    hash_value(h, rules.general.alternate_flh_on_turret);
+    hash_value(h, rules.general.alternate_flh_apply_vehicle);
     write_upper_id_list(h, rules.objects, every_type, [](const ObjectType& t) {
       return std::make_pair(t.alternate_flh_on_turret(), t.alternate_flh_apply_vehicle());
     });
