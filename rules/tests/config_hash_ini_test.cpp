@@ -107,6 +107,7 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "GAPOWR:Powered=yes", false, true},
       {{}, "E1:IsWebImmune=yes", false, true},
       {{}, "MTNK:CarriesCrate=yes", false, true},
+      {{}, "GAPOWR:TargetCoordOffset=10,20,30", false, true},
       // Fields the simulation reads that older tags left out, each added to
       // a record that is hashed already.
       {{"ORCA:AirstrikeTeam=2"}, "ORCA:AirstrikeRechargeTime=500", false, true},

@@ -972,11 +972,12 @@ RuleSet golden_rules() {
   rules.objects[1].bound.sounds.promotion_sounds[0] = std::optional<std::string>("Cheer");
   rules.objects[1].bound.weapon_offsets.base[0].flh = {150, 0, 100};
   rules.objects[1].transport.open_topped = true;
+  rules.objects[2].projected.target_coord_offset = {0, 0, 120};
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xB142F14E96E3A4AAull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5C0D27F669A63EE2ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

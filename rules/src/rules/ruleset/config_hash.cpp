@@ -922,8 +922,14 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     h.write_i64(known ? 1 : 0);
     if (known) h.write_i32(rules.objects[entry.handle->index].projected.tech_level);
   }
-  // The map of i32 triples and the general values after it are not held in
-  // their hashed form yet.
+  std::vector<std::pair<std::string_view, std::array<std::int32_t, 3>>> target_offsets;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Building)
+      target_offsets.emplace_back(type.id, type.projected.target_coord_offset);
+  }
+  write_named(h, rules_hash_entries::upper_id_map(target_offsets));
+  // The general values after the target offsets are not held in their
+  // hashed form yet.
 
   if (rules.onyx_plays) {
     std::vector<rules_hash_entries::SpotlightEntry> spotlights;
