@@ -105,6 +105,9 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "ORCA:AirstrikeTeam=2", false, true},
       {{}, "GAPOWR:FirestormWall=yes", false, true},
       {{}, "GAPOWR:Powered=yes", false, true},
+      {{}, "E1:IsWebImmune=yes", false, true},
+      {{}, "MTNK:CarriesCrate=yes", false, true},
+      {{}, "GAPOWR:TargetCoordOffset=10,20,30", false, true},
       // Fields the simulation reads that older tags left out, each added to
       // a record that is hashed already.
       {{"ORCA:AirstrikeTeam=2"}, "ORCA:AirstrikeRechargeTime=500", false, true},
@@ -137,6 +140,16 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "General:HunterSeekerAscentSpeed=9", true, true},
       {{}, "General:TreeFlammability=0.5", true, true},
       {{}, "General:DropPodHeight=900", true, true},
+      {{}, "General:AlternateFLH.OnTurret=no", true, true},
+      {{}, "General:AlternateFLH.ApplyVehicle=yes", true, true},
+      {{}, "MTNK:AutoDeath.Behavior=kill", true, true},
+      {{}, "MTNK:PassengerDeletion.Rate=5", true, true},
+      {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "TREE01:Strength=900", false, true},
+      {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "TREE01:SnowOccupationBits=3", false, true},
+      {{"SuperWeaponTypes:1=Storm", "Storm:UIName=Name:Base"}, "Storm:AuxBuilding=GAPOWR", false, true},
+      {{"SuperWeaponTypes:1=Storm", "Storm:UIName=Name:Base"}, "Storm:SW.AuxBuildings=GAPOWR", true, true},
+      {{"SuperWeaponTypes:1=Storm", "Storm:UIName=Name:Base"}, "Storm:Type=UnitDelivery", true, true},
+      {{"SuperWeaponTypes:1=Storm", "Storm:Type=UnitDelivery"}, "Storm:Deliver.Types=MTNK", true, true},
       // Keys that reach no hashed value, and extension keys while the
       // extensions do not play.
       {{}, "MTNK:UIName=Name:Tank", false, false},

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/alpha_image_assets.h"
@@ -34,6 +36,15 @@ weapon_type::WeaponType make_weapon(std::string name, std::int32_t ammo) {
   weapon.name = std::move(name);
   weapon.ammo = ammo;
   return weapon;
+}
+
+// A rule set holding one superweapon type, set up by `edit`.
+void add_super_weapon(RuleSet& rules, const std::string& name,
+                      const std::function<void(superweapon_type::SuperWeaponType&)>& edit) {
+  superweapon_type::SuperWeaponType type;
+  type.name = name;
+  edit(type);
+  rules.super_weapons.insert_or_assign(name, std::move(type));
 }
 
 struct Change {
@@ -231,6 +242,107 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"animation image state",
        [](RuleSet& r) { r.anim_type_image_states.emplace_back("FIRE", object_image::ObjectImageState{}); }},
       {"authored load animation", [](RuleSet& r) { r.authored_load_anims.insert("FIRE"); }},
+      {"npatch side gate",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.side_gate_one = {std::nullopt};
+       }},
+      {"npatch second side gate",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.side_gate_two = {"GATE"};
+       }},
+      {"npatch overlay walls",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.overlay_walls = {7};
+       }},
+      {"npatch playable countries",
+       [](RuleSet& r) {
+         r.npatch_plays = true;
+         r.building_types.playable_countries = 0;
+       }},
+      {"helios self-heal cap",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.units_gain_self_heal_cap = 0;
+       }},
+      {"helios self-heal from allies",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.gain_self_heal_from_allies = true;
+       }},
+      {"auto-death",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+       }},
+      {"passenger deletion",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{};
+       }},
+      {"generic prerequisites", [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::GenericPrerequisites{}; }},
+      {"generic prerequisite group",
+       [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites(); }},
+      {"behind animation", [](RuleSet& r) { r.behind = "BEHIND"; }},
+      {"onyx superweapon metadata",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.super_weapon_metadata.insert_or_assign("NUKE", superweapon_type::OnyxSuperWeaponMetadata{});
+       }},
+      {"superweapon generic warhead",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Nuke", [](auto& t) { t.generic_warhead = superweapon_type::GenericWarheadSettings{}; });
+       }},
+      {"superweapon hunter seeker",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Hunt", [](auto& t) { t.hunter_seeker = hunter_seeker::HunterSeekerSettings{}; });
+       }},
+      {"onyx hunter seeker buildings",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         add_super_weapon(r, "Hunt", [](auto& t) { t.hunter_seeker = hunter_seeker::HunterSeekerSettings{}; });
+         r.onyx_globals.hunter_seeker_buildings = {"GAWEAP"};
+       }},
+      {"superweapon building requirements",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Nuke", [](auto& t) {
+           t.building_requirements.emplace();
+           t.building_requirements->auxiliary = {"NUKESILO"};
+         });
+       }},
+      {"onyx superweapon presentation",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         add_super_weapon(r, "Nuke", [](auto& t) { t.presentation.height = 3; });
+       }},
+      {"superweapon weapon and auxiliary building",
+       [](RuleSet& r) { add_super_weapon(r, "Nuke", [](auto& t) { t.aux_building = "NUKESILO"; }); }},
+      {"superweapon money", [](RuleSet& r) { add_super_weapon(r, "Nuke", [](auto& t) { t.money_amount = -100; }); }},
+      {"web immune type",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+         r.objects.back().behaviour.is_web_immune = true;
+       }},
+      {"building launch height",
+       [](RuleSet& r) { r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR")); }},
+      {"onyx promotion sound",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.sounds.promotion_sounds[0] = std::optional<std::string>("Cheer");
+       }},
+      {"onyx tiberium techno rules",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "HARV"));
+         r.objects.back().bound.techno_combat.tiberium.harvester_kick_delay_ = 4;
+       }},
+      {"superweapon unit delivery",
+       [](RuleSet& r) {
+         add_super_weapon(r, "Drop", [](auto& t) { t.unit_delivery = superweapon_type::UnitDeliveryRules{}; });
+       }},
   };
   const std::uint64_t baseline = simulation_config_hash(RuleSet());
   std::set<std::uint64_t> seen{baseline};
@@ -368,12 +480,207 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
   EXPECT_EQ(fixes, expected_fixes);
 }
 
+constexpr std::string_view kAirstrikeTag = "airstrike-settings-v2";
+
+// The tags strictly between `after` and `before` in the written sequence.
+std::vector<std::string> tags_between(const RuleSet& rules, std::string_view after, std::string_view before) {
+  const std::vector<std::string> tags = simulation_config_tags(rules);
+  const auto first = std::ranges::find(tags, after);
+  const auto last = std::ranges::find(tags, before);
+  if (first == tags.end() || last == tags.end() || last < first) return {"<missing " + std::string(after) + ">"};
+  return {first + 1, last};
+}
+
+TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
+  using Tags = std::vector<std::string>;
+  RuleSet npatch;
+  npatch.npatch_plays = true;
+  EXPECT_EQ(tags_between(npatch, "independent-high-bridge-deck-v6", "drain-money-controls-v1"), Tags{});
+  npatch.building_types.overlay_walls = {3};
+  EXPECT_EQ(tags_between(npatch, "independent-high-bridge-deck-v6", "drain-money-controls-v1"),
+            Tags{"npatch-side-features-v2"});
+
+  // The web section stands for web-immune types alone; the airburst weapons
+  // come before the airburst flags.
+  RuleSet webs;
+  webs.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+  webs.objects.back().behaviour.is_web_immune = true;
+  webs.projectiles.emplace_back();
+  webs.projectiles.back().name = "Shell";
+  webs.projectiles.back().airburst_weapon = "Frag";
+  webs.projectiles.back().airburst = true;
+  EXPECT_EQ(tags_between(webs, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
+  EXPECT_EQ(tags_between(webs, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"airburst-weapons-v1", "airburst-retained-flag-v1"}));
+
+  // The Onyx tiberium rules of a type close the superweapon sections.
+  RuleSet spill;
+  spill.objects.push_back(make_type(ObjectCategory::Vehicle, "HARV"));
+  spill.objects.back().bound.techno_combat.tiberium.tiberium_spill = true;
+  EXPECT_EQ(tags_between(spill, "retained-type-references-v3", "art-smudge-config-v2"), Tags{});
+  spill.onyx_plays = true;
+  EXPECT_EQ(tags_between(spill, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"onyx-tiberium-rules-v1"});
+
+  // The promotion sounds stand inside the sound-list section, after its tag.
+  spill.objects.back().bound.sounds.promotion_sounds[1] = std::optional<std::string>();
+  EXPECT_EQ(tags_between(spill, "resolved-type-sound-lists-v4", kAirstrikeTag), Tags{"onyx-type-promotion-sounds-v1"});
+  spill.onyx_plays = false;
+  EXPECT_EQ(tags_between(spill, "resolved-type-sound-lists-v4", kAirstrikeTag), Tags{});
+
+  // The per-type Helios records count whatever plays.
+  RuleSet helios;
+  helios.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+  helios.objects.back().behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{};
+  EXPECT_EQ(tags_between(helios, "skirmish-colors-v1", "rules-build-compatibility-v1"),
+            Tags{"helios-passenger-deletion-v1"});
+  helios.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+  helios.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Vanish;
+  EXPECT_EQ(tags_between(helios, "skirmish-colors-v1", "rules-build-compatibility-v1"),
+            (Tags{"helios-auto-death-v1", "helios-passenger-deletion-v1"}));
+
+  // The spotlight section comes before the shroud, fog and drop-zone
+  // controls, and the behind animation after them.
+  RuleSet onyx;
+  onyx.onyx_plays = true;
+  onyx.objects.push_back(make_type(ObjectCategory::Building, "GALITE"));
+  onyx.objects.back().behaviour.has_spotlight = true;
+  onyx.general.shroud_grow = true;
+  onyx.drop_zone_anim_name = "FLARE";
+  onyx.behind = "BEHIND";
+  EXPECT_EQ(tags_between(onyx, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
+            (Tags{"onyx-spotlight-type-v1", "shroud-growth-controls-v1", "drop-zone-controls-v1", "behind-anim-v1"}));
+
+  // The superweapon sections stand between the projectile references and
+  // the engine fixes; all but the presentation whether or not Onyx plays.
+  RuleSet weapons;
+  add_super_weapon(weapons, "Nuke", [](auto& t) {
+    t.hunter_seeker = hunter_seeker::HunterSeekerSettings{};
+    t.building_requirements = superweapon_type::SuperWeaponBuildingRequirements{};
+    t.unit_delivery = superweapon_type::UnitDeliveryRules{};
+    t.presentation.height = 3;
+    t.money_amount = 500;
+  });
+  EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.SuperWeaponMoney",
+                  "Onyx.UnitDelivery"}));
+  weapons.onyx_plays = true;
+  EXPECT_EQ(tags_between(weapons, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"onyx-hunter-seeker-v1", "Onyx.SuperWeaponBuildingRequirements", "Onyx.SuperWeaponMoney",
+                  "Onyx.SuperWeaponPresentation", "Onyx.UnitDelivery"}));
+}
+
+// Each edit of a record that the base rule set already holds changes the
+// digest, so the edited value itself is written.
+TEST(ConfigHash, EditedHeldRecordValuesChangeTheDigest) {
+  const auto base = [](bool zavido, bool fearless) {
+    RuleSet rules;
+    rules.zavido_plays = zavido;
+    rules.weapons = {make_weapon("Gun", 1)};
+    rules.projectiles.emplace_back();
+    rules.projectiles.back().name = "Shell";
+    rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+    rules.objects.back().combat.fearless = fearless;
+    terrain_object_type::TerrainObjectType tree{.name = "Tree01", .armor = {}, .ambient_sound = std::nullopt};
+    rules.terrain_object_types.emplace("TREE01", std::move(tree));
+    return rules;
+  };
+  const auto terrain = [](RuleSet& r) -> terrain_object_type::TerrainObjectType& {
+    return r.terrain_object_types.find("TREE01")->second;
+  };
+  const std::vector<Change> edits = {
+      {"weapon animation list", [](RuleSet& r) { r.weapons[0].anim = {"MUZZLE"}; }},
+      {"weapon occupant animation", [](RuleSet& r) { r.weapons[0].occupant_anim = "FLASH"; }},
+      {"weapon open-topped animation", [](RuleSet& r) { r.weapons[0].open_topped_anim = "FLASH"; }},
+      {"weapon particle system", [](RuleSet& r) { r.weapons[0].attached_particle_system = "SPARKS"; }},
+      {"projectile shrapnel weapon", [](RuleSet& r) { r.projectiles[0].shrapnel_weapon = "Frag"; }},
+      {"projectile airburst weapon", [](RuleSet& r) { r.projectiles[0].airburst_weapon = "Frag"; }},
+      {"projectile image", [](RuleSet& r) { r.projectiles[0].image = "SHELL"; }},
+      {"projectile voxel", [](RuleSet& r) { r.projectiles[0].voxel = true; }},
+      {"projectile colour scheme", [](RuleSet& r) { r.projectiles[0].color_scheme_index = 2; }},
+      {"projectile trail colour", [](RuleSet& r) { r.projectiles[0].line_trail_color[2] = 0; }},
+      {"projectile animation rate", [](RuleSet& r) { r.projectiles[0].anim_rate = 2; }},
+      {"projectile trailer", [](RuleSet& r) { r.projectiles[0].trailer = "SMOKE"; }},
+      {"terrain strength", [&](RuleSet& r) { terrain(r).strength = 800; }},
+      {"terrain logic", [&](RuleSet& r) { terrain(r).is_logic = false; }},
+      {"terrain target", [&](RuleSet& r) { terrain(r).legal_target = true; }},
+      {"terrain temperate occupation", [&](RuleSet& r) { terrain(r).temperate_occupation_bits = 3; }},
+      {"terrain snow occupation", [&](RuleSet& r) { terrain(r).snow_occupation_bits = 3; }},
+      {"terrain foundation", [&](RuleSet& r) { terrain(r).foundation_name = "2x2"; }},
+      {"terrain occupy list", [&](RuleSet& r) { terrain(r).occupy_list_bound = true; }},
+      {"zavido crawl of a plain infantry type",
+       [](RuleSet& r) {
+         r.zavido_plays = true;
+         r.objects[0].bound.weapon_offsets.crawling[1] = {4, 0, 0};
+       }},
+  };
+  std::set<std::uint64_t> seen{simulation_config_hash(base(false, false)), simulation_config_hash(base(true, false))};
+  for (const Change& edit : edits) {
+    RuleSet rules = base(false, false);
+    edit.apply(rules);
+    EXPECT_TRUE(seen.insert(simulation_config_hash(rules)).second) << edit.name;
+  }
+
+  // A fearless infantry type is left out of the crawling fire positions.
+  // Art fire positions: an elite table counts only for a slot with an elite
+  // weapon, the alternate positions only for an open-topped type.
+  const auto fire_digest = [&base](const std::function<void(object_type::ObjectType&)>& edit) {
+    RuleSet rules = base(false, false);
+    edit(rules.objects[0]);
+    return simulation_config_hash(rules);
+  };
+  const auto elite_flh = [](object_type::ObjectType& t) { t.bound.weapon_offsets.elite[1].flh = {4, 0, 0}; };
+  const auto elite_weapon = [](object_type::ObjectType& t) { t.elite_weapon_names[1] = "Gun"; };
+  const auto alternate = [](object_type::ObjectType& t) { t.bound.weapon_offsets.alternate[4] = {0, 0, 9}; };
+  const auto open_topped = [](object_type::ObjectType& t) { t.transport.open_topped = true; };
+  const std::uint64_t plain = fire_digest([](object_type::ObjectType&) {});
+  EXPECT_NE(fire_digest([](object_type::ObjectType& t) { t.bound.weapon_offsets.base[2].flh = {1, 2, 3}; }), plain);
+  EXPECT_EQ(fire_digest(elite_flh), plain);
+  EXPECT_NE(fire_digest([&](object_type::ObjectType& t) {
+              elite_weapon(t);
+              elite_flh(t);
+            }),
+            fire_digest(elite_weapon));
+  EXPECT_EQ(fire_digest(alternate), plain);
+  EXPECT_NE(fire_digest([&](object_type::ObjectType& t) {
+              open_topped(t);
+              alternate(t);
+            }),
+            fire_digest(open_topped));
+
+  RuleSet fearless_crawl = base(true, true);
+  fearless_crawl.objects[0].bound.weapon_offsets.elite_crawling[2] = {0, 7, 0};
+  EXPECT_EQ(simulation_config_hash(base(true, true)), simulation_config_hash(fearless_crawl));
+  EXPECT_NE(simulation_config_hash(base(true, true)), simulation_config_hash(base(true, false)));
+}
+
+TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
+  const auto edit = [](superweapon_type::SuperWeaponType& t) {
+    t.unit_delivery = superweapon_type::UnitDeliveryRules{};
+    t.unit_delivery->base_normal = t.name == "Bravo";
+  };
+  RuleSet forward;
+  RuleSet backward;
+  for (const char* name : {"Alpha", "Bravo", "charlie"}) add_super_weapon(forward, name, edit);
+  for (const char* name : {"charlie", "Bravo", "Alpha"}) add_super_weapon(backward, name, edit);
+  EXPECT_EQ(simulation_config_hash(forward), simulation_config_hash(backward));
+}
+
 TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
-  RuleSet plain;
-  RuleSet with_data;
+  const auto held = [] {
+    RuleSet rules;
+    rules.weapons = {make_weapon("Gun", 1)};
+    rules.objects.push_back(make_type(ObjectCategory::Infantry, "E1"));
+    return rules;
+  };
+  RuleSet plain = held();
+  RuleSet with_data = held();
   with_data.ai_target_types = {{"GAPOWR"}};
   with_data.weapons = {make_weapon("Gun", 3)};
+  with_data.objects.back().bound.weapon_offsets.crawling[0] = {1, 2, 3};
   with_data.general.enable_power_surplus = true;
+  with_data.general.infantry_gain_self_heal_cap = 5;
+  with_data.building_types.side_gate_one = {"GATE"};
+  with_data.building_types.playable_countries = 3;
   EXPECT_EQ(simulation_config_hash(plain), simulation_config_hash(with_data));
 }
 
@@ -493,6 +800,77 @@ TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
   }
 }
 
+TEST(ConfigHash, BoundArtCatalogsFeedTheDigest) {
+  using rubble_catalogs::BuildupAssetCatalog;
+  using rubble_catalogs::RubbleAssetCatalog;
+  const RuleSet bare;
+  RuleSet empty_catalogs;
+  empty_catalogs.buildup_assets = std::make_shared<const BuildupAssetCatalog>();
+  empty_catalogs.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>();
+  empty_catalogs.rubble_assets = std::make_shared<const RubbleAssetCatalog>();
+  empty_catalogs.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>();
+  empty_catalogs.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>();
+  empty_catalogs.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>();
+  EXPECT_EQ(simulation_config_hash(empty_catalogs), simulation_config_hash(bare));
+
+  const auto rubble = [](const std::function<void(rubble_catalogs::RubbleArt&)>& edit) {
+    return [edit](RuleSet& r) {
+      RubbleAssetCatalog catalog;
+      edit(catalog.entries["GAPOWR"]);
+      r.rubble_assets = std::make_shared<const RubbleAssetCatalog>(std::move(catalog));
+    };
+  };
+  const std::vector<Change> changes = {
+      {"buildup control",
+       [](RuleSet& r) {
+         BuildupAssetCatalog buildups;
+         buildups.controls["GAPOWR"] = {0, 12, 1};
+         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
+       }},
+      {"buildup sell rate",
+       [](RuleSet& r) {
+         BuildupAssetCatalog buildups;
+         buildups.sell_rates["GAPOWR"] = 2;
+         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
+       }},
+      {"terrain frame count",
+       [](RuleSet& r) {
+         terrain_asset_catalog::TerrainAssetCatalog terrain;
+         terrain.bindings["TREE01"].frame_count = 8;
+         r.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(std::move(terrain));
+       }},
+      {"rubble building", rubble([](rubble_catalogs::RubbleArt&) {})},
+      {"rubble admitted art", rubble([](rubble_catalogs::RubbleArt& art) { art.admitted = "GAPOWR.SHP"; })},
+      {"rubble image", rubble([](rubble_catalogs::RubbleArt& art) { art.art.image_id = "GAPOWR"; })},
+      {"rubble art entry", rubble([](rubble_catalogs::RubbleArt& art) { art.art.art_id = "GAPOWR"; })},
+      {"rubble last frame", rubble([](rubble_catalogs::RubbleArt& art) { art.last_frame = 9; })},
+      {"effect frame count",
+       [](RuleSet& r) {
+         effect_asset_catalog::EffectAssetCatalog effects;
+         effects.frame_counts["FIRE"].frames = 12;
+         r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
+       }},
+      {"voxel name",
+       [](RuleSet& r) {
+         voxel_asset_catalog::VoxelAssetCatalog voxels;
+         voxels.tilt_half_sizes["MTNK"] = std::nullopt;
+         r.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(std::move(voxels));
+       }},
+      {"alpha picture",
+       [](RuleSet& r) {
+         alpha_image_assets::AlphaImageCatalog alpha;
+         alpha.declared_pictures["GLOW"] = false;
+         r.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>(std::move(alpha));
+       }},
+  };
+  std::set<std::uint64_t> digests = {simulation_config_hash(bare)};
+  for (const Change& change : changes) {
+    RuleSet rules;
+    change.apply(rules);
+    EXPECT_TRUE(digests.insert(simulation_config_hash(rules)).second) << change.name;
+  }
+}
+
 TEST(FileInputs, CatalogFilesJoinTheFolderListOnce) {
   RuleSet rules;
   rubble_catalogs::BuildupAssetCatalog buildups;
@@ -551,11 +929,55 @@ RuleSet golden_rules() {
   rules.anim_type_read_states = {{"Fire", true}, {"Smoke", false}};
   rules.anim_type_image_states = {{"Fire", object_image::ObjectImageState{}}};
   rules.authored_load_anims = {"FIRE", "SPARK"};
+  rules.building_types.side_gate_one = {"GATE", std::nullopt};
+  rules.building_types.overlay_walls = {2, 5};
+  rules.building_types.playable_countries = 4;
+  rules.general.units_gain_self_heal_cap = 3;
+  rules.objects[0].behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Sell;
+  rules.objects[1].behaviour.passenger_deletion = helios_passenger_deletion::PassengerDeletionSettings{.rate = 2};
+  rules.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites();
+  rules.behind = "BEHIND";
+  rules.super_weapon_metadata.insert_or_assign("NUKE", superweapon_type::OnyxSuperWeaponMetadata{});
+  add_super_weapon(rules, "Nuke", [](superweapon_type::SuperWeaponType& t) {
+    t.generic_warhead = superweapon_type::GenericWarheadSettings{.warhead = "NUKEWH", .damage = 500};
+    t.hunter_seeker.emplace();
+    t.hunter_seeker->unit_type = "HUNTER";
+    t.hunter_seeker->max_count = 1;
+    t.building_requirements.emplace();
+    t.building_requirements->negative = {"GAPOWR"};
+    t.presentation.visibility = 1;
+    t.unit_delivery.emplace();
+    t.unit_delivery->base_normal = false;
+  });
+  rules.onyx_globals.hunter_seeker_buildings = {"GAWEAP"};
+  rules.super_weapons.find("Nuke")->second.money_amount = 1000;
+  rules.weapons[0].anim = {"MUZZLE", "MUZZLE2"};
+  rules.weapons[0].attached_particle_system = "SPARKS";
+  rules.projectiles.emplace_back();
+  rules.projectiles.back().name = "Shell";
+  rules.projectiles.back().shrapnel_weapon = "Frag";
+  rules.projectiles.back().airburst_weapon = "Burst";
+  rules.objects[0].behaviour.is_web_immune = true;
+  rubble_catalogs::BuildupAssetCatalog buildups;
+  buildups.controls["GAPOWR"] = {0, 12, 75};
+  rules.buildup_assets = std::make_shared<const rubble_catalogs::BuildupAssetCatalog>(std::move(buildups));
+  rubble_catalogs::RubbleAssetCatalog rubble;
+  rubble.entries["GAPOWR"] = {"GAPOWR", {"GAPOWR", "GAPOWR", nullptr}, 3, 9};
+  rules.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
+  terrain_object_type::TerrainObjectType tree{.name = "TREE01", .armor = {}, .ambient_sound = std::nullopt};
+  tree.strength = 800;
+  tree.foundation_name = "1x1";
+  rules.terrain_object_types.emplace("TREE01", std::move(tree));
+  rules.objects[1].bound.techno_combat.tiberium.harvester_long_scan_ = 2048;
+  rules.objects[1].bound.sounds.promotion_sounds[0] = std::optional<std::string>("Cheer");
+  rules.objects[1].bound.weapon_offsets.base[0].flh = {150, 0, 100};
+  rules.objects[1].transport.open_topped = true;
+  rules.objects[2].projected.target_coord_offset = {0, 0, 120};
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5AC80A6ED380FB56ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5C0D27F669A63EE2ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

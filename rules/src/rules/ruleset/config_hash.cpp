@@ -41,8 +41,8 @@ void fold_form(StateHasher& h, const T& value);
 // Visits a record's fields in declaration order and folds each.
 struct FieldFolder {
   StateHasher& h;
-  template <class T>
-  void field(std::string_view, const T& value) {
+  template <class T, class... Options>
+  void field(std::string_view, const T& value, const Options&...) {
     fold_form(h, value);
   }
 };
@@ -153,8 +153,15 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
 
   sink.tag("independent-high-bridge-deck-v6");
 
-  // "npatch-side-features-v2": the rule set holds no side gates, overlay
-  // walls or playable-country count yet, so the section never applies.
+  const sections::GeneralBuildingTypes& buildings = rules.building_types;
+  if (rules.npatch_plays && (!buildings.side_gate_one.empty() || !buildings.side_gate_two.empty() ||
+                             !buildings.overlay_walls.empty() || buildings.playable_countries.has_value())) {
+    sink.tag("npatch-side-features-v2");
+    hash_value(h, buildings.side_gate_one);
+    hash_value(h, buildings.side_gate_two);
+    hash_value(h, buildings.overlay_walls);
+    hash_value(h, buildings.playable_countries);
+  }
 
   if (!general.ai_hate_delays.empty()) {
     sink.tag("ai-hate-delays-v1");
@@ -218,9 +225,12 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   for (const warhead_type::WarheadType& warhead : rules.warheads) {
     if (warhead.web) webs.emplace_back(warhead.name, &*warhead.web);
   }
-  // The web-able types and the general web name are not held by the rule
-  // set yet: they stand as an empty list and an absent name.
-  if (!webs.empty()) {
+  // The web-immune types by their category. The general web name is not
+  // held by the rule set yet: it stands as absent.
+  const auto immune = rules_hash_entries::by_upper_id_of_types(
+      rules.objects, [](const ObjectType& t) { return t.behaviour.is_web_immune; },
+      [](const ObjectType& t) { return t.category; });
+  if (!webs.empty() || !immune.empty()) {
     sink.tag("lg-webs-v1");
     const auto sorted = rules_hash_entries::by_upper_id(webs);
     h.write_u64(sorted.size());
@@ -231,7 +241,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
       h.write_i32(web->duration_variation);
       h.write_i32(web->radius);
     }
-    h.write_u64(0);
+    write_named(h, immune);
     h.write_i64(0);
   }
   rules.overlays->hash_configuration(h);
@@ -318,10 +328,9 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.zavido_plays) {
     sink.tag("zavido-infantry-flh-v1");
+    // Every infantry type crawls but the fearless ones, whatever its tables.
     const auto crawls = [](const ObjectType& t) {
-      const auto& offsets = t.bound.weapon_offsets;
-      const std::array<weapon_offsets::Coordinate, 4> none{};
-      return t.category == ObjectCategory::Infantry && (offsets.crawling != none || offsets.elite_crawling != none);
+      return t.category == ObjectCategory::Infantry && !t.combat.fearless;
     };
     write_upper_id_list(h, rules.objects, crawls, [](const ObjectType& t) {
       const auto& offsets = t.bound.weapon_offsets;
@@ -332,17 +341,29 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   if (rules.helios_plays) {
     sink.tag("helios-parallel-ai-queues-v1");
     rules.parallel_ai_queues.hash_state(h);
-    // The general self-heal values are not held by the rule set yet; the
-    // per-type gain types follow the tag.
+    const general::GeneralRules& general = rules.general;
     sink.tag("helios-self-heal-v1");
+    hash_value(h, general.infantry_gain_self_heal_cap);
+    hash_value(h, general.units_gain_self_heal_cap);
+    hash_value(h, general.gain_self_heal_allow_multiplay_passive);
+    hash_value(h, general.gain_self_heal_from_player_control);
+    hash_value(h, general.gain_self_heal_from_allies);
     write_upper_id_list(h, rules.objects, every_type,
                         [](const ObjectType& t) { return t.behaviour.self_heal_gain_type; });
   }
 
   if (rules.onyx_plays) {
     sink.tag("onyx-side-defaults-v1");
-    // The superweapon metadata has no hash form yet.
     sink.tag("onyx-super-availability-v1");
+    std::vector<std::pair<std::string_view, const superweapon_type::OnyxSuperWeaponMetadata*>> metadata;
+    for (const auto& [name, record] : rules.super_weapon_metadata) metadata.emplace_back(name, &record);
+    const auto by_id = rules_hash_entries::stored_id_map(metadata);
+    h.write_u64(by_id.size());
+    for (const auto& [name, record] : by_id) {
+      write_string(h, name);
+      fold_form(h, std::tie(record->charge(), record->influence(), record->launch(), record->native_auxiliary(),
+                            record->building_requirements(), record->targeting(), record->availability()));
+    }
     sink.tag("onyx-weapon-ammo-v1");
     std::vector<std::pair<std::string_view, std::int32_t>> ammo;
     ammo.reserve(rules.weapons.size());
@@ -474,8 +495,26 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   }
   write_named(h, rules_hash_entries::stored_id_map(upgrades));
 
-  // "helios-auto-death-v1" and "helios-passenger-deletion-v1": the object
-  // types hold no auto-death or passenger deletion settings yet.
+  // Keyed by the stored id over every type, once any type has an auto-death
+  // behaviour. The four general auto-death switches after the map are not
+  // held by the general rules yet.
+  const auto auto_death =
+      rules_hash_entries::auto_death_entries(rules.objects, [](const ObjectType& t) { return t.helios_auto_death(); });
+  if (!auto_death.empty()) {
+    sink.tag("helios-auto-death-v1");
+    write_named(h, auto_death);
+  }
+
+  // No count: each type with passenger deletion writes its ID and record.
+  const auto deletes = [](const ObjectType& t) { return t.helios_passenger_deletion().has_value(); };
+  if (std::ranges::any_of(rules.objects, deletes)) {
+    sink.tag("helios-passenger-deletion-v1");
+    for (const ObjectType& type : rules.objects) {
+      if (!deletes(type)) continue;
+      write_string(h, type.id);
+      type.helios_passenger_deletion()->hash_state(h);
+    }
+  }
 }
 
 // A per-type map over the types that pass `test`, under `tag`, only when
@@ -705,8 +744,12 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
       write_per_type_map(h, turning, [](const ObjectType& t) { return *t.turret_rot_override; });
     }
   }
-  // The optional list of generic prerequisites is not held by the rule set
-  // yet.
+  // Whatever plays: the optional list of generic prerequisite groups.
+  h.write_i64(rules.onyx_prerequisites.has_value() ? 1 : 0);
+  if (rules.onyx_prerequisites) {
+    h.write_u64(rules.onyx_prerequisites->groups.size());
+    onyx_prerequisites::hash_groups(h, rules.onyx_prerequisites->groups);
+  }
 
   sink.tag("retained-armor-bindings-and-onyx-versus-v1");
   h.write_i64(rules.onyx_armors.has_value() ? 1 : 0);
@@ -729,10 +772,19 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
     terrain_armors.emplace_back(terrain.name, terrain.armor.value);
   rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(terrain_armors));
 
-  // The terrain objects' strength, targeting, occupation and foundation
-  // values are not held by the terrain object types yet; the warheads' Onyx
-  // verses follow.
+  // The terrain objects' strength, logic, targeting, occupation and
+  // foundation, then the warheads' Onyx verses.
   sink.tag("terrain-strength-logic-targeting-occupation-and-foundation-v6");
+  using TerrainValues = std::tuple<std::uint32_t, bool, bool, std::int32_t, std::int32_t, std::string_view, bool>;
+  std::vector<std::pair<std::string_view, TerrainValues>> terrain_values;
+  terrain_values.reserve(rules.terrain_object_types.size());
+  for (const auto& [key, terrain] : rules.terrain_object_types) {
+    terrain_values.emplace_back(
+        terrain.name,
+        TerrainValues{terrain.strength, terrain.is_logic, terrain.legal_target, terrain.temperate_occupation_bits,
+                      terrain.snow_occupation_bits, terrain.foundation_name, terrain.occupy_list_bound});
+  }
+  write_named(h, rules_hash_entries::by_upper_id(terrain_values));
   std::vector<std::pair<std::string_view, const std::optional<onyx_armor::OnyxWarheadVerses>*>> verses;
   verses.reserve(rules.warheads.size());
   for (const warhead_type::WarheadType& warhead : rules.warheads)
@@ -740,8 +792,113 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
   write_named(h, rules_hash_entries::by_upper_id(verses));
 
   if (rules.onyx_plays) feed_onyx_type_rules(rules, sink);
-  // The switch map that closes this group is not named by the object types
-  // yet.
+  // Whatever plays: the vehicles' "CarriesCrate".
+  write_named(h, rules_hash_entries::vehicle_carries_crate(rules.objects));
+}
+
+// The upper-ID list of the superweapon types that pass `test`, each value
+// what `value` gives.
+template <class Test, class Value>
+auto super_weapon_entries(const RuleSet& rules, Test&& test, Value&& value) {
+  using superweapon_type::SuperWeaponType;
+  std::vector<std::pair<std::string_view, std::invoke_result_t<Value&, const SuperWeaponType&>>> pairs;
+  for (const auto& [name, type] : rules.super_weapons) {
+    if (test(type)) pairs.emplace_back(name, value(type));
+  }
+  return rules_hash_entries::by_upper_id(pairs);
+}
+
+// The superweapon sections (generic warheads, hunter-seekers, building
+// requirements, money, presentation, unit delivery), the weapons' animation
+// names and the Onyx tiberium rules. The four superweapon tags are written in
+// the string form.
+void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
+  using superweapon_type::SuperWeaponType;
+  StateHasher& h = sink.hasher;
+  write_named(h, super_weapon_entries(
+                     rules, [](const SuperWeaponType&) { return true; },
+                     [](const SuperWeaponType& t) { return std::pair(t.weapon_type, t.aux_building); }));
+  const auto warheads = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.generic_warhead.has_value(); },
+      [](const SuperWeaponType& t) { return std::pair(t.generic_warhead->warhead, t.generic_warhead->damage); });
+  if (!warheads.empty()) write_named(h, warheads);
+
+  const auto seekers = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.hunter_seeker.has_value(); },
+      [](const SuperWeaponType& t) { return &*t.hunter_seeker; });
+  if (!seekers.empty()) {
+    sink.tag("onyx-hunter-seeker-v1");
+    write_named(h, seekers);
+    if (rules.onyx_plays) hash_value(h, rules.onyx_globals.hunter_seeker_buildings);
+  }
+
+  const auto requirements = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.building_requirements.has_value(); },
+      [](const SuperWeaponType& t) { return &*t.building_requirements; });
+  if (!requirements.empty()) {
+    sink.string_tag("Onyx.SuperWeaponBuildingRequirements");
+    write_named(h, requirements);
+  }
+
+  const auto money = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.money_amount != 0; },
+      [](const SuperWeaponType& t) { return std::pair(t.money_amount, t.eva_insufficient_funds); });
+  if (!money.empty()) {
+    sink.string_tag("Onyx.SuperWeaponMoney");
+    write_named(h, money);
+  }
+
+  if (rules.onyx_plays) {
+    const superweapon_type::OnyxSuperWeaponPresentation plain{};
+    const auto presented = super_weapon_entries(
+        rules, [&plain](const SuperWeaponType& t) { return t.presentation != plain; },
+        [](const SuperWeaponType& t) { return &t.presentation; });
+    if (!presented.empty()) {
+      sink.string_tag("Onyx.SuperWeaponPresentation");
+      write_named(h, presented);
+    }
+  }
+
+  const auto deliveries = super_weapon_entries(
+      rules, [](const SuperWeaponType& t) { return t.unit_delivery.has_value(); },
+      [](const SuperWeaponType& t) { return &*t.unit_delivery; });
+  if (!deliveries.empty()) {
+    sink.string_tag("Onyx.UnitDelivery");
+    write_named(h, deliveries);
+  }
+
+  std::vector<std::pair<std::string_view, const weapon_type::WeaponType*>> weapons;
+  weapons.reserve(rules.weapons.size());
+  for (const weapon_type::WeaponType& weapon : rules.weapons) weapons.emplace_back(weapon.name, &weapon);
+  const auto by_weapon = rules_hash_entries::by_upper_id(weapons);
+  h.write_u64(by_weapon.size());
+  for (const auto& [id, weapon] : by_weapon) {
+    write_string(h, id);
+    hash_value(
+        h, std::tie(weapon->anim, weapon->occupant_anim, weapon->open_topped_anim, weapon->attached_particle_system));
+  }
+  // The warheads' debris type names and the general values after them are
+  // not held in their hashed form yet.
+
+  if (rules.onyx_plays) {
+    std::vector<const tiberium_type_registry::TiberiumType*> tiberiums;
+    for (const tiberium_type_registry::TiberiumType& tiberium : rules.tiberiums.types()) {
+      if (tiberium.onyx != onyx_tiberium::TiberiumExtRules{}) tiberiums.push_back(&tiberium);
+    }
+    const auto technos = per_type_keys(
+        rules, [](const ObjectType& t) { return t.techno_combat().tiberium != onyx_tiberium::TiberiumTechnoRules{}; });
+    if (!tiberiums.empty() || !technos.empty()) {
+      sink.tag("onyx-tiberium-rules-v1");
+      h.write_u64(tiberiums.size());
+      for (const tiberium_type_registry::TiberiumType* tiberium : tiberiums) {
+        write_string(h, tiberium->name);
+        fold_form(h, tiberium->onyx);
+      }
+      write_per_type_map(h, technos, [](const ObjectType& t) -> const auto& { return t.techno_combat().tiberium; });
+    }
+  }
+  // The general values after the tiberium rules are not held in their
+  // hashed form yet.
 }
 
 // Type order, visibility controls, retained types and projectiles.
@@ -765,26 +922,14 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     h.write_i64(known ? 1 : 0);
     if (known) h.write_i32(rules.objects[entry.handle->index].projected.tech_level);
   }
-  // The map of i32 triples and the general values after it are not held in
-  // their hashed form yet.
-
-  if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
-    sink.tag("shroud-growth-controls-v1");
-    hash_value(h, general.shroud_grow);
-    hash_value(h, general.shroud_rate);
+  std::vector<std::pair<std::string_view, std::array<std::int32_t, 3>>> target_offsets;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Building)
+      target_offsets.emplace_back(type.id, type.projected.target_coord_offset);
   }
-  if (general.fog_rate.bits() != kDefaultFogRate.bits()) {
-    sink.tag("fog-regrowth-rate-v1");
-    hash_value(h, general.fog_rate);
-  }
-  if (rules.drop_zone_anim_name.has_value() || general.drop_zone_radius != kDefaultDropZoneRadius) {
-    sink.tag("drop-zone-controls-v1");
-    hash_value(h, rules.drop_zone_anim_name);
-    h.write_i32(general.drop_zone_radius);
-  }
-
-  // "secret-production-choices-v1": the rule set holds one choice list, not
-  // the three that the section writes.
+  write_named(h, rules_hash_entries::upper_id_map(target_offsets));
+  // The general values after the target offsets are not held in their
+  // hashed form yet.
 
   if (rules.onyx_plays) {
     std::vector<rules_hash_entries::SpotlightEntry> spotlights;
@@ -805,9 +950,34 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     write_string(h, id);
     hash_value(h, on);
   }
-  // The general values after the spotlight list, the behind animation and
-  // secret lab values, and the general values between them, are not held
-  // in their hashed forms yet.
+  // The general values after the spotlight list are not held in their
+  // hashed form yet.
+
+  if (general.shroud_grow || general.shroud_rate.bits() != kDefaultShroudRate.bits()) {
+    sink.tag("shroud-growth-controls-v1");
+    hash_value(h, general.shroud_grow);
+    hash_value(h, general.shroud_rate);
+  }
+  if (general.fog_rate.bits() != kDefaultFogRate.bits()) {
+    sink.tag("fog-regrowth-rate-v1");
+    hash_value(h, general.fog_rate);
+  }
+  if (rules.drop_zone_anim_name.has_value() || general.drop_zone_radius != kDefaultDropZoneRadius) {
+    sink.tag("drop-zone-controls-v1");
+    hash_value(h, rules.drop_zone_anim_name);
+    h.write_i32(general.drop_zone_radius);
+  }
+
+  if (rules.behind.has_value()) {
+    sink.tag("behind-anim-v1");
+    hash_value(h, rules.behind);
+  }
+  // The per-type values after it, the mirage disguises and the secret lab
+  // overrides are not held in their hashed form yet.
+
+  // "secret-production-choices-v1": the rule set holds one choice list, not
+  // the three that the section writes. The secret lab sections and the
+  // general value after them are not held in their hashed form yet.
 
   const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
   if (!nominal.empty()) {
@@ -827,9 +997,18 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   sink.tag("retained-type-references-v3");
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
-  // The projectiles' optional reference names are not held yet.
+  std::vector<std::pair<std::string_view, const std::optional<std::string>*>> shrapnel;
+  std::vector<std::pair<std::string_view, std::string_view>> airburst_weapons;
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    shrapnel.emplace_back(projectile.name, &projectile.shrapnel_weapon);
+    if (projectile.airburst_weapon) airburst_weapons.emplace_back(projectile.name, *projectile.airburst_weapon);
+  }
+  write_named(h, rules_hash_entries::by_upper_id(shrapnel));
+  if (!airburst_weapons.empty()) {
+    sink.tag("airburst-weapons-v1");
+    write_named(h, rules_hash_entries::by_upper_id(airburst_weapons));
+  }
 
-  // "airburst-weapons-v1": the projectiles name no airburst weapon yet.
   std::vector<std::string_view> airburst;
   for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
     if (projectile.airburst) airburst.push_back(projectile.name);
@@ -838,8 +1017,9 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     sink.tag("airburst-retained-flag-v1");
     write_sorted_names(h, std::move(airburst));
   }
-  // "onyx-bullet-type-ext-v1" and the superweapon sections and values after
-  // it are not held in their hashed form yet.
+  // "onyx-bullet-type-ext-v1": the projectiles hold no bullet extension rules
+  // yet.
+  feed_super_weapons(rules, sink);
 }
 
 // NPatch, the engine fixes, the Helios tail and art.
@@ -866,10 +1046,11 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The AI de-hardcoding values and the two general alternate fire
-    // position switches are not held by the rule set yet.
+    // The AI de-hardcoding values are not held by the rule set yet.
     sink.tag("helios-ai-dehardcode-v1");
     sink.tag("helios-alternate-flh-v1");
+    hash_value(h, rules.general.alternate_flh_on_turret);
+    hash_value(h, rules.general.alternate_flh_apply_vehicle);
     write_upper_id_list(h, rules.objects, every_type, [](const ObjectType& t) {
       return std::make_pair(t.alternate_flh_on_turret(), t.alternate_flh_apply_vehicle());
     });
@@ -903,23 +1084,68 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
     h.write_i32(general.power_surplus_scale_to_drain_amount);
   }
 
-  // The general values after the Helios tail, the effect and voxel asset
-  // catalogs and the building, rubble, terrain and alpha art among the art
-  // catalogs are not folded here yet.
+  // The general values after the Helios tail are not held in their hashed
+  // form yet. The art catalogs follow; one not bound yet folds as empty.
   animation_sequence::hash_catalog(rules.sequence_catalog, h);
   h.write_u64(rules.unit_shp_read_states.size());
   for (const auto& [id, state] : rules.unit_shp_read_states) {
     write_string(h, id);
     fold_form(h, state);
   }
+  (rules.effect_assets ? *rules.effect_assets : effect_asset_catalog::EffectAssetCatalog{}).hash(h);
+  (rules.voxel_assets ? *rules.voxel_assets : voxel_asset_catalog::VoxelAssetCatalog{}).hash(h);
   rules.model_plan.hash(h);
+  const rubble_catalogs::BuildupAssetCatalog no_buildups;
+  const rubble_catalogs::BuildupAssetCatalog& buildups = rules.buildup_assets ? *rules.buildup_assets : no_buildups;
+  hash_value(h, buildups.controls);
+  if (!buildups.sell_rates.empty()) hash_value(h, buildups.sell_rates);
+  // A rubble art's entry is found again from its two names, so the names
+  // stand for it.
+  const auto rubble = rules.building_rubble_arts();
+  h.write_u64(rubble.size());
+  for (const auto& [name, art] : rubble) {
+    write_string(h, name);
+    hash_value(h, std::tie(art->admitted, art->art.image_id, art->art.art_id, art->first_frame, art->last_frame));
+  }
+  (rules.terrain_assets ? *rules.terrain_assets : terrain_asset_catalog::TerrainAssetCatalog{}).hash(h);
+  (rules.alpha_images ? *rules.alpha_images : alpha_image_assets::AlphaImageCatalog{}).hash_declared_pictures(h);
 
-  // The projectile art, the resolved sound lists and the art fire positions
-  // are not held in their hashed forms yet.
   sink.tag("art-smudge-config-v2");
   smudge_frame_dims::fold_smudge_anim_dims(rules.art(), h);
   sink.tag("art-projectile-config-v4");
+  std::vector<std::pair<std::string_view, const projectile_type::ProjectileType*>> projectile_art;
+  projectile_art.reserve(rules.projectiles.size());
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles)
+    projectile_art.emplace_back(projectile.name, &projectile);
+  const auto by_projectile = rules_hash_entries::by_upper_id(projectile_art);
+  h.write_u64(by_projectile.size());
+  for (const auto& [id, p] : by_projectile) {
+    write_string(h, id);
+    fold_form(h, std::tie(p->image, p->shp_loads, p->voxel_load, p->voxel, p->theater, p->new_theater, p->inviso));
+    fold_form(h, std::tie(p->inverse_rotates, p->flat, p->anim_palette, p->color_scheme_index));
+    fold_form(h, std::tie(p->use_line_trail, p->line_trail_color, p->line_trail_color_decrement));
+    fold_form(h, std::tie(p->anim_low, p->anim_high, p->anim_rate, p->spawn_delay, p->trailer));
+  }
   sink.tag("resolved-type-sound-lists-v4");
+  if (rules.onyx_plays) {
+    const auto promoted = per_type_keys(rules, [](const ObjectType& t) {
+      return t.bound.sounds.promotion_sounds[0].has_value() || t.bound.sounds.promotion_sounds[1].has_value();
+    });
+    if (!promoted.empty()) {
+      sink.tag("onyx-type-promotion-sounds-v1");
+      write_per_type_map(h, promoted, [](const ObjectType& t) {
+        return std::tie(t.bound.sounds.promotion_sounds[0], t.bound.sounds.promotion_sounds[1]);
+      });
+    }
+  }
+  // The three general sound names and the types' resolved sound lists are
+  // not held in their hashed form yet; the buildings' launch heights follow.
+  std::vector<std::pair<std::string_view, std::int32_t>> launch_heights;
+  for (const ObjectType& type : rules.objects) {
+    if (type.category == ObjectCategory::Building)
+      launch_heights.emplace_back(type.id, rules.building_launch_height(type));
+  }
+  write_named(h, rules_hash_entries::upper_id_map(launch_heights));
 
   // The settings fold the recharge times as well, which the simulation
   // reads.
@@ -950,6 +1176,26 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   });
 
   sink.tag("art-weapon-flh-v2");
+  std::vector<std::pair<std::string_view, const ObjectType*>> fire_types;
+  fire_types.reserve(rules.objects.size());
+  for (const ObjectType& type : rules.objects) fire_types.emplace_back(type.id, &type);
+  const auto fire_positions = rules_hash_entries::upper_id_map(fire_types);
+  h.write_u64(fire_positions.size());
+  for (const auto& [id, type] : fire_positions) {
+    write_string(h, id);
+    // The whole turret offset counts only while Helios plays.
+    const art_data::ArtEntry* entry = rules.art().get(type->image);
+    if (entry == nullptr) entry = rules.art().get(type->id);
+    hash_value(h, entry != nullptr ? entry->effective_turret_offset(rules.helios_plays) : art_data::Coord3{});
+    h.write_u64(type->weapon_record_count());
+    for (std::size_t slot = 0; slot < type->weapon_record_count(); ++slot) {
+      const auto index = static_cast<std::int32_t>(slot);
+      hash_value(h, type->weapon_flh(index, false));
+      hash_value(h, type->weapon_flh(index, type->elite_weapon_at(slot).has_value()));
+    }
+    h.write_i64(type->transport.open_topped ? 1 : 0);
+    if (type->transport.open_topped) hash_value(h, type->bound.weapon_offsets.alternate);
+  }
   hash_building_body_config(rules, h);
   hash_building_slot_config(rules, h);
   if (sink.tags != nullptr) {
