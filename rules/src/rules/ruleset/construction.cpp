@@ -67,7 +67,10 @@ void read_objects(RuleSet& rules, const ini_parser::IniFile& ini) {
         util::log::trace(kTarget, "Object '{}' listed in [{}] but has no section", name, registry.section);
         continue;
       }
-      rules.objects.push_back(ObjectType::from_ini_section(name, *section, registry.category));
+      ObjectType type = ObjectType::from_ini_section(name, *section, registry.category);
+      if (registry.category == ObjectCategory::Building) type.projected.type_array_index = static_cast<std::int32_t>(p);
+      if (type.base_reservation_writer_eligible()) type.projected.ai_base_spacing = rules.ai_base_spacing;
+      rules.objects.push_back(std::move(type));
       const auto handle = rules.issue<TypeHandle>(next_index<TypeHandle>(rules.objects.size() - 1));
       rules.category_index.insert(row, name, handle);
       std::string upper = util::ascii::uppercase(name);
