@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rule_set_types.h"
 #include "rules/ruleset/rule_set.h"
 
 namespace {
@@ -12,23 +13,11 @@ using rules::object_type::ObjectType;
 using rules::ruleset::RuleSet;
 using rules::ruleset::TypeHandle;
 
-constexpr std::uint32_t kInfantry = 0, kVehicle = 1, kAircraft = 2, kBuilding = 3;
-
-// Adds a type in native order, as the projection does: its handle under the
-// upper-cased name, in its category row and in its category's type array.
-TypeHandle add_type(RuleSet& rules, std::uint32_t row, const std::string& name, ObjectType type = {}) {
-  const auto handle = rules.issue<TypeHandle>(static_cast<std::uint32_t>(rules.objects.size()));
-  rules.objects.push_back(std::move(type));
-  std::string upper = name;
-  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  rules.type_handles.try_emplace(upper, handle);
-  rules.category_index.insert(row, name, handle);
-  rules.array_positions.insert(row, name, static_cast<std::int32_t>(rules.type_arrays[row].size()));
-  rules.type_arrays[row].push_back(name);
-  rules.native_techno_names.try_emplace(upper, static_cast<std::uint32_t>(rules.native_techno_order.size()));
-  rules.native_techno_order.push_back({static_cast<ObjectCategory>(row), name, handle});
-  return handle;
-}
+using rules_test::add_type;
+using rules_test::kAircraft;
+using rules_test::kBuilding;
+using rules_test::kInfantry;
+using rules_test::kVehicle;
 
 RuleSet small_rules() {
   RuleSet rules;
