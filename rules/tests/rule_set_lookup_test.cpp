@@ -318,6 +318,30 @@ TEST(RuleSetMissiles, BlocksByRocketName) {
   EXPECT_EQ(rules.spawn_missile_wait_frames("LongShot"), INT32_MAX);
 }
 
+TEST(RuleSetMissiles, AnAircraftsCustomBlockWhileOnyxPlays) {
+  RuleSet rules;
+  rules.missile_spawn.cmisl.type_name = "Cruiser";
+  ObjectType drone;
+  auto& missile = drone.bound.techno_combat.missile.emplace();
+  missile.block.type_name = "cruiser";
+  missile.block.pause_frames = 8;
+  missile.block.tilt_frames = 9;
+  add_type(rules, kAircraft, "Drone", drone);
+  ObjectType idle = drone;
+  idle.bound.techno_combat.missile->custom = false;
+  add_type(rules, kAircraft, "Idle", idle);
+  missile.custom = true;
+  rules.objects[0] = drone;
+
+  EXPECT_EQ(rules.spawn_missile_wait_frames("drone"), std::nullopt);
+  EXPECT_EQ(&rules.rocket_block("drone").params, &rules.missile_spawn.dmisl);
+  rules.onyx_plays = true;
+  EXPECT_EQ(&rules.rocket_block("drone").params, &rules.objects[0].bound.techno_combat.missile->block);
+  EXPECT_TRUE(rules.rocket_block("DRONE").cruise);  // the block's name is cmisl's
+  EXPECT_EQ(rules.spawn_missile_wait_frames("drone"), 17);
+  EXPECT_EQ(rules.spawn_missile_wait_frames("idle"), std::nullopt);  // the switch is clear
+}
+
 TEST(RuleSetVoxelAnims, ByIdAndName) {
   RuleSet rules;
   rules::voxel_anim_type::VoxelAnimType chunk;
