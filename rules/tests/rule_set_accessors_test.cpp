@@ -284,6 +284,32 @@ TEST(RuleSetExtensionAccessors, FollowTheSwitches) {
   EXPECT_EQ(rules.retain_overlay_registry(), rules.overlays);
 }
 
+TEST(RuleSetParticles, ByIndexAndName) {
+  RuleSet rules;
+  for (const char* name : {"Spark", "SPARK", "Smoke"}) {
+    rules::particle_type::ParticleType particle;
+    particle.name = name;
+    rules.particle_types.push_back(particle);
+  }
+  rules::particle_system_type::ParticleSystemType system;
+  system.name = "Fumes";
+  rules.particle_systems.push_back(system);
+  rules.particle_system_names.try_emplace("FUMES", 0u);
+
+  EXPECT_EQ(rules.p_type_id_by_name("spark"), 0u);  // the first in index order
+  EXPECT_EQ(rules.p_type_id_by_name("smoke"), 2u);
+  EXPECT_EQ(rules.p_type_id_by_name("Smok"), std::nullopt);
+  EXPECT_EQ(rules.ps_type_id_by_name("fumes"), 0u);
+  EXPECT_EQ(rules.ps_type_id_by_name("Fume"), std::nullopt);
+  EXPECT_TRUE(rules.particle_system_type_id_by_index(0));
+  EXPECT_FALSE(rules.particle_system_type_id_by_index(1));
+  EXPECT_FALSE(rules.particle_system_type_id_by_index(-1));
+  EXPECT_EQ(rules.particle_type(2).name, "Smoke");
+  EXPECT_EQ(rules.particle_system_type(0).name, "Fumes");
+  EXPECT_DEATH((void)rules.particle_type(3), "below the number of types");
+  EXPECT_DEATH((void)rules.particle_system_type(1), "below the number of types");
+}
+
 TEST(RuleSetAiRules, TheCommanderReplacesOnlyItsOwnLists) {
   RuleSet rules;
   rules.ai_lists.team_delays = {3, 2, 1};

@@ -273,6 +273,7 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
                     general.disabled_disguise_detection_percent,
                     general.ai_super_defense_probability,
                     false};
+  rules.rebuild_sound_names();
   return rules;
 }
 

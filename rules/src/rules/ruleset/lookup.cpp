@@ -104,6 +104,45 @@ const weapon_type::WeaponType* RuleSet::weapon_by_array_index(std::int32_t posit
   return entry.resolves ? weapon(entry.name) : nullptr;
 }
 
+// Particles.
+
+const particle_type::ParticleType& RuleSet::particle_type(std::uint32_t index) const {
+  if (index >= particle_types.size()) util::invariant_failed("a particle type index is below the number of types");
+  return particle_types[index];
+}
+
+const particle_system_type::ParticleSystemType& RuleSet::particle_system_type(std::uint32_t index) const {
+  if (index >= particle_systems.size()) {
+    util::invariant_failed("a particle system type index is below the number of types");
+  }
+  return particle_systems[index];
+}
+
+std::optional<std::uint32_t> RuleSet::p_type_id_by_name(std::string_view name) const {
+  for (std::size_t i = 0; i < particle_types.size(); ++i) {
+    if (util::ascii::equals_ignore_case(particle_types[i].name, name)) return static_cast<std::uint32_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> RuleSet::ps_type_id_by_name(std::string_view name) const {
+  const auto it = particle_system_names.find(FoldedName(name).view());
+  if (it == particle_system_names.end()) return std::nullopt;
+  return it->second;
+}
+
+bool RuleSet::particle_system_type_id_by_index(std::int32_t index) const {
+  return index >= 0 && static_cast<std::size_t>(index) < particle_systems.size();
+}
+
+// Sounds.
+
+SoundName RuleSet::sound_name(std::string_view text) const {
+  if (sound_names) return sound_names->name(text);
+  static const SoundNames kEmpty = SoundNames::build(std::vector<std::string_view>{});
+  return kEmpty.name(text);
+}
+
 // Super weapons.
 
 const superweapon_type::SuperWeaponType* RuleSet::super_weapon(std::string_view name) const {

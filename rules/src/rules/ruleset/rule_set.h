@@ -478,6 +478,17 @@ class RuleSet {
   bool allow_damage_on_self_for(const object_type::ObjectType&) const { return false; }
   bool decloak_damaged_targets_for(const warhead_type::WarheadType& warhead) const;
 
+  // Particle and particle system types by index (one outside the list is a
+  // broken invariant), by name and in index order.
+  const particle_type::ParticleType& particle_type(std::uint32_t index) const;
+  const particle_system_type::ParticleSystemType& particle_system_type(std::uint32_t index) const;
+  // The first particle type whose name equals it, ASCII case ignored.
+  std::optional<std::uint32_t> p_type_id_by_name(std::string_view name) const;
+  std::optional<std::uint32_t> ps_type_id_by_name(std::string_view name) const;
+  bool particle_system_type_id_by_index(std::int32_t index) const;
+  const std::vector<particle_type::ParticleType>& particle_types_iter() const { return particle_types; }
+  const std::vector<voxel_anim_type::VoxelAnimType>& voxel_anim_types_iter() const { return voxel_anim_types; }
+
   // Voxel animation types by position; one outside the list is a broken
   // invariant for voxel_anim_type and none for find_voxel_anim_type.
   const voxel_anim_type::VoxelAnimType& voxel_anim_type(std::uint32_t id) const;
@@ -758,6 +769,12 @@ class RuleSet {
   // The construction yards: the list, and every object type's flag set
   // exactly when the list names it (ASCII case ignored).
   void set_build_const_types(std::vector<std::string> names);
+
+  // The interned reference of a sound name the table holds, else the text.
+  SoundName sound_name(std::string_view text) const;
+  // The rules were read the Onyx way.
+  bool onyx_form() const { return reads_onyx_way; }
+  const std::vector<std::string>& build_const_types() const { return build_const; }
 
   // The process-wide serial of this rule set, never 0.
   std::uint64_t serial() const { return serial_; }
