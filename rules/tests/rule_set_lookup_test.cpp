@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rule_set_types.h"
 #include "rules/ruleset/rule_set.h"
 
 namespace {
@@ -12,23 +13,11 @@ using rules::object_type::ObjectType;
 using rules::ruleset::RuleSet;
 using rules::ruleset::TypeHandle;
 
-constexpr std::uint32_t kInfantry = 0, kVehicle = 1, kAircraft = 2, kBuilding = 3;
-
-// Adds a type in native order, as the projection does: its handle under the
-// upper-cased name, in its category row and in its category's type array.
-TypeHandle add_type(RuleSet& rules, std::uint32_t row, const std::string& name, ObjectType type = {}) {
-  const auto handle = rules.issue<TypeHandle>(static_cast<std::uint32_t>(rules.objects.size()));
-  rules.objects.push_back(std::move(type));
-  std::string upper = name;
-  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  rules.type_handles.try_emplace(upper, handle);
-  rules.category_index.insert(row, name, handle);
-  rules.array_positions.insert(row, name, static_cast<std::int32_t>(rules.type_arrays[row].size()));
-  rules.type_arrays[row].push_back(name);
-  rules.native_techno_names.try_emplace(upper, static_cast<std::uint32_t>(rules.native_techno_order.size()));
-  rules.native_techno_order.push_back({static_cast<ObjectCategory>(row), name, handle});
-  return handle;
-}
+using rules_test::add_type;
+using rules_test::kAircraft;
+using rules_test::kBuilding;
+using rules_test::kInfantry;
+using rules_test::kVehicle;
 
 RuleSet small_rules() {
   RuleSet rules;
@@ -327,6 +316,30 @@ TEST(RuleSetMissiles, BlocksByRocketName) {
   EXPECT_EQ(rules.spawn_missile_wait_frames("other"), std::nullopt);
   blocks.v3.pause_frames = INT32_MAX;
   EXPECT_EQ(rules.spawn_missile_wait_frames("LongShot"), INT32_MAX);
+}
+
+TEST(RuleSetMissiles, AnAircraftsCustomBlockWhileOnyxPlays) {
+  RuleSet rules;
+  rules.missile_spawn.cmisl.type_name = "Cruiser";
+  ObjectType drone;
+  auto& missile = drone.bound.techno_combat.missile.emplace();
+  missile.block.type_name = "cruiser";
+  missile.block.pause_frames = 8;
+  missile.block.tilt_frames = 9;
+  add_type(rules, kAircraft, "Drone", drone);
+  ObjectType idle = drone;
+  idle.bound.techno_combat.missile->custom = false;
+  add_type(rules, kAircraft, "Idle", idle);
+  missile.custom = true;
+  rules.objects[0] = drone;
+
+  EXPECT_EQ(rules.spawn_missile_wait_frames("drone"), std::nullopt);
+  EXPECT_EQ(&rules.rocket_block("drone").params, &rules.missile_spawn.dmisl);
+  rules.onyx_plays = true;
+  EXPECT_EQ(&rules.rocket_block("drone").params, &rules.objects[0].bound.techno_combat.missile->block);
+  EXPECT_TRUE(rules.rocket_block("DRONE").cruise);  // the block's name is cmisl's
+  EXPECT_EQ(rules.spawn_missile_wait_frames("drone"), 17);
+  EXPECT_EQ(rules.spawn_missile_wait_frames("idle"), std::nullopt);  // the switch is clear
 }
 
 TEST(RuleSetVoxelAnims, ByIdAndName) {

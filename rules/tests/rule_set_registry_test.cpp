@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/onyx_switch.h"
 #include "rules/ruleset/loading.h"
 #include "rules/ruleset/rule_set.h"
 
@@ -22,6 +23,7 @@ using rules::ruleset::SideIdx;
 struct Rows {
   std::deque<IniSection> bodies;
   CountryVeterancyState veterancy;
+  std::deque<CountryVeterancyState> own_veterancy;
   std::vector<CountryRow> countries;
   std::vector<SideRow> sides;
 
@@ -29,6 +31,14 @@ struct Rows {
     auto& body = bodies.emplace_back(name);
     if (!display.empty()) body.set("Name", display);
     countries.push_back({name, body, 0, side, parent, veterancy});
+  }
+  // A country with its own section keys, colour scheme and veterancy state.
+  IniSection& country_with(std::string_view name, std::int32_t scheme, std::string_view parent,
+                           CountryVeterancyState state) {
+    auto& body = bodies.emplace_back(name);
+    const auto& held = own_veterancy.emplace_back(std::move(state));
+    countries.push_back({name, body, scheme, 0, parent, held});
+    return body;
   }
 };
 
@@ -101,6 +111,155 @@ TEST(CountrySideRegistry, RefreshReplacesTheRuleSetsRegistry) {
   EXPECT_EQ(rules.country_index_of_name("dominion"), std::nullopt);
   EXPECT_EQ(rules.country_owner_mask("southland"), 1u << 0);
   EXPECT_EQ(rules.allocated_sides(), std::vector<std::string>{"East"});
+}
+
+TEST(CountrySideRegistry, RecordsTakeTheSectionThenTheProcessedValues) {
+  CountryVeterancyState state;
+  state.infantry = {"Cadet"};
+  state.onyx.buildings = {"Bunker"};
+  state.onyx.power_plants = {"Mill"};
+  state.onyx.presentation.list_index = 7;
+  state.onyx.paradrop.types = {"Cadet"};
+  Rows rows;
+  IniSection& body = rows.country_with("Northland", 4, "Elder", state);
+  body.set("IncomeMult", "1.5");
+  body.set("WallOwner", "no");
+  rows.country_with("Northland", 9, "", {});
+  rows.country_with("NORTHLAND", 2, "", {});
+
+  for (const bool onyx : {false, true}) {
+    const rules::onyx_switch::OnyxWay way(rules::onyx_switch::OnyxWay::mode_of(onyx));
+    const auto registry = project_country_side_registry(rows.countries, plain_sides(1));
+    // Keyed as written: the exact repeat makes no record, the other
+    // spelling makes its own.
+    ASSERT_EQ(registry.country_records.size(), 2u);
+    EXPECT_EQ(registry.country_records.at("NORTHLAND").color_scheme, 2);
+    const auto& record = registry.country_records.at("Northland");
+    EXPECT_EQ(record.identifier, "Northland");
+    EXPECT_EQ(record.color_scheme, 4);
+    EXPECT_EQ(record.parent, "Elder");
+    EXPECT_EQ(record.income_mult.bits(), 0x3FC00000u);
+    EXPECT_FALSE(record.wall_owner);
+    EXPECT_EQ(record.veterancy.infantry, std::vector<std::string>{"Cadet"});
+    EXPECT_EQ(record.veterancy.onyx.power_plants, std::vector<std::string>{"Mill"});
+    // The building veterans, presentation and paradrop only the Onyx way.
+    EXPECT_EQ(record.veterancy.onyx.buildings.empty(), !onyx);
+    EXPECT_EQ(record.presentation.list_index, onyx ? 7 : 100);
+    EXPECT_EQ(record.paradrop.types.empty(), !onyx);
+  }
+}
+
+TEST(RuleSetCountryValues, RecordsAndTheirDefaults) {
+  CountryVeterancyState state;
+  state.units = {"tank"};
+  state.onyx.can_be_driven = std::nullopt;
+  state.onyx.presentation.flag = std::nullopt;
+  state.onyx.presentation.random_weight = 3;
+  state.onyx.presentation.ai_random_weight = std::nullopt;
+  state.onyx.presentation.taunt = "tau%d";
+  Rows rows;
+  IniSection& body = rows.country_with("Northland", 1, "", state);
+  body.set("MultiplayPassive", "yes");
+  body.set("CostDefensesMult", "2");
+  CountryVeterancyState driven;
+  driven.onyx.can_be_driven = false;
+  driven.onyx.degrades = true;
+  driven.onyx.presentation.flag = "north.pcx";
+  rows.country_with("Southland", 0, "Northland", driven).set("MultiplayPassive", "yes");
+
+  rules::ruleset::RuleSet rules;
+  {
+    const rules::onyx_switch::OnyxWay way(rules::onyx_switch::kOnyxWay);
+    rules.refresh_country_side_projection(rows.countries, plain_sides(1));
+  }
+  rules::object_type::ObjectType tower;
+  tower.id = "Tower";
+  tower.category = rules::object_type::ObjectCategory::Building;
+  tower.ownership.build_cat = rules::object_type::BuildCategory::Combat;
+  rules::object_type::ObjectType tank;
+  tank.id = "TANK";
+  tank.category = rules::object_type::ObjectCategory::Vehicle;
+
+  // A lower-case name finds the record kept under the ID as written.
+  ASSERT_NE(rules.country_rules("northland"), nullptr);
+  EXPECT_TRUE(rules.country_can_be_driven("northland"));  // MultiplayPassive stands in
+  EXPECT_FALSE(rules.country_can_be_driven("southland"));
+  EXPECT_EQ(rules.country_degrades("northland"), 2);
+  EXPECT_EQ(rules.country_degrades("southland"), 1);
+  EXPECT_EQ(rules.country_degrades("nowhere"), 2);
+  EXPECT_TRUE(rules.country_wall_owner("nowhere"));
+  EXPECT_EQ(rules.country_armor_mult_for_type("northland", tower).bits(), 0x3F800000u);
+  EXPECT_EQ(rules.country_cost_mults("northland")[4].bits(), 0x40000000u);
+  EXPECT_TRUE(rules.country_starts_veteran("northland", tank));
+  EXPECT_FALSE(rules.country_starts_veteran("southland", tank));
+  EXPECT_EQ(rules.country_color_scheme("northland"), 1);
+  EXPECT_EQ(rules.country_color_scheme("nowhere"), std::nullopt);
+  EXPECT_EQ(rules.country_parent_name("southland"), "Northland");
+  EXPECT_EQ(rules.country_difficulty_biases("nowhere")[0].bits(), 0x3FF0000000000000ull);
+
+  // The Onyx values answer only while Onyx plays.
+  EXPECT_EQ(rules.country_list_index("northland"), 100);
+  EXPECT_EQ(rules.country_random_weight("northland"), 1);
+  EXPECT_EQ(rules.country_flag_surface("northland"), std::nullopt);
+  EXPECT_EQ(rules.country_taunt_pattern_by_index(0), std::nullopt);
+  rules.onyx_plays = true;
+  EXPECT_EQ(rules.country_random_weight("northland"), 3);
+  EXPECT_EQ(rules.country_ai_random_weight("northland"), 3);
+  EXPECT_EQ(rules.country_flag_surface("northland"), "rani.pcx");
+  EXPECT_EQ(rules.country_insignia_pcx(1), "north.pcx");
+  EXPECT_EQ(rules.country_insignia_pcx(2), std::nullopt);
+  EXPECT_EQ(rules.country_flag_surface("nowhere"), std::nullopt);
+  EXPECT_EQ(rules.country_taunt_pattern_by_index(0), "tau%d");
+}
+
+TEST(RuleSetCountryValues, PowerPlantsByCountryThenSide) {
+  CountryVeterancyState own;
+  own.onyx.power_plants = {"Mill", "Nothing", "Plant"};
+  Rows rows;
+  rows.country_with("Northland", 0, "", own);
+  rows.country_with("Southland", 0, "", {});
+  rules::ruleset::RuleSet rules;
+  rules.refresh_country_side_projection(rows.countries, plain_sides(1));
+  for (const char* name : {"Plant", "Mill", "Reactor", "Dynamo"}) {
+    rules.array_positions.insert(3, name, static_cast<std::int32_t>(rules.type_arrays[3].size()));
+    rules.type_arrays[3].push_back(name);
+  }
+  rules.building_types.elm_regular_power = "Dynamo";
+  rules.building_types.elm_advanced_power = "Reactor";
+  EXPECT_EQ(rules.onyx_power_plants("northland", 1), (std::vector<std::int32_t>{1, 0}));
+  EXPECT_EQ(rules.onyx_power_plants("southland", 1), (std::vector<std::int32_t>{3, 2}));
+  EXPECT_TRUE(rules.onyx_power_plants("southland", 3).empty());
+}
+
+void set_pointer(rules::ruleset::RuleSet& rules, std::string_view key, std::string value) {
+  *const_cast<std::optional<std::string>*>(rules.type_references.pointer(key)) = std::move(value);
+}
+
+const std::optional<std::optional<std::string_view>> kPresentNoName{std::in_place};
+
+TEST(RuleSetSideValues, RetailValuesWhereTheExtensionInherits) {
+  OnyxSideExtension inherits;
+  OnyxSideExtension own;
+  own.crew = std::optional<std::string>();
+  own.survivor_divisor = 7;
+  auto sides = plain_sides(3);
+  std::vector<SideRow> five = {sides[0], sides[1], {"Third", &own}, {"Fourth", &inherits}, {"Fifth", nullptr}};
+  rules::ruleset::RuleSet rules;
+  rules.refresh_country_side_projection({}, five);
+  set_pointer(rules, "SovietCrew", "SovietPilot");
+  set_pointer(rules, "AlliedCrew", "Pilot");
+  rules.general.survivor_divisors = {200, 100, 300};
+
+  EXPECT_EQ(rules.side_crew(1), std::nullopt);  // the caller applies the retail rule
+  EXPECT_EQ(rules.side_engineer(1), kPresentNoName);
+  rules.onyx_plays = true;
+  EXPECT_EQ(rules.side_crew(1), std::optional<std::string_view>("SovietPilot"));
+  EXPECT_EQ(rules.side_crew(3), std::optional<std::string_view>("Pilot"));
+  EXPECT_EQ(rules.side_crew(2), kPresentNoName);
+  EXPECT_EQ(rules.side_survivor_divisor(2), 7);
+  EXPECT_EQ(rules.side_survivor_divisor(1), 100);
+  EXPECT_EQ(rules.side_survivor_divisor(-1), std::nullopt);
+  EXPECT_EQ(rules.side_survivor_divisor(5), std::nullopt);
 }
 
 TEST(CountrySideRegistryDeathTest, ASideThatDoesNotExistStops) {

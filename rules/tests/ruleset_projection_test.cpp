@@ -453,4 +453,16 @@ TEST(RuleSetRegistries, TiberiumsOverlaysAndSmudgesComeFromTheirLists) {
   EXPECT_EQ(rules.sound_names->at(static_cast<std::uint32_t>(size - 1)), "Fence");
 }
 
+TEST(RuleSetProjection, TheLastStepNumbersTheSoundNames) {
+  ProcessedRulesLayers layers = layers_of("[General]\n");
+  layers.registry().rules_global_sounds.gui_build = "Click";
+  const RuleSet rules = project(layers);
+  ASSERT_TRUE(rules.sound_names.has_value());
+  const auto click = rules.sound_name("Click");
+  ASSERT_NE(click.as_id(), nullptr);
+  EXPECT_EQ(click.resolve(&*rules.sound_names), "Click");
+  EXPECT_TRUE(rules.sound_name("click").is_owned());  // compared exactly
+  EXPECT_TRUE(RuleSet().sound_name("Click").is_owned());
+}
+
 }  // namespace

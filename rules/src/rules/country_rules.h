@@ -54,6 +54,10 @@ struct CountryRules {
   std::array<NativeF32Bits, kCategories> cost_mult = filled();
   std::array<NativeF32Bits, 3> speed_mult = {kOneF32, kOneF32, kOneF32};  // infantry, units, aircraft
   std::array<NativeF32Bits, kCategories> build_time_mult = filled();
+  // The processed colour scheme (-1 for none) and parent country, laid
+  // over by the rule-set projection.
+  std::int32_t color_scheme = -1;
+  std::optional<std::string> parent;
   bool multiplay = false;
   bool multiplay_passive = false;
   bool wall_owner = true;

@@ -197,6 +197,11 @@ struct ObjectType {
   // Neither aircraft nor building, PreventAttackMove clear, and a first
   // weapon name that is neither absent nor "none" or "<none>".
   bool can_attack_move() const;
+  // Whether the base reservation of this building writes its spacing:
+  // false for other categories; the Onyx `AIBaseNormal` when given; else
+  // true without `UndeploysInto`, false for a resource gatherer that names
+  // one, else true unless the foundation is one cell by one cell.
+  bool base_reservation_writer_eligible() const;
   // The bound turret turn rate, else ROT.
   std::int32_t secondary_turn_rate() const { return turret_rot_override.value_or(combat.rot); }
   std::size_t weapon_record_count() const { return weapon_names.size(); }

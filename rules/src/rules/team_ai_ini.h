@@ -172,6 +172,8 @@ struct TeamAiIniRegistry {
   std::vector<TeamAiIniDiagnostic> diagnostics;  // in the order raised
   FixedTeamAiDefinitions fixed;                  // what the AI INI alone defined
   std::vector<TeamTypeReadTransaction> team_type_reads;
+  // The team types in the order they were read.
+  std::span<const TeamTypeReadTransaction> team_type_registration_sequence() const { return team_type_reads; }
   TeamAiRegistryCounts fixed_counts;
   std::size_t fixed_team_type_read_count = 0;
   bool uses_house_team_rules = false;

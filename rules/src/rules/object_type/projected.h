@@ -77,6 +77,12 @@ struct ProjectedTypeStates {
   std::array<std::int32_t, 3> target_coord_offset{};
   std::array<std::int32_t, 3> half_damage_smoke_location1{};
   std::array<std::int32_t, 3> half_damage_smoke_location2{};
+  // `base_reservation_writer_eligible` as the last projection step that
+  // changes its inputs left it, and the [AI] `AIBaseSpacing` the reader
+  // stored for a building eligible when it was read.
+  bool base_reservation_eligible = false;
+  std::optional<std::int32_t> ai_base_spacing;
+  std::int32_t type_array_index = -1;  // the position in [BuildingTypes]
 
   TypeEvaReferences eva;
 };

@@ -93,6 +93,7 @@ void RuleSet::install_art_data(art_data::ArtRegistry art) {
     if (entry != nullptr && !entry->docking_offsets.empty()) {
       facts.dock_pads = assets::dock_pads_of(entry->docking_offsets, type.behaviour.number_of_docks);
     }
+    facts.base_reservation_eligible = type.base_reservation_writer_eligible();
     facts.ai_base_spacing = ai_base_spacing;
   }
   util::log::info(kTarget, "Merged art.ini \u2192 RuleSet: {} dock cells ({} buildings checked)", dock_cells,

@@ -28,6 +28,7 @@ struct ObjectArtFacts {
   // Buildings only.
   std::optional<object_type::BuildingHiddenOccupancyProfile> hidden_occupancy;
   std::vector<DockPad> dock_pads;
+  bool base_reservation_eligible = false;
   std::optional<std::int32_t> ai_base_spacing;
   friend bool operator==(const ObjectArtFacts&, const ObjectArtFacts&) = default;
 };

@@ -12,6 +12,7 @@
 #include "rules/npatch_switch.h"
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/loading.h"
+#include "rules/ruleset/lookup.h"
 #include "rules/ruleset/projected_records.h"
 #include "rules/ruleset/projection.h"
 #include "rules/ruleset/rule_set.h"
@@ -67,7 +68,10 @@ void read_objects(RuleSet& rules, const ini_parser::IniFile& ini) {
         util::log::trace(kTarget, "Object '{}' listed in [{}] but has no section", name, registry.section);
         continue;
       }
-      rules.objects.push_back(ObjectType::from_ini_section(name, *section, registry.category));
+      ObjectType type = ObjectType::from_ini_section(name, *section, registry.category);
+      if (registry.category == ObjectCategory::Building) type.projected.type_array_index = static_cast<std::int32_t>(p);
+      if (type.base_reservation_writer_eligible()) type.projected.ai_base_spacing = rules.ai_base_spacing;
+      rules.objects.push_back(std::move(type));
       const auto handle = rules.issue<TypeHandle>(next_index<TypeHandle>(rules.objects.size() - 1));
       rules.category_index.insert(row, name, handle);
       std::string upper = util::ascii::uppercase(name);
@@ -256,6 +260,20 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
   projection::project_other_families(rules, layers);
   rules.project_house_masks();
   rules.build_animation_sequences();
+  // The warhead the radiation sites use, as the type references name it.
+  if (const auto* name = rules.type_references.pointer("RadSiteWarhead"); name != nullptr && *name) {
+    rules.radiation_warhead = lookup_ci(rules.warhead_names, **name);
+  }
+  const general::GeneralRules& general = rules.general;
+  rules.ai_lists = {general.team_delays,
+                    general.total_ai_team_cap,
+                    general.minimum_ai_defensive_teams,
+                    general.maximum_ai_defensive_teams,
+                    general.ai_auto_deploy_frame_delay,
+                    general.disabled_disguise_detection_percent,
+                    general.ai_super_defense_probability,
+                    false};
+  rules.rebuild_sound_names();
   return rules;
 }
 
@@ -317,6 +335,7 @@ std::expected<RuleSet, RulesError> RuleSet::from_processed_rules(
   rules.reads_onyx_way = layers.registry().reads_onyx_way;
   rules.du2_mode = util::du2_launch::enabled();
   for (ObjectType& type : rules.objects) type.du2_mode = rules.du2_mode;
+  rules.ai_lists.du2_mode = rules.du2_mode;
   return rules;
 }
 

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "rules/country_rules.h"
+#include "rules/onyx_switch.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/lookup_hasher.h"
@@ -136,6 +138,7 @@ CountrySideRegistry project_country_side_registry(
     registry.side_index_map.try_emplace(util::ascii::uppercase(sides[i].name), SideIdx{static_cast<std::uint8_t>(i)});
   }
 
+  const bool onyx = onyx_switch::onyx_way();
   registry.country_names.reserve(countries.size());
   for (const auto& country : countries) {
     const std::size_t position = registry.country_names.size();
@@ -152,6 +155,21 @@ CountrySideRegistry project_country_side_registry(
       side = SideIdx{static_cast<std::uint8_t>(side_index)};
     }
     registry.country_sides.push_back(side);
+
+    if (registry.country_records.find(country.name) == registry.country_records.end()) {
+      country_rules::CountryRules record = country_rules::CountryRules::from_ini_section(country.body);
+      record.identifier = std::string(country.name);
+      record.color_scheme = country.country_color_scheme;
+      if (!country.country_parent.empty()) record.parent = std::string(country.country_parent);
+      record.veterancy = country.country_veterancy;
+      if (onyx) {
+        record.presentation = country.country_veterancy.onyx.presentation;
+        record.paradrop = country.country_veterancy.onyx.paradrop;
+      } else {
+        record.veterancy.onyx.buildings.clear();
+      }
+      registry.country_records.try_emplace(std::string(country.name), std::move(record));
+    }
 
     CountryHouseNames names;
     if (const auto name = country.body.value("Name"); name && !name->empty()) names.name = std::string(*name);

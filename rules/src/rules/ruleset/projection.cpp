@@ -461,10 +461,12 @@ void project_building_states(RuleSet& rules, const ProcessedRulesLayers& layers)
             [](ObjectType& type, const ProcessedType& processed) { type.projected.secret_lab = processed.secret_lab; });
   buildings(Match::Exact, [](ObjectType& type, const ProcessedType& processed) {
     type.projected.foundation = processed.building_foundation;
+    type.projected.base_reservation_eligible = type.base_reservation_writer_eligible();
   });
   if (onyx) {
     buildings(Match::Folded, [](ObjectType& type, const ProcessedType& processed) {
       ObjectType::bind_building_type_ext(type, processed.building_type_ext);
+      type.projected.base_reservation_eligible = type.base_reservation_writer_eligible();
     });
     // Rubble links must name a building of the same foundation.
     std::map<std::string, foundation::Foundation> foundations;

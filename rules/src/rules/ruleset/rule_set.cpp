@@ -42,6 +42,16 @@ void check_row(std::uint32_t row) {
   if (row > 3) util::invariant_failed("a category row is one of the four object categories");
 }
 
+// While Onyx plays, the block of an aircraft type of that name whose custom
+// missile switch is set.
+const missile_spawn::MissileSpawnParams* custom_missile_block(const RuleSet& rules, std::string_view rocket) {
+  if (!rules.onyx_plays) return nullptr;
+  const ObjectType* type = rules.object_in_category(row_of(ObjectCategory::Aircraft), rocket);
+  if (type == nullptr) return nullptr;
+  const auto& missile = type->techno_combat().missile;
+  return missile && missile->custom ? &missile->block : nullptr;
+}
+
 }  // namespace
 
 FoldedName::FoldedName(std::string_view name) {
@@ -649,6 +659,9 @@ std::optional<std::uint32_t> RuleSet::voxel_anim_type_id_by_name(std::string_vie
 // not carry that record yet.
 RuleSet::RocketBlock RuleSet::rocket_block(std::string_view rocket) const {
   const auto& blocks = missile_spawn;
+  if (const auto* custom = custom_missile_block(*this, rocket)) {
+    return {*custom, util::ascii::equals_ignore_case(custom->type_name, blocks.cmisl.type_name)};
+  }
   const auto& params = util::ascii::equals_ignore_case(rocket, blocks.v3.type_name)      ? blocks.v3
                        : util::ascii::equals_ignore_case(rocket, blocks.cmisl.type_name) ? blocks.cmisl
                                                                                          : blocks.dmisl;
@@ -657,15 +670,13 @@ RuleSet::RocketBlock RuleSet::rocket_block(std::string_view rocket) const {
 
 std::optional<std::int32_t> RuleSet::spawn_missile_wait_frames(std::string_view rocket) const {
   const auto& blocks = missile_spawn;
-  const missile_spawn::MissileSpawnParams* params = nullptr;
-  if (util::ascii::equals_ignore_case(rocket, blocks.v3.type_name)) {
-    params = &blocks.v3;
-  } else if (util::ascii::equals_ignore_case(rocket, blocks.dmisl.type_name) ||
-             util::ascii::equals_ignore_case(rocket, blocks.cmisl.type_name)) {
+  const missile_spawn::MissileSpawnParams* params = custom_missile_block(*this, rocket);
+  if (params == nullptr && util::ascii::equals_ignore_case(rocket, blocks.v3.type_name)) params = &blocks.v3;
+  if (params == nullptr && (util::ascii::equals_ignore_case(rocket, blocks.dmisl.type_name) ||
+                            util::ascii::equals_ignore_case(rocket, blocks.cmisl.type_name))) {
     params = &blocks.dmisl;
-  } else {
-    return std::nullopt;
   }
+  if (params == nullptr) return std::nullopt;
   const std::int64_t sum = std::int64_t{params->pause_frames} + params->tilt_frames;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }

@@ -27,6 +27,7 @@
 #include "rules/color_add.h"
 #include "rules/color_scheme.h"
 #include "rules/combat_damage.h"
+#include "rules/country_rules.h"
 #include "rules/crate_rules.h"
 #include "rules/digital_display.h"
 #include "rules/end_game.h"
@@ -65,6 +66,7 @@
 #include "rules/skirmish_colors.h"
 #include "rules/smudge_type.h"
 #include "rules/sound_ini.h"
+#include "rules/superweapon_targeting.h"
 #include "rules/superweapon_type.h"
 #include "rules/team_colors.h"
 #include "rules/terrain_object_type.h"
@@ -188,6 +190,8 @@ struct CountrySideRegistry {
   NameMap<CountryIdx> house_name_map;
   std::vector<std::optional<SideIdx>> country_sides;
   std::vector<CountryHouseNames> country_house_names;
+  // By the country name as written; the first country of a name makes it.
+  NameMap<country_rules::CountryRules> country_records;
   std::vector<std::string> side_names;
   NameMap<SideIdx> side_index_map;
   std::vector<onyx_side_extension::OnyxSideExtension> side_extensions;
@@ -289,6 +293,76 @@ class RuleSet {
   std::optional<WeaponHandle> weapon_handle(std::string_view name) const;
   std::optional<WarheadHandle> warhead_handle(std::string_view name) const;
   std::optional<ProjectileHandle> projectile_handle(std::string_view name) const;
+  const weapon_type::WeaponType* weapon(std::string_view name) const;
+  const warhead_type::WarheadType* warhead(std::string_view name) const;
+  const projectile_type::ProjectileType* projectile(std::string_view name) const;
+  // None when the index is not below the list's length.
+  const weapon_type::WeaponType* weapon_at(std::uint32_t index) const;
+  const warhead_type::WarheadType* warhead_at(std::uint32_t index) const;
+  const projectile_type::ProjectileType* projectile_at(std::uint32_t index) const;
+  // A handle outside the list is a broken invariant.
+  const warhead_type::WarheadType& warhead_by_handle(WarheadHandle handle) const;
+  const projectile_type::ProjectileType& projectile_by_handle(ProjectileHandle handle) const;
+  // The usable entry of the weapon array at that position.
+  const weapon_type::WeaponType* weapon_by_array_index(std::int32_t position) const;
+  // The name maps in their fixed iteration order.
+  const NameMap<WeaponHandle>& weapons_iter() const { return weapon_names; }
+  const NameMap<WarheadHandle>& warheads_iter() const { return warhead_names; }
+  const NameMap<ProjectileHandle>& projectiles_iter() const { return projectile_names; }
+
+  // Super weapons: the exact name, then the first entry equal without
+  // regard to ASCII case.
+  const superweapon_type::SuperWeaponType* super_weapon(std::string_view name) const;
+  std::optional<std::uint32_t> super_weapon_index(std::string_view name) const;
+  // The metadata's policy for a kind with an Onyx handler, else None.
+  superweapon_targeting::TargetingMode super_weapon_target_policy(std::string_view name) const;
+  bool super_weapon_uses_ai_targeting(std::string_view name) const;
+  // For an Onyx handler or the action "Custom": the cursors stored for the
+  // super weapon's own name, else 20 and 60.
+  std::optional<onyx_mouse_cursor::SuperWeaponCursors> onyx_super_weapon_cursors(std::string_view name) const;
+
+  // Prices: 32-bit sums that wrap, halves rounded toward zero, and a
+  // negative result raised to 0 only where a free unit is subtracted or
+  // added.
+  struct PadAircraft {
+    const object_type::ObjectType& first;
+    const object_type::ObjectType& second;
+  };
+  std::optional<PadAircraft> bundled_pad_aircraft(std::string_view building) const;
+  std::int32_t type_cost(const object_type::ObjectType& type) const;
+  std::int32_t building_actual_cost(const object_type::ObjectType& type) const;
+  std::int32_t adjusted_cost(const object_type::ObjectType& type,
+                             const ::rules::country_rules::HouseCostFactors* factors) const;
+  std::int32_t cost_of(const object_type::ObjectType& type,
+                       const ::rules::country_rules::HouseCostFactors* factors) const;
+
+  // The first building, in native order, whose `ToOverlay` is first found
+  // at that position of the overlay names (ASCII case ignored).
+  const object_type::ObjectType* first_building_type_for_overlay(std::uint8_t overlay,
+                                                                 std::span<const std::string> overlay_names) const;
+  // The free unit's own name when the building and its `FreeUnit` resolve.
+  std::optional<std::string_view> building_free_unit(std::string_view building) const;
+  bool is_prism_type(const object_type::ObjectType& type) const;
+  const onyx_prerequisites::GenericPrerequisite* onyx_prerequisite_group(
+      const prerequisite::Prerequisite& prerequisite) const;
+  bool is_onyx_prerequisite_alternate(std::uint32_t row, std::string_view name) const;
+
+  // Extension accessors.
+  // The mission number while Onyx plays, else -1.
+  std::int32_t onyx_emp_ai_recover_mission() const;
+  bool onyx_ai_bypasses_build_limit(std::uint32_t difficulty) const;
+  bool type_select_uses_deploy() const;
+  // While Onyx plays, the type's `GroupAs` when not empty, else its name;
+  // the argument itself otherwise.
+  std::string_view type_selection_key(std::uint32_t row, std::string_view name) const;
+  std::int32_t prism_support_modifier() const;
+  bool serial_ai_queues_act() const;
+  bool parallel_ai_queues_act() const;
+  // The type's own list, else the globals' list of its category.
+  const std::vector<std::string>& digital_display_indices(const object_type::ObjectType& type) const;
+  std::shared_ptr<const overlay_types::OverlayTypeRegistry> retain_overlay_registry() const { return overlays; }
+  // The match's lists, with the built-in commander's where it plays.
+  tilm_ai::AiRules ai_rules(bool commander) const;
 
   // Countries.
   std::optional<CountryIdx> country_index(std::string_view name) const;
@@ -339,6 +413,81 @@ class RuleSet {
     std::optional<std::string> palette;
   };
   std::optional<GraphicalText> side_graphical_text(std::int32_t side) const;
+  // The Onyx gate; the retail value of the side where the extension
+  // inherits (side 1 Soviet, side 2 Third, any other Allied). A present
+  // answer may carry no name.
+  std::optional<std::optional<std::string_view>> side_disguise(std::int32_t side) const;
+  std::optional<std::optional<std::string_view>> side_crew(std::int32_t side) const;
+  std::optional<std::optional<std::string_view>> side_technician(std::int32_t side) const;
+  std::optional<std::int32_t> side_survivor_divisor(std::int32_t side) const;
+  std::optional<std::span<const std::int32_t>> side_base_defense_counts(std::int32_t side) const;
+  // Any side with an extension; [General] `Engineer` where it inherits.
+  std::optional<std::optional<std::string_view>> side_engineer(std::int32_t side) const;
+
+  // Per-country values by name (the folded index, then the record of the
+  // ID as written); each gives its stated default without a record. The
+  // Onyx ones give their default also while Onyx does not play.
+  const ::rules::country_rules::CountryRules* country_rules(std::string_view name) const;
+  util::native_x87::NativeF32Bits country_income_mult(std::string_view name) const;
+  // Infantry, vehicles, aircraft, buildings, defences.
+  std::array<util::native_x87::NativeF32Bits, 5> country_cost_mults(std::string_view name) const;
+  // Infantry, vehicles, aircraft.
+  std::array<util::native_x87::NativeF32Bits, 3> country_speed_mults(std::string_view name) const;
+  // The multiplier of the type's cost kind (a combat building is 4).
+  util::native_x87::NativeF32Bits country_armor_mult_for_type(std::string_view name,
+                                                              const object_type::ObjectType& type) const;
+  util::native_x87::NativeF32Bits country_build_time_mult_for_type(std::string_view name,
+                                                                   const object_type::ObjectType& type) const;
+  // Firepower, Groundspeed, Airspeed, Armor, ROF, Cost, BuildTime.
+  std::array<util::native_x87::NativeF64Bits, 7> country_difficulty_biases(std::string_view name) const;
+  bool country_multiplay(std::string_view name) const;
+  bool country_multiplay_passive(std::string_view name) const;
+  bool country_wall_owner(std::string_view name) const;
+  // No 0, yes 1, unset 2.
+  std::uint8_t country_degrades(std::string_view name) const;
+  // `CanBeDriven`, else `MultiplayPassive`.
+  bool country_can_be_driven(std::string_view name) const;
+  bool country_gives_bounty(std::string_view name) const;
+  bool country_start_in_multiplayer_with_const(std::string_view name) const;
+  const std::vector<superweapon_type::TechnoTypeReference>* country_start_in_multiplayer_types(
+      std::string_view name) const;
+  // The type's name in the country's veteran list of its category.
+  bool country_starts_veteran(std::string_view name, const object_type::ObjectType& type) const;
+  std::optional<std::int32_t> country_color_scheme(std::string_view name) const;
+  std::optional<std::string_view> country_parent_name(std::string_view name) const;
+  // (`UIName`, `Name`).
+  std::pair<std::optional<std::string_view>, std::optional<std::string_view>> country_display_name_sources(
+      std::string_view name) const;
+  std::int32_t country_list_index(std::string_view name) const;
+  std::int32_t country_random_weight(std::string_view name) const;
+  std::int32_t country_ai_random_weight(std::string_view name) const;
+  std::optional<std::string_view> country_status_key(std::string_view name) const;
+  // `File.Flag`, or "rani.pcx" for a record without one.
+  std::optional<std::string> country_flag_surface(std::string_view name) const;
+  std::optional<std::string_view> country_parachute_anim(std::string_view name) const;
+  std::optional<std::string_view> country_paradrop_aircraft(std::string_view name) const;
+  std::optional<SideParadrop> country_paradrop_lists(std::string_view name) const;
+  // BuildingTypes positions of the country's own power plants, else of the
+  // side's retail ones.
+  std::vector<std::int32_t> onyx_power_plants(std::string_view name, std::int32_t side) const;
+  const std::vector<std::string>& cooperative_country_candidates() const { return registry.country_names; }
+  std::optional<std::string_view> country_taunt_pattern_by_index(std::uint16_t index) const;
+  std::optional<std::string> country_insignia_pcx(std::uint16_t index) const;
+  // The type of that name names an `UndeploysInto`.
+  bool structure_type_selectable(std::string_view name) const;
+  bool allow_damage_on_self_for(const object_type::ObjectType&) const { return false; }
+  bool decloak_damaged_targets_for(const warhead_type::WarheadType& warhead) const;
+
+  // Particle and particle system types by index (one outside the list is a
+  // broken invariant), by name and in index order.
+  const particle_type::ParticleType& particle_type(std::uint32_t index) const;
+  const particle_system_type::ParticleSystemType& particle_system_type(std::uint32_t index) const;
+  // The first particle type whose name equals it, ASCII case ignored.
+  std::optional<std::uint32_t> p_type_id_by_name(std::string_view name) const;
+  std::optional<std::uint32_t> ps_type_id_by_name(std::string_view name) const;
+  bool particle_system_type_id_by_index(std::int32_t index) const;
+  const std::vector<particle_type::ParticleType>& particle_types_iter() const { return particle_types; }
+  const std::vector<voxel_anim_type::VoxelAnimType>& voxel_anim_types_iter() const { return voxel_anim_types; }
 
   // Voxel animation types by position; one outside the list is a broken
   // invariant for voxel_anim_type and none for find_voxel_anim_type.
@@ -556,6 +705,10 @@ class RuleSet {
   util::native_x87::NativeF64Bits c4_delay;  // minutes
   CountrySideRegistry registry;
   general::GeneralRules general;
+  // The general rules' lists the commander may replace.
+  tilm_ai::MatchAiLists ai_lists;
+  // The warhead of `RadSiteWarhead`, when one carries that name.
+  std::optional<WarheadHandle> radiation_warhead;
 
   bool onyx_plays = false;
   bool onyx_kept_off = false;
@@ -616,6 +769,12 @@ class RuleSet {
   // The construction yards: the list, and every object type's flag set
   // exactly when the list names it (ASCII case ignored).
   void set_build_const_types(std::vector<std::string> names);
+
+  // The interned reference of a sound name the table holds, else the text.
+  SoundName sound_name(std::string_view text) const;
+  // The rules were read the Onyx way.
+  bool onyx_form() const { return reads_onyx_way; }
+  const std::vector<std::string>& build_const_types() const { return build_const; }
 
   // The process-wide serial of this rule set, never 0.
   std::uint64_t serial() const { return serial_; }
