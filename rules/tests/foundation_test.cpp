@@ -140,6 +140,8 @@ TEST(FoundationGeometry, BoundsMembershipAndPlacement) {
       {stock("3x3Refinery"), {0, 0, 2, 2}, {9, 9}},
       {custom({{-1, 0}, {0, 0}, {3, 2}}), {-1, 0, 3, 2}, {8, 9}},
       {custom({}), {0, 0, 0, 0}, {10, 10}},
+      // The running extremes start at 512 and -512, as the retail scan does.
+      {custom({{600, 700}}), {512, 512, 600, 700}, {-34, -84}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cell_bounds(c.foundation), c.bounds) << name(c.foundation);
