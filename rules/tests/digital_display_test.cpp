@@ -1,9 +1,15 @@
-// The digital display types: the catalog pass, the word tables, the globals
-// and the saved form.
+// The digital display types: the catalog pass, the word tables, the globals,
+// the presentation accessors, the hash fold and the saved form.
 
 #include "rules/digital_display.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "util/state_hasher.h"
 
 #include "rules/ini_parser.h"
 #include "saved_bytes.h"
@@ -104,6 +110,105 @@ TEST(DigitalDisplay, Globals) {
   EXPECT_EQ(g.building_defaults, (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(g.infantry_defaults.empty());
   EXPECT_FALSE(g.health_fake_at_disguise);
+}
+
+TEST(DigitalDisplay, PresentationAccessors) {
+  const DigitalDisplayType plain = read_type({""});
+  EXPECT_EQ(plain.palette_name(), "palette.pal");
+  EXPECT_EQ(plain.shape_spacing_on(true), (Pair{4, -2}));
+  EXPECT_EQ(plain.shape_spacing_on(false), (Pair{4, 0}));
+  EXPECT_TRUE(plain.hide_max_value_or(true));
+  EXPECT_EQ(plain.divisor(), 1);
+  EXPECT_EQ(read_type({"ValueAsTimer=yes\n"}).divisor(), 15);
+  EXPECT_EQ(read_type({"ValueAsTimer=yes\nValueScaleDivisor=0\n"}).divisor(), 0);
+
+  const DigitalDisplayType set =
+      read_type({"Palette=Hud.pal\nShape.Spacing=7,3\nHideMaxValue=no\nText.Color=1,1,1\n"
+                 "Text.Color.ConditionYellow=2,2,2\nText.Color.ConditionRed=3,3,3\n"});
+  EXPECT_EQ(set.palette_name(), "Hud.pal");
+  EXPECT_EQ(set.shape_spacing_on(true), (Pair{7, 3}));
+  EXPECT_FALSE(set.hide_max_value_or(true));
+  struct Case {
+    double ratio;
+    std::uint8_t colour;
+  };
+  for (const Case& c : {Case{0.9, 1}, Case{0.5, 2}, Case{0.3, 2}, Case{0.25, 3}, Case{0.0, 3},
+                        Case{std::numeric_limits<double>::quiet_NaN(), 3}}) {
+    EXPECT_EQ(set.text_color_for(c.ratio, 0.5, 0.25), (Color{c.colour, c.colour, c.colour})) << c.ratio;
+  }
+
+  EXPECT_EQ(vertical_anchor_offset(DigitalVerticalAnchor::Top).bits(), 0u);
+  EXPECT_EQ(vertical_anchor_offset(DigitalVerticalAnchor::Center).bits(), 0x3F000000u);
+  EXPECT_EQ(vertical_anchor_offset(DigitalVerticalAnchor::Bottom).bits(), 0x3F800000u);
+}
+
+// The fold of one type written out step by step in the documented order.
+void fold_by_hand(util::state_hasher::StateHasher& h, const DigitalDisplayType& t) {
+  const auto text = [&h](std::string_view value) {
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size()));
+    h.write_u8(0xFF);
+  };
+  const auto pair = [&h](const Pair& p) {
+    h.write_u64(2);
+    std::array<std::uint8_t, 8> bytes{};
+    std::memcpy(bytes.data(), p.data(), 8);
+    h.write(bytes);
+  };
+  text(t.name);
+  h.write_u64(3);
+  for (const Color& c : t.text_color) {
+    h.write_u64(3);
+    h.write(c);
+  }
+  h.write_u8(t.text_background);
+  pair(t.offset);
+  h.write_isize(t.offset_shield_delta ? 1 : 0);
+  if (t.offset_shield_delta) pair(*t.offset_shield_delta);
+  h.write_isize(static_cast<std::ptrdiff_t>(t.align));
+  h.write_isize(static_cast<std::ptrdiff_t>(t.anchor_horizontal));
+  h.write_isize(static_cast<std::ptrdiff_t>(t.anchor_vertical));
+  h.write_isize(static_cast<std::ptrdiff_t>(t.anchor_building));
+  h.write_isize(t.shape ? 1 : 0);
+  if (t.shape) text(*t.shape);
+  h.write_u64(t.shape_history.size());
+  for (const std::string& name : t.shape_history) text(name);
+  h.write_isize(t.palette ? 1 : 0);
+  if (t.palette) text(*t.palette);
+  h.write_isize(t.shape_spacing ? 1 : 0);
+  if (t.shape_spacing) pair(*t.shape_spacing);
+  h.write_u8(t.shape_percentage_frame);
+  h.write_u8(t.percentage);
+  h.write_isize(t.hide_max_value ? 1 : 0);
+  if (t.hide_max_value) h.write_u8(*t.hide_max_value);
+  h.write_u8(t.visible_to_houses.bits);
+  h.write_u8(t.visible_to_houses_observer);
+  h.write_u8(t.visible_in_special_state);
+  h.write_isize(static_cast<std::ptrdiff_t>(t.info_type));
+  h.write_i32(t.info_index);
+  h.write_isize(t.value_scale_divisor ? 1 : 0);
+  if (t.value_scale_divisor) h.write_i32(*t.value_scale_divisor);
+  h.write_u8(t.value_as_timer);
+  h.write_u8(t.show_type.bits);
+}
+
+TEST(DigitalDisplay, HashSliceFoldsEveryFieldInOrder) {
+  const DigitalDisplayTypeCatalog catalog =
+      built({"[DigitalDisplayTypes]\n0=D\n1=E\n[D]\nShape=n\nShape=m\nOffset=-3,4\nOffset.ShieldDelta=1,2\n"
+             "Palette=p.pal\nShape.Spacing=5,6\nHideMaxValue=yes\nInfoType=Reload\nInfoIndex=-2\n"
+             "ValueScaleDivisor=9\nShowType=idle\nAnchor.Building=RightTop\nVisibleToHouses=allies\n"
+             "Percentage=yes\n"});
+  util::state_hasher::StateHasher folded;
+  DigitalDisplayType::hash_slice(catalog.types, folded);
+  util::state_hasher::StateHasher by_hand;
+  for (const DigitalDisplayType& t : catalog.types) fold_by_hand(by_hand, t);
+  EXPECT_EQ(folded.finish(), by_hand.finish());
+
+  // Every field takes part.
+  DigitalDisplayTypeCatalog changed = catalog;
+  changed.types[1].show_type.bits = DigitalShowType::kIdle;
+  util::state_hasher::StateHasher other;
+  DigitalDisplayType::hash_slice(changed.types, other);
+  EXPECT_NE(other.finish(), folded.finish());
 }
 
 TEST(DigitalDisplay, SavedFormRoundTripsAndRefusesBadInput) {

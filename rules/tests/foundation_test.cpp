@@ -1,5 +1,6 @@
 // Building foundations: the cell order of stock and custom foundations, the
-// stock table, text, saved and JSON forms, and the extension comparison.
+// stock table, text, saved and JSON forms, the extension comparison, the
+// geometric queries, validity and the stock read.
 
 #include "rules/foundation.h"
 
@@ -122,6 +123,105 @@ TEST(FoundationEqual, ComparesSelectorsSizesAndCells) {
   EXPECT_FALSE(foundation_equal(a, custom({{0, 0}, {0, 1}, {1, 0}})));
   EXPECT_TRUE(foundation_equal(stock("3x2"), stock("3x2")));
   EXPECT_FALSE(foundation_equal(stock("3x2"), stock("2x3")));
+}
+
+TEST(FoundationGeometry, BoundsMembershipAndPlacement) {
+  struct Case {
+    Foundation foundation;
+    CellBounds bounds;
+    FoundationPoint origin;  // for the cursor (10, 10)
+  };
+  const Case cases[] = {
+      {stock("0x0"), {0, 0, 0, 0}, {10, 10}},
+      {stock("1x1"), {0, 0, 0, 0}, {10, 10}},
+      {stock("3x3"), {0, 0, 2, 2}, {9, 9}},
+      {stock("4x2"), {0, 0, 3, 1}, {9, 10}},
+      {stock("6x4"), {0, 0, 5, 3}, {8, 9}},
+      {stock("3x3Refinery"), {0, 0, 2, 2}, {9, 9}},
+      {custom({{-1, 0}, {0, 0}, {3, 2}}), {-1, 0, 3, 2}, {8, 9}},
+      {custom({}), {0, 0, 0, 0}, {10, 10}},
+      // The running extremes start at 512 and -512, as the retail scan does.
+      {custom({{600, 700}}), {512, 512, 600, 700}, {-34, -84}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cell_bounds(c.foundation), c.bounds) << name(c.foundation);
+    EXPECT_EQ(placement_origin_at_cursor(c.foundation, 10, 10), c.origin) << name(c.foundation);
+  }
+  // The origin wraps at 16 bits.
+  EXPECT_EQ(placement_origin_at_cursor(stock("3x3"), -32768, 0), (FoundationPoint{32767, -1}));
+
+  EXPECT_TRUE(contains_cell_offset(stock("3x2"), 2, 1));
+  EXPECT_FALSE(contains_cell_offset(stock("3x2"), 3, 1));
+  EXPECT_FALSE(contains_cell_offset(stock("3x2"), -1, 0));
+  EXPECT_FALSE(contains_cell_offset(stock("0x0"), 0, 0));
+  EXPECT_FALSE(contains_cell_offset(stock("3x3Refinery"), 2, 1));
+  EXPECT_TRUE(contains_cell_offset(stock("3x3Refinery"), 2, 2));
+  const Foundation shaped = custom({{-1, 0}, {0, 0}, {3, 2}});
+  EXPECT_TRUE(contains_cell_offset(shaped, 3, 2));
+  EXPECT_TRUE(contains_cell_offset(shaped, -1, 0));
+  EXPECT_FALSE(contains_cell_offset(shaped, 1, 1));
+  EXPECT_FALSE(contains_cell_offset(custom({}), 0, 0));
+
+  EXPECT_EQ(dimensions_leptons(stock("5x3")), (std::pair<std::int32_t, std::int32_t>{1280, 768}));
+  EXPECT_EQ(height_with_bib(stock("3x2"), true, true), 3);
+  EXPECT_EQ(height_with_bib(stock("3x2"), true, false), 2);
+  EXPECT_EQ(height_with_bib(custom({}, 1, 65535), true, true), 65536);
+}
+
+TEST(FoundationGeometryDeathTest, InvalidFoundationsStop) {
+  const Foundation invalid{InvalidCustomFoundation{}};
+  EXPECT_DEATH(cell_bounds(invalid), "invalid foundation rejected before projection");
+  EXPECT_DEATH(contains_cell_offset(invalid, 0, 0), "invalid foundation rejected before projection");
+}
+
+TEST(FoundationValidity, SelectorsAndInvariants) {
+  EXPECT_EQ(selector(stock("3x3Refinery")), 9);
+  EXPECT_EQ(selector(custom({})), kCustomSelector);
+  EXPECT_EQ(selector(Foundation{InvalidCustomFoundation{}}), 127);
+
+  CustomFoundation short_outline = custom({});
+  short_outline.outline.erase(short_outline.outline.begin());
+  CustomFoundation open_outline = custom({});
+  open_outline.outline.back() = {0, 0};
+  struct Case {
+    Foundation foundation;
+    bool valid;
+  };
+  const Case cases[] = {
+      {stock("0x0"), true},
+      {Foundation{std::uint8_t{22}}, false},
+      {Foundation{InvalidCustomFoundation{}}, false},
+      {custom({{0, 0}, {0, 1}, {1, 0}}), true},
+      {custom({{0, 1}, {0, 0}}), false},
+      {custom({{0, 0}, {0, 0}}), false},
+      {custom({{0, 0}, kOutlineEnd}), false},
+      {custom({}, -1, 1), false},
+      {custom({}, 65535, 65535), false},
+      {custom({}, 65535, 32768), true},
+      {short_outline, false},
+      {open_outline, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(valid(cases[i].foundation), cases[i].valid) << i;
+}
+
+TEST(FoundationRead, StockNamesFromTheFoundationKey) {
+  struct Case {
+    std::string_view body;
+    std::uint8_t index;
+  };
+  const Case cases[] = {
+      {"Foundation=3X3REFINERY\n", 9},
+      {"Foundation=  2x6  \n", 15},
+      {"Foundation=3x3 Refinery\n", 0},
+      {"Foundation=Custom\n", 0},
+      // Only 31 characters count, trimmed after the cut.
+      {"Foundation=3x3Refinery                    x\n", 9},
+      {"", 12},
+  };
+  for (const Case& c : cases) {
+    const auto art = rules::ini_parser::IniFile::load_plain("[Art]\nUnused=1\n" + std::string(c.body));
+    EXPECT_EQ(read_foundation(*art.section("Art"), 12), c.index) << c.body;
+  }
 }
 
 Foundation read_custom(std::string_view body, Foundation start = Foundation{std::uint8_t{3}}) {

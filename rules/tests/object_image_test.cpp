@@ -1,5 +1,5 @@
-// The image swap of object image states, the check of restored states and a
-// building's voxel turret names.
+// The map theater, the image swap of object image states, the check of
+// restored states and a building's voxel turret names.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,19 @@ ObjectImageState named(std::string image) {
   ObjectImageState state;
   state.image = std::move(image);
   return state;
+}
+
+TEST(ImageTheater, MapTheaterNamesAndValues) {
+  using rules::object_image::ImageTheater;
+  using rules::object_image::read_map_theater;
+  EXPECT_EQ(read_map_theater(IniFile::load_plain("[Map]\nTheater= snow \n")), "SNOW");
+  EXPECT_EQ(read_map_theater(IniFile::load_plain("[Basic]\nName=x\n")), "TEMPERATE");
+  EXPECT_EQ(read_map_theater(IniFile::load_plain("[Map]\nTheater=" + std::string(130, 'u') + "\n")),
+            std::string(127, 'U'));
+  EXPECT_EQ(ImageTheater::from_map(IniFile::load_plain("[Map]\nTheater=newUrban\n")), ImageTheater{5});
+  EXPECT_EQ(ImageTheater::from_map(IniFile::load_plain("")), ImageTheater{1});
+  EXPECT_EQ(ImageTheater::from_map(IniFile::load_plain("[Map]\nTheater=Jungle\n")), ImageTheater{0});
+  EXPECT_EQ(ImageTheater::from_name("lunar"), ImageTheater{6});
 }
 
 TEST(ObjectImageState, HeliosImageSwapTakesTheArtSectionsImage) {

@@ -1,5 +1,5 @@
-// The accessors of object types over the ownership, cost and combat keys
-// and the weapon names.
+// The accessors of object types over the ownership, cost, combat and
+// building keys and the weapon names.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,60 @@ TEST(ObjectTypeAccessors, CanAttackMove) {
   ObjectType no_weapons = read("");
   no_weapons.weapon_names.clear();
   EXPECT_FALSE(no_weapons.can_attack_move());
+}
+
+TEST(ObjectTypeAccessors, TogglePowerAndAirstrikeWeapons) {
+  struct PowerCase {
+    std::string_view body;
+    bool expected;
+  };
+  for (const PowerCase& c :
+       {PowerCase{"TogglePower=no\nPower=-50\n", false}, PowerCase{"Power=-50\n", true},
+        PowerCase{"Power=-2147483648\n", false}, PowerCase{"Power=-2147483648\nPowered=yes\n", true},
+        PowerCase{"Power=100\n", false}, PowerCase{"Power=100\nPowered=yes\n", true}}) {
+    EXPECT_EQ(read(c.body, ObjectCategory::Building).can_toggle_power(), c.expected) << c.body;
+  }
+
+  struct AirstrikeCase {
+    std::string_view body;
+    bool flag;
+    bool expected;
+  };
+  const AirstrikeCase cases[] = {
+      {"CanC4=no\n", false, true},
+      {"CanC4=no\n", true, false},
+      {"CanC4=yes\n", true, true},
+      {"CanC4=yes\nResourceDestination=yes\n", true, true},
+      {"CanC4=yes\nResourceDestination=yes\nResourceGatherer=yes\n", true, false},
+      {"CanC4=no\nAllowAirstrike=yes\n", true, true},
+      {"CanC4=yes\nAllowAirstrike=no\n", false, false},
+  };
+  for (const AirstrikeCase& c : cases) {
+    EXPECT_EQ(read(c.body, ObjectCategory::Building).allows_airstrike_weapon(c.flag), c.expected)
+        << c.body << " flag " << c.flag;
+  }
+}
+
+TEST(ObjectTypeAccessors, BunkersAndUndeployers) {
+  EXPECT_TRUE(
+      read("IsBaseDefense=yes\nCanBeOccupied=yes\nCanOccupyFire=yes\n", ObjectCategory::Building).is_battle_bunker());
+  EXPECT_FALSE(read("IsBaseDefense=yes\nCanBeOccupied=yes\n", ObjectCategory::Building).is_battle_bunker());
+  EXPECT_FALSE(read("CanBeOccupied=yes\nCanOccupyFire=yes\n", ObjectCategory::Building).is_battle_bunker());
+  EXPECT_TRUE(read("CanOccupyFire=yes\n", ObjectCategory::Building).occupants_fire());
+  EXPECT_FALSE(read("", ObjectCategory::Building).occupants_fire());
+
+  ObjectType type = read("", ObjectCategory::Building);
+  EXPECT_FALSE(type.is_1x1_with_undeploy());
+  EXPECT_FALSE(type.band_selectable());
+  type.undeploys_into = "Walker";
+  EXPECT_TRUE(type.is_1x1_with_undeploy());
+  EXPECT_TRUE(type.band_selectable());
+  type.bound.building_type_ext.mass_selectable = false;
+  EXPECT_FALSE(type.band_selectable());
+  type.projected.foundation = rules::foundation::foundation_def("2x2");
+  EXPECT_FALSE(type.is_1x1_with_undeploy());
+  type.bound.building_type_ext.mass_selectable = true;
+  EXPECT_TRUE(type.band_selectable());
 }
 
 TEST(ObjectTypeAccessors, SecondaryTurnRateFallsBackToRot) {

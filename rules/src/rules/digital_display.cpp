@@ -7,6 +7,8 @@
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
 #include "util/ascii.h"
+#include "util/panic.h"
+#include "util/state_hasher.h"
 
 namespace rules::digital_display {
 namespace {
@@ -86,6 +88,19 @@ std::optional<DigitalInfoType> parse_info_type(std::string_view text) {
   return std::nullopt;
 }
 
+util::native_x87::NativeF32Bits vertical_anchor_offset(DigitalVerticalAnchor anchor) {
+  using util::native_x87::NativeF32Bits;
+  switch (anchor) {
+    case DigitalVerticalAnchor::Top:
+      return NativeF32Bits::from_bits(0x00000000u);
+    case DigitalVerticalAnchor::Center:
+      return NativeF32Bits::from_bits(0x3F000000u);  // 0.5
+    case DigitalVerticalAnchor::Bottom:
+      return NativeF32Bits::from_bits(0x3F800000u);  // 1.0
+  }
+  util::invariant_failed("a vertical anchor is Top, Center or Bottom");
+}
+
 std::optional<DigitalShowType> DigitalShowType::parse(std::string_view text) {
   std::uint8_t bits = 0;
   while (true) {
@@ -137,6 +152,59 @@ void DigitalDisplayType::read_section(const IniSection& s) {
   show_type = s.read_string_with("ShowType", 256, show_type, [](DigitalShowType running, std::string_view text) {
     return DigitalShowType::parse(text).value_or(running);
   });
+}
+
+std::string_view DigitalDisplayType::palette_name() const {
+  return palette ? std::string_view(*palette) : std::string_view("palette.pal");
+}
+
+Pair DigitalDisplayType::shape_spacing_on(bool building) const {
+  if (shape_spacing) return *shape_spacing;
+  return building ? Pair{4, -2} : Pair{4, 0};
+}
+
+const Color& DigitalDisplayType::text_color_for(double ratio, double yellow_threshold, double red_threshold) const {
+  // Written as negations so that a ratio that is not a number falls to red.
+  if (!(ratio > red_threshold)) return text_color[2];
+  if (!(ratio > yellow_threshold)) return text_color[1];
+  return text_color[0];
+}
+
+std::int32_t DigitalDisplayType::divisor() const {
+  if (value_scale_divisor) return *value_scale_divisor;
+  return value_as_timer ? 15 : 1;
+}
+
+void DigitalDisplayType::hash_slice(std::span<const DigitalDisplayType> types, util::state_hasher::StateHasher& h) {
+  using util::state_hasher::hash_value;
+  // Enumerations fold as their variant index, sets as their byte.
+  const auto index = [&h](auto value) { h.write_isize(static_cast<std::ptrdiff_t>(std::to_underlying(value))); };
+  for (const DigitalDisplayType& t : types) {
+    hash_value(h, t.name);
+    hash_value(h, t.text_color);
+    hash_value(h, t.text_background);
+    hash_value(h, t.offset);
+    hash_value(h, t.offset_shield_delta);
+    index(t.align);
+    index(t.anchor_horizontal);
+    index(t.anchor_vertical);
+    index(t.anchor_building);
+    hash_value(h, t.shape);
+    hash_value(h, t.shape_history);
+    hash_value(h, t.palette);
+    hash_value(h, t.shape_spacing);
+    hash_value(h, t.shape_percentage_frame);
+    hash_value(h, t.percentage);
+    hash_value(h, t.hide_max_value);
+    h.write_u8(t.visible_to_houses.bits);
+    hash_value(h, t.visible_to_houses_observer);
+    hash_value(h, t.visible_in_special_state);
+    index(t.info_type);
+    h.write_i32(t.info_index);
+    hash_value(h, t.value_scale_divisor);
+    hash_value(h, t.value_as_timer);
+    h.write_u8(t.show_type.bits);
+  }
 }
 
 void DigitalDisplayTypeCatalog::apply_pass(const IniFile& pass) {

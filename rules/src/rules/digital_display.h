@@ -7,18 +7,23 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "rules/helios_shields.h"
+#include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
 namespace rules::ini_parser {
 class IniFile;
 class IniSection;
 }  // namespace rules::ini_parser
+namespace util::state_hasher {
+class StateHasher;
+}
 
 namespace rules::digital_display {
 
@@ -65,6 +70,9 @@ std::optional<DigitalTextAlign> parse_text_align(std::string_view text);
 std::optional<DigitalHorizontalAnchor> parse_horizontal_anchor(std::string_view text);
 std::optional<DigitalVerticalAnchor> parse_vertical_anchor(std::string_view text);
 std::optional<DigitalInfoType> parse_info_type(std::string_view text);
+// The anchor's place as a fraction of the bracket's height, a 32-bit float:
+// 0 at the top, 0.5 at the centre, 1 at the bottom.
+util::native_x87::NativeF32Bits vertical_anchor_offset(DigitalVerticalAnchor anchor);
 
 // When a display shows: 1 cursor hover, 2 selected, 4 idle.
 struct DigitalShowType {
@@ -116,6 +124,23 @@ struct DigitalDisplayType {
 
   // Reads the type's keys, each over its current value.
   void read_section(const ini_parser::IniSection& section);
+
+  // The palette, else "palette.pal".
+  std::string_view palette_name() const;
+  // The step between a shape's frames: the spacing when set, else (4, -2) on
+  // a building and (4, 0) on any other object.
+  Pair shape_spacing_on(bool building) const;
+  bool hide_max_value_or(bool fallback) const { return hide_max_value.value_or(fallback); }
+  // The red colour at or below the red threshold (and for a ratio that is
+  // not a number), the yellow one at or below the yellow threshold, else the
+  // normal one. Presentation only.
+  const Color& text_color_for(double ratio, double yellow_threshold, double red_threshold) const;
+  // The scale divisor when set, whatever its value; else 15 for a timer and
+  // 1 otherwise. The presentation applies only a divisor above 1.
+  std::int32_t divisor() const;
+  // Folds the types into the rules hash in catalog order, field by field;
+  // the caller writes the count.
+  static void hash_slice(std::span<const DigitalDisplayType> types, util::state_hasher::StateHasher& hasher);
 
   static constexpr std::string_view kSavedName = "DigitalDisplayType";
   template <class V>

@@ -1,6 +1,7 @@
 #include "rules/foundation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,14 +15,6 @@
 namespace rules::foundation {
 
 namespace {
-
-// The selector of every custom foundation in the comparison.
-constexpr std::uint8_t kCustomSelector = 127;
-
-std::uint8_t selector(const Foundation& foundation) {
-  if (const auto* stock = std::get_if<std::uint8_t>(&foundation)) return *stock;
-  return kCustomSelector;
-}
 
 const StockFoundation& stock_entry(std::uint8_t index) {
   if (index >= kStockFoundationCount) util::invariant_failed("stock foundation index is within its table");
@@ -103,6 +96,75 @@ std::pair<std::uint16_t, std::uint16_t> dimensions(const Foundation& foundation)
     return {static_cast<std::uint16_t>(custom->width), static_cast<std::uint16_t>(custom->height)};
   }
   util::invariant_failed("invalid foundation rejected before projection");
+}
+
+std::pair<std::int32_t, std::int32_t> dimensions_leptons(const Foundation& foundation) {
+  const auto [width, height] = dimensions(foundation);
+  return {std::int32_t{width} * 256, std::int32_t{height} * 256};
+}
+
+std::int32_t height_with_bib(const Foundation& foundation, bool first, bool second) {
+  return std::int32_t{dimensions(foundation).second} + (first && second ? 1 : 0);
+}
+
+bool contains_cell_offset(const Foundation& foundation, std::int16_t x, std::int16_t y) {
+  if (const auto* stock = std::get_if<std::uint8_t>(&foundation)) {
+    const StockFoundation& entry = stock_entry(*stock);
+    if (*stock == kRefineryFoundation)
+      return std::ranges::find(kRefineryCells, FoundationPoint{x, y}) != kRefineryCells.end();
+    return x >= 0 && y >= 0 && x < entry.width && y < entry.height;
+  }
+  if (const auto* custom = std::get_if<CustomFoundation>(&foundation)) {
+    return std::ranges::binary_search(custom->cells, FoundationPoint{x, y});
+  }
+  util::invariant_failed("invalid foundation rejected before projection");
+}
+
+CellBounds cell_bounds(const Foundation& foundation) {
+  const CellOffsets cells = cell_offsets(foundation);
+  if (cells.empty()) return {};
+  CellBounds bounds{512, 512, -512, -512};
+  for (const auto [x, y] : cells) {
+    bounds.min_x = std::min(bounds.min_x, x);
+    bounds.min_y = std::min(bounds.min_y, y);
+    bounds.max_x = std::max(bounds.max_x, x);
+    bounds.max_y = std::max(bounds.max_y, y);
+  }
+  return bounds;
+}
+
+FoundationPoint placement_origin_at_cursor(const Foundation& foundation, std::int16_t cursor_x, std::int16_t cursor_y) {
+  const CellBounds bounds = cell_bounds(foundation);
+  // Spans and differences wrap at 16 bits, as the retail short arithmetic.
+  const auto wrap = [](std::int32_t value) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(value)); };
+  const std::int16_t span_x = std::max<std::int16_t>(wrap(bounds.max_x - bounds.min_x), 0);
+  const std::int16_t span_y = std::max<std::int16_t>(wrap(bounds.max_y - bounds.min_y), 0);
+  return {wrap(cursor_x - span_x / 2), wrap(cursor_y - span_y / 2)};
+}
+
+std::uint8_t selector(const Foundation& foundation) {
+  if (const auto* stock = std::get_if<std::uint8_t>(&foundation)) return *stock;
+  return kCustomSelector;
+}
+
+bool valid(const Foundation& foundation) {
+  if (const auto* stock = std::get_if<std::uint8_t>(&foundation)) return *stock < kStockFoundationCount;
+  const auto* custom = std::get_if<CustomFoundation>(&foundation);
+  if (custom == nullptr) return false;
+  const auto width = static_cast<std::uint32_t>(custom->width);
+  const auto height = static_cast<std::uint32_t>(custom->height);
+  if (width >= 65536 || height >= 65536) return false;
+  if (std::uint64_t{width} * height > static_cast<std::uint64_t>(INT32_MAX)) return false;
+  if (custom->outline.size() < 11 || custom->outline.back() != kOutlineEnd) return false;
+  for (std::size_t i = 0; i < custom->cells.size(); ++i) {
+    if (custom->cells[i] == kOutlineEnd) return false;
+    if (i > 0 && !(custom->cells[i - 1] < custom->cells[i])) return false;
+  }
+  return true;
+}
+
+std::uint8_t read_foundation(const ini_parser::IniSection& section, std::uint8_t default_index) {
+  return foundation_def(section.read_string("Foundation", stock_entry(default_index).name, 32));
 }
 
 std::span<const FoundationPoint> custom_outline(const Foundation& foundation) {

@@ -148,11 +148,47 @@ CellOffsets cell_offsets(const Foundation& foundation);
 // (width, height) in cells: the stock table's or the custom ones. A broken
 // invariant for an invalid custom foundation.
 std::pair<std::uint16_t, std::uint16_t> dimensions(const Foundation& foundation);
+// (width × 256, height × 256): the dimensions in leptons.
+std::pair<std::int32_t, std::int32_t> dimensions_leptons(const Foundation& foundation);
+// The height, one more when both flags are set; in 32 bits, so a custom
+// height of 65535 gives 65536.
+std::int32_t height_with_bib(const Foundation& foundation, bool first, bool second);
+// Whether the foundation covers the offset: the rectangle of a stock size,
+// the refinery's eight cells, or a search of a custom foundation's cells.
+bool contains_cell_offset(const Foundation& foundation, std::int16_t x, std::int16_t y);
+
+// The extremes of the covered cells; all zero when no cell is covered.
+struct CellBounds {
+  std::int16_t min_x = 0;
+  std::int16_t min_y = 0;
+  std::int16_t max_x = 0;
+  std::int16_t max_y = 0;
+  friend bool operator==(const CellBounds&, const CellBounds&) = default;
+};
+CellBounds cell_bounds(const Foundation& foundation);
+// The top-left cell that centres the building on the cursor cell: the
+// cursor less half of each span of the bounds (halves toward zero), in
+// wrapping 16-bit arithmetic.
+FoundationPoint placement_origin_at_cursor(const Foundation& foundation, std::int16_t cursor_x, std::int16_t cursor_y);
+
 // The outline of a custom foundation; empty for the others.
 std::span<const FoundationPoint> custom_outline(const Foundation& foundation);
 
 // The text form: the stock name, or "Custom" for both custom variants.
 std::string_view name(const Foundation& foundation);
+// The stock index, or 127 for both custom variants.
+inline constexpr std::uint8_t kCustomSelector = 127;
+std::uint8_t selector(const Foundation& foundation);
+// Whether the value keeps its invariants: a stock index inside the table;
+// a custom size of 0 to 65535 each whose area fits 31 bits, cells strictly
+// ascending without the end marker, and an outline of at least eleven
+// entries ending with the end marker. An invalid custom foundation never is.
+bool valid(const Foundation& foundation);
+
+// The stock index named by the section's Foundation key (31 characters,
+// trimmed); the default index's name when the key is absent, and "1x1" for a
+// name outside the table.
+std::uint8_t read_foundation(const ini_parser::IniSection& section, std::uint8_t default_index);
 
 // The extension rules' comparison: the same selector (the stock index, or
 // one for every custom foundation), and for two custom ones the same size

@@ -32,10 +32,11 @@ ImageTheater ImageTheater::from_name(std::string_view name) {
   return ImageTheater{};
 }
 
-ImageTheater ImageTheater::from_map(const ini_parser::IniFile& map) {
-  const std::string name = map.section_or_empty("Map").read_string("Theater", "TEMPERATE", 128);
-  return from_name(name);
+std::string read_map_theater(const ini_parser::IniFile& map) {
+  return util::ascii::uppercase(map.section_or_empty("Map").read_string("Theater", "TEMPERATE", 128));
 }
+
+ImageTheater ImageTheater::from_map(const ini_parser::IniFile& map) { return from_name(read_map_theater(map)); }
 
 std::vector<std::string> ObjectImageLoad::shp_names(std::string_view theater_extension, ImageTheater theater) const {
   const std::string extension = this->theater ? util::ascii::uppercase(theater_extension) : std::string("SHP");

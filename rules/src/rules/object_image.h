@@ -27,6 +27,10 @@ struct ImageTheater {
   static ImageTheater from_map(const ini_parser::IniFile& map);
 };
 
+// The map's [Map] Theater (at most 127 characters, trimmed), TEMPERATE when
+// absent, upper-cased.
+std::string read_map_theater(const ini_parser::IniFile& map);
+
 // One SHP load of an object image.
 struct ObjectImageLoad {
   std::string image;

@@ -316,6 +316,34 @@ std::uint32_t ObjectType::factor_slot() const {
   return static_cast<std::uint32_t>(category);
 }
 
+bool ObjectType::can_toggle_power() const {
+  if (!behaviour.toggle_power) return false;
+  if (ownership.power < 0 && ownership.power != std::numeric_limits<std::int32_t>::min()) return true;
+  return behaviour.powered;
+}
+
+bool ObjectType::allows_airstrike_weapon(bool flag) const {
+  if (behaviour.allow_airstrike) return *behaviour.allow_airstrike;
+  if (!flag) return true;
+  if (!behaviour.can_c4) return false;
+  if (!combat.resource_destination) return true;
+  return !combat.resource_gatherer;
+}
+
+bool ObjectType::is_battle_bunker() const {
+  const ObjectBuildingServiceKeys& b = building_services;
+  return b.is_base_defense && b.can_be_occupied && b.can_occupy_fire;
+}
+
+bool ObjectType::is_1x1_with_undeploy() const {
+  return undeploys_into.has_value() &&
+         foundation::dimensions(projected.foundation) == std::pair<std::uint16_t, std::uint16_t>{1, 1};
+}
+
+bool ObjectType::band_selectable() const {
+  return bound.building_type_ext.mass_selectable.value_or(is_1x1_with_undeploy());
+}
+
 bool ObjectType::can_attack_move() const {
   if (category == ObjectCategory::Aircraft || category == ObjectCategory::Building) return false;
   if (ownership.prevent_attack_move || weapon_names.empty()) return false;

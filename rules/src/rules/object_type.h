@@ -202,6 +202,23 @@ struct ObjectType {
   // true without `UndeploysInto`, false for a resource gatherer that names
   // one, else true unless the foundation is one cell by one cell.
   bool base_reservation_writer_eligible() const;
+  // TogglePower set, and then a drain (Power negative, other than the least
+  // integer) or Powered.
+  bool can_toggle_power() const;
+  // AllowAirstrike when set; else true without the flag, false with it and
+  // without CanC4, true for CanC4 without ResourceDestination, otherwise
+  // the opposite of ResourceGatherer.
+  bool allows_airstrike_weapon(bool flag) const;
+  // CanOccupyFire; the binding sets no occupants-fire flag of its own, so
+  // the flag's part is always clear.
+  bool occupants_fire() const { return building_services.can_occupy_fire; }
+  // IsBaseDefense, CanBeOccupied and CanOccupyFire all set.
+  bool is_battle_bunker() const;
+  // Names a type it undeploys into and has a one-by-one foundation.
+  bool is_1x1_with_undeploy() const;
+  // MassSelectable of the building record when given, else
+  // is_1x1_with_undeploy.
+  bool band_selectable() const;
   // The bound turret turn rate, else ROT.
   std::int32_t secondary_turn_rate() const { return turret_rot_override.value_or(combat.rot); }
   std::size_t weapon_record_count() const { return weapon_names.size(); }

@@ -2,7 +2,6 @@
 // family that owns it, every stored index inside the list it indexes, and
 // the shapes that later passes rely on. The first failing check answers.
 
-#include <climits>
 #include <unordered_set>
 
 #include "rules/native_processing/processed_layers.h"
@@ -24,22 +23,6 @@ std::string upper_ascii(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-bool foundation_valid(const foundation::Foundation& value) {
-  if (const auto* stock = std::get_if<std::uint8_t>(&value)) return *stock < foundation::kStockFoundationCount;
-  const auto* custom = std::get_if<foundation::CustomFoundation>(&value);
-  if (custom == nullptr) return false;
-  const auto width = static_cast<std::uint32_t>(custom->width);
-  const auto height = static_cast<std::uint32_t>(custom->height);
-  if (width >= 65536 || height >= 65536) return false;
-  if (static_cast<std::uint64_t>(width) * height > static_cast<std::uint64_t>(INT32_MAX)) return false;
-  if (custom->outline.size() < 11 || custom->outline.back() != foundation::kOutlineEnd) return false;
-  for (std::size_t i = 0; i < custom->cells.size(); ++i) {
-    if (custom->cells[i] == foundation::kOutlineEnd) return false;
-    if (i > 0 && !(custom->cells[i - 1] < custom->cells[i])) return false;
-  }
-  return true;
 }
 
 class Validation {
@@ -101,7 +84,7 @@ class Validation {
     if (auto prerequisites = r_.validate_prerequisites(); !prerequisites) return prerequisites;
     for (const auto& [family, list] : r_.families) {
       for (const ProcessedType& t : list) {
-        if (!foundation_valid(t.building_foundation)) {
+        if (!foundation::valid(t.building_foundation)) {
           return std::unexpected(RulesError::invalid_foundation(t.native_stored_id));
         }
       }

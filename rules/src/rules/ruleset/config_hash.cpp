@@ -455,7 +455,7 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
       carries_display) {
     sink.tag("helios-digital-display-v1");
     h.write_u64(rules.digital_display_types.types.size());
-    for (const auto& type : rules.digital_display_types.types) fold_form(h, type);
+    digital_display::DigitalDisplayType::hash_slice(rules.digital_display_types.types, h);
     for (const auto* list : {&display.building_defaults, &display.infantry_defaults, &display.vehicle_defaults,
                              &display.aircraft_defaults}) {
       hash_value(h, *list);
