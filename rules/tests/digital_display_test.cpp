@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include "rules/ini_parser.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
@@ -85,6 +87,36 @@ TEST(DigitalDisplay, Keys) {
   EXPECT_EQ(later.info_type, DigitalInfoType::Ammo);
   EXPECT_EQ(later.palette, "p.pal");
   EXPECT_EQ(later.value_scale_divisor, 10);
+}
+
+TEST(DigitalDisplay, QueriesAnswerTheirFallbacks) {
+  using util::native_x87::NativeF64Bits;
+  const DigitalDisplayType plain = read_type({});
+  EXPECT_EQ(plain.palette_name(), "palette.pal");
+  EXPECT_EQ(plain.shape_spacing_for(true), (Pair{4, -2}));
+  EXPECT_EQ(plain.shape_spacing_for(false), (Pair{4, 0}));
+  EXPECT_TRUE(plain.hide_max_value_or(true));
+  EXPECT_FALSE(plain.hide_max_value_or(false));
+  EXPECT_EQ(plain.divisor(), 1);
+
+  const DigitalDisplayType set =
+      read_type({"Palette=grey.pal\nShape.Spacing=6,1\nHideMaxValue=no\nValueAsTimer=yes\nText.Color=1,2,3\n"});
+  EXPECT_EQ(set.palette_name(), "grey.pal");
+  EXPECT_EQ(set.shape_spacing_for(true), (Pair{6, 1}));
+  EXPECT_FALSE(set.hide_max_value_or(true));
+  EXPECT_EQ(set.divisor(), 15);
+  EXPECT_EQ(read_type({"ValueAsTimer=yes\nValueScaleDivisor=4\n"}).divisor(), 4);
+
+  // Each bound belongs to the stricter condition.
+  const auto ratio = [](double value) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(value)); };
+  struct Case {
+    double ratio;
+    std::size_t colour;
+  };
+  for (const Case& c : {Case{0.9, 0}, Case{0.5, 1}, Case{0.3, 1}, Case{0.25, 2}, Case{0.0, 2}}) {
+    EXPECT_EQ(set.text_color_for(ratio(c.ratio), ratio(0.5), ratio(0.25)), set.text_color[c.colour]) << c.ratio;
+  }
+  EXPECT_EQ(set.text_color[0], (Color{1, 2, 3}));
 }
 
 TEST(DigitalDisplay, WordTables) {

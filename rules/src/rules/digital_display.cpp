@@ -1,6 +1,7 @@
 #include "rules/digital_display.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "rules/helios_values.h"
 #include "rules/ini_parser.h"
@@ -99,6 +100,14 @@ std::optional<DigitalShowType> DigitalShowType::parse(std::string_view text) {
     text.remove_prefix(comma + 1);
   }
   return DigitalShowType{bits};
+}
+
+Color DigitalDisplayType::text_color_for(util::native_x87::NativeF64Bits ratio, util::native_x87::NativeF64Bits yellow,
+                                         util::native_x87::NativeF64Bits red) const {
+  const double value = std::bit_cast<double>(ratio.bits());
+  if (value <= std::bit_cast<double>(red.bits())) return text_color[2];
+  if (value <= std::bit_cast<double>(yellow.bits())) return text_color[1];
+  return text_color[0];
 }
 
 void DigitalDisplayType::read_section(const IniSection& s) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rules/helios_shields.h"
+#include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
 namespace rules::ini_parser {
@@ -116,6 +117,18 @@ struct DigitalDisplayType {
 
   // Reads the type's keys, each over its current value.
   void read_section(const ini_parser::IniSection& section);
+
+  // The answers consumers read, each with its fallback where unset.
+  std::string_view palette_name() const { return palette ? std::string_view(*palette) : "palette.pal"; }
+  // The spacing of the shape's frames: (4, -2) for buildings, else (4, 0).
+  Pair shape_spacing_for(bool building) const { return shape_spacing.value_or(building ? Pair{4, -2} : Pair{4, 0}); }
+  bool hide_max_value_or(bool fallback) const { return hide_max_value.value_or(fallback); }
+  // The red-condition colour at or below the red ratio, else the yellow one
+  // at or below the yellow ratio, else the normal colour.
+  Color text_color_for(util::native_x87::NativeF64Bits ratio, util::native_x87::NativeF64Bits yellow,
+                       util::native_x87::NativeF64Bits red) const;
+  // The divisor of the shown value: 15 frames a second for a timer.
+  std::int32_t divisor() const { return value_scale_divisor.value_or(value_as_timer ? 15 : 1); }
 
   static constexpr std::string_view kSavedName = "DigitalDisplayType";
   template <class V>
