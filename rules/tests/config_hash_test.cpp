@@ -165,6 +165,88 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.projectiles.back().name = "Fade";
          r.projectiles.back().degenerates = true;
        }},
+      {"onyx super weapon metadata",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.super_weapon_metadata["NUKE"];
+       }},
+      {"generic prerequisites", [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::GenericPrerequisites{}; }},
+      {"generic prerequisite groups",
+       [](RuleSet& r) { r.onyx_prerequisites = onyx_prerequisites::builtin_generic_prerequisites(); }},
+      {"super weapon", [](RuleSet& r) { r.super_weapons["Nuke"]; }},
+      {"super weapon aux building", [](RuleSet& r) { r.super_weapons["Nuke"].aux_building = "Silo"; }},
+      {"super weapon generic warhead",
+       [](RuleSet& r) { r.super_weapons["Nuke"].generic_warhead = superweapon_type::GenericWarheadSettings{}; }},
+      {"super weapon hunter seeker",
+       [](RuleSet& r) { r.super_weapons["Nuke"].hunter_seeker = hunter_seeker::HunterSeekerSettings{}; }},
+      {"super weapon building requirements",
+       [](RuleSet& r) {
+         r.super_weapons["Nuke"].building_requirements = superweapon_type::SuperWeaponBuildingRequirements{};
+       }},
+      {"super weapon money", [](RuleSet& r) { r.super_weapons["Nuke"].money_amount = -500; }},
+      {"super weapon presentation",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.super_weapons["Nuke"].presentation.height = 3;
+       }},
+      {"super weapon unit delivery",
+       [](RuleSet& r) { r.super_weapons["Nuke"].unit_delivery = superweapon_type::UnitDeliveryRules{}; }},
+      {"weapon animation",
+       [](RuleSet& r) {
+         r.weapons = {make_weapon("Gun", 1)};
+         r.weapons.back().anim = {"Flash"};
+       }},
+      {"onyx tiberium techno rules",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "HARV"));
+         onyx_techno_type::OnyxTechnoTypeRules techno;
+         techno.tiberium.tiberium_spill = true;
+         object_type::ObjectType::bind_techno_combat_rules(r.objects.back(), techno);
+       }},
+      {"warhead shield rules",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "HE";
+         r.warheads.back().shield_rules.penetrate = true;
+       }},
+      {"warhead debris",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "HE";
+         r.warheads.back().debris_types = {"Rock"};
+       }},
+      {"projectile without references",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+       }},
+      {"projectile shrapnel",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().shrapnel_weapon = "Bits";
+       }},
+      {"projectile airburst weapon",
+       [](RuleSet& r) {
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().airburst_weapon = "Bits";
+       }},
+      {"onyx projectile splits",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().onyx_ext.splits = true;
+       }},
+      {"onyx projectile scatter",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().onyx_ext.ballistic_scatter_min = 0;
+       }},
       {"airburst projectile",
        [](RuleSet& r) {
          r.projectiles.emplace_back();
@@ -369,12 +451,52 @@ TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
 }
 
 TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
+  // The weapon itself counts whatever plays; its Onyx ammunition does not.
   RuleSet plain;
+  plain.weapons = {make_weapon("Gun", 1)};
   RuleSet with_data;
   with_data.ai_target_types = {{"GAPOWR"}};
   with_data.weapons = {make_weapon("Gun", 3)};
   with_data.general.enable_power_surplus = true;
   EXPECT_EQ(simulation_config_hash(plain), simulation_config_hash(with_data));
+}
+
+TEST(ConfigHash, ProjectileOnyxRecordsCountOnlyWhenTheyDiffer) {
+  const auto digest = [](std::string name, const onyx_bullet_type::BulletTypeExtRules& ext, bool onyx = true) {
+    RuleSet rules;
+    rules.onyx_plays = onyx;
+    rules.projectiles.emplace_back();
+    rules.projectiles.back().name = std::move(name);
+    rules.projectiles.back().onyx_ext = ext;
+    return simulation_config_hash(rules);
+  };
+  onyx_bullet_type::BulletTypeExtRules splits;
+  splits.splits = true;
+  // A record equal to the default is left out like a missing one; the map
+  // is keyed by the upper-cased name.
+  const std::uint64_t bare = digest("Shell", {});
+  EXPECT_NE(digest("Shell", splits), bare);
+  EXPECT_EQ(digest("Shell", splits), digest("SHELL", splits));
+  EXPECT_EQ(bare, digest("SHELL", {}));
+  // Without Onyx the records count for nothing.
+  EXPECT_EQ(digest("Shell", splits, false), digest("Shell", {}, false));
+}
+
+TEST(ConfigHash, SuperWeaponPresentationCountsOnlyWhileOnyxPlays) {
+  const auto digest = [](bool onyx, std::int32_t height) {
+    RuleSet rules;
+    rules.onyx_plays = onyx;
+    rules.super_weapons["Nuke"].presentation.height = height;
+    return simulation_config_hash(rules);
+  };
+  EXPECT_EQ(digest(false, 3), digest(false, 0));
+  EXPECT_NE(digest(true, 3), digest(true, 0));
+  // The super weapons are keyed by their upper-cased names.
+  RuleSet lower;
+  lower.super_weapons["nuke"].aux_building = "Silo";
+  RuleSet upper;
+  upper.super_weapons["NUKE"].aux_building = "Silo";
+  EXPECT_EQ(simulation_config_hash(lower), simulation_config_hash(upper));
 }
 
 TEST(ConfigHash, TagFormsAndLog) {
@@ -551,11 +673,19 @@ RuleSet golden_rules() {
   rules.anim_type_read_states = {{"Fire", true}, {"Smoke", false}};
   rules.anim_type_image_states = {{"Fire", object_image::ObjectImageState{}}};
   rules.authored_load_anims = {"FIRE", "SPARK"};
+  rules.projectiles.emplace_back();
+  rules.projectiles.back().name = "Shell";
+  rules.projectiles.back().shrapnel_weapon = "Bits";
+  rules.projectiles.back().airburst_weapon = "Burst";
+  rules.projectiles.back().onyx_ext.ballistic_scatter_max = 512;
+  rules.super_weapons["Nuke"].weapon_type = "NukeCarrier";
+  rules.super_weapons["Nuke"].money_amount = 250;
+  rules.super_weapons["Nuke"].presentation.height = 3;
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5AC80A6ED380FB56ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xADB3FFA53C60BD8Full);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

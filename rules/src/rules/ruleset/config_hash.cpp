@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +44,11 @@ struct FieldFolder {
   StateHasher& h;
   template <class T>
   void field(std::string_view, const T& value) {
+    fold_form(h, value);
+  }
+  // A field with a default of its saved form folds like any other.
+  template <class T, class Default>
+  void field(std::string_view, const T& value, const Default&) {
     fold_form(h, value);
   }
 };
@@ -341,8 +347,16 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
 
   if (rules.onyx_plays) {
     sink.tag("onyx-side-defaults-v1");
-    // The superweapon metadata has no hash form yet.
     sink.tag("onyx-super-availability-v1");
+    std::vector<std::pair<std::string_view, const superweapon_type::OnyxSuperWeaponMetadata*>> metadata;
+    for (const auto& [name, entry] : rules.super_weapon_metadata) metadata.emplace_back(name, &entry);
+    const auto sorted_metadata = rules_hash_entries::upper_id_map(metadata);
+    h.write_u64(sorted_metadata.size());
+    for (const auto& [name, entry] : sorted_metadata) {
+      write_string(h, name);
+      fold_form(h, std::tie(entry->charge(), entry->influence(), entry->launch(), entry->native_auxiliary(),
+                            entry->building_requirements(), entry->targeting(), entry->availability()));
+    }
     sink.tag("onyx-weapon-ammo-v1");
     std::vector<std::pair<std::string_view, std::int32_t>> ammo;
     ammo.reserve(rules.weapons.size());
@@ -417,7 +431,23 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     }
   }
 
-  // "helios-shield-warheads-v1": the warheads' shield rules are not held yet.
+  std::vector<std::pair<std::string_view, const helios_shields::ShieldWarheadRules*>> shield_warheads;
+  for (const warhead_type::WarheadType& warhead : rules.warheads) {
+    if (warhead.shield_rules != helios_shields::ShieldWarheadRules{}) {
+      shield_warheads.emplace_back(warhead.name, &warhead.shield_rules);
+    }
+  }
+  if (!shield_warheads.empty()) {
+    sink.tag("helios-shield-warheads-v1");
+    const auto sorted = rules_hash_entries::by_upper_id(shield_warheads);
+    h.write_u64(sorted.size());
+    for (const auto& [name, r] : sorted) {
+      write_string(h, name);
+      fold_form(h, std::tie(r->penetrate, r->affect_types, r->penetrate_types, r->absorb_percent, r->pass_percent,
+                            r->received_damage_minimum, r->received_damage_maximum, r->received_damage_min_multiplier,
+                            r->received_damage_max_multiplier));
+    }
+  }
 
   if (!rules.general.decloak_damaged_targets) {
     sink.tag("helios-decloak-damaged-targets-v1");
@@ -705,8 +735,12 @@ void feed_onyx_armor_terrain(const RuleSet& rules, DigestSink& sink) {
       write_per_type_map(h, turning, [](const ObjectType& t) { return *t.turret_rot_override; });
     }
   }
-  // The optional list of generic prerequisites is not held by the rule set
-  // yet.
+  // Whatever plays, the optional list of generic prerequisites.
+  h.write_i64(rules.onyx_prerequisites.has_value() ? 1 : 0);
+  if (rules.onyx_prerequisites) {
+    h.write_u64(rules.onyx_prerequisites->groups.size());
+    onyx_prerequisites::hash_groups(h, rules.onyx_prerequisites->groups);
+  }
 
   sink.tag("retained-armor-bindings-and-onyx-versus-v1");
   h.write_i64(rules.onyx_armors.has_value() ? 1 : 0);
@@ -827,9 +861,20 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
   sink.tag("retained-type-references-v3");
   write_per_type_map(h, per_type_keys(rules, every_type),
                      [](const ObjectType& t) { return rules_hash_entries::type_references(t); });
-  // The projectiles' optional reference names are not held yet.
+  // Then each projectile's optional shrapnel weapon.
+  std::vector<std::pair<std::string_view, std::optional<std::string_view>>> shrapnel;
+  std::vector<std::pair<std::string_view, std::string_view>> airburst_weapons;
+  shrapnel.reserve(rules.projectiles.size());
+  for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
+    shrapnel.emplace_back(projectile.name, projectile.shrapnel_weapon);
+    if (projectile.airburst_weapon) airburst_weapons.emplace_back(projectile.name, *projectile.airburst_weapon);
+  }
+  write_named(h, rules_hash_entries::by_upper_id(shrapnel));
+  if (!airburst_weapons.empty()) {
+    sink.tag("airburst-weapons-v1");
+    write_named(h, rules_hash_entries::by_upper_id(airburst_weapons));
+  }
 
-  // "airburst-weapons-v1": the projectiles name no airburst weapon yet.
   std::vector<std::string_view> airburst;
   for (const projectile_type::ProjectileType& projectile : rules.projectiles) {
     if (projectile.airburst) airburst.push_back(projectile.name);
@@ -838,8 +883,107 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     sink.tag("airburst-retained-flag-v1");
     write_sorted_names(h, std::move(airburst));
   }
-  // "onyx-bullet-type-ext-v1" and the superweapon sections and values after
-  // it are not held in their hashed form yet.
+  if (rules.onyx_plays) {
+    const auto bullet_ext = rules_hash_entries::bullet_type_ext_entries(rules.projectiles);
+    if (!bullet_ext.empty()) {
+      sink.tag("onyx-bullet-type-ext-v1");
+      write_named(h, bullet_ext);
+    }
+  }
+}
+
+// The super weapons' entries after the projectiles, then the weapons' and
+// warheads' animation names.
+void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
+  StateHasher& h = sink.hasher;
+  using superweapon_type::SuperWeaponType;
+  // The entries of the super weapons for which `pick` gives a value.
+  const auto entries = [&rules](auto&& pick) {
+    using V = std::remove_cvref_t<decltype(*pick(std::declval<const SuperWeaponType&>()))>;
+    std::vector<std::pair<std::string_view, V>> pairs;
+    for (const auto& [name, type] : rules.super_weapons) {
+      if (auto value = pick(type)) pairs.emplace_back(name, std::move(*value));
+    }
+    return rules_hash_entries::by_upper_id(pairs);
+  };
+  using Names = std::pair<std::optional<std::string_view>, std::optional<std::string_view>>;
+  write_named(
+      h, entries([](const SuperWeaponType& t) { return std::optional<Names>(Names(t.weapon_type, t.aux_building)); }));
+  const auto generic = entries(
+      [](const SuperWeaponType& t) { return t.generic_warhead ? std::optional(&*t.generic_warhead) : std::nullopt; });
+  if (!generic.empty()) write_named(h, generic);
+
+  const auto hunter = entries(
+      [](const SuperWeaponType& t) { return t.hunter_seeker ? std::optional(&*t.hunter_seeker) : std::nullopt; });
+  if (!hunter.empty()) {
+    sink.tag("onyx-hunter-seeker-v1");
+    write_named(h, hunter);
+    // The buildings that launch hunter seekers are not held by the rule set
+    // yet: they stand as an empty list.
+    if (rules.onyx_plays) h.write_u64(0);
+  }
+  const auto requirements = entries([](const SuperWeaponType& t) {
+    return t.building_requirements ? std::optional(&*t.building_requirements) : std::nullopt;
+  });
+  if (!requirements.empty()) {
+    sink.string_tag("Onyx.SuperWeaponBuildingRequirements");
+    write_named(h, requirements);
+  }
+  using Money = std::pair<std::int32_t, std::optional<std::string_view>>;
+  const auto money = entries([](const SuperWeaponType& t) {
+    return t.money_amount != 0 ? std::optional(Money(t.money_amount, t.eva_insufficient_funds)) : std::nullopt;
+  });
+  if (!money.empty()) {
+    sink.string_tag("Onyx.SuperWeaponMoney");
+    write_named(h, money);
+  }
+  if (rules.onyx_plays) {
+    const auto presentation = entries([](const SuperWeaponType& t) {
+      return t.presentation != superweapon_type::OnyxSuperWeaponPresentation{} ? std::optional(&t.presentation)
+                                                                               : std::nullopt;
+    });
+    if (!presentation.empty()) {
+      sink.string_tag("Onyx.SuperWeaponPresentation");
+      write_named(h, presentation);
+    }
+  }
+  const auto delivery = entries(
+      [](const SuperWeaponType& t) { return t.unit_delivery ? std::optional(&*t.unit_delivery) : std::nullopt; });
+  if (!delivery.empty()) {
+    sink.string_tag("Onyx.UnitDelivery");
+    write_named(h, delivery);
+  }
+
+  using WeaponAnims =
+      std::tuple<std::reference_wrapper<const std::vector<std::string>>, std::optional<std::string_view>,
+                 std::optional<std::string_view>, std::optional<std::string_view>>;
+  std::vector<std::pair<std::string_view, WeaponAnims>> weapon_anims;
+  weapon_anims.reserve(rules.weapons.size());
+  for (const weapon_type::WeaponType& w : rules.weapons) {
+    weapon_anims.emplace_back(
+        w.name, WeaponAnims(std::cref(w.anim), w.occupant_anim, w.open_topped_anim, w.attached_particle_system));
+  }
+  write_named(h, rules_hash_entries::by_upper_id(weapon_anims));
+  std::vector<std::pair<std::string_view, const std::vector<std::string>*>> debris;
+  debris.reserve(rules.warheads.size());
+  for (const warhead_type::WarheadType& w : rules.warheads) debris.emplace_back(w.name, &w.debris_types);
+  write_named(h, rules_hash_entries::by_upper_id(debris));
+  // The general rules' name records and values that come next are not held
+  // in their hashed form yet.
+
+  if (rules.onyx_plays) {
+    std::vector<std::pair<std::string_view, const onyx_tiberium::TiberiumExtRules*>> tiberiums;
+    for (const tiberium_type_registry::TiberiumType& type : rules.tiberiums.types()) {
+      if (type.onyx != onyx_tiberium::TiberiumExtRules{}) tiberiums.emplace_back(type.name, &type.onyx);
+    }
+    const auto harvesters = per_type_keys(
+        rules, [](const ObjectType& t) { return t.techno_combat().tiberium != onyx_tiberium::TiberiumTechnoRules{}; });
+    if (!tiberiums.empty() || !harvesters.empty()) {
+      sink.tag("onyx-tiberium-rules-v1");
+      write_named(h, tiberiums);
+      write_per_type_map(h, harvesters, [](const ObjectType& t) -> const auto& { return t.techno_combat().tiberium; });
+    }
+  }
 }
 
 // NPatch, the engine fixes, the Helios tail and art.
@@ -987,6 +1131,7 @@ void feed_simulation_config(const RuleSet& rules, DigestSink& sink) {
   feed_country_side_helios(rules, sink);
   feed_onyx_armor_terrain(rules, sink);
   feed_type_order(rules, sink);
+  feed_super_weapons(rules, sink);
   feed_npatch_fixes_art(rules, sink);
 }
 
