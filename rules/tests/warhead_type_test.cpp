@@ -159,6 +159,19 @@ TEST(WarheadType, ExtensionReadsTheOnyxWay) {
   EXPECT_FALSE(w.uses_medium_wood_target_mask());
 }
 
+TEST(WarheadType, ShieldKeysAreHeliosReadsOfEveryWarhead) {
+  const auto body = section("Shield.Penetrate=yes\nShield.AffectTypes=Dome\nShield.ReceivedDamage.Minimum=5\n");
+  for (bool onyx : {false, true}) {
+    OnyxWay way(OnyxWay::mode_of(onyx));
+    const auto [w, reads] = rules::onyx_switch::record([&] { return WarheadType::from_ini_section("HE", body); });
+    EXPECT_TRUE(w.shield_rules.penetrate) << onyx;
+    EXPECT_EQ(w.shield_rules.affect_types, std::vector<std::string>{"Dome"}) << onyx;
+    EXPECT_EQ(w.shield_rules.received_damage_minimum, 5) << onyx;
+    EXPECT_TRUE(reads.contains(ReadKind::Helios, "HE", "Shield.Penetrate")) << onyx;
+  }
+  EXPECT_EQ(read("").shield_rules, rules::helios_shields::ShieldWarheadRules{});
+}
+
 TEST(WarheadType, InteractionWithStockVerses) {
   struct Case {
     std::string_view verse;

@@ -160,6 +160,7 @@ ProjectileType ProjectileType::from_ini_section(std::string_view name, const ini
   integer("CourseLockDuration", p.course_lock_duration);
   integer("Arm", p.arm);
   p.elasticity = rules.read_double_bits("Elasticity", p.elasticity);
+  if (onyx_switch::onyx_way()) p.onyx_ext = onyx_bullet_type::BulletTypeExtRules::from_section(rules);
 
   ObjectImageState image;
   image.image = rules.read_string("Image", name, kImageBuffer);

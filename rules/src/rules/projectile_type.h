@@ -13,6 +13,7 @@
 
 #include "rules/ini_parser.h"
 #include "rules/object_image.h"
+#include "rules/onyx_bullet_type.h"
 #include "util/native_x87.h"
 
 namespace rules::native_processing::pass_processor {
@@ -119,6 +120,8 @@ struct ProjectileType {
   std::int32_t course_lock_duration = 0;
   std::int32_t arm = 0;
   util::native_x87::NativeF64Bits elasticity = util::native_x87::NativeF64Bits::from_bits(0x3FE8000000000000ull);
+  // Read only the Onyx way; the defaults otherwise.
+  onyx_bullet_type::BulletTypeExtRules onyx_ext;
 
   // Drawing, from the image state and the art state.
   std::optional<std::string> image;

@@ -105,6 +105,27 @@ void fold_record(StateHasher& h, const airstrike::AirstrikeSettings& settings) {
                          settings.normal_recharge, settings.elite_recharge));
 }
 
+void fold_record(StateHasher& h, const onyx_bullet_type::BulletTypeExtRules& rules) {
+  fold_value(h, std::tie(rules.ballistic_scatter_min, rules.ballistic_scatter_max, rules.retarget_accuracy,
+                         rules.airburst_spread, rules.solid_level, rules.anim_length, rules.subject_to_buildings,
+                         rules.subject_to_trenches, rules.ignores_firestorm, rules.splits, rules.retarget_self,
+                         rules.around_target));
+}
+
+void fold_record(StateHasher& h, const superweapon_type::GenericWarheadSettings& settings) {
+  fold_value(h, std::tie(settings.warhead, settings.damage));
+}
+
+UpperIdEntries<const onyx_bullet_type::BulletTypeExtRules*> bullet_type_ext_entries(
+    std::span<const projectile_type::ProjectileType> projectiles) {
+  std::vector<std::pair<std::string_view, const onyx_bullet_type::BulletTypeExtRules*>> pairs;
+  for (const projectile_type::ProjectileType& projectile : projectiles) {
+    if (projectile.onyx_ext != onyx_bullet_type::BulletTypeExtRules{})
+      pairs.emplace_back(projectile.name, &projectile.onyx_ext);
+  }
+  return upper_id_map(pairs);
+}
+
 void fold_record(StateHasher& h, const onyx_emp::EmpTypeRules& rules) {
   fold_value(h, std::tie(rules.modifier, rules.threshold, rules.immune, rules.sparkles, rules.veteran_immune,
                          rules.elite_immune));

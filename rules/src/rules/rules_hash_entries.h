@@ -26,6 +26,7 @@
 #include "rules/onyx_abilities.h"
 #include "rules/onyx_bounty.h"
 #include "rules/onyx_building_type.h"
+#include "rules/onyx_bullet_type.h"
 #include "rules/onyx_cloak_power.h"
 #include "rules/onyx_crew.h"
 #include "rules/onyx_driver.h"
@@ -37,6 +38,7 @@
 #include "rules/onyx_veterancy.h"
 #include "rules/onyx_warhead.h"
 #include "rules/particle_type.h"
+#include "rules/projectile_type.h"
 #include "rules/ruleset.h"
 #include "rules/saved_real.h"
 #include "rules/superweapon_techno_reference.h"
@@ -93,6 +95,8 @@ void fold_record(StateHasher& h, const onyx_abilities::PromotionAbilities& abili
 void fold_record(StateHasher& h, const onyx_warhead::AttachEffectRules& rules);
 void fold_record(StateHasher& h, const onyx_prism_forwarding::PrismForwardingRules& rules);
 void fold_record(StateHasher& h, const onyx_building_type::BuildingTypeExtRules& rules);
+void fold_record(StateHasher& h, const onyx_bullet_type::BulletTypeExtRules& rules);
+void fold_record(StateHasher& h, const superweapon_type::GenericWarheadSettings& settings);
 void fold_record(StateHasher& h, ruleset::CountryIdx country);
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxFactoryOwners& owners);
 void fold_record(StateHasher& h, const native_processing::processed_type::OnyxExplicitFactory& factory);
@@ -324,6 +328,11 @@ void fold_extension_feature(StateHasher& h, bool plays, bool always, std::string
 }
 
 // --- Collectors by name ---------------------------------------------------
+
+// The projectiles whose Onyx record differs from the default in any field,
+// by upper-cased name, the later projectile winning.
+UpperIdEntries<const onyx_bullet_type::BulletTypeExtRules*> bullet_type_ext_entries(
+    std::span<const projectile_type::ProjectileType> projectiles);
 
 // (upper-cased id, "Thief", "VehicleThief") of the infantry with either
 // flag, sorted by the key and then the flags; repeats stay.

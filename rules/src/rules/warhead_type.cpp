@@ -152,6 +152,7 @@ WarheadType WarheadType::from_ini_section(std::string_view name, const ini_parse
                                                      return decision == ini_value::kDecidesTrue;
                                                    });
   });
+  w.shield_rules = helios_shields::ShieldWarheadRules::from_section(section);
   // The bound is 256, not 255.
   w.min_debris = std::min(std::max(w.min_debris, 0), kDebrisBound);
   w.max_debris = std::max(std::min(w.max_debris, kDebrisBound), w.min_debris);

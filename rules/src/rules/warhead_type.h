@@ -12,6 +12,7 @@
 
 #include "rules/airstrike_targets.h"
 #include "rules/armor.h"
+#include "rules/helios_shields.h"
 #include "rules/ini_parser.h"
 #include "rules/locomotor_type.h"
 #include "rules/onyx_armor.h"
@@ -115,6 +116,7 @@ struct WarheadType {
   bool poison = false;
   bool airstrike = false;
   airstrike_targets::AirstrikeTargets airstrike_targets;  // buildings
+  helios_shields::ShieldWarheadRules shield_rules;        // read for every warhead
   bool radiation = false;
   bool culling = false;
   std::int32_t paralyzes = 0;

@@ -27,7 +27,10 @@ WeaponType WeaponType::from_ini_section(std::string_view name, const ini_parser:
   if (onyx) w.ammo = section.read_onyx_int("Ammo", w.ammo);
   // The extension's beam settings take this first read; the record keeps the
   // plain read further down.
-  static_cast<void>(section.read_onyx_bool("IsMagBeam", false));
+  const bool onyx_mag_beam = section.read_onyx_bool("IsMagBeam", false);
+  w.onyx_visuals = onyx_weapon::OnyxWeaponVisuals::read(section, onyx_mag_beam);
+  w.onyx_ivan_bomb = onyx_weapon::OnyxIvanBomb::read(section);
+  w.onyx_abductor = onyx_weapon::OnyxAbductor::read(section);
   if (onyx) w.apply_damage = section.read_onyx_nullable_bool("ApplyDamage", w.apply_damage);
   w.projectile_range = section.read_onyx_leptons("ProjectileRange", w.projectile_range);
   w.reveal_on_fire = section.read_bool("RevealOnFire", w.reveal_on_fire);
@@ -102,7 +105,12 @@ void WeaponType::overlay(const native_processing::processed_type::WeaponReadStat
   damage = read.damage;
   range_leptons = read.range_leptons;
   speed = read.speed;
-  if (onyx) onyx_cursors = read.onyx_cursors;
+  if (onyx) {
+    onyx_cursors = read.onyx_cursors;
+    onyx_visuals.bolt_particle_system = read.onyx_bolt_particle_system;
+    onyx_ivan_bomb.warhead = read.onyx_ivan_bomb_warhead;
+    onyx_abductor.anim = read.onyx_abductor_anim;
+  }
 }
 
 std::optional<std::string_view> WeaponType::report_item(std::size_t index) const {

@@ -12,6 +12,7 @@
 #include "rules/ini_parser.h"
 #include "rules/native_processing/processed_type/read_states.h"
 #include "rules/onyx_mouse_cursor.h"
+#include "rules/onyx_weapon.h"
 
 namespace rules::weapon_type {
 
@@ -90,6 +91,12 @@ struct WeaponType {
   std::optional<std::string> open_topped_anim;
   std::optional<std::string> attached_particle_system;
   onyx_mouse_cursor::WeaponCursors onyx_cursors;  // attack 20, out of range 21
+
+  // The Onyx records, read for every weapon; their type references are laid
+  // over from the processed weapon the Onyx way.
+  onyx_weapon::OnyxWeaponVisuals onyx_visuals;
+  onyx_weapon::OnyxIvanBomb onyx_ivan_bomb;
+  onyx_weapon::OnyxAbductor onyx_abductor;
 
   friend bool operator==(const WeaponType&, const WeaponType&) = default;
 
