@@ -14,6 +14,7 @@
 
 #include "rules/alpha_image_assets.h"
 #include "rules/effect_asset_catalog.h"
+#include "rules/onyx_bullet_type.h"
 #include "rules/rubble_catalogs.h"
 #include "rules/terrain_asset_catalog.h"
 #include "rules/voxel_asset_catalog.h"
@@ -175,6 +176,26 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.projectiles.emplace_back();
          r.projectiles.back().name = "Fade";
          r.projectiles.back().degenerates = true;
+       }},
+      {"warhead shield rules",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "HE";
+         r.warheads.back().shield_rules.penetrate = true;
+       }},
+      {"onyx projectile splits",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().onyx_ext.splits = true;
+       }},
+      {"onyx projectile scatter",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.projectiles.emplace_back();
+         r.projectiles.back().name = "Fade";
+         r.projectiles.back().onyx_ext.ballistic_scatter_min = 0;
        }},
       {"airburst projectile",
        [](RuleSet& r) {
@@ -682,6 +703,27 @@ TEST(ConfigHash, ExtensionsThatDoNotPlayWriteNothing) {
   with_data.building_types.side_gate_one = {"GATE"};
   with_data.building_types.playable_countries = 3;
   EXPECT_EQ(simulation_config_hash(plain), simulation_config_hash(with_data));
+}
+
+TEST(ConfigHash, ProjectileOnyxRecordsCountOnlyWhenTheyDiffer) {
+  const auto digest = [](std::string name, const onyx_bullet_type::BulletTypeExtRules& ext, bool onyx = true) {
+    RuleSet rules;
+    rules.onyx_plays = onyx;
+    rules.projectiles.emplace_back();
+    rules.projectiles.back().name = std::move(name);
+    rules.projectiles.back().onyx_ext = ext;
+    return simulation_config_hash(rules);
+  };
+  onyx_bullet_type::BulletTypeExtRules splits;
+  splits.splits = true;
+  // A record equal to the default is left out like a missing one; the map
+  // is keyed by the upper-cased name.
+  const std::uint64_t bare = digest("Shell", {});
+  EXPECT_NE(digest("Shell", splits), bare);
+  EXPECT_EQ(digest("Shell", splits), digest("SHELL", splits));
+  EXPECT_EQ(bare, digest("SHELL", {}));
+  // Without Onyx the records count for nothing.
+  EXPECT_EQ(digest("Shell", splits, false), digest("Shell", {}, false));
 }
 
 TEST(ConfigHash, TagFormsAndLog) {

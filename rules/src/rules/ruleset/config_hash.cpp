@@ -438,7 +438,23 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     }
   }
 
-  // "helios-shield-warheads-v1": the warheads' shield rules are not held yet.
+  std::vector<std::pair<std::string_view, const helios_shields::ShieldWarheadRules*>> shield_warheads;
+  for (const warhead_type::WarheadType& warhead : rules.warheads) {
+    if (warhead.shield_rules != helios_shields::ShieldWarheadRules{}) {
+      shield_warheads.emplace_back(warhead.name, &warhead.shield_rules);
+    }
+  }
+  if (!shield_warheads.empty()) {
+    sink.tag("helios-shield-warheads-v1");
+    const auto sorted = rules_hash_entries::by_upper_id(shield_warheads);
+    h.write_u64(sorted.size());
+    for (const auto& [name, r] : sorted) {
+      write_string(h, name);
+      fold_form(h, std::tie(r->penetrate, r->affect_types, r->penetrate_types, r->absorb_percent, r->pass_percent,
+                            r->received_damage_minimum, r->received_damage_maximum, r->received_damage_min_multiplier,
+                            r->received_damage_max_multiplier));
+    }
+  }
 
   if (!rules.general.decloak_damaged_targets) {
     sink.tag("helios-decloak-damaged-targets-v1");
@@ -1017,8 +1033,13 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     sink.tag("airburst-retained-flag-v1");
     write_sorted_names(h, std::move(airburst));
   }
-  // "onyx-bullet-type-ext-v1": the projectiles hold no bullet extension rules
-  // yet.
+  if (rules.onyx_plays) {
+    const auto bullet_ext = rules_hash_entries::bullet_type_ext_entries(rules.projectiles);
+    if (!bullet_ext.empty()) {
+      sink.tag("onyx-bullet-type-ext-v1");
+      write_named(h, bullet_ext);
+    }
+  }
   feed_super_weapons(rules, sink);
 }
 

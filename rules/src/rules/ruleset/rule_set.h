@@ -719,10 +719,6 @@ class RuleSet {
   bool du2_mode = false;
   bool reads_onyx_way = false;
 
-  // The computer players' queues: Helios's parallel ones when allowed, the
-  // Onyx serial ones when not.
-  bool parallel_ai_queues_act() const { return helios_plays && parallel_ai_queues.allow; }
-  bool serial_ai_queues_act() const { return onyx_plays && !parallel_ai_queues.allow; }
   // The radiation of a weapon's "RadType": the named type over the
   // [Radiation] values when Helios plays, those values alone otherwise.
   helios_radiation::EffectiveRadiation effective_radiation(std::optional<std::string_view> type) const {
