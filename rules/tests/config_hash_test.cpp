@@ -89,6 +89,12 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.onyx_plays = true;
          r.weapons = {make_weapon("Gun", 3)};
        }},
+      {"onyx additional super weapons",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+         object_type::ObjectType::project_additional_super_weapons(r.objects.back(), {"Nuke"});
+       }},
       {"onyx sides",
        [](RuleSet& r) {
          r.onyx_plays = true;
@@ -982,6 +988,7 @@ RuleSet golden_rules() {
   rules.objects.back().combat.ignores_firestorm = true;
   rules.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
   rules.objects.back().projected.airstrike.normal_recharge = 300;
+  object_type::ObjectType::project_additional_super_weapons(rules.objects.back(), {"Nuke"});
   rules.weapons = {make_weapon("Gun", 3)};
   rules.registry.country_names = {"Alpha"};
   country_rules::CountryRules alpha;
@@ -1045,7 +1052,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xC8A988D7F37D6A26ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x1988230072304672ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

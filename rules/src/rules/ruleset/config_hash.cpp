@@ -388,7 +388,12 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     ammo.reserve(rules.weapons.size());
     for (const weapon_type::WeaponType& weapon : rules.weapons) ammo.emplace_back(weapon.name, weapon.ammo);
     rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(ammo));
-    // The per-type Onyx name lists are not held by the object types yet.
+    // The types' additional super weapons, in rule set order.
+    std::vector<std::pair<std::string_view, const std::vector<std::string>*>> additional;
+    for (const ObjectType& type : rules.objects) {
+      if (!type.additional_super_weapons().empty()) additional.emplace_back(type.id, &type.additional_super_weapons());
+    }
+    write_named(h, additional);
     hash_value(h, rules.allocated_sides());
     fold_form(h, rules.registry.side_extensions);
   }
