@@ -90,6 +90,12 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.onyx_plays = true;
          r.weapons = {make_weapon("Gun", 3)};
        }},
+      {"onyx additional super weapons",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+         object_type::ObjectType::project_additional_super_weapons(r.objects.back(), {"Nuke"});
+       }},
       {"onyx sides",
        [](RuleSet& r) {
          r.onyx_plays = true;
@@ -674,6 +680,68 @@ TEST(ConfigHash, EditedHeldRecordValuesChangeTheDigest) {
   EXPECT_NE(simulation_config_hash(base(true, true)), simulation_config_hash(base(true, false)));
 }
 
+TEST(ConfigHash, EditedCountryRecordValuesChangeTheDigest) {
+  const auto base = [](bool onyx) {
+    RuleSet rules;
+    rules.onyx_plays = onyx;
+    rules.registry.country_names = {"Alpha", "beta"};
+    for (const std::string& name : rules.registry.country_names) {
+      country_rules::CountryRules record;
+      record.identifier = name;
+      rules.registry.country_records.try_emplace(name, std::move(record));
+    }
+    return rules;
+  };
+  const auto alpha = [](RuleSet& r) -> country_rules::CountryRules& {
+    return r.registry.country_records.find(std::string_view("Alpha"))->second;
+  };
+  const std::vector<Change> edits = {
+      {"veteran infantry", [&](RuleSet& r) { alpha(r).veterancy.infantry = {"E1"}; }},
+      {"veteran units", [&](RuleSet& r) { alpha(r).veterancy.units = {"E1"}; }},
+      {"veteran aircraft", [&](RuleSet& r) { alpha(r).veterancy.aircraft = {"E1"}; }},
+      {"onyx phase", [&](RuleSet& r) { alpha(r).veterancy.onyx.phase = 2; }},
+      {"onyx buildings", [&](RuleSet& r) { alpha(r).veterancy.onyx.buildings = {"GAPOWR"}; }},
+      {"onyx loading colour", [&](RuleSet& r) { alpha(r).veterancy.onyx.loading.color = 6; }},
+      {"onyx state paradrop", [&](RuleSet& r) { alpha(r).veterancy.onyx.paradrop.counts = {3}; }},
+      {"onyx degrades", [&](RuleSet& r) { alpha(r).veterancy.onyx.degrades = false; }},
+      {"onyx bounty", [&](RuleSet& r) { alpha(r).veterancy.onyx.gives_bounty = false; }},
+      {"power plants", [&](RuleSet& r) { alpha(r).veterancy.onyx.power_plants = {"GAPOWR"}; }},
+      {"paradrop parachute", [&](RuleSet& r) { alpha(r).paradrop.parachute_anim = "PARACH"; }},
+      {"paradrop aircraft", [&](RuleSet& r) { alpha(r).paradrop.aircraft = "PDPLANE"; }},
+      {"paradrop types", [&](RuleSet& r) { alpha(r).paradrop.types = {"E1"}; }},
+      {"paradrop counts", [&](RuleSet& r) { alpha(r).paradrop.counts = {4}; }},
+  };
+  for (const bool onyx : {false, true}) {
+    std::set<std::uint64_t> seen{simulation_config_hash(base(onyx))};
+    for (const Change& edit : edits) {
+      const std::string name = std::string(edit.name);
+      // Without Onyx the country's own paradrop record is not written.
+      const bool written = onyx || !name.starts_with("paradrop ");
+      RuleSet rules = base(onyx);
+      edit.apply(rules);
+      const std::uint64_t digest = simulation_config_hash(rules);
+      if (written) {
+        EXPECT_TRUE(seen.insert(digest).second) << edit.name << (onyx ? " with Onyx" : "");
+      } else {
+        EXPECT_EQ(digest, simulation_config_hash(base(onyx))) << edit.name;
+      }
+    }
+  }
+
+  // The countries are written by their upper-cased names, not in list order:
+  // the same records moved to the other country change the digest.
+  RuleSet on_beta = base(true);
+  on_beta.registry.country_records.find(std::string_view("beta"))->second.veterancy.units = {"MTNK"};
+  RuleSet on_alpha = base(true);
+  alpha(on_alpha).veterancy.units = {"MTNK"};
+  EXPECT_NE(simulation_config_hash(on_beta), simulation_config_hash(on_alpha));
+
+  // A listed country without a record stands with the default record.
+  RuleSet unrecorded = base(true);
+  unrecorded.registry.country_records.erase(std::string("beta"));
+  EXPECT_EQ(simulation_config_hash(unrecorded), simulation_config_hash(base(true)));
+}
+
 TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
   const auto edit = [](superweapon_type::SuperWeaponType& t) {
     t.unit_delivery = superweapon_type::UnitDeliveryRules{};
@@ -962,8 +1030,15 @@ RuleSet golden_rules() {
   rules.objects.back().combat.ignores_firestorm = true;
   rules.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
   rules.objects.back().projected.airstrike.normal_recharge = 300;
+  object_type::ObjectType::project_additional_super_weapons(rules.objects.back(), {"Nuke"});
   rules.weapons = {make_weapon("Gun", 3)};
   rules.registry.country_names = {"Alpha"};
+  country_rules::CountryRules alpha;
+  alpha.veterancy.infantry = {"E1"};
+  alpha.veterancy.onyx.power_plants = {"GAPOWR"};
+  alpha.paradrop.types = {"E1"};
+  alpha.paradrop.counts = {2};
+  rules.registry.country_records.try_emplace("Alpha", std::move(alpha));
   rules.sequence_catalog["E1"] = animation_sequence::default_infantry_sequences();
   rules.unit_shp_read_states["MTNK"].death_frames = 4;
   voxel_model_plan::VoxelModelPlan::allocate(rules.model_plan, voxel_model_plan::LibraryKind::Hva, "MTNK");
@@ -1019,7 +1094,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x5C0D27F669A63EE2ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x1988230072304672ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -26,6 +26,7 @@ namespace {
 
 using object_type::ObjectCategory;
 using object_type::ObjectType;
+using CountryRecord = ::rules::country_rules::CountryRules;
 using util::native_x87::NativeF64Bits;
 using util::state_hasher::hash_value;
 
@@ -136,6 +137,23 @@ void write_named(StateHasher& h, const Entries& entries) {
 template <class Test, class Value>
 void write_upper_id_list(StateHasher& h, const std::vector<ObjectType>& types, Test&& test, Value&& value) {
   write_named(h, rules_hash_entries::by_upper_id_of_types(types, test, value));
+}
+
+// The upper-ID list of the listed countries, each value what `value` gives
+// of the country's record. A listed country without a record (a rule set not
+// built from rules sources) stands with the default record.
+template <class Value>
+auto country_entries(const RuleSet& rules, Value&& value) {
+  static const CountryRecord kDefaultRecord;
+  const CountrySideRegistry& registry = rules.registry;
+  using V = std::invoke_result_t<Value&, const CountryRecord&>;
+  std::vector<std::pair<std::string_view, V>> pairs;
+  pairs.reserve(registry.country_names.size());
+  for (const std::string& name : registry.country_names) {
+    const auto it = registry.country_records.find(std::string_view(name));
+    pairs.emplace_back(name, value(it == registry.country_records.end() ? kDefaultRecord : it->second));
+  }
+  return rules_hash_entries::by_upper_id(pairs);
 }
 
 // The opening and the core rules.
@@ -291,8 +309,8 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
     write_string(h, name);
   }
 
-  // The countries' starting veterancy is not held by the rule set yet.
   sink.tag("country-starting-veterancy-v1");
+  write_named(h, country_entries(rules, [](const CountryRecord& r) { return &r.veterancy; }));
 
   sink.tag("skirmish-colors-v1");
   h.write_u8(rules.skirmish_colors.unlimited ? 1 : 0);
@@ -321,9 +339,10 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   StateHasher& h = sink.hasher;
 
   if (rules.onyx_plays) {
-    // The countries' Onyx power plants and paradrops are not held yet.
     sink.tag("onyx-country-powerplants-v1");
+    write_named(h, country_entries(rules, [](const CountryRecord& r) { return &r.veterancy.onyx.power_plants; }));
     sink.tag("onyx-country-paradrop-v1");
+    write_named(h, country_entries(rules, [](const CountryRecord& r) { return &r.paradrop; }));
   }
 
   if (rules.zavido_plays) {
@@ -369,7 +388,12 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
     ammo.reserve(rules.weapons.size());
     for (const weapon_type::WeaponType& weapon : rules.weapons) ammo.emplace_back(weapon.name, weapon.ammo);
     rules_hash_entries::fold_named_entries(h, rules_hash_entries::by_upper_id(ammo));
-    // The per-type Onyx name lists are not held by the object types yet.
+    // The types' additional super weapons, in rule set order.
+    std::vector<std::pair<std::string_view, const std::vector<std::string>*>> additional;
+    for (const ObjectType& type : rules.objects) {
+      if (!type.additional_super_weapons().empty()) additional.emplace_back(type.id, &type.additional_super_weapons());
+    }
+    write_named(h, additional);
     hash_value(h, rules.allocated_sides());
     fold_form(h, rules.registry.side_extensions);
   }
