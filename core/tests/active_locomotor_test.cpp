@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame_test_support.h"
@@ -12,6 +12,7 @@
 #include "locomotor_step_support.h"
 #include "sim/frame_profile.h"
 #include "sim/movement/parallel_pass.h"
+#include "test_support/capture_log.h"
 #include "util/log.h"
 
 namespace {
@@ -426,21 +427,16 @@ TEST(ActiveLocomotor, TunnelStatesStepAsTheTableSays) {
   }
 }
 
-// Keeps the debug records of the tunnel's target.
-class TunnelLogger : public util::log::Logger {
- public:
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> captured;
-    return captured;
-  }
-  bool enabled(util::log::Level, std::string_view) const override { return true; }
-  void log(const util::log::Record& record) override {
-    if (record.level == util::log::Level::Debug && record.target == al::kTunnelLogTarget) {
-      lines().emplace_back(record.message);
+// The debug records of the tunnel's target since the last take.
+std::vector<std::string> tunnel_debug_lines() {
+  std::vector<std::string> out;
+  for (test_log::Line& line : test_log::capture().take()) {
+    if (line.level == util::log::Level::Debug && line.target == al::kTunnelLogTarget) {
+      out.push_back(std::move(line.message));
     }
   }
-  void flush() override {}
-};
+  return out;
+}
 
 // Its cell step takes the object off the map before failing.
 struct Limbo : Fake {
@@ -452,9 +448,8 @@ struct Limbo : Fake {
 };
 
 TEST(ActiveLocomotor, AFailingTunnelArrivalIsLoggedAndDropped) {
-  const bool logging = util::log::set_logger(std::make_unique<TunnelLogger>()).has_value();
-  util::log::set_max_level(util::log::LevelFilter::Debug);
   for (const bool limbo : {false, true}) {
+    (void)test_log::capture().take();
     Fixture f;
     Limbo leaving;
     Fake& fake = limbo ? leaving : f.fake;
@@ -471,10 +466,9 @@ TEST(ActiveLocomotor, AFailingTunnelArrivalIsLoggedAndDropped) {
                        "follow-ups",    "end move",       "deselect",   "smoke"};
     const Lines off_map{"module motion", "complete order", "per cell 1", "deselect", "smoke"};
     EXPECT_EQ(fake.log.lines, limbo ? off_map : on_map) << limbo;
-    if (logging) {
-      ASSERT_FALSE(TunnelLogger::lines().empty());
-      EXPECT_EQ(TunnelLogger::lines().back(), "Tunnel 6 arrival PerCellProcess: " + fake.error.message());
-    }
+    const std::vector<std::string> lines = tunnel_debug_lines();
+    ASSERT_FALSE(lines.empty()) << limbo;
+    EXPECT_EQ(lines.back(), "Tunnel 6 arrival PerCellProcess: " + fake.error.message()) << limbo;
   }
 }
 

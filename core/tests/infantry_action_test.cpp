@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "rules/animation_sequence.h"
 #include "sim/building_construction.h"
 #include "sim/rng/sim_rng.h"
+#include "test_support/capture_log.h"
 #include "util/log.h"
 
 namespace {
@@ -627,25 +629,18 @@ TEST(HoverStart, ActionEntryFirstThenTheArtSequence) {
   EXPECT_FALSE(ia::hover_starts_past_zero(&art_only));
 }
 
-// Keeps the debug records of the infantry actions' target.
-class CaptureLogger : public util::log::Logger {
- public:
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> captured;
-    return captured;
-  }
-  bool enabled(util::log::Level, std::string_view) const override { return true; }
-  void log(const util::log::Record& record) override {
-    if (record.level == util::log::Level::Debug && record.target == "tilmark_core::sim::movement::infantry_action") {
-      lines().emplace_back(record.message);
+// The debug records of the infantry actions' target since the last take.
+std::vector<std::string> infantry_debug_lines() {
+  std::vector<std::string> out;
+  for (test_log::Line& line : test_log::capture().take()) {
+    if (line.level == util::log::Level::Debug && line.target == "tilmark_core::sim::movement::infantry_action") {
+      out.push_back(std::move(line.message));
     }
   }
-  void flush() override {}
-};
+  return out;
+}
 
 TEST(InfantryReactions, FailuresAreLoggedWithTheIdAndTheError) {
-  if (!util::log::set_logger(std::make_unique<CaptureLogger>())) GTEST_SKIP() << "another logger is installed";
-  util::log::set_max_level(util::log::LevelFilter::Debug);
   struct Case {
     void (*react)(FakeInfantry&);
     std::string line;
@@ -683,11 +678,11 @@ TEST(InfantryReactions, FailuresAreLoggedWithTheIdAndTheError) {
        "infantry 7 Do_Action Stop_Driver: no driver"},
   };
   for (const Case& c : cases) {
-    CaptureLogger::lines().clear();
+    (void)test_log::capture().take();
     FakeInfantry host;
     host.present = false;
     c.react(host);
-    EXPECT_EQ(CaptureLogger::lines(), (std::vector<std::string>{c.line}));
+    EXPECT_EQ(infantry_debug_lines(), (std::vector<std::string>{c.line}));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "sim/locomotion/track_fresh.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/foot_coordinate.h"
+#include "sim/movement/foot_path_steps.h"
 #include "sim/movement/locomotor_owner.h"
 #include "sim/movement/motion_query.h"
 #include "sim/movement/movement_bridge.h"
@@ -282,16 +283,6 @@ MovePlan enter_next_cell(const ParallelMoveView& view, const MovementJob& job, c
   return wait_for_cell(view, job, e, steady, marks);
 }
 
-// The steps left on the path from its cursor, up to its end marker.
-std::size_t steps_remaining(const components::FootPathQueue& path) {
-  std::size_t steps = 0;
-  for (std::size_t i = path.cursor; i < path.directions.size(); ++i) {
-    if (path.directions[i] == components::FootPathQueue::kEnd) break;
-    ++steps;
-  }
-  return steps;
-}
-
 // The neighbouring point in direction d (0 to 7).
 DriveCoord step_toward(const DriveCoord& from, std::uint8_t direction) {
   const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[direction & 7];
@@ -387,7 +378,7 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   const std::uint8_t d = entry.direction;
   std::uint8_t after = d;
   const auto& path = e.navigation.path_replay;
-  if (steps_remaining(path) >= 2) {
+  if (foot_path_steps::steps_remaining(path) >= 2) {
     const std::uint8_t word = path.directions[path.cursor + 1];
     if (word > kNoDirection) return plan::Serial{steady};
     if (word != kNoDirection) after = word;

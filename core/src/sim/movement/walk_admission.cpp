@@ -8,6 +8,7 @@
 #include "rules/object_type.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/movement/foot_path_steps.h"
 #include "sim/movement/ground_pose.h"
 #include "util/native_x87/sqrt_approx.h"
 
@@ -74,16 +75,6 @@ util::Result<void> scatter_blocked(WalkAdmissionWorld& world, BlockedCell cell, 
   return {};
 }
 
-// The steps left on the stored path before its end marker.
-std::size_t remaining_steps(const components::FootPathQueue& path) {
-  std::size_t count = 0;
-  for (std::size_t i = path.cursor; i < path.directions.size(); ++i) {
-    if (path.directions[i] == components::FootPathQueue::kEnd) break;
-    ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 util::Result<NativeCellIdentity> walk_lookup_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
@@ -134,7 +125,7 @@ util::Result<void> walk_short_path_receiver(WalkAdmissionWorld& world, std::uint
       e->locomotor->kind != LocomotorKind::Jumpjet || e->locomotor->piggyback.has_value()) {
     return {};
   }
-  if (remaining_steps(e->navigation.path_replay) > kShortPathSteps) return {};
+  if (foot_path_steps::steps_remaining(e->navigation.path_replay) > kShortPathSteps) return {};
   const auto* type = world.host.object_type(walker);
   if (type == nullptr || !type->movement.jump_jet) return {};
   return util::fail("Infantry+4F8 JumpJet short-path continuation requires its locomotor owner");

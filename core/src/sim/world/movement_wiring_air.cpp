@@ -8,6 +8,7 @@
 #include "sim/world/cell_arrival.h"
 #include "sim/world/chrono_warp.h"
 #include "sim/world/crash.h"
+#include "sim/world/damage_follow_ups.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/sim_combat_commit.h"
 #include "sim/world/simulation.h"
@@ -371,22 +372,6 @@ StepResult<bool> WorldJumpjetServices::per_cell_process(Simulation& world, Frame
 
 // The jumpjet orders.
 
-namespace {
-
-// Damage calls go to the world's call follow-up list.
-class JumpjetDamageFollowUps final : public sim_combat_commit::FollowUpQueue {
- public:
-  explicit JumpjetDamageFollowUps(MovementNeighbours& neighbours) : neighbours_(neighbours) {}
-  void append(std::uint8_t kind, const sim_combat_commit::DamageCall& call) override {
-    neighbours_.queue_damage_call(kind, call);
-  }
-
- private:
-  MovementNeighbours& neighbours_;
-};
-
-}  // namespace
-
 movement::jumpjet_movement::JumpjetOrderWorld WorldJumpjetOrders::order_world() {
   Simulation& world = module_.world();
   return {.store = world.substrate.store,
@@ -443,7 +428,7 @@ util::Result<DriveCoord> WorldJumpjetOrders::nav_target_coordinate(std::uint64_t
 
 void WorldJumpjetOrders::queue_destroy_jumpjet(std::uint64_t owner) {
   Simulation& world = module_.world();
-  JumpjetDamageFollowUps follow_ups(neighbours_);
+  DamageFollowUps follow_ups(neighbours_);
   sim_combat_commit::receive_own_health_c4(world.substrate.store, follow_ups, world.interner, owner,
                                            module_.inputs().rules);
   GameEntity* e = world.substrate.store.get_mut(owner);

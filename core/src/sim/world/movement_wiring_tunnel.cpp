@@ -16,6 +16,7 @@
 #include "sim/movement/track_path.h"
 #include "sim/pathfinding/passability.h"
 #include "sim/world/chrono_warp.h"
+#include "sim/world/damage_follow_ups.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/simulation.h"
@@ -53,18 +54,6 @@ std::int32_t height_of(const Simulation& world, const GameEntity& e) {
   const auto query = NativeCellQuery::canonical(*terrain);
   return locomotion::air_movement::current_fly_height(e, &query);
 }
-
-// The world's call follow-up list as the damage calls reach it.
-class DamageFollowUps final : public sim_combat_commit::FollowUpQueue {
- public:
-  explicit DamageFollowUps(MovementNeighbours& neighbours) : neighbours_(neighbours) {}
-  void append(std::uint8_t kind, const sim_combat_commit::DamageCall& call) override {
-    neighbours_.queue_damage_call(kind, call);
-  }
-
- private:
-  MovementNeighbours& neighbours_;
-};
 
 // A move is refused while the object is under EMP, a Unit whose death is
 // under way, held by a parasite, being warped out, mid-warp in a teleport

@@ -14,6 +14,7 @@
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/foot_coordinate.h"
+#include "sim/movement/foot_path_steps.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/track_host.h"
 #include "sim/movement/track_path.h"
@@ -95,15 +96,6 @@ std::optional<TrackFamily> track_family(const GameEntity& entity) {
 }
 
 TrackFamily family_or_drive(const GameEntity& entity) { return track_family(entity).value_or(TrackFamily::Drive); }
-
-std::size_t steps_remaining(const components::FootPathQueue& path) {
-  std::size_t steps = 0;
-  for (std::size_t i = path.cursor; i < path.directions.size(); ++i) {
-    if (path.directions[i] == components::FootPathQueue::kEnd) break;
-    ++steps;
-  }
-  return steps;
-}
 
 const rules::overlay_types::OverlayTypeFlags* overlay_flags(const FrameInputs& inputs,
                                                             const std::optional<std::int32_t>& overlay) {
@@ -328,7 +320,7 @@ util::Result<std::optional<std::uint8_t>> next_direction(Arming& arm, std::uint8
   const auto usable = [&](std::optional<std::uint8_t> word) {
     if (word && *word != kNoDirection && !context.second_stage) next = *word;
   };
-  if (steps_remaining(path) >= 2) {
+  if (sim::movement::foot_path_steps::steps_remaining(path) >= 2) {
     usable(path.directions[path.cursor + 1]);
     return next;
   }

@@ -17,6 +17,7 @@
 #include "sim/locomotion/track_fresh.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/foot_coordinate.h"
+#include "sim/movement/foot_path_steps.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/locomotor_owner.h"
 #include "sim/movement/motion_query.h"
@@ -67,15 +68,6 @@ const rules::object_type::ObjectType* type_of(const Simulation& world, const rul
                                               const GameEntity& entity) {
   if (!world.interner.issued(entity.type_ref)) return nullptr;
   return rules.object(world.interner.name(entity.type_ref));
-}
-
-std::size_t steps_remaining(const components::FootPathQueue& path) {
-  std::size_t steps = 0;
-  for (std::size_t i = path.cursor; i < path.directions.size(); ++i) {
-    if (path.directions[i] == components::FootPathQueue::kEnd) break;
-    ++steps;
-  }
-  return steps;
 }
 
 // The selected Drive or Ship runtime's destination of the active kind;
@@ -197,7 +189,7 @@ util::Result<bool> track_process_movement(Simulation& world, const TrackMoveCont
   const std::uint64_t actor = context.actor;
   const GameEntity* e = world.substrate.store.get(actor);
   if (e == nullptr) return std::unexpected(error("retired Drive/Ship Process_Movement owner"));
-  const std::size_t steps = steps_remaining(e->navigation.path_replay);
+  const std::size_t steps = sim::movement::foot_path_steps::steps_remaining(e->navigation.path_replay);
   const bool ship = e->locomotor && e->locomotor->kind == LocomotorKind::Ship;
   const bool moving = locomotion::track_head::motion_state(*e, ship).moving;
   if (steps == 0 && !moving) {
