@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "accepting_art_checks.h"
+#include "processed_type_support.h"
 #include "rules/art_data.h"
 #include "rules/foundation.h"
 #include "rules/native_processing/processed_layers.h"
@@ -22,6 +23,7 @@ using rules::native_processing::processed_type::RulesTypeFamily;
 using rules::object_type::ObjectCategory;
 using rules::object_type::ObjectType;
 using rules::ruleset::RuleSet;
+using rules_test::add_processed_type;
 
 TEST(BaseReservation, WriterEligibility) {
   constexpr std::uint8_t k1x1 = 0, k2x2 = 3, k0x0 = 21;
@@ -86,14 +88,6 @@ TEST(BaseReservation, ReaderGivesEligibleBuildingsTheClampedSpacing) {
   EXPECT_EQ(rules.object("Scout")->projected.type_array_index, -1);
 }
 
-ProcessedType& add(ProcessedRulesLayers& layers, RulesTypeFamily family, std::string_view name) {
-  ConstructionEvents events;
-  auto& r = layers.registry();
-  const std::size_t index =
-      rules::native_processing::processed_type::construct_type(r.families, r.techno_type_order, events, family, name);
-  return r.families[family][index];
-}
-
 RuleSet project(const ProcessedRulesLayers& layers) {
   static const rules_test::AcceptingChecks kAccepting;
   auto rules = RuleSet::project(layers, kAccepting);
@@ -106,8 +100,8 @@ TEST(BaseReservation, ProjectionRecomputesAfterTheFoundationAndTheOnyxRecord) {
   layers.ini_ = rules::ini_parser::IniFile::from_str(
                     "[BuildingTypes]\n1=Kiosk\n2=Hall\n[Kiosk]\nStrength=1\n[Hall]\nStrength=1\n")
                     .value();
-  add(layers, RulesTypeFamily::Building, "Kiosk");
-  add(layers, RulesTypeFamily::Building, "Hall");
+  add_processed_type(layers, RulesTypeFamily::Building, "Kiosk");
+  add_processed_type(layers, RulesTypeFamily::Building, "Hall");
   ProcessedType& kiosk = layers.registry().families[RulesTypeFamily::Building][0];
   ProcessedType& hall = layers.registry().families[RulesTypeFamily::Building][1];
   kiosk.building_foundation = std::uint8_t{0};

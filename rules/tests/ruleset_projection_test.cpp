@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accepting_art_checks.h"
+#include "processed_type_support.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/projection.h"
@@ -20,6 +21,7 @@ using rules::native_processing::processed_type::RulesTypeFamily;
 using rules::object_type::ObjectType;
 using rules::onyx_switch::OnyxWay;
 using rules::ruleset::RuleSet;
+using rules_test::add_processed_type;
 using util::extension_setting::ExtensionSetting;
 
 ProcessedRulesLayers layers_of(std::string_view text) {
@@ -29,16 +31,6 @@ ProcessedRulesLayers layers_of(std::string_view text) {
   layers.zavido_inputs.setting = ExtensionSetting::Off;
   layers.npatch_inputs.setting = ExtensionSetting::Off;
   return layers;
-}
-
-// A new processed type, even when one of the name in other letter case
-// exists.
-ProcessedType& add(ProcessedRulesLayers& layers, RulesTypeFamily family, std::string_view name) {
-  ConstructionEvents events;
-  auto& r = layers.registry();
-  const std::size_t index =
-      rules::native_processing::processed_type::construct_type(r.families, r.techno_type_order, events, family, name);
-  return r.families[family][index];
 }
 
 using rules_test::AcceptingChecks;
@@ -58,8 +50,8 @@ const ObjectType& object(const RuleSet& rules, std::string_view name) {
 
 TEST(RuleSetProjection, ExactStepsWantTheRecordsSpellingFoldedStepsTakeEveryVisit) {
   ProcessedRulesLayers layers = layers_of("[VehicleTypes]\n1=Tank\n[Tank]\nStrength=1\n");
-  add(layers, RulesTypeFamily::Vehicle, "Tank");
-  add(layers, RulesTypeFamily::Vehicle, "TANK");
+  add_processed_type(layers, RulesTypeFamily::Vehicle, "Tank");
+  add_processed_type(layers, RulesTypeFamily::Vehicle, "TANK");
   ProcessedType& exact = layers.registry().families[RulesTypeFamily::Vehicle][0];
   ProcessedType& folded = layers.registry().families[RulesTypeFamily::Vehicle][1];
   exact.radial_fire_segments = 3;
@@ -87,14 +79,14 @@ TEST(RuleSetProjection, ExactStepsWantTheRecordsSpellingFoldedStepsTakeEveryVisi
 
 TEST(RuleSetProjection, WeaponArrayFlagsNamesProcessedOnceWithAWarheadProcessedOnce) {
   ProcessedRulesLayers layers = layers_of("");
-  add(layers, RulesTypeFamily::Warhead, "AP");
-  add(layers, RulesTypeFamily::Warhead, "ap");
-  add(layers, RulesTypeFamily::Warhead, "HE");
-  add(layers, RulesTypeFamily::Weapon, "Gun");
-  add(layers, RulesTypeFamily::Weapon, "GUN");
-  add(layers, RulesTypeFamily::Weapon, "Laser").weapon.warhead = 0;
-  add(layers, RulesTypeFamily::Weapon, "Beam");
-  add(layers, RulesTypeFamily::Weapon, "Ray").weapon.warhead = 2;
+  add_processed_type(layers, RulesTypeFamily::Warhead, "AP");
+  add_processed_type(layers, RulesTypeFamily::Warhead, "ap");
+  add_processed_type(layers, RulesTypeFamily::Warhead, "HE");
+  add_processed_type(layers, RulesTypeFamily::Weapon, "Gun");
+  add_processed_type(layers, RulesTypeFamily::Weapon, "GUN");
+  add_processed_type(layers, RulesTypeFamily::Weapon, "Laser").weapon.warhead = 0;
+  add_processed_type(layers, RulesTypeFamily::Weapon, "Beam");
+  add_processed_type(layers, RulesTypeFamily::Weapon, "Ray").weapon.warhead = 2;
 
   const RuleSet rules = project(layers);
   using Entry = RuleSet::WeaponArrayEntry;
@@ -106,10 +98,11 @@ TEST(RuleSetProjection, FactoriesLeaveCloningListsAndPoweredTypesLoseTheirPowerL
   ProcessedRulesLayers layers = layers_of(
       "[InfantryTypes]\n1=Clone\n[VehicleTypes]\n1=Drone\n[BuildingTypes]\n1=WarFactory\n2=Lab\n"
       "[Clone]\nStrength=1\n[Drone]\nPoweredUnit=yes\n[WarFactory]\nFactory=UnitType\n[Lab]\nStrength=1\n");
-  add(layers, RulesTypeFamily::Infantry, "Clone").production.cloned_at = {"warfactory", "Lab", "WARFACTORY"};
-  add(layers, RulesTypeFamily::Building, "WarFactory").production.cloning_facility = true;
-  add(layers, RulesTypeFamily::Building, "Lab").production.cloning_facility = true;
-  add(layers, RulesTypeFamily::Vehicle, "Drone").cloak_power.powered_by = {"Lab"};
+  add_processed_type(layers, RulesTypeFamily::Infantry, "Clone").production.cloned_at = {"warfactory", "Lab",
+                                                                                         "WARFACTORY"};
+  add_processed_type(layers, RulesTypeFamily::Building, "WarFactory").production.cloning_facility = true;
+  add_processed_type(layers, RulesTypeFamily::Building, "Lab").production.cloning_facility = true;
+  add_processed_type(layers, RulesTypeFamily::Vehicle, "Drone").cloak_power.powered_by = {"Lab"};
 
   RuleSet rules = project(layers);
   EXPECT_EQ(object(rules, "Clone").bound.production.cloned_at, (std::vector<std::string>{"Lab"}));
@@ -126,7 +119,8 @@ TEST(RuleSetProjection, FactoriesLeaveCloningListsAndPoweredTypesLoseTheirPowerL
 
 TEST(RuleSetProjection, AnimationRepeatsGetPositionalRuntimeKeys) {
   ProcessedRulesLayers layers = layers_of("");
-  for (const std::string_view name : {"Fire", "FIRE", "fire", "Smoke"}) add(layers, RulesTypeFamily::Animation, name);
+  for (const std::string_view name : {"Fire", "FIRE", "fire", "Smoke"})
+    add_processed_type(layers, RulesTypeFamily::Animation, name);
   const RuleSet rules = project(layers);
   using namespace std::string_literals;
   EXPECT_EQ(rules.anim_runtime_keys, (std::set<std::string>{"FIRE", "SMOKE", "\0ANIM:1:FIRE"s, "\0ANIM:2:FIRE"s}));
@@ -148,12 +142,13 @@ TEST(RuleSetProjection, AnimationRepeatsGetPositionalRuntimeKeys) {
 TEST(RuleSetProjection, AnimationAndShpStatesReachTheArtInstallation) {
   ProcessedRulesLayers layers =
       layers_of("[InfantryTypes]\n1=Scout\n[VehicleTypes]\n1=Tank\n[Scout]\nStrength=1\n[Tank]\nStrength=1\n");
-  add(layers, RulesTypeFamily::Infantry, "Scout").infantry_sequence_bank->records[0] = {7, 1, 1, std::nullopt};
-  add(layers, RulesTypeFamily::Vehicle, "Tank").unit_shp.facings = 16;
-  ProcessedType& fire = add(layers, RulesTypeFamily::Animation, "Fire");
+  add_processed_type(layers, RulesTypeFamily::Infantry, "Scout").infantry_sequence_bank->records[0] = {7, 1, 1,
+                                                                                                       std::nullopt};
+  add_processed_type(layers, RulesTypeFamily::Vehicle, "Tank").unit_shp.facings = 16;
+  ProcessedType& fire = add_processed_type(layers, RulesTypeFamily::Animation, "Fire");
   fire.anim_art_read = true;
   fire.object_image.image = "FLAME";
-  ProcessedType& smoke = add(layers, RulesTypeFamily::Animation, "Smoke");
+  ProcessedType& smoke = add_processed_type(layers, RulesTypeFamily::Animation, "Smoke");
   smoke.anim_references.next = "fire";
   RuleSet rules = project(layers);
 
@@ -196,7 +191,7 @@ TEST(RuleSetProjection, ElectrocutionAnimationTheOnyxWay) {
   };
   for (const Case& c : cases) {
     ProcessedRulesLayers layers = layers_of("");
-    for (const std::string_view name : c.anims) add(layers, RulesTypeFamily::Animation, name);
+    for (const std::string_view name : c.anims) add_processed_type(layers, RulesTypeFamily::Animation, name);
     layers.registry().onyx_global_controls.general.infantry_electrocuted = c.onyx_key;
     RuleSet rules = project(layers);
     auto& kind5 = rules.general.infantry_death_anims[rules::ruleset::general::kElectrocutedDeathKind];
@@ -214,8 +209,8 @@ TEST(RuleSetProjection, ElectrocutionAnimationTheOnyxWay) {
 TEST(RuleSetProjection, OnyxStepsRunOnlyTheOnyxWay) {
   ProcessedRulesLayers layers =
       layers_of("[BuildingTypes]\n1=Yard\n[Yard]\nStrength=1\n[SuperWeaponTypes]\n1=Storm\n[Storm]\nRechargeTime=1\n");
-  add(layers, RulesTypeFamily::Building, "Yard");
-  add(layers, RulesTypeFamily::SuperWeapon, "storm").super_weapon_weapon = "Bolt";
+  add_processed_type(layers, RulesTypeFamily::Building, "Yard");
+  add_processed_type(layers, RulesTypeFamily::SuperWeapon, "storm").super_weapon_weapon = "Bolt";
   RuleSet rules = project(layers);
   EXPECT_EQ(rules.super_weapons.find("Storm")->second.weapon_type, "Bolt");
 
@@ -250,11 +245,11 @@ TEST(RuleSetProjection, OnyxStepsRunOnlyTheOnyxWay) {
 TEST(RuleSetProjection, WarheadAndArmourStatesFindTheirRecords) {
   ProcessedRulesLayers layers =
       layers_of("[Warheads]\n1=Blast\n[Blast]\nCellSpread=1\n[InfantryTypes]\n1=Scout\n[Scout]\nStrength=1\n");
-  ProcessedType& blast = add(layers, RulesTypeFamily::Warhead, "BLAST");
+  ProcessedType& blast = add_processed_type(layers, RulesTypeFamily::Warhead, "BLAST");
   blast.warhead_anim.anim_list = {"Boom"};
   blast.warhead_particle = "Sparks";
   blast.warhead_verses[0] = util::native_x87::NativeF64Bits::from_bits(0x3FE0000000000000ull);
-  add(layers, RulesTypeFamily::Infantry, "scout").armor_id.value = 4;
+  add_processed_type(layers, RulesTypeFamily::Infantry, "scout").armor_id.value = 4;
 
   const RuleSet rules = project(layers);
   const auto& warhead = rules.warheads[rules.warhead_handle("Blast")->index];
@@ -373,11 +368,11 @@ TEST(RuleSetProjection, GlobalValuesOfThePassesReplaceTheProjectedOnes) {
 TEST(RuleSetProjection, BuildingProjectileAndVoxelAnimationStatesReachTheirRecords) {
   ProcessedRulesLayers layers =
       layers_of("[BuildingTypes]\n1=Lab\n[Lab]\nStrength=1\n[Gun]\nDamage=1\nProjectile=Shell\n[Shell]\nArm=1\n");
-  add(layers, RulesTypeFamily::Building, "Lab");
-  add(layers, RulesTypeFamily::Building, "LAB");
-  add(layers, RulesTypeFamily::Weapon, "Gun").weapon.projectile = 0;
-  add(layers, RulesTypeFamily::Projectile, "Shell");
-  add(layers, RulesTypeFamily::VoxelAnimation, "debris").voxel_anim_damage = 12;
+  add_processed_type(layers, RulesTypeFamily::Building, "Lab");
+  add_processed_type(layers, RulesTypeFamily::Building, "LAB");
+  add_processed_type(layers, RulesTypeFamily::Weapon, "Gun").weapon.projectile = 0;
+  add_processed_type(layers, RulesTypeFamily::Projectile, "Shell");
+  add_processed_type(layers, RulesTypeFamily::VoxelAnimation, "debris").voxel_anim_damage = 12;
   auto& buildings = layers.registry().families[RulesTypeFamily::Building];
   buildings[0].building_extra_power.output = 40;
   buildings[0].building_target_coord_offset = {1, 2, 3};
@@ -412,8 +407,8 @@ TEST(RuleSetRegistries, TiberiumsOverlaysAndSmudgesComeFromTheirLists) {
   ProcessedRulesLayers layers = layers_of(
       "[SmudgeTypes]\n1=Crater1\n2=crater1\n3=Bib1\n[Bib1]\nBib=yes\nWidth=4\nHeight=2\n"
       "[Fence]\nWall=yes\n");
-  add(layers, RulesTypeFamily::Overlay, "Gem01");
-  add(layers, RulesTypeFamily::Overlay, "Fence");
+  add_processed_type(layers, RulesTypeFamily::Overlay, "Gem01");
+  add_processed_type(layers, RulesTypeFamily::Overlay, "Fence");
   layers.registry().tiberiums.emplace_back().native_stored_id = "Riparius";
   RuleSet rules = project(layers);
 
