@@ -137,6 +137,13 @@ TEST(RawOccupationTest, EntityCellsAreTheFoundationForStructuresOnly) {
   EXPECT_EQ(sim::occupancy::entity_occupancy_cells(true, 3, 4, square_2x2()),
             (std::vector<CellKey>{{3, 4}, {4, 4}, {3, 5}, {4, 5}}));
   EXPECT_EQ(sim::occupancy::entity_occupancy_cells(false, 3, 4, square_2x2()), (std::vector<CellKey>{{3, 4}}));
+  // The footprint test reads the same cells: a dropped cell past 65535 is
+  // not in it, and a non-structure holds only its own cell.
+  EXPECT_TRUE(sim::occupancy::footprint_contains_cell(true, 3, 4, square_2x2(), 4, 5));
+  EXPECT_FALSE(sim::occupancy::footprint_contains_cell(true, 3, 4, square_2x2(), 5, 5));
+  EXPECT_FALSE(sim::occupancy::footprint_contains_cell(true, 65535, 4, square_2x2(), 0, 4));
+  EXPECT_FALSE(sim::occupancy::footprint_contains_cell(false, 3, 4, square_2x2(), 4, 4));
+  EXPECT_TRUE(sim::occupancy::footprint_contains_cell(false, 3, 4, square_2x2(), 3, 4));
 }
 
 TEST(HiddenOccupationTest, DiagonalCellsFollowTheOccupyHeight) {

@@ -199,6 +199,12 @@ std::vector<CellKey> entity_occupancy_cells(bool is_structure, std::int32_t x, s
   return cells;
 }
 
+bool footprint_contains_cell(bool is_structure, std::int32_t x, std::int32_t y,
+                             const rules::foundation::Foundation& foundation, std::int32_t cx, std::int32_t cy) {
+  const auto cells = entity_occupancy_cells(is_structure, x, y, foundation);
+  return std::ranges::any_of(cells, [cx, cy](CellKey cell) { return cell.x == cx && cell.y == cy; });
+}
+
 std::uint8_t infantry_raw_occupation_mask(std::int32_t sx, std::int32_t sy) {
   const std::int32_t ox = static_cast<std::int32_t>(static_cast<std::uint32_t>(sx) & 0xFF);
   const std::int32_t oy = static_cast<std::int32_t>(static_cast<std::uint32_t>(sy) & 0xFF);

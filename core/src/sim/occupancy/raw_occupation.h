@@ -157,4 +157,10 @@ std::set<CellKey> hidden_diagonal_cells(std::int32_t x, std::int32_t y, const ru
 std::vector<CellKey> entity_occupancy_cells(bool is_structure, std::int32_t x, std::int32_t y,
                                             const rules::foundation::Foundation& foundation);
 
+// Whether cell (cx, cy) is among entity_occupancy_cells of an entity in cell
+// (x, y): the entity's footprint test (a free function so the entity record
+// stays free of the rules' foundations).
+bool footprint_contains_cell(bool is_structure, std::int32_t x, std::int32_t y,
+                             const rules::foundation::Foundation& foundation, std::int32_t cx, std::int32_t cy);
+
 }  // namespace sim::occupancy
