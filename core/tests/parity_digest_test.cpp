@@ -1,5 +1,6 @@
 #include "sim/parity_digest.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -138,6 +139,12 @@ TEST(ParityDigestSink, RefusesLinksAndFilesThatAreNotRegular) {
   const auto pipe = scratch.path() / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   EXPECT_FALSE(ParityDigestSink::create(pipe).has_value());
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto piped = ParityDigestSink::create(pipe);
+  ::close(reader);
+  ASSERT_FALSE(piped.has_value());
+  EXPECT_NE(piped.error().message().find("not a regular file"), std::string::npos) << piped.error().message();
   EXPECT_FALSE(ParityDigestSink::create(scratch.path()).has_value());
 }
 
