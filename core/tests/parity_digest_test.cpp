@@ -1,7 +1,9 @@
 #include "sim/parity_digest.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -103,11 +105,47 @@ TEST(ParityDigestSink, WritesWholeLinesAndCreatesTheParentFolder) {
   EXPECT_EQ(contents(path), first.to_json_line().value() + "\n" + second.to_json_line().value() + "\n");
   EXPECT_EQ(sink->records_written(), 2u);
   EXPECT_EQ(sink->path(), path);
-  // A new sink on the same path starts the file again.
-  ASSERT_TRUE(ParityDigestSink::create(path).has_value());
-  EXPECT_EQ(contents(path), "");
+  // A new sink on the same path keeps the file and writes after it.
+  const std::string before = contents(path);
+  auto again = ParityDigestSink::create(path);
+  ASSERT_TRUE(again.has_value()) << again.error().message();
+  EXPECT_EQ(contents(path), before);
+  ASSERT_TRUE(again->write(first).has_value());
+  EXPECT_EQ(contents(path), before + first.to_json_line().value() + "\n");
+  EXPECT_EQ(again->records_written(), 1u);
   // A parent that is a file cannot be made.
   EXPECT_FALSE(ParityDigestSink::create(path / "below").has_value());
+}
+
+TEST(ParityDigestSink, RefusesLinksAndFilesThatAreNotRegular) {
+  const ScratchFolder scratch;
+  const auto target = scratch.path() / "target.txt";
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << "kept";
+  }
+  const auto link = scratch.path() / "link.jsonl";
+  std::filesystem::create_symlink(target, link);
+  auto linked = ParityDigestSink::create(link);
+  ASSERT_FALSE(linked.has_value());
+  EXPECT_NE(linked.error().message().find("symbolic link"), std::string::npos) << linked.error().message();
+  EXPECT_EQ(contents(target), "kept");
+  // A link to nowhere is refused too, and makes no file where it points.
+  const auto dangling = scratch.path() / "dangling.jsonl";
+  std::filesystem::create_symlink(scratch.path() / "nowhere.jsonl", dangling);
+  EXPECT_FALSE(ParityDigestSink::create(dangling).has_value());
+  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "nowhere.jsonl"));
+  // A pipe with no reader and a folder are not files to append to.
+  const auto pipe = scratch.path() / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ParityDigestSink::create(pipe).has_value());
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto piped = ParityDigestSink::create(pipe);
+  ::close(reader);
+  ASSERT_FALSE(piped.has_value());
+  EXPECT_NE(piped.error().message().find("not a regular file"), std::string::npos) << piped.error().message();
+  EXPECT_FALSE(ParityDigestSink::create(scratch.path()).has_value());
 }
 
 TEST(ParityDigestSink, FromEnvTrimsAndIgnoresBlankValues) {

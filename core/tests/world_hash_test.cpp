@@ -70,6 +70,7 @@ TEST(WorldHash, EachHeldPartChangesTheHash) {
       {"playfield revision", [](Simulation& w) { w.playfield_revision = 1; }, "playfield"},
       {"playfield bounds", [](Simulation& w) { w.playfield_bounds.emplace(); }, "playfield"},
       {"logic order", [](Simulation& w) { w.logic.join(0); }, "object_order"},
+      {"air tracker order", [](Simulation& w) { w.substrate.take_enter_order(); }, "fold_before_fog"},
       {"burrowing permissions",
        [](Simulation& w) {
          w.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
@@ -195,8 +196,8 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   substrate.occupancy.add(5, 5, 9, MovementLayer::Ground, std::nullopt, false);
 
   // A fresh world's earlier sections: the tick and frame, no ion blasts,
-  // the generator, no unique-id cursor, no type damage, no playfield, an
-  // empty logic order, the turn-stream tag.
+  // the generator, no unique-id cursor, no type damage, the air tracker's
+  // order, no playfield, an empty logic order, the turn-stream tag.
   StateHasher by_hand;
   by_hand.write_u64(0);
   by_hand.write_u32(0);
@@ -204,6 +205,7 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   sim::world::world_hash::fold_rng(by_hand, world.scenario_rng);
   by_hand.write_u64(0);
   world.voxel_type_damage.hash_state(by_hand);
+  by_hand.write_u64(world.substrate.aircraft_enter_order);
   sim::world::world_hash::hash_logic_order(by_hand, {});
   sim::world::world_hash::write_tag(by_hand, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(by_hand);

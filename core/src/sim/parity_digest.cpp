@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,14 @@ void fnv_i32(std::uint64_t& hash, std::int32_t value) {
 std::int32_t leptons(std::uint16_t cell, const movement::ground_pose::FixedI32& offset) {
   const auto whole = static_cast<std::int16_t>(offset.whole());
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(cell) << 8) + static_cast<std::uint32_t>(whole));
+}
+
+int open_retrying(const std::filesystem::path& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 }  // namespace
@@ -122,12 +131,48 @@ std::expected<ParityDigestSink, util::IoError> ParityDigestSink::create(const st
     std::filesystem::create_directories(parent, error);
     if (error) return std::unexpected(util::IoError::from_error_code(error));
   }
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(util::IoError::from_errno(errno));
-  return ParityDigestSink(fd, path);
+  // A new file is created; an existing regular file keeps its bytes and gets
+  // the records after them. A symbolic link at the path is never followed.
+  // Should the file vanish between the two opens, the pair is tried again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) return ParityDigestSink(fd, path);
+    if (errno != EEXIST) return std::unexpected(util::IoError::from_errno(errno));
+    // Non-blocking, so that a pipe at the path cannot hold the open.
+    fd = open_retrying(path, O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ENOENT) continue;
+      if (error == ELOOP) {
+        return std::unexpected(util::IoError::custom(
+            util::IoErrorKind::InvalidInput,
+            fmt::format("parity digest path {} is a symbolic link; it is not followed", path.string())));
+      }
+      return std::unexpected(util::IoError::from_errno(error));
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(util::IoError::from_errno(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+      ::close(fd);
+      return std::unexpected(util::IoError::custom(
+          util::IoErrorKind::InvalidInput,
+          fmt::format("parity digest path {} is not a regular file; records are only appended to one", path.string())));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(util::IoError::from_errno(error));
+    }
+    return ParityDigestSink(fd, path);
+  }
+  return std::unexpected(util::IoError::custom(
+      util::IoErrorKind::Other,
+      fmt::format("parity digest path {} kept appearing and vanishing while being opened", path.string())));
 }
 
 std::expected<void, util::IoError> ParityDigestSink::write(const ParityDigest& record) {

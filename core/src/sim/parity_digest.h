@@ -60,7 +60,9 @@ class ParityDigestSink {
   // None when the variable is absent, not valid UTF-8, or empty once white
   // space is trimmed; otherwise `create` on the trimmed value.
   static std::optional<std::expected<ParityDigestSink, util::IoError>> from_env();
-  // Creates the missing parent folders, then creates or truncates the file.
+  // Creates the missing parent folders, then creates the file, or appends to
+  // it when it is an existing regular file; never truncates. A symbolic link
+  // or any other kind of file at the path is an error.
   static std::expected<ParityDigestSink, util::IoError> create(const std::filesystem::path& path);
 
   // Appends one line and flushes it; the count grows only on success.

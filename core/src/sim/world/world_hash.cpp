@@ -171,6 +171,10 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_network_mapgen(hasher, *this);
   fold_native_unique_ids(hasher, *this);
   voxel_type_damage.hash_state(hasher);
+  // Not held yet: the building upgrade art names and the substrate's next
+  // stable object id, which comes before the air tracker's order.
+  hasher.write_u64(substrate.aircraft_enter_order);
+  // Not held yet: the trigger runtime and the extension modules.
   fold_object_custom_sounds(hasher, *this);
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
