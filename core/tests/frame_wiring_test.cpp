@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_match_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
 #include "sim/world/late_stages.h"
@@ -39,47 +40,7 @@ const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 // A wall cell refuses a vehicle; a fresh track runs at full speed.
 using Neighbours = wall_field::WallNeighbours;
 
-// The world with the frame driver's hosts installed: the world's logic
-// steps over quiet neighbours, and the late stages with no roles, whose
-// commit advances the frame.
-struct Match {
-  rules::ruleset::RuleSet rules;
-  Simulation world = path_search_world::world_on(kField);
-  Neighbours movement{world};
-  opw::QuietTurnNeighbours turns;
-  fw::QuietStepNeighbours steps;
-  fw::WorldLogicSteps logic{movement, turns, steps};
-  sim::world::late_stages::LateStages late{{}};
-
-  Match() {
-    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
-    movement.speeds.speed = 15 * 65536 * 24;
-    world.hosts.steps = &logic;
-    world.hosts.late = &late;
-  }
-  Match(const Match&) = delete;
-
-  // A tank at rest in the cell, marked there and on the logic list.
-  void add_tank(Cell at) {
-    FrameInputs inputs{rules, {}, 0, {}};
-    wall_field::add_vehicle(world, inputs, movement, kTank, at, "ROVER", 300, LocomotorKind::Drive);
-    world.logic.join(kTank);
-  }
-
-  bool order(Cell to) {
-    FrameInputs inputs{rules, {}, 0, {}};
-    auto taken = wall_field::order_unit(world, inputs, movement, kTank, to);
-    EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
-    return taken.value_or(false);
-  }
-
-  sim::world::Simulation::FrameResult frame() { return world.advance_app_frame({}, rules, 0, false, {}); }
-
-  Cell cell() {
-    const GameEntity& e = *world.substrate.store.get(kTank);
-    return {e.position.rx, e.position.ry};
-  }
-};
+using frame_match::Match;
 
 // The three ways the object pass runs.
 enum class Way { Serial, SerialStreams, Batched };

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_match_support.h"
 #include "path_search_world.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/frame_wiring.h"
@@ -28,39 +29,17 @@ namespace opw = sim::world::object_pass_wiring;
 namespace fw = sim::world::frame_wiring;
 using Cell = std::pair<int, int>;
 
-// A wall down column 6 with a gap in the bottom two rows; the field's entry
-// rules refuse the wall.
-struct Match {
-  rules::ruleset::RuleSet rules;
-  Simulation world = path_search_world::world_on(wall_field::kGappedWall);
-  wall_field::WallNeighbours movement{world};
-  opw::QuietTurnNeighbours turns;
-  fw::QuietStepNeighbours steps;
-  fw::WorldLogicSteps logic{movement, turns, steps};
-  sim::world::late_stages::LateStages late{{}};
-
+// The match with turn streams and batched path searches; each tank takes
+// its order as it is placed.
+struct Match : frame_match::Match {
   Match() {
-    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
-    movement.speeds.speed = 15 * 65536 * 24;
-    world.hosts.steps = &logic;
-    world.hosts.late = &late;
     world.separate_turn_streams(true);
     world.serial_path = 0;
   }
-  Match(const Match&) = delete;
 
   void add_tank(std::uint64_t id, Cell at, Cell to) {
-    FrameInputs inputs{rules, {}, 0, {}};
-    wall_field::add_vehicle(world, inputs, movement, id, at, "ROVER", 300, LocomotorKind::Drive);
-    world.logic.join(id);
-    auto taken = wall_field::order_unit(world, inputs, movement, id, to);
-    ASSERT_TRUE(taken) << taken.error().message();
-    EXPECT_TRUE(*taken);
-  }
-
-  Cell cell(std::uint64_t id) const {
-    const GameEntity& e = *world.substrate.store.get(id);
-    return {e.position.rx, e.position.ry};
+    frame_match::Match::add_tank(at, id);
+    EXPECT_TRUE(order(to, id));
   }
 };
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame_match_support.h"
 #include "path_search_world.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
@@ -29,38 +30,13 @@ using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kTank = 3;
 
-// The wall's cells refuse a vehicle, held cells must be waited for, and a
-// fresh track runs at full speed.
-struct Match {
-  rules::ruleset::RuleSet rules;
-  Simulation world = path_search_world::world_on(wall_field::kGappedWall);
-  wall_field::WallNeighbours movement{world};
-  opw::QuietTurnNeighbours turns;
-  fw::QuietStepNeighbours steps;
-  fw::WorldLogicSteps logic{movement, turns, steps};
-  sim::world::late_stages::LateStages late{{}};
-
+// A match whose object pass runs batched or serially, with turn streams.
+struct Match : frame_match::Match {
   explicit Match(bool batched) {
-    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
-    movement.speeds.speed = 15 * 65536 * 24;
-    world.hosts.steps = &logic;
-    world.hosts.late = &late;
     world.separate_turn_streams(true);
     world.serial_path = batched ? 0 : 1;
   }
-  Match(const Match&) = delete;
 
-  void add_tank(Cell at) {
-    FrameInputs inputs{rules, {}, 0, {}};
-    wall_field::add_vehicle(world, inputs, movement, kTank, at, "ROVER", 300, LocomotorKind::Drive);
-    world.logic.join(kTank);
-  }
-  bool order(Cell to) {
-    FrameInputs inputs{rules, {}, 0, {}};
-    auto taken = wall_field::order_unit(world, inputs, movement, kTank, to);
-    EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
-    return taken.value_or(false);
-  }
   // Every cell of the field must be waited for in the frames [from, until).
   void hold_every_cell(std::uint32_t from, std::uint32_t until) {
     for (int y = 0; y < static_cast<int>(wall_field::kGappedWall.size()); ++y) {
@@ -69,9 +45,6 @@ struct Match {
     movement.held_from = from;
     movement.held_until = until;
   }
-  Simulation::FrameResult frame() { return world.advance_app_frame({}, rules, 0, false, {}); }
-  const GameEntity& tank() const { return *world.substrate.store.get(kTank); }
-  Cell cell() const { return {tank().position.rx, tank().position.ry}; }
 };
 
 // The state hash without the way's serial switch.
