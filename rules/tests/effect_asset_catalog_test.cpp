@@ -240,6 +240,18 @@ TEST(AnimClassRoots, FixedRootsAndNamesTheRulesReferTo) {
   EXPECT_EQ(anim_class_roots(rules, animations), expected);
 }
 
+TEST(AnimClassRoots, CountriesParachutesCountOnlyWhileOnyxPlays) {
+  rules::ruleset::RuleSet rules;
+  rules.registry.country_records["Alpha"].paradrop.parachute_anim = "chute";
+  rules.registry.country_records["Beta"];
+  EXPECT_EQ(anim_class_roots(rules, {}), kFixed);
+  rules.onyx_plays = true;
+  std::vector<std::string> expected = kFixed;
+  expected.emplace_back("CHUTE");
+  std::ranges::sort(expected);
+  EXPECT_EQ(anim_class_roots(rules, {}), expected);
+}
+
 TEST(AnimClassRoots, TolerantRootsAppendSpriteTurretsTheRulesDoNotList) {
   rules::ruleset::RuleSet rules;
   rules::object_type::ObjectType sprite;

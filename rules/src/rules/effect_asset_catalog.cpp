@@ -271,6 +271,8 @@ std::vector<std::string> anim_class_roots(const ruleset::RuleSet& rules, std::sp
     for (std::size_t side = 0; side < rules.allocated_sides().size(); ++side) {
       if (const auto override = rules.side_parachute_override(static_cast<std::int32_t>(side))) roots.add(*override);
     }
+    // The roots are a set: the records' order does not matter.
+    for (const auto& [country, record] : rules.registry.country_records) roots.add(record.paradrop.parachute_anim);
     for (const object_type::ObjectType& type : rules.all_objects()) {
       roots.add(type.techno_combat().presentation.parachute_anim);
     }
