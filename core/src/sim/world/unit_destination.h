@@ -66,7 +66,7 @@ class UnitDestinationServices : public world_null_destination::NullDestinationSe
   virtual std::uint8_t hover_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // The hover path step that follows a restarted hover; its error text.
   virtual std::optional<std::string> hover_move_to_path_step(std::uint64_t unit) = 0;
-  // The jumpjet move-to; 2 when refused.
+  // The jumpjet move-to's outcome byte: 0, 1 or 2, or 255 when refused.
   virtual std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) = 0;
   // The teleport move-to with the unit type's Harvester flag.
   virtual util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) = 0;
