@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "movement_neighbours_fake.h"
 #include "path_grid_support.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/locomotor.h"
@@ -42,34 +43,9 @@ constexpr std::int32_t kLandTile = 1000;
 DriveCoord centre(std::int32_t x, std::int32_t y) { return {x * 256 + 128, y * 256 + 128, 0}; }
 
 // Records the warp-out animations; every other answer is neutral.
-class FakeTeleportHost final : public tp::TeleportHost {
+class FakeTeleportHost final : public sim::world::movement_wiring::QuietTeleportHost {
  public:
   std::vector<std::string>* log = nullptr;
-  void object_raw_receiver_at(std::uint64_t, const DriveCoord&, bool) override {}
-  bool chrono_warp_latch(std::uint64_t) override { return false; }
-  bool is_warping_in(std::uint64_t) override { return false; }
-  bool unit_row_linked(std::uint64_t) override { return false; }
-  void assign_null_destination(std::uint64_t) override {}
-  bool infantry_destination_inputs_available(std::uint64_t) override { return false; }
-  bool mission_ready_to_commence(std::uint64_t) override { return false; }
-  util::Result<void> commence_mission(std::uint64_t) override { return {}; }
-  std::optional<std::uint8_t> place_infantry_in_native_cell(sim::occupancy::RawCell, tp::MovementLayer,
-                                                            const DriveCoord&, bool) override {
-    return std::nullopt;
-  }
-  util::Result<std::int32_t> infantry_can_enter(std::uint64_t, map::cell_grid::NativeCellIdentity) override {
-    return 0;
-  }
-  util::Result<bool> mover_can_enter(std::uint64_t, std::int32_t, std::int32_t) override { return true; }
-  std::optional<tp::TypeMovement> type_movement(std::uint64_t) override { return std::nullopt; }
-  sim::locomotion::teleport_movement::FoundationSize foundation_size(std::uint64_t) override { return {}; }
-  std::optional<std::pair<std::int32_t, std::int32_t>> nearby_passable_cell(std::int32_t, std::int32_t, std::uint32_t,
-                                                                            tp::TypeMovement, bool) override {
-    return std::nullopt;
-  }
-  util::Result<DriveCoord> nav_target_coordinate(std::uint64_t) override { return DriveCoord{}; }
-  util::Result<DriveCoord> foot_navigation_coordinate(std::uint64_t) override { return DriveCoord{}; }
-  util::Result<bool> foot_should_be_on_bridge(std::uint64_t) override { return false; }
   util::Result<void> spawn_anim(std::string_view name, std::int16_t x, std::int16_t y, std::int32_t, std::int32_t,
                                 std::uint8_t) override {
     log->push_back(fmt::format("anim {} {},{}", name, x, y));

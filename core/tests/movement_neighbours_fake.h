@@ -55,7 +55,7 @@ class NoDocks final : public movement::building_coordinate::DockHost {
 };
 
 // A teleport host that refuses everything and finds nothing.
-class QuietTeleportHost final : public locomotion::teleport_process::TeleportHost {
+class QuietTeleportHost : public locomotion::teleport_process::TeleportHost {
  public:
   void object_raw_receiver_at(std::uint64_t, const DriveCoord&, bool) override {}
   bool chrono_warp_latch(std::uint64_t) override { return false; }

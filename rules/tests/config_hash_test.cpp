@@ -852,19 +852,22 @@ TEST(FileInputs, ParticleAlphaImagesCountOnlyWhileOnyxPlays) {
   EXPECT_TRUE(file_input_folder_files(with_alpha).empty());
 }
 
-TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
-  using rubble_catalogs::BuildupAssetCatalog;
-  const RuleSet bare;
-  RuleSet empty_catalogs;
-  empty_catalogs.buildup_assets = std::make_shared<const BuildupAssetCatalog>();
-  empty_catalogs.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>();
-  empty_catalogs.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>();
-  empty_catalogs.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>();
-  empty_catalogs.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>();
-  // An unbound catalog folds as an empty one.
-  EXPECT_EQ(file_inputs_hash(empty_catalogs), file_inputs_hash(bare));
+// A rule set with the buildup, terrain, rubble, effect and voxel catalogs
+// bound and empty.
+RuleSet with_empty_catalogs() {
+  RuleSet rules;
+  rules.buildup_assets = std::make_shared<const rubble_catalogs::BuildupAssetCatalog>();
+  rules.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>();
+  rules.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>();
+  rules.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>();
+  rules.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>();
+  return rules;
+}
 
-  const std::vector<Change> changes = {
+// Edits of the buildup, terrain and voxel catalogs that both digests read.
+std::vector<Change> shared_catalog_changes() {
+  using rubble_catalogs::BuildupAssetCatalog;
+  return {
       {"buildup control",
        [](RuleSet& r) {
          BuildupAssetCatalog buildups;
@@ -883,18 +886,6 @@ TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
          terrain.bindings["TREE01"].frame_count = 8;
          r.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(std::move(terrain));
        }},
-      {"rubble admission",
-       [](RuleSet& r) {
-         rubble_catalogs::RubbleAssetCatalog rubble;
-         rubble.entries["GAPOWR"].first_frame = 7;
-         r.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
-       }},
-      {"overlay picture",
-       [](RuleSet& r) {
-         effect_asset_catalog::EffectAssetCatalog effects;
-         effects.overlay_pictures[4].header_read = true;
-         r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
-       }},
       {"voxel name",
        [](RuleSet& r) {
          voxel_asset_catalog::VoxelAssetCatalog voxels;
@@ -902,6 +893,32 @@ TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
          r.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(std::move(voxels));
        }},
   };
+}
+
+TEST(FileInputs, EachBoundCatalogFeedsTheDigest) {
+  using rubble_catalogs::BuildupAssetCatalog;
+  const RuleSet bare;
+  RuleSet empty_catalogs = with_empty_catalogs();
+  // An unbound catalog folds as an empty one.
+  EXPECT_EQ(file_inputs_hash(empty_catalogs), file_inputs_hash(bare));
+
+  std::vector<Change> changes = shared_catalog_changes();
+  changes.insert(
+      changes.end(),
+      {
+          {"rubble admission",
+           [](RuleSet& r) {
+             rubble_catalogs::RubbleAssetCatalog rubble;
+             rubble.entries["GAPOWR"].first_frame = 7;
+             r.rubble_assets = std::make_shared<const rubble_catalogs::RubbleAssetCatalog>(std::move(rubble));
+           }},
+          {"overlay picture",
+           [](RuleSet& r) {
+             effect_asset_catalog::EffectAssetCatalog effects;
+             effects.overlay_pictures[4].header_read = true;
+             r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
+           }},
+      });
   std::set<std::uint64_t> digests = {file_inputs_hash(bare)};
   for (const Change& change : changes) {
     RuleSet rules;
@@ -914,12 +931,7 @@ TEST(ConfigHash, BoundArtCatalogsFeedTheDigest) {
   using rubble_catalogs::BuildupAssetCatalog;
   using rubble_catalogs::RubbleAssetCatalog;
   const RuleSet bare;
-  RuleSet empty_catalogs;
-  empty_catalogs.buildup_assets = std::make_shared<const BuildupAssetCatalog>();
-  empty_catalogs.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>();
-  empty_catalogs.rubble_assets = std::make_shared<const RubbleAssetCatalog>();
-  empty_catalogs.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>();
-  empty_catalogs.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>();
+  RuleSet empty_catalogs = with_empty_catalogs();
   empty_catalogs.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>();
   EXPECT_EQ(simulation_config_hash(empty_catalogs), simulation_config_hash(bare));
 
@@ -930,49 +942,28 @@ TEST(ConfigHash, BoundArtCatalogsFeedTheDigest) {
       r.rubble_assets = std::make_shared<const RubbleAssetCatalog>(std::move(catalog));
     };
   };
-  const std::vector<Change> changes = {
-      {"buildup control",
-       [](RuleSet& r) {
-         BuildupAssetCatalog buildups;
-         buildups.controls["GAPOWR"] = {0, 12, 1};
-         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
-       }},
-      {"buildup sell rate",
-       [](RuleSet& r) {
-         BuildupAssetCatalog buildups;
-         buildups.sell_rates["GAPOWR"] = 2;
-         r.buildup_assets = std::make_shared<const BuildupAssetCatalog>(std::move(buildups));
-       }},
-      {"terrain frame count",
-       [](RuleSet& r) {
-         terrain_asset_catalog::TerrainAssetCatalog terrain;
-         terrain.bindings["TREE01"].frame_count = 8;
-         r.terrain_assets = std::make_shared<const terrain_asset_catalog::TerrainAssetCatalog>(std::move(terrain));
-       }},
-      {"rubble building", rubble([](rubble_catalogs::RubbleArt&) {})},
-      {"rubble admitted art", rubble([](rubble_catalogs::RubbleArt& art) { art.admitted = "GAPOWR.SHP"; })},
-      {"rubble image", rubble([](rubble_catalogs::RubbleArt& art) { art.art.image_id = "GAPOWR"; })},
-      {"rubble art entry", rubble([](rubble_catalogs::RubbleArt& art) { art.art.art_id = "GAPOWR"; })},
-      {"rubble last frame", rubble([](rubble_catalogs::RubbleArt& art) { art.last_frame = 9; })},
-      {"effect frame count",
-       [](RuleSet& r) {
-         effect_asset_catalog::EffectAssetCatalog effects;
-         effects.frame_counts["FIRE"].frames = 12;
-         r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
-       }},
-      {"voxel name",
-       [](RuleSet& r) {
-         voxel_asset_catalog::VoxelAssetCatalog voxels;
-         voxels.tilt_half_sizes["MTNK"] = std::nullopt;
-         r.voxel_assets = std::make_shared<const voxel_asset_catalog::VoxelAssetCatalog>(std::move(voxels));
-       }},
-      {"alpha picture",
-       [](RuleSet& r) {
-         alpha_image_assets::AlphaImageCatalog alpha;
-         alpha.declared_pictures["GLOW"] = false;
-         r.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>(std::move(alpha));
-       }},
-  };
+  std::vector<Change> changes = shared_catalog_changes();
+  changes.insert(
+      changes.end(),
+      {
+          {"rubble building", rubble([](rubble_catalogs::RubbleArt&) {})},
+          {"rubble admitted art", rubble([](rubble_catalogs::RubbleArt& art) { art.admitted = "GAPOWR.SHP"; })},
+          {"rubble image", rubble([](rubble_catalogs::RubbleArt& art) { art.art.image_id = "GAPOWR"; })},
+          {"rubble art entry", rubble([](rubble_catalogs::RubbleArt& art) { art.art.art_id = "GAPOWR"; })},
+          {"rubble last frame", rubble([](rubble_catalogs::RubbleArt& art) { art.last_frame = 9; })},
+          {"effect frame count",
+           [](RuleSet& r) {
+             effect_asset_catalog::EffectAssetCatalog effects;
+             effects.frame_counts["FIRE"].frames = 12;
+             r.effect_assets = std::make_shared<const effect_asset_catalog::EffectAssetCatalog>(std::move(effects));
+           }},
+          {"alpha picture",
+           [](RuleSet& r) {
+             alpha_image_assets::AlphaImageCatalog alpha;
+             alpha.declared_pictures["GLOW"] = false;
+             r.alpha_images = std::make_shared<const alpha_image_assets::AlphaImageCatalog>(std::move(alpha));
+           }},
+      });
   std::set<std::uint64_t> digests = {simulation_config_hash(bare)};
   for (const Change& change : changes) {
     RuleSet rules;
