@@ -8,6 +8,7 @@
 #include "path_grid_support.h"
 #include "rules/animation_sequence.h"
 #include "sim/rng/sim_rng.h"
+#include "turn_neighbours_fake.h"
 #include "world_scatter_support.h"
 
 namespace {
@@ -28,7 +29,8 @@ constexpr std::uint64_t kMan = 1;
 constexpr std::uint64_t kCar = 2;
 constexpr std::int32_t kFrames = 4;
 
-struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
+// The quiet answers, with the turn's calls logged and its answers set.
+struct TurnServices final : sim::world::object_pass_wiring::QuietInfantryTurn {
   bool house_found = true;
   bool allied = false;
   bool armed = true;
@@ -40,7 +42,6 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
   util::Result<bool> deploy_answer = true;
   CommitFlags commit{true, false};
 
-  bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return house_found; }
   bool is_armed(const Simulation&, std::uint64_t) const override { return armed; }
   bool is_allied(const Simulation&, sim::intern::InternedId, sim::intern::InternedId) const override { return allied; }
@@ -77,7 +78,6 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
     log.push_back(fmt::format("represent {}", id));
     return {};
   }
-  void post_movement_promote(Simulation&, FrameInputs&, std::uint64_t) override {}
   util::Result<CommitFlags> commit_fire_visit(Simulation&, FrameInputs&, std::uint64_t) override { return commit; }
   void leave_dead_body(Simulation&, FrameInputs&, std::uint64_t id) override {
     log.push_back(fmt::format("body {}", id));
@@ -89,17 +89,9 @@ struct TurnServices final : FakeServicesOf<InfantryTurnServices> {
   void infantry_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t id) override {
     log.push_back(fmt::format("idle {}", id));
   }
-  std::int32_t owner_current_speed(const Simulation&, const GameEntity&) const override { return 0; }
-  std::optional<bool> slave_load_full(const Simulation&, std::uint64_t) const override { return std::nullopt; }
-  bool high_flying(const Simulation&, std::uint64_t) const override { return false; }
-  bool water_prone(const Simulation&) const override { return false; }
-  std::int32_t game_speed(const Simulation&) const override { return 1; }
-  void play_water_sound(Simulation&, std::uint64_t, bool) override {}
-  util::Result<void> emit_deploy_action_sound(Simulation&, std::uint64_t, std::int32_t) override { return {}; }
   void play_sound(Simulation&, std::uint64_t id, const std::string& sound) override {
     log.push_back(fmt::format("sound {} {}", id, sound));
   }
-  bool airstrike_designation(const Simulation&, std::uint64_t) const override { return false; }
   util::Result<std::int32_t> infantry_can_enter(const Simulation&, std::uint64_t,
                                                 std::pair<std::int16_t, std::int16_t> cell) const override {
     entry_cells.push_back(cell);

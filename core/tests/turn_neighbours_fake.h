@@ -38,7 +38,7 @@ class QuietTurnHelpers final : public turn_helpers::TurnHelpersHost {
   void update_looping_sound(std::uint64_t, std::int32_t, std::int32_t, std::int32_t) override {}
 };
 
-class QuietInfantryTurn final : public scatter_world::FakeServicesOf<infantry_turn::InfantryTurnServices> {
+class QuietInfantryTurn : public scatter_world::FakeServicesOf<infantry_turn::InfantryTurnServices> {
  public:
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return false; }
