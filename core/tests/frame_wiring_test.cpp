@@ -175,7 +175,7 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
     turns.flags = c.flags;
     turns.fail = c.fail;
     steps.latch = c.spawned;
-    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    fw::WorldLogicSteps logic{match.movement, turns, steps, match.strikes};
     match.world.hosts.steps = &logic;
     match.add_tank({2, 3});
     const std::uint32_t before = match.world.session.binary_frame;
@@ -238,7 +238,6 @@ class StepLog final : public fw::QuietStepNeighbours {
   StepResult<> bomb_list(Simulation&, FrameInputs&) override { return note("bombs"); }
   StepResult<> kamikaze(Simulation&, FrameInputs&) override { return note("kamikaze"); }
   StepResult<> team_pass(Simulation&, FrameInputs&) override { return note("teams"); }
-  StepResult<> disk_lasers(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("disks"); }
   StepResult<> lightning_storm(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("storm"); }
   StepResult<> radiation(Simulation&, FrameInputs&) override { return note("radiation"); }
   bool take_spawned_during_pass(Simulation&) override {
@@ -251,9 +250,20 @@ class StepLog final : public fw::QuietStepNeighbours {
   }
   StepResult<> terrain_navigation(Simulation&, FrameInputs&) override { return note("navigation"); }
   StepResult<> local_anims(Simulation&, FrameInputs&) override { return note("anims"); }
-  StepResult<> ion_blasts(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("ion"); }
   StepResult<> crate_regen(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("crates"); }
   StepResult<> factories(Simulation&, FrameInputs&) override { return note("factories"); }
+};
+
+// Logs the end of the disk-laser step (its kind-20 event) and of the
+// ion-blast step (the alpha shapes' pruning).
+class StrikeLog final : public sim::world::strike_services::QuietStrikes {
+ public:
+  std::vector<std::string>& log;
+  explicit StrikeLog(std::vector<std::string>& to) : log(to) {}
+  void append_event(Simulation&, std::uint8_t kind, std::uint32_t) override {
+    if (kind == sim::world::strike_services::kDiskLasersDoneEvent) log.push_back("disks");
+  }
+  void prune_alpha_shapes(Simulation&) override { log.push_back("ion"); }
 };
 
 class PassLog final : public opw::QuietTurnNeighbours {
@@ -278,7 +288,8 @@ TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
     std::vector<std::string> log;
     PassLog turns(log);
     StepLog steps(log);
-    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    StrikeLog strikes(log);
+    fw::WorldLogicSteps logic{match.movement, turns, steps, strikes};
     match.world.hosts.steps = &logic;
     set_way(match.world, way);
     match.add_tank({2, 3});
@@ -398,8 +409,8 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     Match batched;
     EntryTurns serial_turns(serial.movement, c.answers_entry);
     EntryTurns batched_turns(batched.movement, c.answers_entry);
-    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps};
-    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps};
+    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps, serial.strikes};
+    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps, batched.strikes};
     serial.world.hosts.steps = &serial_logic;
     batched.world.hosts.steps = &batched_logic;
     for (Match* match : {&serial, &batched}) {
