@@ -295,6 +295,18 @@ TEST(DiskLaserStep, AHouseColouredBeamAndTheOnyxDetonationAnimation) {
   }
 }
 
+TEST(DiskLaserStep, EqualShotsAdvanceToEqualStateHashes) {
+  auto run = [](std::uint8_t start) {
+    Fixture f;
+    f.arm(kShot, CellTarget{12, 10}, start);
+    f.arm(kShot + 1, CellTarget{10, 12}, 0, 1);
+    for (int i = 0; i < 9; ++i) f.frame();
+    return f.world.state_hash();
+  };
+  EXPECT_EQ(run(4), run(4));
+  EXPECT_NE(run(4), run(5));
+}
+
 TEST(DiskLaserStep, ArmedShotsWithoutTheirPartsStopTheProgram) {
   struct Case {
     std::string name;

@@ -266,6 +266,29 @@ class StrikeLog final : public sim::world::strike_services::QuietStrikes {
   void prune_alpha_shapes(Simulation&) override { log.push_back("ion"); }
 };
 
+// The disk-laser and ion-blast steps advance the world's own stores.
+class Deletions final : public sim::world::strike_services::QuietStrikes {
+ public:
+  std::vector<std::uint64_t> queued;
+  void queue_deletion(Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
+};
+
+TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
+  using sim::world::disk_laser::DiskLaser;
+  Match match;
+  Deletions strikes;
+  fw::WorldLogicSteps logic{match.movement, match.turns, match.steps, strikes};
+  match.world.hosts.steps = &logic;
+  match.world.disk_lasers.shots[8] = DiskLaser{std::nullopt, std::nullopt, std::nullopt, -1, 0, 0, 0};
+  match.world.disk_lasers.shots[9] = DiskLaser{kTank, std::nullopt, std::nullopt, 1, 0, 0, 0};
+  match.world.add_dominator_ion_blast({128, 128, 0});
+  ASSERT_TRUE(match.frame());
+  EXPECT_EQ(strikes.queued, (std::vector<std::uint64_t>{8}));
+  EXPECT_EQ(match.world.disk_lasers.shots.at(9).countdown, 0);
+  ASSERT_EQ(match.world.ion_blasts().size(), 1u);
+  EXPECT_EQ(match.world.ion_blasts()[0].frame, 1);
+}
+
 class PassLog final : public opw::QuietTurnNeighbours {
  public:
   std::vector<std::string>& log;
