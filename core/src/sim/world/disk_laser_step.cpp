@@ -99,7 +99,7 @@ std::int32_t shot_distance(const Simulation& world, const FrameInputs& inputs, c
 
 Coord ring_point(const Coord& fire, std::int32_t index) {
   const auto& offset = kRingOffsets[static_cast<std::size_t>(index)];
-  return {fire[0] + offset[0], fire[1] + offset[1], fire[2]};
+  return {util::wrapping::add(fire[0], offset[0]), util::wrapping::add(fire[1], offset[1]), fire[2]};
 }
 
 frame_effects::SimSoundEvent sound_at(rules::sound_ini::SoundReference sound, const Coord& at) {
