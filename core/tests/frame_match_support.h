@@ -16,6 +16,7 @@
 #include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/simulation.h"
+#include "strike_services_fake.h"
 #include "turn_neighbours_fake.h"
 #include "wall_field_support.h"
 
@@ -32,7 +33,8 @@ struct Match {
   wall_field::WallNeighbours movement{world};
   sim::world::object_pass_wiring::QuietTurnNeighbours turns;
   sim::world::frame_wiring::QuietStepNeighbours steps;
-  sim::world::frame_wiring::WorldLogicSteps logic{movement, turns, steps};
+  sim::world::strike_services::QuietStrikes strikes;
+  sim::world::frame_wiring::WorldLogicSteps logic{movement, turns, steps, strikes};
   sim::world::late_stages::LateStages late{{}};
 
   Match() {

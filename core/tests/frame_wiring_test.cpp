@@ -175,7 +175,7 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
     turns.flags = c.flags;
     turns.fail = c.fail;
     steps.latch = c.spawned;
-    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    fw::WorldLogicSteps logic{match.movement, turns, steps, match.strikes};
     match.world.hosts.steps = &logic;
     match.add_tank({2, 3});
     const std::uint32_t before = match.world.session.binary_frame;
@@ -238,7 +238,6 @@ class StepLog final : public fw::QuietStepNeighbours {
   StepResult<> bomb_list(Simulation&, FrameInputs&) override { return note("bombs"); }
   StepResult<> kamikaze(Simulation&, FrameInputs&) override { return note("kamikaze"); }
   StepResult<> team_pass(Simulation&, FrameInputs&) override { return note("teams"); }
-  StepResult<> disk_lasers(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("disks"); }
   StepResult<> lightning_storm(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("storm"); }
   StepResult<> radiation(Simulation&, FrameInputs&) override { return note("radiation"); }
   bool take_spawned_during_pass(Simulation&) override {
@@ -251,10 +250,44 @@ class StepLog final : public fw::QuietStepNeighbours {
   }
   StepResult<> terrain_navigation(Simulation&, FrameInputs&) override { return note("navigation"); }
   StepResult<> local_anims(Simulation&, FrameInputs&) override { return note("anims"); }
-  StepResult<> ion_blasts(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("ion"); }
   StepResult<> crate_regen(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("crates"); }
   StepResult<> factories(Simulation&, FrameInputs&) override { return note("factories"); }
 };
+
+// Logs the end of the disk-laser step (its kind-20 event) and of the
+// ion-blast step (the alpha shapes' pruning).
+class StrikeLog final : public sim::world::strike_services::QuietStrikes {
+ public:
+  std::vector<std::string>& log;
+  explicit StrikeLog(std::vector<std::string>& to) : log(to) {}
+  void append_event(Simulation&, std::uint8_t kind, std::uint32_t) override {
+    if (kind == sim::world::strike_services::kDiskLasersDoneEvent) log.push_back("disks");
+  }
+  void prune_alpha_shapes(Simulation&) override { log.push_back("ion"); }
+};
+
+// The disk-laser and ion-blast steps advance the world's own stores.
+class Deletions final : public sim::world::strike_services::QuietStrikes {
+ public:
+  std::vector<std::uint64_t> queued;
+  void queue_deletion(Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
+};
+
+TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
+  using sim::world::disk_laser::DiskLaser;
+  Match match;
+  Deletions strikes;
+  fw::WorldLogicSteps logic{match.movement, match.turns, match.steps, strikes};
+  match.world.hosts.steps = &logic;
+  match.world.disk_lasers.shots[8] = DiskLaser{std::nullopt, std::nullopt, std::nullopt, -1, 0, 0, 0};
+  match.world.disk_lasers.shots[9] = DiskLaser{kTank, std::nullopt, std::nullopt, 1, 0, 0, 0};
+  match.world.add_dominator_ion_blast({128, 128, 0});
+  ASSERT_TRUE(match.frame());
+  EXPECT_EQ(strikes.queued, (std::vector<std::uint64_t>{8}));
+  EXPECT_EQ(match.world.disk_lasers.shots.at(9).countdown, 0);
+  ASSERT_EQ(match.world.ion_blasts().size(), 1u);
+  EXPECT_EQ(match.world.ion_blasts()[0].frame, 1);
+}
 
 class PassLog final : public opw::QuietTurnNeighbours {
  public:
@@ -278,7 +311,8 @@ TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
     std::vector<std::string> log;
     PassLog turns(log);
     StepLog steps(log);
-    fw::WorldLogicSteps logic{match.movement, turns, steps};
+    StrikeLog strikes(log);
+    fw::WorldLogicSteps logic{match.movement, turns, steps, strikes};
     match.world.hosts.steps = &logic;
     set_way(match.world, way);
     match.add_tank({2, 3});
@@ -398,8 +432,8 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     Match batched;
     EntryTurns serial_turns(serial.movement, c.answers_entry);
     EntryTurns batched_turns(batched.movement, c.answers_entry);
-    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps};
-    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps};
+    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps, serial.strikes};
+    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps, batched.strikes};
     serial.world.hosts.steps = &serial_logic;
     batched.world.hosts.steps = &batched_logic;
     for (Match* match : {&serial, &batched}) {

@@ -205,7 +205,6 @@ class QuietStepNeighbours : public StepNeighbours {
   StepResult<> bomb_list(Simulation&, FrameInputs&) override { return {}; }
   StepResult<> kamikaze(Simulation&, FrameInputs&) override { return {}; }
   StepResult<> team_pass(Simulation&, FrameInputs&) override { return {}; }
-  StepResult<> disk_lasers(Simulation&, FrameInputs&, FrameCompletion&) override { return {}; }
   StepResult<> lightning_storm(Simulation&, FrameInputs&, FrameCompletion&) override { return {}; }
   StepResult<> radiation(Simulation&, FrameInputs&) override { return {}; }
   bool take_spawned_during_pass(Simulation&) override { return false; }
@@ -213,7 +212,6 @@ class QuietStepNeighbours : public StepNeighbours {
   sim_frame_upkeep::FogHost& fog_host(Simulation&, FrameInputs&) override { return fog; }
   StepResult<> terrain_navigation(Simulation&, FrameInputs&) override { return {}; }
   StepResult<> local_anims(Simulation&, FrameInputs&) override { return {}; }
-  StepResult<> ion_blasts(Simulation&, FrameInputs&, FrameCompletion&) override { return {}; }
   StepResult<> crate_regen(Simulation&, FrameInputs&, FrameCompletion&) override { return {}; }
   StepResult<> factories(Simulation&, FrameInputs&) override { return {}; }
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "sim/world/disk_laser_step.h"
+#include "sim/world/ion_blast_step.h"
 #include "sim/world/object_pass.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
@@ -51,7 +53,8 @@ StepResult<> WorldLogicSteps::run_logic_step(Simulation& world, FrameStep step, 
     case FrameStep::TeamScript:
       return steps_.team_pass(world, inputs);
     case FrameStep::DiskLasers:
-      return steps_.disk_lasers(world, inputs, completion);
+      disk_laser_step::advance_disk_lasers(world, inputs, completion, strikes_);
+      return {};
     case FrameStep::LightningStorm:
       return steps_.lightning_storm(world, inputs, completion);
     case FrameStep::Radiation:
@@ -71,7 +74,8 @@ StepResult<> WorldLogicSteps::run_logic_step(Simulation& world, FrameStep step, 
     case FrameStep::LocalAnims:
       return steps_.local_anims(world, inputs);
     case FrameStep::IonBlasts:
-      return steps_.ion_blasts(world, inputs, completion);
+      ion_blast_step::advance_ion_blasts(world, inputs, completion, strikes_);
+      return {};
     case FrameStep::CrateRegen:
       return steps_.crate_regen(world, inputs, completion);
     case FrameStep::Factories:

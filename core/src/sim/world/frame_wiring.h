@@ -3,8 +3,9 @@
 // The world's logic steps: the host the frame driver calls for each of the
 // 22 steps of a frame. The object pass runs over the world's object-pass
 // host; the wake and fog steps run the world's modules over the hosts the
-// neighbours hand out; every other step belongs to a subsystem the world
-// does not hold yet and goes to StepNeighbours. Owns nothing.
+// neighbours hand out; the disk-laser and ion-blast steps run over the
+// strike services; every other step belongs to a subsystem the world does
+// not hold yet and goes to StepNeighbours. Owns nothing.
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 #include "sim/world/movement_wiring.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/sim_frame_upkeep.h"
+#include "sim/world/strike_services.h"
 
 namespace sim::world::frame_wiring {
 
@@ -27,7 +29,7 @@ using frame_inputs::SessionCommandArgs;
 class StepNeighbours {
  public:
   virtual ~StepNeighbours() = default;
-  // Steps 0 to 13, in frame order.
+  // Steps 0 to 10, 12 and 13, in frame order.
   virtual StepResult<> session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
                                         FrameCompletion& completion) = 0;
   // The production changes and the admission of the queued commands; the
@@ -43,7 +45,6 @@ class StepNeighbours {
   virtual StepResult<> bomb_list(Simulation& world, FrameInputs& inputs) = 0;
   virtual StepResult<> kamikaze(Simulation& world, FrameInputs& inputs) = 0;
   virtual StepResult<> team_pass(Simulation& world, FrameInputs& inputs) = 0;
-  virtual StepResult<> disk_lasers(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) = 0;
   virtual StepResult<> lightning_storm(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) = 0;
   virtual StepResult<> radiation(Simulation& world, FrameInputs& inputs) = 0;
   // The world's latch of entities spawned during the object pass, cleared
@@ -52,10 +53,9 @@ class StepNeighbours {
   // The hosts of the wake and fog steps for this frame.
   virtual sim_frame_upkeep::WakeHost& wake_host(Simulation& world, FrameInputs& inputs) = 0;
   virtual sim_frame_upkeep::FogHost& fog_host(Simulation& world, FrameInputs& inputs) = 0;
-  // Steps 17 to 21, in frame order.
+  // Steps 17, 18, 20 and 21, in frame order.
   virtual StepResult<> terrain_navigation(Simulation& world, FrameInputs& inputs) = 0;
   virtual StepResult<> local_anims(Simulation& world, FrameInputs& inputs) = 0;
-  virtual StepResult<> ion_blasts(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) = 0;
   virtual StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) = 0;
   virtual StepResult<> factories(Simulation& world, FrameInputs& inputs) = 0;
 };
@@ -63,8 +63,8 @@ class StepNeighbours {
 class WorldLogicSteps final : public frame_hosts::LogicStepHost {
  public:
   WorldLogicSteps(movement_wiring::MovementNeighbours& movement, object_pass_wiring::TurnNeighbours& turns,
-                  StepNeighbours& steps)
-      : movement_(movement), turns_(turns), steps_(steps) {}
+                  StepNeighbours& steps, strike_services::StrikeServices& strikes)
+      : movement_(movement), turns_(turns), steps_(steps), strikes_(strikes) {}
 
   StepResult<> run_logic_step(Simulation& world, frame_step::FrameStep step, FrameInputs& inputs,
                               const SessionCommandArgs& session, FrameCompletion& completion) override;
@@ -79,6 +79,7 @@ class WorldLogicSteps final : public frame_hosts::LogicStepHost {
   movement_wiring::MovementNeighbours& movement_;
   object_pass_wiring::TurnNeighbours& turns_;
   StepNeighbours& steps_;
+  strike_services::StrikeServices& strikes_;
   std::uint64_t applied_movement_plans_ = 0;
 };
 

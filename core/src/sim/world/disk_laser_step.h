@@ -1,0 +1,34 @@
+#pragma once
+
+// The disk-laser step of a frame: every shot of the world's DiskLasers
+// store counts down, draws its ring and strikes, in ascending shot id.
+
+#include <array>
+#include <cstdint>
+
+#include "sim/world/frame_completion.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/strike_services.h"
+
+namespace sim::world {
+class Simulation;
+}
+
+namespace sim::world::disk_laser_step {
+
+// The ring around the fire point, (x, y) in leptons, clockwise from north.
+// Entries 14 and 15 are the retail ring's own, not mirrors of 2 and 3.
+extern const std::array<std::array<std::int32_t, 2>, 16> kRingOffsets;
+
+// The factors of the ring's segments and of the final beam.
+inline constexpr std::uint64_t kRingFactorBits = 0x3FE0000000000000ull;  // 0.5
+inline constexpr std::uint64_t kStrikeFactorBits = 0;                    // 0.0
+
+// Advances every shot once. After each shot the walk goes on with the first
+// id above it, so shots the services add with larger ids act this frame.
+// Sets the completion's bridge flag when a strike changed a bridge, and
+// appends the frame event of kind 20 with the binary frame.
+void advance_disk_lasers(Simulation& world, frame_inputs::FrameInputs& inputs,
+                         frame_completion::FrameCompletion& completion, strike_services::StrikeServices& services);
+
+}  // namespace sim::world::disk_laser_step
