@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -46,6 +47,17 @@ void add_super_weapon(RuleSet& rules, const std::string& name,
   type.name = name;
   edit(type);
   rules.super_weapons.insert_or_assign(name, std::move(type));
+}
+
+// The field of a general type reference key.
+void set_type_reference(RuleSet& rules, std::string_view key, std::string name) {
+  *const_cast<std::optional<std::string>*>(rules.type_references.pointer(key)) = std::move(name);
+}
+
+// The resolved voice lists of the object type at `index`.
+type_sound_references::ObjectTypeSounds& type_sounds(RuleSet& rules, std::size_t index) {
+  if (rules.object_type_sounds.size() <= index) rules.object_type_sounds.resize(index + 1);
+  return rules.object_type_sounds[index];
 }
 
 struct Change {
@@ -303,6 +315,46 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
        [](RuleSet& r) {
          r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
          r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+       }},
+      {"auto-death limboed switch",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+         r.combat_damage.auto_death_technos_exist_allow_limboed = true;
+       }},
+      {"auto-death revert switch",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+         r.combat_damage.auto_death_on_owner_change_ignore_revert_on_exit = true;
+       }},
+      {"onyx emp sparkles",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         set_type_reference(r, "EMPulseSparkles", "SPARK");
+       }},
+      {"secret lab building choices", [](RuleSet& r) { r.general_type_lists.secret_lab_choices[2] = {"GAPOWR"}; }},
+      {"secret lab unit choices", [](RuleSet& r) { r.general_type_lists.secret_lab_choices[1] = {"GAPOWR"}; }},
+      {"npatch fixes", [](RuleSet& r) { r.npatch_declared = true; }},
+      {"voice select",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         type_sounds(r, 0).voice_select = {"Blip"};
+       }},
+      {"voice feedback",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         type_sounds(r, 0).voice_feedback = {"Blip"};
+       }},
+      {"voice harvest",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.sounds.voice_harvest = "Blip";
+       }},
+      {"secondary elite attack voice",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.sounds.voice_attack_overrides[3] = "Blip";
        }},
       {"passenger deletion",
        [](RuleSet& r) {
@@ -577,6 +629,23 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   EXPECT_EQ(tags_between(onyx, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
             (Tags{"onyx-spotlight-type-v1", "shroud-growth-controls-v1", "drop-zone-controls-v1", "behind-anim-v1"}));
 
+  // The secret lab choices follow the behind animation.
+  RuleSet secret;
+  secret.behind = "BEHIND";
+  secret.general_type_lists.secret_lab_choices[0] = {"E1"};
+  EXPECT_EQ(tags_between(secret, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
+            (Tags{"behind-anim-v1", "secret-production-choices-v1"}));
+
+  // The NPatch fixes mark stands on its own switch, not on NPatch playing.
+  RuleSet fixes;
+  fixes.npatch_declared = true;
+  EXPECT_EQ(tags_between(fixes, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"npatch-fixes-v1"});
+  fixes.npatch_plays = true;
+  EXPECT_EQ(tags_between(fixes, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"npatch-features-v1", "npatch-fixes-v1"}));
+  fixes.npatch_declared = false;
+  EXPECT_EQ(tags_between(fixes, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"npatch-features-v1"});
+
   // The superweapon sections stand between the projectile references and
   // the engine fixes; all but the presentation whether or not Onyx plays.
   RuleSet weapons;
@@ -740,6 +809,21 @@ TEST(ConfigHash, EditedCountryRecordValuesChangeTheDigest) {
   RuleSet unrecorded = base(true);
   unrecorded.registry.country_records.erase(std::string("beta"));
   EXPECT_EQ(simulation_config_hash(unrecorded), simulation_config_hash(base(true)));
+}
+
+TEST(ConfigHash, VoiceListsStandWithTheirOwnType) {
+  const auto rules_with_voice_at = [](std::optional<std::size_t> index) {
+    RuleSet rules;
+    rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+    rules.objects.push_back(make_type(ObjectCategory::Vehicle, "HTNK"));
+    if (index) type_sounds(rules, *index).voice_select_enslaved = {"Blip"};
+    return rules;
+  };
+  EXPECT_NE(simulation_config_hash(rules_with_voice_at(0)), simulation_config_hash(rules_with_voice_at(1)));
+  // Types the sound binding has not reached hold no voices.
+  RuleSet bound = rules_with_voice_at(std::nullopt);
+  bound.object_type_sounds.resize(2);
+  EXPECT_EQ(simulation_config_hash(bound), simulation_config_hash(rules_with_voice_at(std::nullopt)));
 }
 
 TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
@@ -1081,11 +1165,17 @@ RuleSet golden_rules() {
   rules.objects[1].bound.weapon_offsets.base[0].flh = {150, 0, 100};
   rules.objects[1].transport.open_topped = true;
   rules.objects[2].projected.target_coord_offset = {0, 0, 120};
+  rules.npatch_declared = true;
+  rules.combat_damage.auto_death_allow_limboed = false;
+  set_type_reference(rules, "EMPulseSparkles", "SPARK");
+  rules.general_type_lists.secret_lab_choices[0] = {"E1"};
+  type_sounds(rules, 1).voice_select = {"Blip", "Blip"};
+  rules.objects[0].bound.sounds.voice_enter = "Enter";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x1988230072304672ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x7058940D8DF7E1E6ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {
