@@ -149,6 +149,7 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{"MTNK:AutoDeath.Behavior=kill"}, "CombatDamage:AutoDeath.OnOwnerChange.IgnoreRevertOnExit=yes", true, true},
       {{"Animations:1=SPARK"}, "General:EMPulseSparkles=SPARK", true, true},
       {{}, "General:SecretUnits=MTNK", false, true},
+      {{}, "SpecialWeapons:HSBuilding=GAPOWR", true, true},
       {{}, "MTNK:VoiceSelect=Blip", false, true},
       {{}, "MTNK:VoiceAttack=Blip", false, true},
       {{}, "E1:VoiceSecondaryWeaponAttack=Blip", false, true},
@@ -165,6 +166,7 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "GAPOWR:CloningFacility=yes", false, false},
       {{"Animations:1=SPARK"}, "General:EMPulseSparkles=SPARK", false, false},
       {{}, "MTNK:VoiceSelect=Nope", false, false},
+      {{}, "SpecialWeapons:HSBuilding=GAPOWR", false, false},
   };
   for (const Edit& edit : edits) {
     std::vector<std::string_view> edited = edit.base;
