@@ -149,6 +149,7 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{"MTNK:AutoDeath.Behavior=kill"}, "CombatDamage:AutoDeath.OnOwnerChange.IgnoreRevertOnExit=yes", true, true},
       {{"Animations:1=SPARK"}, "General:EMPulseSparkles=SPARK", true, true},
       {{}, "General:SecretUnits=MTNK", false, true},
+      {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "General:DefaultMirageDisguises=TREE01", true, true},
       {{}, "SpecialWeapons:HSBuilding=GAPOWR", true, true},
       {{}, "MTNK:VoiceSelect=Blip", false, true},
       {{}, "MTNK:VoiceAttack=Blip", false, true},

@@ -336,6 +336,12 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"secret lab building choices", [](RuleSet& r) { r.general_type_lists.secret_lab_choices[2] = {"GAPOWR"}; }},
       {"secret lab unit choices", [](RuleSet& r) { r.general_type_lists.secret_lab_choices[1] = {"GAPOWR"}; }},
       {"npatch fixes", [](RuleSet& r) { r.npatch_declared = true; }},
+      {"mirage disguise", [](RuleSet& r) { r.general_type_lists.default_mirage_disguises = {"TREE01"}; }},
+      {"custom palette",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+         r.objects.back().custom_palette_name = "TEMPERAT";
+       }},
       {"voice select",
        [](RuleSet& r) {
          r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
@@ -482,6 +488,16 @@ TEST(ConfigHash, SortedCollectionsIgnoreDeclarationOrder) {
   sides_ab.registry.side_names = {"North", "South"};
   sides_ba.registry.side_names = {"South", "North"};
   EXPECT_NE(simulation_config_hash(sides_ab), simulation_config_hash(sides_ba));
+  RuleSet palettes_ab;
+  RuleSet palettes_ba;
+  for (RuleSet* rules : {&palettes_ab, &palettes_ba}) {
+    for (const char* id : {"GAPOWR", "GAWEAP"}) {
+      auto type = make_type(ObjectCategory::Building, id);
+      type.custom_palette_name = "UNITTEM";
+      rules->objects.insert(rules == &palettes_ab ? rules->objects.end() : rules->objects.begin(), std::move(type));
+    }
+  }
+  EXPECT_NE(simulation_config_hash(palettes_ab), simulation_config_hash(palettes_ba));
 }
 
 TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
@@ -1170,12 +1186,14 @@ RuleSet golden_rules() {
   set_type_reference(rules, "EMPulseSparkles", "SPARK");
   rules.general_type_lists.secret_lab_choices[0] = {"E1"};
   type_sounds(rules, 1).voice_select = {"Blip", "Blip"};
+  rules.general_type_lists.default_mirage_disguises = {"TREE01"};
+  rules.objects[2].custom_palette_name = "TEMPERAT";
   rules.objects[0].bound.sounds.voice_enter = "Enter";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x7058940D8DF7E1E6ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x0635218EE0C656D6ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

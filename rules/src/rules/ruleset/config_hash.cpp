@@ -1015,8 +1015,10 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     sink.tag("behind-anim-v1");
     hash_value(h, rules.behind);
   }
-  // The per-type values after it, the mirage disguises and the secret lab
-  // overrides are not held in their hashed form yet.
+  // The per-type byte list after it is not held in its hashed form yet.
+  write_named(h, rules_hash_entries::custom_palettes(rules.objects));
+  fold_form(h, rules.general_type_lists.default_mirage_disguises);
+  // The global secret lab overrides are not held in their hashed form yet.
 
   const auto& choices = rules.general_type_lists.secret_lab_choices;
   if (std::ranges::any_of(choices, [](const std::vector<std::string>& list) { return !list.empty(); })) {
