@@ -142,6 +142,8 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "General:TreeFlammability=0.5", true, true},
       {{}, "General:DropPodHeight=900", true, true},
       {{}, "General:AlternateFLH.OnTurret=no", true, true},
+      {{}, "General:AIFireSaleDelay=30", true, true},
+      {{}, "General:GatherWhenMCVDeploy=no", true, true},
       {{}, "General:AlternateFLH.ApplyVehicle=yes", true, true},
       {{}, "MTNK:AutoDeath.Behavior=kill", true, true},
       {{}, "MTNK:PassengerDeletion.Rate=5", true, true},

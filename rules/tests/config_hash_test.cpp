@@ -265,6 +265,31 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.onyx_plays = true;
          r.registry.side_extensions.emplace_back();
        }},
+      {"helios fire sale",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.ai_fire_sale = false;
+       }},
+      {"helios fire sale delay",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.ai_fire_sale_delay = 30;
+       }},
+      {"helios all to hunt",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.ai_all_to_hunt = false;
+       }},
+      {"helios gather when the MCV deploys",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.gather_when_mcv_deploy = false;
+       }},
+      {"helios art image swap",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.art_image_swap = true;
+       }},
       {"power surplus",
        [](RuleSet& r) {
          r.helios_plays = true;
@@ -1188,12 +1213,13 @@ RuleSet golden_rules() {
   type_sounds(rules, 1).voice_select = {"Blip", "Blip"};
   rules.general_type_lists.default_mirage_disguises = {"TREE01"};
   rules.objects[2].custom_palette_name = "TEMPERAT";
+  rules.general.ai_fire_sale_delay = 45;
   rules.objects[0].bound.sounds.voice_enter = "Enter";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x0635218EE0C656D6ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x32832CBCACDFFB9Dull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

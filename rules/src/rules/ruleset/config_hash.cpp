@@ -1102,8 +1102,15 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The AI de-hardcoding values are not held by the rule set yet.
+    // The Helios keys of [General] in their reading order: the computer
+    // player's fire sale, its delay, hunting with all, gathering when the
+    // MCV deploys, and the art image swap.
     sink.tag("helios-ai-dehardcode-v1");
+    hash_value(h, general.ai_fire_sale);
+    h.write_i32(general.ai_fire_sale_delay);
+    hash_value(h, general.ai_all_to_hunt);
+    hash_value(h, general.gather_when_mcv_deploy);
+    hash_value(h, general.art_image_swap);
     sink.tag("helios-alternate-flh-v1");
     hash_value(h, rules.general.alternate_flh_on_turret);
     hash_value(h, rules.general.alternate_flh_apply_vehicle);
