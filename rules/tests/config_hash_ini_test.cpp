@@ -127,6 +127,8 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "GAPOWR:HasSpotlight=yes", true, true},
       // Rule set records folded in their own sections.
       {{}, "AudioVisual:ZudoMindControlSound=Blip", false, true},
+      {{}, "AudioVisual:GUITabSound=Blip", false, true},
+      {{}, "AudioVisual:PsychicRevealActivateSound=Blip", false, true},
       {{}, "AudioVisual:MindClearedSound=Blip", false, true},
       {{}, "AudioVisual:MasterMindOverloadDeathSound=Blip", false, true},
       {{}, "OverlayTypes:1=GEM01", false, true},

@@ -82,6 +82,16 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"powerup magnitude", [](RuleSet& r) { r.powerups.magnitudes[2] = NativeF64Bits::from_bits(1); }},
       {"threat", [](RuleSet& r) { r.general.threat_coefficients.values[4] = NativeF64Bits::from_bits(2); }},
       {"cursor disguise", [](RuleSet& r) { r.general.attack_cursor_on_disguise = true; }},
+      {"build sound", [](RuleSet& r) { r.general.gui_build_sound = "Blip"; }},
+      {"bomb ticking sound", [](RuleSet& r) { r.general.bomb_ticking_sound = "Blip"; }},
+      {"bomb attach sound", [](RuleSet& r) { r.general.bomb_attach_sound = "Blip"; }},
+      {"building slam sound", [](RuleSet& r) { r.general.building_slam = "Blip"; }},
+      {"retail launch", [](RuleSet& r) { r.du2_mode = true; }},
+      {"retail launch drop sound",
+       [](RuleSet& r) {
+         r.du2_mode = true;
+         r.general.building_drop = "Blip";
+       }},
       {"shrouded moves", [](RuleSet& r) { r.general.allow_shrouded_subterannean_moves = true; }},
       {"required houses empty",
        [](RuleSet& r) {
@@ -852,6 +862,15 @@ TEST(ConfigHash, EditedCountryRecordValuesChangeTheDigest) {
   EXPECT_EQ(simulation_config_hash(unrecorded), simulation_config_hash(base(true)));
 }
 
+TEST(ConfigHash, DropSoundCountsOnlyUnderTheRetailLaunch) {
+  RuleSet dropped;
+  dropped.general.building_drop = "Blip";
+  EXPECT_EQ(simulation_config_hash(dropped), simulation_config_hash(RuleSet()));
+  RuleSet retail;
+  retail.du2_mode = dropped.du2_mode = true;
+  EXPECT_NE(simulation_config_hash(dropped), simulation_config_hash(retail));
+}
+
 TEST(ConfigHash, VoiceListsStandWithTheirOwnType) {
   const auto rules_with_voice_at = [](std::optional<std::size_t> index) {
     RuleSet rules;
@@ -1214,12 +1233,14 @@ RuleSet golden_rules() {
   rules.general_type_lists.default_mirage_disguises = {"TREE01"};
   rules.objects[2].custom_palette_name = "TEMPERAT";
   rules.general.ai_fire_sale_delay = 45;
+  rules.general.gui_tab_sound = "Tab";
+  rules.general.building_slam = "Slam";
   rules.objects[0].bound.sounds.voice_enter = "Enter";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x32832CBCACDFFB9Dull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x4F4DA7FA8265A531ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

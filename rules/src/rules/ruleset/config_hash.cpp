@@ -191,8 +191,20 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   h.write_i32(general.drain_money_amount);
   hash_value(h, rules.land.rows);
 
-  // The global sound references are not held by the rule set yet.
+  // The global sounds that the rules passes keep, in their reading order,
+  // the mind-control ones apart: three names, then an array of three, then,
+  // only under the retail launch (which alone reads it), the drop sound.
   sink.tag("global-sound-references-v1");
+  for (const std::optional<std::string>* sound :
+       {&general.gui_build_sound, &general.gui_tab_sound, &general.bomb_ticking_sound}) {
+    hash_value(h, *sound);
+  }
+  h.write_u64(3);
+  for (const std::optional<std::string>* sound :
+       {&general.bomb_attach_sound, &general.psychic_reveal_activate_sound, &general.building_slam}) {
+    hash_value(h, *sound);
+  }
+  if (rules.du2_mode) hash_value(h, general.building_drop);
   sink.tag("mind-control-sound-references-v1");
   for (const std::optional<std::string>& sound : rules.mind_control.sounds) hash_value(h, sound);
   write_per_type_map(h, per_type_keys(rules, every_type),
