@@ -128,6 +128,7 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       // Rule set records folded in their own sections.
       {{}, "AudioVisual:ZudoMindControlSound=Blip", false, true},
       {{}, "AudioVisual:GUITabSound=Blip", false, true},
+      {{"Animations:1=WEBBED"}, "AudioVisual:WebbedInfantry=WEBBED", false, true},
       {{}, "AudioVisual:PsychicRevealActivateSound=Blip", false, true},
       {{}, "AudioVisual:MindClearedSound=Blip", false, true},
       {{}, "AudioVisual:MasterMindOverloadDeathSound=Blip", false, true},

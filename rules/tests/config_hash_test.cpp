@@ -199,6 +199,15 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.warheads.back().web =
              warhead_type::WarheadWeb{.webby = true, .duration = 300, .duration_variation = 25, .radius = 2};
        }},
+      {"webbed infantry animation", [](RuleSet& r) { set_type_reference(r, "WebbedInfantry", "WEBBED"); }},
+      {"webbed infantry animation with a web warhead",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "Sticky";
+         r.warheads.back().web =
+             warhead_type::WarheadWeb{.webby = true, .duration = 300, .duration_variation = 25, .radius = 2};
+         set_type_reference(r, "WebbedInfantry", "WEBBED");
+       }},
       {"degenerating projectile",
        [](RuleSet& r) {
          r.projectiles.emplace_back();
@@ -642,6 +651,10 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   EXPECT_EQ(tags_between(webs, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
   EXPECT_EQ(tags_between(webs, "retained-type-references-v3", "art-smudge-config-v2"),
             (Tags{"airburst-weapons-v1", "airburst-retained-flag-v1"}));
+  // The webbed infantry animation alone writes the section too.
+  RuleSet webbed;
+  set_type_reference(webbed, "WebbedInfantry", "WEBBED");
+  EXPECT_EQ(tags_between(webbed, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
 
   // The Onyx tiberium rules of a type close the superweapon sections.
   RuleSet spill;
@@ -1235,12 +1248,13 @@ RuleSet golden_rules() {
   rules.general.ai_fire_sale_delay = 45;
   rules.general.gui_tab_sound = "Tab";
   rules.general.building_slam = "Slam";
+  set_type_reference(rules, "WebbedInfantry", "WEBBED");
   rules.objects[0].bound.sounds.voice_enter = "Enter";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x4F4DA7FA8265A531ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xC0C119CE3EBE332Bull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -255,12 +255,13 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   for (const warhead_type::WarheadType& warhead : rules.warheads) {
     if (warhead.web) webs.emplace_back(warhead.name, &*warhead.web);
   }
-  // The web-immune types by their category. The general web name is not
-  // held by the rule set yet: it stands as absent.
+  // The web-immune types by their category, then the animation of webbed
+  // infantry.
   const auto immune = rules_hash_entries::by_upper_id_of_types(
       rules.objects, [](const ObjectType& t) { return t.behaviour.is_web_immune; },
       [](const ObjectType& t) { return t.category; });
-  if (!webs.empty() || !immune.empty()) {
+  const std::optional<std::string>& webbed = *rules.type_references.pointer("WebbedInfantry");
+  if (!webs.empty() || !immune.empty() || webbed) {
     sink.tag("lg-webs-v1");
     const auto sorted = rules_hash_entries::by_upper_id(webs);
     h.write_u64(sorted.size());
@@ -272,7 +273,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
       h.write_i32(web->radius);
     }
     write_named(h, immune);
-    h.write_i64(0);
+    hash_value(h, webbed);
   }
   rules.overlays->hash_configuration(h);
 
