@@ -78,6 +78,7 @@ RuleSet build(const std::vector<std::string_view>& extra, bool extended) {
   auto rules = RuleSet::from_processed_rules(run->layers, kAccepting);
   EXPECT_TRUE(rules.has_value()) << rules.error().message();
   RuleSet out = std::move(*rules);
+  out.bind_type_sound_references(run->layers, sounds);
   // The text's own hash changes with every edit; the values are under test.
   out.source_ini_hash = 0;
   if (extended) out.onyx_plays = out.helios_plays = true;
@@ -126,6 +127,9 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "GAPOWR:HasSpotlight=yes", true, true},
       // Rule set records folded in their own sections.
       {{}, "AudioVisual:ZudoMindControlSound=Blip", false, true},
+      {{}, "AudioVisual:GUITabSound=Blip", false, true},
+      {{"Animations:1=WEBBED"}, "AudioVisual:WebbedInfantry=WEBBED", false, true},
+      {{}, "AudioVisual:PsychicRevealActivateSound=Blip", false, true},
       {{}, "AudioVisual:MindClearedSound=Blip", false, true},
       {{}, "AudioVisual:MasterMindOverloadDeathSound=Blip", false, true},
       {{}, "OverlayTypes:1=GEM01", false, true},
@@ -141,9 +145,20 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "General:TreeFlammability=0.5", true, true},
       {{}, "General:DropPodHeight=900", true, true},
       {{}, "General:AlternateFLH.OnTurret=no", true, true},
+      {{}, "General:AIFireSaleDelay=30", true, true},
+      {{}, "General:GatherWhenMCVDeploy=no", true, true},
       {{}, "General:AlternateFLH.ApplyVehicle=yes", true, true},
       {{}, "MTNK:AutoDeath.Behavior=kill", true, true},
       {{}, "MTNK:PassengerDeletion.Rate=5", true, true},
+      {{"MTNK:AutoDeath.Behavior=kill"}, "CombatDamage:AutoDeath.AllowLimboed=no", true, true},
+      {{"MTNK:AutoDeath.Behavior=kill"}, "CombatDamage:AutoDeath.OnOwnerChange.IgnoreRevertOnExit=yes", true, true},
+      {{"Animations:1=SPARK"}, "General:EMPulseSparkles=SPARK", true, true},
+      {{}, "General:SecretUnits=MTNK", false, true},
+      {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "General:DefaultMirageDisguises=TREE01", true, true},
+      {{}, "SpecialWeapons:HSBuilding=GAPOWR", true, true},
+      {{}, "MTNK:VoiceSelect=Blip", false, true},
+      {{}, "MTNK:VoiceAttack=Blip", false, true},
+      {{}, "E1:VoiceSecondaryWeaponAttack=Blip", false, true},
       {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "TREE01:Strength=900", false, true},
       {{"TerrainTypes:1=TREE01", "TREE01:UIName=Name:Base"}, "TREE01:SnowOccupationBits=3", false, true},
       {{"SuperWeaponTypes:1=Storm", "Storm:UIName=Name:Base"}, "Storm:AuxBuilding=GAPOWR", false, true},
@@ -155,6 +170,9 @@ TEST(ConfigHashIni, DigestChangesExactlyWhenAHashedValueChanges) {
       {{}, "MTNK:UIName=Name:Tank", false, false},
       {{}, "MTNK:NoManualFire=yes", false, false},
       {{}, "GAPOWR:CloningFacility=yes", false, false},
+      {{"Animations:1=SPARK"}, "General:EMPulseSparkles=SPARK", false, false},
+      {{}, "MTNK:VoiceSelect=Nope", false, false},
+      {{}, "SpecialWeapons:HSBuilding=GAPOWR", false, false},
   };
   for (const Edit& edit : edits) {
     std::vector<std::string_view> edited = edit.base;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -48,6 +49,17 @@ void add_super_weapon(RuleSet& rules, const std::string& name,
   rules.super_weapons.insert_or_assign(name, std::move(type));
 }
 
+// The field of a general type reference key.
+void set_type_reference(RuleSet& rules, std::string_view key, std::string name) {
+  *const_cast<std::optional<std::string>*>(rules.type_references.pointer(key)) = std::move(name);
+}
+
+// The resolved voice lists of the object type at `index`.
+type_sound_references::ObjectTypeSounds& type_sounds(RuleSet& rules, std::size_t index) {
+  if (rules.object_type_sounds.size() <= index) rules.object_type_sounds.resize(index + 1);
+  return rules.object_type_sounds[index];
+}
+
 struct Change {
   const char* name;
   std::function<void(RuleSet&)> apply;
@@ -70,6 +82,16 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
       {"powerup magnitude", [](RuleSet& r) { r.powerups.magnitudes[2] = NativeF64Bits::from_bits(1); }},
       {"threat", [](RuleSet& r) { r.general.threat_coefficients.values[4] = NativeF64Bits::from_bits(2); }},
       {"cursor disguise", [](RuleSet& r) { r.general.attack_cursor_on_disguise = true; }},
+      {"build sound", [](RuleSet& r) { r.general.gui_build_sound = "Blip"; }},
+      {"bomb ticking sound", [](RuleSet& r) { r.general.bomb_ticking_sound = "Blip"; }},
+      {"bomb attach sound", [](RuleSet& r) { r.general.bomb_attach_sound = "Blip"; }},
+      {"building slam sound", [](RuleSet& r) { r.general.building_slam = "Blip"; }},
+      {"retail launch", [](RuleSet& r) { r.du2_mode = true; }},
+      {"retail launch drop sound",
+       [](RuleSet& r) {
+         r.du2_mode = true;
+         r.general.building_drop = "Blip";
+       }},
       {"shrouded moves", [](RuleSet& r) { r.general.allow_shrouded_subterannean_moves = true; }},
       {"required houses empty",
        [](RuleSet& r) {
@@ -177,6 +199,15 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.warheads.back().web =
              warhead_type::WarheadWeb{.webby = true, .duration = 300, .duration_variation = 25, .radius = 2};
        }},
+      {"webbed infantry animation", [](RuleSet& r) { set_type_reference(r, "WebbedInfantry", "WEBBED"); }},
+      {"webbed infantry animation with a web warhead",
+       [](RuleSet& r) {
+         r.warheads.emplace_back();
+         r.warheads.back().name = "Sticky";
+         r.warheads.back().web =
+             warhead_type::WarheadWeb{.webby = true, .duration = 300, .duration_variation = 25, .radius = 2};
+         set_type_reference(r, "WebbedInfantry", "WEBBED");
+       }},
       {"degenerating projectile",
        [](RuleSet& r) {
          r.projectiles.emplace_back();
@@ -253,6 +284,31 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
          r.onyx_plays = true;
          r.registry.side_extensions.emplace_back();
        }},
+      {"helios fire sale",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.ai_fire_sale = false;
+       }},
+      {"helios fire sale delay",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.ai_fire_sale_delay = 30;
+       }},
+      {"helios all to hunt",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.ai_all_to_hunt = false;
+       }},
+      {"helios gather when the MCV deploys",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.gather_when_mcv_deploy = false;
+       }},
+      {"helios art image swap",
+       [](RuleSet& r) {
+         r.helios_plays = true;
+         r.general.art_image_swap = true;
+       }},
       {"power surplus",
        [](RuleSet& r) {
          r.helios_plays = true;
@@ -303,6 +359,52 @@ TEST(ConfigHash, EachWrittenValueChangesTheDigest) {
        [](RuleSet& r) {
          r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
          r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+       }},
+      {"auto-death limboed switch",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+         r.combat_damage.auto_death_technos_exist_allow_limboed = true;
+       }},
+      {"auto-death revert switch",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().behaviour.auto_death.behavior = helios_auto_death::AutoDeathBehavior::Kill;
+         r.combat_damage.auto_death_on_owner_change_ignore_revert_on_exit = true;
+       }},
+      {"onyx emp sparkles",
+       [](RuleSet& r) {
+         r.onyx_plays = true;
+         set_type_reference(r, "EMPulseSparkles", "SPARK");
+       }},
+      {"secret lab building choices", [](RuleSet& r) { r.general_type_lists.secret_lab_choices[2] = {"GAPOWR"}; }},
+      {"secret lab unit choices", [](RuleSet& r) { r.general_type_lists.secret_lab_choices[1] = {"GAPOWR"}; }},
+      {"npatch fixes", [](RuleSet& r) { r.npatch_declared = true; }},
+      {"mirage disguise", [](RuleSet& r) { r.general_type_lists.default_mirage_disguises = {"TREE01"}; }},
+      {"custom palette",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Building, "GAPOWR"));
+         r.objects.back().custom_palette_name = "TEMPERAT";
+       }},
+      {"voice select",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         type_sounds(r, 0).voice_select = {"Blip"};
+       }},
+      {"voice feedback",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         type_sounds(r, 0).voice_feedback = {"Blip"};
+       }},
+      {"voice harvest",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.sounds.voice_harvest = "Blip";
+       }},
+      {"secondary elite attack voice",
+       [](RuleSet& r) {
+         r.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+         r.objects.back().bound.sounds.voice_attack_overrides[3] = "Blip";
        }},
       {"passenger deletion",
        [](RuleSet& r) {
@@ -430,6 +532,16 @@ TEST(ConfigHash, SortedCollectionsIgnoreDeclarationOrder) {
   sides_ab.registry.side_names = {"North", "South"};
   sides_ba.registry.side_names = {"South", "North"};
   EXPECT_NE(simulation_config_hash(sides_ab), simulation_config_hash(sides_ba));
+  RuleSet palettes_ab;
+  RuleSet palettes_ba;
+  for (RuleSet* rules : {&palettes_ab, &palettes_ba}) {
+    for (const char* id : {"GAPOWR", "GAWEAP"}) {
+      auto type = make_type(ObjectCategory::Building, id);
+      type.custom_palette_name = "UNITTEM";
+      rules->objects.insert(rules == &palettes_ab ? rules->objects.end() : rules->objects.begin(), std::move(type));
+    }
+  }
+  EXPECT_NE(simulation_config_hash(palettes_ab), simulation_config_hash(palettes_ba));
 }
 
 TEST(ConfigHash, TagSequenceOfSmallRuleSet) {
@@ -539,6 +651,10 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   EXPECT_EQ(tags_between(webs, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
   EXPECT_EQ(tags_between(webs, "retained-type-references-v3", "art-smudge-config-v2"),
             (Tags{"airburst-weapons-v1", "airburst-retained-flag-v1"}));
+  // The webbed infantry animation alone writes the section too.
+  RuleSet webbed;
+  set_type_reference(webbed, "WebbedInfantry", "WEBBED");
+  EXPECT_EQ(tags_between(webbed, "allow-shrouded-subterannean-moves-v1", "object-crush-sounds-v1"), Tags{"lg-webs-v1"});
 
   // The Onyx tiberium rules of a type close the superweapon sections.
   RuleSet spill;
@@ -576,6 +692,23 @@ TEST(ConfigHash, HeldExtensionValuesStandInTheirSections) {
   onyx.behind = "BEHIND";
   EXPECT_EQ(tags_between(onyx, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
             (Tags{"onyx-spotlight-type-v1", "shroud-growth-controls-v1", "drop-zone-controls-v1", "behind-anim-v1"}));
+
+  // The secret lab choices follow the behind animation.
+  RuleSet secret;
+  secret.behind = "BEHIND";
+  secret.general_type_lists.secret_lab_choices[0] = {"E1"};
+  EXPECT_EQ(tags_between(secret, "native-techno-type-order-and-tech-level-v1", "retained-type-disguise-v1"),
+            (Tags{"behind-anim-v1", "secret-production-choices-v1"}));
+
+  // The NPatch fixes mark stands on its own switch, not on NPatch playing.
+  RuleSet fixes;
+  fixes.npatch_declared = true;
+  EXPECT_EQ(tags_between(fixes, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"npatch-fixes-v1"});
+  fixes.npatch_plays = true;
+  EXPECT_EQ(tags_between(fixes, "retained-type-references-v3", "art-smudge-config-v2"),
+            (Tags{"npatch-features-v1", "npatch-fixes-v1"}));
+  fixes.npatch_declared = false;
+  EXPECT_EQ(tags_between(fixes, "retained-type-references-v3", "art-smudge-config-v2"), Tags{"npatch-features-v1"});
 
   // The superweapon sections stand between the projectile references and
   // the engine fixes; all but the presentation whether or not Onyx plays.
@@ -740,6 +873,30 @@ TEST(ConfigHash, EditedCountryRecordValuesChangeTheDigest) {
   RuleSet unrecorded = base(true);
   unrecorded.registry.country_records.erase(std::string("beta"));
   EXPECT_EQ(simulation_config_hash(unrecorded), simulation_config_hash(base(true)));
+}
+
+TEST(ConfigHash, DropSoundCountsOnlyUnderTheRetailLaunch) {
+  RuleSet dropped;
+  dropped.general.building_drop = "Blip";
+  EXPECT_EQ(simulation_config_hash(dropped), simulation_config_hash(RuleSet()));
+  RuleSet retail;
+  retail.du2_mode = dropped.du2_mode = true;
+  EXPECT_NE(simulation_config_hash(dropped), simulation_config_hash(retail));
+}
+
+TEST(ConfigHash, VoiceListsStandWithTheirOwnType) {
+  const auto rules_with_voice_at = [](std::optional<std::size_t> index) {
+    RuleSet rules;
+    rules.objects.push_back(make_type(ObjectCategory::Vehicle, "MTNK"));
+    rules.objects.push_back(make_type(ObjectCategory::Vehicle, "HTNK"));
+    if (index) type_sounds(rules, *index).voice_select_enslaved = {"Blip"};
+    return rules;
+  };
+  EXPECT_NE(simulation_config_hash(rules_with_voice_at(0)), simulation_config_hash(rules_with_voice_at(1)));
+  // Types the sound binding has not reached hold no voices.
+  RuleSet bound = rules_with_voice_at(std::nullopt);
+  bound.object_type_sounds.resize(2);
+  EXPECT_EQ(simulation_config_hash(bound), simulation_config_hash(rules_with_voice_at(std::nullopt)));
 }
 
 TEST(ConfigHash, SuperWeaponListsIgnoreTheirTableOrder) {
@@ -1081,11 +1238,23 @@ RuleSet golden_rules() {
   rules.objects[1].bound.weapon_offsets.base[0].flh = {150, 0, 100};
   rules.objects[1].transport.open_topped = true;
   rules.objects[2].projected.target_coord_offset = {0, 0, 120};
+  rules.npatch_declared = true;
+  rules.combat_damage.auto_death_allow_limboed = false;
+  set_type_reference(rules, "EMPulseSparkles", "SPARK");
+  rules.general_type_lists.secret_lab_choices[0] = {"E1"};
+  type_sounds(rules, 1).voice_select = {"Blip", "Blip"};
+  rules.general_type_lists.default_mirage_disguises = {"TREE01"};
+  rules.objects[2].custom_palette_name = "TEMPERAT";
+  rules.general.ai_fire_sale_delay = 45;
+  rules.general.gui_tab_sound = "Tab";
+  rules.general.building_slam = "Slam";
+  set_type_reference(rules, "WebbedInfantry", "WEBBED");
+  rules.objects[0].bound.sounds.voice_enter = "Enter";
   return rules;
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0x1988230072304672ull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xC0C119CE3EBE332Bull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -285,6 +285,27 @@ TEST(BaseDefenseValues, OnlyArmedBaseDefensesQualify) {
 
 namespace {
 
+TEST(OnyxGlobalControls, HunterSeekerBuildingsAfterTheTypeData) {
+  const rules::onyx_switch::OnyxWay way(rules::onyx_switch::kOnyxWay);
+  RulesPassProcessor p = RulesPassProcessor::with_registry_and_image_swap(NativeRulesRegistryState(true), false);
+  p.registry.families[RulesTypeFamily::Building].emplace_back(std::string("GAWEAP"));
+  p.registry.families[RulesTypeFamily::Building].emplace_back(std::string("NAWEAP"));
+  const auto& buildings = p.registry.onyx_global_controls.hunter_seeker_buildings;
+  const auto read = [&p](std::string_view text) {
+    return rules::onyx_switch::record(
+        [&] { rules::native_processing::onyx_globals::read_after_type_data(p, ini(text), false); });
+  };
+  // Only existing buildings are kept, in the order given.
+  const auto reads = read("[SpecialWeapons]\nHSBuilding=naweap,Nope,GAWEAP\n");
+  EXPECT_TRUE(reads.contains(ReadKind::Onyx, "SpecialWeapons", "HSBuilding"));
+  EXPECT_EQ(buildings, (std::vector<std::string>{"NAWEAP", "GAWEAP"}));
+  // A pass without the key keeps the list; one that names no building empties it.
+  read("[SpecialWeapons]\nOther=1\n");
+  EXPECT_EQ(buildings, (std::vector<std::string>{"NAWEAP", "GAWEAP"}));
+  read("[SpecialWeapons]\nHSBuilding=Nope\n");
+  EXPECT_TRUE(buildings.empty());
+}
+
 TEST(OnyxDropPodGlobalRules, GeneralKeysAfterTheTypeData) {
   using rules::native_processing::onyx_rules_ext::OnyxDropPodGlobalRules;
   using rules::superweapon_type::TechnoTypeReference;

@@ -76,6 +76,13 @@ void read_after_type_data(RulesPassProcessor& processor, const IniFile& pass, bo
   controls.cloak_power.read_after_type_data(pass);
   controls.general.read_after_type_data(pass, electrocuted);
   controls.building.read_after_type_data(pass);
+  // A given list, even one that names no building, replaces the earlier one.
+  if (auto buildings = onyx_switch::onyx_read([&] {
+        return processor.resolve_existing_list_from(pass.section_or_empty("SpecialWeapons"), "HSBuilding",
+                                                    RulesTypeFamily::Building, 2048);
+      })) {
+    controls.hunter_seeker_buildings = std::move(*buildings);
+  }
   controls.firestorm.read_after_type_data(pass, firestorm_inputs(processor, pass, root));
   std::optional<std::optional<std::string>> trailer;
   std::optional<std::vector<superweapon_type::TechnoTypeReference>> pod_types;

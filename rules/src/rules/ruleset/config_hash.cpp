@@ -191,8 +191,20 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   h.write_i32(general.drain_money_amount);
   hash_value(h, rules.land.rows);
 
-  // The global sound references are not held by the rule set yet.
+  // The global sounds that the rules passes keep, in their reading order,
+  // the mind-control ones apart: three names, then an array of three, then,
+  // only under the retail launch (which alone reads it), the drop sound.
   sink.tag("global-sound-references-v1");
+  for (const std::optional<std::string>* sound :
+       {&general.gui_build_sound, &general.gui_tab_sound, &general.bomb_ticking_sound}) {
+    hash_value(h, *sound);
+  }
+  h.write_u64(3);
+  for (const std::optional<std::string>* sound :
+       {&general.bomb_attach_sound, &general.psychic_reveal_activate_sound, &general.building_slam}) {
+    hash_value(h, *sound);
+  }
+  if (rules.du2_mode) hash_value(h, general.building_drop);
   sink.tag("mind-control-sound-references-v1");
   for (const std::optional<std::string>& sound : rules.mind_control.sounds) hash_value(h, sound);
   write_per_type_map(h, per_type_keys(rules, every_type),
@@ -243,12 +255,13 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
   for (const warhead_type::WarheadType& warhead : rules.warheads) {
     if (warhead.web) webs.emplace_back(warhead.name, &*warhead.web);
   }
-  // The web-immune types by their category. The general web name is not
-  // held by the rule set yet: it stands as absent.
+  // The web-immune types by their category, then the animation of webbed
+  // infantry.
   const auto immune = rules_hash_entries::by_upper_id_of_types(
       rules.objects, [](const ObjectType& t) { return t.behaviour.is_web_immune; },
       [](const ObjectType& t) { return t.category; });
-  if (!webs.empty() || !immune.empty()) {
+  const std::optional<std::string>& webbed = *rules.type_references.pointer("WebbedInfantry");
+  if (!webs.empty() || !immune.empty() || webbed) {
     sink.tag("lg-webs-v1");
     const auto sorted = rules_hash_entries::by_upper_id(webs);
     h.write_u64(sorted.size());
@@ -260,7 +273,7 @@ void feed_core(const RuleSet& rules, DigestSink& sink) {
       h.write_i32(web->radius);
     }
     write_named(h, immune);
-    h.write_i64(0);
+    hash_value(h, webbed);
   }
   rules.overlays->hash_configuration(h);
 
@@ -536,13 +549,18 @@ void feed_country_side_helios(const RuleSet& rules, DigestSink& sink) {
   write_named(h, rules_hash_entries::stored_id_map(upgrades));
 
   // Keyed by the stored id over every type, once any type has an auto-death
-  // behaviour. The four general auto-death switches after the map are not
-  // held by the general rules yet.
+  // behaviour; then the four auto-death switches of [CombatDamage].
   const auto auto_death =
       rules_hash_entries::auto_death_entries(rules.objects, [](const ObjectType& t) { return t.helios_auto_death(); });
   if (!auto_death.empty()) {
     sink.tag("helios-auto-death-v1");
     write_named(h, auto_death);
+    const combat_damage::CombatDamageDefaults& combat = rules.combat_damage;
+    for (const bool on : {combat.auto_death_allow_limboed, combat.auto_death_technos_exist_allow_limboed,
+                          combat.auto_death_technos_dont_exist_allow_limboed,
+                          combat.auto_death_on_owner_change_ignore_revert_on_exit}) {
+      hash_value(h, on);
+    }
   }
 
   // No count: each type with passenger deletion writes its ID and record.
@@ -628,10 +646,8 @@ void feed_onyx_type_rules(const RuleSet& rules, DigestSink& sink) {
       [](const ObjectType& t) { return t.crew_rules() != onyx_crew::CrewTypeRules{}; },
       [](const ObjectType& t) -> const auto& { return t.crew_rules(); });
 
-  // The EMP sparkle animation name is not held by the rule set yet: it
-  // stands as absent.
   sink.tag("onyx-emp-rules-v1");
-  h.write_i64(0);
+  hash_value(h, *rules.type_references.pointer("EMPulseSparkles"));
   write_per_type_map(h, per_type_keys(rules, every_type), [](const ObjectType& t) {
     return std::tie(t.emp_rules(), t.promotion_abilities(), t.self_attach_effect(), t.bound.cloak_allowed);
   });
@@ -1012,12 +1028,19 @@ void feed_type_order(const RuleSet& rules, DigestSink& sink) {
     sink.tag("behind-anim-v1");
     hash_value(h, rules.behind);
   }
-  // The per-type values after it, the mirage disguises and the secret lab
-  // overrides are not held in their hashed form yet.
+  // The per-type byte list after it is not held in its hashed form yet.
+  write_named(h, rules_hash_entries::custom_palettes(rules.objects));
+  fold_form(h, rules.general_type_lists.default_mirage_disguises);
+  // The global secret lab overrides are not held in their hashed form yet.
 
-  // "secret-production-choices-v1": the rule set holds one choice list, not
-  // the three that the section writes. The secret lab sections and the
-  // general value after them are not held in their hashed form yet.
+  const auto& choices = rules.general_type_lists.secret_lab_choices;
+  if (std::ranges::any_of(choices, [](const std::vector<std::string>& list) { return !list.empty(); })) {
+    sink.tag("secret-production-choices-v1");
+    fold_form(h, choices);
+  }
+  // The secret lab sections of the buildings, which compare with global
+  // overrides the rule set does not hold, and the general value after them
+  // are not held in their hashed form yet.
 
   const auto nominal = per_type_keys(rules, [](const ObjectType& t) { return t.nominal(); });
   if (!nominal.empty()) {
@@ -1073,7 +1096,8 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   const general::GeneralRules& general = rules.general;
 
   if (rules.npatch_plays) sink.tag("npatch-features-v1");
-  // "npatch-fixes-v1": the rule set holds no NPatch fixes switch yet.
+  // Whether NPatch plays or not.
+  if (rules.npatch_declared) sink.tag("npatch-fixes-v1");
 
   if (general.building_production_queue) sink.tag("building-production-queue");
   const std::array<std::pair<bool, std::string_view>, 8> kept_fixes = {{
@@ -1091,8 +1115,15 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
   }
 
   if (rules.helios_plays) {
-    // The AI de-hardcoding values are not held by the rule set yet.
+    // The Helios keys of [General] in their reading order: the computer
+    // player's fire sale, its delay, hunting with all, gathering when the
+    // MCV deploys, and the art image swap.
     sink.tag("helios-ai-dehardcode-v1");
+    hash_value(h, general.ai_fire_sale);
+    h.write_i32(general.ai_fire_sale_delay);
+    hash_value(h, general.ai_all_to_hunt);
+    hash_value(h, general.gather_when_mcv_deploy);
+    hash_value(h, general.art_image_swap);
     sink.tag("helios-alternate-flh-v1");
     hash_value(h, rules.general.alternate_flh_on_turret);
     hash_value(h, rules.general.alternate_flh_apply_vehicle);
@@ -1183,8 +1214,19 @@ void feed_npatch_fixes_art(const RuleSet& rules, DigestSink& sink) {
       });
     }
   }
-  // The three general sound names and the types' resolved sound lists are
-  // not held in their hashed form yet; the buildings' launch heights follow.
+  // The three general sound names are not held in their hashed form yet.
+  // The types' resolved voice lists: a type the sound binding has not
+  // reached holds none.
+  static const type_sound_references::ObjectTypeSounds kUnbound;
+  write_per_type_map(h, per_type_keys(rules, every_type), [&rules](const ObjectType& t) {
+    const auto index = static_cast<std::size_t>(&t - rules.objects.data());
+    const auto& own = index < rules.object_type_sounds.size() ? rules.object_type_sounds[index] : kUnbound;
+    const auto& voices = t.bound.sounds;
+    return std::tie(own.voice_select, own.voice_select_enslaved, voices.voice_move, voices.voice_enter,
+                    voices.voice_capture, voices.voice_harvest, own.voice_select_deactivated, own.voice_special_attack,
+                    own.voice_feedback, voices.voice_attack, voices.voice_attack_overrides);
+  });
+  // The buildings' launch heights.
   std::vector<std::pair<std::string_view, std::int32_t>> launch_heights;
   for (const ObjectType& type : rules.objects) {
     if (type.category == ObjectCategory::Building)
