@@ -21,8 +21,8 @@ TEST(AircraftTracker, BucketOfACell) {
 }
 
 TEST(AircraftTracker, EntersUpdatesAndLeaves) {
+  // A new substrate hands out order 1 first.
   ObjectSubstrate substrate;
-  substrate.aircraft_enter_order = 7;
   const MapSize map{100, 60};
   auto e = store_test::entity(5, 0, sim::entity_store::EntityCategory::Aircraft);
   e.position.rx = 42;
@@ -32,20 +32,20 @@ TEST(AircraftTracker, EntersUpdatesAndLeaves) {
 
   aircraft_tracker_add(substrate, map, 5);
   EXPECT_EQ(stored.air_spatial_bucket(), 388);
-  EXPECT_EQ(stored.air_spatial_enter_order(), 7u);
+  EXPECT_EQ(stored.air_spatial_enter_order(), 1u);
   EXPECT_EQ(stored.air_tracker_cell(), (AirCell{42, 59}));
   EXPECT_EQ(substrate.store.airborne_ids(), (std::vector<std::uint64_t>{5}));
   aircraft_tracker_add(substrate, map, 5);
-  EXPECT_EQ(substrate.aircraft_enter_order, 8u) << "a tracked entity is not added twice";
+  EXPECT_EQ(substrate.next_air_tracker_order, 2u) << "a tracked entity is not added twice";
 
   aircraft_tracker_update_cell(substrate, map, 5, {43, 58});
   EXPECT_EQ(stored.air_spatial_bucket(), 388);
-  EXPECT_EQ(stored.air_spatial_enter_order(), 7u);
+  EXPECT_EQ(stored.air_spatial_enter_order(), 1u);
   EXPECT_EQ(stored.air_tracker_cell(), (AirCell{43, 58}));
 
   aircraft_tracker_update_cell(substrate, map, 5, {0, 0});
   EXPECT_EQ(stored.air_spatial_bucket(), 0);
-  EXPECT_EQ(stored.air_spatial_enter_order(), 8u);
+  EXPECT_EQ(stored.air_spatial_enter_order(), 2u);
 
   substrate.aircraft_tracker_remove(5);
   EXPECT_EQ(stored.air_spatial_bucket(), std::nullopt);
@@ -54,7 +54,7 @@ TEST(AircraftTracker, EntersUpdatesAndLeaves) {
 
 TEST(AircraftTracker, EnterOrderSaturates) {
   ObjectSubstrate substrate;
-  substrate.aircraft_enter_order = UINT64_MAX;
+  substrate.next_air_tracker_order = UINT64_MAX;
   EXPECT_EQ(substrate.take_enter_order(), UINT64_MAX);
   EXPECT_EQ(substrate.take_enter_order(), UINT64_MAX);
 }

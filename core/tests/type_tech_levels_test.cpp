@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "sim/world/simulation.h"
 
 namespace {
 
@@ -11,6 +15,8 @@ using rules::object_type::ObjectCategory;
 using rules::ruleset::NativeTechnoEntry;
 using rules::ruleset::RuleSet;
 using rules::ruleset::TypeHandle;
+using sim::scenario_session::ScenarioSession;
+using sim::world::Simulation;
 namespace tl = sim::world::type_tech_levels;
 
 struct Houses : tl::TechRecheckHost {
@@ -96,6 +102,46 @@ TEST(TypeTechLevels, RetiringEmptiesTheLevelsInCategoryAndNameOrder) {
                                            {ObjectCategory::Aircraft, "Kite", 4},
                                            {ObjectCategory::Building, "Tower", 7}}));
   EXPECT_TRUE(tl::retire_object_type_tech_levels(levels).empty());
+}
+
+// The world answers the changed level, and retiring hands the levels over
+// once: the world is left as a fresh one, hash included.
+TEST(TypeTechLevels, TheWorldReadsAndRetiresItsLevels) {
+  const RuleSet rules = rules_of_two();
+  const auto& walker = rules.objects[0];
+  const auto& tower = rules.objects[1];
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 2});
+  const std::uint64_t fresh = world.state_hash();
+  Houses houses;
+  tl::set_object_type_tech_level(world.type_tech_levels, houses, "Tower", 1, rules);
+  EXPECT_EQ(tl::object_tech_level(world, walker), 3);
+  EXPECT_EQ(tl::object_tech_level(world, tower), 1);
+  EXPECT_NE(world.state_hash(), fresh);
+
+  EXPECT_EQ(tl::retire_object_type_tech_levels(world),
+            (std::vector<tl::RetiredLevel>{{ObjectCategory::Building, "Tower", 1}}));
+  EXPECT_EQ(tl::object_tech_level(world, tower), 5);
+  EXPECT_EQ(world.state_hash(), fresh);
+  EXPECT_TRUE(tl::retire_object_type_tech_levels(world).empty());
+}
+
+TEST(TypeTechLevels, CloneAndPresentationCopyCarryTheLevels) {
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 2});
+  world.type_tech_levels.changed[1]["Rover"] = 6;
+  world.type_tech_levels.changed[2]["Kite"] = -1;
+  const tl::TypeTechLevels levels = world.type_tech_levels;
+
+  Simulation cloned = world.clone();
+  EXPECT_EQ(cloned.type_tech_levels, levels);
+  cloned.type_tech_levels.changed[1].clear();
+  EXPECT_EQ(world.type_tech_levels, levels) << "the clone is independent";
+
+  Simulation first = world.presentation_copy(std::nullopt, std::nullopt);
+  EXPECT_EQ(first.type_tech_levels, levels);
+  EXPECT_EQ(world.type_tech_levels, levels);
+  world.type_tech_levels.changed[0]["Walker"] = 8;
+  const Simulation second = world.presentation_copy(std::nullopt, std::move(first));
+  EXPECT_EQ(second.type_tech_levels, world.type_tech_levels);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST(WorldHash, EachHeldPartChangesTheHash) {
       {"playfield bounds", [](Simulation& w) { w.playfield_bounds.emplace(); }, "playfield"},
       {"logic order", [](Simulation& w) { w.logic.join(0); }, "object_order"},
       {"air tracker order", [](Simulation& w) { w.substrate.take_enter_order(); }, "fold_before_fog"},
+      {"tech level", [](Simulation& w) { w.type_tech_levels.changed[3]["Tower"] = 2; }, "tech_levels"},
       {"burrowing permissions",
        [](Simulation& w) {
          w.resolved_terrain = ResolvedTerrainGrid::from_cells(1, 1, {ResolvedTerrainCell{}});
@@ -196,8 +197,9 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   substrate.occupancy.add(5, 5, 9, MovementLayer::Ground, std::nullopt, false);
 
   // A fresh world's earlier sections: the tick and frame, no ion blasts,
-  // the generator, no unique-id cursor, no type damage, the air tracker's
-  // order, no playfield, an empty logic order, the turn-stream tag.
+  // the generator, no unique-id cursor, no changed tech levels, no type
+  // damage, the air tracker's order, no playfield, an empty logic order,
+  // the turn-stream tag.
   StateHasher by_hand;
   by_hand.write_u64(0);
   by_hand.write_u32(0);
@@ -205,7 +207,7 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   sim::world::world_hash::fold_rng(by_hand, world.scenario_rng);
   by_hand.write_u64(0);
   world.voxel_type_damage.hash_state(by_hand);
-  by_hand.write_u64(world.substrate.aircraft_enter_order);
+  by_hand.write_u64(1);  // a new substrate's next air tracker order
   sim::world::world_hash::hash_logic_order(by_hand, {});
   sim::world::world_hash::write_tag(by_hand, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(by_hand);
@@ -238,6 +240,59 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
     for (const auto& [name, fold] : grids) grid = grid || owners[i].name == name;
     EXPECT_EQ(owners[i].digest != fresh[i].digest, grid) << owners[i].name;
   }
+}
+
+// After the unique-id cursor and before the type damage, only while some
+// map holds a level: the tag, then the four maps as a fixed array.
+TEST(WorldHash, TypeTechLevelsFoldAfterTheUniqueIdCursorOnlyWhileALevelIsSet) {
+  const Simulation fresh = Simulation::construct(ScenarioSession{.seed = 3});
+  Simulation world = Simulation::construct(ScenarioSession{.seed = 3});
+  world.type_tech_levels.changed[2]["Kite"] = -1;
+
+  const auto section = [](StateHasher& h) {
+    sim::world::world_hash::write_tag(h, "type-tech-levels-v1");
+    h.write_u64(4);
+    h.write_u64(0);
+    h.write_u64(0);
+    h.write_u64(1);
+    h.write(std::span(reinterpret_cast<const std::uint8_t*>("Kite"), 4));
+    h.write_u8(0xFF);
+    h.write_u32(0xFFFFFFFF);
+    h.write_u64(0);
+  };
+  StateHasher alone;
+  section(alone);
+  EXPECT_EQ(owner(world, "tech_levels"), alone.finish());
+
+  StateHasher by_hand;
+  by_hand.write_u64(0);
+  by_hand.write_u32(0);
+  sim::world::ion_blast::hash_ion_blasts({}, by_hand);
+  sim::world::world_hash::fold_rng(by_hand, world.scenario_rng);
+  by_hand.write_u64(0);
+  section(by_hand);
+  world.voxel_type_damage.hash_state(by_hand);
+  by_hand.write_u64(1);
+  sim::world::world_hash::hash_logic_order(by_hand, {});
+  world.substrate.fold_raw_cell_occupation(by_hand);
+  world.substrate.fold_hidden_occupation(by_hand);
+  world.substrate.fold_air_slots(by_hand);
+  world.substrate.fold_base_reservations(by_hand);
+  world.substrate.occupancy.hash_memberships(by_hand);
+  StateHasher folded;
+  world.fold_before_fog(folded);
+  EXPECT_EQ(folded.finish(), by_hand.finish());
+
+  const auto owners = world.state_hash_owners();
+  const auto fresh_owners = fresh.state_hash_owners();
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    const bool folds_it = owners[i].name == "fold_before_fog" || owners[i].name == "tech_levels";
+    EXPECT_EQ(owners[i].digest != fresh_owners[i].digest, folds_it) << owners[i].name;
+  }
+  EXPECT_EQ(owner(fresh, "tech_levels"), StateHasher().finish());
+  // A level set back leaves four empty maps, which fold nothing.
+  world.type_tech_levels.changed[2].erase("Kite");
+  EXPECT_EQ(world.state_hash(), fresh.state_hash());
 }
 
 // A world with a 2 x 2 map, its zone grid, one bridge flag and one changed

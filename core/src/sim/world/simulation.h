@@ -44,6 +44,7 @@
 #include "sim/world/sim_state_access.h"
 #include "sim/world/substrate.h"
 #include "sim/world/synced_world.h"
+#include "sim/world/type_tech_levels.h"
 #include "sim/world/voxel_anim_effects.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
@@ -105,6 +106,8 @@ class Simulation {
  public:
   // Saved.
   intern::StringInterner interner;
+  // Saved: the tech levels map triggers changed in this match.
+  type_tech_levels::TypeTechLevels type_tech_levels;
   ScenarioSession session;
   rng::SimRng scenario_rng;
   // Runtime: a freshly seeded copy of the process-wide main generator.

@@ -9,6 +9,7 @@ namespace sim::world {
 Simulation Simulation::clone() const {
   Simulation copy;
   copy.interner = interner.clone();
+  copy.type_tech_levels = type_tech_levels;
   copy.session = session;
   copy.scenario_rng = scenario_rng;
   copy.process_main_rng = process_main_rng;
@@ -20,7 +21,7 @@ Simulation Simulation::clone() const {
   copy.substrate.hidden_occupation = substrate.hidden_occupation;
   copy.substrate.air_slots = substrate.air_slots;
   copy.substrate.base_reservations = substrate.base_reservations;
-  copy.substrate.aircraft_enter_order = substrate.aircraft_enter_order;
+  copy.substrate.next_air_tracker_order = substrate.next_air_tracker_order;
   copy.substrate.miners = substrate.miners;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;

@@ -2,7 +2,7 @@
 
 // The world's object container: the entity store with the grids and
 // counters that are kept in step with it. So far the per-cell grids, the
-// aircraft enter order and the miners.
+// air tracker's order and the miners.
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +27,9 @@ struct ObjectSubstrate {
   occupancy::HiddenOccupationGrid hidden_occupation;
   occupancy::AirSlotGrid air_slots;
   occupancy::CellReservationGrid base_reservations;
-  // Each tracking insertion takes the current value; saturates.
-  std::uint64_t aircraft_enter_order = 0;
+  // The next order number of the air tracker: each tracking insertion takes
+  // the current value; saturates. A new substrate hands out 1 first.
+  std::uint64_t next_air_tracker_order = 1;
   std::set<std::uint64_t> miners;
 
   // Occupies or releases the cell's air slot for the entity; false when
@@ -54,8 +55,8 @@ struct ObjectSubstrate {
 
   // Takes the next enter order.
   std::uint64_t take_enter_order() {
-    const std::uint64_t order = aircraft_enter_order;
-    if (aircraft_enter_order != UINT64_MAX) ++aircraft_enter_order;
+    const std::uint64_t order = next_air_tracker_order;
+    if (next_air_tracker_order != UINT64_MAX) ++next_air_tracker_order;
     return order;
   }
 };

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "fmt/format.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_hash.h"
 #include "util/quoted.h"
 
 namespace sim::world::type_tech_levels {
@@ -19,6 +21,14 @@ std::int32_t TypeTechLevels::get(const ObjectType& type) const {
     if (const auto at = map.find(*type.name); at != map.end()) return at->second;
   }
   return type.projected.tech_level;
+}
+
+void TypeTechLevels::hash_state(util::state_hasher::StateHasher& hasher) const {
+  bool any = false;
+  for (const auto& map : changed) any = any || !map.empty();
+  if (!any) return;
+  world_hash::write_tag(hasher, "type-tech-levels-v1");
+  util::state_hasher::hash_value(hasher, changed);
 }
 
 void set_object_type_tech_level(TypeTechLevels& levels, TechRecheckHost& houses, std::string_view name,
@@ -56,6 +66,14 @@ std::vector<RetiredLevel> retire_object_type_tech_levels(TypeTechLevels& levels)
     for (auto& [name, level] : maps[r]) out.push_back({static_cast<ObjectCategory>(r), name, level});
   }
   return out;
+}
+
+std::int32_t object_tech_level(const Simulation& world, const ObjectType& type) {
+  return world.type_tech_levels.get(type);
+}
+
+std::vector<RetiredLevel> retire_object_type_tech_levels(Simulation& world) {
+  return retire_object_type_tech_levels(world.type_tech_levels);
 }
 
 }  // namespace sim::world::type_tech_levels

@@ -15,6 +15,11 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "util/error.h"
+#include "util/state_hasher.h"
+
+namespace sim::world {
+class Simulation;
+}  // namespace sim::world
 
 namespace sim::world::type_tech_levels {
 
@@ -35,6 +40,11 @@ struct TypeTechLevels {
 
   // The changed level, or the type's own.
   std::int32_t get(const ObjectType& type) const;
+
+  // Nothing while all four maps are empty; otherwise the tag
+  // "type-tech-levels-v1" and the four maps as a fixed array, each entry
+  // its name as text and its level as i32.
+  void hash_state(util::state_hasher::StateHasher& hasher) const;
 
   friend bool operator==(const TypeTechLevels&, const TypeTechLevels&) = default;
   static constexpr std::string_view kSavedName = "TypeTechLevels";
@@ -62,5 +72,12 @@ std::expected<void, util::Error> validate_type_tech_levels(const TypeTechLevels&
 
 // Empties the levels; returns their entries by category, then name.
 std::vector<RetiredLevel> retire_object_type_tech_levels(TypeTechLevels& levels);
+
+// The world's level of the type: changed by a trigger, or the type's own.
+std::int32_t object_tech_level(const Simulation& world, const ObjectType& type);
+
+// Moves the world's changed levels out, leaving none; their entries by
+// category, then name.
+std::vector<RetiredLevel> retire_object_type_tech_levels(Simulation& world);
 
 }  // namespace sim::world::type_tech_levels

@@ -170,10 +170,11 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   world_hash::fold_rng(hasher, scenario_rng);
   fold_network_mapgen(hasher, *this);
   fold_native_unique_ids(hasher, *this);
+  type_tech_levels.hash_state(hasher);
   voxel_type_damage.hash_state(hasher);
   // Not held yet: the building upgrade art names and the substrate's next
   // stable object id, which comes before the air tracker's order.
-  hasher.write_u64(substrate.aircraft_enter_order);
+  hasher.write_u64(substrate.next_air_tracker_order);
   // Not held yet: the trigger runtime and the extension modules.
   fold_object_custom_sounds(hasher, *this);
   fold_playfield(hasher, *this);
@@ -270,6 +271,7 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });
+  owners[21].digest = digest([this](StateHasher& h) { type_tech_levels.hash_state(h); });
   owners[22].digest = digest([this](StateHasher& h) { fold_playfield(h, *this); });
   // Unlike the whole-world fold: the ids' bytes in one write.
   owners[23].digest = digest([this](StateHasher& h) { world_hash::write_words(h, logic.ids()); });
