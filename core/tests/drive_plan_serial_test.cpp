@@ -108,7 +108,7 @@ class TypedSpeeds final : public sim::movement::foot_speed::SpeedHost {
     return speeds_.veterancy_speed(in, e);
   }
   std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& e) const override {
-    return speeds_.speed_modifier(e);
+    return mw::module_speed_modifier(e);
   }
   const rules::object_type::ObjectType* object_type(const GameEntity& e) const override {
     return sim::world::world_reads::object_type_of(world_, rules_, e);
@@ -134,6 +134,7 @@ class QuietCrossings final : public pp::WalkCrossHost {
 
 struct Field : wall_field::World<Neighbours> {
   TypedSpeeds typed{world, rules, neighbours.speeds};
+  mw::WorldTrackSpeeds track_speeds{neighbours.speeds};
   OpenGate gate;
   QuietCrossings crossings{neighbours};
   FieldEntry entry{world, neighbours};
@@ -174,7 +175,7 @@ struct Field : wall_field::World<Neighbours> {
                            world.effective_shared_cell_dummy(), world.session.binary_frame};
     v.onyx_form = rules.reads_onyx_way;
     v.speeds = &typed;
-    v.track_speeds = &neighbours.speeds;
+    v.track_speeds = &track_speeds;
     v.occupancy = &world.substrate.occupancy;
     v.foot_paths = &neighbours.paths;
     v.crossing = &crossings;
