@@ -500,9 +500,11 @@ MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, con
 // A parked mover with a destination but no path step left, as the serial
 // arming without a path waits: for its owner, its paralysis or its search
 // timer, or for the search the path batch defers (a search the turn starts
-// at once from the frame's entry, so a NoQueue one). A search run at once,
-// and a ready batched route, which the serial search installs before it
-// drives on, run serially.
+// at once from the frame's entry, so a NoQueue one). A search run at once
+// runs serially, and so does a ready batched route: the serial search that
+// takes it lists the mover again and restarts its timers, and it asks the
+// cell ahead of the route's first step of the world's neighbours, which the
+// read-only view does not reach.
 MovePlan await_path(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
                     TrackMarks marks) {
   const auto frame = static_cast<std::int32_t>(view.frame);
