@@ -6,11 +6,12 @@
 // taking a ready batched route; the others Drive movers, half of them
 // driving a straight track (half of those inside their cell, half into the
 // cell ahead) and half parked, a quarter of the parked ones facing a path
-// north and starting a fresh track into the free cell ahead; a third due a
-// slope sample, a third frozen. Reports the allocations of one pass, which
-// grow only with the fresh tracks (each plan keeps its block and steps a
-// copy of its mover), the movers left for the serial step, the drive-track
-// steps, with those that cross a cell, and the fresh tracks.
+// north and starting a fresh track into the free cell ahead, another
+// quarter with a destination but no path step, waiting for the search the
+// path batch defers; a third due a slope sample, a third frozen. Reports the allocations of one pass, which grow only
+// with the fresh tracks (each plan keeps its block and steps a copy of its mover) and the deferred searches, the movers
+// left for the serial step, the drive-track steps, with those that cross a cell, the fresh tracks and the waits for a
+// deferred search.
 
 #include <algorithm>
 #include <cstdint>
@@ -155,6 +156,9 @@ constexpr std::uint32_t kPointBeforeCrossing = 10;
 // A sixteenth of the movers are parked Drive movers with a path two cells
 // north, facing it.
 bool starts_fresh(std::uint64_t id) { return id % 16 == 3; }
+// And a sixteenth are parked Drive movers with a destination three cells
+// north and no path step left, whose search the path batch defers.
+bool awaits_search(std::uint64_t id) { return id % 16 == 11; }
 
 // Every cell may be entered by a Drive mover at once, holds no overlay and
 // no crate, and a fresh track runs at full speed.
@@ -228,6 +232,10 @@ void BM_MovementPass(benchmark::State& state) {
       locomotor.ensure_installed_track_state();
       e.foot_speed.set_speed_fraction(65536);
     }
+    if (awaits_search(id)) {
+      e.navigation.path_replay.directions = {255};
+      locomotor.store_track_destination(false, sim::components::DriveCoord{x * 256 + 128, (y - 3) * 256 + 128, 0});
+    }
     if (starts_fresh(id)) {
       e.navigation.path_replay.directions = {0, 0, 255};
       locomotor.store_track_destination(false, sim::components::DriveCoord{x * 256 + 128, (y - 2) * 256 + 128, 0});
@@ -289,6 +297,7 @@ void BM_MovementPass(benchmark::State& state) {
   std::size_t track_steps = 0;
   std::size_t track_crossings = 0;
   std::size_t track_fresh = 0;
+  std::size_t track_waits = 0;
   std::uint32_t frame = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -366,6 +375,10 @@ void BM_MovementPass(benchmark::State& state) {
     }));
     track_fresh = static_cast<std::size_t>(std::ranges::count_if(
         plans, [](const pp::MovePlan& p) { return std::holds_alternative<pp::plan::TrackFresh>(p); }));
+    track_waits = static_cast<std::size_t>(std::ranges::count_if(plans, [](const pp::MovePlan& p) {
+      const auto* stop = std::get_if<pp::plan::TrackStop>(&p);
+      return stop != nullptr && stop->request_kind != sim::movement::path_batch::kNoRequest;
+    }));
     allocations = bench_alloc::count() - before;
     ++frame;
   }
@@ -375,6 +388,7 @@ void BM_MovementPass(benchmark::State& state) {
   state.counters["track_steps_per_pass"] = static_cast<double>(track_steps);
   state.counters["track_crossings_per_pass"] = static_cast<double>(track_crossings);
   state.counters["track_fresh_per_pass"] = static_cast<double>(track_fresh);
+  state.counters["track_waits_per_pass"] = static_cast<double>(track_waits);
 }
 BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -22,6 +22,7 @@
 #include "sim/game_entity/wire.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_entity.h"
 #include "sim/world/world_reads.h"
@@ -108,7 +109,7 @@ class TypedSpeeds final : public sim::movement::foot_speed::SpeedHost {
     return speeds_.veterancy_speed(in, e);
   }
   std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& e) const override {
-    return speeds_.speed_modifier(e);
+    return mw::module_speed_modifier(e);
   }
   const rules::object_type::ObjectType* object_type(const GameEntity& e) const override {
     return sim::world::world_reads::object_type_of(world_, rules_, e);
@@ -134,6 +135,7 @@ class QuietCrossings final : public pp::WalkCrossHost {
 
 struct Field : wall_field::World<Neighbours> {
   TypedSpeeds typed{world, rules, neighbours.speeds};
+  mw::WorldTrackSpeeds track_speeds{neighbours.speeds};
   OpenGate gate;
   QuietCrossings crossings{neighbours};
   FieldEntry entry{world, neighbours};
@@ -168,19 +170,21 @@ struct Field : wall_field::World<Neighbours> {
     return {kTank, slot.index, slot.generation, true, std::nullopt};
   }
 
-  // The view the object pass builds over this world.
-  pp::ParallelMoveView view() const {
+  // The view the object pass builds over this world, with the path batch's
+  // answers of `batch_host`.
+  pp::ParallelMoveView view(const sim::movement::path_batch::PathBatchHost* batch_host) const {
     pp::ParallelMoveView v{world.substrate.store, gate, world.resolved_terrain_grid(),
                            world.effective_shared_cell_dummy(), world.session.binary_frame};
     v.onyx_form = rules.reads_onyx_way;
     v.speeds = &typed;
-    v.track_speeds = &neighbours.speeds;
+    v.track_speeds = &track_speeds;
     v.occupancy = &world.substrate.occupancy;
     v.foot_paths = &neighbours.paths;
     v.crossing = &crossings;
     v.raw = &world.substrate.raw_occupation;
     v.path_grid = &neighbours.paths.path;
     v.path_batch = world.path_batch ? &*world.path_batch : nullptr;
+    v.path_host = batch_host;
     v.track_entry = &entry;
     v.blockage_path_delay = rules.general.blockage_path_delay;
     return v;
@@ -191,7 +195,9 @@ struct Field : wall_field::World<Neighbours> {
   pp::MovePlan pass(pp::BatchResult& result) {
     ++world.session.binary_frame;
     const pp::MovementJob j = job();
-    std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view(), std::span(&j, 1));
+    mw::WorldMovement movement(world, inputs, neighbours);
+    const sim::world::path_searches::WorldPathBatchHost batch_host(world, rules, movement.services);
+    std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view(&batch_host), std::span(&j, 1));
     pp::MoveWorld moved{world.substrate.store, world.slope_samples, world.session.binary_frame,
                         &world.substrate.occupancy};
     moved.raw = &world.substrate.raw_occupation;
@@ -280,7 +286,12 @@ std::string compare_one_frame(const Field& lead, const Situation& situation, con
   EXPECT_TRUE(a == b) << label << ", " << kind_name(plan) << "\n" << first_difference(a, b);
   const auto* step = std::get_if<pp::plan::TrackStep>(&plan);
   if (step != nullptr && step->crossing.code != pp::plan::TrackCrossing::kNone) return "TrackStep across";
+  const auto* stop = std::get_if<pp::plan::TrackStop>(&plan);
+  if (stop != nullptr && stop->request_kind != 255) return "TrackStop with a request";
   const auto* fresh = std::get_if<pp::plan::TrackFresh>(&plan);
+  if (fresh != nullptr && fresh->block->step.crossing.code != pp::plan::TrackCrossing::kNone) {
+    return "TrackFresh across";
+  }
   // Every track through two cells marks a handoff point too.
   if (fresh != nullptr && fresh->block->cells == 2) return "TrackFresh through two cells";
   return kind_name(plan);
@@ -329,6 +340,12 @@ void park_ahead(Field& f) {
   const Cell ahead{f.cell().first + dx, f.cell().second + dy};
   if (f.neighbours.code(ahead.first, ahead.second) != 0) return;
   wall_field::add_vehicle(f.world, f.inputs, f.neighbours, kOther, ahead, "ROVER", 300, LocomotorKind::Drive);
+}
+
+// No step left on the tank's path, its destination kept.
+void use_up_path(Field& f) {
+  auto& path = f.tank().navigation.path_replay;
+  path.cursor = static_cast<std::uint16_t>(path.directions.size());
 }
 
 // Every cell of the field must be waited for.
@@ -397,6 +414,27 @@ const std::vector<Situation>& situations() {
          drop_target_and_face(f);
          hold_every_cell(f);
        }},
+      // Already at full speed on a fast type: a fresh track's first step
+      // leaves the cell.
+      {"driving fast",
+       [](Field& f) {
+         f.neighbours.speeds.speed = 15 * 65536 * 160;
+         f.tank().foot_speed.set_speed_fraction(0x10000);
+       }},
+      // A destination left without a path step: the arming waits for its
+      // search timer, or the path batch defers the search.
+      {"its path used up", [](Field& f) { use_up_path(f); }},
+      {"its path used up and its search timer running",
+       [](Field& f) {
+         use_up_path(f);
+         f.tank().navigation.path_runtime.movement_timer =
+             sim::timer::CdTimer::started(static_cast<std::int32_t>(f.world.session.binary_frame) + 1, 30);
+       }},
+      {"its path used up and the searches batched",
+       [](Field& f) {
+         use_up_path(f);
+         sim::world::path_searches::batch_path_searches(f.world);
+       }},
       {"the slope under it changed",
        [](Field& f) {
          auto* terrain = &*f.world.resolved_terrain;
@@ -447,8 +485,9 @@ TEST(DrivePlanSerial, EveryFrameOfADriveEqualsTheSerialRoad) {
   }
   // The drive meets the plans it is meant to check (a body turn before the
   // next track is compared in drive_plan_test).
-  for (const char* kind : {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait", "TrackBlocked",
-                           "TrackFresh", "TrackFresh through two cells"}) {
+  for (const char* kind :
+       {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait", "TrackBlocked", "TrackFresh",
+        "TrackFresh through two cells", "TrackFresh across", "TrackStop with a request"}) {
     EXPECT_TRUE(all.contains(kind)) << kind << " not met: " << listing(all);
   }
 }

@@ -22,26 +22,19 @@
 namespace sim::world::movement_wiring {
 
 // Speeds of one fixed answer, heights of flat ground.
-class FixedSpeeds final : public movement::track_speed::TrackSpeedHost, public movement::foot_speed::SpeedHost {
+class FixedSpeeds final : public TrackSpeedNeighbours, public FootSpeedNeighbours {
  public:
   std::int32_t speed = 0;
   std::int32_t adjusted_speed(const game_entity::GameEntity&) const override { return speed; }
   std::int32_t world_z_leptons(const game_entity::GameEntity&) const override { return 0; }
   bool cell_has_bridge(movement::ground_pose::WorldXy) const override { return false; }
   std::optional<std::int32_t> ground_surface_z(movement::ground_pose::WorldXy, bool) const override { return 0; }
-  std::optional<movement::track_speed::ModuleSpeedFactor> module_speed_factor(
-      const game_entity::GameEntity&) const override {
-    return std::nullopt;
-  }
   std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(intern::InternedId) const override {
     return std::nullopt;
   }
   std::int32_t veterancy_speed(const movement::foot_speed::VeterancySpeedInputs&,
                                const game_entity::GameEntity&) const override {
     return speed;
-  }
-  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const game_entity::GameEntity&) const override {
-    return std::nullopt;
   }
   const rules::object_type::ObjectType* object_type(const game_entity::GameEntity&) const override { return nullptr; }
 };
@@ -360,8 +353,8 @@ class QuietNeighbours : public MovementNeighbours {
                                                            std::optional<std::uint64_t>) override {
     return std::unexpected(util::Error("no structure"));
   }
-  const movement::track_speed::TrackSpeedHost& track_speed_host() const override { return speeds; }
-  const movement::foot_speed::SpeedHost& foot_speed_host() const override { return speeds; }
+  const TrackSpeedNeighbours& track_speed_host() const override { return speeds; }
+  const FootSpeedNeighbours& foot_speed_host() const override { return speeds; }
   void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
   std::vector<std::uint64_t> track_followers(std::uint64_t) const override { return {}; }
   void track_move_to(Simulation&, std::uint64_t, const DriveCoord&) override {}
@@ -497,10 +490,6 @@ class QuietNeighbours : public MovementNeighbours {
   bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
   std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
-  std::optional<util::native_x87::NativeF64Bits> modifier_speed_factor(const Simulation&,
-                                                                       std::uint64_t) const override {
-    return std::nullopt;
-  }
   bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
                          intern::InternedId, std::uint64_t) override {
     return false;

@@ -355,6 +355,25 @@ TEST(MovementWiringAir, AChronoWarpChargesAndWarpsOutThroughTheWiredMachine) {
   EXPECT_FALSE(chrono().latched);
 }
 
+// The rocket's and the jumpjet's speed factor is the object's own module
+// speed term: none without terms, the factor's bits once a module sets one,
+// and none for an id that names no object.
+TEST(MovementWiringAir, TheAirSpeedFactorIsTheObjectsModuleSpeedTerm) {
+  Sky s;
+  mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+  mw::WorldAirServices air(module);
+  mw::WorldJumpjetServices jumpjet(module);
+  const sim::world::rocket_flight::RocketFlightServices& rocket = air;
+  const sim::world::jumpjet_cruise::JumpjetCruiseServices& cruise = jumpjet;
+  EXPECT_EQ(rocket.speed_factor(s.world, kPlane), std::nullopt);
+  EXPECT_EQ(cruise.speed_factor(s.world, kPlane), std::nullopt);
+  ASSERT_TRUE(s.entity(kPlane).seldom->module_modifiers.emplace().set_speed_factor(1.5));
+  const auto factor = util::native_x87::NativeF64Bits::from_bits(0x3FF8000000000000ull);
+  EXPECT_EQ(rocket.speed_factor(s.world, kPlane), factor);
+  EXPECT_EQ(cruise.speed_factor(s.world, kPlane), factor);
+  EXPECT_EQ(rocket.speed_factor(s.world, kPlane + 40), std::nullopt);
+}
+
 // A jumpjet descending onto its destination cell touches down in one
 // frame of the wired movement step (its arrival is the ground modules'):
 // it stops and gives its air slot back.

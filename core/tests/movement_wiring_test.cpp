@@ -226,6 +226,41 @@ Drive walk(Field& field, Cell from, Cell to, int frame_limit, bool batched = fal
   return run;
 }
 
+// A mover whose extension-module terms modify its speed moves at the
+// changed speed, driving and walking: twice as fast it arrives sooner, at
+// half speed later, and without terms as it does with a factor of 1.
+TEST(MovementWiring, AModuleSpeedFactorChangesTheMoversSpeed) {
+  const Cell from{1, 1};
+  const Cell to{5, 1};
+  const auto frames_to_arrive = [&](std::optional<double> factor, std::uint64_t id) {
+    Field field;
+    if (id == kTank) {
+      field.add_tank(from);
+    } else {
+      field.add_walker(from);
+    }
+    GameEntity& mover = *field.world.substrate.store.get_mut(id);
+    if (factor) {
+      EXPECT_TRUE(mover.seldom->module_modifiers.emplace().set_speed_factor(*factor));
+    }
+    EXPECT_TRUE(id == kTank ? field.order(to) : field.order_walker(to));
+    const auto at = [&] {
+      const GameEntity& e = *field.world.substrate.store.get(id);
+      return Cell{e.position.rx, e.position.ry};
+    };
+    int frames = 0;
+    for (; frames < 400 && at() != to && !::testing::Test::HasFailure(); ++frames) field.step(id);
+    EXPECT_EQ(at(), to) << "factor " << factor.value_or(1.0);
+    return frames;
+  };
+  for (const std::uint64_t id : {kTank, kWalker}) {
+    const int plain = frames_to_arrive(std::nullopt, id);
+    EXPECT_EQ(frames_to_arrive(1.0, id), plain) << id;
+    EXPECT_LT(frames_to_arrive(2.0, id), plain) << id;
+    EXPECT_GT(frames_to_arrive(0.5, id), plain) << id;
+  }
+}
+
 // A burrowing tank's orders go through the world's burrowing setter: at
 // rest, between cells that allow digging, it takes the cell as given (its
 // NavQueue emptied); driving, a new order makes it stop at the cell it

@@ -132,7 +132,8 @@ struct Side : wall_field::World<Neighbours> {
     const auto* terrain = world.resolved_terrain_grid();
     pp::ParallelMoveView view{world.substrate.store, gate, terrain, terrain->shared_cell_dummy_handle(),
                               world.session.binary_frame};
-    view.speeds = &neighbours.foot_speed_host();
+    const mw::WorldFootSpeeds speeds(neighbours.foot_speed_host());
+    view.speeds = &speeds;
     view.rules_speed = sim::movement::foot_speed::kF64One;
     view.path_grid = movement.services.path_grid();
     view.crossing = &crossing;

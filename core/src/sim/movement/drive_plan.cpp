@@ -340,12 +340,15 @@ void start_fresh(GameEntity& e, const plan::FreshTrack& f, std::uint32_t frame) 
 }
 
 // The start of a new track into the next cell, as the serial accept starts
-// it, and the frame's step on it. Left to the serial road: an overlay in
-// the next cell or the one after it (crushing, walls), a look-ahead that
-// needs a path search, a crate to pick up or trace, an ion-blast lift to
-// clear, an infantry to scatter, a second cell that is not free, a track
-// head off the map, a speed step with followers, and a first step that
-// leaves the mover's cell.
+// it, and the frame's step on it, which may leave the mover's cell once.
+// Left to the serial road, as nothing read-only answers them: an overlay in
+// the next cell or the one after it (crushing, walls); a look-ahead that
+// needs a path search (no further path step and the destination 513
+// leptons or more away: the serial accept searches at once); a look-ahead
+// word above 8, which names no direction; a crate to pick up or trace; an
+// ion-blast lift to clear; an infantry to scatter; a second cell that is
+// not free; a track head off the map; and a speed step with followers,
+// whose speed fractions the serial step sets in other objects.
 MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
                       TrackMarks marks, const FreshEntry& entry) {
   const bool ship = marks.is_ship;
@@ -450,7 +453,9 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   inputs.head = f.head;
   inputs.path_direction = path_direction(started);
   inputs.foot_occupation = hot->foot_occupation_enabled;
-  inputs.may_cross = false;
+  // Trains and crushing starts are refused above, so the first step may
+  // leave the cell.
+  inputs.may_cross = !type->movement.is_train;
   inputs.frame = view.frame;
   const auto step = step_track_same_cell(view, started, inputs);
   if (!step) return plan::Serial{steady};
@@ -490,6 +495,32 @@ MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, con
   blocked.request_kind = request.kind;
   blocked.request_payload = request.payload;
   return blocked;
+}
+
+// A parked mover with a destination but no path step left, as the serial
+// arming without a path waits: for its owner, its paralysis or its search
+// timer, or for the search the path batch defers (a search the turn starts
+// at once from the frame's entry, so a NoQueue one). A search run at once
+// runs serially, and so does a ready batched route: the serial search that
+// takes it lists the mover again and restarts its timers, and it asks the
+// cell ahead of the route's first step of the world's neighbours, which the
+// read-only view does not reach.
+MovePlan await_path(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
+                    TrackMarks marks) {
+  const auto frame = static_cast<std::int32_t>(view.frame);
+  if (!track_path::track_destination(e) || locomotor_owner::owner_is_warping(e) ||
+      !e.parasite.paralysis.has_run_out(frame)) {
+    return plan::TrackStop{marks, slot_of(job)};
+  }
+  if (e.spawn_manager) return plan::Serial{steady};
+  if (e.navigation.path_runtime.movement_timer.time_left(frame) > 0) return plan::TrackStop{marks, slot_of(job)};
+  const path_batch::DeferredRequest request =
+      path_batch::deferred_path_request(view.path_batch, view.path_host, job.id, path_batch::kNoQueue, 0);
+  if (request.kind == path_batch::kNoRequest) return plan::Serial{steady};
+  plan::TrackStop stop{marks, slot_of(job)};
+  stop.request_kind = request.kind;
+  stop.request_payload = request.payload;
+  return stop;
 }
 
 // A parked mover with a direction to go: the waits before its next
@@ -588,11 +619,11 @@ MovePlan idle_branch(const ParallelMoveView& view, const MovementJob& job, const
   }
   const auto direction = path_direction(e);
   if (!direction) {
-    // A stop step, a head still driving toward its destination, or a Move
-    // mission the stop puts into its idle mission: the serial road.
-    if (has_steps || locomotion::track_head::motion_state(e, ship).moving || mission == kMissionMove) {
-      return plan::Serial{steady};
-    }
+    // A stop step: the serial road.
+    if (has_steps) return plan::Serial{steady};
+    if (locomotion::track_head::motion_state(e, ship).moving) return await_path(view, job, e, steady, marks);
+    // A Move mission the stop puts into its idle mission: the serial road.
+    if (mission == kMissionMove) return plan::Serial{steady};
     // The arming finds nothing to drive: it clears the head and leaves the
     // progress and the speed.
     marks.clear_head = loco.track_head(ship).value_or(std::nullopt).has_value();
@@ -625,9 +656,11 @@ void apply_marks(GameEntity& e, const TrackMarks& m, std::uint32_t frame, std::o
 }
 
 // The stop, the door wait and the face: refused while another object shares
-// the mover's cell on its layer and the turn latch ends up clear.
+// the mover's cell on its layer and the turn latch ends up clear. A stop's
+// path request is registered after the marks.
 bool apply_in_place(MoveWorld& world, const MovementJob& job, const TrackMarks& marks, MoverSlot at,
-                    std::optional<std::uint16_t> face) {
+                    std::optional<std::uint16_t> face, std::uint8_t request_kind = path_batch::kNoRequest,
+                    std::uint8_t request_payload = 0) {
   if (world.occupancy == nullptr) return false;
   std::uint8_t latch = marks.turn_latch;
   if (latch == kLatchUnchanged) {
@@ -635,8 +668,12 @@ bool apply_in_place(MoveWorld& world, const MovementJob& job, const TrackMarks& 
     latch = now != nullptr && now->locomotor && now->locomotor->track_turn_latched(marks.is_ship).value_or(false);
   }
   if (!parallel_pass::verify_turn_complete_empty(*world.occupancy, world.store, job.id, at, latch)) return false;
-  if (!face && !marks_write(marks)) return true;
-  if (GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, at)) apply_marks(*e, marks, world.frame, face);
+  const bool request = request_kind != path_batch::kNoRequest;
+  if (!face && !marks_write(marks) && !request) return true;
+  GameEntity* e = parallel_pass::find_and_wake(world.store, job.id, at);
+  if (e == nullptr) return true;
+  apply_marks(*e, marks, world.frame, face);
+  if (request) path_batch::register_deferred_path_search(world.path_batch, job.id, request_kind, request_payload);
   return true;
 }
 
@@ -866,7 +903,9 @@ bool is_track_plan(const MovePlan& p) {
 }
 
 bool writes_entity(const MovePlan& p) {
-  if (const auto* stop = std::get_if<plan::TrackStop>(&p)) return marks_write(stop->marks);
+  if (const auto* stop = std::get_if<plan::TrackStop>(&p)) {
+    return marks_write(stop->marks) || stop->request_kind != path_batch::kNoRequest;
+  }
   if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) return marks_write(wait->marks);
   return std::holds_alternative<plan::TrackRest>(p) || std::holds_alternative<plan::TrackStep>(p) ||
          std::holds_alternative<plan::TrackFace>(p) || std::holds_alternative<plan::TrackBlocked>(p) ||
@@ -891,7 +930,7 @@ bool apply_track(MoveWorld& world, ClaimedCells& claimed, const MovementJob& job
     return true;
   }
   if (const auto* stop = std::get_if<plan::TrackStop>(&p)) {
-    return apply_in_place(world, job, stop->marks, stop->at, std::nullopt);
+    return apply_in_place(world, job, stop->marks, stop->at, std::nullopt, stop->request_kind, stop->request_payload);
   }
   if (const auto* wait = std::get_if<plan::TrackDoorWait>(&p)) {
     return apply_in_place(world, job, wait->marks, wait->at, std::nullopt);

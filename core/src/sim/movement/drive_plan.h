@@ -5,10 +5,12 @@
 // what applying each track plan writes. A frame the plans cannot express is
 // refused (Serial). Expressed so far: the rest of a latched track, the step
 // along the current track with at most one cell crossing, the stop of a
-// mover with nothing to drive, the door wait and body turn before the next
-// track, the wait for a blocked next cell while no search is run at once,
-// and the start of a fresh track into a free next cell with its first step
-// inside the mover's cell; every chain and track end runs serially.
+// mover with nothing to drive, the wait of a mover without a path step for
+// its search timer or for the search the path batch defers, the door wait
+// and body turn before the next track, the wait for a blocked next cell
+// while no search is run at once, and the start of a fresh track into a
+// free next cell with its first step on it; every chain and track end runs
+// serially.
 
 #include <optional>
 

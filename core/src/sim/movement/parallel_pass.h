@@ -311,10 +311,13 @@ struct TrackRest {
   MoverSlot at;
   friend bool operator==(const TrackRest&, const TrackRest&) = default;
 };
-// A drive-track mover that stops or waits in place.
+// A drive-track mover that stops or waits in place, and the path request
+// it registers (kind 255: none).
 struct TrackStop {
   TrackMarks marks;
   MoverSlot at;
+  std::uint8_t request_kind = 255;
+  std::uint8_t request_payload = 0;
   friend bool operator==(const TrackStop&, const TrackStop&) = default;
 };
 // A drive-track mover whose door is busy.

@@ -70,7 +70,8 @@ class WorldTrackContinuation final : public movement::track_continuation::TrackC
 // modules, speed and followers from the neighbours.
 class WorldTrackHost final : public movement::track_host::TrackHostWorld {
  public:
-  explicit WorldTrackHost(WorldModuleServices& services) : services_(services) {}
+  explicit WorldTrackHost(WorldModuleServices& services)
+      : services_(services), speeds_(services.neighbours().track_speed_host()) {}
 
   bool cell_has_crate(std::uint16_t x, std::uint16_t y) const override {
     return services_.neighbours().crate_mark_at(
@@ -88,9 +89,7 @@ class WorldTrackHost final : public movement::track_host::TrackHostWorld {
   const rules::object_type::ObjectType* type_of(const GameEntity& entity) const override {
     return world_reads::object_type_of(services_.world(), services_.inputs().rules, entity);
   }
-  const movement::track_speed::TrackSpeedHost& speed_host() const override {
-    return services_.neighbours().track_speed_host();
-  }
+  const movement::track_speed::TrackSpeedHost& speed_host() const override { return speeds_; }
   std::vector<std::uint64_t> track_followers(std::uint64_t first) const override {
     return services_.neighbours().track_followers(first);
   }
@@ -105,6 +104,7 @@ class WorldTrackHost final : public movement::track_host::TrackHostWorld {
             .onyx_form = services_.inputs().rules.reads_onyx_way};
   }
   WorldModuleServices& services_;
+  WorldTrackSpeeds speeds_;
 };
 
 // The movement gates over the world: motion, NavCom and zone precheck from
@@ -427,7 +427,8 @@ StepResult<ground_movement::GroundMovementOutcome> movement_road(Simulation& wor
   MovementNeighbours& neighbours = services.neighbours();
   const movement::movement_tick::StepContext context{
       .terrain = world.resolved_terrain_grid(), .path_grid = services.path_grid(), .read_in_playfield = true};
-  const movement::movement_tick::SpeedInputs speed{neighbours.foot_speed_host(), movement::foot_speed::kF64One};
+  const WorldFootSpeeds speeds(neighbours.foot_speed_host());
+  const movement::movement_tick::SpeedInputs speed{speeds, movement::foot_speed::kF64One};
   auto plan = movement::movement_tick::begin_movement(world.substrate.store, id, frame_of(world), context, speed);
 
   ground_movement::GroundMovementOutcome out{.ground_value_present = 1, .ground_value = plan.advance_count};

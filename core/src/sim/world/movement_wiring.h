@@ -41,6 +41,7 @@
 #include "sim/world/infantry_destination.h"
 #include "sim/world/jumpjet_cruise.h"
 #include "sim/world/movement_wiring_ground.h"
+#include "sim/world/movement_wiring_speeds.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/rocket_flight.h"
@@ -498,12 +499,12 @@ class MovementNeighbours {
                                                                    std::optional<std::uint64_t> requester) = 0;
 
   // The drive-track step of the movement road.
-  // The drive-track speed answers: adjusted speed, heights, bridges and the
-  // extension modules' speed factor.
-  virtual const movement::track_speed::TrackSpeedHost& track_speed_host() const = 0;
-  // The foot speed answers: country multipliers, veterancy, modifiers,
-  // types.
-  virtual const movement::foot_speed::SpeedHost& foot_speed_host() const = 0;
+  // The drive-track speed answers: adjusted speed, heights and bridges
+  // (the module factor is the world's, WorldTrackSpeeds).
+  virtual const TrackSpeedNeighbours& track_speed_host() const = 0;
+  // The foot speed answers: country multipliers, veterancy and types (the
+  // module modifier is the world's, WorldFootSpeeds).
+  virtual const FootSpeedNeighbours& foot_speed_host() const = 0;
   // Appends the crate follow-up (kind 8) for the object and cell.
   virtual void crate_follow_up(std::uint64_t id, std::uint16_t x, std::uint16_t y) = 0;
   // The chain of track followers from `first`, each object once, in order.
@@ -710,10 +711,6 @@ class MovementNeighbours {
   virtual bool owner_is_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual bool in_team(const Simulation& world, std::uint64_t id) const = 0;
   virtual std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const = 0;
-  // The extension modules' speed factor of the object, none when no
-  // modifier applies.
-  virtual std::optional<util::native_x87::NativeF64Bits> modifier_speed_factor(const Simulation& world,
-                                                                               std::uint64_t id) const = 0;
   // The rocket's neighbours: area damage at the point with
   // the rocket as the source (whether it acted); a combat light; the
   // warhead bullet built, detonated at the point and removed (what it hit);

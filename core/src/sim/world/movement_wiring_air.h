@@ -335,7 +335,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
 
   std::optional<util::native_x87::NativeF64Bits> speed_factor(const Simulation& world,
                                                               std::uint64_t id) const override {
-    return neighbours_.modifier_speed_factor(world, id);
+    return module_speed_modifier(world, id);
   }
   bool apply_area_damage(Simulation& world, FrameInputs& inputs, const rocket_flight::WorldCoord& at,
                          std::int32_t damage, intern::InternedId warhead, std::uint64_t source) override {

@@ -57,7 +57,7 @@ bool WorldModuleServices::hover_power_off(Simulation& world, std::uint64_t id) {
 std::int32_t WorldModuleServices::foot_speed(const Simulation& world, std::uint64_t id) const {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr) return 0;
-  const auto& host = neighbours_.foot_speed_host();
+  const WorldFootSpeeds host(neighbours_.foot_speed_host());
   return movement::foot_speed::owner_current_speed(*e, host.object_type(*e), host, movement::foot_speed::kF64One);
 }
 

@@ -46,7 +46,11 @@ movement::foot_mark::MarkWorld marks_of(Simulation& world, WorldModuleServices& 
 class WorldMechHost final : public locomotion::mech_locomotion::MechHost {
  public:
   WorldMechHost(WorldWalkServices& walk, WorldModuleServices& services)
-      : walk_(walk), services_(services), world_(services.world()), neighbours_(services.neighbours()) {}
+      : walk_(walk),
+        services_(services),
+        world_(services.world()),
+        neighbours_(services.neighbours()),
+        speeds_(neighbours_.foot_speed_host()) {}
 
   locomotion::mech_locomotion::MechGrids grids() const {
     return {.terrain = world_.resolved_terrain_grid(),
@@ -70,11 +74,10 @@ class WorldMechHost final : public locomotion::mech_locomotion::MechHost {
     neighbours_.append_trigger_trace(world_, kind, id, track_arming::TrackCell{x, y});
   }
   std::int32_t adjusted_speed(const GameEntity& entity, const rules::object_type::ObjectType& type) override {
-    return movement::foot_speed::adjusted_speed(entity, &type, neighbours_.foot_speed_host(),
-                                                movement::foot_speed::kF64One);
+    return movement::foot_speed::adjusted_speed(entity, &type, speeds_, movement::foot_speed::kF64One);
   }
   std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& entity) override {
-    return neighbours_.foot_speed_host().speed_modifier(entity);
+    return module_speed_modifier(entity);
   }
   std::int32_t owner_current_speed_from_native_fraction(std::int32_t speed, util::native_x87::NativeF64Bits fraction,
                                                         util::native_x87::NativeF64Bits factor) override {
@@ -112,6 +115,7 @@ class WorldMechHost final : public locomotion::mech_locomotion::MechHost {
   WorldModuleServices& services_;
   Simulation& world_;
   MovementNeighbours& neighbours_;
+  WorldFootSpeeds speeds_;
 };
 
 }  // namespace
@@ -569,7 +573,8 @@ StepResult<ground_movement::GroundMovementOutcome> walk_road(Simulation& world, 
   const std::int32_t frame = frame_of(world);
   const movement::movement_tick::StepContext context{
       .terrain = world.resolved_terrain_grid(), .path_grid = services.path_grid(), .read_in_playfield = true};
-  const movement::movement_tick::SpeedInputs speed{neighbours.foot_speed_host(), movement::foot_speed::kF64One};
+  const WorldFootSpeeds speeds(neighbours.foot_speed_host());
+  const movement::movement_tick::SpeedInputs speed{speeds, movement::foot_speed::kF64One};
   ground_movement::GroundMovementOutcome out{.ground_value_present = 1};
 
   for (int round = 0; round < 3; ++round) {

@@ -26,11 +26,11 @@ namespace pp = movement::parallel_pass;
 using game_entity::GameEntity;
 
 // The foot speeds of the movement neighbours, with the object types of the
-// world's rules.
+// world's rules and the world's module modifiers.
 class WorldPassSpeeds final : public movement::foot_speed::SpeedHost {
  public:
   WorldPassSpeeds(const Simulation& world, const rules::ruleset::RuleSet& rules,
-                  const movement::foot_speed::SpeedHost& neighbours)
+                  const movement_wiring::FootSpeedNeighbours& neighbours)
       : world_(world), rules_(rules), neighbours_(neighbours) {}
   std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
       intern::InternedId owner) const override {
@@ -41,7 +41,7 @@ class WorldPassSpeeds final : public movement::foot_speed::SpeedHost {
     return neighbours_.veterancy_speed(inputs, mover);
   }
   std::optional<util::native_x87::NativeF64Bits> speed_modifier(const GameEntity& mover) const override {
-    return neighbours_.speed_modifier(mover);
+    return movement_wiring::module_speed_modifier(mover);
   }
   const rules::object_type::ObjectType* object_type(const GameEntity& mover) const override {
     return world_reads::object_type_of(world_, rules_, mover);
@@ -50,7 +50,7 @@ class WorldPassSpeeds final : public movement::foot_speed::SpeedHost {
  private:
   const Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
-  const movement::foot_speed::SpeedHost& neighbours_;
+  const movement_wiring::FootSpeedNeighbours& neighbours_;
 };
 
 // A cell crossing: the display layer from the movement neighbours; the
@@ -155,6 +155,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   const Simulation& reading = world;
   const WorldMoveGate gate(world_reads::frame_of(world));
   const WorldPassSpeeds speeds(reading, rules, movement_.foot_speed_host());
+  const movement_wiring::WorldTrackSpeeds track_speeds(movement_.track_speed_host());
   const WorldPassCrossing crossing(reading, movement_, neighbours_);
   const WorldPassEntry entry(reading, neighbours_);
   const WorldPassTrackEntry track_entry(reading, movement_, neighbours_);
@@ -178,7 +179,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   view.entry = &entry;
   view.path_batch = batch;
   view.path_host = &batch_host;
-  view.track_speeds = &movement_.track_speed_host();
+  view.track_speeds = &track_speeds;
   view.occupancy = &reading.substrate.occupancy;
   view.foot_paths = &movement_.foot_path_host();
   view.blockage_path_delay = rules.general.blockage_path_delay;
