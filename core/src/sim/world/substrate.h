@@ -14,6 +14,7 @@
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/voxel_anim.h"
 #include "util/state_hasher.h"
 
 namespace sim::world::substrate {
@@ -30,6 +31,8 @@ struct ObjectSubstrate {
   // Each tracking insertion takes the current value; saturates.
   std::uint64_t aircraft_enter_order = 0;
   std::set<std::uint64_t> miners;
+  // The voxel animations in flight (debris, meteors, trigger anims).
+  voxel_anim::VoxelAnimStore voxel_anims;
 
   // Occupies or releases the cell's air slot for the entity; false when
   // another entity holds it.
