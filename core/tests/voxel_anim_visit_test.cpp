@@ -50,6 +50,7 @@ class FakeServices final : public VoxelAnimServices {
   bool area_result = true;
   std::set<std::pair<std::int32_t, std::int32_t>> refused_ore;
   std::optional<std::uint32_t> ore_type = 2;
+  bool ore_overlay_fails = false;
   NoSurfaces surfaces;
 
   std::uint64_t next_voxel_anim_id(Simulation&) override { return next_id++; }
@@ -93,7 +94,7 @@ class FakeServices final : public VoxelAnimServices {
   }
   util::Result<std::optional<std::uint32_t>> tiberium_type_for_overlay(const Simulation&,
                                                                        std::uint8_t overlay) const override {
-    if (overlay != kOreOverlay) return util::fail("overlay {}", overlay);
+    if (overlay != kOreOverlay || ore_overlay_fails) return util::fail("no ore overlay");
     return ore_type;
   }
   util::Result<bool> place_new_tiberium(Simulation&, Cell cell, std::uint32_t type) override {
@@ -300,17 +301,28 @@ TEST(VisitVoxelAnim, BounceContactFollowsTheDamageRules) {
     type.damage_radius = c.radius;
     if (!c.warhead) type.warhead.reset();
     if (c.override_damage) w.world.voxel_type_damage.set(0, "Shard", *c.override_damage, c.damage);
-    // Falling onto the ground from just above it.
+    // Falling onto the ground from just above it, sideways: the animation
+    // and the sound take the location of the frame before, the contact the
+    // new position.
     auto& piece = w.place(8, 0, {300, 400, 3}, {300, 400, 3}, 10);
+    piece.bounce.velocity[0] = sim::bounce::BounceFloat(f32(40.0f));
     piece.bounce.velocity[2] = sim::bounce::BounceFloat(f32(-20.0f));
+    sim::bounce::BounceState replay = piece.bounce;
+    NoSurfaces surfaces;
+    ASSERT_EQ(replay.update(sim::world::bounce_terrain::ResolvedBounceTerrain(nullptr, surfaces)),
+              sim::bounce::BounceStatus::Bounced);
+    const Coord landed = replay.position_leptons();
+    ASSERT_NE(landed[0], 300);
     const auto flag = w.visit(8);
     ASSERT_TRUE(flag);
     std::vector<std::string> expected{"anim CHIP 300,400,3 1536 0", "sound CLINK 300,400,3"};
-    if (!c.contact.empty()) expected.push_back("contact 300,400 " + c.contact);
+    if (!c.contact.empty()) {
+      expected.push_back("contact " + std::to_string(landed[0]) + "," + std::to_string(landed[1]) + " " + c.contact);
+    }
     EXPECT_EQ(w.services.log, expected) << c.onyx << " " << c.damage << " " << c.radius;
     EXPECT_EQ(*flag, !c.contact.empty());
     EXPECT_EQ(w.world.voxel_anims().get(8)->duration, 9);
-    EXPECT_NE(w.world.voxel_anims().get(8)->location, (Coord{300, 400, 3}));
+    EXPECT_EQ(w.world.voxel_anims().get(8)->location, landed);
   }
 
   World w;
@@ -428,6 +440,24 @@ TEST(VisitVoxelAnim, ExpiryOnLandOrADeckExplodesPlaysAndPlacesOre) {
   w.place(9, 0, {600, 700, 20}, {610, 720, 0}, 0);
   ASSERT_TRUE(w.visit(9));
   EXPECT_EQ(w.services.log, (std::vector<std::string>{"sound THUD 600,700,20", "uninit 9"}));
+
+  // An ore lookup that fails publishes nothing and is logged; the piece
+  // still goes.
+  test_log::capture().take();
+  World failing;
+  failing.world.install_resolved_terrain_for_new_map(
+      path_grid_support::grid_from_rows({"....", "....", "....", "...."}));
+  failing.rules.voxel_anim_types[0].is_tiberium = true;
+  failing.rules.voxel_anim_types[0].expire_anim.reset();
+  failing.services.ore_overlay_fails = true;
+  failing.place(9, 0, {600, 700, 20}, {610, 720, 0}, 0);
+  ASSERT_TRUE(failing.visit(9));
+  EXPECT_EQ(failing.services.log, (std::vector<std::string>{"sound THUD 600,700,20", "uninit 9"}));
+  bool warned = false;
+  for (const auto& line : test_log::capture().take()) {
+    warned |= line.message == "voxel debris 9 expired without placing its ore: no ore overlay";
+  }
+  EXPECT_TRUE(warned);
 }
 
 TEST(VisitVoxelAnim, ALandedMeteorThrowsItsFragments) {
