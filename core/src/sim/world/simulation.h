@@ -215,6 +215,7 @@ class Simulation {
   // Accessors.
   const entity_store::EntityStore& entities() const { return substrate.store; }
   const occupancy::AirSlotGrid& air_slots() const { return substrate.air_slots; }
+  const voxel_anim::VoxelAnimStore& voxel_anims() const { return substrate.voxel_anims; }
   std::uint64_t current_revision() const { return revision; }
   bool has_bomb(std::uint64_t id) const { return bombs.contains(id); }
   std::span<const ion_blast::IonBlast> ion_blasts() const { return ion_blast_list; }

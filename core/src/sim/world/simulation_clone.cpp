@@ -23,6 +23,7 @@ Simulation Simulation::clone() const {
   copy.substrate.base_reservations = substrate.base_reservations;
   copy.substrate.next_air_tracker_order = substrate.next_air_tracker_order;
   copy.substrate.miners = substrate.miners;
+  copy.substrate.voxel_anims = substrate.voxel_anims;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;
   copy.revision = revision;

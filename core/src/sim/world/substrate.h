@@ -14,6 +14,7 @@
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/voxel_anim.h"
 #include "util/state_hasher.h"
 
 namespace sim::world::substrate {
@@ -31,6 +32,8 @@ struct ObjectSubstrate {
   // the current value; saturates. A new substrate hands out 1 first.
   std::uint64_t next_air_tracker_order = 1;
   std::set<std::uint64_t> miners;
+  // The voxel animations in flight (debris, meteors, trigger anims).
+  voxel_anim::VoxelAnimStore voxel_anims;
 
   // Occupies or releases the cell's air slot for the entity; false when
   // another entity holds it.

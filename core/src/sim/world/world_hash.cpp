@@ -210,8 +210,10 @@ void Simulation::fold_state(StateHasher& hasher) const {
   // Not held yet: superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
-  // Not held yet: animations, voxel animations, spotlights, particle
-  // systems, the session's identity and its pixel conversion bounds.
+  // Not held yet: animations.
+  substrate.voxel_anims.hash_state(hasher);
+  // Not held yet: spotlights, particle systems, the session's identity and
+  // its pixel conversion bounds.
 }
 
 std::uint64_t Simulation::state_hash() const {
@@ -279,8 +281,12 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[31].digest = digest([this](StateHasher& h) {
     world_hash::hash_shared_cell_dummy(resolved_terrain_grid(), shared_cell_dummy, dummy_retained(*this), h);
   });
-  // Of the effects only the disk lasers are held so far.
-  owners[29].digest = digest([this](StateHasher& h) { disk_lasers.hash_state(h); });
+  // Of the effects only the disk lasers and the voxel animations are held so
+  // far.
+  owners[29].digest = digest([this](StateHasher& h) {
+    disk_lasers.hash_state(h);
+    substrate.voxel_anims.hash_state(h);
+  });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }
