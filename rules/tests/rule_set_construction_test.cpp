@@ -179,6 +179,9 @@ TEST(RuleSetConstruction, RadiationDefaultWarheadWhenHeliosPlays) {
       const auto handle = rules.warhead_names.find(std::string("<RadiationDefault>"));
       ASSERT_NE(handle, rules.warhead_names.end());
       EXPECT_EQ(rules.warheads[handle->second.index].name, "<RadiationDefault>");
+      // Added after the handle tables were resolved, it carries one of its own.
+      EXPECT_TRUE(rules.warhead_debris_types(rules.warheads[handle->second.index]).is_borrowed());
+      EXPECT_TRUE(rules.validate_resolved_handles().has_value());
     }
   }
 }

@@ -24,6 +24,7 @@
 #include "rules/object_type/ownership.h"
 #include "rules/object_type/projected.h"
 #include "rules/object_type/transport.h"
+#include "rules/ruleset/handles.h"
 #include "rules/superweapon_type.h"
 
 namespace rules::sound_ini {
@@ -164,6 +165,11 @@ struct ObjectType {
   // The four infiltration flags of an infantry type (its thief flags go to
   // `transport`).
   InfantryInfiltration infantry_infiltration;
+
+  // The handles the rule set resolved from the weapon names and from
+  // `debris_types`, stamped with its serial.
+  ruleset::TypeWeapons type_weapons;
+  ruleset::ResolvedDebris resolved_debris;
 
   // Reads the type's section; never fails: a missing or malformed key keeps
   // its default.
@@ -381,6 +387,10 @@ struct ObjectType {
   static const std::optional<superweapon_type::TechnoTypeReference>& surface_conversion(const ObjectType& type,
                                                                                         bool on_water) {
     return on_water ? type.conversion_on_water : type.conversion_on_land;
+  }
+  // Moves the table in; the previous one is dropped.
+  static void project_resolved_weapons(ObjectType& type, ruleset::TypeWeapons weapons) {
+    type.type_weapons = std::move(weapons);
   }
   // Replaces the type's copy of all six fields of the record.
   static void project_factory_owners(ObjectType& type,

@@ -17,6 +17,7 @@
 #include "rules/locomotor_type.h"
 #include "rules/onyx_armor.h"
 #include "rules/onyx_warhead.h"
+#include "rules/ruleset/handles.h"
 #include "util/native_x87.h"
 
 namespace rules::warhead_type {
@@ -137,6 +138,9 @@ struct WarheadType {
   std::vector<std::string> debris_types;
   std::optional<WarheadWeb> web;
   std::optional<std::string> particle;  // from the processed warhead
+  // The handles the rule set resolved from `debris_types`, stamped with its
+  // serial.
+  ruleset::ResolvedDebris resolved_debris;
 
   // The extension's combat settings, filled by its own reading.
   std::optional<onyx_warhead::OnyxWarheadRules> onyx_combat_rules;

@@ -13,6 +13,7 @@
 #include "rules/native_processing/processed_type/read_states.h"
 #include "rules/onyx_mouse_cursor.h"
 #include "rules/onyx_weapon.h"
+#include "rules/ruleset/handles.h"
 
 namespace rules::weapon_type {
 
@@ -97,6 +98,10 @@ struct WeaponType {
   onyx_weapon::OnyxWeaponVisuals onyx_visuals;
   onyx_weapon::OnyxIvanBomb onyx_ivan_bomb;
   onyx_weapon::OnyxAbductor onyx_abductor;
+
+  // The handles the rule set resolved from `warhead` and `projectile`,
+  // stamped with its serial.
+  ruleset::WeaponParts weapon_parts;
 
   friend bool operator==(const WeaponType&, const WeaponType&) = default;
 

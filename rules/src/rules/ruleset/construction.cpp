@@ -260,6 +260,10 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
   projection::project_other_families(rules, layers);
   rules.project_house_masks();
   rules.build_animation_sequences();
+  projection::project_resolved_handles(rules);
+  // The lookups by handle rely on these tables: a rule set whose tables do
+  // not fit its lists is refused rather than carried into a match.
+  if (auto valid = rules.validate_resolved_handles(); !valid) return std::unexpected(std::move(valid.error()));
   // The warhead the radiation sites use, as the type references name it.
   if (const auto* name = rules.type_references.pointer("RadSiteWarhead"); name != nullptr && *name) {
     rules.radiation_warhead = lookup_ci(rules.warhead_names, **name);
@@ -309,6 +313,8 @@ std::expected<RuleSet, RulesError> RuleSet::from_processed_rules(
   if (rules.helios_plays && !rules.warhead_names.contains(std::string(kRadiationDefault))) {
     rules.warheads.push_back(
         warhead_type::WarheadType::from_ini_section(kRadiationDefault, ini_parser::IniSection::empty()));
+    // Added after the handle tables were resolved: it takes its own.
+    rules.warheads.back().resolved_debris = {rules.resolve_debris(rules.warheads.back().debris_types), rules.serial()};
     rules.warhead_names.insert_or_assign(
         std::string(kRadiationDefault),
         rules.issue<WarheadHandle>(next_index<WarheadHandle>(rules.warheads.size() - 1)));

@@ -33,5 +33,8 @@ void project_third_type_block(RuleSet& rules, const native_processing::processed
 // animation.
 void project_building_states(RuleSet& rules, const native_processing::processed_layers::ProcessedRulesLayers& layers);
 void project_other_families(RuleSet& rules, const native_processing::processed_layers::ProcessedRulesLayers& layers);
+// The handle tables of the object types, weapons and warheads, each stored
+// into its record by position.
+void project_resolved_handles(RuleSet& rules);
 
 }  // namespace rules::ruleset::projection

@@ -61,6 +61,7 @@
 #include "rules/ruleset.h"
 #include "rules/ruleset/assets.h"
 #include "rules/ruleset/general.h"
+#include "rules/ruleset/handles.h"
 #include "rules/ruleset/sections.h"
 #include "rules/ruleset/sound_names.h"
 #include "rules/skirmish_colors.h"
@@ -115,23 +116,6 @@ struct AnimAssetContext;
 namespace rules::ruleset {
 
 class AlphaImageNameSources;
-
-// A position in one list of a rule set. Debug builds also carry the serial
-// of the rule set that issued it, so that a handle used on another rule set
-// is caught; equality looks at the position only.
-template <class Tag>
-struct RuleSetHandle {
-  std::uint32_t index = 0;
-#ifndef NDEBUG
-  std::uint64_t serial = 0;
-#endif
-  friend constexpr bool operator==(const RuleSetHandle& a, const RuleSetHandle& b) { return a.index == b.index; }
-};
-
-using TypeHandle = RuleSetHandle<struct TypeHandleTag>;
-using WeaponHandle = RuleSetHandle<struct WeaponHandleTag>;
-using WarheadHandle = RuleSetHandle<struct WarheadHandleTag>;
-using ProjectileHandle = RuleSetHandle<struct ProjectileHandleTag>;
 
 // A side's position in the side list (at most 256 sides).
 struct SideIdx {
@@ -785,6 +769,25 @@ class RuleSet {
 
   // The process-wide serial of this rule set, never 0.
   std::uint64_t serial() const { return serial_; }
+
+  // The handle tables of the type records. Weapon, warhead and projectile
+  // names resolve as the name lookups do (exact first), debris names through
+  // the folded voxel animation names; a name that resolves to nothing is an
+  // empty element, and lists keep their names' length and order.
+  ResolvedHandles resolve_handles() const;
+  DebrisTypes::List resolve_debris(const std::vector<std::string>& names) const;
+  // The stored table when this rule set resolved the record, else the names
+  // resolved afresh.
+  DebrisTypes object_debris_types(const object_type::ObjectType& type) const;
+  DebrisTypes warhead_debris_types(const warhead_type::WarheadType& warhead) const;
+  // The weapon's warhead and projectile: by its table when this rule set
+  // resolved the weapon (none without a handle, whatever it names), else by
+  // the names it read.
+  const warhead_type::WarheadType* weapon_warhead(const weapon_type::WeaponType& weapon) const;
+  const projectile_type::ProjectileType* weapon_projectile(const weapon_type::WeaponType& weapon) const;
+  // Every table of the rule set's own records carries its serial, indexes
+  // inside its list and has one element per name; the first fault answers.
+  std::expected<void, RulesError> validate_resolved_handles() const;
 
  private:
   std::uint64_t serial_ = 0;
