@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "object_type_sections.h"
 #include "rules/object_type.h"
@@ -121,6 +124,110 @@ TEST(ObjectTypeAccessors, BunkersAndUndeployers) {
   EXPECT_FALSE(type.is_1x1_with_undeploy());
   type.bound.building_type_ext.mass_selectable = true;
   EXPECT_TRUE(type.band_selectable());
+}
+
+TEST(ObjectTypeAccessors, RallyLineByFactoryRepairCloningOrOnyxFlag) {
+  struct Case {
+    std::string_view body;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"Factory=InfantryType\n", true},
+      {"Factory=UnitType\n", true},
+      {"Factory=BuildingType\n", false},
+      {"Factory=AircraftType\n", false},
+      {"UnitRepair=yes\n", true},
+      {"Cloning=yes\n", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.body, ObjectCategory::Building).has_rally_line(), c.expected) << c.body;
+
+  ObjectType flagged = read("Factory=BuildingType\n", ObjectCategory::Building);
+  flagged.bound.building_type_ext.rally_line = true;
+  EXPECT_TRUE(flagged.has_rally_line());
+}
+
+// Radius, gap radius, then the range in cells; the given Onyx radius wins
+// even at 0, and only a positive range counts.
+TEST(ObjectTypeAccessors, OnyxRadialRadiusPrecedence) {
+  struct Case {
+    std::string_view body;
+    std::optional<std::int32_t> radius;
+    bool has_range;
+    std::int32_t range;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"GapGenerator=yes\nGapRadiusInCells=10\n", 5, true, 2560, 5},
+      {"GapGenerator=yes\nGapRadiusInCells=10\n", 0, true, 2560, 0},
+      {"GapGenerator=yes\nGapRadiusInCells=10\n", std::nullopt, true, 2560, 10},
+      {"GapGenerator=yes\nGapRadiusInCells=200\n", std::nullopt, false, 0, -56},
+      {"GapRadiusInCells=10\n", std::nullopt, true, 768, 3},
+      {"", std::nullopt, true, 255, 0},
+      {"", std::nullopt, true, 256, 1},
+      {"", std::nullopt, true, 511, 1},
+      {"", std::nullopt, true, 0, 0},
+      {"", std::nullopt, true, -256, 0},
+      {"", std::nullopt, false, 2560, 0},
+  };
+  for (const Case& c : cases) {
+    ObjectType type = read(c.body, ObjectCategory::Vehicle);
+    type.bound.techno_combat.presentation.radial_indicator_radius = c.radius;
+    EXPECT_EQ(type.onyx_techno_radial_radius(c.has_range, c.range), c.expected)
+        << c.body << " radius " << c.radius.value_or(-1) << " range " << c.range;
+  }
+}
+
+TEST(ObjectTypeAccessors, BuildingSensorRangeByMode) {
+  struct Case {
+    std::string_view body;
+    std::optional<std::int32_t> radius;
+    bool supercharged;
+    bool has_range;
+    std::int32_t range;
+    bool onyx;
+    bool suppress;
+    std::int32_t expected;
+  };
+  constexpr std::string_view kGap = "GapGenerator=yes\nGapRadiusInCells=6\nSuperGapRadiusInCells=9\n";
+  constexpr std::string_view kSensor = "SensorArray=yes\nSensorsSight=300\nCloakRadiusInCells=200\n";
+  const std::string psychic_gap = "PsychicDetectionRadius=4\n" + std::string(kGap);
+  const std::string negative_psychic_gap = "PsychicDetectionRadius=-3\n" + std::string(kGap);
+  const std::string gap_sensor = std::string(kGap) + std::string(kSensor);
+  const Case cases[] = {
+      // The Onyx way: radius, psychic detection, gap radii, sensors sight.
+      {psychic_gap, 7, false, false, 0, true, false, 7},
+      {psychic_gap, std::nullopt, false, false, 0, true, false, 4},
+      {negative_psychic_gap, std::nullopt, false, false, 0, true, false, 6},
+      {kGap, std::nullopt, true, false, 0, true, false, 9},
+      {gap_sensor, std::nullopt, false, false, 0, true, false, 6},
+      {kSensor, std::nullopt, false, true, 2560, true, false, 255},
+      {kSensor, std::nullopt, false, true, 2560, true, true, 255},
+      // The stock way: no radius; a sensor array gives the signed cloak
+      // radius unless suppressed.
+      {psychic_gap, 7, false, false, 0, false, false, 4},
+      {"", 7, false, true, 2560, false, false, 10},
+      {negative_psychic_gap, std::nullopt, true, false, 0, false, false, 9},
+      {kSensor, std::nullopt, false, true, 2560, false, false, -56},
+      {kSensor, std::nullopt, false, true, 2560, false, true, 10},
+      {"SensorArray=yes\nCloakRadiusInCells=300\n", std::nullopt, false, false, 0, false, false, 44},
+      // The final step in either way: the cloak generator's radius, then
+      // the range in cells.
+      {"CloakGenerator=yes\nCloakRadiusInCells=200\n", std::nullopt, false, true, 2560, true, false, -56},
+      {"CloakGenerator=yes\n", std::nullopt, false, true, 2560, false, false, 20},
+      {"SensorArray=yes\nCloakGenerator=yes\nCloakRadiusInCells=12\n", std::nullopt, false, false, 0, false, true, 12},
+      {"", std::nullopt, false, true, 511, false, false, 1},
+      {"", std::nullopt, false, true, 255, true, false, 0},
+      {"", std::nullopt, false, true, -512, false, false, 0},
+      {"", std::nullopt, false, false, 2560, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    ObjectType type = read(c.body, ObjectCategory::Building);
+    type.bound.techno_combat.presentation.radial_indicator_radius = c.radius;
+    EXPECT_EQ(type.building_sensor_range(c.supercharged, c.has_range, c.range, c.onyx, c.suppress), c.expected)
+        << c.body << " radius " << c.radius.value_or(-1) << " super " << c.supercharged << " range " << c.range
+        << " onyx " << c.onyx << " suppress " << c.suppress;
+  }
 }
 
 TEST(ObjectTypeAccessors, SecondaryTurnRateFallsBackToRot) {

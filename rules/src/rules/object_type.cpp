@@ -270,6 +270,21 @@ std::optional<std::string_view> name_at(const std::vector<std::optional<std::str
   return std::string_view(*names[index]);
 }
 
+// The radius of the Onyx record: its "RadialIndicatorRadius". The building
+// record holds no radius of its own, and the radial indicator asks this
+// answer only of non-buildings, so the techno record's radius is the one
+// meant.
+std::optional<std::int32_t> onyx_radius(const ObjectType& type) {
+  return type.techno_combat().presentation.radial_indicator_radius;
+}
+
+// The stored low byte read as a signed byte: 200 gives -56.
+std::int32_t signed_byte(std::uint8_t value) { return static_cast<std::int8_t>(value); }
+
+std::int32_t gap_radius(const ObjectBuildingServiceKeys& b, bool supercharged) {
+  return supercharged ? b.super_gap_radius_in_cells : b.gap_radius_in_cells;
+}
+
 }  // namespace
 
 ObjectType ObjectType::from_ini_section(std::string_view id, const IniSection& section, ObjectCategory category) {
@@ -320,6 +335,35 @@ bool ObjectType::can_toggle_power() const {
   if (!behaviour.toggle_power) return false;
   if (ownership.power < 0 && ownership.power != std::numeric_limits<std::int32_t>::min()) return true;
   return behaviour.powered;
+}
+
+bool ObjectType::has_rally_line() const {
+  const ObjectBuildingServiceKeys& b = building_services;
+  return b.factory == kInfantryTypeNumber || b.factory == kUnitTypeNumber || behaviour.unit_repair || b.cloning ||
+         bound.building_type_ext.rally_line;
+}
+
+std::int32_t ObjectType::onyx_techno_radial_radius(bool has_range, std::int32_t range) const {
+  if (const auto radius = onyx_radius(*this)) return *radius;
+  if (building_services.gap_generator) return building_services.gap_radius_in_cells;
+  return has_range && range > 0 ? range >> 8 : 0;
+}
+
+std::int32_t ObjectType::building_sensor_range(bool supercharged, bool has_range, std::int32_t range, bool onyx,
+                                               bool suppress) const {
+  const ObjectBuildingServiceKeys& b = building_services;
+  if (onyx) {
+    if (const auto radius = onyx_radius(*this)) return *radius;
+    if (b.psychic_detection_radius >= 1) return b.psychic_detection_radius;
+    if (b.gap_generator) return gap_radius(b, supercharged);
+    if (b.sensor_array) return b.sensors_sight;
+  } else {
+    if (b.psychic_detection_radius > 0) return b.psychic_detection_radius;
+    if (b.gap_generator) return gap_radius(b, supercharged);
+    if (b.sensor_array && !suppress) return signed_byte(behaviour.cloak_radius_in_cells);
+  }
+  if (behaviour.cloak_generator) return signed_byte(behaviour.cloak_radius_in_cells);
+  return has_range && range > 0 ? range / 256 : 0;
 }
 
 bool ObjectType::allows_airstrike_weapon(bool flag) const {

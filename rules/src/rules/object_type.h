@@ -211,6 +211,21 @@ struct ObjectType {
   // TogglePower set, and then a drain (Power negative, other than the least
   // integer) or Powered.
   bool can_toggle_power() const;
+  // Factory names infantry or units, or UnitRepair, Cloning or the rally
+  // flag of the Onyx building record.
+  bool has_rally_line() const;
+  // The Onyx radial indicator radius when given; else GapRadiusInCells of a
+  // gap generator; else the range in cells (leptons shifted right by 8)
+  // when `has_range` and the range is positive; else 0.
+  std::int32_t onyx_techno_radial_radius(bool has_range, std::int32_t range) const;
+  // A building's sensor range in cells: with `onyx` the Onyx radius first.
+  // Then a positive PsychicDetectionRadius, then a gap generator's radius
+  // (the super one when `supercharged`), then a sensor array's range:
+  // SensorsSight with `onyx`, else the signed CloakRadiusInCells unless
+  // `suppress`. Last a cloak generator's signed CloakRadiusInCells, then
+  // the range in cells when `has_range` and the range is positive, else 0.
+  std::int32_t building_sensor_range(bool supercharged, bool has_range, std::int32_t range, bool onyx,
+                                     bool suppress) const;
   // AllowAirstrike when set; else true without the flag, false with it and
   // without CanC4, true for CanC4 without ResourceDestination, otherwise
   // the opposite of ResourceGatherer.
