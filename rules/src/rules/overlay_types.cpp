@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "rules/native_processing.h"
+#include "rules/onyx_switch.h"
+#include "rules/sound_ini.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/utf8.h"
@@ -114,6 +117,35 @@ OverlayTypeRegistry OverlayTypeRegistry::from_processed_rules(
   std::vector<native_processing::processed_layers::OverlayTypeState> states;
   for (const auto& state : layers.overlay_type_states()) states.push_back(state);
   return from_states(states, layers.ini(), terrain);
+}
+
+namespace {
+
+// One root layer over a fresh registry state that reads the Onyx way when
+// this thread does; the theater is the one the rules' [Map] names.
+std::expected<native_processing::ProcessedRulesLayers, native_processing::NativeRulesProcessingFailure> process_alone(
+    const ini_parser::IniFile& rules, const ini_parser::IniFile& art) {
+  const native_processing::RulesLayerStack stack{ini_parser::IniFile(rules)};
+  const sound_ini::EvaRegistry eva;
+  const sound_ini::SoundRegistry sounds;
+  return native_processing::process_with_fixed_art_and_registry_state_recovering(
+      stack, art, native_processing::NativeRulesRegistryState(onyx_switch::onyx_way()),
+      native_processing::LayerRegistryMode::Reset, object_image::ImageTheater::from_map(rules), eva, sounds);
+}
+
+}  // namespace
+
+OverlayTypeRegistry OverlayTypeRegistry::from_ini(const ini_parser::IniFile& rules, const ini_parser::IniFile* art) {
+  const ini_parser::IniFile no_art;
+  auto processed = process_alone(rules, art != nullptr ? *art : no_art);
+  if (processed) return from_processed_rules(*processed, processed->registry().rules_land);
+  util::log::error(kLogTarget, "Overlay types: the rules did not process: {}", processed.error().error().message());
+  // The stand-in is an empty INI without art; should even that not process,
+  // the empty registry ends the fallback instead of another attempt.
+  const ini_parser::IniFile empty;
+  auto fallback = process_alone(empty, no_art);
+  if (!fallback) return OverlayTypeRegistry::empty();
+  return from_processed_rules(*fallback, fallback->registry().rules_land);
 }
 
 OverlayTypeRegistry OverlayTypeRegistry::from_states(

@@ -97,6 +97,11 @@ class OverlayTypeRegistry {
   static OverlayTypeRegistry from_processed_rules(
       const native_processing::processed_layers::ProcessedRulesLayers& layers,
       const terrain_rules::TerrainRules& terrain);
+  // Runs a processing of its own over a copy of the rules as the only layer,
+  // with the given art (null: an empty art INI), then from_processed_rules.
+  // Rules that do not process are logged and read as an empty INI: never
+  // fails.
+  static OverlayTypeRegistry from_ini(const ini_parser::IniFile& rules, const ini_parser::IniFile* art);
   // The same from the processed types' values directly.
   static OverlayTypeRegistry from_states(std::span<const native_processing::processed_layers::OverlayTypeState> states,
                                          const ini_parser::IniFile& rules, const terrain_rules::TerrainRules& terrain);
@@ -121,6 +126,8 @@ class OverlayTypeRegistry {
   std::uint8_t cliff_back_impassability() const { return cliff_back_impassability_; }
 
   void hash_configuration(util::state_hasher::StateHasher& hasher) const;
+
+  friend bool operator==(const OverlayTypeRegistry&, const OverlayTypeRegistry&) = default;
 
   // The tiberium type whose image holds an ore overlay; type 0 when none
   // does; none for an overlay that is no tiberium.

@@ -6,6 +6,10 @@
 #include <queue>
 #include <tuple>
 
+#include "map/resolved_terrain/grid_build.h"
+#include "rules/overlay_types.h"
+#include "rules/ruleset/general.h"
+#include "rules/terrain_rules.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/passability.h"
 
@@ -125,6 +129,20 @@ std::vector<std::vector<std::optional<std::uint32_t>>> drive_distances(const Res
     }
   }
   return result;
+}
+
+std::vector<std::vector<std::optional<std::uint32_t>>> map_drive_distances(
+    const map::map_file::MapFile& map, const map::theater::TheaterData* theater,
+    const assets::asset_manager::AssetStore* store, const rules::ini_parser::IniFile& rules,
+    const rules::ini_parser::IniFile* art, std::span<const StartCell> starts) {
+  const auto terrain_rules = rules::terrain_rules::TerrainRules::from_ini(rules);
+  const auto overlays = rules::overlay_types::OverlayTypeRegistry::from_ini(rules, art);
+  // The build takes the value's low byte, as the overlay registry keeps it.
+  const auto cliff_back = static_cast<std::uint8_t>(
+      static_cast<std::uint32_t>(rules::ruleset::general::read_cliff_back_impassability(rules.section("General"))));
+  const ResolvedTerrainGrid terrain =
+      map::resolved_terrain::grid_build::build(map, theater, store, &terrain_rules, &overlays, true, cliff_back);
+  return drive_distances(terrain, starts);
 }
 
 }  // namespace sim::pathfinding::drive_distance
