@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/intern.h"
 #include "sim/type_handle_table.h"
 
@@ -97,7 +98,13 @@ struct FakeRules {
     const Handle h = warhead_handle(name);
     return h ? &warhead_list[*h] : nullptr;
   }
-  const FakeWarhead* warhead_by_handle(std::uint32_t h) const { return &warhead_list.at(h); }
+  // Handles in the rule set's form: issued for a list position, a record
+  // by reference.
+  template <class H>
+  H issue(std::uint32_t index) const {
+    return H{index};
+  }
+  const FakeWarhead& warhead_by_handle(std::uint32_t h) const { return warhead_list.at(h); }
   const FakeObject* object(std::string_view name) const {
     const Handle h = type_handle(name);
     return h ? &object_list[*h] : nullptr;
@@ -224,6 +231,24 @@ TEST(TypeHandleTableDeathTest, UnissuedIdsStopTheCheckedLookups) {
   const StringInterner interner = interner_of({"GUARD"});
   EXPECT_DEATH((void)interner.warhead_type(InternedId{5}, rules), "index out of range");
   EXPECT_EQ(interner.type_handle(InternedId{5}, rules), std::nullopt);
+}
+
+TEST(TypeHandleTable, WarheadLookupWorksWithTheRuleSet) {
+  rules::ruleset::RuleSet rules;
+  for (const char* name : {"Blast", "Spark"}) {
+    rules::warhead_type::WarheadType warhead;
+    warhead.name = name;
+    rules.warhead_names.insert_or_assign(
+        name, rules.issue<rules::ruleset::WarheadHandle>(static_cast<std::uint32_t>(rules.warheads.size())));
+    rules.warheads.push_back(std::move(warhead));
+  }
+  const StringInterner interner = interner_of({"SPARK", "none"});
+  const auto* spark = interner.warhead_type(InternedId{0}, rules);
+  ASSERT_NE(spark, nullptr);
+  EXPECT_EQ(spark->name, "Spark");
+  EXPECT_EQ(interner.warhead_type(InternedId{1}, rules), nullptr);
+  // A table row's index reaches the record through the rule set's handle.
+  EXPECT_EQ(sim::intern::type_lookups_detail::warhead_at(rules, 1), &rules.warheads[1]);
 }
 
 TEST(ResolvedRuleHandles, InternsTheThreeNamesInOrderEmptyIncluded) {

@@ -220,9 +220,11 @@ TEST(AnimationSequenceCatalog, InstallationBuildsTheCatalogAndTheIndex) {
   bank.records[kReady] = {3, 1, 1, std::nullopt};
   rules.objects[rules.type_handle("Scout")->index].bound.infantry_sequence_bank = bank;
   rules.unit_shp_read_states["Tank"] = read_state("WalkFrames=6\nFacings=8\n");
-  rules.install_art_data(
-      art_of("[Tank]\nWalkFrames=99\nVoxel=yes\n[Crawler]\nFacings=8\n"
-             "[Jet]\nVoxel=yes\nWalkFrames=4\n[Kite]\nFiringFrames=2\nFacings=8\n"));
+  rules.unit_shp_read_states["Crawler"] = {};
+  EXPECT_TRUE(rules
+                  .install_art_data(art_of("[Tank]\nWalkFrames=99\nVoxel=yes\n[Crawler]\nFacings=8\n"
+                                           "[Jet]\nVoxel=yes\nWalkFrames=4\n[Kite]\nFiringFrames=2\nFacings=8\n"))
+                  .has_value());
 
   const auto& catalog = rules.animation_sequences();
   EXPECT_EQ(std::vector<std::string>({"Crawler", "Depot", "Kite", "Scout", "Tank"}), [&] {
@@ -230,8 +232,8 @@ TEST(AnimationSequenceCatalog, InstallationBuildsTheCatalogAndTheIndex) {
     for (const auto& [id, set] : catalog) ids.push_back(id);
     return ids;
   }());
-  // The vehicle's sets come from its read state, voxel art or not; one
-  // without a read state keeps the unread state's unset start frames.
+  // The vehicle's sets come from its read state, voxel art or not; an
+  // unread state's unset start frames give no sets.
   EXPECT_EQ(*catalog.at("Tank").get(K::Walk), vehicle_def(0, 6, 6, 8, 1));
   EXPECT_TRUE(catalog.at("Crawler").sequences.empty());
   EXPECT_EQ(*catalog.at("Kite").get(K::Attack), vehicle_def(104, 2, 2, 8, 1, SequenceFollow::then(K::Stand)));
@@ -247,7 +249,22 @@ TEST(AnimationSequenceCatalog, InstallationBuildsTheCatalogAndTheIndex) {
   EXPECT_EQ(rules.animation_sequence("Nobody"), nullptr);
   ASSERT_NE(rules.unit_shp_read_state("TANK"), nullptr);
   EXPECT_EQ(rules.unit_shp_read_state("TANK")->facings, 8);
-  EXPECT_EQ(rules.unit_shp_read_state("Crawler"), nullptr);
+  EXPECT_EQ(rules.unit_shp_read_state("Bare"), nullptr);
+}
+
+TEST(AnimationSequenceCatalog, AVehicleWithArtButNoReadStateFailsTheInstallation) {
+  RuleSet rules = rules_of("[VehicleTypes]\n1=Tank\n2=None\n[Tank]\nStrength=1\n[None]\nStrength=1\n");
+  rules.unit_shp_read_states["Tank"] = read_state("WalkFrames=6\nFacings=8\n");
+  // A vehicle without an art entry needs no read state.
+  ASSERT_TRUE(rules.install_art_data(art_of("[Tank]\nFacings=8\n")).has_value());
+  const auto walk = *rules.animation_sequence("Tank")->get(K::Walk);
+
+  const auto installed = rules.install_art_data(art_of("[Tank]\nFacings=8\n[None]\nFacings=8\n"));
+  ASSERT_FALSE(installed.has_value());
+  EXPECT_EQ(installed.error().message(),
+            "art installation: vehicle type None: registered UnitType retains its constructor/ART read state");
+  // The sequences built before stay.
+  EXPECT_EQ(*rules.animation_sequence("Tank")->get(K::Walk), walk);
 }
 
 TEST(AnimationSequenceCatalog, HashFollowsEveryField) {

@@ -123,7 +123,7 @@ TEST(BaseReservation, ProjectionRecomputesAfterTheFoundationAndTheOnyxRecord) {
     EXPECT_TRUE(rules.object("Hall")->projected.base_reservation_eligible);
 
     // Installation stores the answer beside the spacing copy.
-    rules.install_art_data(rules::art_data::ArtRegistry::empty());
+    EXPECT_TRUE(rules.install_art_data(rules::art_data::ArtRegistry::empty()).has_value());
     EXPECT_TRUE(rules.object_art_facts(*rules.type_handle("Kiosk")).base_reservation_eligible);
     EXPECT_EQ(rules.object_art_facts(*rules.type_handle("Kiosk")).ai_base_spacing, 1);
   }

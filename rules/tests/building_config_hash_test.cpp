@@ -120,7 +120,7 @@ TEST(BuildingSlotConfig, ArtValuesReachTheFoldsExceptPowerUpSlots) {
     edit(entry);
     art.entries.emplace("GAPOWR", entry);
     art.folded_names.emplace("GAPOWR", "GAPOWR");
-    rules.install_art_data(std::move(art));
+    EXPECT_TRUE(rules.install_art_data(std::move(art)).has_value());
     return std::pair(body_config(rules), slot_config(rules));
   };
   const auto base = with_art([](art_data::ArtEntry&) {});

@@ -1267,7 +1267,7 @@ TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {
   art.anim_folder_files["FIRE"] = {{"fire.shp"}, {}};
   art.anim_folder_files["BOOM"] = {{"boom.shp", "fire.shp"}, {}};
   art.anim_folder_files["IDLE"] = {{"idle.shp"}, {}};
-  rules.install_art_data(std::move(art));
+  EXPECT_TRUE(rules.install_art_data(std::move(art)).has_value());
   // Neither the animation list nor an object type names an animation yet.
   EXPECT_TRUE(file_input_folder_files(rules).empty());
   EXPECT_EQ(file_inputs_hash(rules), bare);

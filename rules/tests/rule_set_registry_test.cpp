@@ -96,6 +96,27 @@ TEST(CountrySideRegistry, FirstOfANameKeepsItInEveryMap) {
   EXPECT_EQ(registry.country_house_names[0].parent, std::nullopt);
 }
 
+TEST(CountrySideRegistry, HouseNamesComeFromTheCountryRecord) {
+  const std::string long_name = std::string(48, 'A') + "TAIL";
+  Rows rows;
+  rows.country("Long", -1, long_name);
+  rows.country("Padded", -1, "  Harbour  ");
+  rows.country("Blank", -1, "   ");
+  rows.country("Long", -1, "Other");  // the record of the first "Long" holds
+  const auto registry = project_country_side_registry(rows.countries, {});
+
+  EXPECT_EQ(registry.house_name_map.at(std::string(48, 'A')), CountryIdx{0});
+  EXPECT_FALSE(registry.house_name_map.contains(long_name));
+  EXPECT_EQ(registry.house_name_map.at("HARBOUR"), CountryIdx{1});
+  EXPECT_FALSE(registry.house_name_map.contains("  HARBOUR  "));
+  // A blank name names no house; the country's own name still does.
+  EXPECT_FALSE(registry.house_name_map.contains("   "));
+  EXPECT_FALSE(registry.house_name_map.contains(""));
+  EXPECT_EQ(registry.house_name_map.at("BLANK"), CountryIdx{2});
+  EXPECT_FALSE(registry.house_name_map.contains("OTHER"));
+  EXPECT_EQ(registry.house_name_map.size(), 5u);
+}
+
 TEST(CountrySideRegistry, RefreshReplacesTheRuleSetsRegistry) {
   Rows rows;
   rows.country("Northland", 0);

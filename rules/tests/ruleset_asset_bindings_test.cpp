@@ -99,7 +99,7 @@ TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
   EXPECT_TRUE(rules.resolved_overlay_shp_ids(overlays, store, context_).empty());
 
   // Installing art drops the voxel models bound from the previous art.
-  rules.install_art_data(rules::art_data::ArtRegistry::empty());
+  EXPECT_TRUE(rules.install_art_data(rules::art_data::ArtRegistry::empty()).has_value());
   EXPECT_EQ(rules.voxel_assets, nullptr);
   EXPECT_EQ(rules.loaded_voxel_model("TANK"), nullptr);
 }
@@ -107,13 +107,14 @@ TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
 TEST_F(AssetBindings, DeclaredModelsByImageOrOwnName) {
   RuleSet rules = rules_of(
       "[VehicleTypes]\n1=Blank\n2=Imaged\n3=Plain\n[Blank]\nStrength=1\n[Imaged]\nStrength=1\n[Plain]\nStrength=1\n");
+  for (const char* name : {"Blank", "Imaged", "Plain"}) rules.unit_shp_read_states[name] = {};
   rules.objects[rules.type_handle("Blank")->index].image = "   ";
   rules.objects[rules.type_handle("Imaged")->index].image = " ART ";
   rules.objects[rules.type_handle("Plain")->index].image = "PLAINART";
   auto art = rules::art_data::ArtRegistry::from_ini(rules::ini_parser::IniFile::load_plain(
       "[Blank]\nModel=blank.glb\nModelSize=100\n[ART]\nModel=art.glb\nModelSize=100\n[PLAINART]\nRate=1\n"));
   ASSERT_TRUE(art) << art.error().message();
-  rules.install_art_data(std::move(*art));
+  EXPECT_TRUE(rules.install_art_data(std::move(*art)).has_value());
   // Installing art rebuilds the sound name table.
   EXPECT_TRUE(rules.sound_names.has_value());
   EXPECT_TRUE(rules.draws_declared_model("blank"));  // blanks fall back to the own name
@@ -127,7 +128,7 @@ TEST_F(AssetBindings, AuthoredAnimationsJoinTheScheduledOnes) {
   RuleSet rules = rules_of("");
   auto art = rules::art_data::ArtRegistry::from_ini(rules::ini_parser::IniFile::load_plain("[SPARK]\nRate=1\n"));
   ASSERT_TRUE(art) << art.error().message();
-  rules.install_art_data(std::move(*art));
+  EXPECT_TRUE(rules.install_art_data(std::move(*art)).has_value());
   ASSERT_TRUE(rules.bind_authored_load_anim("spark", store, context_));
   EXPECT_EQ(rules.art().scheduler_anim_types, (std::set<std::string, std::less<>>{"SPARK"}));
   ASSERT_TRUE(rules.bind_authored_load_anim("Spark", store, context_));

@@ -64,10 +64,13 @@ TEST(RuleSetAssets, InstallationDerivesTheFactsOfEveryType) {
   rules.objects[rules.type_handle("Depot")->index].image = "DEPOTART";
   rules.objects[rules.type_handle("Depot")->index].behaviour.number_of_docks = 2;
   rules.objects[rules.type_handle("Tower")->index].behaviour.number_of_docks = 2;
-  rules.install_art_data(
-      art_of("[Scout]\nSiloDamage=yes\nCanBeHidden=no\n"
-             "[Depot]\nDockingOffset0=1,2,3\nHeight=5\n"
-             "[Tower]\nFoundation=3x2\nHeight=3\nDockingOffset0=4,4,4\nDockingOffset1=5,5,5\nDockingOffset2=6,6,6\n"));
+  EXPECT_TRUE(
+      rules
+          .install_art_data(art_of(
+              "[Scout]\nSiloDamage=yes\nCanBeHidden=no\n"
+              "[Depot]\nDockingOffset0=1,2,3\nHeight=5\n"
+              "[Tower]\nFoundation=3x2\nHeight=3\nDockingOffset0=4,4,4\nDockingOffset1=5,5,5\nDockingOffset2=6,6,6\n"))
+          .has_value());
 
   const auto& scout = facts(rules, "Scout");
   EXPECT_TRUE(scout.silo_damage);
@@ -99,8 +102,8 @@ TEST(RuleSetAssets, InstallationDerivesTheFactsOfEveryType) {
 
 TEST(RuleSetAssets, InstallingAgainKeepsOnlyTheSecondArt) {
   RuleSet rules = rules_of("[BuildingTypes]\n1=Depot\n[Depot]\nStrength=1\n");
-  rules.install_art_data(art_of("[Depot]\nSiloDamage=yes\nDockingOffset0=1,1,1\n"));
-  rules.install_art_data(art_of("[Depot]\nHeight=4\n"));
+  EXPECT_TRUE(rules.install_art_data(art_of("[Depot]\nSiloDamage=yes\nDockingOffset0=1,1,1\n")).has_value());
+  EXPECT_TRUE(rules.install_art_data(art_of("[Depot]\nHeight=4\n")).has_value());
   const auto& depot = facts(rules, "Depot");
   EXPECT_FALSE(depot.silo_damage);
   EXPECT_TRUE(depot.dock_pads.empty());

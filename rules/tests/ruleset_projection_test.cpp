@@ -166,7 +166,7 @@ TEST(RuleSetProjection, AnimationAndShpStatesReachTheArtInstallation) {
   // Installing the art applies the three lists: the type that reads no art
   // gets an unread configuration with its references, and the image states
   // are kept under the keys.
-  rules.install_art_data(rules::art_data::ArtRegistry::empty());
+  EXPECT_TRUE(rules.install_art_data(rules::art_data::ArtRegistry::empty()).has_value());
   const auto* unread = rules.art().anim_runtime_config("Smoke");
   ASSERT_NE(unread, nullptr);
   EXPECT_FALSE(unread->read_from_art);

@@ -4,6 +4,8 @@
 #include <array>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "rules/art_data.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/shp_vehicle_sequence.h"
@@ -239,7 +241,7 @@ SequenceSet default_infantry_sequences() {
   return set;
 }
 
-AnimationSequenceCatalog build_animation_sequence_catalog(const ruleset::RuleSet& rules) {
+util::Result<AnimationSequenceCatalog> build_animation_sequence_catalog(const ruleset::RuleSet& rules) {
   AnimationSequenceCatalog catalog;
   const auto row = [](ObjectCategory category) { return static_cast<std::uint32_t>(category); };
   const auto put = [&catalog](std::string_view id, SequenceSet set) {
@@ -264,13 +266,13 @@ AnimationSequenceCatalog build_animation_sequence_catalog(const ruleset::RuleSet
       if (entry == nullptr) continue;
       const bool vehicle = type->category == ObjectCategory::Vehicle;
       if (!vehicle && (entry->voxel || (!entry->walk_frames && !entry->firing_frames))) continue;
-      // Likewise a vehicle without a read state keeps the state it was made
-      // with.
-      static const shp_vehicle_sequence::UnitShpReadState kUnread;
       const shp_vehicle_sequence::UnitShpReadState* state = nullptr;
       if (vehicle) {
         state = rules.unit_shp_read_state_of(*type);
-        if (state == nullptr) state = &kUnread;
+        if (state == nullptr) {
+          return std::unexpected(util::Error("registered UnitType retains its constructor/ART read state")
+                                     .context(fmt::format("vehicle type {}", id)));
+        }
       }
       put(id, shp_vehicle_sequence::build_shp_vehicle_sequences(*entry, type->movement.walk_rate,
                                                                 type->movement.idle_rate, state, type->combat.turret));

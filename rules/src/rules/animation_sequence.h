@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rules/infantry_sequence.h"
+#include "util/error.h"
 #include "util/state_hasher.h"
 
 namespace rules::ruleset {
@@ -105,8 +106,12 @@ SequenceSet default_infantry_sequences();
 
 // Infantry sets from their banks, a one-frame stand for buildings, and SHP
 // sets for the vehicles and aircraft whose art gives SHP frame counts; a
-// later list's set replaces an earlier one of the same id.
-AnimationSequenceCatalog build_animation_sequence_catalog(const ruleset::RuleSet& rules);
+// later list's set replaces an earlier one of the same id. A vehicle with an
+// art entry but no SHP read state (a listed name the rules passes did not
+// allocate, such as "None" or one cut at 31 characters) fails with
+// "registered UnitType retains its constructor/ART read state" under the
+// context "vehicle type <id>".
+util::Result<AnimationSequenceCatalog> build_animation_sequence_catalog(const ruleset::RuleSet& rules);
 
 // The catalog's fold: the entry count, then per entry in id order the id
 // and the set.

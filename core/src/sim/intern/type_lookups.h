@@ -2,6 +2,9 @@
 
 // The interner's type table maintenance and its lookups by id.
 
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -31,6 +34,14 @@ auto object_at(const Rules& rules, std::uint32_t handle) {
 
 template <class Rules>
 using ObjectPointer = decltype(object_at(std::declval<const Rules&>(), 0));
+
+// The warhead record at a table row's index: the index is issued as the
+// rules' own warhead handle, whose record comes back by reference.
+template <class Rules>
+auto warhead_at(const Rules& rules, std::uint32_t index) {
+  using Handle = typename std::remove_cvref_t<decltype(rules.warhead_handle(std::string_view()))>::value_type;
+  return &rules.warhead_by_handle(rules.template issue<Handle>(index));
+}
 
 }  // namespace type_lookups_detail
 
@@ -113,7 +124,7 @@ auto StringInterner::warhead_type(InternedId id, const Rules& rules) const {
   using Answer = decltype(rules.warhead(std::string_view()));
   if (types_->types_usable(id.value, rules)) {
     const auto handle = types_->warheads[id.value];
-    return handle ? Answer(rules.warhead_by_handle(*handle)) : Answer{};
+    return handle ? Answer(type_lookups_detail::warhead_at(rules, *handle)) : Answer{};
   }
   if (!issued(id)) type_lookups_detail::unissued(id, size());
   return rules.warhead(name(id));

@@ -68,7 +68,7 @@ std::vector<DockPad> dock_pads_of(const std::vector<DockPad>& offsets, std::int3
 
 }  // namespace assets
 
-void RuleSet::install_art_data(art_data::ArtRegistry art) {
+util::Result<void> RuleSet::install_art_data(art_data::ArtRegistry art) {
   art_registry = std::move(art);
   // Four billion animation types cannot be listed, so handles never run out.
   if (!anim_binding::apply_anim_type_read_states(art_registry, anim_type_read_states)) {
@@ -98,12 +98,14 @@ void RuleSet::install_art_data(art_data::ArtRegistry art) {
   }
   util::log::info(kTarget, "Merged art.ini \u2192 RuleSet: {} dock cells ({} buildings checked)", dock_cells,
                   buildings);
-  build_animation_sequences();
   rebuild_sound_names();
+  return util::with_context(build_animation_sequences(), "art installation");
 }
 
-void RuleSet::build_animation_sequences() {
-  sequence_catalog = animation_sequence::build_animation_sequence_catalog(*this);
+util::Result<void> RuleSet::build_animation_sequences() {
+  auto catalog = animation_sequence::build_animation_sequence_catalog(*this);
+  if (!catalog) return std::unexpected(std::move(catalog.error()));
+  sequence_catalog = std::move(*catalog);
   std::vector<std::optional<animation_sequence::SequenceSet>> index;
   index.reserve(objects.size());
   for (const object_type::ObjectType& type : objects) {
@@ -116,6 +118,7 @@ void RuleSet::build_animation_sequences() {
     }
   }
   sequence_index = std::move(index);
+  return {};
 }
 
 const animation_sequence::SequenceSet* RuleSet::animation_sequence_by_handle(TypeHandle handle) const {

@@ -20,6 +20,7 @@
 #include "util/ascii.h"
 #include "util/du2_launch.h"
 #include "util/log.h"
+#include "util/panic.h"
 
 namespace rules::ruleset {
 
@@ -235,7 +236,9 @@ RuleSet RuleSet::from_projected_ini(const ProcessedRulesLayers& layers, CountryS
   projected_records::read_ai_records(rules, ini);
   rules.registry = std::move(registry);
   projected_records::read_closing_records(rules, layers);
-  rules.build_animation_sequences();
+  // No art is installed yet, so no vehicle reaches its SHP read state.
+  util::check_invariant(rules.build_animation_sequences().has_value(),
+                        "a rule set without art builds its animation sequences");
   return rules;
 }
 
@@ -259,7 +262,8 @@ std::expected<RuleSet, RulesError> RuleSet::project(const ProcessedRulesLayers& 
   projection::project_building_states(rules, layers);
   projection::project_other_families(rules, layers);
   rules.project_house_masks();
-  rules.build_animation_sequences();
+  util::check_invariant(rules.build_animation_sequences().has_value(),
+                        "a rule set without art builds its animation sequences");
   projection::project_resolved_handles(rules);
   // The lookups by handle rely on these tables: a rule set whose tables do
   // not fit its lists is refused rather than carried into a match.

@@ -174,7 +174,12 @@ CountrySideRegistry project_country_side_registry(
     CountryHouseNames names;
     if (const auto name = country.body.value("Name"); name && !name->empty()) names.name = std::string(*name);
     if (!country.country_parent.empty()) names.parent = std::string(country.country_parent);
-    if (names.name) registry.house_name_map.try_emplace(util::ascii::uppercase(*names.name), index);
+    // The house name is the record's `Name` (cut to 48 characters and
+    // trimmed); a blank one names no house.
+    const auto& record_name = registry.country_records.find(country.name)->second.name;
+    if (record_name && !record_name->empty()) {
+      registry.house_name_map.try_emplace(util::ascii::uppercase(*record_name), index);
+    }
     registry.house_name_map.try_emplace(util::ascii::uppercase(country.name), index);
     registry.country_house_names.push_back(std::move(names));
   }

@@ -507,8 +507,9 @@ class RuleSet {
   const std::vector<std::string>& bridge_explosion_anims() const { return bridge_explosions; }
 
   // Installs the art registry of the match: every object type's art facts
-  // are derived afresh from it. Before the rule set is shared.
-  void install_art_data(art_data::ArtRegistry art);
+  // are derived afresh from it. Before the rule set is shared. Fails when
+  // the animation sequences cannot be built; the rule set is unusable then.
+  util::Result<void> install_art_data(art_data::ArtRegistry art);
   // The art facts of an object type; a handle outside `objects` is a broken
   // invariant.
   const assets::ObjectArtFacts& object_art_facts(TypeHandle handle) const;
@@ -547,8 +548,8 @@ class RuleSet {
   // Animation sequences: rebuilds the catalog, then the index, which holds
   // one entry per object type: the set of its sequence bank for an infantry
   // type with one, else a copy of the catalog's set under the type's own
-  // name (exact).
-  void build_animation_sequences();
+  // name (exact). On failure both keep their previous contents.
+  util::Result<void> build_animation_sequences();
   const animation_sequence::SequenceSet* animation_sequence(std::string_view name) const;
   // A handle outside `objects` is a broken invariant.
   const animation_sequence::SequenceSet* animation_sequence_by_handle(TypeHandle handle) const;
