@@ -75,6 +75,38 @@ TEST(EntityStoreSaved, RefusesBadInput) {
   EXPECT_EQ(mismatch.error().message(), "entity record under id 2 holds id 6");
 }
 
+TEST(EntityStoreSaved, RefusesPathWordsAndTrackRowsTheMovementCannotIndex) {
+  using sim::locomotion::track_process::TrackProgress;
+  using sim::movement::locomotor::LocomotorKind;
+  struct Case {
+    std::uint8_t word;
+    std::uint32_t row;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {255, 71, ""},
+      {8, TrackProgress::kNone, ""},
+      {9, 3, "entity record 4: path word 9 at step 1 is neither a step 0 to 8 nor the end marker 255"},
+      {8, 72, "entity record 4: locomotor in force: track row 72 is outside the 72 track-control rows"},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = entity(4, 1);
+    e.navigation.path_replay.directions = {2, c.word};
+    sim::movement::locomotor::LocomotorState drive;
+    drive.runtime_payload =
+        sim::locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(LocomotorKind::Drive, 0);
+    ASSERT_TRUE(drive.ensure_installed_track_state());
+    ASSERT_TRUE(drive.store_track_progress(false, TrackProgress{c.row, 0, false, 0}));
+    e.locomotor = std::move(drive);
+    EntityStore store;
+    store.insert_with_hot(std::move(e), HotRow{});
+    auto bytes = saved::save(store);
+    ASSERT_TRUE(bytes);
+    const auto loaded = saved::load(*bytes, names(2));
+    EXPECT_EQ(loaded ? "" : loaded.error().message(), c.error) << int(c.word) << " " << c.row;
+  }
+}
+
 TEST(EntityStoreClone, IsIndependentAndKeepsHandles) {
   EntityStore store;
   for (std::uint64_t id : {2, 4, 6}) insert(store, id, 1);

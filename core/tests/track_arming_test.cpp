@@ -150,6 +150,18 @@ TEST(TrackArming, TurningBackRunsTheStraightEntry) {
   EXPECT_EQ(f.progress()->turn_index, kStraightEast);
 }
 
+TEST(TrackArmingDeathTest, ADirectionOutsideTheFromToRowsStops) {
+  // The look-ahead word 9 would select a row past the table; the load check
+  // keeps it out, so meeting it here is a broken invariant.
+  Arm f;
+  f.path({kEast, 9});
+  EXPECT_DEATH((void)f.arm(kEast), "a fresh track starts between directions 0 to 7");
+  Arm g;
+  EXPECT_DEATH(
+      (void)ta::track_fresh_accept(g.world, g.context(), ta::ArmedCell{8, {}, {6, 5}, 0, false}, g.services, g.null),
+      "a fresh track starts between directions 0 to 7");
+}
+
 TEST(TrackArming, ATurningTrackTestsItsSecondCell) {
   constexpr std::uint32_t kTurn = kEast * 8 + kSouthEast;
   ASSERT_NE(sim::locomotion::drive_track::kTrackControl[kTurn].flags & sim::locomotion::drive_track::kTurns, 0);

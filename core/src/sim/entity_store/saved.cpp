@@ -6,6 +6,7 @@
 
 #include "sim/entity_store/saved.h"
 
+#include "sim/movement/saved_motion.h"
 #include "util/save_codec/entry_points.h"
 
 namespace sim::entity_store::saved {
@@ -60,6 +61,11 @@ std::expected<EntityStore, util::save_codec::Error> from_records(Records records
           util::save_codec::Error::custom("entity record under id {} holds id {}", id, record.stable_id));
     }
     if (auto checked = interner.check_saved_ids(record); !checked) {
+      return std::unexpected(util::save_codec::Error::custom("entity record {}: {}", id, checked.error().message()));
+    }
+    // The movement code indexes its tables with the path words and track rows.
+    if (auto checked = movement::saved_motion::check_loaded_motion(record.navigation.path_replay, record.locomotor);
+        !checked) {
       return std::unexpected(util::save_codec::Error::custom("entity record {}: {}", id, checked.error().message()));
     }
   }

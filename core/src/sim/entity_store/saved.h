@@ -32,7 +32,8 @@ std::expected<std::vector<std::uint8_t>, util::save_codec::Error> save(const Ent
 snapshot::saved_ids::Result walk_saved_ids(const EntityStore& store, std::size_t name_count);
 
 // A store from its saved bytes. Every interned id must have been issued by
-// `interner`, and every record must sit under its own id; otherwise the
+// `interner`, every record must sit under its own id, and its path words and
+// track rows must be ones the movement code can index; otherwise the
 // load fails and no store is made.
 std::expected<EntityStore, util::save_codec::Error> load(std::span<const std::uint8_t> bytes,
                                                          const intern::StringInterner& interner);

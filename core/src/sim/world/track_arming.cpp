@@ -22,6 +22,7 @@
 #include "sim/world/track_requests.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/panic.h"
 #include "util/wrapping.h"
 
 namespace sim::world::track_arming {
@@ -556,6 +557,10 @@ util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext&
   }
   if (straight) next = current;
 
+  // Both directions index the 64 from/to rows: the arm takes only
+  // directions 0 to 7, the look-ahead skips the word 8, and a loaded path
+  // holds no word above 8 other than the end marker.
+  if (current > 7 || next > 7) util::invariant_failed("a fresh track starts between directions 0 to 7");
   std::uint32_t selector = std::uint32_t{current} * 8 + next;
   if (locomotion::drive_track::kTrackControl[selector].track == 0) selector = std::uint32_t{current} * 9;
   const auto& row = locomotion::drive_track::kTrackControl[selector];
