@@ -168,6 +168,7 @@ struct OpenTrackEntry final : pp::TrackEntryHost {
     return 0;
   }
   std::optional<std::int32_t> track_overlay(std::uint16_t, std::uint16_t) const override { return std::nullopt; }
+  const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t) const override { return nullptr; }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity&, std::int32_t, std::uint16_t,
                                                                     std::uint16_t) const override {
     return util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
