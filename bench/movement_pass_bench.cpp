@@ -6,7 +6,8 @@
 // taking a ready batched route; the others Drive movers, half of them
 // driving a straight track (half of those inside their cell, half into the
 // cell ahead) and half parked, a quarter of the parked ones facing a path
-// north and starting a fresh track into the free cell ahead, another
+// north and starting a fresh track into the free cell ahead past a
+// crushable fence, another
 // quarter with a destination but no path step, waiting for the search the
 // path batch defers; a third due a slope sample, a third frozen. Reports the allocations of one pass, which grow only
 // with the fresh tracks (each plan keeps its block and steps a copy of its mover) and the deferred searches, the movers
@@ -23,6 +24,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
+#include "rules/overlay_types.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/movement/path_batch.h"
@@ -160,14 +162,23 @@ bool starts_fresh(std::uint64_t id) { return id % 16 == 3; }
 // north and no path step left, whose search the path batch defers.
 bool awaits_search(std::uint64_t id) { return id % 16 == 11; }
 
-// Every cell may be entered by a Drive mover at once, holds no overlay and
-// no crate, and a fresh track runs at full speed.
+// Every cell may be entered by a Drive mover at once and holds no crate,
+// and a fresh track runs at full speed. A crushable fence (overlay 1) lies
+// on every cell whose x + y is even, so each fresh track north meets one in
+// its next cell or the one after and goes straight.
 struct OpenTrackEntry final : pp::TrackEntryHost {
+  rules::overlay_types::OverlayTypeFlags fence;
+  OpenTrackEntry() { fence.crushable = true; }
   std::optional<std::uint8_t> track_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity, std::uint8_t,
                                                std::int32_t) const override {
     return 0;
   }
-  std::optional<std::int32_t> track_overlay(std::uint16_t, std::uint16_t) const override { return std::nullopt; }
+  std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
+    return (x + y) % 2 == 0 ? std::optional<std::int32_t>(1) : std::nullopt;
+  }
+  const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const override {
+    return overlay == 1 ? &fence : nullptr;
+  }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity&, std::int32_t, std::uint16_t,
                                                                     std::uint16_t) const override {
     return util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);

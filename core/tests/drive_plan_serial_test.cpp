@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@
 #include "move_plan_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
+#include "rules/ini_parser.h"
+#include "rules/overlay_types.h"
+#include "rules/terrain_rules.h"
 #include "sim/game_entity/wire.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/world/movement_wiring.h"
@@ -46,11 +50,36 @@ constexpr std::uint64_t kOther = 8;
 // A wall runs down column 6 and leaves a gap in the bottom two rows.
 const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 
+// Overlay types 1 (ordinary stones), 2 (a crushable fence) and 3 (a wall);
+// 0 stays unused, as the serial road reads overlay 0 apart.
+constexpr std::int32_t kStones = 1, kFence = 2, kWallOverlay = 3;
+
+std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> overlay_types() {
+  using rules::native_processing::processed_layers::OverlayTypeState;
+  static const std::vector<std::string> names{"PLAIN", "STONES", "FENCE", "WALLA"};
+  static const std::vector<rules::object_image::ObjectImageState> images(names.size());
+  std::vector<OverlayTypeState> states;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
+  }
+  const auto ini = rules::ini_parser::IniFile::load_plain("[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
+  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
+      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
+                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+}
+
 // A wall cell refuses a vehicle, and a cell that lists another object or is
-// held must be waited for; a fresh track runs at full speed.
+// held must be waited for; a fresh track runs at full speed. Overlays lie
+// where listed and refuse nobody.
 class Neighbours final : public wall_field::WallNeighbours {
  public:
   explicit Neighbours(const Simulation& world) : WallNeighbours(world), world_(world) {}
+
+  std::map<Cell, std::int32_t> overlays;
+  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t x, std::int32_t y) const override {
+    const auto found = overlays.find({x, y});
+    return found != overlays.end() ? std::optional<std::int32_t>(found->second) : std::nullopt;
+  }
 
   std::uint8_t entry(std::uint64_t id, std::int32_t x, std::int32_t y) const {
     const std::uint8_t walled = code(x, y);
@@ -73,7 +102,8 @@ class Neighbours final : public wall_field::WallNeighbours {
 // The entry question of the pass, answered as the serial road answers it.
 class FieldEntry final : public pp::TrackEntryHost {
  public:
-  FieldEntry(const Simulation& world, const Neighbours& neighbours) : world_(world), neighbours_(neighbours) {}
+  FieldEntry(const Simulation& world, const rules::ruleset::RuleSet& rules, const Neighbours& neighbours)
+      : world_(world), rules_(rules), neighbours_(neighbours) {}
   std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, ::map::cell_grid::NativeCellIdentity cell,
                                                std::uint8_t, std::int32_t) const override {
     const auto [x, y] = world_.resolved_terrain_grid()->native_cell_coord(cell);
@@ -81,6 +111,10 @@ class FieldEntry final : public pp::TrackEntryHost {
   }
   std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
     return neighbours_.overlay_id(world_, x, y);
+  }
+  const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const override {
+    if (overlay < 0 || overlay > 0xFF || !rules_.overlays) return nullptr;
+    return rules_.overlays->flags(static_cast<std::uint8_t>(overlay));
   }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t speed,
                                                                     std::uint16_t x, std::uint16_t y) const override {
@@ -92,6 +126,7 @@ class FieldEntry final : public pp::TrackEntryHost {
 
  private:
   const Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
   const Neighbours& neighbours_;
 };
 
@@ -138,11 +173,12 @@ struct Field : wall_field::World<Neighbours> {
   mw::WorldTrackSpeeds track_speeds{neighbours.speeds};
   OpenGate gate;
   QuietCrossings crossings{neighbours};
-  FieldEntry entry{world, neighbours};
+  FieldEntry entry{world, rules, neighbours};
 
   Field() : World(kField) {
     wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
     neighbours.speeds.speed = 15 * 65536 * 24;
+    rules.overlays = overlay_types();
   }
 
   // A tank at rest in the cell, marked there.
@@ -294,6 +330,7 @@ std::string compare_one_frame(const Field& lead, const Situation& situation, con
   }
   // Every track through two cells marks a handoff point too.
   if (fresh != nullptr && fresh->block->cells == 2) return "TrackFresh through two cells";
+  if (fresh != nullptr && fresh->block->straight) return "TrackFresh straight";
   return kind_name(plan);
 }
 
@@ -340,6 +377,36 @@ void park_ahead(Field& f) {
   const Cell ahead{f.cell().first + dx, f.cell().second + dy};
   if (f.neighbours.code(ahead.first, ahead.second) != 0) return;
   wall_field::add_vehicle(f.world, f.inputs, f.neighbours, kOther, ahead, "ROVER", 300, LocomotorKind::Drive);
+}
+
+// The overlay in the cell `steps` cells along the tank's path (1: the cell
+// it leads into next).
+void overlay_along_path(Field& f, int steps, std::int32_t overlay) {
+  const auto& path = f.tank().navigation.path_replay;
+  Cell at = f.cell();
+  for (int i = 0; i < steps; ++i) {
+    if (std::size_t{path.cursor} + i >= path.directions.size()) return;
+    const std::uint8_t d = path.directions[path.cursor + i];
+    if (d >= 8) return;
+    const auto [dx, dy] = sim::components::FootPathQueue::kDirectionOffsets[d];
+    at = {at.first + dx, at.second + dy};
+  }
+  f.neighbours.overlays[at] = overlay;
+}
+
+void make_crusher_all(Field& f) {
+  f.rules.objects.back().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
+}
+
+// Ready to start its next track, turning a quarter after the next cell,
+// with the overlay `steps` cells along its path.
+std::function<void(Field&)> facing_overlay(int steps, std::int32_t overlay, bool crusher_all) {
+  return [=](Field& f) {
+    face_next_cell(f);
+    turn_after_next(f, 6);
+    overlay_along_path(f, steps, overlay);
+    if (crusher_all) make_crusher_all(f);
+  };
 }
 
 // No step left on the tank's path, its destination kept.
@@ -404,6 +471,18 @@ const std::vector<Situation>& situations() {
          face_next_cell(f);
          turn_after_next(f, 6);
        }},
+      // Overlays ahead: crushable ones and walls before a CrusherAll type
+      // keep the track straight; a CrusherAll type facing another overlay
+      // after the next cell runs serially.
+      {"facing a crushable overlay in its next cell", facing_overlay(1, kFence, false)},
+      {"facing a crushable overlay after its next cell", facing_overlay(2, kFence, false)},
+      {"facing a wall in its next cell", facing_overlay(1, kWallOverlay, false)},
+      {"facing a wall after its next cell", facing_overlay(2, kWallOverlay, false)},
+      {"a CrusherAll type facing a wall in its next cell", facing_overlay(1, kWallOverlay, true)},
+      {"a CrusherAll type facing a wall after its next cell", facing_overlay(2, kWallOverlay, true)},
+      {"facing an ordinary overlay in its next cell", facing_overlay(1, kStones, false)},
+      {"facing an ordinary overlay after its next cell", facing_overlay(2, kStones, false)},
+      {"a CrusherAll type facing an ordinary overlay after its next cell", facing_overlay(2, kStones, true)},
       {"facing its next cell with its target and every cell held",
        [](Field& f) {
          face_next_cell(f);
@@ -487,7 +566,7 @@ TEST(DrivePlanSerial, EveryFrameOfADriveEqualsTheSerialRoad) {
   // next track is compared in drive_plan_test).
   for (const char* kind :
        {"TrackStep", "TrackStep across", "TrackStop", "TrackRest", "TrackDoorWait", "TrackBlocked", "TrackFresh",
-        "TrackFresh through two cells", "TrackFresh across", "TrackStop with a request"}) {
+        "TrackFresh through two cells", "TrackFresh across", "TrackStop with a request", "TrackFresh straight"}) {
     EXPECT_TRUE(all.contains(kind)) << kind << " not met: " << listing(all);
   }
 }

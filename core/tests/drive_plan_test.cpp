@@ -10,6 +10,7 @@
 #include "map/bridge_facts.h"
 #include "move_plan_support.h"
 #include "path_grid_support.h"
+#include "rules/overlay_types.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/runtime_payload.h"
@@ -636,12 +637,13 @@ TEST(DrivePlan, AStepIntoTheNextCellIsPlannedWhereTheSerialCrossingWritesNothing
 }  // namespace
 
 // The next cell's move code, as the serial road's entry question answers;
-// overlays and crates in the cells listed, and a fresh target only when
-// given.
+// overlays (type 1, with the flags given) and crates in the cells listed,
+// and a fresh target only when given.
 struct FixedEntry final : pp::TrackEntryHost {
   std::optional<std::uint8_t> code;
   std::optional<util::native_x87::NativeF64Bits> target;
   std::set<std::pair<int, int>> overlays;
+  rules::overlay_types::OverlayTypeFlags overlay_type;
   std::set<std::pair<int, int>> crates;
   std::optional<std::uint8_t> track_entry_code(const GameEntity&, map::cell_grid::NativeCellIdentity, std::uint8_t,
                                                std::int32_t) const override {
@@ -649,6 +651,9 @@ struct FixedEntry final : pp::TrackEntryHost {
   }
   std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
     return overlays.contains({x, y}) ? std::optional<std::int32_t>(1) : std::nullopt;
+  }
+  const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const override {
+    return overlay == 1 ? &overlay_type : nullptr;
   }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity&, std::int32_t, std::uint16_t,
                                                                     std::uint16_t) const override {
@@ -802,16 +807,31 @@ TEST(DrivePlan, AFreshTrackStartsOnlyWhereTheSerialStartWritesNothingElse) {
   const std::vector<Case> cases = {
       {"a free next cell", [](FreshSide&) {}, "TrackFresh"},
       {"no fresh target answered", [](FreshSide& f) { f.entry.target.reset(); }, "Serial"},
-      {"an overlay in the next cell",
+      {"an ordinary overlay in the next cell",
        [](FreshSide& f) {
          f.entry.overlays.insert({4, 3});
        },
-       "Serial"},
-      {"an overlay in the cell after it",
+       "TrackFresh"},
+      {"an ordinary overlay in the cell after it",
        [](FreshSide& f) {
          f.entry.overlays.insert({5, 3});
        },
+       "TrackFresh"},
+      // A CrusherAll type goes straight for a ground object listed beyond
+      // an overlay there, which the batch may change.
+      {"an ordinary overlay in the cell after it before a CrusherAll type",
+       [](FreshSide& f) {
+         f.entry.overlays.insert({5, 3});
+         f.s.rules.objects.back().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
+       },
        "Serial"},
+      {"a wall in the cell after it before a CrusherAll type",
+       [](FreshSide& f) {
+         f.entry.overlays.insert({5, 3});
+         f.entry.overlay_type.wall = true;
+         f.s.rules.objects.back().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
+       },
+       "TrackFresh"},
       {"a crate at the destination",
        [](FreshSide& f) {
          f.entry.crates.insert({6, 3});

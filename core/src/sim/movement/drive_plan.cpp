@@ -9,6 +9,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
+#include "rules/overlay_types.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/slope_transition.h"
@@ -328,7 +329,7 @@ void start_fresh(GameEntity& e, const plan::FreshTrack& f, std::uint32_t frame) 
   auto& loco = *e.locomotor;
   loco.store_track_target_fraction_native(m.is_ship, f.fresh_target);
   loco.ensure_installed_track_state();
-  if (loco.kind == LocomotorKind::Drive) loco.store_drive_straight(false);
+  if (loco.kind == LocomotorKind::Drive) loco.store_drive_straight(f.straight);
   locomotion::track_head::select_fresh_progress(loco, f.selector);
   track_path::clear_track_head(e);
   auto& path = e.navigation.path_replay;
@@ -341,14 +342,18 @@ void start_fresh(GameEntity& e, const plan::FreshTrack& f, std::uint32_t frame) 
 
 // The start of a new track into the next cell, as the serial accept starts
 // it, and the frame's step on it, which may leave the mover's cell once.
-// Left to the serial road, as nothing read-only answers them: an overlay in
-// the next cell or the one after it (crushing, walls); a look-ahead that
-// needs a path search (no further path step and the destination 513
-// leptons or more away: the serial accept searches at once); a look-ahead
-// word above 8, which names no direction; a crate to pick up or trace; an
-// ion-blast lift to clear; an infantry to scatter; a second cell that is
-// not free; a track head off the map; and a speed step with followers,
-// whose speed fractions the serial step sets in other objects.
+// Left to the serial road, as nothing read-only answers them: a CrusherAll
+// type facing an overlay that is neither crushable nor a wall in the cell
+// after the next, where the serial start goes straight for any ground
+// object listed there (a list that movers planned earlier in the batch may
+// change before the mover's serial turn); a look-ahead that needs a path
+// search (no further path step and the destination 513 leptons or more
+// away: the serial accept searches at once); a look-ahead word above 8,
+// which names no direction; a crate to pick up or trace; an ion-blast lift
+// to clear; an infantry to scatter; a second cell that is not free; a track
+// head off the map; and a speed step with followers, whose speed fractions
+// the serial step sets in other objects. Crushable overlays and walls are
+// read from the overlay types: they turn the track straight.
 MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
                       TrackMarks marks, const FreshEntry& entry) {
   const bool ship = marks.is_ship;
@@ -362,7 +367,14 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   }
   const auto next_cell = array_cell(view, entry.next);
   if (!next_cell) return plan::Serial{steady};
-  if (host.track_overlay(next_cell->x, next_cell->y)) return plan::Serial{steady};
+  // Crush-through: the move code was 0, so the serial arm reads the next
+  // cell's overlay type.
+  const bool crusher_all = type->movement.movement_zone == rules::locomotor_type::MovementZone::CrusherAll;
+  bool straight = false;
+  if (const auto overlay = host.track_overlay(next_cell->x, next_cell->y)) {
+    const auto* flags = host.track_overlay_type(*overlay);
+    straight = flags != nullptr && (flags->crushable || (flags->wall && crusher_all));
+  }
   const auto hot = view.store.hot_of(job.id);
   if (!hot || hot->ion_blast_lift != 0) return plan::Serial{steady};
   // A crusher scatters the infantry of the cell first.
@@ -392,8 +404,24 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
         util::wrapping::sub(at.z, goal.z), util::wrapping::sub(at.y, goal.y), util::wrapping::sub(at.x, goal.x)});
     if (distance >= kFarFromDestination) return plan::Serial{steady};
   }
-  const auto beyond = array_cell(view, step_toward(entry.next, after));
-  if (!beyond || host.track_overlay(beyond->x, beyond->y)) return plan::Serial{steady};
+  if (straight) {
+    after = d;
+  } else {
+    // The overlay of the cell after the next turns the track straight when
+    // it is crushable, or a wall before a CrusherAll type.
+    const auto beyond = array_cell(view, step_toward(entry.next, after));
+    if (!beyond) return plan::Serial{steady};
+    if (const auto overlay = host.track_overlay(beyond->x, beyond->y)) {
+      const auto* flags = host.track_overlay_type(*overlay);
+      if (flags != nullptr && flags->crushable) {
+        straight = true;
+      } else if (crusher_all) {
+        if (flags == nullptr || !flags->wall) return plan::Serial{steady};
+        straight = true;
+      }
+    }
+    if (straight) after = d;
+  }
   std::uint32_t selector = std::uint32_t{d} * 8 + after;
   if (dt::kTrackControl[selector].track == 0) selector = std::uint32_t{d} * 9;
   const dt::TrackControlRow& row = dt::kTrackControl[selector];
@@ -403,6 +431,7 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   f.fresh_target = *target;
   f.selector = selector;
   f.head = entry.next;
+  f.straight = straight;
   if ((row.flags & dt::kTurns) != 0) {
     // A turn through a second cell: the crate of the next cell is picked up
     // first, and the second cell must be free at the level of the move.
@@ -453,9 +482,9 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   inputs.head = f.head;
   inputs.path_direction = path_direction(started);
   inputs.foot_occupation = hot->foot_occupation_enabled;
-  // Trains and crushing starts are refused above, so the first step may
-  // leave the cell.
-  inputs.may_cross = !type->movement.is_train;
+  // A train never leaves its cell in a plan; a drive mover that goes
+  // straight crushes what it enters.
+  inputs.may_cross = !type->movement.is_train && (ship || !straight);
   inputs.frame = view.frame;
   const auto step = step_track_same_cell(view, started, inputs);
   if (!step) return plan::Serial{steady};

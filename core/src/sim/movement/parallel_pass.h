@@ -33,6 +33,10 @@ namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;
 }
 
+namespace rules::overlay_types {
+struct OverlayTypeFlags;
+}
+
 namespace sim::movement::parallel_pass {
 
 using entity_store::EntitySlot;
@@ -111,6 +115,10 @@ class TrackEntryHost {
   // The overlay type index of a cell of the map as a fresh track reads it;
   // none for a cell without overlay.
   virtual std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const = 0;
+  // The type flags of an overlay type index as the fresh track's accept
+  // reads them from the rules' overlay types; null for an index that names
+  // no type.
+  virtual const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const = 0;
   // The target fraction that the start of a fresh track toward the cell
   // publishes from the type's speed, stored into the mover's track runtime;
   // none when the start would write anything else, or the answer cannot be
@@ -426,6 +434,9 @@ struct FreshTrack {
   // cell.
   std::array<ClaimCell, 3> claims{};
   std::uint8_t claim_count = 0;
+  // The track goes straight to crush through what stands ahead; a drive
+  // mover keeps the mark for its entry into the next cell.
+  bool straight = false;
   // The step; its marks are the plan's.
   TrackStep step;
   friend bool operator==(const FreshTrack&, const FreshTrack&) = default;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
+#include "rules/overlay_types.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/parallel_pass.h"
@@ -101,13 +102,13 @@ class WorldPassEntry final : public pp::WalkEntryHost {
 // object-entry answer as the serial cell test asks it: with the mover kind
 // of a track entry, the mover's layer byte and the level of the move. The
 // overlays and the fresh target fraction come from the movement neighbours'
-// reads, the crate marks from the turn neighbours', as the walkers' take
-// them.
+// reads, the overlay types from the rules, the crate marks from the turn
+// neighbours', as the walkers' take them.
 class WorldPassTrackEntry final : public pp::TrackEntryHost {
  public:
-  WorldPassTrackEntry(const Simulation& world, const movement_wiring::MovementNeighbours& movement,
-                      const TurnNeighbours& turns)
-      : world_(world), movement_(movement), turns_(turns) {}
+  WorldPassTrackEntry(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                      const movement_wiring::MovementNeighbours& movement, const TurnNeighbours& turns)
+      : world_(world), rules_(rules), movement_(movement), turns_(turns) {}
   std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
                                                std::uint8_t layer, std::int32_t level) const override {
     return movement_.foot_can_enter_with_facts(
@@ -116,6 +117,11 @@ class WorldPassTrackEntry final : public pp::TrackEntryHost {
   }
   std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
     return movement_.overlay_id(world_, x, y);
+  }
+  // As the serial accept reads it: indexes 0 to 255 of the rules' registry.
+  const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const override {
+    if (overlay < 0 || overlay > 0xFF || !rules_.overlays) return nullptr;
+    return rules_.overlays->flags(static_cast<std::uint8_t>(overlay));
   }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t type_speed,
                                                                     std::uint16_t x, std::uint16_t y) const override {
@@ -130,6 +136,7 @@ class WorldPassTrackEntry final : public pp::TrackEntryHost {
   // The mover kind of the serial drive-track cell test.
   static constexpr std::uint8_t kTrackEntryKind = 2;
   const Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
   const movement_wiring::MovementNeighbours& movement_;
   const TurnNeighbours& turns_;
 };
@@ -158,7 +165,7 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   const movement_wiring::WorldTrackSpeeds track_speeds(movement_.track_speed_host());
   const WorldPassCrossing crossing(reading, movement_, neighbours_);
   const WorldPassEntry entry(reading, neighbours_);
-  const WorldPassTrackEntry track_entry(reading, movement_, neighbours_);
+  const WorldPassTrackEntry track_entry(reading, rules, movement_, neighbours_);
   const auto* terrain = reading.resolved_terrain_grid();
   const auto* batch = reading.path_batch ? &*reading.path_batch : nullptr;
 
