@@ -248,6 +248,19 @@ TEST(RuleSetConstruction, GeneralSwitchesAndTheSavedMarker) {
   }
 }
 
+TEST(RuleSetConstruction, HunterSeekerBuildingsWithOrWithoutOnyx) {
+  // The list is taken as the passes left it; only an Onyx-way read fills it.
+  for (const bool onyx : {false, true}) {
+    ProcessedRulesLayers layers = layers_of(onyx ? "[General]\nOnyx=yes\n" : "");
+    if (onyx) layers.helios_inputs.keys.insert(rules::helios_switch::HeliosInputs::marker());
+    layers.registry().onyx_global_controls.hunter_seeker_buildings = {"GAWEAP", "NAWEAP"};
+    const RuleSet rules = construct(layers);
+    EXPECT_EQ(rules.onyx_plays, onyx);
+    EXPECT_EQ(rules.hunter_seeker_buildings(), (std::vector<std::string>{"GAWEAP", "NAWEAP"})) << onyx;
+  }
+  EXPECT_TRUE(construct(layers_of("")).hunter_seeker_buildings().empty());
+}
+
 TEST(RuleSetConstruction, ReadingModeRestoredOnBothPaths) {
   for (const std::uint8_t before : {rules::onyx_switch::kStockWay, rules::onyx_switch::kLaunchWay}) {
     const OnyxWay way(before);

@@ -115,6 +115,26 @@ TEST(CountrySideRegistry, HouseNamesComeFromTheCountryRecord) {
   EXPECT_EQ(registry.house_name_map.at("BLANK"), CountryIdx{2});
   EXPECT_FALSE(registry.house_name_map.contains("OTHER"));
   EXPECT_EQ(registry.house_name_map.size(), 5u);
+
+  // The house search reads the same names.
+  rules::ruleset::RuleSet rules;
+  rules.refresh_country_side_projection(rows.countries, {});
+  const struct {
+    std::string wanted;
+    std::int32_t index;
+  } cases[] = {
+      {std::string(48, 'a'), 0},
+      {long_name, -1},
+      {"harbour", 1},
+      {"  Harbour  ", -1},
+      {"   ", -1},
+      {"", -1},
+      {"blank", 2},
+      {"Other", -1},
+      {"long", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules.house_type_index_of_name(c.wanted), c.index) << '"' << c.wanted << '"';
+  EXPECT_EQ(rules.country_owner_mask("Padded"), 1u << 1);
 }
 
 TEST(CountrySideRegistry, RefreshReplacesTheRuleSetsRegistry) {

@@ -885,7 +885,7 @@ void feed_super_weapons(const RuleSet& rules, DigestSink& sink) {
   if (!seekers.empty()) {
     sink.tag("onyx-hunter-seeker-v1");
     write_named(h, seekers);
-    if (rules.onyx_plays) hash_value(h, rules.onyx_globals.hunter_seeker_buildings);
+    if (rules.onyx_plays) hash_value(h, rules.hunter_seeker_buildings());
   }
 
   const auto requirements = super_weapon_entries(

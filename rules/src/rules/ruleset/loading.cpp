@@ -171,15 +171,16 @@ CountrySideRegistry project_country_side_registry(
       registry.country_records.try_emplace(std::string(country.name), std::move(record));
     }
 
-    CountryHouseNames names;
-    if (const auto name = country.body.value("Name"); name && !name->empty()) names.name = std::string(*name);
-    if (!country.country_parent.empty()) names.parent = std::string(country.country_parent);
     // The house name is the record's `Name` (cut to 48 characters and
-    // trimmed); a blank one names no house.
+    // trimmed); a blank one names no house, neither in the map nor in the
+    // house search.
+    CountryHouseNames names;
     const auto& record_name = registry.country_records.find(country.name)->second.name;
     if (record_name && !record_name->empty()) {
+      names.name = *record_name;
       registry.house_name_map.try_emplace(util::ascii::uppercase(*record_name), index);
     }
+    if (!country.country_parent.empty()) names.parent = std::string(country.country_parent);
     registry.house_name_map.try_emplace(util::ascii::uppercase(country.name), index);
     registry.country_house_names.push_back(std::move(names));
   }

@@ -314,6 +314,10 @@ bool RuleSet::type_select_uses_deploy() const {
   return onyx_plays ? onyx_globals.type_select_use_deploy : !npatch_declared;
 }
 
+const std::vector<std::string>& RuleSet::hunter_seeker_buildings() const {
+  return onyx_globals.hunter_seeker_buildings;
+}
+
 std::string_view RuleSet::type_selection_key(std::uint32_t row, std::string_view name) const {
   if (!onyx_plays) return name;
   const ObjectType* type = object_in_category(row, name);

@@ -336,6 +336,9 @@ class RuleSet {
   std::int32_t onyx_emp_ai_recover_mission() const;
   bool onyx_ai_bypasses_build_limit(std::uint32_t difficulty) const;
   bool type_select_uses_deploy() const;
+  // The hunter-seeker buildings of [SpecialWeapons] `HSBuilding`, held
+  // whether or not Onyx plays (only an Onyx-way read fills them).
+  const std::vector<std::string>& hunter_seeker_buildings() const;
   // While Onyx plays, the type's `GroupAs` when not empty, else its name;
   // the argument itself otherwise.
   std::string_view type_selection_key(std::uint32_t row, std::string_view name) const;
