@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "fence_overlay_support.h"
 #include "fmt/format.h"
 #include "move_plan_support.h"
 #include "movement_neighbours_fake.h"
@@ -55,17 +56,7 @@ const std::vector<std::string_view>& kField = wall_field::kGappedWall;
 constexpr std::int32_t kStones = 1, kFence = 2, kWallOverlay = 3;
 
 std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> overlay_types() {
-  using rules::native_processing::processed_layers::OverlayTypeState;
-  static const std::vector<std::string> names{"PLAIN", "STONES", "FENCE", "WALLA"};
-  static const std::vector<rules::object_image::ObjectImageState> images(names.size());
-  std::vector<OverlayTypeState> states;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
-  }
-  const auto ini = rules::ini_parser::IniFile::load_plain("[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
-  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
-      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
-                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+  return test_overlays::fence_and_wall_registry({"PLAIN", "STONES", "FENCE", "WALLA"});
 }
 
 // A wall cell refuses a vehicle, and a cell that lists another object or is

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fence_overlay_support.h"
 #include "rules/ini_parser.h"
 #include "rules/overlay_types.h"
 #include "rules/terrain_rules.h"
@@ -279,17 +280,7 @@ TEST(TrackArming, MissingOwnersAndLocomotorsAreBrokenInvariants) {
 
 // Overlay types 0 (plain), 1 (a crushable fence) and 2 (a wall).
 std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> fence_and_wall() {
-  using rules::native_processing::processed_layers::OverlayTypeState;
-  static const std::vector<std::string> names{"PLAIN", "FENCE", "WALLA"};
-  static const std::vector<rules::object_image::ObjectImageState> images(3);
-  std::vector<OverlayTypeState> states;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
-  }
-  const auto ini = rules::ini_parser::IniFile::load_plain("[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
-  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
-      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
-                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+  return test_overlays::fence_and_wall_registry({"PLAIN", "FENCE", "WALLA"});
 }
 
 TEST(TrackArming, CrushableOverlaysAndWallsForACrusherAllKeepTheTrackStraight) {

@@ -1,0 +1,31 @@
+#pragma once
+
+// A small overlay registry for tests: the listed overlay types in order,
+// where "FENCE" is crushable and "WALLA" is a wall.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rules/ini_parser.h"
+#include "rules/overlay_types.h"
+#include "rules/terrain_rules.h"
+
+namespace test_overlays {
+
+inline std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> fence_and_wall_registry(
+    const std::vector<std::string>& names) {
+  using rules::native_processing::processed_layers::OverlayTypeState;
+  const std::vector<rules::object_image::ObjectImageState> images(names.size());
+  std::vector<OverlayTypeState> states;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
+  }
+  const auto ini = rules::ini_parser::IniFile::load_plain("[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
+  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
+      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
+                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+}
+
+}  // namespace test_overlays
