@@ -29,6 +29,7 @@
 #include "sim/world/movement_wiring.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "sim/world/track_arming.h"
 #include "sim/world/world_hash_entity.h"
 #include "sim/world/world_reads.h"
 #include "util/save_codec/json.h"
@@ -104,8 +105,7 @@ class FieldEntry final : public pp::TrackEntryHost {
     return neighbours_.overlay_id(world_, x, y);
   }
   const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const override {
-    if (overlay < 0 || overlay > 0xFF || !rules_.overlays) return nullptr;
-    return rules_.overlays->flags(static_cast<std::uint8_t>(overlay));
+    return sim::world::track_arming::overlay_type_flags(rules_, overlay);
   }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t speed,
                                                                     std::uint16_t x, std::uint16_t y) const override {

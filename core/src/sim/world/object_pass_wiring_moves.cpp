@@ -17,6 +17,7 @@
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "sim/world/track_arming.h"
 #include "sim/world/world_reads.h"
 
 namespace sim::world::object_pass_wiring {
@@ -118,10 +119,8 @@ class WorldPassTrackEntry final : public pp::TrackEntryHost {
   std::optional<std::int32_t> track_overlay(std::uint16_t x, std::uint16_t y) const override {
     return movement_.overlay_id(world_, x, y);
   }
-  // As the serial accept reads it: indexes 0 to 255 of the rules' registry.
   const rules::overlay_types::OverlayTypeFlags* track_overlay_type(std::int32_t overlay) const override {
-    if (overlay < 0 || overlay > 0xFF || !rules_.overlays) return nullptr;
-    return rules_.overlays->flags(static_cast<std::uint8_t>(overlay));
+    return track_arming::overlay_type_flags(rules_, overlay);
   }
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const GameEntity& mover, std::int32_t type_speed,
                                                                     std::uint16_t x, std::uint16_t y) const override {

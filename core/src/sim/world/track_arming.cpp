@@ -100,8 +100,7 @@ TrackFamily family_or_drive(const GameEntity& entity) { return track_family(enti
 
 const rules::overlay_types::OverlayTypeFlags* overlay_flags(const FrameInputs& inputs,
                                                             const std::optional<std::int32_t>& overlay) {
-  if (!overlay || *overlay < 0 || *overlay > 0xFF || !inputs.rules.overlays) return nullptr;
-  return inputs.rules.overlays->flags(static_cast<std::uint8_t>(*overlay));
+  return overlay ? overlay_type_flags(inputs.rules, *overlay) : nullptr;
 }
 
 // Codes that arming treats as a free cell: anything but 7 for a train, and
@@ -358,6 +357,12 @@ util::Result<std::optional<std::uint8_t>> next_direction(Arming& arm, std::uint8
 }
 
 }  // namespace
+
+const rules::overlay_types::OverlayTypeFlags* overlay_type_flags(const rules::ruleset::RuleSet& rules,
+                                                                 std::int32_t overlay) {
+  if (overlay < 0 || overlay > 0xFF || !rules.overlays) return nullptr;
+  return rules.overlays->flags(static_cast<std::uint8_t>(overlay));
+}
 
 game_entity::GameEntity* WorldTrackFreshHost::entity(std::uint64_t id) { return world_.substrate.store.get_mut(id); }
 

@@ -19,6 +19,13 @@
 #include "sim/world/track_context.h"
 #include "util/error.h"
 
+namespace rules::overlay_types {
+struct OverlayTypeFlags;
+}
+namespace rules::ruleset {
+class RuleSet;
+}
+
 namespace sim::world {
 class Simulation;
 }
@@ -199,6 +206,11 @@ struct ArmedCell {
   // The overlay of the next cell keeps the track straight.
   bool crush = false;
 };
+// The flags of an overlay as the drive accept reads them: indexes 0 to 255
+// of the rules' registry; none outside it or without a registry.
+const rules::overlay_types::OverlayTypeFlags* overlay_type_flags(const rules::ruleset::RuleSet& rules,
+                                                                 std::int32_t overlay);
+
 // Selects and starts the track once the next cell is acceptable, and tests
 // the second cell of a turning track.
 util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext& context, const ArmedCell& armed,
