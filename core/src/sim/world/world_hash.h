@@ -20,7 +20,7 @@ namespace sim::world::world_hash {
 
 // Its length in bytes as u64, taken from the tag itself, then its bytes in
 // one write.
-void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag);
+using util::state_hasher::write_tag;
 
 // The off flag as u8, the two table indices as i32, the 250 words as one
 // sequence, then the turn stream's state only when present.
