@@ -4,6 +4,7 @@
 
 #include "assets/tests/tmp_test_writer.h"
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 #include "terrain_grid_test_support.h"
 #include "theater_test_support.h"
 

@@ -11,6 +11,7 @@
 #include "map/map_header.h"
 #include "map/resolved_terrain/terrain_cells.h"
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 #include "terrain_grid_test_support.h"
 
 namespace {

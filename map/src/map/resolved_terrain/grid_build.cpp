@@ -12,6 +12,7 @@
 #include "map/resolved_terrain/finishing_passes.h"
 #include "map/resolved_terrain/recalc.h"
 #include "rules/object_image.h"
+#include "rules/overlay_types.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/panic.h"

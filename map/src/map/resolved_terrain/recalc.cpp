@@ -8,6 +8,7 @@
 
 #include "map/map_header.h"
 #include "map/resolved_terrain/terrain_cells.h"
+#include "rules/overlay_types.h"
 #include "util/panic.h"
 #include "util/rect.h"
 

@@ -8,6 +8,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/tmp_file.h"
+#include "rules/overlay_types.h"
 #include "util/log.h"
 
 namespace map::resolved_terrain::recalc_catalog {
