@@ -229,9 +229,12 @@ std::optional<std::pair<std::vector<std::int16_t>, std::uint16_t>> decode(std::s
   if (!stream) return std::nullopt;
   // The stream's own length and the cap bound the samples, whatever the
   // packets conceal; a sound that keeps to its granule positions ends first.
-  const auto granule = last_granule(bytes);
-  const std::uint64_t end = granule ? static_cast<std::uint64_t>(*granule) : 0;
-  const std::uint64_t duration = end > stream->pre_skip() ? end - stream->pre_skip() : 0;
+  // A stream without a granule position has only the cap.
+  std::uint64_t duration = kMaxDecodedSamples;
+  if (const auto granule = last_granule(bytes)) {
+    const auto end = static_cast<std::uint64_t>(*granule);
+    duration = end > stream->pre_skip() ? end - stream->pre_skip() : 0;
+  }
   const std::uint64_t limit = std::min(duration, kMaxDecodedSamples) * stream->channels();
   std::vector<std::int16_t> samples;
   while (samples.size() < limit && stream->decode_next(samples)) {
