@@ -1,5 +1,8 @@
 #include "assets/bink_coeffs.h"
 
+#include <cstdlib>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "bink_test_writer.h"
@@ -140,24 +143,81 @@ TEST(BinkDequantize, ScalesDcAndRecordedCoefficients) {
   block[1] = 3;   // coefficient 1
   block[8] = -2;  // coefficient 2
   const std::array<std::uint8_t, 64> set{1, 2};
-  unquantize_dct_coeffs(block, kIntraQuantRow0, 2, set);
+  unquantize_dct_coeffs(block, kIntraQuant[0], 2, set);
   EXPECT_EQ(block[0], 3200);               // (100 * 65536) >> 11
   EXPECT_EQ(block[1], (3 * 90901) >> 11);  // 133
   EXPECT_EQ(block[8], -123);               // (-2 * 124989) >> 11 rounds down
 }
 
-TEST(BinkDequantize, RowsWithoutValuesServeOnlyDcBlocks) {
+TEST(BinkDequantize, EveryRowOfBothTables) {
+  // Intra row 3 and inter row 15; element 0 serves a block with no recorded
+  // coefficient.
+  CoefficientBlock intra{};
+  intra[0] = 64;
+  intra[1] = 7;
+  const std::array<std::uint8_t, 64> one{1};
+  dequantize(intra, true, {3, 1}, one);
+  EXPECT_EQ(intra[0], 4096);  // (64 * 131072) >> 11
+  EXPECT_EQ(intra[1], 621);   // (7 * 181802) >> 11
+  CoefficientBlock inter{};
+  inter[0] = -1;
+  inter[8] = -1;
+  const std::array<std::uint8_t, 64> two{2};
+  dequantize(inter, false, {15, 1}, two);
+  EXPECT_EQ(inter[0], -1408);  // (-2883584) >> 11
+  EXPECT_EQ(inter[8], -2320);  // (-4749580) >> 11 rounds down
   CoefficientBlock dc_only{};
   dc_only[0] = 128;
-  const std::array<std::uint8_t, 64> set{};
-  ASSERT_TRUE(dequantize(dc_only, true, {1, 0}, set));
+  dequantize(dc_only, false, {1, 0}, one);
   EXPECT_EQ(dc_only[0], 5461);  // (128 * 87381) >> 11
+}
 
-  CoefficientBlock with_ac{};
-  with_ac[1] = 1;
-  const std::array<std::uint8_t, 64> one{1};
-  EXPECT_EQ(dequantize(with_ac, false, {7, 1}, one).error().message(),
-            "Bink error: inter quantiser row 7 is not built yet");
+TEST(BinkQuantTables, RowsFollowTheirFactors) {
+  // Element 0 of row q is 65536 times the row's factor, rounded; row 0 of
+  // each table is exact, and every element of row q lies within 22 of row
+  // 0's element times the factor.
+  constexpr std::array<std::uint32_t, 16> kDc{65536,  87381,  109227, 131072,  174763,  229376,  262144,  327680,
+                                              393216, 524288, 786432, 1114112, 1441792, 1835008, 2228224, 2883584};
+  constexpr std::array<std::pair<std::int64_t, std::int64_t>, 16> kFactor{{{1, 1},
+                                                                           {4, 3},
+                                                                           {5, 3},
+                                                                           {2, 1},
+                                                                           {8, 3},
+                                                                           {7, 2},
+                                                                           {4, 1},
+                                                                           {5, 1},
+                                                                           {6, 1},
+                                                                           {8, 1},
+                                                                           {12, 1},
+                                                                           {17, 1},
+                                                                           {22, 1},
+                                                                           {28, 1},
+                                                                           {34, 1},
+                                                                           {44, 1}}};
+  const QuantRow intra0{65536,  90901,  124989, 173365, 85627,  91511,  192998, 160332, 65536,  61146,  147714,
+                        98203,  48768,  24862,  67644,  42322,  139144, 121939, 163757, 128663, 83993,  42819,
+                        88625,  38536,  144495, 200421, 130042, 180374, 118784, 164758, 102983, 129450, 144495,
+                        130042, 121939, 143800, 77586,  122988, 51984,  72104,  115852, 104264, 85638,  74415,
+                        181800, 163616, 169909, 147250, 151552, 109419, 119074, 88499,  75369,  36163,  60959,
+                        30189,  84236,  66184,  63285,  61265,  57585,  29357,  42200,  25879};
+  const QuantRow inter0{65536,  96582,  107945, 149724, 90979,  86695,  148460, 133610, 73728, 57928,  113626,
+                        89276,  42118,  21472,  61494,  32917,  112385, 92505,  110777, 87037, 63719,  32484,
+                        59952,  30563,  112385, 155883, 105961, 146971, 94208,  130670, 77237, 107131, 123089,
+                        110777, 100915, 94605,  55418,  83017,  31642,  43889,  78200,  70378, 44296,  39865,
+                        146839, 132151, 138444, 124596, 98304,  77237,  83673,  65742,  53202, 28252,  45284,
+                        23085,  59852,  47025,  33903,  27525,  33591,  17125,  18960,  10289};
+  for (const auto& [table, row0, name] :
+       {std::tuple{&kIntraQuant, &intra0, "intra"}, {&kInterQuant, &inter0, "inter"}}) {
+    EXPECT_EQ((*table)[0], *row0) << name;
+    for (std::size_t q = 0; q < 16; ++q) {
+      EXPECT_EQ((*table)[q][0], kDc[q]) << name << " row " << q;
+      const auto [num, den] = kFactor[q];
+      for (std::size_t c = 0; c < 64; ++c) {
+        const std::int64_t off = den * std::int64_t{(*table)[q][c]} - num * std::int64_t{(*row0)[c]};
+        EXPECT_LE(std::abs(off), 22 * den) << name << " row " << q << " element " << c;
+      }
+    }
+  }
 }
 
 }  // namespace

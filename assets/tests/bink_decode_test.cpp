@@ -257,7 +257,7 @@ TEST(BinkDecoder, RefusesBadBlocksAndKeepsTheReference) {
       {"unknown block type", one_block({10}, {}, {}, {}), "Bink error: unknown block type 10"},
       {"bad scaled sub-block", one_block({1}, {0}, {}, {}), "Bink error: bad scaled sub-block 0"},
       {"no trees", Bytes{0, 0, 0, 0}, "Bink error: tree descriptor EOF"},
-      {"DC-only blocks need only element 0 of any quantiser row", packet(16, {{missing_row, skip_row}, {}, {}}), ""},
+      {"DC-only blocks at quantiser 3", packet(16, {{missing_row, skip_row}, {}, {}}), ""},
   };
   for (const Case& c : cases) {
     const Decoded d = decode(16, 16, {packet(16, fill_frame()), c.bad, packet(16, {{skip_row, skip_row}, {}, {}})});
@@ -286,14 +286,37 @@ TEST(BinkDecoder, ShortPacketsFail) {
   EXPECT_EQ(at(d.decoder->current().luma, 16, 0, 0), 10);
 }
 
-TEST(BinkDecoder, QuantiserRowsOutsideTheBuildFail) {
-  Row row;
-  row.block_types = {5};
-  row.intra_dc = {64};
-  row.blocks.bits({1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0});  // coefficient 1 = +1
-  row.blocks.put(3, 4);
-  const Decoded d = decode(8, 8, {packet(8, {{row}, {}, {}})});
-  EXPECT_EQ(d.errors[0], "Bink error: intra quantiser row 3 is not built yet");
+TEST(BinkDecoder, DctBlocksAtQuantisersAboveZero) {
+  // Intra at quantiser 3: DC 64 and coefficient 1 = 7 (plane 2, magnitude 3)
+  // give 4096 and 621, so every row reads the same from left to right.
+  Row intra;
+  intra.block_types = {5};
+  intra.intra_dc = {64};
+  intra.blocks.put(3, 4);
+  intra.blocks.bits({0, 0, 0, 1, 1, 1, 0, 0, 0});
+  intra.blocks.put(0, 10);  // planes 1 and 0 pass the five live entries
+  intra.blocks.put(3, 4);
+  // Inter at quantiser 2 on a motion copy of the intra block: DC 16 and
+  // coefficient 2 (block position 8) = -5 give 853 and -440 added, so every
+  // column reads the same from top to bottom.
+  Row inter;
+  inter.block_types = {7};
+  inter.x = {0};
+  inter.y = {0};
+  inter.inter_dc = {16};
+  inter.blocks.put(3, 4);
+  inter.blocks.bits({0, 0, 0, 0, 1, 1, 0, 1, 0});
+  inter.blocks.put(0, 10);
+  inter.blocks.put(2, 4);
+  const Decoded first = decode(8, 8, {packet(8, {{intra}, {}, {}})});
+  const Decoded d = decode(8, 8, {packet(8, {{intra}, {}, {}}), packet(8, {{inter}, {}, {}})});
+  ASSERT_EQ(d.errors, (std::vector<std::string>{"", ""}));
+  const int across[8] = {18, 18, 17, 16, 16, 15, 14, 14};
+  const int down[8] = {2, 2, 2, 3, 4, 4, 5, 5};
+  expect_plane(
+      first.decoder->current().luma, 16, 8, 8, [&](std::size_t, std::size_t c) { return across[c]; }, "intra");
+  expect_plane(
+      d.decoder->current().luma, 16, 8, 8, [&](std::size_t r, std::size_t c) { return across[c] + down[r]; }, "inter");
 }
 
 TEST(BinkDecoder, RefusesGrayscaleAndAlphaMovies) {

@@ -812,13 +812,13 @@ TEST(DrivePlan, AFreshTrackStartsOnlyWhereTheSerialStartWritesNothingElse) {
          f.entry.overlays.insert({4, 3});
        },
        "TrackFresh"},
+      // A drive mover goes straight for a ground object listed beyond an
+      // overlay there, which the batch may change.
       {"an ordinary overlay in the cell after it",
        [](FreshSide& f) {
          f.entry.overlays.insert({5, 3});
        },
-       "TrackFresh"},
-      // A CrusherAll type goes straight for a ground object listed beyond
-      // an overlay there, which the batch may change.
+       "Serial"},
       {"an ordinary overlay in the cell after it before a CrusherAll type",
        [](FreshSide& f) {
          f.entry.overlays.insert({5, 3});

@@ -14,6 +14,8 @@
 #include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/world/jumpjet_cruise.h"
+
+#include "sim/pathfinding/passability.h"
 #include "track_marks_support.h"
 
 namespace {
@@ -285,6 +287,18 @@ TEST(JumpjetCruise, EntryAndWheelAnswers) {
   bare.add(EntityCategory::Infantry, centre(2, 2, 300), 3, centre(6, 6, 0));
   jc::CruiseHost host(bare.world, bare.inputs, bare.services, kOwner);
   EXPECT_FALSE(host.wheel_clear({1, 1}));
+}
+
+TEST(JumpjetCruise, WheelClearQueryIsTheSelectorBytes) {
+  const auto q = jc::wheel_clear_query();
+  EXPECT_TRUE(q.ignore_infantry);
+  EXPECT_TRUE(q.ignore_marks);
+  EXPECT_TRUE(q.bridge_aware);
+  EXPECT_EQ(q.speed_type, rules::locomotor_type::SpeedType::Wheel);
+  EXPECT_EQ(q.zone_check, 0u);
+  EXPECT_EQ(q.expected_zone, -1);
+  EXPECT_FALSE(q.layer_level.has_value());
+  EXPECT_EQ(q.movement_zone, rules::locomotor_type::MovementZone::Normal);
 }
 
 TEST(JumpjetCruise, MovingToAnotherCellTakesTheOwnerOutOfItsOldCell) {

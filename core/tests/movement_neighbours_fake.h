@@ -508,7 +508,6 @@ class QuietNeighbours : public MovementNeighbours {
                                                      locomotion::jumpjet_flight::CellXy) override {
     return 0;
   }
-  std::int32_t cell_passability(const Simulation&, locomotion::jumpjet_flight::CellXy) const override { return 0; }
   void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
   bool preflight_destination(Simulation&, std::uint64_t) override { return true; }

@@ -35,6 +35,17 @@ TEST(Shield, HealAmounts) {
   EXPECT_EQ(shield::heal_amount(f64(1.0), 40), 40);
 }
 
+TEST(Shield, PercentagesRoundToNearest) {
+  // 0.7 is 0.6999999999999999556; times 10 it rounds to 7.0 in IEEE double
+  // (the truncating x87 mode would keep 6.999..., which truncates to 6).
+  const ShieldType type = type_with(100);
+  ShieldState state = up(100);
+  const ShieldHit hit{.damage = 10, .affects = true, .base = 10, .absorb = f64(0.7), .pass = f64(0.7)};
+  const auto outcome = shield::absorb_hit(state, type, hit, 0);
+  EXPECT_EQ(state.hp, 93);
+  EXPECT_EQ(outcome.object_damage, 7);
+}
+
 TEST(Shield, HitsBreakAtTheRemainingPoints) {
   const ShieldType type = type_with(100);
   ShieldState exact = up(30);

@@ -146,11 +146,19 @@ TEST(SimulationBindings, InterningTypeIdsFollowsTheCategoriesAndIsIdempotent) {
   EXPECT_EQ(world.interner.names(), expected);
 }
 
-TEST(SimulationBindings, InterningAgainstTheRuleSetAsItStands) {
+TEST(SimulationBindings, BindingTheRuleSetAsItStands) {
+  // No rule fills the fixed warheads, the fallout animations or the general
+  // type name yet: nothing is interned for them and no handle resolves.
   Simulation world = Simulation::construct({});
   const rules::ruleset::RuleSet rules;
   world.intern_rule_type_ids(rules);
+  world.resolve_rule_animation_lists(rules);
+  EXPECT_FALSE(sim::type_handle_table::ResolvedRuleHandles::resolve(rules, world.interner).has_value());
+  static_assert(sim::world::sim_construction::NamesGeneralType<rules::ruleset::RuleSet>);
+  EXPECT_EQ(rules.general_type_name(), std::nullopt);
   EXPECT_EQ(world.interner.size(), 0u);
+  EXPECT_TRUE(world.rule_animation_lists[0].empty());
+  EXPECT_TRUE(world.rule_animation_lists[1].empty());
 }
 
 TEST(SimulationBindings, ResolvingHandlesBindsTheInterner) {

@@ -208,22 +208,29 @@ TEST(TrackArming, ATurningTrackTestsItsSecondCell) {
   }
 }
 
-TEST(TrackArming, AnOccupiedOverlayCellAheadKeepsACrusherAllStraightUnlessPlanning) {
+TEST(TrackArming, AnOccupiedOverlayCellAheadKeepsADriveMoverStraightUnlessPlanning) {
   // The overlay beyond the next cell is neither crushable nor a wall; an
-  // object on its ground layer keeps the unit straight, but the plan flag
-  // skips that test and every install.
-  for (const bool plan : {false, true}) {
-    Arm f;
-    f.path({kEast, kSouthEast, kSouthEast});
-    f.type().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
-    f.services.overlay = 40;
-    live_object::add(f.world, 8, EntityCategory::Infantry);
-    f.world.substrate.occupancy.add(7, 6, 8, sim::movement::locomotor::MovementLayer::Ground, 0, false);
-    auto armed = f.arm(kEast, true, plan);
-    ASSERT_TRUE(armed) << armed.error().message();
-    EXPECT_TRUE(*armed);
-    EXPECT_EQ(f.progress()->turn_index, plan ? kEast * 8 + kSouthEast : kStraightEast) << plan;
-    EXPECT_EQ(f.unit().locomotor->drive_straight(), !plan) << plan;
+  // object on its ground layer keeps the unit straight whatever its
+  // movement zone, but the plan flag skips that test and every install.
+  // Without an overlay there, the object changes nothing.
+  for (const bool crusher_all : {false, true}) {
+    for (const bool overlay : {true, false}) {
+      for (const bool plan : {false, true}) {
+        Arm f;
+        f.path({kEast, kSouthEast, kSouthEast});
+        if (crusher_all) f.type().movement.movement_zone = rules::locomotor_type::MovementZone::CrusherAll;
+        if (overlay) f.services.overlay = 40;
+        live_object::add(f.world, 8, EntityCategory::Infantry);
+        f.world.substrate.occupancy.add(7, 6, 8, sim::movement::locomotor::MovementLayer::Ground, 0, false);
+        auto armed = f.arm(kEast, true, plan);
+        ASSERT_TRUE(armed) << armed.error().message();
+        EXPECT_TRUE(*armed);
+        const bool straight = overlay && !plan;
+        EXPECT_EQ(f.progress()->turn_index, straight ? kStraightEast : kEast * 8 + kSouthEast)
+            << crusher_all << overlay << plan;
+        EXPECT_EQ(f.unit().locomotor->drive_straight(), straight) << crusher_all << overlay << plan;
+      }
+    }
   }
 }
 

@@ -255,9 +255,10 @@ TEST(ResolvedRuleHandles, InternsTheThreeNamesInOrderEmptyIncluded) {
   FakeRules rules;
   StringInterner interner = interner_of({"crush"});
   const auto resolved = sim::type_handle_table::ResolvedRuleHandles::resolve(rules, interner);
-  EXPECT_EQ(resolved.area_damage_warhead, InternedId{1});
-  EXPECT_EQ(resolved.destroy_warhead, InternedId{0});
-  EXPECT_EQ(resolved.kept_warhead, InternedId{2});
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->area_damage_warhead, InternedId{1});
+  EXPECT_EQ(resolved->destroy_warhead, InternedId{0});
+  EXPECT_EQ(resolved->kept_warhead, InternedId{2});
   EXPECT_EQ(interner.name(InternedId{2}), "");
 }
 

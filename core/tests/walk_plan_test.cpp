@@ -681,6 +681,13 @@ TEST(WalkPlan, AdmissionsGiveTheWorldOfTheSerialWalker) {
       {"the answer gathered facts", [](AdmitWorld& w, GameEntity&, GameEntity&) { w.entry.code.reset(); }, "Serial",
        "Serial"},
       {"a crate there", [](AdmitWorld& w, GameEntity&, GameEntity&) { w.entry.crate = true; }, "Serial", "Serial"},
+      // The serial walker sets no bridge-transition mark, so neither does the plan.
+      {"onto a bridge cell",
+       [](AdmitWorld& w, GameEntity&, GameEntity&) {
+         w.terrain = crossing_map(true);
+         w.cells = sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(w.terrain, nullptr);
+       },
+       "WalkFreshHead", "WalkFreshHead"},
       {"entering", [](AdmitWorld&, GameEntity& e, GameEntity&) { e.mission.current = 7; }, "Serial", "WalkFreshHead"},
       {"a slave", [](AdmitWorld&, GameEntity& e, GameEntity&) { e.seldom->slave.write().owner = 9; }, "Serial",
        "WalkFreshHead"},

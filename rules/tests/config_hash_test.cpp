@@ -1254,7 +1254,7 @@ RuleSet golden_rules() {
 }
 
 TEST(ConfigHash, GoldenDigestOfASmallRuleSet) {
-  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xC0C119CE3EBE332Bull);
+  EXPECT_EQ(simulation_config_hash(golden_rules()), 0xC1724C351097E319ull);
 }
 
 TEST(FileInputs, AnimationFilesOfDrawnAnimationsFeedTheListAndTheDigest) {

@@ -126,7 +126,7 @@ TEST(ObjectTypeAccessors, BunkersAndUndeployers) {
   EXPECT_TRUE(type.band_selectable());
 }
 
-TEST(ObjectTypeAccessors, RallyLineByFactoryRepairCloningOrOnyxFlag) {
+TEST(ObjectTypeAccessors, RallyLineByFactoryRepairOrCloning) {
   struct Case {
     std::string_view body;
     bool expected;
@@ -141,10 +141,26 @@ TEST(ObjectTypeAccessors, RallyLineByFactoryRepairCloningOrOnyxFlag) {
       {"Cloning=yes\n", true},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.body, ObjectCategory::Building).has_rally_line(), c.expected) << c.body;
+}
 
-  ObjectType flagged = read("Factory=BuildingType\n", ObjectCategory::Building);
-  flagged.bound.building_type_ext.rally_line = true;
-  EXPECT_TRUE(flagged.has_rally_line());
+TEST(ObjectTypeAccessors, WallBuildSpeedNeedsAWallBuildingThatIsNotCloneable) {
+  struct Case {
+    std::string_view body;
+    ObjectCategory category;
+    bool cloneable;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"Wall=yes\n", ObjectCategory::Building, false, true},
+      {"Wall=yes\n", ObjectCategory::Building, true, false},
+      {"", ObjectCategory::Building, false, false},
+      {"Wall=yes\n", ObjectCategory::Vehicle, false, false},
+  };
+  for (const Case& c : cases) {
+    ObjectType type = read(c.body, c.category);
+    type.bound.production.cloneable = c.cloneable;
+    EXPECT_EQ(type.wall_build_speed_applies(), c.expected) << c.body << c.cloneable;
+  }
 }
 
 // Radius, gap radius, then the range in cells; the given Onyx radius wins

@@ -82,6 +82,14 @@ TEST(HouseFamily, ParentAndColourOfACountrySection) {
   EXPECT_EQ(type(p, RulesTypeFamily::Country, 1).country_parent, "Kept");
 }
 
+TEST(HouseFamily, TheDefaultCountryStateHoldsTheRecordsOfCountryZero) {
+  const OnyxCountryState state;
+  EXPECT_EQ(state.loading.name, "Name:Americans");
+  EXPECT_EQ(state.loading.file, "ls%sustates.shp");
+  EXPECT_EQ(state.presentation.flag, "usai.pcx");
+  EXPECT_EQ(state.presentation.status, "STT:PlayerSideAmerica");
+}
+
 TEST(HouseFamily, VeteranListsConstructInTheStockWayAndNotInTheOnyxWay) {
   const std::string_view text = "[Alpha]\nVeteranInfantry=E1,NewGuy,none\nVeteranUnits=<none>\n";
   {
@@ -253,8 +261,8 @@ TEST(HouseFamily, OnyxCountryKeys) {
   EXPECT_EQ((*onyx.start_in_multiplayer_types)[1].id, "GI");
   EXPECT_TRUE(onyx.start_in_multiplayer_with_const);
   EXPECT_FALSE(onyx.gives_bounty);
-  // Not the root layer: the flag file is left.
-  EXPECT_EQ(onyx.presentation.flag, OnyxCountryState{}.presentation.flag);
+  // Not the root layer: the flag file is left as the country's own id gave it.
+  EXPECT_EQ(onyx.presentation.flag, std::optional<std::string>("rani.pcx"));
   process_house_family(p, ini("[C0]\nFile.Flag=FLAG.PCX\nStartInMultiplayer.Types=<DEFAULT>\n"), true);
   EXPECT_EQ(onyx.presentation.flag, std::optional<std::string>("flag.pcx"));
   EXPECT_FALSE(onyx.start_in_multiplayer_types);
@@ -508,7 +516,7 @@ TEST(CountryVeterancyState, ConfigurationHashSectionOrdersByUpperCasedId) {
   const CountryVeterancyState second;
   const std::pair<std::string_view, const CountryVeterancyState*> countries[] = {{"beta", &first}, {"Alpha", &second}};
   util::state_hasher::StateHasher written;
-  rules::native_processing::onyx_house_state::write_country_starting_veterancy(written, countries);
+  rules::native_processing::onyx_house_state::write_country_veterancy_listing(written, countries);
   util::state_hasher::StateHasher expected;
   expected.write_usize(29);
   write_bytes(expected, "country-starting-veterancy-v1");

@@ -96,9 +96,9 @@ TEST(ProcessedType, NewRecordStartingValues) {
   EXPECT_EQ(t.weapon_slots.turret_count + t.weapon_slots.weapon_count, 0);
   EXPECT_TRUE(std::all_of(t.weapon_slots.base.begin(), t.weapon_slots.base.end(), [](auto& s) { return !s; }));
   EXPECT_TRUE(std::all_of(t.weapon_slots.elite.begin(), t.weapon_slots.elite.end(), [](auto& s) { return !s; }));
-  // The default country state is the unknown country's.
-  EXPECT_EQ(t.country_veterancy.onyx.loading.palette, "mplsobs.pal");
-  EXPECT_EQ(t.country_veterancy.onyx.presentation.flag, "rani.pcx");
+  // The default country state holds the records of country 0.
+  EXPECT_EQ(t.country_veterancy.onyx.loading.palette, "mplsu.pal");
+  EXPECT_EQ(t.country_veterancy.onyx.presentation.flag, "usai.pcx");
 }
 
 TEST(ProcessedType, ImageNameKeepsTwentyFourCharacters) {
@@ -212,9 +212,11 @@ TEST(TypeConstruction, StartingValuesByFamilyAndOnyxWay) {
     }
     const ProcessedType& side = t.at(RulesTypeFamily::Side, t.add(RulesTypeFamily::Side, "Ash"));
     EXPECT_EQ(side.onyx_side.has_value(), onyx);
-    const ProcessedType& country = t.at(RulesTypeFamily::Country, t.add(RulesTypeFamily::Country, "AMERICANS"));
-    EXPECT_EQ(country.country_veterancy.onyx.loading.palette, onyx ? "mplsu.pal" : "mplsobs.pal");
-    EXPECT_EQ(country.country_veterancy.onyx.presentation.flag, onyx ? "usai.pcx" : "rani.pcx");
+    // The Onyx way starts from the country's own records, the stock way from
+    // the default state's, those of country 0.
+    const ProcessedType& country = t.at(RulesTypeFamily::Country, t.add(RulesTypeFamily::Country, "ALLIANCE"));
+    EXPECT_EQ(country.country_veterancy.onyx.loading.palette, onyx ? "mplsk.pal" : "mplsu.pal");
+    EXPECT_EQ(country.country_veterancy.onyx.presentation.flag, onyx ? "japi.pcx" : "usai.pcx");
     const ProcessedType& infantry = t.at(RulesTypeFamily::Infantry, t.add(RulesTypeFamily::Infantry, "E1"));
     ASSERT_TRUE(infantry.infantry_sequence_bank);
     EXPECT_EQ(infantry.infantry_sequence_bank->records.size(), 42u);

@@ -310,6 +310,21 @@ TEST(RuleSetParticles, ByIndexAndName) {
   EXPECT_DEATH((void)rules.particle_system_type(1), "below the number of types");
 }
 
+TEST(RuleSetParticles, NoSystemIsTakenForPresentationOnlyWhileATestCannotBeEvaluated) {
+  // A smoke system holding one harmless smoke particle would qualify, but
+  // the unnamed 64-bit fields cannot be tested, so the answer stays false.
+  RuleSet rules;
+  rules::particle_type::ParticleType smoke;
+  smoke.behaves_like = rules::particle_type::ParticleBehavesLike::Smoke;
+  rules.particle_types.push_back(smoke);
+  rules::particle_system_type::ParticleSystemType system;
+  system.behaves_like = rules::particle_system_type::ParticleSystemBehavesLike::Smoke;
+  system.holds_what = rules::particle_type::ParticleTypeId{0};
+  rules.particle_systems.push_back(system);
+  EXPECT_FALSE(rules.particle_system_presentation_only(0));
+  EXPECT_FALSE(rules.particle_system_presentation_only(1));
+}
+
 TEST(RuleSetAiRules, TheCommanderReplacesOnlyItsOwnLists) {
   RuleSet rules;
   rules.ai_lists.team_delays = {3, 2, 1};

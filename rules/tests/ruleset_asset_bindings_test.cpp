@@ -10,6 +10,7 @@
 #include "assets/tests/store_test_support.h"
 #include "rules/anim_binding.h"
 #include "rules/art_data/image_names.h"
+#include "rules/declared_voxel_models.h"
 #include "rules/ini_parser.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/overlay_types.h"
@@ -102,6 +103,17 @@ TEST_F(AssetBindings, LookupsAnswerFromTheBoundCatalogs) {
   EXPECT_TRUE(rules.install_art_data(rules::art_data::ArtRegistry::empty()).has_value());
   EXPECT_EQ(rules.voxel_assets, nullptr);
   EXPECT_EQ(rules.loaded_voxel_model("TANK"), nullptr);
+}
+
+TEST(RuleSetAssets, VoxelAnimDeclaredModelsAreTheCatalogsDebrisModels) {
+  RuleSet rules;
+  EXPECT_EQ(rules.voxel_anim_declared_model(2), nullptr);
+  auto catalog = std::make_shared<rules::voxel_asset_catalog::VoxelAssetCatalog>();
+  catalog->debris_models[2] = rules::declared_voxel_models::DebrisModel{1, nullptr};
+  rules.voxel_assets = catalog;
+  ASSERT_NE(rules.voxel_anim_declared_model(2), nullptr);
+  EXPECT_EQ(rules.voxel_anim_declared_model(2)->part, 1);
+  EXPECT_EQ(rules.voxel_anim_declared_model(3), nullptr);
 }
 
 TEST_F(AssetBindings, DeclaredModelsByImageOrOwnName) {

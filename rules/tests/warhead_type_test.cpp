@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "layered_section.h"
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "saved_bytes.h"
@@ -136,6 +137,22 @@ TEST(WarheadType, OptionalAndFallbackReads) {
     EXPECT_EQ(w.affects_owner, c.affects_owner) << c.body;
     EXPECT_EQ(w.locomotor, c.locomotor) << c.body;
     EXPECT_EQ(w.airstrike_targets.bits, c.airstrike_targets) << c.body;
+  }
+}
+
+TEST(WarheadType, AirstrikeTargetsTakeTheLastPassOrBuildings) {
+  // A later pass that does not parse, the empty text included, gives
+  // buildings rather than an earlier pass's set.
+  constexpr std::uint8_t kBuildings = rules::airstrike_targets::AirstrikeTargets::kBuildings;
+  struct Case {
+    std::vector<std::string> passes;
+    std::uint8_t expected;
+  };
+  for (const Case& c : {Case{{"infantry", "units"}, 16}, Case{{"infantry", "bogus"}, kBuildings},
+                        Case{{"infantry", ""}, kBuildings}, Case{{"infantry"}, 8}}) {
+    OnyxWay way(OnyxWay::mode_of(false));
+    const WarheadType w = WarheadType::from_ini_section("S", ini_test::layered("AirstrikeTargets", c.passes));
+    EXPECT_EQ(w.airstrike_targets.bits, c.expected) << c.passes.back();
   }
 }
 

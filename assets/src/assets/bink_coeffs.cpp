@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include <fmt/format.h>
-
 namespace assets::bink_coeffs {
 namespace {
 
@@ -110,26 +108,6 @@ const std::array<std::uint8_t, 64> kScanOrder{0,  1,  8,  9,  2,  3,  10, 11, 4,
                                               34, 35, 42, 43, 48, 49, 56, 57, 50, 51, 58, 59, 18, 19, 26, 27,
                                               36, 37, 44, 45, 38, 39, 46, 47, 52, 53, 60, 61, 54, 55, 62, 63};
 
-const std::array<std::uint32_t, 16> kQuantDc{65536,  87381,  109227, 131072,  174763,  229376,  262144,  327680,
-                                             393216, 524288, 786432, 1114112, 1441792, 1835008, 2228224, 2883584};
-
-const QuantRow kIntraQuantRow0{65536,  90901,  124989, 173365, 85627,  91511,  192998, 160332, 65536,  61146,  147714,
-                               98203,  48768,  24862,  67644,  42322,  139144, 121939, 163757, 128663, 83993,  42819,
-                               88625,  38536,  144495, 200421, 130042, 180374, 118784, 164758, 102983, 129450, 144495,
-                               130042, 121939, 143800, 77586,  122988, 51984,  72104,  115852, 104264, 85638,  74415,
-                               181800, 163616, 169909, 147250, 151552, 109419, 119074, 88499,  75369,  36163,  60959,
-                               30189,  84236,  66184,  63285,  61265,  57585,  29357,  42200,  25879};
-
-const QuantRow kInterQuantRow0{65536,  96582,  107945, 149724, 90979,  86695,  148460, 133610, 73728, 57928,  113626,
-                               89276,  42118,  21472,  61494,  32917,  112385, 92505,  110777, 87037, 63719,  32484,
-                               59952,  30563,  112385, 155883, 105961, 146971, 94208,  130670, 77237, 107131, 123089,
-                               110777, 100915, 94605,  55418,  83017,  31642,  43889,  78200,  70378, 44296,  39865,
-                               146839, 132151, 138444, 124596, 98304,  77237,  83673,  65742,  53202, 28252,  45284,
-                               23085,  59852,  47025,  33903,  27525,  33591,  17125,  18960,  10289};
-
-const QuantRow* intra_quant(unsigned q) { return q == 0 ? &kIntraQuantRow0 : nullptr; }
-const QuantRow* inter_quant(unsigned q) { return q == 0 ? &kInterQuantRow0 : nullptr; }
-
 std::expected<CoeffResult, AssetError> read_dct_coeffs(BitReader& reader, CoefficientBlock& block,
                                                        std::array<std::uint8_t, 64>& set) {
   if (reader.bits_left() < 4) return std::unexpected(AssetError::BinkError{"read_dct_coeffs EOF"});
@@ -199,18 +177,10 @@ void unquantize_dct_coeffs(CoefficientBlock& block, const QuantRow& row, unsigne
   }
 }
 
-std::expected<void, AssetError> dequantize(CoefficientBlock& block, bool intra, const CoeffResult& coeffs,
-                                           std::span<const std::uint8_t, 64> set) {
-  if (const QuantRow* row = intra ? intra_quant(coeffs.quantiser) : inter_quant(coeffs.quantiser)) {
-    unquantize_dct_coeffs(block, *row, coeffs.count, set);
-    return {};
-  }
-  if (coeffs.count == 0) {
-    block[0] = static_cast<std::int32_t>(static_cast<std::uint32_t>(block[0]) * kQuantDc[coeffs.quantiser]) >> 11;
-    return {};
-  }
-  return std::unexpected(AssetError::BinkError{
-      fmt::format("{} quantiser row {} is not built yet", intra ? "intra" : "inter", coeffs.quantiser)});
+void dequantize(CoefficientBlock& block, bool intra, const CoeffResult& coeffs, std::span<const std::uint8_t, 64> set) {
+  // The quantiser number is a 4-bit field, so it always names a row.
+  const auto& table = intra ? kIntraQuant : kInterQuant;
+  unquantize_dct_coeffs(block, table[coeffs.quantiser & 15u], coeffs.count, set);
 }
 
 }  // namespace assets::bink_coeffs

@@ -26,16 +26,10 @@ extern const std::array<std::uint8_t, 64> kScanOrder;
 
 using QuantRow = std::array<std::uint32_t, 64>;  // indexed by coefficient number
 
-// Element 0 of every quantiser row, the same in both tables.
-extern const std::array<std::uint32_t, 16> kQuantDc;
-// Row 0 of the intra and the inter quantiser tables.
-extern const QuantRow kIntraQuantRow0;
-extern const QuantRow kInterQuantRow0;
-
-// The row of quantiser q of the intra or the inter table, or nothing where
-// the table's values are not in this build (rows 1 to 15).
-const QuantRow* intra_quant(unsigned q);
-const QuantRow* inter_quant(unsigned q);
+// The intra and the inter quantiser tables, one row per quantiser number
+// (defined in bink_quant_tables.cpp).
+extern const std::array<QuantRow, 16> kIntraQuant;
+extern const std::array<QuantRow, 16> kInterQuant;
 
 struct CoeffResult {
   unsigned quantiser = 0;
@@ -59,10 +53,7 @@ void unquantize_dct_coeffs(CoefficientBlock& block, const QuantRow& row, unsigne
 
 namespace assets::bink_coeffs {
 
-// Dequantises with row q of the intra (`intra`) or the inter table. A block
-// that recorded no coefficient needs only element 0 of the row, which every
-// row has; any other block with a row that is not in this build fails.
-std::expected<void, AssetError> dequantize(CoefficientBlock& block, bool intra, const CoeffResult& coeffs,
-                                           std::span<const std::uint8_t, 64> set);
+// Dequantises with row q of the intra (`intra`) or the inter table.
+void dequantize(CoefficientBlock& block, bool intra, const CoeffResult& coeffs, std::span<const std::uint8_t, 64> set);
 
 }  // namespace assets::bink_coeffs

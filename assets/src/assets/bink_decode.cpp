@@ -72,7 +72,8 @@ std::expected<void, AssetError> dct_block(PlaneContext& p, bink_blocks::Coeffici
   block[0] = p.streams.next_dc(intra ? BundleKind::IntraDc : BundleKind::InterDc);
   std::array<std::uint8_t, 64> set{};
   TILMARK_TRY(auto coeffs, bink_coeffs::read_dct_coeffs(p.reader, block, set));
-  return bink_coeffs::dequantize(block, intra, coeffs, set);
+  bink_coeffs::dequantize(block, intra, coeffs, set);
+  return {};
 }
 
 std::expected<void, AssetError> motion_copy(PlaneContext& p, std::size_t at) {

@@ -1,6 +1,8 @@
 #include "sim/shield.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "util/ascii.h"
 #include "util/native_x87/masked.h"
@@ -11,23 +13,22 @@ namespace {
 
 using rules::helios_shields::ShieldType;
 using util::native_x87::MaskedX87Chop53;
-using util::native_x87::MaskedX87Ordering;
-using util::native_x87::MaskedX87Value;
 using util::native_x87::NativeF64Bits;
-using X87 = MaskedX87Chop53;
 
-constexpr std::uint64_t kHalf = 0x3FE0000000000000ull;
-constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
-constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
-
-MaskedX87Value load(NativeF64Bits v) { return X87::load_f64(v.bits()); }
-
-// truncate(a × n) to an i32.
-std::int32_t scaled(NativeF64Bits a, std::int32_t n) {
-  return X87::fistp_i32_masked(X87::mul(load(a), X87::load_i32(n)));
+// The shield's percentages are native 64-bit arithmetic: IEEE double with
+// round-to-nearest (the build's flags keep it so on every target), not the
+// retail engine's truncating x87 mode. A result becomes an i32 through the
+// x87 emulation's truncating store, so NaNs, infinities and values out of
+// range give the integer indefinite.
+double value(NativeF64Bits v) { return std::bit_cast<double>(v.bits()); }
+std::int32_t to_i32(double v) {
+  return MaskedX87Chop53::fistp_i32_masked(MaskedX87Chop53::load_f64(std::bit_cast<std::uint64_t>(v)));
 }
 
-bool is_zero(NativeF64Bits v) { return (v.bits() & kMagnitude) == 0; }
+// truncate(a × n) to an i32.
+std::int32_t scaled(NativeF64Bits a, std::int32_t n) { return to_i32(value(a) * static_cast<double>(n)); }
+
+bool is_zero(NativeF64Bits v) { return (v.bits() & ~util::native_x87::kF64Sign) == 0; }
 
 bool names(const std::vector<std::string>& list, std::string_view name) {
   return std::ranges::any_of(list,
@@ -54,17 +55,14 @@ bool ShieldTimer::expired(std::int32_t frame) const {
 
 bool ShieldState::broken_non_respawning(const ShieldType& type) const { return hp <= 0 && is_zero(type.respawn); }
 
-std::int32_t heal_amount(NativeF64Bits value, std::int32_t strength) {
-  const MaskedX87Value v = load(value);
-  const MaskedX87Value one = X87::load_f64(kOneBits);
-  const auto order = X87::compare(X87::load_f64(value.bits() & kMagnitude), one);
-  if (order != MaskedX87Ordering::Less && order != MaskedX87Ordering::Equal) return X87::fistp_i32_masked(v);
-  const MaskedX87Value product = X87::mul(v, X87::load_i32(strength));
-  const std::int32_t whole = X87::fistp_i32_masked(product);
-  const MaskedX87Value rest = X87::sub(product, X87::load_i32(whole));
-  const auto half = X87::compare(product.negative() ? X87::neg(rest) : rest, X87::load_f64(kHalf));
-  if (half == MaskedX87Ordering::Less || half == MaskedX87Ordering::Unordered) return whole;
-  return product.negative() ? whole - 1 : whole + 1;
+std::int32_t heal_amount(NativeF64Bits amount, std::int32_t strength) {
+  const double v = value(amount);
+  if (!(std::fabs(v) <= 1.0)) return to_i32(v);
+  const double product = v * static_cast<double>(strength);
+  const std::int32_t whole = to_i32(product);
+  const double rest = product - static_cast<double>(whole);
+  if (!((product < 0.0 ? -rest : rest) >= 0.5)) return whole;
+  return product < 0.0 ? whole - 1 : whole + 1;
 }
 
 void break_shield(ShieldState& state, const ShieldType& type, std::int32_t frame) {
@@ -179,18 +177,15 @@ ShieldOutcome absorb_hit(ShieldState& state, const ShieldType& type, const Shiel
       const std::int32_t old_hp = state.hp;
       break_shield(state, type, frame);
       if (!type.absorb_over_damage) {
-        // divisor × (S − hp) / verses in the emulated unit: a verses of 0
-        // gives an infinity or a NaN, whose integer store is the indefinite,
-        // and so no over-damage.
-        const MaskedX87Value over =
-            X87::div(X87::mul(load(hit.divisor), X87::load_i32(shield_damage - old_hp)), load(hit.verses));
-        result = object_damage + std::max(0, X87::fistp_i32_masked(over));
+        // divisor × (S − hp) / verses: a verses of 0 gives an infinity or a
+        // NaN, whose integer store is the indefinite, and so no over-damage.
+        const double over = value(hit.divisor) * static_cast<double>(shield_damage - old_hp) / value(hit.verses);
+        result = object_damage + std::max(0, to_i32(over));
       }
     }
   } else if (clamped < 0) {
     if (state.hp == type.strength) {
-      const auto order = X87::compare(X87::mul(X87::load_i32(d), load(hit.object_verses)), X87::load_i32(0));
-      const bool harmless = order == MaskedX87Ordering::Less || order == MaskedX87Ordering::Equal;
+      const bool harmless = static_cast<double>(d) * value(hit.object_verses) <= 0.0;
       result = harmless ? d : 0;
     } else {
       state.hp = static_cast<std::int32_t>(

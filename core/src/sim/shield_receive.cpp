@@ -1,6 +1,8 @@
 #include "sim/shield_receive.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
 
 #include "util/ascii.h"
@@ -12,12 +14,15 @@ namespace {
 
 using rules::helios_shields::ShieldType;
 using util::native_x87::MaskedX87Chop53;
-using util::native_x87::MaskedX87Ordering;
-using util::native_x87::MaskedX87Value;
-using X87 = MaskedX87Chop53;
 
-MaskedX87Value load(NativeF64Bits v) { return X87::load_f64(v.bits()); }
-NativeF64Bits store(const MaskedX87Value& v) { return NativeF64Bits::from_bits(X87::store_f64_masked_chop(v)); }
+// Native 64-bit arithmetic, IEEE double with round-to-nearest, as the shield
+// itself computes (sim::shield); results become integers through the x87
+// emulation's truncating store.
+double value(NativeF64Bits v) { return std::bit_cast<double>(v.bits()); }
+NativeF64Bits bits_of(double v) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(v)); }
+std::int32_t to_i32(double v) {
+  return MaskedX87Chop53::fistp_i32_masked(MaskedX87Chop53::load_f64(std::bit_cast<std::uint64_t>(v)));
+}
 
 // An empty list admits every shield type.
 bool admits(const std::vector<std::string>& list, std::string_view name) {
@@ -27,19 +32,16 @@ bool admits(const std::vector<std::string>& list, std::string_view name) {
 }
 
 // The i32 nearest toward zero, clamped to the range; 0 for a NaN.
-std::int32_t saturate(const MaskedX87Value& v) {
+std::int32_t saturate(double v) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-  if (v.is_nan()) return 0;
-  if (X87::compare(v, X87::load_i32(kMax)) == MaskedX87Ordering::Greater) return kMax;
-  if (X87::compare(v, X87::load_i32(kMin)) == MaskedX87Ordering::Less) return kMin;
-  return X87::fistp_i32_masked(v);
+  if (std::isnan(v)) return 0;
+  if (v > static_cast<double>(kMax)) return kMax;
+  if (v < static_cast<double>(kMin)) return kMin;
+  return to_i32(v);
 }
 
-bool at_least_one(std::int32_t d, NativeF64Bits verses) {
-  const auto order = X87::compare(X87::mul(X87::load_i32(d), load(verses)), X87::load_i32(1));
-  return order == MaskedX87Ordering::Greater || order == MaskedX87Ordering::Equal;
-}
+bool at_least_one(std::int32_t d, NativeF64Bits verses) { return static_cast<double>(d) * value(verses) >= 1.0; }
 
 bool is_zero(NativeF64Bits v) { return (v.bits() & 0x7FFFFFFFFFFFFFFFull) == 0; }
 
@@ -75,8 +77,7 @@ bool can_target_house(const ShieldWarhead& warhead, std::optional<intern::Intern
 }
 
 NativeF64Bits divisor_multiplier(const ReceiverDivisors& divisors) {
-  return store(
-      X87::mul(load(store(X87::mul(load(divisors.country), load(divisors.extension)))), load(divisors.veteran)));
+  return bits_of(value(divisors.country) * value(divisors.extension) * value(divisors.veteran));
 }
 
 Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldReceiveHost& host, std::int32_t frame,
@@ -124,9 +125,7 @@ Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldRecei
         std::int32_t scaled = d;
         if (type->apply_armor_mult.value_or(host.general_apply_armor_mult())) {
           hit.divisor = divisor_multiplier(divisors);
-          scaled = is_zero(hit.divisor)
-                       ? 0
-                       : std::max(0, X87::fistp_i32_masked(X87::div(X87::load_i32(d), load(hit.divisor))));
+          scaled = is_zero(hit.divisor) ? 0 : std::max(0, to_i32(static_cast<double>(d) / value(hit.divisor)));
         }
         hit.base = host.warhead_damage(args.warhead, scaled, verses, args.distance);
       }
@@ -135,11 +134,11 @@ Received pre_receive_damage(entity_store::EntityStore& store_, const ShieldRecei
       hit.pass = typed && warhead->pass_percent ? *warhead->pass_percent : NativeF64Bits(type->pass_percent);
     }
     hit.minimum =
-        saturate(X87::mul(load(warhead->min_multiplier),
-                          X87::load_i32(warhead->received_damage_minimum.value_or(type->received_damage_minimum))));
+        saturate(value(warhead->min_multiplier) *
+                 static_cast<double>(warhead->received_damage_minimum.value_or(type->received_damage_minimum)));
     hit.maximum =
-        saturate(X87::mul(load(warhead->max_multiplier),
-                          X87::load_i32(warhead->received_damage_maximum.value_or(type->received_damage_maximum))));
+        saturate(value(warhead->max_multiplier) *
+                 static_cast<double>(warhead->received_damage_maximum.value_or(type->received_damage_maximum)));
     const shield::ShieldOutcome outcome = shield::absorb_hit(state, *type, hit, frame);
     result = {outcome.object_damage, outcome.status};
   }

@@ -3,6 +3,9 @@
 // The interned names of the world's three fixed warheads, resolved once
 // when the world binds its types.
 
+#include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "sim/intern.h"
@@ -20,10 +23,11 @@ struct ResolvedRuleHandles {
   friend bool operator==(const ResolvedRuleHandles&, const ResolvedRuleHandles&) = default;
 
   // Interns the rules' three fixed warhead names in their order, empty
-  // names included.
+  // names included; nothing while the rules name fewer than three.
   template <class Rules>
-  static ResolvedRuleHandles resolve(const Rules& rules, intern::StringInterner& interner) {
-    const auto names = rules.fixed_warhead_names();
+  static std::optional<ResolvedRuleHandles> resolve(const Rules& rules, intern::StringInterner& interner) {
+    const auto& names = rules.fixed_warhead_names();
+    if (std::size(names) < 3) return std::nullopt;
     auto intern_one = [&interner](std::string_view name) {
       if (const auto id = interner.get(name)) return *id;
       return interner.push(std::string(name));

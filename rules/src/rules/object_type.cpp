@@ -337,10 +337,10 @@ bool ObjectType::can_toggle_power() const {
   return behaviour.powered;
 }
 
+// The Onyx building record has no rally key, so only the stock roles draw one.
 bool ObjectType::has_rally_line() const {
   const ObjectBuildingServiceKeys& b = building_services;
-  return b.factory == kInfantryTypeNumber || b.factory == kUnitTypeNumber || behaviour.unit_repair || b.cloning ||
-         bound.building_type_ext.rally_line;
+  return b.factory == kInfantryTypeNumber || b.factory == kUnitTypeNumber || behaviour.unit_repair || b.cloning;
 }
 
 std::int32_t ObjectType::onyx_techno_radial_radius(bool has_range, std::int32_t range) const {
@@ -377,6 +377,14 @@ bool ObjectType::allows_airstrike_weapon(bool flag) const {
 bool ObjectType::is_battle_bunker() const {
   const ObjectBuildingServiceKeys& b = building_services;
   return b.is_base_defense && b.can_be_occupied && b.can_occupy_fire;
+}
+
+// The rule as it stands, though it reads oddly: the record's first field is
+// `cloneable`, which is on by default, so a wall takes the coefficient only
+// once its Onyx production record turns cloning off. Kept literal because
+// build times feed the simulation.
+bool ObjectType::wall_build_speed_applies() const {
+  return category == ObjectCategory::Building && behaviour.wall && !onyx_production().cloneable;
 }
 
 bool ObjectType::is_1x1_with_undeploy() const {

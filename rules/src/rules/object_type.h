@@ -211,8 +211,7 @@ struct ObjectType {
   // TogglePower set, and then a drain (Power negative, other than the least
   // integer) or Powered.
   bool can_toggle_power() const;
-  // Factory names infantry or units, or UnitRepair, Cloning or the rally
-  // flag of the Onyx building record.
+  // Factory names infantry or units, or UnitRepair or Cloning is set.
   bool has_rally_line() const;
   // The Onyx radial indicator radius when given; else GapRadiusInCells of a
   // gap generator; else the range in cells (leptons shifted right by 8)
@@ -235,6 +234,10 @@ struct ObjectType {
   bool occupants_fire() const { return building_services.can_occupy_fire; }
   // IsBaseDefense, CanBeOccupied and CanOccupyFire all set.
   bool is_battle_bunker() const;
+  // Whether WallBuildSpeedCoefficient scales the type's build time: a
+  // building with Wall set whose Onyx production record has its first
+  // field, `cloneable`, off.
+  bool wall_build_speed_applies() const;
   // Names a type it undeploys into and has a one-by-one foundation.
   bool is_1x1_with_undeploy() const;
   // MassSelectable of the building record when given, else

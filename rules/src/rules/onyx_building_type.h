@@ -124,11 +124,6 @@ struct BuildingTypeExtRules {
   std::optional<std::int32_t> tunnel;  // index into the tunnel types
   std::array<GateSound, 3> sounds;     // gate down, gate up, slam
   ResidualBuildingTypeRules residual;
-  // Whether the building shows a rally line beside the stock factory and
-  // repair roles. No key of the extension sets it yet, so it holds its
-  // default and stays out of the saved record and the rules digest; a key
-  // that sets it must add it to both.
-  bool rally_line = false;
 
   // What saved records without these fields read.
   static constexpr std::int32_t default_solid_level() { return 1; }

@@ -128,10 +128,11 @@ WarheadType WarheadType::from_ini_section(std::string_view name, const ini_parse
   flag("Poison", w.poison);
   flag("Airstrike", w.airstrike);
   onyx_switch::helios_read([&] {
-    const auto targets = section.read_name("AirstrikeTargets", 256);
-    if (auto parsed = targets ? airstrike_targets::AirstrikeTargets::parse(*targets) : std::nullopt) {
-      w.airstrike_targets = *parsed;
-    }
+    // The last pass's text, an absent key reading as empty; a text that does
+    // not parse gives the default set, never an earlier pass's.
+    const std::string targets = section.read_string("AirstrikeTargets", "", 256);
+    w.airstrike_targets =
+        airstrike_targets::AirstrikeTargets::parse(targets).value_or(airstrike_targets::AirstrikeTargets{});
   });
   flag("Radiation", w.radiation);
   flag("Culling", w.culling);

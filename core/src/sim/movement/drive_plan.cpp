@@ -342,11 +342,12 @@ void start_fresh(GameEntity& e, const plan::FreshTrack& f, std::uint32_t frame) 
 
 // The start of a new track into the next cell, as the serial accept starts
 // it, and the frame's step on it, which may leave the mover's cell once.
-// Left to the serial road, as nothing read-only answers them: a CrusherAll
-// type facing an overlay that is neither crushable nor a wall in the cell
-// after the next, where the serial start goes straight for any ground
-// object listed there (a list that movers planned earlier in the batch may
-// change before the mover's serial turn); a look-ahead that needs a path
+// Left to the serial road, as nothing read-only answers them: a drive mover
+// facing an overlay in the cell after the next that turns nothing straight
+// by itself (not crushable, and not a wall before a CrusherAll type), where
+// the serial start goes straight for any ground object listed there (a
+// list that movers planned earlier in the batch may change before the
+// mover's serial turn); a look-ahead that needs a path
 // search (no further path step and the destination 513 leptons or more
 // away: the serial accept searches at once); a look-ahead word above 8,
 // which names no direction; a crate to pick up or trace; an ion-blast lift
@@ -408,16 +409,18 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
     after = d;
   } else {
     // The overlay of the cell after the next turns the track straight when
-    // it is crushable, or a wall before a CrusherAll type.
+    // it is crushable, or a wall before a CrusherAll type; any other overlay
+    // leaves a drive mover to the ground objects listed there.
     const auto beyond = array_cell(view, step_toward(entry.next, after));
     if (!beyond) return plan::Serial{steady};
     if (const auto overlay = host.track_overlay(beyond->x, beyond->y)) {
       const auto* flags = host.track_overlay_type(*overlay);
       if (flags != nullptr && flags->crushable) {
         straight = true;
-      } else if (crusher_all) {
-        if (flags == nullptr || !flags->wall) return plan::Serial{steady};
+      } else if (crusher_all && flags != nullptr && flags->wall) {
         straight = true;
+      } else if (!ship) {
+        return plan::Serial{steady};
       }
     }
     if (straight) after = d;

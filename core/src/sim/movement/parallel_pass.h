@@ -286,7 +286,6 @@ struct WalkFreshHead {
   std::optional<intern::InternedId> owner;
   // The spot's bit in the raw occupation.
   std::uint8_t mask = 0;
-  bool bridge_transition = false;
   bool from_route = false;
   // The step the walker takes toward the head in the same frame.
   ground_pose::Position step_position;
@@ -383,12 +382,12 @@ struct TrackStep {
 };
 // A walker whose next cell must be waited for: its new path runtime (the
 // blocked mark set, the blocked timer started when it was clear), how its
-// route is taken (0 restart, 1 keep timers, 2 none), the bridge-transition
-// mark and the path request to register (kind 255: none).
+// route is taken (0 restart, 1 keep timers, 2 none) and the path request to
+// register (kind 255: none). Like the serial walker, it sets no
+// bridge-transition mark.
 struct WalkBlocked {
   components::FootPathRuntime runtime;
   std::uint8_t route_mode = 2;
-  bool bridge_transition = false;
   std::uint8_t request_kind = 255;
   std::uint8_t request_payload = 0;
   MoverSlot at;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
 #include "sim/locomotion/walk_head.h"
@@ -182,12 +181,10 @@ bool is_step_direction(std::optional<std::int32_t> direction) {
 // once its movement timer has run out the code-2 ladder request the serial
 // delay defers, or the batched route it takes instead. A wait that came
 // from a batched route restarts the movement timer as the route's search
-// does. A wait that would cross onto or off a deck runs serially.
+// does. A wait before a deck is planned like any other.
 MovePlan wait_for_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e,
-                       map::cell_grid::NativeCellIdentity cell, bool from_route, bool steady) {
+                       map::cell_grid::NativeCellIdentity, bool from_route, bool steady) {
   if (!view.blockage_path_delay) return plan::Serial{steady};
-  const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
-  if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
   const auto frame = static_cast<std::int32_t>(view.frame);
   plan::WalkBlocked blocked;
   blocked.at = slot_of(job);
@@ -271,10 +268,8 @@ MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob&
                                    static_cast<std::uint16_t>(head.y / 256))) {
     return plan::Serial{steady};
   }
-  // The bridge-transition mark of an admission onto or off a deck is left
-  // to the serial walker.
-  const bool bridge_cell = (view.terrain->native_cell_flags(cell) & map::bridge_facts::kStructuralBridgeFlag) != 0;
-  if (bridge_cell != e.on_bridge.value) return plan::Serial{steady};
+  // An admission onto or off a deck is planned like any other: the serial
+  // walker sets no bridge-transition mark for it, and neither does the plan.
   // The serial walker steps toward its new head at once; an arrival, a web
   // or a step into the next cell is left to it.
   const auto frame = static_cast<std::int32_t>(view.frame);
@@ -485,7 +480,6 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->current, false, world.terrain, world.path_grid);
     locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->head, true, world.terrain, world.path_grid);
     if (fresh->from_route) install_batched_route(world, *e, job.id, false);
-    if (fresh->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
     walk->head = fresh->head;
     locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
     write_step(*e, fresh->step_position, fresh->step_facing);
@@ -496,7 +490,6 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     if (e == nullptr) return true;
     if (blocked->route_mode != kRouteNone)
       install_batched_route(world, *e, job.id, blocked->route_mode == kRouteKeepTimers);
-    if (blocked->bridge_transition) e->seldom->runtime_bridge_transition.pending_mismatch = true;
     if (e->locomotor && e->locomotor->kind == LocomotorKind::Walk) {
       if (auto* walk = e->locomotor->runtime_payload.get_if<WalkRuntime>()) walk->animation_moving = false;
     }

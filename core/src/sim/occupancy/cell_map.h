@@ -274,7 +274,9 @@ template <class T>
 struct ProxyForm;
 }
 
-// Saved as a map from (x, y) to the value in key order; one read back starts
+// Saved as a map from (x, y) to the value in the codec's map form, whose
+// entries are ordered by their encoded key bytes: that order holds for the
+// saved bytes, though the cell walks stay in key order. One read back starts
 // from a new map, so it has the smallest square that holds its keys and
 // syncs everything first.
 template <class T>

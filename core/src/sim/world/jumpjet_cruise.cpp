@@ -10,6 +10,7 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/jumpjet_orders.h"
 #include "sim/movement/foot_mark.h"
+#include "sim/pathfinding/passability.h"
 #include "sim/world/aircraft_tracker.h"
 #include "sim/world/jumpjet_flight.h"
 #include "sim/world/simulation.h"
@@ -202,6 +203,16 @@ std::optional<std::uint64_t> CruiseHost::landing_cell_claimed_by(CellXy cell) co
   return flight::landing_cell_claimed_by(world_, id_, cell);
 }
 bool CruiseHost::airborne_jumpjet_bound_for(CellXy cell) const { return landing_cell_claimed_by(cell).has_value(); }
+
+pathfinding::passability::CellPassQuery wheel_clear_query() {
+  pathfinding::passability::CellPassQuery query;
+  query.ignore_infantry = true;
+  query.ignore_marks = true;
+  query.bridge_aware = true;
+  query.speed_type = rules::locomotor_type::SpeedType::Wheel;
+  query.movement_zone = rules::locomotor_type::MovementZone::Normal;
+  return query;
+}
 
 bool CruiseHost::wheel_clear(CellXy cell) const {
   if (world_.resolved_terrain_grid() == nullptr) return false;

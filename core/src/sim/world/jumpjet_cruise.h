@@ -34,6 +34,9 @@
 namespace sim::pathfinding::core {
 class PathGrid;
 }
+namespace sim::pathfinding::passability {
+struct CellPassQuery;
+}
 namespace rules::object_type {
 struct ObjectType;
 }
@@ -59,6 +62,12 @@ inline constexpr std::string_view kLogTarget = "tilmark_core::sim::world::jumpje
 inline constexpr std::int32_t kAirDeathStart = 34;
 // The radio message a jumpjet sends the factory it lifts off from.
 inline constexpr std::int32_t kLiftOffMessage = 8;
+
+// The cell test behind the cruise host's wheel_clear. Its selector bytes
+// 1, 1, 1, 2 are the byte fields of the query in order: ignore_infantry,
+// ignore_marks and bridge_aware set, speed type Wheel; no zone test, no
+// layer level, movement zone Normal.
+pathfinding::passability::CellPassQuery wheel_clear_query();
 
 // What a cruise step reports when it recorded no error.
 struct CruiseOutcome {
@@ -87,8 +96,8 @@ class JumpjetCruiseServices : public virtual track_marks::TrackMarksServices {
   // playfield bounds, scenario_init, no further target and the jumpjet mode
   // set: the verdict code (0 enter), or the error of the entry test.
   virtual util::Result<std::int32_t> mover_can_enter(Simulation& world, std::uint64_t owner, CellXy cell) = 0;
-  // cell_rect::check_cell_passability on the canonical cell with the
-  // selector bytes 1, 1, 1, 2 and no object ignored: the verdict.
+  // cell_rect::check_cell_passability on the canonical cell with
+  // `wheel_clear_query()` and no object ignored: the verdict.
   virtual std::int32_t cell_passability(const Simulation& world, CellXy cell) const = 0;
   // attack_target::resolve_target_coords of the owner's TarCom: its
   // coordinate, none when it has none or it does not resolve.

@@ -729,12 +729,9 @@ class MovementNeighbours {
   virtual void set_location_marked(Simulation& world, std::uint64_t id,
                                    const movement::ground_pose::WorldCoord& at) = 0;
   // The jumpjet's neighbours. object_entry::mover_can_enter for the owner
-  // and the cell in the jumpjet mode (0 enter) or the entry test's error;
-  // cell_rect::check_cell_passability of the canonical cell with the
-  // selector bytes 1, 1, 1, 2.
+  // and the cell in the jumpjet mode (0 enter) or the entry test's error.
   virtual util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation& world, std::uint64_t owner,
                                                              locomotion::jumpjet_flight::CellXy cell) = 0;
-  virtual std::int32_t cell_passability(const Simulation& world, locomotion::jumpjet_flight::CellXy cell) const = 0;
   // The airborne sensor refreshed at the owner's new cell; queues follow-ups.
   virtual void refresh_airborne_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
   // The mission authority's preflights of the owner's mission effects and

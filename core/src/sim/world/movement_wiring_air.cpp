@@ -5,6 +5,8 @@
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/foot_coordinate.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/occupancy/cell_reference.h"
+#include "sim/pathfinding/passability.h"
 #include "sim/world/cell_arrival.h"
 #include "sim/world/chrono_warp.h"
 #include "sim/world/crash.h"
@@ -467,6 +469,21 @@ bool WorldWalkServices::jumpjet_foot_destination(Simulation&, FrameInputs&, std:
 // Pinned: the cruise's stop is skipped while the scenario initialises.
 void WorldJumpjetServices::jumpjet_stop_moving(Simulation& world, FrameInputs&, std::uint64_t owner) {
   WorldJumpjetOrders(module_).stop(owner, neighbours_.scenario_init(world) != 0);
+}
+
+std::int32_t WorldJumpjetServices::cell_passability(const Simulation& world, jumpjet_cruise::CellXy cell) const {
+  const auto* grid = world.resolved_terrain_grid();
+  std::optional<map::resolved_terrain::native_cell::NativeCellQuery> query;
+  if (grid != nullptr) query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*grid);
+  const pathfinding::passability::CellPassContext context{.terrain = grid,
+                                                          .overlays = neighbours_.overlays(),
+                                                          .zones = world.zone_grid ? &*world.zone_grid : nullptr,
+                                                          .query = query ? &*query : nullptr,
+                                                          .raw = &world.substrate.raw_occupation,
+                                                          .occupancy = &world.substrate.occupancy};
+  const auto verdict = pathfinding::passability::check_cell_passability(
+      occupancy::get_cellclass_fallback(grid, cell.x, cell.y), jumpjet_cruise::wheel_clear_query(), context);
+  return static_cast<std::int32_t>(verdict.index());
 }
 
 std::int32_t WorldAirServices::run_jumpjet_order(Simulation&, FrameInputs&, std::uint64_t id,

@@ -461,9 +461,9 @@ class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices,
                                              jumpjet_cruise::CellXy cell) override {
     return neighbours_.jumpjet_mover_can_enter(world, owner, cell);
   }
-  std::int32_t cell_passability(const Simulation& world, jumpjet_cruise::CellXy cell) const override {
-    return neighbours_.cell_passability(world, cell);
-  }
+  // jumpjet_cruise::wheel_clear_query over the world's grids and the
+  // neighbours' overlays.
+  std::int32_t cell_passability(const Simulation& world, jumpjet_cruise::CellXy cell) const override;
   std::optional<DriveCoord> target_coords(const Simulation& world, std::uint64_t owner) const override {
     return neighbours_.attack_target_coordinate(world, owner);
   }

@@ -537,25 +537,28 @@ util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext&
   const auto type = locomotion::track_fresh::track_object(arm.host, context.actor);
   if (!type) return std::unexpected(type.error());
   const bool crusher_all = (*type)->movement.movement_zone == MovementZone::CrusherAll;
+  const GameEntity* mover = world.substrate.store.get(context.actor);
+  const bool drive = mover != nullptr && track_family(*mover) == TrackFamily::Drive;
   bool straight = armed.crush;
   if (!straight) {
     const DriveCoord beyond_at = step(armed.next, next);
     const TrackCell beyond = cell_of(beyond_at);
     const auto overlay = locomotion::track_fresh::track_overlay(terrain, &arm.host.overlays(), beyond.x, beyond.y);
+    // Only a cell with an overlay can turn the track straight: a crushable
+    // one, a wall before a CrusherAll type, or, for a drive mover of any
+    // movement zone, any object on the cell's ground layer.
     if (overlay) {
       const auto* flags = overlay_flags(context.inputs, overlay);
       if (flags != nullptr && flags->crushable) {
         straight = true;
-      } else if (crusher_all) {
-        if (flags != nullptr && flags->wall) {
-          straight = true;
-        } else if (!context.plan && beyond.x >= 0 && beyond.y >= 0) {
-          const auto* occupants =
-              world.substrate.occupancy.get(static_cast<std::uint16_t>(beyond.x), static_cast<std::uint16_t>(beyond.y));
-          if (occupants != nullptr) {
-            for (const auto& occupant : occupants->occupants()) {
-              if (occupant.layer == movement::locomotor::MovementLayer::Ground) straight = true;
-            }
+      } else if (crusher_all && flags != nullptr && flags->wall) {
+        straight = true;
+      } else if (drive && !context.plan && beyond.x >= 0 && beyond.y >= 0) {
+        const auto* occupants =
+            world.substrate.occupancy.get(static_cast<std::uint16_t>(beyond.x), static_cast<std::uint16_t>(beyond.y));
+        if (occupants != nullptr) {
+          for (const auto& occupant : occupants->occupants()) {
+            if (occupant.layer == movement::locomotor::MovementLayer::Ground) straight = true;
           }
         }
       }

@@ -192,6 +192,8 @@ StepResult<bool> run_completed_walk_step(Simulation& world, FrameInputs& inputs,
   if (e == nullptr) return false;
   e->position.set_height(e->on_bridge.value, 0, world.resolved_terrain_grid(), services.bridges(world));
   e->navigation.path_runtime.path_blocked = false;
+  // The spot by the raw-occupation rule (centre within 60 leptons or both
+  // offsets at most 128: spot 0), so an offset of (150, 100) is spot 0.
   if (!mech) e->seldom->sub_cell = {true, locomotion::walk_head::spot_of(point.x, point.y)};
 
   if (auto found = services.walk_find_sub_cell_dest(world, inputs, walker); !found) return fail(found.error());

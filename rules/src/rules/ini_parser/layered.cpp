@@ -250,6 +250,9 @@ NativeF64Bits IniSection::read_double_bits(std::string_view key, NativeF64Bits f
       std::bit_cast<std::uint64_t>(read_double(key, std::bit_cast<double>(fallback.bits()))));
 }
 
+// The value is read in single precision before the chopping narrowing, so
+// '0.1' gives 0x3DCCCCCD and '0.3' 0x3E99999A; worked examples elsewhere
+// that show 0x3DCCCCCC and 0x3E999999 for such keys yield to this reading.
 NativeF32Bits IniSection::read_double_to_float(std::string_view key, NativeF32Bits fallback) const {
   const double widened = static_cast<double>(std::bit_cast<float>(fallback.bits()));
   const double value = read_double(key, widened);

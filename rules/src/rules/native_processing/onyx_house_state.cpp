@@ -367,7 +367,7 @@ void CountryVeterancyState::hash(util::state_hasher::StateHasher& hasher) const 
   }
 }
 
-void write_country_starting_veterancy(
+void write_country_veterancy_listing(
     util::state_hasher::StateHasher& hasher,
     std::span<const std::pair<std::string_view, const CountryVeterancyState*>> countries) {
   std::vector<std::pair<std::string, const CountryVeterancyState*>> ordered;

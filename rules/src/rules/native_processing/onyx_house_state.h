@@ -75,14 +75,26 @@ inline const onyx_country_presentation::OnyxCountryPresentation& unknown_country
   return presentation;
 }
 
+// The loading and presentation records of stock country 0, computed once.
+inline const country_loading::OnyxCountryLoading& first_country_loading() {
+  static const country_loading::OnyxCountryLoading loading =
+      country_loading::OnyxCountryLoading::for_country_id(country_loading::kStockCountries[0].id);
+  return loading;
+}
+inline const onyx_country_presentation::OnyxCountryPresentation& first_country_presentation() {
+  static const onyx_country_presentation::OnyxCountryPresentation presentation =
+      onyx_country_presentation::for_country_id(country_loading::kStockCountries[0].id);
+  return presentation;
+}
+
 // A country's extension state; its loading and presentation start as those
-// of the empty country identifier.
+// of stock country 0, not of the empty country identifier.
 struct OnyxCountryState {
   std::int32_t phase = 0;
   bool parent_initialized = false;
   std::vector<std::string> buildings;
-  country_loading::OnyxCountryLoading loading = unknown_country_loading();
-  onyx_country_presentation::OnyxCountryPresentation presentation = unknown_country_presentation();
+  country_loading::OnyxCountryLoading loading = first_country_loading();
+  onyx_country_presentation::OnyxCountryPresentation presentation = first_country_presentation();
   onyx_country_paradrop::OnyxCountryParadrop paradrop;
   std::vector<std::string> power_plants;
   std::optional<bool> degrades;
@@ -131,11 +143,13 @@ struct CountryVeterancyState {
   void hash(util::state_hasher::StateHasher& hasher) const;
 };
 
-// The country section of the rules configuration hash: the tag
+// A listing of the countries' veterancy states: the tag
 // "country-starting-veterancy-v1" with its byte length, the number of
 // countries, then for each country in order of its ASCII upper-cased id that
-// id, 255 and the country's hash. Equal ids keep the given order.
-void write_country_starting_veterancy(
+// id, 255 and the country's hash. Equal ids keep the given order. This is
+// not the rules configuration hash's section of that tag, which the hash
+// writes by its own definition.
+void write_country_veterancy_listing(
     util::state_hasher::StateHasher& hasher,
     std::span<const std::pair<std::string_view, const CountryVeterancyState*>> countries);
 

@@ -101,6 +101,8 @@ std::optional<bool> piece_bool(std::string_view piece) {
 
 }  // namespace
 
+// The drop pod record's own limits hold over any wider range given for the
+// key elsewhere: pi/8 or less becomes pi/4.
 NativeF64Bits DropPodLocomotorRules::clamp_angle(NativeF64Bits angle) {
   if (at_least(angle, kThreeEighthsPi)) angle = kThreeEighthsPi;
   if (at_most(angle, kEighthPi)) angle = kQuarterPi;

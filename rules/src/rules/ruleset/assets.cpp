@@ -321,6 +321,12 @@ const voxel_asset_catalog::VoxelPart* RuleSet::voxel_anim_model(std::uint32_t id
   return &*voxel_assets->anim_parts[id];
 }
 
+const declared_voxel_models::DebrisModel* RuleSet::voxel_anim_declared_model(std::uint32_t id) const {
+  if (!voxel_assets) return nullptr;
+  const auto found = voxel_assets->debris_models.find(id);
+  return found == voxel_assets->debris_models.end() ? nullptr : &found->second;
+}
+
 bool RuleSet::has_buildup(std::string_view building) const {
   return buildup_assets && buildup_assets->controls.contains(util::ascii::uppercase(building));
 }

@@ -111,6 +111,40 @@ const particle_type::ParticleType& RuleSet::particle_type(std::uint32_t index) c
   return particle_types[index];
 }
 
+namespace {
+
+// The system's further 64-bit field and each particle's 64-bit field that
+// must be zero are named by no type record. Those tests cannot be evaluated,
+// so they fail: no system whose particles could reach the simulation is
+// ever taken for presentation only.
+constexpr bool kUnnamedFieldsZero = false;
+
+bool is_zero(util::native_x87::NativeF64Bits v) { return (v.bits() & ~util::native_x87::kF64Sign) == 0; }
+
+}  // namespace
+
+bool RuleSet::particle_system_presentation_only(std::uint32_t index) const {
+  using SystemKind = particle_system_type::ParticleSystemBehavesLike;
+  using ParticleKind = particle_type::ParticleBehavesLike;
+  if (index >= particle_systems.size()) return false;
+  const particle_system_type::ParticleSystemType& system = particle_systems[index];
+  if (system.behaves_like != SystemKind::Smoke && system.behaves_like != SystemKind::Spark) return false;
+  if (!kUnnamedFieldsZero) return false;
+  std::optional<particle_type::ParticleTypeId> at = system.holds_what;
+  for (std::size_t step = 0; at && step < particle_types.size(); ++step) {
+    if (at->value >= particle_types.size()) return false;
+    const particle_type::ParticleType& particle = particle_types[at->value];
+    if (particle.behaves_like != ParticleKind::Smoke && particle.behaves_like != ParticleKind::Spark) return false;
+    // The effect name is the particle's warhead, its floating value the
+    // damage range.
+    if (particle.damage != 0 || particle.warhead || !kUnnamedFieldsZero || !is_zero(particle.damage_range)) {
+      return false;
+    }
+    at = particle.next;
+  }
+  return true;
+}
+
 const particle_system_type::ParticleSystemType& RuleSet::particle_system_type(std::uint32_t index) const {
   if (index >= particle_systems.size()) {
     util::invariant_failed("a particle system type index is below the number of types");

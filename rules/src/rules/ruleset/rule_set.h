@@ -89,7 +89,8 @@ using TiltHalfSizes = std::pair<util::native_x87::NativeF32Bits, util::native_x8
 }  // namespace rules::voxel_asset_catalog
 namespace rules::declared_voxel_models {
 struct DeclaredModel;
-}
+struct DebrisModel;
+}  // namespace rules::declared_voxel_models
 namespace rules::effect_asset_catalog {
 struct EffectAssetCatalog;
 }
@@ -473,6 +474,9 @@ class RuleSet {
   std::optional<std::uint32_t> p_type_id_by_name(std::string_view name) const;
   std::optional<std::uint32_t> ps_type_id_by_name(std::string_view name) const;
   bool particle_system_type_id_by_index(std::int32_t index) const;
+  // True when the particle system cannot affect the simulation; false for
+  // an index outside the list and wherever a test cannot be evaluated.
+  bool particle_system_presentation_only(std::uint32_t index) const;
   const std::vector<particle_type::ParticleType>& particle_types_iter() const { return particle_types; }
   const std::vector<voxel_anim_type::VoxelAnimType>& voxel_anim_types_iter() const { return voxel_anim_types; }
 
@@ -508,6 +512,13 @@ class RuleSet {
   const std::vector<std::string>& super_weapon_type_names() const { return super_weapon_names; }
   // "BridgeExplosions" in order, repeats kept.
   const std::vector<std::string>& bridge_explosion_anims() const { return bridge_explosions; }
+  // The world's fixed warhead names, the animations of a bridge cell's
+  // fallout and the one further type the general rules name: no rule fills
+  // them yet, so they answer an empty list and no name. The world interns
+  // what they give, so interned ids move once they are filled.
+  std::span<const std::string> fixed_warhead_names() const { return {}; }
+  std::span<const std::string> bridge_fallout_anims() const { return {}; }
+  std::optional<std::string_view> general_type_name() const { return std::nullopt; }
 
   // Installs the art registry of the match: every object type's art facts
   // are derived afresh from it. Before the rule set is shared. Fails when
@@ -584,6 +595,10 @@ class RuleSet {
   std::shared_ptr<const declared_voxel_models::DeclaredModel> projectile_model(std::string_view name) const;
   // None out of range or when nothing was loaded.
   const voxel_asset_catalog::VoxelPart* voxel_anim_model(std::uint32_t id) const;
+  // The model the voxel animation type's art declares: the voxel catalog's
+  // debris model of that id, filled when the art is installed; none before
+  // or without one.
+  const declared_voxel_models::DebrisModel* voxel_anim_declared_model(std::uint32_t id) const;
   bool has_buildup(std::string_view building) const;
   std::optional<std::array<std::int32_t, 3>> buildup_control(std::string_view building) const;
   std::int32_t buildup_sell_rate(std::string_view building) const;
