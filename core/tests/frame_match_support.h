@@ -1,7 +1,7 @@
 #pragma once
 
 // A small match on the gapped wall field with the frame driver's hosts
-// installed: the world's logic steps over quiet neighbours and the late
+// installed: the world's logic steps over the neutral roles and the late
 // stages with no roles, whose commit advances the frame. The wall's cells
 // refuse a vehicle, held cells must be waited for, and a fresh track runs at
 // full speed.
@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "neutral_roles.h"
 #include "path_search_world.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/simulation.h"
-#include "strike_services_fake.h"
 #include "turn_neighbours_fake.h"
 #include "wall_field_support.h"
 
@@ -31,10 +31,9 @@ struct Match {
   rules::ruleset::RuleSet rules;
   sim::world::Simulation world = path_search_world::world_on(wall_field::kGappedWall);
   wall_field::WallNeighbours movement{world};
-  sim::world::object_pass_wiring::QuietTurnNeighbours turns;
-  sim::world::frame_wiring::QuietStepNeighbours steps;
-  sim::world::strike_services::QuietStrikes strikes;
-  sim::world::frame_wiring::WorldLogicSteps logic{movement, turns, steps, strikes};
+  neutral_roles::NeutralRoles neutral;
+  sim::world::object_pass_wiring::QuietInfantryTurn infantry;
+  sim::world::frame_wiring::WorldLogicSteps logic{movement, roles()};
   sim::world::late_stages::LateStages late{{}};
 
   Match() {
@@ -44,6 +43,13 @@ struct Match {
     world.hosts.late = &late;
   }
   Match(const Match&) = delete;
+
+  // The neutral roles with the quiet infantry services.
+  sim::roles::FrameRoles roles() {
+    sim::roles::FrameRoles set = neutral.roles();
+    set.infantry_turn = &infantry;
+    return set;
+  }
 
   // A tank at rest in the cell, marked there and on the logic list.
   void add_tank(Cell at, std::uint64_t id = kTank) {
