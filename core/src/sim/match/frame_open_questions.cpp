@@ -5,6 +5,7 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/ion_blast.h"
 #include "sim/world/object_turn.h"
+#include "sim/world/owner_change.h"
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/strike_services.h"
 #include "sim/world/turn_helpers.h"
@@ -125,6 +126,38 @@ void NeutralMissions::unit_ai_seek_repair(Simulation&, FrameInputs&, std::uint64
 
 void NeutralMissions::unit_ai_nudge_off_refinery_pad(Simulation&, FrameInputs&, std::uint64_t) {}
 
+std::optional<std::uint64_t> NeutralMissions::mind_controller(const Simulation&, std::uint64_t) const {
+  return std::nullopt;
+}
+
+void NeutralMissions::free_unit(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) {}
+
+void NeutralMissions::clear_original_owner(Simulation&, std::uint64_t) {}
+
+void NeutralMissions::clear_house_controller(Simulation&, std::uint64_t) {}
+
+bool NeutralMissions::unit_deploying(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralMissions::clear_target_through_authority(Simulation&, std::uint64_t) {}
+
+void NeutralMissions::assign_null_destination(Simulation&, std::uint64_t) {}
+
+void NeutralMissions::mark_target_changed(Simulation&, std::uint64_t) {}
+
+bool NeutralMissions::weapons_factory_unloading(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralMissions::mission_queue_exact(Simulation&, std::uint64_t, std::uint32_t, std::uint32_t) {}
+
+void NeutralMissions::mission_assign_exact(Simulation&, std::uint64_t, std::uint32_t) {}
+
+bool NeutralMissions::has_weapons_factory_contact(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralMissions::enter_idle_mode(Simulation&, std::uint64_t) {}
+
+bool NeutralMissions::has_spawn_manager(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralMissions::kill_all_spawns(Simulation&, std::uint64_t) {}
+
 // --- weapon fire and delivery, damage, death and targeting ---
 
 world::object_turn::CommitFlags NeutralWeaponsDamage::commit_no_fire(Simulation&, FrameInputs&) { return {}; }
@@ -164,6 +197,24 @@ std::optional<rules::sound_ini::SoundReference> NeutralWeaponsDamage::per_shot_r
                                                                                       std::uint64_t) {
   return std::nullopt;
 }
+
+std::vector<std::uint64_t> NeutralWeaponsDamage::objects_targeting_in_logic_order(const Simulation&,
+                                                                                  std::uint64_t) const {
+  return {};
+}
+
+void NeutralWeaponsDamage::assign_no_target(Simulation&, std::uint64_t) {}
+
+void NeutralWeaponsDamage::record_loss(Simulation&, std::uint64_t) {}
+
+void NeutralWeaponsDamage::stop_all_targeting_target(Simulation&, std::uint64_t) {}
+
+std::optional<std::uint32_t> NeutralWeaponsDamage::spatial_threat_before_owner_change(Simulation&, std::uint64_t,
+                                                                                      intern::InternedId) {
+  return std::nullopt;
+}
+
+void NeutralWeaponsDamage::add_spatial_threat_at(Simulation&, std::uint64_t, intern::InternedId, std::uint32_t) {}
 
 // --- projectiles, animations and particles ---
 
@@ -217,6 +268,14 @@ StepResult<> NeutralVision::radiation(Simulation&, FrameInputs&) { return {}; }
 
 world::sim_frame_upkeep::FogHost& NeutralVision::fog_host(Simulation&, FrameInputs&) { return neutral_fog; }
 
+void NeutralVision::remove_unit_sensors(Simulation&, std::uint64_t) {}
+
+void NeutralVision::refresh_unit_sensors(Simulation&, std::uint64_t) {}
+
+void NeutralVision::release_object_sight(Simulation&, std::uint64_t) {}
+
+void NeutralVision::update_object_sight(Simulation&, std::uint64_t) {}
+
 // --- team scripts and triggers ---
 
 StepResult<> NeutralTriggers::dispatch_airborne_cell_tag_event(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
@@ -225,6 +284,8 @@ StepResult<> NeutralTriggers::trigger_poll(Simulation&, FrameInputs&) { return {
 
 StepResult<> NeutralTriggers::team_pass(Simulation&, FrameInputs&) { return {}; }
 
+void NeutralTriggers::team_remove_member(Simulation&, std::uint64_t) {}
+
 // --- extension modules ---
 
 bool NeutralExtensionModules::modules_steer_projectiles(const Simulation&) const { return false; }
@@ -232,6 +293,12 @@ bool NeutralExtensionModules::modules_steer_projectiles(const Simulation&) const
 bool NeutralExtensionModules::modules_hold_movers(const Simulation&) const { return false; }
 
 bool NeutralExtensionModules::modules_block_route_peek(const Simulation&) const { return false; }
+
+bool NeutralExtensionModules::module_triggers_listen(const Simulation&, std::uint32_t) const { return false; }
+
+bool NeutralExtensionModules::listed_in_array_order(const Simulation&, intern::InternedId) const { return false; }
+
+void NeutralExtensionModules::raise_owner_change_event(Simulation&, std::uint64_t, bool, bool) {}
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
 
@@ -278,11 +345,52 @@ void NeutralLifecycle::foot_set_location_marked(Simulation&, std::uint64_t, std:
 
 void NeutralLifecycle::queue_deletion(Simulation&, std::uint8_t, std::uint64_t) {}
 
+void NeutralLifecycle::diagnostic_trace(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId,
+                                        world::owner_change::Trace) {}
+
+void NeutralLifecycle::lifecycle_output(Simulation&, std::uint8_t, std::uint64_t) {}
+
+void NeutralLifecycle::unmark_entity_remove(Simulation&, std::uint64_t) {}
+
+void NeutralLifecycle::begin_mark_entity_put(Simulation&, std::uint64_t) {}
+
+std::size_t NeutralLifecycle::building_cells(const Simulation&, std::uint64_t) const { return 0; }
+
+void NeutralLifecycle::mark_building_cell_put(Simulation&, std::uint64_t, std::size_t) {}
+
+void NeutralLifecycle::finish_building_put(Simulation&, std::uint64_t) {}
+
+void NeutralLifecycle::raise_ownership_changed(Simulation&) {}
+
+void NeutralLifecycle::mark_captured(Simulation&, std::uint64_t) {}
+
+bool NeutralLifecycle::is_high_flying(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralLifecycle::settle_foot_neighbor_cell(Simulation&, std::uint64_t) {}
+
 // --- radio, docking, transports, harvesters and aircraft ---
 
 void NeutralRadio::carryall_carry_cargo(Simulation&, std::uint64_t) {}
 
 bool NeutralRadio::remove_aircraft_off_map(Simulation&, FrameInputs&, std::uint64_t) { return false; }
+
+std::size_t NeutralRadio::radio_slots(const Simulation&, std::uint64_t) const { return 0; }
+
+std::optional<std::uint64_t> NeutralRadio::radio_contact(const Simulation&, std::uint64_t, std::size_t) const {
+  return std::nullopt;
+}
+
+void NeutralRadio::transmit_to_first_contact(Simulation&, std::uint64_t, std::uint32_t) {}
+
+std::uint32_t NeutralRadio::transmit(Simulation&, std::uint64_t, std::uint64_t, std::uint32_t) { return 0; }
+
+void NeutralRadio::transmit_object_message(Simulation&, std::uint64_t, std::uint64_t, std::uint32_t) {}
+
+bool NeutralRadio::docked_at_dock_coord(const Simulation&, std::uint64_t, std::uint64_t) const { return false; }
+
+bool NeutralRadio::has_tether_partner(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralRadio::link_tethers(Simulation&, std::uint64_t, std::uint64_t) {}
 
 // --- special unit abilities ---
 
@@ -294,11 +402,37 @@ StepResult<> NeutralSpecialAbilities::bomb_list(Simulation&, FrameInputs&) { ret
 
 StepResult<> NeutralSpecialAbilities::kamikaze(Simulation&, FrameInputs&) { return {}; }
 
+void NeutralSpecialAbilities::clear_registered_jammers(Simulation&, std::uint64_t) {}
+
+void NeutralSpecialAbilities::unjam_all(Simulation&, std::uint64_t) {}
+
+void NeutralSpecialAbilities::bomb_defuse(Simulation&, std::uint64_t) {}
+
+void NeutralSpecialAbilities::remove_building_gap(Simulation&, std::uint64_t) {}
+
+void NeutralSpecialAbilities::reapply_building_gap_after_owner_change(Simulation&, std::uint64_t) {}
+
 // --- Onyx extension features ---
 
 void NeutralOnyx::onyx_foot_firestorm(Simulation&, FrameInputs&, std::uint64_t) {}
 
 void NeutralOnyx::onyx_foot_tiberium_heal(Simulation&, FrameInputs&, std::uint64_t) {}
+
+void NeutralOnyx::onyx_kick_out_hospital_armory(Simulation&, std::uint64_t) {}
+
+bool NeutralOnyx::onyx_prism_change_owner(Simulation&, std::uint64_t, intern::InternedId) { return false; }
+
+void NeutralOnyx::onyx_sensor_array_dispatch(Simulation&, std::uint64_t) {}
+
+void NeutralOnyx::update_onyx_academy_membership(Simulation&, std::uint64_t, bool) {}
+
+bool NeutralOnyx::is_onyx_prerequisite_alternate(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralOnyx::check_auto_death_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralOnyx::helios_tracking_change_owner(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
+
+void NeutralOnyx::remove_old_owner_self_heal(Simulation&, std::uint64_t, intern::InternedId) {}
 
 // --- player commands and the command queue ---
 
@@ -310,9 +444,35 @@ StepResult<> NeutralCommands::admit_commands(Simulation&, FrameInputs&, const Se
   return {};
 }
 
+void NeutralCommands::clear_planning_token(Simulation&, std::uint64_t) {}
+
 // --- production and factories ---
 
 StepResult<> NeutralProduction::factories(Simulation&, FrameInputs&) { return {}; }
+
+world::owner_change::TypeFlags NeutralProduction::type_flags(const Simulation&, std::uint64_t) const { return {}; }
+
+void NeutralProduction::remove_primary_factory(Simulation&, std::uint64_t) {}
+
+void NeutralProduction::enable_building_after_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralProduction::abandon_production(Simulation&, std::uint64_t) {}
+
+std::optional<std::uint8_t> NeutralProduction::factory_slot(const Simulation&, std::uint64_t) const {
+  return std::nullopt;
+}
+
+void NeutralProduction::initialize_factory_primary(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralProduction::grand_opening(Simulation&, std::uint64_t) {}
+
+std::optional<std::uint32_t> NeutralProduction::factory_category(const Simulation&, std::uint64_t) const {
+  return std::nullopt;
+}
+
+void NeutralProduction::queue_factory_update(Simulation&, intern::InternedId, std::uint32_t) {}
+
+void NeutralProduction::sell_after_owner_change(Simulation&, std::uint64_t) {}
 
 // --- superweapons ---
 
@@ -327,6 +487,62 @@ world::ion_blast::IonForceHost& NeutralSuperweapons::ion_force_host(Simulation&,
 rules::ini_value::Rgb NeutralHouses::house_colour(const Simulation&, const FrameInputs&, intern::InternedId) const {
   return {};
 }
+
+std::optional<intern::InternedId> NeutralHouses::local_view(const Simulation&) const { return std::nullopt; }
+
+std::optional<intern::InternedId> NeutralHouses::native_current_player(const Simulation&) const { return std::nullopt; }
+
+bool NeutralHouses::is_human(const Simulation&, intern::InternedId) const { return false; }
+
+void NeutralHouses::remove_display_production_to(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralHouses::flush_bounty_display(Simulation&, std::uint64_t) {}
+
+void NeutralHouses::request_tech_tree_recheck(Simulation&, intern::InternedId) {}
+
+void NeutralHouses::produce_cash_on_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralHouses::remove_build_const_from_owner(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralHouses::leave_house_base_lists(Simulation&, std::uint64_t, intern::InternedId) {}
+
+bool NeutralHouses::begin_house_removed_from_game(Simulation&, std::uint64_t, intern::InternedId) { return true; }
+
+void NeutralHouses::finish_house_removed_from_game(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void NeutralHouses::house_added_to_game(Simulation&, std::uint64_t, intern::InternedId) {}
+
+std::int32_t NeutralHouses::cost_of(const Simulation&, std::uint64_t, intern::InternedId) const { return 0; }
+
+void NeutralHouses::add_score(Simulation&, intern::InternedId, std::int32_t) {}
+
+void NeutralHouses::transfer_registration(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
+
+bool NeutralHouses::dont_score(const Simulation&, std::uint64_t) const { return false; }
+
+void NeutralHouses::count_kill(Simulation&, intern::InternedId, bool) {}
+
+void NeutralHouses::move_house_base_tracking(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
+
+void NeutralHouses::set_lost_building(Simulation&, intern::InternedId, std::optional<std::uint64_t>) {}
+
+std::optional<std::uint64_t> NeutralHouses::lost_building(const Simulation&, intern::InternedId) const {
+  return std::nullopt;
+}
+
+void NeutralHouses::adjust_factories(Simulation&, intern::InternedId, std::uint8_t, std::int32_t) {}
+
+void NeutralHouses::adjust_airport_docks(Simulation&, intern::InternedId, std::int32_t) {}
+
+void NeutralHouses::set_owned_by_current_house(Simulation&, std::uint64_t, bool) {}
+
+void NeutralHouses::append_build_const_order(Simulation&, intern::InternedId, std::uint64_t) {}
+
+void NeutralHouses::recalculate_house_base_geometry(Simulation&, intern::InternedId) {}
+
+void NeutralHouses::append_base_membership(Simulation&, intern::InternedId, std::uint64_t) {}
+
+void NeutralHouses::set_tech_recheck(Simulation&, intern::InternedId) {}
 
 // --- world draw-instance building ---
 

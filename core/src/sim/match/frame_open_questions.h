@@ -8,11 +8,13 @@
 // to override the questions they watch.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/roles/animations.h"
 #include "sim/roles/commands.h"
@@ -46,7 +48,8 @@ using roles::Simulation;
 using roles::StepResult;
 
 // --- missions and unit AI ---
-// Every object is awake, never steady, and its AI changes nothing.
+// Every object is awake, never steady, and its AI changes nothing; no object is mind-controlled, deploying or holding a
+// spawn manager.
 class NeutralMissions : public roles::Missions {
  public:
   world::object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -70,6 +73,22 @@ class NeutralMissions : public roles::Missions {
   void object_ai_post_movement_promote(Simulation& world, std::uint64_t id) override;
   void unit_ai_seek_repair(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void unit_ai_nudge_off_refinery_pad(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::optional<std::uint64_t> mind_controller(const Simulation& world, std::uint64_t id) const override;
+  void free_unit(Simulation& world, FrameInputs& inputs, std::uint64_t controller, std::uint64_t id) override;
+  void clear_original_owner(Simulation& world, std::uint64_t id) override;
+  void clear_house_controller(Simulation& world, std::uint64_t id) override;
+  bool unit_deploying(const Simulation& world, std::uint64_t id) const override;
+  void clear_target_through_authority(Simulation& world, std::uint64_t id) override;
+  void assign_null_destination(Simulation& world, std::uint64_t id) override;
+  void mark_target_changed(Simulation& world, std::uint64_t id) override;
+  bool weapons_factory_unloading(const Simulation& world, std::uint64_t id) const override;
+  void mission_queue_exact(Simulation& world, std::uint64_t id, std::uint32_t mission,
+                           std::uint32_t binary_frame) override;
+  void mission_assign_exact(Simulation& world, std::uint64_t id, std::uint32_t mission) override;
+  bool has_weapons_factory_contact(const Simulation& world, std::uint64_t id) const override;
+  void enter_idle_mode(Simulation& world, std::uint64_t id) override;
+  bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
+  void kill_all_spawns(Simulation& world, std::uint64_t id) override;
 };
 
 // --- weapon fire and delivery, damage, death and targeting ---
@@ -92,6 +111,14 @@ class NeutralWeaponsDamage : public roles::WeaponsDamage {
                          intern::InternedId warhead, std::optional<std::uint64_t> attacker) override;
   std::optional<rules::sound_ini::SoundReference> per_shot_report(const Simulation& world, const FrameInputs& inputs,
                                                                   std::uint64_t source) override;
+  std::vector<std::uint64_t> objects_targeting_in_logic_order(const Simulation& world, std::uint64_t id) const override;
+  void assign_no_target(Simulation& world, std::uint64_t id) override;
+  void record_loss(Simulation& world, std::uint64_t id) override;
+  void stop_all_targeting_target(Simulation& world, std::uint64_t id) override;
+  std::optional<std::uint32_t> spatial_threat_before_owner_change(Simulation& world, std::uint64_t id,
+                                                                  intern::InternedId old_owner) override;
+  void add_spatial_threat_at(Simulation& world, std::uint64_t id, intern::InternedId new_owner,
+                             std::uint32_t cell) override;
 };
 
 // --- projectiles, animations and particles ---
@@ -125,6 +152,10 @@ class NeutralVision : public roles::Vision {
   StepResult<> ore_growth(Simulation& world, FrameInputs& inputs) override;
   StepResult<> radiation(Simulation& world, FrameInputs& inputs) override;
   world::sim_frame_upkeep::FogHost& fog_host(Simulation& world, FrameInputs& inputs) override;
+  void remove_unit_sensors(Simulation& world, std::uint64_t id) override;
+  void refresh_unit_sensors(Simulation& world, std::uint64_t id) override;
+  void release_object_sight(Simulation& world, std::uint64_t id) override;
+  void update_object_sight(Simulation& world, std::uint64_t id) override;
 };
 
 // --- team scripts and triggers ---
@@ -134,6 +165,7 @@ class NeutralTriggers : public roles::Triggers {
   StepResult<> dispatch_airborne_cell_tag_event(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> trigger_poll(Simulation& world, FrameInputs& inputs) override;
   StepResult<> team_pass(Simulation& world, FrameInputs& inputs) override;
+  void team_remove_member(Simulation& world, std::uint64_t id) override;
 };
 
 // --- extension modules ---
@@ -143,6 +175,9 @@ class NeutralExtensionModules : public roles::ExtensionModules {
   bool modules_steer_projectiles(const Simulation& world) const override;
   bool modules_hold_movers(const Simulation& world) const override;
   bool modules_block_route_peek(const Simulation& world) const override;
+  bool module_triggers_listen(const Simulation& world, std::uint32_t event) const override;
+  bool listed_in_array_order(const Simulation& world, intern::InternedId house) const override;
+  void raise_owner_change_event(Simulation& world, std::uint64_t id, bool old_owner_listed, bool mind_control) override;
 };
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
@@ -175,6 +210,18 @@ class NeutralLifecycle : public roles::Lifecycle {
   void foot_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
                                 std::int32_t z) override;
   void queue_deletion(Simulation& world, std::uint8_t kind, std::uint64_t id) override;
+  void diagnostic_trace(Simulation& world, std::uint64_t id, intern::InternedId old_owner, intern::InternedId new_owner,
+                        world::owner_change::Trace when) override;
+  void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) override;
+  void unmark_entity_remove(Simulation& world, std::uint64_t id) override;
+  void begin_mark_entity_put(Simulation& world, std::uint64_t id) override;
+  std::size_t building_cells(const Simulation& world, std::uint64_t id) const override;
+  void mark_building_cell_put(Simulation& world, std::uint64_t id, std::size_t cell) override;
+  void finish_building_put(Simulation& world, std::uint64_t id) override;
+  void raise_ownership_changed(Simulation& world) override;
+  void mark_captured(Simulation& world, std::uint64_t id) override;
+  bool is_high_flying(const Simulation& world, std::uint64_t id) const override;
+  void settle_foot_neighbor_cell(Simulation& world, std::uint64_t id) override;
 };
 
 // --- radio, docking, transports, harvesters and aircraft ---
@@ -183,6 +230,15 @@ class NeutralRadio : public roles::Radio {
  public:
   void carryall_carry_cargo(Simulation& world, std::uint64_t id) override;
   bool remove_aircraft_off_map(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::size_t radio_slots(const Simulation& world, std::uint64_t id) const override;
+  std::optional<std::uint64_t> radio_contact(const Simulation& world, std::uint64_t id,
+                                             std::size_t slot) const override;
+  void transmit_to_first_contact(Simulation& world, std::uint64_t building, std::uint32_t message) override;
+  std::uint32_t transmit(Simulation& world, std::uint64_t from, std::uint64_t to, std::uint32_t message) override;
+  void transmit_object_message(Simulation& world, std::uint64_t from, std::uint64_t to, std::uint32_t message) override;
+  bool docked_at_dock_coord(const Simulation& world, std::uint64_t building, std::uint64_t contact) const override;
+  bool has_tether_partner(const Simulation& world, std::uint64_t id) const override;
+  void link_tethers(Simulation& world, std::uint64_t a, std::uint64_t b) override;
 };
 
 // --- special unit abilities ---
@@ -194,6 +250,11 @@ class NeutralSpecialAbilities : public roles::SpecialAbilities {
   StepResult<> update_unit_disguise(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> bomb_list(Simulation& world, FrameInputs& inputs) override;
   StepResult<> kamikaze(Simulation& world, FrameInputs& inputs) override;
+  void clear_registered_jammers(Simulation& world, std::uint64_t id) override;
+  void unjam_all(Simulation& world, std::uint64_t id) override;
+  void bomb_defuse(Simulation& world, std::uint64_t id) override;
+  void remove_building_gap(Simulation& world, std::uint64_t id) override;
+  void reapply_building_gap_after_owner_change(Simulation& world, std::uint64_t id) override;
 };
 
 // --- Onyx extension features ---
@@ -202,6 +263,15 @@ class NeutralOnyx : public roles::Onyx {
  public:
   void onyx_foot_firestorm(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void onyx_foot_tiberium_heal(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void onyx_kick_out_hospital_armory(Simulation& world, std::uint64_t id) override;
+  bool onyx_prism_change_owner(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void onyx_sensor_array_dispatch(Simulation& world, std::uint64_t id) override;
+  void update_onyx_academy_membership(Simulation& world, std::uint64_t id, bool joining) override;
+  bool is_onyx_prerequisite_alternate(const Simulation& world, std::uint64_t id) const override;
+  void check_auto_death_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void helios_tracking_change_owner(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                                    intern::InternedId new_owner) override;
+  void remove_old_owner_self_heal(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
 };
 
 // --- player commands and the command queue ---
@@ -212,13 +282,24 @@ class NeutralCommands : public roles::Commands {
                                 FrameCompletion& completion) override;
   StepResult<> admit_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
                               FrameCompletion& completion) override;
+  void clear_planning_token(Simulation& world, std::uint64_t id) override;
 };
 
 // --- production and factories ---
-// No factory works.
+// No factory works, and no object's type resolves (TypeFlags all false).
 class NeutralProduction : public roles::Production {
  public:
   StepResult<> factories(Simulation& world, FrameInputs& inputs) override;
+  world::owner_change::TypeFlags type_flags(const Simulation& world, std::uint64_t id) const override;
+  void remove_primary_factory(Simulation& world, std::uint64_t id) override;
+  void enable_building_after_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void abandon_production(Simulation& world, std::uint64_t id) override;
+  std::optional<std::uint8_t> factory_slot(const Simulation& world, std::uint64_t id) const override;
+  void initialize_factory_primary(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void grand_opening(Simulation& world, std::uint64_t id) override;
+  std::optional<std::uint32_t> factory_category(const Simulation& world, std::uint64_t id) const override;
+  void queue_factory_update(Simulation& world, intern::InternedId house, std::uint32_t category) override;
+  void sell_after_owner_change(Simulation& world, std::uint64_t id) override;
 };
 
 // --- superweapons ---
@@ -230,11 +311,40 @@ class NeutralSuperweapons : public roles::Superweapons {
 };
 
 // --- houses ---
-// Every house draws in black.
+// Every house draws in black, none is human or scores, and the house records keep no base, factory or build order.
 class NeutralHouses : public roles::Houses {
  public:
   rules::ini_value::Rgb house_colour(const Simulation& world, const FrameInputs& inputs,
                                      intern::InternedId house) const override;
+  std::optional<intern::InternedId> local_view(const Simulation& world) const override;
+  std::optional<intern::InternedId> native_current_player(const Simulation& world) const override;
+  bool is_human(const Simulation& world, intern::InternedId house) const override;
+  void remove_display_production_to(Simulation& world, std::uint64_t id, intern::InternedId house) override;
+  void flush_bounty_display(Simulation& world, std::uint64_t id) override;
+  void request_tech_tree_recheck(Simulation& world, intern::InternedId house) override;
+  void produce_cash_on_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void remove_build_const_from_owner(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  void leave_house_base_lists(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  bool begin_house_removed_from_game(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  void finish_house_removed_from_game(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  void house_added_to_game(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  std::int32_t cost_of(const Simulation& world, std::uint64_t id, intern::InternedId house) const override;
+  void add_score(Simulation& world, intern::InternedId house, std::int32_t amount) override;
+  void transfer_registration(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                             intern::InternedId new_owner) override;
+  bool dont_score(const Simulation& world, std::uint64_t id) const override;
+  void count_kill(Simulation& world, intern::InternedId house, bool building) override;
+  void move_house_base_tracking(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                                intern::InternedId new_owner) override;
+  void set_lost_building(Simulation& world, intern::InternedId house, std::optional<std::uint64_t> building) override;
+  std::optional<std::uint64_t> lost_building(const Simulation& world, intern::InternedId house) const override;
+  void adjust_factories(Simulation& world, intern::InternedId house, std::uint8_t slot, std::int32_t by) override;
+  void adjust_airport_docks(Simulation& world, intern::InternedId house, std::int32_t by) override;
+  void set_owned_by_current_house(Simulation& world, std::uint64_t id, bool owned) override;
+  void append_build_const_order(Simulation& world, intern::InternedId house, std::uint64_t id) override;
+  void recalculate_house_base_geometry(Simulation& world, intern::InternedId house) override;
+  void append_base_membership(Simulation& world, intern::InternedId house, std::uint64_t id) override;
+  void set_tech_recheck(Simulation& world, intern::InternedId house) override;
 };
 
 // --- world draw-instance building ---

@@ -15,9 +15,6 @@
 #include "sim/roles/forward.h"
 #include "util/error.h"
 
-namespace sim::intern {
-struct InternedId;
-}
 namespace sim::world::strike_services {
 struct LaserBeam;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-// What the frame's first steps ask of the player commands and the command
-// queue. Each runs on the simulation thread with exclusive access to the
-// world and changes the completion only by its flags and counters.
+// What the frame's first steps and the owner change ask of the player
+// commands, the command queue and planning. Each runs on the simulation
+// thread with exclusive access to the world; a step changes the completion
+// only by its flags and counters.
+
+#include <cstdint>
 
 #include "sim/roles/forward.h"
 
@@ -19,6 +22,10 @@ class Commands {
   // driver empties the list and runs the before-logic hook itself.
   virtual StepResult<> admit_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
                                       FrameCompletion& completion) = 0;
+
+  // The owner change: the questions of the house-change routine. Calls
+  // that take a house take its interned name.
+  virtual void clear_planning_token(Simulation& world, std::uint64_t id) = 0;
 };
 
 }  // namespace sim::roles

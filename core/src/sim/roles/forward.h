@@ -9,6 +9,10 @@
 
 #include "sim/world/frame_error.h"
 
+namespace sim::intern {
+struct InternedId;
+}
+
 namespace sim::world {
 class Simulation;
 }
@@ -35,6 +39,11 @@ struct SavedSleepCheck;
 struct SleeperAnswer;
 enum class SteadyCount : std::uint8_t;
 }  // namespace sim::world::object_turn
+
+namespace sim::world::owner_change {
+struct TypeFlags;
+enum class Trace : std::uint8_t;
+}  // namespace sim::world::owner_change
 
 namespace sim::roles {
 

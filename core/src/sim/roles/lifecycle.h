@@ -2,9 +2,11 @@
 
 // What the object pass and the strike steps ask of the object lifecycle:
 // spawning, deferred deletion, pointer expiry and the pass's bookkeeping
-// around the turns. Calls run on the simulation thread with exclusive
-// access to the world, except pass_counters, which only reads.
+// around the turns, and the owner change's diagnostics, outputs and
+// placement marks. Calls run on the simulation thread with exclusive access
+// to the world; the const questions only read.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/roles/forward.h"
@@ -38,6 +40,22 @@ class Lifecycle {
                                         std::int32_t z) = 0;
   // DeferredDeleteQueue::append.
   virtual void queue_deletion(Simulation& world, std::uint8_t kind, std::uint64_t id) = 0;
+
+  // The owner change: the questions of the house-change routine. Calls
+  // that take a house take its interned name.
+  virtual void diagnostic_trace(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                                intern::InternedId new_owner, world::owner_change::Trace when) = 0;
+  virtual void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) = 0;
+  virtual void unmark_entity_remove(Simulation& world, std::uint64_t id) = 0;
+  virtual void begin_mark_entity_put(Simulation& world, std::uint64_t id) = 0;
+  virtual std::size_t building_cells(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void mark_building_cell_put(Simulation& world, std::uint64_t id, std::size_t cell) = 0;
+  virtual void finish_building_put(Simulation& world, std::uint64_t id) = 0;
+  virtual void raise_ownership_changed(Simulation& world) = 0;
+  // has_been_captured true, then repairing false.
+  virtual void mark_captured(Simulation& world, std::uint64_t id) = 0;
+  virtual bool is_high_flying(const Simulation& world, std::uint64_t id) const = 0;
+  virtual void settle_foot_neighbor_cell(Simulation& world, std::uint64_t id) = 0;
 };
 
 }  // namespace sim::roles

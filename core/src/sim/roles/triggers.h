@@ -1,7 +1,7 @@
 #pragma once
 
-// What the object turn and the frame's trigger and team steps ask of team
-// scripts and triggers. Calls run on the simulation thread with exclusive
+// What the object turn, the owner change and the frame's trigger and team
+// steps ask of team scripts and triggers. Calls run on the simulation thread with exclusive
 // access to the world; an error ends the frame.
 
 #include <cstdint>
@@ -19,6 +19,11 @@ class Triggers {
   // The trigger poll and the team pass.
   virtual StepResult<> trigger_poll(Simulation& world, FrameInputs& inputs) = 0;
   virtual StepResult<> team_pass(Simulation& world, FrameInputs& inputs) = 0;
+
+  // The owner change: the questions of the house-change routine. Calls
+  // that take a house take its interned name.
+  // Removes the object from its team when it belongs to one.
+  virtual void team_remove_member(Simulation& world, std::uint64_t id) = 0;
 };
 
 }  // namespace sim::roles

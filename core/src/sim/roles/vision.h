@@ -1,7 +1,7 @@
 #pragma once
 
-// What the object turn, the movement batch and the frame's shroud, ore,
-// radiation and vision steps ask of vision, shroud, fog, radiation and ore
+// What the object turn, the movement batch, the owner change (sensors and
+// sight) and the frame's shroud, ore, radiation and vision steps ask of vision, shroud, fog, radiation and ore
 // growth. Calls run on the simulation thread with exclusive access to the
 // world, except the const questions, which may also be asked on worker
 // threads while movement plans are computed: an implementation of those
@@ -36,6 +36,16 @@ class Vision {
   virtual StepResult<> ore_growth(Simulation& world, FrameInputs& inputs) = 0;
   virtual StepResult<> radiation(Simulation& world, FrameInputs& inputs) = 0;
   virtual world::sim_frame_upkeep::FogHost& fog_host(Simulation& world, FrameInputs& inputs) = 0;
+
+  // The owner change: the questions of the house-change routine. Calls
+  // that take a house take its interned name.
+  // Removes the unit sensors from the cells and the centre entry.
+  virtual void remove_unit_sensors(Simulation& world, std::uint64_t id) = 0;
+  // Adds the sensors again and stores the centre, or removes the centre
+  // entry when the object has no sensors.
+  virtual void refresh_unit_sensors(Simulation& world, std::uint64_t id) = 0;
+  virtual void release_object_sight(Simulation& world, std::uint64_t id) = 0;
+  virtual void update_object_sight(Simulation& world, std::uint64_t id) = 0;
 };
 
 }  // namespace sim::roles

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the object turn and the strike steps ask of weapon fire, ammunition,
-// damage and death. Calls run on the simulation thread with exclusive access
+// What the object turn, the strike steps and the owner change ask of weapon
+// fire, ammunition, damage, death, targeting and threat. Calls run on the simulation thread with exclusive access
 // to the world; an id is one the caller has just found stored, and a gone
 // one gets the neutral answer. A strike call may add disk-laser shots and
 // ion blasts and may retire shots, but never removes a store entry or a
@@ -10,15 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sim/combat/attack_target.h"
 #include "sim/roles/forward.h"
 
 namespace rules::sound_ini {
 struct SoundReference;
-}
-namespace sim::intern {
-struct InternedId;
 }
 
 namespace sim::roles {
@@ -55,6 +53,19 @@ class WeaponsDamage {
   virtual std::optional<rules::sound_ini::SoundReference> per_shot_report(const Simulation& world,
                                                                           const FrameInputs& inputs,
                                                                           std::uint64_t source) = 0;
+
+  // The owner change: the questions of the house-change routine. Calls
+  // that take a house take its interned name.
+  virtual std::vector<std::uint64_t> objects_targeting_in_logic_order(const Simulation& world,
+                                                                      std::uint64_t id) const = 0;
+  virtual void assign_no_target(Simulation& world, std::uint64_t id) = 0;
+  // The loss through the kill recorder: no killer, flag 1, warhead -1.
+  virtual void record_loss(Simulation& world, std::uint64_t id) = 0;
+  virtual void stop_all_targeting_target(Simulation& world, std::uint64_t id) = 0;
+  virtual std::optional<std::uint32_t> spatial_threat_before_owner_change(Simulation& world, std::uint64_t id,
+                                                                          intern::InternedId old_owner) = 0;
+  virtual void add_spatial_threat_at(Simulation& world, std::uint64_t id, intern::InternedId new_owner,
+                                     std::uint32_t cell) = 0;
 };
 
 }  // namespace sim::roles
