@@ -16,6 +16,7 @@
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "strike_services_fake.h"
 #include "turn_neighbours_fake.h"
 #include "wall_field_support.h"
 
@@ -508,7 +509,7 @@ TEST(FrameWiring, TheWaitingPathRequestsOfPlannedAndSerialWalkersKeepTheVisiting
     EXPECT_EQ(ids, (Pending{kFirst, kSecond})) << name;
     EXPECT_EQ(batched.world.path_batch->pending, serial.world.path_batch->pending) << name;
     EXPECT_EQ(hash_of_play(batched.world), hash_of_play(serial.world)) << name;
-    EXPECT_EQ(batched.logic.applied_movement_plans(), 1u) << name;
+    EXPECT_EQ(batched.root->logic().applied_movement_plans(), 1u) << name;
   }
 }
 
