@@ -138,7 +138,7 @@ TEST(FrameWiring, TheSameOrderGivesTheSameWorldAndTheWaysAgree) {
 
 // What the turns report reaches the frame's output; a stop in a turn ends
 // the frame, and the match with it.
-class Reporting final : public oq::NeutralMissions {
+class Reporting final : public oq::OpenMissions {
  public:
   sim::world::object_turn::ChangeFlags flags;
   bool fail = false;
@@ -148,7 +148,7 @@ class Reporting final : public oq::NeutralMissions {
   }
 };
 
-class Spawning final : public oq::NeutralLifecycle {
+class Spawning final : public oq::OpenLifecycle {
  public:
   bool latch = false;
   int taken = 0;
@@ -179,8 +179,7 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
     turns.flags = c.flags;
     turns.fail = c.fail;
     steps.latch = c.spawned;
-    fw::WorldLogicSteps logic{match.movement, with(with(match.roles(), turns), steps)};
-    match.world.hosts.steps = &logic;
+    match.root->override_roles({.frame = with(with({}, turns), steps)});
     match.add_tank({2, 3});
     const std::uint32_t before = match.world.session.binary_frame;
     auto ran = match.frame();
@@ -207,7 +206,7 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
 }
 
 // The disk-laser and ion-blast steps advance the world's own stores.
-class Deletions final : public oq::NeutralLifecycle {
+class Deletions final : public oq::OpenLifecycle {
  public:
   std::vector<std::uint64_t> queued;
   void queue_deletion(Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
@@ -217,8 +216,7 @@ TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
   using sim::world::disk_laser::DiskLaser;
   Match match;
   Deletions strikes;
-  fw::WorldLogicSteps logic{match.movement, with(match.roles(), strikes)};
-  match.world.hosts.steps = &logic;
+  match.root->override_roles({.frame = with({}, strikes)});
   match.world.disk_lasers.shots[8] = DiskLaser{std::nullopt, std::nullopt, std::nullopt, -1, 0, 0, 0};
   match.world.disk_lasers.shots[9] = DiskLaser{kTank, std::nullopt, std::nullopt, 1, 0, 0, 0};
   match.world.add_dominator_ion_blast({128, 128, 0});
@@ -232,17 +230,17 @@ TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
 // Logs every step it is asked for, the object pass's ends and AI visits,
 // the end of the disk-laser step (its kind-20 event) and of the ion-blast
 // step (the alpha shapes' pruning).
-class FrameLog final : public oq::NeutralCommands,
-                       public oq::NeutralTriggers,
-                       public oq::NeutralVision,
-                       public oq::NeutralMapSubstrate,
-                       public oq::NeutralSpecialAbilities,
-                       public oq::NeutralSuperweapons,
-                       public oq::NeutralLifecycle,
-                       public oq::NeutralAnimations,
-                       public oq::NeutralProduction,
-                       public oq::NeutralMissions,
-                       public oq::NeutralFrameEvents {
+class FrameLog final : public oq::OpenCommands,
+                       public oq::OpenTriggers,
+                       public oq::OpenVision,
+                       public oq::OpenMapSubstrate,
+                       public oq::OpenSpecialAbilities,
+                       public oq::OpenSuperweapons,
+                       public oq::OpenLifecycle,
+                       public oq::OpenAnimations,
+                       public oq::OpenProduction,
+                       public oq::OpenMissions,
+                       public oq::OpenFrameEvents {
  public:
   std::vector<std::string>& log;
   explicit FrameLog(std::vector<std::string>& to) : log(to) {}
@@ -309,8 +307,7 @@ TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
     Match match;
     std::vector<std::string> log;
     FrameLog logged(log);
-    fw::WorldLogicSteps logic{match.movement, with(match.roles(), logged)};
-    match.world.hosts.steps = &logic;
+    match.root->override_roles({.frame = with({}, logged)});
     set_way(match.world, way);
     match.add_tank({2, 3});
     ASSERT_TRUE(match.frame());
@@ -405,7 +402,7 @@ std::uint64_t hash_of_play(const Simulation& world) {
 
 // Turn neighbours that, when `answers`, give the walls' entry codes the
 // movement neighbours give the serial road.
-class EntryTurns final : public oq::NeutralMovementBatch {
+class EntryTurns final : public oq::OpenMovementBatch {
  public:
   EntryTurns(const Neighbours& movement, bool answers) : movement_(movement), answers_(answers) {}
   std::optional<std::uint8_t> foot_entry_code(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
@@ -429,10 +426,8 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     Match batched;
     EntryTurns serial_turns(serial.movement, c.answers_entry);
     EntryTurns batched_turns(batched.movement, c.answers_entry);
-    fw::WorldLogicSteps serial_logic{serial.movement, with(serial.roles(), serial_turns)};
-    fw::WorldLogicSteps batched_logic{batched.movement, with(batched.roles(), batched_turns)};
-    serial.world.hosts.steps = &serial_logic;
-    batched.world.hosts.steps = &batched_logic;
+    serial.root->override_roles({.frame = with({}, serial_turns)});
+    batched.root->override_roles({.frame = with({}, batched_turns)});
     for (Match* match : {&serial, &batched}) {
       set_way(match->world, match == &serial ? Way::SerialStreams : Way::Batched);
       if (c.batched_paths) sim::world::path_searches::batch_path_searches(match->world);
@@ -452,8 +447,8 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     }
     EXPECT_EQ(batched.cell(), (Cell{9, 3})) << name << " after " << frames << " frames";
     EXPECT_EQ(walker_cell(batched), (Cell{11, 6})) << name << " after " << frames << " frames";
-    EXPECT_GT(batched_logic.applied_movement_plans(), 0u) << name;
-    EXPECT_EQ(serial_logic.applied_movement_plans(), 0u) << name;
+    EXPECT_GT(batched.root->logic().applied_movement_plans(), 0u) << name;
+    EXPECT_EQ(serial.root->logic().applied_movement_plans(), 0u) << name;
 
     // A batch over the movers at rest and a candidate whose object is gone:
     // an applied plan is processed, the gone one is neither stepped nor
@@ -505,7 +500,7 @@ TEST(FrameWiring, TheWaitingPathRequestsOfPlannedAndSerialWalkersKeepTheVisiting
     EXPECT_EQ(ids, (Pending{kFirst, kSecond})) << name;
     EXPECT_EQ(batched.world.path_batch->pending, serial.world.path_batch->pending) << name;
     EXPECT_EQ(hash_of_play(batched.world), hash_of_play(serial.world)) << name;
-    EXPECT_EQ(batched.logic.applied_movement_plans(), 1u) << name;
+    EXPECT_EQ(batched.root->logic().applied_movement_plans(), 1u) << name;
   }
 }
 

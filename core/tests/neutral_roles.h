@@ -1,13 +1,12 @@
 #pragma once
 
-// The roles of the frame with the open questions' neutral answers (awake,
-// not steady, nothing fired, nothing spawned); a test derives from an
-// answer, overrides what it watches and puts its fake in the set with
-// `with`.
+// The roles of the frame with the open questions' answers (awake, not
+// steady, nothing fired, nothing spawned); a test derives from an answer,
+// overrides what it watches and puts its fake in the set with `with`.
 
 #include <type_traits>
 
-#include "sim/match/frame_open_questions.h"
+#include "sim/match/open_questions.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/turn_helpers.h"
@@ -17,32 +16,33 @@ namespace neutral_roles {
 namespace oq = sim::match::open_questions;
 namespace roles = sim::roles;
 
-// The open questions' neutral answers for every role of the frame; the
-// infantry-turn services are left for the test to give.
+// The open questions' answers for every role of the frame, as the root
+// gives them, for tests that run a module without a match.
 struct NeutralRoles {
-  oq::NeutralMissions missions;
-  oq::NeutralWeaponsDamage weapons;
-  oq::NeutralAnimations animations;
-  oq::NeutralVision vision;
-  oq::NeutralTriggers triggers;
-  oq::NeutralExtensionModules modules;
-  oq::NeutralMapSubstrate substrate;
-  oq::NeutralLifecycle lifecycle;
-  oq::NeutralRadio radio;
-  oq::NeutralSpecialAbilities abilities;
-  oq::NeutralOnyx onyx;
-  oq::NeutralCommands commands;
-  oq::NeutralProduction production;
-  oq::NeutralSuperweapons superweapons;
-  oq::NeutralHouses houses;
-  oq::NeutralFrameEvents events;
-  oq::NeutralMovementBatch movement;
+  oq::OpenMissions missions;
+  oq::OpenWeaponsDamage weapons;
+  oq::OpenAnimations animations;
+  oq::OpenVision vision;
+  oq::OpenTriggers triggers;
+  oq::OpenExtensionModules modules;
+  oq::OpenMapSubstrate substrate;
+  oq::OpenLifecycle lifecycle;
+  oq::OpenRadio radio;
+  oq::OpenSpecialAbilities abilities;
+  oq::OpenOnyx onyx;
+  oq::OpenCommands commands;
+  oq::OpenProduction production;
+  oq::OpenSuperweapons superweapons;
+  oq::OpenHouses houses;
+  oq::OpenFrameEvents events;
+  oq::OpenMovementBatch movement;
+  oq::OpenTurnHelpers helpers;
+  oq::OpenInfantryTurn infantry;
 
   roles::FrameRoles roles() {
-    return {&missions,   &weapons,      &animations, &vision,    &triggers, &modules,
-            &substrate,  &lifecycle,    &radio,      &abilities, &onyx,     &commands,
-            &production, &superweapons, &houses,     &events,    &movement, &oq::neutral_turn_helpers(),
-            nullptr};
+    return {&missions,  &weapons, &animations, &vision,  &triggers, &modules,    &substrate,
+            &lifecycle, &radio,   &abilities,  &onyx,    &commands, &production, &superweapons,
+            &houses,    &events,  &movement,   &helpers, &infantry};
   }
 };
 

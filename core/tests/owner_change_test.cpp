@@ -30,18 +30,18 @@ constexpr InternedId kOld{1};
 constexpr InternedId kNew{2};
 
 // Every service logs its name and its arguments; answers are set per test.
-struct FakeOwners : oq::NeutralHouses,
-                    oq::NeutralMissions,
-                    oq::NeutralRadio,
-                    oq::NeutralVision,
-                    oq::NeutralOnyx,
-                    oq::NeutralProduction,
-                    oq::NeutralLifecycle,
-                    oq::NeutralWeaponsDamage,
-                    oq::NeutralSpecialAbilities,
-                    oq::NeutralTriggers,
-                    oq::NeutralExtensionModules,
-                    oq::NeutralCommands {
+struct FakeOwners : oq::OpenHouses,
+                    oq::OpenMissions,
+                    oq::OpenRadio,
+                    oq::OpenVision,
+                    oq::OpenOnyx,
+                    oq::OpenProduction,
+                    oq::OpenLifecycle,
+                    oq::OpenWeaponsDamage,
+                    oq::OpenSpecialAbilities,
+                    oq::OpenTriggers,
+                    oq::OpenExtensionModules,
+                    oq::OpenCommands {
   std::vector<std::string> log;
   std::map<std::uint64_t, TypeFlags> types;
   std::optional<InternedId> view;

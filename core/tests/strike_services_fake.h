@@ -35,13 +35,13 @@ class QuietIonForces : public ion_blast::IonForceHost {
 
 // The neutral answers of every role the strike steps reach, in one fake so
 // a test overrides the calls it watches across them.
-class QuietStrikes : public match::open_questions::NeutralWeaponsDamage,
-                     public match::open_questions::NeutralAnimations,
-                     public match::open_questions::NeutralMapSubstrate,
-                     public match::open_questions::NeutralSuperweapons,
-                     public match::open_questions::NeutralHouses,
-                     public match::open_questions::NeutralFrameEvents,
-                     public match::open_questions::NeutralLifecycle {
+class QuietStrikes : public match::open_questions::OpenWeaponsDamage,
+                     public match::open_questions::OpenAnimations,
+                     public match::open_questions::OpenMapSubstrate,
+                     public match::open_questions::OpenSuperweapons,
+                     public match::open_questions::OpenHouses,
+                     public match::open_questions::OpenFrameEvents,
+                     public match::open_questions::OpenLifecycle {
  public:
   QuietIonForces forces;
 
