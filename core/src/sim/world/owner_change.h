@@ -15,10 +15,12 @@
 
 #include "sim/intern.h"
 #include "sim/roles/frame_roles.h"
-#include "sim/world/frame_inputs.h"
 
 namespace sim::world {
 class Simulation;
+}
+namespace sim::world::frame_inputs {
+struct FrameInputs;
 }
 
 namespace sim::world::owner_change {
