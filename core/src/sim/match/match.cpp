@@ -57,6 +57,10 @@ struct Match::Parts {
                           &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,        &open_abilities,
                           &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &open_houses,
                           &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
+  open_questions::OpenTriggerMovie open_trigger_movie;
+  open_questions::OpenModulePhase open_module_phase;
+  open_questions::OpenFollowUps open_follow_ups;
+  open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
   world::late_stages::LateStages late{{}};
@@ -65,6 +69,10 @@ struct Match::Parts {
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;
+    runtime.world().hosts.triggers = &open_trigger_movie;
+    runtime.world().hosts.modules = &open_module_phase;
+    runtime.world().hosts.follow_ups = &open_follow_ups;
+    runtime.world().hosts.completion = &open_completion;
   }
 };
 

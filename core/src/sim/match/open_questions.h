@@ -38,6 +38,7 @@
 #include "sim/roles/weapons_damage.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
+#include "sim/world/frame_hosts.h"
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/locomotor_lift_world.h"
@@ -1401,6 +1402,40 @@ class OpenMovementBatch : public roles::MovementBatch {
                                               std::uint8_t direction, std::int32_t height) const override;
   void answer_batched_approaches(Simulation& world, std::span<const std::uint64_t> refused) override;
   std::int32_t ground_surface_z_at(const Simulation& world, std::int32_t x, std::int32_t y) const override;
+};
+
+// --- team scripts and triggers (the frame's movie hold) ---
+// No trigger movie plays, so nothing waits and no deferred work is kept.
+class OpenTriggerMovie final : public world::frame_hosts::TriggerMovieHost {
+ public:
+  bool trigger_movie_waiting(const Simulation&) const override { return false; }
+  void clear_movie_hold(Simulation&) override {}
+  StepResult<> replay_deferred_trigger_work(Simulation&, FrameInputs&) override { return {}; }
+};
+
+// --- extension modules (the frame's module phase) ---
+// No module is loaded: the phase does nothing.
+class OpenModulePhase final : public world::frame_hosts::ModulePhaseHost {
+ public:
+  StepResult<> run_module_phase(Simulation&, FrameInputs&) override { return {}; }
+};
+
+// --- object lifecycle (the substrate's follow-up lists) ---
+// No subsystem queues follow-ups, so none is ever pending.
+class OpenFollowUps final : public world::frame_hosts::FollowUpHost {
+ public:
+  bool follow_ups_pending(const Simulation&) const override { return false; }
+  StepResult<> apply_world_follow_ups(Simulation&, FrameInputs&) override { return {}; }
+};
+
+// --- map substrate, projectiles and animations, houses (completion) ---
+// No overlay or navigation change is pending, no entity animation ticks and
+// no end-of-match score is due.
+class OpenCompletion final : public world::frame_hosts::CompletionHost {
+ public:
+  void finalize_overlays_and_navigation(Simulation&, FrameCompletion&) override {}
+  void tick_entity_animations(Simulation&, const rules::ruleset::RuleSet&) override {}
+  bool take_terminal_score(Simulation&, const rules::ruleset::RuleSet&) override { return false; }
 };
 
 }  // namespace sim::match::open_questions
