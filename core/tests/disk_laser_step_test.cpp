@@ -84,7 +84,9 @@ struct Strikes : QuietStrikes {
     return at;
   }
   Coord fire_coordinate(const Simulation&, const FrameInputs&, std::uint64_t) override { return kFirePoint; }
-  rules::ini_value::Rgb house_colour(const Simulation&, const FrameInputs&, InternedId) override { return {9, 8, 7}; }
+  rules::ini_value::Rgb house_colour(const Simulation&, const FrameInputs&, InternedId) const override {
+    return {9, 8, 7};
+  }
   void construct_laser(Simulation&, FrameInputs&, const LaserBeam& beam) override { lasers.emplace_back(frame, beam); }
   bool apply_area_damage(Simulation& world, FrameInputs&, const Coord& at, std::int32_t amount, InternedId warhead,
                          std::optional<std::uint64_t> attacker) override {
@@ -97,10 +99,10 @@ struct Strikes : QuietStrikes {
     if (!report) return std::nullopt;
     return rules::sound_ini::SoundReference::by_name("Report");
   }
-  std::expected<void, std::string> spawn_detonation_anim(Simulation&, FrameInputs&, InternedId, std::int32_t,
-                                                         const Coord& at) override {
+  util::Result<void> spawn_detonation_anim(Simulation&, FrameInputs&, InternedId, std::int32_t,
+                                           const Coord& at) override {
     anims.push_back(at);
-    if (anim_fails) return std::unexpected(std::string("no animation"));
+    if (anim_fails) return util::fail("no animation");
     return {};
   }
   void queue_deletion(Simulation&, std::uint8_t kind, std::uint64_t id) override {
@@ -115,6 +117,7 @@ struct Fixture {
   rules::ruleset::RuleSet rules;
   Simulation world = Simulation::construct({.seed = 2});
   Strikes strikes;
+  neutral_roles::NeutralRoles neutral;
   InternedId weapon;
 
   Fixture() {
@@ -155,7 +158,7 @@ struct Fixture {
     FrameInputs inputs{rules, {}, 0, {}};
     FrameCompletion completion;
     strikes.frame = world.session.binary_frame;
-    advance_disk_lasers(world, inputs, completion, strikes);
+    advance_disk_lasers(world, inputs, completion, strike_roles(neutral, strikes));
     for (const auto& [at, id] : strikes.deletions) {
       if (at == world.session.binary_frame) world.disk_lasers.shots.erase(id);
     }

@@ -1,23 +1,22 @@
 #pragma once
 
-// A small match on the gapped wall field with the frame driver's hosts
-// installed: the world's logic steps over quiet neighbours and the late
-// stages with no roles, whose commit advances the frame. The wall's cells
-// refuse a vehicle, held cells must be waited for, and a fresh track runs at
+// A small match on the gapped wall field, built by the composition root:
+// the root's own answers everywhere but the movement, whose wall neighbours
+// refuse the wall's cells, make held cells wait and run a fresh track at
 // full speed.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
-#include "path_search_world.h"
+#include "map/playfield.h"
+#include "path_grid_support.h"
+#include "sim/match/match.h"
 #include "sim/world/frame_wiring.h"
-#include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/simulation.h"
-#include "strike_services_fake.h"
-#include "turn_neighbours_fake.h"
 #include "wall_field_support.h"
 
 namespace frame_match {
@@ -27,23 +26,26 @@ using Cell = std::pair<int, int>;
 // The id of a match's first tank.
 inline constexpr std::uint64_t kTank = 3;
 
+// Bounds wide enough for any test field.
+inline constexpr map::playfield::PlayfieldBounds kFieldBounds{0, -100, -1, 1000, 1000};
+
 struct Match {
-  rules::ruleset::RuleSet rules;
-  sim::world::Simulation world = path_search_world::world_on(wall_field::kGappedWall);
+  std::shared_ptr<rules::ruleset::RuleSet> shared_rules = std::make_shared<rules::ruleset::RuleSet>();
+  rules::ruleset::RuleSet& rules = *shared_rules;
+  std::unique_ptr<sim::match::Match> root = sim::match::build_match_on_terrain(
+      shared_rules, path_grid_support::grid_from_rows(wall_field::kGappedWall), kFieldBounds, {.seed = 1});
+  sim::world::Simulation& world = root->world();
   wall_field::WallNeighbours movement{world};
-  sim::world::object_pass_wiring::QuietTurnNeighbours turns;
-  sim::world::frame_wiring::QuietStepNeighbours steps;
-  sim::world::strike_services::QuietStrikes strikes;
-  sim::world::frame_wiring::WorldLogicSteps logic{movement, turns, steps, strikes};
-  sim::world::late_stages::LateStages late{{}};
 
   Match() {
     wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
     movement.speeds.speed = 15 * 65536 * 24;
-    world.hosts.steps = &logic;
-    world.hosts.late = &late;
+    root->override_roles({.movement = &movement});
   }
   Match(const Match&) = delete;
+
+  // The roles the root's frames run over.
+  sim::roles::FrameRoles roles() const { return root->frame_roles(); }
 
   // A tank at rest in the cell, marked there and on the logic list.
   void add_tank(Cell at, std::uint64_t id = kTank) {

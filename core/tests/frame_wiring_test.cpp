@@ -15,7 +15,9 @@
 #include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"
+#include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
+#include "sim/world/strike_services.h"
 #include "turn_neighbours_fake.h"
 #include "wall_field_support.h"
 
@@ -29,6 +31,8 @@ using sim::world::frame_inputs::FrameInputs;
 namespace mw = sim::world::movement_wiring;
 namespace opw = sim::world::object_pass_wiring;
 namespace fw = sim::world::frame_wiring;
+namespace oq = sim::match::open_questions;
+using neutral_roles::with;
 using Cell = std::pair<int, int>;
 
 constexpr std::uint64_t kTank = 3;
@@ -134,7 +138,7 @@ TEST(FrameWiring, TheSameOrderGivesTheSameWorldAndTheWaysAgree) {
 
 // What the turns report reaches the frame's output; a stop in a turn ends
 // the frame, and the match with it.
-class Reporting final : public opw::QuietTurnNeighbours {
+class Reporting final : public oq::OpenMissions {
  public:
   sim::world::object_turn::ChangeFlags flags;
   bool fail = false;
@@ -144,7 +148,7 @@ class Reporting final : public opw::QuietTurnNeighbours {
   }
 };
 
-class Spawning final : public fw::QuietStepNeighbours {
+class Spawning final : public oq::OpenLifecycle {
  public:
   bool latch = false;
   int taken = 0;
@@ -175,8 +179,7 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
     turns.flags = c.flags;
     turns.fail = c.fail;
     steps.latch = c.spawned;
-    fw::WorldLogicSteps logic{match.movement, turns, steps, match.strikes};
-    match.world.hosts.steps = &logic;
+    match.root->override_roles({.frame = with(with({}, turns), steps)});
     match.add_tank({2, 3});
     const std::uint32_t before = match.world.session.binary_frame;
     auto ran = match.frame();
@@ -202,11 +205,45 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
   }
 }
 
-// Logs every step it is asked for, and the object pass's ends.
-class StepLog final : public fw::QuietStepNeighbours {
+// The disk-laser and ion-blast steps advance the world's own stores.
+class Deletions final : public oq::OpenLifecycle {
+ public:
+  std::vector<std::uint64_t> queued;
+  void queue_deletion(Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
+};
+
+TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
+  using sim::world::disk_laser::DiskLaser;
+  Match match;
+  Deletions strikes;
+  match.root->override_roles({.frame = with({}, strikes)});
+  match.world.disk_lasers.shots[8] = DiskLaser{std::nullopt, std::nullopt, std::nullopt, -1, 0, 0, 0};
+  match.world.disk_lasers.shots[9] = DiskLaser{kTank, std::nullopt, std::nullopt, 1, 0, 0, 0};
+  match.world.add_dominator_ion_blast({128, 128, 0});
+  ASSERT_TRUE(match.frame());
+  EXPECT_EQ(strikes.queued, (std::vector<std::uint64_t>{8}));
+  EXPECT_EQ(match.world.disk_lasers.shots.at(9).countdown, 0);
+  ASSERT_EQ(match.world.ion_blasts().size(), 1u);
+  EXPECT_EQ(match.world.ion_blasts()[0].frame, 1);
+}
+
+// Logs every step it is asked for, the object pass's ends and AI visits,
+// the end of the disk-laser step (its kind-20 event) and of the ion-blast
+// step (the alpha shapes' pruning).
+class FrameLog final : public oq::OpenCommands,
+                       public oq::OpenTriggers,
+                       public oq::OpenVision,
+                       public oq::OpenMapSubstrate,
+                       public oq::OpenSpecialAbilities,
+                       public oq::OpenSuperweapons,
+                       public oq::OpenLifecycle,
+                       public oq::OpenAnimations,
+                       public oq::OpenProduction,
+                       public oq::OpenMissions,
+                       public oq::OpenFrameEvents {
  public:
   std::vector<std::string>& log;
-  explicit StepLog(std::vector<std::string>& to) : log(to) {}
+  explicit FrameLog(std::vector<std::string>& to) : log(to) {}
 
   class Fog final : public sim::world::sim_frame_upkeep::FogHost {
    public:
@@ -252,68 +289,25 @@ class StepLog final : public fw::QuietStepNeighbours {
   StepResult<> local_anims(Simulation&, FrameInputs&) override { return note("anims"); }
   StepResult<> crate_regen(Simulation&, FrameInputs&, fw::FrameCompletion&) override { return note("crates"); }
   StepResult<> factories(Simulation&, FrameInputs&) override { return note("factories"); }
-};
-
-// Logs the end of the disk-laser step (its kind-20 event) and of the
-// ion-blast step (the alpha shapes' pruning).
-class StrikeLog final : public sim::world::strike_services::QuietStrikes {
- public:
-  std::vector<std::string>& log;
-  explicit StrikeLog(std::vector<std::string>& to) : log(to) {}
-  void append_event(Simulation&, std::uint8_t kind, std::uint32_t) override {
-    if (kind == sim::world::strike_services::kDiskLasersDoneEvent) log.push_back("disks");
-  }
-  void prune_alpha_shapes(Simulation&) override { log.push_back("ion"); }
-};
-
-// The disk-laser and ion-blast steps advance the world's own stores.
-class Deletions final : public sim::world::strike_services::QuietStrikes {
- public:
-  std::vector<std::uint64_t> queued;
-  void queue_deletion(Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
-};
-
-TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
-  using sim::world::disk_laser::DiskLaser;
-  Match match;
-  Deletions strikes;
-  fw::WorldLogicSteps logic{match.movement, match.turns, match.steps, strikes};
-  match.world.hosts.steps = &logic;
-  match.world.disk_lasers.shots[8] = DiskLaser{std::nullopt, std::nullopt, std::nullopt, -1, 0, 0, 0};
-  match.world.disk_lasers.shots[9] = DiskLaser{kTank, std::nullopt, std::nullopt, 1, 0, 0, 0};
-  match.world.add_dominator_ion_blast({128, 128, 0});
-  ASSERT_TRUE(match.frame());
-  EXPECT_EQ(strikes.queued, (std::vector<std::uint64_t>{8}));
-  EXPECT_EQ(match.world.disk_lasers.shots.at(9).countdown, 0);
-  ASSERT_EQ(match.world.ion_blasts().size(), 1u);
-  EXPECT_EQ(match.world.ion_blasts()[0].frame, 1);
-}
-
-class PassLog final : public opw::QuietTurnNeighbours {
- public:
-  std::vector<std::string>& log;
-  explicit PassLog(std::vector<std::string>& to) : log(to) {}
-  StepResult<> begin_pass(Simulation&, FrameInputs&) override {
-    log.push_back("pass begins");
-    return {};
-  }
+  StepResult<> begin_pass(Simulation&, FrameInputs&) override { return note("pass begins"); }
   StepResult<sim::world::object_turn::ChangeFlags> ai_visit(Simulation&, FrameInputs&, std::uint64_t id) override {
     log.push_back("ai " + std::to_string(id));
     return sim::world::object_turn::ChangeFlags{};
   }
   void end_pass(Simulation&, FrameInputs&) override { log.push_back("pass ends"); }
   void mark_resting_after_pass(Simulation&) override { log.push_back("resting"); }
+  void append_event(Simulation&, std::uint8_t kind, std::uint32_t) override {
+    if (kind == sim::world::strike_services::kDiskLasersDoneEvent) log.push_back("disks");
+  }
+  void prune_alpha_shapes(Simulation&) override { log.push_back("ion"); }
 };
 
 TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
   for (const Way way : {Way::Serial, Way::Batched}) {
     Match match;
     std::vector<std::string> log;
-    PassLog turns(log);
-    StepLog steps(log);
-    StrikeLog strikes(log);
-    fw::WorldLogicSteps logic{match.movement, turns, steps, strikes};
-    match.world.hosts.steps = &logic;
+    FrameLog logged(log);
+    match.root->override_roles({.frame = with({}, logged)});
     set_way(match.world, way);
     match.add_tank({2, 3});
     ASSERT_TRUE(match.frame());
@@ -408,7 +402,7 @@ std::uint64_t hash_of_play(const Simulation& world) {
 
 // Turn neighbours that, when `answers`, give the walls' entry codes the
 // movement neighbours give the serial road.
-class EntryTurns final : public opw::QuietTurnNeighbours {
+class EntryTurns final : public oq::OpenMovementBatch {
  public:
   EntryTurns(const Neighbours& movement, bool answers) : movement_(movement), answers_(answers) {}
   std::optional<std::uint8_t> foot_entry_code(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
@@ -432,10 +426,8 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     Match batched;
     EntryTurns serial_turns(serial.movement, c.answers_entry);
     EntryTurns batched_turns(batched.movement, c.answers_entry);
-    fw::WorldLogicSteps serial_logic{serial.movement, serial_turns, serial.steps, serial.strikes};
-    fw::WorldLogicSteps batched_logic{batched.movement, batched_turns, batched.steps, batched.strikes};
-    serial.world.hosts.steps = &serial_logic;
-    batched.world.hosts.steps = &batched_logic;
+    serial.root->override_roles({.frame = with({}, serial_turns)});
+    batched.root->override_roles({.frame = with({}, batched_turns)});
     for (Match* match : {&serial, &batched}) {
       set_way(match->world, match == &serial ? Way::SerialStreams : Way::Batched);
       if (c.batched_paths) sim::world::path_searches::batch_path_searches(match->world);
@@ -455,14 +447,14 @@ TEST(FrameWiring, TheMovementPlansMoveTheTankAndTheWalkerAsTheSerialPassDoes) {
     }
     EXPECT_EQ(batched.cell(), (Cell{9, 3})) << name << " after " << frames << " frames";
     EXPECT_EQ(walker_cell(batched), (Cell{11, 6})) << name << " after " << frames << " frames";
-    EXPECT_GT(batched_logic.applied_movement_plans(), 0u) << name;
-    EXPECT_EQ(serial_logic.applied_movement_plans(), 0u) << name;
+    EXPECT_GT(batched.root->logic().applied_movement_plans(), 0u) << name;
+    EXPECT_EQ(serial.root->logic().applied_movement_plans(), 0u) << name;
 
     // A batch over the movers at rest and a candidate whose object is gone:
     // an applied plan is processed, the gone one is neither stepped nor
     // processed.
     FrameInputs inputs{batched.rules, {}, 0, {}};
-    opw::WorldObjectPass pass(batched.movement, batched_turns);
+    opw::WorldObjectPass pass(batched.movement, with(batched.roles(), batched_turns));
     std::vector<sim::world::frame_hosts::MoveCandidate> candidates;
     for (const std::uint64_t id : {kTank, kWalker}) {
       const auto slot = batched.world.substrate.store.focused_slot(id);
@@ -508,7 +500,7 @@ TEST(FrameWiring, TheWaitingPathRequestsOfPlannedAndSerialWalkersKeepTheVisiting
     EXPECT_EQ(ids, (Pending{kFirst, kSecond})) << name;
     EXPECT_EQ(batched.world.path_batch->pending, serial.world.path_batch->pending) << name;
     EXPECT_EQ(hash_of_play(batched.world), hash_of_play(serial.world)) << name;
-    EXPECT_EQ(batched.logic.applied_movement_plans(), 1u) << name;
+    EXPECT_EQ(batched.root->logic().applied_movement_plans(), 1u) << name;
   }
 }
 

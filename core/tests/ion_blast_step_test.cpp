@@ -71,8 +71,8 @@ struct Strikes : QuietStrikes {
     if (on_damage) on_damage(world);
     return deck && at[2] == *deck && bridge_at_deck;
   }
-  std::int32_t land_at(const Simulation&, const Coord&) override { return land; }
-  std::optional<std::int32_t> bridge_deck_z(const Simulation&, const Coord&) override { return deck; }
+  std::int32_t land_at(const Simulation&, const Coord&) const override { return land; }
+  std::optional<std::int32_t> bridge_deck_z(const Simulation&, const Coord&) const override { return deck; }
   sim::world::ion_blast::IonForceHost& ion_force_host(Simulation&, FrameInputs&) override { return grid; }
   void prune_alpha_shapes(Simulation&) override { ++prunes; }
   void append_strike(Simulation&, const Strike& strike) override { strikes.push_back(strike); }
@@ -88,6 +88,7 @@ struct Fixture {
   rules::ruleset::RuleSet rules;
   Simulation world = Simulation::construct({.seed = 4});
   Strikes strikes;
+  neutral_roles::NeutralRoles neutral;
 
   Fixture() {
     rules.ion_blast_anim = "IonBlast";
@@ -122,7 +123,7 @@ struct Fixture {
   FrameCompletion frame() {
     FrameInputs inputs{rules, {}, 0, {}};
     FrameCompletion completion;
-    advance_ion_blasts(world, inputs, completion, strikes);
+    advance_ion_blasts(world, inputs, completion, strike_roles(neutral, strikes));
     ++world.session.binary_frame;
     return completion;
   }

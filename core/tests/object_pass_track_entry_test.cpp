@@ -70,7 +70,7 @@ TEST(ObjectPassTrackEntry, ABlockedTankIsPlannedAndEveryFrameEqualsTheSerialPass
     int blocked_plans = 0;
     int frames = 0;
     for (; frames < 700 && batched.cell() != Cell{9, 3}; ++frames) {
-      const std::uint64_t applied = batched.logic.applied_movement_plans();
+      const std::uint64_t applied = batched.root->logic().applied_movement_plans();
       const sim::movement::ground_pose::Position before = batched.tank().position;
       auto a = serial.frame();
       auto b = batched.frame();
@@ -78,14 +78,14 @@ TEST(ObjectPassTrackEntry, ABlockedTankIsPlannedAndEveryFrameEqualsTheSerialPass
       ASSERT_EQ(hash_of_play(batched.world), hash_of_play(serial.world)) << name << " frame " << frames;
       // A frame the tank waited in place for its held cell, by a plan.
       const GameEntity& after = batched.tank();
-      if (batched.logic.applied_movement_plans() > applied && after.navigation.path_runtime.path_blocked &&
+      if (batched.root->logic().applied_movement_plans() > applied && after.navigation.path_runtime.path_blocked &&
           after.position == before) {
         ++blocked_plans;
       }
     }
     EXPECT_EQ(batched.cell(), (Cell{9, 3})) << name << " after " << frames << " frames";
     EXPECT_GT(blocked_plans, 0) << name;
-    EXPECT_EQ(serial.logic.applied_movement_plans(), 0u) << name;
+    EXPECT_EQ(serial.root->logic().applied_movement_plans(), 0u) << name;
   }
 }
 

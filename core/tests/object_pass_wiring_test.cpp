@@ -10,10 +10,10 @@
 
 #include "live_object_support.h"
 #include "movement_neighbours_fake.h"
+#include "neutral_roles.h"
 #include "path_search_world.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/world/simulation.h"
-#include "turn_neighbours_fake.h"
 
 namespace {
 
@@ -112,16 +112,16 @@ TEST(ObjectPassWiring, TheTurnFactsComeFromTheEntity) {
     Simulation world = Simulation::construct(sim::scenario_session::ScenarioSession{.seed = 1});
     world.session.binary_frame = kFrame;
     c.shape(live_object::add(world, kId, c.category));
-    opw::QuietTurnNeighbours neighbours;
-    const opw::WorldTurnFacts facts(neighbours);
+    neutral_roles::NeutralRoles neutral;
+    const opw::WorldTurnFacts facts(neutral.roles());
     EXPECT_EQ(facts.tube_traveller(world, kId), c.tube) << c.name;
     EXPECT_EQ(facts.ai_frozen(world, kId), c.frozen) << c.name;
     EXPECT_EQ(facts.has_locomotor(world, kId), c.locomotor) << c.name;
   }
   // Nothing is stored under another id.
   Simulation world = Simulation::construct(sim::scenario_session::ScenarioSession{.seed = 1});
-  opw::QuietTurnNeighbours neighbours;
-  const opw::WorldTurnFacts facts(neighbours);
+  neutral_roles::NeutralRoles neutral;
+  const opw::WorldTurnFacts facts(neutral.roles());
   EXPECT_FALSE(facts.tube_traveller(world, kId));
   EXPECT_FALSE(facts.ai_frozen(world, kId));
   EXPECT_FALSE(facts.has_locomotor(world, kId));
@@ -130,8 +130,8 @@ TEST(ObjectPassWiring, TheTurnFactsComeFromTheEntity) {
 TEST(ObjectPassWiring, TheRowBitsAreTheStoresQuietMarkUntilTheNextWrite) {
   Simulation world = small_world();
   live_object::add(world, kId, EntityCategory::Unit);
-  opw::QuietTurnNeighbours neighbours;
-  const opw::WorldTurnFacts facts(neighbours);
+  neutral_roles::NeutralRoles neutral;
+  const opw::WorldTurnFacts facts(neutral.roles());
   EXPECT_FALSE(facts.row_bits(world, kId).row_flag);
   world.substrate.store.mark_quiet(kId);
   EXPECT_TRUE(facts.row_bits(world, kId).row_flag);
@@ -142,7 +142,7 @@ TEST(ObjectPassWiring, TheRowBitsAreTheStoresQuietMarkUntilTheNextWrite) {
   EXPECT_FALSE(facts.row_bits(world, kId).row_flag);
   world.substrate.store.mark_quiet(kId);
   mw::QuietNeighbours movement(world);
-  opw::WorldTurnDuties duties(movement, neighbours);
+  opw::WorldTurnDuties duties(movement, neutral.roles());
   duties.reset_woken_row(world, kId);
   EXPECT_FALSE(facts.row_bits(world, kId).row_flag);
 }
@@ -168,8 +168,8 @@ TEST(ObjectPassWiring, ThePhasesWithoutPlansTakeTheSerialRoad) {
   for (const std::uint64_t id : {1, 2, 3, 4}) live_object::add(world, id, EntityCategory::Unit);
   Movers movement(world);
   movement.due = {1, 2, 3};
-  opw::QuietTurnNeighbours neighbours;
-  opw::WorldObjectPass pass(movement, neighbours);
+  neutral_roles::NeutralRoles neutral;
+  opw::WorldObjectPass pass(movement, neutral.roles());
 
   EXPECT_EQ(pass.compute_pre_move(world, 1).kind, fh::PreMoveKind::Refused);
   EXPECT_EQ(pass.compute_pre_move(world, 9).kind, fh::PreMoveKind::NotEntity);

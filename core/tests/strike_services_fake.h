@@ -1,7 +1,7 @@
 #pragma once
 
-// Strike services with no audience: no target is anywhere, nothing draws,
-// damages or spawns, and ion blasts find no terrain to push.
+// The strike steps' roles with no audience: no target is anywhere, nothing
+// draws, damages or spawns, and ion blasts find no terrain to push.
 
 #include <cstdint>
 #include <expected>
@@ -10,11 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "neutral_roles.h"
+#include "sim/world/frame_inputs.h"
 #include "sim/world/ion_blast.h"
 #include "sim/world/simulation.h"
 #include "sim/world/strike_services.h"
 
 namespace sim::world::strike_services {
+
+using frame_inputs::FrameInputs;
 
 class QuietIonForces : public ion_blast::IonForceHost {
  public:
@@ -29,39 +33,24 @@ class QuietIonForces : public ion_blast::IonForceHost {
   void rock(std::uint64_t, const ion_blast::IonBlast&, const Coord&, std::uint16_t) override {}
 };
 
-class QuietStrikes : public StrikeServices {
+// The neutral answers of every role the strike steps reach, in one fake so
+// a test overrides the calls it watches across them.
+class QuietStrikes : public match::open_questions::OpenWeaponsDamage,
+                     public match::open_questions::OpenAnimations,
+                     public match::open_questions::OpenMapSubstrate,
+                     public match::open_questions::OpenSuperweapons,
+                     public match::open_questions::OpenHouses,
+                     public match::open_questions::OpenFrameEvents,
+                     public match::open_questions::OpenLifecycle {
  public:
   QuietIonForces forces;
 
-  std::optional<Coord> target_coords(const Simulation&, const FrameInputs&, const TargetKind&) override {
-    return std::nullopt;
-  }
-  std::optional<Coord> effect_target_coordinate(const Simulation&, const FrameInputs&, const TargetKind&) override {
-    return std::nullopt;
-  }
-  Coord fire_coordinate(const Simulation&, const FrameInputs&, std::uint64_t) override { return {}; }
-  rules::ini_value::Rgb house_colour(const Simulation&, const FrameInputs&, intern::InternedId) override { return {}; }
-  void construct_laser(Simulation&, FrameInputs&, const LaserBeam&) override {}
-  bool apply_area_damage(Simulation&, FrameInputs&, const Coord&, std::int32_t, intern::InternedId,
-                         std::optional<std::uint64_t>) override {
-    return false;
-  }
-  std::optional<rules::sound_ini::SoundReference> per_shot_report(const Simulation&, const FrameInputs&,
-                                                                  std::uint64_t) override {
-    return std::nullopt;
-  }
-  std::expected<void, std::string> spawn_detonation_anim(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
-                                                         const Coord&) override {
-    return {};
-  }
-  void spawn_anim(Simulation&, FrameInputs&, std::string_view, const Coord&) override {}
-  std::int32_t land_at(const Simulation&, const Coord&) override { return 0; }
-  std::optional<std::int32_t> bridge_deck_z(const Simulation&, const Coord&) override { return std::nullopt; }
   ion_blast::IonForceHost& ion_force_host(Simulation&, FrameInputs&) override { return forces; }
-  void prune_alpha_shapes(Simulation&) override {}
-  void queue_deletion(Simulation&, std::uint8_t, std::uint64_t) override {}
-  void append_strike(Simulation&, const Strike&) override {}
-  void append_event(Simulation&, std::uint8_t, std::uint32_t) override {}
 };
+
+// The frame's neutral roles with the strikes' roles replaced by the fake.
+inline roles::FrameRoles strike_roles(neutral_roles::NeutralRoles& neutral, QuietStrikes& strikes) {
+  return neutral_roles::with(neutral.roles(), strikes);
+}
 
 }  // namespace sim::world::strike_services

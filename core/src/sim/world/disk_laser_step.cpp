@@ -9,6 +9,13 @@
 #include "sim/locomotion/air_movement.h"
 #include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/roles/animations.h"
+#include "sim/roles/frame_events.h"
+#include "sim/roles/houses.h"
+#include "sim/roles/lifecycle.h"
+#include "sim/roles/map_substrate.h"
+#include "sim/roles/superweapons.h"
+#include "sim/roles/weapons_damage.h"
 #include "sim/world/disk_laser.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -47,7 +54,6 @@ using game_entity::GameEntity;
 using map::resolved_terrain::native_cell::NativeCellQuery;
 using strike_services::Coord;
 using strike_services::LaserBeam;
-using strike_services::StrikeServices;
 
 constexpr std::string_view kLogTarget = "tilmark_core::sim::world::disk_laser";
 
@@ -113,47 +119,48 @@ frame_effects::SimSoundEvent sound_at(rules::sound_ini::SoundReference sound, co
   return event;
 }
 
-void retire(Simulation& world, StrikeServices& services, std::uint64_t id) {
+void retire(Simulation& world, const roles::FrameRoles& services, std::uint64_t id) {
   if (auto at = world.disk_lasers.shots.find(id); at != world.disk_lasers.shots.end()) at->second.countdown = -1;
-  services.queue_deletion(world, disk_laser::kDeferredDiskLaser, id);
+  services.lifecycle->queue_deletion(world, disk_laser::kDeferredDiskLaser, id);
 }
 
 // The final beam and the strike of a shot whose arms have met; true when a
 // bridge changed.
-bool strike(Simulation& world, FrameInputs& inputs, StrikeServices& services, std::uint64_t id, const DiskLaser& shot,
-            const rules::weapon_type::WeaponType& weapon, const LaserBeam& colours, const Coord& ring_a,
-            const Coord& target_point) {
-  const auto effect = services.effect_target_coordinate(world, inputs, *shot.target);
+bool strike(Simulation& world, FrameInputs& inputs, const roles::FrameRoles& services, std::uint64_t id,
+            const DiskLaser& shot, const rules::weapon_type::WeaponType& weapon, const LaserBeam& colours,
+            const Coord& ring_a, const Coord& target_point) {
+  const auto effect = services.weapons->effect_target_coordinate(world, inputs, *shot.target);
   if (!effect) util::invariant_failed("effect target of an armed Disk");
   LaserBeam beam = colours;
   beam.from = ring_a;
   beam.to = *effect;
   beam.duration = weapon.laser_duration;
   beam.factor = util::native_x87::NativeF64Bits::from_bits(kStrikeFactorBits);
-  services.construct_laser(world, inputs, beam);
+  services.animations->construct_laser(world, inputs, beam);
 
   const auto handle = weapon.warhead ? inputs.rules.warhead_handle(*weapon.warhead) : std::nullopt;
   if (!handle || handle->index >= inputs.rules.warheads.size()) util::invariant_failed("Disk damage warhead");
   const intern::InternedId warhead = world.interner.intern(inputs.rules.warheads[handle->index].name);
-  const bool bridge =
-      services.apply_area_damage(world, inputs, target_point, shot.damage, warhead, std::optional(*shot.source));
+  const bool bridge = services.weapons->apply_area_damage(world, inputs, target_point, shot.damage, warhead,
+                                                          std::optional(*shot.source));
   if (world.substrate.store.contains(*shot.source)) {
-    if (auto report = services.per_shot_report(world, inputs, *shot.source)) {
+    if (auto report = services.weapons->per_shot_report(world, inputs, *shot.source)) {
       world.sound_events.emit(sound_at(std::move(*report), target_point));
     }
   }
   if (inputs.rules.onyx_globals.general.disk_laser_anim_enabled) {
-    if (auto spawned = services.spawn_detonation_anim(world, inputs, warhead, shot.damage, target_point); !spawned) {
-      util::log::debug(kLogTarget, "disk laser anim did not construct: {}", spawned.error());
+    if (auto spawned = services.animations->spawn_detonation_anim(world, inputs, warhead, shot.damage, target_point);
+        !spawned) {
+      util::log::debug(kLogTarget, "disk laser anim did not construct: {}", spawned.error().message());
     }
   }
-  services.append_strike(world, {shot.damage, warhead, target_point});
+  services.events->append_strike(world, {shot.damage, warhead, target_point});
   if (auto at = world.disk_lasers.shots.find(id); at != world.disk_lasers.shots.end()) at->second.countdown = -1;
   return bridge;
 }
 
 // One shot's turn; true when its strike changed a bridge.
-bool advance_shot(Simulation& world, FrameInputs& inputs, StrikeServices& services, std::uint64_t id) {
+bool advance_shot(Simulation& world, FrameInputs& inputs, const roles::FrameRoles& services, std::uint64_t id) {
   DiskLaser& stored = world.disk_lasers.shots.at(id);
   if (stored.countdown < 0) {
     retire(world, services, id);
@@ -179,7 +186,7 @@ bool advance_shot(Simulation& world, FrameInputs& inputs, StrikeServices& servic
   const auto& weapon = inputs.rules.weapons[weapon_handle->index];
 
   const Coord from = source_point(world, inputs, *source);
-  const auto to = services.target_coords(world, inputs, *shot.target);
+  const auto to = services.weapons->target_coords(world, inputs, *shot.target);
   if (!to) util::invariant_failed("live Disk target before Detach");
   if (shot_distance(world, inputs, *source, from, *to, *shot.target) > weapon.range_leptons || source->crash.crashing) {
     retire(world, services, id);
@@ -189,14 +196,14 @@ bool advance_shot(Simulation& world, FrameInputs& inputs, StrikeServices& servic
   LaserBeam colours;
   if (weapon.is_house_color) {
     // The house's colour is the beam's one colour: the outer stays black.
-    colours.inner = services.house_colour(world, inputs, source->owner);
+    colours.inner = services.houses->house_colour(world, inputs, source->owner);
   } else {
     colours.inner = weapon.laser_inner_color;
     colours.outer = weapon.laser_outer_color;
   }
   colours.outer_spread = weapon.laser_outer_spread;
 
-  const Coord fire = services.fire_coordinate(world, inputs, *shot.source);
+  const Coord fire = services.weapons->fire_coordinate(world, inputs, *shot.source);
   const std::int32_t a = (shot.start + shot.step) & 15;
   const std::int32_t b = (shot.start - shot.step) & 15;
   if (a == b && shot.step != 0) {
@@ -212,10 +219,10 @@ bool advance_shot(Simulation& world, FrameInputs& inputs, StrikeServices& servic
   segment.factor = util::native_x87::NativeF64Bits::from_bits(kRingFactorBits);
   segment.from = ring_point(fire, a);
   segment.to = ring_point(fire, (a + 1) & 15);
-  services.construct_laser(world, inputs, segment);
+  services.animations->construct_laser(world, inputs, segment);
   segment.from = ring_point(fire, b);
   segment.to = ring_point(fire, (b - 1) & 15);
-  services.construct_laser(world, inputs, segment);
+  services.animations->construct_laser(world, inputs, segment);
   if (auto at = world.disk_lasers.shots.find(id); at != world.disk_lasers.shots.end()) {
     // The ring advances every second frame.
     at->second.countdown = 1;
@@ -227,7 +234,7 @@ bool advance_shot(Simulation& world, FrameInputs& inputs, StrikeServices& servic
 }  // namespace
 
 void advance_disk_lasers(Simulation& world, FrameInputs& inputs, frame_completion::FrameCompletion& completion,
-                         StrikeServices& services) {
+                         const roles::FrameRoles& services) {
   bool bridge = false;
   auto& shots = world.disk_lasers.shots;
   for (auto next = shots.begin(); next != shots.end();) {
@@ -236,7 +243,7 @@ void advance_disk_lasers(Simulation& world, FrameInputs& inputs, frame_completio
     next = shots.upper_bound(id);
   }
   if (bridge) completion.bridge_state_changed = true;
-  services.append_event(world, strike_services::kDiskLasersDoneEvent, world.session.binary_frame);
+  services.events->append_event(world, strike_services::kDiskLasersDoneEvent, world.session.binary_frame);
 }
 
 }  // namespace sim::world::disk_laser_step

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "sim/roles/frame_roles.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/strike_services.h"
@@ -29,6 +30,6 @@ inline constexpr std::uint64_t kStrikeFactorBits = 0;                    // 0.0
 // Sets the completion's bridge flag when a strike changed a bridge, and
 // appends the frame event of kind 20 with the binary frame.
 void advance_disk_lasers(Simulation& world, frame_inputs::FrameInputs& inputs,
-                         frame_completion::FrameCompletion& completion, strike_services::StrikeServices& services);
+                         frame_completion::FrameCompletion& completion, const roles::FrameRoles& services);
 
 }  // namespace sim::world::disk_laser_step

@@ -1,5 +1,6 @@
 #include "sim/world/frame_effects.h"
 
+#include "rules/ruleset/rule_set.h"
 #include "util/panic.h"
 
 namespace sim::world::frame_effects {

@@ -13,7 +13,6 @@
 
 #include "rules/sound_ini.h"
 #include "sim/intern.h"
-#include "sim/scenario_session.h"
 #include "sim/world/network_commands.h"
 
 namespace rules::ruleset {
@@ -21,6 +20,9 @@ class RuleSet;
 }
 namespace sim::entity_store {
 class EntityStore;
+}
+namespace sim::scenario_session {
+struct ScenarioSession;
 }
 
 namespace sim::world::frame_effects {

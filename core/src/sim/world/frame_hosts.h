@@ -17,15 +17,20 @@
 #include <utility>
 #include <vector>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_error.h"
-#include "sim/world/frame_inputs.h"
 #include "sim/world/frame_step.h"
 
+namespace rules::ruleset {
+class RuleSet;
+}
 namespace sim::world {
 class Simulation;
 }
+namespace sim::world::frame_inputs {
+struct FrameInputs;
+struct SessionCommandArgs;
+}  // namespace sim::world::frame_inputs
 
 namespace sim::world::frame_hosts {
 

@@ -2,9 +2,20 @@
 
 #include <utility>
 
+#include "sim/roles/animations.h"
+#include "sim/roles/commands.h"
+#include "sim/roles/lifecycle.h"
+#include "sim/roles/map_substrate.h"
+#include "sim/roles/production.h"
+#include "sim/roles/special_abilities.h"
+#include "sim/roles/superweapons.h"
+#include "sim/roles/triggers.h"
+#include "sim/roles/vision.h"
 #include "sim/world/disk_laser_step.h"
 #include "sim/world/ion_blast_step.h"
 #include "sim/world/object_pass.h"
+#include "sim/world/object_pass_wiring.h"
+#include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 
@@ -13,7 +24,7 @@ namespace sim::world::frame_wiring {
 using frame_step::FrameStep;
 
 StepResult<> WorldLogicSteps::object_pass(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) {
-  object_pass_wiring::WorldObjectPass pass(movement_, turns_);
+  object_pass_wiring::WorldObjectPass pass(movement_, roles_);
   auto outcome = object_pass::advance_live_object_pass(world, inputs, pass);
   applied_movement_plans_ += pass.applied_movement_plans();
   if (!outcome) return std::unexpected(std::move(outcome.error()));
@@ -22,7 +33,7 @@ StepResult<> WorldLogicSteps::object_pass(Simulation& world, FrameInputs& inputs
   completion.bridge_state_changed = completion.bridge_state_changed || outcome->bridge_state_changed;
   completion.ownership_changed = completion.ownership_changed || outcome->ownership_changed;
   // Taken whether or not it is already set, so the latch is cleared.
-  const bool spawned = steps_.take_spawned_during_pass(world);
+  const bool spawned = roles_.lifecycle->take_spawned_during_pass(world);
   completion.spawned_entities = completion.spawned_entities || spawned;
   return {};
 }
@@ -31,55 +42,56 @@ StepResult<> WorldLogicSteps::run_logic_step(Simulation& world, FrameStep step, 
                                              const SessionCommandArgs& session, FrameCompletion& completion) {
   switch (step) {
     case FrameStep::SessionCommands:
-      return steps_.session_commands(world, inputs, session, completion);
+      return roles_.commands->session_commands(world, inputs, session, completion);
     case FrameStep::AdmitCommands:
-      return steps_.admit_commands(world, inputs, session, completion);
+      return roles_.commands->admit_commands(world, inputs, session, completion);
     case FrameStep::Triggers:
-      return steps_.trigger_poll(world, inputs);
+      return roles_.triggers->trigger_poll(world, inputs);
     case FrameStep::Shroud:
-      return steps_.shroud(world, inputs);
+      return roles_.vision->shroud(world, inputs);
     case FrameStep::Lighting:
-      return steps_.lighting(world, inputs);
+      return roles_.substrate->lighting(world, inputs);
     case FrameStep::IceGrowth:
-      return steps_.ice_growth(world, inputs);
+      return roles_.substrate->ice_growth(world, inputs);
     case FrameStep::OreGrowth:
-      return steps_.ore_growth(world, inputs);
+      return roles_.vision->ore_growth(world, inputs);
     case FrameStep::IceSolidify:
-      return steps_.ice_solidify(world, inputs);
+      return roles_.substrate->ice_solidify(world, inputs);
     case FrameStep::BombList:
-      return steps_.bomb_list(world, inputs);
+      return roles_.abilities->bomb_list(world, inputs);
     case FrameStep::Kamikaze:
-      return steps_.kamikaze(world, inputs);
+      return roles_.abilities->kamikaze(world, inputs);
     case FrameStep::TeamScript:
-      return steps_.team_pass(world, inputs);
+      return roles_.triggers->team_pass(world, inputs);
     case FrameStep::DiskLasers:
-      disk_laser_step::advance_disk_lasers(world, inputs, completion, strikes_);
+      disk_laser_step::advance_disk_lasers(world, inputs, completion, roles_);
       return {};
     case FrameStep::LightningStorm:
-      return steps_.lightning_storm(world, inputs, completion);
+      return roles_.superweapons->lightning_storm(world, inputs, completion);
     case FrameStep::Radiation:
-      return steps_.radiation(world, inputs);
+      return roles_.vision->radiation(world, inputs);
     case FrameStep::LogicVector:
       return object_pass(world, inputs, completion);
     case FrameStep::Wakes:
       sim_frame_upkeep::spawn_wakes_for_frame(world.session.binary_frame, world.substrate.store,
-                                              world.resolved_terrain_grid(), steps_.wake_host(world, inputs));
+                                              world.resolved_terrain_grid(),
+                                              roles_.animations->wake_host(world, inputs));
       return {};
     case FrameStep::Vision:
-      sim_frame_upkeep::refresh_fog(steps_.fog_host(world, inputs), world.substrate.store, world.interner,
+      sim_frame_upkeep::refresh_fog(roles_.vision->fog_host(world, inputs), world.substrate.store, world.interner,
                                     world.session.tick);
       return {};
     case FrameStep::TerrainNavigation:
-      return steps_.terrain_navigation(world, inputs);
+      return roles_.substrate->terrain_navigation(world, inputs);
     case FrameStep::LocalAnims:
-      return steps_.local_anims(world, inputs);
+      return roles_.animations->local_anims(world, inputs);
     case FrameStep::IonBlasts:
-      ion_blast_step::advance_ion_blasts(world, inputs, completion, strikes_);
+      ion_blast_step::advance_ion_blasts(world, inputs, completion, roles_);
       return {};
     case FrameStep::CrateRegen:
-      return steps_.crate_regen(world, inputs, completion);
+      return roles_.substrate->crate_regen(world, inputs, completion);
     case FrameStep::Factories:
-      return steps_.factories(world, inputs);
+      return roles_.production->factories(world, inputs);
     case FrameStep::Houses:
     case FrameStep::FrameCommit:
     case FrameStep::PendingDelete:

@@ -3,6 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "sim/roles/animations.h"
+#include "sim/roles/frame_events.h"
+#include "sim/roles/houses.h"
+#include "sim/roles/lifecycle.h"
+#include "sim/roles/map_substrate.h"
+#include "sim/roles/superweapons.h"
+#include "sim/roles/weapons_damage.h"
 #include "sim/world/simulation.h"
 #include "util/wrapping.h"
 
@@ -12,7 +19,6 @@ namespace {
 
 using ion_blast::IonBlast;
 using strike_services::Coord;
-using strike_services::StrikeServices;
 
 // A name the rules give, none when empty.
 std::optional<std::string> named(std::optional<std::string> name) {
@@ -23,7 +29,7 @@ std::optional<std::string> named(std::optional<std::string> name) {
 // The strike of a blast's first frame; whether its forces follow on this
 // frame (the rock switch).
 bool impact(Simulation& world, FrameInputs& inputs, frame_completion::FrameCompletion& completion,
-            StrikeServices& services, const IonBlast& blast) {
+            const roles::FrameRoles& services, const IonBlast& blast) {
   const auto& rules = inputs.rules;
   const auto* onyx = ion_blast::onyx_ion_cannon(world.interner, blast.onyx_warhead, rules);
   std::optional<std::string> blast_anim = named(onyx ? onyx->blast_or(rules.ion_blast_anim) : rules.ion_blast_anim);
@@ -33,24 +39,24 @@ bool impact(Simulation& world, FrameInputs& inputs, frame_completion::FrameCompl
   const std::int32_t damage = onyx ? onyx->damage_or(rules.general.ion_cannon_damage) : rules.general.ion_cannon_damage;
   const bool rock = onyx ? onyx->rock : true;
 
-  if (services.land_at(world, blast.coord) == strike_services::kWaterLand) {
+  if (services.substrate->land_at(world, blast.coord) == strike_services::kWaterLand) {
     const auto& splashes = rules.select_anim.splash_list;
     blast_anim = splashes.empty() ? std::nullopt : named(splashes.back());
   }
   const Coord raised{blast.coord[0], blast.coord[1], util::wrapping::add(blast.coord[2], kAnimRise)};
-  if (blast_anim) services.spawn_anim(world, inputs, *blast_anim, raised);
-  if (beam_anim) services.spawn_anim(world, inputs, *beam_anim, raised);
+  if (blast_anim) services.animations->spawn_anim(world, inputs, *blast_anim, raised);
+  if (beam_anim) services.animations->spawn_anim(world, inputs, *beam_anim, raised);
 
   const auto handle = warhead ? rules.warhead_handle(*warhead) : std::nullopt;
   if (handle && handle->index < rules.warheads.size()) {
     const intern::InternedId id = world.interner.intern(rules.warheads[handle->index].name);
     bool bridge = false;
-    if (const auto deck = services.bridge_deck_z(world, blast.coord)) {
-      bridge =
-          services.apply_area_damage(world, inputs, {blast.coord[0], blast.coord[1], *deck}, damage, id, std::nullopt);
+    if (const auto deck = services.substrate->bridge_deck_z(world, blast.coord)) {
+      bridge = services.weapons->apply_area_damage(world, inputs, {blast.coord[0], blast.coord[1], *deck}, damage, id,
+                                                   std::nullopt);
     }
-    if (services.apply_area_damage(world, inputs, blast.coord, damage, id, std::nullopt)) bridge = true;
-    services.append_strike(world, {damage, id, blast.coord});
+    if (services.weapons->apply_area_damage(world, inputs, blast.coord, damage, id, std::nullopt)) bridge = true;
+    services.events->append_strike(world, {damage, id, blast.coord});
     if (bridge) completion.bridge_state_changed = true;
   }
   return rock;
@@ -65,7 +71,7 @@ std::int32_t blast_lifetime(const Simulation& world, const rules::ruleset::RuleS
 }
 
 void advance_ion_blasts(Simulation& world, FrameInputs& inputs, frame_completion::FrameCompletion& completion,
-                        StrikeServices& services) {
+                        const roles::FrameRoles& services) {
   auto& blasts = world.ion_blast_list;
   for (std::size_t i = blasts.size(); i-- > 0;) {
     // A copy: the services may append blasts while this one strikes.
@@ -76,11 +82,11 @@ void advance_ion_blasts(Simulation& world, FrameInputs& inputs, frame_completion
     }
     if (!blast.skip_forces) {
       const bool rock = blast.frame != 0 || impact(world, inputs, completion, services, blast);
-      if (rock) ion_blast::apply_ion_blast_forces(world, blast, services.ion_force_host(world, inputs));
+      if (rock) ion_blast::apply_ion_blast_forces(world, blast, services.superweapons->ion_force_host(world, inputs));
     }
     blasts[i].frame = util::wrapping::add(blasts[i].frame, 1);
   }
-  services.prune_alpha_shapes(world);
+  services.animations->prune_alpha_shapes(world);
 }
 
 }  // namespace sim::world::ion_blast_step

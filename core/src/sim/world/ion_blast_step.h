@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "sim/roles/frame_roles.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/ion_blast.h"
@@ -32,6 +33,6 @@ std::int32_t blast_lifetime(const Simulation& world, const rules::ruleset::RuleS
 // next frame. Sets the completion's bridge flag when an impact changed a
 // bridge.
 void advance_ion_blasts(Simulation& world, frame_inputs::FrameInputs& inputs,
-                        frame_completion::FrameCompletion& completion, strike_services::StrikeServices& services);
+                        frame_completion::FrameCompletion& completion, const roles::FrameRoles& services);
 
 }  // namespace sim::world::ion_blast_step

@@ -103,8 +103,8 @@ bool WorldTurnFacts::onyx_plays(const FrameInputs& inputs) const { return inputs
 
 // ---- WorldTurnDuties ----
 
-void WorldTurnDuties::foot_edge_sounds(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool row_flag) {
-  turn_helpers::foot_edge_sounds(world, id, row_flag, neighbours_.turn_helpers(world, inputs));
+void WorldTurnDuties::foot_edge_sounds(Simulation& world, FrameInputs&, std::uint64_t id, bool row_flag) {
+  turn_helpers::foot_edge_sounds(world, id, row_flag, *roles_.turn_helpers);
 }
 
 bool WorldTurnDuties::left_call_follow_ups_pending(const Simulation& world) const {
@@ -119,17 +119,15 @@ void WorldTurnDuties::try_end_piggyback(Simulation&, std::uint64_t id) { movemen
 
 void WorldTurnDuties::reset_woken_row(Simulation& world, std::uint64_t id) { world.substrate.store.wake(id); }
 
-StepResult<> WorldTurnDuties::scatter_idle_infantry_from_building(Simulation& world, FrameInputs& inputs,
-                                                                  std::uint64_t id) {
-  auto scattered =
-      turn_helpers::scatter_idle_infantry_from_building(world, id, neighbours_.turn_helpers(world, inputs));
+StepResult<> WorldTurnDuties::scatter_idle_infantry_from_building(Simulation& world, FrameInputs&, std::uint64_t id) {
+  auto scattered = turn_helpers::scatter_idle_infantry_from_building(world, id, *roles_.turn_helpers);
   if (!scattered) return std::unexpected(frame_error_of(world, id, scattered.error()));
   return {};
 }
 
 StepResult<CommitFlags> WorldTurnDuties::infantry_action_turn(Simulation& world, FrameInputs& inputs,
                                                               std::uint64_t id) {
-  auto acted = infantry_turn::infantry_action_turn(world, inputs, id, neighbours_.infantry_turn_services(world));
+  auto acted = infantry_turn::infantry_action_turn(world, inputs, id, *roles_.infantry_turn);
   if (!acted) return std::unexpected(frame_error_of(world, id, acted.error()));
   return acted->commit;
 }
@@ -163,7 +161,7 @@ StepResult<> WorldObjectPass::begin_pass(Simulation& world, FrameInputs& inputs)
   movement_wiring::WorldModuleServices services(world, inputs, movement_);
   PathSearchesOnly work(inputs.rules, services);
   target_scans::answer_batched_work(world, work);
-  return neighbours_.begin_pass(world, inputs);
+  return roles_.lifecycle->begin_pass(world, inputs);
 }
 
 StepResult<std::optional<frame_hosts::MoveCandidate>> WorldObjectPass::visit_live_object(
@@ -263,7 +261,7 @@ std::vector<std::size_t> WorldObjectPass::apply_pure_effects(Simulation&, FrameI
 }
 
 void WorldObjectPass::end_pass(Simulation& world, FrameInputs& inputs) {
-  neighbours_.end_pass(world, inputs);
+  roles_.lifecycle->end_pass(world, inputs);
   if (world.path_batch) std::erase_if(world.path_batch->ready, [](const auto& slot) { return !slot.second.claimed; });
 }
 

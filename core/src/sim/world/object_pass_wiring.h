@@ -2,10 +2,9 @@
 
 // The world's object pass: the turn hosts of one object's turn and the
 // pass host over the world's stores and the movement wiring. What the
-// world can answer is answered here; what belongs to a subsystem the world
-// does not hold yet (unit AI and its sleep, weapons and damage, sounds,
-// animations, ammunition, houses, triggers, extension modules) goes to
-// TurnNeighbours. Phases for which no plan is built take their serial road:
+// world can answer is answered here; the rest goes to the role of its owner
+// (missions, weapons and damage, animations, vision, houses, triggers,
+// extension modules, ...) in the frame's role set. Phases for which no plan is built take their serial road:
 // every plan is refused, so every object takes the serial form of the phase.
 // Everything here owns nothing and may be rebuilt every frame.
 
@@ -17,6 +16,18 @@
 #include <vector>
 
 #include "sim/movement/parallel_pass.h"
+#include "sim/roles/animations.h"
+#include "sim/roles/extension_modules.h"
+#include "sim/roles/frame_roles.h"
+#include "sim/roles/lifecycle.h"
+#include "sim/roles/missions.h"
+#include "sim/roles/movement_batch.h"
+#include "sim/roles/onyx.h"
+#include "sim/roles/radio.h"
+#include "sim/roles/special_abilities.h"
+#include "sim/roles/triggers.h"
+#include "sim/roles/vision.h"
+#include "sim/roles/weapons_damage.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/movement_wiring.h"
@@ -30,130 +41,17 @@ using frame_inputs::FrameInputs;
 using object_turn::ChangeFlags;
 using object_turn::CommitFlags;
 
-// What the object pass and the turn reach in subsystems not built yet. Calls
-// run on the simulation thread with exclusive access to the world, except
-// the const questions, which may also be asked while plans are computed.
-// Each takes an id the caller has just found stored unless said otherwise,
-// and answers its neutral value for one that is gone. Calls marked "queues
-// follow-ups" may leave follow-ups, which the caller applies next.
-class TurnNeighbours {
- public:
-  virtual ~TurnNeighbours() = default;
-
-  // The sinking record's second flag (the sinker drifts with its facing).
-  virtual bool second_sinking_flag(const Simulation& world, std::uint64_t id) const = 0;
-
-  // Unit AI: the sleep gate, the AI visit and the steady shortcut.
-  virtual object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void finish_sleep_check(Simulation& world, std::uint64_t id, const object_turn::SavedSleepCheck& check,
-                                  std::optional<std::uint64_t> owner_hash) = 0;
-  virtual std::uint64_t owner_state_hash(const Simulation& world, const FrameInputs& inputs) const = 0;
-  virtual void sleep_after_turn(Simulation& world, std::uint64_t id) = 0;
-  virtual StepResult<ChangeFlags> ai_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual bool steady_unchanged(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void count_steady(Simulation& world, object_turn::SteadyCount count) = 0;
-  virtual std::uint64_t steady_check(Simulation& world, std::uint64_t id) = 0;
-  virtual std::optional<object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
-                                                                  std::uint64_t steady) = 0;
-  virtual void stage_step(Simulation& world, std::uint64_t id) = 0;
-  virtual void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The foot duties before the movement stage: the Onyx firestorm (queues
-  // follow-ups) and tiberium heal, the mission leaf's idle-entry latch,
-  // radiation damage, the balloon's playfield membership, the high flyer's
-  // sight and the airborne cell tag event (queues follow-ups).
-  virtual void onyx_foot_firestorm(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void onyx_foot_tiberium_heal(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) = 0;
-  virtual CommitFlags apply_foot_radiation(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void promote_balloon_playfield_membership(Simulation& world, std::uint64_t id) = 0;
-  virtual void refresh_high_flying_sight(Simulation& world, std::uint64_t id) = 0;
-  virtual StepResult<> dispatch_airborne_cell_tag_event(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-
-  // The host of the turn helpers (edge sounds, idle infantry on buildings)
-  // and the services of the infantry action turn, for this frame.
-  virtual turn_helpers::TurnHelpersHost& turn_helpers(Simulation& world, FrameInputs& inputs) = 0;
-  virtual infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation& world) = 0;
-
-  // The post-move duties.
-  virtual void foot_idle_scatter(Simulation& world, std::uint64_t id) = 0;
-  virtual void foot_pending_entry_and_parasite(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                               bool row_flag) = 0;
-  virtual StepResult<> update_unit_disguise(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual std::int32_t ground_surface_z_at(const Simulation& world, std::int32_t x, std::int32_t y) const = 0;
-  virtual void foot_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
-                                        std::int32_t z) = 0;
-  virtual StepResult<> sink_to_death(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual std::optional<std::string> spawn_sinking_anim(Simulation& world, FrameInputs& inputs, std::int32_t x,
-                                                        std::int32_t y, std::int32_t z) = 0;
-  virtual StepResult<> emit_aircraft_trailer(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void reload_techno_ammo(Simulation& world, std::uint64_t id) = 0;
-  virtual bool remove_aircraft_off_map(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) = 0;
-  virtual CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) = 0;
-  virtual StepResult<CommitFlags> commit_fire_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Queues follow-ups.
-  virtual void unit_update_visceroid(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void wrap_drone_stage(Simulation& world, std::uint64_t id) = 0;
-  virtual StepResult<> reload_unit_ammo(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void object_ai_post_movement_promote(Simulation& world, std::uint64_t id) = 0;
-  // Both queue follow-ups.
-  virtual void unit_ai_seek_repair(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void unit_ai_nudge_off_refinery_pad(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void aircraft_crash_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void carryall_carry_cargo(Simulation& world, std::uint64_t id) = 0;
-
-  // The pass around the turns: the fog viewers, the pass markers and the
-  // kill witnesses' collecting at its start; the fog planes, module seats,
-  // kill credits and scan batch at its end (also after a failed pass); the
-  // resting marks of a completed pass.
-  virtual StepResult<> begin_pass(Simulation& world, FrameInputs& inputs) = 0;
-  virtual void end_pass(Simulation& world, FrameInputs& inputs) = 0;
-  virtual void mark_resting_after_pass(Simulation& world) = 0;
-  // The counters of the membership snapshot.
-  virtual frame_hosts::PassCounters pass_counters(const Simulation& world) const = 0;
-  // Answers the batched foot approaches of the refused objects.
-  virtual void answer_batched_approaches(Simulation& world, std::span<const std::uint64_t> refused) = 0;
-  // Pending terrain-navigation changes and death-debris admissions.
-  virtual void commit_pending_consequences(Simulation& world, FrameInputs& inputs,
-                                           frame_hosts::LiveObjectPassOutcome& outcome) = 0;
-  // Which store holds a logic member that is not an entity.
-  virtual frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const = 0;
-  virtual bool modules_steer_projectiles(const Simulation& world) const = 0;
-
-  // The movement batch's questions, asked on worker threads at the same
-  // time while the plans are computed: an implementation only reads. Each
-  // answers as the serial road would find it when the mover takes its step.
-  // The extension modules watch objects, hold a queued push or a trigger for
-  // event 1063: every mover runs serially.
-  virtual bool modules_hold_movers(const Simulation& world) const = 0;
-  // An extension module holds a trigger for event 1064.
-  virtual bool modules_block_route_peek(const Simulation& world) const = 0;
-  // The object entering the cell changes no house's discovery.
-  virtual bool discovery_is_noop(const Simulation& world, std::uint64_t id, std::uint16_t x, std::uint16_t y) const = 0;
-  // Recalculating the track cell after a mover enters it would change
-  // nothing; asked only while the world has overlays.
-  virtual bool track_cell_recalc_clean(const Simulation& world, std::uint16_t x, std::uint16_t y) const = 0;
-  // The move code of the foot object entering the cell from the direction at
-  // the height (0 enters, 2 waits); none when it cannot be answered without
-  // writing.
-  virtual std::optional<std::uint8_t> foot_entry_code(const Simulation& world, std::uint64_t id, std::int32_t x,
-                                                      std::int32_t y, std::uint8_t direction,
-                                                      std::int32_t height) const = 0;
-  // The cell holds a crate mark.
-  virtual bool crate_marked(const Simulation& world, std::int16_t x, std::int16_t y) const = 0;
-};
-
 // The facts of an object for its turn, from the world's stores.
 class WorldTurnFacts final : public object_turn::TurnFactsHost {
  public:
-  explicit WorldTurnFacts(TurnNeighbours& neighbours) : neighbours_(neighbours) {}
+  explicit WorldTurnFacts(const roles::FrameRoles& roles) : roles_(roles) {}
 
   // active tube of a Unit or Infantry without the dying mark.
   bool tube_traveller(const Simulation& world, std::uint64_t id) const override;
   bool ai_frozen(const Simulation& world, std::uint64_t id) const override;
   bool has_locomotor(const Simulation& world, std::uint64_t id) const override;
   bool second_sinking_flag(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.second_sinking_flag(world, id);
+    return roles_.weapons->second_sinking_flag(world, id);
   }
   // The store's quiet byte: bit 0 the row flag, bit 1 the steady mark. The
   // store wakes a row at every write of it, so no wake is ever pending.
@@ -161,83 +59,85 @@ class WorldTurnFacts final : public object_turn::TurnFactsHost {
   bool onyx_plays(const FrameInputs& inputs) const override;
 
  private:
-  TurnNeighbours& neighbours_;
+  roles::FrameRoles roles_;
 };
 
 // The AI stage: all of it is unit AI, which the world does not hold yet.
 class WorldTurnAi final : public object_turn::TurnAiHost {
  public:
-  explicit WorldTurnAi(TurnNeighbours& neighbours) : neighbours_(neighbours) {}
+  explicit WorldTurnAi(const roles::FrameRoles& roles) : roles_(roles) {}
 
   object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.visit_sleeper(world, inputs, id);
+    return roles_.missions->visit_sleeper(world, inputs, id);
   }
   void finish_sleep_check(Simulation& world, std::uint64_t id, const object_turn::SavedSleepCheck& check,
                           std::optional<std::uint64_t> owner_hash) override {
-    neighbours_.finish_sleep_check(world, id, check, owner_hash);
+    roles_.missions->finish_sleep_check(world, id, check, owner_hash);
   }
   std::uint64_t owner_state_hash(const Simulation& world, const FrameInputs& inputs) const override {
-    return neighbours_.owner_state_hash(world, inputs);
+    return roles_.missions->owner_state_hash(world, inputs);
   }
-  void sleep_after_turn(Simulation& world, std::uint64_t id) override { neighbours_.sleep_after_turn(world, id); }
+  void sleep_after_turn(Simulation& world, std::uint64_t id) override { roles_.missions->sleep_after_turn(world, id); }
   StepResult<ChangeFlags> ai_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.ai_visit(world, inputs, id);
+    return roles_.missions->ai_visit(world, inputs, id);
   }
   bool steady_unchanged(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.steady_unchanged(world, id);
+    return roles_.missions->steady_unchanged(world, id);
   }
   void count_steady(Simulation& world, object_turn::SteadyCount count) override {
-    neighbours_.count_steady(world, count);
+    roles_.missions->count_steady(world, count);
   }
   std::uint64_t steady_check(Simulation& world, std::uint64_t id) override {
-    return neighbours_.steady_check(world, id);
+    return roles_.missions->steady_check(world, id);
   }
   std::optional<object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
                                                           std::uint64_t steady) override {
-    return neighbours_.sleep_check(world, id, steady);
+    return roles_.missions->sleep_check(world, id, steady);
   }
-  void stage_step(Simulation& world, std::uint64_t id) override { neighbours_.stage_step(world, id); }
+  void stage_step(Simulation& world, std::uint64_t id) override { roles_.missions->stage_step(world, id); }
   void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.steady_gattling_sound(world, inputs, id);
+    roles_.animations->steady_gattling_sound(world, inputs, id);
   }
   void onyx_foot_firestorm(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.onyx_foot_firestorm(world, inputs, id);
+    roles_.onyx->onyx_foot_firestorm(world, inputs, id);
   }
   void onyx_foot_tiberium_heal(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.onyx_foot_tiberium_heal(world, inputs, id);
+    roles_.onyx->onyx_foot_tiberium_heal(world, inputs, id);
   }
   void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override {
-    neighbours_.clear_foot_idle_entry_latch(world, id);
+    roles_.missions->clear_foot_idle_entry_latch(world, id);
   }
   CommitFlags apply_foot_radiation(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.apply_foot_radiation(world, inputs, id);
+    return roles_.vision->apply_foot_radiation(world, inputs, id);
   }
   void promote_balloon_playfield_membership(Simulation& world, std::uint64_t id) override {
-    neighbours_.promote_balloon_playfield_membership(world, id);
+    roles_.lifecycle->promote_balloon_playfield_membership(world, id);
   }
   void refresh_high_flying_sight(Simulation& world, std::uint64_t id) override {
-    neighbours_.refresh_high_flying_sight(world, id);
+    roles_.vision->refresh_high_flying_sight(world, id);
   }
   StepResult<> dispatch_airborne_cell_tag_event(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.dispatch_airborne_cell_tag_event(world, inputs, id);
+    return roles_.triggers->dispatch_airborne_cell_tag_event(world, inputs, id);
   }
 
  private:
-  TurnNeighbours& neighbours_;
+  roles::FrameRoles roles_;
 };
 
 // The post-move duties and the structure tail. The follow-ups, the row
 // reset, the edge sounds and idle scatter of the turn helpers, the infantry
 // action turn, the aircraft's dummy cells and the piggyback end are the
-// world's modules; the rest goes to the neighbours.
+// world's modules; the rest goes to the roles.
 class WorldTurnDuties final : public object_turn::TurnDutyHost {
  public:
-  WorldTurnDuties(movement_wiring::MovementNeighbours& movement, TurnNeighbours& neighbours)
-      : movement_(movement), neighbours_(neighbours) {}
+  WorldTurnDuties(movement_wiring::MovementNeighbours& movement, const roles::FrameRoles& roles)
+      : movement_(movement), roles_(roles) {}
 
   // turn_helpers::foot_edge_sounds.
   void foot_edge_sounds(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool row_flag) override;
-  void foot_idle_scatter(Simulation& world, std::uint64_t id) override { neighbours_.foot_idle_scatter(world, id); }
+  void foot_idle_scatter(Simulation& world, std::uint64_t id) override {
+    roles_.missions->foot_idle_scatter(world, id);
+  }
   // The world's follow-up host.
   bool left_call_follow_ups_pending(const Simulation& world) const override;
   StepResult<> apply_left_call_follow_ups(Simulation& world, FrameInputs& inputs) override;
@@ -246,74 +146,76 @@ class WorldTurnDuties final : public object_turn::TurnDutyHost {
   void reset_woken_row(Simulation& world, std::uint64_t id) override;
   void foot_pending_entry_and_parasite(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                        bool row_flag) override {
-    neighbours_.foot_pending_entry_and_parasite(world, inputs, id, row_flag);
+    roles_.abilities->foot_pending_entry_and_parasite(world, inputs, id, row_flag);
   }
   StepResult<> update_unit_disguise(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.update_unit_disguise(world, inputs, id);
+    return roles_.abilities->update_unit_disguise(world, inputs, id);
   }
   std::int32_t ground_surface_z_at(const Simulation& world, std::int32_t x, std::int32_t y) const override {
-    return neighbours_.ground_surface_z_at(world, x, y);
+    return roles_.movement->ground_surface_z_at(world, x, y);
   }
   void foot_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
                                 std::int32_t z) override {
-    neighbours_.foot_set_location_marked(world, id, x, y, z);
+    roles_.lifecycle->foot_set_location_marked(world, id, x, y, z);
   }
   StepResult<> sink_to_death(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.sink_to_death(world, inputs, id);
+    return roles_.weapons->sink_to_death(world, inputs, id);
   }
   std::optional<std::string> spawn_sinking_anim(Simulation& world, FrameInputs& inputs, std::int32_t x, std::int32_t y,
                                                 std::int32_t z) override {
-    return neighbours_.spawn_sinking_anim(world, inputs, x, y, z);
+    return roles_.animations->spawn_sinking_anim(world, inputs, x, y, z);
   }
   StepResult<> emit_aircraft_trailer(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.emit_aircraft_trailer(world, inputs, id);
+    return roles_.animations->emit_aircraft_trailer(world, inputs, id);
   }
-  void reload_techno_ammo(Simulation& world, std::uint64_t id) override { neighbours_.reload_techno_ammo(world, id); }
+  void reload_techno_ammo(Simulation& world, std::uint64_t id) override {
+    roles_.weapons->reload_techno_ammo(world, id);
+  }
   // turn_helpers::scatter_idle_infantry_from_building; its message becomes
   // the frame's error.
   StepResult<> scatter_idle_infantry_from_building(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
-  // infantry_turn::infantry_action_turn with the neighbours' services.
+  // infantry_turn::infantry_action_turn with the roles' services.
   StepResult<CommitFlags> infantry_action_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool remove_aircraft_off_map(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.remove_aircraft_off_map(world, inputs, id);
+    return roles_.radio->remove_aircraft_off_map(world, inputs, id);
   }
   // aircraft_destination::cleanup_aircraft_dummy_cells over the air wiring.
   StepResult<> cleanup_aircraft_dummy_cells(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) override {
-    neighbours_.unit_ai_clear_harvesting(world, id);
+    roles_.missions->unit_ai_clear_harvesting(world, id);
   }
   CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) override {
-    return neighbours_.commit_no_fire(world, inputs);
+    return roles_.weapons->commit_no_fire(world, inputs);
   }
   StepResult<CommitFlags> commit_fire_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.commit_fire_visit(world, inputs, id);
+    return roles_.weapons->commit_fire_visit(world, inputs, id);
   }
   void unit_update_visceroid(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.unit_update_visceroid(world, inputs, id);
+    roles_.missions->unit_update_visceroid(world, inputs, id);
   }
-  void wrap_drone_stage(Simulation& world, std::uint64_t id) override { neighbours_.wrap_drone_stage(world, id); }
+  void wrap_drone_stage(Simulation& world, std::uint64_t id) override { roles_.missions->wrap_drone_stage(world, id); }
   StepResult<> reload_unit_ammo(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    return neighbours_.reload_unit_ammo(world, inputs, id);
+    return roles_.weapons->reload_unit_ammo(world, inputs, id);
   }
   void object_ai_post_movement_promote(Simulation& world, std::uint64_t id) override {
-    neighbours_.object_ai_post_movement_promote(world, id);
+    roles_.missions->object_ai_post_movement_promote(world, id);
   }
   void unit_ai_seek_repair(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.unit_ai_seek_repair(world, inputs, id);
+    roles_.missions->unit_ai_seek_repair(world, inputs, id);
   }
   void unit_ai_nudge_off_refinery_pad(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.unit_ai_nudge_off_refinery_pad(world, inputs, id);
+    roles_.missions->unit_ai_nudge_off_refinery_pad(world, inputs, id);
   }
   void aircraft_crash_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.aircraft_crash_smoke(world, inputs, id);
+    roles_.animations->aircraft_crash_smoke(world, inputs, id);
   }
   void carryall_carry_cargo(Simulation& world, std::uint64_t id) override {
-    neighbours_.carryall_carry_cargo(world, id);
+    roles_.radio->carryall_carry_cargo(world, id);
   }
 
  private:
   movement_wiring::MovementNeighbours& movement_;
-  TurnNeighbours& neighbours_;
+  roles::FrameRoles roles_;
 };
 
 // The temporal warps that hold an object: a Unit or Aircraft with a
@@ -338,15 +240,11 @@ class WorldMoveGate final : public movement::parallel_pass::MoveGateHost {
 // pass runs the serial form of their phases.
 class WorldObjectPass final : public frame_hosts::ObjectPassHost {
  public:
-  WorldObjectPass(movement_wiring::MovementNeighbours& movement, TurnNeighbours& neighbours)
-      : movement_(movement),
-        neighbours_(neighbours),
-        facts_(neighbours),
-        ai_(neighbours),
-        duties_(movement, neighbours) {}
+  WorldObjectPass(movement_wiring::MovementNeighbours& movement, const roles::FrameRoles& roles)
+      : movement_(movement), roles_(roles), facts_(roles), ai_(roles), duties_(movement, roles) {}
 
   // The waiting path searches (no scan batch is held), then the
-  // neighbours' start of the pass.
+  // lifecycle's start of the pass.
   StepResult<> begin_pass(Simulation& world, FrameInputs& inputs) override;
   StepResult<std::optional<frame_hosts::MoveCandidate>> visit_live_object(
       Simulation& world, FrameInputs& inputs, std::uint64_t id, std::uint16_t mode,
@@ -354,12 +252,12 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   // Not an entity for an id the store does not hold; refused otherwise.
   frame_hosts::PreMovePlan compute_pre_move(const Simulation& world, std::uint64_t id) const override;
   frame_hosts::PassCounters pass_counters(const Simulation& world) const override {
-    return neighbours_.pass_counters(world);
+    return roles_.lifecycle->pass_counters(world);
   }
   // GeneralRules::self_heal_infantry_frames and self_heal_unit_frames.
   std::pair<std::int32_t, std::int32_t> self_heal_intervals(const FrameInputs& inputs) const override;
   void answer_batched_approaches(Simulation& world, std::span<const std::uint64_t> refused) override {
-    neighbours_.answer_batched_approaches(world, refused);
+    roles_.movement->answer_batched_approaches(world, refused);
   }
   // Asked only for steady-foot plans, which are never made.
   void mark_row(Simulation& world, std::uint64_t id) override;
@@ -371,7 +269,7 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   void commit_pending_consequences(Simulation& world, FrameInputs& inputs,
                                    frame_hosts::LiveObjectPassOutcome& outcome) override {
     file_held_requests(world, SIZE_MAX);
-    neighbours_.commit_pending_consequences(world, inputs, outcome);
+    roles_.lifecycle->commit_pending_consequences(world, inputs, outcome);
   }
   // The movement plans, computed on the worker pool from the world as it
   // stands and applied in candidate order; the refused ones, ascending, take
@@ -405,10 +303,10 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   void install_fire_answer(Simulation& world, const frame_hosts::PostMoveVisit& visit, bool kept) override;
   bool answer_target_unwritten(const Simulation& world, const frame_hosts::PostMoveVisit& visit) const override;
   frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.non_entity_kind(world, id);
+    return roles_.animations->non_entity_kind(world, id);
   }
   bool modules_steer_projectiles(const Simulation& world) const override {
-    return neighbours_.modules_steer_projectiles(world);
+    return roles_.modules->modules_steer_projectiles(world);
   }
   frame_hosts::PhasePlan compute_effect(const Simulation& world, frame_hosts::NonEntityKind kind,
                                         std::uint64_t id) const override;
@@ -416,14 +314,14 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   std::vector<std::size_t> apply_pure_effects(Simulation& world, FrameInputs& inputs, frame_hosts::NonEntityKind kind,
                                               std::span<const std::uint64_t> ids,
                                               std::span<const frame_hosts::PhasePlan> plans) override;
-  // The neighbours' end of the pass, then the path batch's unclaimed ready
+  // The lifecycle's end of the pass, then the path batch's unclaimed ready
   // results are dropped.
   void end_pass(Simulation& world, FrameInputs& inputs) override;
-  void mark_resting_after_pass(Simulation& world) override { neighbours_.mark_resting_after_pass(world); }
+  void mark_resting_after_pass(Simulation& world) override { roles_.lifecycle->mark_resting_after_pass(world); }
 
  private:
   movement_wiring::MovementNeighbours& movement_;
-  TurnNeighbours& neighbours_;
+  roles::FrameRoles roles_;
   WorldTurnFacts facts_;
   WorldTurnAi ai_;
   WorldTurnDuties duties_;

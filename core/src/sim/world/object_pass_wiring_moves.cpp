@@ -13,6 +13,7 @@
 #include "sim/locomotion/track_fresh.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/roles/map_substrate.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"
@@ -60,43 +61,43 @@ class WorldPassSpeeds final : public movement::foot_speed::SpeedHost {
 class WorldPassCrossing final : public pp::WalkCrossHost {
  public:
   WorldPassCrossing(const Simulation& world, const movement_wiring::MovementNeighbours& movement,
-                    const TurnNeighbours& turns)
-      : world_(world), movement_(movement), turns_(turns) {}
+                    const roles::FrameRoles& roles)
+      : world_(world), movement_(movement), roles_(roles) {}
   bool on_ground_layer(const GameEntity& entity) const override { return movement_.on_ground_display_layer(entity); }
   bool cell_recalc_clean(std::uint16_t x, std::uint16_t y) const override {
     if (world_.resolved_terrain_grid() == nullptr) return false;
     if (!movement_.has_overlay_grid(world_)) return true;
-    return turns_.track_cell_recalc_clean(world_, x, y);
+    return roles_.substrate->track_cell_recalc_clean(world_, x, y);
   }
   bool discovery_is_noop(const GameEntity& entity, std::uint16_t x, std::uint16_t y) const override {
-    return turns_.discovery_is_noop(world_, entity.stable_id, x, y);
+    return roles_.vision->discovery_is_noop(world_, entity.stable_id, x, y);
   }
 
  private:
   const Simulation& world_;
   const movement_wiring::MovementNeighbours& movement_;
-  const TurnNeighbours& turns_;
+  const roles::FrameRoles& roles_;
 };
 
 // A walker's admission: the entry code at the walker's height, as the
 // serial admission asks it, and the crate marks.
 class WorldPassEntry final : public pp::WalkEntryHost {
  public:
-  WorldPassEntry(const Simulation& world, const TurnNeighbours& turns) : world_(world), turns_(turns) {}
+  WorldPassEntry(const Simulation& world, const roles::FrameRoles& roles) : world_(world), roles_(roles) {}
   std::optional<std::uint8_t> foot_entry_code(const GameEntity& walker, map::cell_grid::NativeCellIdentity cell,
                                               std::uint8_t direction) const override {
     const auto* terrain = world_.resolved_terrain_grid();
     if (terrain == nullptr) return std::nullopt;
     const auto [x, y] = terrain->native_cell_coord(cell);
-    return turns_.foot_entry_code(world_, walker.stable_id, x, y, direction, std::int32_t{walker.position.z});
+    return roles_.movement->foot_entry_code(world_, walker.stable_id, x, y, direction, std::int32_t{walker.position.z});
   }
   bool crate_pickup_due(const GameEntity&, std::uint16_t x, std::uint16_t y) const override {
-    return turns_.crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return roles_.substrate->crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   }
 
  private:
   const Simulation& world_;
-  const TurnNeighbours& turns_;
+  const roles::FrameRoles& roles_;
 };
 
 // A drive-track mover's entry question, asked of the movement neighbours'
@@ -108,8 +109,8 @@ class WorldPassEntry final : public pp::WalkEntryHost {
 class WorldPassTrackEntry final : public pp::TrackEntryHost {
  public:
   WorldPassTrackEntry(const Simulation& world, const rules::ruleset::RuleSet& rules,
-                      const movement_wiring::MovementNeighbours& movement, const TurnNeighbours& turns)
-      : world_(world), rules_(rules), movement_(movement), turns_(turns) {}
+                      const movement_wiring::MovementNeighbours& movement, const roles::FrameRoles& roles)
+      : world_(world), rules_(rules), movement_(movement), roles_(roles) {}
   std::optional<std::uint8_t> track_entry_code(const GameEntity& mover, map::cell_grid::NativeCellIdentity cell,
                                                std::uint8_t layer, std::int32_t level) const override {
     return movement_.foot_can_enter_with_facts(
@@ -128,7 +129,7 @@ class WorldPassTrackEntry final : public pp::TrackEntryHost {
                                         {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
   }
   bool crate_marked(std::uint16_t x, std::uint16_t y) const override {
-    return turns_.crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    return roles_.substrate->crate_marked(world_, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   }
 
  private:
@@ -137,7 +138,7 @@ class WorldPassTrackEntry final : public pp::TrackEntryHost {
   const Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
   const movement_wiring::MovementNeighbours& movement_;
-  const TurnNeighbours& turns_;
+  const roles::FrameRoles& roles_;
 };
 
 }  // namespace
@@ -162,9 +163,9 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   const WorldMoveGate gate(world_reads::frame_of(world));
   const WorldPassSpeeds speeds(reading, rules, movement_.foot_speed_host());
   const movement_wiring::WorldTrackSpeeds track_speeds(movement_.track_speed_host());
-  const WorldPassCrossing crossing(reading, movement_, neighbours_);
-  const WorldPassEntry entry(reading, neighbours_);
-  const WorldPassTrackEntry track_entry(reading, rules, movement_, neighbours_);
+  const WorldPassCrossing crossing(reading, movement_, roles_);
+  const WorldPassEntry entry(reading, roles_);
+  const WorldPassTrackEntry track_entry(reading, rules, movement_, roles_);
   const auto* terrain = reading.resolved_terrain_grid();
   const auto* batch = reading.path_batch ? &*reading.path_batch : nullptr;
 
@@ -173,8 +174,8 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   view.onyx_plays = rules.onyx_plays;
   // The world holds no Zavido freeze rules: the gate is never asked.
   view.zavido_plays = false;
-  view.serial_only = neighbours_.modules_hold_movers(reading);
-  view.no_route_peek = neighbours_.modules_block_route_peek(reading);
+  view.serial_only = roles_.modules->modules_hold_movers(reading);
+  view.no_route_peek = roles_.modules->modules_block_route_peek(reading);
   view.speeds = &speeds;
   // The serial road's rules speed.
   view.rules_speed = movement::foot_speed::kF64One;

@@ -1,0 +1,183 @@
+#include "sim/match/match.h"
+
+#include <string>
+#include <utility>
+
+#include "assets/asset_manager/asset_store.h"
+#include "map/map_error.h"
+#include "map/map_file.h"
+#include "map/playfield.h"
+#include "map/resolved_terrain/grid_build.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/match/open_questions.h"
+#include "sim/pathfinding/core.h"
+#include "sim/pathfinding/zone_grid.h"
+#include "sim/world/frame_wiring.h"
+#include "sim/world/late_stages.h"
+#include "sim/world/simulation.h"
+#include "util/rect.h"
+
+namespace sim::match {
+
+struct Match::Parts {
+  Parts(std::shared_ptr<const rules::ruleset::RuleSet> shared_rules, world::Simulation built,
+        pathfinding::core::PathGrid path)
+      : rules(*shared_rules),
+        runtime(std::move(built), std::move(shared_rules)),
+        grid(std::move(path)),
+        open_movement(runtime.world(), rules, grid) {}
+
+  const rules::ruleset::RuleSet& rules;
+  runtime::SimRuntime runtime;
+  pathfinding::core::PathGrid grid;
+  // The open questions' answers.
+  open_questions::OpenMovementAnswers open_movement;
+  open_questions::OpenMissions open_missions;
+  open_questions::OpenWeaponsDamage open_weapons;
+  open_questions::OpenAnimations open_animations;
+  open_questions::OpenVision open_vision;
+  open_questions::OpenTriggers open_triggers;
+  open_questions::OpenExtensionModules open_modules;
+  open_questions::OpenMapSubstrate open_substrate;
+  open_questions::OpenLifecycle open_lifecycle;
+  open_questions::OpenRadio open_radio;
+  open_questions::OpenSpecialAbilities open_abilities;
+  open_questions::OpenOnyx open_onyx;
+  open_questions::OpenCommands open_commands;
+  open_questions::OpenProduction open_production;
+  open_questions::OpenSuperweapons open_superweapons;
+  open_questions::OpenHouses open_houses;
+  open_questions::OpenFrameEvents open_events;
+  open_questions::OpenMovementBatch open_movement_batch;
+  open_questions::OpenTurnHelpers open_turn_helpers;
+  open_questions::OpenInfantryTurn open_infantry_turn;
+  // The roles in use.
+  world::movement_wiring::MovementNeighbours* movement = &open_movement;
+  roles::FrameRoles frame{&open_missions, &open_weapons,        &open_animations,   &open_vision,       &open_triggers,
+                          &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,        &open_abilities,
+                          &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &open_houses,
+                          &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
+  open_questions::OpenTriggerMovie open_trigger_movie;
+  open_questions::OpenModulePhase open_module_phase;
+  open_questions::OpenFollowUps open_follow_ups;
+  open_questions::OpenCompletion open_completion;
+  // The hosts of the world's frames.
+  std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
+  world::late_stages::LateStages late{{}};
+
+  void install_hosts() {
+    logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
+    runtime.world().hosts.steps = logic.get();
+    runtime.world().hosts.late = &late;
+    runtime.world().hosts.triggers = &open_trigger_movie;
+    runtime.world().hosts.modules = &open_module_phase;
+    runtime.world().hosts.follow_ups = &open_follow_ups;
+    runtime.world().hosts.completion = &open_completion;
+  }
+};
+
+Match::Match(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) { parts_->install_hosts(); }
+Match::~Match() = default;
+
+runtime::SimRuntime& Match::runtime() { return parts_->runtime; }
+world::Simulation& Match::world() { return parts_->runtime.world(); }
+const world::Simulation& Match::world() const { return parts_->runtime.world(); }
+const rules::ruleset::RuleSet& Match::rules() const { return parts_->rules; }
+const pathfinding::core::PathGrid& Match::path_grid() const { return parts_->grid; }
+world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->movement; }
+const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
+world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
+
+void Match::override_roles(const RoleOverrides& overrides) {
+  if (overrides.movement != nullptr) parts_->movement = overrides.movement;
+  const roles::FrameRoles& given = overrides.frame;
+  roles::FrameRoles& used = parts_->frame;
+  const auto take = [](auto*& in_use, auto* override) {
+    if (override != nullptr) in_use = override;
+  };
+  take(used.missions, given.missions);
+  take(used.weapons, given.weapons);
+  take(used.animations, given.animations);
+  take(used.vision, given.vision);
+  take(used.triggers, given.triggers);
+  take(used.modules, given.modules);
+  take(used.substrate, given.substrate);
+  take(used.lifecycle, given.lifecycle);
+  take(used.radio, given.radio);
+  take(used.abilities, given.abilities);
+  take(used.onyx, given.onyx);
+  take(used.commands, given.commands);
+  take(used.production, given.production);
+  take(used.superweapons, given.superweapons);
+  take(used.houses, given.houses);
+  take(used.events, given.events);
+  take(used.movement, given.movement);
+  take(used.turn_helpers, given.turn_helpers);
+  take(used.infantry_turn, given.infantry_turn);
+  parts_->install_hosts();
+}
+
+std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
+    std::span<const world::CommandEnvelope> commands, std::uint32_t tick_ms) {
+  return parts_->runtime.advance_frame(commands, tick_ms, false, {});
+}
+
+namespace {
+
+// The world with the rules bound and the terrain, its zones and bounds
+// installed; the path grid of the terrain beside it.
+std::unique_ptr<Match> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
+                                const map::playfield::PlayfieldBounds& bounds,
+                                scenario_session::ScenarioSession session,
+                                const pathfinding::zone_map::NativeSourceSize& native_size) {
+  if (!rules) util::invariant_failed("a match is built with its rules");
+  world::Simulation built = world::Simulation::construct(std::move(session));
+  built.intern_rule_type_ids(*rules);
+  auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+  auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
+  if (!zones) util::invariant_failed("the zones of a resolved terrain build");
+  built.zone_grid = std::move(*zones);
+  built.install_resolved_terrain_for_new_map(std::move(terrain));
+  built.playfield_bounds = bounds;
+  return std::make_unique<Match>(std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path)));
+}
+
+}  // namespace
+
+std::unique_ptr<Match> build_match_on_terrain(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                              map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
+                                              const map::playfield::PlayfieldBounds& bounds,
+                                              const LaunchDescription& launch) {
+  return assemble(std::move(rules), std::move(terrain), bounds,
+                  scenario_session::ScenarioSession{.seed = launch.seed, .game_mode = launch.game_mode}, std::nullopt);
+}
+
+util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                                 assets::asset_manager::AssetStore& store, std::string_view map_name,
+                                                 const LaunchDescription& launch) {
+  if (!rules) util::invariant_failed("a match is built with its rules");
+  const std::string context = "cannot load the map " + std::string(map_name);
+  const auto bytes = store.get_ref(map_name);
+  if (!bytes) return std::unexpected(util::Error("no asset of that name").context(context));
+  auto ini = map::map_file::ini_from_file_bytes(*bytes);
+  if (!ini) return std::unexpected(map::map_error::to_error(ini.error()).context(context));
+  auto map = map::map_file::MapFile::from_ini(std::move(*ini));
+  if (!map) return std::unexpected(map::map_error::to_error(map.error()).context(context));
+  map::resolved_terrain::grid_build::GridBuildInputs inputs;
+  inputs.terrain_rules = &rules->land;
+  inputs.overlay_types = rules->retain_overlay_registry().get();
+  auto terrain = map::resolved_terrain::grid_build::load_match_terrain(store, *map, std::move(inputs));
+  if (!terrain) return std::unexpected(std::move(terrain.error()).context(context));
+  const auto& header = map->header;
+  const util::rect::Rect local{header.local_size[0], header.local_size[1], header.local_size[2], header.local_size[3]};
+  const auto bounds = map::playfield::PlayfieldBounds::from_raw_local_size(header.width, header.height, local);
+  scenario_session::ScenarioSession session{.seed = launch.seed,
+                                            .map_width = static_cast<std::uint16_t>(header.width),
+                                            .map_height = static_cast<std::uint16_t>(header.height),
+                                            .game_mode = launch.game_mode,
+                                            .map_name = std::string(map_name)};
+  return assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt);
+}
+
+}  // namespace sim::match

@@ -1,0 +1,563 @@
+#include "sim/match/open_questions.h"
+
+#include "rules/ini_value.h"
+#include "rules/sound_ini.h"
+#include "sim/world/frame_hosts.h"
+#include "sim/world/ion_blast.h"
+#include "sim/world/object_turn.h"
+#include "sim/world/owner_change.h"
+#include "sim/world/sim_frame_upkeep.h"
+#include "sim/world/simulation.h"
+#include "sim/world/strike_services.h"
+#include "sim/world/turn_helpers.h"
+#include "util/panic.h"
+
+namespace sim::match::open_questions {
+
+intern::InternedId OpenCellEntry::intern_upper(const std::string& name) { return world_.interner.intern(name); }
+
+foot_cell_process::FootCellServices& OpenInfantryArrival::foot_cell(Simulation&) {
+  util::invariant_failed("the infantry arrival's foot cell services are the world's own");
+}
+
+std::uint8_t OpenMovementAnswers::foot_can_enter_with_facts(const Simulation& world, std::uint64_t,
+                                                            ::map::cell_grid::NativeCellIdentity cell,
+                                                            const locomotion::track_fresh::EntryMoverFacts&) const {
+  const auto* terrain = world.resolved_terrain_grid();
+  if (terrain == nullptr) return 7;
+  const auto [x, y] = terrain->native_cell_coord(cell);
+  return entry_code(x, y);
+}
+
+std::optional<util::native_x87::NativeF64Bits> OpenMovementAnswers::fresh_track_target(const Simulation&, std::uint64_t,
+                                                                                       std::int32_t,
+                                                                                       track_arming::TrackCell) const {
+  return movement::foot_speed::kF64One;
+}
+
+void OpenMovementAnswers::publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
+                                                     track_arming::TrackCell) {
+  game_entity::GameEntity* e = world.substrate.store.get_mut(id);
+  if (e != nullptr && e->locomotor)
+    e->locomotor->store_track_target_fraction_native(false, movement::foot_speed::kF64One);
+}
+
+namespace {
+
+// The wake step's world: every object is excluded from wakes.
+class OpenWakes final : public world::sim_frame_upkeep::WakeHost {
+ public:
+  bool excluded_from_wakes(const game_entity::GameEntity&) const override { return true; }
+  std::optional<world::sim_frame_upkeep::WakeAnchor> wake_anchor_for(const game_entity::GameEntity&,
+                                                                     std::uint32_t) const override {
+    return std::nullopt;
+  }
+  util::Result<> spawn_wake(const world::sim_frame_upkeep::WakePlacement&) override { return {}; }
+  std::string_view wake_animation_name() const override { return {}; }
+};
+
+// The vision step's world: no grid and no owner.
+class OpenFog final : public world::sim_frame_upkeep::FogHost {
+ public:
+  void begin_sight_frame() override {}
+  void mark_untracked_sight() override {}
+  void mark_cleared_cells() override {}
+  std::pair<std::uint16_t, std::uint16_t> grid_size() const override { return {0, 0}; }
+  std::vector<world::sim_frame_upkeep::FogOwnerCounts> owner_counts() const override { return {}; }
+};
+
+// The ion blast's world: no terrain, so no cell is pushed or rocked.
+class OpenIonForces final : public world::ion_blast::IonForceHost {
+ public:
+  bool has_terrain_grid() const override { return false; }
+  bool real_cell(std::int32_t, std::int32_t) const override { return false; }
+  std::vector<std::uint64_t> occupants(std::int32_t, std::int32_t) const override { return {}; }
+  std::int32_t world_z(std::uint64_t) const override { return 0; }
+  std::int32_t projected_radius(const world::ion_blast::IonBlast&, const Coord&) const override { return 256; }
+  std::int8_t ripple_value(std::size_t) const override { return 0; }
+  void push(std::uint64_t, std::int32_t) override {}
+  bool has_loaded_voxel(intern::InternedId) const override { return false; }
+  void rock(std::uint64_t, const world::ion_blast::IonBlast&, const Coord&, std::uint16_t) override {}
+};
+
+// Stateless: one instance serves every world.
+OpenWakes open_wakes;
+OpenFog open_fog;
+OpenIonForces open_ion_forces;
+
+}  // namespace
+
+// --- missions and unit AI ---
+
+world::object_turn::SleeperAnswer OpenMissions::visit_sleeper(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
+
+void OpenMissions::finish_sleep_check(Simulation&, std::uint64_t, const world::object_turn::SavedSleepCheck&,
+                                      std::optional<std::uint64_t>) {}
+
+std::uint64_t OpenMissions::owner_state_hash(const Simulation&, const FrameInputs&) const { return 0; }
+
+void OpenMissions::sleep_after_turn(Simulation&, std::uint64_t) {}
+
+StepResult<world::object_turn::ChangeFlags> OpenMissions::ai_visit(Simulation&, FrameInputs&, std::uint64_t) {
+  return {};
+}
+
+bool OpenMissions::steady_unchanged(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenMissions::count_steady(Simulation&, world::object_turn::SteadyCount) {}
+
+std::uint64_t OpenMissions::steady_check(Simulation&, std::uint64_t) { return 0; }
+
+std::optional<world::object_turn::SavedSleepCheck> OpenMissions::sleep_check(Simulation&, std::uint64_t,
+                                                                             std::uint64_t) {
+  return std::nullopt;
+}
+
+void OpenMissions::stage_step(Simulation&, std::uint64_t) {}
+
+void OpenMissions::clear_foot_idle_entry_latch(Simulation&, std::uint64_t) {}
+
+void OpenMissions::foot_idle_scatter(Simulation&, std::uint64_t) {}
+
+void OpenMissions::unit_ai_clear_harvesting(Simulation&, std::uint64_t) {}
+
+void OpenMissions::unit_update_visceroid(Simulation&, FrameInputs&, std::uint64_t) {}
+
+void OpenMissions::wrap_drone_stage(Simulation&, std::uint64_t) {}
+
+void OpenMissions::object_ai_post_movement_promote(Simulation&, std::uint64_t) {}
+
+void OpenMissions::unit_ai_seek_repair(Simulation&, FrameInputs&, std::uint64_t) {}
+
+void OpenMissions::unit_ai_nudge_off_refinery_pad(Simulation&, FrameInputs&, std::uint64_t) {}
+
+std::optional<std::uint64_t> OpenMissions::mind_controller(const Simulation&, std::uint64_t) const {
+  return std::nullopt;
+}
+
+void OpenMissions::free_unit(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) {}
+
+void OpenMissions::clear_original_owner(Simulation&, std::uint64_t) {}
+
+void OpenMissions::clear_house_controller(Simulation&, std::uint64_t) {}
+
+bool OpenMissions::unit_deploying(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenMissions::clear_target_through_authority(Simulation&, std::uint64_t) {}
+
+void OpenMissions::assign_null_destination(Simulation&, std::uint64_t) {}
+
+void OpenMissions::mark_target_changed(Simulation&, std::uint64_t) {}
+
+bool OpenMissions::weapons_factory_unloading(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenMissions::mission_queue_exact(Simulation&, std::uint64_t, std::uint32_t, std::uint32_t) {}
+
+void OpenMissions::mission_assign_exact(Simulation&, std::uint64_t, std::uint32_t) {}
+
+bool OpenMissions::has_weapons_factory_contact(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenMissions::enter_idle_mode(Simulation&, std::uint64_t) {}
+
+bool OpenMissions::has_spawn_manager(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenMissions::kill_all_spawns(Simulation&, std::uint64_t) {}
+
+// --- weapon fire and delivery, damage, death and targeting ---
+
+world::object_turn::CommitFlags OpenWeaponsDamage::commit_no_fire(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<world::object_turn::CommitFlags> OpenWeaponsDamage::commit_fire_visit(Simulation&, FrameInputs&,
+                                                                                 std::uint64_t) {
+  return {};
+}
+
+void OpenWeaponsDamage::reload_techno_ammo(Simulation&, std::uint64_t) {}
+
+StepResult<> OpenWeaponsDamage::reload_unit_ammo(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
+
+bool OpenWeaponsDamage::second_sinking_flag(const Simulation&, std::uint64_t) const { return false; }
+
+StepResult<> OpenWeaponsDamage::sink_to_death(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
+
+std::optional<Coord> OpenWeaponsDamage::target_coords(const Simulation&, const FrameInputs&,
+                                                      const combat::attack_target::TargetKind&) {
+  return std::nullopt;
+}
+
+std::optional<Coord> OpenWeaponsDamage::effect_target_coordinate(const Simulation&, const FrameInputs&,
+                                                                 const combat::attack_target::TargetKind&) {
+  return std::nullopt;
+}
+
+Coord OpenWeaponsDamage::fire_coordinate(const Simulation&, const FrameInputs&, std::uint64_t) { return {}; }
+
+bool OpenWeaponsDamage::apply_area_damage(Simulation&, FrameInputs&, const Coord&, std::int32_t, intern::InternedId,
+                                          std::optional<std::uint64_t>) {
+  return false;
+}
+
+std::optional<rules::sound_ini::SoundReference> OpenWeaponsDamage::per_shot_report(const Simulation&,
+                                                                                   const FrameInputs&, std::uint64_t) {
+  return std::nullopt;
+}
+
+std::vector<std::uint64_t> OpenWeaponsDamage::objects_targeting_in_logic_order(const Simulation&, std::uint64_t) const {
+  return {};
+}
+
+void OpenWeaponsDamage::assign_no_target(Simulation&, std::uint64_t) {}
+
+void OpenWeaponsDamage::record_loss(Simulation&, std::uint64_t) {}
+
+void OpenWeaponsDamage::stop_all_targeting_target(Simulation&, std::uint64_t) {}
+
+std::optional<std::uint32_t> OpenWeaponsDamage::spatial_threat_before_owner_change(Simulation&, std::uint64_t,
+                                                                                   intern::InternedId) {
+  return std::nullopt;
+}
+
+void OpenWeaponsDamage::add_spatial_threat_at(Simulation&, std::uint64_t, intern::InternedId, std::uint32_t) {}
+
+// --- projectiles, animations and particles ---
+
+void OpenAnimations::steady_gattling_sound(Simulation&, FrameInputs&, std::uint64_t) {}
+
+std::optional<std::string> OpenAnimations::spawn_sinking_anim(Simulation&, FrameInputs&, std::int32_t, std::int32_t,
+                                                              std::int32_t) {
+  return std::nullopt;
+}
+
+StepResult<> OpenAnimations::emit_aircraft_trailer(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
+
+void OpenAnimations::aircraft_crash_smoke(Simulation&, FrameInputs&, std::uint64_t) {}
+
+world::frame_hosts::NonEntityKind OpenAnimations::non_entity_kind(const Simulation&, std::uint64_t) const {
+  return world::frame_hosts::NonEntityKind::Other;
+}
+
+void OpenAnimations::construct_laser(Simulation&, FrameInputs&, const world::strike_services::LaserBeam&) {}
+
+util::Result<void> OpenAnimations::spawn_detonation_anim(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
+                                                         const Coord&) {
+  return {};
+}
+
+void OpenAnimations::spawn_anim(Simulation&, FrameInputs&, std::string_view, const Coord&) {}
+
+void OpenAnimations::prune_alpha_shapes(Simulation&) {}
+
+StepResult<> OpenAnimations::local_anims(Simulation&, FrameInputs&) { return {}; }
+
+world::sim_frame_upkeep::WakeHost& OpenAnimations::wake_host(Simulation&, FrameInputs&) { return open_wakes; }
+
+// --- vision, shroud, fog, radiation and ore growth ---
+
+void OpenVision::refresh_high_flying_sight(Simulation&, std::uint64_t) {}
+
+world::object_turn::CommitFlags OpenVision::apply_foot_radiation(Simulation&, FrameInputs&, std::uint64_t) {
+  return {};
+}
+
+bool OpenVision::discovery_is_noop(const Simulation&, std::uint64_t, std::uint16_t, std::uint16_t) const {
+  return true;
+}
+
+StepResult<> OpenVision::shroud(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenVision::ore_growth(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenVision::radiation(Simulation&, FrameInputs&) { return {}; }
+
+world::sim_frame_upkeep::FogHost& OpenVision::fog_host(Simulation&, FrameInputs&) { return open_fog; }
+
+void OpenVision::remove_unit_sensors(Simulation&, std::uint64_t) {}
+
+void OpenVision::refresh_unit_sensors(Simulation&, std::uint64_t) {}
+
+void OpenVision::release_object_sight(Simulation&, std::uint64_t) {}
+
+void OpenVision::update_object_sight(Simulation&, std::uint64_t) {}
+
+// --- team scripts and triggers ---
+
+StepResult<> OpenTriggers::dispatch_airborne_cell_tag_event(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
+
+StepResult<> OpenTriggers::trigger_poll(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenTriggers::team_pass(Simulation&, FrameInputs&) { return {}; }
+
+void OpenTriggers::team_remove_member(Simulation&, std::uint64_t) {}
+
+// --- extension modules ---
+
+bool OpenExtensionModules::modules_steer_projectiles(const Simulation&) const { return false; }
+
+bool OpenExtensionModules::modules_hold_movers(const Simulation&) const { return false; }
+
+bool OpenExtensionModules::modules_block_route_peek(const Simulation&) const { return false; }
+
+bool OpenExtensionModules::module_triggers_listen(const Simulation&, std::uint32_t) const { return false; }
+
+bool OpenExtensionModules::listed_in_array_order(const Simulation&, intern::InternedId) const { return false; }
+
+void OpenExtensionModules::raise_owner_change_event(Simulation&, std::uint64_t, bool, bool) {}
+
+// --- map substrate, terrain objects, walls, bridges and crates ---
+
+bool OpenMapSubstrate::crate_marked(const Simulation&, std::int16_t, std::int16_t) const { return false; }
+
+bool OpenMapSubstrate::track_cell_recalc_clean(const Simulation&, std::uint16_t, std::uint16_t) const { return true; }
+
+std::int32_t OpenMapSubstrate::land_at(const Simulation&, const Coord&) const { return 0; }
+
+std::optional<std::int32_t> OpenMapSubstrate::bridge_deck_z(const Simulation&, const Coord&) const {
+  return std::nullopt;
+}
+
+StepResult<> OpenMapSubstrate::lighting(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenMapSubstrate::ice_growth(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenMapSubstrate::ice_solidify(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenMapSubstrate::terrain_navigation(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenMapSubstrate::crate_regen(Simulation&, FrameInputs&, FrameCompletion&) { return {}; }
+
+// --- object lifecycle, spawning and pointer expiry ---
+
+StepResult<> OpenLifecycle::begin_pass(Simulation&, FrameInputs&) { return {}; }
+
+void OpenLifecycle::end_pass(Simulation&, FrameInputs&) {}
+
+void OpenLifecycle::mark_resting_after_pass(Simulation&) {}
+
+world::frame_hosts::PassCounters OpenLifecycle::pass_counters(const Simulation&) const { return {}; }
+
+void OpenLifecycle::commit_pending_consequences(Simulation&, FrameInputs&, world::frame_hosts::LiveObjectPassOutcome&) {
+}
+
+bool OpenLifecycle::take_spawned_during_pass(Simulation&) { return false; }
+
+void OpenLifecycle::promote_balloon_playfield_membership(Simulation&, std::uint64_t) {}
+
+void OpenLifecycle::foot_set_location_marked(Simulation&, std::uint64_t, std::int32_t, std::int32_t, std::int32_t) {}
+
+void OpenLifecycle::queue_deletion(Simulation&, std::uint8_t, std::uint64_t) {}
+
+void OpenLifecycle::diagnostic_trace(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId,
+                                     world::owner_change::Trace) {}
+
+void OpenLifecycle::lifecycle_output(Simulation&, std::uint8_t, std::uint64_t) {}
+
+void OpenLifecycle::unmark_entity_remove(Simulation&, std::uint64_t) {}
+
+void OpenLifecycle::begin_mark_entity_put(Simulation&, std::uint64_t) {}
+
+std::size_t OpenLifecycle::building_cells(const Simulation&, std::uint64_t) const { return 0; }
+
+void OpenLifecycle::mark_building_cell_put(Simulation&, std::uint64_t, std::size_t) {}
+
+void OpenLifecycle::finish_building_put(Simulation&, std::uint64_t) {}
+
+void OpenLifecycle::raise_ownership_changed(Simulation&) {}
+
+void OpenLifecycle::mark_captured(Simulation&, std::uint64_t) {}
+
+bool OpenLifecycle::is_high_flying(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenLifecycle::settle_foot_neighbor_cell(Simulation&, std::uint64_t) {}
+
+// --- radio, docking, transports, harvesters and aircraft ---
+
+void OpenRadio::carryall_carry_cargo(Simulation&, std::uint64_t) {}
+
+bool OpenRadio::remove_aircraft_off_map(Simulation&, FrameInputs&, std::uint64_t) { return false; }
+
+std::size_t OpenRadio::radio_slots(const Simulation&, std::uint64_t) const { return 0; }
+
+std::optional<std::uint64_t> OpenRadio::radio_contact(const Simulation&, std::uint64_t, std::size_t) const {
+  return std::nullopt;
+}
+
+void OpenRadio::transmit_to_first_contact(Simulation&, std::uint64_t, std::uint32_t) {}
+
+std::uint32_t OpenRadio::transmit(Simulation&, std::uint64_t, std::uint64_t, std::uint32_t) { return 0; }
+
+void OpenRadio::transmit_object_message(Simulation&, std::uint64_t, std::uint64_t, std::uint32_t) {}
+
+bool OpenRadio::docked_at_dock_coord(const Simulation&, std::uint64_t, std::uint64_t) const { return false; }
+
+bool OpenRadio::has_tether_partner(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenRadio::link_tethers(Simulation&, std::uint64_t, std::uint64_t) {}
+
+// --- special unit abilities ---
+
+void OpenSpecialAbilities::foot_pending_entry_and_parasite(Simulation&, FrameInputs&, std::uint64_t, bool) {}
+
+StepResult<> OpenSpecialAbilities::update_unit_disguise(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
+
+StepResult<> OpenSpecialAbilities::bomb_list(Simulation&, FrameInputs&) { return {}; }
+
+StepResult<> OpenSpecialAbilities::kamikaze(Simulation&, FrameInputs&) { return {}; }
+
+void OpenSpecialAbilities::clear_registered_jammers(Simulation&, std::uint64_t) {}
+
+void OpenSpecialAbilities::unjam_all(Simulation&, std::uint64_t) {}
+
+void OpenSpecialAbilities::bomb_defuse(Simulation&, std::uint64_t) {}
+
+void OpenSpecialAbilities::remove_building_gap(Simulation&, std::uint64_t) {}
+
+void OpenSpecialAbilities::reapply_building_gap_after_owner_change(Simulation&, std::uint64_t) {}
+
+// --- Onyx extension features ---
+
+void OpenOnyx::onyx_foot_firestorm(Simulation&, FrameInputs&, std::uint64_t) {}
+
+void OpenOnyx::onyx_foot_tiberium_heal(Simulation&, FrameInputs&, std::uint64_t) {}
+
+void OpenOnyx::onyx_kick_out_hospital_armory(Simulation&, std::uint64_t) {}
+
+bool OpenOnyx::onyx_prism_change_owner(Simulation&, std::uint64_t, intern::InternedId) { return false; }
+
+void OpenOnyx::onyx_sensor_array_dispatch(Simulation&, std::uint64_t) {}
+
+void OpenOnyx::update_onyx_academy_membership(Simulation&, std::uint64_t, bool) {}
+
+bool OpenOnyx::is_onyx_prerequisite_alternate(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenOnyx::check_auto_death_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenOnyx::helios_tracking_change_owner(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
+
+void OpenOnyx::remove_old_owner_self_heal(Simulation&, std::uint64_t, intern::InternedId) {}
+
+// --- player commands and the command queue ---
+
+StepResult<> OpenCommands::session_commands(Simulation&, FrameInputs&, const SessionCommandArgs&, FrameCompletion&) {
+  return {};
+}
+
+StepResult<> OpenCommands::admit_commands(Simulation&, FrameInputs&, const SessionCommandArgs&, FrameCompletion&) {
+  return {};
+}
+
+void OpenCommands::clear_planning_token(Simulation&, std::uint64_t) {}
+
+// --- production and factories ---
+
+StepResult<> OpenProduction::factories(Simulation&, FrameInputs&) { return {}; }
+
+world::owner_change::TypeFlags OpenProduction::type_flags(const Simulation&, std::uint64_t) const { return {}; }
+
+void OpenProduction::remove_primary_factory(Simulation&, std::uint64_t) {}
+
+void OpenProduction::enable_building_after_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenProduction::abandon_production(Simulation&, std::uint64_t) {}
+
+std::optional<std::uint8_t> OpenProduction::factory_slot(const Simulation&, std::uint64_t) const {
+  return std::nullopt;
+}
+
+void OpenProduction::initialize_factory_primary(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenProduction::grand_opening(Simulation&, std::uint64_t) {}
+
+std::optional<std::uint32_t> OpenProduction::factory_category(const Simulation&, std::uint64_t) const {
+  return std::nullopt;
+}
+
+void OpenProduction::queue_factory_update(Simulation&, intern::InternedId, std::uint32_t) {}
+
+void OpenProduction::sell_after_owner_change(Simulation&, std::uint64_t) {}
+
+// --- superweapons ---
+
+StepResult<> OpenSuperweapons::lightning_storm(Simulation&, FrameInputs&, FrameCompletion&) { return {}; }
+
+world::ion_blast::IonForceHost& OpenSuperweapons::ion_force_host(Simulation&, FrameInputs&) { return open_ion_forces; }
+
+// --- houses ---
+
+rules::ini_value::Rgb OpenHouses::house_colour(const Simulation&, const FrameInputs&, intern::InternedId) const {
+  return {};
+}
+
+std::optional<intern::InternedId> OpenHouses::local_view(const Simulation&) const { return std::nullopt; }
+
+std::optional<intern::InternedId> OpenHouses::native_current_player(const Simulation&) const { return std::nullopt; }
+
+bool OpenHouses::is_human(const Simulation&, intern::InternedId) const { return false; }
+
+void OpenHouses::remove_display_production_to(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenHouses::flush_bounty_display(Simulation&, std::uint64_t) {}
+
+void OpenHouses::request_tech_tree_recheck(Simulation&, intern::InternedId) {}
+
+void OpenHouses::produce_cash_on_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenHouses::remove_build_const_from_owner(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenHouses::leave_house_base_lists(Simulation&, std::uint64_t, intern::InternedId) {}
+
+bool OpenHouses::begin_house_removed_from_game(Simulation&, std::uint64_t, intern::InternedId) { return true; }
+
+void OpenHouses::finish_house_removed_from_game(Simulation&, std::uint64_t, intern::InternedId) {}
+
+void OpenHouses::house_added_to_game(Simulation&, std::uint64_t, intern::InternedId) {}
+
+std::int32_t OpenHouses::cost_of(const Simulation&, std::uint64_t, intern::InternedId) const { return 0; }
+
+void OpenHouses::add_score(Simulation&, intern::InternedId, std::int32_t) {}
+
+void OpenHouses::transfer_registration(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
+
+bool OpenHouses::dont_score(const Simulation&, std::uint64_t) const { return false; }
+
+void OpenHouses::count_kill(Simulation&, intern::InternedId, bool) {}
+
+void OpenHouses::move_house_base_tracking(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
+
+void OpenHouses::set_lost_building(Simulation&, intern::InternedId, std::optional<std::uint64_t>) {}
+
+std::optional<std::uint64_t> OpenHouses::lost_building(const Simulation&, intern::InternedId) const {
+  return std::nullopt;
+}
+
+void OpenHouses::adjust_factories(Simulation&, intern::InternedId, std::uint8_t, std::int32_t) {}
+
+void OpenHouses::adjust_airport_docks(Simulation&, intern::InternedId, std::int32_t) {}
+
+void OpenHouses::set_owned_by_current_house(Simulation&, std::uint64_t, bool) {}
+
+void OpenHouses::append_build_const_order(Simulation&, intern::InternedId, std::uint64_t) {}
+
+void OpenHouses::recalculate_house_base_geometry(Simulation&, intern::InternedId) {}
+
+void OpenHouses::append_base_membership(Simulation&, intern::InternedId, std::uint64_t) {}
+
+void OpenHouses::set_tech_recheck(Simulation&, intern::InternedId) {}
+
+// --- world draw-instance building ---
+
+void OpenFrameEvents::append_strike(Simulation&, const world::strike_services::Strike&) {}
+
+void OpenFrameEvents::append_event(Simulation&, std::uint8_t, std::uint32_t) {}
+
+// --- movement pass ---
+
+std::optional<std::uint8_t> OpenMovementBatch::foot_entry_code(const Simulation&, std::uint64_t, std::int32_t,
+                                                               std::int32_t, std::uint8_t, std::int32_t) const {
+  return std::nullopt;
+}
+
+void OpenMovementBatch::answer_batched_approaches(Simulation&, std::span<const std::uint64_t>) {}
+
+std::int32_t OpenMovementBatch::ground_surface_z_at(const Simulation&, std::int32_t, std::int32_t) const { return 0; }
+
+}  // namespace sim::match::open_questions

@@ -1,0 +1,1441 @@
+#pragma once
+
+// The answers of the questions that the world's movement, object pass and
+// logic steps put to subsystems not built yet, each with its neutral
+// answer, in one place: the composition root hands these to the world until
+// the owner of a question lands, implements its role and its lines here go.
+// Sections are headed by the owner that will answer them. What the world
+// already knows (its rules, map and stores) is answered by world reads, never
+// here. Every answer runs on the simulation thread; the read-only ones may
+// also be asked from the movement batch's workers.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/match/path_answers.h"
+#include "sim/roles/animations.h"
+#include "sim/roles/commands.h"
+#include "sim/roles/extension_modules.h"
+#include "sim/roles/frame_events.h"
+#include "sim/roles/houses.h"
+#include "sim/roles/lifecycle.h"
+#include "sim/roles/map_substrate.h"
+#include "sim/roles/missions.h"
+#include "sim/roles/movement_batch.h"
+#include "sim/roles/onyx.h"
+#include "sim/roles/production.h"
+#include "sim/roles/radio.h"
+#include "sim/roles/special_abilities.h"
+#include "sim/roles/superweapons.h"
+#include "sim/roles/triggers.h"
+#include "sim/roles/vision.h"
+#include "sim/roles/weapons_damage.h"
+#include "sim/world/building_infiltration.h"
+#include "sim/world/dropped_objects.h"
+#include "sim/world/frame_hosts.h"
+#include "sim/world/infantry_arrival.h"
+#include "sim/world/infantry_turn.h"
+#include "sim/world/locomotor_lift_world.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/object_pass_wiring.h"
+#include "sim/world/track_marks.h"
+#include "sim/world/world_scatter.h"
+
+namespace sim::match::open_questions {
+
+using components::DriveCoord;
+using components::NavTargetRef;
+using roles::Coord;
+using world::Simulation;
+using world::frame_completion::FrameCompletion;
+using world::frame_hosts::StepResult;
+using world::frame_inputs::FrameInputs;
+using world::frame_inputs::SessionCommandArgs;
+namespace aircraft_destination = world::aircraft_destination;
+namespace aircraft_fire_location = world::aircraft_fire_location;
+namespace active_locomotor = world::active_locomotor;
+namespace building_infiltration = world::building_infiltration;
+namespace crash = world::crash;
+namespace dropped_objects = world::dropped_objects;
+namespace fly_process = world::fly_process;
+namespace foot_cell_process = world::foot_cell_process;
+namespace frame_hosts = world::frame_hosts;
+namespace infantry_arrival = world::infantry_arrival;
+namespace infantry_destination = world::infantry_destination;
+namespace infantry_turn = world::infantry_turn;
+namespace ion_blast = world::ion_blast;
+namespace locomotor_lift_world = world::locomotor_lift_world;
+namespace movement_wiring = world::movement_wiring;
+namespace object_pass_wiring = world::object_pass_wiring;
+namespace object_turn = world::object_turn;
+namespace path_searches = world::path_searches;
+namespace rocket_flight = world::rocket_flight;
+namespace sim_combat_commit = world::sim_combat_commit;
+namespace sim_frame_upkeep = world::sim_frame_upkeep;
+namespace strike_services = world::strike_services;
+namespace track_arming = world::track_arming;
+namespace track_marks = world::track_marks;
+namespace turn_helpers = world::turn_helpers;
+namespace underground_travel = world::underground_travel;
+namespace unit_cell_entry = world::unit_cell_entry;
+namespace world_null_destination = world::world_null_destination;
+namespace world_scatter = world::world_scatter;
+
+// --- weapons and damage, crates and overlays, houses (cell entry) ---
+// The cell-entry questions of the movement's arrival rules: no follow-up is
+// queued, nothing is crushed, no overlay stands in a cell, no house
+// discovers anything. Names are interned in the world's interner.
+class OpenCellEntry final : public movement::per_cell::CellEntryHost,
+                            public movement::bump_crush::CrushHost,
+                            public movement::bump_crush::CrushSoundHost {
+ public:
+  explicit OpenCellEntry(Simulation& world) : world_(world) {}
+
+  void append_damage(std::uint64_t, std::int32_t, intern::InternedId) override {}
+  void append_scatter(std::uint64_t, std::uint32_t, std::uint32_t) override {}
+  void append_idle(std::uint64_t) override {}
+  void append_commence(std::uint64_t) override {}
+  void append_archive_target(std::uint64_t, movement::per_cell::Cell) override {}
+  void append_queue_mission(std::uint64_t, std::int32_t) override {}
+  void append_destination(std::uint64_t, movement::per_cell::Cell, bool) override {}
+  std::string default_warhead() const override { return "Special"; }
+  std::optional<std::int32_t> type_passengers(const game_entity::GameEntity&) const override { return {}; }
+  bool crushes_overlays(const game_entity::GameEntity&) const override { return false; }
+  bool has_c4(const game_entity::GameEntity&) const override { return false; }
+  bool is_train(const game_entity::GameEntity&) const override { return false; }
+  std::optional<movement::per_cell::CrushDamage> crush_damage(const game_entity::GameEntity&,
+                                                              std::int32_t) const override {
+    return {};
+  }
+  std::optional<movement::per_cell::OverlayFacts> overlay_at(movement::per_cell::Cell) const override { return {}; }
+  void emit_positional_sound(intern::InternedId, std::int32_t, std::int32_t, std::int32_t) override {}
+  void destroy_overlay(movement::per_cell::Cell) override {}
+  void overlay_crush_recoil(std::uint64_t) override {}
+  bool is_moving(std::uint64_t) const override { return false; }
+  void scatter_cell_objects(movement::per_cell::Cell, movement::locomotor::MovementLayer, std::uint32_t) override {}
+  void clear_commence_pending(std::uint64_t) override {}
+  bool foot_per_cell_range_stop(std::uint64_t) override { return false; }
+  void set_unit_null_destination(std::uint64_t) override {}
+  void set_infantry_null_destination(std::uint64_t) override {}
+  std::optional<movement::per_cell::Cell> house_return_cell(std::uint64_t) override { return {}; }
+  void queue_mission(std::uint64_t, std::int32_t) override {}
+  std::int32_t discovery_mode() const override { return {}; }
+  std::vector<intern::InternedId> all_houses() const override { return {}; }
+  std::optional<intern::InternedId> viewing_house() const override { return {}; }
+  bool discovered_by(std::uint64_t, intern::InternedId) const override { return false; }
+  bool sees_cell(intern::InternedId, movement::per_cell::Cell) const override { return false; }
+  void discover(std::uint64_t, intern::InternedId) override {}
+  std::optional<bool> team_moving_outside(const game_entity::GameEntity&) const override { return {}; }
+  bool navigation_target_outside(const game_entity::GameEntity&) const override { return true; }
+  bool is_allied(intern::InternedId, intern::InternedId) const override { return false; }
+  bool invulnerable(const game_entity::GameEntity&, std::int32_t) const override { return false; }
+  bool is_open_gate(std::uint64_t) const override { return false; }
+  std::optional<std::string> crush_sound(const game_entity::GameEntity&) const override { return {}; }
+  intern::InternedId intern_upper(const std::string& name) override;
+  void append_sound(intern::InternedId, std::int32_t, std::int32_t, std::int32_t) override {}
+
+ private:
+  Simulation& world_;
+};
+
+// --- transports, missions, radio, tunnels (infantry arrival) ---
+// The infantry arrival beyond the world: nothing captures, garrisons,
+// tunnels or boards; a sabotage finds nothing to do. The foot cell services
+// are the world's own and never asked of this answer.
+class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServices {
+ public:
+  foot_cell_process::FootCellServices& foot_cell(Simulation&) override;
+  bool is_1x1_with_undeploy(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  StepResult<infantry_arrival::VehicleCapture> onyx_capture_vehicle(Simulation&, FrameInputs&, std::uint64_t,
+                                                                    std::uint64_t) override {
+    return {};
+  }
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool building_can_be_occupied_by(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
+  StepResult<> add_garrison_occupant(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<> turn_away_from_building(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<bool> foot_per_cell_eaten(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  infantry_arrival::AdmissionAnswer infantry_per_cell_building_admission(const Simulation&, std::uint64_t) override {
+    return {};
+  }
+  StepResult<infantry_arrival::EntryOutcome> infantry_per_cell_building_entry(Simulation&, FrameInputs&, std::uint64_t,
+                                                                              std::uint64_t) override {
+    return {};
+  }
+  void infantry_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::expected<void, util::Error> scatter(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::int32_t transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
+  std::int32_t transmit(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::int32_t) override { return {}; }
+  void transmit_object_message_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  std::optional<std::int32_t> onyx_tunnel_index(const Simulation&, std::uint64_t) const override { return {}; }
+  bool onyx_can_enter_tunnel(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
+  StepResult<bool> onyx_enter_tunnel(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t,
+                                     intern::InternedId) override {
+    return {};
+  }
+  StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, bool) override { return {}; }
+  StepResult<infantry_arrival::EntryOutcome> c4_sabotage(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+};
+
+// --- missions, radio, houses (scatter and infantry destinations) ---
+// The scatter's and the infantry destination's questions: no owner is
+// human, no overlay or structure answers, every action and destination is
+// refused or does nothing, every cell may be entered.
+template <class Base>
+class OpenScatterOf : public Base {
+ public:
+  bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<std::int32_t> cell_overlay(const Simulation&, world_scatter::CellXy) const override { return {}; }
+  bool has_overlay_registry(const Simulation&) const override { return false; }
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return {}; }
+  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, world_scatter::CellXy,
+                                               std::uint8_t) const override {
+    return {};
+  }
+  std::optional<DriveCoord> target_get_coords(const Simulation&, std::uint64_t) const override { return {}; }
+  util::Result<DriveCoord> structure_navigation_coordinate(const Simulation&, const game_entity::GameEntity&,
+                                                           std::optional<std::uint64_t>) const override {
+    return util::fail("no structure coordinate");
+  }
+  util::Result<void> stop_driver(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<bool> do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
+    return {};
+  }
+  bool foot_null_destination(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                                        const NavTargetRef&, bool) override {
+    return {};
+  }
+  bool begin_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override { return false; }
+  util::Result<bool> teleport_move_to(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {
+    return {};
+  }
+  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
+    return false;
+  }
+  std::uint8_t hover_move_to(Simulation&, std::uint64_t, const DriveCoord&) override { return {}; }
+  util::Result<void> hover_move_to_path_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::uint32_t transmit_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return {};
+  }
+  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return {};
+  }
+  std::vector<std::uint64_t> cell_occupants(const Simulation&, world_scatter::CellXy, std::int32_t) const override {
+    return {};
+  }
+  std::int32_t owner_current_iq(const Simulation&, std::uint64_t) const override { return {}; }
+  bool team_member(const Simulation&, std::uint64_t) const override { return false; }
+  void queue_scatter(Simulation&, const world_scatter::ScatterRequest&) override {}
+  void queue_move_mission(Simulation&, std::uint64_t) override {}
+  void queue_cell_destination(Simulation&, std::uint64_t, world_scatter::CellXy) override {}
+  bool has_entry_facts(const Simulation&) const override { return false; }
+  util::Result<std::int32_t> foot_can_enter(const Simulation&, std::uint64_t, world_scatter::CellXy,
+                                            std::int32_t) const override {
+    return {};
+  }
+  world_scatter::CellXy terrain_projection_cell(const Simulation&,
+                                                const world_scatter::ScatterSource& point) const override {
+    return movement::scatter_cell::cell_of(point);
+  }
+  std::optional<world_scatter::CellXy> nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                            world_scatter::CellXy) const override {
+    return {};
+  }
+  bool scatter_immune(const Simulation&, std::uint64_t) const override { return false; }
+  bool rotating(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<movement::scatter::IdleScatterFacts> idle_scatter_facts(const Simulation&,
+                                                                        std::uint64_t) const override {
+    return {};
+  }
+  void queue_mission_deferred(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  frame_hosts::StepResult<bool> process_active_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+};
+
+using OpenScatter = OpenScatterOf<world_scatter::ScatterServices>;
+
+// --- docks and factories (building coordinates) ---
+class OpenDocks final : public movement::building_coordinate::DockHost {
+ public:
+  std::optional<movement::building_coordinate::Building> building(const game_entity::GameEntity&) override {
+    return {};
+  }
+  DriveCoord center(const game_entity::GameEntity&) override { return {}; }
+};
+
+// --- teleport and chrono (the teleport process beyond the world) ---
+// Nothing warps, no mission commences, no infantry is placed; every mover
+// may enter.
+class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
+ public:
+  void object_raw_receiver_at(std::uint64_t, const DriveCoord&, bool) override {}
+  bool chrono_warp_latch(std::uint64_t) override { return false; }
+  bool is_warping_in(std::uint64_t) override { return false; }
+  bool unit_row_linked(std::uint64_t) override { return false; }
+  void assign_null_destination(std::uint64_t) override {}
+  bool infantry_destination_inputs_available(std::uint64_t) override { return false; }
+  bool mission_ready_to_commence(std::uint64_t) override { return false; }
+  util::Result<void> commence_mission(std::uint64_t) override { return {}; }
+  std::optional<std::uint8_t> place_infantry_in_native_cell(occupancy::RawCell, movement::locomotor::MovementLayer,
+                                                            const DriveCoord&, bool) override {
+    return {};
+  }
+  util::Result<std::int32_t> infantry_can_enter(std::uint64_t, map::cell_grid::NativeCellIdentity) override {
+    return {};
+  }
+  util::Result<bool> mover_can_enter(std::uint64_t, std::int32_t, std::int32_t) override { return true; }
+  std::optional<locomotion::teleport_process::TypeMovement> type_movement(std::uint64_t) override { return {}; }
+  locomotion::teleport_movement::FoundationSize foundation_size(std::uint64_t) override { return {}; }
+  std::optional<std::pair<std::int32_t, std::int32_t>> nearby_passable_cell(std::int32_t, std::int32_t, std::uint32_t,
+                                                                            locomotion::teleport_process::TypeMovement,
+                                                                            bool) override {
+    return {};
+  }
+  util::Result<DriveCoord> nav_target_coordinate(std::uint64_t) override { return {}; }
+  util::Result<DriveCoord> foot_navigation_coordinate(std::uint64_t) override { return {}; }
+  util::Result<bool> foot_should_be_on_bridge(std::uint64_t) override { return {}; }
+  util::Result<void> spawn_anim(std::string_view, std::int16_t, std::int16_t, std::int32_t, std::int32_t,
+                                std::uint8_t) override {
+    return {};
+  }
+};
+
+// --- infantry turn: missions, houses, sounds and animations ---
+class OpenInfantryTurn final : public OpenScatterOf<infantry_turn::InfantryTurnServices> {
+ public:
+  bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
+  bool owner_found(const Simulation&, std::uint64_t) const override { return false; }
+  bool is_armed(const Simulation&, std::uint64_t) const override { return false; }
+  bool is_allied(const Simulation&, intern::InternedId, intern::InternedId) const override { return false; }
+  util::Result<bool> onyx_capture_vehicle(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {
+    return {};
+  }
+  void dispatch_object_tag_input(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::uint32_t) override {}
+  void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void transfer_object_tag(Simulation&, std::uint64_t, std::uint64_t) override {}
+  void change_owner(Simulation&, FrameInputs&, std::uint64_t, intern::InternedId) override {}
+  void raise_module_event(Simulation&, FrameInputs&, std::int32_t, std::uint64_t) override {}
+  void raise_deployed_event(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::Result<void> assign_destination_represented(Simulation&, FrameInputs&, std::uint64_t,
+                                                    const NavTargetRef&) override {
+    return {};
+  }
+  void post_movement_promote(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::Result<infantry_turn::CommitFlags> commit_fire_visit(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  void leave_dead_body(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::Result<bool> infantry_deploy_completion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void infantry_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::int32_t owner_current_speed(const Simulation&, const game_entity::GameEntity&) const override { return {}; }
+  std::optional<bool> slave_load_full(const Simulation&, std::uint64_t) const override { return {}; }
+  bool high_flying(const Simulation&, std::uint64_t) const override { return false; }
+  bool water_prone(const Simulation&) const override { return false; }
+  std::int32_t game_speed(const Simulation&) const override { return 1; }
+  void play_water_sound(Simulation&, std::uint64_t, bool) override {}
+  util::Result<void> emit_deploy_action_sound(Simulation&, std::uint64_t, std::int32_t) override { return {}; }
+  void play_sound(Simulation&, std::uint64_t, const std::string&) override {}
+  bool airstrike_designation(const Simulation&, std::uint64_t) const override { return false; }
+  util::Result<std::int32_t> infantry_can_enter(const Simulation&, std::uint64_t,
+                                                std::pair<std::int16_t, std::int16_t>) const override {
+    return {};
+  }
+  util::Result<bool> can_reach_navigation_cell(const Simulation&, std::uint64_t) const override { return true; }
+  void queue_null_destination(Simulation&, std::uint64_t) override {}
+};
+
+// --- kills, sinking, teams (the lift's neighbours) ---
+class OpenLocomotorOwner final : public movement::locomotor_owner::LocomotorOwnerHost {
+ public:
+  bool is_moving(std::uint64_t) override { return false; }
+  std::optional<bool> owner_is_human(std::uint64_t) override { return {}; }
+  bool type_is_resource_gatherer(std::uint64_t) override { return false; }
+  void queue_mission(std::uint64_t, std::int32_t, std::int32_t) override {}
+  void track_apply_occupation(std::uint64_t, bool, bool) override {}
+  void clear_raw_receiver_at(std::uint64_t, const DriveCoord&) override {}
+  void release_walk_occupation(std::uint64_t) override {}
+  void release_teleport_occupation(std::uint64_t) override {}
+  void release_jumpjet_occupation(std::uint64_t) override {}
+  std::vector<movement::locomotor_owner::CellXy> track_occupation_cleared(std::uint64_t, bool) override { return {}; }
+};
+
+class OpenTrackMarks final : public track_marks::TrackMarksServices {
+ public:
+  explicit OpenTrackMarks(const OpenCellEntry& crush) : crush_(crush) {}
+  std::vector<track_marks::CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t,
+                                                    bool) const override {
+    return {};
+  }
+  const movement::bump_crush::CrushHost& crush_host() const override { return crush_; }
+  void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
+                                     intern::InternedId, std::uint16_t, std::uint16_t) override {}
+  void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&,
+                                     const track_marks::DirectDamage&) override {}
+
+ private:
+  const OpenCellEntry& crush_;
+};
+
+class OpenLocomotorLift final : public locomotor_lift_world::LocomotorLiftServices {
+ public:
+  explicit OpenLocomotorLift(const OpenCellEntry& crush) : marks_(crush) {}
+  movement::locomotor_owner::LocomotorOwnerHost& owner_host(Simulation&) override { return owner_; }
+  track_marks::TrackMarksServices& track_marks(Simulation&) override { return marks_; }
+  const pathfinding::core::PathGrid* bridges(const Simulation&) const override { return nullptr; }
+  bool unit_war_factory_contact(const Simulation&, std::uint64_t) const override { return false; }
+  std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  bool is_invulnerable(const Simulation&, std::uint64_t) const override { return false; }
+  bool owner_is_active_computer(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<> kill_all_spawns(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> parasite_exit_if_asked(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void cancel_drive_track(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void set_mission(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  void queue_mission(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  void reset_orders_to_guard(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::Result<void> assign_object_destination(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {
+    return {};
+  }
+  void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::Result<void> assign_target_none(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void deselect_and_leave_team(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void broadcast_radio(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  void foot_stun(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<> module_fatal_without_damage(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> record_kill(Simulation&, FrameInputs&, std::uint64_t,
+                           const std::optional<locomotor_lift_world::Killer>&) override {
+    return {};
+  }
+
+ private:
+  OpenLocomotorOwner owner_;
+  OpenTrackMarks marks_;
+};
+
+// --- kills, sinking, slaves, teams (dropped objects) ---
+class OpenDroppedObjects final : public dropped_objects::DroppedObjectsServices {
+ public:
+  explicit OpenDroppedObjects(OpenCellEntry& crush) : crush_(crush), lift_(crush) {}
+  locomotor_lift_world::LocomotorLiftServices& lift(Simulation&) override { return lift_; }
+  movement::bump_crush::CrushSoundHost& crush_sounds(Simulation&) override { return crush_; }
+  std::vector<track_marks::CellObject> cell_objects(const Simulation&, std::int16_t, std::int16_t) const override {
+    return {};
+  }
+  std::optional<std::int32_t> terrain_object_strength(const Simulation&, std::uint64_t) const override { return {}; }
+  void queue_crush_damage(Simulation&, const dropped_objects::CrushDamage&) override {}
+  StepResult<> raise_crushed_event(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<bool> uninit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> begin_living_ship_sinking(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
+                                             std::optional<std::uint64_t>) override {
+    return {};
+  }
+  void leave_team(Simulation&, FrameInputs&, std::uint64_t) override {}
+
+ private:
+  OpenCellEntry& crush_;
+  OpenLocomotorLift lift_;
+};
+
+// --- houses, triggers, engineers, C4 (building entry) ---
+class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrationServices {
+ public:
+  explicit OpenBuildingEntry(movement::foot_path::FootStopWorld& stops) : stops_(stops) {}
+  void raise_tag_event(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint64_t) override {}
+  void transfer_object_tag(Simulation&, std::uint64_t, std::uint64_t) override {}
+  StepResult<bool> infantry_per_cell_infiltrator_entry(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t,
+                                                       bool) override {
+    return {};
+  }
+  void announce_bridge_repair(Simulation&, intern::InternedId, foot_cell_process::Cell,
+                              foot_cell_process::Cell) override {}
+  StepResult<bool> repair_bridge_from_engineer(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> expire_infantry_bridge_hut_targets(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<bool> scatter_building_infantry(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  bool is_allied(const Simulation&, intern::InternedId, intern::InternedId) const override { return false; }
+  std::optional<bool> multiplay_passive(const Simulation&, intern::InternedId) const override { return {}; }
+  void set_building_capture_notified(Simulation&, intern::InternedId) override {}
+  std::int32_t network_kind(const Simulation&) const override { return {}; }
+  bool multi_engineer(const Simulation&) const override { return false; }
+  bool uses_multiplayer_rules(const Simulation&) const override { return false; }
+  std::int32_t onyx_engineer_enemy_building_action(const Simulation&, std::uint64_t) const override { return {}; }
+  std::optional<std::int32_t> multi_engineer_damage(std::int32_t, std::int32_t,
+                                                    util::native_x87::NativeF32Bits) const override {
+    return {};
+  }
+  void announce_building_capture(Simulation&, intern::InternedId, std::uint64_t) override {}
+  StepResult<bool> commit_direct_damage(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t,
+                                        std::int32_t) override {
+    return {};
+  }
+  void change_owner(Simulation&, FrameInputs&, std::uint64_t, intern::InternedId) override {}
+  bool onyx_engineer_rebuilds_rubble(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return false; }
+  bool set_building_online(Simulation&, std::uint64_t) override { return false; }
+  bool engineer_repair(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return false; }
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<> turn_away_from_building(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<> scatter_from_building(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  void rearm_c4_planter(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void c4_cell_blast(Simulation&, FrameInputs&, movement::ground_pose::WorldCoord,
+                     std::optional<std::uint64_t>) override {}
+  bool nav_com_cell_is_water(const Simulation&, std::uint64_t) const override { return false; }
+  bool invulnerable(const Simulation&, std::uint64_t, std::uint32_t) const override { return false; }
+  void flash_building(Simulation&, std::uint64_t, std::int32_t, std::uint32_t) override {}
+  void start_uncloaking_to_fire(Simulation&, std::uint64_t) override {}
+  StepResult<> infantry_scatter_from(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::int32_t) override {
+    return {};
+  }
+  StepResult<> scatter_from(Simulation&, FrameInputs&, std::uint64_t, movement::ground_pose::WorldCoord) override {
+    return {};
+  }
+  movement::foot_path::FootStopWorld& stop_world(Simulation&) override { return stops_; }
+  void foot_mark_put(Simulation&, std::uint64_t) override {}
+
+ private:
+  movement::foot_path::FootStopWorld& stops_;
+};
+
+// --- the movement pass's neighbours ---
+// Every question of the world's movement modules that the world does not
+// answer itself: the neutral answer of each (nothing found, nothing
+// refused, no crate, the gate open), the path searches and speeds over the
+// world's reads, and the sub-hosts above.
+class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
+ public:
+  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
+      : paths_(world, rules, grid), speeds_(world, rules), cell_entry_(world), dropped_(cell_entry_), entry_(paths_) {}
+
+  bool request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override {
+    return true;
+  }
+  util::Result<void> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t,
+                                              track_arming::TrackCell) override {
+    return {};
+  }
+  bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override { return true; }
+  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
+  const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
+    return nullptr;
+  }
+  // Entry: a cell the terrain blocks refuses entry (7); every other cell
+  // may be entered (0) until the object entry rules land.
+  std::uint8_t foot_can_enter_with_facts(const Simulation& world, std::uint64_t,
+                                         ::map::cell_grid::NativeCellIdentity cell,
+                                         const locomotion::track_fresh::EntryMoverFacts&) const override;
+  // A fresh track runs at full speed until the terrain speeds land.
+  std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const Simulation&, std::uint64_t, std::int32_t,
+                                                                    track_arming::TrackCell) const override;
+  void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,
+                            std::optional<DriveCoord>, bool, bool) override {}
+  std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation&, std::uint64_t) override { return {}; }
+  bool allied(const Simulation&, intern::InternedId, intern::InternedId) override { return false; }
+  void mission_override_movement_blocker(Simulation&, std::uint64_t,
+                                         const locomotion::track_fresh::MovementBlocker&) override {}
+  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t, track_arming::TrackCell) override;
+  void clear_ion_blast_lift(Simulation&, std::uint64_t) override {}
+  bool crate_mark_at(const Simulation&, track_arming::TrackCell) override { return false; }
+  void append_trigger_trace(Simulation&, std::uint8_t, std::uint64_t, track_arming::TrackCell) override {}
+  bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool spawn_manager_has_launched(const Simulation&, std::uint64_t) override { return false; }
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, track_arming::TrackCell cell,
+                                                  std::uint8_t, std::int32_t) override {
+    return entry_code(cell.x, cell.y);
+  }
+  bool steady(const Simulation&, std::uint64_t) override { return false; }
+  bool class_setter_represents(const Simulation&, std::uint64_t) override { return false; }
+  bool destination_available(const Simulation&, std::uint64_t, const components::NavTargetRef&) override {
+    return false;
+  }
+  bool preflight_move(Simulation&, std::uint64_t, const components::NavTargetRef&) override { return false; }
+  void deferred_destination_follow_up(Simulation&, const components::NavTargetRef&, std::uint64_t) override {}
+  std::uint8_t can_fire_at_target(const Simulation&, std::uint64_t) override { return {}; }
+  void team_scan_limit(Simulation&, std::uint64_t) override {}
+  bool preflight_clear_target(Simulation&, std::uint64_t) override { return false; }
+  void clear_target_follow_up(Simulation&, std::uint64_t) override {}
+  std::vector<track_marks::CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t,
+                                                    bool) const override {
+    return {};
+  }
+  void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
+                                     intern::InternedId, std::uint16_t, std::uint16_t) override {}
+  void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&,
+                                     const track_marks::DirectDamage&) override {}
+  const pathfinding::core::PathGrid* bridges() const override { return nullptr; }
+  bool on_ground_display_layer(const game_entity::GameEntity&) const override { return true; }
+  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  void recalc_track_cell(std::uint64_t) override {}
+  void stop_receiving_animation(std::uint64_t) override {}
+  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
+                                          std::uint8_t, std::int32_t) override {
+    return entry_code(x, y);
+  }
+  StepResult<> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::int32_t) override {
+    return {};
+  }
+  void scatter_blocked_track_list(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
+  bool cell_overlay_is_wall(const Simulation&, std::uint16_t, std::uint16_t) const override { return false; }
+  bool is_crusher(const Simulation&, std::uint64_t) const override { return false; }
+  void set_vehicle_crush(Simulation&, std::uint64_t) override {}
+  void clear_at_rest(Simulation&, std::uint64_t) override {}
+  void tilt_forward(Simulation&, std::uint64_t) override {}
+  bool onyx_tiberium_damage_on(const FrameInputs&) const override { return false; }
+  bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<bool> tiberium_proof(const Simulation&, std::uint64_t, bool) const override { return {}; }
+  bool has_weapon_ability(const Simulation&, std::uint64_t, std::int32_t, std::int32_t) const override { return false; }
+  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation&, const FrameInputs&,
+                                                                         std::uint64_t) const override {
+    return {};
+  }
+  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation&, const FrameInputs&,
+                                                      std::uint64_t) const override {
+    return {};
+  }
+  StepResult<> commit_direct_damage(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, intern::InternedId,
+                                    const foot_cell_process::WorldCoord&) override {
+    return {};
+  }
+  std::optional<std::string> visceroid_type(const FrameInputs&) const override { return {}; }
+  StepResult<> spawn_visceroid(Simulation&, FrameInputs&, const foot_cell_process::WorldCoord&, const std::string&,
+                               util::native_x87::NativeF64Bits) override {
+    return {};
+  }
+  void refresh_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void update_spatial_threat(Simulation&, std::uint64_t) override {}
+  std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation&, std::uint64_t) const override {
+    return {};
+  }
+  foot_cell_process::Cell stored_foot_neighbor(const Simulation&, std::uint64_t) const override { return {}; }
+  void store_foot_neighbor(Simulation&, std::uint64_t, foot_cell_process::Cell) override {}
+  bool has_overlay_grid(const Simulation&) const override { return true; }
+  void adjust_foot_neighbor_source(Simulation&, foot_cell_process::Cell, std::uint8_t) override {}
+  void uncloak_next_to_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  movement::per_cell::CellEntryHost& cell_entry(Simulation&) override { return cell_entry_; }
+  std::optional<std::uint32_t> cell_tag(const Simulation&, foot_cell_process::Cell) const override { return {}; }
+  bool tag_has_event(const Simulation&, std::uint32_t, std::int32_t) const override { return false; }
+  bool is_agent(const Simulation&, std::uint64_t) const override { return false; }
+  void dispatch_live_tag_event(Simulation&, FrameInputs&, std::uint32_t,
+                               const foot_cell_process::TagEventRecord&) override {}
+  void append_collected_trigger_effects(Simulation&) override {}
+  std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation&) const override { return {}; }
+  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation&) const override { return {}; }
+  bool navigation_should_be_on_bridge(const Simulation&, std::uint64_t,
+                                      const foot_cell_process::WorldCoord&) const override {
+    return false;
+  }
+  std::optional<bool> zone_connected(const Simulation&, std::uint64_t, foot_cell_process::Cell, bool,
+                                     foot_cell_process::Cell, bool) const override {
+    return {};
+  }
+  bool modules_listen_line_events(const Simulation&) const override { return false; }
+  void raise_module_line_events(Simulation&, FrameInputs&, std::uint64_t, foot_cell_process::Cell) override {}
+  void drop_as_bomb(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
+  void hunter_seeker_parting_strike(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void queue_teardown(Simulation&, std::uint64_t, std::int32_t) override {}
+  std::optional<intern::InternedId> local_player_house(const Simulation&) const override { return {}; }
+  bool is_selected(const Simulation&, std::uint64_t) const override { return false; }
+  bool house_is_human_player(const Simulation&, intern::InternedId) const override { return false; }
+  std::expected<bool, util::Error> coordinate_is_shrouded(const Simulation&, intern::InternedId,
+                                                          const foot_cell_process::WorldCoord&) const override {
+    return {};
+  }
+  void deselect(Simulation&, std::uint64_t) override {}
+  void temporal_release_if_warping(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void reevaluate_stock_cloak(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void dispatch_object_tag_input(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>,
+                                 foot_cell_process::Cell) override {}
+  void promote_playfield_membership(Simulation&, std::uint64_t) override {}
+  std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  void mcv_deploy_per_cell(Simulation&, std::uint64_t) override {}
+  StepResult<bool> onyx_visceroid_merge(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> powered_unit_arrival(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<bool> foot_per_cell_eaten(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::optional<std::int32_t> onyx_tunnel_index(const Simulation&, std::uint64_t) const override { return {}; }
+  bool onyx_can_enter_tunnel(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
+  StepResult<bool> onyx_enter_tunnel(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t,
+                                     intern::InternedId) override {
+    return {};
+  }
+  bool absorbs_units(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
+  std::optional<bool> unit_arrival_ice_start(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void begin_ice_sinking(Simulation&, std::uint64_t) override {}
+  void finish_explosion_ice(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void release_dock_contact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {
+    return {};
+  }
+  std::optional<intern::InternedId> c4_warhead(const FrameInputs&) const override { return {}; }
+  void explosion_effect(Simulation&, FrameInputs&, intern::InternedId, const foot_cell_process::WorldCoord&) override {}
+  void record_explosion(Simulation&, intern::InternedId, std::int32_t, const foot_cell_process::WorldCoord&) override {}
+  const movement::bump_crush::CrushHost& crush_host(const Simulation&) const override { return cell_entry_; }
+  movement::bump_crush::CrushSoundHost& crush_sounds(Simulation&) override { return cell_entry_; }
+  StepResult<bool> crush_vetoed(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  StepResult<> unit_death_explosion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void free_all_captures(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
+  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override {
+    return infantry_arrival_;
+  }
+  void queue_idle(std::uint64_t) override {}
+  void queue_zone_drop(std::uint64_t) override {}
+  void queue_null_destination_finish(std::uint64_t) override {}
+  std::size_t follow_up_count() const override { return {}; }
+  void set_infantry_null_destination(std::uint64_t) override {}
+  void set_building_destination_none(std::uint64_t) override {}
+  util::Result<void> walk_stop(std::uint64_t) override { return {}; }
+  bool try_end_piggyback(std::uint64_t) override { return false; }
+  void begin_drive_for_teleporter(std::uint64_t) override {}
+  void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
+  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
+  std::uint8_t transmit(std::uint64_t, std::uint64_t, std::uint8_t) override { return 0; }
+  bool alternate_scan() const override { return false; }
+  std::optional<world_null_destination::Cell> nearby_wheel_cell(std::uint64_t,
+                                                                rules::locomotor_type::MovementZone) override {
+    return {};
+  }
+  std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell) const override { return {}; }
+  bool repair_or_bunker_structure_at(world_null_destination::Cell, std::uint64_t) const override { return false; }
+  bool is_carryall(std::uint64_t) const override { return false; }
+  void clear_unload_anim_for_destination(std::uint64_t) override {}
+  bool in_bunker(std::uint64_t) const override { return false; }
+  void queue_lift_release(std::uint64_t) override {}
+  std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
+      const Simulation&, movement::burrowing::Cell) const override {
+    return {};
+  }
+  util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const Simulation&, movement::burrowing::Cell from,
+                                                                    movement::burrowing::Cell) const override {
+    return from;
+  }
+  std::optional<std::uint32_t> burrowing_zone_id(const Simulation&, movement::burrowing::Cell,
+                                                 movement::burrowing::MovementZone, bool) const override {
+    return 1;
+  }
+  std::uint8_t burrowing_can_reach_normal(const Simulation&, movement::burrowing::Cell, movement::burrowing::Cell, bool,
+                                          bool) const override {
+    return 1;
+  }
+  util::Result<std::int32_t> burrowing_zone_cost(const Simulation&, movement::burrowing::Cell,
+                                                 movement::burrowing::Cell) const override {
+    return 0;
+  }
+  std::optional<movement::burrowing::Cell> burrowing_nearby_passable_cell(
+      const Simulation&, movement::burrowing::Cell, const movement::burrowing::NearbyRequest&) const override {
+    return {};
+  }
+  void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
+  util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
+  movement::building_coordinate::DockHost& dock_host(Simulation&) override { return docks_; }
+  world_scatter::ScatterServices& scatter(Simulation&) override { return scatter_; }
+  StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint8_t) override {
+    return {};
+  }
+  bool fly_power_off(Simulation&, std::uint64_t) override { return false; }
+  void set_assigned_navigation(Simulation&, std::uint64_t) override {}
+  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
+  void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool is_weapons_factory(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<unit_cell_entry::OwnerHouse> house(const Simulation&, intern::InternedId) const override { return {}; }
+  bool counts_player_control_as_human(const FrameInputs&) const override { return false; }
+  const pathfinding::core::PathGrid* path_grid() const override { return &paths_.grid(); }
+  bool refresh_blocker_plane() override { return true; }
+  const movement::foot_path::Code2ChainWorld* chain_world() const override { return nullptr; }
+  const movement::foot_path::FootPathHost& foot_path_host() const override { return paths_; }
+  const movement::foot_path::FootCoreSearchWorld& core_search_world() const override { return paths_; }
+  std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t) const override {
+    return path_searches::OwnedKeyFacts{};
+  }
+  movement::foot_path::FootPathActions& foot_path_actions() override { return paths_; }
+  movement::foot_path::FootStopWorld& stop_world() override { return paths_; }
+  std::optional<std::optional<std::vector<std::int32_t>>> path_found(
+      std::uint64_t, const movement::foot_path::FootSearchResult&) override {
+    return {};
+  }
+  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t, std::int32_t) override { return {}; }
+  std::optional<DriveCoord> target_get_coords(std::uint64_t) override { return {}; }
+  util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity&,
+                                                           std::optional<std::uint64_t>) override {
+    return std::unexpected(util::Error("no structure"));
+  }
+  const movement_wiring::TrackSpeedNeighbours& track_speed_host() const override { return speeds_; }
+  const movement_wiring::FootSpeedNeighbours& foot_speed_host() const override { return speeds_; }
+  void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  std::vector<std::uint64_t> track_followers(std::uint64_t) const override { return {}; }
+  void track_move_to(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  bool has_drop_pod(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<> drop_pod_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation&, FrameInputs&,
+                                                                          std::uint64_t) override {
+    return {};
+  }
+  void count_batch_moved(Simulation&) override {}
+  void mark_piggyback_walk(Simulation&, std::uint64_t, bool) override {}
+  std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  void submit_entity_display(Simulation&, std::uint64_t) override {}
+  void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
+  infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation&) override { return infantry_turn_; }
+  bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
+  void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
+  void drop_unfireable_target(Simulation&, std::uint64_t) override {}
+  bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
+  bool foot_can_fire_at_target(const Simulation&, std::uint64_t) const override { return false; }
+  bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
+  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
+  util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
+    return false;
+  }
+  util::Result<bool> foot_can_reach_navigation_cell(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return true;
+  }
+  util::Result<DriveCoord> attack_target_coordinate(Simulation&, std::uint64_t) override { return DriveCoord{}; }
+  util::Result<void> leave_target_represented(Simulation&, std::uint64_t) override { return {}; }
+  void append_failed_walk_tail(std::uint64_t, locomotion::walk_world::FailedWalkStage) override {}
+  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return 0; }
+  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, movement::scatter_cell::CellXy,
+                                               std::uint8_t) const override {
+    return 0;
+  }
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                                        const NavTargetRef& target, bool) override {
+    return std::optional<NavTargetRef>{target};
+  }
+  const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
+  void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
+  void clear_pending_head(Simulation&, std::uint64_t) override {}
+  void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
+  void queue_walk_null_destination(std::uint64_t) override {}
+  void override_walk_blocker(Simulation&, std::uint64_t, const movement::walk_admission::MovementBlocker&) override {}
+  util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
+      Simulation&, std::uint64_t, const movement::walk_admission::RepresentedRequest& request) override {
+    return request;
+  }
+  void append_represented_request(std::uint64_t, const movement::walk_admission::RepresentedRequest&) override {}
+  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return 0;
+  }
+  bool body_frame_due(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
+  // The air modules' questions.
+  void foot_set_location(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  bool hunter_seeker_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void commence_mission_if_ready(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  fly_process::HunterSeekerHeight hunter_seeker_height(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void hunter_seeker_detonate(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::int32_t module_scaled_speed(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  bool aircraft_strafes(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  std::int32_t weapon_range(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  std::optional<DriveCoord> attack_target_coordinate(const Simulation&, std::uint64_t) const override { return {}; }
+  DriveCoord random_direction_coord(Simulation&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
+  std::optional<DriveCoord> building_dock_coordinate(const Simulation&, std::uint64_t, std::uint64_t) const override {
+    return {};
+  }
+  std::uint8_t landing_direction(const Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) const override {
+    return {};
+  }
+  void queue_flight_step_tail(Simulation&, std::uint64_t) override {}
+  void queue_fly_stop(std::uint64_t) override {}
+  void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
+  void queue_power_off_completion(std::uint64_t) override {}
+  bool aircraft_may_leave_map(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                                                 locomotion::jumpjet_flight::CellXy,
+                                                                                 std::optional<bool>) const override {
+    return std::nullopt;
+  }
+  std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_stop_search_cell(
+      const Simulation&, std::uint64_t, locomotion::jumpjet_flight::CellXy) const override {
+    return std::nullopt;
+  }
+  void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
+  std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
+  void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::optional<aircraft_fire_location::CellXy> nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                                     aircraft_fire_location::CellXy) const override {
+    return {};
+  }
+  void queue_fly_null_destination(std::uint64_t) override {}
+  void refresh_aircraft_sight(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool uses_campaign_discovery() const override { return {}; }
+  std::int32_t discovery_mode(const Simulation&) const override { return {}; }
+  bool player_sees_cell(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
+  bool team_moving_outside_playfield(const Simulation&, std::uint64_t) const override { return {}; }
+  const pathfinding::passability::OverlayGridHost* overlays() const override { return {}; }
+  std::uint32_t scenario_init(const Simulation&) const override { return {}; }
+  std::optional<std::uint64_t> find_docking_bay(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void queue_aircraft_mission(std::uint64_t, rules::mission_data::MissionType) override {}
+  bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return {}; }
+  void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool clear_attack_target(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  StepResult<std::int32_t> move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::int32_t> carryall_move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::int32_t> enter_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                                          const aircraft_destination::ExitInputs&) override {
+    return {};
+  }
+  StepResult<std::int32_t> hunt_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                      const aircraft_destination::HuntInputs&) override {
+    return {};
+  }
+  StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                                              std::uint32_t) override {
+    return {};
+  }
+  bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
+  std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
+  bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
+                         intern::InternedId, std::uint64_t) override {
+    return false;
+  }
+  void add_combat_light(Simulation&, const rocket_flight::CombatLight&) override {}
+  bool detonate_bullet(Simulation&, FrameInputs&, const rocket_flight::RocketBullet&,
+                       const movement::ground_pose::WorldCoord&) override {
+    return false;
+  }
+  void spawn_named_anim(Simulation&, FrameInputs&, std::string_view, const movement::ground_pose::WorldCoord&,
+                        std::int32_t, std::int32_t) override {}
+  void combat_explosion(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
+                        const movement::ground_pose::WorldCoord&, std::int8_t) override {}
+  void set_location_marked(Simulation&, std::uint64_t, const movement::ground_pose::WorldCoord&) override {}
+  util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation&, std::uint64_t,
+                                                     locomotion::jumpjet_flight::CellXy) override {
+    return 0;
+  }
+  std::int32_t cell_passability(const Simulation&, locomotion::jumpjet_flight::CellXy) const override { return 0; }
+  void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
+  bool preflight_destination(Simulation&, std::uint64_t) override { return true; }
+  void apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {}
+  util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
+  std::vector<intern::InternedId> discovery_houses(const Simulation&) const override { return {}; }
+  bool discovered_by(const Simulation&, std::uint64_t, intern::InternedId) const override { return false; }
+  util::Result<bool> coordinate_shrouded(const Simulation&, intern::InternedId, const DriveCoord&) const override {
+    return false;
+  }
+  std::optional<std::int32_t> discover_techno(Simulation&, std::uint64_t, intern::InternedId) override {
+    return std::nullopt;
+  }
+  void queue_discovery_event(Simulation&, std::uint64_t, std::int32_t) override {}
+
+  util::Result<void> record_crash_kill(Simulation&, FrameInputs&, std::uint64_t,
+                                       std::optional<std::uint64_t>) override {
+    return {};
+  }
+  void crash_stun(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void queue_kill_cargo_passengers(Simulation&, const crash::KillCargoPassengers&) override {}
+  void queue_crash_detach_all(Simulation&, std::uint64_t) override {}
+  void queue_death_weapon_detonation(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  void air_display_remove(Simulation&, std::uint64_t) override {}
+  void crash_unmark_placement(Simulation&, std::uint64_t) override {}
+  void admit_crash_smoke(Simulation&, FrameInputs&, std::string_view, const crash::WorldCoord&) override {}
+  util::Result<bool> crash_falling_damage(Simulation&, FrameInputs&, std::uint64_t,
+                                          const std::optional<std::string>&) override {
+    return false;
+  }
+  util::Result<void> uninit_crashed(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void emit_crash_sound(Simulation&, std::uint64_t, const rules::sound_ini::SoundReference&,
+                        const crash::WorldCoord&) override {}
+  void end_crash_sound(Simulation&, std::uint64_t) override {}
+  util::Result<std::int32_t> aircraft_can_enter(Simulation&, std::uint64_t, aircraft_fire_location::CellXy) override {
+    return 0;
+  }
+  util::Result<void> destroy_unlandable(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> spawn_landing_anim(Simulation&, FrameInputs&, std::string_view, const DriveCoord&) override {
+    return {};
+  }
+  void foot_neighbors_after_fly_landing(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void chrono_mark_occupation(Simulation&, std::uint64_t, bool) override {}
+  util::Result<void> chrono_destination_cell(Simulation&, FrameInputs&, std::uint64_t, std::int16_t,
+                                             std::int16_t) override {
+    return {};
+  }
+  util::Result<void> chrono_immediate_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                  const DriveCoord&) override {
+    return {};
+  }
+  void chrono_force_track(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {}
+  locomotion::teleport_process::TeleportHost& teleport_host(Simulation&, FrameInputs&) override { return teleport_; }
+  void chrono_set_location_marked(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
+  std::optional<std::pair<std::int32_t, std::int32_t>> chrono_nearby_passable_cell(
+      const Simulation&, std::int32_t, std::int32_t, std::uint32_t, locomotion::teleport_process::TypeMovement,
+      bool) const override {
+    return std::nullopt;
+  }
+  void queue_chrono_damage(Simulation&, std::uint64_t, std::int32_t, intern::InternedId) override {}
+  void queue_chrono_walk(Simulation&, const locomotion::teleport_chrono::ChronoOccupantWalk&) override {}
+  void shorten_passive_scan_timer(Simulation&, std::uint64_t) override {}
+  bool passive_target_acquire(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool has_powered_center(const Simulation&, intern::InternedId) const override { return false; }
+  void begin_chrono_sinking(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<void> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
+                                                   std::optional<std::uint64_t>,
+                                                   std::optional<intern::InternedId>) override {
+    return {};
+  }
+  void record_manipulated_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {}
+  void drop_as_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  // Lift, drop and building entry.
+  dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation&) override { return dropped_; }
+  building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation&) override {
+    return entry_;
+  }
+  void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
+  // Tube and underground travel.
+  bool tunnel_zone_context_covers(const Simulation&, std::uint32_t) const override { return false; }
+  bool normal_reachable(const Simulation&, movement::tunnel_process::Cell,
+                        movement::tunnel_process::Cell) const override {
+    return false;
+  }
+  std::optional<std::int32_t> estimate_normal_zone_cost(const Simulation&, movement::tunnel_process::Cell,
+                                                        movement::tunnel_process::Cell) const override {
+    return {};
+  }
+  bool foot_should_be_on_bridge(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<movement::tunnel_process::Cell> nearby_surfacing_cell(const Simulation&, movement::tunnel_process::Cell,
+                                                                      bool) override {
+    return {};
+  }
+  std::optional<underground_travel::Cell> nearby_arrival_cell(const Simulation&, std::uint64_t, const DriveCoord&,
+                                                              bool) override {
+    return {};
+  }
+  util::Result<std::int32_t> tunnel_mover_can_enter(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return 0;
+  }
+  void queue_damage_call(std::uint8_t, const sim_combat_commit::DamageCall&) override {}
+  util::Result<void> spawn_dig_anim(Simulation&, intern::InternedId, std::int16_t, std::int16_t, std::int32_t,
+                                    std::int32_t, std::uint8_t) override {
+    return {};
+  }
+  void reveal_uncached_object_sight(Simulation&, std::uint64_t) override {}
+  void retire_attached_damage_smoke(Simulation&, std::uint64_t) override {}
+  void update_discovery_from_shroud(Simulation&, FrameInputs&, std::uint64_t) override {}
+
+ private:
+  std::uint8_t entry_code(std::int32_t x, std::int32_t y) const { return paths_.blocked(x, y) ? 7 : 0; }
+
+  path_answers::WorldPathAnswers paths_;
+  path_answers::WorldSpeeds speeds_;
+  OpenCellEntry cell_entry_;
+  OpenInfantryArrival infantry_arrival_;
+  OpenScatter scatter_;
+  OpenDocks docks_;
+  OpenTeleport teleport_;
+  OpenInfantryTurn infantry_turn_;
+  OpenDroppedObjects dropped_;
+  OpenBuildingEntry entry_;
+};
+
+// --- missions and unit AI (turn helpers) ---
+// The turn helpers' world: no terrain grid, every cell off the map, no
+// occupant, building, mission, master or sound.
+class OpenTurnHelpers final : public turn_helpers::TurnHelpersHost {
+ public:
+  bool has_terrain_grid() const override { return false; }
+  bool out_of_map(std::int32_t, std::int32_t) const override { return true; }
+  std::vector<turn_helpers::Occupant> occupants(std::int32_t, std::int32_t) const override { return {}; }
+  turn_helpers::BuildingLookup building(std::uint64_t) const override { return {}; }
+  std::optional<std::uint32_t> effective_mission(std::uint64_t) const override { return std::nullopt; }
+  bool onyx_plays() const override { return false; }
+  std::optional<std::uint64_t> slave_master(std::uint64_t) const override { return std::nullopt; }
+  bool deposit_admits(std::uint64_t, std::uint64_t) const override { return false; }
+  void queue_scatter(std::uint64_t) override {}
+  std::optional<rules::sound_ini::SoundReference> drop_sound(const game_entity::GameEntity&) const override {
+    return std::nullopt;
+  }
+  void sinking_edge_sounds(Simulation&, std::uint64_t) override {}
+  void crash_edge_sounds(Simulation&, std::uint64_t) override {}
+  std::int32_t object_world_z(const Simulation&, std::uint64_t) const override { return 0; }
+  void update_looping_sound(std::uint64_t, std::int32_t, std::int32_t, std::int32_t) override {}
+};
+
+// --- missions and unit AI ---
+// Every object is awake, never steady, and its AI changes nothing; no object is mind-controlled, deploying or holding a
+// spawn manager.
+class OpenMissions : public roles::Missions {
+ public:
+  world::object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void finish_sleep_check(Simulation& world, std::uint64_t id, const world::object_turn::SavedSleepCheck& check,
+                          std::optional<std::uint64_t> owner_hash) override;
+  std::uint64_t owner_state_hash(const Simulation& world, const FrameInputs& inputs) const override;
+  void sleep_after_turn(Simulation& world, std::uint64_t id) override;
+  StepResult<world::object_turn::ChangeFlags> ai_visit(Simulation& world, FrameInputs& inputs,
+                                                       std::uint64_t id) override;
+  bool steady_unchanged(const Simulation& world, std::uint64_t id) const override;
+  void count_steady(Simulation& world, world::object_turn::SteadyCount count) override;
+  std::uint64_t steady_check(Simulation& world, std::uint64_t id) override;
+  std::optional<world::object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
+                                                                 std::uint64_t steady) override;
+  void stage_step(Simulation& world, std::uint64_t id) override;
+  void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override;
+  void foot_idle_scatter(Simulation& world, std::uint64_t id) override;
+  void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) override;
+  void unit_update_visceroid(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void wrap_drone_stage(Simulation& world, std::uint64_t id) override;
+  void object_ai_post_movement_promote(Simulation& world, std::uint64_t id) override;
+  void unit_ai_seek_repair(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void unit_ai_nudge_off_refinery_pad(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::optional<std::uint64_t> mind_controller(const Simulation& world, std::uint64_t id) const override;
+  void free_unit(Simulation& world, FrameInputs& inputs, std::uint64_t controller, std::uint64_t id) override;
+  void clear_original_owner(Simulation& world, std::uint64_t id) override;
+  void clear_house_controller(Simulation& world, std::uint64_t id) override;
+  bool unit_deploying(const Simulation& world, std::uint64_t id) const override;
+  void clear_target_through_authority(Simulation& world, std::uint64_t id) override;
+  void assign_null_destination(Simulation& world, std::uint64_t id) override;
+  void mark_target_changed(Simulation& world, std::uint64_t id) override;
+  bool weapons_factory_unloading(const Simulation& world, std::uint64_t id) const override;
+  void mission_queue_exact(Simulation& world, std::uint64_t id, std::uint32_t mission,
+                           std::uint32_t binary_frame) override;
+  void mission_assign_exact(Simulation& world, std::uint64_t id, std::uint32_t mission) override;
+  bool has_weapons_factory_contact(const Simulation& world, std::uint64_t id) const override;
+  void enter_idle_mode(Simulation& world, std::uint64_t id) override;
+  bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
+  void kill_all_spawns(Simulation& world, std::uint64_t id) override;
+};
+
+// --- weapon fire and delivery, damage, death and targeting ---
+// Nothing fires, reloads, sinks or is damaged, and no target is anywhere.
+class OpenWeaponsDamage : public roles::WeaponsDamage {
+ public:
+  world::object_turn::CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) override;
+  StepResult<world::object_turn::CommitFlags> commit_fire_visit(Simulation& world, FrameInputs& inputs,
+                                                                std::uint64_t id) override;
+  void reload_techno_ammo(Simulation& world, std::uint64_t id) override;
+  StepResult<> reload_unit_ammo(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  bool second_sinking_flag(const Simulation& world, std::uint64_t id) const override;
+  StepResult<> sink_to_death(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::optional<Coord> target_coords(const Simulation& world, const FrameInputs& inputs,
+                                     const combat::attack_target::TargetKind& target) override;
+  std::optional<Coord> effect_target_coordinate(const Simulation& world, const FrameInputs& inputs,
+                                                const combat::attack_target::TargetKind& target) override;
+  Coord fire_coordinate(const Simulation& world, const FrameInputs& inputs, std::uint64_t source) override;
+  bool apply_area_damage(Simulation& world, FrameInputs& inputs, const Coord& at, std::int32_t damage,
+                         intern::InternedId warhead, std::optional<std::uint64_t> attacker) override;
+  std::optional<rules::sound_ini::SoundReference> per_shot_report(const Simulation& world, const FrameInputs& inputs,
+                                                                  std::uint64_t source) override;
+  std::vector<std::uint64_t> objects_targeting_in_logic_order(const Simulation& world, std::uint64_t id) const override;
+  void assign_no_target(Simulation& world, std::uint64_t id) override;
+  void record_loss(Simulation& world, std::uint64_t id) override;
+  void stop_all_targeting_target(Simulation& world, std::uint64_t id) override;
+  std::optional<std::uint32_t> spatial_threat_before_owner_change(Simulation& world, std::uint64_t id,
+                                                                  intern::InternedId old_owner) override;
+  void add_spatial_threat_at(Simulation& world, std::uint64_t id, intern::InternedId new_owner,
+                             std::uint32_t cell) override;
+};
+
+// --- projectiles, animations and particles ---
+// Nothing is drawn, spawned or sounded, and no logic member is a projectile or an animation.
+class OpenAnimations : public roles::Animations {
+ public:
+  void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::optional<std::string> spawn_sinking_anim(Simulation& world, FrameInputs& inputs, std::int32_t x, std::int32_t y,
+                                                std::int32_t z) override;
+  StepResult<> emit_aircraft_trailer(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void aircraft_crash_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  world::frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override;
+  void construct_laser(Simulation& world, FrameInputs& inputs, const world::strike_services::LaserBeam& beam) override;
+  util::Result<void> spawn_detonation_anim(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
+                                           std::int32_t damage, const Coord& at) override;
+  void spawn_anim(Simulation& world, FrameInputs& inputs, std::string_view name, const Coord& at) override;
+  void prune_alpha_shapes(Simulation& world) override;
+  StepResult<> local_anims(Simulation& world, FrameInputs& inputs) override;
+  world::sim_frame_upkeep::WakeHost& wake_host(Simulation& world, FrameInputs& inputs) override;
+};
+
+// --- vision, shroud, fog, radiation and ore growth ---
+// No house discovers anything, no radiation is laid, nothing grows.
+class OpenVision : public roles::Vision {
+ public:
+  void refresh_high_flying_sight(Simulation& world, std::uint64_t id) override;
+  world::object_turn::CommitFlags apply_foot_radiation(Simulation& world, FrameInputs& inputs,
+                                                       std::uint64_t id) override;
+  bool discovery_is_noop(const Simulation& world, std::uint64_t id, std::uint16_t x, std::uint16_t y) const override;
+  StepResult<> shroud(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> ore_growth(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> radiation(Simulation& world, FrameInputs& inputs) override;
+  world::sim_frame_upkeep::FogHost& fog_host(Simulation& world, FrameInputs& inputs) override;
+  void remove_unit_sensors(Simulation& world, std::uint64_t id) override;
+  void refresh_unit_sensors(Simulation& world, std::uint64_t id) override;
+  void release_object_sight(Simulation& world, std::uint64_t id) override;
+  void update_object_sight(Simulation& world, std::uint64_t id) override;
+};
+
+// --- team scripts and triggers ---
+// No tag, trigger or team acts.
+class OpenTriggers : public roles::Triggers {
+ public:
+  StepResult<> dispatch_airborne_cell_tag_event(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> trigger_poll(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> team_pass(Simulation& world, FrameInputs& inputs) override;
+  void team_remove_member(Simulation& world, std::uint64_t id) override;
+};
+
+// --- extension modules ---
+// No module is loaded.
+class OpenExtensionModules : public roles::ExtensionModules {
+ public:
+  bool modules_steer_projectiles(const Simulation& world) const override;
+  bool modules_hold_movers(const Simulation& world) const override;
+  bool modules_block_route_peek(const Simulation& world) const override;
+  bool module_triggers_listen(const Simulation& world, std::uint32_t event) const override;
+  bool listed_in_array_order(const Simulation& world, intern::InternedId house) const override;
+  void raise_owner_change_event(Simulation& world, std::uint64_t id, bool old_owner_listed, bool mind_control) override;
+};
+
+// --- map substrate, terrain objects, walls, bridges and crates ---
+// No crate, overlay change, ice or bridge deck.
+class OpenMapSubstrate : public roles::MapSubstrate {
+ public:
+  bool crate_marked(const Simulation& world, std::int16_t x, std::int16_t y) const override;
+  bool track_cell_recalc_clean(const Simulation& world, std::uint16_t x, std::uint16_t y) const override;
+  std::int32_t land_at(const Simulation& world, const Coord& at) const override;
+  std::optional<std::int32_t> bridge_deck_z(const Simulation& world, const Coord& at) const override;
+  StepResult<> lighting(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> ice_growth(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> ice_solidify(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> terrain_navigation(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
+};
+
+// --- object lifecycle, spawning and pointer expiry ---
+// The pass has no bookkeeping around its turns, nothing spawns and nothing is queued for deletion.
+class OpenLifecycle : public roles::Lifecycle {
+ public:
+  StepResult<> begin_pass(Simulation& world, FrameInputs& inputs) override;
+  void end_pass(Simulation& world, FrameInputs& inputs) override;
+  void mark_resting_after_pass(Simulation& world) override;
+  world::frame_hosts::PassCounters pass_counters(const Simulation& world) const override;
+  void commit_pending_consequences(Simulation& world, FrameInputs& inputs,
+                                   world::frame_hosts::LiveObjectPassOutcome& outcome) override;
+  bool take_spawned_during_pass(Simulation& world) override;
+  void promote_balloon_playfield_membership(Simulation& world, std::uint64_t id) override;
+  void foot_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
+                                std::int32_t z) override;
+  void queue_deletion(Simulation& world, std::uint8_t kind, std::uint64_t id) override;
+  void diagnostic_trace(Simulation& world, std::uint64_t id, intern::InternedId old_owner, intern::InternedId new_owner,
+                        world::owner_change::Trace when) override;
+  void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) override;
+  void unmark_entity_remove(Simulation& world, std::uint64_t id) override;
+  void begin_mark_entity_put(Simulation& world, std::uint64_t id) override;
+  std::size_t building_cells(const Simulation& world, std::uint64_t id) const override;
+  void mark_building_cell_put(Simulation& world, std::uint64_t id, std::size_t cell) override;
+  void finish_building_put(Simulation& world, std::uint64_t id) override;
+  void raise_ownership_changed(Simulation& world) override;
+  void mark_captured(Simulation& world, std::uint64_t id) override;
+  bool is_high_flying(const Simulation& world, std::uint64_t id) const override;
+  void settle_foot_neighbor_cell(Simulation& world, std::uint64_t id) override;
+};
+
+// --- radio, docking, transports, harvesters and aircraft ---
+// No cargo is carried and no aircraft leaves the map.
+class OpenRadio : public roles::Radio {
+ public:
+  void carryall_carry_cargo(Simulation& world, std::uint64_t id) override;
+  bool remove_aircraft_off_map(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  std::size_t radio_slots(const Simulation& world, std::uint64_t id) const override;
+  std::optional<std::uint64_t> radio_contact(const Simulation& world, std::uint64_t id,
+                                             std::size_t slot) const override;
+  void transmit_to_first_contact(Simulation& world, std::uint64_t building, std::uint32_t message) override;
+  std::uint32_t transmit(Simulation& world, std::uint64_t from, std::uint64_t to, std::uint32_t message) override;
+  void transmit_object_message(Simulation& world, std::uint64_t from, std::uint64_t to, std::uint32_t message) override;
+  bool docked_at_dock_coord(const Simulation& world, std::uint64_t building, std::uint64_t contact) const override;
+  bool has_tether_partner(const Simulation& world, std::uint64_t id) const override;
+  void link_tethers(Simulation& world, std::uint64_t a, std::uint64_t b) override;
+};
+
+// --- special unit abilities ---
+// No entry, parasite, disguise, bomb or kamikaze acts.
+class OpenSpecialAbilities : public roles::SpecialAbilities {
+ public:
+  void foot_pending_entry_and_parasite(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                       bool row_flag) override;
+  StepResult<> update_unit_disguise(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  StepResult<> bomb_list(Simulation& world, FrameInputs& inputs) override;
+  StepResult<> kamikaze(Simulation& world, FrameInputs& inputs) override;
+  void clear_registered_jammers(Simulation& world, std::uint64_t id) override;
+  void unjam_all(Simulation& world, std::uint64_t id) override;
+  void bomb_defuse(Simulation& world, std::uint64_t id) override;
+  void remove_building_gap(Simulation& world, std::uint64_t id) override;
+  void reapply_building_gap_after_owner_change(Simulation& world, std::uint64_t id) override;
+};
+
+// --- Onyx extension features ---
+// No firestorm burns and no tiberium heals.
+class OpenOnyx : public roles::Onyx {
+ public:
+  void onyx_foot_firestorm(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void onyx_foot_tiberium_heal(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
+  void onyx_kick_out_hospital_armory(Simulation& world, std::uint64_t id) override;
+  bool onyx_prism_change_owner(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void onyx_sensor_array_dispatch(Simulation& world, std::uint64_t id) override;
+  void update_onyx_academy_membership(Simulation& world, std::uint64_t id, bool joining) override;
+  bool is_onyx_prerequisite_alternate(const Simulation& world, std::uint64_t id) const override;
+  void check_auto_death_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void helios_tracking_change_owner(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                                    intern::InternedId new_owner) override;
+  void remove_old_owner_self_heal(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+};
+
+// --- player commands and the command queue ---
+// No command is applied or admitted.
+class OpenCommands : public roles::Commands {
+ public:
+  StepResult<> session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
+                                FrameCompletion& completion) override;
+  StepResult<> admit_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
+                              FrameCompletion& completion) override;
+  void clear_planning_token(Simulation& world, std::uint64_t id) override;
+};
+
+// --- production and factories ---
+// No factory works, and no object's type resolves (TypeFlags all false).
+class OpenProduction : public roles::Production {
+ public:
+  StepResult<> factories(Simulation& world, FrameInputs& inputs) override;
+  world::owner_change::TypeFlags type_flags(const Simulation& world, std::uint64_t id) const override;
+  void remove_primary_factory(Simulation& world, std::uint64_t id) override;
+  void enable_building_after_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void abandon_production(Simulation& world, std::uint64_t id) override;
+  std::optional<std::uint8_t> factory_slot(const Simulation& world, std::uint64_t id) const override;
+  void initialize_factory_primary(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void grand_opening(Simulation& world, std::uint64_t id) override;
+  std::optional<std::uint32_t> factory_category(const Simulation& world, std::uint64_t id) const override;
+  void queue_factory_update(Simulation& world, intern::InternedId house, std::uint32_t category) override;
+  void sell_after_owner_change(Simulation& world, std::uint64_t id) override;
+};
+
+// --- superweapons ---
+// No lightning storm, and ion blasts find no terrain to push.
+class OpenSuperweapons : public roles::Superweapons {
+ public:
+  StepResult<> lightning_storm(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
+  world::ion_blast::IonForceHost& ion_force_host(Simulation& world, FrameInputs& inputs) override;
+};
+
+// --- houses ---
+// Every house draws in black, none is human or scores, and the house records keep no base, factory or build order.
+class OpenHouses : public roles::Houses {
+ public:
+  rules::ini_value::Rgb house_colour(const Simulation& world, const FrameInputs& inputs,
+                                     intern::InternedId house) const override;
+  std::optional<intern::InternedId> local_view(const Simulation& world) const override;
+  std::optional<intern::InternedId> native_current_player(const Simulation& world) const override;
+  bool is_human(const Simulation& world, intern::InternedId house) const override;
+  void remove_display_production_to(Simulation& world, std::uint64_t id, intern::InternedId house) override;
+  void flush_bounty_display(Simulation& world, std::uint64_t id) override;
+  void request_tech_tree_recheck(Simulation& world, intern::InternedId house) override;
+  void produce_cash_on_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  void remove_build_const_from_owner(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  void leave_house_base_lists(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  bool begin_house_removed_from_game(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  void finish_house_removed_from_game(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
+  void house_added_to_game(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
+  std::int32_t cost_of(const Simulation& world, std::uint64_t id, intern::InternedId house) const override;
+  void add_score(Simulation& world, intern::InternedId house, std::int32_t amount) override;
+  void transfer_registration(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                             intern::InternedId new_owner) override;
+  bool dont_score(const Simulation& world, std::uint64_t id) const override;
+  void count_kill(Simulation& world, intern::InternedId house, bool building) override;
+  void move_house_base_tracking(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
+                                intern::InternedId new_owner) override;
+  void set_lost_building(Simulation& world, intern::InternedId house, std::optional<std::uint64_t> building) override;
+  std::optional<std::uint64_t> lost_building(const Simulation& world, intern::InternedId house) const override;
+  void adjust_factories(Simulation& world, intern::InternedId house, std::uint8_t slot, std::int32_t by) override;
+  void adjust_airport_docks(Simulation& world, intern::InternedId house, std::int32_t by) override;
+  void set_owned_by_current_house(Simulation& world, std::uint64_t id, bool owned) override;
+  void append_build_const_order(Simulation& world, intern::InternedId house, std::uint64_t id) override;
+  void recalculate_house_base_geometry(Simulation& world, intern::InternedId house) override;
+  void append_base_membership(Simulation& world, intern::InternedId house, std::uint64_t id) override;
+  void set_tech_recheck(Simulation& world, intern::InternedId house) override;
+};
+
+// --- world draw-instance building ---
+// Nobody reads the strike and event lists, so nothing is kept.
+class OpenFrameEvents : public roles::FrameEvents {
+ public:
+  void append_strike(Simulation& world, const world::strike_services::Strike& strike) override;
+  void append_event(Simulation& world, std::uint8_t kind, std::uint32_t value) override;
+};
+
+// --- movement pass ---
+// Foot entry codes are not answered ahead (every admission runs serially), no batched approach is answered, and the
+// ground lies at height 0.
+class OpenMovementBatch : public roles::MovementBatch {
+ public:
+  std::optional<std::uint8_t> foot_entry_code(const Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
+                                              std::uint8_t direction, std::int32_t height) const override;
+  void answer_batched_approaches(Simulation& world, std::span<const std::uint64_t> refused) override;
+  std::int32_t ground_surface_z_at(const Simulation& world, std::int32_t x, std::int32_t y) const override;
+};
+
+// --- team scripts and triggers (the frame's movie hold) ---
+// No trigger movie plays, so nothing waits and no deferred work is kept.
+class OpenTriggerMovie final : public world::frame_hosts::TriggerMovieHost {
+ public:
+  bool trigger_movie_waiting(const Simulation&) const override { return false; }
+  void clear_movie_hold(Simulation&) override {}
+  StepResult<> replay_deferred_trigger_work(Simulation&, FrameInputs&) override { return {}; }
+};
+
+// --- extension modules (the frame's module phase) ---
+// No module is loaded: the phase does nothing.
+class OpenModulePhase final : public world::frame_hosts::ModulePhaseHost {
+ public:
+  StepResult<> run_module_phase(Simulation&, FrameInputs&) override { return {}; }
+};
+
+// --- object lifecycle (the substrate's follow-up lists) ---
+// No subsystem queues follow-ups, so none is ever pending.
+class OpenFollowUps final : public world::frame_hosts::FollowUpHost {
+ public:
+  bool follow_ups_pending(const Simulation&) const override { return false; }
+  StepResult<> apply_world_follow_ups(Simulation&, FrameInputs&) override { return {}; }
+};
+
+// --- map substrate, projectiles and animations, houses (completion) ---
+// No overlay or navigation change is pending, no entity animation ticks and
+// no end-of-match score is due.
+class OpenCompletion final : public world::frame_hosts::CompletionHost {
+ public:
+  void finalize_overlays_and_navigation(Simulation&, FrameCompletion&) override {}
+  void tick_entity_animations(Simulation&, const rules::ruleset::RuleSet&) override {}
+  bool take_terminal_score(Simulation&, const rules::ruleset::RuleSet&) override { return false; }
+};
+
+}  // namespace sim::match::open_questions

@@ -1,0 +1,74 @@
+#pragma once
+
+// The roles of the frame with the open questions' answers (awake, not
+// steady, nothing fired, nothing spawned); a test derives from an answer,
+// overrides what it watches and puts its fake in the set with `with`.
+
+#include <type_traits>
+
+#include "sim/match/open_questions.h"
+#include "sim/roles/frame_roles.h"
+#include "sim/world/infantry_turn.h"
+#include "sim/world/turn_helpers.h"
+
+namespace neutral_roles {
+
+namespace oq = sim::match::open_questions;
+namespace roles = sim::roles;
+
+// The open questions' answers for every role of the frame, as the root
+// gives them, for tests that run a module without a match.
+struct NeutralRoles {
+  oq::OpenMissions missions;
+  oq::OpenWeaponsDamage weapons;
+  oq::OpenAnimations animations;
+  oq::OpenVision vision;
+  oq::OpenTriggers triggers;
+  oq::OpenExtensionModules modules;
+  oq::OpenMapSubstrate substrate;
+  oq::OpenLifecycle lifecycle;
+  oq::OpenRadio radio;
+  oq::OpenSpecialAbilities abilities;
+  oq::OpenOnyx onyx;
+  oq::OpenCommands commands;
+  oq::OpenProduction production;
+  oq::OpenSuperweapons superweapons;
+  oq::OpenHouses houses;
+  oq::OpenFrameEvents events;
+  oq::OpenMovementBatch movement;
+  oq::OpenTurnHelpers helpers;
+  oq::OpenInfantryTurn infantry;
+
+  roles::FrameRoles roles() {
+    return {&missions,  &weapons, &animations, &vision,  &triggers, &modules,    &substrate,
+            &lifecycle, &radio,   &abilities,  &onyx,    &commands, &production, &superweapons,
+            &houses,    &events,  &movement,   &helpers, &infantry};
+  }
+};
+
+// The roles with each one the fake implements replaced by the fake.
+template <class Fake>
+roles::FrameRoles with(roles::FrameRoles set, Fake& fake) {
+  if constexpr (std::is_base_of_v<roles::Missions, Fake>) set.missions = &fake;
+  if constexpr (std::is_base_of_v<roles::WeaponsDamage, Fake>) set.weapons = &fake;
+  if constexpr (std::is_base_of_v<roles::Animations, Fake>) set.animations = &fake;
+  if constexpr (std::is_base_of_v<roles::Vision, Fake>) set.vision = &fake;
+  if constexpr (std::is_base_of_v<roles::Triggers, Fake>) set.triggers = &fake;
+  if constexpr (std::is_base_of_v<roles::ExtensionModules, Fake>) set.modules = &fake;
+  if constexpr (std::is_base_of_v<roles::MapSubstrate, Fake>) set.substrate = &fake;
+  if constexpr (std::is_base_of_v<roles::Lifecycle, Fake>) set.lifecycle = &fake;
+  if constexpr (std::is_base_of_v<roles::Radio, Fake>) set.radio = &fake;
+  if constexpr (std::is_base_of_v<roles::SpecialAbilities, Fake>) set.abilities = &fake;
+  if constexpr (std::is_base_of_v<roles::Onyx, Fake>) set.onyx = &fake;
+  if constexpr (std::is_base_of_v<roles::Commands, Fake>) set.commands = &fake;
+  if constexpr (std::is_base_of_v<roles::Production, Fake>) set.production = &fake;
+  if constexpr (std::is_base_of_v<roles::Superweapons, Fake>) set.superweapons = &fake;
+  if constexpr (std::is_base_of_v<roles::Houses, Fake>) set.houses = &fake;
+  if constexpr (std::is_base_of_v<roles::FrameEvents, Fake>) set.events = &fake;
+  if constexpr (std::is_base_of_v<roles::MovementBatch, Fake>) set.movement = &fake;
+  if constexpr (std::is_base_of_v<sim::world::turn_helpers::TurnHelpersHost, Fake>) set.turn_helpers = &fake;
+  if constexpr (std::is_base_of_v<sim::world::infantry_turn::InfantryTurnServices, Fake>) set.infantry_turn = &fake;
+  return set;
+}
+
+}  // namespace neutral_roles
