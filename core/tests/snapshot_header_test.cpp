@@ -66,7 +66,8 @@ TEST(SnapshotHeader, IdentificationChecksMagicVersionLayoutAndRulesInThatOrder) 
   EXPECT_FALSE(onyx.is_compatible(kLayout));
   EXPECT_EQ(error_of(read_header(bytes_of(onyx), kLayout)),
             "snapshot capability Onyx does not match this build's Retail");
-  EXPECT_EQ(read_header(Bytes(bytes_of(header()).begin(), bytes_of(header()).begin() + 20), kLayout).error().kind(),
+  const Bytes whole = bytes_of(header());
+  EXPECT_EQ(read_header(Bytes(whole.begin(), whole.begin() + 20), kLayout).error().kind(),
             SnapshotError::Kind::DeserializeFailed);
 }
 
