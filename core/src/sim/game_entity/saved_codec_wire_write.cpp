@@ -1,8 +1,6 @@
-// The byte writers of the entity's saved form and of its large parts,
-// compiled once.
+// The byte writer of the entity's saved form, compiled once.
 
 #include "sim/game_entity/saved_codec.h"
 #include "util/save_codec/save_codec.h"
 
-TILMARK_GAME_ENTITY_SAVED_PARTS(TILMARK_SAVE_CODEC_WRITE);
 TILMARK_SAVE_CODEC_WRITE(sim::game_entity::wire::GameEntityWireRef);

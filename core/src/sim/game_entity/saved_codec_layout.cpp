@@ -1,8 +1,0 @@
-// The layout describers of the entity's saved form and of its large parts,
-// compiled once.
-
-#include "sim/game_entity/saved_codec.h"
-#include "util/save_codec/save_codec.h"
-
-TILMARK_GAME_ENTITY_SAVED_PARTS(TILMARK_SAVE_CODEC_LAYOUT);
-TILMARK_SAVE_CODEC_LAYOUT(sim::game_entity::wire::GameEntityWire);
