@@ -377,6 +377,10 @@ TEST(AttachEffect, RestoreCheckFindsTheFirstInconsistentEntity) {
   world.warheads.erase(kStacking);
   EXPECT_EQ(ae::validate_attached_stats_after_restore(store, none_pending, world),
             Answer({1, "attachment descriptor is absent from restored rules"}));
+  // A pending deletion's attachments must belong to the rules as well.
+  EXPECT_EQ(ae::validate_attached_stats_after_restore(
+                store, [](std::uint64_t id) { return id == 1; }, world),
+            Answer({1, "attachment descriptor is absent from restored rules"}));
 }
 
 TEST(AttachEffectsSaved, EntriesOriginsAndSelfStateRoundTrip) {

@@ -48,6 +48,18 @@ TEST(CellReservationsTest, ALoadRefusesCellsPast1023) {
   }
 }
 
+TEST(CellReservationsTest, ASaveRefusesCellsItsLoadWouldRefuse) {
+  // A grid keeps the cells its terrain names, which on a large map may lie
+  // past 1023.
+  sim::occupancy::ReservationMasks masks;
+  masks.cells[sim::occupancy::CellKey{1023, 1023}] = 8;
+  EXPECT_TRUE(util::save_codec::serialize(masks));
+  masks.cells[sim::occupancy::CellKey{1024, 2}] = 8;
+  auto bytes = util::save_codec::serialize(masks);
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().message(), "reservation cell (1024, 2) is past the savable cells 0 to 1023");
+}
+
 TEST(CellReservationsTest, ClearingTheLastHouseRemovesTheEntry) {
   CellReservationGrid grid;
   grid.reserve_rect(nullptr, CellRect{2, 2, 2, 3}, 4);

@@ -69,7 +69,7 @@ TEST(EntityStoreSaved, RefusesBadInput) {
   }
 
   saved::Records moved;
-  moved[2].stable_id = 6;
+  moved[2].entity.stable_id = 6;
   auto mismatch = saved::from_records(std::move(moved), names(1));
   ASSERT_FALSE(mismatch);
   EXPECT_EQ(mismatch.error().message(), "entity record under id 2 holds id 6");
@@ -105,6 +105,88 @@ TEST(EntityStoreSaved, RefusesPathWordsAndTrackRowsTheMovementCannotIndex) {
     const auto loaded = saved::load(*bytes, names(2));
     EXPECT_EQ(loaded ? "" : loaded.error().message(), c.error) << int(c.word) << " " << c.row;
   }
+}
+
+// The bytes of a saved map with its entries as given, in that order.
+std::vector<std::uint8_t> map_bytes(const std::vector<std::vector<std::uint8_t>>& entries) {
+  std::vector<std::uint8_t> out(8, 0);
+  out[0] = static_cast<std::uint8_t>(entries.size());
+  for (const auto& entry : entries) out.insert(out.end(), entry.begin(), entry.end());
+  return out;
+}
+
+// One entry (key and record) of a one-entity store's bytes.
+std::vector<std::uint8_t> entry_of(const GameEntity& e) {
+  EntityStore store;
+  store.insert_with_hot(e.clone(), HotRow{});
+  auto bytes = saved::save(store);
+  EXPECT_TRUE(bytes);
+  return {bytes->begin() + 8, bytes->end()};
+}
+
+TEST(EntityStoreSaved, RefusesCraftedMaps) {
+  const auto four = entry_of(entity(4, 1));
+  const auto five = entry_of(entity(5, 1));
+  EXPECT_TRUE(saved::load(map_bytes({five, four}), names(2))) << "entries in any order";
+
+  auto twice = saved::load(map_bytes({four, five, four}), names(2));
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().message(), "entity map holds a second record for id 4");
+
+  // A key that differs from the record's own id.
+  auto rekeyed = four;
+  rekeyed[0] = 9;
+  auto mismatch = saved::load(map_bytes({rekeyed}), names(2));
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().message(), "entity record under id 9 holds id 4");
+
+  // A count far beyond the input fails at once, allocating nothing for it.
+  auto huge = map_bytes({four});
+  huge[7] = 0x7F;
+  EXPECT_FALSE(saved::load(huge, names(2)));
+}
+
+TEST(EntityStoreSaved, RefusesAPathCursorPastItsSteps) {
+  struct Case {
+    std::vector<std::uint8_t> directions;
+    std::uint16_t cursor;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {{}, 0, ""},
+      {{1, 2, 255}, 3, ""},
+      {{1, 2, 255}, 4, "entity record 4: path cursor 4 is past the path's 3 steps"},
+      {{}, 65535, "entity record 4: path cursor 65535 is past the path's 0 steps"},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = entity(4, 1);
+    e.navigation.path_replay.directions = c.directions;
+    e.navigation.path_replay.cursor = c.cursor;
+    const auto loaded = saved::load(map_bytes({entry_of(e)}), names(2));
+    EXPECT_EQ(loaded ? "" : loaded.error().message(), c.error) << c.cursor;
+  }
+}
+
+TEST(EntityStoreSaved, RefusesAPiggybackChainDeeperThanTheBound) {
+  using sim::movement::locomotor::kMaxPiggybackDepth;
+  using sim::movement::locomotor::LocomotorState;
+  using sim::movement::locomotor::StashedLocomotor;
+  const auto chained = [](std::size_t depth) {
+    LocomotorState state;
+    for (std::size_t i = 0; i < depth; ++i) {
+      LocomotorState top;
+      top.piggyback = StashedLocomotor(std::move(state));
+      state = std::move(top);
+    }
+    GameEntity e = entity(4, 1);
+    e.locomotor = std::move(state);
+    return map_bytes({entry_of(e)});
+  };
+  EXPECT_TRUE(saved::load(chained(kMaxPiggybackDepth), names(2)));
+  auto deep = saved::load(chained(kMaxPiggybackDepth + 1), names(2));
+  ASSERT_FALSE(deep);
+  EXPECT_NE(deep.error().message().find("piggyback chain nests more than 64 stashed locomotors"), std::string::npos)
+      << deep.error().message();
 }
 
 TEST(EntityStoreClone, IsIndependentAndKeepsHandles) {

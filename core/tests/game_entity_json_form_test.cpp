@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sim/game_entity/legacy_bomb_wire.h"
+#include "sim/game_entity/saved_codec.h"
 #include "util/save_codec/json.h"
 #include "util/save_codec/previous_layout.h"
 

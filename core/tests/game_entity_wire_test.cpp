@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/game_entity/saved_codec.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
 #include "util/save_codec/layout_describer.h"
@@ -125,7 +126,7 @@ TEST(GameEntityWire, OlderLayoutWithoutBeingWarpedOut) {
   std::vector<save_codec::Removal> removals;
   auto back = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, previous, insertions, removals);
   ASSERT_TRUE(back) << back.error().message();
-  EXPECT_EQ(back->value.being_warped_out, std::nullopt);
+  EXPECT_EQ(back->value.entity.being_warped_out, std::nullopt);
   ASSERT_EQ(insertions.size(), 1u);
   EXPECT_TRUE(removals.empty());
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"

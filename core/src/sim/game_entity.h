@@ -61,6 +61,7 @@
 #include "sim/game_entity/foot_air.h"
 #include "sim/game_entity/gunner.h"
 #include "sim/game_entity/legacy_bomb_wire.h"
+#include "sim/game_entity/manager_cache.h"
 #include "sim/game_entity/pip_fill.h"
 #include "sim/game_entity/simple_deploy.h"
 #include "sim/game_entity/voxel_recoil.h"
@@ -113,6 +114,7 @@
 #include "sim/world/techno_ai.h"
 #include "util/error.h"
 #include "util/native_x87.h"
+#include "util/save_codec/previous_layout.h"
 #include "util/sparse.h"
 #include "util/state_hasher.h"
 
@@ -455,6 +457,36 @@ struct AircraftUnlimboType {
   std::array<std::optional<bool>, 3> weapon_switch{};
 };
 
+// The places in the entity's saved record ("GameEntity") of the values the
+// entity does not hold: its hot row in the store and the derived ones. Each
+// names the declared field it follows.
+enum class WireSlot : std::uint8_t {
+  AfterEmp,              // stage
+  AfterBodyFacing,       // body_frame_counter, unit_firing_counter, unit_death_counter
+  AfterHealth,           // estimated_health
+  AfterVeterancy,        // flashing
+  AfterFlightAttitude,   // ion_blast_lift, foot_occupation_enabled
+  AfterBarrelFacing,     // turret_rotation_latch, last_fire_frame, turret_rotate_latch
+  AfterInvulnerability,  // airstrike_tint
+  AfterPendingEntry,     // mover_facts
+  AfterDeath,            // move_sound
+  AfterDoor,             // behind_anim
+  AfterMission,          // passive_scan
+  AfterMissionLeaf,      // produce_cash
+  AfterParasite,         // turret_anim_frame, cached_spatial_threat
+};
+
+// The declared fields alone (the entity's JSON form): nothing at the slots,
+// every member as it is held.
+struct DeclaredFieldsOnly {
+  template <WireSlot, class V>
+  void slot(V&) {}
+  template <class V, class T>
+  void member(V& v, std::string_view name, T& value) {
+    v.field(name, value);
+  }
+};
+
 // Visual characters: how an object is drawn for a viewer.
 inline constexpr std::uint8_t kVisualNormal = 0;
 inline constexpr std::uint8_t kVisualIndistinct = 1;
@@ -526,6 +558,97 @@ struct GameEntity {
   // after construction, cloning and loading; cleared only by the store. Not
   // saved.
   bool names_unread = true;
+
+  // The declared fields in saved order, the one list behind the entity's
+  // JSON form and its saved record. `x.slot<S>` places the saved record's
+  // values that the entity does not hold; `x.member` visits `foot_air`,
+  // `rare_links` and `mission`, which the saved record writes in a form of
+  // its own. The five manager fields and `bomb` take part only while the
+  // historical-layout flag is set; `names_unread` never does. Visiting
+  // `stable_id` makes it the legacy bomb records' current id.
+  template <class V, class X>
+  void saved_fields(V& v, X& x) {
+    v.field("stable_id", stable_id);
+    legacy_bomb_wire::current() = stable_id;
+    v.field("emp", emp);
+    x.template slot<WireSlot::AfterEmp>(v);
+    v.field("position", position);
+    v.field("body_facing", body_facing);
+    x.template slot<WireSlot::AfterBodyFacing>(v);
+    v.field("owner", owner);
+    v.field("health", health);
+    x.template slot<WireSlot::AfterHealth>(v);
+    v.field("type_ref", type_ref);
+    v.field("category", category);
+    v.field("veterancy", veterancy);
+    x.template slot<WireSlot::AfterVeterancy>(v);
+    v.field("is_voxel", is_voxel);
+    v.field("deactivated", deactivated);
+    v.field("lifecycle", lifecycle);
+    v.field("in_playfield", in_playfield);
+    x.member(v, "foot_air", foot_air);
+    v.field("locomotor", locomotor);
+    v.field("navigation", navigation);
+    v.field("foot_speed", foot_speed);
+    v.field("flight_attitude", flight_attitude);
+    x.template slot<WireSlot::AfterFlightAttitude>(v);
+    v.field("lift", lift);
+    v.field("attack_target", attack_target);
+    v.field("barrel_facing", barrel_facing);
+    x.template slot<WireSlot::AfterBarrelFacing>(v);
+    v.field("gattling", gattling);
+    v.field("voxel_recoil", voxel_recoil);
+    v.field("building", building);
+    v.field("building_art", building_art);
+    v.field("unit_delivery_no_base", unit_delivery_no_base);
+    x.member(v, "rare_links", rare_links);
+    v.field("damage_fires", damage_fires);
+    v.field("on_bridge", on_bridge);
+    v.field("animation", animation);
+    const bool historical = util::save_codec::historical_layout();
+    manager_cache::historical_field(v, "miner", miner, historical);
+    manager_cache::historical_field(v, "slave_manager", slave_manager, historical);
+    manager_cache::historical_field(v, "cloak", cloak, historical);
+    v.field("stealth_ability", stealth_ability);
+    v.field("low_bridge_tube_state", low_bridge_tube_state);
+    manager_cache::historical_field(v, "capture_manager", capture_manager, historical);
+    manager_cache::historical_field(v, "spawn_manager", spawn_manager, historical);
+    v.field("fall", fall);
+    v.field("invulnerability", invulnerability);
+    x.template slot<WireSlot::AfterInvulnerability>(v);
+    v.field("temporal", temporal);
+    v.field("being_warped_out", being_warped_out);
+    legacy_bomb_wire::visit(v);
+    v.field("berserk", berserk);
+    v.field("pending_entry", pending_entry);
+    x.template slot<WireSlot::AfterPendingEntry>(v);
+    v.field("death", death);
+    x.template slot<WireSlot::AfterDeath>(v);
+    v.field("crash", crash);
+    v.field("sinking", sinking);
+    v.field("passenger_role", passenger_role);
+    v.field("bunker", bunker);
+    v.field("door", door);
+    x.template slot<WireSlot::AfterDoor>(v);
+    v.field("infantry", infantry);
+    v.field("rocking", rocking);
+    x.member(v, "mission", mission);
+    x.template slot<WireSlot::AfterMission>(v);
+    v.field("mission_leaf", mission_leaf);
+    x.template slot<WireSlot::AfterMissionLeaf>(v);
+    v.field("drain", drain);
+    v.field("parasite", parasite);
+    x.template slot<WireSlot::AfterParasite>(v);
+    v.field("seldom", *seldom);
+  }
+
+  // The JSON form: the declared fields.
+  static constexpr std::string_view kSavedName = "GameEntity";
+  template <class V>
+  void fields(V& v) {
+    DeclaredFieldsOnly x;
+    saved_fields(v, x);
+  }
 
   // Construction.
   static GameEntity new_at_frame_from_constructor_word(std::uint64_t stable_id, std::int32_t native_unique_id,

@@ -1,14 +1,8 @@
 // The store's saved form and its clone.
 
-// g++ 12 sees the saved-id walk's error slot as maybe uninitialized once the
-// whole record is inlined into one function; it is written before it is read.
-// (clang has no such warning.)
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "sim/entity_store/saved.h"
 
+#include "sim/game_entity/saved_codec.h"
 #include "sim/movement/saved_motion.h"
 #include "util/save_codec/entry_points.h"
 
@@ -51,23 +45,32 @@ snapshot::saved_ids::Result walk_saved_ids(const EntityStore& store, std::size_t
 
 std::expected<EntityStore, util::save_codec::Error> load(std::span<const std::uint8_t> bytes,
                                                          const intern::StringInterner& interner) {
-  auto read = util::save_codec::deserialize<Records>(bytes);
+  // Read as the pairs they are written as, so that a second record for one
+  // id is seen and refused rather than replacing the first.
+  auto read = util::save_codec::deserialize<RecordList>(bytes);
   if (!read) return std::unexpected(std::move(read.error()));
-  return from_records(std::move(read->value), interner);
+  Records records;
+  for (auto& [id, record] : read->value) {
+    if (!records.emplace(id, std::move(record)).second) {
+      return std::unexpected(util::save_codec::Error::custom("entity map holds a second record for id {}", id));
+    }
+  }
+  return from_records(std::move(records), interner);
 }
 
 std::expected<EntityStore, util::save_codec::Error> from_records(Records records,
                                                                  const intern::StringInterner& interner) {
   for (const auto& [id, record] : records) {
-    if (record.stable_id != id) {
+    if (record.entity.stable_id != id) {
       return std::unexpected(
-          util::save_codec::Error::custom("entity record under id {} holds id {}", id, record.stable_id));
+          util::save_codec::Error::custom("entity record under id {} holds id {}", id, record.entity.stable_id));
     }
-    if (auto checked = interner.check_saved_ids(record); !checked) {
+    if (auto checked = game_entity::wire::walk_saved_ids(record, interner.size()); !checked) {
       return std::unexpected(util::save_codec::Error::custom("entity record {}: {}", id, checked.error().message()));
     }
     // The movement code indexes its tables with the path words and track rows.
-    if (auto checked = movement::saved_motion::check_loaded_motion(record.navigation.path_replay, record.locomotor);
+    if (auto checked =
+            movement::saved_motion::check_loaded_motion(record.entity.navigation.path_replay, record.entity.locomotor);
         !checked) {
       return std::unexpected(util::save_codec::Error::custom("entity record {}: {}", id, checked.error().message()));
     }

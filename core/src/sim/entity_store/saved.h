@@ -20,6 +20,8 @@
 namespace sim::entity_store::saved {
 
 using Records = std::map<std::uint64_t, game_entity::wire::GameEntityWire>;
+// The same bytes read as the pairs in their saved order.
+using RecordList = std::vector<std::pair<std::uint64_t, game_entity::wire::GameEntityWire>>;
 
 // Each stored entity's record view (owed visits added to its mission
 // counter), in slot order.
@@ -32,7 +34,7 @@ std::expected<std::vector<std::uint8_t>, util::save_codec::Error> save(const Ent
 snapshot::saved_ids::Result walk_saved_ids(const EntityStore& store, std::size_t name_count);
 
 // A store from its saved bytes. Every interned id must have been issued by
-// `interner`, every record must sit under its own id, and its path words and
+// `interner`, every record must sit under its own id and no id may come twice, and its path words and
 // track rows must be ones the movement code can index; otherwise the
 // load fails and no store is made.
 std::expected<EntityStore, util::save_codec::Error> load(std::span<const std::uint8_t> bytes,

@@ -159,9 +159,11 @@ std::optional<std::pair<std::uint64_t, std::string>> validate_attached_stats_aft
     const entity_store::EntityStore& store, const std::function<bool(std::uint64_t)>& deletion_pending,
     const SettingsSource& source) {
   for (const GameEntity& entity : store.values()) {
-    if (deletion_pending(entity.stable_id)) continue;
+    // Every entity's attachments must belong to the rules, a pending
+    // deletion's too: recomputing the statistics relies on it.
     const auto stats = entity.attached_stats_from_entries(source);
     if (!stats) return std::pair{entity.stable_id, stats.error().message()};
+    if (deletion_pending(entity.stable_id)) continue;
     const OnyxPart& onyx = *entity.seldom->onyx;
     const crates::CrateMultipliers& crates = *entity.seldom->crate_multipliers;
     const NativeF64Bits speed = entity.foot_speed.attached && onyx.attached_speed

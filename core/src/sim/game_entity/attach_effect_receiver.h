@@ -105,9 +105,11 @@ void apply_onyx_attach_effect_detonation(entity_store::EntityStore& store, const
 // The weapon range after range upgrades; −512 stays as it is.
 std::int32_t range_with_attach_effects(const GameEntity& entity, std::int32_t range);
 
-// After a restore: the first entity in slot order, skipping those whose
-// deletion is pending, whose stored attached statistics do not follow from
-// its effects and the rules in force, with the message that says which.
+// After a restore: the first entity in slot order with an attachment the
+// rules in force do not hold, or, skipping those whose deletion is pending,
+// whose stored attached statistics do not follow from its effects and those
+// rules, with the message that says which. A restore that passes leaves no
+// attachment for the running match's recomputation to miss.
 std::optional<std::pair<std::uint64_t, std::string>> validate_attached_stats_after_restore(
     const entity_store::EntityStore& store, const std::function<bool(std::uint64_t)>& deletion_pending,
     const SettingsSource& source);

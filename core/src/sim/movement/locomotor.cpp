@@ -426,3 +426,18 @@ bool LocomotorReadyState::is_moving_now() const {
 }
 
 }  // namespace sim::movement::locomotor
+
+util::Result<> util::save_codec::ProxyForm<sim::movement::locomotor::StashedLocomotor>::from_proxy(
+    sim::movement::locomotor::StashedLocomotor& stash, Proxy&& read) {
+  // Each level is refused as soon as it is read, so the count never runs
+  // past one more than the bound.
+  std::size_t depth = 0;
+  for (const auto* layer = read.get(); layer != nullptr; layer = layer->piggyback.get()) {
+    if (++depth > sim::movement::locomotor::kMaxPiggybackDepth) {
+      return util::fail("piggyback chain nests more than {} stashed locomotors",
+                        sim::movement::locomotor::kMaxPiggybackDepth);
+    }
+  }
+  stash.boxed() = std::move(read);
+  return {};
+}

@@ -15,6 +15,7 @@
 #include "rules/locomotor_type.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/tunnel_movement.h"
+#include "util/error.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
@@ -76,6 +77,9 @@ using ConstTrackRuntimeRef = std::variant<const DriveLocomotionRuntime*, const S
 
 // The owned locomotor stashed beneath the one in force; it owns the rest of
 // the chain beneath it. Copies are deep.
+// The deepest chain of stashed locomotors a save may hold.
+inline constexpr std::size_t kMaxPiggybackDepth = 64;
+
 class StashedLocomotor {
  public:
   StashedLocomotor();
@@ -297,12 +301,11 @@ struct util::save_codec::EnumForm<sim::movement::locomotor::MovementLayer> {
   static constexpr std::array<std::string_view, 4> kVariants = {"Ground", "Bridge", "Air", "Underground"};
 };
 
-// Saved as an optional nested state.
+// Saved as an optional nested state. A read chain of stashed locomotors
+// nests at most kMaxPiggybackDepth deep.
 template <>
 struct util::save_codec::ProxyForm<sim::movement::locomotor::StashedLocomotor> {
   using Proxy = std::unique_ptr<sim::movement::locomotor::LocomotorState>;
   static const Proxy& to_proxy(const sim::movement::locomotor::StashedLocomotor& stash) { return stash.boxed(); }
-  static void from_proxy(sim::movement::locomotor::StashedLocomotor& stash, Proxy&& read) {
-    stash.boxed() = std::move(read);
-  }
+  static util::Result<> from_proxy(sim::movement::locomotor::StashedLocomotor& stash, Proxy&& read);
 };

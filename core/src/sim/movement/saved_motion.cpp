@@ -30,6 +30,11 @@ const TrackProgress* layer_progress(const locomotor::LocomotorState& layer) {
 }  // namespace
 
 util::Result<> check_path_words(const components::FootPathQueue& path) {
+  // The cursor may stand one past the last step (a path used up), no
+  // further.
+  if (path.cursor > path.directions.size()) {
+    return util::fail("path cursor {} is past the path's {} steps", path.cursor, path.directions.size());
+  }
   for (std::size_t i = 0; i < path.directions.size(); ++i) {
     const std::uint8_t word = path.directions[i];
     if (word <= kLastStepWord || word == components::FootPathQueue::kEnd) continue;

@@ -15,8 +15,8 @@ namespace sim::movement::saved_motion {
 // cell); above it only the end marker 255.
 inline constexpr std::uint8_t kLastStepWord = 8;
 
-// Every byte of the path, live or cleared, is a step word 0 to 8 or the end
-// marker 255.
+// The cursor lies within the path or just past it, and every byte of the
+// path, live or cleared, is a step word 0 to 8 or the end marker 255.
 util::Result<> check_path_words(const components::FootPathQueue& path);
 
 // The track progress of every Drive and Ship layer, the one in force and

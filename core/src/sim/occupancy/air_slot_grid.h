@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/occupancy/cell_map.h"
 
@@ -31,6 +32,13 @@ class AirSlotGrid {
 
   // Brings a presentation copy up to date with the cells written since.
   void sync_into(AirSlotGrid& target) { cells_.sync_into(target.cells_); }
+
+  // Saved as the record "AirSlotGrid": the holder of each cell that has one.
+  static constexpr std::string_view kSavedName = "AirSlotGrid";
+  template <class V>
+  void fields(V& v) {
+    v.field("cells", cells_);
+  }
 
  private:
   static std::uint16_t key(std::int32_t v) { return static_cast<std::uint16_t>(v); }

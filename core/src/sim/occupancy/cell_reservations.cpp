@@ -167,6 +167,17 @@ void update_base_reservation_perimeter_after_clear(CellReservationGrid& grid, co
 
 }  // namespace sim::occupancy
 
+std::optional<std::string> util::save_codec::ProxyForm<sim::occupancy::ReservationMasks>::refuse_write(
+    const sim::occupancy::ReservationMasks& masks) {
+  for (const auto& [key, mask] : masks.cells) {
+    if (mask != 0 && (key.x > sim::occupancy::kMostReservedCell || key.y > sim::occupancy::kMostReservedCell)) {
+      return fmt::format("reservation cell ({}, {}) is past the savable cells 0 to {}", key.x, key.y,
+                         sim::occupancy::kMostReservedCell);
+    }
+  }
+  return std::nullopt;
+}
+
 util::save_codec::ProxyForm<sim::occupancy::ReservationMasks>::Proxy
 util::save_codec::ProxyForm<sim::occupancy::ReservationMasks>::to_proxy(const sim::occupancy::ReservationMasks& masks) {
   Proxy words;

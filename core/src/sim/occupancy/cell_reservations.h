@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,10 +96,12 @@ struct ProxyForm;
 }
 
 // Saved as (x | k << 14, y) to word k (bits 32k to 32k + 31) for every
-// nonzero word, in cell order and then by k. A cell past 1023 fails the load.
+// nonzero word, in cell order and then by k. A cell past 1023 fails the load,
+// and so the save as well: x would not fit beside k.
 template <>
 struct util::save_codec::ProxyForm<sim::occupancy::ReservationMasks> {
   using Proxy = std::map<std::pair<std::uint16_t, std::uint16_t>, std::uint32_t>;
+  static std::optional<std::string> refuse_write(const sim::occupancy::ReservationMasks& masks);
   static Proxy to_proxy(const sim::occupancy::ReservationMasks& masks);
   static std::expected<void, util::Error> from_proxy(sim::occupancy::ReservationMasks& masks, Proxy&& words);
 };

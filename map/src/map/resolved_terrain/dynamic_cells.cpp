@@ -12,44 +12,10 @@ namespace {
 
 using util::state_hasher::StateHasher;
 
-// Calls f(a.field, b.field) for each of the state's fields in declared order.
+// Calls f(a.field, b.field) for each of the state's fields in saved order.
 template <class A, class B, class F>
 void zip_fields(A& a, B& b, F&& f) {
-  f(a.final_tile_index, b.final_tile_index);
-  f(a.final_sub_tile, b.final_sub_tile);
-  f(a.is_wood_bridge_repair_tile, b.is_wood_bridge_repair_tile);
-  f(a.level, b.level);
-  f(a.filled_clear, b.filled_clear);
-  f(a.tileset_index, b.tileset_index);
-  f(a.land_type, b.land_type);
-  f(a.slope_type, b.slope_type);
-  f(a.template_height, b.template_height);
-  f(a.height_in_pixels, b.height_in_pixels);
-  f(a.render_offset_x, b.render_offset_x);
-  f(a.render_offset_y, b.render_offset_y);
-  f(a.speed_costs, b.speed_costs);
-  f(a.accepts_smudge, b.accepts_smudge);
-  f(a.allows_tiberium, b.allows_tiberium);
-  f(a.variant, b.variant);
-  f(a.has_ramp, b.has_ramp);
-  f(a.canonical_ramp, b.canonical_ramp);
-  f(a.ground_walk_blocked, b.ground_walk_blocked);
-  f(a.overlay_blocks, b.overlay_blocks);
-  f(a.overlay_zone_type, b.overlay_zone_type);
-  f(a.zone_type, b.zone_type);
-  f(a.base_ground_walk_blocked, b.base_ground_walk_blocked);
-  f(a.base_build_blocked, b.base_build_blocked);
-  f(a.base_land_type, b.base_land_type);
-  f(a.base_speed_costs, b.base_speed_costs);
-  f(a.has_bridge_deck, b.has_bridge_deck);
-  f(a.bridge_walkable, b.bridge_walkable);
-  f(a.bridge_transition, b.bridge_transition);
-  f(a.bridge_deck_level, b.bridge_deck_level);
-  f(a.bridge_layer, b.bridge_layer);
-  f(a.bridge_facts, b.bridge_facts);
-  f(a.radar_left, b.radar_left);
-  f(a.radar_right, b.radar_right);
-  f(a.has_damaged_data, b.has_damaged_data);
+  terrain_cell::cell_fields<false>([&f](std::string_view, auto& x, auto& y) { f(x, y); }, a, b);
 }
 
 void fold(StateHasher& h, const bridge_layer::BridgeLayer& layer);

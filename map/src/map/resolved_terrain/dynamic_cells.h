@@ -86,41 +86,7 @@ struct DynamicTerrainCellState {
       v.field("base_speed_costs", base_speed_costs);
       v.field("bridge_facts", bridge_facts);
     } else {
-      v.field("final_tile_index", final_tile_index);
-      v.field("final_sub_tile", final_sub_tile);
-      v.field("is_wood_bridge_repair_tile", is_wood_bridge_repair_tile);
-      v.field("level", level);
-      v.field("filled_clear", filled_clear);
-      v.field("tileset_index", tileset_index);
-      v.field("land_type", land_type);
-      v.field("slope_type", slope_type);
-      v.field("template_height", template_height);
-      v.field("height_in_pixels", height_in_pixels);
-      v.field("render_offset_x", render_offset_x);
-      v.field("render_offset_y", render_offset_y);
-      v.field("speed_costs", speed_costs);
-      v.field("accepts_smudge", accepts_smudge);
-      v.field("allows_tiberium", allows_tiberium);
-      v.field("variant", variant);
-      v.field("has_ramp", has_ramp);
-      v.field("canonical_ramp", canonical_ramp);
-      v.field("ground_walk_blocked", ground_walk_blocked);
-      v.field("overlay_blocks", overlay_blocks);
-      v.field("overlay_zone_type", overlay_zone_type);
-      v.field("zone_type", zone_type);
-      v.field("base_ground_walk_blocked", base_ground_walk_blocked);
-      v.field("base_build_blocked", base_build_blocked);
-      v.field("base_land_type", base_land_type);
-      v.field("base_speed_costs", base_speed_costs);
-      v.field("has_bridge_deck", has_bridge_deck);
-      v.field("bridge_walkable", bridge_walkable);
-      v.field("bridge_transition", bridge_transition);
-      v.field("bridge_deck_level", bridge_deck_level);
-      v.field("bridge_layer", bridge_layer);
-      v.field("bridge_facts", bridge_facts);
-      v.field("radar_left", radar_left);
-      v.field("radar_right", radar_right);
-      v.field("has_damaged_data", has_damaged_data);
+      terrain_cell::cell_fields<false>([&v](std::string_view name, auto& member) { v.field(name, member); }, *this);
     }
   }
 };

@@ -90,53 +90,67 @@ struct ResolvedTerrainCell {
 
   static constexpr std::string_view kSavedName = "ResolvedTerrainCell";
   template <class V>
-  void fields(V& v) {
-    v.field("rx", rx);
-    v.field("ry", ry);
-    v.field("source_tile_index", source_tile_index);
-    v.field("source_sub_tile", source_sub_tile);
-    v.field("final_tile_index", final_tile_index);
-    v.field("final_sub_tile", final_sub_tile);
-    v.field("is_wood_bridge_repair_tile", is_wood_bridge_repair_tile);
-    v.field("level", level);
-    v.field("legacy_ice_byte", legacy_ice_byte);
-    v.field("filled_clear", filled_clear);
-    v.field("tileset_index", tileset_index);
-    v.field("land_type", land_type);
-    v.field("slope_type", slope_type);
-    v.field("template_height", template_height);
-    v.field("height_in_pixels", height_in_pixels);
-    v.field("render_offset_x", render_offset_x);
-    v.field("render_offset_y", render_offset_y);
-    v.field("speed_costs", speed_costs);
-    v.field("accepts_smudge", accepts_smudge);
-    v.field("allows_tiberium", allows_tiberium);
-    v.field("variant", variant);
-    v.field("has_ramp", has_ramp);
-    v.field("canonical_ramp", canonical_ramp);
-    v.field("ground_walk_blocked", ground_walk_blocked);
-    v.field("terrain_object_blocks", terrain_object_blocks);
-    v.field("terrain_object_occupation", terrain_object_occupation);
-    v.field("overlay_blocks", overlay_blocks);
-    v.field("overlay_zone_type", overlay_zone_type);
-    v.field("outside_playfield", outside_playfield);
-    v.field("zone_type", zone_type);
-    v.field("base_ground_walk_blocked", base_ground_walk_blocked);
-    v.field("base_build_blocked", base_build_blocked);
-    v.field("base_land_type", base_land_type);
-    v.field("base_speed_costs", base_speed_costs);
-    v.field("has_bridge_deck", has_bridge_deck);
-    v.field("bridge_walkable", bridge_walkable);
-    v.field("bridge_transition", bridge_transition);
-    v.field("bridge_deck_level", bridge_deck_level);
-    v.field("bridge_layer", bridge_layer);
-    v.field("bridge_facts", bridge_facts);
-    v.field("tube_index", tube_index);
-    v.field("radar_left", radar_left);
-    v.field("radar_right", radar_right);
-    v.field("has_damaged_data", has_damaged_data);
-  }
+  void fields(V& v);
 };
+
+// The cell's fields in saved order, the one list behind the cell's saved
+// form and the dynamic-cell recording's (`kWhole` false: the 35 that a
+// recording keeps, without the coordinates, the source tile, the legacy ice
+// byte, the terrain object, the playfield flag and the tube). Calls
+// `f(name, r.member...)` with the member of each record given, all of which
+// hold the fields under these names.
+template <bool kWhole, class F, class... R>
+void cell_fields(F&& f, R&... r) {
+  if constexpr (kWhole) f("rx", r.rx...);
+  if constexpr (kWhole) f("ry", r.ry...);
+  if constexpr (kWhole) f("source_tile_index", r.source_tile_index...);
+  if constexpr (kWhole) f("source_sub_tile", r.source_sub_tile...);
+  f("final_tile_index", r.final_tile_index...);
+  f("final_sub_tile", r.final_sub_tile...);
+  f("is_wood_bridge_repair_tile", r.is_wood_bridge_repair_tile...);
+  f("level", r.level...);
+  if constexpr (kWhole) f("legacy_ice_byte", r.legacy_ice_byte...);
+  f("filled_clear", r.filled_clear...);
+  f("tileset_index", r.tileset_index...);
+  f("land_type", r.land_type...);
+  f("slope_type", r.slope_type...);
+  f("template_height", r.template_height...);
+  f("height_in_pixels", r.height_in_pixels...);
+  f("render_offset_x", r.render_offset_x...);
+  f("render_offset_y", r.render_offset_y...);
+  f("speed_costs", r.speed_costs...);
+  f("accepts_smudge", r.accepts_smudge...);
+  f("allows_tiberium", r.allows_tiberium...);
+  f("variant", r.variant...);
+  f("has_ramp", r.has_ramp...);
+  f("canonical_ramp", r.canonical_ramp...);
+  f("ground_walk_blocked", r.ground_walk_blocked...);
+  if constexpr (kWhole) f("terrain_object_blocks", r.terrain_object_blocks...);
+  if constexpr (kWhole) f("terrain_object_occupation", r.terrain_object_occupation...);
+  f("overlay_blocks", r.overlay_blocks...);
+  f("overlay_zone_type", r.overlay_zone_type...);
+  if constexpr (kWhole) f("outside_playfield", r.outside_playfield...);
+  f("zone_type", r.zone_type...);
+  f("base_ground_walk_blocked", r.base_ground_walk_blocked...);
+  f("base_build_blocked", r.base_build_blocked...);
+  f("base_land_type", r.base_land_type...);
+  f("base_speed_costs", r.base_speed_costs...);
+  f("has_bridge_deck", r.has_bridge_deck...);
+  f("bridge_walkable", r.bridge_walkable...);
+  f("bridge_transition", r.bridge_transition...);
+  f("bridge_deck_level", r.bridge_deck_level...);
+  f("bridge_layer", r.bridge_layer...);
+  f("bridge_facts", r.bridge_facts...);
+  if constexpr (kWhole) f("tube_index", r.tube_index...);
+  f("radar_left", r.radar_left...);
+  f("radar_right", r.radar_right...);
+  f("has_damaged_data", r.has_damaged_data...);
+}
+
+template <class V>
+void ResolvedTerrainCell::fields(V& v) {
+  cell_fields<true>([&v](std::string_view name, auto& member) { v.field(name, member); }, *this);
+}
 
 // The lowest and highest level of a grid.
 struct LevelSpan {

@@ -23,6 +23,7 @@
 
 #include "util/save_codec/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/proxy_refusal.h"
 
 namespace util::save_codec {
 
@@ -175,6 +176,9 @@ std::expected<Json, Error> write(const T& value) {
   static_assert(form != Form::None, "this type has no saved form; give it a field list or a form trait");
   static_assert(form != Form::U128, "128-bit integers have no JSON form");
   if constexpr (form == Form::Proxy) {
+    if constexpr (kProxyRefusesWrite<T>) {
+      if (auto refused = ProxyForm<T>::refuse_write(value)) return std::unexpected(Error::custom(std::move(*refused)));
+    }
     return write(ProxyForm<T>::to_proxy(value));
   } else if constexpr (form == Form::Newtype) {
     return write(NewtypeForm<T>::get(value));

@@ -18,6 +18,7 @@
 #include "util/save_codec/error.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/key_order.h"
+#include "util/save_codec/proxy_refusal.h"
 #include "util/save_codec/serializer.h"
 
 namespace util::save_codec {
@@ -228,6 +229,9 @@ bool write(Serializer& s, const T& value) {
   constexpr Form form = form_of<T>();
   static_assert(form != Form::None, "this type has no saved form; give it a field list or a form trait");
   if constexpr (form == Form::Proxy) {
+    if constexpr (kProxyRefusesWrite<T>) {
+      if (auto refused = ProxyForm<T>::refuse_write(value)) return s.fail(Error::custom(std::move(*refused)));
+    }
     return write(s, ProxyForm<T>::to_proxy(value));
   } else if constexpr (form == Form::Newtype) {
     return write(s, NewtypeForm<T>::get(value));
