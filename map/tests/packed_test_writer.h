@@ -36,6 +36,7 @@ inline Bytes raw_block(std::uint32_t compressed, std::uint32_t uncompressed, con
 inline Bytes cell_record(std::int16_t x, std::int16_t y, std::int32_t tile, std::uint8_t sub_tile = 0,
                          std::uint8_t level = 0, std::uint8_t ice = 0) {
   Bytes out;
+  out.reserve(11);  // g++ 12 misreads the growth of an empty vector here (-Wstringop-overread)
   put_u16(out, static_cast<std::uint16_t>(x));
   put_u16(out, static_cast<std::uint16_t>(y));
   const auto t = static_cast<std::uint32_t>(tile);
