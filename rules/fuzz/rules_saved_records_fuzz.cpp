@@ -34,6 +34,7 @@
 #include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/onyx_rules_ext.h"
 #include "rules/native_processing/processed_layers.h"
+#include "rules/native_processing/processed_type.h"
 #include "rules/native_processing/processed_type/factory_records.h"
 #include "rules/native_processing/processed_type/read_states.h"
 #include "rules/native_processing/processed_type/references.h"
@@ -45,6 +46,7 @@
 #include "rules/onyx_abilities.h"
 #include "rules/onyx_armor.h"
 #include "rules/onyx_bounty.h"
+#include "rules/onyx_building_globals.h"
 #include "rules/onyx_building_type.h"
 #include "rules/onyx_cloak_power.h"
 #include "rules/onyx_country_paradrop.h"
@@ -52,17 +54,22 @@
 #include "rules/onyx_crew.h"
 #include "rules/onyx_driver.h"
 #include "rules/onyx_emp.h"
+#include "rules/onyx_firestorm.h"
 #include "rules/onyx_infiltration.h"
+#include "rules/onyx_ion_cannon.h"
 #include "rules/onyx_mouse_cursor.h"
 #include "rules/onyx_prerequisites.h"
+#include "rules/onyx_prism_forwarding.h"
 #include "rules/onyx_production.h"
 #include "rules/onyx_side_extension.h"
 #include "rules/onyx_spotlight.h"
 #include "rules/onyx_switch.h"
+#include "rules/onyx_techno_combat.h"
 #include "rules/onyx_techno_type.h"
 #include "rules/onyx_tiberium.h"
 #include "rules/onyx_veterancy.h"
 #include "rules/onyx_warhead.h"
+#include "rules/onyx_warhead_combat.h"
 #include "rules/particle_type.h"
 #include "rules/powerups.h"
 #include "rules/projectile_type.h"
@@ -78,6 +85,7 @@
 #include "rules/superweapon_type.h"
 #include "rules/terrain_object_type.h"
 #include "rules/terrain_rules.h"
+#include "rules/threat_coefficients.h"
 #include "rules/tiberium_type.h"
 #include "rules/voxel_model_plan.h"
 #include "rules/warhead_type.h"
@@ -214,6 +222,62 @@ constexpr Reader kReaders[] = {
     &rules_fuzz::read_as<rules::weapon_offsets::WeaponSlotGeometry>,
     &rules_fuzz::read_as<rules::weapon_offsets::WeaponOffsets>,
     &rules_fuzz::read_as<rules::zavido_switch::ZavidoInputs>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::AmmoTypeRules>,
+    &rules_fuzz::read_as<rules::attach_effect::AnimationDrawOffset>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::BountyGlobalRules>,
+    &rules_fuzz::read_as<rules::onyx_building_globals::BuildingGlobalRules>,
+    &rules_fuzz::read_as<rules::superweapon_influence::ChronoshiftRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::CloakPowerGlobalRules>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::CombatTypeRules>,
+    &rules_fuzz::read_as<rules::onyx_mouse_cursor::CursorTypeEntry>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::CustomMissileRules>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::DamagePresentationRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::DropPodLocomotorRules>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::FallRateTypeRules>,
+    &rules_fuzz::read_as<rules::onyx_firestorm::FirestormGlobalRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::ForestFireRules>,
+    &rules_fuzz::read_as<rules::insignia_type::InsigniaType>,
+    &rules_fuzz::read_as<rules::onyx_warhead::IonCannonRules>,
+    &rules_fuzz::read_as<rules::onyx_warhead::KillDriverRules>,
+    &rules_fuzz::read_as<rules::voxel_model_plan::LibraryRequest>,
+    &rules_fuzz::read_as<rules::onyx_mouse_cursor::MouseCursor>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::MovementTypeRules>,
+    &rules_fuzz::read_as<rules::native_processing::registry_state::NativeRulesRegistryState>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxChronosphereRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxDominatorRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::OnyxDropPodGlobalRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxDropPodRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxEMPulseRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::OnyxGeneralRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxLightningRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxMutateRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxNukeRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxParaDropPlane>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxParaDropRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxSpyPlaneRules>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxSuperWeaponEva>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxSuperWeaponLighting>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxSuperWeaponMessages>,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxSuperWeaponTexts>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::PresentationTypeRules>,
+    &rules_fuzz::read_as<rules::onyx_prism_forwarding::PrismForwardingRules>,
+    &rules_fuzz::read_as<rules::native_processing::processed_type::ProcessedType>,
+    &rules_fuzz::read_as<rules::recoil::RecoilControl>,
+    &rules_fuzz::read_as<rules::onyx_building_type::ResidualBuildingTypeRules>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::ResidualTypeRules>,
+    &rules_fuzz::read_as<rules::onyx_building_type::RubbleSwitch>,
+    &rules_fuzz::read_as<rules::secret_lab::SecretLabHouseRules>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::SelfHealingTypeRules>,
+    &rules_fuzz::read_as<rules::superweapon_targeting::TargetRequirements>,
+    &rules_fuzz::read_as<rules::onyx_techno_combat::TechnoCombatGlobalRules>,
+    &rules_fuzz::read_as<rules::threat_coefficients::ThreatCoefficients>,
+    &rules_fuzz::read_as<rules::onyx_tiberium::TiberiumGlobalRules>,
+    &rules_fuzz::read_as<rules::onyx_tiberium::TiberiumTechnoRules>,
+    &rules_fuzz::read_as<rules::onyx_building_globals::TunnelType>,
+    &rules_fuzz::read_as<rules::onyx_techno_type::TypeRoleRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::VeterancyGlobalRules>,
+    &rules_fuzz::read_as<rules::onyx_warhead_combat::WarheadCombatRules>,
+    &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::WarheadGlobalRules>,
 };
 
 }  // namespace

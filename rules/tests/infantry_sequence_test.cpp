@@ -73,7 +73,7 @@ TEST(InfantrySequenceBank, PassesAndSoundCues) {
   EXPECT_TRUE(InfantrySequenceBank::valid_saved_state(bank));
   bank.sounds[0] = {{0, 0}, {0, 0}, {0, 0}};
   EXPECT_FALSE(InfantrySequenceBank::valid_saved_state(bank));
-  bank.sounds[0] = {{0, 0x80000000u}};
+  bank.sounds[0] = {{0, -1}};
   EXPECT_FALSE(InfantrySequenceBank::valid_saved_state(bank));
 }
 

@@ -29,7 +29,7 @@ TEST(IniSavedForm, EmptySectionIsFourCounts) {
   ASSERT_TRUE(saved);
   std::vector<std::uint8_t> expected;
   put_str(expected, "Empty");
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const auto zero = u64_bytes(0);
     expected.insert(expected.end(), zero.begin(), zero.end());
   }
@@ -56,6 +56,7 @@ TEST(IniSavedForm, EntriesAreWrittenInEncodedKeyOrder) {
   for (const char* key : {"Strength", "Name", "Cost"}) put_str(expected, key);
   const auto zero = u64_bytes(0);
   expected.insert(expected.end(), zero.begin(), zero.end());
+  expected.insert(expected.end(), zero.begin(), zero.end());
   EXPECT_EQ(*saved, expected);
 }
 
@@ -72,7 +73,12 @@ TEST(IniSavedForm, FilesRoundTripByName) {
   EXPECT_FALSE(read.is_indexed());
   EXPECT_EQ(read.section_names(), file.section_names());
   EXPECT_EQ(read.section("A")->get("x"), "1");  // the first of two sections, the first value
-  EXPECT_EQ(read.section("A")->duplicate_count(), 0u);
+  // The repeated line keeps its value and its place.
+  ASSERT_EQ(read.section("A")->duplicate_count(), 1u);
+  EXPECT_EQ(read.section("A")->duplicate(0).slot, 1u);
+  EXPECT_EQ(read.section("A")->duplicate(0).value, "2");
+  EXPECT_EQ(read.section("A")->physical_entries(), file.section("A")->physical_entries());
+  EXPECT_EQ(codec::serialize(read), saved);
   EXPECT_FALSE(read.section("A")->get("w"));
   EXPECT_EQ(read.section("B")->projected_values("z")->to_vector(),
             file.section("B")->projected_values("z")->to_vector());
@@ -91,7 +97,9 @@ TEST(IniSavedForm, ReadAndDescribedThroughTheSavedRecords) {
       *codec::layout::describe<IniFile>(),
       "SavedIni\n"
       "SavedIni struct{sections:seq<SavedSection>}\n"
-      "SavedSection struct{name:str,entries:map<str,str>,key_order:seq<str>,projected_values:map<str,seq<str>>}\n");
+      "SavedSection "
+      "struct{name:str,entries:map<str,str>,key_order:seq<str>,projected_values:map<str,seq<str>>,duplicates:seq<(u64,"
+      "str,str)>}\n");
 }
 
 TEST(IniSavedForm, KeyOrdersThatDisagreeWithTheEntriesAreRefused) {
@@ -101,28 +109,35 @@ TEST(IniSavedForm, KeyOrdersThatDisagreeWithTheEntriesAreRefused) {
     std::vector<std::string> key_order;
     std::map<std::string, std::vector<std::string>> projected;
     bool accepted;
+    std::vector<IniSection::SavedDuplicate> duplicates = {};
   };
   const Case cases[] = {
-      {{{"a", "1"}, {"b", "2"}}, {"b", "a"}, {{"a", {"1"}}}, true},
-      {{{"a", "1"}}, {"a", "a"}, {}, false},
-      {{{"a", "1"}}, {"a"}, {{"z", {"1"}}}, false},
+      {{{"a", "1"}, {"b", "2"}}, {"b", "a"}, {{"a", {"1"}}}, true, {}},
+      {{{"a", "1"}}, {"a", "a"}, {}, false, {}},
+      {{{"a", "1"}}, {"a"}, {{"z", {"1"}}}, false, {}},
+      // Repeated lines: inside the section, in ascending places, of its keys.
+      {{{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}, true, {{0, "a", "0"}, {3, "b", "3"}}},
+      {{{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}, false, {{3, "a", "3"}, {1, "a", "1"}}},
+      {{{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}, false, {{3, "a", "3"}}},
+      {{{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}, false, {{1, "z", "3"}}},
   };
   for (const Case& c : cases) {
     IniSection section;
-    const auto result = Form::from_proxy(section, Form::Proxy{"S", c.entries, c.key_order, c.projected});
+    const auto result = Form::from_proxy(section, Form::Proxy{"S", c.entries, c.key_order, c.projected, c.duplicates});
     EXPECT_EQ(result.has_value(), c.accepted);
     if (!result) {
       EXPECT_EQ(result.error().message(), "invalid saved INI key order");
     } else {
       EXPECT_EQ(section.keys().to_vector(), (std::vector<std::string_view>{"b", "a"}));
+      EXPECT_EQ(section.saved_duplicates(), c.duplicates);
     }
   }
 }
 
 TEST(IniSavedForm, TheCodecRefusesAKeyOrderThatDisagreesWithTheEntries) {
   namespace saved = rules::ini_parser::saved;
-  const saved::WrittenSection agreeing{"S", {{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}};
-  const saved::WrittenSection repeated{"S", {{"a", "1"}, {"b", "2"}}, {"a", "a"}, {}};
+  const saved::WrittenSection agreeing{"S", {{"a", "1"}, {"b", "2"}}, {"b", "a"}, {}, {}};
+  const saved::WrittenSection repeated{"S", {{"a", "1"}, {"b", "2"}}, {"a", "a"}, {}, {}};
   const auto good = codec::serialize(agreeing);
   const auto bad = codec::serialize(repeated);
   ASSERT_TRUE(good && bad);

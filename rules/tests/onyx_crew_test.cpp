@@ -98,7 +98,7 @@ TEST(CrewTypeRules, SavedFormRoundTrips) {
   EXPECT_EQ(read->value, crew);
   const auto json = sc::to_json_text(crew);
   ASSERT_TRUE(json);
-  EXPECT_NE(json->find(R"("pilots":4294967295)"), std::string::npos) << *json;
+  EXPECT_NE(json->find(R"("pilots":-1)"), std::string::npos) << *json;
   EXPECT_EQ(*sc::from_json_text<CrewTypeRules>(*json), crew);
   std::vector<std::uint8_t> bytes = saved_test::bytes_of(crew);
   bytes.resize(bytes.size() - 2);

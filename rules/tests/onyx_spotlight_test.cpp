@@ -58,7 +58,7 @@ TEST(SpotlightTypeRules, DefaultsGlowFlagsAndSavedForm) {
   EXPECT_EQ(read->value, spotlight);
   const auto json = sc::to_json_text(spotlight);
   ASSERT_TRUE(json);
-  EXPECT_NE(json->find(R"("start_height":4294967295)"), std::string::npos) << *json;
+  EXPECT_NE(json->find(R"("start_height":-1)"), std::string::npos) << *json;
 }
 
 }  // namespace

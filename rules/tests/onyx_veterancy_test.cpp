@@ -124,7 +124,7 @@ TEST(VeterancyGlobalRules, FlashTimerOfAudioVisual) {
   auto read = sc::deserialize<VeterancyGlobalRules>(saved_test::bytes_of(rules));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->value, rules);
-  EXPECT_EQ(*sc::to_json_text(rules), R"({"veteran_flash_timer":4294967293})");
+  EXPECT_EQ(*sc::to_json_text(rules), R"({"veteran_flash_timer":-3})");
 }
 
 TEST(VeterancySavedForms, RoundTripAndRefuseANaN) {

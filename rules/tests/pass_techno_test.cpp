@@ -518,7 +518,7 @@ TEST(TechnoPass, OnyxBuildingReads) {
   ASSERT_EQ(f.readers.building_inputs.size(), 2u);
   const pt::BuildingExtInputs& first = f.readers.building_inputs[0];
   EXPECT_EQ(first.occupants, std::vector<std::string>{"GI"});
-  EXPECT_EQ(first.tunnel, 4);
+  EXPECT_EQ(first.tunnel, 4u);
   EXPECT_EQ(first.rubble_destroyed, TypeKey::of("HANGAR"));
   ASSERT_TRUE(first.boons);
   EXPECT_FALSE(*first.boons);  // the default list

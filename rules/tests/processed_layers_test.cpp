@@ -276,6 +276,19 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
          type(l, RulesTypeFamily::Country).country_side_index =
              static_cast<std::int32_t>(l.registry().families[RulesTypeFamily::Side].size());
        }},
+      {"Side member Country is outside its registry",
+       [&](P& l) { type(l, RulesTypeFamily::Side).side_country_members = {1}; }, true},
+      {"Side member Country is outside its registry",
+       [&](P& l) { type(l, RulesTypeFamily::Vehicle).side_country_members = {0}; }},
+      {"color scheme index is outside its registry",
+       [&](P& l) { type(l, RulesTypeFamily::Country).country_color_scheme = -2; }},
+      {"color scheme index is outside its registry",
+       [&](P& l) { type(l, RulesTypeFamily::Country).country_color_scheme = 1; }},
+      {"color scheme index is outside its registry",
+       [&](P& l) {
+         l.registry().colors = {{"Red", "0,255,255"}};
+         type(l, RulesTypeFamily::Infantry).tiberium_color_scheme = 2;
+       }},
       {"country veteran reference is outside its type registry",
        [&](P& l) { type(l, RulesTypeFamily::Country).country_veterancy.units = {"E1"}; }},
       {"country veteran building is outside its type registry",

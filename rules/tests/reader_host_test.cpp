@@ -95,7 +95,7 @@ TEST(OwnedTechnoReaders, ResolvedNamesReachTheRecords) {
   readers.building_ext(ext, section(""), section("DockUnloadCell=2,4\n"), inputs);
   EXPECT_EQ(ext.rubble_destroyed.building_type, std::nullopt);
   EXPECT_EQ(ext.rubble_intact.anim, std::optional<std::string>("DUST"));
-  EXPECT_EQ(ext.tunnel, 1);
+  EXPECT_EQ(ext.tunnel, 1u);
   EXPECT_FALSE(ext.secret_lab_possible_boons());
   EXPECT_EQ(ext.dock_unload_cell, (std::array<std::int32_t, 2>{2, 4}));
   inputs = {};

@@ -58,7 +58,7 @@ TEST(UnitShpReadState, ComputesStartFramesFromTheCounts) {
 
 TEST(UnitShpReadState, BytesRatesAndTurretFrame) {
   const UnitShpReadState wide = read("WalkFrames=200\nFacings=8\n", true);
-  EXPECT_EQ(wide.walk_frames, 200);
+  EXPECT_EQ(wide.walk_frames, -56);
   EXPECT_EQ(wide.signed_walk_frames(), -56);
   EXPECT_EQ(wide.onyx_turret_start_frame(), std::nullopt);
   EXPECT_EQ(read("WalkFrames=6\nFacings=8\n", true).onyx_turret_start_frame(), 48);

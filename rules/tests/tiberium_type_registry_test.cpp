@@ -73,11 +73,9 @@ TEST(TiberiumTypeRegistry, TypesWithoutAUsableImageStayInPlaceButAreNotLive) {
     bool unusable;
   };
   const std::vector<Case> cases = {
-      {"bound", {102, 12, 12, 8}, false},
-      {"no base", {std::nullopt, 12, 12, 0}, true},
-      {"no density", {102, 0, 12, 8}, true},
-      {"no variants", {102, 12, 0, 8}, true},
-      {"counts past the signed range", {102, 0x80000000u, 12, 8}, true},
+      {"bound", {102, 12, 12, 8}, false},          {"no base", {std::nullopt, 12, 12, 0}, true},
+      {"no density", {102, 0, 12, 8}, true},       {"no variants", {102, 12, 0, 8}, true},
+      {"negative counts", {102, -1, 12, 8}, true},
   };
   ProcessedRulesLayers layers = layers_of("");
   for (const Case& c : cases) add(layers, c.what).tiberium_image = c.image;

@@ -33,8 +33,8 @@ TEST(TiberiumImageState, SavedInFieldOrder) {
   EXPECT_FALSE(sc::deserialize<TiberiumImageState>(Bytes(bytes.begin(), bytes.end() - 1)));
   auto description = sc::layout::describe<TiberiumImageState>();
   ASSERT_TRUE(description);
-  EXPECT_NE(description->find("TiberiumImageState struct{base_overlay:option<u32>,density_levels:u32,"
-                              "primary_count:u32,slope_count:u32}"),
+  EXPECT_NE(description->find("TiberiumImageState struct{base_overlay:option<u32>,density_levels:i32,"
+                              "primary_count:i32,slope_count:i32}"),
             std::string::npos)
       << *description;
 }

@@ -97,6 +97,44 @@ TEST(SaveCodecPreviousLayout, LackingFieldsReadZerosAndRecordInsertions) {
   EXPECT_TRUE(read.result->rest.empty());
 }
 
+// A record whose default is not zero.
+struct Policy {
+  std::uint8_t head = 0;
+  std::uint64_t flags = 0x86060000u;
+  static constexpr std::string_view kSavedName = "Policy";
+  template <class V>
+  void fields(V& v) {
+    v.field("head", head);
+    v.field("flags", flags);
+  }
+};
+
+TEST(SaveCodecPreviousLayout, LackingFieldsKeepTheirRecordsDefault) {
+  static constexpr std::string_view kFlags[] = {"flags"};
+  static constexpr sc::FieldList kLacking[] = {{"Policy", kFlags}};
+  const auto input = bytes("09");
+  std::vector<sc::Insertion> insertions;
+  std::vector<sc::Removal> removals;
+  auto read = sc::deserialize_previous_with_removals<Policy>(input, {.lacking_fields = kLacking}, insertions, removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value.head, 9);
+  EXPECT_EQ(read->value.flags, 0x86060000u);
+  ASSERT_EQ(insertions.size(), 1u);
+  EXPECT_EQ(insertions[0].position, 1u);
+  EXPECT_EQ(hex(insertions[0].bytes), "00 00 06 86 00 00 00 00");
+  // The insertion keeps its bytes alive after the read and its copies.
+  const std::vector<sc::Insertion> copies = insertions;
+  insertions.clear();
+  EXPECT_EQ(hex(copies[0].bytes), "00 00 06 86 00 00 00 00");
+  // Given default bytes still win.
+  static constexpr std::uint8_t kOne[] = {1, 0, 0, 0, 0, 0, 0, 0};
+  static constexpr sc::AbsentBytes kAbsent[] = {{"Policy", "flags", kOne}};
+  auto given = sc::deserialize_previous_with_removals<Policy>(
+      input, {.lacking_fields = kLacking, .absent_bytes = kAbsent}, insertions, removals);
+  ASSERT_TRUE(given);
+  EXPECT_EQ(given->value.flags, 1u);
+}
+
 TEST(SaveCodecPreviousLayout, AbsentBytesSupplyLackingValues) {
   static constexpr std::uint8_t kTwelve[] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
   static constexpr std::uint8_t kSeven[] = {1, 0, 0, 0, 2, 0, 0};
@@ -225,6 +263,16 @@ TEST(SaveCodecPreviousLayout, AbsentVariants) {
   EXPECT_EQ(read_tier("05 00 00 00", kAddedLast), "invalid value: integer `5`, expected variant index 0 <= i < 3");
   EXPECT_EQ(read_tier("00 00 00 00", kAddedFirst), "invalid Tier tag 0 for the saved layout");
   EXPECT_EQ(read_tier("00 00", kAddedLast), "unexpected end of input");
+  // Several variants added at the end, in either order: only the indexes
+  // before them read; a table that names one twice or leaves a gap fails.
+  static constexpr sc::AbsentVariant kAddedTwo[] = {{"Tier", "Added"}, {"Other", "Low"}, {"Tier", "High"}};
+  static constexpr sc::AbsentVariant kTwiceLast[] = {{"Tier", "Added"}, {"Tier", "Added"}};
+  static constexpr sc::AbsentVariant kGap[] = {{"Tier", "Added"}, {"Tier", "Low"}};
+  EXPECT_EQ(read_tier("00 00 00 00", kAddedTwo), "ok");
+  EXPECT_EQ(read_tier("01 00 00 00", kAddedTwo), "invalid Tier tag 1 for the saved layout");
+  EXPECT_EQ(read_tier("02 00 00 00", kAddedTwo), "invalid Tier tag 2 for the saved layout");
+  EXPECT_EQ(read_tier("00 00 00 00", kTwiceLast), "invalid Tier tag 0 for the saved layout");
+  EXPECT_EQ(read_tier("00 00 00 00", kGap), "invalid Tier tag 0 for the saved layout");
 }
 
 TEST(SaveCodecPreviousLayout, HistoricalFlagDuringAndAfterTheRead) {

@@ -219,7 +219,7 @@ TEST(SavedForms, PixelConversionBoundsOlderLayouts) {
     std::int32_t height;
   };
   for (const Case& c :
-       {Case{{.lacking_fields = kLacking, .absent_bytes = kSupplied}, 448}, Case{{.lacking_fields = kLacking}, 0}}) {
+       {Case{{.lacking_fields = kLacking, .absent_bytes = kSupplied}, 448}, Case{{.lacking_fields = kLacking}, 448}}) {
     std::vector<sc::Insertion> insertions;
     std::vector<sc::Removal> removals;
     auto read = sc::deserialize_previous_with_removals<PixelConversionBounds>(input, c.previous, insertions, removals);

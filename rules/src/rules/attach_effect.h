@@ -54,10 +54,26 @@ struct AnimationDrawOffset {
 // What an attached animation does in a state.
 enum class AttachedAnimFlag : std::uint32_t { None = 0, Hides = 1, Temporal = 2, Paused = 3, PausedTemporal = 4 };
 
-// A set of discard conditions.
-using DiscardOn = std::uint32_t;
-// A set of expire-weapon trigger conditions.
-using ExpireWeaponCondition = std::uint8_t;
+// A set of discard conditions; converts both ways with its bits.
+struct DiscardOn {
+  std::uint32_t bits = 0;
+  constexpr DiscardOn(std::uint32_t value = 0) : bits(value) {}
+  constexpr operator std::uint32_t() const { return bits; }
+  template <class H>
+  constexpr void hash_state(H& h) const {
+    h.write_u32(bits);
+  }
+};
+// A set of expire-weapon trigger conditions, like DiscardOn.
+struct ExpireWeaponCondition {
+  std::uint8_t bits = 0;
+  constexpr ExpireWeaponCondition(std::uint8_t value = 0) : bits(value) {}
+  constexpr operator std::uint8_t() const { return bits; }
+  template <class H>
+  constexpr void hash_state(H& h) const {
+    h.write_u8(bits);
+  }
+};
 
 // One attach-effect type, fields in their saved order.
 struct AttachEffectType {
@@ -290,4 +306,20 @@ struct util::save_codec::EnumForm<rules::attach_effect::AttachedAnimFlag> {
   static constexpr std::string_view kName = "AttachedAnimFlag";
   static constexpr std::array<std::string_view, 5> kVariants = {"None", "Hides", "Temporal", "Paused",
                                                                 "PausedTemporal"};
+};
+
+template <>
+struct util::save_codec::NewtypeForm<rules::attach_effect::DiscardOn> {
+  static constexpr std::string_view kName = "DiscardOn";
+  using Inner = std::uint32_t;
+  static Inner get(const rules::attach_effect::DiscardOn& v) { return v.bits; }
+  static void set(rules::attach_effect::DiscardOn& v, Inner bits) { v.bits = bits; }
+};
+
+template <>
+struct util::save_codec::NewtypeForm<rules::attach_effect::ExpireWeaponCondition> {
+  static constexpr std::string_view kName = "ExpireWeaponCondition";
+  using Inner = std::uint8_t;
+  static Inner get(const rules::attach_effect::ExpireWeaponCondition& v) { return v.bits; }
+  static void set(rules::attach_effect::ExpireWeaponCondition& v, Inner bits) { v.bits = bits; }
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rules/helios_shields.h"
+#include "rules/saved_newtype.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 
@@ -243,14 +244,17 @@ struct ShowBitsOutOfRange {
 
 template <>
 struct util::save_codec::ProxyForm<rules::digital_display::DigitalShowType> {
-  using Proxy = std::uint8_t;
-  static Proxy to_proxy(const rules::digital_display::DigitalShowType& value) { return value.bits; }
+  struct Tag {
+    static constexpr std::string_view kName = "DigitalShowType";
+  };
+  using Proxy = rules::saved_newtype::Named<Tag, std::uint8_t>;
+  static Proxy to_proxy(const rules::digital_display::DigitalShowType& value) { return Proxy{value.bits}; }
   static std::expected<void, rules::digital_display::ShowBitsOutOfRange> from_proxy(
       rules::digital_display::DigitalShowType& value, Proxy&& saved) {
-    if (saved > rules::digital_display::DigitalShowType::kAll) {
+    if (saved.value > rules::digital_display::DigitalShowType::kAll) {
       return std::unexpected(rules::digital_display::ShowBitsOutOfRange{});
     }
-    value.bits = saved;
+    value.bits = saved.value;
     return {};
   }
 };

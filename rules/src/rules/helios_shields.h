@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/saved_newtype.h"
 #include "rules/saved_real.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
@@ -275,14 +276,17 @@ struct HouseBitsOutOfRange {
 
 template <>
 struct util::save_codec::ProxyForm<rules::helios_shields::AffectedHouse> {
-  using Proxy = std::uint8_t;
-  static Proxy to_proxy(const rules::helios_shields::AffectedHouse& value) { return value.bits; }
+  struct Tag {
+    static constexpr std::string_view kName = "AffectedHouse";
+  };
+  using Proxy = rules::saved_newtype::Named<Tag, std::uint8_t>;
+  static Proxy to_proxy(const rules::helios_shields::AffectedHouse& value) { return Proxy{value.bits}; }
   static std::expected<void, rules::helios_shields::HouseBitsOutOfRange> from_proxy(
       rules::helios_shields::AffectedHouse& value, Proxy&& saved) {
-    if (saved > rules::helios_shields::AffectedHouse::kAll) {
+    if (saved.value > rules::helios_shields::AffectedHouse::kAll) {
       return std::unexpected(rules::helios_shields::HouseBitsOutOfRange{});
     }
-    value.bits = saved;
+    value.bits = saved.value;
     return {};
   }
 };

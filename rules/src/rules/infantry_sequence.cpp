@@ -90,9 +90,9 @@ std::optional<std::int32_t> scan_number(std::string_view text, std::size_t& at) 
 }
 
 // The lenient frame number of a sound cue: no digits give 0.
-std::uint32_t lenient_frame(std::string_view piece) {
+std::int32_t lenient_frame(std::string_view piece) {
   std::size_t at = 0;
-  return static_cast<std::uint32_t>(scan_number(piece, at).value_or(0));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(scan_number(piece, at).value_or(0)));
 }
 
 void read_sounds(const ini_parser::IniSection& section, std::string_view key,
@@ -109,7 +109,7 @@ void read_sounds(const ini_parser::IniSection& section, std::string_view key,
   for (std::size_t p = 0; p + 1 < pieces.size(); p += 2) {
     for (std::size_t n = 0; n < sound_names.size(); ++n) {
       if (!util::ascii::equals_ignore_case(sound_names[n], pieces[p + 1])) continue;
-      if (cues.size() < 2) cues.push_back({lenient_frame(pieces[p]), static_cast<std::uint32_t>(n)});
+      if (cues.size() < 2) cues.push_back({lenient_frame(pieces[p]), static_cast<std::int32_t>(n)});
       break;
     }
   }

@@ -116,8 +116,8 @@ struct InfantrySequenceEntry {
 
 // A (frame, sound) cue, the sound as its position in the sound-name list.
 struct SequenceSoundIndex {
-  std::uint32_t frame = 0;
-  std::uint32_t index = 0;
+  std::int32_t frame = 0;
+  std::int32_t index = 0;
 
   static constexpr std::string_view kSavedName = "SequenceSoundIndex";
   template <class V>
@@ -163,13 +163,13 @@ struct InfantrySequenceBank {
   friend bool operator==(const InfantrySequenceBank&, const InfantrySequenceBank&) = default;
 
   // 42 records and 42 sound lists, each list at most two cues with sound
-  // positions below 2^31.
+  // positions that are not negative.
   static bool valid_saved_state(const InfantrySequenceBank& bank) {
     if (bank.records.size() != kSequenceKindCount || bank.sounds.size() != kSequenceKindCount) return false;
     for (const auto& list : bank.sounds) {
       if (list.size() > 2) return false;
       for (const SequenceSoundIndex& sound : list) {
-        if (sound.index >= 0x80000000u) return false;
+        if (sound.index < 0) return false;
       }
     }
     return true;

@@ -91,7 +91,10 @@ void BuildingTypeExtRules::read_pass(BuildingTypeExtRules& ext, const IniSection
   ext.residual.ai_inner_base = section.read_onyx_nullable_bool("AIInnerBase", ext.residual.ai_inner_base);
   ext.ai_base_normal = section.read_onyx_nullable_bool("AIBaseNormal", ext.ai_base_normal);
 
-  take(resolved.tunnel, ext.tunnel);
+  if (resolved.tunnel) {
+    const std::optional<std::int32_t>& index = *resolved.tunnel;
+    ext.tunnel = index && *index >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*index)) : std::nullopt;
+  }
 }
 
 void BuildingTypeExtRules::complete_initialization(

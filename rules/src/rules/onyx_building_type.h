@@ -121,8 +121,8 @@ struct BuildingTypeExtRules {
   Real64 lightning_rod_modifier = default_lightning_rod_modifier();
   bool firestorm_wall = false;
   std::optional<std::string> is_trench;
-  std::optional<std::int32_t> tunnel;  // index into the tunnel types
-  std::array<GateSound, 3> sounds;     // gate down, gate up, slam
+  std::optional<std::uint64_t> tunnel;  // index into the tunnel types
+  std::array<GateSound, 3> sounds;      // gate down, gate up, slam
   ResidualBuildingTypeRules residual;
 
   // What saved records without these fields read.

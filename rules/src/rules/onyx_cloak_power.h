@@ -18,7 +18,7 @@ class IniSection;
 namespace rules::onyx_cloak_power {
 
 struct CloakPowerTypeRules {
-  std::uint32_t radar_jam_radius = 0;   // cells; a 32-bit integer saved unsigned
+  std::int32_t radar_jam_radius = 0;    // cells
   std::vector<std::string> powered_by;  // building type keys
   bool cloak_powered = false;
   bool cloak_deployed = false;

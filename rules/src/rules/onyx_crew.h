@@ -25,7 +25,7 @@ using RankedChances = std::array<std::int32_t, 3>;
 using SidePilot = std::optional<std::optional<std::string>>;
 
 struct CrewTypeRules {
-  std::uint32_t pilots = 0xFFFFFFFFu;  // a 32-bit integer saved unsigned; negative is not set
+  std::int32_t pilots = -1;  // negative is not set
   RankedChances pilot_chances{-1, -1, -1};
   RankedChances passenger_chances{-1, -1, -1};
   std::vector<std::optional<std::string>> side_pilots;  // by side index

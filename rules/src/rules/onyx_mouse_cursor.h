@@ -96,7 +96,7 @@ struct TechnoCursors {
     v.field("no_deploy", no_deploy);
     v.field("enter", enter);
     v.field("no_enter", no_enter);
-    v.field("move", move_);
+    v.field("move_", move_);
     v.field("no_move", no_move);
     v.field("spy", spy);
   }

@@ -28,8 +28,8 @@ inline constexpr std::uint8_t kGlowDisableGreen = 1u << 2;
 inline constexpr std::uint8_t kGlowDisableBlue = 1u << 3;
 
 struct SpotlightTypeRules {
-  std::uint32_t start_height = 430;  // 32-bit integers saved unsigned
-  std::uint32_t distance = 1024;
+  std::int32_t start_height = 430;
+  std::int32_t distance = 1024;
   std::uint8_t attached_to = kBody;
   bool disable_red = false;
   bool disable_green = false;

@@ -152,7 +152,7 @@ struct DamagePresentationRules {
 struct MovementTypeRules {
   bool passenger_turret = false;
   bool crash_spin = true;
-  std::uint32_t air_rate = 0;
+  std::int32_t air_rate = 0;
   std::vector<TechnoTypeReference> passengers_allowed;
   std::vector<TechnoTypeReference> passengers_disallowed;
   bool no_manual_unload = false;

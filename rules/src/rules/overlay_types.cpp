@@ -342,7 +342,8 @@ std::pair<std::uint32_t, std::uint32_t> OverlayTypeRegistry::tiberium_display_va
   if (!type.image.base_overlay) return {0, 0};
   const std::uint64_t limit = std::min<std::uint64_t>(names_.size(), 256);
   const std::uint64_t base = *type.image.base_overlay;
-  const std::uint64_t end = base + std::uint64_t{type.image.primary_count} + type.image.slope_count;
+  const std::uint64_t end = base + std::uint64_t{static_cast<std::uint32_t>(type.image.primary_count)} +
+                            static_cast<std::uint32_t>(type.image.slope_count);
   return {static_cast<std::uint32_t>(std::min(base, limit)), static_cast<std::uint32_t>(std::min(end, limit))};
 }
 

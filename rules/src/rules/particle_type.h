@@ -39,11 +39,22 @@ struct ParticleTypeId {
   friend bool operator==(const ParticleTypeId&, const ParticleTypeId&) = default;
 };
 
+// An integer kept in one signed byte; saved as that byte, unsigned.
+struct ByteInteger {
+  std::int8_t value = 0;
+  constexpr ByteInteger(std::int8_t v = 0) : value(v) {}
+  constexpr operator std::int8_t() const { return value; }
+  template <class H>
+  constexpr void hash_state(H& h) const {
+    h.write_u8(static_cast<std::uint8_t>(value));
+  }
+};
+
 // A particle type's read values.
 struct ParticleReadState {
   ParticleBehavesLike behaves_like = ParticleBehavesLike::Unknown;
-  std::int8_t end_state_ai = 0;
-  std::int8_t final_damage_state = 0;
+  ByteInteger end_state_ai = 0;
+  ByteInteger final_damage_state = 0;
   std::vector<std::array<std::uint8_t, 3>> color_list;
 
   static constexpr std::string_view kSavedName = "ParticleReadState";
@@ -120,4 +131,13 @@ struct util::save_codec::EnumForm<rules::particle_type::ParticleBehavesLike> {
   static constexpr std::array<std::string_view, 7> kVariants = {"Gas",     "Smoke",   "Fire", "Spark",
                                                                 "Railgun", "Unknown", "Web"};
   static constexpr std::array<B, 7> kValues = {B::Gas, B::Smoke, B::Fire, B::Spark, B::Railgun, B::Unknown, B::Web};
+};
+
+template <>
+struct util::save_codec::ProxyForm<rules::particle_type::ByteInteger> {
+  using Proxy = std::uint8_t;
+  static Proxy to_proxy(rules::particle_type::ByteInteger v) { return static_cast<std::uint8_t>(v.value); }
+  static void from_proxy(rules::particle_type::ByteInteger& v, Proxy saved) {
+    v.value = static_cast<std::int8_t>(saved);
+  }
 };

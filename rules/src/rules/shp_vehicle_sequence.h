@@ -24,9 +24,9 @@ namespace rules::shp_vehicle_sequence {
 
 // Kept across the art passes; a start frame of -1 is not yet computed.
 struct UnitShpReadState {
-  std::uint8_t walk_frames = 12;  // signed in frame arithmetic
-  std::uint8_t firing_frames = 0;
-  std::uint32_t standing_frames = 0;
+  std::int8_t walk_frames = 12;
+  std::int8_t firing_frames = 0;
+  std::int32_t standing_frames = 0;
   std::int32_t death_frames = 0;
   std::int32_t death_frame_rate = 1;  // at least 1
   std::int32_t facings = 8;
@@ -43,7 +43,7 @@ struct UnitShpReadState {
   std::int8_t signed_walk_frames() const { return static_cast<std::int8_t>(walk_frames); }
   std::int8_t signed_firing_frames() const { return static_cast<std::int8_t>(firing_frames); }
   std::int32_t death_frame_count() const { return death_frames; }
-  std::uint8_t firing_frame_count() const { return firing_frames; }
+  std::uint8_t firing_frame_count() const { return static_cast<std::uint8_t>(firing_frames); }
   std::int32_t max_death_count() const { return max_death_counter; }
   std::int32_t facing_count() const { return facings; }
   // Walk frames (signed) times facings when that lies in 0 to 65535.

@@ -57,7 +57,46 @@ inline constexpr std::uint16_t kConstraintDefensiveCellSet = 256;
 std::optional<std::uint8_t> read_target_mask(const ini_parser::IniSection& section, std::string_view key);
 std::optional<std::uint16_t> read_constraints(const ini_parser::IniSection& section, std::string_view key);
 
+// A one-byte mask of target kinds; saved as its byte inside a record of
+// its own name. Converts both ways with the byte.
+struct TargetMask {
+  std::uint8_t bits = 0;
+  constexpr TargetMask(std::uint8_t value = 0) : bits(value) {}
+  constexpr operator std::uint8_t() const { return bits; }
+  constexpr TargetMask& operator|=(std::uint8_t other) {
+    bits = static_cast<std::uint8_t>(bits | other);
+    return *this;
+  }
+  constexpr TargetMask& operator&=(std::uint8_t other) {
+    bits = static_cast<std::uint8_t>(bits & other);
+    return *this;
+  }
+  // Hashed as its byte.
+  template <class H>
+  constexpr void hash_state(H& h) const {
+    h.write_u8(bits);
+  }
+};
+
+// A one-byte mask of house relations, saved like TargetMask.
 struct HouseMask {
+  std::uint8_t bits = 0;
+  constexpr HouseMask(std::uint8_t value = 0) : bits(value) {}
+  constexpr operator std::uint8_t() const { return bits; }
+  constexpr HouseMask& operator|=(std::uint8_t other) {
+    bits = static_cast<std::uint8_t>(bits | other);
+    return *this;
+  }
+  constexpr HouseMask& operator&=(std::uint8_t other) {
+    bits = static_cast<std::uint8_t>(bits & other);
+    return *this;
+  }
+  // Hashed as its byte.
+  template <class H>
+  constexpr void hash_state(H& h) const {
+    h.write_u8(bits);
+  }
+
   static std::optional<std::uint8_t> read_onyx(const ini_parser::IniSection& section, std::string_view key);
   static constexpr bool intersects(std::uint8_t a, std::uint8_t b) { return (a & b) != 0; }
 };
@@ -105,8 +144,8 @@ const TargetingModeDefaults& mode_defaults(TargetingMode mode);
 TargetingMode starting_mode(std::string_view type_name);
 
 struct TargetRequirements {
-  std::uint8_t target = 0;
-  std::uint8_t house = 0;
+  TargetMask target = 0;
+  HouseMask house = 0;
 
   static constexpr std::string_view kSavedName = "TargetRequirements";
   template <class V>
@@ -131,11 +170,11 @@ struct OnyxSuperWeaponTargetingState {
   bool auto_fire = false;
   bool manual_fire = true;
   bool fire_into_shroud = true;
-  std::uint8_t affects_house = kHouseAll;
-  std::uint8_t affects_target = kTargetAll;
+  HouseMask affects_house = kHouseAll;
+  TargetMask affects_target = kTargetAll;
   TargetRequirements manual;
-  std::optional<std::uint8_t> ai_target;
-  std::optional<std::uint8_t> ai_house;
+  std::optional<TargetMask> ai_target;
+  std::optional<HouseMask> ai_house;
   NativeF64Bits range_minimum = kMinusOne;
   NativeF64Bits range_maximum = kMinusOne;
   bool chrono_affect_buildings = false;
@@ -246,6 +285,22 @@ struct InvalidTargetingValue {
 };
 
 }  // namespace rules::superweapon_targeting
+
+template <>
+struct util::save_codec::NewtypeForm<rules::superweapon_targeting::TargetMask> {
+  static constexpr std::string_view kName = "TargetMask";
+  using Inner = std::uint8_t;
+  static Inner get(const rules::superweapon_targeting::TargetMask& v) { return v.bits; }
+  static void set(rules::superweapon_targeting::TargetMask& v, Inner bits) { v.bits = bits; }
+};
+
+template <>
+struct util::save_codec::NewtypeForm<rules::superweapon_targeting::HouseMask> {
+  static constexpr std::string_view kName = "HouseMask";
+  using Inner = std::uint8_t;
+  static Inner get(const rules::superweapon_targeting::HouseMask& v) { return v.bits; }
+  static void set(rules::superweapon_targeting::HouseMask& v, Inner bits) { v.bits = bits; }
+};
 
 template <>
 struct util::save_codec::ProxyForm<rules::superweapon_targeting::TargetingMode> {

@@ -196,13 +196,13 @@ struct ResolvedReference {
 struct OnyxSuperWeaponPresentation {
   OptionalReference animation;  // "SW.Animation"
   std::int32_t height = 0;      // "SW.AnimationHeight"
-  std::uint8_t visibility = kHouseMaskAll;
+  superweapon_targeting::HouseMask visibility = kHouseMaskAll;
   OptionalReference sound;             // bound by the rule set
   OptionalReference activation_sound;  // bound by the rule set
   OnyxSuperWeaponMessages messages;
   OnyxSuperWeaponEva eva;
   OnyxSuperWeaponTexts texts;
-  std::uint8_t timer_visibility = kHouseMaskAll;
+  superweapon_targeting::HouseMask timer_visibility = kHouseMaskAll;
 
   static constexpr std::string_view kSavedName = "OnyxSuperWeaponPresentation";
   template <class V>
@@ -439,7 +439,7 @@ struct OnyxLightningRules {
   std::optional<std::vector<std::string>> bolts;
   std::optional<std::vector<std::string>> debris;
   std::optional<std::vector<std::string>> sounds;
-  std::uint8_t radar_outage_affects = 0;
+  superweapon_targeting::HouseMask radar_outage_affects = 0;
 
   static constexpr std::string_view kSavedName = "OnyxLightningRules";
   template <class V>
@@ -661,6 +661,22 @@ inline constexpr NativeF32Bits kMinusOneF32 = NativeF32Bits::from_bits(0xBF80000
 // "SW.Range": radius from the first comma-separated item, height from the
 // second; nothing when the value has no item. An Onyx read.
 std::optional<SuperWeaponRange> read_reveal_range(const ini_parser::IniSection& section);
+
+}  // namespace rules::superweapon_type
+
+// A range saves its radius as the raw bits of the float, a u32.
+template <>
+struct util::save_codec::ProxyForm<rules::superweapon_type::SuperWeaponRange> {
+  using Proxy = std::pair<std::uint32_t, std::int32_t>;
+  static Proxy to_proxy(const rules::superweapon_type::SuperWeaponRange& range) {
+    return {range.first.bits(), range.second};
+  }
+  static void from_proxy(rules::superweapon_type::SuperWeaponRange& range, Proxy&& saved) {
+    range = {rules::superweapon_type::NativeF32Bits::from_bits(saved.first), saved.second};
+  }
+};
+
+namespace rules::superweapon_type {
 
 struct OnyxSuperWeaponLaunch {
   bool radar_event_ = true;

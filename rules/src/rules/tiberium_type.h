@@ -32,9 +32,9 @@ struct TiberiumTypeId {
 
 struct TiberiumImageState {
   std::optional<std::uint32_t> base_overlay;  // the first overlay slot of the image
-  std::uint32_t density_levels = 0;
-  std::uint32_t primary_count = 0;
-  std::uint32_t slope_count = 0;
+  std::int32_t density_levels = 0;
+  std::int32_t primary_count = 0;
+  std::int32_t slope_count = 0;
 
   static constexpr std::string_view kSavedName = "TiberiumImageState";
   template <class V>

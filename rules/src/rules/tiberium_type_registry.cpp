@@ -45,8 +45,7 @@ TiberiumTypeRegistry TiberiumTypeRegistry::from_processed_rules(
     type.debris = from.tiberium_debris;
     type.image = from.tiberium_image;
     // Compared as signed values.
-    type.unusable = !type.image.base_overlay || static_cast<std::int32_t>(type.image.density_levels) <= 0 ||
-                    static_cast<std::int32_t>(type.image.primary_count) <= 0;
+    type.unusable = !type.image.base_overlay || type.image.density_levels <= 0 || type.image.primary_count <= 0;
     if (type.unusable) {
       util::log::warn(kLogTarget,
                       "[Tiberiums] entry {} ({}) has no usable Image=; it is kept in place but never matches or "

@@ -312,9 +312,17 @@ std::map<std::string, std::vector<std::string>> IniSection::saved_projected_valu
   return out;
 }
 
+std::vector<IniSection::SavedDuplicate> IniSection::saved_duplicates() const {
+  std::vector<SavedDuplicate> out;
+  out.reserve(duplicates_.size());
+  for (const StoredDuplicate& d : duplicates_) out.emplace_back(d.slot, text(d.key), text(d.value));
+  return out;
+}
+
 std::expected<IniSection, IniSection::SavedKeyOrderError> IniSection::from_saved(
     std::string name, const std::map<std::string, std::string>& entries, const std::vector<std::string>& key_order,
-    const std::map<std::string, std::vector<std::string>>& projected_values) {
+    const std::map<std::string, std::vector<std::string>>& projected_values,
+    const std::vector<SavedDuplicate>& duplicates) {
   if (key_order.size() != entries.size()) return std::unexpected(SavedKeyOrderError{});
   IniSection section(name);
   for (const std::string& key : key_order) {
@@ -327,6 +335,14 @@ std::expected<IniSection, IniSection::SavedKeyOrderError> IniSection::from_saved
     if (!id) return std::unexpected(SavedKeyOrderError{});
     KeySlot& slot = section.slots_[*id];
     for (const std::string& value : values) section.append_projected(slot, section.store(value));
+  }
+  const std::uint64_t lines = key_order.size() + duplicates.size();
+  std::uint64_t next = 0;
+  for (const auto& [position, key, value] : duplicates) {
+    if (position < next || position >= lines || !entries.contains(key)) return std::unexpected(SavedKeyOrderError{});
+    next = position + 1;
+    const auto [stored_key, stored_value] = section.store_two(key, value);
+    section.duplicates_.push_back(StoredDuplicate{static_cast<std::size_t>(position), stored_key, stored_value});
   }
   return section;
 }

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -308,15 +309,22 @@ class IniSection final : public util::onyx_launch::LaunchSettingsSection {
   std::map<std::string, std::string> saved_entries() const;
   std::vector<std::string> saved_key_order() const;
   std::map<std::string, std::vector<std::string>> saved_projected_values() const;
-  // A section rebuilt from its saved fields (no duplicates, no CRC index),
-  // or the error "invalid saved INI key order".
+  // The repeated lines, each as (physical position, key, value), so that a
+  // key written twice keeps both values.
+  using SavedDuplicate = std::tuple<std::uint64_t, std::string, std::string>;
+  std::vector<SavedDuplicate> saved_duplicates() const;
+  // A section rebuilt from its saved fields (no CRC index), or the error
+  // "invalid saved INI key order"; the repeated lines must stand in
+  // ascending physical positions inside the section and repeat one of its
+  // keys.
   struct SavedKeyOrderError {
     std::string_view message() const { return "invalid saved INI key order"; }
     friend bool operator==(const SavedKeyOrderError&, const SavedKeyOrderError&) = default;
   };
   static std::expected<IniSection, SavedKeyOrderError> from_saved(
       std::string name, const std::map<std::string, std::string>& entries, const std::vector<std::string>& key_order,
-      const std::map<std::string, std::vector<std::string>>& projected_values);
+      const std::map<std::string, std::vector<std::string>>& projected_values,
+      const std::vector<SavedDuplicate>& duplicates = {});
 
  private:
   friend class IniFile;

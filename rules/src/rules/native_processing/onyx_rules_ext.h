@@ -84,7 +84,7 @@ struct WarheadGlobalRules {
   void read_before_type_data(const ini_parser::IniFile& pass);
 };
 struct VeterancyGlobalRules {
-  std::uint32_t veteran_flash_timer_ = 0;  // [AudioVisual] "VeteranFlashTimer", saved unsigned
+  std::int32_t veteran_flash_timer_ = 0;  // [AudioVisual] "VeteranFlashTimer"
 
   static constexpr std::string_view kSavedName = "VeterancyGlobalRules";
   template <class V>
@@ -93,7 +93,7 @@ struct VeterancyGlobalRules {
   }
   friend bool operator==(const VeterancyGlobalRules&, const VeterancyGlobalRules&) = default;
   void read_before_type_data(const ini_parser::IniFile& pass);
-  std::int32_t veteran_flash_timer() const { return static_cast<std::int32_t>(veteran_flash_timer_); }
+  std::int32_t veteran_flash_timer() const { return veteran_flash_timer_; }
 };
 using TechnoCombatGlobalRules = onyx_techno_combat::TechnoCombatGlobalRules;
 using onyx_building_globals::BuildingGlobalRules;

@@ -2,6 +2,7 @@
 // family that owns it, every stored index inside the list it indexes, and
 // the shapes that later passes rely on. The first failing check answers.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "rules/native_processing/processed_layers.h"
@@ -160,6 +161,18 @@ class Validation {
         (t.country_side_index >= 0 &&
          static_cast<std::size_t>(t.country_side_index) >= family_count(r_.families, RulesTypeFamily::Side))) {
       return fail("country Side index is outside its registry");
+    }
+    // A side's members are countries, and only a side has members.
+    const std::size_t countries = family_count(r_.families, RulesTypeFamily::Country);
+    for (const std::int32_t country : t.side_country_members) {
+      if (!side || country < 0 || static_cast<std::size_t>(country) >= countries) {
+        return fail("Side member Country is outside its registry");
+      }
+    }
+    // Scheme indexes are -1, the starting 0, or 2 * position + 1 in the colour list.
+    const std::int64_t schemes = std::max<std::int64_t>(2 * static_cast<std::int64_t>(r_.colors.size()), 1);
+    for (const std::int32_t scheme : {t.country_color_scheme, t.tiberium_color_scheme}) {
+      if (scheme < -1 || scheme >= schemes) return fail("color scheme index is outside its registry");
     }
     if (family != RulesTypeFamily::Country && t.country_veterancy != default_veterancy) {
       return fail("country veterancy stored on another type family");

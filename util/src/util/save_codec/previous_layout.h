@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,11 @@ struct PreviousLayout {
 
 // At `position` of the stored input the current layout has `bytes` (a
 // lacking field's value). The bytes borrow the layout's absent bytes or
-// kZeros.
+// kZeros, or, for a default that is not all zero, `owner`.
 struct Insertion {
   std::uint64_t position = 0;
   std::span<const std::uint8_t> bytes;
+  std::shared_ptr<const std::vector<std::uint8_t>> owner = nullptr;
 };
 
 // At `start` the stored input holds `length` bytes of a removed field.

@@ -4,7 +4,8 @@
 // object (records are read into a default-constructed value). Under a
 // PreviousLayout, structs that the layout names are read field by field:
 // removed fields are read and their spans recorded, lacking fields are
-// decoded from their absent bytes (or zeros) and recorded as insertions.
+// decoded from their absent bytes and recorded as insertions; a lacking
+// field without absent bytes keeps the value its record was made with.
 
 #include <algorithm>
 #include <bit>
@@ -23,6 +24,7 @@
 #include "util/save_codec/forms.h"
 #include "util/save_codec/key_order.h"
 #include "util/save_codec/previous_layout.h"
+#include "util/save_codec/write.h"
 
 namespace util::save_codec {
 
@@ -167,13 +169,15 @@ class HistoricalFields {
  private:
   template <class F>
   bool read_lacking(std::string_view name, F& member) {
-    std::span<const std::uint8_t> source(kZeros);
+    const AbsentBytes* given = nullptr;
     for (const AbsentBytes& entry : d_.previous()->absent_bytes) {
       if (entry.struct_name == struct_name_ && entry.field == name) {
-        source = entry.bytes;
+        given = &entry;
         break;
       }
     }
+    if (given == nullptr) return keep_default(member);
+    const std::span<const std::uint8_t> source = given->bytes;
     // Nested records of the value are read in the current layout.
     Deserializer second(source);
     second.set_depth(d_.depth());
@@ -183,6 +187,24 @@ class HistoricalFields {
       return d_.fail(Error::custom("{}.{} read past its absent bytes", struct_name_, name));
     }
     d_.insertions().push_back(Insertion{d_.position(), source.first(used)});
+    return true;
+  }
+
+  // The member still holds its record's default (records are read into
+  // default-constructed values), so an older save that lacks the field gets
+  // that default, not zero bytes; the insertion is its encoding.
+  template <class F>
+  bool keep_default(const F& member) {
+    Serializer s;
+    if (auto written = write_value(s, member); !written) return d_.fail(std::move(written.error()));
+    auto encoded = std::make_shared<std::vector<std::uint8_t>>(s.take_output());
+    const bool zero = std::all_of(encoded->begin(), encoded->end(), [](std::uint8_t b) { return b == 0; });
+    if (zero && encoded->size() <= kZeros.size()) {
+      d_.insertions().push_back(Insertion{d_.position(), std::span<const std::uint8_t>(kZeros).first(encoded->size())});
+    } else {
+      const std::span<const std::uint8_t> bytes(*encoded);
+      d_.insertions().push_back(Insertion{d_.position(), bytes, std::move(encoded)});
+    }
     return true;
   }
 
