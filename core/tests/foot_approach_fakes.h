@@ -167,7 +167,7 @@ class FakeView : public ApproachView {
                                      static_cast<std::uint32_t>(to.first << 16 | to.second), 0};
     const zh::PrecheckMemo::Answer answer = memo->memo().answer(0, key, [&]() -> zh::PrecheckMemo::Answer {
       util::Result<std::int32_t> cost = zone_cost(from, to);
-      if (!cost) return std::unexpected(cost.error().message());
+      if (!cost) return std::unexpected(std::move(cost.error()));
       return std::make_shared<const zh::PrecheckLevelResult>(
           zh::PrecheckLevelResult{{static_cast<std::uint32_t>(*cost)}, {}});
     });

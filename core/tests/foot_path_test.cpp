@@ -296,7 +296,7 @@ TEST(FootSearchEntry, ReceiverErrorsComeAfterTheirOwnChecks) {
   const std::string text = "Foot entry requires a live Infantry or Unit receiver";
   EXPECT_EQ(no_receiver.classify(step).error().message(), text);
   EXPECT_EQ(no_receiver.classify_interior_step(10, 11, step).error().message(), text);
-  EXPECT_EQ(no_receiver.hierarchy_house_threat(3, f64(1.0)).error(), text);
+  EXPECT_EQ(no_receiver.hierarchy_house_threat(3, f64(1.0)).error().message(), text);
   EXPECT_EQ(no_receiver.finishing_house_threat(3, 1).error().message(), text);
   // Chains and markers do not need the receiver.
   EXPECT_EQ(no_receiver.code2_chain_jams(0, 0, false), false);
