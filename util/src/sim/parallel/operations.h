@@ -51,6 +51,21 @@ struct NeverDone {
   bool done() const { return false; }
 };
 
+// Runs `step(i)` on the calling thread for the indices from 0 on until the
+// gate finds the rest worth helpers or none is left, and returns how many
+// ran. The gate is read only at its own reading points (1, 2, 4, ...
+// indices done), so the loop between them is a plain one.
+template <class Step>
+std::size_t run_alone(DispatchGate& gate, std::size_t n, const Step& step) {
+  if (gate.wants_helpers(0)) return 0;
+  std::size_t done = 0;
+  for (std::size_t stop = 1;; stop = done > std::numeric_limits<std::size_t>::max() / 2 ? n : 2 * done) {
+    const std::size_t end = std::min(n, stop);
+    for (; done < end; ++done) step(done);
+    if (done == n || gate.wants_helpers(done)) return done;
+  }
+}
+
 // One taker's record of a one-stage operation. A taker that runs the whole
 // operation alone grows its array in place, since its array becomes the
 // result; any other keeps what it produced where it is until the merge.
@@ -117,7 +132,7 @@ std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& st
     DispatchGate gate(context, n, extra, sizeof(Item));
     std::optional<Pulling> guard;
     if (!context.on_worker) guard.emplace();
-    for (; done < n && !gate.wants_helpers(done); ++done) step(scratch, done, mine.taken.items);
+    done = run_alone(gate, n, [&](std::size_t i) { step(scratch, i, mine.taken.items); });
   }
   if (done == n) return std::move(mine.taken.items);
   if (!mine.taken.items.empty()) mine.taken.runs.push_back({0, mine.taken.items.size()});
@@ -223,7 +238,7 @@ std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& resu
       DispatchGate gate(context, n, extra, sizeof(Item));
       std::optional<Pulling> guard;
       if (!context.on_worker) guard.emplace();
-      for (; done < n && !gate.wants_helpers(done); ++done) out.push_back(result_of(scratch, done));
+      done = run_alone(gate, n, [&](std::size_t i) { out.push_back(result_of(scratch, i)); });
     }
     if (done == n) return out;
     InPlaceResult<Item> result(out);
@@ -405,8 +420,13 @@ bool any_index(std::size_t n, const F& f) {
     DispatchGate gate(context, n, extra, 0);
     std::optional<Pulling> guard;
     if (extra != 0 && !context.on_worker) guard.emplace();
-    for (; done < n && !gate.wants_helpers(done); ++done) {
-      if (std::invoke(f, done)) return true;
+    if (!gate.wants_helpers(0)) {
+      for (std::size_t stop = 1;; stop = done > std::numeric_limits<std::size_t>::max() / 2 ? n : 2 * done) {
+        for (const std::size_t end = std::min(n, stop); done < end; ++done) {
+          if (std::invoke(f, done)) return true;
+        }
+        if (done == n || gate.wants_helpers(done)) break;
+      }
     }
   }
   if (done == n) return false;
@@ -474,7 +494,7 @@ void for_each_mut(Items& input, const F& f) {
     DispatchGate gate(context, items.size(), extra, 0);
     std::optional<Pulling> guard;
     if (extra != 0 && !context.on_worker) guard.emplace();
-    for (; done < items.size() && !gate.wants_helpers(done); ++done) std::invoke(f, items[done]);
+    done = detail::run_alone(gate, items.size(), [&](std::size_t i) { std::invoke(f, items[i]); });
   }
   if (done == items.size()) return;
   detail::LockedChunks chunks(done, items.size(), takes.chunk);
