@@ -1,9 +1,8 @@
 // One logic frame of an empty 200 × 200 world: the driver's 22 steps, the
 // completion and the state hash folded on every frame (interval 1), with no
-// step work behind the driver.
+// step work behind the driver; and the object pass over 2,000 objects.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include <benchmark/benchmark.h>
@@ -88,24 +87,16 @@ struct TrivialTurns final : fh::ObjectPassHost {
   void mark_resting_after_pass(Simulation&) override {}
 };
 
-// The object pass over 2,000 objects with trivial turns; argument 0 the
-// serial pass, 1 the batched pass on the default pool, 2 the batched pass on
-// a pool of the process's size (3 workers).
+// The object pass over 2,000 objects with trivial turns: the serial pass,
+// and the batched pass with 0, 1 and 3 helpers on a pool of the process's
+// shape (3 workers).
 void BM_ObjectPassTrivialTurns(benchmark::State& state) {
   const rules::ruleset::RuleSet rules;
-  std::unique_ptr<sim::parallel::WorkerPool> pool;
-  std::optional<sim::parallel::PoolOverride> use;
-  if (state.range(0) == 2) {
-    auto built = sim::parallel::WorkerPool::build(sim::parallel::worker_pool());
-    if (!built) {
-      state.SkipWithError("no worker pool");
-      return;
-    }
-    pool = std::move(*built);
-    use.emplace(*pool, pool->thread_count());
-  }
+  const bool batched = state.range(0) != 0;
+  static auto* pool = sim::parallel::WorkerPool::build(sim::parallel::worker_pool()).value().release();
+  sim::parallel::PoolOverride use(*pool, static_cast<std::size_t>(state.range(1)));
   Simulation world = Simulation::construct({.seed = 1, .map_width = 200, .map_height = 200});
-  world.separate_turn_streams(state.range(0) != 0);
+  world.separate_turn_streams(batched);
   for (std::uint64_t id = 1; id <= 2000; ++id) world.logic.join(id);
   TrivialTurns turns;
   for (auto _ : state) {
@@ -115,6 +106,13 @@ void BM_ObjectPassTrivialTurns(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 2000);
 }
-BENCHMARK(BM_ObjectPassTrivialTurns)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_ObjectPassTrivialTurns)
+    ->ArgNames({"batched", "helpers"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 3})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

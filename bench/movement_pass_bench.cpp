@@ -1,4 +1,5 @@
-// The movement pass's compute and apply stages over 500 movers on a
+// The movement pass's compute and apply stages over 50, 500 and 2,000
+// movers, with no helper and with 3 (on a pool of the production shape), on a
 // generated 200 × 200 map: every second one an infantry walker, half of
 // them crossing into the next cell, a quarter admitted into the next cell
 // from their path, an eighth stepping inside their cell, a sixteenth
@@ -30,6 +31,7 @@
 #include "sim/movement/path_batch.h"
 #include "sim/movement/track_speed.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/parallel/worker_pool.h"
 #include "sim/pathfinding/core.h"
 
 namespace {
@@ -206,8 +208,14 @@ map::resolved_terrain::grid::ResolvedTerrainGrid generated_map() {
   return map::resolved_terrain::grid::ResolvedTerrainGrid::from_cells(kSide, kSide, std::move(cells));
 }
 
+sim::parallel::WorkerPool& production_pool() {
+  static auto* pool = sim::parallel::WorkerPool::build(sim::parallel::worker_pool()).value().release();
+  return *pool;
+}
+
 void BM_MovementPass(benchmark::State& state) {
   const auto movers = static_cast<std::uint64_t>(state.range(0));
+  sim::parallel::PoolOverride over(production_pool(), static_cast<std::size_t>(state.range(1)));
   const auto grid = generated_map();
   const auto cells = sim::pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(grid, nullptr);
   sim::entity_store::EntityStore store;
@@ -401,6 +409,10 @@ void BM_MovementPass(benchmark::State& state) {
   state.counters["track_fresh_per_pass"] = static_cast<double>(track_fresh);
   state.counters["track_waits_per_pass"] = static_cast<double>(track_waits);
 }
-BENCHMARK(BM_MovementPass)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovementPass)
+    ->ArgNames({"movers", "helpers"})
+    ->ArgsProduct({{50, 500, 2000}, {0, 3}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

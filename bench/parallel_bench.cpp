@@ -1,10 +1,11 @@
-// map_indices over 1,000,000 items beside a plain serial loop and oneTBB's
+// map_indices over 1,000,000 items (and 2,000, a pass of the object pass's
+// size) beside a plain serial loop and oneTBB's
 // parallel_for writing into a result of n items, with the caller alone and
 // with 1, 3 and 7 helpers (oneTBB: an arena of the same number of threads).
 // Ours runs on a pool of the production shape (3 workers, 8 MiB stacks), or
 // of 7 workers for 7 helpers. Two kinds of items: cheap ones (a few
 // instructions, where the hand-out and the result's memory dominate) and
-// ones of about 65 ns.
+// ones of about 65 ns. Run under `taskset -c N` for one processor.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr std::size_t kItems = 1'000'000;
+constexpr std::size_t kSmallPass = 2'000;
 
 constexpr auto cheap = [](std::size_t i) {
   std::uint64_t x = i * 0x9E3779B97F4A7C15ull;
@@ -49,25 +51,25 @@ sim::parallel::WorkerPool& bench_pool(std::size_t helpers) {
 }
 
 template <class F>
-void ours(benchmark::State& state, const F& f) {
+void ours(benchmark::State& state, const F& f, std::size_t items = kItems) {
   const auto helpers = static_cast<std::size_t>(state.range(0));
   sim::parallel::PoolOverride over(bench_pool(helpers), helpers);
   for (auto _ : state) {
-    auto out = sim::parallel::map_indices(kItems, f);
+    auto out = sim::parallel::map_indices(items, f);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kItems));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
 }
 
 template <class F>
-void serial(benchmark::State& state, const F& f) {
+void serial(benchmark::State& state, const F& f, std::size_t items = kItems) {
   for (auto _ : state) {
     std::vector<std::uint64_t> out;
-    out.reserve(kItems);
-    for (std::size_t i = 0; i < kItems; ++i) out.push_back(f(i));
+    out.reserve(items);
+    for (std::size_t i = 0; i < items; ++i) out.push_back(f(i));
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kItems));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * items));
 }
 
 #ifdef TILMARK_BENCH_TBB
@@ -100,6 +102,11 @@ BENCHMARK(BM_MapIndicesCheap)->Apply(helper_counts);
 BENCHMARK(BM_SerialLoopCheap)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_MapIndicesHeavier)->Apply(helper_counts);
 BENCHMARK(BM_SerialLoopHeavier)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_MapIndicesSmallPass(benchmark::State& state) { ours(state, heavier, kSmallPass); }
+void BM_SerialLoopSmallPass(benchmark::State& state) { serial(state, heavier, kSmallPass); }
+BENCHMARK(BM_MapIndicesSmallPass)->Apply(helper_counts);
+BENCHMARK(BM_SerialLoopSmallPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 #ifdef TILMARK_BENCH_TBB
 void BM_TbbParallelForCheap(benchmark::State& state) { tbb_peer(state, cheap); }

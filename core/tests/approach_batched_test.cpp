@@ -86,7 +86,7 @@ TEST(ApproachBatched, BatchedAnswersEqualSerialOnesForAnyWorkerCount) {
   for (const std::size_t threads : {1u, 2u, 4u}) {
     auto pool = sim::parallel::WorkerPool::build({.threads = threads});
     ASSERT_TRUE(pool);
-    sim::parallel::PoolOverride use(**pool, threads);
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
     BatchHost host = army();
     ApproachThreatMemoCache memos;
     ApproachBatch batch;
@@ -143,7 +143,7 @@ TEST(ApproachBatched, PlansFillSharedMemosAndOverflowKeysPlanWithout) {
   for (const std::size_t threads : {1u, 4u}) {
     auto pool = sim::parallel::WorkerPool::build({.threads = threads});
     ASSERT_TRUE(pool);
-    sim::parallel::PoolOverride use(**pool, threads);
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
     BatchHost host = build();
     ApproachThreatMemoCache memos;
     ApproachBatch batch;

@@ -67,7 +67,7 @@ class EntityStoreParallel : public testing::TestWithParam<std::size_t> {};
 TEST_P(EntityStoreParallel, QueriesEqualAPlainPass) {
   auto pool = parallel::WorkerPool::build({GetParam(), 0, true});
   ASSERT_TRUE(pool);
-  parallel::PoolOverride use(**pool, GetParam());
+  parallel::PoolOverride use(**pool, GetParam(), parallel::Dispatch::Always);
   for (const std::uint64_t count : {0, 100, 255, 256, 5000}) {
     const EntityStore store = mixed_store(count);
     const Answers expected = plain(store);
@@ -82,7 +82,7 @@ TEST_P(EntityStoreParallel, QueriesEqualAPlainPass) {
 TEST_P(EntityStoreParallel, NestedQueriesAnswerAsTopLevelOnes) {
   auto pool = parallel::WorkerPool::build({GetParam(), 0, true});
   ASSERT_TRUE(pool);
-  parallel::PoolOverride use(**pool, GetParam());
+  parallel::PoolOverride use(**pool, GetParam(), parallel::Dispatch::Always);
   const EntityStore store = mixed_store(600);
   const Answers top = ask(store);
   const auto nested = store.par_map(

@@ -55,7 +55,7 @@ Played play_with(std::size_t threads, int frames) {
   auto pool = sim::parallel::WorkerPool::build({.threads = threads});
   EXPECT_TRUE(pool);
   if (!pool) return played;
-  sim::parallel::PoolOverride use(**pool, threads);
+  sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
   Match match;
   sim::world::path_searches::batch_path_searches(match.world);
   const std::vector<std::pair<Cell, Cell>> orders = {{{2, 3}, {9, 3}}, {{1, 8}, {10, 6}}, {{10, 1}, {2, 5}}};

@@ -46,7 +46,7 @@ TEST(ObjectPass, SameWorldWithOneTwoAndFourWorkers) {
   for (const std::size_t threads : {1u, 2u, 4u}) {
     auto pool = sim::parallel::WorkerPool::build({.threads = threads});
     ASSERT_TRUE(pool);
-    sim::parallel::PoolOverride use(**pool, threads);
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
     Simulation world = world_of(300, true);
     FakeObjects objects;
     objects.creates[17] = 1000;

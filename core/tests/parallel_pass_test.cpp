@@ -382,7 +382,7 @@ TEST(MovementBatch, PlansDoNotDependOnTheNumberOfWorkers) {
   for (std::size_t threads : {1, 7}) {
     auto pool = sim::parallel::WorkerPool::build({threads, 0, true});
     ASSERT_TRUE(pool.has_value());
-    sim::parallel::PoolOverride use(**pool, threads);
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
     runs.push_back(pp::compute_movement_batch(view, jobs));
   }
   EXPECT_EQ(runs[0], runs[1]);

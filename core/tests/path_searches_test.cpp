@@ -128,7 +128,7 @@ TEST(PathSearches, BatchedAnswersEqualSerialSearchesOnOneTwoAndFourWorkers) {
   for (const std::size_t threads : {1u, 2u, 4u}) {
     auto pool = sim::parallel::WorkerPool::build({.threads = threads});
     ASSERT_TRUE(pool);
-    sim::parallel::PoolOverride use(**pool, threads);
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
     Simulation world = world_on(kRows);
     add_walkers(world);
     ps::batch_path_searches(world);

@@ -65,7 +65,7 @@ std::vector<Answer> expected_answers(const Simulation& world) {
 TEST(TargetScans, AnswersAreInstalledInLogicOrderInlineOrOnThePool) {
   auto pool = sim::parallel::WorkerPool::build({.threads = 4});
   ASSERT_TRUE(pool);
-  sim::parallel::PoolOverride use(**pool, 4);
+  sim::parallel::PoolOverride use(**pool, 4, sim::parallel::Dispatch::Always);
   for (const std::uint64_t entries : {0u, 7u, 255u, 256u, 700u}) {
     for (const bool side : {true, false}) {
       SCOPED_TRACE(testing::Message() << entries << " entries, side work " << side);

@@ -37,7 +37,8 @@ class ParallelOps : public testing::TestWithParam<PoolShape> {
     auto built = parallel::WorkerPool::build({GetParam().threads, 0, true});
     ASSERT_TRUE(built);
     pool_ = std::move(*built);
-    override_.emplace(*pool_, GetParam().helpers);
+    // Every pass goes to the helpers, however cheap, so their road is checked.
+    override_.emplace(*pool_, GetParam().helpers, parallel::Dispatch::Always);
   }
   void TearDown() override { override_.reset(); }
 
@@ -379,6 +380,75 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ParallelOps,
                          testing::Values(PoolShape{1, 1}, PoolShape{2, 2}, PoolShape{4, 4}, PoolShape{4, 1},
                                          PoolShape{3, 3}, PoolShape{3, 0}),
                          shape_name);
+
+TEST(ParallelDispatch, APassGoesToHelpersOnlyWhenItsWorkPaysForThem) {
+  auto built = parallel::WorkerPool::build({3, 0, true});
+  ASSERT_TRUE(built);
+  parallel::PoolOverride over(**built, 3);
+  const std::thread::id caller = std::this_thread::get_id();
+  // Runs the pass `times` times and counts the runs that left the caller.
+  const auto runs_off_caller = [&](int times, auto&& pass) {
+    int off = 0;
+    for (int run = 0; run < times; ++run) {
+      std::atomic<bool> strayed{false};
+      pass([&] {
+        if (std::this_thread::get_id() != caller) strayed.store(true, std::memory_order_relaxed);
+      });
+      off += strayed.load() ? 1 : 0;
+    }
+    return off;
+  };
+  // Cheap indices: the whole pass costs less than waking a helper. Timing
+  // on a shared machine may stretch a pass now and then, not most of them.
+  const int cheap = runs_off_caller(20, [&](auto&& note) {
+    auto out = parallel::map_indices(2000, [&](std::size_t i) {
+      note();
+      return mix(i);
+    });
+    EXPECT_EQ(out[1999], mix(1999));
+    auto kept = parallel::select_indices(2000, [&](std::size_t i) {
+      note();
+      return i % 2 == 0;
+    });
+    EXPECT_EQ(kept.size(), 1000u);
+  });
+  EXPECT_LE(cheap, 5);
+  // Slow indices share the pass once the first few show the pace, on more
+  // than one processor; the result is the sequential one either way.
+  const int slow = runs_off_caller(3, [&](auto&& note) {
+    auto out = parallel::map_indices(400, [&](std::size_t i) {
+      note();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      return mix(i);
+    });
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], mix(i));
+  });
+  if (parallel::core_count() > 1) {
+    EXPECT_GT(slow, 0);
+  } else {
+    EXPECT_EQ(slow + cheap, 0);
+  }
+}
+
+TEST(ParallelDispatch, AlongsideRunsTheFirstActionOnTheCallerWhenNoWorkerIsFree) {
+  auto built = parallel::WorkerPool::build({1, 0, true});
+  ASSERT_TRUE(built);
+  parallel::PoolOverride over(**built, 1);
+  std::atomic<bool> release{false};
+  std::atomic<bool> busy{false};
+  (*built)->spawn([&] {
+    busy.store(true);
+    while (!release.load()) std::this_thread::yield();
+  });
+  while (!busy.load()) std::this_thread::yield();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id first_ran_on;
+  bool second_ran = false;
+  parallel::alongside([&] { first_ran_on = std::this_thread::get_id(); }, [&] { second_ran = true; });
+  EXPECT_EQ(first_ran_on, caller);
+  EXPECT_TRUE(second_ran);
+  release.store(true);
+}
 
 TEST(ParallelProcessPool, OperationsRunOnTheProcessPoolAfterStartUp) {
   parallel::start_worker_pool();

@@ -51,6 +51,21 @@ struct NeverDone {
   bool done() const { return false; }
 };
 
+// Runs `step(i)` on the calling thread for the indices from 0 on until the
+// gate finds the rest worth helpers or none is left, and returns how many
+// ran. The gate is read only at its own reading points (1, 2, 4, ...
+// indices done), so the loop between them is a plain one.
+template <class Step>
+std::size_t run_alone(DispatchGate& gate, std::size_t n, const Step& step) {
+  if (gate.wants_helpers(0)) return 0;
+  std::size_t done = 0;
+  for (std::size_t stop = 1;; stop = done > std::numeric_limits<std::size_t>::max() / 2 ? n : 2 * done) {
+    const std::size_t end = std::min(n, stop);
+    for (; done < end; ++done) step(done);
+    if (done == n || gate.wants_helpers(done)) return done;
+  }
+}
+
 // One taker's record of a one-stage operation. A taker that runs the whole
 // operation alone grows its array in place, since its array becomes the
 // result; any other keeps what it produced where it is until the merge.
@@ -92,23 +107,41 @@ struct VisitSteps : NeverDone {
   }
 };
 
-// The one-stage operations: the hand-out of the takers, then the merge. A
-// pass that enlists no helper is a plain loop on the calling thread.
+// The one-stage operations. The calling thread runs the indices alone,
+// appending to what becomes the result, until the gate finds the rest worth
+// helpers; then the rest goes to the takers in chunks and the records are
+// merged. A pass that can enlist no helper is a plain loop.
 template <class Item, bool Filtered, class Scratch, class Step>
 std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& step) {
   const PoolContext context = PoolContext::current();
   const Takes takes = Takes::chunked(n, context.threads);
-  if (!context.on_worker && helpers_for(context, takes.count()) == 0) {
+  const std::size_t extra = extra_takers(context, takes.count());
+  const std::size_t reserved = Filtered ? capacity_filtered(n, context.threads) : n;
+  if (extra == 0) {
     std::vector<Item> out;
-    out.reserve(Filtered ? capacity_filtered(n, context.threads) : n);
+    out.reserve(reserved);
     for (std::size_t i = 0; i < n; ++i) step(scratch, i, out);
     return out;
   }
-  Claims claims(takes);
+  const Scratch seed(scratch);
+  Share<Item> mine;
+  mine.alone = true;
+  mine.taken.items.reserve(reserved);
+  std::size_t done = 0;
+  {
+    DispatchGate gate(context, n, extra, sizeof(Item));
+    std::optional<Pulling> guard;
+    if (!context.on_worker) guard.emplace();
+    done = run_alone(gate, n, [&](std::size_t i) { step(scratch, i, mine.taken.items); });
+  }
+  if (done == n) return std::move(mine.taken.items);
+  if (!mine.taken.items.empty()) mine.taken.runs.push_back({0, mine.taken.items.size()});
+  RestClaims claims(done, n, takes.chunk);
   const NewTaken<Item> new_record{Filtered ? capacity_filtered(n, context.threads)
                                            : capacity_per_index(n, context.threads)};
   const VisitSteps<const Step&, !Filtered> visit{{}, step};
-  std::vector<Share<Item>> shares = take_all<Share<Item>>(context, claims, scratch, new_record, visit);
+  std::vector<Share<Item>> shares =
+      take_rest<Share<Item>>(context, claims, scratch, seed, std::move(mine), new_record, visit);
   std::vector<Taken<Item>> records;
   records.reserve(shares.size());
   for (Share<Item>& share : shares) records.push_back(std::move(share.taken));
@@ -122,27 +155,28 @@ template <class Item>
 concept AssignedInPlace =
     std::is_nothrow_default_constructible_v<Item> && std::is_move_assignable_v<Item> && !std::is_same_v<Item, bool>;
 
-// The result of a one-result-per-index pass, sized once by the calling
-// thread after it has enlisted the helpers, so that making it overlaps with
-// their start.
+// The result of a one-result-per-index pass: the calling thread's array,
+// holding the results it made alone, grown to all n once it has enlisted
+// the helpers, so that growing it overlaps with their start.
 template <class Item>
 class InPlaceResult {
  public:
-  // Makes the result of n default values and hands it to the takers; when
-  // that fails the takers stop and the failure goes on.
+  explicit InPlaceResult(std::vector<Item>& out) : result_(out) {}
+  // Grows the result to n items and hands it to the takers; when that fails
+  // the takers stop and the failure goes on.
   void make(std::size_t n) {
     try {
-      result_.emplace(n);
+      result_.resize(n);
     } catch (...) {
       abandoned_.store(true, std::memory_order_release);
       throw;
     }
-    out_.store(result_->data(), std::memory_order_release);
+    out_.store(result_.data(), std::memory_order_release);
   }
-  // The result's items, or null while it does not exist yet.
+  // The result's items, or null while it is not grown yet.
   Item* ready() const { return out_.load(std::memory_order_acquire); }
   bool abandoned() const { return abandoned_.load(std::memory_order_relaxed); }
-  // The result's items once made, or null when making them failed. Making
+  // The result's items once grown, or null when growing failed. Growing
   // it takes about as long as writing it once, so a taker watches for it
   // without giving up its processor for the first milliseconds.
   Item* await() const {
@@ -158,16 +192,15 @@ class InPlaceResult {
       if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2)) std::this_thread::yield();
     }
   }
-  std::vector<Item> take() { return std::move(*result_); }
 
  private:
-  std::optional<std::vector<Item>> result_;
+  std::vector<Item>& result_;
   std::atomic<Item*> out_{nullptr};
   std::atomic<bool> abandoned_{false};
 };
 
 // Writes `result_of(scratch, i)` to position i of the result; a taker that
-// claims before the result exists waits for it.
+// claims before the result is grown waits for it.
 template <class Item, class ResultOf>
 struct VisitInPlace {
   const ResultOf& result_of;
@@ -177,32 +210,43 @@ struct VisitInPlace {
   template <class Scratch>
   void operator()(Scratch& scratch, IndexRange range, NoRecord&) const {
     Item* const out = result.await();
-    if (out == nullptr) return;  // the result could not be made: done() ends the loop
+    if (out == nullptr) return;  // the result could not be grown: done() ends the loop
     for (std::size_t i = range.begin; i < range.end; ++i) out[i] = result_of(scratch, i);
   }
 };
 
 // The one-result-per-index operations: `result_of(scratch, i)` for every i of
-// 0..n. With helpers each taker writes its results straight into their place
-// in a result sized once, so nothing is merged; a pass that enlists no helper
-// is a plain loop.
+// 0..n. The calling thread appends results alone until the gate finds the
+// rest worth helpers; then each taker writes its results straight into
+// their place in the grown result, so nothing is merged. A pass that can
+// enlist no helper is a plain loop.
 template <class Item, class Scratch, class ResultOf>
 std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& result_of) {
   if constexpr (AssignedInPlace<Item>) {
     const PoolContext context = PoolContext::current();
     const Takes takes = Takes::chunked(n, context.threads);
-    if (!context.on_worker && helpers_for(context, takes.count()) == 0) {
-      std::vector<Item> out;
-      out.reserve(n);
+    const std::size_t extra = extra_takers(context, takes.count());
+    std::vector<Item> out;
+    out.reserve(n);
+    if (extra == 0) {
       for (std::size_t i = 0; i < n; ++i) out.push_back(result_of(scratch, i));
       return out;
     }
-    InPlaceResult<Item> result;
-    Claims claims(takes);
+    const Scratch seed(scratch);
+    std::size_t done = 0;
+    {
+      DispatchGate gate(context, n, extra, sizeof(Item));
+      std::optional<Pulling> guard;
+      if (!context.on_worker) guard.emplace();
+      done = run_alone(gate, n, [&](std::size_t i) { out.push_back(result_of(scratch, i)); });
+    }
+    if (done == n) return out;
+    InPlaceResult<Item> result(out);
+    RestClaims claims(done, n, takes.chunk);
     const VisitInPlace<Item, ResultOf> visit{result_of, result};
     auto new_record = [] { return NoRecord{}; };
-    take_all<NoRecord>(context, claims, scratch, new_record, visit, [&] { result.make(n); });
-    return result.take();
+    take_rest<NoRecord>(context, claims, scratch, seed, NoRecord{}, new_record, visit, [&] { result.make(n); });
+    return out;
   } else {
     auto step = [&](Scratch& own, std::size_t i, auto& out) { out.push_back(result_of(own, i)); };
     return take_and_merge<Item, false>(n, scratch, step);
@@ -368,14 +412,25 @@ auto map_in_order_then_filter_map_indices(const Items& input, std::size_t m, con
 // function may also run for indices past the first that passes.
 template <class F>
 bool any_index(std::size_t n, const F& f) {
-  if (n < kPoolThreshold) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (std::invoke(f, i)) return true;
-    }
-    return false;
-  }
   const PoolContext context = PoolContext::current();
-  Claims claims(Takes::chunked(n, context.threads));
+  const Takes takes = Takes::chunked(n, context.threads);
+  const std::size_t extra = n < kPoolThreshold ? 0 : extra_takers(context, takes.count());
+  std::size_t done = 0;
+  {
+    DispatchGate gate(context, n, extra, 0);
+    std::optional<Pulling> guard;
+    if (extra != 0 && !context.on_worker) guard.emplace();
+    if (!gate.wants_helpers(0)) {
+      for (std::size_t stop = 1;; stop = done > std::numeric_limits<std::size_t>::max() / 2 ? n : 2 * done) {
+        for (const std::size_t end = std::min(n, stop); done < end; ++done) {
+          if (std::invoke(f, done)) return true;
+        }
+        if (done == n || gate.wants_helpers(done)) break;
+      }
+    }
+  }
+  if (done == n) return false;
+  RestClaims claims(done, n, takes.chunk);
   std::atomic<bool> found{false};
   struct Visit {
     const F& f;
@@ -393,7 +448,7 @@ bool any_index(std::size_t n, const F& f) {
   const Visit visit{f, found};
   NoScratch scratch;
   auto new_record = [] { return detail::NoRecord{}; };
-  take_all<detail::NoRecord>(context, claims, scratch, new_record, visit);
+  take_rest<detail::NoRecord>(context, claims, scratch, scratch, detail::NoRecord{}, new_record, visit);
   return found.load(std::memory_order_relaxed);
 }
 
@@ -402,23 +457,20 @@ namespace detail {
 // Consecutive chunks of an array handed out under one lock.
 class LockedChunks {
  public:
-  explicit LockedChunks(const Takes& takes) : takes_(takes) {}
+  LockedChunks(std::size_t begin, std::size_t len, std::size_t chunk) : chunks_(begin, len, chunk) {}
   std::optional<IndexRange> next() {
     std::lock_guard lock(mutex_);
-    std::optional<IndexRange> range = takes_.range(cursor_);
-    if (range) ++cursor_;
-    return range;
+    return chunks_.next();
   }
   bool left() {
     std::lock_guard lock(mutex_);
-    return takes_.left_from(cursor_);
+    return chunks_.left();
   }
-  std::size_t count() const { return takes_.count(); }
+  std::size_t count() const { return chunks_.count(); }
 
  private:
-  Takes takes_;
+  RestClaims chunks_;
   std::mutex mutex_;
-  std::size_t cursor_ = 0;
 };
 
 }  // namespace detail
@@ -435,7 +487,17 @@ void for_each_mut(Items& input, const F& f) {
     return;
   }
   const PoolContext context = PoolContext::current();
-  detail::LockedChunks chunks(Takes::chunked(items.size(), context.threads));
+  const Takes takes = Takes::chunked(items.size(), context.threads);
+  const std::size_t extra = extra_takers(context, takes.count());
+  std::size_t done = 0;
+  {
+    DispatchGate gate(context, items.size(), extra, 0);
+    std::optional<Pulling> guard;
+    if (extra != 0 && !context.on_worker) guard.emplace();
+    done = detail::run_alone(gate, items.size(), [&](std::size_t i) { std::invoke(f, items[i]); });
+  }
+  if (done == items.size()) return;
+  detail::LockedChunks chunks(done, items.size(), takes.chunk);
   struct Visit : detail::NeverDone {
     std::span<T> items;
     const F& f;
@@ -449,20 +511,44 @@ void for_each_mut(Items& input, const F& f) {
   const Visit visit{{}, items, f};
   NoScratch scratch;
   auto new_record = [] { return detail::NoRecord{}; };
-  take_all<detail::NoRecord>(context, chunks, scratch, new_record, visit);
+  take_rest<detail::NoRecord>(context, chunks, scratch, scratch, detail::NoRecord{}, new_record, visit);
 }
 
 // Runs the first action on the pool and the second on the calling thread,
-// returns when both are done and raises again a failure of either.
+// returns when both are done and raises again a failure of either. When no
+// worker has started the first by the time the second is done, the calling
+// thread runs it itself; on one processor it runs both, the second first.
 template <class A, class B>
 void alongside(A&& first, B&& second) {
   const PoolContext context = PoolContext::current();
+  if (!context.on_worker && core_count() <= 1) {
+    std::exception_ptr failure;
+    try {
+      std::invoke(second);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    try {
+      std::invoke(first);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return;
+  }
   Scope scope(*context.pool);
-  scope.spawn([&first] { std::invoke(first); });
+  const auto started = scope.spawn_reclaimable([&first] { std::invoke(first); });
   try {
     std::invoke(second);
   } catch (...) {
     scope.record_failure(std::current_exception());
+  }
+  if (scope.reclaim(*started)) {
+    try {
+      std::invoke(first);
+    } catch (...) {
+      scope.record_failure(std::current_exception());
+    }
   }
   scope.wait();
 }

@@ -1,9 +1,27 @@
 #include "sim/parallel/takes.h"
 
+#include <chrono>
+#include <limits>
+
 namespace sim::parallel {
 namespace {
 
 thread_local bool t_pulling = false;
+
+// What handing the rest of a pass to helpers costs the calling thread: the
+// wake-ups, and waiting at the end for the helper that finishes last.
+constexpr double kDispatchNs = 20'000.0;
+// Making the result of the rest before helpers write into it (or merging
+// theirs), per byte.
+constexpr double kMadeNsPerByte = 0.25;
+// Below this much time run alone the pace is not read: the clock's own
+// cost would weigh in it.
+constexpr std::int64_t kShortestSampleNs = 500;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::size_t takers_of(std::size_t threads) {
   const std::size_t takers = threads + 1;
@@ -46,6 +64,43 @@ std::size_t capacity_per_index(std::size_t n, std::size_t threads) {
 
 std::size_t capacity_filtered(std::size_t n, std::size_t threads) {
   return std::min<std::size_t>(n / (4 * takers_of(threads)), 512);
+}
+
+RestClaims::RestClaims(std::size_t begin, std::size_t len, std::size_t chunk)
+    : begin_(begin), len_(len), chunk_(chunk) {
+  util::check_invariant(chunk != 0, "a chunk plan has chunks of at least one index");
+  count_ = begin >= len ? 0 : (len - begin) / chunk + ((len - begin) % chunk != 0 ? 1 : 0);
+}
+
+DispatchGate::DispatchGate(const PoolContext& context, std::size_t n, std::size_t extra_takers, std::size_t made_bytes)
+    : n_(n), extra_(extra_takers), made_bytes_(made_bytes), next_probe_(std::numeric_limits<std::size_t>::max()) {
+  if (extra_takers == 0) return;
+  if (context.dispatch == Dispatch::Always) {
+    next_probe_ = 0;
+  } else if (core_count() > 1) {
+    next_probe_ = 1;
+    start_ns_ = now_ns();
+    probe_ns_ = start_ns_;
+  }
+}
+
+bool DispatchGate::probe(std::size_t done) {
+  if (next_probe_ == 0) return true;
+  const std::int64_t now = now_ns();
+  next_probe_ = done > std::numeric_limits<std::size_t>::max() / 2 ? std::numeric_limits<std::size_t>::max() : 2 * done;
+  const std::int64_t since = now - probe_ns_;
+  if (since < kShortestSampleNs || done >= n_) return false;
+  // The lower of the pace since the start and the pace since the last
+  // reading: the first indices pay for cold caches and fresh pages, and any
+  // stretch may have lost the processor for a while.
+  const double pace = std::min(static_cast<double>(now - start_ns_) / static_cast<double>(done),
+                               static_cast<double>(since) / static_cast<double>(done - probed_));
+  probe_ns_ = now;
+  probed_ = done;
+  const double rest = static_cast<double>(n_ - done);
+  const double takers = static_cast<double>(extra_ + 1);
+  const double saved = pace * rest * (takers - 1.0) / takers;
+  return saved > kDispatchNs + rest * static_cast<double>(made_bytes_) * kMadeNsPerByte;
 }
 
 bool pulling() { return t_pulling; }

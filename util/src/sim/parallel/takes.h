@@ -90,18 +90,62 @@ class Claims {
   std::atomic<std::size_t> counter_{0};
 };
 
+// Claims of `chunk` indices over begin..len from one shared counter: the
+// hand-out of what is left of a pass once the calling thread has run its
+// first indices alone.
+class RestClaims {
+ public:
+  RestClaims(std::size_t begin, std::size_t len, std::size_t chunk);
+
+  std::optional<IndexRange> next() {
+    const std::size_t k = counter_.fetch_add(1, std::memory_order_relaxed);
+    if (k >= count_) return std::nullopt;
+    const std::size_t start = begin_ + k * chunk_;  // below len: k < count_
+    return IndexRange{start, len_ - start < chunk_ ? len_ : start + chunk_};
+  }
+  bool left() const { return counter_.load(std::memory_order_relaxed) < count_; }
+  std::size_t count() const { return count_; }
+
+ private:
+  std::size_t begin_;
+  std::size_t len_;
+  std::size_t chunk_;
+  std::size_t count_;
+  std::atomic<std::size_t> counter_{0};
+};
+
+// Watches the calling thread run a pass alone and tells when the indices
+// left are worth handing to helpers: when, at its pace so far, sharing them
+// saves the calling thread more than waking the helpers and making the
+// result (`made_bytes` per index) cost it. The clock is read at 1, 2, 4, 8
+// ... indices done, so a cheap pass pays a few reads.
+// Never on one processor, where a helper only takes turns with the caller.
+class DispatchGate {
+ public:
+  DispatchGate(const PoolContext& context, std::size_t n, std::size_t extra_takers, std::size_t made_bytes);
+
+  bool wants_helpers(std::size_t done) { return done >= next_probe_ && probe(done); }
+
+ private:
+  bool probe(std::size_t done);
+
+  std::size_t n_;
+  std::size_t extra_;
+  std::size_t made_bytes_;
+  std::size_t next_probe_;
+  std::size_t probed_ = 0;     // indices done at the last reading of the pace
+  std::int64_t start_ns_ = 0;  // the time the pass started
+  std::int64_t probe_ns_ = 0;  // the time of the last reading
+};
+
 // An operation's scratch when it has none.
 struct NoScratch {};
 
-// One taker's claiming loop. `visit(scratch, range, record)` handles one
-// claim; `visit.done()` ends the loop before the next claim.
-// A record with an `alone` flag learns when its taker runs the whole
-// operation by itself.
-template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit>
-Record pulled(ClaimSource& claims, Scratch& scratch, const NewRecord& new_record, const Visit& visit,
-              bool alone = false) {
-  Record record = new_record();
-  if constexpr (requires { record.alone = true; }) record.alone = alone;
+// One taker's claiming loop from its first record. `visit(scratch, range,
+// record)` handles one claim; `visit.done()` ends the loop before the next
+// claim.
+template <class Record, class ClaimSource, class Scratch, class Visit>
+Record pulled(ClaimSource& claims, Scratch& scratch, Record record, const Visit& visit) {
   while (!visit.done()) {
     std::optional<IndexRange> range = claims.next();
     if (!range) break;
@@ -129,31 +173,34 @@ struct Takers {
 
   // Hands one helper job for the first slot of the run; that helper enlists
   // the rest of the run, half each to two more jobs, while chunks are left.
-  void enlist(Scope& scope, Slot* slots, std::size_t count, const Scratch& scratch) const {
+  // Each helper starts from its own copy of `seed`.
+  void enlist(Scope& scope, Slot* slots, std::size_t count, const Scratch& seed) const {
     if (count == 0) return;
-    scope.spawn([this, &scope, slots, count, own = Scratch(scratch)]() mutable {
+    scope.spawn([this, &scope, slots, count, own = Scratch(seed)]() mutable {
       const std::size_t rest = count - 1;
       if (claims.left()) {
         const std::size_t first = rest - rest / 2;
         enlist(scope, slots + 1, first, own);
         enlist(scope, slots + 1 + first, rest / 2, own);
       }
-      slots[0] = pulled<Record>(claims, own, new_record, visit);
+      slots[0] = pulled<Record>(claims, own, new_record(), visit);
     });
   }
 
-  // The calling thread takes chunks while the helpers do; the first failure
-  // of any taker is raised again once all of them have finished.
-  std::vector<Record> side_by_side(WorkerPool& pool, std::size_t helpers, Scratch& scratch) const {
+  // The calling thread takes chunks, going on from its record `mine`, while
+  // the helpers do; the first failure of any taker is raised again once all
+  // of them have finished.
+  std::vector<Record> side_by_side(WorkerPool& pool, std::size_t helpers, Scratch& scratch, const Scratch& seed,
+                                   Record mine) const {
     std::vector<Slot> slots(helpers);
-    std::optional<Record> mine;
+    std::optional<Record> own;
     {
       Scope scope(pool);
-      enlist(scope, slots.data(), slots.size(), scratch);
+      enlist(scope, slots.data(), slots.size(), seed);
       try {
         first();
         Pulling guard;
-        mine = pulled<Record>(claims, scratch, new_record, visit);
+        own = pulled<Record>(claims, scratch, std::move(mine), visit);
       } catch (...) {
         scope.record_failure(std::current_exception());
       }
@@ -161,7 +208,7 @@ struct Takers {
     }
     std::vector<Record> records;
     records.reserve(helpers + 1);
-    records.push_back(std::move(*mine));
+    records.push_back(std::move(*own));
     for (Slot& slot : slots) {
       if (slot) records.push_back(std::move(*slot));
     }
@@ -169,24 +216,27 @@ struct Takers {
   }
 
   // On a pool worker: min(T, claims) takers as pool tasks, the first on this
-  // thread, each with its own scratch.
-  std::vector<Record> as_pool_tasks(WorkerPool& pool, std::size_t tasks, Scratch& scratch) const {
+  // thread going on from `mine`, the others each from a copy of `seed`.
+  std::vector<Record> as_pool_tasks(WorkerPool& pool, std::size_t tasks, Scratch& scratch, const Scratch& seed,
+                                    Record mine) const {
     if (tasks == 0) {
       first();
-      return {};
+      std::vector<Record> records;
+      records.push_back(std::move(mine));
+      return records;
     }
     std::vector<Slot> slots(tasks - 1);
-    std::optional<Record> mine;
+    std::optional<Record> own;
     {
       Scope scope(pool);
       for (std::size_t i = 0; i < slots.size(); ++i) {
-        scope.spawn([this, slot = &slots[i], own = Scratch(scratch)]() mutable {
-          *slot = pulled<Record>(claims, own, new_record, visit);
+        scope.spawn([this, slot = &slots[i], copy = Scratch(seed)]() mutable {
+          *slot = pulled<Record>(claims, copy, new_record(), visit);
         });
       }
       try {
         first();
-        mine = pulled<Record>(claims, scratch, new_record, visit);
+        own = pulled<Record>(claims, scratch, std::move(mine), visit);
       } catch (...) {
         scope.record_failure(std::current_exception());
       }
@@ -194,7 +244,7 @@ struct Takers {
     }
     std::vector<Record> records;
     records.reserve(tasks);
-    records.push_back(std::move(*mine));
+    records.push_back(std::move(*own));
     for (Slot& slot : slots) {
       if (slot) records.push_back(std::move(*slot));
     }
@@ -204,24 +254,47 @@ struct Takers {
 
 }  // namespace detail
 
-// Runs one operation's takers: the calling thread's record first, then the
-// helpers' records in slot order. `first` runs on the calling thread before
-// its own share, after the helpers are enlisted; a failure in it is raised
-// once every helper has finished.
+// The takers a pass of `claims` claims can have beside the calling thread:
+// the helpers it enlists from outside the pool, or on a pool worker the
+// pool tasks beside the first.
+inline std::size_t extra_takers(const PoolContext& context, std::size_t claims) {
+  if (context.on_worker) return std::min(context.threads, claims) == 0 ? 0 : std::min(context.threads, claims) - 1;
+  return helpers_for(context, claims);
+}
+
+// Runs the rest of an operation's takers: the calling thread's record first,
+// going on from `mine`, then the helpers' records in slot order, each helper
+// starting from a copy of `seed` and a new record. `first` runs on the
+// calling thread before its own share, after the helpers are enlisted; a
+// failure in it is raised once every helper has finished.
 template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit, class First = NothingFirst>
-std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Scratch& scratch,
-                             const NewRecord& new_record, const Visit& visit, const First& first = {}) {
+std::vector<Record> take_rest(const PoolContext& context, ClaimSource& claims, Scratch& scratch, const Scratch& seed,
+                              Record mine, const NewRecord& new_record, const Visit& visit, const First& first = {}) {
   detail::Takers<Record, ClaimSource, Scratch, NewRecord, Visit, First> takers{claims, new_record, visit, first};
   const std::size_t count = claims.count();
-  if (context.on_worker) return takers.as_pool_tasks(*context.pool, std::min(context.threads, count), scratch);
+  if (context.on_worker) {
+    return takers.as_pool_tasks(*context.pool, std::min(context.threads, count), scratch, seed, std::move(mine));
+  }
   const std::size_t helpers = helpers_for(context, count);
   if (helpers == 0) {
     first();
     std::vector<Record> records;
-    records.push_back(pulled<Record>(claims, scratch, new_record, visit, true));
+    records.push_back(pulled<Record>(claims, scratch, std::move(mine), visit));
     return records;
   }
-  return takers.side_by_side(*context.pool, helpers, scratch);
+  return takers.side_by_side(*context.pool, helpers, scratch, seed, std::move(mine));
+}
+
+// Runs all of an operation's takers from new records, as take_rest.
+template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit, class First = NothingFirst>
+std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Scratch& scratch,
+                             const NewRecord& new_record, const Visit& visit, const First& first = {}) {
+  const Scratch seed(scratch);
+  Record mine = new_record();
+  if (!context.on_worker && helpers_for(context, claims.count()) == 0) {
+    if constexpr (requires { mine.alone = true; }) mine.alone = true;
+  }
+  return take_rest<Record>(context, claims, scratch, seed, std::move(mine), new_record, visit, first);
 }
 
 }  // namespace sim::parallel

@@ -115,9 +115,10 @@ void WorkerPool::work(std::size_t index, bool named) {
   ++started_;
   scope_done_.notify_all();
   for (;;) {
-    if (queue_.empty() && !stop_) {
+    if (queue_.empty() && !stop_ && core_count() > 1) {
       // Parallel passes tend to follow each other closely: watching the queue
-      // a little while is cheaper than being woken for the next one.
+      // a little while is cheaper than being woken for the next one. On one
+      // processor the watch would only hold up the thread that queues.
       lock.unlock();
       const auto until = std::chrono::steady_clock::now() + kIdleSpin;
       do {
@@ -158,11 +159,12 @@ WorkerPool* WorkerPool::of_current_thread() { return t_worker_of; }
 
 void WorkerPool::wait_for(const std::atomic<std::size_t>& pending) {
   if (pending.load(std::memory_order_acquire) == 0) return;
-  if (t_worker_of != this) {
+  if (t_worker_of != this && core_count() > 1) {
     // Helpers that share a pass end within about one chunk of the caller:
     // watching the count that long is cheaper than being woken, and after a
     // short spin the thread yields between looks so the helpers get the
-    // processor when it is shared.
+    // processor when it is shared. On one processor the thread blocks at
+    // once: the helpers need its processor to finish.
     const auto start = std::chrono::steady_clock::now();
     auto now = start;
     do {
@@ -215,6 +217,33 @@ void Scope::spawn(WorkerPool::Job job) {
     }
     finish_one();
   });
+}
+
+std::shared_ptr<std::atomic<bool>> Scope::spawn_reclaimable(WorkerPool::Job job) {
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  pending_.fetch_add(1, std::memory_order_relaxed);
+  pool_.push([this, started, job = std::move(job)]() mutable {
+    // Taken back: the scope may be gone already.
+    if (started->exchange(true, std::memory_order_acq_rel)) return;
+    try {
+      job();
+    } catch (...) {
+      record_failure(std::current_exception());
+    }
+    try {
+      job = nullptr;
+    } catch (...) {
+      record_failure(std::current_exception());
+    }
+    finish_one();
+  });
+  return started;
+}
+
+bool Scope::reclaim(std::atomic<bool>& started) {
+  if (started.exchange(true, std::memory_order_acq_rel)) return false;
+  finish_one();
+  return true;
 }
 
 void Scope::record_failure(std::exception_ptr failure) {
@@ -300,8 +329,8 @@ std::size_t most_helpers() { return most_helpers_for(core_count(), process_pool(
 
 bool caller_takes() { return WorkerPool::of_current_thread() == nullptr; }
 
-PoolOverride::PoolOverride(WorkerPool& pool, std::size_t most_helpers)
-    : outer_(t_override), pool_(&pool), most_helpers_(most_helpers) {
+PoolOverride::PoolOverride(WorkerPool& pool, std::size_t most_helpers, Dispatch dispatch)
+    : outer_(t_override), pool_(&pool), most_helpers_(most_helpers), dispatch_(dispatch) {
   t_override = this;
 }
 
@@ -310,7 +339,7 @@ PoolOverride::~PoolOverride() { t_override = outer_; }
 PoolContext PoolContext::current() {
   if (WorkerPool* own = WorkerPool::of_current_thread()) return {own, own->thread_count(), 0, true};
   if (const PoolOverride* over = t_override) {
-    return {over->pool_, over->pool_->thread_count(), over->most_helpers_, false};
+    return {over->pool_, over->pool_->thread_count(), over->most_helpers_, false, over->dispatch_};
   }
   WorkerPool& pool = process_pool();
   return {&pool, pool.thread_count(), most_helpers_for(core_count(), pool.thread_count()), false};

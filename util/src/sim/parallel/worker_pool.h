@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <expected>
@@ -94,6 +95,12 @@ class Scope {
 
   // Hands a job to the pool; a failure it throws is recorded, not propagated.
   void spawn(WorkerPool::Job job);
+  // As spawn, for a job the opening thread may take back with reclaim until
+  // a worker starts it. A job taken back counts as done and never runs on
+  // the pool; what it holds is released whenever the pool gets to it.
+  std::shared_ptr<std::atomic<bool>> spawn_reclaimable(WorkerPool::Job job);
+  // True when the job was taken back: the caller runs it itself.
+  bool reclaim(std::atomic<bool>& started);
   // Keeps the first failure of the scope.
   void record_failure(std::exception_ptr failure);
   // Waits for every job handed to the scope, then rethrows the first failure.
@@ -147,12 +154,17 @@ std::size_t most_helpers();
 // instead of taking chunks itself and enlisting helpers.
 bool caller_takes();
 
+// When an operation hands the rest of its indices to helpers: once the
+// calling thread's pace shows that sharing them pays for waking the helpers
+// (never on one processor), or at once, before any index runs.
+enum class Dispatch : std::uint8_t { WhenItPays, Always };
+
 // Runs the operations started on this thread on `pool`, enlisting at most
 // `most_helpers` of its workers, until destroyed. For tests and benchmarks;
 // overrides nest.
 class PoolOverride {
  public:
-  PoolOverride(WorkerPool& pool, std::size_t most_helpers);
+  PoolOverride(WorkerPool& pool, std::size_t most_helpers, Dispatch dispatch = Dispatch::WhenItPays);
   PoolOverride(const PoolOverride&) = delete;
   PoolOverride& operator=(const PoolOverride&) = delete;
   ~PoolOverride();
@@ -161,6 +173,7 @@ class PoolOverride {
   const PoolOverride* outer_;
   WorkerPool* pool_;
   std::size_t most_helpers_;
+  Dispatch dispatch_;
   friend struct PoolContext;
 };
 
@@ -177,6 +190,7 @@ struct PoolContext {
   std::size_t threads = 0;       // T: the pool's thread count
   std::size_t most_helpers = 0;  // 0 on a worker
   bool on_worker = false;        // the calling thread is a worker of `pool`
+  Dispatch dispatch = Dispatch::WhenItPays;
 
   static PoolContext current();
 };
