@@ -27,7 +27,7 @@ struct Fixture {
       terrain);
   TiberiumTypes types = make_types(12, 5);
 
-  static TiberiumTypes make_types(std::uint32_t levels0, std::uint32_t levels1) {
+  static TiberiumTypes make_types(std::int32_t levels0, std::int32_t levels1) {
     return TiberiumTypes(
         {{{TiberiumTypeId{0}, {2, levels0, 4, 0}, true}, 25}, {{TiberiumTypeId{1}, {10, levels1, 4, 0}, true}, 50}});
   }
