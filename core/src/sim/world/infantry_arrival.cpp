@@ -12,6 +12,7 @@
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 
 namespace sim::world::infantry_arrival {
 namespace {
@@ -68,9 +69,7 @@ class InfantryArrival {
   const GameEntity* entity() const { return world_.substrate.store.get(id_); }
   const GameEntity* get(std::uint64_t id) const { return world_.substrate.store.get(id); }
   StepResult<> follow_ups() { return frame_hosts::apply_pending_follow_ups(world_, inputs_); }
-  const rules::object_type::ObjectType* type() const {
-    return infantry_destination::object_type_of(world_, inputs_, id_);
-  }
+  const rules::object_type::ObjectType* type() const { return world_reads::type_of(world_, inputs_.rules, id_); }
   void entered_by(std::uint64_t target) {
     const GameEntity* t = get(target);
     const Cell cell = t != nullptr ? foot_cell_process::lepton_cell(*t) : Cell{};
