@@ -26,8 +26,6 @@ void write_words(StateHasher& hasher, const Words& words) {
 
 }  // namespace
 
-void write_tag(StateHasher& hasher, std::string_view tag) { write_words(hasher, tag); }
-
 void fold_rng(StateHasher& hasher, const rng::SimRng& generator) {
   hasher.write_u8(generator.disabled());
   hasher.write_i32(generator.index_a());
