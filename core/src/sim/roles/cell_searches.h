@@ -59,7 +59,7 @@ class CellSearches {
   // the terrain objects.
   virtual std::optional<std::uint64_t> first_ground_object(std::pair<std::int32_t, std::int32_t> cell) const = 0;
   // The burrowing setter's zone-grid answers, as
-  // movement::burrowing::BurrowingHost states them (movement_wiring_burrowing).
+  // movement::burrowing::BurrowingHost states them (movement_wiring/burrowing).
   virtual std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
       const world::Simulation& world, movement::burrowing::Cell cell) const = 0;
   virtual util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const world::Simulation& world,

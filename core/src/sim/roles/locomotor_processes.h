@@ -113,7 +113,7 @@ class LocomotorProcesses {
                                  const locomotion::teleport_chrono::ChronoOccupantWalk& walk) = 0;
   virtual void begin_chrono_sinking(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                                     std::uint64_t id, bool announce) = 0;
-  // Tube and underground travel (movement_wiring_tunnel).
+  // Tube and underground travel (movement_wiring/tunnel).
   // The zone context's enabled mask includes `mask` (false without a zone
   // grid or context).
   virtual bool tunnel_zone_context_covers(const world::Simulation& world, std::uint32_t mask) const = 0;

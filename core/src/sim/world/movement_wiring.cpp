@@ -11,7 +11,7 @@
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_turn.h"
 #include "sim/world/locomotor_helpers.h"
-#include "sim/world/movement_wiring_tunnel.h"
+#include "sim/world/movement_wiring/tunnel.h"
 #include "sim/world/simulation.h"
 #include "sim/world/walk_blocking.h"
 #include "sim/world/world_reads.h"

@@ -58,8 +58,8 @@
 #include "sim/world/hover_process.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/jumpjet_cruise.h"
-#include "sim/world/movement_wiring_ground.h"
-#include "sim/world/movement_wiring_speeds.h"
+#include "sim/world/movement_wiring/ground.h"
+#include "sim/world/movement_wiring/speeds.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/rocket_flight.h"
@@ -179,7 +179,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
                                   const hover_process::HoverFindPath& request) override;
-  // tube_movement::enter_walk_or_hover_tube (movement_wiring_tunnel).
+  // tube_movement::enter_walk_or_hover_tube (movement_wiring/tunnel).
   util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) override;
   util::Result<void> uncloak_contacts_at_cell(Simulation& world, std::uint64_t id, std::int32_t cell_x,
                                               std::int32_t cell_y) override;
@@ -575,12 +575,12 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void set_building_destination_none(std::uint64_t id) override { neighbours_.set_building_destination_none(id); }
   void lifted_null_destination(std::uint64_t id) override;
   util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
-  // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
+  // fly_orders::fly_stop_moving over the air services (movement_wiring/air).
   bool fly_stop(std::uint64_t id) override;
   // jumpjet_movement::jumpjet_stop_moving over the jumpjet orders' world
-  // host (movement_wiring_air); false when it was refused.
+  // host (movement_wiring/air); false when it was refused.
   bool jumpjet_stop(std::uint64_t id) override;
-  // tunnel_process::tunnel_stop_moving (movement_wiring_tunnel).
+  // tunnel_process::tunnel_stop_moving (movement_wiring/tunnel).
   void tunnel_stop(std::uint64_t id) override;
   bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }
   void begin_drive_for_teleporter(std::uint64_t id) override { neighbours_.begin_drive_for_teleporter(id); }
@@ -607,7 +607,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   }
   bool is_carryall(std::uint64_t id) const override { return neighbours_.is_carryall(id); }
   // aircraft_destination::assign_aircraft_destination over the air services
-  // (movement_wiring_air).
+  // (movement_wiring/air).
   StepResult<> assign_aircraft_destination(std::uint64_t aircraft,
                                            const std::optional<NavTargetRef>& destination) override;
   void clear_unload_anim_for_destination(std::uint64_t unit) override {
@@ -616,17 +616,17 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   bool in_bunker(std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(std::uint64_t holder) override { neighbours_.queue_lift_release(holder); }
   // burrowing::burrowing_setter_destination over the world
-  // (movement_wiring_burrowing).
+  // (movement_wiring/burrowing).
   util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
       std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override;
-  // The tunnel locomotor's arm and move-to (movement_wiring_tunnel).
+  // The tunnel locomotor's arm and move-to (movement_wiring/tunnel).
   void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override;
   void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
   // jumpjet_movement::jumpjet_move_to over the jumpjet orders' world host
-  // (movement_wiring_air).
+  // (movement_wiring/air).
   std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) override {
     return neighbours_.teleport_move_to(unit, destination, harvester);
@@ -814,7 +814,7 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
   util::Result<bool> teleport_move_to(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                       const DriveCoord& destination) override;
   // jumpjet_movement::jumpjet_foot_destination over the jumpjet orders'
-  // world host (movement_wiring_air).
+  // world host (movement_wiring/air).
   bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                 const NavTargetRef& destination) override;
   std::uint8_t hover_move_to(Simulation& world, std::uint64_t id, const DriveCoord& destination) override;
@@ -979,7 +979,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
                                                            std::uint64_t id) override;
   void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // The Fly steps are fly_process's over the air services
-  // (movement_wiring_air).
+  // (movement_wiring/air).
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
                                                            std::uint64_t id) override;
   StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -996,7 +996,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // jumpjet_cruise's over the air services.
   StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
                                                                          std::uint64_t id) override;
-  // crash's impacts over the crash services (movement_wiring_air).
+  // crash's impacts over the crash services (movement_wiring/air).
   StepResult<std::uint8_t> jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void aircraft_tracker_remove(Simulation& world, std::uint64_t id) override {
@@ -1008,7 +1008,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // The chrono warp's record and reads are chrono_warp's.
   bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
   // chrono_warp's machine and timer over the chrono services, and the
-  // teleport step's departure and arrival (movement_wiring_chrono).
+  // teleport step's departure and arrival (movement_wiring/chrono).
   StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool warp_latched(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.warp_latched(world, id);
@@ -1025,7 +1025,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // rocket_flight's over the air services.
   StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // The tunnel steps are tunnel_process's and underground_travel's over
-  // the world's tunnel host (movement_wiring_tunnel).
+  // the world's tunnel host (movement_wiring/tunnel).
   std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override;
   void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void tunnel_full_speed(Simulation& world, std::uint64_t id) override;
@@ -1056,7 +1056,7 @@ class WorldTurnMovementHost final : public object_turn::TurnMovementHost {
 
   StepResult<object_turn::MovementOutcome> process_active_locomotor(Simulation& world, FrameInputs& inputs,
                                                                     std::uint64_t id) override;
-  // tube_travel::tube_object_turn (movement_wiring_tunnel).
+  // tube_travel::tube_object_turn (movement_wiring/tunnel).
   StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
                                                             std::uint64_t id) override;
   bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override {

@@ -18,7 +18,7 @@
 #include "sim/world/foot_path_search.h"
 #include "sim/world/hover_process.h"
 #include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring_tunnel.h"
+#include "sim/world/movement_wiring/tunnel.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
