@@ -1,9 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to cell searches and zones. Cell
-// searches and zone answers: nearby passable cells for each search profile,
-// zone reachability and costs, and the burrowing setter's bridge and zone
-// records.
+// Cell searches and zone answers: nearby passable cells for each search
+// profile, zone reachability and costs, and the burrowing setter's bridge and
+// zone records. Answered by cell searches and zones; until that owner lands,
+// the composition root answers from
+// sim::match::open_questions::OpenCellSearches.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

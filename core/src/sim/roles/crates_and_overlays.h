@@ -1,8 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to crates and overlays. Crates and
-// overlays: picking crates up and their marks, and the live overlay records of
-// the map's cells.
+// Crates and overlays: picking crates up and their marks, and the live overlay
+// records of the map's cells. Answered by crates and overlays; until that
+// owner lands, the composition root answers from
+// sim::match::open_questions::OpenCratesAndOverlays.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

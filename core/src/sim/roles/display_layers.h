@@ -1,9 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to display layers and trackers. The
-// display layers and trackers: an object's layer, its display submitted or
+// The display layers and trackers: an object's layer, its display submitted or
 // removed, the aircraft tracker and playfield membership, the track cell
-// recalculated.
+// recalculated. Answered by display layers and trackers; until that owner
+// lands, the composition root answers from
+// sim::match::open_questions::OpenDisplayLayers.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

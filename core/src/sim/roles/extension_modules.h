@@ -1,8 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to extension modules. Extension
-// modules: whether they listen for an event, the events raised, their vetoes,
-// pushes and speed modifiers, and their answers about found paths.
+// Extension modules: whether they listen for an event, the events raised,
+// their vetoes, pushes and speed modifiers, and their answers about found
+// paths. Answered by extension modules; until that owner lands, the
+// composition root answers from
+// sim::match::open_questions::OpenExtensionModules.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

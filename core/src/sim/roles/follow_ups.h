@@ -1,8 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to the call follow-ups. The world's
-// call follow-up list: follow-ups of each kind appended in call order, and its
-// length.
+// The world's call follow-up list: follow-ups of each kind appended in call
+// order, and its length. Answered by the call follow-ups; until that owner
+// lands, the composition root answers from
+// sim::match::open_questions::OpenFollowUps.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

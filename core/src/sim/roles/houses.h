@@ -1,8 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to houses and players. Houses and
-// players: alliances, the local player and human control, a house's state and
-// its edges, and the player's selection.
+// Houses and players: alliances, the local player and human control, a house's
+// state and its edges, and the player's selection. Answered by houses and
+// players; until that owner lands, the composition root answers from
+// sim::match::open_questions::OpenHouses.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

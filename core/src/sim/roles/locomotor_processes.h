@@ -1,9 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to the airborne, teleport, rocket
-// and tunnel processes. The locomotor processes not built yet: teleport and
-// chrono warps, piggybacks, drop pods, flight and hunter-seekers, and the set-
-// location of a foot object.
+// The locomotor processes not built yet: teleport and chrono warps,
+// piggybacks, drop pods, flight and hunter-seekers, and the set-location of a
+// foot object. Answered by the airborne, teleport, rocket and tunnel
+// processes; until that owner lands, the composition root answers from
+// sim::match::open_questions::OpenLocomotorProcesses.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

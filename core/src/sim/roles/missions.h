@@ -1,9 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to missions and unit AI. The mission
-// authority and unit AI: idle modes, assigned and queued missions, their
-// preflights and the destinations they consent to, the aircraft mission visits
-// and teams.
+// The mission authority and unit AI: idle modes, assigned and queued missions,
+// their preflights and the destinations they consent to, the aircraft mission
+// visits and teams. Answered by missions and unit AI; until that owner lands,
+// the composition root answers from sim::match::open_questions::OpenMissions.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

@@ -1,10 +1,11 @@
 #pragma once
 
-// The questions the world's movement puts to the world's movement wiring. The
-// hosts and views the world's movement modules hand each other: the path
+// The hosts and views the world's movement modules hand each other: the path
 // searches' views and grids, the speed answers, the cell-entry, arrival,
 // scatter, drop, entry and teleport services, and the world's reads of the map
-// and store.
+// and store. Answered by the world's movement wiring; until its reads land,
+// the composition root answers from
+// sim::match::open_questions::WorldMovementHosts.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

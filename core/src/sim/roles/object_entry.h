@@ -1,9 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to object entry rules. The object
-// entry rules: whether a mover may enter a cell (0 enters, up to 7 refuses),
-// the gates that open for it, the fresh track's target speed, crushing and
-// passability.
+// The object entry rules: whether a mover may enter a cell (0 enters, up to 7
+// refuses), the gates that open for it, the fresh track's target speed,
+// crushing and passability. Answered by object entry rules; until that owner
+// lands, the composition root answers from
+// sim::match::open_questions::OpenObjectEntry.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

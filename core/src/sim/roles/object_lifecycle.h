@@ -1,9 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to object lifecycle. Removal and
-// release of objects: uninit, detach-all, captures and slaves freed, parasites
-// released, and the record's flags not held yet (crush, rest, rocking, walk
-// head).
+// Removal and release of objects: uninit, detach-all, captures and slaves
+// freed, parasites released, and the record's flags not held yet (crush, rest,
+// rocking, walk head). Answered by object lifecycle; until that owner lands,
+// the composition root answers from
+// sim::match::open_questions::OpenObjectLifecycle.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

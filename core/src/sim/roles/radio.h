@@ -1,7 +1,8 @@
 #pragma once
 
-// The questions the world's movement puts to radio. The radio between objects:
-// messages, replies and broadcasts, and the receiving animation of a contact.
+// The radio between objects: messages, replies and broadcasts, and the
+// receiving animation of a contact. Answered by radio; until that owner lands,
+// the composition root answers from sim::match::open_questions::OpenRadio.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

@@ -1,9 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to sight, shroud and cloaking.
 // Sight, shroud, discovery, sensors and cloaking: what houses see and
 // discover, the objects' sight refreshed, sensors and threat, and cloaks
-// lifted.
+// lifted. Answered by sight, shroud and cloaking; until that owner lands, the
+// composition root answers from
+// sim::match::open_questions::OpenSightAndDiscovery.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

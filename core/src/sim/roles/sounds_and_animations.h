@@ -1,8 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to sounds and animations. Sounds,
-// animations and lights the movement starts: crush and move sounds, named and
-// landing animations, smoke and dig animations, combat lights and body frames.
+// Sounds, animations and lights the movement starts: crush and move sounds,
+// named and landing animations, smoke and dig animations, combat lights and
+// body frames. Answered by sounds and animations; until that owner lands, the
+// composition root answers from
+// sim::match::open_questions::OpenSoundsAndAnimations.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

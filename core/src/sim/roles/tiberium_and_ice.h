@@ -1,8 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to tiberium, visceroids and ice.
 // Tiberium, visceroids and ice: tiberium damage and proofing, visceroids
-// spawned and merged, ice that breaks under a unit and sinking.
+// spawned and merged, ice that breaks under a unit and sinking. Answered by
+// tiberium, visceroids and ice; until that owner lands, the composition root
+// answers from sim::match::open_questions::OpenTiberiumAndIce.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

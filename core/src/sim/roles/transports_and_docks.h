@@ -1,8 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to transports, docks and tunnels.
 // Transports, docks, airfields, bunkers, factories and tunnels: boarding, dock
-// places and bays, the buildings that take units in.
+// places and bays, the buildings that take units in. Answered by transports,
+// docks and tunnels; until that owner lands, the composition root answers from
+// sim::match::open_questions::OpenTransportsAndDocks.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

@@ -1,8 +1,9 @@
 #pragma once
 
-// The questions the world's movement puts to triggers. Triggers and tags: a
-// cell's or object's tag, the events its triggers listen to, springing them
-// and collecting their effects, and the zone-entry watch.
+// Triggers and tags: a cell's or object's tag, the events its triggers listen
+// to, springing them and collecting their effects, and the zone-entry watch.
+// Answered by triggers; until that owner lands, the composition root answers
+// from sim::match::open_questions::OpenTriggers.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless

@@ -1,8 +1,10 @@
 #pragma once
 
-// The questions the world's movement puts to weapons and damage. Weapons,
-// targeting and damage: fire answers and ranges, attack targets, damage
-// receivers and explosions, area damage and detonations, and the kill records.
+// Weapons, targeting and damage: fire answers and ranges, attack targets,
+// damage receivers and explosions, area damage and detonations, and the kill
+// records. Answered by weapons and damage; until that owner lands, the
+// composition root answers from
+// sim::match::open_questions::OpenWeaponsAndDamage.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless
