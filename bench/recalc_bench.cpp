@@ -54,7 +54,7 @@ void BM_FullMapRecalc(benchmark::State& state) {
     m.build_blocked = !rules.row(land).buildable;
   }
   rc::ResidentRecalcInputs catalog;
-  catalog.metadata = [&](std::int32_t tile, std::uint8_t) -> std::expected<std::optional<TileMetadata>, std::string> {
+  catalog.metadata = [&](std::int32_t tile, std::uint8_t) -> util::Result<std::optional<TileMetadata>> {
     if (tile < 0 || tile >= kTiles) return std::optional<TileMetadata>{};
     return std::optional<TileMetadata>(tiles[static_cast<std::size_t>(tile)]);
   };

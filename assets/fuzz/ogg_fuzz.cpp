@@ -1,6 +1,7 @@
-// Ogg Opus sounds: the page walk, streaming decode and the duration probe.
-// Inputs whose first byte is odd get their page checksums put right first,
-// so mutations reach the packets and the Opus decoder.
+// Ogg Opus sounds: the page walk, the streaming decode, the whole-file
+// decode (second bit of the first byte) and the duration probe. Inputs whose
+// first byte is odd get their page checksums put right first, so mutations
+// reach the packets and the Opus decoder.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,5 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::int16_t> out;
     for (int step = 0; step < 2000 && stream->decode_next(out); ++step) out.clear();
   }
+  // The whole-file decode, bounded by the stream's own length.
+  if (size > 0 && (data[0] & 2) != 0) (void)decode(bytes);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "bink_test_writer.h"
 
 namespace {
@@ -131,6 +133,23 @@ TEST(BinkFile, RefusesBadHeaders) {
   short_k[3] = 'k';
   EXPECT_EQ(parse_error(short_k), "Bink error: BIKk header truncated: missing extra 4-byte field");
   EXPECT_TRUE(BinkHeader::probe(Bytes(good.begin(), good.begin() + 44)));
+}
+
+TEST(BinkFile, PictureBuffersStayInProportionToTheFile) {
+  // The largest picture asks some 106 MiB of its decoder: a file of a few
+  // dozen bytes cannot, one of 1.7 MB can; below 32 MiB any file may.
+  bink_test::Movie largest = two_frame_movie();
+  largest.width = 7680;
+  largest.height = 4800;
+  const Bytes small = bink_test::write_movie(largest);
+  EXPECT_EQ(parse_error(small),
+            fmt::format("Bink error: 7680x4800 pictures are too large for a file of {} bytes", small.size()));
+  largest.frames.back().video.resize(1'800'000);
+  EXPECT_TRUE(BinkFile::parse(SharedBytes::from_vector(bink_test::write_movie(largest))));
+  bink_test::Movie wide = two_frame_movie();
+  wide.width = 3840;
+  wide.height = 2160;
+  EXPECT_TRUE(BinkFile::parse(SharedBytes::from_vector(bink_test::write_movie(wide))));
 }
 
 TEST(BinkFile, ChecksFramesWhenCut) {

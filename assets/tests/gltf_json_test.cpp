@@ -93,4 +93,28 @@ TEST(GltfJson, RefusesWhatDoesNotFit) {
   }
 }
 
+TEST(GltfJson, CraftedDocumentsCostTimeAndMemoryInProportion) {
+  // Many objects in one array read in one pass (the callback parser took
+  // seconds here, rescanning its container after each object); deep nesting
+  // and a document of more values than any model needs are refused as read.
+  std::string objects = R"({"nodes":[)";
+  for (int i = 0; i < 300'000; ++i) objects += i == 0 ? "{}" : ",{}";
+  objects += "]}";
+  const auto many = read(objects);
+  ASSERT_TRUE(many) << many.error().message();
+  EXPECT_EQ(many->nodes.size(), 300'000u);
+
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_EQ(read(R"({"skins":)" + nested(1023) + "}")->skins, 1u);
+  EXPECT_EQ(error_of(R"({"skins":)" + nested(1024) + "}"),
+            "glTF JSON is not readable: JSON nests more than 1024 containers deep");
+  EXPECT_EQ(error_of(std::string(30'000'000, '[')),
+            "glTF JSON is not readable: JSON nests more than 1024 containers deep");
+
+  std::string arrays = "[[]";
+  for (int i = 0; i < 1'048'576; ++i) arrays += ",[]";
+  arrays += "]";
+  EXPECT_EQ(error_of(arrays), "glTF JSON is not readable: JSON document has more than 1048576 values");
+}
+
 }  // namespace

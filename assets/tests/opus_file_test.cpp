@@ -170,6 +170,24 @@ TEST(OpusStream, PreSkipAndEndTrim) {
   EXPECT_EQ(sizes.back(), 48'000u);
 }
 
+TEST(OpusFile, WholeDecodeStopsAtTheStreamsOwnLength) {
+  // Pages of 255 two-byte packets, each six empty 20 ms frames (120 ms of
+  // concealed loss), claiming a huge position until the last page: the
+  // decode ends at the last page's length, not after all 2,040 packets.
+  const Bytes lost = {0xFB, 0x06};
+  std::vector<Page> pages = {{.packets = {opus_head(1, 312)}, .granule = 0, .flags = 0x02},
+                             {.packets = {kTags}, .granule = 0}};
+  for (int p = 0; p < 8; ++p) {
+    const bool last = p == 7;
+    pages.push_back({.packets = std::vector<Bytes>(255, lost),
+                     .granule = last ? 48'312 : std::int64_t{1} << 60,
+                     .flags = static_cast<std::uint8_t>(last ? 0x04 : 0)});
+  }
+  auto sound = decode(ogg(pages));
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->first.size(), 48'000u);
+}
+
 TEST(OpusStream, FilesThatDoNotOpen) {
   EXPECT_FALSE(OpusStream::open(std::span<const std::uint8_t>(opus_file(6, 0, 1, 960))));
   EXPECT_FALSE(decode(opus_file(1, 0, 0, 0)));  // headers only: no sample

@@ -169,6 +169,25 @@ TEST(FrameStreamPng, StorageLimits) {
   EXPECT_TRUE(refused.error().is<PictureError::StorageLimit>());
 }
 
+TEST(FrameStreamPng, ImageDataTooShortForTheHeaderIsRefusedBeforeAllocating) {
+  // 4,096 × 4,096 RGBA needs at least 64 MiB / 1,032 bytes of deflate data.
+  const PngLayout rgba{.width = 4096, .height = 4096, .color_type = 6};
+  Bytes head;
+  png_head(head, rgba);
+  png_chunk(head, "IDAT", Bytes(32'000, 0));
+  png_chunk(head, "IEND", {});
+  auto refused = FrameStream::open(head);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("32000 bytes of image data cannot hold a 4096x4096 picture"),
+            std::string::npos)
+      << refused.error().message();
+  // A picture that deflate packs near its best still opens.
+  const PngLayout gray{.width = 2048, .height = 2048, .color_type = 0};
+  auto packed = PictureFrames::decode(png_file(gray, Bytes(2048 * 2048, 0)));
+  ASSERT_TRUE(packed) << packed.error().message();
+  EXPECT_EQ(packed->frames.size(), 1u);
+}
+
 TEST(FrameStreamWebp, StillPictures) {
   const Bytes pixels = solid(3, 2, 10, 20, 30, 200);
   auto stream = FrameStream::open(webp_lossless(3, 2, pixels)).value();

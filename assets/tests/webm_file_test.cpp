@@ -128,6 +128,29 @@ TEST(WebmMovie, LiveStyleUnknownSizesEndAtTheNextCluster) {
   EXPECT_EQ(movie->soundtrack()->packet_time_ns(0), 1'500'000'000);
 }
 
+TEST(WebmMovie, TrackAndFrameCountsAreBounded) {
+  // Empty track entries past the 256th are refused as they are read.
+  Bytes entries;
+  for (int i = 0; i < 257; ++i) entries.insert(entries.end(), {0xAE, 0x80});
+  EXPECT_EQ(error_of(movie_with({el(0x1654AE6B, entries)})), "WebM movie error: more than 256 tracks");
+
+  // One unknown-size cluster of six-byte blocks: the played track's are
+  // refused past the millionth, those of a track the movie lacks are not kept.
+  const auto blocks_of = [](std::uint8_t track, std::size_t count) {
+    const Bytes one = simple_block(track, 0, {});
+    Bytes out = cat({unknown_el(kCluster, {})});
+    out.reserve(out.size() + count * one.size());
+    for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), one.begin(), one.end());
+    return out;
+  };
+  const Bytes frame = simple_block(1, 0, {5});
+  EXPECT_EQ(error_of(movie_with({plain_track(), blocks_of(1, 1'000'001)})),
+            "WebM movie error: more than 1000000 video frames");
+  auto movie = parse(movie_with({plain_track(), cluster(0, {frame}), blocks_of(9, 1'000'001)}));
+  ASSERT_TRUE(movie) << movie.error().message();
+  EXPECT_EQ(movie->frame_count(), 1u);
+}
+
 TEST(WebmMovie, FrameRatesFromDurations) {
   struct Case {
     std::uint64_t duration;

@@ -10,6 +10,7 @@
 #include "map/tests/map_file_test_writer.h"
 #include "path_grid_support.h"
 #include "rules/ini_parser.h"
+#include "rules/overlay_types.h"
 
 namespace {
 

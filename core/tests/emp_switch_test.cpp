@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace sw = sim::game_entity::emp::switching;
+namespace sw = sim::game_entity::emp_switch;
 using store_test::EntityCategory;
 using store_test::EntityStore;
 using store_test::GameEntity;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "rules/object_type.h"
+#include "rules/overlay_types.h"
 #include "sim/game_entity.h"
 
 namespace {

@@ -1,16 +1,11 @@
 #include "sim/parity_digest.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
@@ -23,7 +18,7 @@ using sim::game_entity::EntityCategory;
 using sim::game_entity::GameEntity;
 using sim::intern::InternedId;
 using sim::parity_digest::ParityDigest;
-using sim::parity_digest::ParityDigestSink;
+using sim::parity_digest::ParityLineSink;
 
 GameEntity unit(std::uint64_t id, std::int32_t health) {
   GameEntity object = GameEntity::new_at_frame_from_constructor_word(
@@ -31,27 +26,6 @@ GameEntity unit(std::uint64_t id, std::int32_t health) {
   object.position.sub_x = sim::movement::ground_pose::FixedI32::from_int(3);
   object.position.sub_y = sim::movement::ground_pose::FixedI32::from_int(-2);
   return object;
-}
-
-// A folder of its own under the system's temporary folder, removed after.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tilmark_parity_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(ParityDigest, ObjectDigestIsFnvOverHealthAndLeptons) {
@@ -92,80 +66,23 @@ TEST(ParityDigest, WorldRecordReadsTheProcessMainGenerator) {
   EXPECT_EQ(left.house_count, 0u);
 }
 
-TEST(ParityDigestSink, WritesWholeLinesAndCreatesTheParentFolder) {
-  const ScratchFolder scratch;
-  const auto path = scratch.path() / "runs" / "one" / "digest.jsonl";
-  auto sink = ParityDigestSink::create(path);
-  ASSERT_TRUE(sink.has_value()) << sink.error().message();
-  const ParityDigest first = ParityDigest::capture(1, EntityStore{}, {}, 0, 0, 0, 0);
-  const ParityDigest second = ParityDigest::capture(2, EntityStore{}, {}, 0, 0, 0, 0);
-  ASSERT_TRUE(sink->write(first).has_value());
-  EXPECT_EQ(contents(path), first.to_json_line().value() + "\n");
-  ASSERT_TRUE(sink->write(second).has_value());
-  EXPECT_EQ(contents(path), first.to_json_line().value() + "\n" + second.to_json_line().value() + "\n");
-  EXPECT_EQ(sink->records_written(), 2u);
-  EXPECT_EQ(sink->path(), path);
-  // A new sink on the same path keeps the file and writes after it.
-  const std::string before = contents(path);
-  auto again = ParityDigestSink::create(path);
-  ASSERT_TRUE(again.has_value()) << again.error().message();
-  EXPECT_EQ(contents(path), before);
-  ASSERT_TRUE(again->write(first).has_value());
-  EXPECT_EQ(contents(path), before + first.to_json_line().value() + "\n");
-  EXPECT_EQ(again->records_written(), 1u);
-  // A parent that is a file cannot be made.
-  EXPECT_FALSE(ParityDigestSink::create(path / "below").has_value());
-}
-
-TEST(ParityDigestSink, RefusesLinksAndFilesThatAreNotRegular) {
-  const ScratchFolder scratch;
-  const auto target = scratch.path() / "target.txt";
-  {
-    std::ofstream out(target, std::ios::binary);
-    out << "kept";
-  }
-  const auto link = scratch.path() / "link.jsonl";
-  std::filesystem::create_symlink(target, link);
-  auto linked = ParityDigestSink::create(link);
-  ASSERT_FALSE(linked.has_value());
-  EXPECT_NE(linked.error().message().find("symbolic link"), std::string::npos) << linked.error().message();
-  EXPECT_EQ(contents(target), "kept");
-  // A link to nowhere is refused too, and makes no file where it points.
-  const auto dangling = scratch.path() / "dangling.jsonl";
-  std::filesystem::create_symlink(scratch.path() / "nowhere.jsonl", dangling);
-  EXPECT_FALSE(ParityDigestSink::create(dangling).has_value());
-  EXPECT_FALSE(std::filesystem::exists(scratch.path() / "nowhere.jsonl"));
-  // A pipe with no reader and a folder are not files to append to.
-  const auto pipe = scratch.path() / "pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_FALSE(ParityDigestSink::create(pipe).has_value());
-  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  auto piped = ParityDigestSink::create(pipe);
-  ::close(reader);
-  ASSERT_FALSE(piped.has_value());
-  EXPECT_NE(piped.error().message().find("not a regular file"), std::string::npos) << piped.error().message();
-  EXPECT_FALSE(ParityDigestSink::create(scratch.path()).has_value());
-}
-
-TEST(ParityDigestSink, FromEnvTrimsAndIgnoresBlankValues) {
-  const ScratchFolder scratch;
-  const auto before = std::filesystem::current_path();
-  std::filesystem::current_path(scratch.path());
-  ::unsetenv("TILMARK_PARITY_DIGEST");
-  EXPECT_FALSE(ParityDigestSink::from_env().has_value());
-  ::setenv("TILMARK_PARITY_DIGEST", " \t ", 1);
-  EXPECT_FALSE(ParityDigestSink::from_env().has_value());
-  ::setenv("TILMARK_PARITY_DIGEST", "\xFF", 1);
-  EXPECT_FALSE(ParityDigestSink::from_env().has_value());
-  ::setenv("TILMARK_PARITY_DIGEST", "  out/digest.jsonl  ", 1);
-  auto sink = ParityDigestSink::from_env();
-  ::unsetenv("TILMARK_PARITY_DIGEST");
-  std::filesystem::current_path(before);
-  ASSERT_TRUE(sink.has_value());
-  ASSERT_TRUE(sink->has_value());
-  EXPECT_EQ((*sink)->path(), "out/digest.jsonl");
-  EXPECT_TRUE(std::filesystem::is_regular_file(scratch.path() / "out" / "digest.jsonl"));
+TEST(ParityDigest, HandsEachLineToTheSinkWithItsTick) {
+  struct Lines final : ParityLineSink {
+    std::vector<std::string> lines;
+    bool refuse = false;
+    util::Result<> write_line(std::string_view line) override {
+      if (refuse) return util::fail("disk full");
+      lines.emplace_back(line);
+      return {};
+    }
+  } sink;
+  const ParityDigest record = ParityDigest::capture(5, EntityStore{}, {}, 0, 0, 0, 0);
+  ASSERT_TRUE(sim::parity_digest::hand_to(sink, record).has_value());
+  EXPECT_EQ(sink.lines, std::vector<std::string>{record.to_json_line().value()});
+  sink.refuse = true;
+  const auto refused = sim::parity_digest::hand_to(sink, record);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message(), "parity digest of tick 5: disk full");
 }
 
 }  // namespace

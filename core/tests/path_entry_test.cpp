@@ -11,8 +11,8 @@
 
 namespace {
 
-using namespace sim::pathfinding::zone_search;
-using namespace sim::pathfinding::zone_search::native_path_entry;
+using namespace sim::pathfinding::path_entry;
+using namespace sim::pathfinding::path_entry::native_path_entry;
 using sim::pathfinding::bridge_records::BridgeRecordKind;
 using sim::pathfinding::core::PathGrid;
 using Kind = PathSearchFailure::Kind;

@@ -68,7 +68,7 @@ std::size_t memo_entries(const PrecheckMemo& memo) {
 }
 
 std::optional<std::array<Route, 3>> routes(const PrecheckAnswer& answer) {
-  EXPECT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_TRUE(answer.has_value()) << answer.error().message();
   if (!answer || !*answer) return std::nullopt;
   return std::array<Route, 3>{(*answer)->level(0).zone_route, (*answer)->level(1).zone_route,
                               (*answer)->level(2).zone_route};
@@ -133,7 +133,7 @@ TEST(ZonePrecheck, MemoChoiceAndExclusions) {
   const auto make = [] {
     return hierarchy_of(level_of({{1}, {2}}, {{1, 2, 0}}), level_of({{1}, {1}}, {{1, 2, 0}}), single_top());
   };
-  const ThreatInput calm{[](std::int32_t) -> std::expected<std::int32_t, std::string> { return 0; }, weight(0.00001)};
+  const ThreatInput calm{[](std::int32_t) -> util::Result<std::int32_t> { return 0; }, weight(0.00001)};
   const ThreatInput wary{calm.threat, weight(0.001)};
   struct Case {
     std::string name;
@@ -195,7 +195,7 @@ TEST(ZonePrecheck, ThreatSteersAndFails) {
     Route route;
   };
   for (const auto& c : std::vector<Case>{{50, 0, {1, 3, 4}}, {0, 50, {1, 2, 4}}, {0, 0, {1, 2, 4}}}) {
-    const ThreatInput threat{[&](std::int32_t index) -> std::expected<std::int32_t, std::string> {
+    const ThreatInput threat{[&](std::int32_t index) -> util::Result<std::int32_t> {
                                return index == 200 ? c.threat_200 : index == 300 ? c.threat_300 : 0;
                              },
                              weight(1.0)};
@@ -205,23 +205,23 @@ TEST(ZonePrecheck, ThreatSteersAndFails) {
   }
 
   // Errors: a weight that does not load, a zone without a seed, a callback error.
-  const ThreatInput nan{[](std::int32_t) -> std::expected<std::int32_t, std::string> { return 0; },
+  const ThreatInput nan{[](std::int32_t) -> util::Result<std::int32_t> { return 0; },
                         NativeF64Bits::from_bits(0x7FF8000000000000ull)};
   const auto hierarchy = hierarchy_of(level_of({{1}, {2}}, {{1, 2, 0}}),
                                       level_of({{1, 0, 131}, {1, 0, std::nullopt}}, {{1, 2, 0}}), single_top());
   const auto not_loaded = zone_precheck(hierarchy, 1, 2, MovementZone::Normal, {}, &nan, nullptr);
   ASSERT_FALSE(not_loaded.has_value());
-  EXPECT_EQ(not_loaded.error(), util::native_x87::X87Chop53::load_f64(0x7FF8000000000000ull).error().message());
+  EXPECT_EQ(not_loaded.error().message(),
+            util::native_x87::X87Chop53::load_f64(0x7FF8000000000000ull).error().message());
   const ThreatInput wary{nan.threat, weight(2.0)};
-  EXPECT_EQ(zone_precheck(hierarchy, 1, 2, MovementZone::Normal, {}, &wary, nullptr).error(),
+  EXPECT_EQ(zone_precheck(hierarchy, 1, 2, MovementZone::Normal, {}, &wary, nullptr).error().message(),
             "hierarchy level1 zone2 lacks native threat seed");
-  const ThreatInput failing{[](std::int32_t) -> std::expected<std::int32_t, std::string> {
-                              return std::unexpected(std::string("threat map missing"));
-                            },
+  const ThreatInput failing{[](std::int32_t) -> util::Result<std::int32_t> { return util::fail("threat map missing"); },
                             weight(2.0)};
   const auto good_seeds =
       hierarchy_of(level_of({{1}, {2}}, {{1, 2, 0}}), level_of({{1}, {1}}, {{1, 2, 0}}), single_top());
-  EXPECT_EQ(zone_precheck(good_seeds, 1, 2, MovementZone::Normal, {}, &failing, nullptr).error(), "threat map missing");
+  EXPECT_EQ(zone_precheck(good_seeds, 1, 2, MovementZone::Normal, {}, &failing, nullptr).error().message(),
+            "threat map missing");
 }
 
 TEST(ZonePrecheck, LevelTwoThreatEstimate) {
@@ -241,7 +241,7 @@ TEST(ZonePrecheck, LevelTwoThreatEstimate) {
   for (const auto& c : cases) {
     const auto level2 = level_of({{0, 0, c.seed_u}, {0, 0, c.seed_v}}, {{1, 2, 0}});
     std::vector<std::int32_t> asked;
-    const ThreatInput threat{[&](std::int32_t index) -> std::expected<std::int32_t, std::string> {
+    const ThreatInput threat{[&](std::int32_t index) -> util::Result<std::int32_t> {
                                asked.push_back(index);
                                return index;
                              },
@@ -322,7 +322,7 @@ TEST(ZonePrecheck, CorridorConfinesTheSearch) {
 TEST(ZonePrecheckDeathTest, ReentryStops) {
   const auto hierarchy =
       hierarchy_of(level_of({{1}, {2}}, {{1, 2, 0}}), level_of({{1}, {1}}, {{1, 2, 0}}), single_top());
-  const ThreatInput nested{[&](std::int32_t) -> std::expected<std::int32_t, std::string> {
+  const ThreatInput nested{[&](std::int32_t) -> util::Result<std::int32_t> {
                              (void)zone_precheck(hierarchy, 1, 2, MovementZone::Normal, {}, nullptr, nullptr);
                              return 0;
                            },

@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace rm = sim::locomotion::rocket_movement;
+namespace rm = sim::locomotion::rocket_process;
 using map::entities::EntityCategory;
 using rm::RocketRuntime;
 using rm::WorldCoord;

@@ -13,6 +13,7 @@
 
 #include "fmt/format.h"
 #include "frame_test_support.h"
+#include "rules/overlay_types.h"
 #include "rules/rules_type_references.h"
 #include "sim/frame_profile.h"
 #include "sim/world/simulation.h"

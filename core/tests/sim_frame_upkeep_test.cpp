@@ -48,8 +48,8 @@ class FakeWakes : public upkeep::WakeHost {
     if (found == anchors.end()) return std::nullopt;
     return found->second;
   }
-  std::expected<void, std::string> spawn_wake(const upkeep::WakePlacement& placement) override {
-    if (failing_x.contains(static_cast<std::uint64_t>(placement.cell_x))) return std::unexpected("no room");
+  util::Result<> spawn_wake(const upkeep::WakePlacement& placement) override {
+    if (failing_x.contains(static_cast<std::uint64_t>(placement.cell_x))) return util::fail("no room");
     spawned.push_back(placement);
     return {};
   }

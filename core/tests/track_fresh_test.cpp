@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "rules/object_type.h"
+#include "rules/overlay_types.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 

@@ -12,7 +12,7 @@
 #include "rules/object_type.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_locomotion.h"
-#include "sim/world/world_spawn/construction.h"
+#include "sim/mover_facts.h"
 #include "util/native_x87/sqrt_approx.h"
 
 namespace {
@@ -29,7 +29,7 @@ using sim::movement::track_speed::LayerCell;
 using sim::movement::track_speed::ModuleSpeedFactor;
 using sim::movement::track_speed::TrackSpeedStep;
 using sim::movement::track_speed::WorldXy;
-using sim::world::world_spawn::construction::MoverFacts;
+using sim::mover_facts::MoverFacts;
 using util::native_x87::NativeF64Bits;
 namespace ts = sim::movement::track_speed;
 

@@ -66,7 +66,7 @@ TEST(BridgeZones, RepairedBridgeEdges) {
   ZoneGrid& grid = m.grid;
   const std::uint64_t generation = grid.hierarchy().memo_generation();
   const auto joined = grid.activate_repaired_bridge(m.terrain, kBridge, kEverywhere);
-  ASSERT_TRUE(joined.has_value()) << joined.error();
+  ASSERT_TRUE(joined.has_value()) << joined.error().message();
   EXPECT_TRUE(*joined);  // the rooms were apart on the Normal row
   EXPECT_EQ(grid.hierarchy().memo_generation(), generation + 1);
   ASSERT_TRUE(grid.activate_repaired_bridge(m.terrain, kBridge, kEverywhere).has_value());
@@ -115,7 +115,7 @@ TEST(BridgeZones, RepairedBridgeEdges) {
   };
   for (const auto& f : failures) {
     auto failing = match(f.offset, f.native);
-    EXPECT_EQ(failing.grid.activate_repaired_bridge(failing.terrain, kBridge, kEverywhere).error(), f.error);
+    EXPECT_EQ(failing.grid.activate_repaired_bridge(failing.terrain, kBridge, kEverywhere).error().message(), f.error);
   }
 }
 
@@ -158,7 +158,7 @@ TEST(BridgeZones, RetainedRecordsAndExitWalk) {
   m.terrain.cell_mut(3, 4)->land_type = 3;
   EXPECT_EQ(grid.bridge_cell_for_hierarchy_zone(m.terrain, 3, 3, 0, level_zone(grid, 0, 4, 4), kEverywhere),
             (Cell{0, 0}));
-  EXPECT_EQ(grid.bridge_cell_for_hierarchy_zone(m.terrain, 3, 3, 3, 1, std::nullopt).error(),
+  EXPECT_EQ(grid.bridge_cell_for_hierarchy_zone(m.terrain, 3, 3, 3, 1, std::nullopt).error().message(),
             "583820 requires the native hierarchy node");
 }
 

@@ -108,7 +108,7 @@ TEST(ZoneGrid, SavedGridLoadsInTwoSteps) {
   const auto other = path_grid_support::grid_from_rows({"...", "..."});
   const auto mismatch = loaded->finish_native_load(other, m.bridges, kEverywhere);
   ASSERT_FALSE(mismatch.has_value());
-  EXPECT_EQ(mismatch.error(), "saved navigation dimensions differ from the bound map");
+  EXPECT_EQ(mismatch.error().message(), "saved navigation dimensions differ from the bound map");
   EXPECT_TRUE(loaded->native_load_pending());
 
   ASSERT_TRUE(loaded->finish_native_load(m.terrain, m.bridges, kEverywhere).has_value());
@@ -180,7 +180,8 @@ TEST(ZoneGrid, RevisionsAndHistoryHash) {
   levels[0].edges[1].clear();
   auto restored = levels;
   restored[0].records.clear();
-  EXPECT_EQ(grid.restore_saved_hierarchy(restored).error(), "saved zone level dimensions or record slots differ");
+  EXPECT_EQ(grid.restore_saved_hierarchy(restored).error().message(),
+            "saved zone level dimensions or record slots differ");
   EXPECT_EQ(grid.revision(), 1u);
   ASSERT_TRUE(grid.restore_saved_hierarchy(levels).has_value());
   EXPECT_EQ(grid.revision(), 2u);

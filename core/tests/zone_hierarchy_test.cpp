@@ -309,7 +309,7 @@ TEST(ZoneHierarchyState, SaveHashAndRestoreChecks) {
     return hasher.finish();
   };
   const auto again = ZoneHierarchy::from_saved_levels(levels, 8, 4, std::nullopt);
-  ASSERT_TRUE(again.has_value()) << again.error();
+  ASSERT_TRUE(again.has_value()) << again.error().message();
   EXPECT_EQ(hash_of(*again), hash_of(built.hierarchy));
   EXPECT_EQ(again->memo_generation(), 1u);
 
@@ -350,7 +350,7 @@ TEST(ZoneHierarchyState, SaveHashAndRestoreChecks) {
       EXPECT_NE(hash_of(*result), hash_of(built.hierarchy)) << c.name;
     } else {
       ASSERT_FALSE(result.has_value()) << c.name;
-      EXPECT_EQ(result.error(), c.error) << c.name;
+      EXPECT_EQ(result.error().message(), c.error) << c.name;
     }
   }
 }

@@ -112,20 +112,19 @@ class RecordingHost final : public ZoneBatchHost {
   std::optional<PlayfieldBounds> playfield_bounds() const override { return kEverywhere; }
   const ZoneGrid* zone_grid() const override { return grid_; }
   std::string missing_fine_zone_message() const override { return "zone batch has no native fine-zone storage"; }
-  std::expected<void, std::string> clear_fine_zone(std::int16_t x, std::int16_t y) override {
+  util::Result<> clear_fine_zone(std::int16_t x, std::int16_t y) override {
     calls.push_back(fmt("clear", x, y));
-    if (!grid_->clear_fine_zone(x, y))
-      return std::unexpected(std::string("zone batch coordinate has no native zone storage"));
+    if (!grid_->clear_fine_zone(x, y)) return util::fail("zone batch coordinate has no native zone storage");
     return {};
   }
-  std::expected<void, std::string> recalc_at(std::int16_t x, std::int16_t y) override {
+  util::Result<> recalc_at(std::int16_t x, std::int16_t y) override {
     calls.push_back(fmt("recalc", x, y));
     return {};
   }
-  std::expected<void, std::string> patch_hierarchy(std::int16_t x, std::int16_t y) override {
+  util::Result<> patch_hierarchy(std::int16_t x, std::int16_t y) override {
     calls.push_back(fmt("patch", x, y));
     auto patched = grid_->repair_zone_hierarchy_around_cell(x, y, kEverywhere, *terrain_, {});
-    if (!patched) return std::unexpected(patched.error().message());
+    if (!patched) return std::unexpected(std::move(patched.error()));
     return {};
   }
 
@@ -159,7 +158,7 @@ TEST(ZoneRecalc, BatchesRunFromTheLastCell) {
   EXPECT_TRUE(recalculate_zone_batch(empty, {}).has_value());
   EXPECT_TRUE(recalculate_zone_rectangle(empty, 0, 0, 0, 5).has_value());
   const std::vector<Cell> one = {{1, 1}};
-  EXPECT_EQ(recalculate_zone_batch(empty, one).error(), "zone batch has no live terrain");
+  EXPECT_EQ(recalculate_zone_batch(empty, one).error().message(), "zone batch has no live terrain");
   EXPECT_TRUE(empty.calls.empty());
 }
 

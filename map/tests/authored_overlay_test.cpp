@@ -12,6 +12,7 @@
 
 #include "map/map_header.h"
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 #include "terrain_grid_test_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 #include "terrain_grid_test_support.h"
 
 namespace {

@@ -69,7 +69,7 @@ TEST(ExtModulePack, Failures) {
   for (const Case& c : cases) {
     const auto module = map::ext_module_pack::ui_module(packed_test::ini(c.ini));
     ASSERT_FALSE(module) << c.message;
-    EXPECT_EQ(module.error(), c.message);
+    EXPECT_EQ(module.error().message(), c.message);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(ExtModulePack, ApiTexts) {
        }) {
     const auto checked = map::ext_module_pack::check_api(c.text);
     ASSERT_FALSE(checked) << c.text;
-    EXPECT_EQ(checked.error(), c.message);
+    EXPECT_EQ(checked.error().message(), c.message);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "map/source/loaded_map_source.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 
 namespace {
 

@@ -131,18 +131,18 @@ struct FakeCatalog final : PresentationCatalog {
     if (tile == 4) p.damaged_radar = std::string("no damaged file");
     return p;
   }
-  std::expected<TilePresentation, std::string> presentation(
-      std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, std::uint16_t x, std::uint16_t y,
-      bool fallback, map::tile_variant_selector::TileVariantSelectionContext&) const override {
+  util::Result<TilePresentation> presentation(std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile,
+                                              std::uint16_t x, std::uint16_t y, bool fallback,
+                                              map::tile_variant_selector::TileVariantSelectionContext&) const override {
     log.push_back(fmt::format("select {} {} {} at {},{} {}", tile, sub_tile, draw_sub_tile, x, y, fallback));
-    if (tile == 6) return std::unexpected(std::string("bridge Recalc tile 6 is unavailable: missing"));
+    if (tile == 6) return util::fail("bridge Recalc tile 6 is unavailable: missing");
     return answer(tile, 2);
   }
-  std::expected<TilePresentation, std::string> presentation_for_variant(std::uint16_t tile, std::uint8_t sub_tile,
-                                                                        std::uint8_t draw_sub_tile, bool fallback,
-                                                                        std::uint8_t variant) const override {
+  util::Result<TilePresentation> presentation_for_variant(std::uint16_t tile, std::uint8_t sub_tile,
+                                                          std::uint8_t draw_sub_tile, bool fallback,
+                                                          std::uint8_t variant) const override {
     log.push_back(fmt::format("variant {} {} {} {} v{}", tile, sub_tile, draw_sub_tile, fallback, variant));
-    if (tile == 6) return std::unexpected(std::string("bridge Recalc tile 6 is unavailable: missing"));
+    if (tile == 6) return util::fail("bridge Recalc tile 6 is unavailable: missing");
     return answer(tile, variant);
   }
   std::uint8_t saved_variant(std::uint16_t, std::uint8_t variant) const override { return variant > 3 ? 0 : variant; }
@@ -150,9 +150,8 @@ struct FakeCatalog final : PresentationCatalog {
     const auto found = templates.find(tile);
     return found == templates.end() ? nullptr : &found->second;
   }
-  std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> first_file_dimensions(
-      std::uint16_t tile) const override {
-    if (tile == 6) return std::unexpected(std::string("Unavailable { tile: 6, reason: \"missing\" }"));
+  util::Result<std::pair<std::uint8_t, std::uint8_t>> first_file_dimensions(std::uint16_t tile) const override {
+    if (tile == 6) return util::fail("Unavailable {{ tile: 6, reason: \"missing\" }}");
     return std::pair<std::uint8_t, std::uint8_t>{2, 1};
   }
   std::span<const map::tile_metadata::TilePermissions> permissions() const override { return table; }

@@ -4,6 +4,7 @@
 
 #include "assets/tests/tmp_test_writer.h"
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 #include "terrain_grid_test_support.h"
 #include "theater_test_support.h"
 
@@ -336,7 +337,7 @@ TEST_F(RecalcCatalogTest, ThePresentationRoleReadsTheCatalog) {
   const auto fallback = role.presentation_for_variant(7, 0, 0, true, 0);
   ASSERT_TRUE(fallback);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(fallback->damaged_radar));
-  EXPECT_EQ(role.presentation_for_variant(7, 0, 0, false, 2).error(),
+  EXPECT_EQ(role.presentation_for_variant(7, 0, 0, false, 2).error().message(),
             "bridge Recalc tile 7 is unavailable: missing gone.tea");
   EXPECT_EQ(role.saved_variant(7, 5), 0);
 
@@ -354,7 +355,7 @@ TEST_F(RecalcCatalogTest, ThePresentationRoleReadsTheCatalog) {
   EXPECT_EQ(selected->variant, *expected);
   EXPECT_TRUE(catalog->variant_table_filled());
   EXPECT_EQ(role.selector().debug(), cache.selector().debug());
-  EXPECT_EQ(role.presentation(2, 0, 0, 0, 0, true, context).error(),
+  EXPECT_EQ(role.presentation(2, 0, 0, 0, 0, true, context).error().message(),
             "bridge Recalc tile 2 is unavailable: missing gone.tem");
 
   struct TemplateCase {

@@ -11,6 +11,7 @@
 #include "map/map_header.h"
 #include "map/resolved_terrain/terrain_cells.h"
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 #include "terrain_grid_test_support.h"
 
 namespace {
@@ -64,9 +65,8 @@ struct Fixture {
 
   Fixture() {
     for (std::int32_t t = 0; t < 10; ++t) tiles[t] = metadata(LandType::Clear);
-    catalog.metadata = [this](std::int32_t tile,
-                              std::uint8_t) -> std::expected<std::optional<TileMetadata>, std::string> {
-      if (tile == 66) return std::unexpected(std::string("refused tile 66"));
+    catalog.metadata = [this](std::int32_t tile, std::uint8_t) -> util::Result<std::optional<TileMetadata>> {
+      if (tile == 66) return util::fail("refused tile 66");
       const auto found = tiles.find(tile);
       if (found == tiles.end()) return std::optional<TileMetadata>{};
       return std::optional<TileMetadata>(found->second);

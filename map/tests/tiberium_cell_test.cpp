@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "overlay_types_test_support.h"
+#include "rules/overlay_types.h"
 
 namespace {
 

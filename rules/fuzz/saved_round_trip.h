@@ -2,7 +2,7 @@
 
 // The check every saved-form fuzz target makes: a read either fails cleanly
 // or gives a value that writes, reads back and writes again to the same
-// bytes (and the same JSON text).
+// bytes (and the same JSON text, where the JSON writer takes it).
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +26,9 @@ void require_stable(const T& value) {
   require(back.has_value() && back->rest.empty());
   const auto twice = sc::serialize(back->value);
   require(twice.has_value() && *twice == *once);
+  // A value the JSON form cannot hold (a NaN float) is refused by its writer.
   const auto json = sc::to_json_text(value);
-  require(json.has_value());
+  if (!json) return;
   const auto from_json = sc::from_json_text<T>(*json);
   require(from_json.has_value());
   const auto json_again = sc::to_json_text(*from_json);

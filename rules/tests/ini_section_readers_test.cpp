@@ -134,6 +134,12 @@ TEST(IniSectionReaders, PackedTextsTimesAndUtf16) {
   EXPECT_EQ(IniFile::load_plain("[P]\n1=AB\n2=CD\n").section("P")->read_packed_text(), "ABCD");
   const std::string long_line = "[P]\n1=" + std::string(200, 'x') + "\n";
   EXPECT_EQ(IniFile::load_plain(long_line).section("P")->read_packed_text().size(), 127u);
+  // A repeated key appends its first value again, but the text never passes
+  // the bytes of the lines' own values.
+  EXPECT_EQ(IniFile::load_plain("[P]\n1=AB\n2=CD\n1=EF\n").section("P")->read_packed_text(), "ABCDAB");
+  std::string repeated = "[P]\n1=" + std::string(127, 'x') + "\n";
+  for (int i = 0; i < 3000; ++i) repeated += "1=A\n";
+  EXPECT_EQ(IniFile::load_plain(repeated).section("P")->read_packed_text(), std::string(3127, 'x'));
   EXPECT_EQ(IniSection("S").read_talk_bubble_time(120), 120);
   EXPECT_EQ(one("TalkBubbleTime", "1.5").read_talk_bubble_time(120), 90);
   IniSection x("X");

@@ -6,6 +6,7 @@
 
 #include "log_capture.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/state_hasher.h"
 
 namespace {
@@ -321,8 +322,8 @@ class FactoryRecords : public ::testing::Test {
     return s;
   }
   CountryLookup countries = [](std::string_view text) -> std::optional<rules::ruleset::CountryIdx> {
-    if (equal_ignoring_ascii_case(text, "Americans")) return rules::ruleset::CountryIdx{0};
-    if (equal_ignoring_ascii_case(text, "Russians")) return rules::ruleset::CountryIdx{8};
+    if (util::ascii::equals_ignore_case(text, "Americans")) return rules::ruleset::CountryIdx{0};
+    if (util::ascii::equals_ignore_case(text, "Russians")) return rules::ruleset::CountryIdx{8};
     return std::nullopt;
   };
   std::optional<std::vector<std::int32_t>> built_at_answer;

@@ -219,7 +219,7 @@ TEST_F(TeamAiLoadTest, LoadsTheAiIniAndLogsDiagnostics) {
   const auto store = open_store();
   owner_test::take_logs();
   auto registry = TeamAiIniRegistry::load_retail(store, ini("[TeamTypes]\n0=Ghosts\n"), RulePolicy{});
-  ASSERT_TRUE(registry) << registry.error();
+  ASSERT_TRUE(registry) << registry.error().message();
   EXPECT_EQ(registry->fixed_counts, (TeamAiRegistryCounts{1, 1, 1, 1}));
   EXPECT_TRUE(owner_test::logged(owner_test::take_logs(),
                                  "WARN tilmark_rules::rules::team_ai_ini: Team AI INI diagnostic: "
@@ -234,7 +234,7 @@ TEST_F(TeamAiLoadTest, AnAiIniWithoutTriggersFails) {
   const auto store = open_store();
   auto registry = TeamAiIniRegistry::load_for_match(store, IniFile{}, RulePolicy{}, false);
   ASSERT_FALSE(registry);
-  EXPECT_EQ(registry.error(),
+  EXPECT_EQ(registry.error().message(),
             "selected AI root aimd.ini, failed structural validation: fixed_counts=TeamAiRegistryCounts { "
             "team_types: 1, scripts: 1, task_forces: 1, ai_triggers: 0 }, diagnostics=[MalformedScriptAction { "
             "script_id: \"Hunt\", key: 3, value: \"1\", source: FixedAimd }, MalformedTaskForceEntry { "

@@ -61,4 +61,12 @@ TEST(Ascii, TrimTakesOnlyTheCLocaleWhiteSpace) {
   EXPECT_EQ(a::trim("\xC2\xA0x\xC2\xA0"), "\xC2\xA0x\xC2\xA0");
 }
 
+TEST(Ascii, TrimIfTakesTheChosenBlanksAtTheChosenEnds) {
+  const std::string_view text("\x01 x\x1F y\0 ", 8);
+  EXPECT_EQ(a::trim_if(text, a::is_control_or_space), "x\x1F y");
+  EXPECT_EQ(a::trim_start_if(text, a::is_control_or_space), std::string_view("x\x1F y\0 ", 6));
+  EXPECT_EQ(a::trim_end_if(text, a::is_control_or_space), "\x01 x\x1F y");
+  EXPECT_EQ(a::trim_if("  ", [](char c) { return c == ' '; }), "");
+}
+
 }  // namespace

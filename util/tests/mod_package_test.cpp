@@ -162,6 +162,17 @@ TEST_F(ModPackageTest, MergeConflicts) {
   ASSERT_TRUE(folder) << folder.error().message();
   EXPECT_EQ(read_file(folder->path() / "Data" / "A.ini"), "2");
 
+  // Names a case-folding file system takes as one: the Kelvin sign and "k",
+  // the long s and "S", in one part (refused) and across parts (merged).
+  fs::remove_all(mod_);
+  zip("a.zip", {{.name = "Data/k.ini", .content = "1"}, {.name = "data/\u212A.ini", .content = "2"}});
+  EXPECT_EQ(failure(), part + ": a mod part contains data/\u212A.ini twice");
+  zip("a.zip", {{.name = "Data/\u00C4s.ini", .content = "1"}});
+  zip("b.zip", {{.name = "data/\u00E4\u017F.INI", .content = "2"}});
+  auto folded = open();
+  ASSERT_TRUE(folded) << folded.error().message();
+  EXPECT_EQ(read_file(folded->path() / "Data" / "\u00C4s.ini"), "2");
+
   fs::remove_all(mod_);
   zip("a.zip", {{.name = "maps", .content = "file"}});
   zip("b.zip", {{.name = "Maps/", .unix_mode = S_IFDIR | 0755}});

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "save_codec_test_support.h"
 
 namespace {
@@ -290,6 +292,35 @@ TEST(SaveCodecJson, MapsAndSets) {
 TEST(SaveCodecJson, RepeatedKeysAnywhereInTextAreRefused) {
   EXPECT_EQ(sc::parse_json(R"({"a":{"b":1,"b":2}})").error().text, "duplicate field `b`");
   EXPECT_TRUE(sc::parse_json(R"({"a":{"b":1},"c":{"b":2}})"));
+}
+
+TEST(SaveCodecJson, ManyRecordsAndKeysParseInOnePass) {
+  // 300,000 empty records, and an object of 300,000 keys: the callback
+  // parser rescanned the list after every record, and a plain search of the
+  // object's keys for each new one is quadratic too.
+  std::string records = "[{}";
+  for (int i = 1; i < 300'000; ++i) records += ",{}";
+  records += "]";
+  const auto list = sc::parse_json(records);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 300'000u);
+  std::string keys = R"({"k0":0)";
+  for (int i = 1; i < 300'000; ++i) keys += fmt::format(R"(,"k{}":{})", i, i);
+  keys += "}";
+  const auto object = sc::parse_json(keys);
+  ASSERT_TRUE(object);
+  ASSERT_EQ(object->size(), 300'000u);
+  EXPECT_EQ(object->begin().key(), "k0");
+  EXPECT_EQ(object->at("k299999"), 299'999);
+  EXPECT_EQ(sc::parse_json(keys.substr(0, keys.size() - 1) + R"(,"k7":1})").error().text, "duplicate field `k7`");
+}
+
+TEST(SaveCodecJson, FloatsWithoutAJsonFormFailToWrite) {
+  for (const double v : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(sc::to_json_text(std::vector<double>{1.5, v}).error().message(),
+              "a non-finite float cannot be written as JSON");
+  }
+  EXPECT_EQ(*sc::to_json_text(std::vector<float>{1.5f, -0.0f}), "[1.5,-0.0]");
 }
 
 TEST(SaveCodecJson, NestingPastTheDepthLimitIsRefusedWhileParsing) {

@@ -1,5 +1,6 @@
 #include "assets/bink_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -53,6 +54,13 @@ std::expected<std::vector<FrameIndexEntry>, AssetError> parse_frame_index(std::s
 
 }  // namespace
 
+std::uint64_t picture_bytes(std::uint32_t width, std::uint32_t height) {
+  // Planes padded to 16 (luma) and 32 (chroma) pixels, as the decoder keeps them.
+  const std::uint64_t luma = ((std::uint64_t{width} + 15) & ~15ull) * ((std::uint64_t{height} + 15) & ~15ull);
+  const std::uint64_t chroma = (((std::uint64_t{width} + 31) / 2) & ~15ull) * ((std::uint64_t{height} + 31) / 32 * 16);
+  return 2 * (luma + 2 * chroma);
+}
+
 std::optional<BinkVersion> version_from_tag(std::uint32_t tag) {
   if (tag == kTagI) return BinkVersion::I;
   if (tag == kTagK) return BinkVersion::K;
@@ -103,6 +111,11 @@ std::expected<BinkFile, AssetError> BinkFile::parse(shared_bytes::SharedBytes by
   if (!index_at) return std::unexpected(std::move(index_at.error()));
   auto frames = parse_frame_index(data, *header, *index_at);
   if (!frames) return std::unexpected(std::move(frames.error()));
+  const std::uint64_t pictures = picture_bytes(header->width, header->height);
+  if (pictures > std::max(kPictureBytesFloor, kPictureBytesPerFileByte * data.size())) {
+    return fail(
+        fmt::format("{}x{} pictures are too large for a file of {} bytes", header->width, header->height, data.size()));
+  }
   BinkFile file;
   file.header_ = std::move(*header);
   file.frames_ = std::move(*frames);

@@ -22,10 +22,18 @@ inline constexpr std::uint32_t kMaxFrames = 1'000'000;
 inline constexpr std::uint32_t kMaxWidth = 7680;
 inline constexpr std::uint32_t kMaxHeight = 4800;
 inline constexpr std::uint32_t kMaxAudioTracks = 256;
+// The picture buffers a file may make its decoder allocate: this much, or
+// kPictureBytesPerFileByte times the file's length when that is more (a
+// movie that large is megabytes long).
+inline constexpr std::uint64_t kPictureBytesFloor = 32ull << 20;
+inline constexpr std::uint64_t kPictureBytesPerFileByte = 64;
 inline constexpr std::uint32_t kGrayscaleFlag = 0x20000;
 inline constexpr std::uint32_t kAlphaFlag = 0x100000;
 
 enum class BinkVersion : std::uint8_t { I, K };
+
+// The bytes of the two pictures a decoder of this size keeps.
+std::uint64_t picture_bytes(std::uint32_t width, std::uint32_t height);
 
 // The version of a signature word read little-endian ("BIKi" or "BIKk").
 std::optional<BinkVersion> version_from_tag(std::uint32_t tag);

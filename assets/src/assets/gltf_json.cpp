@@ -2,17 +2,26 @@
 
 #include <cmath>
 #include <limits>
-#include <set>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "util/json_dom.h"
+#include "util/overloaded.h"
+
 namespace assets::gltf_json {
 namespace {
 
 using Json = nlohmann::json;
+
+// Refused while the JSON chunk is read, before the tree grows past them: the
+// nesting of arrays and objects, and the values of the whole document (a
+// model's document needs a small part of it; its bulk data lie in the
+// binary chunk).
+constexpr std::size_t kMaxDepth = 1024;
+constexpr std::size_t kMaxValues = 1'048'576;
 
 // Thrown inside this file only; read_document turns it into ModelError::Json.
 struct Fail {
@@ -329,40 +338,26 @@ Doc read_doc(const Json& v) {
 }  // namespace
 
 std::expected<Doc, ModelError> read_document(std::span<const std::uint8_t> bytes) {
-  // The parser keeps the last of repeated members; the callback notes the
-  // first repetition so it can be refused. One key set per open object.
-  std::vector<std::set<std::string>> open_objects;
-  std::optional<std::string> duplicate;
-  const Json::parser_callback_t note_duplicates = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        open_objects.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!open_objects.empty()) open_objects.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!duplicate && !open_objects.empty() && parsed.is_string() &&
-            !open_objects.back().insert(parsed.get<std::string>()).second) {
-          duplicate = parsed.get<std::string>();
-        }
-        break;
-      default:
-        break;
-    }
-    return true;
+  const auto json_error = [](std::string text) {
+    return std::unexpected(ModelError(ModelError::Json{std::move(text)}));
   };
-  const auto duplicate_error = [&] {
-    return std::unexpected(ModelError(ModelError::Json{fmt::format("duplicate field `{}`", *duplicate)}));
-  };
-  Json document;
-  try {
-    document = Json::parse(bytes.begin(), bytes.end(), note_duplicates, true, false);
-  } catch (const Json::exception& e) {
-    if (duplicate) return duplicate_error();
-    return std::unexpected(ModelError(ModelError::Json{e.what()}));
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto parsed = util::json_dom::parse<Json>(text, {.max_depth = kMaxDepth, .max_values = kMaxValues});
+  if (!parsed) {
+    return std::visit(
+        util::overloaded::Overloaded{
+            [&](util::json_dom::SyntaxError& e) { return json_error(std::move(e.text)); },
+            [&](util::json_dom::RepeatedKey& e) { return json_error(fmt::format("duplicate field `{}`", e.key)); },
+            [&](util::json_dom::TooDeep&) {
+              return json_error(fmt::format("JSON nests more than {} containers deep", kMaxDepth));
+            },
+            [&](util::json_dom::TooManyValues&) {
+              return json_error(fmt::format("JSON document has more than {} values", kMaxValues));
+            },
+        },
+        parsed.error());
   }
-  if (duplicate) return duplicate_error();
+  const Json& document = *parsed;
   try {
     return read_doc(document);
   } catch (const Fail& f) {

@@ -10,10 +10,11 @@
 #include <variant>
 
 #include "assets/picture_file.h"
+#include "util/variant_error.h"
 
 namespace assets::model_error {
 
-struct ModelError {
+struct ModelErrorKinds {
   struct NotGlb {};
   struct Version {
     std::string version;
@@ -45,21 +46,10 @@ struct ModelError {
   };
   using Variant = std::variant<NotGlb, Version, Json, Malformed, Draco, Meshopt, Basisu, Skins, MorphTargets,
                                RequiredExtension, Unsupported, TooMany, Image>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  ModelError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
-  template <class V>
-  const V* get() const {
-    return std::get_if<V>(&value);
-  }
+struct ModelError : util::VariantError<ModelErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
 };

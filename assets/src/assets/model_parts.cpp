@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "util/ascii.h"
+
 namespace assets::model_parts {
 namespace {
 
@@ -20,10 +22,7 @@ std::optional<std::uint32_t> numbered(std::string_view rest) {
 }  // namespace
 
 std::optional<ModelPart> ModelPart::from_name(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = util::ascii::lowercase(name);
   const std::string_view n = lower;
   if (n == "body") return body();
   if (n == "shadow") return shadow();

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "util/error.h"
+
 namespace assets::ogg_opus_decoder {
 
 inline constexpr std::uint32_t kSampleRate = 48000;
@@ -17,14 +19,14 @@ inline constexpr std::size_t kMaxPacketSamples = 5760;
 
 class OpusDecoder {
  public:
-  static std::expected<OpusDecoder, std::string> create(std::uint16_t channels);
+  static util::Result<OpusDecoder> create(std::uint16_t channels);
 
   // The header's output gain, in 1/256 dB.
-  std::expected<void, std::string> set_gain(std::int16_t gain);
+  util::Result<> set_gain(std::int16_t gain);
   // Samples per channel decoded into `pcm` (interleaved), at most
   // pcm.size() / channels.
-  std::expected<std::size_t, std::string> decode(std::span<const std::uint8_t> packet, std::span<std::int16_t> pcm);
-  std::expected<std::size_t, std::string> decode(std::span<const std::uint8_t> packet, std::span<float> pcm);
+  util::Result<std::size_t> decode(std::span<const std::uint8_t> packet, std::span<std::int16_t> pcm);
+  util::Result<std::size_t> decode(std::span<const std::uint8_t> packet, std::span<float> pcm);
 
   std::uint16_t channels() const { return channels_; }
 

@@ -17,6 +17,8 @@ constexpr std::size_t kOpusHeadSize = 19;
 // The search window of the duration probe: the largest Ogg page.
 constexpr std::size_t kWindow = 65'307;
 constexpr std::int64_t kMaxDurationSamples = 206'158'430'207'999;  // 48,000 x 2^32 - 1
+// The most samples per channel a whole-file decode yields: ten minutes.
+constexpr std::uint64_t kMaxDecodedSamples = 10ull * 60 * 48'000;
 
 constexpr std::array<std::uint32_t, 256> make_crc_table() {
   std::array<std::uint32_t, 256> table{};
@@ -60,6 +62,22 @@ bool plain_mapping(std::span<const std::uint8_t> head, std::uint8_t channels) {
     if (head[21 + c] != c) return false;
   }
   return true;
+}
+
+// The granule position of the last page header ("OggS", version 0) that
+// starts within the last 65,307 bytes and carries a non-negative one.
+std::optional<std::int64_t> last_granule(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 8) return std::nullopt;
+  const std::size_t window = std::min(bytes.size(), kWindow);
+  const std::size_t back_start = bytes.size() - window;
+  for (std::size_t at = bytes.size() - 5 + 1; at-- > back_start;) {
+    if (std::memcmp(bytes.data() + at, "OggS", 4) != 0 || bytes[at + 4] != 0) continue;
+    if (bytes.size() - at < 14) continue;
+    const std::int64_t g = read_i64_le(bytes, at + 6);
+    if (g < 0) continue;
+    return g;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -209,9 +227,19 @@ bool OpusStream::decode_next(std::vector<std::int16_t>& out) {
 std::optional<std::pair<std::vector<std::int16_t>, std::uint16_t>> decode(std::span<const std::uint8_t> bytes) {
   auto stream = OpusStream::open(bytes);
   if (!stream) return std::nullopt;
-  std::vector<std::int16_t> samples;
-  while (stream->decode_next(samples)) {
+  // The stream's own length and the cap bound the samples, whatever the
+  // packets conceal; a sound that keeps to its granule positions ends first.
+  // A stream without a granule position has only the cap.
+  std::uint64_t duration = kMaxDecodedSamples;
+  if (const auto granule = last_granule(bytes)) {
+    const auto end = static_cast<std::uint64_t>(*granule);
+    duration = end > stream->pre_skip() ? end - stream->pre_skip() : 0;
   }
+  const std::uint64_t limit = std::min(duration, kMaxDecodedSamples) * stream->channels();
+  std::vector<std::int16_t> samples;
+  while (samples.size() < limit && stream->decode_next(samples)) {
+  }
+  if (samples.size() > limit) samples.resize(limit);
   if (samples.empty()) return std::nullopt;
   return std::pair{std::move(samples), stream->channels()};
 }
@@ -237,16 +265,7 @@ std::optional<std::uint32_t> duration_seconds(std::span<const std::uint8_t> byte
   const auto pre_skip = util::read_helpers::read_u16_le(bytes, head_at + 10);
   if (!pre_skip) return std::nullopt;
 
-  std::optional<std::int64_t> granule;
-  const std::size_t back_start = bytes.size() - window;
-  for (std::size_t at = bytes.size() - 5 + 1; at-- > back_start;) {
-    if (std::memcmp(bytes.data() + at, "OggS", 4) != 0 || bytes[at + 4] != 0) continue;
-    if (bytes.size() - at < 14) continue;
-    const std::int64_t g = read_i64_le(bytes, at + 6);
-    if (g < 0) continue;
-    granule = g;
-    break;
-  }
+  const auto granule = last_granule(bytes);
   if (!granule) return std::nullopt;
   const std::int64_t samples = *granule - static_cast<std::int64_t>(*pre_skip);
   if (samples > kMaxDurationSamples) return std::nullopt;

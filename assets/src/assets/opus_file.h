@@ -61,6 +61,8 @@ class OpusStream {
   bool decode_next(std::vector<std::int16_t>& out);
 
   std::uint16_t channels() const { return channels_; }
+  // Samples per channel the identification header drops from the start.
+  std::uint64_t pre_skip() const { return header_pre_skip_; }
 
  private:
   OpusStream(shared_bytes::SharedBytes owned, std::span<const std::uint8_t> bytes,
@@ -79,7 +81,9 @@ class OpusStream {
 };
 
 // The whole sound, interleaved when stereo, with its channel count; nothing
-// when the file cannot be read or yields no sample.
+// when the file cannot be read or yields no sample. At most the stream's own
+// length (the last page's granule position less the pre-skip) and at most
+// ten minutes are decoded.
 std::optional<std::pair<std::vector<std::int16_t>, std::uint16_t>> decode(std::span<const std::uint8_t> bytes);
 
 // "SONG.WAV" -> "SONG.opus", "intro.mp3" -> "intro.mp3.opus".

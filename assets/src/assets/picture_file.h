@@ -15,12 +15,14 @@
 #include <utility>
 #include <variant>
 
+#include "util/variant_error.h"
+
 namespace assets::picture_file {
 
 // Decoded bytes any one picture operation may hold.
 inline constexpr std::uint64_t kPictureStorageLimit = 536870912;
 
-struct PictureError {
+struct PictureErrorKinds {
   struct Png {
     std::string cause;  // the PNG decoder's own message
   };
@@ -37,21 +39,10 @@ struct PictureError {
   struct LibwebpFailed {};
   using Variant = std::variant<Png, Webp, NoFrames, StorageLimit, CanvasTooLarge, FrameOutsideCanvas, AnmfSizeMismatch,
                                LibwebpFailed>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  PictureError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
-  template <class V>
-  const V* get() const {
-    return std::get_if<V>(&value);
-  }
+struct PictureError : util::VariantError<PictureErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
   // The wrapped decoder's message for Png and Webp, nothing otherwise.

@@ -129,6 +129,7 @@ std::expected<FrameStream, PictureError> FrameStream::open_png(std::vector<std::
   if (frame_buffer == kSaturated) return fail(PictureError::CanvasTooLarge{});
   const std::uint64_t total = add_sat(frame_buffer, mul_sat(canvas, 2));
   if (total > kPictureStorageLimit) return fail(PictureError::StorageLimit{total});
+  if (auto checked = reader->check_image_data(); !checked) return png_error(checked.error());
 
   PngFrames png{std::move(*reader), {}, {}, {}, 0};
   try {

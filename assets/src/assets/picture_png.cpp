@@ -33,6 +33,23 @@ std::uint32_t be32(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
          (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
 }
+constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
+// Samples per pixel of an IHDR colour type (0 gray, 2 RGB, 3 palette, 4 gray
+// and alpha, 6 RGBA).
+std::uint64_t samples_per_pixel(std::uint8_t color_type) {
+  switch (color_type) {
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
 std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 // Appends by resize and copy (vector::insert of spans trips a false
@@ -228,6 +245,22 @@ util::Result<PngFrameReader> PngFrameReader::open(std::span<const std::uint8_t> 
   if (!reader.info_.animation_frames) reader.default_control_.reset();
   reader.next_ = pos;
   return reader;
+}
+
+util::Result<void> PngFrameReader::check_image_data() const {
+  std::uint64_t image_data = 0;
+  for (std::size_t at = next_;;) {
+    auto chunk = chunk_at(bytes_, at);
+    if (!chunk || chunk->type != kIdat) break;
+    image_data += chunk->data.size();
+    at = chunk->end;
+  }
+  const std::uint64_t bits = std::uint64_t{ihdr_[8]} * samples_per_pixel(ihdr_[9]);
+  const std::uint64_t least_raw = std::uint64_t{info_.width} * info_.height * bits / 8;
+  if (least_raw > kDeflateMaxRatio * (image_data + 1)) {
+    return util::fail("{} bytes of image data cannot hold a {}x{} picture", image_data, info_.width, info_.height);
+  }
+  return {};
 }
 
 util::Result<FramePosition> PngFrameReader::next_position() {

@@ -56,6 +56,10 @@ class PngFrameReader {
   // An fcTL precedes the IDAT image, so that image is an animation frame.
   bool default_image_is_frame() const { return default_control_.has_value(); }
   std::size_t line_size() const { return static_cast<std::size_t>(info_.width) * info_.channels; }
+  // Refuses image data (the IDAT chunks) too short for the picture the
+  // header declares: deflate yields at most 1,032 bytes per byte it reads.
+  // For callers to check before they allocate for the picture.
+  util::Result<void> check_image_data() const;
 
   // Moves to the next image and reports its frame control and size.
   util::Result<FramePosition> next_position();

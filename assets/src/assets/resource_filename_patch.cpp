@@ -56,11 +56,6 @@ bool alphanumeric(std::string_view text) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
-std::string_view trim_end_spaces(std::string_view text) {
-  while (!text.empty() && util::ascii::is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool is_stock(ResourceSlot slot, std::string_view name) {
   for (const RetailName& row : kRetailNames) {
     if (row.slot != slot) continue;
@@ -405,7 +400,8 @@ std::optional<std::string> resource_name(ResourceSlot slot, std::string_view ret
     default: {
       const std::string_view suffix = slot.kind == Kind::MapCatalog ? ".pkt" : ".ini";
       if (!util::ini_roots::validate_basename("patch", candidate, suffix)) return std::nullopt;
-      if (util::archive_names::reserved_device(trim_end_spaces(candidate.substr(0, candidate.find('.'))))) {
+      if (util::archive_names::reserved_device(
+              util::ascii::trim_end_if(candidate.substr(0, candidate.find('.')), util::ascii::is_space))) {
         return std::nullopt;
       }
       if (!std::all_of(candidate.begin(), candidate.end(), [](char c) { return c >= 32 && c != 127; })) {

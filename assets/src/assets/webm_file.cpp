@@ -43,6 +43,11 @@ constexpr std::uint64_t kDefaultTimestampScale = 1'000'000;
 constexpr std::uint64_t kMaxWidth = 7680;
 constexpr std::uint64_t kMaxHeight = 4800;
 constexpr std::size_t kOpusHeadSize = 19;
+// As the Bink container: at most this many track entries, video frames and
+// soundtrack packets.
+constexpr std::size_t kMaxTracks = 256;
+constexpr std::size_t kMaxFrames = 1'000'000;
+constexpr std::size_t kMaxPackets = 1'000'000;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -137,11 +142,55 @@ bool ends_unknown_cluster(std::uint32_t id) {
   }
 }
 
+bool codec_is(const TrackEntry& track, std::string_view codec) {
+  return track.codec_id.size() == codec.size() && std::memcmp(track.codec_id.data(), codec.data(), codec.size()) == 0;
+}
+
+std::int64_t saturating_ns(std::int64_t time, std::uint64_t scale) {
+  const __int128 ns = static_cast<__int128>(time) * static_cast<__int128>(scale);
+  if (ns > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
+  if (ns < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(ns);
+}
+
+// Where the blocks of the played tracks go: the second walk of a file, once
+// the first has chosen its tracks.
+struct BlockSink {
+  std::uint64_t video_number = 0;
+  std::optional<std::uint64_t> audio_number;
+  std::uint64_t timestamp_scale = kDefaultTimestampScale;
+  std::vector<ByteRange>* frames = nullptr;
+  OpusTrack* soundtrack = nullptr;
+};
+
+// The segment walk. The first walk checks every element and keeps only the
+// first video and the first soundtrack candidates among the track entries;
+// the second keeps the blocks of the chosen tracks, so that no block of a
+// track the movie does not play is ever kept.
 struct Walk {
   Bytes bytes;
   std::uint64_t timestamp_scale = kDefaultTimestampScale;
-  std::vector<TrackEntry> tracks;
-  std::vector<RawBlock> blocks;
+  std::size_t track_count = 0;
+  std::optional<TrackEntry> video_track;
+  std::optional<TrackEntry> audio_track;
+  const BlockSink* sink = nullptr;
+
+  std::expected<void, AssetError> keep(const RawBlock& b) {
+    if (sink == nullptr) return {};
+    if (b.track_number == sink->video_number) {
+      if (sink->frames->size() == kMaxFrames) {
+        return std::unexpected(invalid(fmt::format("more than {} video frames", kMaxFrames)));
+      }
+      sink->frames->push_back({b.start, b.end});
+    } else if (sink->audio_number && b.track_number == *sink->audio_number) {
+      auto& packets = sink->soundtrack->packets;
+      if (packets.size() == kMaxPackets) {
+        return std::unexpected(invalid(fmt::format("more than {} audio packets", kMaxPackets)));
+      }
+      packets.emplace_back(saturating_ns(b.time, sink->timestamp_scale), ByteRange{b.start, b.end});
+    }
+    return {};
+  }
 
   std::expected<void, AssetError> block_group(const Element& group, std::int64_t cluster_time) {
     for (std::size_t pos = group.data; pos < *group.end;) {
@@ -150,7 +199,7 @@ struct Walk {
       if (child->id == kBlock) {
         auto b = block(bytes, child->data, *child->end, cluster_time);
         if (!b) return std::unexpected(std::move(b.error()));
-        blocks.push_back(*b);
+        if (auto kept = keep(*b); !kept) return kept;
       }
       pos = *child->end;
     }
@@ -180,7 +229,7 @@ struct Walk {
         case kSimpleBlock: {
           auto b = block(bytes, child->data, *child->end, cluster_time);
           if (!b) return std::unexpected(std::move(b.error()));
-          blocks.push_back(*b);
+          if (auto kept = keep(*b); !kept) return std::unexpected(std::move(kept.error()));
           break;
         }
         case kBlockGroup:
@@ -223,6 +272,8 @@ struct Walk {
   }
 
   std::expected<void, AssetError> track_entry(const Element& e) {
+    if (track_count == kMaxTracks) return std::unexpected(invalid(fmt::format("more than {} tracks", kMaxTracks)));
+    ++track_count;
     TrackEntry track;
     for (std::size_t pos = e.data; pos < *e.end;) {
       auto child = sized_child(bytes, pos, *e.end);
@@ -258,7 +309,11 @@ struct Walk {
       }
       pos = *child->end;
     }
-    tracks.push_back(std::move(track));
+    if (!video_track && track.track_type == 1 && codec_is(track, "V_AV1")) {
+      video_track = std::move(track);
+    } else if (!audio_track && track.track_type == 2 && codec_is(track, "A_OPUS")) {
+      audio_track = std::move(track);
+    }
     return {};
   }
 
@@ -296,15 +351,21 @@ struct Walk {
   }
 };
 
-bool codec_is(const TrackEntry& track, std::string_view codec) {
-  return track.codec_id.size() == codec.size() && std::memcmp(track.codec_id.data(), codec.data(), codec.size()) == 0;
-}
-
-std::int64_t saturating_ns(std::int64_t time, std::uint64_t scale) {
-  const __int128 ns = static_cast<__int128>(time) * static_cast<__int128>(scale);
-  if (ns > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
-  if (ns < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(ns);
+std::expected<void, AssetError> walk_file(Walk& walk) {
+  const Bytes bytes = walk.bytes;
+  bool first = true;
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    auto top = element(bytes, pos, bytes.size());
+    if (!top) return std::unexpected(std::move(top.error()));
+    if (first && top->id != kEbmlHeader) return std::unexpected(invalid("not an EBML file"));
+    first = false;
+    const std::size_t end = top->end.value_or(bytes.size());
+    if (top->id == kSegment) {
+      if (auto ok = walk.segment(top->data, end); !ok) return ok;
+    }
+    pos = end;
+  }
+  return {};
 }
 
 }  // namespace
@@ -365,55 +426,44 @@ std::expected<WebmMovie, AssetError> WebmMovie::parse(shared_bytes::SharedBytes 
   if (bytes.empty()) return std::unexpected(invalid("not an EBML file"));
   Walk walk;
   walk.bytes = bytes;
-  bool first = true;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    auto top = element(bytes, pos, bytes.size());
-    if (!top) return std::unexpected(std::move(top.error()));
-    if (first && top->id != kEbmlHeader) return std::unexpected(invalid("not an EBML file"));
-    first = false;
-    const std::size_t end = top->end.value_or(bytes.size());
-    if (top->id == kSegment) {
-      if (auto ok = walk.segment(top->data, end); !ok) return std::unexpected(std::move(ok.error()));
-    }
-    pos = end;
-  }
+  if (auto ok = walk_file(walk); !ok) return std::unexpected(std::move(ok.error()));
 
-  const auto video = std::find_if(walk.tracks.begin(), walk.tracks.end(),
-                                  [](const TrackEntry& t) { return t.track_type == 1 && codec_is(t, "V_AV1"); });
-  if (video == walk.tracks.end()) return std::unexpected(invalid("no AV1 video track"));
-  auto rate = frame_rate(video->default_duration);
+  if (!walk.video_track) return std::unexpected(invalid("no AV1 video track"));
+  const TrackEntry& video = *walk.video_track;
+  auto rate = frame_rate(video.default_duration);
   if (!rate) return std::unexpected(std::move(rate.error()));
   const auto as_u32 = [](std::uint64_t v) -> std::uint64_t { return v > 0xFFFFFFFFu ? 0 : v; };
-  const std::uint64_t width = as_u32(video->pixel_width);
-  const std::uint64_t height = as_u32(video->pixel_height);
+  const std::uint64_t width = as_u32(video.pixel_width);
+  const std::uint64_t height = as_u32(video.pixel_height);
   if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) {
     return std::unexpected(invalid(fmt::format("unusable picture size {}x{}", width, height)));
   }
   if (walk.timestamp_scale == 0) return std::unexpected(invalid("zero timestamp scale"));
 
   WebmMovie movie;
-  std::optional<std::uint64_t> audio_number;
-  const auto audio = std::find_if(walk.tracks.begin(), walk.tracks.end(),
-                                  [](const TrackEntry& t) { return t.track_type == 2 && codec_is(t, "A_OPUS"); });
-  if (audio != walk.tracks.end()) {
-    const auto head = bytes.subspan(audio->codec_private.start, audio->codec_private.end - audio->codec_private.start);
+  BlockSink sink;
+  sink.video_number = video.track_number;
+  sink.timestamp_scale = walk.timestamp_scale;
+  sink.frames = &movie.frames_;
+  if (walk.audio_track) {
+    const auto& audio = *walk.audio_track;
+    const auto head = bytes.subspan(audio.codec_private.start, audio.codec_private.end - audio.codec_private.start);
     auto track = OpusTrack::from_head(head);
     if (track) {
       movie.soundtrack_ = std::move(*track);
-      audio_number = audio->track_number;
+      sink.audio_number = audio.track_number;
+      sink.soundtrack = &*movie.soundtrack_;
     } else {
       util::log::warn(kLogTarget, "WebM movie soundtrack ignored: {}",
                       track.error().get<AssetError::WebmMovieError>()->reason);
     }
   }
 
-  for (const RawBlock& b : walk.blocks) {
-    if (b.track_number == video->track_number) {
-      movie.frames_.push_back({b.start, b.end});
-    } else if (audio_number && b.track_number == *audio_number) {
-      movie.soundtrack_->packets.emplace_back(saturating_ns(b.time, walk.timestamp_scale), ByteRange{b.start, b.end});
-    }
-  }
+  // The same walk again, keeping the blocks of the chosen tracks in file order.
+  Walk blocks;
+  blocks.bytes = bytes;
+  blocks.sink = &sink;
+  if (auto ok = walk_file(blocks); !ok) return std::unexpected(std::move(ok.error()));
   if (movie.frames_.empty()) return std::unexpected(invalid("no video frames"));
   movie.bytes_ = std::move(shared);
   movie.width_ = static_cast<std::uint32_t>(width);

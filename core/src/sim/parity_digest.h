@@ -1,24 +1,24 @@
 #pragma once
 
-// A small per-frame record of easily compared world values, written one
-// JSON object a line, so that two runs can be compared frame by frame
-// outside the program. Switched on by the environment variable
-// "TILMARK_PARITY_DIGEST", which names the output file.
+// A small per-frame record of easily compared world values, handed one
+// JSON object a line to a sink the application provides, so that two runs
+// can be compared frame by frame outside the program.
 
 #include <cstdint>
 #include <expected>
-#include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "sim/entity_store.h"
+#include "util/error.h"
 #include "util/io_error.h"
 
-namespace sim::parity_digest {
+namespace sim::entity_store {
+class EntityStore;
+}
 
-inline constexpr std::string_view kEnvironmentVariable = "TILMARK_PARITY_DIGEST";
+namespace sim::parity_digest {
 
 struct ParityDigest {
   std::uint64_t tick = 0;
@@ -49,36 +49,16 @@ struct ParityDigest {
 // 64-bit FNV-1a over the objects as `capture` reads them.
 std::uint64_t entity_state_hash(const entity_store::EntityStore& store);
 
-class ParityDigestSink {
+// Where the parity lines go. The application provides it (a file named by
+// the environment, say); the simulation only hands it lines.
+class ParityLineSink {
  public:
-  ParityDigestSink(ParityDigestSink&& other) noexcept;
-  ParityDigestSink& operator=(ParityDigestSink&& other) noexcept;
-  ParityDigestSink(const ParityDigestSink&) = delete;
-  ParityDigestSink& operator=(const ParityDigestSink&) = delete;
-  ~ParityDigestSink();
-
-  // None when the variable is absent, not valid UTF-8, or empty once white
-  // space is trimmed; otherwise `create` on the trimmed value.
-  static std::optional<std::expected<ParityDigestSink, util::IoError>> from_env();
-  // Creates the missing parent folders, then creates the file, or appends to
-  // it when it is an existing regular file; never truncates. A symbolic link
-  // or any other kind of file at the path is an error.
-  static std::expected<ParityDigestSink, util::IoError> create(const std::filesystem::path& path);
-
-  // Appends one line and flushes it; the count grows only on success.
-  std::expected<void, util::IoError> write(const ParityDigest& record);
-
-  const std::filesystem::path& path() const { return path_; }
-  std::uint64_t records_written() const { return records_; }
-
- private:
-  ParityDigestSink(int fd, std::filesystem::path path);
-  std::expected<void, util::IoError> flush();
-
-  int fd_ = -1;
-  std::filesystem::path path_;
-  std::vector<std::uint8_t> buffer_;
-  std::uint64_t records_ = 0;
+  virtual ~ParityLineSink() = default;
+  // Takes one record's line: compact JSON, no newline.
+  virtual util::Result<> write_line(std::string_view line) = 0;
 };
+
+// Hands the record's line to the sink.
+util::Result<> hand_to(ParityLineSink& sink, const ParityDigest& record);
 
 }  // namespace sim::parity_digest

@@ -3,6 +3,7 @@
 #include "map/waypoints.h"
 #include "rules/ini_parser/file.h"
 #include "rules/ini_value.h"
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/utf8.h"
 
@@ -24,16 +25,6 @@ std::int32_t param_number(const std::vector<std::string>& params, std::size_t at
 
 // Forms whose seventh parameter is a number rather than a waypoint.
 constexpr bool has_numeric_seventh(std::int32_t form) { return form == 5 || form == 9 || form == 11; }
-
-std::string_view drop_leading_controls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  return text;
-}
-
-std::string_view drop_trailing_controls(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 
@@ -86,8 +77,9 @@ std::optional<DefinitionReference> ActionEntry::definition_reference() const {
 
 std::string ActionEntry::csf_label() const {
   if (params.size() < 2 || form() != 4 || crt_atoi(params[1]) == -1) return {};
-  const std::string_view cut = util::utf8::first_characters(drop_leading_controls(params[1]), kLabelCharacters);
-  return std::string(drop_trailing_controls(cut));
+  const std::string_view cut = util::utf8::first_characters(
+      util::ascii::trim_start_if(params[1], util::ascii::is_control_or_space), kLabelCharacters);
+  return std::string(util::ascii::trim_end_if(cut, util::ascii::is_control_or_space));
 }
 
 std::string ActionEntry::inline_type_name() const {

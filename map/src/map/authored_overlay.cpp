@@ -8,6 +8,7 @@
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/bridge_cells.h"
 #include "map/resolved_terrain/bridge_flags.h"
+#include "rules/overlay_types.h"
 
 namespace map::authored_overlay {
 

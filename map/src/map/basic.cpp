@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/csf_file.h"
+#include "util/ascii.h"
 #include "util/native_string.h"
 #include "util/utf8.h"
 
@@ -43,11 +44,7 @@ std::optional<NativeF64Bits> carry_over_money(const IniSection& section) {
 // carriage return (not vertical tab).
 constexpr bool is_scan_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-std::string_view trim_scan(std::string_view text) {
-  while (!text.empty() && is_scan_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_scan_blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view trim_scan(std::string_view text) { return util::ascii::trim_if(text, is_scan_blank); }
 
 constexpr bool is_label_char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';

@@ -47,14 +47,14 @@ std::string short_form(const util::lzo::LzoError& error) {
 
 }  // namespace
 
-std::expected<void, std::string> check_api(std::string_view text) {
+util::Result<> check_api(std::string_view text) {
   const std::string_view trimmed = util::ascii::trim(text);
   const std::size_t dot = trimmed.find('.');
   const auto major = dot == std::string_view::npos ? std::nullopt : parse_u32(trimmed.substr(0, dot));
   const auto minor = dot == std::string_view::npos ? std::nullopt : parse_u32(trimmed.substr(dot + 1));
-  if (!major || !minor) return std::unexpected(fmt::format("[{}] Api={} is not major.minor", kInfoSection, text));
+  if (!major || !minor) return util::fail("[{}] Api={} is not major.minor", kInfoSection, text);
   if (*major != kApiMajor || *minor != kApiMinor)
-    return std::unexpected(fmt::format("needs module API {}; this game supports {}.{}", trimmed, kApiMajor, kApiMinor));
+    return util::fail("needs module API {}; this game supports {}.{}", trimmed, kApiMajor, kApiMinor);
   return {};
 }
 
@@ -62,7 +62,7 @@ ModuleBytes read(const rules::ini_parser::IniFile& ini, std::string_view pack_se
   const auto* pack = ini.section(pack_section);
   if (pack == nullptr) return std::nullopt;
   const auto* info = ini.section(kInfoSection);
-  if (info == nullptr) return std::unexpected(fmt::format("the map has [{}] but no [{}]", pack_section, kInfoSection));
+  if (info == nullptr) return util::fail("the map has [{}] but no [{}]", pack_section, kInfoSection);
 
   const std::string api = info->read_string("Api", "", 32);
   if (auto checked = check_api(api); !checked) return std::unexpected(std::move(checked.error()));
@@ -70,17 +70,16 @@ ModuleBytes read(const rules::ini_parser::IniFile& ini, std::string_view pack_se
   const std::int32_t declared = info->read_int(size_key, -1);
   const auto size = static_cast<std::uint32_t>(declared);
   if (size < 1 || size > kMaxModuleSize)
-    return std::unexpected(fmt::format("[{}] {}={} is not 1..={}", kInfoSection, size_key, declared, kMaxModuleSize));
+    return util::fail("[{}] {}={} is not 1..={}", kInfoSection, size_key, declared, kMaxModuleSize);
 
   const auto packed = util::base64::base64_decode(pack->read_packed_text());
-  if (!packed) return std::unexpected(fmt::format("[{}] is not base64: {}", pack_section, packed.error().message()));
+  if (!packed) return util::fail("[{}] is not base64: {}", pack_section, packed.error().message());
 
   auto module = util::lzo::decompress_chunks(*packed, size);
-  if (!module)
-    return std::unexpected(fmt::format("[{}] does not decompress: {}", pack_section, short_form(module.error())));
-  if (module->size() != size)
-    return std::unexpected(
-        fmt::format("[{}] holds {} bytes, [{}] {}={}", pack_section, module->size(), kInfoSection, size_key, size));
+  if (!module) return util::fail("[{}] does not decompress: {}", pack_section, short_form(module.error()));
+  if (module->size() != size) {
+    return util::fail("[{}] holds {} bytes, [{}] {}={}", pack_section, module->size(), kInfoSection, size_key, size);
+  }
   return std::move(*module);
 }
 

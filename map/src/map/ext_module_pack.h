@@ -22,7 +22,7 @@ inline constexpr std::uint32_t kApiMajor = 1;
 inline constexpr std::uint32_t kApiMinor = 0;
 inline constexpr std::uint32_t kMaxModuleSize = 8'388'608;
 
-using ModuleBytes = std::expected<std::optional<std::vector<std::uint8_t>>, std::string>;
+using ModuleBytes = util::Result<std::optional<std::vector<std::uint8_t>>>;
 
 // The module of the pack section with the size key; none when the map has
 // no such section.
@@ -32,6 +32,6 @@ ModuleBytes rules_module(const rules::ini_parser::IniFile& ini);
 ModuleBytes ui_module(const rules::ini_parser::IniFile& ini);
 
 // Accepts an Api text of 1.0 (each part digits with an optional "+").
-std::expected<void, std::string> check_api(std::string_view text);
+util::Result<> check_api(std::string_view text);
 
 }  // namespace map::ext_module_pack

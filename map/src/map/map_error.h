@@ -13,6 +13,7 @@
 
 #include "util/error.h"
 #include "util/lzo.h"
+#include "util/variant_error.h"
 
 namespace map::map_error {
 
@@ -23,7 +24,7 @@ inline constexpr std::string_view kAmbiguousMixMember = "Ambiguous MIX map membe
 inline constexpr std::string_view kNotMapDescription = "MIX member is not a map description";
 inline constexpr std::string_view kUnrelatedMetadata = "Unrelated MIX metadata section";
 
-struct MapError {
+struct MapErrorKinds {
   // The INI reader refused the text; `message` is its error's text.
   struct Ini {
     std::string message;
@@ -99,21 +100,10 @@ struct MapError {
   using Variant = std::variant<Ini, MissingSection, MissingIsoMapPack, Base64, Lzo, Asset, InvalidDimensions,
                                CellDataTruncated, CellDataTooLarge, TilesetRegistryTooLarge, TilesetOrdinalOverflow,
                                WrappedMapWorkLimit, InvalidTransferContent, Io, IncludeRefused>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  MapError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
-  template <class V>
-  const V* get() const {
-    return std::get_if<V>(&value);
-  }
+struct MapError : util::VariantError<MapErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
   friend bool operator==(const MapError&, const MapError&) = default;

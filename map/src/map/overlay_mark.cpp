@@ -1,5 +1,6 @@
 #include "map/overlay_mark.h"
 
+#include "rules/overlay_types.h"
 #include "util/direction.h"
 
 namespace map::overlay_mark {

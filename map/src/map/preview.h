@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rules/ini_parser/file.h"
+#include "util/variant_error.h"
 
 namespace map::preview {
 
@@ -47,7 +48,7 @@ struct PreviewSection {
   std::optional<DecodedPreview> decoded;
 };
 
-struct PreviewDecodeError {
+struct PreviewDecodeErrorKinds {
   struct MissingPreviewPack {
     friend bool operator==(const MissingPreviewPack&, const MissingPreviewPack&) = default;
   };
@@ -68,17 +69,10 @@ struct PreviewDecodeError {
     friend bool operator==(const PixelBufferTooLarge&, const PixelBufferTooLarge&) = default;
   };
   using Variant = std::variant<MissingPreviewPack, InvalidBase64, Lzo, PixelByteCount, PixelBufferTooLarge>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  PreviewDecodeError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
+struct PreviewDecodeError : util::VariantError<PreviewDecodeErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
   friend bool operator==(const PreviewDecodeError&, const PreviewDecodeError&) = default;

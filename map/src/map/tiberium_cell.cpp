@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "rules/overlay_types.h"
+
 namespace map::tiberium_cell {
 
 namespace {

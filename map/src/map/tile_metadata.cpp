@@ -1,6 +1,7 @@
 #include "map/tile_metadata.h"
 
 #include "assets/asset_manager/asset_store.h"
+#include "rules/overlay_types.h"
 #include "util/log.h"
 
 namespace map::tile_metadata {

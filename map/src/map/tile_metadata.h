@@ -21,11 +21,14 @@
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/theater.h"
 #include "map/tile_images.h"
-#include "rules/overlay_types.h"
 #include "rules/terrain_rules.h"
 
 namespace assets::asset_manager {
 class AssetStore;
+}
+
+namespace rules::overlay_types {
+class OverlayTypeRegistry;
 }
 
 namespace map::tile_metadata {

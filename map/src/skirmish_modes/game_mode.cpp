@@ -26,11 +26,11 @@ struct DialogSettings {
 
 // Parsed overrides by file name: many rows may name one file, which is
 // parsed once.
-using OverrideCache = std::map<std::string, std::expected<DialogSettings, std::string>, std::less<>>;
+using OverrideCache = std::map<std::string, util::Result<DialogSettings>, std::less<>>;
 
-std::expected<DialogSettings, std::string> read_override(std::span<const std::uint8_t> bytes) {
+util::Result<DialogSettings> read_override(std::span<const std::uint8_t> bytes) {
   const auto ini = rules::ini_parser::IniFile::from_bytes(bytes);
-  if (!ini) return std::unexpected(std::string(ini.error().message()));
+  if (!ini) return std::unexpected(util::Error(ini.error()));
   const auto& section = ini->section_or_empty("MultiplayerDialogSettings");
   DialogSettings settings;
   settings.wonline_tournament_allowed =

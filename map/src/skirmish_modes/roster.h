@@ -16,12 +16,13 @@
 #include "assets/client_install.h"
 #include "rules/ini_parser/file.h"
 #include "skirmish_modes/game_mode.h"
+#include "util/variant_error.h"
 
 namespace skirmish_modes::roster {
 
 using game_mode::SkirmishGameMode;
 
-struct SkirmishModeLoadError {
+struct SkirmishModeLoadErrorKinds {
   struct MissingRoster {
     std::string name;
     friend bool operator==(const MissingRoster&, const MissingRoster&) = default;
@@ -38,17 +39,10 @@ struct SkirmishModeLoadError {
     friend bool operator==(const EmptyRoster&, const EmptyRoster&) = default;
   };
   using Variant = std::variant<MissingRoster, InvalidRoster, EmptyRoster>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  SkirmishModeLoadError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  const V* get() const {
-    return std::get_if<V>(&value);
-  }
+struct SkirmishModeLoadError : util::VariantError<SkirmishModeLoadErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
   // The variant with its fields: `EmptyRoster { name: "x.ini", archive: "y" }`.

@@ -22,9 +22,7 @@ constexpr helios_values::Word<std::uint8_t> kWords[] = {{"none", 0},   {"owner",
                                                         {"others", 6}, {"neutral", 8}, {"all", 15}};
 
 std::string_view trim_blanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+  return util::ascii::trim_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
 // Read one pass at a time, "<default>", "none" and "<none>" reset an

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "rules/ini_parser/crc_slots.h"
+#include "rules/ini_parser/name_hash.h"
 #include "util/log.h"
 #include "util/native_string.h"
 #include "util/retail_pointer_sort.h"
@@ -246,7 +247,7 @@ class Loader {
         keys.insert_or_assign(crc, key);
       }
     }
-    section.append_slot(key, ini_parser::detail::hash_name(key), value);
+    section.append_slot(key, ini_parser::detail::seeded_hash_name(key), value);
   }
 
   void put_string(std::string_view section_name, std::string_view key, std::string_view value) {

@@ -6,6 +6,7 @@
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
 #include "rules/warhead_type.h"
+#include "util/ascii.h"
 #include "util/log.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
@@ -35,22 +36,9 @@ std::size_t character_count(std::string_view text) {
   return count;
 }
 
-std::string folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string folded(std::string_view name) { return util::ascii::lowercase(name); }
 
-bool equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
+bool equal_folded(std::string_view a, std::string_view b) { return util::ascii::equals_ignore_case(a, b); }
 
 armor::ArmorId id_of(std::size_t index) {
   if (index > 0xFFFFFFFFu) util::invariant_failed("armor registry exceeds the native index domain");

@@ -5,6 +5,7 @@
 
 #include "rules/native_processing/processed_type.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/native_string.h"
 
 namespace rules::onyx_building_globals {
@@ -68,7 +69,7 @@ void BuildingGlobalRules::read_after_type_data(const IniFile& pass) {
 
 std::optional<std::int32_t> BuildingGlobalRules::tunnel_index(std::string_view name) const {
   for (std::size_t i = 0; i < tunnel_types.size(); ++i) {
-    if (native_processing::processed_type::equal_ignoring_ascii_case(tunnel_types[i].name, name)) {
+    if (util::ascii::equals_ignore_case(tunnel_types[i].name, name)) {
       return static_cast<std::int32_t>(i);
     }
   }

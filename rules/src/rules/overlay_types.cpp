@@ -13,14 +13,10 @@ namespace rules::overlay_types {
 
 namespace {
 
+using util::state_hasher::write_tag;
 constexpr std::string_view kLogTarget = "rules::overlay_types";
 
 using util::native_x87::NativeF32Bits;
-
-void write_tag(util::state_hasher::StateHasher& h, std::string_view tag) {
-  h.write_u64(tag.size());
-  h.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
-}
 
 // The land, its speed costs and its blocking from the terrain rules' row.
 void apply_land(OverlayTypeFlags& flags, LandType land, const terrain_rules::TerrainRules& terrain) {

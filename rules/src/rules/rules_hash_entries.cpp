@@ -6,18 +6,12 @@
 #include <tuple>
 #include <variant>
 
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::rules_hash_entries {
 
-std::string upper_ascii(std::string_view id) {
-  std::string key(id);
-  for (char& c : key) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x61 && byte <= 0x7A) c = static_cast<char>(byte - 0x20);
-  }
-  return key;
-}
+std::string upper_ascii(std::string_view id) { return util::ascii::uppercase(id); }
 
 std::strong_ordering compare_bytes(std::string_view a, std::string_view b) {
   const std::size_t shorter = std::min(a.size(), b.size());

@@ -319,28 +319,27 @@ std::string debug_text(std::span<const TeamAiIniDiagnostic> diagnostics) {
   return text + "]";
 }
 
-std::expected<TeamAiIniRegistry, std::string> TeamAiIniRegistry::load_for_match(
-    const assets::asset_manager::AssetStore& store, const IniFile& scenario_ini, rule_policy::RulePolicy policy,
-    bool prefer_shipped) {
+util::Result<TeamAiIniRegistry> TeamAiIniRegistry::load_for_match(const assets::asset_manager::AssetStore& store,
+                                                                  const IniFile& scenario_ini,
+                                                                  rule_policy::RulePolicy policy, bool prefer_shipped) {
   const std::string root = retail_sources::gameplay_roots_in_force(store).ai;
   auto ai_ini = retail_sources::select_ai_ini(store, prefer_shipped);
-  if (!ai_ini) return std::unexpected(std::string(ai_ini.error().message()));
+  if (!ai_ini) return std::unexpected(std::move(ai_ini.error()));
   ai_ini->remove_digest_for_checked_load();
   TeamAiIniRegistry registry = from_sources(*ai_ini, scenario_ini, policy);
   const TeamAiRegistryCounts& counts = registry.fixed_counts;
   if (counts.team_types == 0 || counts.scripts == 0 || counts.task_forces == 0 || counts.ai_triggers == 0) {
-    return std::unexpected(
-        fmt::format("selected AI root {}, failed structural validation: fixed_counts={}, "
-                    "diagnostics={}",
-                    root, debug_text(counts), debug_text(registry.diagnostics)));
+    return util::fail("selected AI root {}, failed structural validation: fixed_counts={}, diagnostics={}", root,
+                      debug_text(counts), debug_text(registry.diagnostics));
   }
   for (const auto& diagnostic : registry.diagnostics)
     util::log::warn(kLogTarget, "Team AI INI diagnostic: {}", debug_text(diagnostic));
   return registry;
 }
 
-std::expected<TeamAiIniRegistry, std::string> TeamAiIniRegistry::load_retail(
-    const assets::asset_manager::AssetStore& store, const IniFile& scenario_ini, rule_policy::RulePolicy policy) {
+util::Result<TeamAiIniRegistry> TeamAiIniRegistry::load_retail(const assets::asset_manager::AssetStore& store,
+                                                               const IniFile& scenario_ini,
+                                                               rule_policy::RulePolicy policy) {
   return load_for_match(store, scenario_ini, policy, false);
 }
 

@@ -181,13 +181,12 @@ struct TeamAiIniRegistry {
   // Selects the AI INI (the shipped copy with `prefer_shipped`), reads it and
   // the map, and fails when the AI INI left one of the four lists empty.
   // Diagnostics are logged as warnings.
-  static std::expected<TeamAiIniRegistry, std::string> load_for_match(const assets::asset_manager::AssetStore& store,
-                                                                      const ini_parser::IniFile& scenario_ini,
-                                                                      rule_policy::RulePolicy policy,
-                                                                      bool prefer_shipped);
-  static std::expected<TeamAiIniRegistry, std::string> load_retail(const assets::asset_manager::AssetStore& store,
-                                                                   const ini_parser::IniFile& scenario_ini,
-                                                                   rule_policy::RulePolicy policy);
+  static util::Result<TeamAiIniRegistry> load_for_match(const assets::asset_manager::AssetStore& store,
+                                                        const ini_parser::IniFile& scenario_ini,
+                                                        rule_policy::RulePolicy policy, bool prefer_shipped);
+  static util::Result<TeamAiIniRegistry> load_retail(const assets::asset_manager::AssetStore& store,
+                                                     const ini_parser::IniFile& scenario_ini,
+                                                     rule_policy::RulePolicy policy);
   // Reads the AI INI, then the scenario INI; never fails.
   static TeamAiIniRegistry from_sources(const ini_parser::IniFile& ai_ini, const ini_parser::IniFile& scenario_ini,
                                         rule_policy::RulePolicy policy);

@@ -19,7 +19,7 @@ namespace rules::ini_parser {
 class IniSection;
 }
 namespace rules::native_processing::processed_layers {
-struct ProcessedRulesLayers;
+class ProcessedRulesLayers;
 }
 
 namespace rules::tiberium_type_registry {

@@ -53,11 +53,23 @@ constexpr bool is_hex_digit(char32_t c) { return hex_value(c).has_value(); }
 // Space, tab, line feed, vertical tab, form feed and carriage return.
 constexpr bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The text without the white space (is_space) at its ends.
-constexpr std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+// The text without the bytes `blank` accepts at its start, its end or both.
+template <class Blank>
+constexpr std::string_view trim_start_if(std::string_view text, Blank blank) {
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   return text;
 }
+template <class Blank>
+constexpr std::string_view trim_end_if(std::string_view text, Blank blank) {
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+template <class Blank>
+constexpr std::string_view trim_if(std::string_view text, Blank blank) {
+  return trim_end_if(trim_start_if(text, blank), blank);
+}
+
+// The text without the white space (is_space) at its ends.
+constexpr std::string_view trim(std::string_view text) { return trim_if(text, is_space); }
 
 }  // namespace util::ascii

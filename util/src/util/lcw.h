@@ -13,9 +13,11 @@
 #include <variant>
 #include <vector>
 
+#include "util/variant_error.h"
+
 namespace util::lcw {
 
-struct LcwError {
+struct LcwErrorKinds {
   struct InputTruncated {
     friend bool operator==(const InputTruncated&, const InputTruncated&) = default;
   };
@@ -30,21 +32,10 @@ struct LcwError {
     friend bool operator==(const OutputOverflow&, const OutputOverflow&) = default;
   };
   using Variant = std::variant<InputTruncated, InvalidBackRef, OutputOverflow>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  LcwError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
-  template <class V>
-  const V* get() const {
-    return std::get_if<V>(&value);
-  }
+struct LcwError : util::VariantError<LcwErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
   friend bool operator==(const LcwError&, const LcwError&) = default;

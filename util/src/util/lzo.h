@@ -12,9 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "util/variant_error.h"
+
 namespace util::lzo {
 
-struct LzoError {
+struct LzoErrorKinds {
   struct InputTruncated {
     friend bool operator==(const InputTruncated&, const InputTruncated&) = default;
   };
@@ -27,21 +29,10 @@ struct LzoError {
     friend bool operator==(const InvalidBackRef&, const InvalidBackRef&) = default;
   };
   using Variant = std::variant<InputTruncated, OutputOverflow, InvalidBackRef>;
+};
 
-  Variant value;
-
-  template <class V>
-    requires std::constructible_from<Variant, V&&>
-  LzoError(V&& v) : value(std::forward<V>(v)) {}  // NOLINT(google-explicit-constructor)
-
-  template <class V>
-  bool is() const {
-    return std::holds_alternative<V>(value);
-  }
-  template <class V>
-  const V* get() const {
-    return std::get_if<V>(&value);
-  }
+struct LzoError : util::VariantError<LzoErrorKinds> {
+  using VariantError::VariantError;
 
   std::string message() const;
   friend bool operator==(const LzoError&, const LzoError&) = default;

@@ -18,6 +18,7 @@
 
 #include "util/ascii.h"
 #include "util/file_system.h"
+#include "util/name_fold.h"
 #include "util/quoted.h"
 #include "util/utf8.h"
 #include "util/zip_reader.h"
@@ -201,7 +202,7 @@ class Merge {
   }
 
   std::expected<void, IoError> write_file(const std::string& relative, std::uint64_t size, const Reader& reader) {
-    if (!seen_files_.insert(ascii::lowercase(relative)).second) {
+    if (!seen_files_.insert(name_fold::fold(relative)).second) {
       return fail(fmt::format("a mod part contains {} twice", relative));
     }
     if (size > bytes_left_) return fail(fmt::format("mod package exceeds {} GiB unpacked", kMaxUnpackedBytes >> 30));
@@ -244,7 +245,7 @@ class Merge {
       const bool last = slash == std::string::npos;
       const std::string component = relative.substr(start, last ? std::string::npos : slash - start);
       if (!key.empty()) key += '/';
-      key += ascii::lowercase(component);
+      key += name_fold::fold(component);
       const bool folder = !last || is_dir;
       if (auto staged = staged_names_.find(key); staged != staged_names_.end()) {
         if (staged->second.is_dir != folder) {

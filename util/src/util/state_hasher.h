@@ -256,4 +256,11 @@ void hash_records(StateHasher& h, std::span<const T> records, Pack&& pack) {
   hash_record_iter<N>(h, static_cast<std::uint64_t>(records.size()), records, std::forward<Pack>(pack));
 }
 
+// A tag naming a section of the fold: its length in bytes as u64, taken from
+// the tag itself, then its bytes in one write.
+inline void write_tag(StateHasher& h, std::string_view tag) {
+  h.write_u64(tag.size());
+  h.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
+}
+
 }  // namespace util::state_hasher

@@ -15,16 +15,10 @@ std::u32string code_points(std::string_view text) {
   std::u32string out;
   for (std::size_t position = 0; position < text.size();) {
     char32_t c = util::utf8::next_code_point(text, position);
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    if (c < 0x80) c = static_cast<unsigned char>(util::ascii::to_lower(static_cast<char>(c)));
     out.push_back(c);
   }
   return out;
-}
-
-std::string_view trim_spaces(std::string_view text) {
-  while (text.starts_with(' ')) text.remove_prefix(1);
-  while (text.ends_with(' ')) text.remove_suffix(1);
-  return text;
 }
 
 std::optional<std::string> first_executable(std::optional<std::string_view> names) {
@@ -60,7 +54,8 @@ ResourceDlls ResourceDlls::from_launch(std::optional<std::string_view> game_exec
     const std::size_t second = first == std::string_view::npos ? first : extra.find('"', first + 1);
     if (second == std::string_view::npos) return none_hosted();
     options = extra.substr(0, first);
-    host = std::string(trim_spaces(extra.substr(first + 1, second - first - 1)));
+    host =
+        std::string(util::ascii::trim_if(extra.substr(first + 1, second - first - 1), [](char c) { return c == ' '; }));
   }
   if (!host || !util::ascii::equals_ignore_case(*host, kHostExecutable)) return none_hosted();
   return listed(resource_libraries(options, [](std::string_view token) -> std::optional<std::string> {

@@ -10,17 +10,17 @@
 #include "sim/entity_store/hot_values.h"
 #include "sim/estimated_health.h"
 #include "sim/flashing.h"
+#include "sim/mover_facts.h"
 #include "sim/stage.h"
 #include "sim/superweapon/airstrike_tint.h"
-#include "sim/world/world_spawn/construction.h"
 
 namespace sim::entity_store {
 
 using estimated_health::EstimatedHealth;
 using flashing::Flashing;
+using mover_facts::MoverFacts;
 using stage::StageClass;
 using superweapon::airstrike_tint::AirstrikeTintState;
-using world::world_spawn::construction::MoverFacts;
 
 // One slot's hot values; an entity enters and leaves the store with it.
 struct HotRow {

@@ -16,6 +16,7 @@ namespace {
 using util::native_x87::MaskedX87Chop53;
 using util::native_x87::MaskedX87Value;
 using util::native_x87::NativeF64Bits;
+using util::state_hasher::write_tag;
 using X87 = MaskedX87Chop53;
 
 // a × b in the 53-bit chopped arithmetic, stored back as a double.
@@ -119,14 +120,7 @@ std::vector<std::uint64_t> GameEntity::attached_effect_anims() const {
   return anims;
 }
 
-namespace {
-
-void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag) {
-  hasher.write_u64(tag.size());
-  hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void GameEntity::hash_attach_effects(util::state_hasher::StateHasher& hasher) const {
   const attach_effect::AttachEffects& effects = seldom->onyx->attach_effects;

@@ -2,7 +2,7 @@
 
 #include "sim/game_entity/emp_receiver.h"
 
-namespace sim::game_entity::emp::switching {
+namespace sim::game_entity::emp_switch {
 
 namespace {
 
@@ -113,13 +113,13 @@ void finish_onyx_emp_recovery(entity_store::EntityStore& store, std::uint64_t id
 void tick_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, EmpSwitchHost& host) {
   const GameEntity* entity = store.get(id);
   if (entity == nullptr || entity->emp->remaining == 0) return;
-  switch (receiver::count_down(*store.get_mut(id))) {
-    case receiver::CountDown::Wait:
+  switch (emp::receiver::count_down(*store.get_mut(id))) {
+    case emp::receiver::CountDown::Wait:
       return;
-    case receiver::CountDown::Deactivate:
+    case emp::receiver::CountDown::Deactivate:
       host.techno_deactivate(id);
       return;
-    case receiver::CountDown::Disable:
+    case emp::receiver::CountDown::Disable:
       disable_onyx_emp(store, id, host);
       host.run_follow_ups();
       return;
@@ -145,4 +145,4 @@ void retire_onyx_emp_sparkle(entity_store::EntityStore& store, std::uint64_t id,
   host.release_sparkle(sparkle);
 }
 
-}  // namespace sim::game_entity::emp::switching
+}  // namespace sim::game_entity::emp_switch

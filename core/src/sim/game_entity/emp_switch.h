@@ -12,7 +12,7 @@
 #include "sim/entity_store.h"
 #include "sim/intern.h"
 
-namespace sim::game_entity::emp::switching {
+namespace sim::game_entity::emp_switch {
 
 // What switching reads of the object's type.
 struct EmpTypeFacts {
@@ -105,4 +105,4 @@ void retire_onyx_emp_sparkle(entity_store::EntityStore& store, std::uint64_t id,
 // The under-attack announcement of a human player's object.
 void announce_onyx_emp_attack(const GameEntity& entity, EmpSwitchHost& host);
 
-}  // namespace sim::game_entity::emp::switching
+}  // namespace sim::game_entity::emp_switch

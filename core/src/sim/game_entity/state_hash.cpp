@@ -10,11 +10,7 @@ namespace sim::game_entity {
 namespace {
 
 using util::state_hasher::StateHasher;
-
-void write_tag(StateHasher& h, std::string_view tag) {
-  h.write_u64(tag.size());
-  h.write(std::span(reinterpret_cast<const std::uint8_t*>(tag.data()), tag.size()));
-}
+using util::state_hasher::write_tag;
 
 void write_present(StateHasher& h, bool present) { h.write_i64(present ? 1 : 0); }
 

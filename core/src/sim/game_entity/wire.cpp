@@ -2,7 +2,10 @@
 
 // g++ 12 sees the saved-id walk's error slot as maybe uninitialized once the
 // whole record is inlined into one function; it is written before it is read.
+// (clang has no such warning.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "sim/game_entity/wire.h"
 

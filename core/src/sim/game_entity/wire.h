@@ -82,7 +82,7 @@ struct GameEntityWire {
   std::optional<bool> being_warped_out;
   combat::damage::BerserkState berserk;
   docking::PendingEntry pending_entry;
-  world::world_spawn::construction::MoverFacts mover_facts;
+  sim::mover_facts::MoverFacts mover_facts;
   world::lifecycle::TerminalLifetime death;
   entity_store::MoveSoundState move_sound;
   world::crash::CrashLatch crash;

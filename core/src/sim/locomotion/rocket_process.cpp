@@ -16,7 +16,7 @@
 #include "util/panic.h"
 #include "util/retail_trig.h"
 
-namespace sim::locomotion::rocket_movement {
+namespace sim::locomotion::rocket_process {
 
 namespace {
 
@@ -362,4 +362,4 @@ std::optional<std::int32_t> draw_key_bits(const RocketRuntime& rocket, const Mis
   return std::nullopt;
 }
 
-}  // namespace sim::locomotion::rocket_movement
+}  // namespace sim::locomotion::rocket_process

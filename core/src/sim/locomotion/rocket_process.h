@@ -22,11 +22,12 @@ namespace rules::ruleset {
 class RuleSet;
 }
 
-namespace sim::locomotion::rocket_movement {
+namespace sim::locomotion::rocket_process {
 
 using game_entity::GameEntity;
 using movement::ground_pose::NativeCellQuery;
 using movement::ground_pose::WorldCoord;
+using rocket_movement::RocketRuntime;
 using rules::missile_spawn::MissileSpawnParams;
 
 // A rocket kind's extension: the weapons that replace the warhead
@@ -115,4 +116,4 @@ inline util::native_x87::NativeF32Bits draw_pitch(const RocketRuntime& rocket) {
 // 0 level, 32 at the initial pitch, 64 at the final pitch; none between.
 std::optional<std::int32_t> draw_key_bits(const RocketRuntime& rocket, const MissileSpawnParams& params);
 
-}  // namespace sim::locomotion::rocket_movement
+}  // namespace sim::locomotion::rocket_process

@@ -12,10 +12,8 @@
 #include "sim/locomotion/runtime_fold.h"
 #include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
-#include "sim/state_tag.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
-#include "util/state_hasher.h"
 
 namespace sim::locomotion::teleport_movement {
 namespace {
@@ -147,7 +145,7 @@ void TeleportRuntime::fold_hash(util::state_hasher::StateHasher& h) const {
   h.write_u8((chrono->state == 1 || chrono->state == 2) && chrono->latched ? 1 : 0);
   h.write_u8(chrono->warping_in);
   if (chrono->pending_state != 0) {
-    state_tag::write_tag(h, "chrono-pending-v376");
+    util::state_hasher::write_tag(h, "chrono-pending-v376");
     h.write_u8(chrono->pending_state);
   }
 }

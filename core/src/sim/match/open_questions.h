@@ -1376,7 +1376,7 @@ class OpenWakes final : public sim_frame_upkeep::WakeHost {
                                                               std::uint32_t) const override {
     return std::nullopt;
   }
-  std::expected<void, std::string> spawn_wake(const sim_frame_upkeep::WakePlacement&) override { return {}; }
+  util::Result<> spawn_wake(const sim_frame_upkeep::WakePlacement&) override { return {}; }
   std::string_view wake_animation_name() const override { return {}; }
 };
 

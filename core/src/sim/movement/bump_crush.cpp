@@ -51,8 +51,7 @@ std::optional<std::uint8_t> first_free(const Order& order, std::uint8_t layer_bi
 
 }  // namespace
 
-CrushTarget CrushTarget::from_entity(const GameEntity& object,
-                                     const world::world_spawn::construction::MoverFacts& facts, std::int32_t frame,
+CrushTarget CrushTarget::from_entity(const GameEntity& object, const mover_facts::MoverFacts& facts, std::int32_t frame,
                                      const CrushHost& host) {
   CrushTarget target;
   target.owner = object.owner;

@@ -31,7 +31,7 @@ class OccupancyGrid;
 namespace sim::rng {
 class SimRng;
 }
-namespace sim::world::world_spawn::construction {
+namespace sim::mover_facts {
 struct MoverFacts;
 }
 namespace map::resolved_terrain::grid {
@@ -66,9 +66,8 @@ struct CrushTarget {
   bool omni_crush_resistant = false;
   bool invulnerable = false;
 
-  static CrushTarget from_entity(const game_entity::GameEntity& object,
-                                 const world::world_spawn::construction::MoverFacts& facts, std::int32_t frame,
-                                 const CrushHost& host);
+  static CrushTarget from_entity(const game_entity::GameEntity& object, const mover_facts::MoverFacts& facts,
+                                 std::int32_t frame, const CrushHost& host);
   friend bool operator==(const CrushTarget&, const CrushTarget&) = default;
 };
 

@@ -222,10 +222,11 @@ std::expected<pathfinding::core::PreparedMarkers, PathSearchFailure> FootSearchE
   return pathfinding::core::PreparedMarkers{markers.mode, &markers};
 }
 
-std::expected<std::int32_t, std::string> FootSearchEntry::hierarchy_house_threat(std::int32_t zone,
-                                                                                 NativeF64Bits coefficient) const {
-  if (!receiver_) return std::unexpected(receiver_.error());
-  return (*receiver_)->hierarchy_house_threat(zone, coefficient);
+util::Result<std::int32_t> FootSearchEntry::hierarchy_house_threat(std::int32_t zone, NativeF64Bits coefficient) const {
+  if (!receiver_) return util::fail("{}", receiver_.error());
+  auto threat = (*receiver_)->hierarchy_house_threat(zone, coefficient);
+  if (!threat) return util::fail("{}", threat.error());
+  return *threat;
 }
 
 std::expected<std::int32_t, PathSearchFailure> FootSearchEntry::finishing_house_threat(std::uint16_t x,
@@ -257,7 +258,7 @@ std::expected<std::optional<std::pair<std::int32_t, std::int32_t>>, std::string>
   tries.push_back(at_destination ? route[n - 1] : route[0]);
   for (const std::uint32_t zone : tries) {
     const auto found = zones.bridge_cell_for_hierarchy_zone(terrain, cell.x, cell.y, 0, zone, bounds);
-    if (!found) return std::unexpected(found.error());
+    if (!found) return std::unexpected(found.error().message());
     if (*found != std::pair<std::uint16_t, std::uint16_t>{0, 0}) return std::pair<std::int32_t, std::int32_t>(*found);
   }
   if (projected == std::pair<std::uint16_t, std::uint16_t>{0, 0}) return std::nullopt;
@@ -272,7 +273,7 @@ std::expected<std::int32_t, std::string> estimate_zone_cost_in(
     ZoneCostCell source, ZoneCostCell destination, std::uint8_t zone_override,
     pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo) {
   namespace zh = pathfinding::zone_hierarchy;
-  namespace entry = pathfinding::zone_search::native_path_entry;
+  namespace entry = pathfinding::path_entry::native_path_entry;
   const auto requester = world.requester(id);
   if (!requester) return std::unexpected(std::string("retired zone-cost requester"));
   if (!requester->type_zone) return std::unexpected(std::string("EstimateZoneCost requires the mover type"));
@@ -283,10 +284,10 @@ std::expected<std::int32_t, std::string> estimate_zone_cost_in(
   const auto bridges = std::span<const pathfinding::zone_map::BridgeEndpointRecord>(zones->bridge_records());
   const auto from =
       entry::live_hierarchy_projection(query, bridges, query.lookup(source.x, source.y), source.on_bridge, bounds);
-  if (!from) return std::unexpected(from.error());
+  if (!from) return std::unexpected(from.error().message());
   const auto to = entry::live_hierarchy_projection(query, bridges, query.lookup(destination.x, destination.y),
                                                    destination.on_bridge, bounds);
-  if (!to) return std::unexpected(to.error());
+  if (!to) return std::unexpected(to.error().message());
 
   const auto movement_zone = zone_override == kOwnMovementZone
                                  ? *requester->type_zone
@@ -301,13 +302,17 @@ std::expected<std::int32_t, std::string> estimate_zone_cost_in(
 
   const NativeF64Bits weight =
       requester->team_avoids_threats ? NativeF64Bits::from_bits(kOneBits) : requester->threat_avoidance_coefficient;
-  const zh::ThreatInput threat{[&world, id](std::int32_t index) { return world.retained_house_threat(id, index); },
+  const zh::ThreatInput threat{[&world, id](std::int32_t index) -> util::Result<std::int32_t> {
+                                 auto retained = world.retained_house_threat(id, index);
+                                 if (!retained) return util::fail("{}", retained.error());
+                                 return *retained;
+                               },
                                weight};
   const auto answer =
       memo != nullptr
           ? zh::zone_precheck_flat_memoized(zones->hierarchy(), *start_zone, *goal_zone, movement_zone, &threat, memo)
           : zh::zone_precheck(zones->hierarchy(), *start_zone, *goal_zone, movement_zone, {}, &threat, nullptr);
-  if (!answer) return std::unexpected(answer.error());
+  if (!answer) return std::unexpected(answer.error().message());
   if (!*answer || (*answer)->levels[0] == nullptr) return kNoZoneRoute;
   const std::vector<std::uint32_t>& route = (*answer)->level(0).zone_route;
 

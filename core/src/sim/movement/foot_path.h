@@ -187,7 +187,7 @@ struct FootSearchEntrySettings {
 
 // The mover behind one foot search; lives for that search only.
 class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
-                              public pathfinding::zone_search::ZonedSearchThreat {
+                              public pathfinding::path_entry::ZonedSearchThreat {
  public:
   // The receiver, or the error that kept one from being built: every
   // callback that needs it answers that error.
@@ -207,8 +207,7 @@ class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
   std::expected<NativeF64Bits, PathSearchFailure> finishing_threat_coefficient() const override {
     return settings_.threat_coefficient;
   }
-  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone,
-                                                                  NativeF64Bits coefficient) const override;
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t zone, NativeF64Bits coefficient) const override;
   std::expected<std::int32_t, PathSearchFailure> finishing_house_threat(std::uint16_t x, std::uint16_t y) const;
 
   const path_markers::BridgeMarkerSearch* prepared_search_markers() const { return markers_.prepared(); }

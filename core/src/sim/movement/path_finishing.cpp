@@ -93,10 +93,9 @@ std::expected<std::vector<std::int32_t>, MovePathFailure> find_move_path(
     const foot_path::FootSearchEntry& entry) {
   [[maybe_unused]] const auto area = frame_profile::area(kMovePathArea);
   if (context.path_grid == nullptr) return std::unexpected(MovePathFailure::of(MovePathFailure::Kind::NoPathGrid));
-  const std::uint8_t zone_override = destination_zone == source_zone
-                                         ? pathfinding::zone_search::kOverrideUseMovementZone
-                                         : static_cast<std::uint8_t>(destination_zone);
-  const auto raw = pathfinding::zone_search::find_layered_path_zoned_marker_detailed(
+  const std::uint8_t zone_override = destination_zone == source_zone ? pathfinding::path_entry::kOverrideUseMovementZone
+                                                                     : static_cast<std::uint8_t>(destination_zone);
+  const auto raw = pathfinding::path_entry::find_layered_path_zoned_marker_detailed(
       *context.path_grid, start.x, start.y, start_on_bridge ? 1 : 0, goal.x, goal.y, context.zones, source_zone,
       zone_override, context.terrain, extra_markers, context.precheck, entry,
       static_cast<std::uint8_t>(search_flags & kCrawlMask), (search_flags & kPlayfieldOnlyFlag) != 0, context.bounds);

@@ -50,7 +50,7 @@ struct SearchContext {
   const ZoneGrid* zones = nullptr;
   const ResolvedTerrainGrid* terrain = nullptr;
   std::optional<PlayfieldBounds> bounds;
-  const pathfinding::zone_search::PrecheckContext* precheck = nullptr;
+  const pathfinding::path_entry::PrecheckContext* precheck = nullptr;
 };
 
 struct Cell {

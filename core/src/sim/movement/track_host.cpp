@@ -137,7 +137,7 @@ std::expected<std::optional<std::int32_t>, util::Error> track_process_prefix(ent
   const rules::object_type::ObjectType* type = world.type_of(*e);
   if (!track_turn::admit_track_entry(*e, type != nullptr && type->combat.turret)) return std::nullopt;
   const auto hot = store.hot_of(id);
-  const auto facts = hot ? hot->mover_facts : world::world_spawn::construction::MoverFacts{};
+  const auto facts = hot ? hot->mover_facts : mover_facts::MoverFacts{};
   const track_speed::Advance advanced = track_speed::advance(*e, facts, type, world.speed_host());
   if (advanced.follower) {
     const std::uint64_t fraction = e->foot_speed.native_applied_fraction();

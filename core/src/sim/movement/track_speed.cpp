@@ -11,7 +11,7 @@
 #include "sim/ext_modules/modifiers.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_locomotion.h"
-#include "sim/world/world_spawn/construction.h"
+#include "sim/mover_facts.h"
 #include "util/fixed_math.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"

@@ -22,7 +22,7 @@ struct ObjectType;
 namespace sim::game_entity {
 struct GameEntity;
 }
-namespace sim::world::world_spawn::construction {
+namespace sim::mover_facts {
 struct MoverFacts;
 }
 
@@ -31,9 +31,9 @@ namespace sim::movement::track_speed {
 using components::DriveCoord;
 using game_entity::GameEntity;
 using ground_pose::WorldXy;
+using mover_facts::MoverFacts;
 using rules::locomotor_type::SpeedType;
 using util::native_x87::NativeF64Bits;
-using world::world_spawn::construction::MoverFacts;
 
 // The extension-module speed factor, the one speed step taken in native
 // double precision. Only finite factors of magnitude at most 2^31 exist.

@@ -13,15 +13,15 @@
 #include "util/log.h"
 #include "util/native_x87/sqrt_approx.h"
 
-namespace sim::pathfinding::zone_search {
+namespace sim::pathfinding::path_entry {
 
 namespace {
 
 using native_path_entry::Cell;
 using Coord = std::pair<std::int16_t, std::int16_t>;
 
-constexpr std::string_view kEntryTarget = "sim::pathfinding::zone_search::native_path_entry";
-constexpr std::string_view kSearchTarget = "sim::pathfinding::zone_search";
+constexpr std::string_view kEntryTarget = "sim::pathfinding::path_entry::native_path_entry";
+constexpr std::string_view kSearchTarget = "sim::pathfinding::path_entry";
 constexpr std::uint32_t kDeckFlag = map::bridge_facts::kStructuralBridgeFlag;
 constexpr std::uint32_t kEastWestFlag = 0x800;
 constexpr std::uint32_t kRockLand = 3;
@@ -91,8 +91,8 @@ std::optional<Cell> inactive_record_endpoint(const NativeCellQuery& query, const
   return live_high_nonrock(query, at) ? record.endpoint_b : record.endpoint_a;
 }
 
-std::expected<Cell, std::string> closest_bridge_exit(const NativeCellQuery& query, NativeCellIdentity cell,
-                                                     Cell reference, const std::optional<PlayfieldBounds>& bounds) {
+util::Result<Cell> closest_bridge_exit(const NativeCellQuery& query, NativeCellIdentity cell, Cell reference,
+                                       const std::optional<PlayfieldBounds>& bounds) {
   if (!on_deck(query, cell)) return cell_of(query.coord(cell));
   const bool east_west = (query.flags(cell) & kEastWestFlag) != 0;
   const std::array<std::uint64_t, 2> directions = {east_west ? 2u : 4u, east_west ? 6u : 0u};
@@ -106,7 +106,7 @@ std::expected<Cell, std::string> closest_bridge_exit(const NativeCellQuery& quer
   };
   while (on_deck(query, walkers[0]) || on_deck(query, walkers[1])) {
     if (!seen.emplace(position(walkers[0]), position(walkers[1])).second) {
-      return std::unexpected(std::string("cyclic5835D0 walk"));
+      return util::fail("cyclic5835D0 walk");
     }
     for (std::size_t w = 0; w < 2; ++w) {
       if (!on_deck(query, walkers[w])) continue;
@@ -127,17 +127,16 @@ std::expected<Cell, std::string> closest_bridge_exit(const NativeCellQuery& quer
   return distance(exits[1]) < distance(exits[0]) ? exits[1] : exits[0];
 }
 
-std::expected<Cell, std::string> live_hierarchy_projection(const NativeCellQuery& query,
-                                                           std::span<const BridgeEndpointRecord> bridges,
-                                                           NativeCellIdentity cell, bool on_bridge,
-                                                           const std::optional<PlayfieldBounds>& bounds) {
+util::Result<Cell> live_hierarchy_projection(const NativeCellQuery& query,
+                                             std::span<const BridgeEndpointRecord> bridges, NativeCellIdentity cell,
+                                             bool on_bridge, const std::optional<PlayfieldBounds>& bounds) {
   const Coord c = query.coord(cell);
   if (!on_bridge || !on_deck(query, cell)) return cell_of(c);
   const BridgeEndpointRecord* record = covering(bridges, c.first, c.second, 2);
   if (record == nullptr) {
     auto exit = closest_bridge_exit(query, cell, cell_of(c), bounds);
     if (!exit) return exit;
-    if (*exit == Cell{0, 0}) return std::unexpected(std::string("583180 record[-1] after sentinel fallback"));
+    if (*exit == Cell{0, 0}) return util::fail("583180 record[-1] after sentinel fallback");
     return exit;
   }
   const std::int32_t x = c.first;
@@ -154,16 +153,15 @@ std::expected<Cell, std::string> live_hierarchy_projection(const NativeCellQuery
     end = nearer_a ? a : b;
   } else {
     const auto walked = inactive_record_endpoint(query, *record, cell);
-    if (!walked) return std::unexpected(std::string("cyclic583180 inactive walk"));
+    if (!walked) return util::fail("cyclic583180 inactive walk");
     end = *walked;
   }
   return Cell{wrap_u16(signed_x(end) + h), wrap_u16(signed_y(end) + l)};
 }
 
-std::expected<Cell, std::string> resolve_bridge_endpoint(const NativeCellQuery& query,
-                                                         std::span<const BridgeEndpointRecord> bridges,
-                                                         const ZoneQueryCell& cell, Cell reference,
-                                                         const std::optional<PlayfieldBounds>& bounds) {
+util::Result<Cell> resolve_bridge_endpoint(const NativeCellQuery& query, std::span<const BridgeEndpointRecord> bridges,
+                                           const ZoneQueryCell& cell, Cell reference,
+                                           const std::optional<PlayfieldBounds>& bounds) {
   const Coord c = cell.coord(query);
   const BridgeEndpointRecord* record = covering(bridges, c.first, c.second, 1);
   const auto identity = [&] {
@@ -179,7 +177,7 @@ std::expected<Cell, std::string> resolve_bridge_endpoint(const NativeCellQuery& 
   }
   if (record != nullptr) {
     const auto walked = inactive_record_endpoint(query, *record, identity());
-    if (!walked) return std::unexpected(std::string("cyclic5833F0 inactive walk"));
+    if (!walked) return util::fail("cyclic5833F0 inactive walk");
     return *walked;
   }
   auto exit = closest_bridge_exit(query, identity(), reference, bounds);
@@ -440,7 +438,7 @@ std::expected<std::vector<core::LayeredPathStep>, PathSearchFailure> find_layere
                                          threat ? &*threat : nullptr, nullptr);
   };
   auto answer = run_precheck();
-  if (!answer) return std::unexpected(PathSearchFailure::with_message(std::move(answer.error())));
+  if (!answer) return std::unexpected(PathSearchFailure::with_message(answer.error().message()));
   if (!*answer) return free_search();
 
   const core::CellZones cells = grid->hierarchy().cell_zones(0);
@@ -464,9 +462,9 @@ std::expected<std::vector<core::LayeredPathStep>, PathSearchFailure> find_layere
                                             entry, default_markers, default_marker_mode);
     }
     answer = run_precheck();
-    if (!answer) return std::unexpected(PathSearchFailure::with_message(std::move(answer.error())));
+    if (!answer) return std::unexpected(PathSearchFailure::with_message(answer.error().message()));
     if (!*answer) return std::unexpected(PathSearchFailure::of(Kind::NoPath));
   }
 }
 
-}  // namespace sim::pathfinding::zone_search
+}  // namespace sim::pathfinding::path_entry

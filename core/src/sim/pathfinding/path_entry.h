@@ -22,8 +22,9 @@
 #include "sim/pathfinding/reachability_precheck.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/pathfinding/zone_search.h"
+#include "util/error.h"
 
-namespace sim::pathfinding::zone_search {
+namespace sim::pathfinding::path_entry {
 
 using map::cell_grid::NativeCellIdentity;
 using map::playfield::PlayfieldBounds;
@@ -33,6 +34,7 @@ using zone_map::BridgeEndpointRecord;
 using zone_map::ResolvedTerrainGrid;
 using zone_map::ZoneGrid;
 using zone_map::ZoneQueryCell;
+using zone_search::PathSearchFailure;
 
 // The zone override: the movement zone applies, or no zone check at all.
 inline constexpr std::uint8_t kOverrideUseMovementZone = 254;
@@ -61,19 +63,17 @@ NativePathEntry prepare_native_path_entry(const ZoneGrid* grid, const ResolvedTe
 
 // The cell the hierarchy reads for a cell on (or off) a bridge deck; the
 // exit search takes the cell itself as reference.
-std::expected<Cell, std::string> live_hierarchy_projection(const NativeCellQuery& query,
-                                                           std::span<const BridgeEndpointRecord> bridges,
-                                                           NativeCellIdentity cell, bool on_bridge,
-                                                           const std::optional<PlayfieldBounds>& bounds);
+util::Result<Cell> live_hierarchy_projection(const NativeCellQuery& query,
+                                             std::span<const BridgeEndpointRecord> bridges, NativeCellIdentity cell,
+                                             bool on_bridge, const std::optional<PlayfieldBounds>& bounds);
 
-std::expected<Cell, std::string> resolve_bridge_endpoint(const NativeCellQuery& query,
-                                                         std::span<const BridgeEndpointRecord> bridges,
-                                                         const ZoneQueryCell& cell, Cell reference,
-                                                         const std::optional<PlayfieldBounds>& bounds);
+util::Result<Cell> resolve_bridge_endpoint(const NativeCellQuery& query, std::span<const BridgeEndpointRecord> bridges,
+                                           const ZoneQueryCell& cell, Cell reference,
+                                           const std::optional<PlayfieldBounds>& bounds);
 
 // (0, 0) means none.
-std::expected<Cell, std::string> closest_bridge_exit(const NativeCellQuery& query, NativeCellIdentity cell,
-                                                     Cell reference, const std::optional<PlayfieldBounds>& bounds);
+util::Result<Cell> closest_bridge_exit(const NativeCellQuery& query, NativeCellIdentity cell, Cell reference,
+                                       const std::optional<PlayfieldBounds>& bounds);
 
 std::optional<Cell> inactive_record_endpoint(const NativeCellQuery& query, const BridgeEndpointRecord& record,
                                              NativeCellIdentity cell);
@@ -89,8 +89,8 @@ class ZonedSearchThreat {
  public:
   virtual ~ZonedSearchThreat() = default;
   virtual std::expected<util::native_x87::NativeF64Bits, PathSearchFailure> finishing_threat_coefficient() const = 0;
-  virtual std::expected<std::int32_t, std::string> hierarchy_house_threat(
-      std::int32_t threat_index, util::native_x87::NativeF64Bits coefficient) const = 0;
+  virtual util::Result<std::int32_t> hierarchy_house_threat(std::int32_t threat_index,
+                                                            util::native_x87::NativeF64Bits coefficient) const = 0;
 };
 
 // Its presence switches the hierarchical search on; without a threat host
@@ -134,4 +134,4 @@ std::expected<std::vector<core::LayeredPathStep>, PathSearchFailure> find_layere
     const PrecheckContext* precheck, const core::SearchFootEntry& entry, std::uint8_t default_marker_mode,
     bool check_playfield, const std::optional<PlayfieldBounds>& bounds);
 
-}  // namespace sim::pathfinding::zone_search
+}  // namespace sim::pathfinding::path_entry

@@ -136,19 +136,19 @@ class LevelSearch {
     return u == 0 || v == 0 || u == v || !exclusions_.contains(zone_edge_key(u, v));
   }
 
-  std::expected<std::int32_t, std::string> seed_of(std::uint32_t zone) const {
+  util::Result<std::int32_t> seed_of(std::uint32_t zone) const {
     const ZoneRecord* record = graph_.record(zone);
     if (record != nullptr && record->native_threat_index) return *record->native_threat_index;
     if (zone == 0) return 0;
-    return std::unexpected(fmt::format("hierarchy level{} zone{} lacks native threat seed", level_, zone));
+    return util::fail("hierarchy level{} zone{} lacks native threat seed", level_, zone);
   }
 
-  std::expected<std::int32_t, std::string> threat_at(std::int32_t x, std::int32_t y) const {
+  util::Result<std::int32_t> threat_at(std::int32_t x, std::int32_t y) const {
     const CellGrid grid = CellGrid::for_extent(graph_.width, graph_.height);
     return threat_->threat(native_threat_index(grid, wrap16(x), wrap16(y)));
   }
 
-  std::expected<std::int32_t, std::string> level_two_estimate(std::int32_t seed_u, std::int32_t seed_v) const {
+  util::Result<std::int32_t> level_two_estimate(std::int32_t seed_u, std::int32_t seed_v) const {
     const CellGrid grid = CellGrid::for_extent(graph_.width, graph_.height);
     const auto q = static_cast<std::int32_t>(grid.side() / 4 + 2);
     const Region u = region_of_seed(seed_u, q);
@@ -172,7 +172,7 @@ class LevelSearch {
     return halved_sum(std::min(values[0], values[1]), std::min(values[2], values[3]));
   }
 
-  std::expected<std::int32_t, std::string> threat_part(std::uint32_t u, std::uint32_t v) const {
+  util::Result<std::int32_t> threat_part(std::uint32_t u, std::uint32_t v) const {
     std::int32_t t = 0;
     if (level_ == 1) {
       const auto seed = seed_of(v);
@@ -211,8 +211,7 @@ class LevelSearch {
     return NativeF32Bits::from_bits(*stored);
   }
 
-  std::expected<void, std::string> visit(const PrecheckNode& node, std::uint32_t node_index,
-                                         const ZoneEdgeRecord& edge) {
+  util::Result<> visit(const PrecheckNode& node, std::uint32_t node_index, const ZoneEdgeRecord& edge) {
     const std::uint32_t u = node.zone;
     const std::uint32_t v = edge.neighbor;
     const ZoneRecord* record = graph_.record(v);
@@ -306,7 +305,7 @@ PrecheckAnswer zone_precheck(const ZoneHierarchy& hierarchy, std::uint32_t start
   bool threat_active = false;
   if (threat != nullptr) {
     const auto weight = X87Chop53::load_f64(threat->weight.bits());
-    if (!weight) return std::unexpected(weight.error().message());
+    if (!weight) return std::unexpected(util::Error(weight.error()));
     const auto threshold = X87Chop53::load_f64(kThreatWeightThresholdBits);
     if (!threshold) util::invariant_failed("native threshold");
     threat_active = X87Chop53::compare(*weight, *threshold) == std::strong_ordering::greater;

@@ -28,6 +28,7 @@
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/search_table.h"
 #include "sim/pathfinding/zone_hierarchy.h"
+#include "util/error.h"
 #include "util/native_heap.h"
 #include "util/native_x87.h"
 
@@ -59,7 +60,7 @@ struct ZonePrecheckExclusions {
 };
 
 // The threat value of a 4 x 4-cell threat region, or an error message.
-using ThreatCallback = std::function<std::expected<std::int32_t, std::string>(std::int32_t threat_index)>;
+using ThreatCallback = std::function<util::Result<std::int32_t>(std::int32_t threat_index)>;
 
 struct ThreatInput {
   ThreatCallback threat;
@@ -98,8 +99,8 @@ struct PrecheckScratch {
   util::native_heap::NativeHeap<std::uint32_t> heap{kPrecheckHeapEntries + 1};
 };
 
-using PrecheckAnswer = std::expected<std::optional<ZonePrecheckResult>, std::string>;
-using LevelAnswer = std::expected<SharedLevelResult, std::string>;
+using PrecheckAnswer = util::Result<std::optional<ZonePrecheckResult>>;
+using LevelAnswer = util::Result<SharedLevelResult>;
 
 PrecheckAnswer zone_precheck(const ZoneHierarchy& hierarchy, std::uint32_t start, std::uint32_t goal,
                              MovementZone movement_zone, const ZonePrecheckExclusions& exclusions,

@@ -213,15 +213,15 @@ bool ZoneGrid::can_reach(MovementZone zone, std::uint16_t from_x, std::uint16_t 
   return to && *to == *from;
 }
 
-std::expected<void, std::string> ZoneGrid::finish_native_load(const ResolvedTerrainGrid& terrain,
-                                                              std::span<const BridgeEndpointRecord> bridges,
-                                                              const std::optional<PlayfieldBounds>& bounds) {
+util::Result<> ZoneGrid::finish_native_load(const ResolvedTerrainGrid& terrain,
+                                            std::span<const BridgeEndpointRecord> bridges,
+                                            const std::optional<PlayfieldBounds>& bounds) {
   if (terrain.width != width_ || terrain.height != height_) {
-    return std::unexpected(std::string("saved navigation dimensions differ from the bound map"));
+    return util::fail("saved navigation dimensions differ from the bound map");
   }
   // Built before anything changes, so a failure leaves the grid pending.
   auto hierarchy = build_grid_hierarchy(base_topology_, terrain, bridges, width_, height_, bounds);
-  if (!hierarchy) return std::unexpected(hierarchy.error().message());
+  if (!hierarchy) return std::unexpected(std::move(hierarchy.error()));
   forget_history_hash();
   connectivity_deformation_.reset();
   maps_ = project_movement_rows(base_topology_, &terrain, bridges, width_, height_);
@@ -232,7 +232,7 @@ std::expected<void, std::string> ZoneGrid::finish_native_load(const ResolvedTerr
   return {};
 }
 
-std::expected<void, std::string> ZoneGrid::restore_saved_hierarchy(ZoneLevels levels) {
+util::Result<> ZoneGrid::restore_saved_hierarchy(ZoneLevels levels) {
   auto restored = ZoneHierarchy::from_saved_levels(std::move(levels), width_, height_, native_map_size_);
   if (!restored) return std::unexpected(std::move(restored.error()));
   replace_hierarchy(std::move(*restored));

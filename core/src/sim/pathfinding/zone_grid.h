@@ -118,10 +118,9 @@ class ZoneGrid {
                  std::uint16_t to_y, bool to_layer) const;
 
   // Completes a grid read from a save against the bound map.
-  std::expected<void, std::string> finish_native_load(const ResolvedTerrainGrid& terrain,
-                                                      std::span<const BridgeEndpointRecord> bridges,
-                                                      const std::optional<PlayfieldBounds>& bounds);
-  std::expected<void, std::string> restore_saved_hierarchy(ZoneLevels levels);
+  util::Result<> finish_native_load(const ResolvedTerrainGrid& terrain, std::span<const BridgeEndpointRecord> bridges,
+                                    const std::optional<PlayfieldBounds>& bounds);
+  util::Result<> restore_saved_hierarchy(ZoneLevels levels);
   void replace_hierarchy(ZoneHierarchy hierarchy);
   bool movement_classes_match(const ResolvedTerrainGrid& terrain) const;
 
@@ -154,13 +153,12 @@ class ZoneGrid {
   void retain_bridge_records(const ResolvedTerrainGrid& terrain, std::span<const BridgeEndpointRecord> bridges);
   // Adds the repaired bridge's hierarchy edges; true when its two ends lay
   // in different Normal zones. Edges added before a failure stay.
-  std::expected<bool, std::string> activate_repaired_bridge(const ResolvedTerrainGrid& terrain,
-                                                            const BridgeEndpointRecord& record,
-                                                            const std::optional<PlayfieldBounds>& bounds);
+  util::Result<bool> activate_repaired_bridge(const ResolvedTerrainGrid& terrain, const BridgeEndpointRecord& record,
+                                              const std::optional<PlayfieldBounds>& bounds);
   void remove_bridge_zone_edges(const ResolvedTerrainGrid& terrain, const BridgeEndpointRecord& record);
   // The exit of the bridge under (x, y) that lies in zone `zone` of the
   // level; (0, 0) for none, the cell itself off a bridge.
-  std::expected<std::pair<std::uint16_t, std::uint16_t>, std::string> bridge_cell_for_hierarchy_zone(
+  util::Result<std::pair<std::uint16_t, std::uint16_t>> bridge_cell_for_hierarchy_zone(
       const ResolvedTerrainGrid& terrain, std::int16_t x, std::int16_t y, std::size_t level, std::uint32_t zone,
       const std::optional<PlayfieldBounds>& bounds) const;
 

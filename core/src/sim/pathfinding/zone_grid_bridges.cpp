@@ -101,29 +101,29 @@ void ZoneGrid::retain_bridge_records(const ResolvedTerrainGrid& terrain,
   bridge_records_.assign(bridges.begin(), bridges.end());
 }
 
-std::expected<bool, std::string> ZoneGrid::activate_repaired_bridge(const ResolvedTerrainGrid& terrain,
-                                                                    const BridgeEndpointRecord& record,
-                                                                    const std::optional<PlayfieldBounds>& bounds) {
+util::Result<bool> ZoneGrid::activate_repaired_bridge(const ResolvedTerrainGrid& terrain,
+                                                      const BridgeEndpointRecord& record,
+                                                      const std::optional<PlayfieldBounds>& bounds) {
   forget_history_hash();
   const Coord a = coord_of(record.endpoint_a);
   const auto side = bridge_repair_zones::side_direction(terrain, a.first, a.second);
-  if (!side) return std::unexpected(std::string("repair bridge endpoint A is outside the proven high-tile domain"));
-  if (!native_map_size_) return std::unexpected(std::string("repair bridge has no native Map Size"));
+  if (!side) return util::fail("repair bridge endpoint A is outside the proven high-tile domain");
+  if (!native_map_size_) return util::fail("repair bridge has no native Map Size");
   auto& levels = hierarchy_.levels_mut();
   for (auto& level : levels) {
     const bool extended = map::cell_grid::CellGrid::for_extent(level.width, level.height).is_extended();
-    const auto represented = [&](std::uint32_t zone) -> std::expected<void, std::string> {
+    const auto represented = [&](std::uint32_t zone) -> util::Result<> {
       if ((!extended && zone >= 32768) || zone >= level.records.size()) {
-        return std::unexpected(fmt::format("repair bridge hierarchy node {} is not represented", zone));
+        return util::fail("repair bridge hierarchy node {} is not represented", zone);
       }
       return {};
     };
     for (const auto& [from, to] : bridge_pairs(record, side)) {
       const auto source = level.native_zone_at(from.first, from.second, native_map_size_);
-      if (!source) return std::unexpected(std::string("repair bridge source has no native hierarchy projection"));
+      if (!source) return util::fail("repair bridge source has no native hierarchy projection");
       const auto destination = level.native_zone_at(to.first, to.second, native_map_size_);
       if (!destination) {
-        return std::unexpected(std::string("repair bridge destination has no native hierarchy projection"));
+        return util::fail("repair bridge destination has no native hierarchy projection");
       }
       if (auto ok = represented(*source); !ok) return std::unexpected(ok.error());
       if (*source < level.edges.size()) level.edges[*source].push_back({*destination, 0});
@@ -136,7 +136,7 @@ std::expected<bool, std::string> ZoneGrid::activate_repaired_bridge(const Resolv
       map::playfield::size_diamond_contains(native_map_size_->first, native_map_size_->second, {a.first, a.second})) {
     return false;
   }
-  const std::string destination_missing = "repair bridge destination row0 is not represented";
+  const util::Error destination_missing("repair bridge destination row0 is not represented");
   const std::size_t cells = std::size_t{width_} * height_;
   NativeSourceSize size = base_topology_.native_bridge_source_size;
   if (!size && width_ == height_) size = std::pair<std::int32_t, std::int32_t>{width_, 0};
@@ -148,7 +148,7 @@ std::expected<bool, std::string> ZoneGrid::activate_repaired_bridge(const Resolv
   const auto& normal = base_topology_.raw_zone_ids_by_row[0];
   if (!node || *node >= normal.size()) return std::unexpected(destination_missing);
   const auto source = get_zone_id_nonbridge_native(*this, a.first, a.second);
-  if (!source) return std::unexpected(std::string("repair bridge source row0 is not represented"));
+  if (!source) return util::fail("repair bridge source row0 is not represented");
   return *source != normal[*node];
 }
 
@@ -172,9 +172,9 @@ void ZoneGrid::remove_bridge_zone_edges(const ResolvedTerrainGrid& terrain, cons
   }
 }
 
-std::expected<Cell, std::string> ZoneGrid::bridge_cell_for_hierarchy_zone(
-    const ResolvedTerrainGrid& terrain, std::int16_t x, std::int16_t y, std::size_t level, std::uint32_t zone,
-    const std::optional<PlayfieldBounds>& bounds) const {
+util::Result<Cell> ZoneGrid::bridge_cell_for_hierarchy_zone(const ResolvedTerrainGrid& terrain, std::int16_t x,
+                                                            std::int16_t y, std::size_t level, std::uint32_t zone,
+                                                            const std::optional<PlayfieldBounds>& bounds) const {
   const Found start = fetch(terrain, {x, y});
   const auto cell_of = [](Coord c) {
     return Cell{static_cast<std::uint16_t>(c.first), static_cast<std::uint16_t>(c.second)};
@@ -188,7 +188,7 @@ std::expected<Cell, std::string> ZoneGrid::bridge_cell_for_hierarchy_zone(
   const auto structural = [](const Found& f) { return (f.flags & kStructural) != 0; };
   while (structural(walkers[0]) || structural(walkers[1])) {
     if (!seen.emplace(walkers[0].at, walkers[0].cell == nullptr, walkers[1].at, walkers[1].cell == nullptr).second) {
-      return std::unexpected(std::string("cyclic583820 bridge exit walk"));
+      return util::fail("cyclic583820 bridge exit walk");
     }
     for (std::size_t w = 0; w < 2; ++w) {
       if (!structural(walkers[w])) continue;
@@ -205,9 +205,9 @@ std::expected<Cell, std::string> ZoneGrid::bridge_cell_for_hierarchy_zone(
   const std::array<Coord, 6> candidates = {exits[0], step(exits[0], p1), step(exits[0], p2),
                                            exits[1], step(exits[1], p1), step(exits[1], p2)};
   const bool extended = map::cell_grid::CellGrid::for_extent(width_, height_).is_extended();
-  const auto zone_of = [&](Coord c) -> std::expected<std::uint32_t, std::string> {
+  const auto zone_of = [&](Coord c) -> util::Result<std::uint32_t> {
     const auto found = hierarchy_.level(level).zone_at(c.first, c.second, native_map_size_);
-    if (!found) return std::unexpected(std::string(kNeedsNativeNode));
+    if (!found) return util::fail("{}", kNeedsNativeNode);
     return *found;
   };
   // A standard grid compares the zone's low 16 bits read as signed.
@@ -220,7 +220,7 @@ std::expected<Cell, std::string> ZoneGrid::bridge_cell_for_hierarchy_zone(
     const bool any_inside = bounds && std::ranges::any_of(candidates, [&](Coord c) {
                               return zone_build::hierarchy::cell_in_playfield(bounds, terrain, c.first, c.second);
                             });
-    if (!bounds || any_inside) return std::unexpected(std::string(kNeedsNativeNode));
+    if (!bounds || any_inside) return util::fail("{}", kNeedsNativeNode);
     return Cell{0, 0};
   }
   for (const Coord& c : candidates) {

@@ -147,9 +147,8 @@ ZoneLevels& ZoneHierarchy::levels_mut() {
   return levels_;
 }
 
-std::expected<ZoneHierarchy, std::string> ZoneHierarchy::from_saved_levels(ZoneLevels levels, std::uint16_t width,
-                                                                           std::uint16_t height,
-                                                                           NativeSourceSize native_size) {
+util::Result<ZoneHierarchy> ZoneHierarchy::from_saved_levels(ZoneLevels levels, std::uint16_t width,
+                                                             std::uint16_t height, NativeSourceSize native_size) {
   std::uint64_t native_cells = std::uint64_t{width} * height;
   if (native_size) {
     const std::int64_t side = std::int64_t{native_size->first} + native_size->second + 1;
@@ -157,8 +156,8 @@ std::expected<ZoneHierarchy, std::string> ZoneHierarchy::from_saved_levels(ZoneL
       native_cells = static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side);
     }
   }
-  const std::string differ = "saved zone level dimensions or record slots differ";
-  const std::string invalid = "saved zone level references an invalid slot";
+  const util::Error differ("saved zone level dimensions or record slots differ");
+  const util::Error invalid("saved zone level references an invalid slot");
   for (std::size_t l = 0; l < kLevelCount; ++l) {
     const ZoneLevelGraph& level = levels[l];
     if (level.width != width || level.height != height || level.cell_zone_ids.size() != std::size_t{width} * height ||

@@ -28,6 +28,7 @@
 #include "map/cell_grid.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_build.h"
+#include "util/error.h"
 #include "util/lookup_hasher.h"
 #include "util/state_hasher.h"
 
@@ -179,7 +180,7 @@ struct PrecheckKey {
 // lock. A copy starts empty: the memo is a cache and never changes a result.
 class PrecheckMemo {
  public:
-  using Answer = std::expected<SharedLevelResult, std::string>;
+  using Answer = util::Result<SharedLevelResult>;
 
   PrecheckMemo() = default;
   PrecheckMemo(const PrecheckMemo&) {}
@@ -234,9 +235,8 @@ class ZoneHierarchy {
 
   // Checks every level against the map; on success the memo is empty and
   // the generation 1.
-  static std::expected<ZoneHierarchy, std::string> from_saved_levels(ZoneLevels levels, std::uint16_t width,
-                                                                     std::uint16_t height,
-                                                                     NativeSourceSize native_size);
+  static util::Result<ZoneHierarchy> from_saved_levels(ZoneLevels levels, std::uint16_t width, std::uint16_t height,
+                                                       NativeSourceSize native_size);
 
   // No domain tag: the zone grid's history hash wraps this.
   void fold_history_hash(util::state_hasher::StateHasher& hasher) const;

@@ -57,14 +57,14 @@ bool filter_accepts(const CellFilter& filter, std::int32_t x, std::int32_t y) {
 
 // A tube's path walked from a start cell: each token 0 to 7 moves one cell
 // and must land on a cell of the map; any other token is refused.
-std::expected<Coord, std::string> walk_tube_path(const ResolvedTerrainGrid& terrain, Coord start,
-                                                 const std::vector<std::int32_t>& steps) {
+util::Result<Coord> walk_tube_path(const ResolvedTerrainGrid& terrain, Coord start,
+                                   const std::vector<std::int32_t>& steps) {
   Coord at = start;
   for (const std::int32_t token : steps) {
-    if (token < 0 || token > 7) return std::unexpected(fmt::format("path step {} is not a direction", token));
+    if (token < 0 || token > 7) return util::fail("path step {} is not a direction", token);
     at = step(at, static_cast<std::uint32_t>(token));
     if (!terrain.native_fixed_cell_index(at.first, at.second)) {
-      return std::unexpected(fmt::format("path leaves the map at ({}, {})", at.first, at.second));
+      return util::fail("path leaves the map at ({}, {})", at.first, at.second);
     }
   }
   return at;

@@ -217,26 +217,26 @@ std::expected<std::uint8_t, util::Error> repair_zone_hierarchy_around_cell(
   return grid.repair_zone_hierarchy_around_cell(x, y, bounds, terrain, bridges);
 }
 
-std::expected<void, std::string> recalculate_zone_batch(ZoneBatchHost& host, std::span<const Cell> cells) {
+util::Result<> recalculate_zone_batch(ZoneBatchHost& host, std::span<const Cell> cells) {
   if (cells.empty()) return {};
   const auto in_playfield = [&](const ResolvedTerrainGrid& terrain, const Cell& cell) {
     return zone_build::hierarchy::cell_in_playfield(host.playfield_bounds(), terrain, cell.first, cell.second);
   };
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
     const ResolvedTerrainGrid* terrain = host.terrain();
-    if (terrain == nullptr) return std::unexpected(host.missing_terrain_message());
+    if (terrain == nullptr) return std::unexpected(util::Error(host.missing_terrain_message()));
     if (!in_playfield(*terrain, *cell)) continue;
     if (auto cleared = host.clear_fine_zone(cell->first, cell->second); !cleared) return cleared;
     if (auto recalculated = host.recalc_at(cell->first, cell->second); !recalculated) return recalculated;
   }
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
     const ResolvedTerrainGrid* terrain = host.terrain();
-    if (terrain == nullptr) return std::unexpected(host.missing_terrain_message());
+    if (terrain == nullptr) return std::unexpected(util::Error(host.missing_terrain_message()));
     if (!in_playfield(*terrain, *cell)) continue;
     const ZoneGrid* grid = host.zone_grid();
-    if (grid == nullptr) return std::unexpected(host.missing_fine_zone_message());
+    if (grid == nullptr) return std::unexpected(util::Error(host.missing_fine_zone_message()));
     const auto zone = grid->hierarchy().level(0).zone_at(cell->first, cell->second, grid->native_map_size());
-    if (!zone) return std::unexpected(host.missing_fine_zone_message());
+    if (!zone) return std::unexpected(util::Error(host.missing_fine_zone_message()));
     // A repair of the first pass has refilled the cell already.
     if (*zone != 0) continue;
     if (auto patched = host.patch_hierarchy(cell->first, cell->second); !patched) return patched;
@@ -244,8 +244,8 @@ std::expected<void, std::string> recalculate_zone_batch(ZoneBatchHost& host, std
   return {};
 }
 
-std::expected<void, std::string> recalculate_zone_rectangle(ZoneBatchHost& host, std::int32_t x, std::int32_t y,
-                                                            std::int32_t width, std::int32_t height) {
+util::Result<> recalculate_zone_rectangle(ZoneBatchHost& host, std::int32_t x, std::int32_t y, std::int32_t width,
+                                          std::int32_t height) {
   std::vector<Cell> cells;
   if (width > 0 && height > 0) {
     cells.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

@@ -58,16 +58,16 @@ class ZoneBatchHost {
   virtual std::optional<PlayfieldBounds> playfield_bounds() const = 0;
   virtual const ZoneGrid* zone_grid() const = 0;
   virtual std::string missing_fine_zone_message() const = 0;
-  virtual std::expected<void, std::string> clear_fine_zone(std::int16_t x, std::int16_t y) = 0;
-  virtual std::expected<void, std::string> recalc_at(std::int16_t x, std::int16_t y) = 0;
-  virtual std::expected<void, std::string> patch_hierarchy(std::int16_t x, std::int16_t y) = 0;
+  virtual util::Result<> clear_fine_zone(std::int16_t x, std::int16_t y) = 0;
+  virtual util::Result<> recalc_at(std::int16_t x, std::int16_t y) = 0;
+  virtual util::Result<> patch_hierarchy(std::int16_t x, std::int16_t y) = 0;
 };
 
 using Cell = std::pair<std::int16_t, std::int16_t>;
 
-std::expected<void, std::string> recalculate_zone_batch(ZoneBatchHost& host, std::span<const Cell> cells);
+util::Result<> recalculate_zone_batch(ZoneBatchHost& host, std::span<const Cell> cells);
 // Column by column, each column's rows in order; the batch then runs from the last.
-std::expected<void, std::string> recalculate_zone_rectangle(ZoneBatchHost& host, std::int32_t x, std::int32_t y,
-                                                            std::int32_t width, std::int32_t height);
+util::Result<> recalculate_zone_rectangle(ZoneBatchHost& host, std::int32_t x, std::int32_t y, std::int32_t width,
+                                          std::int32_t height);
 
 }  // namespace sim::pathfinding::zone_incremental

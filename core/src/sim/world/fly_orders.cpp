@@ -291,7 +291,7 @@ bool aircraft_locomotor_move_to(Simulation& world, FrameInputs& inputs, std::uin
     auto* rocket = e->locomotor->rocket_runtime_mut();
     if (type != nullptr && rocket != nullptr) {
       const auto block = inputs.rules.rocket_block(type->id);
-      locomotion::rocket_movement::move_to(*rocket, block.params, coordinate, frame_of(world));
+      locomotion::rocket_process::move_to(*rocket, block.params, coordinate, frame_of(world));
     }
     return true;
   }

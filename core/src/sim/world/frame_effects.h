@@ -11,12 +11,17 @@
 #include <span>
 #include <variant>
 
-#include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
-#include "sim/entity_store.h"
 #include "sim/intern.h"
 #include "sim/scenario_session.h"
 #include "sim/world/network_commands.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
 
 namespace sim::world::frame_effects {
 

@@ -23,7 +23,7 @@ namespace {
 
 using game_entity::GameEntity;
 using locomotion::rocket_movement::RocketRuntime;
-using locomotion::rocket_movement::StructuralBridge;
+using locomotion::rocket_process::StructuralBridge;
 using rules::ruleset::RuleSet;
 using util::native_x87::NativeF64Bits;
 
@@ -286,9 +286,9 @@ StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, 
   }
   const std::string type_name(world.interner.issued(e->type_ref) ? world.interner.name(e->type_ref) : "");
   const auto block = rules.rocket_block(type_name);
-  const auto ext = locomotion::rocket_movement::rocket_type_ext(world_reads::object_type_of(world, rules, *e), &rules);
+  const auto ext = locomotion::rocket_process::rocket_type_ext(world_reads::object_type_of(world, rules, *e), &rules);
   RocketProcessHost host(id, world, inputs, services);
-  locomotion::rocket_movement::process(rocket, block.params, block.cruise, ext, host);
+  locomotion::rocket_process::process(rocket, block.params, block.cruise, ext, host);
   if (host.error()) return std::unexpected(step_error(world, id, *host.error()));
   if (GameEntity* after = world.substrate.store.get_mut(id); after != nullptr && after->locomotor) {
     if (RocketRuntime* kept = after->locomotor->rocket_runtime_mut()) *kept = rocket;

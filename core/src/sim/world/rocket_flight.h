@@ -127,7 +127,7 @@ std::int8_t explosion_level(std::int32_t z);
 // The rocket's view of the world for one frame. It owns nothing; the
 // first error a world step meets is kept for the caller and later steps
 // still run.
-class RocketProcessHost final : public locomotion::rocket_movement::RocketHost {
+class RocketProcessHost final : public locomotion::rocket_process::RocketHost {
  public:
   RocketProcessHost(std::uint64_t id, Simulation& world, FrameInputs& inputs, RocketFlightServices& services);
 
@@ -147,7 +147,7 @@ class RocketProcessHost final : public locomotion::rocket_movement::RocketHost {
   void mark(bool on) override;
   void anim(std::string_view name, WorldCoord at, std::int32_t a, std::int32_t b) override;
   void aux_sound() override;
-  locomotion::rocket_movement::StructuralBridge structural_bridge_floor_and_deck() const override;
+  locomotion::rocket_process::StructuralBridge structural_bridge_floor_and_deck() const override;
   void weapon_detonation(std::string_view weapon, WorldCoord at) override;
   void explosion(std::int32_t damage, std::string_view warhead, WorldCoord at) override;
   void combat_light(std::int32_t damage, std::string_view warhead, WorldCoord at) override;

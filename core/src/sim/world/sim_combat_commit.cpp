@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "rules/overlay_types.h"
 #include "sim/frame_profile.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"

@@ -21,6 +21,7 @@
 #include "sim/intern.h"
 #include "sim/world/frame_channel.h"
 #include "sim/world/frame_effects.h"
+#include "util/error.h"
 
 namespace sim::world::sim_frame_upkeep {
 
@@ -83,7 +84,7 @@ class WakeHost {
   virtual std::optional<WakeAnchor> wake_anchor_for(const game_entity::GameEntity& object,
                                                     std::uint32_t binary_frame) const = 0;
   // The rules' wake animation at the placement; the error's text on failure.
-  virtual std::expected<void, std::string> spawn_wake(const WakePlacement& placement) = 0;
+  virtual util::Result<> spawn_wake(const WakePlacement& placement) = 0;
   virtual std::string_view wake_animation_name() const = 0;
 };
 

@@ -1,5 +1,6 @@
 // Drive-track arming on the world.
 
+#include "rules/overlay_types.h"
 #include "sim/world/world_reads.h"
 
 #include "sim/world/track_arming.h"

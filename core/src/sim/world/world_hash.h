@@ -14,13 +14,13 @@
 #include "map/resolved_terrain/grid.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/state_tag.h"
 #include "util/state_hasher.h"
 
 namespace sim::world::world_hash {
 
-// A section tag (sim::state_tag).
-using state_tag::write_tag;
+// Its length in bytes as u64, taken from the tag itself, then its bytes in
+// one write.
+using util::state_hasher::write_tag;
 
 // The off flag as u8, the two table indices as i32, the 250 words as one
 // sequence, then the turn stream's state only when present.

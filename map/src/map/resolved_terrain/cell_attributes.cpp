@@ -5,6 +5,7 @@
 #include "map/resolved_terrain/mutation.h"
 #include "map/resolved_terrain/recalc.h"
 #include "map/tile_metadata.h"
+#include "rules/overlay_types.h"
 
 namespace map::resolved_terrain::cell_attributes {
 

@@ -17,6 +17,7 @@
 #include "map/resolved_terrain/recalc_catalog.h"
 #include "map/resolved_terrain/tubes_in_grid.h"
 #include "rules/object_image.h"
+#include "rules/overlay_types.h"
 #include "util/log.h"
 
 namespace map::resolved_terrain::finishing_passes {

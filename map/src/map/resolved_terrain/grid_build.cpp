@@ -12,6 +12,7 @@
 #include "map/resolved_terrain/finishing_passes.h"
 #include "map/resolved_terrain/recalc.h"
 #include "rules/object_image.h"
+#include "rules/overlay_types.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/panic.h"
@@ -32,9 +33,7 @@ std::uint32_t cell_key(std::uint32_t x, std::uint32_t y) { return (x & 0xFFFF) |
 
 // Trimmed of characters up to U+0020 at both ends.
 std::string_view trim_fill(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
+  return util::ascii::trim_if(text, util::ascii::is_control_or_space);
 }
 
 // The first tile set containing the tile (the end taken in 16 bits).

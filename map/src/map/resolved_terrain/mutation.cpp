@@ -1,5 +1,7 @@
 #include "map/resolved_terrain/mutation.h"
 
+#include "rules/overlay_types.h"
+
 namespace map::resolved_terrain::mutation {
 
 void apply_overlay_land(terrain_cell::ResolvedTerrainCell& cell, rules::terrain_rules::LandType land,

@@ -38,7 +38,8 @@ std::expected<void, recalc::LoadCellRecalcError> refresh_cell_presentation(
                                           : catalog.presentation_for_variant(
                                                 chosen.tile, current->final_sub_tile, chosen.sub_tile, chosen.untiled,
                                                 catalog.saved_variant(chosen.tile, current->variant));
-  if (!presentation) return std::unexpected(recalc::LoadCellRecalcError::bridge_catalog(presentation.error()));
+  if (!presentation)
+    return std::unexpected(recalc::LoadCellRecalcError::bridge_catalog(presentation.error().message()));
 
   ResolvedTerrainCell& cell = *grid.cells.get_mut(i);
   cell.radar_left = presentation->radar.left;
@@ -121,7 +122,7 @@ util::Result<std::pair<std::uint8_t, std::uint8_t>> current_tile_dimensions(cons
   if (catalog == nullptr) return std::unexpected(util::Error("tile dimensions query has no resident registry"));
   if (tile < 0 || tile > 0xFFFF) return std::unexpected(util::Error("invalid current tile dimensions index"));
   auto dimensions = catalog->first_file_dimensions(static_cast<std::uint16_t>(tile));
-  if (!dimensions) return std::unexpected(util::Error("tile dimensions: " + dimensions.error()));
+  if (!dimensions) return std::unexpected(std::move(dimensions.error()).context("tile dimensions"));
   return *dimensions;
 }
 

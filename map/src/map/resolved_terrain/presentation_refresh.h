@@ -66,22 +66,19 @@ class PresentationCatalog {
   virtual std::size_t tile_count() const = 0;
   // The presentation with the variant chosen for the cell at (x, y),
   // filling the variant table through the selector on first use.
-  virtual std::expected<TilePresentation, std::string> presentation(
+  virtual util::Result<TilePresentation> presentation(
       std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, std::uint16_t x, std::uint16_t y,
       bool fallback, tile_variant_selector::TileVariantSelectionContext& selector) const = 0;
-  virtual std::expected<TilePresentation, std::string> presentation_for_variant(std::uint16_t tile,
-                                                                                std::uint8_t sub_tile,
-                                                                                std::uint8_t draw_sub_tile,
-                                                                                bool fallback,
-                                                                                std::uint8_t variant) const = 0;
+  virtual util::Result<TilePresentation> presentation_for_variant(std::uint16_t tile, std::uint8_t sub_tile,
+                                                                  std::uint8_t draw_sub_tile, bool fallback,
+                                                                  std::uint8_t variant) const = 0;
   // A saved variant the tile's files can draw: itself, or 0 past its files.
   virtual std::uint8_t saved_variant(std::uint16_t tile, std::uint8_t variant) const = 0;
   // Null for a tile the registry holds no files of.
   virtual const TileTemplate* presentation_template(std::uint16_t tile) const = 0;
   // The template width and height in cells of the tile's first file; the
   // error in its debug form.
-  virtual std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> first_file_dimensions(
-      std::uint16_t tile) const = 0;
+  virtual util::Result<std::pair<std::uint8_t, std::uint8_t>> first_file_dimensions(std::uint16_t tile) const = 0;
   // By tile.
   virtual std::span<const tile_metadata::TilePermissions> permissions() const = 0;
   virtual std::span<const std::string> registered_names() const = 0;

@@ -8,6 +8,7 @@
 
 #include "map/map_header.h"
 #include "map/resolved_terrain/terrain_cells.h"
+#include "rules/overlay_types.h"
 #include "util/panic.h"
 #include "util/rect.h"
 
@@ -313,7 +314,7 @@ std::expected<std::optional<TileMetadata>, LoadCellRecalcError> LoadCellRecalcSt
   if (catalog != nullptr) {
     if (!catalog->metadata) return std::optional<TileMetadata>{};
     auto found = catalog->metadata(tile, sub_tile);
-    if (!found) return std::unexpected(LoadCellRecalcError::bridge_catalog(std::move(found).error()));
+    if (!found) return std::unexpected(LoadCellRecalcError::bridge_catalog(found.error().message()));
     return *found;
   }
   if (tile < 0 || tile == kNoTile || theater == nullptr) return std::optional<TileMetadata>{};

@@ -32,6 +32,11 @@ namespace assets::asset_manager {
 class AssetStore;
 }
 
+namespace rules::overlay_types {
+struct OverlayTypeFlags;
+class OverlayTypeRegistry;
+}  // namespace rules::overlay_types
+
 namespace map::resolved_terrain::recalc {
 
 using rules::overlay_types::OverlayTypeFlags;
@@ -42,8 +47,7 @@ using tile_metadata::TilePermissions;
 // What the runtime recalculation takes from the resident bridge tiles.
 struct ResidentRecalcInputs {
   // None for a tile without metadata; an error text for a tile refused.
-  std::function<std::expected<std::optional<TileMetadata>, std::string>(std::int32_t tile, std::uint8_t sub_tile)>
-      metadata;
+  std::function<util::Result<std::optional<TileMetadata>>(std::int32_t tile, std::uint8_t sub_tile)> metadata;
   std::vector<TilePermissions> permissions;  // by tile
   std::array<std::int32_t, 4> tube_starts{-1, -1, -1, -1};
   std::optional<std::int32_t> wood_bridge_set_start;

@@ -8,6 +8,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/tmp_file.h"
+#include "rules/overlay_types.h"
 #include "util/log.h"
 
 namespace map::resolved_terrain::recalc_catalog {
@@ -186,10 +187,9 @@ std::shared_ptr<const BridgeRecalcCatalog> BridgeRecalcCatalog::for_tiles(
   if (theater.wood_bridge_set) c.wood_bridge_start_ = sets.first_tile_of_set(*theater.wood_bridge_set);
   if (c.wood_bridge_start_) c.inputs_.wood_bridge_set_start = *c.wood_bridge_start_;
   const BridgeRecalcCatalog* self = catalog.get();
-  c.inputs_.metadata = [self](std::int32_t tile,
-                              std::uint8_t sub_tile) -> std::expected<std::optional<TileMetadata>, std::string> {
+  c.inputs_.metadata = [self](std::int32_t tile, std::uint8_t sub_tile) -> util::Result<std::optional<TileMetadata>> {
     const auto found = self->metadata(tile, sub_tile);
-    if (!found) return std::unexpected(found.error().message());
+    if (!found) return std::unexpected(util::Error(found.error()));
     return *found ? std::optional<TileMetadata>(**found) : std::nullopt;
   };
   return catalog;
@@ -320,9 +320,8 @@ tile_variant_selector::VariantTable SelectionContextHost::variant_table() {
 
 namespace {
 
-std::expected<presentation_refresh::TilePresentation, std::string> as_tile_presentation(
-    CatalogResult<BridgePresentation> result) {
-  if (!result) return std::unexpected(result.error().message());
+util::Result<presentation_refresh::TilePresentation> as_tile_presentation(CatalogResult<BridgePresentation> result) {
+  if (!result) return std::unexpected(util::Error(result.error()));
   presentation_refresh::TilePresentation out;
   if (result->damaged_radar) {
     if (*result->damaged_radar) {
@@ -341,17 +340,15 @@ std::expected<presentation_refresh::TilePresentation, std::string> as_tile_prese
 
 }  // namespace
 
-std::expected<presentation_refresh::TilePresentation, std::string> ResidentPresentationCatalog::presentation(
+util::Result<presentation_refresh::TilePresentation> ResidentPresentationCatalog::presentation(
     std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, std::uint16_t x, std::uint16_t y,
     bool fallback, tile_variant_selector::TileVariantSelectionContext& selector) const {
   SelectionContextHost host(selector);
   return as_tile_presentation(catalog_.presentation(tile, sub_tile, draw_sub_tile, x, y, fallback, host));
 }
 
-std::expected<presentation_refresh::TilePresentation, std::string>
-ResidentPresentationCatalog::presentation_for_variant(std::uint16_t tile, std::uint8_t sub_tile,
-                                                      std::uint8_t draw_sub_tile, bool fallback,
-                                                      std::uint8_t variant) const {
+util::Result<presentation_refresh::TilePresentation> ResidentPresentationCatalog::presentation_for_variant(
+    std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, bool fallback, std::uint8_t variant) const {
   return as_tile_presentation(catalog_.presentation_for_variant(tile, sub_tile, draw_sub_tile, fallback, variant));
 }
 
@@ -367,10 +364,10 @@ const presentation_refresh::TileTemplate* ResidentPresentationCatalog::presentat
   return out;
 }
 
-std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> ResidentPresentationCatalog::first_file_dimensions(
+util::Result<std::pair<std::uint8_t, std::uint8_t>> ResidentPresentationCatalog::first_file_dimensions(
     std::uint16_t tile) const {
   const auto first = catalog_.file(tile, 0);
-  if (!first) return std::unexpected(first.error().debug());
+  if (!first) return util::fail("{}", first.error().debug());
   const TileMetadata& entry = (*first)->entries.front();
   const auto side = [](std::uint32_t cells) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(cells, 255)); };
   return std::pair{side(entry.template_width_cells), side(entry.template_height_cells)};

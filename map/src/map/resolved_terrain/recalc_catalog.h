@@ -242,18 +242,19 @@ class ResidentPresentationCatalog final : public presentation_refresh::Presentat
       : catalog_(catalog), selector_(catalog.variant_selector()) {}
 
   std::size_t tile_count() const override { return catalog_.tile_count(); }
-  std::expected<presentation_refresh::TilePresentation, std::string> presentation(
+  util::Result<presentation_refresh::TilePresentation> presentation(
       std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, std::uint16_t x, std::uint16_t y,
       bool fallback, tile_variant_selector::TileVariantSelectionContext& selector) const override;
-  std::expected<presentation_refresh::TilePresentation, std::string> presentation_for_variant(
-      std::uint16_t tile, std::uint8_t sub_tile, std::uint8_t draw_sub_tile, bool fallback,
-      std::uint8_t variant) const override;
+  util::Result<presentation_refresh::TilePresentation> presentation_for_variant(std::uint16_t tile,
+                                                                                std::uint8_t sub_tile,
+                                                                                std::uint8_t draw_sub_tile,
+                                                                                bool fallback,
+                                                                                std::uint8_t variant) const override;
   std::uint8_t saved_variant(std::uint16_t tile, std::uint8_t variant) const override {
     return catalog_.saved_variant(tile, variant);
   }
   const presentation_refresh::TileTemplate* presentation_template(std::uint16_t tile) const override;
-  std::expected<std::pair<std::uint8_t, std::uint8_t>, std::string> first_file_dimensions(
-      std::uint16_t tile) const override;
+  util::Result<std::pair<std::uint8_t, std::uint8_t>> first_file_dimensions(std::uint16_t tile) const override;
   std::span<const tile_metadata::TilePermissions> permissions() const override { return catalog_.permissions(); }
   std::span<const std::string> registered_names() const override { return catalog_.registered_names(); }
   const tile_variant_selector::TileVariantSelector& selector() const override { return selector_; }

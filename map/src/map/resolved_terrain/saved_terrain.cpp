@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "rules/overlay_types.h"
 #include "rules/terrain_rules.h"
 #include "util/panic.h"
 

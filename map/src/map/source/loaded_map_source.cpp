@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "map/source/saved_path.h"
 #include "rules/room_inis/json.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "map/source/cache.h"
 #include "util/error.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "map/logical_name.h"
 #include "util/utf8.h"
 

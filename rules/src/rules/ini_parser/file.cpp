@@ -4,6 +4,7 @@
 
 #include "rules/ini_onyx_syntax.h"
 #include "rules/ini_parser/file.h"
+#include "rules/ini_parser/name_hash.h"
 #include "util/native_string.h"
 
 namespace rules::ini_parser {
@@ -18,13 +19,13 @@ std::string_view through_last_line_feed(std::string_view bytes) {
 }  // namespace
 
 std::optional<std::uint32_t> IniFile::find_position(std::string_view name) const {
-  return section_positions_.find(name, detail::hash_name(name),
+  return section_positions_.find(name, detail::seeded_hash_name(name),
                                  [this](std::uint32_t id) -> std::string_view { return sections_[id].name(); });
 }
 
 void IniFile::add_position(std::uint32_t position) {
   const std::string_view name = sections_[position].name();
-  const std::uint32_t hash = detail::hash_name(name);
+  const std::uint32_t hash = detail::seeded_hash_name(name);
   const auto found = section_positions_.find(
       name, hash, [this](std::uint32_t id) -> std::string_view { return sections_[id].name(); });
   if (!found) section_positions_.insert(position, hash);

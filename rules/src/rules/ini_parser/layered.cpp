@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "rules/ini_parser/name_hash.h"
 #include "rules/ini_parser/section.h"
 #include "util/ascii.h"
 #include "util/native_x87/masked.h"
@@ -203,7 +204,7 @@ void IniSection::overlay_rules_pass(const IniSection& pass) {
     crc_index_.reset();
     std::optional<std::uint32_t> id = find_slot(key);
     if (!id) {
-      id = append_slot(key, detail::hash_name(key), *value);
+      id = append_slot(key, detail::seeded_hash_name(key), *value);
     } else {
       slots_[*id].value = store(*value);
     }

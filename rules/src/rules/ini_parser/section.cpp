@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "rules/ini_parser/name_hash.h"
 #include "rules/ini_parser/section.h"
 
 namespace rules::ini_parser {
@@ -61,7 +62,7 @@ std::pair<IniSection::TextRef, IniSection::TextRef> IniSection::store_two(std::s
 }
 
 std::optional<std::uint32_t> IniSection::find_slot(std::string_view key) const {
-  return table_.find(key, detail::hash_name(key), [this](std::uint32_t id) { return text(slots_[id].key); });
+  return table_.find(key, detail::seeded_hash_name(key), [this](std::uint32_t id) { return text(slots_[id].key); });
 }
 
 std::uint32_t IniSection::append_slot(std::string_view key, std::uint32_t hash, std::string_view value) {
@@ -199,7 +200,7 @@ void IniSection::set(std::string_view key, std::string_view value) {
   crc_index_.reset();
   const auto id = find_slot(key);
   if (!id) {
-    append_slot(key, detail::hash_name(key), value);
+    append_slot(key, detail::seeded_hash_name(key), value);
     return;
   }
   KeySlot& slot = slots_[*id];
@@ -208,7 +209,7 @@ void IniSection::set(std::string_view key, std::string_view value) {
 }
 
 void IniSection::insert_initial(std::string_view key, std::string_view value) {
-  const std::uint32_t hash = detail::hash_name(key);
+  const std::uint32_t hash = detail::seeded_hash_name(key);
   const auto id = table_.find(key, hash, [this](std::uint32_t i) { return text(slots_[i].key); });
   if (id) {
     const std::size_t slot = entry_count() + duplicates_.size();
@@ -319,7 +320,7 @@ std::expected<IniSection, IniSection::SavedKeyOrderError> IniSection::from_saved
   for (const std::string& key : key_order) {
     auto found = entries.find(key);
     if (found == entries.end() || section.find_slot(key)) return std::unexpected(SavedKeyOrderError{});
-    section.append_slot(key, detail::hash_name(key), found->second);
+    section.append_slot(key, detail::seeded_hash_name(key), found->second);
   }
   for (const auto& [key, values] : projected_values) {
     const auto id = section.find_slot(key);

@@ -212,11 +212,19 @@ std::uint32_t IniSection::read_pip_with(std::string_view key, std::uint32_t curr
 }
 
 std::string IniSection::read_packed_text() const {
+  // A repeated key appends the value its lookup finds, not its own. The text
+  // stops at the bytes of the lines' own values, which a section whose lines
+  // each find their own value stays within: lines repeating a key cannot make
+  // it many times larger than the file.
+  std::size_t budget = 0;
+  for (const PhysicalItem& item : physical_slots()) budget += item.value.size();
   std::string out;
   for (const PhysicalItem& item : physical_slots()) {
     const auto value = get(item.key);
     if (!value) continue;
-    out.append(cut_trim(*value, 127));
+    const std::string_view piece = cut_trim(*value, 127);
+    out.append(piece.substr(0, budget - out.size()));
+    if (out.size() == budget) break;
   }
   return out;
 }

@@ -57,6 +57,7 @@ std::optional<std::string> SideRegisteredTypes::find(const Map& map, std::string
 
 namespace {
 
+using util::state_hasher::write_tag;
 std::optional<std::string> find_infantry_then_vehicle(const SideRegisteredTypes& types, std::string_view name) {
   if (auto infantry = SideRegisteredTypes::find(types.infantry, name)) return infantry;
   return SideRegisteredTypes::find(types.vehicle, name);
@@ -117,11 +118,6 @@ void write_optional_name(util::state_hasher::StateHasher& hasher, const std::opt
 }
 
 // A tag is written with its own byte length.
-void write_tag(util::state_hasher::StateHasher& hasher, std::string_view tag) {
-  hasher.write_usize(tag.size());
-  write_text(hasher, tag);
-}
-
 }  // namespace
 
 // --- Generic readers ---------------------------------------------------------

@@ -127,7 +127,7 @@ class RulesPassProcessor {
   // Ends the run: the completed merged INI and the construction trace.
   std::pair<ini_parser::IniFile, NativeTypeConstructionTrace> finish() &&;
 
-  // --- Name resolution -------------------------------------------------------
+  // --- Name resolution (defined in pass_processor/member_reads.cpp) ---------
 
   std::optional<std::size_t> find_or_construct_within_bound(RulesTypeFamily family, std::string_view name);
   // The index of the first type of the family whose name equals `name`

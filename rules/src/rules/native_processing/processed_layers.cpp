@@ -1,12 +1,12 @@
 #include "rules/native_processing/processed_layers.h"
 
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::processed_layers {
 
 namespace {
 
-using processed_type::equal_ignoring_ascii_case;
 using processed_type::family_list;
 
 constexpr std::int32_t kFirstPlayerHouse = 4475;
@@ -175,7 +175,8 @@ ini_parser::IniFile ProcessedRulesLayers::into_projection_discarding_native_rece
 
 std::expected<std::optional<MapTerrainType>, RulesError> ProcessedRulesLayers::find_or_allocate_map_terrain_type(
     std::string_view name, const TerrainTypeBuilder& builder) {
-  if (name.empty() || equal_ignoring_ascii_case(name, "none") || equal_ignoring_ascii_case(name, "<none>")) {
+  if (name.empty() || util::ascii::equals_ignore_case(name, "none") ||
+      util::ascii::equals_ignore_case(name, "<none>")) {
     return std::nullopt;
   }
   NativeRulesRegistryState& r = registry();

@@ -1,6 +1,7 @@
 #include "rules/native_processing/processed_type.h"
 
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/du2_launch.h"
 #include "util/log.h"
 #include "util/panic.h"
@@ -15,8 +16,6 @@ constexpr std::array<std::string_view, kFamilyCount> kFamilyNames = {
     "Country",        "Side",     "Overlay",        "SuperWeapon", "Warhead",   "Smudge",
     "Terrain",        "Building", "Vehicle",        "Aircraft",    "Infantry",  "Animation",
     "VoxelAnimation", "Particle", "ParticleSystem", "Weapon",      "Projectile"};
-
-constexpr char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr bool continues_sequence(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -89,14 +88,6 @@ std::size_t character_count(std::string_view text) {
   return count;
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(a[i]) != fold_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 ProcessedType::ProcessedType(std::string name) : native_stored_id(std::move(name)) {
   body = ini_parser::IniSection(native_stored_id);
   object_image.image = std::string(first_characters(native_stored_id, kStoredNameCharacters));
@@ -124,7 +115,7 @@ std::optional<std::size_t> find_existing_type(const FamiliesTable& families, Rul
   const auto* list = family_list(families, family);
   if (list == nullptr) return std::nullopt;
   for (std::size_t i = 0; i < list->size(); ++i) {
-    if (equal_ignoring_ascii_case((*list)[i].native_stored_id, name)) return i;
+    if (util::ascii::equals_ignore_case((*list)[i].native_stored_id, name)) return i;
   }
   return std::nullopt;
 }

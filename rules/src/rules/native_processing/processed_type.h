@@ -141,9 +141,6 @@ std::string_view first_characters(std::string_view text, std::size_t count);
 // Character count of UTF-8 text.
 std::size_t character_count(std::string_view text);
 
-// Equal byte lengths and equal bytes once "A" to "Z" become "a" to "z".
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 inline constexpr util::native_x87::NativeF64Bits kOne =
     util::native_x87::NativeF64Bits::from_bits(0x3FF0000000000000ull);
 

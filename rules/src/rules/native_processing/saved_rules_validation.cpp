@@ -6,6 +6,7 @@
 
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/type_projections.h"
+#include "util/ascii.h"
 
 namespace rules::native_processing::processed_layers {
 
@@ -16,14 +17,6 @@ using processed_type::find_existing_type;
 using processed_type::is_techno_family;
 
 RulesError invalid(std::string_view what) { return RulesError::invalid_saved_state(std::string(what)); }
-
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 class Validation {
  public:
@@ -63,7 +56,7 @@ class Validation {
     std::unordered_set<std::string> anim_keys;
     for (const auto& key :
          type_projections::anim_type_runtime_keys(type_projections::stored_names(r_, RulesTypeFamily::Animation))) {
-      anim_keys.insert(upper_ascii(type_projections::key_text(key)));
+      anim_keys.insert(util::ascii::uppercase(type_projections::key_text(key)));
     }
     const onyx_house_state::CountryVeterancyState default_veterancy;
     for (const auto& [family, list] : r_.families) {
@@ -129,7 +122,7 @@ class Validation {
     if (family != RulesTypeFamily::Aircraft && t.aircraft_trailer != aircraft_trailer::AircraftTrailer{}) {
       return fail(kTrailer);
     }
-    if (t.aircraft_trailer.animation && !anim_keys.contains(upper_ascii(*t.aircraft_trailer.animation))) {
+    if (t.aircraft_trailer.animation && !anim_keys.contains(util::ascii::uppercase(*t.aircraft_trailer.animation))) {
       return fail(kTrailer);
     }
     const bool infantry = family == RulesTypeFamily::Infantry;

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "util/ascii.h"
+
 namespace rules::native_processing::type_projections {
 
 namespace {
@@ -10,14 +12,6 @@ using processed_type::RulesTypeFamily;
 
 const std::vector<ProcessedType>* list_of(const NativeRulesRegistryState& registry, RulesTypeFamily family) {
   return processed_type::family_list(registry.families, family);
-}
-
-std::string upper_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
 }
 
 }  // namespace
@@ -69,7 +63,7 @@ std::vector<AnimRuntimeKey> anim_type_runtime_keys(const std::vector<std::string
   std::unordered_set<std::string> seen;
   seen.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (seen.insert(upper_ascii(names[i])).second) {
+    if (seen.insert(util::ascii::uppercase(names[i])).second) {
       keys.emplace_back(names[i]);
     } else {
       keys.emplace_back(composed_anim_key(i, names[i]));

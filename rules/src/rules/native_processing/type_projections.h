@@ -15,11 +15,11 @@
 
 #include "rules/native_processing/processed_type.h"
 #include "rules/native_processing/registry_state.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::type_projections {
 
-using processed_type::equal_ignoring_ascii_case;
 using processed_type::ProcessedType;
 using registry_state::NativeRulesRegistryState;
 
@@ -55,11 +55,11 @@ inline constexpr std::int32_t kRandomHouseType = -2;
 // identifier equals the name ignoring ASCII case, or -1.
 template <class Members>
 std::int32_t house_type_index_of_name(std::string_view name, const Members& members) {
-  if (name.size() == 8 && equal_ignoring_ascii_case(name, "<random>")) return kRandomHouseType;
+  if (name.size() == 8 && util::ascii::equals_ignore_case(name, "<random>")) return kRandomHouseType;
   std::size_t position = 0;
   for (const auto& [id, display] : members) {
-    const bool by_display = display.has_value() && equal_ignoring_ascii_case(std::string_view(*display), name);
-    if (by_display || equal_ignoring_ascii_case(std::string_view(id), name)) {
+    const bool by_display = display.has_value() && util::ascii::equals_ignore_case(std::string_view(*display), name);
+    if (by_display || util::ascii::equals_ignore_case(std::string_view(id), name)) {
       if (position > static_cast<std::size_t>(INT32_MAX)) util::invariant_failed("native Country index exceeds i32");
       return static_cast<std::int32_t>(position);
     }
@@ -72,10 +72,11 @@ std::int32_t house_type_index_of_name(std::string_view name, const Members& memb
 // and names no country has.
 template <class Names>
 std::optional<std::uint16_t> onyx_country_index_of_name(std::string_view name, const Names& names) {
-  if (equal_ignoring_ascii_case(name, "none") || equal_ignoring_ascii_case(name, "<none>")) return std::nullopt;
+  if (util::ascii::equals_ignore_case(name, "none") || util::ascii::equals_ignore_case(name, "<none>"))
+    return std::nullopt;
   std::size_t position = 0;
   for (const auto& candidate : names) {
-    if (equal_ignoring_ascii_case(std::string_view(candidate), name)) {
+    if (util::ascii::equals_ignore_case(std::string_view(candidate), name)) {
       if (position > UINT16_MAX) util::invariant_failed("COUNTRY_LIMIT keeps the Country registry within u16");
       return static_cast<std::uint16_t>(position);
     }
@@ -102,7 +103,7 @@ std::optional<AnimRuntimeKey> anim_type_runtime_key(const Names& names, std::siz
   if (index >= std::size(names)) return std::nullopt;
   const std::string_view wanted(names[index]);
   for (std::size_t i = 0; i < index; ++i) {
-    if (equal_ignoring_ascii_case(std::string_view(names[i]), wanted)) return composed_anim_key(index, wanted);
+    if (util::ascii::equals_ignore_case(std::string_view(names[i]), wanted)) return composed_anim_key(index, wanted);
   }
   return AnimRuntimeKey(wanted);
 }

@@ -8,6 +8,7 @@
 #include "rules/onyx_switch.h"
 #include "rules/process_owner.h"
 #include "rules/process_owner/messages.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::process_owner {
@@ -17,7 +18,6 @@ using native_processing::processed_type::ProcessedType;
 namespace {
 
 using namespace messages;
-using native_processing::processed_type::equal_ignoring_ascii_case;
 using native_processing::processed_type::RulesTypeFamily;
 namespace type_projections = native_processing::type_projections;
 
@@ -62,8 +62,9 @@ std::vector<std::string> NativeRulesProcessOwner::country_flag_files() const {
   for (const ProcessedType& country : multiplayer_countries()) {
     const std::optional<std::string>& flag = country.country_veterancy.onyx.presentation.flag;
     if (!flag) continue;
-    const bool known = std::any_of(files.begin(), files.end(),
-                                   [&](const std::string& seen) { return equal_ignoring_ascii_case(seen, *flag); });
+    const bool known = std::any_of(files.begin(), files.end(), [&](const std::string& seen) {
+      return util::ascii::equals_ignore_case(seen, *flag);
+    });
     if (!known) files.push_back(*flag);
   }
   return files;
@@ -73,7 +74,7 @@ std::optional<std::string> NativeRulesProcessOwner::country_flag_surface(std::ui
   const ProcessedType* type = country_at(country);
   if (type == nullptr) return std::nullopt;
   for (const type_projections::CountryRow& row : type_projections::country_projection(query_registry())) {
-    if (!equal_ignoring_ascii_case(row.name, type->native_stored_id)) continue;
+    if (!util::ascii::equals_ignore_case(row.name, type->native_stored_id)) continue;
     const std::optional<std::string>& flag = row.country_veterancy.onyx.presentation.flag;
     return flag ? *flag : std::string("rani.pcx");
   }

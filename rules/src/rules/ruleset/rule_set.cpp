@@ -21,10 +21,6 @@ namespace {
 
 std::atomic<std::uint64_t> next_serial{1};
 
-constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-
-constexpr char to_upper(char c) { return is_lower(c) ? static_cast<char>(c - 32) : c; }
-
 bool is_none_name(std::string_view name) {
   return util::ascii::equals_ignore_case(name, "none") || util::ascii::equals_ignore_case(name, "<none>");
 }
@@ -56,7 +52,7 @@ const missile_spawn::MissileSpawnParams* custom_missile_block(const RuleSet& rul
 
 FoldedName::FoldedName(std::string_view name) {
   std::size_t first = 0;
-  while (first < name.size() && !is_lower(name[first])) ++first;
+  while (first < name.size() && util::ascii::to_upper(name[first]) == name[first]) ++first;
   if (first == name.size()) {
     view_ = name;
     return;
@@ -68,7 +64,7 @@ FoldedName::FoldedName(std::string_view name) {
     heap_.resize(name.size());
     out = heap_.data();
   }
-  for (std::size_t i = 0; i < name.size(); ++i) out[i] = to_upper(name[i]);
+  for (std::size_t i = 0; i < name.size(); ++i) out[i] = util::ascii::to_upper(name[i]);
   view_ = std::string_view(out, name.size());
 }
 

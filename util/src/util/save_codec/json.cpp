@@ -1,20 +1,16 @@
 #include "util/save_codec/json.h"
 
-#include <unordered_set>
+#include <cmath>
 
 #include <fmt/format.h>
 
+#include "util/json_dom.h"
+#include "util/overloaded.h"
 #include "util/quoted.h"
 
 namespace util::save_codec {
 
 namespace {
-
-struct RepeatedKey {
-  std::string key;
-};
-
-struct TooDeep {};
 
 // "one of `a`, `b`, `c`", "`a` or `b`", "`a`".
 std::string one_of(std::span<const std::string_view> names) {
@@ -31,46 +27,41 @@ std::string one_of(std::span<const std::string_view> names) {
 }  // namespace
 
 std::expected<Json, JsonError> parse_json(std::string_view text) {
-  std::vector<std::unordered_set<std::string>> open_objects;
-  try {
-    Json json = Json::parse(text.begin(), text.end(), [&](int depth, Json::parse_event_t event, Json& parsed) {
-      switch (event) {
-        case Json::parse_event_t::array_start:
-          if (static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
-          break;
-        case Json::parse_event_t::object_start:
-          if (static_cast<std::size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
-          open_objects.emplace_back();
-          break;
-        case Json::parse_event_t::object_end:
-          if (!open_objects.empty()) open_objects.pop_back();
-          break;
-        case Json::parse_event_t::key: {
-          std::string key = parsed.get<std::string>();
-          if (!open_objects.back().insert(key).second) throw RepeatedKey{std::move(key)};
-          break;
-        }
-        default:
-          break;
-      }
-      return true;
-    });
-    return json;
-  } catch (const RepeatedKey& repeated) {
-    return std::unexpected(JsonError{fmt::format("duplicate field `{}`", repeated.key)});
-  } catch (const TooDeep&) {
-    return std::unexpected(JsonError{fmt::format("JSON nests more than {} containers deep", kMaxJsonDepth)});
-  } catch (const Json::exception& e) {
-    std::string_view what = e.what();
-    // Drop the library's "[json.exception.parse_error.101] " prefix.
-    if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != std::string_view::npos) {
-      what.remove_prefix(close + 2);
-    }
-    return std::unexpected(JsonError{std::string(what)});
-  }
+  auto parsed = json_dom::parse<Json>(text, {.max_depth = kMaxJsonDepth});
+  if (parsed) return std::move(*parsed);
+  return std::unexpected(std::visit(
+      overloaded::Overloaded{
+          [](json_dom::SyntaxError& e) {
+            std::string_view what = e.text;
+            // Drop the library's "[json.exception.parse_error.101] " prefix.
+            if (auto close = what.find("] "); what.starts_with("[json.exception.") && close != std::string_view::npos) {
+              what.remove_prefix(close + 2);
+            }
+            return JsonError{std::string(what)};
+          },
+          [](json_dom::RepeatedKey& e) { return JsonError{fmt::format("duplicate field `{}`", e.key)}; },
+          [](json_dom::TooDeep&) {
+            return JsonError{fmt::format("JSON nests more than {} containers deep", kMaxJsonDepth)};
+          },
+          [](json_dom::TooManyValues&) { return JsonError{"JSON text has too many values"}; },
+      },
+      parsed.error()));
 }
 
 std::expected<std::string, Error> dump_json(const Json& json) {
+  // JSON text has no form for NaN or an infinity: written as null, a float
+  // would not read back.
+  std::vector<const Json*> pending{&json};
+  while (!pending.empty()) {
+    const Json* value = pending.back();
+    pending.pop_back();
+    if (value->is_number_float() && !std::isfinite(value->get<double>())) {
+      return std::unexpected(Error::custom("a non-finite float cannot be written as JSON"));
+    }
+    if (value->is_structured()) {
+      for (const Json& inner : *value) pending.push_back(&inner);
+    }
+  }
   try {
     return json.dump();
   } catch (const Json::exception& e) {

@@ -15,7 +15,7 @@
 #include "util/native_x87.h"
 
 namespace sim::world {
-struct Simulation;
+class Simulation;
 }
 
 namespace sim::world::movement_wiring {

@@ -1,5 +1,6 @@
 #include "rules/art_data.h"
 #include "rules/native_processing/pass_families.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_families {
@@ -73,7 +74,7 @@ void process_anim_family(RulesPassProcessor& processor, const ini_parser::IniFil
     read_reference(processor, *section, "Warhead", RulesTypeFamily::Warhead, refs.warhead);
     // Only "<none>" clears the particle: "none" is a particle's name here.
     const std::string particle = section->read_string("SpawnsParticle", "", 32);
-    if (processed_type::equal_ignoring_ascii_case(particle, "<none>")) {
+    if (util::ascii::equals_ignore_case(particle, "<none>")) {
       refs.spawns_particle.reset();
     } else if (!particle.empty()) {
       const std::size_t index = *processor.find_or_construct_within_bound(RulesTypeFamily::Particle, particle);

@@ -1,5 +1,6 @@
 #include "rules/native_processing/pass_families.h"
 #include "rules/voxel_anim_type.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_families {
@@ -32,7 +33,7 @@ void read_crush_sound(RulesPassProcessor& processor, RulesTypeFamily family, std
 
 // The particle's index; only "<none>" names no particle.
 std::optional<std::uint64_t> particle_index(RulesPassProcessor& processor, std::string_view name) {
-  if (processed_type::equal_ignoring_ascii_case(name, "<none>")) return std::nullopt;
+  if (util::ascii::equals_ignore_case(name, "<none>")) return std::nullopt;
   return *processor.find_or_construct_within_bound(RulesTypeFamily::Particle, name);
 }
 
@@ -73,7 +74,7 @@ const ProcessedType* share_source(const RulesPassProcessor& processor, std::stri
     const auto* types = processed_type::family_list(processor.registry.families, family);
     if (types == nullptr) continue;
     for (const ProcessedType& type : *types) {
-      if (processed_type::equal_ignoring_ascii_case(type.native_stored_id, name)) return &type;
+      if (util::ascii::equals_ignore_case(type.native_stored_id, name)) return &type;
     }
   }
   return nullptr;

@@ -1,5 +1,6 @@
 #include "rules/native_processing/pass_families.h"
 #include "rules/native_processing/pass_techno/resolved_inputs.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_families {
@@ -86,7 +87,7 @@ void read_onyx_block(RulesPassProcessor& processor, std::size_t index, const Ini
   if (!type.onyx_warhead) util::invariant_failed("WH Onyx extension");
   if (!type.onyx_warhead_loaded) {
     type.onyx_warhead_loaded = true;
-    if (processed_type::equal_ignoring_ascii_case(type.native_stored_id, "NUKE")) {
+    if (util::ascii::equals_ignore_case(type.native_stored_id, "NUKE")) {
       onyx_initialize_nuke(type, refs.nukeball);
     }
   }

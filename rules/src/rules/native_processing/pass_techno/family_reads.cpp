@@ -7,6 +7,7 @@
 #include "rules/locomotor_type.h"
 #include "rules/native_processing/pass_techno/steps.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_techno {
@@ -98,7 +99,7 @@ void FamilyReader::onyx_building() {
   if (tunnel) inputs.tunnel = readers_.tunnel_index(processor_, std::string(*tunnel));
   const auto boons = onyx_switch::onyx_read([&] { return section_.read_name("SecretLab.PossibleBoons", 2048); });
   if (boons) {
-    if (processed_type::equal_ignoring_ascii_case(*boons, "<default>")) {
+    if (util::ascii::equals_ignore_case(*boons, "<default>")) {
       inputs.boons.emplace(std::nullopt);
     } else {
       inputs.boons.emplace(processor_.resolve_existing_techno_type_list_from(section_, "SecretLab.PossibleBoons"));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rules/ini_value.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_techno {
@@ -37,7 +38,7 @@ std::optional<ruleset::CountryIdx> country_index(const RulesPassProcessor& proce
   const auto* countries = processed_type::family_list(processor.registry.families, RulesTypeFamily::Country);
   if (countries == nullptr) return std::nullopt;
   for (std::size_t i = 0; i < countries->size(); ++i) {
-    if (!processed_type::equal_ignoring_ascii_case((*countries)[i].native_stored_id, name)) continue;
+    if (!util::ascii::equals_ignore_case((*countries)[i].native_stored_id, name)) continue;
     if (i > std::numeric_limits<std::uint16_t>::max()) {
       util::invariant_failed("COUNTRY_LIMIT keeps the Country registry within u16");
     }

@@ -5,6 +5,7 @@
 #include "rules/native_processing/pass_techno/name_lists.h"
 #include "rules/native_processing/pass_techno/steps.h"
 #include "rules/onyx_switch.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace rules::native_processing::pass_techno {
@@ -30,7 +31,7 @@ OperatorSetting read_operator(const RulesPassProcessor& processor, const IniSect
   onyx_switch::OnyxReads scope;
   const auto value = section.read_name("Operator", 2048);
   if (!value) return {};
-  if (processed_type::equal_ignoring_ascii_case(*value, "_ANY_")) return {OperatorSetting::Kind::Any, {}};
+  if (util::ascii::equals_ignore_case(*value, "_ANY_")) return {OperatorSetting::Kind::Any, {}};
   auto list = processor.resolve_existing_techno_type_list_from(section, "Operator");
   if (!list) util::invariant_failed("same nonempty Operator read");
   if (list->empty()) return {OperatorSetting::Kind::NoOperator, {}};

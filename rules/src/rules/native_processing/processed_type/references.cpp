@@ -2,17 +2,15 @@
 
 #include <span>
 
+#include "util/ascii.h"
+
 namespace rules::native_processing::processed_type {
 
 namespace {
 
 OptionalText upper_ascii(const OptionalText& text) {
   if (!text) return std::nullopt;
-  std::string out = *text;
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
+  return util::ascii::uppercase(*text);
 }
 
 void fold(util::state_hasher::StateHasher& hasher, const OptionalText& value) {

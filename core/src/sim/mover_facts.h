@@ -1,10 +1,11 @@
 #pragma once
 
-// Per-entity copies of the type values that placement and movement read.
+// Per-entity copies of the type values that placement and movement read,
+// kept below the entity store and the world so both can hold them.
 
 #include <string_view>
 
-namespace sim::world::world_spawn::construction {
+namespace sim::mover_facts {
 
 struct MoverFacts {
   bool omni_crusher = false;
@@ -25,4 +26,4 @@ struct MoverFacts {
   }
 };
 
-}  // namespace sim::world::world_spawn::construction
+}  // namespace sim::mover_facts
