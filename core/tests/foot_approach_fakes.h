@@ -167,11 +167,11 @@ class FakeView : public ApproachView {
                                      static_cast<std::uint32_t>(to.first << 16 | to.second), 0};
     const zh::PrecheckMemo::Answer answer = memo->memo().answer(0, key, [&]() -> zh::PrecheckMemo::Answer {
       util::Result<std::int32_t> cost = zone_cost(from, to);
-      if (!cost) return std::unexpected(cost.error().message());
+      if (!cost) return std::unexpected(cost.error());
       return std::make_shared<const zh::PrecheckLevelResult>(
           zh::PrecheckLevelResult{{static_cast<std::uint32_t>(*cost)}, {}});
     });
-    if (!answer) return util::fail("{}", answer.error());
+    if (!answer) return std::unexpected(answer.error());
     return static_cast<std::int32_t>((*answer)->zone_route.at(0));
   }
   std::optional<CellXy> nearby_passable_cell(std::uint64_t, CellXy near, bool, std::uint8_t, std::int8_t, std::uint32_t,

@@ -586,7 +586,7 @@ StepResult<ground_movement::GroundMovementOutcome> walk_road(Simulation& world, 
       bool no_queue = true;
       auto runs = movement::foot_path::foot_path_request_runs(world.path_batch ? &*world.path_batch : nullptr,
                                                               &batch_host, deferral, id, no_queue);
-      if (!runs) return std::unexpected(walk_error(world, id, runs.error()));
+      if (!runs) return std::unexpected(walk_error(world, id, runs.error().message()));
       if (!*runs) break;
       GameEntity* e = store.get_mut(id);
       if (e == nullptr) return std::unexpected(walk_error(world, id, "retired Walk path requester"));
