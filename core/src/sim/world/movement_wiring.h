@@ -214,6 +214,18 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   }
   void drop_as_bomb(Simulation& world, std::uint64_t id) override { neighbours_.drop_as_bomb(world, inputs_, id); }
 
+  // The foot per-cell process's roles.
+  roles::TiberiumAndIce& tiberium_and_ice() override { return neighbours_; }
+  roles::WeaponsAndDamage& weapons_and_damage() override { return neighbours_; }
+  roles::SightAndDiscovery& sight_and_discovery() override { return neighbours_; }
+  roles::CratesAndOverlays& crates_and_overlays() override { return neighbours_; }
+  roles::Triggers& triggers() override { return neighbours_; }
+  roles::ExtensionModules& extension_modules() override { return neighbours_; }
+  roles::Missions& missions() override { return neighbours_; }
+  roles::FollowUps& follow_ups() override { return neighbours_; }
+  roles::Houses& houses() override { return neighbours_; }
+  roles::DisplayLayers& display_layers() override { return neighbours_; }
+
   // Answered by the neighbours.
   bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
                                   track_arming::TrackCell cell) override {
@@ -350,46 +362,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void set_vehicle_crush(Simulation& world, std::uint64_t id) override { neighbours_.set_vehicle_crush(world, id); }
   void clear_at_rest(Simulation& world, std::uint64_t id) override { neighbours_.clear_at_rest(world, id); }
   void tilt_forward(Simulation& world, std::uint64_t id) override { neighbours_.tilt_forward(world, id); }
-  bool onyx_tiberium_damage_on(const FrameInputs& inputs) const override {
-    return neighbours_.onyx_tiberium_damage_on(inputs);
-  }
-  bool at_tiberium_height(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.at_tiberium_height(world, id);
-  }
-  std::optional<bool> tiberium_proof(const Simulation& world, std::uint64_t id, bool not_infantry) const override {
-    return neighbours_.tiberium_proof(world, id, not_infantry);
-  }
-  bool has_weapon_ability(const Simulation& world, std::uint64_t id, std::int32_t ability,
-                          std::int32_t rank) const override {
-    return neighbours_.has_weapon_ability(world, id, ability, rank);
-  }
-  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation& world,
-                                                                         const FrameInputs& inputs,
-                                                                         std::uint64_t id) const override {
-    return neighbours_.tiberium_damage_under(world, inputs, id);
-  }
-  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation& world, const FrameInputs& inputs,
-                                                      std::uint64_t id) const override {
-    return neighbours_.transmogrify_chance(world, inputs, id);
-  }
-  StepResult<> commit_direct_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t amount,
-                                    intern::InternedId warhead,
-                                    const foot_cell_process::WorldCoord& coordinate) override {
-    return neighbours_.commit_direct_damage(world, inputs, id, amount, warhead, coordinate);
-  }
-  std::optional<std::string> visceroid_type(const FrameInputs& inputs) const override {
-    return neighbours_.visceroid_type(inputs);
-  }
-  StepResult<> spawn_visceroid(Simulation& world, FrameInputs& inputs, const foot_cell_process::WorldCoord& coordinate,
-                               const std::string& type, util::native_x87::NativeF64Bits chance) override {
-    return neighbours_.spawn_visceroid(world, inputs, coordinate, type, chance);
-  }
-  void refresh_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.refresh_sensor(world, inputs, id);
-  }
-  void update_spatial_threat(Simulation& world, std::uint64_t id) override {
-    neighbours_.update_spatial_threat(world, id);
-  }
   std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation& world,
                                                                 std::uint64_t id) const override {
     return neighbours_.foot_neighbor_position(world, id);
@@ -400,33 +372,13 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void store_foot_neighbor(Simulation& world, std::uint64_t id, foot_cell_process::Cell cell) override {
     neighbours_.store_foot_neighbor(world, id, cell);
   }
-  bool has_overlay_grid(const Simulation& world) const override { return neighbours_.has_overlay_grid(world); }
   void adjust_foot_neighbor_source(Simulation& world, foot_cell_process::Cell cell, std::uint8_t add) override {
     neighbours_.adjust_foot_neighbor_source(world, cell, add);
   }
-  void uncloak_next_to_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.uncloak_next_to_sensor(world, inputs, id);
-  }
   movement::per_cell::CellEntryHost& cell_entry(Simulation& world) override { return neighbours_.cell_entry(world); }
-  std::optional<std::uint32_t> cell_tag(const Simulation& world, foot_cell_process::Cell cell) const override {
-    return neighbours_.cell_tag(world, cell);
-  }
-  bool tag_has_event(const Simulation& world, std::uint32_t tag, std::int32_t event) const override {
-    return neighbours_.tag_has_event(world, tag, event);
-  }
   bool is_agent(const Simulation& world, std::uint64_t id) const override;
-  void dispatch_live_tag_event(Simulation& world, FrameInputs& inputs, std::uint32_t tag,
-                               const foot_cell_process::TagEventRecord& record) override {
-    neighbours_.dispatch_live_tag_event(world, inputs, tag, record);
-  }
-  void append_collected_trigger_effects(Simulation& world) override {
-    neighbours_.append_collected_trigger_effects(world);
-  }
   std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation& world) const override {
     return neighbours_.map_local_size(world);
-  }
-  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation& world) const override {
-    return neighbours_.zone_entry_watch(world);
   }
   bool navigation_should_be_on_bridge(const Simulation& world, std::uint64_t id,
                                       const foot_cell_process::WorldCoord& coordinate) const override {
@@ -434,57 +386,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   }
   std::optional<bool> zone_connected(const Simulation& world, std::uint64_t id, foot_cell_process::Cell from,
                                      bool from_bridge, foot_cell_process::Cell to, bool to_bridge) const override;
-  bool modules_listen_line_events(const Simulation& world) const override {
-    return neighbours_.modules_listen_line_events(world);
-  }
-  void raise_module_line_events(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                foot_cell_process::Cell cell) override {
-    neighbours_.raise_module_line_events(world, inputs, id, cell);
-  }
-  void drop_as_bomb(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.drop_as_bomb(world, inputs, id);
-  }
-  bool aircraft_may_leave_map(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.aircraft_may_leave_map(world, id);
-  }
-  void hunter_seeker_parting_strike(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.hunter_seeker_parting_strike(world, inputs, id);
-  }
-  void queue_teardown(Simulation& world, std::uint64_t id, std::int32_t reason) override {
-    neighbours_.queue_teardown(world, id, reason);
-  }
-  std::optional<intern::InternedId> local_player_house(const Simulation& world) const override {
-    return neighbours_.local_player_house(world);
-  }
-  bool is_selected(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.is_selected(world, id);
-  }
-  bool house_is_human_player(const Simulation& world, intern::InternedId house) const override {
-    return neighbours_.house_is_human_player(world, house);
-  }
-  std::expected<bool, util::Error> coordinate_is_shrouded(
-      const Simulation& world, intern::InternedId house,
-      const foot_cell_process::WorldCoord& coordinate) const override {
-    return neighbours_.coordinate_is_shrouded(world, house, coordinate);
-  }
-  void deselect(Simulation& world, std::uint64_t id) override { neighbours_.deselect(world, id); }
-  void temporal_release_if_warping(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.temporal_release_if_warping(world, inputs, id);
-  }
-  void reevaluate_stock_cloak(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.reevaluate_stock_cloak(world, inputs, id);
-  }
-  void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
-                                 std::optional<std::uint64_t> source, foot_cell_process::Cell cell) override {
-    neighbours_.dispatch_object_tag_input(world, inputs, id, event, source, cell);
-  }
-  void promote_playfield_membership(Simulation& world, std::uint64_t id) override {
-    neighbours_.promote_playfield_membership(world, id);
-  }
-  std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
-                                                         std::uint64_t id) override {
-    return neighbours_.infantry_scatter_null(world, inputs, id);
-  }
   void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) override { neighbours_.mcv_deploy_per_cell(world, id); }
   StepResult<bool> onyx_visceroid_merge(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.onyx_visceroid_merge(world, inputs, id);
