@@ -19,9 +19,13 @@
 #include <vector>
 
 #include "sim/match/path_answers.h"
+#include "sim/movement/foot_range_stop.h"
+#include "sim/movement/nav_list.h"
+#include "sim/movement/turret.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/frame_wiring.h"
+#include "sim/world/idle_mode.h"
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/locomotor_lift_world.h"
@@ -50,6 +54,7 @@ namespace fly_process = world::fly_process;
 namespace foot_cell_process = world::foot_cell_process;
 namespace frame_hosts = world::frame_hosts;
 namespace infantry_arrival = world::infantry_arrival;
+namespace idle_mode = world::idle_mode;
 namespace infantry_destination = world::infantry_destination;
 namespace infantry_turn = world::infantry_turn;
 namespace ion_blast = world::ion_blast;
@@ -565,6 +570,120 @@ class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrati
   movement::foot_path::FootStopWorld& stops_;
 };
 
+// --- weapons and damage (turret facing) ---
+// No type, no target, no NavCom, no weapon: the turret follows nothing.
+class OpenTurret final : public movement::turret::TurretHost {
+ public:
+  const rules::object_type::ObjectType* type_of(const game_entity::GameEntity&) const override { return nullptr; }
+  std::optional<movement::ground_pose::WorldXy> attack_target_point(const game_entity::GameEntity&) const override {
+    return std::nullopt;
+  }
+  std::optional<movement::ground_pose::WorldXy> nav_target_point(const game_entity::GameEntity&) const override {
+    return std::nullopt;
+  }
+  std::optional<bool> current_weapon_omni_fire(const game_entity::GameEntity&,
+                                               const rules::object_type::ObjectType&) const override {
+    return std::nullopt;
+  }
+  bool is_moving(const game_entity::GameEntity&) const override { return false; }
+  bool linked_to_bunker(const game_entity::GameEntity&) const override { return false; }
+  bool is_fully_deployed(const game_entity::GameEntity&) const override { return false; }
+  std::int32_t guard_area_targeting_delay() const override { return 0; }
+  bool zavido() const override { return false; }
+  bool zavido_frozen(const game_entity::GameEntity&, const rules::object_type::ObjectType&) const override {
+    return false;
+  }
+};
+
+// --- weapons and damage, missions (the range stop on a cell) ---
+// No target, no weapon, no map: the range stop never stops a mover.
+class OpenRangeStop final : public movement::foot_range_stop::RangeStopHost {
+ public:
+  std::optional<std::uint64_t> target_object(std::uint64_t) const override { return std::nullopt; }
+  std::optional<movement::foot_range_stop::SelectedWeapon> selected_weapon(std::uint64_t,
+                                                                           std::uint64_t) const override {
+    return std::nullopt;
+  }
+  std::optional<movement::foot_range_stop::RangePoint> place(std::uint64_t) const override { return std::nullopt; }
+  bool is_structure(std::uint64_t) const override { return false; }
+  bool open_topped(std::uint64_t) const override { return false; }
+  bool has_map_cells() const override { return false; }
+  std::int32_t cell_target_in_range(std::uint64_t, std::int16_t, std::int16_t) const override { return 0; }
+  // No mission (-1).
+  std::int32_t mission(std::uint64_t) const override { return -1; }
+  bool nav_queue_empty(std::uint64_t) const override { return true; }
+};
+
+// --- missions, production, houses (the navigation list) ---
+// No weapons factory, no house; the mission authority refuses every
+// represented setter and no follow-up is queued.
+class OpenNavList final : public movement::nav_list::NavListHost {
+ public:
+  bool in_contact_with_weapons_factory(const game_entity::GameEntity&) override { return false; }
+  util::Result<void> preflight_represented(std::uint64_t, std::uint8_t, const components::NavTargetRef&) override {
+    return util::fail("the mission authority is not built yet");
+  }
+  std::optional<bool> owner_is_human(const game_entity::GameEntity&) override { return std::nullopt; }
+  void queue_idle(std::uint64_t) override {}
+  void queue_assign_head(std::uint64_t, std::uint8_t, const components::NavTargetRef&) override {}
+  void queue_pop_head(std::uint64_t, std::uint8_t, const components::NavTargetRef&) override {}
+};
+
+// --- missions, unit AI, extension modules, teams (idle mode) ---
+// Nothing armed, carrying, teamed or chosen; every mission refused and no
+// follow-up queued. Its piggyback, navigation-list and infantry-destination
+// neighbours are the open answers of a match.
+class OpenIdleMode final : public idle_mode::IdleModeServices {
+ public:
+  OpenIdleMode(movement::nav_list::NavListHost& nav_list,
+               infantry_destination::InfantryDestinationServices& destinations)
+      : nav_list_(nav_list), destinations_(destinations) {}
+
+  movement::locomotor_owner::LocomotorOwnerHost& owner_host(Simulation&) override { return owner_; }
+  movement::nav_list::NavListHost& nav_list(Simulation&) override { return nav_list_; }
+  infantry_destination::InfantryDestinationServices& infantry_destination(Simulation&) override {
+    return destinations_;
+  }
+  void temporal_release_if_warping(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  bool foot_refresh_mega_mission(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void planning_enter_idle(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<void> preflight_represented(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
+    return util::fail("the mission authority is not built yet");
+  }
+  StepResult<> apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override { return {}; }
+  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
+  StepResult<> assign_target_none(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void set_assigned_navigation(Simulation&, std::uint64_t) override {}
+  StepResult<> release_locomotor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  bool is_armed(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  bool carries_passengers(const Simulation&, std::uint64_t) const override { return false; }
+  bool team_member(const Simulation&, std::uint64_t) const override { return false; }
+  movement::track_host::IdleGuardFacts idle_guard_facts(const Simulation&, const FrameInputs&,
+                                                        std::uint64_t) const override {
+    return {};
+  }
+  movement::track_host::HarvesterIdleFacts harvester_idle_facts(const Simulation&, const FrameInputs&, std::uint64_t,
+                                                                bool) const override {
+    return {};
+  }
+  // 256: no idle selection.
+  std::int32_t idle_mode_selection(const Simulation&, std::uint64_t, std::int32_t, std::int32_t,
+                                   std::int32_t) const override {
+    return 256;
+  }
+  StepResult<std::optional<std::int32_t>> idle_mission_answer(Simulation&, FrameInputs&, std::uint64_t,
+                                                              std::int32_t) override {
+    return std::optional<std::int32_t>{};
+  }
+
+ private:
+  OpenLocomotorOwner owner_;
+  movement::nav_list::NavListHost& nav_list_;
+  infantry_destination::InfantryDestinationServices& destinations_;
+};
+
 // --- the movement pass's neighbours ---
 // The hosts the movement's answers hand out, one set per match: the path
 // searches and speeds over the world's reads, and the neutral services
@@ -587,6 +706,11 @@ struct OpenHosts {
   OpenInfantryTurn infantry_turn;
   OpenDroppedObjects dropped;
   OpenBuildingEntry entry;
+  // Not asked by the movement pass yet.
+  OpenTurret turret;
+  OpenRangeStop range_stop;
+  OpenNavList nav_list;
+  OpenIdleMode idle_mode{nav_list, scatter};
 };
 
 // Each role of the movement's neighbours answered by its owner or, until the
