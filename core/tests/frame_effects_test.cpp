@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
+#include "sim/entity_store.h"
+#include "sim/scenario_session.h"
 #include "sim/world/frame_channel.h"
 #include "sim/world/frame_error.h"
 #include "sim/world/frame_step.h"
