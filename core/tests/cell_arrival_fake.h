@@ -106,11 +106,11 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
               oq::OpenWeaponsAndDamage,
               oq::OpenSightAndDiscovery,
               oq::OpenCratesAndOverlays,
-              oq::OpenTriggers,
-              oq::OpenExtensionModules,
-              oq::OpenMissions,
+              oq::OpenMovementTriggers,
+              oq::OpenMovementExtensionModules,
+              oq::OpenMovementMissions,
               oq::OpenFollowUps,
-              oq::OpenHouses,
+              oq::OpenMovementHouses,
               oq::OpenDisplayLayers,
               pc::CellEntryHost,
               bc::CrushHost,
@@ -192,11 +192,11 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
   sim::roles::WeaponsAndDamage& weapons_and_damage() override { return *this; }
   sim::roles::SightAndDiscovery& sight_and_discovery() override { return *this; }
   sim::roles::CratesAndOverlays& crates_and_overlays() override { return *this; }
-  sim::roles::Triggers& triggers() override { return *this; }
-  sim::roles::ExtensionModules& extension_modules() override { return *this; }
-  sim::roles::Missions& missions() override { return *this; }
+  sim::roles::MovementTriggers& triggers() override { return *this; }
+  sim::roles::MovementExtensionModules& extension_modules() override { return *this; }
+  sim::roles::MovementMissions& missions() override { return *this; }
   sim::roles::FollowUps& follow_ups() override { return *this; }
-  sim::roles::Houses& houses() override { return *this; }
+  sim::roles::MovementHouses& houses() override { return *this; }
   sim::roles::DisplayLayers& display_layers() override { return *this; }
   bool onyx_tiberium_damage_on(const FrameInputs&) const override { return tiberium_on; }
   bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return tiberium_height; }

@@ -719,7 +719,7 @@ struct OpenHosts {
 // world's own movement hosts last.
 
 // --- radio ---
-class OpenRadio : public virtual roles::Radio {
+class OpenMovementRadio : public virtual roles::MovementRadio {
  public:
   void stop_receiving_animation(std::uint64_t) override {}
   std::uint8_t transmit(std::uint64_t, std::uint64_t, std::uint8_t) override { return 0; }
@@ -730,7 +730,7 @@ class OpenRadio : public virtual roles::Radio {
 };
 
 // --- missions and unit AI ---
-class OpenMissions : public virtual roles::Missions {
+class OpenMovementMissions : public virtual roles::MovementMissions {
  public:
   void mission_override_movement_blocker(Simulation&, std::uint64_t,
                                          const locomotion::track_fresh::MovementBlocker&) override {}
@@ -814,7 +814,7 @@ class OpenMissions : public virtual roles::Missions {
 };
 
 // --- houses and players ---
-class OpenHouses : public virtual roles::Houses {
+class OpenMovementHouses : public virtual roles::MovementHouses {
  public:
   bool allied(const Simulation&, intern::InternedId, intern::InternedId) override { return false; }
   std::optional<intern::InternedId> local_player_house(const Simulation&) const override { return {}; }
@@ -832,7 +832,7 @@ class OpenHouses : public virtual roles::Houses {
 };
 
 // --- triggers ---
-class OpenTriggers : public virtual roles::Triggers {
+class OpenMovementTriggers : public virtual roles::MovementTriggers {
  public:
   void append_trigger_trace(Simulation&, std::uint8_t, std::uint64_t, track_arming::TrackCell) override {}
   std::optional<std::uint32_t> cell_tag(const Simulation&, foot_cell_process::Cell) const override { return {}; }
@@ -948,7 +948,7 @@ class OpenSoundsAndAnimations : public virtual roles::SoundsAndAnimations {
 };
 
 // --- extension modules ---
-class OpenExtensionModules : public virtual roles::ExtensionModules {
+class OpenMovementExtensionModules : public virtual roles::MovementExtensionModules {
  public:
   bool modules_listen_line_events(const Simulation&) const override { return false; }
   void raise_module_line_events(Simulation&, FrameInputs&, std::uint64_t, foot_cell_process::Cell) override {}
@@ -1358,14 +1358,14 @@ struct OpenHostsHolder {
 // The movement's neighbours of a match: every role above.
 class OpenMovementAnswers : private OpenHostsHolder,
                             public movement_wiring::MovementNeighbours,
-                            public OpenRadio,
-                            public OpenMissions,
-                            public OpenHouses,
-                            public OpenTriggers,
+                            public OpenMovementRadio,
+                            public OpenMovementMissions,
+                            public OpenMovementHouses,
+                            public OpenMovementTriggers,
                             public OpenCratesAndOverlays,
                             public OpenWeaponsAndDamage,
                             public OpenSoundsAndAnimations,
-                            public OpenExtensionModules,
+                            public OpenMovementExtensionModules,
                             public OpenSightAndDiscovery,
                             public OpenObjectEntry,
                             public OpenTransportsAndDocks,

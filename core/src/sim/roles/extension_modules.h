@@ -4,7 +4,7 @@
 // their vetoes, pushes and speed modifiers, and their answers about found
 // paths. Answered by extension modules; until that owner lands, the
 // composition root answers from
-// sim::match::open_questions::OpenExtensionModules.
+// sim::match::open_questions::OpenMovementExtensionModules.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless
@@ -40,9 +40,9 @@ namespace sim::roles {
 template <class T = void>
 using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
-class ExtensionModules {
+class MovementExtensionModules {
  public:
-  virtual ~ExtensionModules() = default;
+  virtual ~MovementExtensionModules() = default;
 
   // Extension modules: whether one listens for event 25 or 26, and raising
   // their line events for the object at the cell (queues follow-ups).

@@ -3,7 +3,7 @@
 // Houses and players: alliances, the local player and human control, a house's
 // state and its edges, and the player's selection. Answered by houses and
 // players; until that owner lands, the composition root answers from
-// sim::match::open_questions::OpenHouses.
+// sim::match::open_questions::OpenMovementHouses.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless
@@ -28,9 +28,9 @@ struct OwnerHouse;
 
 namespace sim::roles {
 
-class Houses {
+class MovementHouses {
  public:
-  virtual ~Houses() = default;
+  virtual ~MovementHouses() = default;
 
   // Whether the two houses are allied, as TrackFreshHost::allied states it.
   virtual bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) = 0;

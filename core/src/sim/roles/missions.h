@@ -3,7 +3,7 @@
 // The mission authority and unit AI: idle modes, assigned and queued missions,
 // their preflights and the destinations they consent to, the aircraft mission
 // visits and teams. Answered by missions and unit AI; until that owner lands,
-// the composition root answers from sim::match::open_questions::OpenMissions.
+// the composition root answers from sim::match::open_questions::OpenMovementMissions.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless
@@ -57,9 +57,9 @@ namespace sim::roles {
 template <class T = void>
 using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
-class Missions {
+class MovementMissions {
  public:
-  virtual ~Missions() = default;
+  virtual ~MovementMissions() = default;
 
   // The mission authority's override of what blocks a fresh track, as
   // TrackFreshHost states it.

@@ -2,7 +2,7 @@
 
 // The radio between objects: messages, replies and broadcasts, and the
 // receiving animation of a contact. Answered by radio; until that owner lands,
-// the composition root answers from sim::match::open_questions::OpenRadio.
+// the composition root answers from sim::match::open_questions::OpenMovementRadio.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless
@@ -20,9 +20,9 @@ struct FrameInputs;
 
 namespace sim::roles {
 
-class Radio {
+class MovementRadio {
  public:
-  virtual ~Radio() = default;
+  virtual ~MovementRadio() = default;
 
   // Stops the receiving animation of a radio contact.
   virtual void stop_receiving_animation(std::uint64_t contact) = 0;

@@ -3,7 +3,7 @@
 // Triggers and tags: a cell's or object's tag, the events its triggers listen
 // to, springing them and collecting their effects, and the zone-entry watch.
 // Answered by triggers; until that owner lands, the composition root answers
-// from sim::match::open_questions::OpenTriggers.
+// from sim::match::open_questions::OpenMovementTriggers.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
 // its workers); each takes an id the caller has just found stored unless
@@ -33,9 +33,9 @@ struct TrackCell;
 
 namespace sim::roles {
 
-class Triggers {
+class MovementTriggers {
  public:
-  virtual ~Triggers() = default;
+  virtual ~MovementTriggers() = default;
 
   // Appends a trigger trace of the kind for the object at the cell, as
   // TrackFreshHost states it.

@@ -30,13 +30,13 @@
 namespace sim::roles {
 class CratesAndOverlays;
 class DisplayLayers;
-class ExtensionModules;
+class MovementExtensionModules;
 class FollowUps;
-class Houses;
-class Missions;
+class MovementHouses;
+class MovementMissions;
 class SightAndDiscovery;
 class TiberiumAndIce;
-class Triggers;
+class MovementTriggers;
 class WeaponsAndDamage;
 }  // namespace sim::roles
 
@@ -127,11 +127,11 @@ class FootCellServices {
   virtual roles::WeaponsAndDamage& weapons_and_damage() = 0;
   virtual roles::SightAndDiscovery& sight_and_discovery() = 0;
   virtual roles::CratesAndOverlays& crates_and_overlays() = 0;
-  virtual roles::Triggers& triggers() = 0;
-  virtual roles::ExtensionModules& extension_modules() = 0;
-  virtual roles::Missions& missions() = 0;
+  virtual roles::MovementTriggers& triggers() = 0;
+  virtual roles::MovementExtensionModules& extension_modules() = 0;
+  virtual roles::MovementMissions& missions() = 0;
   virtual roles::FollowUps& follow_ups() = 0;
-  virtual roles::Houses& houses() = 0;
+  virtual roles::MovementHouses& houses() = 0;
   virtual roles::DisplayLayers& display_layers() = 0;
 
   // The foot neighbour cell.

@@ -94,14 +94,14 @@ using frame_inputs::FrameInputs;
 // lifecycle and the world's own movement hosts. Each role states its
 // contract; the composition root answers each from its owner or, until the
 // owner lands, from the open questions.
-class MovementNeighbours : public virtual roles::Radio,
-                           public virtual roles::Missions,
-                           public virtual roles::Houses,
-                           public virtual roles::Triggers,
+class MovementNeighbours : public virtual roles::MovementRadio,
+                           public virtual roles::MovementMissions,
+                           public virtual roles::MovementHouses,
+                           public virtual roles::MovementTriggers,
                            public virtual roles::CratesAndOverlays,
                            public virtual roles::WeaponsAndDamage,
                            public virtual roles::SoundsAndAnimations,
-                           public virtual roles::ExtensionModules,
+                           public virtual roles::MovementExtensionModules,
                            public virtual roles::SightAndDiscovery,
                            public virtual roles::ObjectEntry,
                            public virtual roles::TransportsAndDocks,
@@ -219,11 +219,11 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   roles::WeaponsAndDamage& weapons_and_damage() override { return neighbours_; }
   roles::SightAndDiscovery& sight_and_discovery() override { return neighbours_; }
   roles::CratesAndOverlays& crates_and_overlays() override { return neighbours_; }
-  roles::Triggers& triggers() override { return neighbours_; }
-  roles::ExtensionModules& extension_modules() override { return neighbours_; }
-  roles::Missions& missions() override { return neighbours_; }
+  roles::MovementTriggers& triggers() override { return neighbours_; }
+  roles::MovementExtensionModules& extension_modules() override { return neighbours_; }
+  roles::MovementMissions& missions() override { return neighbours_; }
   roles::FollowUps& follow_ups() override { return neighbours_; }
-  roles::Houses& houses() override { return neighbours_; }
+  roles::MovementHouses& houses() override { return neighbours_; }
   roles::DisplayLayers& display_layers() override { return neighbours_; }
 
   // Answered by the neighbours.
