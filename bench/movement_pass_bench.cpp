@@ -133,19 +133,17 @@ struct OpenGoals final : sim::movement::foot_path::FootPathHost {
     return requester;
   }
   sim::movement::foot_path::RedirectThresholds thresholds() const override { return {}; }
-  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, rules::locomotor_type::MovementZone,
-                                                             bool) const override {
+  util::Result<bool> can_reach_navigation_cell(std::uint64_t, Cell, rules::locomotor_type::MovementZone,
+                                               bool) const override {
     return true;
   }
   bool has_map_cells() const override { return true; }
-  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell) const override { return 0; }
-  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(
-      std::uint64_t, Cell, rules::locomotor_type::MovementZone) const override {
+  util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t, Cell) const override { return 0; }
+  util::Result<std::optional<Cell>> nearby_passable_cell(std::uint64_t, Cell,
+                                                         rules::locomotor_type::MovementZone) const override {
     return std::optional<Cell>{};
   }
-  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
-    return 0;
-  }
+  util::Result<std::int32_t> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override { return 0; }
   std::uint32_t raw_cell_flags(Cell) const override { return 0; }
   bool ground_building_at(Cell) const override { return false; }
 };

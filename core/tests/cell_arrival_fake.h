@@ -19,6 +19,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/match/open_questions.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/per_cell.h"
 #include "sim/occupancy/occupancy_grid.h"
@@ -96,7 +97,21 @@ class QuietInfantryArrival final : public sim::world::infantry_arrival::Infantry
   const bool& flag_;
 };
 
+namespace oq = sim::match::open_questions;
+
+// The roles the per-cell processes ask answer neutrally unless the fake
+// overrides them below.
 struct Fake : sim::world::cell_arrival::CellArrivalServices,
+              oq::OpenTiberiumAndIce,
+              oq::OpenWeaponsAndDamage,
+              oq::OpenSightAndDiscovery,
+              oq::OpenCratesAndOverlays,
+              oq::OpenMovementTriggers,
+              oq::OpenMovementExtensionModules,
+              oq::OpenMovementMissions,
+              oq::OpenFollowUps,
+              oq::OpenMovementHouses,
+              oq::OpenDisplayLayers,
               pc::CellEntryHost,
               bc::CrushHost,
               bc::CrushSoundHost,
@@ -172,7 +187,17 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
     return {};
   }
 
-  // FootCellServices.
+  // FootCellServices and its roles.
+  sim::roles::TiberiumAndIce& tiberium_and_ice() override { return *this; }
+  sim::roles::WeaponsAndDamage& weapons_and_damage() override { return *this; }
+  sim::roles::SightAndDiscovery& sight_and_discovery() override { return *this; }
+  sim::roles::CratesAndOverlays& crates_and_overlays() override { return *this; }
+  sim::roles::MovementTriggers& triggers() override { return *this; }
+  sim::roles::MovementExtensionModules& extension_modules() override { return *this; }
+  sim::roles::MovementMissions& missions() override { return *this; }
+  sim::roles::FollowUps& follow_ups() override { return *this; }
+  sim::roles::MovementHouses& houses() override { return *this; }
+  sim::roles::DisplayLayers& display_layers() override { return *this; }
   bool onyx_tiberium_damage_on(const FrameInputs&) const override { return tiberium_on; }
   bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return tiberium_height; }
   std::optional<bool> tiberium_proof(const Simulation&, std::uint64_t, bool not_infantry) const override {

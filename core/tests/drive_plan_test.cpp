@@ -131,21 +131,20 @@ class Zones final : public sim::movement::foot_path::FootPathHost {
     return r;
   }
   sim::movement::foot_path::RedirectThresholds thresholds() const override { return {}; }
-  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, sim::movement::foot_path::Cell,
-                                                             rules::locomotor_type::MovementZone, bool) const override {
+  util::Result<bool> can_reach_navigation_cell(std::uint64_t, sim::movement::foot_path::Cell,
+                                               rules::locomotor_type::MovementZone, bool) const override {
     return reachable;
   }
   bool has_map_cells() const override { return true; }
-  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t,
-                                                                     sim::movement::foot_path::Cell) const override {
+  util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t, sim::movement::foot_path::Cell) const override {
     return std::uint8_t{0};
   }
-  std::expected<std::optional<sim::movement::foot_path::Cell>, std::string> nearby_passable_cell(
+  util::Result<std::optional<sim::movement::foot_path::Cell>> nearby_passable_cell(
       std::uint64_t, sim::movement::foot_path::Cell, rules::locomotor_type::MovementZone) const override {
     return std::nullopt;
   }
-  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, sim::movement::foot_path::Cell, bool,
-                                                              sim::movement::foot_path::Cell, bool) const override {
+  util::Result<std::int32_t> estimate_zone_cost(std::uint64_t, sim::movement::foot_path::Cell, bool,
+                                                sim::movement::foot_path::Cell, bool) const override {
     return 0;
   }
   std::uint32_t raw_cell_flags(sim::movement::foot_path::Cell) const override { return 0; }

@@ -171,7 +171,7 @@ class FakeView : public ApproachView {
       return std::make_shared<const zh::PrecheckLevelResult>(
           zh::PrecheckLevelResult{{static_cast<std::uint32_t>(*cost)}, {}});
     });
-    if (!answer) return util::fail("{}", answer.error());
+    if (!answer) return std::unexpected(answer.error());
     return static_cast<std::int32_t>((*answer)->zone_route.at(0));
   }
   std::optional<CellXy> nearby_passable_cell(std::uint64_t, CellXy near, bool, std::uint8_t, std::int8_t, std::uint32_t,

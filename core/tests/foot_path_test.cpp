@@ -48,8 +48,8 @@ struct ChainScene {
                   member.on_bridge ? MovementLayer::Bridge : MovementLayer::Ground, std::nullopt, building);
     world.members[id] = member;
   }
-  std::expected<Code2Chain, std::string> chain(std::uint16_t x, std::uint8_t layer = 0,
-                                               std::optional<std::uint64_t> skip = std::nullopt) const {
+  util::Result<Code2Chain> chain(std::uint16_t x, std::uint8_t layer = 0,
+                                 std::optional<std::uint64_t> skip = std::nullopt) const {
     return astar_code2_chain(Code2ChainQuery{&terrain, &occupancy, &world, skip}, x, 0, layer);
   }
 
@@ -198,9 +198,9 @@ TEST(FootCode2Chain, TheRequesterIsPassedOverWhileItsMarksStand) {
 TEST(FootCode2Chain, Errors) {
   ChainScene scene;
   scene.occupancy.add(0, 0, 9, MovementLayer::Ground, std::nullopt, false);
-  EXPECT_EQ(scene.chain(0), std::unexpected(std::string("a cell list names a retired object")));
+  EXPECT_EQ(scene.chain(0), util::fail("a cell list names a retired object"));
   EXPECT_EQ(astar_code2_chain(Code2ChainQuery{nullptr, &scene.occupancy, &scene.world, {}}, 0, 0, 0),
-            std::unexpected(std::string("the code-2 chain requires map cells")));
+            util::fail("the code-2 chain requires map cells"));
 }
 
 class FakeThreat final : public FootThreatWorld {
@@ -220,19 +220,19 @@ TEST(FootThreatCoefficient, TeamsThatAvoidThreatsUseOne) {
 
 class FakeReceiver final : public FootEntryReceiver {
  public:
-  std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
-                                                                    const SearchStep&) const override {
+  util::Result<std::uint8_t> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
+                                                      const SearchStep&) const override {
     ++classified;
     return std::uint8_t{3};
   }
-  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t, const SearchStep&) const override {
+  util::Result<std::uint8_t> full_foot_entry(bool, std::uint32_t, const SearchStep&) const override {
     ++full;
     return std::uint8_t{5};
   }
-  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone, NativeF64Bits) const override {
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t zone, NativeF64Bits) const override {
     return zone * 2;
   }
-  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
+  util::Result<std::int32_t> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
     ++threat_lookups;
     return 40;
   }
@@ -250,9 +250,8 @@ class FakeFacts final : public SearchEntryFacts {
     const auto it = facts.find(index);
     return it == facts.end() ? 0 : it->second;
   }
-  std::expected<Code2Chain, std::string> code2_chain(
-      std::uint32_t index, std::uint8_t layer,
-      const std::function<std::expected<Code2Chain, std::string>()>& compute) const override {
+  util::Result<Code2Chain> code2_chain(std::uint32_t index, std::uint8_t layer,
+                                       const std::function<util::Result<Code2Chain>()>& compute) const override {
     const auto it = memo.find({index, layer});
     if (it != memo.end()) return it->second;
     const auto answer = compute();
@@ -271,9 +270,9 @@ struct EntryScene {
   }
 
   FootSearchEntry entry(bool with_receiver = true, bool with_terrain = true) const {
-    std::expected<const FootEntryReceiver*, std::string> held =
-        with_receiver ? std::expected<const FootEntryReceiver*, std::string>(&receiver)
-                      : std::unexpected(std::string("Foot entry requires a live Infantry or Unit receiver"));
+    util::Result<const FootEntryReceiver*> held =
+        with_receiver ? util::Result<const FootEntryReceiver*>(&receiver)
+                      : util::fail("Foot entry requires a live Infantry or Unit receiver");
     return FootSearchEntry(held, with_terrain ? &terrain : nullptr, &facts,
                            Code2ChainQuery{nullptr, &chains.occupancy, &chains.world, {}}, settings);
   }
@@ -434,9 +433,7 @@ class FakeZoneCostWorld final : public ZoneCostWorld {
     if (id != 1) return std::nullopt;
     return ZoneCostRequester{zone, false, f64(0.0)};
   }
-  std::expected<std::int32_t, std::string> retained_house_threat(std::uint64_t, std::int32_t) const override {
-    return 0;
-  }
+  util::Result<std::int32_t> retained_house_threat(std::uint64_t, std::int32_t) const override { return 0; }
   std::optional<rules::locomotor_type::MovementZone> zone = rules::locomotor_type::MovementZone::Normal;
 };
 
@@ -449,7 +446,7 @@ struct ZoneScene {
     if (!built) ADD_FAILURE() << built.error().message();
     if (built) zones = std::move(*built);
   }
-  std::expected<std::int32_t, std::string> cost(ZoneCostCell from, ZoneCostCell to, std::uint64_t id = 1) const {
+  util::Result<std::int32_t> cost(ZoneCostCell from, ZoneCostCell to, std::uint64_t id = 1) const {
     return estimate_zone_cost_in(world, id, &terrain, &zones, bounds, from, to, kOwnMovementZone, nullptr);
   }
 
@@ -480,15 +477,15 @@ TEST(FootZoneCost, NoZoneRoute) {
 
 TEST(FootZoneCost, Errors) {
   ZoneScene scene(kRoom);
-  EXPECT_EQ(scene.cost({1, 1}, {2, 2}, 9), std::unexpected(std::string("retired zone-cost requester")));
+  EXPECT_EQ(scene.cost({1, 1}, {2, 2}, 9), util::fail("retired zone-cost requester"));
   EXPECT_EQ(estimate_zone_cost_in(scene.world, 1, nullptr, &scene.zones, scene.bounds, {1, 1}, {2, 2}, kOwnMovementZone,
                                   nullptr),
-            std::unexpected(std::string("EstimateZoneCost requires map cells")));
+            util::fail("EstimateZoneCost requires map cells"));
   EXPECT_EQ(estimate_zone_cost_in(scene.world, 1, &scene.terrain, nullptr, scene.bounds, {1, 1}, {2, 2},
                                   kOwnMovementZone, nullptr),
-            std::unexpected(std::string("EstimateZoneCost requires zone topology")));
+            util::fail("EstimateZoneCost requires zone topology"));
   scene.world.zone.reset();
-  EXPECT_EQ(scene.cost({1, 1}, {2, 2}), std::unexpected(std::string("EstimateZoneCost requires the mover type")));
+  EXPECT_EQ(scene.cost({1, 1}, {2, 2}), util::fail("EstimateZoneCost requires the mover type"));
 }
 
 using rules::locomotor_type::MovementZone;
@@ -500,21 +497,16 @@ class FakeFootHost final : public FootPathHost {
     return self;
   }
   RedirectThresholds thresholds() const override { return {close_enough, 512, 900}; }
-  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, MovementZone, bool) const override {
+  util::Result<bool> can_reach_navigation_cell(std::uint64_t, Cell, MovementZone, bool) const override {
     return reachable;
   }
   bool has_map_cells() const override { return map_cells; }
-  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell) const override {
-    return code;
-  }
-  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(std::uint64_t, Cell,
-                                                                       MovementZone zone_class) const override {
+  util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t, Cell) const override { return code; }
+  util::Result<std::optional<Cell>> nearby_passable_cell(std::uint64_t, Cell, MovementZone zone_class) const override {
     classes.push_back(zone_class);
     return nearby;
   }
-  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
-    return cost;
-  }
+  util::Result<std::int32_t> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override { return cost; }
   std::uint32_t raw_cell_flags(Cell) const override { return 0; }
   bool ground_building_at(Cell) const override { return building; }
 
@@ -533,8 +525,8 @@ class FakeFootHost final : public FootPathHost {
 
 constexpr Goal kGoal{10 * 256 + 20, 5 * 256 + 200, 0};
 
-std::optional<Cell> ok(const std::expected<std::optional<Cell>, std::string>& answer) {
-  EXPECT_TRUE(answer.has_value()) << answer.error();
+std::optional<Cell> ok(const util::Result<std::optional<Cell>>& answer) {
+  EXPECT_TRUE(answer.has_value()) << answer.error().message();
   return answer ? *answer : std::nullopt;
 }
 
@@ -548,8 +540,8 @@ TEST(FootPathRequest, ZonePrecheck) {
   host.self.type_zone = MovementZone::Invalid;
   EXPECT_EQ(foot_path_zone_precheck(host, 1, Goal{200, 255, 0}), true);
   host.self.type_zone.reset();
-  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), std::unexpected(std::string("missing Foot precheck type")));
-  EXPECT_EQ(foot_path_zone_precheck(host, 2, kGoal), std::unexpected(std::string("missing Foot precheck actor")));
+  EXPECT_EQ(foot_path_zone_precheck(host, 1, kGoal), util::fail("missing Foot precheck type"));
+  EXPECT_EQ(foot_path_zone_precheck(host, 2, kGoal), util::fail("missing Foot precheck actor"));
 }
 
 TEST(FootPathRequest, TargetAnswer) {
@@ -557,7 +549,7 @@ TEST(FootPathRequest, TargetAnswer) {
   host.code = 6;
   EXPECT_EQ(find_path_target_answer(host, 1, kGoal), (TargetAnswer{true, 6}));
   host.map_cells = false;
-  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), std::unexpected(std::string("Find_Path goal requires map cells")));
+  EXPECT_EQ(find_path_target_answer(host, 1, kGoal), util::fail("Find_Path goal requires map cells"));
   host.reachable = false;
   EXPECT_EQ(find_path_target_answer(host, 1, kGoal), (TargetAnswer{false, 0}));
 }
@@ -591,7 +583,7 @@ TEST(FootPathRequest, NearbyCellZoneClasses) {
   host.self.type_zone = Z::Invalid;
   EXPECT_EQ(ok(find_path_nearby_cell(host, 1, {3, 3})), std::optional<Cell>{});
   EXPECT_EQ(host.classes.size(), 2u);
-  EXPECT_EQ(find_path_nearby_cell(host, 2, {3, 3}), std::unexpected(std::string("retired FNPC requester")));
+  EXPECT_EQ(find_path_nearby_cell(host, 2, {3, 3}), util::fail("retired FNPC requester"));
 }
 
 TEST(FootPathRequest, RedirectForEntryCodeSix) {
@@ -636,15 +628,15 @@ TEST(FootPathRequest, RedirectForEntryCodeSevenAndOthers) {
   host.nearby.reset();
   EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, 7)), std::optional<Cell>(Cell{0, 0}));
   for (const std::uint8_t code : {0, 2, 5, 8}) EXPECT_EQ(ok(find_path_redirect(host, 1, kGoal, code)), std::nullopt);
-  EXPECT_EQ(find_path_redirect(host, 9, kGoal, 6), std::unexpected(std::string("retired Find_Path goal actor")));
+  EXPECT_EQ(find_path_redirect(host, 9, kGoal, 6), util::fail("retired Find_Path goal actor"));
   host.map_cells = false;
-  EXPECT_EQ(find_path_redirect(host, 1, kGoal, 4), std::unexpected(std::string("Find_Path goal requires map cells")));
+  EXPECT_EQ(find_path_redirect(host, 1, kGoal, 4), util::fail("Find_Path goal requires map cells"));
 }
 
 class FakeActions final : public FootPathActions {
  public:
-  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override {
-    if (refuse_destination) return std::unexpected(std::string("busy"));
+  util::Result<> preflight_destination(std::uint64_t, Cell) override {
+    if (refuse_destination) return util::fail("busy");
     return {};
   }
   void queue_destination_follow_up(std::uint64_t, Cell cell) override {
@@ -664,8 +656,8 @@ class FakeActions final : public FootPathActions {
     log.push_back(team_member ? "tail team" : "tail");
   }
   void assign_null_destination(std::uint64_t) override { log.emplace_back("null destination"); }
-  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override {
-    if (refuse_target) return std::unexpected(std::string("no"));
+  util::Result<> preflight_target_clear(std::uint64_t) override {
+    if (refuse_target) return util::fail("no");
     return {};
   }
   void queue_target_clear_follow_up(std::uint64_t) override { log.emplace_back("clear target"); }
@@ -675,8 +667,8 @@ class FakeActions final : public FootPathActions {
   }
   bool game_mode_nonzero() const override { return game_mode; }
   std::optional<Cell> house_return_cell(std::uint64_t) const override { return home; }
-  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override {
-    if (refuse_leave) return std::unexpected(std::string("held"));
+  util::Result<> leave_destination(std::uint64_t, Cell) override {
+    if (refuse_leave) return util::fail("held");
     log.emplace_back("leave destination");
     return {};
   }
@@ -701,7 +693,7 @@ TEST(FootPathRequest, GoalForTheAnswer) {
   EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 0), kGoal);
   actions.refuse_destination = true;
   EXPECT_EQ(find_path_goal_for_answer(host, actions, 1, kGoal, 6),
-            std::unexpected(std::string("Find_Path redirect: busy")));
+            std::unexpected(util::Error("busy").context("Find_Path redirect")));
   EXPECT_EQ(actions.log.size(), 1u);
 }
 
@@ -736,12 +728,10 @@ TEST(FootPathRequest, FinishingAFailure) {
   }
   FakeFootHost host;
   FakeActions actions;
-  EXPECT_EQ(finish_find_path_failure(host, actions, 2, kGoal),
-            std::unexpected(std::string("retired failed Find_Path actor")));
+  EXPECT_EQ(finish_find_path_failure(host, actions, 2, kGoal), util::fail("retired failed Find_Path actor"));
   actions.facts.cell = Cell{10, 5};
   host.map_cells = false;
-  EXPECT_EQ(finish_find_path_failure(host, actions, 1, kGoal),
-            std::unexpected(std::string("Find_Path failure requires map cells")));
+  EXPECT_EQ(finish_find_path_failure(host, actions, 1, kGoal), util::fail("Find_Path failure requires map cells"));
 }
 
 TEST(FootPathRequest, FailureTail) {
@@ -777,10 +767,11 @@ TEST(FootPathRequest, FailureTail) {
   }
   FakeActions actions;
   actions.refuse_leave = true;
-  EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("Find_Path failure post: held")));
+  EXPECT_EQ(find_path_failure_tail(actions, 1, false),
+            std::unexpected(util::Error("held").context("Find_Path failure post")));
   actions.refuse_target = true;
-  EXPECT_EQ(find_path_failure_tail(actions, 1, false), std::unexpected(std::string("retired failed Find_Path actor")));
-  EXPECT_EQ(find_path_failure_tail(actions, 2, false), std::unexpected(std::string("retired failed Find_Path actor")));
+  EXPECT_EQ(find_path_failure_tail(actions, 1, false), util::fail("retired failed Find_Path actor"));
+  EXPECT_EQ(find_path_failure_tail(actions, 2, false), util::fail("retired failed Find_Path actor"));
 }
 
 class FakeDeferral final : public FootDeferralWorld {
@@ -832,7 +823,7 @@ TEST(FootPathRequest, DeferralToThePathBatch) {
   batch.ready[1] = pb::ReadySlot{pb::FootSearchKey{}, pb::Route{2}, pb::kNoQueue, 0, false};
   EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 1, flag), true);
   EXPECT_TRUE(flag);
-  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 2, flag), std::unexpected(std::string("retired Walk owner")));
+  EXPECT_EQ(foot_path_request_runs(&batch, &host, world, 2, flag), util::fail("retired Walk owner"));
 }
 
 // --- Reachability, the core search and Find_Path over real grids -----------
@@ -878,20 +869,19 @@ class World final : public FootPathHost,
     return FootRequester{at.x, at.y, 0, false, std::nullopt, train, zone};
   }
   RedirectThresholds thresholds() const override { return {256, 512, 900}; }
-  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t id, Cell goal, MovementZone z,
-                                                             bool is_train) const override {
+  util::Result<bool> can_reach_navigation_cell(std::uint64_t id, Cell goal, MovementZone z,
+                                               bool is_train) const override {
     return actor_can_reach_navigation_cell(*this, views(), id, goal, z, is_train);
   }
   bool has_map_cells() const override { return true; }
-  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
+  util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
     return cell == coded_cell ? goal_code : std::uint8_t{0};
   }
-  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(std::uint64_t, Cell,
-                                                                       MovementZone) const override {
+  util::Result<std::optional<Cell>> nearby_passable_cell(std::uint64_t, Cell, MovementZone) const override {
     return nearby;
   }
-  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t id, Cell from, bool from_layer, Cell to,
-                                                              bool to_layer) const override {
+  util::Result<std::int32_t> estimate_zone_cost(std::uint64_t id, Cell from, bool from_layer, Cell to,
+                                                bool to_layer) const override {
     return estimate_zone_cost_in(costs, id, &terrain, &zones, bounds, {from.first, from.second, from_layer},
                                  {to.first, to.second, to_layer}, kOwnMovementZone, nullptr);
   }
@@ -905,14 +895,12 @@ class World final : public FootPathHost,
     return edge;
   }
   bool member_team_is_moving_outside_playfield(std::uint64_t) const override { return team_moving_out; }
-  std::expected<DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const override {
+  util::Result<DriveCoord> navigation_coordinate(std::uint64_t id) const override {
     if (id == 7) return DriveCoord{centre(6), centre(1), 0};
-    if (id != 1) return std::unexpected(std::string("no navigation coordinate"));
+    if (id != 1) return util::fail("no navigation coordinate");
     return at;
   }
-  std::expected<bool, std::string> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override {
-    return false;
-  }
+  util::Result<bool> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override { return false; }
 
   // FootCoreSearchWorld.
   std::optional<CoreSearchRequester> core_requester(std::uint64_t id, std::int32_t) const override {
@@ -941,23 +929,19 @@ class World final : public FootPathHost,
     const bool wall = step.y >= rows.size() || step.x >= rows[0].size() || rows[step.y][step.x] == '#';
     return blocks_all || wall ? std::uint8_t{7} : std::uint8_t{0};
   }
-  std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
-                                                                    const SearchStep& step) const override {
+  util::Result<std::uint8_t> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
+                                                      const SearchStep& step) const override {
     return entry_code(step);
   }
-  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t, const SearchStep& step) const override {
+  util::Result<std::uint8_t> full_foot_entry(bool, std::uint32_t, const SearchStep& step) const override {
     return entry_code(step);
   }
-  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override {
-    return 0;
-  }
-  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
-    return 0;
-  }
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override { return 0; }
+  util::Result<std::int32_t> house_threat_at_cell(std::uint16_t, std::uint16_t) const override { return 0; }
   EntryFactSwitches fact_switches() const override { return {}; }
 
   // FootPathActions.
-  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override { return {}; }
+  util::Result<> preflight_destination(std::uint64_t, Cell) override { return {}; }
   void queue_destination_follow_up(std::uint64_t, Cell cell) override {
     log("destination " + std::to_string(cell.first) + "," + std::to_string(cell.second));
   }
@@ -970,13 +954,13 @@ class World final : public FootPathHost,
   void team_remove_member(std::uint64_t) override { log("leave team"); }
   void queue_failure_tail_follow_up(std::uint64_t, bool) override { log("failure tail"); }
   void assign_null_destination(std::uint64_t) override {}
-  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override { return {}; }
+  util::Result<> preflight_target_clear(std::uint64_t) override { return {}; }
   void queue_target_clear_follow_up(std::uint64_t) override {}
   bool owner_counts_as_human(std::uint64_t) const override { return true; }
   void mission_queue_exact(std::uint64_t, MissionType) override {}
   bool game_mode_nonzero() const override { return false; }
   std::optional<Cell> house_return_cell(std::uint64_t) const override { return std::nullopt; }
-  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override { return {}; }
+  util::Result<> leave_destination(std::uint64_t, Cell) override { return {}; }
 
   // FindPathWorld.
   std::optional<EntityCategory> category(std::uint64_t id) const override {
@@ -1087,13 +1071,13 @@ TEST(FootReach, OutsidePlayfieldAllowance) {
     EXPECT_EQ(foot_allows_outside_playfield(world, 1, c.waive), c.allowed)
         << c.edge.in_playfield << c.edge.arrival << c.team_moving_out << c.waive;
   }
-  EXPECT_EQ(foot_allows_outside_playfield(world, 2, true), std::unexpected(std::string("missing Foot edge receiver")));
+  EXPECT_EQ(foot_allows_outside_playfield(world, 2, true), util::fail("missing Foot edge receiver"));
 }
 
 TEST(FootReach, NavigationCellsOverTheZoneGrids) {
   World world(kWalled, {1, 1});
   const auto same = actor_can_reach_navigation_cell(world, world.views(), 1, {2, 3}, MovementZone::Normal, false);
-  ASSERT_TRUE(same.has_value()) << same.error();
+  ASSERT_TRUE(same.has_value()) << same.error().message();
   EXPECT_TRUE(*same);
   EXPECT_EQ(actor_can_reach_navigation_cell(world, world.views(), 1, {6, 1}, MovementZone::Normal, false), false);
   EXPECT_EQ(actor_can_reach_navigation_cell(world, world.views(), 1, {6, 1}, MovementZone::Invalid, true), true);
@@ -1113,15 +1097,15 @@ TEST(FootReach, NavigationCellsOverTheZoneGrids) {
     auto views = world.views();
     c.change(views);
     EXPECT_EQ(actor_can_reach_navigation_cell(world, views, 1, {2, 3}, MovementZone::Normal, false),
-              std::unexpected(c.error));
+              std::unexpected(util::Error(c.error)));
   }
   // The navigation coordinate and the edge receiver come first.
   ReachabilityViews nothing;
   EXPECT_EQ(actor_can_reach_navigation_cell(world, nothing, 3, {2, 3}, MovementZone::Normal, false),
-            std::unexpected(std::string("no navigation coordinate")));
+            util::fail("no navigation coordinate"));
   world.retired = true;
   EXPECT_EQ(foot_can_reach_navigation_cell(world, world.views(), 1, goal_at({2, 0})),
-            std::unexpected(std::string("missing Foot navigation reachability actor")));
+            util::fail("missing Foot navigation reachability actor"));
   world.retired = false;
   class Untyped final : public FootReachWorld {
    public:
@@ -1129,18 +1113,16 @@ TEST(FootReach, NavigationCellsOverTheZoneGrids) {
     std::optional<FootRequester> requester(std::uint64_t) const override { return FootRequester{}; }
     std::optional<EdgeFacts> edge_facts(std::uint64_t id) const override { return w_.edge_facts(id); }
     bool member_team_is_moving_outside_playfield(std::uint64_t) const override { return false; }
-    std::expected<DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const override {
+    util::Result<DriveCoord> navigation_coordinate(std::uint64_t id) const override {
       return w_.navigation_coordinate(id);
     }
-    std::expected<bool, std::string> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override {
-      return false;
-    }
+    util::Result<bool> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override { return false; }
 
    private:
     const World& w_;
   };
   EXPECT_EQ(foot_can_reach_navigation_cell(Untyped(world), world.views(), 1, goal_at({2, 0})),
-            std::unexpected(std::string("missing Foot navigation reachability type")));
+            util::fail("missing Foot navigation reachability type"));
 }
 
 TEST(FootReach, SameZoneAsACellOrAnObject) {
@@ -1150,8 +1132,7 @@ TEST(FootReach, SameZoneAsACellOrAnObject) {
   EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, Cell{0, 0}), false);
   // Object 7 stands at (6, 1), across the wall.
   EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, std::uint64_t{7}), false);
-  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, std::uint64_t{9}),
-            std::unexpected(std::string("no navigation coordinate")));
+  EXPECT_EQ(foot_is_in_same_zone_as(world, world, 1, std::uint64_t{9}), util::fail("no navigation coordinate"));
   const World open(kGapped, {1, 1});
   EXPECT_EQ(foot_is_in_same_zone_as(open, open, 1, std::uint64_t{7}), true);
 }
@@ -1215,16 +1196,14 @@ TEST(FootCoreSearch, AnEntryWithoutAMoverFailsEveryStep) {
 TEST(FootStopDriver, ByCategory) {
   struct Case {
     EntityCategory category;
-    std::expected<void, std::string> result;
+    util::Result<> result;
     std::vector<std::string> events;
   };
   for (const Case& c : {
            Case{EntityCategory::Infantry, {}, {"stop driver"}},
            Case{EntityCategory::Unit, {}, {"stop moving"}},
            Case{EntityCategory::Aircraft, {}, {"stop moving"}},
-           Case{EntityCategory::Structure,
-                std::unexpected(std::string("Foot +0x500 receiver for this class is not represented")),
-                {}},
+           Case{EntityCategory::Structure, util::fail("Foot +0x500 receiver for this class is not represented"), {}},
        }) {
     World world(kRoom, {1, 1});
     world.category_ = c.category;
@@ -1233,7 +1212,7 @@ TEST(FootStopDriver, ByCategory) {
   }
   World world(kRoom, {1, 1});
   world.retired = true;
-  EXPECT_EQ(foot_stop_driver(world, 1), std::unexpected(std::string("retired Foot Stop_Driver receiver")));
+  EXPECT_EQ(foot_stop_driver(world, 1), util::fail("retired Foot Stop_Driver receiver"));
 }
 
 TEST(FootFindPath, WalksARequestThroughToAStoredPath) {
@@ -1257,8 +1236,7 @@ TEST(FootFindPath, AnUnreachableGoalGetsTheStopMarker) {
   EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), FindPathOutcome::Unreachable);
   EXPECT_EQ(world.events, std::vector<std::string>{"stop marker"});
   world.retired = true;
-  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})),
-            std::unexpected(std::string("missing Foot precheck actor")));
+  EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), util::fail("missing Foot precheck actor"));
 }
 
 TEST(FootFindPath, RedirectsSearchTowardTheNearbyCell) {
@@ -1343,7 +1321,7 @@ TEST(FootFindPath, ARefusalFinishesTheFailure) {
   building.blocks_all = true;
   building.category_ = EntityCategory::Structure;
   EXPECT_EQ(foot_find_path(building, building, building, 1, goal_at({6, 1})),
-            std::unexpected(std::string("Foot +0x500 receiver for this class is not represented")));
+            util::fail("Foot +0x500 receiver for this class is not represented"));
 }
 
 }  // namespace

@@ -204,7 +204,6 @@ class QuietNeighbours : public MovementNeighbours {
   movement::per_cell::CellEntryHost& cell_entry(Simulation&) override { return arrival; }
   std::optional<std::uint32_t> cell_tag(const Simulation&, foot_cell_process::Cell) const override { return {}; }
   bool tag_has_event(const Simulation&, std::uint32_t, std::int32_t) const override { return false; }
-  bool is_agent(const Simulation&, std::uint64_t) const override { return false; }
   void dispatch_live_tag_event(Simulation&, FrameInputs&, std::uint32_t,
                                const foot_cell_process::TagEventRecord&) override {}
   void append_collected_trigger_effects(Simulation&) override {}
@@ -213,10 +212,6 @@ class QuietNeighbours : public MovementNeighbours {
   bool navigation_should_be_on_bridge(const Simulation&, std::uint64_t,
                                       const foot_cell_process::WorldCoord&) const override {
     return false;
-  }
-  std::optional<bool> zone_connected(const Simulation&, std::uint64_t, foot_cell_process::Cell, bool,
-                                     foot_cell_process::Cell, bool) const override {
-    return {};
   }
   bool modules_listen_line_events(const Simulation&) const override { return false; }
   void raise_module_line_events(Simulation&, FrameInputs&, std::uint64_t, foot_cell_process::Cell) override {}
@@ -250,7 +245,6 @@ class QuietNeighbours : public MovementNeighbours {
                                      intern::InternedId) override {
     return {};
   }
-  bool absorbs_units(const Simulation&, std::uint64_t) const override { return false; }
   StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
@@ -261,7 +255,6 @@ class QuietNeighbours : public MovementNeighbours {
   StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {
     return {};
   }
-  std::optional<intern::InternedId> c4_warhead(const FrameInputs&) const override { return {}; }
   void explosion_effect(Simulation&, FrameInputs&, intern::InternedId, const foot_cell_process::WorldCoord&) override {}
   void record_explosion(Simulation&, intern::InternedId, std::int32_t, const foot_cell_process::WorldCoord&) override {}
   const movement::bump_crush::CrushHost& crush_host(const Simulation&) const override { return arrival; }

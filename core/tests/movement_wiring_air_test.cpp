@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring_air.h"
+#include "sim/world/movement_wiring/air.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring_ground.h"
+#include "sim/world/movement_wiring/ground.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "path_search_world.h"
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring_air.h"
+#include "sim/world/movement_wiring/air.h"
 #include "sim/world/simulation.h"
 
 namespace {

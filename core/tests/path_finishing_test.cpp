@@ -24,19 +24,15 @@ const std::optional<PlayfieldBounds> kEverywhere = PlayfieldBounds{0, -100, -1, 
 // Every step enterable.
 class OpenReceiver final : public FootEntryReceiver {
  public:
-  std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
-                                                                    const SearchStep&) const override {
+  util::Result<std::uint8_t> classify_foot_entry_step(NativeCellIdentity, NativeCellIdentity,
+                                                      const SearchStep&) const override {
     return std::uint8_t{0};
   }
-  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t, const SearchStep&) const override {
+  util::Result<std::uint8_t> full_foot_entry(bool, std::uint32_t, const SearchStep&) const override {
     return std::uint8_t{0};
   }
-  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override {
-    return 0;
-  }
-  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
-    return 0;
-  }
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override { return 0; }
+  util::Result<std::int32_t> house_threat_at_cell(std::uint16_t, std::uint16_t) const override { return 0; }
   EntryFactSwitches fact_switches() const override { return {}; }
 };
 

@@ -105,7 +105,7 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   }
 
   // FootPathActions.
-  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override { return {}; }
+  util::Result<> preflight_destination(std::uint64_t, Cell) override { return {}; }
   void queue_destination_follow_up(std::uint64_t id, Cell cell) override {
     note("destination " + std::to_string(cell.first) + "," + std::to_string(cell.second), id);
   }
@@ -120,13 +120,13 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   void team_remove_member(std::uint64_t id) override { note("leave team", id); }
   void queue_failure_tail_follow_up(std::uint64_t id, bool) override { note("failure tail", id); }
   void assign_null_destination(std::uint64_t id) override { note("null destination", id); }
-  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override { return {}; }
+  util::Result<> preflight_target_clear(std::uint64_t) override { return {}; }
   void queue_target_clear_follow_up(std::uint64_t) override {}
   bool owner_counts_as_human(std::uint64_t) const override { return true; }
   void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType) override { note("guard", id); }
   bool game_mode_nonzero() const override { return false; }
   std::optional<Cell> house_return_cell(std::uint64_t) const override { return std::nullopt; }
-  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override { return {}; }
+  util::Result<> leave_destination(std::uint64_t, Cell) override { return {}; }
 
   // FootStopWorld.
   std::optional<EntityCategory> category(std::uint64_t id) const override {
@@ -161,20 +161,15 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
     return foot_path::FootRequester{c.x, c.y, 0, false, std::nullopt, false, MovementZone::Normal};
   }
   foot_path::RedirectThresholds thresholds() const override { return {256, 512, 900}; }
-  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, MovementZone, bool) const override {
-    return true;
-  }
+  util::Result<bool> can_reach_navigation_cell(std::uint64_t, Cell, MovementZone, bool) const override { return true; }
   bool has_map_cells() const override { return true; }
-  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
+  util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
     return wall(cell.first, cell.second) ? std::uint8_t{7} : std::uint8_t{0};
   }
-  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(std::uint64_t, Cell,
-                                                                       MovementZone) const override {
+  util::Result<std::optional<Cell>> nearby_passable_cell(std::uint64_t, Cell, MovementZone) const override {
     return std::optional<Cell>{};
   }
-  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
-    return 1;
-  }
+  util::Result<std::int32_t> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override { return 1; }
   std::uint32_t raw_cell_flags(Cell) const override { return 0; }
   bool ground_building_at(Cell) const override { return false; }
   std::optional<foot_path::EdgeFacts> edge_facts(std::uint64_t id) const override {
@@ -182,14 +177,12 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
     return foot_path::EdgeFacts{true, false, std::nullopt, std::nullopt};
   }
   bool member_team_is_moving_outside_playfield(std::uint64_t) const override { return false; }
-  std::expected<DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const override {
+  util::Result<DriveCoord> navigation_coordinate(std::uint64_t id) const override {
     const GameEntity* e = mover(id);
-    if (e == nullptr) return std::unexpected(std::string("no navigation coordinate"));
+    if (e == nullptr) return util::fail("no navigation coordinate");
     return at(*e);
   }
-  std::expected<bool, std::string> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override {
-    return false;
-  }
+  util::Result<bool> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override { return false; }
 
   // FootCoreSearchWorld.
   std::optional<foot_path::CoreSearchRequester> core_requester(std::uint64_t id, std::int32_t) const override {
@@ -228,21 +221,15 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   std::uint8_t entry_code(const foot_path::SearchStep& step) const {
     return wall(step.x, step.y) ? std::uint8_t{7} : std::uint8_t{0};
   }
-  std::expected<std::uint8_t, std::string> classify_foot_entry_step(foot_path::NativeCellIdentity,
-                                                                    foot_path::NativeCellIdentity,
-                                                                    const foot_path::SearchStep& step) const override {
+  util::Result<std::uint8_t> classify_foot_entry_step(foot_path::NativeCellIdentity, foot_path::NativeCellIdentity,
+                                                      const foot_path::SearchStep& step) const override {
     return entry_code(step);
   }
-  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t,
-                                                           const foot_path::SearchStep& step) const override {
+  util::Result<std::uint8_t> full_foot_entry(bool, std::uint32_t, const foot_path::SearchStep& step) const override {
     return entry_code(step);
   }
-  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override {
-    return 0;
-  }
-  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
-    return 0;
-  }
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override { return 0; }
+  util::Result<std::int32_t> house_threat_at_cell(std::uint16_t, std::uint16_t) const override { return 0; }
   foot_path::EntryFactSwitches fact_switches() const override { return {}; }
 
   const Simulation& world;

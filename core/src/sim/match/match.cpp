@@ -59,7 +59,7 @@ struct Match::Parts {
                           &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
-  open_questions::OpenFollowUps open_follow_ups;
+  open_questions::OpenFollowUpHost open_follow_ups;
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "sim/match/path_answers.h"
+#include "sim/movement/foot_range_stop.h"
+#include "sim/movement/nav_list.h"
+#include "sim/movement/turret.h"
 #include "sim/roles/animations.h"
 #include "sim/roles/commands.h"
 #include "sim/roles/extension_modules.h"
@@ -39,6 +42,8 @@
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/frame_hosts.h"
+#include "sim/world/frame_wiring.h"
+#include "sim/world/idle_mode.h"
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/locomotor_lift_world.h"
@@ -67,6 +72,7 @@ namespace fly_process = world::fly_process;
 namespace foot_cell_process = world::foot_cell_process;
 namespace frame_hosts = world::frame_hosts;
 namespace infantry_arrival = world::infantry_arrival;
+namespace idle_mode = world::idle_mode;
 namespace infantry_destination = world::infantry_destination;
 namespace infantry_turn = world::infantry_turn;
 namespace ion_blast = world::ion_blast;
@@ -191,8 +197,7 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
 // The scatter's and the infantry destination's questions: no owner is
 // human, no overlay or structure answers, every action and destination is
 // refused or does nothing, every cell may be entered.
-template <class Base>
-class OpenScatterOf : public Base {
+class OpenScatter final : public world_scatter::ScatterServices {
  public:
   bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
@@ -266,8 +271,6 @@ class OpenScatterOf : public Base {
   }
 };
 
-using OpenScatter = OpenScatterOf<world_scatter::ScatterServices>;
-
 // --- docks and factories (building coordinates) ---
 class OpenDocks final : public movement::building_coordinate::DockHost {
  public:
@@ -315,8 +318,80 @@ class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
 };
 
 // --- infantry turn: missions, houses, sounds and animations ---
-class OpenInfantryTurn final : public OpenScatterOf<infantry_turn::InfantryTurnServices> {
+class OpenInfantryTurn final : public infantry_turn::InfantryTurnServices {
  public:
+  // As OpenScatter answers.
+  bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<std::int32_t> cell_overlay(const Simulation&, world_scatter::CellXy) const override { return {}; }
+  bool has_overlay_registry(const Simulation&) const override { return false; }
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return {}; }
+  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, world_scatter::CellXy,
+                                               std::uint8_t) const override {
+    return {};
+  }
+  std::optional<DriveCoord> target_get_coords(const Simulation&, std::uint64_t) const override { return {}; }
+  util::Result<DriveCoord> structure_navigation_coordinate(const Simulation&, const game_entity::GameEntity&,
+                                                           std::optional<std::uint64_t>) const override {
+    return util::fail("no structure coordinate");
+  }
+  util::Result<void> stop_driver(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<bool> do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
+    return {};
+  }
+  bool foot_null_destination(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                                        const NavTargetRef&, bool) override {
+    return {};
+  }
+  bool begin_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override { return false; }
+  util::Result<bool> teleport_move_to(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {
+    return {};
+  }
+  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
+    return false;
+  }
+  std::uint8_t hover_move_to(Simulation&, std::uint64_t, const DriveCoord&) override { return {}; }
+  util::Result<void> hover_move_to_path_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::uint32_t transmit_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return {};
+  }
+  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return {};
+  }
+  std::vector<std::uint64_t> cell_occupants(const Simulation&, world_scatter::CellXy, std::int32_t) const override {
+    return {};
+  }
+  std::int32_t owner_current_iq(const Simulation&, std::uint64_t) const override { return {}; }
+  bool team_member(const Simulation&, std::uint64_t) const override { return false; }
+  void queue_scatter(Simulation&, const world_scatter::ScatterRequest&) override {}
+  void queue_move_mission(Simulation&, std::uint64_t) override {}
+  void queue_cell_destination(Simulation&, std::uint64_t, world_scatter::CellXy) override {}
+  bool has_entry_facts(const Simulation&) const override { return false; }
+  util::Result<std::int32_t> foot_can_enter(const Simulation&, std::uint64_t, world_scatter::CellXy,
+                                            std::int32_t) const override {
+    return {};
+  }
+  world_scatter::CellXy terrain_projection_cell(const Simulation&,
+                                                const world_scatter::ScatterSource& point) const override {
+    return movement::scatter_cell::cell_of(point);
+  }
+  std::optional<world_scatter::CellXy> nearby_passable_cell(const Simulation&, std::uint64_t,
+                                                            world_scatter::CellXy) const override {
+    return {};
+  }
+  bool scatter_immune(const Simulation&, std::uint64_t) const override { return false; }
+  bool rotating(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<movement::scatter::IdleScatterFacts> idle_scatter_facts(const Simulation&,
+                                                                        std::uint64_t) const override {
+    return {};
+  }
+  void queue_mission_deferred(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  frame_hosts::StepResult<bool> process_active_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return false; }
   bool is_armed(const Simulation&, std::uint64_t) const override { return false; }
@@ -513,27 +588,447 @@ class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrati
   movement::foot_path::FootStopWorld& stops_;
 };
 
-// --- the movement pass's neighbours ---
-// Every question of the world's movement modules that the world does not
-// answer itself: the neutral answer of each (nothing found, nothing
-// refused, no crate, the gate open), the path searches and speeds over the
-// world's reads, and the sub-hosts above.
-class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
+// --- weapons and damage (turret facing) ---
+// No type, no target, no NavCom, no weapon: the turret follows nothing.
+class OpenTurret final : public movement::turret::TurretHost {
  public:
-  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
-      : paths_(world, rules, grid), speeds_(world, rules), cell_entry_(world), dropped_(cell_entry_), entry_(paths_) {}
-
-  bool request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override {
-    return true;
+  const rules::object_type::ObjectType* type_of(const game_entity::GameEntity&) const override { return nullptr; }
+  std::optional<movement::ground_pose::WorldXy> attack_target_point(const game_entity::GameEntity&) const override {
+    return std::nullopt;
   }
+  std::optional<movement::ground_pose::WorldXy> nav_target_point(const game_entity::GameEntity&) const override {
+    return std::nullopt;
+  }
+  std::optional<bool> current_weapon_omni_fire(const game_entity::GameEntity&,
+                                               const rules::object_type::ObjectType&) const override {
+    return std::nullopt;
+  }
+  bool is_moving(const game_entity::GameEntity&) const override { return false; }
+  bool linked_to_bunker(const game_entity::GameEntity&) const override { return false; }
+  bool is_fully_deployed(const game_entity::GameEntity&) const override { return false; }
+  std::int32_t guard_area_targeting_delay() const override { return 0; }
+  bool zavido() const override { return false; }
+  bool zavido_frozen(const game_entity::GameEntity&, const rules::object_type::ObjectType&) const override {
+    return false;
+  }
+};
+
+// --- weapons and damage, missions (the range stop on a cell) ---
+// No target, no weapon, no map: the range stop never stops a mover.
+class OpenRangeStop final : public movement::foot_range_stop::RangeStopHost {
+ public:
+  std::optional<std::uint64_t> target_object(std::uint64_t) const override { return std::nullopt; }
+  std::optional<movement::foot_range_stop::SelectedWeapon> selected_weapon(std::uint64_t,
+                                                                           std::uint64_t) const override {
+    return std::nullopt;
+  }
+  std::optional<movement::foot_range_stop::RangePoint> place(std::uint64_t) const override { return std::nullopt; }
+  bool is_structure(std::uint64_t) const override { return false; }
+  bool open_topped(std::uint64_t) const override { return false; }
+  bool has_map_cells() const override { return false; }
+  std::int32_t cell_target_in_range(std::uint64_t, std::int16_t, std::int16_t) const override { return 0; }
+  // No mission (-1).
+  std::int32_t mission(std::uint64_t) const override { return -1; }
+  bool nav_queue_empty(std::uint64_t) const override { return true; }
+};
+
+// --- missions, production, houses (the navigation list) ---
+// No weapons factory, no house; the mission authority refuses every
+// represented setter and no follow-up is queued.
+class OpenNavList final : public movement::nav_list::NavListHost {
+ public:
+  bool in_contact_with_weapons_factory(const game_entity::GameEntity&) override { return false; }
+  util::Result<void> preflight_represented(std::uint64_t, std::uint8_t, const components::NavTargetRef&) override {
+    return util::fail("the mission authority is not built yet");
+  }
+  std::optional<bool> owner_is_human(const game_entity::GameEntity&) override { return std::nullopt; }
+  void queue_idle(std::uint64_t) override {}
+  void queue_assign_head(std::uint64_t, std::uint8_t, const components::NavTargetRef&) override {}
+  void queue_pop_head(std::uint64_t, std::uint8_t, const components::NavTargetRef&) override {}
+};
+
+// --- missions, unit AI, extension modules, teams (idle mode) ---
+// Nothing armed, carrying, teamed or chosen; every mission refused and no
+// follow-up queued. Its piggyback, navigation-list and infantry-destination
+// neighbours are the open answers of a match.
+class OpenIdleMode final : public idle_mode::IdleModeServices {
+ public:
+  OpenIdleMode(movement::nav_list::NavListHost& nav_list,
+               infantry_destination::InfantryDestinationServices& destinations)
+      : nav_list_(nav_list), destinations_(destinations) {}
+
+  movement::locomotor_owner::LocomotorOwnerHost& owner_host(Simulation&) override { return owner_; }
+  movement::nav_list::NavListHost& nav_list(Simulation&) override { return nav_list_; }
+  infantry_destination::InfantryDestinationServices& infantry_destination(Simulation&) override {
+    return destinations_;
+  }
+  void temporal_release_if_warping(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  bool foot_refresh_mega_mission(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void planning_enter_idle(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<void> preflight_represented(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
+    return util::fail("the mission authority is not built yet");
+  }
+  StepResult<> apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override { return {}; }
+  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
+  StepResult<> assign_target_none(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void set_assigned_navigation(Simulation&, std::uint64_t) override {}
+  StepResult<> release_locomotor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
+  bool is_armed(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  bool carries_passengers(const Simulation&, std::uint64_t) const override { return false; }
+  bool team_member(const Simulation&, std::uint64_t) const override { return false; }
+  movement::track_host::IdleGuardFacts idle_guard_facts(const Simulation&, const FrameInputs&,
+                                                        std::uint64_t) const override {
+    return {};
+  }
+  movement::track_host::HarvesterIdleFacts harvester_idle_facts(const Simulation&, const FrameInputs&, std::uint64_t,
+                                                                bool) const override {
+    return {};
+  }
+  // 256: no idle selection.
+  std::int32_t idle_mode_selection(const Simulation&, std::uint64_t, std::int32_t, std::int32_t,
+                                   std::int32_t) const override {
+    return 256;
+  }
+  StepResult<std::optional<std::int32_t>> idle_mission_answer(Simulation&, FrameInputs&, std::uint64_t,
+                                                              std::int32_t) override {
+    return std::optional<std::int32_t>{};
+  }
+
+ private:
+  OpenLocomotorOwner owner_;
+  movement::nav_list::NavListHost& nav_list_;
+  infantry_destination::InfantryDestinationServices& destinations_;
+};
+
+// --- the movement pass's neighbours ---
+// The hosts the movement's answers hand out, one set per match: the path
+// searches and speeds over the world's reads, and the neutral services
+// above.
+struct OpenHosts {
+  OpenHosts(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
+      : paths(world, rules, grid), speeds(world, rules), cell_entry(world), dropped(cell_entry), entry(paths) {}
+
+  // A cell the terrain blocks refuses entry (7); every other cell may be
+  // entered (0) until the object entry rules land.
+  std::uint8_t entry_code(std::int32_t x, std::int32_t y) const { return paths.blocked(x, y) ? 7 : 0; }
+
+  path_answers::WorldPathAnswers paths;
+  path_answers::WorldSpeeds speeds;
+  OpenCellEntry cell_entry;
+  OpenInfantryArrival infantry_arrival;
+  OpenScatter scatter;
+  OpenDocks docks;
+  OpenTeleport teleport;
+  OpenInfantryTurn infantry_turn;
+  OpenDroppedObjects dropped;
+  OpenBuildingEntry entry;
+  // Not asked by the movement pass yet.
+  OpenTurret turret;
+  OpenRangeStop range_stop;
+  OpenNavList nav_list;
+  OpenIdleMode idle_mode{nav_list, scatter};
+};
+
+// Each role of the movement's neighbours answered by its owner or, until the
+// owner lands, by its open questions: the neutral answer of each (nothing
+// found, nothing refused, no crate, the gate open). One class per role; the
+// world's own movement hosts last.
+
+// --- radio ---
+class OpenMovementRadio : public virtual roles::MovementRadio {
+ public:
+  void stop_receiving_animation(std::uint64_t) override {}
+  std::uint8_t transmit(std::uint64_t, std::uint64_t, std::uint8_t) override { return 0; }
+  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
+    return 0;
+  }
+  void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
+};
+
+// --- missions and unit AI ---
+class OpenMovementMissions : public virtual roles::MovementMissions {
+ public:
+  void mission_override_movement_blocker(Simulation&, std::uint64_t,
+                                         const locomotion::track_fresh::MovementBlocker&) override {}
+  bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  bool steady(const Simulation&, std::uint64_t) override { return false; }
+  bool class_setter_represents(const Simulation&, std::uint64_t) override { return false; }
+  bool destination_available(const Simulation&, std::uint64_t, const components::NavTargetRef&) override {
+    return false;
+  }
+  bool preflight_move(Simulation&, std::uint64_t, const components::NavTargetRef&) override { return false; }
+  void deferred_destination_follow_up(Simulation&, const components::NavTargetRef&, std::uint64_t) override {}
+  void team_scan_limit(Simulation&, std::uint64_t) override {}
+  bool preflight_clear_target(Simulation&, std::uint64_t) override { return false; }
+  void clear_target_follow_up(Simulation&, std::uint64_t) override {}
+  bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
+  std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  void mcv_deploy_per_cell(Simulation&, std::uint64_t) override {}
+  void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
+  void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
+  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
+  void set_assigned_navigation(Simulation&, std::uint64_t) override {}
+  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
+  void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t, std::int32_t) override { return {}; }
+  bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
+  bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
+  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
+  util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
+    return false;
+  }
+  util::Result<void> leave_target_represented(Simulation&, std::uint64_t) override { return {}; }
+  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                                        const NavTargetRef& target, bool) override {
+    return std::optional<NavTargetRef>{target};
+  }
+  void override_walk_blocker(Simulation&, std::uint64_t, const movement::walk_admission::MovementBlocker&) override {}
+  util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
+      Simulation&, std::uint64_t, const movement::walk_admission::RepresentedRequest& request) override {
+    return request;
+  }
+  void append_represented_request(std::uint64_t, const movement::walk_admission::RepresentedRequest&) override {}
+  void commence_mission_if_ready(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool aircraft_may_leave_map(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  bool team_moving_outside_playfield(const Simulation&, std::uint64_t) const override { return {}; }
+  void queue_aircraft_mission(std::uint64_t, rules::mission_data::MissionType) override {}
+  bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return {}; }
+  void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  StepResult<std::int32_t> move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::int32_t> carryall_move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<std::int32_t> enter_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                                          const aircraft_destination::ExitInputs&) override {
+    return {};
+  }
+  StepResult<std::int32_t> hunt_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                      const aircraft_destination::HuntInputs&) override {
+    return {};
+  }
+  StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation&, FrameInputs&, std::uint64_t,
+                                                              std::uint32_t) override {
+    return {};
+  }
+  bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
+  bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
+  bool preflight_destination(Simulation&, std::uint64_t) override { return true; }
+  void apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {}
+  util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
+  util::Result<void> chrono_destination_cell(Simulation&, FrameInputs&, std::uint64_t, std::int16_t,
+                                             std::int16_t) override {
+    return {};
+  }
+  util::Result<void> chrono_immediate_destination(Simulation&, FrameInputs&, std::uint64_t,
+                                                  const DriveCoord&) override {
+    return {};
+  }
+  void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
+
+// --- houses and players ---
+class OpenMovementHouses : public virtual roles::MovementHouses {
+ public:
+  bool allied(const Simulation&, intern::InternedId, intern::InternedId) override { return false; }
+  std::optional<intern::InternedId> local_player_house(const Simulation&) const override { return {}; }
+  bool is_selected(const Simulation&, std::uint64_t) const override { return false; }
+  bool house_is_human_player(const Simulation&, intern::InternedId) const override { return false; }
+  void deselect(Simulation&, std::uint64_t) override {}
+  std::optional<unit_cell_entry::OwnerHouse> house(const Simulation&, intern::InternedId) const override { return {}; }
+  bool counts_player_control_as_human(const FrameInputs&) const override { return false; }
+  bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
+  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
+  bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
+  std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
+  bool has_powered_center(const Simulation&, intern::InternedId) const override { return false; }
+};
+
+// --- triggers ---
+class OpenMovementTriggers : public virtual roles::MovementTriggers {
+ public:
+  void append_trigger_trace(Simulation&, std::uint8_t, std::uint64_t, track_arming::TrackCell) override {}
+  std::optional<std::uint32_t> cell_tag(const Simulation&, foot_cell_process::Cell) const override { return {}; }
+  bool tag_has_event(const Simulation&, std::uint32_t, std::int32_t) const override { return false; }
+  void dispatch_live_tag_event(Simulation&, FrameInputs&, std::uint32_t,
+                               const foot_cell_process::TagEventRecord&) override {}
+  void append_collected_trigger_effects(Simulation&) override {}
+  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation&) const override { return {}; }
+  void dispatch_object_tag_input(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>,
+                                 foot_cell_process::Cell) override {}
+};
+
+// --- crates and overlays ---
+class OpenCratesAndOverlays : public virtual roles::CratesAndOverlays {
+ public:
+  bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override { return true; }
+  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
+  bool crate_mark_at(const Simulation&, track_arming::TrackCell) override { return false; }
+  bool cell_overlay_is_wall(const Simulation&, std::uint16_t, std::uint16_t) const override { return false; }
+  bool has_overlay_grid(const Simulation&) const override { return true; }
+  void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return 0; }
+  const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
+  const pathfinding::passability::OverlayGridHost* overlays() const override { return {}; }
+};
+
+// --- weapons and damage ---
+class OpenWeaponsAndDamage : public virtual roles::WeaponsAndDamage {
+ public:
+  std::uint8_t can_fire_at_target(const Simulation&, std::uint64_t) override { return {}; }
+  void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
+                                     intern::InternedId, std::uint16_t, std::uint16_t) override {}
+  void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&,
+                                     const track_marks::DirectDamage&) override {}
+  bool has_weapon_ability(const Simulation&, std::uint64_t, std::int32_t, std::int32_t) const override { return false; }
+  StepResult<> commit_direct_damage(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, intern::InternedId,
+                                    const foot_cell_process::WorldCoord&) override {
+    return {};
+  }
+  void drop_as_bomb(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void hunter_seeker_parting_strike(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void explosion_effect(Simulation&, FrameInputs&, intern::InternedId, const foot_cell_process::WorldCoord&) override {}
+  void record_explosion(Simulation&, intern::InternedId, std::int32_t, const foot_cell_process::WorldCoord&) override {}
+  StepResult<> unit_death_explosion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::optional<DriveCoord> target_get_coords(std::uint64_t) override { return {}; }
+  void drop_unfireable_target(Simulation&, std::uint64_t) override {}
+  bool foot_can_fire_at_target(const Simulation&, std::uint64_t) const override { return false; }
+  util::Result<DriveCoord> attack_target_coordinate(Simulation&, std::uint64_t) override { return DriveCoord{}; }
+  void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void hunter_seeker_detonate(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool aircraft_strafes(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  std::int32_t weapon_range(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+  std::optional<DriveCoord> attack_target_coordinate(const Simulation&, std::uint64_t) const override { return {}; }
+  void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool clear_attack_target(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
+                         intern::InternedId, std::uint64_t) override {
+    return false;
+  }
+  bool detonate_bullet(Simulation&, FrameInputs&, const rocket_flight::RocketBullet&,
+                       const movement::ground_pose::WorldCoord&) override {
+    return false;
+  }
+  void combat_explosion(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
+                        const movement::ground_pose::WorldCoord&, std::int8_t) override {}
+  util::Result<void> record_crash_kill(Simulation&, FrameInputs&, std::uint64_t,
+                                       std::optional<std::uint64_t>) override {
+    return {};
+  }
+  void crash_stun(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void queue_death_weapon_detonation(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<bool> crash_falling_damage(Simulation&, FrameInputs&, std::uint64_t,
+                                          const std::optional<std::string>&) override {
+    return false;
+  }
+  util::Result<void> destroy_unlandable(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void queue_chrono_damage(Simulation&, std::uint64_t, std::int32_t, intern::InternedId) override {}
+  void shorten_passive_scan_timer(Simulation&, std::uint64_t) override {}
+  bool passive_target_acquire(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  void record_manipulated_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {}
+  void drop_as_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void queue_damage_call(std::uint8_t, const sim_combat_commit::DamageCall&) override {}
+};
+
+// --- sounds and animations ---
+class OpenSoundsAndAnimations : public virtual roles::SoundsAndAnimations {
+ public:
+  explicit OpenSoundsAndAnimations(OpenHosts& hosts) : hosts_(hosts) {}
+
+  movement::bump_crush::CrushSoundHost& crush_sounds(Simulation&) override { return hosts_.cell_entry; }
+  void clear_unload_anim_for_destination(std::uint64_t) override {}
+  bool body_frame_due(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
+  void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void add_combat_light(Simulation&, const rocket_flight::CombatLight&) override {}
+  void spawn_named_anim(Simulation&, FrameInputs&, std::string_view, const movement::ground_pose::WorldCoord&,
+                        std::int32_t, std::int32_t) override {}
+  void admit_crash_smoke(Simulation&, FrameInputs&, std::string_view, const crash::WorldCoord&) override {}
+  void emit_crash_sound(Simulation&, std::uint64_t, const rules::sound_ini::SoundReference&,
+                        const crash::WorldCoord&) override {}
+  void end_crash_sound(Simulation&, std::uint64_t) override {}
+  util::Result<void> spawn_landing_anim(Simulation&, FrameInputs&, std::string_view, const DriveCoord&) override {
+    return {};
+  }
+  util::Result<void> spawn_dig_anim(Simulation&, intern::InternedId, std::int16_t, std::int16_t, std::int32_t,
+                                    std::int32_t, std::uint8_t) override {
+    return {};
+  }
+  void retire_attached_damage_smoke(Simulation&, std::uint64_t) override {}
+
+ private:
+  OpenHosts& hosts_;
+};
+
+// --- extension modules ---
+class OpenMovementExtensionModules : public virtual roles::MovementExtensionModules {
+ public:
+  bool modules_listen_line_events(const Simulation&) const override { return false; }
+  void raise_module_line_events(Simulation&, FrameInputs&, std::uint64_t, foot_cell_process::Cell) override {}
+  StepResult<bool> crush_vetoed(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
+  std::optional<std::optional<std::vector<std::int32_t>>> path_found(
+      std::uint64_t, const movement::foot_path::FootSearchResult&) override {
+    return {};
+  }
+  StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation&, FrameInputs&,
+                                                                          std::uint64_t) override {
+    return {};
+  }
+  std::int32_t module_scaled_speed(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
+};
+
+// --- sight, shroud and cloaking ---
+class OpenSightAndDiscovery : public virtual roles::SightAndDiscovery {
+ public:
   util::Result<void> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t,
                                               track_arming::TrackCell) override {
     return {};
   }
-  bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override { return true; }
-  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
-  const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
-    return nullptr;
+  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
+  StepResult<> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::int32_t) override {
+    return {};
+  }
+  void refresh_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void update_spatial_threat(Simulation&, std::uint64_t) override {}
+  void uncloak_next_to_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::expected<bool, util::Error> coordinate_is_shrouded(const Simulation&, intern::InternedId,
+                                                          const foot_cell_process::WorldCoord&) const override {
+    return {};
+  }
+  void temporal_release_if_warping(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void reevaluate_stock_cloak(Simulation&, FrameInputs&, std::uint64_t) override {}
+  StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void refresh_aircraft_sight(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool uses_campaign_discovery() const override { return {}; }
+  std::int32_t discovery_mode(const Simulation&) const override { return {}; }
+  bool player_sees_cell(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
+  void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::vector<intern::InternedId> discovery_houses(const Simulation&) const override { return {}; }
+  bool discovered_by(const Simulation&, std::uint64_t, intern::InternedId) const override { return false; }
+  util::Result<bool> coordinate_shrouded(const Simulation&, intern::InternedId, const DriveCoord&) const override {
+    return false;
+  }
+  std::optional<std::int32_t> discover_techno(Simulation&, std::uint64_t, intern::InternedId) override {
+    return std::nullopt;
+  }
+  void queue_discovery_event(Simulation&, std::uint64_t, std::int32_t) override {}
+  void reveal_uncached_object_sight(Simulation&, std::uint64_t) override {}
+  void update_discovery_from_shroud(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
+
+// --- object entry rules ---
+class OpenObjectEntry : public virtual roles::ObjectEntry {
+ public:
+  explicit OpenObjectEntry(OpenHosts& hosts) : hosts_(hosts) {}
+
+  bool request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override {
+    return true;
   }
   // Entry: a cell the terrain blocks refuses entry (7); every other cell
   // may be entered (0) until the object entry rules land.
@@ -545,129 +1040,48 @@ class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
                                                                     track_arming::TrackCell) const override;
   void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,
                             std::optional<DriveCoord>, bool, bool) override {}
-  std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation&, std::uint64_t) override { return {}; }
-  bool allied(const Simulation&, intern::InternedId, intern::InternedId) override { return false; }
-  void mission_override_movement_blocker(Simulation&, std::uint64_t,
-                                         const locomotion::track_fresh::MovementBlocker&) override {}
   void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t, track_arming::TrackCell) override;
-  void clear_ion_blast_lift(Simulation&, std::uint64_t) override {}
-  bool crate_mark_at(const Simulation&, track_arming::TrackCell) override { return false; }
-  void append_trigger_trace(Simulation&, std::uint8_t, std::uint64_t, track_arming::TrackCell) override {}
-  bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  bool spawn_manager_has_launched(const Simulation&, std::uint64_t) override { return false; }
   util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, track_arming::TrackCell cell,
                                                   std::uint8_t, std::int32_t) override {
-    return entry_code(cell.x, cell.y);
+    return hosts_.entry_code(cell.x, cell.y);
   }
-  bool steady(const Simulation&, std::uint64_t) override { return false; }
-  bool class_setter_represents(const Simulation&, std::uint64_t) override { return false; }
-  bool destination_available(const Simulation&, std::uint64_t, const components::NavTargetRef&) override {
-    return false;
-  }
-  bool preflight_move(Simulation&, std::uint64_t, const components::NavTargetRef&) override { return false; }
-  void deferred_destination_follow_up(Simulation&, const components::NavTargetRef&, std::uint64_t) override {}
-  std::uint8_t can_fire_at_target(const Simulation&, std::uint64_t) override { return {}; }
-  void team_scan_limit(Simulation&, std::uint64_t) override {}
-  bool preflight_clear_target(Simulation&, std::uint64_t) override { return false; }
-  void clear_target_follow_up(Simulation&, std::uint64_t) override {}
-  std::vector<track_marks::CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t,
-                                                    bool) const override {
-    return {};
-  }
-  void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
-                                     intern::InternedId, std::uint16_t, std::uint16_t) override {}
-  void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&,
-                                     const track_marks::DirectDamage&) override {}
-  const pathfinding::core::PathGrid* bridges() const override { return nullptr; }
-  bool on_ground_display_layer(const game_entity::GameEntity&) const override { return true; }
-  void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
-  void recalc_track_cell(std::uint64_t) override {}
-  void stop_receiving_animation(std::uint64_t) override {}
   StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
                                           std::uint8_t, std::int32_t) override {
-    return entry_code(x, y);
-  }
-  StepResult<> uncloak_contacts_at_cell(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::int32_t) override {
-    return {};
+    return hosts_.entry_code(x, y);
   }
   void scatter_blocked_track_list(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
-  bool cell_overlay_is_wall(const Simulation&, std::uint16_t, std::uint16_t) const override { return false; }
   bool is_crusher(const Simulation&, std::uint64_t) const override { return false; }
-  void set_vehicle_crush(Simulation&, std::uint64_t) override {}
-  void clear_at_rest(Simulation&, std::uint64_t) override {}
-  void tilt_forward(Simulation&, std::uint64_t) override {}
-  bool onyx_tiberium_damage_on(const FrameInputs&) const override { return false; }
-  bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return false; }
-  std::optional<bool> tiberium_proof(const Simulation&, std::uint64_t, bool) const override { return {}; }
-  bool has_weapon_ability(const Simulation&, std::uint64_t, std::int32_t, std::int32_t) const override { return false; }
-  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation&, const FrameInputs&,
-                                                                         std::uint64_t) const override {
+  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {
     return {};
   }
-  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation&, const FrameInputs&,
-                                                      std::uint64_t) const override {
-    return {};
+  const movement::bump_crush::CrushHost& crush_host(const Simulation&) const override { return hosts_.cell_entry; }
+  util::Result<bool> foot_can_reach_navigation_cell(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return true;
   }
-  StepResult<> commit_direct_damage(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, intern::InternedId,
-                                    const foot_cell_process::WorldCoord&) override {
-    return {};
+  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, movement::scatter_cell::CellXy,
+                                               std::uint8_t) const override {
+    return 0;
   }
-  std::optional<std::string> visceroid_type(const FrameInputs&) const override { return {}; }
-  StepResult<> spawn_visceroid(Simulation&, FrameInputs&, const foot_cell_process::WorldCoord&, const std::string&,
-                               util::native_x87::NativeF64Bits) override {
-    return {};
+  util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation&, std::uint64_t,
+                                                     locomotion::jumpjet_flight::CellXy) override {
+    return 0;
   }
-  void refresh_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void update_spatial_threat(Simulation&, std::uint64_t) override {}
-  std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation&, std::uint64_t) const override {
-    return {};
+  util::Result<std::int32_t> aircraft_can_enter(Simulation&, std::uint64_t, aircraft_fire_location::CellXy) override {
+    return 0;
   }
-  foot_cell_process::Cell stored_foot_neighbor(const Simulation&, std::uint64_t) const override { return {}; }
-  void store_foot_neighbor(Simulation&, std::uint64_t, foot_cell_process::Cell) override {}
-  bool has_overlay_grid(const Simulation&) const override { return true; }
-  void adjust_foot_neighbor_source(Simulation&, foot_cell_process::Cell, std::uint8_t) override {}
-  void uncloak_next_to_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
-  movement::per_cell::CellEntryHost& cell_entry(Simulation&) override { return cell_entry_; }
-  std::optional<std::uint32_t> cell_tag(const Simulation&, foot_cell_process::Cell) const override { return {}; }
-  bool tag_has_event(const Simulation&, std::uint32_t, std::int32_t) const override { return false; }
-  bool is_agent(const Simulation&, std::uint64_t) const override { return false; }
-  void dispatch_live_tag_event(Simulation&, FrameInputs&, std::uint32_t,
-                               const foot_cell_process::TagEventRecord&) override {}
-  void append_collected_trigger_effects(Simulation&) override {}
-  std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation&) const override { return {}; }
-  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation&) const override { return {}; }
-  bool navigation_should_be_on_bridge(const Simulation&, std::uint64_t,
-                                      const foot_cell_process::WorldCoord&) const override {
-    return false;
+  util::Result<std::int32_t> tunnel_mover_can_enter(Simulation&, std::uint64_t, const DriveCoord&) override {
+    return 0;
   }
-  std::optional<bool> zone_connected(const Simulation&, std::uint64_t, foot_cell_process::Cell, bool,
-                                     foot_cell_process::Cell, bool) const override {
-    return {};
-  }
-  bool modules_listen_line_events(const Simulation&) const override { return false; }
-  void raise_module_line_events(Simulation&, FrameInputs&, std::uint64_t, foot_cell_process::Cell) override {}
-  void drop_as_bomb(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
-  void hunter_seeker_parting_strike(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void queue_teardown(Simulation&, std::uint64_t, std::int32_t) override {}
-  std::optional<intern::InternedId> local_player_house(const Simulation&) const override { return {}; }
-  bool is_selected(const Simulation&, std::uint64_t) const override { return false; }
-  bool house_is_human_player(const Simulation&, intern::InternedId) const override { return false; }
-  std::expected<bool, util::Error> coordinate_is_shrouded(const Simulation&, intern::InternedId,
-                                                          const foot_cell_process::WorldCoord&) const override {
-    return {};
-  }
-  void deselect(Simulation&, std::uint64_t) override {}
-  void temporal_release_if_warping(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void reevaluate_stock_cloak(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void dispatch_object_tag_input(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>,
-                                 foot_cell_process::Cell) override {}
-  void promote_playfield_membership(Simulation&, std::uint64_t) override {}
-  std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t) override {
-    return {};
-  }
-  void mcv_deploy_per_cell(Simulation&, std::uint64_t) override {}
-  StepResult<bool> onyx_visceroid_merge(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+
+ private:
+  OpenHosts& hosts_;
+};
+
+// --- transports, docks and tunnels ---
+class OpenTransportsAndDocks : public virtual roles::TransportsAndDocks {
+ public:
+  explicit OpenTransportsAndDocks(OpenHosts& hosts) : hosts_(hosts) {}
+
   StepResult<> powered_unit_arrival(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<bool> foot_per_cell_eaten(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::optional<std::int32_t> onyx_tunnel_index(const Simulation&, std::uint64_t) const override { return {}; }
@@ -676,53 +1090,87 @@ class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
                                      intern::InternedId) override {
     return {};
   }
-  bool absorbs_units(const Simulation&, std::uint64_t) const override { return false; }
-  StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
-  std::optional<bool> unit_arrival_ice_start(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void begin_ice_sinking(Simulation&, std::uint64_t) override {}
-  void finish_explosion_ice(Simulation&, FrameInputs&, std::uint64_t) override {}
   void release_dock_contact(Simulation&, FrameInputs&, std::uint64_t) override {}
-  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {
-    return {};
-  }
-  std::optional<intern::InternedId> c4_warhead(const FrameInputs&) const override { return {}; }
-  void explosion_effect(Simulation&, FrameInputs&, intern::InternedId, const foot_cell_process::WorldCoord&) override {}
-  void record_explosion(Simulation&, intern::InternedId, std::int32_t, const foot_cell_process::WorldCoord&) override {}
-  const movement::bump_crush::CrushHost& crush_host(const Simulation&) const override { return cell_entry_; }
-  movement::bump_crush::CrushSoundHost& crush_sounds(Simulation&) override { return cell_entry_; }
-  StepResult<bool> crush_vetoed(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
-  StepResult<> unit_death_explosion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void free_all_captures(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
-  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override {
-    return infantry_arrival_;
-  }
-  void queue_idle(std::uint64_t) override {}
-  void queue_zone_drop(std::uint64_t) override {}
-  void queue_null_destination_finish(std::uint64_t) override {}
-  std::size_t follow_up_count() const override { return {}; }
-  void set_infantry_null_destination(std::uint64_t) override {}
-  void set_building_destination_none(std::uint64_t) override {}
-  util::Result<void> walk_stop(std::uint64_t) override { return {}; }
-  bool try_end_piggyback(std::uint64_t) override { return false; }
-  void begin_drive_for_teleporter(std::uint64_t) override {}
-  void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
-  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
-  std::uint8_t transmit(std::uint64_t, std::uint64_t, std::uint8_t) override { return 0; }
-  bool alternate_scan() const override { return false; }
   std::optional<world_null_destination::Cell> nearby_wheel_cell(std::uint64_t,
                                                                 rules::locomotor_type::MovementZone) override {
     return {};
   }
-  std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell) const override { return {}; }
   bool repair_or_bunker_structure_at(world_null_destination::Cell, std::uint64_t) const override { return false; }
   bool is_carryall(std::uint64_t) const override { return false; }
-  void clear_unload_anim_for_destination(std::uint64_t) override {}
   bool in_bunker(std::uint64_t) const override { return false; }
-  void queue_lift_release(std::uint64_t) override {}
+  movement::building_coordinate::DockHost& dock_host(Simulation&) override { return hosts_.docks; }
+  StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint8_t) override {
+    return {};
+  }
+  bool is_weapons_factory(const Simulation&, std::uint64_t) const override { return false; }
+  util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity&,
+                                                           std::optional<std::uint64_t>) override {
+    return std::unexpected(util::Error("no structure"));
+  }
+  std::optional<DriveCoord> building_dock_coordinate(const Simulation&, std::uint64_t, std::uint64_t) const override {
+    return {};
+  }
+  std::uint8_t landing_direction(const Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) const override {
+    return {};
+  }
+  std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
+  std::optional<std::uint64_t> find_docking_bay(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void queue_kill_cargo_passengers(Simulation&, const crash::KillCargoPassengers&) override {}
+
+ private:
+  OpenHosts& hosts_;
+};
+
+// --- the airborne, teleport, rocket and tunnel processes ---
+class OpenLocomotorProcesses : public virtual roles::LocomotorProcesses {
+ public:
+  explicit OpenLocomotorProcesses(OpenHosts& hosts) : hosts_(hosts) {}
+
+  void clear_ion_blast_lift(Simulation&, std::uint64_t) override {}
+  bool navigation_should_be_on_bridge(const Simulation&, std::uint64_t,
+                                      const foot_cell_process::WorldCoord&) const override {
+    return false;
+  }
+  util::Result<void> walk_stop(std::uint64_t) override { return {}; }
+  bool try_end_piggyback(std::uint64_t) override { return false; }
+  void begin_drive_for_teleporter(std::uint64_t) override {}
+  util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
+  bool fly_power_off(Simulation&, std::uint64_t) override { return false; }
+  bool has_drop_pod(const Simulation&, std::uint64_t) const override { return false; }
+  StepResult<> drop_pod_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void mark_piggyback_walk(Simulation&, std::uint64_t, bool) override {}
+  bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
+  // The air modules' questions.
+  void foot_set_location(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  bool hunter_seeker_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  fly_process::HunterSeekerHeight hunter_seeker_height(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  DriveCoord random_direction_coord(Simulation&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
+  void queue_flight_step_tail(Simulation&, std::uint64_t) override {}
+  void set_location_marked(Simulation&, std::uint64_t, const movement::ground_pose::WorldCoord&) override {}
+  void foot_neighbors_after_fly_landing(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void chrono_mark_occupation(Simulation&, std::uint64_t, bool) override {}
+  void chrono_force_track(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {}
+  locomotion::teleport_process::TeleportHost& teleport_host(Simulation&, FrameInputs&) override {
+    return hosts_.teleport;
+  }
+  void chrono_set_location_marked(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
+  void queue_chrono_walk(Simulation&, const locomotion::teleport_chrono::ChronoOccupantWalk&) override {}
+  void begin_chrono_sinking(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  // Tube and underground travel.
+  bool tunnel_zone_context_covers(const Simulation&, std::uint32_t) const override { return false; }
+  bool foot_should_be_on_bridge(const Simulation&, std::uint64_t) const override { return false; }
+
+ private:
+  OpenHosts& hosts_;
+};
+
+// --- cell searches and zones ---
+class OpenCellSearches : public virtual roles::CellSearches {
+ public:
+  std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation&, std::uint64_t) override { return {}; }
+  std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell) const override { return {}; }
   std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
       const Simulation&, movement::burrowing::Cell) const override {
     return {};
@@ -747,129 +1195,6 @@ class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
       const Simulation&, movement::burrowing::Cell, const movement::burrowing::NearbyRequest&) const override {
     return {};
   }
-  void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
-  util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }
-  movement::building_coordinate::DockHost& dock_host(Simulation&) override { return docks_; }
-  world_scatter::ScatterServices& scatter(Simulation&) override { return scatter_; }
-  StepResult<> board_passenger(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint8_t) override {
-    return {};
-  }
-  bool fly_power_off(Simulation&, std::uint64_t) override { return false; }
-  void set_assigned_navigation(Simulation&, std::uint64_t) override {}
-  void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
-  void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool is_weapons_factory(const Simulation&, std::uint64_t) const override { return false; }
-  std::optional<unit_cell_entry::OwnerHouse> house(const Simulation&, intern::InternedId) const override { return {}; }
-  bool counts_player_control_as_human(const FrameInputs&) const override { return false; }
-  const pathfinding::core::PathGrid* path_grid() const override { return &paths_.grid(); }
-  bool refresh_blocker_plane() override { return true; }
-  const movement::foot_path::Code2ChainWorld* chain_world() const override { return nullptr; }
-  const movement::foot_path::FootPathHost& foot_path_host() const override { return paths_; }
-  const movement::foot_path::FootCoreSearchWorld& core_search_world() const override { return paths_; }
-  std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t) const override {
-    return path_searches::OwnedKeyFacts{};
-  }
-  movement::foot_path::FootPathActions& foot_path_actions() override { return paths_; }
-  movement::foot_path::FootStopWorld& stop_world() override { return paths_; }
-  std::optional<std::optional<std::vector<std::int32_t>>> path_found(
-      std::uint64_t, const movement::foot_path::FootSearchResult&) override {
-    return {};
-  }
-  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t, std::int32_t) override { return {}; }
-  std::optional<DriveCoord> target_get_coords(std::uint64_t) override { return {}; }
-  util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity&,
-                                                           std::optional<std::uint64_t>) override {
-    return std::unexpected(util::Error("no structure"));
-  }
-  const movement_wiring::TrackSpeedNeighbours& track_speed_host() const override { return speeds_; }
-  const movement_wiring::FootSpeedNeighbours& foot_speed_host() const override { return speeds_; }
-  void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
-  std::vector<std::uint64_t> track_followers(std::uint64_t) const override { return {}; }
-  void track_move_to(Simulation&, std::uint64_t, const DriveCoord&) override {}
-  bool has_drop_pod(const Simulation&, std::uint64_t) const override { return false; }
-  StepResult<> drop_pod_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation&, FrameInputs&,
-                                                                          std::uint64_t) override {
-    return {};
-  }
-  void count_batch_moved(Simulation&) override {}
-  void mark_piggyback_walk(Simulation&, std::uint64_t, bool) override {}
-  std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
-  std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
-  void submit_entity_display(Simulation&, std::uint64_t) override {}
-  void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
-  infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation&) override { return infantry_turn_; }
-  bool warp_latched(const Simulation&, std::uint64_t) const override { return false; }
-  void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
-  void drop_unfireable_target(Simulation&, std::uint64_t) override {}
-  bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
-  bool foot_can_fire_at_target(const Simulation&, std::uint64_t) const override { return false; }
-  bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
-  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
-  util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
-    return false;
-  }
-  util::Result<bool> foot_can_reach_navigation_cell(Simulation&, std::uint64_t, const DriveCoord&) override {
-    return true;
-  }
-  util::Result<DriveCoord> attack_target_coordinate(Simulation&, std::uint64_t) override { return DriveCoord{}; }
-  util::Result<void> leave_target_represented(Simulation&, std::uint64_t) override { return {}; }
-  void append_failed_walk_tail(std::uint64_t, locomotion::walk_world::FailedWalkStage) override {}
-  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
-  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return 0; }
-  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, movement::scatter_cell::CellXy,
-                                               std::uint8_t) const override {
-    return 0;
-  }
-  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
-                                                                        const NavTargetRef& target, bool) override {
-    return std::optional<NavTargetRef>{target};
-  }
-  const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
-  void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
-  void clear_pending_head(Simulation&, std::uint64_t) override {}
-  void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
-  void queue_walk_null_destination(std::uint64_t) override {}
-  void override_walk_blocker(Simulation&, std::uint64_t, const movement::walk_admission::MovementBlocker&) override {}
-  util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
-      Simulation&, std::uint64_t, const movement::walk_admission::RepresentedRequest& request) override {
-    return request;
-  }
-  void append_represented_request(std::uint64_t, const movement::walk_admission::RepresentedRequest&) override {}
-  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
-    return 0;
-  }
-  bool body_frame_due(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
-  void tick_move_sound_after_process(Simulation&, FrameInputs&, std::uint64_t) override {}
-  // The air modules' questions.
-  void foot_set_location(Simulation&, std::uint64_t, const DriveCoord&) override {}
-  bool hunter_seeker_process(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void commence_mission_if_ready(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
-  fly_process::HunterSeekerHeight hunter_seeker_height(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void hunter_seeker_detonate(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::int32_t module_scaled_speed(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
-  bool aircraft_strafes(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
-  std::int32_t weapon_range(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
-  std::optional<DriveCoord> attack_target_coordinate(const Simulation&, std::uint64_t) const override { return {}; }
-  DriveCoord random_direction_coord(Simulation&, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-  std::optional<DriveCoord> building_dock_coordinate(const Simulation&, std::uint64_t, std::uint64_t) const override {
-    return {};
-  }
-  std::uint8_t landing_direction(const Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) const override {
-    return {};
-  }
-  void queue_flight_step_tail(Simulation&, std::uint64_t) override {}
-  void queue_fly_stop(std::uint64_t) override {}
-  void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
-  void queue_power_off_completion(std::uint64_t) override {}
-  bool aircraft_may_leave_map(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
-  std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation&, FrameInputs&, std::uint64_t) override {
-    return {};
-  }
-  bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(const Simulation&, std::uint64_t,
                                                                                  locomotion::jumpjet_flight::CellXy,
                                                                                  std::optional<bool>) const override {
@@ -879,145 +1204,15 @@ class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
       const Simulation&, std::uint64_t, locomotion::jumpjet_flight::CellXy) const override {
     return std::nullopt;
   }
-  void broadcast_radio_message(std::uint64_t, std::uint8_t) override {}
-  std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
-  void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   std::optional<aircraft_fire_location::CellXy> nearby_passable_cell(const Simulation&, std::uint64_t,
                                                                      aircraft_fire_location::CellXy) const override {
     return {};
   }
-  void queue_fly_null_destination(std::uint64_t) override {}
-  void refresh_aircraft_sight(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool uses_campaign_discovery() const override { return {}; }
-  std::int32_t discovery_mode(const Simulation&) const override { return {}; }
-  bool player_sees_cell(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
-  bool team_moving_outside_playfield(const Simulation&, std::uint64_t) const override { return {}; }
-  const pathfinding::passability::OverlayGridHost* overlays() const override { return {}; }
-  std::uint32_t scenario_init(const Simulation&) const override { return {}; }
-  std::optional<std::uint64_t> find_docking_bay(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void queue_aircraft_mission(std::uint64_t, rules::mission_data::MissionType) override {}
-  bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return {}; }
-  void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool clear_attack_target(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
-  StepResult<std::int32_t> move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<std::int32_t> carryall_move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<std::int32_t> enter_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation&, FrameInputs&, std::uint64_t,
-                                                          const aircraft_destination::ExitInputs&) override {
-    return {};
-  }
-  StepResult<std::int32_t> hunt_visit(Simulation&, FrameInputs&, std::uint64_t,
-                                      const aircraft_destination::HuntInputs&) override {
-    return {};
-  }
-  StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation&, FrameInputs&, std::uint64_t,
-                                                              std::uint32_t) override {
-    return {};
-  }
-  bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
-  bool in_team(const Simulation&, std::uint64_t) const override { return {}; }
-  std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
-  bool apply_area_damage(Simulation&, FrameInputs&, const movement::ground_pose::WorldCoord&, std::int32_t,
-                         intern::InternedId, std::uint64_t) override {
-    return false;
-  }
-  void add_combat_light(Simulation&, const rocket_flight::CombatLight&) override {}
-  bool detonate_bullet(Simulation&, FrameInputs&, const rocket_flight::RocketBullet&,
-                       const movement::ground_pose::WorldCoord&) override {
-    return false;
-  }
-  void spawn_named_anim(Simulation&, FrameInputs&, std::string_view, const movement::ground_pose::WorldCoord&,
-                        std::int32_t, std::int32_t) override {}
-  void combat_explosion(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
-                        const movement::ground_pose::WorldCoord&, std::int8_t) override {}
-  void set_location_marked(Simulation&, std::uint64_t, const movement::ground_pose::WorldCoord&) override {}
-  util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation&, std::uint64_t,
-                                                     locomotion::jumpjet_flight::CellXy) override {
-    return 0;
-  }
-  std::int32_t cell_passability(const Simulation&, locomotion::jumpjet_flight::CellXy) const override { return 0; }
-  void refresh_airborne_sensor(Simulation&, FrameInputs&, std::uint64_t) override {}
-  bool preflight_represented(Simulation&, std::uint64_t) override { return true; }
-  bool preflight_destination(Simulation&, std::uint64_t) override { return true; }
-  void apply_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {}
-  util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
-  std::vector<intern::InternedId> discovery_houses(const Simulation&) const override { return {}; }
-  bool discovered_by(const Simulation&, std::uint64_t, intern::InternedId) const override { return false; }
-  util::Result<bool> coordinate_shrouded(const Simulation&, intern::InternedId, const DriveCoord&) const override {
-    return false;
-  }
-  std::optional<std::int32_t> discover_techno(Simulation&, std::uint64_t, intern::InternedId) override {
-    return std::nullopt;
-  }
-  void queue_discovery_event(Simulation&, std::uint64_t, std::int32_t) override {}
-
-  util::Result<void> record_crash_kill(Simulation&, FrameInputs&, std::uint64_t,
-                                       std::optional<std::uint64_t>) override {
-    return {};
-  }
-  void crash_stun(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void queue_kill_cargo_passengers(Simulation&, const crash::KillCargoPassengers&) override {}
-  void queue_crash_detach_all(Simulation&, std::uint64_t) override {}
-  void queue_death_weapon_detonation(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
-  void air_display_remove(Simulation&, std::uint64_t) override {}
-  void crash_unmark_placement(Simulation&, std::uint64_t) override {}
-  void admit_crash_smoke(Simulation&, FrameInputs&, std::string_view, const crash::WorldCoord&) override {}
-  util::Result<bool> crash_falling_damage(Simulation&, FrameInputs&, std::uint64_t,
-                                          const std::optional<std::string>&) override {
-    return false;
-  }
-  util::Result<void> uninit_crashed(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void emit_crash_sound(Simulation&, std::uint64_t, const rules::sound_ini::SoundReference&,
-                        const crash::WorldCoord&) override {}
-  void end_crash_sound(Simulation&, std::uint64_t) override {}
-  util::Result<std::int32_t> aircraft_can_enter(Simulation&, std::uint64_t, aircraft_fire_location::CellXy) override {
-    return 0;
-  }
-  util::Result<void> destroy_unlandable(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  util::Result<void> spawn_landing_anim(Simulation&, FrameInputs&, std::string_view, const DriveCoord&) override {
-    return {};
-  }
-  void foot_neighbors_after_fly_landing(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void chrono_mark_occupation(Simulation&, std::uint64_t, bool) override {}
-  util::Result<void> chrono_destination_cell(Simulation&, FrameInputs&, std::uint64_t, std::int16_t,
-                                             std::int16_t) override {
-    return {};
-  }
-  util::Result<void> chrono_immediate_destination(Simulation&, FrameInputs&, std::uint64_t,
-                                                  const DriveCoord&) override {
-    return {};
-  }
-  void chrono_force_track(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {}
-  locomotion::teleport_process::TeleportHost& teleport_host(Simulation&, FrameInputs&) override { return teleport_; }
-  void chrono_set_location_marked(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
   std::optional<std::pair<std::int32_t, std::int32_t>> chrono_nearby_passable_cell(
       const Simulation&, std::int32_t, std::int32_t, std::uint32_t, locomotion::teleport_process::TypeMovement,
       bool) const override {
     return std::nullopt;
   }
-  void queue_chrono_damage(Simulation&, std::uint64_t, std::int32_t, intern::InternedId) override {}
-  void queue_chrono_walk(Simulation&, const locomotion::teleport_chrono::ChronoOccupantWalk&) override {}
-  void shorten_passive_scan_timer(Simulation&, std::uint64_t) override {}
-  bool passive_target_acquire(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  bool has_powered_center(const Simulation&, intern::InternedId) const override { return false; }
-  void begin_chrono_sinking(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
-  util::Result<void> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
-                                                   std::optional<std::uint64_t>,
-                                                   std::optional<intern::InternedId>) override {
-    return {};
-  }
-  void record_manipulated_kill(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override {}
-  void drop_as_target(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
-  // Lift, drop and building entry.
-  dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation&) override { return dropped_; }
-  building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation&) override {
-    return entry_;
-  }
-  void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
-  // Tube and underground travel.
-  bool tunnel_zone_context_covers(const Simulation&, std::uint32_t) const override { return false; }
   bool normal_reachable(const Simulation&, movement::tunnel_process::Cell,
                         movement::tunnel_process::Cell) const override {
     return false;
@@ -1026,7 +1221,6 @@ class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
                                                         movement::tunnel_process::Cell) const override {
     return {};
   }
-  bool foot_should_be_on_bridge(const Simulation&, std::uint64_t) const override { return false; }
   std::optional<movement::tunnel_process::Cell> nearby_surfacing_cell(const Simulation&, movement::tunnel_process::Cell,
                                                                       bool) override {
     return {};
@@ -1035,31 +1229,178 @@ class OpenMovementAnswers : public movement_wiring::MovementNeighbours {
                                                               bool) override {
     return {};
   }
-  util::Result<std::int32_t> tunnel_mover_can_enter(Simulation&, std::uint64_t, const DriveCoord&) override {
-    return 0;
-  }
-  void queue_damage_call(std::uint8_t, const sim_combat_commit::DamageCall&) override {}
-  util::Result<void> spawn_dig_anim(Simulation&, intern::InternedId, std::int16_t, std::int16_t, std::int32_t,
-                                    std::int32_t, std::uint8_t) override {
+};
+
+// --- the call follow-ups ---
+class OpenFollowUps : public virtual roles::FollowUps {
+ public:
+  void queue_teardown(Simulation&, std::uint64_t, std::int32_t) override {}
+  void queue_idle(std::uint64_t) override {}
+  void queue_zone_drop(std::uint64_t) override {}
+  void queue_null_destination_finish(std::uint64_t) override {}
+  std::size_t follow_up_count() const override { return {}; }
+  void set_infantry_null_destination(std::uint64_t) override {}
+  void set_building_destination_none(std::uint64_t) override {}
+  void queue_lift_release(std::uint64_t) override {}
+  void queue_navigation_list(std::uint64_t, const NavTargetRef&) override {}
+  void track_move_to(Simulation&, std::uint64_t, const DriveCoord&) override {}
+  void append_failed_walk_tail(std::uint64_t, locomotion::walk_world::FailedWalkStage) override {}
+  void queue_walk_null_destination(std::uint64_t) override {}
+  void queue_fly_stop(std::uint64_t) override {}
+  void queue_aircraft_destination(std::uint64_t, const std::optional<NavTargetRef>&) override {}
+  void queue_power_off_completion(std::uint64_t) override {}
+  void queue_fly_null_destination(std::uint64_t) override {}
+  void queue_crash_detach_all(Simulation&, std::uint64_t) override {}
+};
+
+// --- display layers and trackers ---
+class OpenDisplayLayers : public virtual roles::DisplayLayers {
+ public:
+  bool on_ground_display_layer(const game_entity::GameEntity&) const override { return true; }
+  void recalc_track_cell(std::uint64_t) override {}
+  void promote_playfield_membership(Simulation&, std::uint64_t) override {}
+  std::optional<std::uint8_t> entity_display_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
+  void submit_entity_display(Simulation&, std::uint64_t) override {}
+  void aircraft_tracker_remove(Simulation&, std::uint64_t) override {}
+  void air_display_remove(Simulation&, std::uint64_t) override {}
+  void crash_unmark_placement(Simulation&, std::uint64_t) override {}
+};
+
+// --- tiberium, visceroids and ice ---
+class OpenTiberiumAndIce : public virtual roles::TiberiumAndIce {
+ public:
+  bool onyx_tiberium_damage_on(const FrameInputs&) const override { return false; }
+  bool at_tiberium_height(const Simulation&, std::uint64_t) const override { return false; }
+  std::optional<bool> tiberium_proof(const Simulation&, std::uint64_t, bool) const override { return {}; }
+  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation&, const FrameInputs&,
+                                                                         std::uint64_t) const override {
     return {};
   }
-  void reveal_uncached_object_sight(Simulation&, std::uint64_t) override {}
-  void retire_attached_damage_smoke(Simulation&, std::uint64_t) override {}
-  void update_discovery_from_shroud(Simulation&, FrameInputs&, std::uint64_t) override {}
+  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation&, const FrameInputs&,
+                                                      std::uint64_t) const override {
+    return {};
+  }
+  std::optional<std::string> visceroid_type(const FrameInputs&) const override { return {}; }
+  StepResult<> spawn_visceroid(Simulation&, FrameInputs&, const foot_cell_process::WorldCoord&, const std::string&,
+                               util::native_x87::NativeF64Bits) override {
+    return {};
+  }
+  StepResult<bool> onyx_visceroid_merge(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  std::optional<bool> unit_arrival_ice_start(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  void begin_ice_sinking(Simulation&, std::uint64_t) override {}
+  void finish_explosion_ice(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
+
+// --- object lifecycle ---
+class OpenObjectLifecycle : public virtual roles::ObjectLifecycle {
+ public:
+  bool spawn_manager_has_launched(const Simulation&, std::uint64_t) override { return false; }
+  void set_vehicle_crush(Simulation&, std::uint64_t) override {}
+  void clear_at_rest(Simulation&, std::uint64_t) override {}
+  void tilt_forward(Simulation&, std::uint64_t) override {}
+  void free_all_captures(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
+  void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
+  void clear_pending_head(Simulation&, std::uint64_t) override {}
+  void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
+  util::Result<void> uninit_crashed(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
+                                                   std::optional<std::uint64_t>,
+                                                   std::optional<intern::InternedId>) override {
+    return {};
+  }
+  void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
+
+// --- the world's movement wiring ---
+class WorldMovementHosts : public virtual roles::MovementHosts {
+ public:
+  explicit WorldMovementHosts(OpenHosts& hosts) : hosts_(hosts) {}
+
+  const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation&) override {
+    return nullptr;
+  }
+  std::vector<track_marks::CellObject> cell_objects(const Simulation&, std::uint16_t, std::uint16_t,
+                                                    bool) const override {
+    return {};
+  }
+  const pathfinding::core::PathGrid* bridges() const override { return nullptr; }
+  std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation&, std::uint64_t) const override {
+    return {};
+  }
+  foot_cell_process::Cell stored_foot_neighbor(const Simulation&, std::uint64_t) const override { return {}; }
+  void store_foot_neighbor(Simulation&, std::uint64_t, foot_cell_process::Cell) override {}
+  void adjust_foot_neighbor_source(Simulation&, foot_cell_process::Cell, std::uint8_t) override {}
+  movement::per_cell::CellEntryHost& cell_entry(Simulation&) override { return hosts_.cell_entry; }
+  std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation&) const override { return {}; }
+  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override {
+    return hosts_.infantry_arrival;
+  }
+  bool alternate_scan() const override { return false; }
+  world_scatter::ScatterServices& scatter(Simulation&) override { return hosts_.scatter; }
+  const pathfinding::core::PathGrid* path_grid() const override { return &hosts_.paths.grid(); }
+  bool refresh_blocker_plane() override { return true; }
+  const movement::foot_path::Code2ChainWorld* chain_world() const override { return nullptr; }
+  const movement::foot_path::FootPathHost& foot_path_host() const override { return hosts_.paths; }
+  const movement::foot_path::FootCoreSearchWorld& core_search_world() const override { return hosts_.paths; }
+  std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t) const override {
+    return path_searches::OwnedKeyFacts{};
+  }
+  movement::foot_path::FootPathActions& foot_path_actions() override { return hosts_.paths; }
+  movement::foot_path::FootStopWorld& stop_world() override { return hosts_.paths; }
+  const movement_wiring::TrackSpeedNeighbours& track_speed_host() const override { return hosts_.speeds; }
+  const movement_wiring::FootSpeedNeighbours& foot_speed_host() const override { return hosts_.speeds; }
+  std::vector<std::uint64_t> track_followers(std::uint64_t) const override { return {}; }
+  void count_batch_moved(Simulation&) override {}
+  infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation&) override { return hosts_.infantry_turn; }
+  std::uint32_t scenario_init(const Simulation&) const override { return {}; }
+  // Lift, drop and building entry.
+  dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation&) override { return hosts_.dropped; }
+  building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation&) override {
+    return hosts_.entry;
+  }
 
  private:
-  std::uint8_t entry_code(std::int32_t x, std::int32_t y) const { return paths_.blocked(x, y) ? 7 : 0; }
+  OpenHosts& hosts_;
+};
 
-  path_answers::WorldPathAnswers paths_;
-  path_answers::WorldSpeeds speeds_;
-  OpenCellEntry cell_entry_;
-  OpenInfantryArrival infantry_arrival_;
-  OpenScatter scatter_;
-  OpenDocks docks_;
-  OpenTeleport teleport_;
-  OpenInfantryTurn infantry_turn_;
-  OpenDroppedObjects dropped_;
-  OpenBuildingEntry entry_;
+// Holds the hosts ahead of the roles that hand them out.
+struct OpenHostsHolder {
+  OpenHosts hosts;
+};
+
+// The movement's neighbours of a match: every role above.
+class OpenMovementAnswers : private OpenHostsHolder,
+                            public movement_wiring::MovementNeighbours,
+                            public OpenMovementRadio,
+                            public OpenMovementMissions,
+                            public OpenMovementHouses,
+                            public OpenMovementTriggers,
+                            public OpenCratesAndOverlays,
+                            public OpenWeaponsAndDamage,
+                            public OpenSoundsAndAnimations,
+                            public OpenMovementExtensionModules,
+                            public OpenSightAndDiscovery,
+                            public OpenObjectEntry,
+                            public OpenTransportsAndDocks,
+                            public OpenLocomotorProcesses,
+                            public OpenCellSearches,
+                            public OpenFollowUps,
+                            public OpenDisplayLayers,
+                            public OpenTiberiumAndIce,
+                            public OpenObjectLifecycle,
+                            public WorldMovementHosts {
+ public:
+  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
+      : OpenHostsHolder{OpenHosts(world, rules, grid)},
+        OpenSoundsAndAnimations(hosts),
+        OpenObjectEntry(hosts),
+        OpenTransportsAndDocks(hosts),
+        OpenLocomotorProcesses(hosts),
+        WorldMovementHosts(hosts) {}
 };
 
 // --- missions and unit AI (turn helpers) ---
@@ -1422,7 +1763,7 @@ class OpenModulePhase final : public world::frame_hosts::ModulePhaseHost {
 
 // --- object lifecycle (the substrate's follow-up lists) ---
 // No subsystem queues follow-ups, so none is ever pending.
-class OpenFollowUps final : public world::frame_hosts::FollowUpHost {
+class OpenFollowUpHost final : public world::frame_hosts::FollowUpHost {
  public:
   bool follow_ups_pending(const Simulation&) const override { return false; }
   StepResult<> apply_world_follow_ups(Simulation&, FrameInputs&) override { return {}; }

@@ -48,9 +48,9 @@ std::optional<foot_path::EdgeFacts> WorldPathAnswers::edge_facts(std::uint64_t i
   return foot_path::EdgeFacts{true, false, std::nullopt, std::nullopt};
 }
 
-std::expected<DriveCoord, std::string> WorldPathAnswers::navigation_coordinate(std::uint64_t id) const {
+util::Result<DriveCoord> WorldPathAnswers::navigation_coordinate(std::uint64_t id) const {
   const game_entity::GameEntity* e = world_.substrate.store.get(id);
-  if (e == nullptr) return std::unexpected(std::string("no navigation coordinate"));
+  if (e == nullptr) return util::fail("no navigation coordinate");
   return at(*e);
 }
 

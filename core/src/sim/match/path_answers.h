@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sim/movement/foot_path.h"
-#include "sim/world/movement_wiring_speeds.h"
+#include "sim/world/movement_wiring/speeds.h"
 
 namespace rules::ruleset {
 class RuleSet;
@@ -52,32 +52,28 @@ class WorldPathAnswers final : public foot_path::FootPathHost,
   // FootPathHost and FootReachWorld.
   std::optional<foot_path::FootRequester> requester(std::uint64_t id) const override;
   foot_path::RedirectThresholds thresholds() const override;
-  std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t, Cell, rules::locomotor_type::MovementZone,
-                                                             bool) const override {
+  util::Result<bool> can_reach_navigation_cell(std::uint64_t, Cell, rules::locomotor_type::MovementZone,
+                                               bool) const override {
     return true;
   }
   bool has_map_cells() const override;
-  std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
+  util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t, Cell cell) const override {
     return entry_code(cell.first, cell.second);
   }
-  std::expected<std::optional<Cell>, std::string> nearby_passable_cell(
-      std::uint64_t, Cell, rules::locomotor_type::MovementZone) const override {
+  util::Result<std::optional<Cell>> nearby_passable_cell(std::uint64_t, Cell,
+                                                         rules::locomotor_type::MovementZone) const override {
     return std::optional<Cell>{};
   }
-  std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override {
-    return 1;
-  }
+  util::Result<std::int32_t> estimate_zone_cost(std::uint64_t, Cell, bool, Cell, bool) const override { return 1; }
   std::uint32_t raw_cell_flags(Cell) const override { return 0; }
   bool ground_building_at(Cell) const override { return false; }
   std::optional<foot_path::EdgeFacts> edge_facts(std::uint64_t id) const override;
   bool member_team_is_moving_outside_playfield(std::uint64_t) const override { return false; }
-  std::expected<DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const override;
-  std::expected<bool, std::string> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override {
-    return false;
-  }
+  util::Result<DriveCoord> navigation_coordinate(std::uint64_t id) const override;
+  util::Result<bool> navigation_should_be_on_bridge(std::uint64_t, const DriveCoord&) const override { return false; }
 
   // FootPathActions: the mission authority consents and queues nothing.
-  std::expected<void, std::string> preflight_destination(std::uint64_t, Cell) override { return {}; }
+  util::Result<> preflight_destination(std::uint64_t, Cell) override { return {}; }
   void queue_destination_follow_up(std::uint64_t, Cell) override {}
   std::optional<FailureFacts> failure_facts(std::uint64_t id) const override;
   std::optional<bool> drive_hold(std::uint64_t) const override { return false; }
@@ -85,13 +81,13 @@ class WorldPathAnswers final : public foot_path::FootPathHost,
   void team_remove_member(std::uint64_t) override {}
   void queue_failure_tail_follow_up(std::uint64_t, bool) override {}
   void assign_null_destination(std::uint64_t) override {}
-  std::expected<void, std::string> preflight_target_clear(std::uint64_t) override { return {}; }
+  util::Result<> preflight_target_clear(std::uint64_t) override { return {}; }
   void queue_target_clear_follow_up(std::uint64_t) override {}
   bool owner_counts_as_human(std::uint64_t) const override { return true; }
   void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
   bool game_mode_nonzero() const override { return false; }
   std::optional<Cell> house_return_cell(std::uint64_t) const override { return std::nullopt; }
-  std::expected<void, std::string> leave_destination(std::uint64_t, Cell) override { return {}; }
+  util::Result<> leave_destination(std::uint64_t, Cell) override { return {}; }
 
   // FootStopWorld.
   std::optional<map::entities::EntityCategory> category(std::uint64_t id) const override;
@@ -113,21 +109,15 @@ class WorldPathAnswers final : public foot_path::FootPathHost,
   }
 
   // FootEntryReceiver.
-  std::expected<std::uint8_t, std::string> classify_foot_entry_step(foot_path::NativeCellIdentity,
-                                                                    foot_path::NativeCellIdentity,
-                                                                    const foot_path::SearchStep& step) const override {
+  util::Result<std::uint8_t> classify_foot_entry_step(foot_path::NativeCellIdentity, foot_path::NativeCellIdentity,
+                                                      const foot_path::SearchStep& step) const override {
     return entry_code(step.x, step.y);
   }
-  std::expected<std::uint8_t, std::string> full_foot_entry(bool, std::uint32_t,
-                                                           const foot_path::SearchStep& step) const override {
+  util::Result<std::uint8_t> full_foot_entry(bool, std::uint32_t, const foot_path::SearchStep& step) const override {
     return entry_code(step.x, step.y);
   }
-  std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override {
-    return 0;
-  }
-  std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t, std::uint16_t) const override {
-    return 0;
-  }
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t, NativeF64Bits) const override { return 0; }
+  util::Result<std::int32_t> house_threat_at_cell(std::uint16_t, std::uint16_t) const override { return 0; }
   foot_path::EntryFactSwitches fact_switches() const override { return {}; }
 
  private:

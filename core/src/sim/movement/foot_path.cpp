@@ -59,9 +59,9 @@ const occupancy::CellOccupant* first_occupant(const Code2ChainQuery& query, std:
 
 }  // namespace
 
-std::expected<Code2Chain, std::string> astar_code2_chain(const Code2ChainQuery& query, std::uint16_t x, std::uint16_t y,
-                                                         std::uint8_t layer) {
-  if (query.terrain == nullptr) return std::unexpected(std::string("the code-2 chain requires map cells"));
+util::Result<Code2Chain> astar_code2_chain(const Code2ChainQuery& query, std::uint16_t x, std::uint16_t y,
+                                           std::uint8_t layer) {
+  if (query.terrain == nullptr) return util::fail("the code-2 chain requires map cells");
   const ResolvedTerrainGrid& terrain = *query.terrain;
   Code2Chain chain;
   for (std::size_t members = 0; members < kMostChainMembers; ++members) {
@@ -79,7 +79,7 @@ std::expected<Code2Chain, std::string> astar_code2_chain(const Code2ChainQuery& 
     }
     const auto member =
         query.world != nullptr ? query.world->member(occupant->entity_id, occupant->slot) : std::nullopt;
-    if (!member) return std::unexpected(std::string("a cell list names a retired object"));
+    if (!member) return util::fail("a cell list names a retired object");
     chain.ids |= std::uint64_t{1} << (occupant->entity_id % 62);
     if (!member->foot) {
       chain.jams = true;
@@ -129,9 +129,9 @@ NativeF64Bits foot_path_threat_coefficient(const FootThreatWorld& world, std::ui
   return world.member_avoids_threats(id) ? NativeF64Bits::from_bits(kOneBits) : *own;
 }
 
-FootSearchEntry::FootSearchEntry(std::expected<const FootEntryReceiver*, std::string> receiver,
-                                 const ResolvedTerrainGrid* terrain, const SearchEntryFacts* facts,
-                                 Code2ChainQuery chains, FootSearchEntrySettings settings)
+FootSearchEntry::FootSearchEntry(util::Result<const FootEntryReceiver*> receiver, const ResolvedTerrainGrid* terrain,
+                                 const SearchEntryFacts* facts, Code2ChainQuery chains,
+                                 FootSearchEntrySettings settings)
     : receiver_(std::move(receiver)),
       terrain_(terrain),
       facts_(facts),
@@ -168,16 +168,16 @@ std::expected<std::uint8_t, PathSearchFailure> FootSearchEntry::classify(const S
                                                        static_cast<std::int16_t>(step.y) == watched_->y;
     if (reached) watched_reached_ = true;
   }
-  if (!receiver_) return std::unexpected(failure(receiver_.error()));
+  if (!receiver_) return std::unexpected(failure(receiver_.error().message()));
   const auto code = (*receiver_)->classify_foot_entry_step(from, to, step);
-  if (!code) return std::unexpected(failure(code.error()));
+  if (!code) return std::unexpected(failure(code.error().message()));
   return *code;
 }
 
 std::expected<std::uint8_t, PathSearchFailure> FootSearchEntry::classify_interior_step(std::uint32_t from_index,
                                                                                        std::uint32_t to_index,
                                                                                        const SearchStep& step) const {
-  if (!receiver_) return std::unexpected(failure(receiver_.error()));
+  if (!receiver_) return std::unexpected(failure(receiver_.error().message()));
   if (watched_ && watched_->regular_index && !step.layer && to_index == *watched_->regular_index) {
     watched_reached_ = true;
   }
@@ -199,7 +199,7 @@ std::expected<std::uint8_t, PathSearchFailure> FootSearchEntry::classify_interio
     }
   }
   const auto code = receiver.full_foot_entry(step.layer, to_index, step);
-  if (!code) return std::unexpected(failure(code.error()));
+  if (!code) return std::unexpected(failure(code.error().message()));
   return *code;
 }
 
@@ -212,7 +212,7 @@ std::expected<bool, PathSearchFailure> FootSearchEntry::code2_chain_jams(std::ui
     index = terrain_->regular_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   }
   const auto chain = index ? facts_->code2_chain(static_cast<std::uint32_t>(*index), chain_layer, compute) : compute();
-  if (!chain) return std::unexpected(failure(chain.error()));
+  if (!chain) return std::unexpected(failure(chain.error().message()));
   return chain->jams;
 }
 
@@ -233,9 +233,9 @@ std::expected<std::int32_t, PathSearchFailure> FootSearchEntry::finishing_house_
                                                                                        std::uint16_t y) const {
   if (terrain_ == nullptr) return std::unexpected(failure("Foot finishing requires map cells"));
   if (is_zero(settings_.threat_coefficient)) return 0;
-  if (!receiver_) return std::unexpected(failure(receiver_.error()));
+  if (!receiver_) return std::unexpected(failure(receiver_.error().message()));
   const auto threat = (*receiver_)->house_threat_at_cell(x, y);
-  if (!threat) return std::unexpected(failure(threat.error()));
+  if (!threat) return std::unexpected(failure(threat.error().message()));
   return *threat;
 }
 
@@ -248,7 +248,7 @@ std::int32_t chebyshev(std::int32_t ax, std::int32_t ay, std::int32_t bx, std::i
 // The bridge cell an end of a zone route leaves or reaches: the route's
 // zone one in from the end when the route has at least four zones, else
 // the end zone, else the projected cell; none for (0, 0).
-std::expected<std::optional<std::pair<std::int32_t, std::int32_t>>, std::string> route_bridge_cell(
+util::Result<std::optional<std::pair<std::int32_t, std::int32_t>>> route_bridge_cell(
     const pathfinding::zone_map::ZoneGrid& zones, const ResolvedTerrainGrid& terrain,
     const std::optional<map::playfield::PlayfieldBounds>& bounds, const std::vector<std::uint32_t>& route,
     ZoneCostCell cell, std::pair<std::uint16_t, std::uint16_t> projected, bool at_destination) {
@@ -258,7 +258,7 @@ std::expected<std::optional<std::pair<std::int32_t, std::int32_t>>, std::string>
   tries.push_back(at_destination ? route[n - 1] : route[0]);
   for (const std::uint32_t zone : tries) {
     const auto found = zones.bridge_cell_for_hierarchy_zone(terrain, cell.x, cell.y, 0, zone, bounds);
-    if (!found) return std::unexpected(found.error().message());
+    if (!found) return std::unexpected(found.error());
     if (*found != std::pair<std::uint16_t, std::uint16_t>{0, 0}) return std::pair<std::int32_t, std::int32_t>(*found);
   }
   if (projected == std::pair<std::uint16_t, std::uint16_t>{0, 0}) return std::nullopt;
@@ -267,38 +267,40 @@ std::expected<std::optional<std::pair<std::int32_t, std::int32_t>>, std::string>
 
 }  // namespace
 
-std::expected<std::int32_t, std::string> estimate_zone_cost_in(
-    const ZoneCostWorld& world, std::uint64_t id, const ResolvedTerrainGrid* terrain,
-    const pathfinding::zone_map::ZoneGrid* zones, const std::optional<map::playfield::PlayfieldBounds>& bounds,
-    ZoneCostCell source, ZoneCostCell destination, std::uint8_t zone_override,
-    pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo) {
+util::Result<std::int32_t> estimate_zone_cost_in(const ZoneCostWorld& world, std::uint64_t id,
+                                                 const ResolvedTerrainGrid* terrain,
+                                                 const pathfinding::zone_map::ZoneGrid* zones,
+                                                 const std::optional<map::playfield::PlayfieldBounds>& bounds,
+                                                 ZoneCostCell source, ZoneCostCell destination,
+                                                 std::uint8_t zone_override,
+                                                 pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo) {
   namespace zh = pathfinding::zone_hierarchy;
   namespace entry = pathfinding::path_entry::native_path_entry;
   const auto requester = world.requester(id);
-  if (!requester) return std::unexpected(std::string("retired zone-cost requester"));
-  if (!requester->type_zone) return std::unexpected(std::string("EstimateZoneCost requires the mover type"));
-  if (terrain == nullptr) return std::unexpected(std::string("EstimateZoneCost requires map cells"));
-  if (zones == nullptr) return std::unexpected(std::string("EstimateZoneCost requires zone topology"));
+  if (!requester) return util::fail("retired zone-cost requester");
+  if (!requester->type_zone) return util::fail("EstimateZoneCost requires the mover type");
+  if (terrain == nullptr) return util::fail("EstimateZoneCost requires map cells");
+  if (zones == nullptr) return util::fail("EstimateZoneCost requires zone topology");
 
   const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*terrain);
   const auto bridges = std::span<const pathfinding::zone_map::BridgeEndpointRecord>(zones->bridge_records());
   const auto from =
       entry::live_hierarchy_projection(query, bridges, query.lookup(source.x, source.y), source.on_bridge, bounds);
-  if (!from) return std::unexpected(from.error().message());
+  if (!from) return std::unexpected(from.error());
   const auto to = entry::live_hierarchy_projection(query, bridges, query.lookup(destination.x, destination.y),
                                                    destination.on_bridge, bounds);
-  if (!to) return std::unexpected(to.error().message());
+  if (!to) return std::unexpected(to.error());
 
   const auto movement_zone = zone_override == kOwnMovementZone
                                  ? *requester->type_zone
                                  : static_cast<rules::locomotor_type::MovementZone>(zone_override);
   if (!zones->hierarchy_for(movement_zone)) {
-    return std::unexpected(std::string("EstimateZoneCost requires the native movement row"));
+    return util::fail("EstimateZoneCost requires the native movement row");
   }
   const auto start_zone = pathfinding::zone_map::hierarchy_zone_at_native(*zones, 0, from->first, from->second);
-  if (!start_zone) return std::unexpected(std::string("EstimateZoneCost requires the projected source zone"));
+  if (!start_zone) return util::fail("EstimateZoneCost requires the projected source zone");
   const auto goal_zone = pathfinding::zone_map::hierarchy_zone_at_native(*zones, 0, to->first, to->second);
-  if (!goal_zone) return std::unexpected(std::string("EstimateZoneCost requires the projected destination zone"));
+  if (!goal_zone) return util::fail("EstimateZoneCost requires the projected destination zone");
 
   const NativeF64Bits weight =
       requester->team_avoids_threats ? NativeF64Bits::from_bits(kOneBits) : requester->threat_avoidance_coefficient;
@@ -312,7 +314,7 @@ std::expected<std::int32_t, std::string> estimate_zone_cost_in(
       memo != nullptr
           ? zh::zone_precheck_flat_memoized(zones->hierarchy(), *start_zone, *goal_zone, movement_zone, &threat, memo)
           : zh::zone_precheck(zones->hierarchy(), *start_zone, *goal_zone, movement_zone, {}, &threat, nullptr);
-  if (!answer) return std::unexpected(answer.error().message());
+  if (!answer) return std::unexpected(answer.error());
   if (!*answer || (*answer)->levels[0] == nullptr) return kNoZoneRoute;
   const std::vector<std::uint32_t>& route = (*answer)->level(0).zone_route;
 
@@ -374,32 +376,30 @@ std::optional<MovementZone> nearby_cell_zone_class(MovementZone zone) {
   }
 }
 
-std::expected<bool, std::string> foot_path_zone_precheck(const FootPathHost& host, std::uint64_t id, Goal goal) {
+util::Result<bool> foot_path_zone_precheck(const FootPathHost& host, std::uint64_t id, Goal goal) {
   const auto requester = host.requester(id);
-  if (!requester) return std::unexpected(std::string("missing Foot precheck actor"));
-  if (!requester->type_zone) return std::unexpected(std::string("missing Foot precheck type"));
+  if (!requester) return util::fail("missing Foot precheck actor");
+  if (!requester->type_zone) return util::fail("missing Foot precheck type");
   if (*requester->type_zone == MovementZone::Invalid) return true;
   const Cell cell = coord_cell(goal.x, goal.y);
   if (cell == Cell{0, 0}) return false;
   return host.can_reach_navigation_cell(id, cell, *requester->type_zone, requester->is_train);
 }
 
-std::expected<TargetAnswer, std::string> find_path_target_answer(const FootPathHost& host, std::uint64_t id,
-                                                                 Goal goal) {
+util::Result<TargetAnswer> find_path_target_answer(const FootPathHost& host, std::uint64_t id, Goal goal) {
   const auto reachable = foot_path_zone_precheck(host, id, goal);
   if (!reachable) return std::unexpected(reachable.error());
   if (!*reachable) return TargetAnswer{};
-  if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path goal requires map cells"));
+  if (!host.has_map_cells()) return util::fail("Find_Path goal requires map cells");
   const auto code = host.foot_can_enter_with_facts(id, coord_cell(goal.x, goal.y));
   if (!code) return std::unexpected(code.error());
   return TargetAnswer{true, *code};
 }
 
-std::expected<std::optional<Cell>, std::string> find_path_nearby_cell(const FootPathHost& host, std::uint64_t id,
-                                                                      Cell goal) {
+util::Result<std::optional<Cell>> find_path_nearby_cell(const FootPathHost& host, std::uint64_t id, Cell goal) {
   const auto requester = host.requester(id);
-  if (!requester) return std::unexpected(std::string("retired FNPC requester"));
-  if (!requester->type_zone) return std::unexpected(std::string("Find_Path FNPC requires the mover type"));
+  if (!requester) return util::fail("retired FNPC requester");
+  if (!requester->type_zone) return util::fail("Find_Path FNPC requires the mover type");
   const auto zone_class = nearby_cell_zone_class(*requester->type_zone);
   if (!zone_class) {
     util::log::debug(kLogTarget, "Find_Path FNPC: entity {} has invalid MovementZone {}; no nearby cell", id,
@@ -412,13 +412,13 @@ std::expected<std::optional<Cell>, std::string> find_path_nearby_cell(const Foot
   return *found;
 }
 
-std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPathHost& host, std::uint64_t id,
-                                                                   Goal goal, std::uint8_t entry_code) {
-  if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path goal requires map cells"));
+util::Result<std::optional<Cell>> find_path_redirect(const FootPathHost& host, std::uint64_t id, Goal goal,
+                                                     std::uint8_t entry_code) {
+  if (!host.has_map_cells()) return util::fail("Find_Path goal requires map cells");
   const Cell goal_cell = coord_cell(goal.x, goal.y);
   if (entry_code == kRedirectNearbyCode) {
     const auto requester = host.requester(id);
-    if (!requester) return std::unexpected(std::string("retired Find_Path goal actor"));
+    if (!requester) return util::fail("retired Find_Path goal actor");
     const RedirectThresholds rules = host.thresholds();
     std::int32_t threshold = rules.close_enough;
     if (requester->team_member) {
@@ -455,15 +455,15 @@ std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPat
   return std::optional<Cell>{};
 }
 
-std::expected<void, std::string> redirect_find_path_destination(FootPathActions& actions, std::uint64_t id, Cell cell) {
+util::Result<> redirect_find_path_destination(FootPathActions& actions, std::uint64_t id, Cell cell) {
   const auto allowed = actions.preflight_destination(id, cell);
-  if (!allowed) return std::unexpected("Find_Path redirect: " + allowed.error());
+  if (!allowed) return std::unexpected(util::Error(allowed.error()).context("Find_Path redirect"));
   actions.queue_destination_follow_up(id, cell);
   return {};
 }
 
-std::expected<Goal, std::string> find_path_goal_for_answer(const FootPathHost& host, FootPathActions& actions,
-                                                           std::uint64_t id, Goal goal, std::uint8_t entry_code) {
+util::Result<Goal> find_path_goal_for_answer(const FootPathHost& host, FootPathActions& actions, std::uint64_t id,
+                                             Goal goal, std::uint8_t entry_code) {
   const auto redirect = find_path_redirect(host, id, goal, entry_code);
   if (!redirect) return std::unexpected(redirect.error());
   if (!*redirect) return goal;
@@ -473,15 +473,15 @@ std::expected<Goal, std::string> find_path_goal_for_answer(const FootPathHost& h
   return Goal{cell_centre(cell.first), cell_centre(cell.second), 0};
 }
 
-std::expected<void, std::string> finish_find_path_failure(const FootPathHost& host, FootPathActions& actions,
-                                                          std::uint64_t id, Goal goal) {
+util::Result<> finish_find_path_failure(const FootPathHost& host, FootPathActions& actions, std::uint64_t id,
+                                        Goal goal) {
   const auto facts = actions.failure_facts(id);
-  if (!facts) return std::unexpected(std::string("retired failed Find_Path actor"));
+  if (!facts) return util::fail("retired failed Find_Path actor");
   const Cell goal_cell = coord_cell(goal.x, goal.y);
   const std::int32_t span = chebyshev(facts->cell.first, facts->cell.second, goal_cell.first, goal_cell.second);
   if (span < 2) {
     if (facts->on_bridge) return {};
-    if (!host.has_map_cells()) return std::unexpected(std::string("Find_Path failure requires map cells"));
+    if (!host.has_map_cells()) return util::fail("Find_Path failure requires map cells");
     if ((host.raw_cell_flags(goal_cell) & kCellBridgeFlag) == 0) return {};
   }
   if (facts->team_member) {
@@ -492,13 +492,12 @@ std::expected<void, std::string> finish_find_path_failure(const FootPathHost& ho
   return {};
 }
 
-std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions, std::uint64_t id,
-                                                        bool was_team_member) {
+util::Result<> find_path_failure_tail(FootPathActions& actions, std::uint64_t id, bool was_team_member) {
   using rules::mission_data::MissionType;
   if (was_team_member && actions.drive_hold(id)) actions.set_drive_hold(id, true);
-  if (!actions.failure_facts(id)) return std::unexpected(std::string("retired failed Find_Path actor"));
+  if (!actions.failure_facts(id)) return util::fail("retired failed Find_Path actor");
   actions.assign_null_destination(id);
-  if (!actions.preflight_target_clear(id)) return std::unexpected(std::string("retired failed Find_Path actor"));
+  if (!actions.preflight_target_clear(id)) return util::fail("retired failed Find_Path actor");
   actions.queue_target_clear_follow_up(id);
   if (actions.owner_counts_as_human(id)) {
     actions.mission_queue_exact(id, MissionType::Guard);
@@ -509,13 +508,12 @@ std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions
   const auto home = actions.house_return_cell(id);
   if (!home) return {};
   const auto left = actions.leave_destination(id, *home);
-  if (!left) return std::unexpected("Find_Path failure post: " + left.error());
+  if (!left) return std::unexpected(util::Error(left.error()).context("Find_Path failure post"));
   return {};
 }
 
-std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* batch,
-                                                        const path_batch::PathBatchHost* host, FootDeferralWorld& world,
-                                                        std::uint64_t id, bool& request_flag) {
+util::Result<bool> foot_path_request_runs(path_batch::PathBatch* batch, const path_batch::PathBatchHost* host,
+                                          FootDeferralWorld& world, std::uint64_t id, bool& request_flag) {
   bool ready_retry = false;
   if (batch != nullptr) {
     const auto slot = batch->ready.find(id);
@@ -524,7 +522,7 @@ std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* b
   }
   const std::uint8_t kind = request_flag ? path_batch::kNoQueue : path_batch::kRetryRecursion;
   const bool deferred = path_batch::defer_path_search_in(batch, host, id, kind, 0);
-  if (!world.exists(id)) return std::unexpected(std::string("retired Walk owner"));
+  if (!world.exists(id)) return util::fail("retired Walk owner");
   if (deferred) {
     if (const auto doing = world.infantry_doing(id)) {
       if (std::ranges::find(kWalkingDoings, *doing) != std::end(kWalkingDoings)) world.set_doing(id, kNoDoing);
@@ -535,10 +533,9 @@ std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* b
   return true;
 }
 
-std::expected<bool, std::string> foot_allows_outside_playfield(const FootReachWorld& world, std::uint64_t id,
-                                                               bool waive_team_check) {
+util::Result<bool> foot_allows_outside_playfield(const FootReachWorld& world, std::uint64_t id, bool waive_team_check) {
   const auto facts = world.edge_facts(id);
-  if (!facts) return std::unexpected(std::string("missing Foot edge receiver"));
+  if (!facts) return util::fail("missing Foot edge receiver");
   if (!facts->in_playfield) return false;
   if (waive_team_check || facts->arrival) return true;
   const auto mission = facts->mission ? facts->mission : facts->queued_mission;
@@ -546,25 +543,24 @@ std::expected<bool, std::string> foot_allows_outside_playfield(const FootReachWo
   return world.member_team_is_moving_outside_playfield(id);
 }
 
-std::expected<bool, std::string> actor_can_reach_navigation_cell(const FootReachWorld& world,
-                                                                 const ReachabilityViews& views, std::uint64_t id,
-                                                                 Cell goal, MovementZone zone, bool is_train) {
+util::Result<bool> actor_can_reach_navigation_cell(const FootReachWorld& world, const ReachabilityViews& views,
+                                                   std::uint64_t id, Cell goal, MovementZone zone, bool is_train) {
   const auto navigation = world.navigation_coordinate(id);
   if (!navigation) return std::unexpected(navigation.error());
   bool allowance = false;
   if (is_train) {
     const auto facts = world.edge_facts(id);
-    if (!facts) return std::unexpected(std::string("missing Foot edge receiver"));
+    if (!facts) return util::fail("missing Foot edge receiver");
     allowance = facts->in_playfield;
   } else {
     const auto allowed = foot_allows_outside_playfield(world, id, false);
     if (!allowed) return std::unexpected(allowed.error());
     allowance = *allowed;
   }
-  if (views.terrain == nullptr) return std::unexpected(std::string("Foot precheck requires map cells"));
-  if (views.zones == nullptr) return std::unexpected(std::string("Foot precheck requires zone topology"));
-  if (!views.bounds) return std::unexpected(std::string("Foot precheck requires playfield bounds"));
-  if (!views.original_map_size) return std::unexpected(std::string("Foot precheck requires original Map Size"));
+  if (views.terrain == nullptr) return util::fail("Foot precheck requires map cells");
+  if (views.zones == nullptr) return util::fail("Foot precheck requires zone topology");
+  if (!views.bounds) return util::fail("Foot precheck requires playfield bounds");
+  if (!views.original_map_size) return util::fail("Foot precheck requires original Map Size");
   const bool goal_bridge =
       (views.terrain->cellclass_projection_view(goal.first, goal.second).second & kCellBridgeFlag) != 0;
   const auto on_deck = world.navigation_should_be_on_bridge(id, *navigation);
@@ -576,22 +572,21 @@ std::expected<bool, std::string> actor_can_reach_navigation_cell(const FootReach
   const ZoneQueryCell to{std::pair(static_cast<std::uint16_t>(goal.first), static_cast<std::uint16_t>(goal.second))};
   const auto answer = pathfinding::zone_map::can_reach_native(
       *views.zones, query, from, to, zone, *on_deck, goal_bridge, allowance, views.bounds, *views.original_map_size);
-  if (!answer) return std::unexpected(std::string("Foot precheck requires native zone topology"));
+  if (!answer) return util::fail("Foot precheck requires native zone topology");
   return *answer;
 }
 
-std::expected<bool, std::string> foot_can_reach_navigation_cell(const FootReachWorld& world,
-                                                                const ReachabilityViews& views, std::uint64_t id,
-                                                                Goal goal) {
+util::Result<bool> foot_can_reach_navigation_cell(const FootReachWorld& world, const ReachabilityViews& views,
+                                                  std::uint64_t id, Goal goal) {
   const auto requester = world.requester(id);
-  if (!requester) return std::unexpected(std::string("missing Foot navigation reachability actor"));
-  if (!requester->type_zone) return std::unexpected(std::string("missing Foot navigation reachability type"));
+  if (!requester) return util::fail("missing Foot navigation reachability actor");
+  if (!requester->type_zone) return util::fail("missing Foot navigation reachability type");
   return actor_can_reach_navigation_cell(world, views, id, coord_cell(goal.x, goal.y), *requester->type_zone,
                                          requester->is_train);
 }
 
-std::expected<bool, std::string> foot_is_in_same_zone_as(const FootPathHost& host, const FootReachWorld& world,
-                                                         std::uint64_t id, NavigationTarget target) {
+util::Result<bool> foot_is_in_same_zone_as(const FootPathHost& host, const FootReachWorld& world, std::uint64_t id,
+                                           NavigationTarget target) {
   Cell cell;
   if (const auto* given = std::get_if<Cell>(&target)) {
     cell = *given;
@@ -669,13 +664,13 @@ FootSearchResult foot_core_search(const FootCoreSearchWorld& world, const moveme
   settings.keep_searching = options.keep_searching;
   settings.build_markers = world.bridge_markers(id);
 
-  std::expected<const FootEntryReceiver*, std::string> receiver = nullptr;
+  util::Result<const FootEntryReceiver*> receiver = nullptr;
   if (requester->category != EntityCategory::Unit && requester->category != EntityCategory::Infantry) {
-    receiver = std::unexpected(std::string("Foot entry requires a live Infantry or Unit receiver"));
+    receiver = util::fail("Foot entry requires a live Infantry or Unit receiver");
   } else if (!requester->type_resolved) {
-    receiver = std::unexpected(std::string("repair admission missing ObjectType"));
+    receiver = util::fail("repair admission missing ObjectType");
   } else if (terrain == nullptr) {
-    receiver = std::unexpected(std::string("Foot entry requires map cells"));
+    receiver = util::fail("Foot entry requires map cells");
   } else {
     receiver = &world.entry_receiver(id);
   }
@@ -695,15 +690,15 @@ FootSearchResult foot_core_search(const FootCoreSearchWorld& world, const moveme
   return std::unexpected(PathSearchFailure::of(static_cast<PathSearchFailure::Kind>(found.error())));
 }
 
-std::expected<void, std::string> foot_stop_driver(FootStopWorld& world, std::uint64_t id) {
+util::Result<> foot_stop_driver(FootStopWorld& world, std::uint64_t id) {
   const auto category = world.category(id);
-  if (!category) return std::unexpected(std::string("retired Foot Stop_Driver receiver"));
+  if (!category) return util::fail("retired Foot Stop_Driver receiver");
   switch (*category) {
     case EntityCategory::Infantry:
       world.infantry_stop_driver(id);
       return {};
     case EntityCategory::Structure:
-      return std::unexpected(std::string("Foot +0x500 receiver for this class is not represented"));
+      return util::fail("Foot +0x500 receiver for this class is not represented");
     case EntityCategory::Unit:
     case EntityCategory::Aircraft:
       world.locomotor_stop_moving(id);
@@ -712,8 +707,8 @@ std::expected<void, std::string> foot_stop_driver(FootStopWorld& world, std::uin
   util::invariant_failed("an entity category is one of the four");
 }
 
-std::expected<FindPathOutcome, std::string> foot_find_path(const FootPathHost& host, FootPathActions& actions,
-                                                           FindPathWorld& world, std::uint64_t id, Goal goal) {
+util::Result<FindPathOutcome> foot_find_path(const FootPathHost& host, FootPathActions& actions, FindPathWorld& world,
+                                             std::uint64_t id, Goal goal) {
   const auto answer = find_path_target_answer(host, id, goal);
   if (!answer) return std::unexpected(answer.error());
   if (!answer->reachable) {

@@ -25,6 +25,7 @@
 #include "sim/pathfinding/path_entry.h"
 #include "sim/pathfinding/reachability_precheck.h"
 #include "sim/pathfinding/zone_grid.h"
+#include "util/error.h"
 #include "util/native_x87.h"
 
 namespace sim::movement::path_batch {
@@ -104,8 +105,8 @@ struct Code2ChainQuery {
 // Layer 0 the ground, 1 the bridge deck. Fails "the code-2 chain requires
 // map cells" without map cells and "a cell list names a retired object"
 // for an occupant that is not live.
-std::expected<Code2Chain, std::string> astar_code2_chain(const Code2ChainQuery& query, std::uint16_t x, std::uint16_t y,
-                                                         std::uint8_t layer);
+util::Result<Code2Chain> astar_code2_chain(const Code2ChainQuery& query, std::uint16_t x, std::uint16_t y,
+                                           std::uint8_t layer);
 
 // What the threat coefficient reads of a requester. Contract: read-only.
 class FootThreatWorld {
@@ -136,16 +137,14 @@ class FootEntryReceiver {
  public:
   virtual ~FootEntryReceiver() = default;
   // The entry code of a step between two cells.
-  virtual std::expected<std::uint8_t, std::string> classify_foot_entry_step(NativeCellIdentity from,
-                                                                            NativeCellIdentity to,
-                                                                            const SearchStep& step) const = 0;
+  virtual util::Result<std::uint8_t> classify_foot_entry_step(NativeCellIdentity from, NativeCellIdentity to,
+                                                              const SearchStep& step) const = 0;
   // The full entry evaluation of an interior step.
-  virtual std::expected<std::uint8_t, std::string> full_foot_entry(bool bridge_layer, std::uint32_t to_index,
-                                                                   const SearchStep& step) const = 0;
-  virtual std::expected<std::int32_t, std::string> hierarchy_house_threat(std::int32_t zone,
-                                                                          NativeF64Bits coefficient) const = 0;
+  virtual util::Result<std::uint8_t> full_foot_entry(bool bridge_layer, std::uint32_t to_index,
+                                                     const SearchStep& step) const = 0;
+  virtual util::Result<std::int32_t> hierarchy_house_threat(std::int32_t zone, NativeF64Bits coefficient) const = 0;
   // The owner's threat value at a cell.
-  virtual std::expected<std::int32_t, std::string> house_threat_at_cell(std::uint16_t x, std::uint16_t y) const = 0;
+  virtual util::Result<std::int32_t> house_threat_at_cell(std::uint16_t x, std::uint16_t y) const = 0;
   virtual EntryFactSwitches fact_switches() const = 0;
 };
 
@@ -157,9 +156,8 @@ class SearchEntryFacts {
   virtual std::uint32_t plain(std::uint32_t index) const = 0;
   // The chain answer of a cell and layer, memoized; `compute` runs on a
   // miss.
-  virtual std::expected<Code2Chain, std::string> code2_chain(
-      std::uint32_t index, std::uint8_t layer,
-      const std::function<std::expected<Code2Chain, std::string>()>& compute) const = 0;
+  virtual util::Result<Code2Chain> code2_chain(std::uint32_t index, std::uint8_t layer,
+                                               const std::function<util::Result<Code2Chain>()>& compute) const = 0;
 };
 
 // The watched cell of a search run while the requester's marks are on the
@@ -191,7 +189,7 @@ class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
  public:
   // The receiver, or the error that kept one from being built: every
   // callback that needs it answers that error.
-  FootSearchEntry(std::expected<const FootEntryReceiver*, std::string> receiver, const ResolvedTerrainGrid* terrain,
+  FootSearchEntry(util::Result<const FootEntryReceiver*> receiver, const ResolvedTerrainGrid* terrain,
                   const SearchEntryFacts* facts, Code2ChainQuery chains, FootSearchEntrySettings settings);
 
   std::optional<pathfinding::core::TrainPose> train_pose() const override { return settings_.train_pose; }
@@ -218,7 +216,7 @@ class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
  private:
   NativeCellIdentity identity(std::uint16_t x, std::uint16_t y) const;
 
-  std::expected<const FootEntryReceiver*, std::string> receiver_;
+  util::Result<const FootEntryReceiver*> receiver_;
   const ResolvedTerrainGrid* terrain_ = nullptr;
   const SearchEntryFacts* facts_ = nullptr;
   Code2ChainQuery chains_;
@@ -254,8 +252,7 @@ class ZoneCostWorld {
   // The owner house's retained threat at a cell index; fails "EstimateZoneCost
   // threat requires a live House" without a house and "native House threat
   // lookup outside retained grid at padded index {}" outside the grid.
-  virtual std::expected<std::int32_t, std::string> retained_house_threat(std::uint64_t id,
-                                                                         std::int32_t index) const = 0;
+  virtual util::Result<std::int32_t> retained_house_threat(std::uint64_t id, std::int32_t index) const = 0;
 };
 
 struct ZoneCostCell {
@@ -267,11 +264,13 @@ struct ZoneCostCell {
 // The retail EstimateZoneCost: the cells of a zone route priced without a
 // cell search, at least the Chebyshev distance; kNoZoneRoute without a
 // route. A movement zone override of kOwnMovementZone takes the type's.
-std::expected<std::int32_t, std::string> estimate_zone_cost_in(
-    const ZoneCostWorld& world, std::uint64_t id, const ResolvedTerrainGrid* terrain,
-    const pathfinding::zone_map::ZoneGrid* zones, const std::optional<map::playfield::PlayfieldBounds>& bounds,
-    ZoneCostCell source, ZoneCostCell destination, std::uint8_t zone_override,
-    pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo);
+util::Result<std::int32_t> estimate_zone_cost_in(const ZoneCostWorld& world, std::uint64_t id,
+                                                 const ResolvedTerrainGrid* terrain,
+                                                 const pathfinding::zone_map::ZoneGrid* zones,
+                                                 const std::optional<map::playfield::PlayfieldBounds>& bounds,
+                                                 ZoneCostCell source, ZoneCostCell destination,
+                                                 std::uint8_t zone_override,
+                                                 pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo);
 
 // --- Foot path requests ----------------------------------------------------
 
@@ -315,18 +314,18 @@ class FootPathHost {
   virtual std::optional<FootRequester> requester(std::uint64_t id) const = 0;
   virtual RedirectThresholds thresholds() const = 0;
   // The reachability of a navigation cell (its own errors passed on).
-  virtual std::expected<bool, std::string> can_reach_navigation_cell(std::uint64_t id, Cell goal,
-                                                                     rules::locomotor_type::MovementZone zone,
-                                                                     bool is_train) const = 0;
+  virtual util::Result<bool> can_reach_navigation_cell(std::uint64_t id, Cell goal,
+                                                       rules::locomotor_type::MovementZone zone,
+                                                       bool is_train) const = 0;
   // Whether map cells exist; the entry code of the requester for a cell.
   virtual bool has_map_cells() const = 0;
-  virtual std::expected<std::uint8_t, std::string> foot_can_enter_with_facts(std::uint64_t id, Cell cell) const = 0;
+  virtual util::Result<std::uint8_t> foot_can_enter_with_facts(std::uint64_t id, Cell cell) const = 0;
   // The nearby-passable-cell search from the goal cell in the zone class
   // (its own errors passed on); none when nothing was found.
-  virtual std::expected<std::optional<Cell>, std::string> nearby_passable_cell(
+  virtual util::Result<std::optional<Cell>> nearby_passable_cell(
       std::uint64_t id, Cell goal, rules::locomotor_type::MovementZone zone_class) const = 0;
-  virtual std::expected<std::int32_t, std::string> estimate_zone_cost(std::uint64_t id, Cell from, bool from_layer,
-                                                                      Cell to, bool to_layer) const = 0;
+  virtual util::Result<std::int32_t> estimate_zone_cost(std::uint64_t id, Cell from, bool from_layer, Cell to,
+                                                        bool to_layer) const = 0;
   // The raw flag word of a cell (the dummy's off the map).
   virtual std::uint32_t raw_cell_flags(Cell cell) const = 0;
   // Whether a building is among the cell's ground-layer occupants.
@@ -348,12 +347,11 @@ struct TargetAnswer {
 // does not know.
 std::optional<rules::locomotor_type::MovementZone> nearby_cell_zone_class(rules::locomotor_type::MovementZone zone);
 
-std::expected<bool, std::string> foot_path_zone_precheck(const FootPathHost& host, std::uint64_t id, Goal goal);
-std::expected<TargetAnswer, std::string> find_path_target_answer(const FootPathHost& host, std::uint64_t id, Goal goal);
-std::expected<std::optional<Cell>, std::string> find_path_nearby_cell(const FootPathHost& host, std::uint64_t id,
-                                                                      Cell goal);
-std::expected<std::optional<Cell>, std::string> find_path_redirect(const FootPathHost& host, std::uint64_t id,
-                                                                   Goal goal, std::uint8_t entry_code);
+util::Result<bool> foot_path_zone_precheck(const FootPathHost& host, std::uint64_t id, Goal goal);
+util::Result<TargetAnswer> find_path_target_answer(const FootPathHost& host, std::uint64_t id, Goal goal);
+util::Result<std::optional<Cell>> find_path_nearby_cell(const FootPathHost& host, std::uint64_t id, Cell goal);
+util::Result<std::optional<Cell>> find_path_redirect(const FootPathHost& host, std::uint64_t id, Goal goal,
+                                                     std::uint8_t entry_code);
 
 // What finishing a failed Find_Path and the deferral do to the world, on
 // the simulation thread. Contract: follow-ups are applied by the world in
@@ -363,7 +361,7 @@ class FootPathActions {
   virtual ~FootPathActions() = default;
   // The mission authority's consent that the destination may become the
   // cell (its refusal text); then the destination follow-up.
-  virtual std::expected<void, std::string> preflight_destination(std::uint64_t id, Cell cell) = 0;
+  virtual util::Result<> preflight_destination(std::uint64_t id, Cell cell) = 0;
   virtual void queue_destination_follow_up(std::uint64_t id, Cell cell) = 0;
 
   struct FailureFacts {
@@ -381,7 +379,7 @@ class FootPathActions {
   virtual void queue_failure_tail_follow_up(std::uint64_t id, bool team_member) = 0;
 
   virtual void assign_null_destination(std::uint64_t id) = 0;
-  virtual std::expected<void, std::string> preflight_target_clear(std::uint64_t id) = 0;
+  virtual util::Result<> preflight_target_clear(std::uint64_t id) = 0;
   virtual void queue_target_clear_follow_up(std::uint64_t id) = 0;
   // The owner counts as human: a human house, or a player-controlled one
   // under a rule policy that counts player control as human.
@@ -389,18 +387,17 @@ class FootPathActions {
   virtual void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
   virtual bool game_mode_nonzero() const = 0;
   virtual std::optional<Cell> house_return_cell(std::uint64_t id) const = 0;
-  virtual std::expected<void, std::string> leave_destination(std::uint64_t id, Cell cell) = 0;
+  virtual util::Result<> leave_destination(std::uint64_t id, Cell cell) = 0;
 };
 
 // The goal to search for: the goal itself, or the centre of a redirect cell
 // once the authority agreed and the destination follow-up is queued.
-std::expected<Goal, std::string> find_path_goal_for_answer(const FootPathHost& host, FootPathActions& actions,
-                                                           std::uint64_t id, Goal goal, std::uint8_t entry_code);
-std::expected<void, std::string> redirect_find_path_destination(FootPathActions& actions, std::uint64_t id, Cell cell);
-std::expected<void, std::string> finish_find_path_failure(const FootPathHost& host, FootPathActions& actions,
-                                                          std::uint64_t id, Goal goal);
-std::expected<void, std::string> find_path_failure_tail(FootPathActions& actions, std::uint64_t id,
-                                                        bool was_team_member);
+util::Result<Goal> find_path_goal_for_answer(const FootPathHost& host, FootPathActions& actions, std::uint64_t id,
+                                             Goal goal, std::uint8_t entry_code);
+util::Result<> redirect_find_path_destination(FootPathActions& actions, std::uint64_t id, Cell cell);
+util::Result<> finish_find_path_failure(const FootPathHost& host, FootPathActions& actions, std::uint64_t id,
+                                        Goal goal);
+util::Result<> find_path_failure_tail(FootPathActions& actions, std::uint64_t id, bool was_team_member);
 
 // What the deferral reads and writes of the requester, on the simulation
 // thread.
@@ -421,9 +418,8 @@ inline constexpr std::int8_t kNoDoing = -1;
 // True when the request runs now, false when the path batch took it. The
 // request flag picks NoQueue (set) or RetryRecursion (clear) and is cleared
 // when an unclaimed ready answer of kind 2 is used.
-std::expected<bool, std::string> foot_path_request_runs(path_batch::PathBatch* batch,
-                                                        const path_batch::PathBatchHost* host, FootDeferralWorld& world,
-                                                        std::uint64_t id, bool& request_flag);
+util::Result<bool> foot_path_request_runs(path_batch::PathBatch* batch, const path_batch::PathBatchHost* host,
+                                          FootDeferralWorld& world, std::uint64_t id, bool& request_flag);
 // --- Reachability ----------------------------------------------------------
 
 // The map views reachability reads; each may be missing.
@@ -456,29 +452,26 @@ class FootReachWorld {
   // (false without a team).
   virtual bool member_team_is_moving_outside_playfield(std::uint64_t id) const = 0;
   // The mover's navigation coordinate, or why it has none.
-  virtual std::expected<components::DriveCoord, std::string> navigation_coordinate(std::uint64_t id) const = 0;
+  virtual util::Result<components::DriveCoord> navigation_coordinate(std::uint64_t id) const = 0;
   // Whether the mover at the coordinate belongs on the bridge layer.
-  virtual std::expected<bool, std::string> navigation_should_be_on_bridge(
-      std::uint64_t id, const components::DriveCoord& coordinate) const = 0;
+  virtual util::Result<bool> navigation_should_be_on_bridge(std::uint64_t id,
+                                                            const components::DriveCoord& coordinate) const = 0;
 };
 
-std::expected<bool, std::string> foot_allows_outside_playfield(const FootReachWorld& world, std::uint64_t id,
-                                                               bool waive_team_check);
-std::expected<bool, std::string> actor_can_reach_navigation_cell(const FootReachWorld& world,
-                                                                 const ReachabilityViews& views, std::uint64_t id,
-                                                                 Cell goal, rules::locomotor_type::MovementZone zone,
-                                                                 bool is_train);
-std::expected<bool, std::string> foot_can_reach_navigation_cell(const FootReachWorld& world,
-                                                                const ReachabilityViews& views, std::uint64_t id,
-                                                                Goal goal);
+util::Result<bool> foot_allows_outside_playfield(const FootReachWorld& world, std::uint64_t id, bool waive_team_check);
+util::Result<bool> actor_can_reach_navigation_cell(const FootReachWorld& world, const ReachabilityViews& views,
+                                                   std::uint64_t id, Cell goal,
+                                                   rules::locomotor_type::MovementZone zone, bool is_train);
+util::Result<bool> foot_can_reach_navigation_cell(const FootReachWorld& world, const ReachabilityViews& views,
+                                                  std::uint64_t id, Goal goal);
 
 // A navigation target: a cell, or an object by id.
 using NavigationTarget = std::variant<Cell, std::uint64_t>;
 
 // The zone precheck on the centre of the target's cell; an object's cell is
 // that of its navigation coordinate.
-std::expected<bool, std::string> foot_is_in_same_zone_as(const FootPathHost& host, const FootReachWorld& world,
-                                                         std::uint64_t id, NavigationTarget target);
+util::Result<bool> foot_is_in_same_zone_as(const FootPathHost& host, const FootReachWorld& world, std::uint64_t id,
+                                           NavigationTarget target);
 
 // --- The core search and Find_Path -----------------------------------------
 
@@ -553,7 +546,7 @@ class FootStopWorld {
   virtual void locomotor_stop_moving(std::uint64_t id) = 0;
 };
 
-std::expected<void, std::string> foot_stop_driver(FootStopWorld& world, std::uint64_t id);
+util::Result<> foot_stop_driver(FootStopWorld& world, std::uint64_t id);
 
 // The world's side of one Find_Path, on the simulation thread.
 class FindPathWorld : public FootStopWorld {
@@ -582,6 +575,6 @@ enum class FindPathOutcome : std::uint8_t { Unreachable, Found, Refused };
 // One Find_Path for a foot requester: the target answer, the goal for it,
 // the search (or a ready answer) and the path's installation, or the
 // failure finishing. A refusal is an outcome, not an error.
-std::expected<FindPathOutcome, std::string> foot_find_path(const FootPathHost& host, FootPathActions& actions,
-                                                           FindPathWorld& world, std::uint64_t id, Goal goal);
+util::Result<FindPathOutcome> foot_find_path(const FootPathHost& host, FootPathActions& actions, FindPathWorld& world,
+                                             std::uint64_t id, Goal goal);
 }  // namespace sim::movement::foot_path

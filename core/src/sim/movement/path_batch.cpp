@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "sim/parallel/operations.h"
-#include "sim/world/world_hash.h"
 #include "util/panic.h"
+#include "util/state_hasher.h"
 
 namespace sim::movement::path_batch {
 
@@ -300,7 +300,7 @@ std::vector<std::uint64_t> pending_path_search_actor_ids(const std::optional<Pat
 
 void fold_path_batch(util::state_hasher::StateHasher& hasher, const std::optional<PathBatch>& batch) {
   if (!batch) return;
-  world::world_hash::write_tag(hasher, kHashTag);
+  util::state_hasher::write_tag(hasher, kHashTag);
   hasher.write_usize(batch->pending.size());
   for (const auto& [id, request] : batch->pending) {
     hasher.write_usize(id);

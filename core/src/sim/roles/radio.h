@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "sim/roles/forward.h"
+#include "util/error.h"
 
 namespace sim::roles {
 
@@ -34,6 +35,34 @@ class Radio {
   virtual bool has_tether_partner(const Simulation& world, std::uint64_t id) const = 0;
   // Sets each one's tether partner to the other.
   virtual void link_tethers(Simulation& world, std::uint64_t a, std::uint64_t b) = 0;
+};
+
+}  // namespace sim::roles
+
+// The movement pass's questions to the same owner.
+namespace sim::world {
+class Simulation;
+}  // namespace sim::world
+namespace sim::world::frame_inputs {
+struct FrameInputs;
+}  // namespace sim::world::frame_inputs
+
+namespace sim::roles {
+
+class MovementRadio {
+ public:
+  virtual ~MovementRadio() = default;
+
+  // Stops the receiving animation of a radio contact.
+  virtual void stop_receiving_animation(std::uint64_t contact) = 0;
+  // Delivers a radio message from one object to another; the reply (1 yes,
+  // 10 no).
+  virtual std::uint8_t transmit(std::uint64_t from, std::uint64_t to, std::uint8_t message) = 0;
+  // Hands the radio message from the sender to the receiver; the reply.
+  virtual std::uint32_t receive_radio(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                      std::uint64_t receiver, std::uint64_t from, std::uint32_t message) = 0;
+  // Radio: a message to every occupied broadcast slot, in slot order.
+  virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
 };
 
 }  // namespace sim::roles

@@ -32,10 +32,6 @@ using world_reads::object_type_of;
 
 constexpr std::int32_t kEnter = static_cast<std::int32_t>(MissionType::Enter);
 
-StepResult<> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return frame_hosts::apply_pending_follow_ups(world, inputs);
-}
-
 const std::vector<std::optional<std::uint64_t>>& slots_of(const GameEntity& e) {
   return e.seldom->radio_contacts->slots;
 }
@@ -140,7 +136,7 @@ StepResult<> clear_destination(Simulation& world, std::uint64_t id, FrameInputs&
                                AircraftDestinationServices& services) {
   NullDestination host(world, inputs, services);
   movement::movement_commands::foot_null_destination(world.substrate.store, host, id, frame_of(world));
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 bool flying_high(const Simulation& world, const FrameInputs& inputs, const GameEntity& object) {
@@ -251,7 +247,7 @@ StepResult<> drop_dummy_target(Simulation& world, std::uint64_t id, FrameInputs&
     util::invariant_failed("live aircraft clears its dummy-cell target");
   }
   services.enter_idle_mode(world, inputs, id, true);
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 std::int32_t ammo_count(const GameEntity& e) { return e.seldom->ammo ? e.seldom->ammo->current : -1; }
@@ -283,7 +279,7 @@ StepResult<> assign_aircraft_destination(Simulation& world, std::uint64_t id, co
 
   FootDestination start(world, services);
   const bool began = movement::navcom::begin_foot_destination(world.substrate.store, start, id, true);
-  if (auto applied = follow_ups(world, inputs); !applied) return applied;
+  if (auto applied = frame_hosts::apply_pending_follow_ups(world, inputs); !applied) return applied;
   if (!began) return {};
 
   GameEntity& accepted = live(world, id, "an aircraft whose destination began");

@@ -290,7 +290,7 @@ StepResult<EntryOutcome> Entry::on_cell() {
   const bool survived = get(id_) != nullptr;
   if (survived) {
     if (auto stopped = movement::foot_path::foot_stop_driver(services_.stop_world(world_), id_); !stopped) {
-      return std::unexpected(error_at(std::move(stopped).error()));
+      return std::unexpected(error_at(std::move(stopped).error().message()));
     }
     ENTRY_TRY(follow_ups());
   }

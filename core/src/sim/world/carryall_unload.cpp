@@ -26,10 +26,6 @@ std::uint16_t clamped_cell(std::int32_t leptons) {
   return static_cast<std::uint16_t>(std::clamp(leptons / 256, 0, 65535));
 }
 
-util::Result<void> apply_follow_ups(Simulation& world, FrameInputs& inputs) {
-  return world_reads::apply_follow_ups(world, inputs);
-}
-
 }  // namespace
 
 std::int32_t drop_height(const Simulation& world, const pathfinding::core::PathGrid* bridges, std::int32_t x,
@@ -73,7 +69,7 @@ util::Result<void> carryall_unload(Simulation& world, FrameInputs& inputs, std::
   if (!*departed) {
     if (!onyx) return {};
     if (auto destroyed = services.destroy_refused_carryall(world, inputs, carryall); !destroyed) return destroyed;
-    return apply_follow_ups(world, inputs);
+    return world_reads::apply_follow_ups(world, inputs);
   }
   const std::uint64_t cargo = **departed;
 
@@ -103,7 +99,7 @@ util::Result<void> carryall_unload(Simulation& world, FrameInputs& inputs, std::
     services.mission_queue_exact(world, inputs, cargo, kMissionGuard, frame);
     if (const auto team = services.team_of(world, carryall)) {
       services.team_add_member(world, inputs, *team, cargo);
-      if (auto applied = apply_follow_ups(world, inputs); !applied) return applied;
+      if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) return applied;
     }
   }
 

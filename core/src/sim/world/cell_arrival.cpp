@@ -9,6 +9,7 @@
 #include "sim/movement/per_cell.h"
 #include "sim/movement/track_host.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/simulation.h"
 
@@ -186,7 +187,7 @@ StepResult<bool> UnitArrival::stranded() {
   services_.explosion_effect(world_, inputs_, *warhead, coordinate);
   ARRIVAL_TRY(follow_ups());
   services_.record_explosion(world_, *warhead, health, coordinate);
-  ARRIVAL_TRY(services_.commit_direct_damage(world_, inputs_, id_, health, *warhead, coordinate));
+  ARRIVAL_TRY(services_.weapons_and_damage().commit_direct_damage(world_, inputs_, id_, health, *warhead, coordinate));
   ARRIVAL_TRY(follow_ups());
   return true;
 }

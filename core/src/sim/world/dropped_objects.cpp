@@ -31,10 +31,6 @@ using map::entities::EntityCategory;
     return std::unexpected(std::move(step_result).error()); \
   }
 
-StepResult<> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return frame_hosts::apply_pending_follow_ups(world, inputs);
-}
-
 struct Cell {
   std::int16_t x = 0;
   std::int16_t y = 0;
@@ -103,20 +99,20 @@ StepResult<> crush_infantry(Simulation& world, FrameInputs& inputs, std::uint64_
   const auto place = foot_cell_process::object_coordinate(world, *v);
   movement::bump_crush::emit_crush_kill_sounds_at(*v, place.x, place.y, place.z, services.crush_sounds(world));
   DROP_TRY(services.raise_crushed_event(world, inputs, victim, dropped));
-  DROP_TRY(follow_ups(world, inputs));
+  DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   auto& lift = services.lift(world);
   const auto credited = locomotor_lift_world::record_manipulated_kill(world, inputs, victim, dropped, lift);
   if (!credited) return std::unexpected(credited.error());
   if (!*credited && world.substrate.store.contains(victim)) {
     DROP_TRY(lift.module_fatal_without_damage(world, inputs, victim));
-    DROP_TRY(follow_ups(world, inputs));
+    DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     DROP_TRY(lift.record_kill(world, inputs, victim, Killer{EntityKiller{dropped}}));
-    DROP_TRY(follow_ups(world, inputs));
+    DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   }
   if (!world.substrate.store.contains(victim)) return {};
   const auto removed = services.uninit(world, inputs, victim);
   if (!removed) return std::unexpected(removed.error());
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 // The passenger role's hold, null for another role.
@@ -156,7 +152,7 @@ StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uin
   const GameEntity* thing = first->terrain_object ? nullptr : world.substrate.store.get(first->id);
   if (thing == nullptr || thing->category == EntityCategory::Aircraft) {
     dropped_crush_damage(world, inputs, *d, *first, *cell, services);
-    DROP_TRY(follow_ups(world, inputs));
+    DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     return false;
   }
   if (thing->category == EntityCategory::Unit || thing->category == EntityCategory::Structure) return true;
@@ -175,11 +171,11 @@ StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uin
 StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t id, DroppedObjectsServices& services) {
   if (!world.substrate.store.contains(id)) return {};
   DROP_TRY(services.begin_living_ship_sinking(world, inputs, id));
-  DROP_TRY(follow_ups(world, inputs));
+  DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   const GameEntity* d = world.substrate.store.get(id);
   if (d == nullptr) return {};
   DROP_TRY(services.free_slaves_retaining_storage(world, inputs, id, d->seldom->drop_credit.manipulated_by));
-  DROP_TRY(follow_ups(world, inputs));
+  DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   const auto credited = locomotor_lift_world::record_manipulated_kill(world, inputs, id, id, services.lift(world));
   if (!credited) return std::unexpected(credited.error());
   return {};
@@ -206,7 +202,7 @@ StepResult<> kill_cargo_passengers(Simulation& world, FrameInputs& inputs, std::
     const std::uint64_t p = *taken;
     if (emptying.contains(p) || !world.substrate.store.contains(p)) continue;
     services.leave_team(world, inputs, p);
-    DROP_TRY(follow_ups(world, inputs));
+    DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     // The passenger's link to its carrier, when it still names it.
     if (GameEntity* e = world.substrate.store.get_mut(p);
         e != nullptr && e->passenger_role.is_present() && e->passenger_role->transporter == current) {
@@ -224,13 +220,13 @@ StepResult<bool> record_kill_and_uninit(Simulation& world, FrameInputs& inputs, 
   if (!world.substrate.store.contains(victim)) return false;
   auto& lift = services.lift(world);
   DROP_TRY(lift.module_fatal_without_damage(world, inputs, victim));
-  DROP_TRY(follow_ups(world, inputs));
+  DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   DROP_TRY(lift.record_kill(world, inputs, victim, killer));
-  DROP_TRY(follow_ups(world, inputs));
+  DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   if (!world.substrate.store.contains(victim)) return false;
   const auto removed = services.uninit(world, inputs, victim);
   if (!removed) return std::unexpected(removed.error());
-  DROP_TRY(follow_ups(world, inputs));
+  DROP_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   return *removed;
 }
 

@@ -13,6 +13,16 @@
 #include "sim/mission/leaf.h"
 #include "sim/movement/foot_coordinate.h"
 #include "sim/occupancy/cell_reference.h"
+#include "sim/roles/crates_and_overlays.h"
+#include "sim/roles/display_layers.h"
+#include "sim/roles/extension_modules.h"
+#include "sim/roles/follow_ups.h"
+#include "sim/roles/houses.h"
+#include "sim/roles/missions.h"
+#include "sim/roles/sight_and_discovery.h"
+#include "sim/roles/tiberium_and_ice.h"
+#include "sim/roles/triggers.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::foot_cell_process {
@@ -56,7 +66,7 @@ class Process {
   void zone_entry();
   StepResult<bool> leave_map();
   void dispatch(std::uint32_t tag, std::int32_t event, Cell cell) {
-    services_.dispatch_live_tag_event(world_, inputs_, tag, TagEventRecord{true, id_, cell, 0, event, -1});
+    services_.triggers().dispatch_live_tag_event(world_, inputs_, tag, TagEventRecord{true, id_, cell, 0, event, -1});
   }
 
   Simulation& world_;
@@ -66,29 +76,32 @@ class Process {
 };
 
 StepResult<bool> Process::tiberium_damage() {
-  if (!inputs_.rules.reads_onyx_way || !services_.onyx_tiberium_damage_on(inputs_) ||
-      !services_.at_tiberium_height(world_, id_)) {
+  if (!inputs_.rules.reads_onyx_way || !services_.tiberium_and_ice().onyx_tiberium_damage_on(inputs_) ||
+      !services_.tiberium_and_ice().at_tiberium_height(world_, id_)) {
     return false;
   }
   const GameEntity* e = entity();
   if (e == nullptr) return false;
-  const auto proof = services_.tiberium_proof(world_, id_, e->category != EntityCategory::Infantry);
-  if (!proof || *proof || services_.has_weapon_ability(world_, id_, kTiberiumProofAbility, rank_of(*e)) ||
+  const auto proof = services_.tiberium_and_ice().tiberium_proof(world_, id_, e->category != EntityCategory::Infantry);
+  if (!proof || *proof ||
+      services_.weapons_and_damage().has_weapon_ability(world_, id_, kTiberiumProofAbility, rank_of(*e)) ||
       e->health.current < 1) {
     return false;
   }
-  const auto damage = services_.tiberium_damage_under(world_, inputs_, id_);
+  const auto damage = services_.tiberium_and_ice().tiberium_damage_under(world_, inputs_, id_);
   if (!damage || !damage->warhead || damage->amount == 0) return false;
-  const auto chance = services_.transmogrify_chance(world_, inputs_, id_);
+  const auto chance = services_.tiberium_and_ice().transmogrify_chance(world_, inputs_, id_);
   const WorldCoord coordinate = object_coordinate(world_, *e);
-  if (auto hit = services_.commit_direct_damage(world_, inputs_, id_, damage->amount, *damage->warhead, coordinate);
+  if (auto hit = services_.weapons_and_damage().commit_direct_damage(world_, inputs_, id_, damage->amount,
+                                                                     *damage->warhead, coordinate);
       !hit) {
     return std::unexpected(hit.error());
   }
   if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
   if (movement::per_cell::per_cell_owner_alive(world_.substrate.store, id_)) return false;
-  if (const auto type = services_.visceroid_type(inputs_)) {
-    if (auto spawned = services_.spawn_visceroid(world_, inputs_, coordinate, *type, chance); !spawned) {
+  if (const auto type = services_.tiberium_and_ice().visceroid_type(inputs_)) {
+    if (auto spawned = services_.tiberium_and_ice().spawn_visceroid(world_, inputs_, coordinate, *type, chance);
+        !spawned) {
       return std::unexpected(spawned.error());
     }
     if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
@@ -101,7 +114,7 @@ StepResult<> Process::neighbour_cell() {
   const Cell old = services_.stored_foot_neighbor(world_, id_);
   if (old == Cell{}) return {};
   if (entity() == nullptr) return std::unexpected(error_at(world_, "Foot neighbour cell owner disappeared", id_));
-  const bool overlays = services_.has_overlay_grid(world_);
+  const bool overlays = services_.crates_and_overlays().has_overlay_grid(world_);
   if (overlays) services_.adjust_foot_neighbor_source(world_, old, 0);
   const auto now = services_.foot_neighbor_position(world_, id_);
   if (!now) return std::unexpected(error_at(world_, "Foot neighbour position answered once", id_));
@@ -117,7 +130,7 @@ void Process::cell_tag_events() {
   // On a bridge cell only an object on the deck springs the cell's tag.
   const bool bridge_cell = (cell_flags(world_, cell) & (kBridgeDeckBit | kSecondBridgeBit)) != 0;
   if (bridge_cell && !e->on_bridge.value) return;
-  const auto tag = services_.cell_tag(world_, cell);
+  const auto tag = services_.triggers().cell_tag(world_, cell);
   if (!tag) return;
   const bool agent = e->category == EntityCategory::Infantry && services_.is_agent(world_, id_);
   dispatch(*tag, kEventEnteredBy, cell);
@@ -149,8 +162,8 @@ void Process::line_crossings() {
     for (std::int32_t i = 1; i < count; ++i) {
       const Cell cell = cell_at(i);
       current = cell;
-      const auto tag = services_.cell_tag(world_, cell);
-      if (tag && services_.tag_has_event(world_, *tag, event)) dispatch(*tag, event, own);
+      const auto tag = services_.triggers().cell_tag(world_, cell);
+      if (tag && services_.triggers().tag_has_event(world_, *tag, event)) dispatch(*tag, event, own);
     }
   };
   if ((cell_flags(world_, current) & kHorizontalLineBit) != 0) {
@@ -164,8 +177,8 @@ void Process::line_crossings() {
 }
 
 void Process::zone_entry() {
-  for (const ZoneWatch& watch : services_.zone_entry_watch(world_)) {
-    if (!services_.tag_has_event(world_, watch.tag, kEventZoneEntryBy)) continue;
+  for (const ZoneWatch& watch : services_.triggers().zone_entry_watch(world_)) {
+    if (!services_.triggers().tag_has_event(world_, watch.tag, kEventZoneEntryBy)) continue;
     const auto coordinate = movement::foot_coordinate::foot_navigation_coordinate(world_.substrate.store,
                                                                                   world_.resolved_terrain_grid(), id_);
     if (!coordinate) return;
@@ -200,17 +213,17 @@ StepResult<bool> Process::leave_map() {
       leaves = movement::per_cell::foot_is_leaving_map(world_.substrate.store, services_.cell_entry(world_), id_);
       break;
     case EntityCategory::Aircraft:
-      leaves = services_.aircraft_may_leave_map(world_, id_);
+      leaves = services_.missions().aircraft_may_leave_map(world_, id_);
       break;
     case EntityCategory::Structure:
       break;
   }
   if (!leaves) return false;
   if (inputs_.rules.reads_onyx_way) {
-    services_.hunter_seeker_parting_strike(world_, inputs_, id_);
+    services_.weapons_and_damage().hunter_seeker_parting_strike(world_, inputs_, id_);
     if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
   }
-  services_.queue_teardown(world_, id_, kOffMapTeardownReason);
+  services_.follow_ups().queue_teardown(world_, id_, kOffMapTeardownReason);
   if (auto ran = follow_ups(); !ran) return std::unexpected(ran.error());
   return true;
 }
@@ -222,12 +235,12 @@ StepResult<> Process::run() {
   if (!killed) return std::unexpected(killed.error());
   if (*killed) return {};
   // 3, 4
-  services_.refresh_sensor(world_, inputs_, id_);
+  services_.sight_and_discovery().refresh_sensor(world_, inputs_, id_);
   if (auto ran = follow_ups(); !ran) return ran;
-  services_.update_spatial_threat(world_, id_);
+  services_.sight_and_discovery().update_spatial_threat(world_, id_);
   // 5, 6
   if (auto moved = neighbour_cell(); !moved) return moved;
-  services_.uncloak_next_to_sensor(world_, inputs_, id_);
+  services_.sight_and_discovery().uncloak_next_to_sensor(world_, inputs_, id_);
   if (auto ran = follow_ups(); !ran) return ran;
   // 7
   movement::per_cell::per_cell_range_stop(world_.substrate.store, services_.cell_entry(world_), id_);
@@ -236,11 +249,11 @@ StepResult<> Process::run() {
   cell_tag_events();
   line_crossings();
   zone_entry();
-  services_.append_collected_trigger_effects(world_);
+  services_.triggers().append_collected_trigger_effects(world_);
   // 12
-  if (services_.modules_listen_line_events(world_)) {
+  if (services_.extension_modules().modules_listen_line_events(world_)) {
     if (const GameEntity* e = entity()) {
-      services_.raise_module_line_events(world_, inputs_, id_, lepton_cell(*e));
+      services_.extension_modules().raise_module_line_events(world_, inputs_, id_, lepton_cell(*e));
       if (auto ran = follow_ups(); !ran) return ran;
     }
   }
@@ -250,7 +263,7 @@ StepResult<> Process::run() {
       const auto query = NativeCellQuery::canonical(*terrain);
       const auto xy = movement::ground_pose::position_world_xy(e->position);
       if ((query.flags(query.lookup_world(xy.x, xy.y)) & kBridgeDeckBit) == 0) {
-        services_.drop_as_bomb(world_, inputs_, id_);
+        services_.weapons_and_damage().drop_as_bomb(world_, inputs_, id_);
         if (auto ran = follow_ups(); !ran) return ran;
       }
     }
@@ -262,17 +275,17 @@ StepResult<> Process::run() {
   if (*left) return {};
   // 16
   deselect_over_player_shroud(world_, id_, services_);
-  services_.temporal_release_if_warping(world_, inputs_, id_);
+  services_.sight_and_discovery().temporal_release_if_warping(world_, inputs_, id_);
   if (auto ran = follow_ups(); !ran) return ran;
   // 17: the cell discovery looks at is the one the object stood in now.
   std::optional<Cell> discovery_cell;
   if (const GameEntity* e = entity()) discovery_cell = lepton_cell(*e);
-  services_.reevaluate_stock_cloak(world_, inputs_, id_);
+  services_.sight_and_discovery().reevaluate_stock_cloak(world_, inputs_, id_);
   if (auto ran = follow_ups(); !ran) return ran;
   // 18 to 20
-  services_.dispatch_object_tag_input(world_, inputs_, id_, kEventComesNearWaypoint, id_, Cell{});
+  services_.triggers().dispatch_object_tag_input(world_, inputs_, id_, kEventComesNearWaypoint, id_, Cell{});
   if (auto ran = follow_ups(); !ran) return ran;
-  services_.promote_playfield_membership(world_, id_);
+  services_.display_layers().promote_playfield_membership(world_, id_);
   if (discovery_cell) {
     movement::per_cell::discover_on_open_ground_after_cell_entry(services_.cell_entry(world_), id_, *discovery_cell);
   }
@@ -320,7 +333,7 @@ StepResult<bool> infantry_per_cell_enter_refused(Simulation& world, FrameInputs&
     e->mission.queued = kMissionGuard;
     e->mission.movement_bypass_latch = 0;
   }
-  const auto scattered = services.infantry_scatter_null(world, inputs, id);
+  const auto scattered = services.missions().infantry_scatter_null(world, inputs, id);
   if (!scattered) return std::unexpected(error_at(world, scattered.error().message(), id));
   if (auto ran = frame_hosts::apply_pending_follow_ups(world, inputs); !ran) return std::unexpected(ran.error());
   return *scattered;
@@ -328,13 +341,14 @@ StepResult<bool> infantry_per_cell_enter_refused(Simulation& world, FrameInputs&
 
 void deselect_over_player_shroud(Simulation& world, std::uint64_t id, FootCellServices& services) {
   if (world.resolved_terrain_grid() == nullptr) return;
-  const auto house = services.local_player_house(world);
+  const auto house = services.houses().local_player_house(world);
   if (!house) return;
   const GameEntity* e = world.substrate.store.get(id);
-  if (e == nullptr || !services.is_selected(world, id)) return;
-  if (services.house_is_human_player(world, e->owner)) return;
-  const auto shrouded = services.coordinate_is_shrouded(world, *house, object_coordinate(world, *e));
-  if (shrouded && *shrouded) services.deselect(world, id);
+  if (e == nullptr || !services.houses().is_selected(world, id)) return;
+  if (services.houses().house_is_human_player(world, e->owner)) return;
+  const auto shrouded =
+      services.sight_and_discovery().coordinate_is_shrouded(world, *house, object_coordinate(world, *e));
+  if (shrouded && *shrouded) services.houses().deselect(world, id);
 }
 
 }  // namespace sim::world::foot_cell_process

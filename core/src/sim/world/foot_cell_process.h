@@ -27,6 +27,19 @@
 #include "util/error.h"
 #include "util/native_x87.h"
 
+namespace sim::roles {
+class CratesAndOverlays;
+class DisplayLayers;
+class MovementExtensionModules;
+class FollowUps;
+class MovementHouses;
+class MovementMissions;
+class SightAndDiscovery;
+class TiberiumAndIce;
+class MovementTriggers;
+class WeaponsAndDamage;
+}  // namespace sim::roles
+
 namespace sim::world {
 class Simulation;
 }
@@ -95,80 +108,50 @@ struct ZoneWatch {
   Cell cell;
 };
 
-// The subsystems the foot per-cell process reaches beyond the world's own
-// stores. Calls run on the simulation thread; each takes an object id the
-// caller has just found stored unless said otherwise. Calls marked "queues
-// follow-ups" may leave call follow-ups, which the caller applies next.
+// What the foot per-cell process reaches beyond the world's own stores: the
+// roles of their owners (sim/roles/, each with its contract), and the few
+// answers that are the world's own. Calls run on the simulation thread;
+// each takes an object id the caller has just found stored unless said
+// otherwise. Calls marked "queues follow-ups" may leave call follow-ups,
+// which the caller applies next.
 class FootCellServices {
  public:
   virtual ~FootCellServices() = default;
 
-  // The rules are read the Onyx way.
+  // The roles: tiberium damage and visceroids; weapon abilities, direct
+  // damage and drops as bombs; sensors, threat, cloaking and shroud; the
+  // overlay grid; triggers and tags; extension modules' line events;
+  // leaving the map and the in-place scatter; the teardown follow-up; the
+  // local player's selection; the playfield membership.
+  virtual roles::TiberiumAndIce& tiberium_and_ice() = 0;
+  virtual roles::WeaponsAndDamage& weapons_and_damage() = 0;
+  virtual roles::SightAndDiscovery& sight_and_discovery() = 0;
+  virtual roles::CratesAndOverlays& crates_and_overlays() = 0;
+  virtual roles::MovementTriggers& triggers() = 0;
+  virtual roles::MovementExtensionModules& extension_modules() = 0;
+  virtual roles::MovementMissions& missions() = 0;
+  virtual roles::FollowUps& follow_ups() = 0;
+  virtual roles::MovementHouses& houses() = 0;
+  virtual roles::DisplayLayers& display_layers() = 0;
 
-  // Tiberium damage.
-  virtual bool onyx_tiberium_damage_on(const FrameInputs& inputs) const = 0;
-  virtual bool at_tiberium_height(const Simulation& world, std::uint64_t id) const = 0;
-  // Whether the type's Onyx tiberium rules make it tiberium-proof, asked
-  // with the flag; none when the type does not resolve.
-  virtual std::optional<bool> tiberium_proof(const Simulation& world, std::uint64_t id, bool not_infantry) const = 0;
-  virtual bool has_weapon_ability(const Simulation& world, std::uint64_t id, std::int32_t ability,
-                                  std::int32_t rank) const = 0;
-  // The damage of the tiberium under the object for its power; none where
-  // no tiberium lies.
-  virtual std::optional<TiberiumDamage> tiberium_damage_under(const Simulation& world, const FrameInputs& inputs,
-                                                              std::uint64_t id) const = 0;
-  // The type's transmogrify chance, the general rules' value by default.
-  virtual util::native_x87::NativeF64Bits transmogrify_chance(const Simulation& world, const FrameInputs& inputs,
-                                                              std::uint64_t id) const = 0;
-  // Commits one direct damage receiver for the object with the amount and
-  // warhead at the coordinate, everything else zero; queues follow-ups.
-  virtual StepResult<> commit_direct_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                            std::int32_t amount, intern::InternedId warhead,
-                                            const WorldCoord& coordinate) = 0;
-  // The visceroid type the rules name, if any.
-  virtual std::optional<std::string> visceroid_type(const FrameInputs& inputs) const = 0;
-  // May spawn a visceroid where a victim died; queues follow-ups.
-  virtual StepResult<> spawn_visceroid(Simulation& world, FrameInputs& inputs, const WorldCoord& coordinate,
-                                       const std::string& type, util::native_x87::NativeF64Bits chance) = 0;
-
-  // Sensors, threat and the foot neighbour cell.
-  // Queues follow-ups.
-  virtual void refresh_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void update_spatial_threat(Simulation& world, std::uint64_t id) = 0;
+  // The foot neighbour cell.
   // The object's neighbour cell, when it has one.
   virtual std::optional<Cell> foot_neighbor_position(const Simulation& world, std::uint64_t id) const = 0;
   // The neighbour cell stored in the object's record; (0, 0) for none.
   virtual Cell stored_foot_neighbor(const Simulation& world, std::uint64_t id) const = 0;
   virtual void store_foot_neighbor(Simulation& world, std::uint64_t id, Cell cell) = 0;
-  virtual bool has_overlay_grid(const Simulation& world) const = 0;
   // Counts (1) or uncounts (0) the cell as a neighbour source.
   virtual void adjust_foot_neighbor_source(Simulation& world, Cell cell, std::uint8_t add) = 0;
-  // Uncloaks a cloaked object next to a sensor; queues follow-ups.
-  virtual void uncloak_next_to_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 
   // The cell-entry neighbours of the movement subsystem's arrival rules
   // (range stop, leaving the map, discovery, crushing); its append_ calls
   // queue follow-ups.
   virtual movement::per_cell::CellEntryHost& cell_entry(Simulation& world) = 0;
 
-  // Triggers. A tag is a live trigger instance.
-  // The tag of the cell, if any.
-  virtual std::optional<std::uint32_t> cell_tag(const Simulation& world, Cell cell) const = 0;
-  // Whether the tag's trigger has the event.
-  virtual bool tag_has_event(const Simulation& world, std::uint32_t tag, std::int32_t event) const = 0;
   // The infantryman's type is an Agent.
   virtual bool is_agent(const Simulation& world, std::uint64_t id) const = 0;
-  // Springs the tag's triggers for the event and collects their effects
-  // until append_collected_trigger_effects.
-  virtual void dispatch_live_tag_event(Simulation& world, FrameInputs& inputs, std::uint32_t tag,
-                                       const TagEventRecord& record) = 0;
-  // Appends the effects collected since the last call to the world's
-  // pending trigger effects, in order.
-  virtual void append_collected_trigger_effects(Simulation& world) = 0;
   // The map's local size (width, height), when it is set.
   virtual std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation& world) const = 0;
-  // The world's zone-entry watch list, in list order.
-  virtual std::vector<ZoneWatch> zone_entry_watch(const Simulation& world) const = 0;
   // Whether the object should stand on a bridge at the coordinate.
   virtual bool navigation_should_be_on_bridge(const Simulation& world, std::uint64_t id,
                                               const WorldCoord& coordinate) const = 0;
@@ -178,49 +161,8 @@ class FootCellServices {
   virtual std::optional<bool> zone_connected(const Simulation& world, std::uint64_t id, Cell from, bool from_bridge,
                                              Cell to, bool to_bridge) const = 0;
 
-  // Extension modules: whether one listens for event 25 or 26, and raising
-  // their line events for the object at the cell (queues follow-ups).
-  virtual bool modules_listen_line_events(const Simulation& world) const = 0;
-  virtual void raise_module_line_events(Simulation& world, FrameInputs& inputs, std::uint64_t id, Cell cell) = 0;
-
-  // Drops the object as a bomb; queues follow-ups.
-  virtual void drop_as_bomb(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-
-  // Leaving the map.
-  virtual bool aircraft_may_leave_map(const Simulation& world, std::uint64_t id) const = 0;
-  // Queues follow-ups.
-  virtual void hunter_seeker_parting_strike(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Queues the teardown follow-up of the object with the reason.
-  virtual void queue_teardown(Simulation& world, std::uint64_t id, std::int32_t reason) = 0;
-
-  // Selection under shroud: the local player's house, if any; whether the
-  // object is selected; whether a house is a human player; whether the
-  // coordinate is shrouded for the house; removing the object from the
-  // selection.
-  virtual std::optional<intern::InternedId> local_player_house(const Simulation& world) const = 0;
-  virtual bool is_selected(const Simulation& world, std::uint64_t id) const = 0;
-  virtual bool house_is_human_player(const Simulation& world, intern::InternedId house) const = 0;
-  virtual std::expected<bool, util::Error> coordinate_is_shrouded(const Simulation& world, intern::InternedId house,
-                                                                  const WorldCoord& coordinate) const = 0;
-  virtual void deselect(Simulation& world, std::uint64_t id) = 0;
-
-  // Releases a temporal hold when the object is being warped; queues
-  // follow-ups.
-  virtual void temporal_release_if_warping(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Re-evaluates stock cloaking next to sensors; queues follow-ups.
-  virtual void reevaluate_stock_cloak(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Raises the event on the object's own tag with the source and the cell;
-  // queues follow-ups.
-  virtual void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
-                                         std::optional<std::uint64_t> source, Cell cell) = 0;
-  virtual void promote_playfield_membership(Simulation& world, std::uint64_t id) = 0;
-
-  // The infantry refusal: a null destination (queues follow-ups), and the
-  // in-place scatter with both flags set (queues follow-ups), which answers
-  // its flag or an error.
+  // The infantry refusal's null destination (queues follow-ups).
   virtual void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
-                                                                 std::uint64_t id) = 0;
 };
 
 // The object's cell from its lepton coordinates.

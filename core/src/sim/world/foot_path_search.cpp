@@ -45,11 +45,6 @@ std::expected<void, util::Error> apply_follow_ups(Simulation& world, frame_input
   return {};
 }
 
-std::expected<void, util::Error> from_text(const std::expected<void, std::string>& result) {
-  if (!result) return std::unexpected(util::Error(result.error()));
-  return {};
-}
-
 // The cell of a lepton coordinate, 256 leptons a cell, truncating.
 foot_path::Cell cell_of(std::int32_t x, std::int32_t y) { return foot_path::coord_cell(x, y); }
 
@@ -105,14 +100,14 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
   const auto& host = services.foot_path_host();
   const Goal goal{request.destination.x, request.destination.y, request.destination.z};
   const auto target = foot_path::find_path_target_answer(host, id, goal);
-  if (!target) return std::unexpected(util::Error(target.error()));
+  if (!target) return std::unexpected(target.error());
   if (!target->reachable) {
     if (GameEntity* e = store.get_mut(id)) e->navigation.path_replay.clear_live_head();
     return FindPathOutcome::Unreachable;
   }
   const auto search_goal =
       foot_path::find_path_goal_for_answer(host, services.foot_path_actions(), id, goal, target->entry_code);
-  if (!search_goal) return std::unexpected(util::Error(search_goal.error()));
+  if (!search_goal) return std::unexpected(search_goal.error());
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
 
   if (services.path_grid() == nullptr) return std::unexpected(error(kNoPathGrid));
@@ -204,12 +199,11 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
   if (auto started = start_movement_timer(world, id, inputs.rules.general.path_delay_ticks()); !started) {
     return std::unexpected(started.error());
   }
-  if (auto stopped = from_text(foot_path::foot_stop_driver(services.stop_world(), id)); !stopped) {
+  if (auto stopped = foot_path::foot_stop_driver(services.stop_world(), id); !stopped) {
     return std::unexpected(stopped.error());
   }
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
-  if (auto finished =
-          from_text(foot_path::finish_find_path_failure(host, services.foot_path_actions(), id, *search_goal));
+  if (auto finished = foot_path::finish_find_path_failure(host, services.foot_path_actions(), id, *search_goal);
       !finished) {
     return std::unexpected(finished.error());
   }
@@ -273,8 +267,7 @@ std::expected<std::optional<FindPathOutcome>, util::Error> continue_unit_followe
       if (auto queued = services.queue_mission_deferred(at, kMoveMission); !queued) {
         return std::unexpected(queued.error());
       }
-      if (auto redirected =
-              from_text(foot_path::redirect_find_path_destination(services.foot_path_actions(), at, cell));
+      if (auto redirected = foot_path::redirect_find_path_destination(services.foot_path_actions(), at, cell);
           !redirected) {
         return std::unexpected(redirected.error());
       }
@@ -304,7 +297,7 @@ std::expected<std::optional<FindPathOutcome>, util::Error> continue_unit_followe
 
 std::expected<void, util::Error> find_path_failure_tail(Simulation&, std::uint64_t id, std::uint32_t value,
                                                         FootPathSearchServices& services) {
-  return from_text(foot_path::find_path_failure_tail(services.foot_path_actions(), id, value != 0));
+  return foot_path::find_path_failure_tail(services.foot_path_actions(), id, value != 0);
 }
 
 }  // namespace sim::world::foot_path_search

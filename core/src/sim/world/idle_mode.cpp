@@ -14,6 +14,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/foot_cell_process.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 #include "util/log.h"
 #include "util/panic.h"
 
@@ -34,10 +35,6 @@ constexpr std::string_view kLogTarget = "tilmark_core::sim::movement::track_host
   if (auto step_result = (expr); !step_result) {            \
     return std::unexpected(std::move(step_result).error()); \
   }
-
-StepResult<> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return frame_hosts::apply_pending_follow_ups(world, inputs);
-}
 
 // The idle latch of the object's mission leaf; null for a building's leaf.
 std::uint8_t* idle_latch(GameEntity& e) {
@@ -66,10 +63,6 @@ std::optional<Cell> target_cell(const Simulation& world, const TargetKind& targe
   return foot_cell_process::lepton_cell(*object);
 }
 
-const rules::object_type::ObjectType* type_of(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) {
-  return infantry_destination::object_type_of(world, inputs, id);
-}
-
 // Step 8: an infantryman heads for its stored target in another cell.
 StepResult<> infantry_archive_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                           IdleModeServices& services) {
@@ -90,7 +83,7 @@ StepResult<> infantry_archive_destination(Simulation& world, FrameInputs& inputs
   const auto sent = infantry_destination::assign_infantry_destination(world, inputs, id, as_nav_target(*stored),
                                                                       services.infantry_destination(world));
   if (!sent) util::log::debug(kLogTarget, "\tInfantry {} idle Archive destination: {}", id, sent.error().message());
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 }  // namespace
@@ -108,13 +101,13 @@ StepResult<bool> foot_enter_idle_base_with(Simulation& world, FrameInputs& input
   *latch = 1;
   // 3
   services.temporal_release_if_warping(world, inputs, id, inputs.rules.reads_onyx_way);
-  IDLE_TRY(follow_ups(world, inputs));
+  IDLE_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   // 4
   const bool taken_over = services.foot_refresh_mega_mission(world, inputs, id);
-  IDLE_TRY(follow_ups(world, inputs));
+  IDLE_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   if (!taken_over) {
     services.planning_enter_idle(world, inputs, id, planning);
-    IDLE_TRY(follow_ups(world, inputs));
+    IDLE_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   }
   // 5
   movement::locomotor_owner::OwnerWorld owner{world.substrate.store, world.resolved_terrain_grid(),
@@ -128,7 +121,7 @@ StepResult<bool> foot_enter_idle_base_with(Simulation& world, FrameInputs& input
     const NavTargetRef front = queue.front();
     if (const auto passed = services.preflight_represented(world, inputs, id, front); passed) {
       IDLE_TRY(services.apply_destination(world, inputs, id, front));
-      IDLE_TRY(follow_ups(world, inputs));
+      IDLE_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     } else {
       util::log::debug(kLogTarget, "\tFoot {} NavQueue destination: {}", id, passed.error().message());
     }
@@ -176,7 +169,7 @@ StepResult<> UnitIdle::run() {
   // 2
   if (e->lift.is_present()) {
     IDLE_TRY(services_.release_locomotor(world_, inputs_, id_));
-    IDLE_TRY(follow_ups(world_, inputs_));
+    IDLE_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     if ((e = entity()) == nullptr) return {};
   }
   // 3
@@ -185,12 +178,12 @@ StepResult<> UnitIdle::run() {
     const bool centred = (xy.x & 0xFF) == 128 && (xy.y & 0xFF) == 128;
     if (centred && foot_cell_process::object_coordinate(world_, *e).z == 0) {
       services_.transmit_to_contact(world_, inputs_, id_, kRadioOverAndOut);
-      IDLE_TRY(follow_ups(world_, inputs_));
+      IDLE_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     }
   }
   // 4
   movement::nav_list::handle_navigation_list(world_.substrate.store, services_.nav_list(world_), id_);
-  IDLE_TRY(follow_ups(world_, inputs_));
+  IDLE_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
   // 5
   const auto chosen = choose();
   if (!chosen) return std::unexpected(chosen.error());
@@ -205,7 +198,7 @@ StepResult<> UnitIdle::run() {
   // 8
   const auto answer = services_.idle_mission_answer(world_, inputs_, id_, *choice);
   if (!answer) return std::unexpected(answer.error());
-  IDLE_TRY(follow_ups(world_, inputs_));
+  IDLE_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
   if (*answer) {
     if (**answer > 254) return {};
     // 32 to 254 names no mission: nothing is queued.
@@ -214,14 +207,14 @@ StepResult<> UnitIdle::run() {
   }
   // 9
   services_.mission_queue_exact(world_, inputs_, id_, *choice == kSelectedNone ? kMissionNone : *choice, 0);
-  return follow_ups(world_, inputs_);
+  return frame_hosts::apply_pending_follow_ups(world_, inputs_);
 }
 
 StepResult<std::optional<std::int32_t>> UnitIdle::choose() {
   const GameEntity* e = entity();
   if (e == nullptr) return std::nullopt;
   if (e->navigation.nav_com) return kMissionMove;
-  const auto* type = type_of(world_, inputs_, id_);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id_);
   const bool harvester = type != nullptr && (type->building_services.harvester || type->building_services.weeder);
   const bool armed = services_.is_armed(world_, inputs_, id_);
   std::optional<std::int32_t> choice;
@@ -257,7 +250,7 @@ StepResult<std::optional<std::int32_t>> UnitIdle::choose() {
 StepResult<> UnitIdle::clear_orders() {
   IDLE_TRY(services_.assign_target_none(world_, inputs_, id_));
   services_.assign_null_destination(world_, inputs_, id_);
-  return follow_ups(world_, inputs_);
+  return frame_hosts::apply_pending_follow_ups(world_, inputs_);
 }
 
 // An entering unit whose first contact is a bunker not standing in the
@@ -269,7 +262,7 @@ bool UnitIdle::keeps_enter(const GameEntity& e) const {
   const std::uint64_t contact = *slots.front();
   const GameEntity* building = world_.substrate.store.get(contact);
   if (building == nullptr || building->category != EntityCategory::Structure) return false;
-  const auto* type = type_of(world_, inputs_, contact);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, contact);
   if (type == nullptr || !type->behaviour.bunker) return false;
   const Cell cell = foot_cell_process::lepton_cell(e);
   const auto there = world_.substrate.occupancy.first_building_on_layer(cell.x, cell.y, MovementLayer::Ground);

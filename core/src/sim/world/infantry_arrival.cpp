@@ -10,8 +10,10 @@
 #include "sim/movement/per_cell.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/roles/triggers.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 
 namespace sim::world::infantry_arrival {
 namespace {
@@ -68,13 +70,11 @@ class InfantryArrival {
   const GameEntity* entity() const { return world_.substrate.store.get(id_); }
   const GameEntity* get(std::uint64_t id) const { return world_.substrate.store.get(id); }
   StepResult<> follow_ups() { return frame_hosts::apply_pending_follow_ups(world_, inputs_); }
-  const rules::object_type::ObjectType* type() const {
-    return infantry_destination::object_type_of(world_, inputs_, id_);
-  }
+  const rules::object_type::ObjectType* type() const { return world_reads::type_of(world_, inputs_.rules, id_); }
   void entered_by(std::uint64_t target) {
     const GameEntity* t = get(target);
     const Cell cell = t != nullptr ? foot_cell_process::lepton_cell(*t) : Cell{};
-    foot_.dispatch_object_tag_input(world_, inputs_, target, kEventEnteredBy, id_, cell);
+    foot_.triggers().dispatch_object_tag_input(world_, inputs_, target, kEventEnteredBy, id_, cell);
   }
   // Each answers true when the arrival ends there.
   StepResult<bool> vehicle_theft();
@@ -154,7 +154,7 @@ StepResult<bool> InfantryArrival::vehicle_theft() {
   if (!capture) return std::unexpected(capture.error());
   INFANTRY_TRY(follow_ups());
   if (capture->consumed) {
-    foot_.dispatch_object_tag_input(world_, inputs_, id_, kEventDestroyedByAnything, id_, *cell_);
+    foot_.triggers().dispatch_object_tag_input(world_, inputs_, id_, kEventDestroyedByAnything, id_, *cell_);
     INFANTRY_TRY(follow_ups());
     services_.uninit(world_, inputs_, id_);
     INFANTRY_TRY(follow_ups());

@@ -91,26 +91,17 @@ std::optional<std::uint64_t> first_live_contact(const Simulation& world, const G
 util::Result<bool> null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                     InfantryDestinationServices& services) {
   services.foot_null_destination(world, inputs, id);
-  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(std::move(applied.error()));
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied)
+    return std::unexpected(std::move(applied.error()));
   return true;
 }
 
 }  // namespace
 
-const rules::object_type::ObjectType* object_type_of(const Simulation& world, const FrameInputs& inputs,
-                                                     std::uint64_t id) {
-  const GameEntity* object = world.substrate.store.get(id);
-  return object == nullptr ? nullptr : world_reads::object_type_of(world, inputs.rules, *object);
-}
-
 bool same_target(const Simulation& world, const std::optional<NavTargetRef>& current, const NavTargetRef& target) {
   if (!current) return false;
   const auto* grid = world.resolved_terrain ? &*world.resolved_terrain : nullptr;
   return current->same_pointer(target, grid);
-}
-
-util::Result<void> apply_follow_ups(Simulation& world, FrameInputs& inputs) {
-  return world_reads::apply_follow_ups(world, inputs);
 }
 
 util::Result<DriveCoord> target_coordinate(const Simulation& world, InfantryDestinationServices& services,
@@ -128,7 +119,7 @@ util::Result<DriveCoord> target_coordinate(const Simulation& world, InfantryDest
 std::optional<movement::infantry_scatter::DestinationFacts> WorldDestinationHost::destination_facts(
     std::uint64_t id) const {
   const GameEntity* object = world_.substrate.store.get(id);
-  if (object == nullptr || object_type_of(world_, inputs_, id) == nullptr) return std::nullopt;
+  if (object == nullptr || world_reads::type_of(world_, inputs_.rules, id) == nullptr) return std::nullopt;
   const auto* active = object->locomotor ? &*object->locomotor : nullptr;
   movement::infantry_scatter::DestinationFacts facts;
   facts.receiver =
@@ -183,7 +174,7 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
   auto& store = world.substrate.store;
   const GameEntity* object = store.get(id);
   if (object == nullptr) return util::fail("Infantry destination lost actor");
-  const rules::object_type::ObjectType* type = object_type_of(world, inputs, id);
+  const rules::object_type::ObjectType* type = world_reads::type_of(world, inputs.rules, id);
   if (type == nullptr) return util::fail("Infantry destination requires type");
   if (object->category != EntityCategory::Infantry || !object->locomotor ||
       !movement::infantry_scatter::receiver_locomotor(*object->locomotor)) {
@@ -222,7 +213,7 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
                                 same_target(world, object->navigation.nav_com, target);
       if (!keeps_attack) {
         auto stopped = services.stop_driver(world, inputs, id);
-        if (auto applied = apply_follow_ups(world, inputs); !applied) {
+        if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) {
           return std::unexpected(std::move(applied.error()));
         }
         if (!stopped) return std::unexpected(std::move(stopped.error()));
@@ -235,7 +226,8 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
   if (stand_up_allowed && same_target(world, object->navigation.nav_com, target) && object->infantry &&
       object->infantry->is_prone) {
     auto stood = services.do_action(world, inputs, id, kDoUp, false, false);
-    if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(std::move(applied.error()));
+    if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied)
+      return std::unexpected(std::move(applied.error()));
     if (!stood) return std::unexpected(std::move(stood.error()));
   }
 
@@ -267,7 +259,8 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
   }
 
   const bool begun = services.begin_foot_destination(world, inputs, id, destination);
-  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(std::move(applied.error()));
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied)
+    return std::unexpected(std::move(applied.error()));
   if (!begun) return true;
 
   writable = store.get_mut(id);
@@ -280,7 +273,8 @@ util::Result<bool> assign_infantry_destination(Simulation& world, FrameInputs& i
       if (!coordinate) return std::unexpected(coordinate.error());
       const auto moved = services.teleport_move_to(world, inputs, id, *coordinate);
       if (!moved) return std::unexpected(moved.error());
-      if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(std::move(applied.error()));
+      if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied)
+        return std::unexpected(std::move(applied.error()));
       writable = store.get_mut(id);
       if (writable == nullptr) util::invariant_failed("the teleporting infantryman is stored after its move");
       reset_foot_path_runtime(*writable, inputs, frame);

@@ -130,17 +130,10 @@ class InfantryDestinationServices {
                                       std::uint64_t from, std::uint32_t message) = 0;
 };
 
-// The object's type in its category; null when its type does not resolve.
-const rules::object_type::ObjectType* object_type_of(const Simulation& world, const FrameInputs& inputs,
-                                                     std::uint64_t id);
-
 // Two navigation targets name the same target: both present and, with a
 // terrain grid, two cells resolving to one fixed cell (or both to none);
 // otherwise equal tags and equal cells or ids.
 bool same_target(const Simulation& world, const std::optional<NavTargetRef>& current, const NavTargetRef& target);
-
-// Applies the world's pending follow-ups; a frame error as its cause.
-util::Result<void> apply_follow_ups(Simulation& world, FrameInputs& inputs);
 
 // The coordinate a navigation target stands for on behalf of the requester.
 util::Result<DriveCoord> target_coordinate(const Simulation& world, InfantryDestinationServices& services,

@@ -68,7 +68,7 @@ bool web_holds(const Simulation& world, const GameEntity& object) {
 util::Result<void> act(Simulation& world, FrameInputs& inputs, WorldInfantryActionHost& host, std::uint64_t id,
                        std::int32_t d, bool force) {
   auto result = movement::infantry_action::infantry_do_action_from(host, id, d, force, false);
-  auto applied = infantry_destination::apply_follow_ups(world, inputs);
+  auto applied = world_reads::apply_follow_ups(world, inputs);
   if (!result) return std::unexpected(std::move(result.error()));
   return applied;
 }
@@ -82,7 +82,7 @@ void act_logged(Simulation& world, FrameInputs& inputs, WorldInfantryActionHost&
 }
 
 void follow_ups_logged(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
-  if (auto applied = infantry_destination::apply_follow_ups(world, inputs); !applied) {
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) {
     util::log::debug(kLogTarget, "infantry {} follow-ups: {}", id, applied.error().message());
   }
 }
@@ -155,7 +155,7 @@ util::Result<std::optional<bool>> vehicle_thief(Simulation& world, FrameInputs& 
   if (!thief.navigation.nav_com) return std::nullopt;
   const auto* target = std::get_if<NavTargetRef::Object>(&thief.navigation.nav_com->value);
   if (target == nullptr) return std::nullopt;
-  const auto* type = infantry_destination::object_type_of(world, inputs, id);
+  const auto* type = world_reads::type_of(world, inputs.rules, id);
   if (type == nullptr || !thief_type(inputs, *type)) return std::nullopt;
   const std::uint64_t vehicle_id = target->id;
   const GameEntity* vehicle = world.substrate.store.get(vehicle_id);
@@ -238,7 +238,7 @@ util::Result<bool> fear_step(Simulation& world, FrameInputs& inputs, WorldInfant
     return false;
   }
   if (!object->infantry) return util::fail("Infantry fear requires its class runtime");
-  const auto* type = infantry_destination::object_type_of(world, inputs, id);
+  const auto* type = world_reads::type_of(world, inputs.rules, id);
   if (type == nullptr) return util::fail("Infantry fear requires its native type");
   if (object->infantry->fear_level > 0 && !type->combat.fearless) {
     --object->infantry->fear_level;
@@ -425,7 +425,7 @@ movement::infantry_action::DefaultArmFacts WorldInfantryActionHost::default_arm_
 }
 
 bool WorldInfantryActionHost::crashable(std::uint64_t id) const {
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   return type != nullptr && type->movement.crashable;
 }
 
@@ -465,7 +465,7 @@ std::int32_t WorldInfantryActionHost::stage(std::uint64_t id) const {
 }
 
 std::vector<rules::infantry_sequence::SequenceSound> WorldInfantryActionHost::sequence_sounds(std::uint64_t id) const {
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   if (type == nullptr) return {};
   return type->sequence_sounds();
 }
@@ -526,7 +526,7 @@ util::Result<bool> WorldInfantryActionHost::can_reach_navigation_cell(std::uint6
 }
 
 bool WorldInfantryActionHost::infiltrates(std::uint64_t id) const {
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   return type != nullptr && type->infantry_infiltration.infiltrate;
 }
 
@@ -705,7 +705,7 @@ void infantry_movement_actions(Simulation& world, FrameInputs& inputs, std::uint
   if (object == nullptr) return;
   const auto* leaf = leaf_of(*object);
   if (locomotor_moving(world, *object, services)) {
-    const auto* type = infantry_destination::object_type_of(world, inputs, id);
+    const auto* type = world_reads::type_of(world, inputs.rules, id);
     if (type != nullptr && type->movement.jump_jet && object->locomotor &&
         object->locomotor->kind == LocomotorKind::Jumpjet) {
       if (leaf != nullptr && leaf->firing_sequence_latch != 0) return;
@@ -740,7 +740,7 @@ util::Result<bool> infantry_do_action(Simulation& world, FrameInputs& inputs, st
                                       InfantryTurnServices& services) {
   WorldInfantryActionHost host(world, inputs, services);
   auto result = movement::infantry_action::infantry_do_action_from(host, id, doing::kDeploy, false, false);
-  if (auto applied = infantry_destination::apply_follow_ups(world, inputs); !applied && result) {
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied && result) {
     return std::unexpected(std::move(applied.error()));
   }
   return result;

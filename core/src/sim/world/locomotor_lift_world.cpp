@@ -32,10 +32,6 @@ constexpr std::string_view kLogTarget = "tilmark_core::sim::locomotor_lift";
     return std::unexpected(std::move(step_result).error()); \
   }
 
-StepResult<> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return frame_hosts::apply_pending_follow_ups(world, inputs);
-}
-
 // Units, infantry and aircraft move on foot; buildings do not.
 bool is_foot(const GameEntity& e) { return e.category != EntityCategory::Structure; }
 
@@ -73,17 +69,17 @@ StepResult<bool> harvester_case(Simulation& world, FrameInputs& inputs, std::uin
   if (movement::locomotor_owner::piggyback_end_admitted(*e, services.owner_host(world))) {
     auto owner = owner_world(world, services);
     movement::locomotor_owner::end_admitted_piggyback(owner, victim);
-    LIFT_TRY(follow_ups(world, inputs));
+    LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     return true;
   }
   if (auto stopped = services.stop_moving(world, inputs, victim); !stopped) {
     util::log::debug(kLogTarget, "Imbue {} stop moving: {}", victim, stopped.error().message());
   }
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   services.set_mission(world, inputs, victim, kMissionNone);
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   services.queue_mission(world, inputs, victim, kMissionStop);
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   return true;
 }
 
@@ -95,7 +91,7 @@ StepResult<> take_off_marks(Simulation& world, FrameInputs& inputs, std::uint64_
     movement::locomotor_owner::locomotor_mark_all_occupation_bits(owner, victim, false);
   }
   services.cancel_drive_track(world, inputs, victim);
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   const GameEntity* e = world.substrate.store.get(victim);
   if (e == nullptr) return {};
   const auto at = foot_cell_process::object_coordinate(world, *e);
@@ -105,7 +101,7 @@ StepResult<> take_off_marks(Simulation& world, FrameInputs& inputs, std::uint64_
                                       components::DriveCoord{at.x, at.y, at.z}, true);
   world.substrate.store.resume_foot_occupation(victim);
   services.reset_orders_to_guard(world, inputs, victim);
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 // Step 7 of the imbue, once the piggyback is in force.
@@ -123,9 +119,9 @@ StepResult<> link_hold(Simulation& world, FrameInputs& inputs, std::uint64_t fir
   if (auto assigned = services.assign_object_destination(world, inputs, victim, firer); !assigned) {
     util::log::debug(kLogTarget, "Imbue {} destination {}: {}", victim, firer, assigned.error().message());
   }
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   services.deselect_and_leave_team(world, inputs, victim);
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   GameEntity* v = store.get_mut(victim);
   if (v == nullptr) return {};
   v->lift.write().swap_active = true;
@@ -134,15 +130,15 @@ StepResult<> link_hold(Simulation& world, FrameInputs& inputs, std::uint64_t fir
     const GameEntity* contact = store.get(*slots.front());
     if (contact != nullptr && contact->category == EntityCategory::Structure) {
       services.broadcast_radio(world, inputs, victim, kRadioOverAndOut);
-      LIFT_TRY(follow_ups(world, inputs));
+      LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     }
   }
   services.queue_mission(world, inputs, victim, kMissionGuard);
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   const GameEntity* after = store.get(victim);
   if (after != nullptr && !type_gathers(world, inputs, *after) && services.owner_is_active_computer(world, victim)) {
     services.queue_mission(world, inputs, victim, kMissionHunt);
-    LIFT_TRY(follow_ups(world, inputs));
+    LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   }
   return {};
 }
@@ -183,10 +179,10 @@ StepResult<> imbue_locomotor(Simulation& world, FrameInputs& inputs, std::uint64
   if (v == nullptr) return {};
   if (v->spawn_manager) {
     LIFT_TRY(services.kill_all_spawns(world, inputs, victim));
-    LIFT_TRY(follow_ups(world, inputs));
+    LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   }
   LIFT_TRY(services.parasite_exit_if_asked(world, inputs, victim));
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   const auto handled = harvester_case(world, inputs, victim, services);
   if (!handled) return std::unexpected(handled.error());
   if (*handled) return {};
@@ -227,13 +223,13 @@ StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint
         credit.warped_by_house = h != nullptr ? std::optional(h->owner) : std::nullopt;
         v->names_unread = true;
         services.foot_stun(world, inputs, victim);
-        LIFT_TRY(follow_ups(world, inputs));
+        LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
         services.assign_null_destination(world, inputs, victim);
-        LIFT_TRY(follow_ups(world, inputs));
+        LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
         if (GameEntity* after = store.get_mut(victim)) after->lift.write().may_end = true;
       } else {
         services.assign_null_destination(world, inputs, victim);
-        LIFT_TRY(follow_ups(world, inputs));
+        LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
       }
     }
   }
@@ -243,7 +239,7 @@ StepResult<> release_locomotor(Simulation& world, FrameInputs& inputs, std::uint
   if (clear_target) {
     // A refused preflight ends the release quietly.
     if (!services.assign_target_none(world, inputs, holder)) return {};
-    LIFT_TRY(follow_ups(world, inputs));
+    LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   }
   return {};
 }
@@ -262,9 +258,9 @@ StepResult<bool> record_manipulated_kill(Simulation& world, FrameInputs& inputs,
   // Nothing is recorded without a credit, and the answer says so.
   if (!killer) return false;
   LIFT_TRY(services.module_fatal_without_damage(world, inputs, victim));
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   LIFT_TRY(services.record_kill(world, inputs, victim, *killer));
-  LIFT_TRY(follow_ups(world, inputs));
+  LIFT_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   return true;
 }
 

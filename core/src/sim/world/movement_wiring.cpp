@@ -11,13 +11,29 @@
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_turn.h"
 #include "sim/world/locomotor_helpers.h"
-#include "sim/world/movement_wiring_tunnel.h"
+#include "sim/world/movement_wiring/tunnel.h"
 #include "sim/world/simulation.h"
 #include "sim/world/walk_blocking.h"
 #include "sim/world/world_reads.h"
 #include "sim/world/world_scatter.h"
 
 namespace sim::world::movement_wiring {
+
+// What the world knows of its rules, map and stores.
+bool WorldModuleServices::is_agent(const Simulation& world, std::uint64_t id) const {
+  return world_reads::is_agent(world, inputs_.rules, id);
+}
+std::optional<bool> WorldModuleServices::zone_connected(const Simulation& world, std::uint64_t id,
+                                                        foot_cell_process::Cell from, bool from_bridge,
+                                                        foot_cell_process::Cell to, bool to_bridge) const {
+  return world_reads::zone_connected(world, inputs_.rules, id, {from.x, from.y}, from_bridge, {to.x, to.y}, to_bridge);
+}
+bool WorldModuleServices::absorbs_units(const Simulation& world, std::uint64_t building) const {
+  return world_reads::absorbs_units(world, inputs_.rules, building);
+}
+std::optional<intern::InternedId> WorldModuleServices::c4_warhead(const FrameInputs& inputs) const {
+  return world_reads::c4_warhead(world_, inputs.rules);
+}
 
 namespace {
 

@@ -24,6 +24,24 @@
 #include "sim/movement/track_speed.h"
 #include "sim/movement/tunnel_process.h"
 #include "sim/movement/walk_admission.h"
+#include "sim/roles/cell_searches.h"
+#include "sim/roles/crates_and_overlays.h"
+#include "sim/roles/display_layers.h"
+#include "sim/roles/extension_modules.h"
+#include "sim/roles/follow_ups.h"
+#include "sim/roles/houses.h"
+#include "sim/roles/locomotor_processes.h"
+#include "sim/roles/missions.h"
+#include "sim/roles/movement_hosts.h"
+#include "sim/roles/object_entry.h"
+#include "sim/roles/object_lifecycle.h"
+#include "sim/roles/radio.h"
+#include "sim/roles/sight_and_discovery.h"
+#include "sim/roles/sounds_and_animations.h"
+#include "sim/roles/tiberium_and_ice.h"
+#include "sim/roles/transports_and_docks.h"
+#include "sim/roles/triggers.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/aircraft_fire_location.h"
@@ -40,8 +58,8 @@
 #include "sim/world/hover_process.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/jumpjet_cruise.h"
-#include "sim/world/movement_wiring_ground.h"
-#include "sim/world/movement_wiring_speeds.h"
+#include "sim/world/movement_wiring/ground.h"
+#include "sim/world/movement_wiring/speeds.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/rocket_flight.h"
@@ -68,819 +86,34 @@ using components::NavTargetRef;
 using frame_hosts::StepResult;
 using frame_inputs::FrameInputs;
 
-// What the world's movement reaches in subsystems not built yet: radio
-// delivery, missions and unit AI, houses, triggers, weapons and damage,
-// sounds and animations, crates and overlays, extension modules, the call
-// follow-up queues, object entry rules, and the airborne, teleport, rocket
-// and tunnel processes. Calls run on the simulation thread with exclusive
-// access to the world; each takes an id the caller has just found stored
-// unless said otherwise, and answers its neutral value for one that is
-// gone. Calls marked "queues follow-ups" may leave call follow-ups, which
-// the caller applies next. One method serves every module that asks the
-// same question.
-class MovementNeighbours {
+// What the world's movement reaches beyond its own modules, composed of one
+// role per owner (sim/roles/): radio, missions, houses, triggers, crates and
+// overlays, weapons and damage, sounds and animations, extension modules,
+// sight, object entry, transports, the locomotor processes, cell searches,
+// the call follow-ups, display layers, tiberium and ice, the object
+// lifecycle and the world's own movement hosts. Each role states its
+// contract; the composition root answers each from its owner or, until the
+// owner lands, from the open questions.
+class MovementNeighbours : public virtual roles::MovementRadio,
+                           public virtual roles::MovementMissions,
+                           public virtual roles::MovementHouses,
+                           public virtual roles::MovementTriggers,
+                           public virtual roles::CratesAndOverlays,
+                           public virtual roles::WeaponsAndDamage,
+                           public virtual roles::SoundsAndAnimations,
+                           public virtual roles::MovementExtensionModules,
+                           public virtual roles::SightAndDiscovery,
+                           public virtual roles::ObjectEntry,
+                           public virtual roles::TransportsAndDocks,
+                           public virtual roles::LocomotorProcesses,
+                           public virtual roles::CellSearches,
+                           public virtual roles::FollowUps,
+                           public virtual roles::DisplayLayers,
+                           public virtual roles::TiberiumAndIce,
+                           public virtual roles::ObjectLifecycle,
+                           public virtual roles::MovementHosts {
  public:
-  virtual ~MovementNeighbours() = default;
-
-  // The questions of the world's movement modules.
-  // gate_runtime::request_gate_open_for_cell: asks the gate standing in the
-  // cell to open for the actor; false while the cell stays shut to it.
-  virtual bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
-                                          track_arming::TrackCell cell) = 0;
-  // cell_contact::uncloak_contacts_at_cell: uncloaks the objects of the cell
-  // the actor touches; its error text is passed on.
-  virtual util::Result<void> uncloak_contacts_at_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
-                                                      track_arming::TrackCell cell) = 0;
-  // pickup::pickup_crate: offers the crate of the cell to the actor; true
-  // when no crate was picked up and the movement simply goes on.
-  virtual bool pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
-                            track_arming::TrackCell cell) = 0;
-  // The overlay type index of a cell of the map's overlay grid; none for a
-  // cell without overlay. Only reads: the movement batch asks it on worker
-  // threads at the same time.
-  virtual std::optional<std::int32_t> overlay_id(const Simulation& world, std::int32_t x, std::int32_t y) const = 0;
-  // The map's terrain-object cell index; null when the world has none.
-  virtual const pathfinding::passability::TerrainObjectCellIndex* terrain_objects(const Simulation& world) = 0;
-  // The fresh-track questions the world cannot answer itself; each has the
-  // contract of the TrackFreshHost method of the same name.
-  // The entry answer only reads: the movement batch asks it on worker
-  // threads at the same time, where the actor's own occupation marks stand
-  // that the serial road lifts before it asks; they do not count.
-  virtual std::uint8_t foot_can_enter_with_facts(const Simulation& world, std::uint64_t actor,
-                                                 ::map::cell_grid::NativeCellIdentity cell,
-                                                 const locomotion::track_fresh::EntryMoverFacts& mover) const = 0;
-  // The target fraction publish_fresh_track_target would store into the
-  // actor's track runtime for the type speed toward the cell; none when it
-  // would write anything else, or the answer cannot be given without
-  // writing. Only reads: the movement batch asks it on worker threads at the
-  // same time.
-  virtual std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const Simulation& world,
-                                                                            std::uint64_t actor,
-                                                                            std::int32_t type_speed,
-                                                                            track_arming::TrackCell cell) const = 0;
-  virtual void scatter_cell_objects(Simulation& world, FrameInputs& inputs, track_arming::TrackCell cell,
-                                    movement::locomotor::MovementLayer layer, std::optional<DriveCoord> source,
-                                    bool first, bool second) = 0;
-  virtual std::optional<occupancy::SpotCandidate> nearest_candidate(const Simulation& world, std::uint64_t id) = 0;
-  virtual bool allied(const Simulation& world, intern::InternedId a, intern::InternedId b) = 0;
-  virtual void mission_override_movement_blocker(Simulation& world, std::uint64_t mover,
-                                                 const locomotion::track_fresh::MovementBlocker& blocker) = 0;
-  virtual void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t type_speed,
-                                          track_arming::TrackCell cell) = 0;
-  virtual void clear_ion_blast_lift(Simulation& world, std::uint64_t id) = 0;
-  virtual bool crate_mark_at(const Simulation& world, track_arming::TrackCell cell) = 0;
-  virtual void append_trigger_trace(Simulation& world, std::uint8_t kind, std::uint64_t id,
-                                    track_arming::TrackCell cell) = 0;
-  // mission_handlers::enter_idle_mode: puts the unit into its idle mission,
-  // which takes its next queued waypoint; answers what the mission answers.
-  virtual bool enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t actor) = 0;
-  // Whether the unit's spawn manager has a launched missile out.
-  virtual bool spawn_manager_has_launched(const Simulation& world, std::uint64_t actor) = 0;
-  // object_entry::foot_can_enter_with_facts: the entry answer (0 to 7) for
-  // the cell with the facing octant and the unit's height level at the
-  // cell; its error text is passed on.
-  virtual util::Result<std::uint8_t> foot_can_enter_ahead(Simulation& world, std::uint64_t actor,
-                                                          track_arming::TrackCell cell, std::uint8_t octant,
-                                                          std::int32_t level) = 0;
-  // The path tail's questions; each has the contract of the
-  // track_path::TrackArmHost method of the same name.
-  virtual bool steady(const Simulation& world, std::uint64_t id) = 0;
-  virtual bool class_setter_represents(const Simulation& world, std::uint64_t id) = 0;
-  virtual bool destination_available(const Simulation& world, std::uint64_t id,
-                                     const components::NavTargetRef& target) = 0;
-  virtual bool preflight_move(Simulation& world, std::uint64_t id, const components::NavTargetRef& target) = 0;
-  virtual void deferred_destination_follow_up(Simulation& world, const components::NavTargetRef& target,
-                                              std::uint64_t id) = 0;
-  virtual std::uint8_t can_fire_at_target(const Simulation& world, std::uint64_t id) = 0;
-  virtual void team_scan_limit(Simulation& world, std::uint64_t id) = 0;
-  virtual bool preflight_clear_target(Simulation& world, std::uint64_t id) = 0;
-  virtual void clear_target_follow_up(Simulation& world, std::uint64_t id) = 0;
-  // The terrain objects and entities listed in the cell on the ground
-  // (`deck` false) or deck layer, in list order (cell_content::cell_objects).
-  virtual std::vector<track_marks::CellObject> cell_objects(const Simulation& world, std::uint16_t x, std::uint16_t y,
-                                                            bool deck) const = 0;
-  // Simulation::commit_noncombat_aoe_receivers with one non-combat area
-  // receiver: the terrain object, in its cell.
-  virtual void commit_noncombat_aoe_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
-                                             std::uint64_t terrain_object, std::int32_t damage,
-                                             intern::InternedId warhead, std::uint16_t x, std::uint16_t y) = 0;
-  // Simulation::commit_direct_damage_receiver: commits the damage and its
-  // consequences (deaths, follow-ups).
-  virtual void commit_direct_damage_receiver(Simulation& world, const rules::ruleset::RuleSet& rules,
-                                             const track_marks::DirectDamage& damage) = 0;
-  // The map's bridge grid, null without one.
-  virtual const pathfinding::core::PathGrid* bridges() const = 0;
-  // The neighbours of marking beyond the raw bits: whether the object's
-  // display layer is the ground layer, the players' discovery of the object
-  // at the cell, the track-cell update, and stopping the receiving
-  // animation of a radio contact.
-  virtual bool on_ground_display_layer(const game_entity::GameEntity& object) const = 0;
-  virtual void discover_at_cell(std::uint64_t object, std::uint16_t x, std::uint16_t y) = 0;
-  virtual void recalc_track_cell(std::uint64_t object) = 0;
-  virtual void stop_receiving_animation(std::uint64_t contact) = 0;
-  // object_entry::foot_can_enter_with_facts: the verdict for the unit
-  // entering the cell with the 8-bit facing at the height level.
-  virtual StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t cell_x,
-                                                  std::int32_t cell_y, std::uint8_t facing, std::int32_t level) = 0;
-  // cell_contact::uncloak_contacts_at_cell for the mover at the cell.
-  virtual StepResult<> uncloak_contacts_at_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                std::int32_t cell_x, std::int32_t cell_y) = 0;
-  // track_fresh::scatter_blocked_track_list for the unit at the cell; may
-  // queue follow-ups.
-  virtual void scatter_blocked_track_list(Simulation& world, std::uint64_t id, std::int32_t cell_x,
-                                          std::int32_t cell_y) = 0;
-  // Whether the cell's overlay type has Wall.
-  virtual bool cell_overlay_is_wall(const Simulation& world, std::uint16_t x, std::uint16_t y) const = 0;
-  // veterancy::is_crusher at the unit's veterancy rank.
-  virtual bool is_crusher(const Simulation& world, std::uint64_t id) const = 0;
-  // Sets the unit's vehicle-crush flag (not held by the record yet).
-  virtual void set_vehicle_crush(Simulation& world, std::uint64_t id) = 0;
-  // Clears the unit's at-rest flag (not held by the record yet).
-  virtual void clear_at_rest(Simulation& world, std::uint64_t id) = 0;
-  // Tilts the unit forward after a crush: its RockingState, created with
-  // every angle and velocity 0 when absent, gets the forward velocity
-  // -0.0500000007450580596923828125 whatever it had.
-  virtual void tilt_forward(Simulation& world, std::uint64_t id) = 0;
-  // Tiberium damage.
-  virtual bool onyx_tiberium_damage_on(const FrameInputs& inputs) const = 0;
-  virtual bool at_tiberium_height(const Simulation& world, std::uint64_t id) const = 0;
-  // Whether the type's Onyx tiberium rules make it tiberium-proof, asked
-  // with the flag; none when the type does not resolve.
-  virtual std::optional<bool> tiberium_proof(const Simulation& world, std::uint64_t id, bool not_infantry) const = 0;
-  virtual bool has_weapon_ability(const Simulation& world, std::uint64_t id, std::int32_t ability,
-                                  std::int32_t rank) const = 0;
-  // The damage of the tiberium under the object for its power; none where
-  // no tiberium lies.
-  virtual std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation& world,
-                                                                                 const FrameInputs& inputs,
-                                                                                 std::uint64_t id) const = 0;
-  // The type's transmogrify chance, the general rules' value by default.
-  virtual util::native_x87::NativeF64Bits transmogrify_chance(const Simulation& world, const FrameInputs& inputs,
-                                                              std::uint64_t id) const = 0;
-  // Commits one direct damage receiver for the object with the amount and
-  // warhead at the coordinate, everything else zero; queues follow-ups.
-  virtual StepResult<> commit_direct_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                            std::int32_t amount, intern::InternedId warhead,
-                                            const foot_cell_process::WorldCoord& coordinate) = 0;
-  // The visceroid type the rules name, if any.
-  virtual std::optional<std::string> visceroid_type(const FrameInputs& inputs) const = 0;
-  // May spawn a visceroid where a victim died; queues follow-ups.
-  virtual StepResult<> spawn_visceroid(Simulation& world, FrameInputs& inputs,
-                                       const foot_cell_process::WorldCoord& coordinate, const std::string& type,
-                                       util::native_x87::NativeF64Bits chance) = 0;
-  // Sensors, threat and the foot neighbour cell.
-  // Queues follow-ups.
-  virtual void refresh_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void update_spatial_threat(Simulation& world, std::uint64_t id) = 0;
-  // The object's neighbour cell, when it has one.
-  virtual std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation& world,
-                                                                        std::uint64_t id) const = 0;
-  // The neighbour cell stored in the object's record; (0, 0) for none.
-  virtual foot_cell_process::Cell stored_foot_neighbor(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void store_foot_neighbor(Simulation& world, std::uint64_t id, foot_cell_process::Cell cell) = 0;
-  virtual bool has_overlay_grid(const Simulation& world) const = 0;
-  // Counts (1) or uncounts (0) the cell as a neighbour source.
-  virtual void adjust_foot_neighbor_source(Simulation& world, foot_cell_process::Cell cell, std::uint8_t add) = 0;
-  // Uncloaks a cloaked object next to a sensor; queues follow-ups.
-  virtual void uncloak_next_to_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The cell-entry neighbours of the movement subsystem's arrival rules
-  // (range stop, leaving the map, discovery, crushing); its append_ calls
-  // queue follow-ups.
-  virtual movement::per_cell::CellEntryHost& cell_entry(Simulation& world) = 0;
-  // Triggers. A tag is a live trigger instance.
-  // The tag of the cell, if any.
-  virtual std::optional<std::uint32_t> cell_tag(const Simulation& world, foot_cell_process::Cell cell) const = 0;
-  // Whether the tag's trigger has the event.
-  virtual bool tag_has_event(const Simulation& world, std::uint32_t tag, std::int32_t event) const = 0;
-  // The infantryman's type is an Agent.
-  virtual bool is_agent(const Simulation& world, std::uint64_t id) const = 0;
-  // Springs the tag's triggers for the event and collects their effects
-  // until append_collected_trigger_effects.
-  virtual void dispatch_live_tag_event(Simulation& world, FrameInputs& inputs, std::uint32_t tag,
-                                       const foot_cell_process::TagEventRecord& record) = 0;
-  // Appends the effects collected since the last call to the world's
-  // pending trigger effects, in order.
-  virtual void append_collected_trigger_effects(Simulation& world) = 0;
-  // The map's local size (width, height), when it is set.
-  virtual std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation& world) const = 0;
-  // The world's zone-entry watch list, in list order.
-  virtual std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation& world) const = 0;
-  // Whether the object should stand on a bridge at the coordinate.
-  virtual bool navigation_should_be_on_bridge(const Simulation& world, std::uint64_t id,
-                                              const foot_cell_process::WorldCoord& coordinate) const = 0;
-  // Whether the zone grid connects the two cells for the movement class of
-  // the object's type; none when the type does not resolve. Asked only
-  // when the world holds a zone grid.
-  virtual std::optional<bool> zone_connected(const Simulation& world, std::uint64_t id, foot_cell_process::Cell from,
-                                             bool from_bridge, foot_cell_process::Cell to, bool to_bridge) const = 0;
-  // Extension modules: whether one listens for event 25 or 26, and raising
-  // their line events for the object at the cell (queues follow-ups).
-  virtual bool modules_listen_line_events(const Simulation& world) const = 0;
-  virtual void raise_module_line_events(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                        foot_cell_process::Cell cell) = 0;
-  // Drops the object as a bomb; queues follow-ups.
-  virtual void drop_as_bomb(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Leaving the map.
-  virtual bool aircraft_may_leave_map(const Simulation& world, std::uint64_t id) const = 0;
-  // Queues follow-ups.
-  virtual void hunter_seeker_parting_strike(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Queues the teardown follow-up of the object with the reason.
-  virtual void queue_teardown(Simulation& world, std::uint64_t id, std::int32_t reason) = 0;
-  // Selection under shroud: the local player's house, if any; whether the
-  // object is selected; whether a house is a human player; whether the
-  // coordinate is shrouded for the house; removing the object from the
-  // selection.
-  virtual std::optional<intern::InternedId> local_player_house(const Simulation& world) const = 0;
-  virtual bool is_selected(const Simulation& world, std::uint64_t id) const = 0;
-  virtual bool house_is_human_player(const Simulation& world, intern::InternedId house) const = 0;
-  virtual std::expected<bool, util::Error> coordinate_is_shrouded(
-      const Simulation& world, intern::InternedId house, const foot_cell_process::WorldCoord& coordinate) const = 0;
-  virtual void deselect(Simulation& world, std::uint64_t id) = 0;
-  // Releases a temporal hold when the object is being warped; queues
-  // follow-ups.
-  virtual void temporal_release_if_warping(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Re-evaluates stock cloaking next to sensors; queues follow-ups.
-  virtual void reevaluate_stock_cloak(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Raises the event on the object's own tag with the source and the cell;
-  // queues follow-ups.
-  virtual void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
-                                         std::optional<std::uint64_t> source, foot_cell_process::Cell cell) = 0;
-  virtual void promote_playfield_membership(Simulation& world, std::uint64_t id) = 0;
-  virtual std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
-                                                                 std::uint64_t id) = 0;
-  // Queues the deployment follow-up of a unit marked for deployment that
-  // is not dying.
-  virtual void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) = 0;
-  // Merges the unit with another visceroid; true when it merged. Queues
-  // follow-ups.
-  virtual StepResult<bool> onyx_visceroid_merge(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Queues follow-ups.
-  virtual StepResult<> powered_unit_arrival(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // True when the unit was taken in (an Eaten arrival); queues follow-ups.
-  virtual StepResult<bool> foot_per_cell_eaten(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Building entry. The tunnel index of an Onyx tunnel building, if it is
-  // one; whether its tunnel lets the unit in; taking the unit into the
-  // tunnel network of the house (true when taken).
-  virtual std::optional<std::int32_t> onyx_tunnel_index(const Simulation& world, std::uint64_t building) const = 0;
-  virtual bool onyx_can_enter_tunnel(const Simulation& world, std::uint64_t unit, std::uint64_t building) const = 0;
-  virtual StepResult<bool> onyx_enter_tunnel(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
-                                             std::uint64_t building, intern::InternedId house) = 0;
-  // The building's type has UnitAbsorb.
-  virtual bool absorbs_units(const Simulation& world, std::uint64_t building) const = 0;
-  // Sight and missions.
-  virtual StepResult<> refresh_object_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<> refresh_object_sight_border_on(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // A queued mission that may commence becomes current from the frame.
-  virtual void mission_host_promote(Simulation& world, std::uint64_t id, std::uint32_t frame) = 0;
-  // Ice and docks. Starts an ice explosion under the unit: none when none
-  // starts, else whether the explosion asks for sinking.
-  virtual std::optional<bool> unit_arrival_ice_start(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void begin_ice_sinking(Simulation& world, std::uint64_t id) = 0;
-  // Completes the explosion started last; queues follow-ups.
-  virtual void finish_explosion_ice(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Queues follow-ups.
-  virtual void release_dock_contact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Stranding. The can-enter verdict for the unit's canonical cell.
-  virtual StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id,
-                                                  foot_cell_process::Cell cell) const = 0;
-  // The rules' C4 warhead, if they have one.
-  virtual std::optional<intern::InternedId> c4_warhead(const FrameInputs& inputs) const = 0;
-  // Produces the landing place and explosion effect of the warhead at the
-  // coordinate, admitting the effect when there is one; queues follow-ups.
-  virtual void explosion_effect(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
-                                const foot_cell_process::WorldCoord& coordinate) = 0;
-  // Records the explosion in the frame's explosion list.
-  virtual void record_explosion(Simulation& world, intern::InternedId warhead, std::int32_t damage,
-                                const foot_cell_process::WorldCoord& coordinate) = 0;
-  // Crushing. The crush-permission answers of the movement subsystem's
-  // crush rule, and the crush sound neighbours.
-  virtual const movement::bump_crush::CrushHost& crush_host(const Simulation& world) const = 0;
-  virtual movement::bump_crush::CrushSoundHost& crush_sounds(Simulation& world) = 0;
-  // True when an extension module listening to CrushAllowed vetoes the
-  // crush; false when none listens.
-  virtual StepResult<bool> crush_vetoed(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
-                                        std::uint64_t victim) = 0;
-  // The crushed occupant's consequences, each queues follow-ups: its death
-  // explosion (a Unit), freeing what it mind-controls, and its removal. Its
-  // Crushed event and kill record are the dropped objects' services'.
-  virtual StepResult<> unit_death_explosion(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
-  virtual void free_all_captures(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
-  virtual void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t victim) = 0;
-  // Tilts the unit's rocking state after it crushed a unit.
-  virtual void tilt_after_unit_crush(Simulation& world, std::uint64_t id) = 0;
-  // The services of the infantry arrival; its building entry and C4
-  // sabotage are building_infiltration's and not asked of it.
-  virtual infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation& world) = 0;
-  // Follow-ups, appended to the world's call follow-up list in call order:
-  // idle (kind 17), zone drop (kind 53), and the finish of a null
-  // destination after the locomotor's own follow-ups (kind 5).
-  virtual void queue_idle(std::uint64_t id) = 0;
-  virtual void queue_zone_drop(std::uint64_t id) = 0;
-  virtual void queue_null_destination_finish(std::uint64_t id) = 0;
-  // The length of the world's call follow-up list.
-  virtual std::size_t follow_up_count() const = 0;
-  // The null destination of an infantryman, and a building's destination
-  // set to none.
-  virtual void set_infantry_null_destination(std::uint64_t id) = 0;
-  virtual void set_building_destination_none(std::uint64_t id) = 0;
-  // The stop that belongs to another locomotor process: the walk path's
-  // stop of a Walk or Mech locomotor (its error text).
-  virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
-  // Ends a running piggyback that may end; whether one ended.
-  virtual bool try_end_piggyback(std::uint64_t id) = 0;
-  // Lays a Drive locomotor over a teleporter.
-  virtual void begin_drive_for_teleporter(std::uint64_t id) = 0;
-  // The mission authority: assign exactly (none for no mission), queue
-  // exactly.
-  virtual void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) = 0;
-  virtual void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
-  // Delivers a radio message from one object to another; the reply (1 yes,
-  // 10 no).
-  virtual std::uint8_t transmit(std::uint64_t from, std::uint64_t to, std::uint8_t message) = 0;
-  // The rule set's alternate-scan switch.
-  virtual bool alternate_scan() const = 0;
-  // A free cell for wheels near the dock in the movement zone, or none.
-  virtual std::optional<world_null_destination::Cell> nearby_wheel_cell(std::uint64_t dock,
-                                                                        rules::locomotor_type::MovementZone zone) = 0;
-  // The objects of a cell: the first object on its ground layer, and
-  // whether a UnitRepair or Bunker structure stands there (`skip` left out),
-  // from the occupancy list and the terrain objects.
-  virtual std::optional<std::uint64_t> first_ground_object(world_null_destination::Cell cell) const = 0;
-  virtual bool repair_or_bunker_structure_at(world_null_destination::Cell cell, std::uint64_t skip) const = 0;
-  // Whether the object is a carryall.
-  virtual bool is_carryall(std::uint64_t id) const = 0;
-  // Clears a refinery unload animation bound to the unit's old destination.
-  virtual void clear_unload_anim_for_destination(std::uint64_t unit) = 0;
-  // Whether the object's bunker links are not empty.
-  virtual bool in_bunker(std::uint64_t id) const = 0;
-  // Follow-up 63: releases the locomotor of the object the holder holds.
-  virtual void queue_lift_release(std::uint64_t holder) = 0;
-  // The burrowing setter's zone-grid answers, as
-  // movement::burrowing::BurrowingHost states them (movement_wiring_burrowing).
-  virtual std::optional<movement::burrowing::HighBridge> burrowing_high_bridge_record(
-      const Simulation& world, movement::burrowing::Cell cell) const = 0;
-  virtual util::Result<movement::burrowing::Cell> burrowing_bridge_endpoint(const Simulation& world,
-                                                                            movement::burrowing::Cell from,
-                                                                            movement::burrowing::Cell to) const = 0;
-  virtual std::optional<std::uint32_t> burrowing_zone_id(const Simulation& world, movement::burrowing::Cell cell,
-                                                         movement::burrowing::MovementZone zone_class,
-                                                         bool on_bridge) const = 0;
-  virtual std::uint8_t burrowing_can_reach_normal(const Simulation& world, movement::burrowing::Cell source,
-                                                  movement::burrowing::Cell target, bool source_bridge,
-                                                  bool target_bridge) const = 0;
-  virtual util::Result<std::int32_t> burrowing_zone_cost(const Simulation& world, movement::burrowing::Cell source,
-                                                         movement::burrowing::Cell target) const = 0;
-  virtual std::optional<movement::burrowing::Cell> burrowing_nearby_passable_cell(
-      const Simulation& world, movement::burrowing::Cell around,
-      const movement::burrowing::NearbyRequest& request) const = 0;
-  // Queues the target in the unit's navigation list.
-  virtual void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) = 0;
-  // The teleport move-to with the unit type's Harvester flag.
-  virtual util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) = 0;
-  // The dock facts of buildings, for their dock cell.
-  virtual movement::building_coordinate::DockHost& dock_host(Simulation& world) = 0;
-  // The scatter's services.
-  virtual world_scatter::ScatterServices& scatter(Simulation& world) = 0;
-  // Transports: boards the passenger on the carrier with the mode; queues
-  // follow-ups.
-  virtual StepResult<> board_passenger(Simulation& world, FrameInputs& inputs, std::uint64_t passenger,
-                                       std::uint64_t carrier, std::uint8_t mode) = 0;
-  // Locomotor power-off of a flying object; answers whether it handled the
-  // object.
-  virtual bool fly_power_off(Simulation& world, std::uint64_t id) = 0;
-  // Sets the record's assigned-navigation flag: the unit was given its
-  // NavCom here, of its own accord.
-  virtual void set_assigned_navigation(Simulation& world, std::uint64_t id) = 0;
-  // Missions: queues the mission with the mission layer's exact queue call
-  // in the mode (0 or 1); starts a slave's hunt. Both queue follow-ups.
-  virtual void mission_queue_exact(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
-                                   std::uint8_t mode) = 0;
-  virtual void begin_slave_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Factories: whether the building is a weapons factory.
-  virtual bool is_weapons_factory(const Simulation& world, std::uint64_t building) const = 0;
-  // Houses: the house, if any, and the rule policy that counts player
-  // control as human.
-  virtual std::optional<unit_cell_entry::OwnerHouse> house(const Simulation& world, intern::InternedId house) const = 0;
-  virtual bool counts_player_control_as_human(const FrameInputs& inputs) const = 0;
-  // The world's shared path grid; none while there is none, and then no
-  // request is searched.
-  virtual const pathfinding::core::PathGrid* path_grid() const = 0;
-  // Refreshes the movement pass's blocker plane from the store and grids
-  // before searches read it; false when the movement pass has no cache.
-  virtual bool refresh_blocker_plane() = 0;
-  // The code-2 chains' view of the objects in the world's occupancy grid.
-  virtual const movement::foot_path::Code2ChainWorld* chain_world() const = 0;
-  // The request steps' view: reachability, entry codes, nearby cells, zone
-  // costs.
-  virtual const movement::foot_path::FootPathHost& foot_path_host() const = 0;
-  // The core search's view of movers beyond the store: entry receivers,
-  // threat, reach and bridge markers.
-  virtual const movement::foot_path::FootCoreSearchWorld& core_search_world() const = 0;
-  // None when the mover is not live.
-  virtual std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t id) const = 0;
-  // The failure finishing and the redirects of the request steps.
-  virtual movement::foot_path::FootPathActions& foot_path_actions() = 0;
-  // Stops a refused mover's driver.
-  virtual movement::foot_path::FootStopWorld& stop_world() = 0;
-  // The extension modules that listen for path-found events, asked about a
-  // found path or a plain no-path failure: none when no module listens;
-  // else their answer, a direction list that replaces the result or none
-  // that refuses it.
-  virtual std::optional<std::optional<std::vector<std::int32_t>>> path_found(
-      std::uint64_t id, const movement::foot_path::FootSearchResult& result) = 0;
-  // Queues the mission for the existing object, deferred.
-  virtual std::expected<void, util::Error> queue_mission_deferred(std::uint64_t id, std::int32_t mission) = 0;
-  // The coordinate of an id that names no object (a projectile, an
-  // animation...), from the ground pose; nothing when nothing answers.
-  virtual std::optional<DriveCoord> target_get_coords(std::uint64_t id) = 0;
-  // A structure's navigation coordinate with its type, centre and radio
-  // contacts, asked on behalf of the requester; the type errors as their texts.
-  virtual util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity& building,
-                                                                   std::optional<std::uint64_t> requester) = 0;
-
-  // The drive-track step of the movement road.
-  // The drive-track speed answers: adjusted speed, heights and bridges
-  // (the module factor is the world's, WorldTrackSpeeds).
-  virtual const TrackSpeedNeighbours& track_speed_host() const = 0;
-  // The foot speed answers: country multipliers, veterancy and types (the
-  // module modifier is the world's, WorldFootSpeeds).
-  virtual const FootSpeedNeighbours& foot_speed_host() const = 0;
-  // Appends the crate follow-up (kind 8) for the object and cell.
-  virtual void crate_follow_up(std::uint64_t id, std::uint16_t x, std::uint16_t y) = 0;
-  // The chain of track followers from `first`, each object once, in order.
-  virtual std::vector<std::uint64_t> track_followers(std::uint64_t first) const = 0;
-  // Issues the drive-track move toward the coordinate again.
-  virtual void track_move_to(Simulation& world, std::uint64_t id, const DriveCoord& to) = 0;
-
-  // The movement hosts' questions the world modules do not answer yet.
-  virtual bool has_drop_pod(const Simulation& world, std::uint64_t id) const = 0;
-  // The drop pod's landing or flight with its explosion damage and effects.
-  virtual StepResult<> drop_pod_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // An extension module's push or answer for the object; present when it
-  // took the step (the normal dispatch is then skipped).
-  virtual StepResult<std::optional<active_locomotor::ModuleMotion>> module_motion(Simulation& world,
-                                                                                  FrameInputs& inputs,
-                                                                                  std::uint64_t id) = 0;
-  // Raises the world's count of objects whose movement the batch applied.
-  virtual void count_batch_moved(Simulation& world) = 0;
-  // Sets or clears the piggyback mark of the first Walk locomotor in the
-  // object's chain (the active one, then the stashed ones in order).
-  virtual void mark_piggyback_walk(Simulation& world, std::uint64_t id, bool on) = 0;
-  // Hover: whether the owner house is dead, dropping a target the hover
-  // cannot fire at, trimming the path toward the navigation target
-  // (whether it trimmed), and whether it can fire at its target from here.
-  virtual bool owner_is_dead(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void drop_unfireable_target(Simulation& world, std::uint64_t id) = 0;
-  virtual bool trim_path_for_object_navcom(Simulation& world, std::uint64_t id, const DriveCoord& toward) = 0;
-  virtual bool foot_can_fire_at_target(const Simulation& world, std::uint64_t id) const = 0;
-  // The display layer of the object as registered; none when not found.
-  virtual std::optional<std::uint8_t> entity_display_layer(const Simulation& world, std::uint64_t id) const = 0;
-  virtual std::uint8_t entity_layer(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void submit_entity_display(Simulation& world, std::uint64_t id) = 0;
-  virtual void aircraft_tracker_remove(Simulation& world, std::uint64_t id) = 0;
-  // The infantry turn's services, as the infantry action host over the
-  // world asks them (the crash impact of a falling infantryman).
-  virtual infantry_turn::InfantryTurnServices& infantry_turn_services(Simulation& world) = 0;
-  // Teleport.
-  // The warp latch; an object without a teleport state counts as latched.
-  virtual bool warp_latched(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void pickup_crate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Detaches everything that refers to the object (pointer expiry).
-  virtual void detach_all(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The walk road's questions.
-  // Whether the walker has the right of way into a slave deposit.
-  virtual bool walk_priority(const Simulation& world, std::uint64_t id) = 0;
-  // The stop callback of an infantryman with a deployment pending; its
-  // error text is passed on.
-  virtual util::Result<void> infantry_pending_deploy_stop_callback(Simulation& world, std::uint64_t id) = 0;
-  // The infantry action sequencer's Do action request: true when the action
-  // changed; may queue follow-ups; its error text is passed on.
-  virtual util::Result<bool> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                std::int32_t action, bool force, bool random_start) = 0;
-  // Whether the walker can reach the cell of the navigation coordinate.
-  virtual util::Result<bool> foot_can_reach_navigation_cell(Simulation& world, std::uint64_t id,
-                                                            const DriveCoord& coord) = 0;
-  // The coordinate of the walker's attack target.
-  virtual util::Result<DriveCoord> attack_target_coordinate(Simulation& world, std::uint64_t id) = 0;
-  // Leaves the walker's represented target.
-  virtual util::Result<void> leave_target_represented(Simulation& world, std::uint64_t id) = 0;
-  // Appends the failed-walk tail follow-up (kind 31) for the walker.
-  virtual void append_failed_walk_tail(std::uint64_t id, locomotion::walk_world::FailedWalkStage stage) = 0;
-  // Whether the owner house of the object is in a warp.
-  virtual bool owner_is_warping(const Simulation& world, std::uint64_t id) const = 0;
-  // The overlay registry's flags of an overlay.
-  virtual std::uint32_t overlay_flags(const Simulation& world, std::int32_t overlay) const = 0;
-  // The passability answer of the cell for the object and the class byte,
-  // both query flags set; none when the object is gone.
-  virtual std::optional<std::int32_t> cell_passability(const Simulation& world, std::uint64_t id,
-                                                       movement::scatter_cell::CellXy cell,
-                                                       std::uint8_t class_byte) const = 0;
-  // The jumpjet infantry's destination, as
-  // infantry_destination::InfantryDestinationServices states it.
-  virtual util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation& world, FrameInputs& inputs,
-                                                                                std::uint64_t id,
-                                                                                const NavTargetRef& target,
-                                                                                bool hover_attack) = 0;
-  // The mech locomotor's neighbours: the map's overlay grid (null without
-  // one), and the forward tilt after a crush: a rocking state at rest when
-  // the unit has none, then its forward velocity the single-precision -0.01.
-  virtual const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation& world) const = 0;
-  virtual void tilt_mech_forwards(Simulation& world, std::uint64_t id) = 0;
-  // The walk head's pending-head mark and admission wait counter (not held
-  // by the record yet): clears the mark; sets the counter.
-  virtual void clear_pending_head(Simulation& world, std::uint64_t id) = 0;
-  virtual void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) = 0;
-  // The walk answers' mission questions: the null-destination follow-up
-  // (kind 19), the mission authority's override of what blocks a walker,
-  // its preflight of a represented request (the request to carry, or its
-  // refusal text) and the represented-request follow-up (kind 64).
-  virtual void queue_walk_null_destination(std::uint64_t id) = 0;
-  virtual void override_walk_blocker(Simulation& world, std::uint64_t id,
-                                     const movement::walk_admission::MovementBlocker& blocker) = 0;
-  virtual util::Result<movement::walk_admission::RepresentedRequest> preflight_represented(
-      Simulation& world, std::uint64_t id, const movement::walk_admission::RepresentedRequest& request) = 0;
-  virtual void append_represented_request(std::uint64_t id,
-                                          const movement::walk_admission::RepresentedRequest& request) = 0;
-  // Hands the radio message from the sender to the receiver; the reply.
-  virtual std::uint32_t receive_radio(Simulation& world, FrameInputs& inputs, std::uint64_t receiver,
-                                      std::uint64_t from, std::uint32_t message) = 0;
-  // A foot object whose type's body animation frame is due this frame.
-  virtual bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
-  virtual void tick_move_sound_after_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The air modules' questions (aircraft, fly orders and landing).
-  // ground_pose::foot_set_location: moves the object to the point.
-  virtual void foot_set_location(Simulation& world, std::uint64_t id, const DriveCoord& at) = 0;
-  // fly_process: the hunter-seeker's process (whether it acted), target
-  // update, height answer and detonation; the mission commenced when ready.
-  // All may queue follow-ups.
-  virtual bool hunter_seeker_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void commence_mission_if_ready(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void hunter_seeker_update_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual fly_process::HunterSeekerHeight hunter_seeker_height(Simulation& world, FrameInputs& inputs,
-                                                               std::uint64_t id) = 0;
-  virtual void hunter_seeker_detonate(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The speed scaled by the object's extension modules' speed modifiers.
-  virtual std::int32_t module_scaled_speed(const Simulation& world, std::uint64_t id, std::int32_t speed) const = 0;
-  // Whether the type's primary weapon at the rank value (0, 100 or 200)
-  // strafes; the weapon's range in leptons at the index.
-  virtual bool aircraft_strafes(const Simulation& world, std::uint64_t id, std::int32_t rank) const = 0;
-  virtual std::int32_t weapon_range(const Simulation& world, std::uint64_t id, std::int32_t index) const = 0;
-  // The coordinate of the object's attack target; none without one.
-  virtual std::optional<DriveCoord> attack_target_coordinate(const Simulation& world, std::uint64_t id) const = 0;
-  // The point moved `distance` leptons in a direction drawn from the
-  // world's scenario generator.
-  virtual DriveCoord random_direction_coord(Simulation& world, std::int32_t x, std::int32_t y,
-                                            std::int32_t distance) = 0;
-  // The building's dock coordinate with dock index 1 for the object.
-  virtual std::optional<DriveCoord> building_dock_coordinate(const Simulation& world, std::uint64_t building,
-                                                             std::uint64_t id) const = 0;
-  // The landing direction with the general PoseDir: 0 to 7.
-  virtual std::uint8_t landing_direction(const Simulation& world, const rules::ruleset::RuleSet& rules,
-                                         std::uint64_t id) const = 0;
-  // Queues the deferred flight-step tail of the object.
-  virtual void queue_flight_step_tail(Simulation& world, std::uint64_t id) = 0;
-  // The fly orders' follow-ups: the stop, the destination (none clears),
-  // the power-off completion.
-  virtual void queue_fly_stop(std::uint64_t id) = 0;
-  virtual void queue_aircraft_destination(std::uint64_t id, const std::optional<NavTargetRef>& target) = 0;
-  virtual void queue_power_off_completion(std::uint64_t id) = 0;
-  // Whether the aircraft may leave the map, asked by the orders.
-  virtual bool aircraft_may_leave_map(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
-  // The nearest friendly airfield cell as a destination; none without one.
-  virtual std::optional<NavTargetRef> nearest_friendly_airfield_cell(Simulation& world, FrameInputs& inputs,
-                                                                     std::uint64_t id) = 0;
-  // Whether the object's next planned order was started.
-  virtual bool planning_start_actor(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The jumpjet orders' searches (find_nearby_cell::nearby_passable_cell):
-  // around the cell for the owner's SpeedType and MovementZone, told whether
-  // the cell carries a bridge when `bridge` is given; and a stop's landing
-  // search with its request record (no zone id, off the bridge, the owner's
-  // SpeedType and MovementZone, no requester cell). None when none is found.
-  virtual std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_nearby_passable_cell(
-      const Simulation& world, std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell,
-      std::optional<bool> bridge) const = 0;
-  virtual std::optional<locomotion::jumpjet_flight::CellXy> jumpjet_stop_search_cell(
-      const Simulation& world, std::uint64_t owner, locomotion::jumpjet_flight::CellXy cell) const = 0;
-  // Radio: a message to every occupied broadcast slot, in slot order.
-  virtual void broadcast_radio_message(std::uint64_t from, std::uint8_t message) = 0;
-  // The waypoint edge byte of the owner's house; none without the house.
-  virtual std::optional<std::uint8_t> house_waypoint_edge(const Simulation& world, intern::InternedId owner) const = 0;
-  // The hunter-seeker's target acquisition.
-  virtual void acquire_hunter_seeker_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // A passable cell near the given one with the aircraft's search profile.
-  virtual std::optional<aircraft_fire_location::CellXy> nearby_passable_cell(
-      const Simulation& world, std::uint64_t id, aircraft_fire_location::CellXy near) const = 0;
-  // Queues the null-destination follow-up (kind 19).
-  virtual void queue_fly_null_destination(std::uint64_t id) = 0;
-  // Refreshes the object's sight; queues follow-ups.
-  virtual void refresh_aircraft_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Vision: the campaign-discovery bit, the discovery mode, whether the
-  // player sees the cell; whether the aircraft's team moves outside the
-  // playfield.
-  virtual bool uses_campaign_discovery() const = 0;
-  virtual std::int32_t discovery_mode(const Simulation& world) const = 0;
-  virtual bool player_sees_cell(const Simulation& world, std::int32_t x, std::int32_t y) const = 0;
-  virtual bool team_moving_outside_playfield(const Simulation& world, std::uint64_t id) const = 0;
-  // The live overlay records; null when the map has none.
-  virtual const pathfinding::passability::OverlayGridHost* overlays() const = 0;
-  // The world's scenario-init counter (0 while the match runs).
-  virtual std::uint32_t scenario_init(const Simulation& world) const = 0;
-  // Airfields: a free docking bay for the aircraft.
-  virtual std::optional<std::uint64_t> find_docking_bay(Simulation& world, FrameInputs& inputs,
-                                                        std::uint64_t aircraft) = 0;
-  // Missions: a deferred queue, whether a queued mission may commence, its
-  // commencement, the attack target cleared (false when refused), the
-  // aircraft's idle mode with the flag.
-  virtual void queue_aircraft_mission(std::uint64_t id, rules::mission_data::MissionType mission) = 0;
-  virtual bool mission_ready_to_commence(const Simulation& world, std::uint64_t id) const = 0;
-  virtual void mission_commence_exact(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual bool clear_attack_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void aircraft_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool flag) = 0;
-  // The aircraft mission visits; each answers its result.
-  virtual StepResult<std::int32_t> move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<std::int32_t> carryall_move_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<std::int32_t> enter_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual StepResult<aircraft_destination::ExitAnswer> exit_visit(Simulation& world, FrameInputs& inputs,
-                                                                  std::uint64_t id,
-                                                                  const aircraft_destination::ExitInputs& exit) = 0;
-  virtual StepResult<std::int32_t> hunt_visit(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                              const aircraft_destination::HuntInputs& hunt) = 0;
-  virtual StepResult<aircraft_destination::PatrolAnswer> patrol_visit(Simulation& world, FrameInputs& inputs,
-                                                                      std::uint64_t id, std::uint32_t step) = 0;
-  // Houses, teams, airstrikes.
-  virtual bool owner_is_human(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
-  virtual bool in_team(const Simulation& world, std::uint64_t id) const = 0;
-  virtual std::uint32_t airstrike_word(const Simulation& world, std::uint64_t id) const = 0;
-  // The rocket's neighbours: area damage at the point with
-  // the rocket as the source (whether it acted); a combat light; the
-  // warhead bullet built, detonated at the point and removed (what it hit);
-  // a named animation; the warhead's explosion animation at the level; the
-  // rocket moved with its cell marks lifted and put back. Those that act
-  // may queue follow-ups.
-  virtual bool apply_area_damage(Simulation& world, FrameInputs& inputs, const movement::ground_pose::WorldCoord& at,
-                                 std::int32_t damage, intern::InternedId warhead, std::uint64_t source) = 0;
-  virtual void add_combat_light(Simulation& world, const rocket_flight::CombatLight& light) = 0;
-  virtual bool detonate_bullet(Simulation& world, FrameInputs& inputs, const rocket_flight::RocketBullet& bullet,
-                               const movement::ground_pose::WorldCoord& at) = 0;
-  virtual void spawn_named_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
-                                const movement::ground_pose::WorldCoord& at, std::int32_t a, std::int32_t b) = 0;
-  virtual void combat_explosion(Simulation& world, FrameInputs& inputs, intern::InternedId warhead, std::int32_t damage,
-                                const movement::ground_pose::WorldCoord& at, std::int8_t level) = 0;
-  virtual void set_location_marked(Simulation& world, std::uint64_t id,
-                                   const movement::ground_pose::WorldCoord& at) = 0;
-  // The jumpjet's neighbours. object_entry::mover_can_enter for the owner
-  // and the cell in the jumpjet mode (0 enter) or the entry test's error.
-  virtual util::Result<std::int32_t> jumpjet_mover_can_enter(Simulation& world, std::uint64_t owner,
-                                                             locomotion::jumpjet_flight::CellXy cell) = 0;
-  // The airborne sensor refreshed at the owner's new cell; queues follow-ups.
-  virtual void refresh_airborne_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t owner) = 0;
-  // The mission authority's preflights of the owner's mission effects and
-  // destination, and the destination applied; the last queues follow-ups.
-  virtual bool preflight_represented(Simulation& world, std::uint64_t owner) = 0;
-  virtual bool preflight_destination(Simulation& world, std::uint64_t owner) = 0;
-  virtual void apply_destination(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
-                                 const NavTargetRef& target) = 0;
-  // infantry_action::infantry_do_action_from with the action; its error.
-  // Queues follow-ups.
-  virtual util::Result<void> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t owner,
-                                                std::int32_t action) = 0;
-  // Discovery: the houses that may discover the owner, whether one has,
-  // whether the coordinate is shrouded for the house (or the query's
-  // error), the discovery and the event it reports, and the discovery
-  // event's follow-up (kind 75).
-  virtual std::vector<intern::InternedId> discovery_houses(const Simulation& world) const = 0;
-  virtual bool discovered_by(const Simulation& world, std::uint64_t owner, intern::InternedId house) const = 0;
-  virtual util::Result<bool> coordinate_shrouded(const Simulation& world, intern::InternedId house,
-                                                 const DriveCoord& at) const = 0;
-  virtual std::optional<std::int32_t> discover_techno(Simulation& world, std::uint64_t owner,
-                                                      intern::InternedId house) = 0;
-  virtual void queue_discovery_event(Simulation& world, std::uint64_t owner, std::int32_t event) = 0;
-
-  // The crash's neighbours, as crash::CrashServices states them: the kill
-  // record with an optional killer, the stun (its foot or techno form by
-  // category), the follow-ups it queues (kill cargo passengers, detach all,
-  // the death weapon's detonation with whether an overlay registry was
-  // given), the removal from the display layers (also the landing's) and of
-  // the placement marks, the smoke animation, the falling damage with the
-  // named warhead, the crashed object's removal, and the sound tied to the
-  // object and its end.
-  virtual util::Result<void> record_crash_kill(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                               std::optional<std::uint64_t> killer) = 0;
-  virtual void crash_stun(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void queue_kill_cargo_passengers(Simulation& world, const crash::KillCargoPassengers& follow_up) = 0;
-  virtual void queue_crash_detach_all(Simulation& world, std::uint64_t id) = 0;
-  virtual void queue_death_weapon_detonation(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                             bool overlay_registry) = 0;
-  virtual void air_display_remove(Simulation& world, std::uint64_t id) = 0;
-  virtual void crash_unmark_placement(Simulation& world, std::uint64_t id) = 0;
-  virtual void admit_crash_smoke(Simulation& world, FrameInputs& inputs, std::string_view anim,
-                                 const crash::WorldCoord& at) = 0;
-  virtual util::Result<bool> crash_falling_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                  const std::optional<std::string>& warhead) = 0;
-  virtual util::Result<void> uninit_crashed(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void emit_crash_sound(Simulation& world, std::uint64_t id, const rules::sound_ini::SoundReference& sound,
-                                const crash::WorldCoord& at) = 0;
-  virtual void end_crash_sound(Simulation& world, std::uint64_t id) = 0;
-  // The landing phase's neighbours: object_entry::aircraft_can_enter's move
-  // code for the cell (0 lets the aircraft land), the self-destruction of a
-  // landing that cannot finish (sim_combat_commit::receive_own_health_c4;
-  // queues follow-ups), the landing animation at the point, and the
-  // neighbours' reaction to a touchdown (foot_neighbors_after_fly_landing).
-  virtual util::Result<std::int32_t> aircraft_can_enter(Simulation& world, std::uint64_t id,
-                                                        aircraft_fire_location::CellXy cell) = 0;
-  virtual util::Result<void> destroy_unlandable(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual util::Result<void> spawn_landing_anim(Simulation& world, FrameInputs& inputs, std::string_view name,
-                                                const DriveCoord& at) = 0;
-  virtual void foot_neighbors_after_fly_landing(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // The chrono warp's and the teleport step's neighbours, as
-  // chrono_warp::ChronoWarpServices states them: the occupation bits of the
-  // mover (marked or cleared), the destination cell given through the
-  // mission authority, the walker's immediate destination, the forced drive
-  // track, the world's teleport host, the landing's located marks, the
-  // nearby passable cell, the damage and chrono-walk follow-ups, the end of
-  // the timer (passive scan shortened, passive acquisition: whether it found
-  // a target), the owner's powered centre, the sinking, the freed slaves and
-  // the manipulated kill. The teleport step drops the departing object as a
-  // target (targeting and projectiles) and releases a parasite inside it.
-  virtual void chrono_mark_occupation(Simulation& world, std::uint64_t id, bool mark) = 0;
-  virtual util::Result<void> chrono_destination_cell(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                     std::int16_t cell_x, std::int16_t cell_y) = 0;
-  virtual util::Result<void> chrono_immediate_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                          const DriveCoord& point) = 0;
-  virtual void chrono_force_track(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                  const DriveCoord& point) = 0;
-  virtual locomotion::teleport_process::TeleportHost& teleport_host(Simulation& world, FrameInputs& inputs) = 0;
-  virtual void chrono_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y) = 0;
-  virtual std::optional<std::pair<std::int32_t, std::int32_t>> chrono_nearby_passable_cell(
-      const Simulation& world, std::int32_t x, std::int32_t y, std::uint32_t zone,
-      locomotion::teleport_process::TypeMovement movement, bool bridge) const = 0;
-  virtual void queue_chrono_damage(Simulation& world, std::uint64_t victim, std::int32_t damage,
-                                   intern::InternedId warhead) = 0;
-  virtual void queue_chrono_walk(Simulation& world, const locomotion::teleport_chrono::ChronoOccupantWalk& walk) = 0;
-  virtual void shorten_passive_scan_timer(Simulation& world, std::uint64_t id) = 0;
-  virtual bool passive_target_acquire(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual bool has_powered_center(const Simulation& world, intern::InternedId house) const = 0;
-  virtual void begin_chrono_sinking(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool announce) = 0;
-  virtual util::Result<void> free_slaves_retaining_storage(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                           std::optional<std::uint64_t> manipulated_by,
-                                                           std::optional<intern::InternedId> warped_by_house) = 0;
-  virtual void record_manipulated_kill(Simulation& world, FrameInputs& inputs, std::uint64_t victim,
-                                       std::uint64_t holder) = 0;
-  virtual void drop_as_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void parasite_exit_unit(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Lift, drop and building entry. What dropped objects reach beyond the
-  // world, their lift services (lift()) with the kill hooks and drop credit;
-  // what the building entry reaches beyond the world (its marks, null
-  // destination and foot stop are not asked of it); the completion of an
-  // Unload mission by a jumpjet move (queues follow-ups).
-  virtual dropped_objects::DroppedObjectsServices& dropped_objects_services(Simulation& world) = 0;
-  virtual building_infiltration::BuildingInfiltrationServices& building_infiltration_services(Simulation& world) = 0;
-  virtual void complete_unload_by_jumpjet_move(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  // Tube and underground travel (movement_wiring_tunnel).
-  // The zone context's enabled mask includes `mask` (false without a zone
-  // grid or context).
-  virtual bool tunnel_zone_context_covers(const Simulation& world, std::uint32_t mask) const = 0;
-  // ZoneGrid::can_reach_native in the Normal zone class with both on-bridge
-  // flags 0; a missing zone topology answers false.
-  virtual bool normal_reachable(const Simulation& world, movement::tunnel_process::Cell source,
-                                movement::tunnel_process::Cell target) const = 0;
-  // foot_path::estimate_zone_cost_in from source (layer 0) to target (its
-  // bridge bit as layer) with the MovementZone Normal and no memo; none when
-  // the estimate fails.
-  virtual std::optional<std::int32_t> estimate_normal_zone_cost(const Simulation& world,
-                                                                movement::tunnel_process::Cell source,
-                                                                movement::tunnel_process::Cell target) const = 0;
-  // foot_coordinate::foot_should_be_on_bridge of the object; false when it
-  // cannot be answered.
-  virtual bool foot_should_be_on_bridge(const Simulation& world, std::uint64_t id) const = 0;
-  // find_nearby_cell::nearby_passable_cell for a stopped tunnelling unit
-  // around the cell, with the request TunnelHost::nearby_surfacing_cell
-  // states; none when none is found.
-  virtual std::optional<movement::tunnel_process::Cell> nearby_surfacing_cell(const Simulation& world,
-                                                                              movement::tunnel_process::Cell around,
-                                                                              bool in_zone) = 0;
-  // find_nearby_cell::nearby_passable_cell for a unit arriving underground,
-  // as UndergroundTravelServices::nearby_passable_cell states it.
-  virtual std::optional<underground_travel::Cell> nearby_arrival_cell(const Simulation& world, std::uint64_t id,
-                                                                      const DriveCoord& around, bool in_zone) = 0;
-  // object_entry::mover_can_enter for the unit at the lepton point: 0
-  // enters; the test's error when it fails.
-  virtual util::Result<std::int32_t> tunnel_mover_can_enter(Simulation& world, std::uint64_t id,
-                                                            const DriveCoord& at) = 0;
-  // Appends the damage call to the world's call follow-up list as a
-  // follow-up of the kind.
-  virtual void queue_damage_call(std::uint8_t kind, const sim_combat_commit::DamageCall& call) = 0;
-  // spawn_anim_at_world_with_constructor of the interned animation at the
-  // cell, in-cell offsets and level; the construction's error.
-  virtual util::Result<void> spawn_dig_anim(Simulation& world, intern::InternedId anim, std::int16_t cell_x,
-                                            std::int16_t cell_y, std::int32_t fraction_x, std::int32_t fraction_y,
-                                            std::uint8_t level) = 0;
-  // reveal_uncached_object_sight of the object.
-  virtual void reveal_uncached_object_sight(Simulation& world, std::uint64_t id) = 0;
-  // retire_attached_damage_smoke of the object.
-  virtual void retire_attached_damage_smoke(Simulation& world, std::uint64_t id) = 0;
-  // discovery::update_techno_discovery_from_shroud of the object.
-  virtual void update_discovery_from_shroud(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  ~MovementNeighbours() override = default;
 };
 
 // The services of the world's movement modules, answered by each other:
@@ -946,7 +179,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   StepResult<bool> per_cell_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<bool> foot_find_path(Simulation& world, FrameInputs& inputs,
                                   const hover_process::HoverFindPath& request) override;
-  // tube_movement::enter_walk_or_hover_tube (movement_wiring_tunnel).
+  // tube_movement::enter_walk_or_hover_tube (movement_wiring/tunnel).
   util::Result<std::int32_t> enter_tube(Simulation& world, std::uint64_t id) override;
   util::Result<void> uncloak_contacts_at_cell(Simulation& world, std::uint64_t id, std::int32_t cell_x,
                                               std::int32_t cell_y) override;
@@ -980,6 +213,18 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
     return neighbours_.foot_can_fire_at_target(world, id);
   }
   void drop_as_bomb(Simulation& world, std::uint64_t id) override { neighbours_.drop_as_bomb(world, inputs_, id); }
+
+  // The foot per-cell process's roles.
+  roles::TiberiumAndIce& tiberium_and_ice() override { return neighbours_; }
+  roles::WeaponsAndDamage& weapons_and_damage() override { return neighbours_; }
+  roles::SightAndDiscovery& sight_and_discovery() override { return neighbours_; }
+  roles::CratesAndOverlays& crates_and_overlays() override { return neighbours_; }
+  roles::MovementTriggers& triggers() override { return neighbours_; }
+  roles::MovementExtensionModules& extension_modules() override { return neighbours_; }
+  roles::MovementMissions& missions() override { return neighbours_; }
+  roles::FollowUps& follow_ups() override { return neighbours_; }
+  roles::MovementHouses& houses() override { return neighbours_; }
+  roles::DisplayLayers& display_layers() override { return neighbours_; }
 
   // Answered by the neighbours.
   bool request_gate_open_for_cell(Simulation& world, FrameInputs& inputs, std::uint64_t actor,
@@ -1117,46 +362,6 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void set_vehicle_crush(Simulation& world, std::uint64_t id) override { neighbours_.set_vehicle_crush(world, id); }
   void clear_at_rest(Simulation& world, std::uint64_t id) override { neighbours_.clear_at_rest(world, id); }
   void tilt_forward(Simulation& world, std::uint64_t id) override { neighbours_.tilt_forward(world, id); }
-  bool onyx_tiberium_damage_on(const FrameInputs& inputs) const override {
-    return neighbours_.onyx_tiberium_damage_on(inputs);
-  }
-  bool at_tiberium_height(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.at_tiberium_height(world, id);
-  }
-  std::optional<bool> tiberium_proof(const Simulation& world, std::uint64_t id, bool not_infantry) const override {
-    return neighbours_.tiberium_proof(world, id, not_infantry);
-  }
-  bool has_weapon_ability(const Simulation& world, std::uint64_t id, std::int32_t ability,
-                          std::int32_t rank) const override {
-    return neighbours_.has_weapon_ability(world, id, ability, rank);
-  }
-  std::optional<foot_cell_process::TiberiumDamage> tiberium_damage_under(const Simulation& world,
-                                                                         const FrameInputs& inputs,
-                                                                         std::uint64_t id) const override {
-    return neighbours_.tiberium_damage_under(world, inputs, id);
-  }
-  util::native_x87::NativeF64Bits transmogrify_chance(const Simulation& world, const FrameInputs& inputs,
-                                                      std::uint64_t id) const override {
-    return neighbours_.transmogrify_chance(world, inputs, id);
-  }
-  StepResult<> commit_direct_damage(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t amount,
-                                    intern::InternedId warhead,
-                                    const foot_cell_process::WorldCoord& coordinate) override {
-    return neighbours_.commit_direct_damage(world, inputs, id, amount, warhead, coordinate);
-  }
-  std::optional<std::string> visceroid_type(const FrameInputs& inputs) const override {
-    return neighbours_.visceroid_type(inputs);
-  }
-  StepResult<> spawn_visceroid(Simulation& world, FrameInputs& inputs, const foot_cell_process::WorldCoord& coordinate,
-                               const std::string& type, util::native_x87::NativeF64Bits chance) override {
-    return neighbours_.spawn_visceroid(world, inputs, coordinate, type, chance);
-  }
-  void refresh_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.refresh_sensor(world, inputs, id);
-  }
-  void update_spatial_threat(Simulation& world, std::uint64_t id) override {
-    neighbours_.update_spatial_threat(world, id);
-  }
   std::optional<foot_cell_process::Cell> foot_neighbor_position(const Simulation& world,
                                                                 std::uint64_t id) const override {
     return neighbours_.foot_neighbor_position(world, id);
@@ -1167,93 +372,20 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void store_foot_neighbor(Simulation& world, std::uint64_t id, foot_cell_process::Cell cell) override {
     neighbours_.store_foot_neighbor(world, id, cell);
   }
-  bool has_overlay_grid(const Simulation& world) const override { return neighbours_.has_overlay_grid(world); }
   void adjust_foot_neighbor_source(Simulation& world, foot_cell_process::Cell cell, std::uint8_t add) override {
     neighbours_.adjust_foot_neighbor_source(world, cell, add);
   }
-  void uncloak_next_to_sensor(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.uncloak_next_to_sensor(world, inputs, id);
-  }
   movement::per_cell::CellEntryHost& cell_entry(Simulation& world) override { return neighbours_.cell_entry(world); }
-  std::optional<std::uint32_t> cell_tag(const Simulation& world, foot_cell_process::Cell cell) const override {
-    return neighbours_.cell_tag(world, cell);
-  }
-  bool tag_has_event(const Simulation& world, std::uint32_t tag, std::int32_t event) const override {
-    return neighbours_.tag_has_event(world, tag, event);
-  }
-  bool is_agent(const Simulation& world, std::uint64_t id) const override { return neighbours_.is_agent(world, id); }
-  void dispatch_live_tag_event(Simulation& world, FrameInputs& inputs, std::uint32_t tag,
-                               const foot_cell_process::TagEventRecord& record) override {
-    neighbours_.dispatch_live_tag_event(world, inputs, tag, record);
-  }
-  void append_collected_trigger_effects(Simulation& world) override {
-    neighbours_.append_collected_trigger_effects(world);
-  }
+  bool is_agent(const Simulation& world, std::uint64_t id) const override;
   std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation& world) const override {
     return neighbours_.map_local_size(world);
-  }
-  std::vector<foot_cell_process::ZoneWatch> zone_entry_watch(const Simulation& world) const override {
-    return neighbours_.zone_entry_watch(world);
   }
   bool navigation_should_be_on_bridge(const Simulation& world, std::uint64_t id,
                                       const foot_cell_process::WorldCoord& coordinate) const override {
     return neighbours_.navigation_should_be_on_bridge(world, id, coordinate);
   }
   std::optional<bool> zone_connected(const Simulation& world, std::uint64_t id, foot_cell_process::Cell from,
-                                     bool from_bridge, foot_cell_process::Cell to, bool to_bridge) const override {
-    return neighbours_.zone_connected(world, id, from, from_bridge, to, to_bridge);
-  }
-  bool modules_listen_line_events(const Simulation& world) const override {
-    return neighbours_.modules_listen_line_events(world);
-  }
-  void raise_module_line_events(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                foot_cell_process::Cell cell) override {
-    neighbours_.raise_module_line_events(world, inputs, id, cell);
-  }
-  void drop_as_bomb(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.drop_as_bomb(world, inputs, id);
-  }
-  bool aircraft_may_leave_map(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.aircraft_may_leave_map(world, id);
-  }
-  void hunter_seeker_parting_strike(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.hunter_seeker_parting_strike(world, inputs, id);
-  }
-  void queue_teardown(Simulation& world, std::uint64_t id, std::int32_t reason) override {
-    neighbours_.queue_teardown(world, id, reason);
-  }
-  std::optional<intern::InternedId> local_player_house(const Simulation& world) const override {
-    return neighbours_.local_player_house(world);
-  }
-  bool is_selected(const Simulation& world, std::uint64_t id) const override {
-    return neighbours_.is_selected(world, id);
-  }
-  bool house_is_human_player(const Simulation& world, intern::InternedId house) const override {
-    return neighbours_.house_is_human_player(world, house);
-  }
-  std::expected<bool, util::Error> coordinate_is_shrouded(
-      const Simulation& world, intern::InternedId house,
-      const foot_cell_process::WorldCoord& coordinate) const override {
-    return neighbours_.coordinate_is_shrouded(world, house, coordinate);
-  }
-  void deselect(Simulation& world, std::uint64_t id) override { neighbours_.deselect(world, id); }
-  void temporal_release_if_warping(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.temporal_release_if_warping(world, inputs, id);
-  }
-  void reevaluate_stock_cloak(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
-    neighbours_.reevaluate_stock_cloak(world, inputs, id);
-  }
-  void dispatch_object_tag_input(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t event,
-                                 std::optional<std::uint64_t> source, foot_cell_process::Cell cell) override {
-    neighbours_.dispatch_object_tag_input(world, inputs, id, event, source, cell);
-  }
-  void promote_playfield_membership(Simulation& world, std::uint64_t id) override {
-    neighbours_.promote_playfield_membership(world, id);
-  }
-  std::expected<bool, util::Error> infantry_scatter_null(Simulation& world, FrameInputs& inputs,
-                                                         std::uint64_t id) override {
-    return neighbours_.infantry_scatter_null(world, inputs, id);
-  }
+                                     bool from_bridge, foot_cell_process::Cell to, bool to_bridge) const override;
   void mcv_deploy_per_cell(Simulation& world, std::uint64_t id) override { neighbours_.mcv_deploy_per_cell(world, id); }
   StepResult<bool> onyx_visceroid_merge(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.onyx_visceroid_merge(world, inputs, id);
@@ -1274,9 +406,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                      intern::InternedId house) override {
     return neighbours_.onyx_enter_tunnel(world, inputs, unit, building, house);
   }
-  bool absorbs_units(const Simulation& world, std::uint64_t building) const override {
-    return neighbours_.absorbs_units(world, building);
-  }
+  bool absorbs_units(const Simulation& world, std::uint64_t building) const override;
   StepResult<> refresh_object_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return neighbours_.refresh_object_sight(world, inputs, id);
   }
@@ -1300,9 +430,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
                                           foot_cell_process::Cell cell) const override {
     return neighbours_.foot_can_enter(world, id, cell);
   }
-  std::optional<intern::InternedId> c4_warhead(const FrameInputs& inputs) const override {
-    return neighbours_.c4_warhead(inputs);
-  }
+  std::optional<intern::InternedId> c4_warhead(const FrameInputs& inputs) const override;
   void explosion_effect(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
                         const foot_cell_process::WorldCoord& coordinate) override {
     neighbours_.explosion_effect(world, inputs, warhead, coordinate);
@@ -1348,12 +476,12 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void set_building_destination_none(std::uint64_t id) override { neighbours_.set_building_destination_none(id); }
   void lifted_null_destination(std::uint64_t id) override;
   util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
-  // fly_orders::fly_stop_moving over the air services (movement_wiring_air).
+  // fly_orders::fly_stop_moving over the air services (movement_wiring/air).
   bool fly_stop(std::uint64_t id) override;
   // jumpjet_movement::jumpjet_stop_moving over the jumpjet orders' world
-  // host (movement_wiring_air); false when it was refused.
+  // host (movement_wiring/air); false when it was refused.
   bool jumpjet_stop(std::uint64_t id) override;
-  // tunnel_process::tunnel_stop_moving (movement_wiring_tunnel).
+  // tunnel_process::tunnel_stop_moving (movement_wiring/tunnel).
   void tunnel_stop(std::uint64_t id) override;
   bool try_end_piggyback(std::uint64_t id) override { return neighbours_.try_end_piggyback(id); }
   void begin_drive_for_teleporter(std::uint64_t id) override { neighbours_.begin_drive_for_teleporter(id); }
@@ -1380,7 +508,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   }
   bool is_carryall(std::uint64_t id) const override { return neighbours_.is_carryall(id); }
   // aircraft_destination::assign_aircraft_destination over the air services
-  // (movement_wiring_air).
+  // (movement_wiring/air).
   StepResult<> assign_aircraft_destination(std::uint64_t aircraft,
                                            const std::optional<NavTargetRef>& destination) override;
   void clear_unload_anim_for_destination(std::uint64_t unit) override {
@@ -1389,17 +517,17 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   bool in_bunker(std::uint64_t id) const override { return neighbours_.in_bunker(id); }
   void queue_lift_release(std::uint64_t holder) override { neighbours_.queue_lift_release(holder); }
   // burrowing::burrowing_setter_destination over the world
-  // (movement_wiring_burrowing).
+  // (movement_wiring/burrowing).
   util::Result<movement::burrowing::SetterAnswer> burrowing_setter_destination(
       std::uint64_t unit, const std::optional<NavTargetRef>& destination, bool reset_queue) override;
-  // The tunnel locomotor's arm and move-to (movement_wiring_tunnel).
+  // The tunnel locomotor's arm and move-to (movement_wiring/tunnel).
   void unit_tunnel_arm(std::uint64_t unit, const NavTargetRef& target) override;
   void tunnel_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   void queue_navigation_list(std::uint64_t unit, const NavTargetRef& target) override {
     neighbours_.queue_navigation_list(unit, target);
   }
   // jumpjet_movement::jumpjet_move_to over the jumpjet orders' world host
-  // (movement_wiring_air).
+  // (movement_wiring/air).
   std::uint8_t jumpjet_move_to(std::uint64_t unit, const DriveCoord& destination) override;
   util::Result<bool> teleport_move_to(std::uint64_t unit, const DriveCoord& destination, bool harvester) override {
     return neighbours_.teleport_move_to(unit, destination, harvester);
@@ -1587,7 +715,7 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
   util::Result<bool> teleport_move_to(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                       const DriveCoord& destination) override;
   // jumpjet_movement::jumpjet_foot_destination over the jumpjet orders'
-  // world host (movement_wiring_air).
+  // world host (movement_wiring/air).
   bool jumpjet_foot_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                 const NavTargetRef& destination) override;
   std::uint8_t hover_move_to(Simulation& world, std::uint64_t id, const DriveCoord& destination) override;
@@ -1752,7 +880,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
                                                            std::uint64_t id) override;
   void hover_process_tail(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // The Fly steps are fly_process's over the air services
-  // (movement_wiring_air).
+  // (movement_wiring/air).
   StepResult<active_locomotor::FlightStep> fly_flight_step(Simulation& world, FrameInputs& inputs,
                                                            std::uint64_t id) override;
   StepResult<bool> fly_horizontal_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1769,7 +897,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // jumpjet_cruise's over the air services.
   StepResult<std::optional<active_locomotor::FlightStep>> jumpjet_cruise(Simulation& world, FrameInputs& inputs,
                                                                          std::uint64_t id) override;
-  // crash's impacts over the crash services (movement_wiring_air).
+  // crash's impacts over the crash services (movement_wiring/air).
   StepResult<std::uint8_t> jumpjet_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> fly_crash_impact(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void aircraft_tracker_remove(Simulation& world, std::uint64_t id) override {
@@ -1781,7 +909,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // The chrono warp's record and reads are chrono_warp's.
   bool has_chrono_warp(const Simulation& world, std::uint64_t id) const override;
   // chrono_warp's machine and timer over the chrono services, and the
-  // teleport step's departure and arrival (movement_wiring_chrono).
+  // teleport step's departure and arrival (movement_wiring/chrono).
   StepResult<std::uint8_t> process_chrono_warp(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool warp_latched(const Simulation& world, std::uint64_t id) const override {
     return neighbours_.warp_latched(world, id);
@@ -1798,7 +926,7 @@ class WorldActiveLocomotorHost final : public active_locomotor::ActiveLocomotorH
   // rocket_flight's over the air services.
   StepResult<std::uint8_t> rocket_process(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   // The tunnel steps are tunnel_process's and underground_travel's over
-  // the world's tunnel host (movement_wiring_tunnel).
+  // the world's tunnel host (movement_wiring/tunnel).
   std::int32_t tunnel_height(const Simulation& world, std::uint64_t id) const override;
   void tunnel_pre_dig_in(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void tunnel_full_speed(Simulation& world, std::uint64_t id) override;
@@ -1829,7 +957,7 @@ class WorldTurnMovementHost final : public object_turn::TurnMovementHost {
 
   StepResult<object_turn::MovementOutcome> process_active_locomotor(Simulation& world, FrameInputs& inputs,
                                                                     std::uint64_t id) override;
-  // tube_travel::tube_object_turn (movement_wiring_tunnel).
+  // tube_travel::tube_object_turn (movement_wiring/tunnel).
   StepResult<object_turn::MovementOutcome> tube_object_turn(Simulation& world, FrameInputs& inputs,
                                                             std::uint64_t id) override;
   bool body_frame_due(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const override {

@@ -37,10 +37,6 @@ void step_fall_rate(Simulation& world, std::uint64_t id, const FallRules& rules,
                             rules.type_fall_rates, rules.onyx_form ? 1 : 0);
 }
 
-StepResult<> apply_follow_ups(Simulation& world, FrameInputs& inputs) {
-  return frame_hosts::apply_pending_follow_ups(world, inputs);
-}
-
 }  // namespace
 
 std::optional<ParachuteType> WorldFallHost::type(std::uint64_t object) {
@@ -144,7 +140,8 @@ StepResult<FallStep> object_ai_fall(Simulation& world, FrameInputs& inputs, std:
                                                         .warhead = world.interner.intern(*warhead),
                                                         .first_flag = true,
                                                         .second_flag = true});
-    if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(std::move(applied.error()));
+    if (auto applied = frame_hosts::apply_pending_follow_ups(world, inputs); !applied)
+      return std::unexpected(std::move(applied.error()));
   }
   return step;
 }

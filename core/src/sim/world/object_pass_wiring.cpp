@@ -7,7 +7,7 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
-#include "sim/world/movement_wiring_air.h"
+#include "sim/world/movement_wiring/air.h"
 #include "sim/world/object_pass.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"

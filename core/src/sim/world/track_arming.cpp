@@ -74,17 +74,6 @@ TrackCell cell_of(const DriveCoord& at) {
           static_cast<std::int16_t>(util::lepton::lepton_to_cell_packed(at.y))};
 }
 
-util::Result<void> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return world_reads::apply_follow_ups(world, inputs);
-}
-
-const rules::object_type::ObjectType* type_of(const Simulation& world, const rules::ruleset::RuleSet& rules,
-                                              const GameEntity& entity) {
-  // By name, as the interner's cached handles would answer.
-  if (!world.interner.issued(entity.type_ref)) return nullptr;
-  return rules.object(world.interner.name(entity.type_ref));
-}
-
 // The family of the active Drive or Ship locomotor, else of the first one
 // stashed beneath it; none without one.
 std::optional<TrackFamily> track_family(const GameEntity& entity) {
@@ -178,7 +167,8 @@ struct Arming {
       if (*acted) return false;
     } else {
       locomotion::track_fresh::scatter_blocked_track_list(host, host.grids(), actor(), cell.x, cell.y);
-      if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+      if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+        return std::unexpected(applied.error());
     }
     return tail();
   }
@@ -191,7 +181,8 @@ struct Arming {
     if (auto refused = locomotion::track_fresh::track_second_refused(host, request()); !refused) {
       return std::unexpected(refused.error());
     }
-    if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+    if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+      return std::unexpected(applied.error());
     return false;
   }
 
@@ -207,7 +198,8 @@ struct Arming {
     auto done = locomotion::track_fresh::track_fresh_finalize(host, request(), destination, cells, selector);
     host.set_fresh_head(std::nullopt);
     if (!done) return std::unexpected(done.error());
-    if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+    if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+      return std::unexpected(applied.error());
     return destination.has_value();
   }
 
@@ -244,7 +236,8 @@ util::Result<bool> dispatch_first(Arming& arm, const ArmedCell& armed, std::uint
           static_cast<std::int32_t>(static_cast<std::uint32_t>(std::uint16_t(armed.cell.x)) |
                                     (static_cast<std::uint32_t>(std::uint16_t(armed.cell.y)) << 16));
       locomotion::track_fresh::override_movement_blocker_at(arm.host, arm.host.grids(), packed, arm.actor());
-      if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+      if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+        return std::unexpected(applied.error());
       if (GameEntity* e = world.substrate.store.get_mut(arm.actor())) e->navigation.path_runtime.scold_latch = 0;
       track_retire_selector(world.substrate, arm.actor());
       return false;
@@ -348,7 +341,8 @@ util::Result<std::optional<std::uint8_t>> next_direction(Arming& arm, std::uint8
     if (!zones) return std::unexpected(zones.error());
     if (!*zones) {
       movement::track_path::assign_null_destination(world.substrate.store, arm.null_destination, arm.actor());
-      if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+      if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+        return std::unexpected(applied.error());
     }
     if (const GameEntity* now = world.substrate.store.get(arm.actor())) {
       usable(locomotion::track_fresh::path_word(now->navigation.path_replay, 0));
@@ -368,7 +362,7 @@ const rules::overlay_types::OverlayTypeFlags* overlay_type_flags(const rules::ru
 game_entity::GameEntity* WorldTrackFreshHost::entity(std::uint64_t id) { return world_.substrate.store.get_mut(id); }
 
 const rules::object_type::ObjectType* WorldTrackFreshHost::object_type(const GameEntity& entity) {
-  return type_of(world_, inputs_.rules, entity);
+  return world_reads::type_named(world_, inputs_.rules, entity);
 }
 
 std::uint8_t WorldTrackFreshHost::foot_can_enter_with_facts(::map::cell_grid::NativeCellIdentity cell,
@@ -522,7 +516,8 @@ util::Result<bool> track_fresh_accept(Simulation& world, const TrackMoveContext&
   locomotion::track_fresh::publish_fresh_speed(arm.host, terrain, context.actor, armed.cell.x, armed.cell.y);
   locomotion::track_fresh::track_crusher_pre_scatter(arm.host, arm.host.grids(), arm.request(), armed.cell.x,
                                                      armed.cell.y);
-  if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+  if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+    return std::unexpected(applied.error());
   if (world.substrate.store.get(context.actor) == nullptr) {
     return std::unexpected(error("retired Drive/Ship accept owner"));
   }
@@ -657,7 +652,8 @@ util::Result<bool> track_blocked_delay(Simulation& world, const TrackMoveContext
     if (!zones) return std::unexpected(zones.error());
     if (!*zones) {
       movement::track_path::assign_null_destination(world.substrate.store, null_destination, actor);
-      if (auto applied = follow_ups(world, context.inputs); !applied) return std::unexpected(applied.error());
+      if (auto applied = world_reads::apply_follow_ups(world, context.inputs); !applied)
+        return std::unexpected(applied.error());
       return false;
     }
   }

@@ -59,11 +59,6 @@ std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id,
                     coord_of(*e)};
 }
 
-const rules::object_type::ObjectType* object_type_of(const Simulation& world, const GameEntity& e,
-                                                     const rules::ruleset::RuleSet& rules) {
-  return world_reads::object_type_of(world, rules, e);
-}
-
 std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices&, const MarkPlace& place,
                                                    std::uint64_t id, const DriveCoord& at, bool mark) {
   // The bits are written whether or not the object is stored; only the
@@ -171,7 +166,7 @@ bool object_crushable_by_unit(const Simulation& world, const TrackMarksServices&
   const GameEntity* v = store.get(victim);
   const auto hot = store.hot_of(victim);
   if (c == nullptr || v == nullptr || !hot) return false;
-  const auto* type = object_type_of(world, *c, rules);
+  const auto* type = world_reads::object_type_of(world, rules, *c);
   const auto& host = services.crush_host();
   const auto target = movement::bump_crush::CrushTarget::from_entity(
       *v, hot->mover_facts, static_cast<std::int32_t>(world.session.binary_frame), host);
@@ -186,7 +181,7 @@ void track_train_smash(Simulation& world, TrackMarksServices& services, const Ma
                        std::uint16_t cell_x, std::uint16_t cell_y, const rules::ruleset::RuleSet& rules) {
   const GameEntity* t = world.substrate.store.get(train);
   if (t == nullptr || t->seldom->is_unit_follower) return;
-  const auto* type = object_type_of(world, *t, rules);
+  const auto* type = world_reads::object_type_of(world, rules, *t);
   if (type == nullptr || !type->movement.is_train) return;
   const auto* name = rules.type_references.pointer("C4Warhead");
   if (name == nullptr || !*name || !rules.warhead_handle(**name)) return;

@@ -102,11 +102,6 @@ struct TrackState {
 };
 std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship);
 
-// The object's type by its name and category; null when the rules have
-// none.
-const rules::object_type::ObjectType* object_type_of(const Simulation& world, const game_entity::GameEntity& e,
-                                                     const rules::ruleset::RuleSet& rules);
-
 // Where a vehicle's raw mark goes.
 using movement::track_raw_mark::MarkPlace;
 

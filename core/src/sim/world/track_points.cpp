@@ -20,6 +20,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/pathfinding/core.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 #include "util/direction.h"
 #include "util/panic.h"
 #include "util/wrapping.h"
@@ -189,7 +190,7 @@ StepResult<bool> chain_verdict(Simulation& world, TrackPointsServices& services,
   switch (*verdict) {
     case 0:
     case 2: {
-      const auto* type = track_marks::object_type_of(world, *e, inputs.rules);
+      const auto* type = world_reads::object_type_of(world, inputs.rules, *e);
       return type != nullptr && type->movement.passive;
     }
     case 1:
@@ -447,7 +448,7 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
       !now->locomotor->drive_straight().value_or(false)) {
     return;
   }
-  const auto* type = track_marks::object_type_of(world, *now, inputs.rules);
+  const auto* type = world_reads::object_type_of(world, inputs.rules, *now);
   if (type == nullptr) return;
   const auto x = static_cast<std::uint16_t>(cx);
   const auto y = static_cast<std::uint16_t>(cy);

@@ -60,16 +60,6 @@ std::int32_t distance(const DriveCoord& a, const DriveCoord& b) {
   return util::native_x87::distance_3d_leptons({a.x, a.y, a.z}, {b.x, b.y, b.z});
 }
 
-util::Result<void> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return world_reads::apply_follow_ups(world, inputs);
-}
-
-const rules::object_type::ObjectType* type_of(const Simulation& world, const rules::ruleset::RuleSet& rules,
-                                              const GameEntity& entity) {
-  if (!world.interner.issued(entity.type_ref)) return nullptr;
-  return rules.object(world.interner.name(entity.type_ref));
-}
-
 // The selected Drive or Ship runtime's destination of the active kind;
 // none for other kinds, without a runtime or without a destination.
 std::optional<DriveCoord> active_track_destination(const GameEntity& entity) {
@@ -103,7 +93,7 @@ util::Result<std::uint8_t> finish_tail(Simulation& world, FrameInputs& inputs, s
   WorldTrackArmHost arms(world, services);
   const auto finished = movement::track_path::finish_track_path_tail(world.substrate.store, arms, actor);
   if (!finished) return std::unexpected(finished.error());
-  if (auto applied = follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   return *finished ? kDoneThisTurn : kArmFromPath;
 }
 
@@ -289,7 +279,7 @@ util::Result<std::uint8_t> continue_track_path_request(Simulation& world, FrameI
   if (!zones) return std::unexpected(zones.error());
   if (!*zones) {
     movement::track_path::assign_null_destination(world.substrate.store, null_destination, actor);
-    if (auto applied = follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+    if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
     return kDoneThisTurn;
   }
 
@@ -362,7 +352,7 @@ util::Result<bool> answer_track_ally_cell(Simulation& world, FrameInputs& inputs
   if (occupant == nullptr) return false;
   if (occupant->owner != e->owner && !services.allied(world, e->owner, occupant->owner)) return false;
   if (occupant->category == EntityCategory::Unit) {
-    const auto* type = type_of(world, inputs.rules, *occupant);
+    const auto* type = world_reads::type_named(world, inputs.rules, *occupant);
     if (type != nullptr && type->movement.is_train) return false;
   }
 
@@ -374,7 +364,7 @@ util::Result<bool> answer_track_ally_cell(Simulation& world, FrameInputs& inputs
     return true;
   }
   locomotion::track_fresh::scatter_blocked_track_list(host, host.grids(), actor, cell.x, cell.y);
-  if (auto applied = follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   return false;
 }
 
@@ -391,7 +381,7 @@ util::Result<bool> stop_or_take_next_waypoint(Simulation& world, FrameInputs& in
     return services.enter_idle_mode(world, inputs, actor);
   }
   movement::track_path::assign_null_destination(world.substrate.store, null_destination, actor);
-  if (auto applied = follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 
 namespace sim::world::unit_cell_entry {
 namespace {
@@ -37,10 +38,6 @@ FrameAdvanceError error_at(const Simulation& world, std::string cause, std::uint
   return FrameAdvanceError{std::move(cause), world.session.tick, id, world.session.binary_frame};
 }
 
-StepResult<> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return frame_hosts::apply_pending_follow_ups(world, inputs);
-}
-
 // Scatters without a source, forced, then applies the follow-ups; an error
 // comes back with the unit's id.
 StepResult<> scatter(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool unconditional,
@@ -48,7 +45,7 @@ StepResult<> scatter(Simulation& world, FrameInputs& inputs, std::uint64_t id, b
   const auto scattered =
       world_scatter::scatter(world, inputs, id, std::nullopt, true, unconditional, services.scatter(world));
   if (!scattered) return std::unexpected(error_at(world, scattered.error().message(), id));
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 // A stored object that is alive counts as live.
@@ -94,10 +91,6 @@ bool building_in(const occupancy::OccupancyGrid& grid, Cell cell) {
   return grid.first_building_on_layer(cell.x, cell.y, MovementLayer::Ground).has_value();
 }
 
-const rules::object_type::ObjectType* type_of(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) {
-  return infantry_destination::object_type_of(world, inputs, id);
-}
-
 bool harvests(const rules::object_type::ObjectType* type) {
   return type != nullptr && (type->building_services.harvester || type->building_services.weeder);
 }
@@ -118,7 +111,7 @@ Dock dock_kind(Simulation& world, FrameInputs& inputs, const GameEntity& unit, s
   const Cell cell = foot_cell_process::lepton_cell(unit);
   if (!dock || dock->first != cell.x || dock->second != cell.y) return Dock::No;
   if (nav_com_is(unit, NavTargetRef::object(*contact))) return Dock::Headed;
-  const auto* type = type_of(world, inputs, *contact);
+  const auto* type = world_reads::type_of(world, inputs.rules, *contact);
   const bool hover = unit.locomotor && unit.locomotor->kind == LocomotorKind::Hover;
   if (type != nullptr && type->behaviour.unit_repair && hover && !unit.navigation.nav_com) return Dock::Repair;
   return Dock::No;
@@ -151,7 +144,7 @@ StepResult<bool> unit_dock_now(Simulation& world, FrameInputs& inputs, std::uint
     }
     WorldLocomotorPowerHost power(world, services);
     movement::locomotor::locomotor_power_off(power, unit);
-    ENTRY_TRY(follow_ups(world, inputs));
+    ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
     return true;
   }
   if (!e->seldom->tether.partner || e->mission.current_or_queued() != kMissionEnter) return false;
@@ -163,7 +156,7 @@ StepResult<bool> unit_dock_now(Simulation& world, FrameInputs& inputs, std::uint
   if (there.x != cell.x || there.y != static_cast<std::uint16_t>(cell.y - 1)) return false;
   const auto reply = services.transmit(world, inputs, unit, *contact, kRadioEnterBuilding);
   if (!reply) return std::unexpected(reply.error());
-  ENTRY_TRY(follow_ups(world, inputs));
+  ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   if (*reply != kReplyYes) ENTRY_TRY(scatter(world, inputs, unit, false, services));
   return false;
 }
@@ -173,17 +166,17 @@ StepResult<> unit_per_cell_board(Simulation& world, FrameInputs& inputs, std::ui
   if (world.substrate.store.get(unit) == nullptr || world.substrate.store.get(transport) == nullptr) return {};
   const auto reply = services.transmit(world, inputs, unit, transport, kRadioBoarding);
   if (!reply) return std::unexpected(reply.error());
-  ENTRY_TRY(follow_ups(world, inputs));
+  ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   if (*reply != kReplyYes) return {};
   ENTRY_TRY(services.board_passenger(world, inputs, unit, transport, mode));
-  return follow_ups(world, inputs);
+  return frame_hosts::apply_pending_follow_ups(world, inputs);
 }
 
 StepResult<> unit_per_cell_enter_refused(Simulation& world, FrameInputs& inputs, std::uint64_t unit,
                                          UnitCellEntryServices& services) {
   if (world.substrate.store.get(unit) == nullptr) return {};
   services.assign_null_destination(world, inputs, unit);
-  ENTRY_TRY(follow_ups(world, inputs));
+  ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world, inputs));
   if (GameEntity* e = world.substrate.store.get_mut(unit);
       e != nullptr && !foot_cell_process::refusal_keeps_missions(*e)) {
     // Queued as the mission layer queues: the queued mission, the handler
@@ -248,7 +241,7 @@ StepResult<> FactoryClearance::run() {
     movement::per_cell::unit_per_cell_building_scatter(grid, world_.substrate.store,
                                                        services_.foot_cell(world_).cell_entry(world_), id_);
   }
-  return follow_ups(world_, inputs_);
+  return frame_hosts::apply_pending_follow_ups(world_, inputs_);
 }
 
 StepResult<bool> FactoryClearance::reply_steps(const GameEntity& e) {
@@ -259,7 +252,7 @@ StepResult<bool> FactoryClearance::reply_steps(const GameEntity& e) {
   }
   const auto reply = services_.transmit(world_, inputs_, id_, *contact, kRadioTetheredArrival);
   if (!reply) return std::unexpected(reply.error());
-  ENTRY_TRY(follow_ups(world_, inputs_));
+  ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
   const GameEntity* now = entity();
   if (now == nullptr) return false;
   if (*reply == kReplyNo) return true;
@@ -272,22 +265,22 @@ StepResult<bool> FactoryClearance::let_go(const GameEntity& e) {
   if (const auto target = nav_object(e)) {
     if (live(world_, target) != nullptr) {
       ENTRY_TRY(services_.transmit(world_, inputs_, id_, *target, kRadioDockingRequest));
-      ENTRY_TRY(follow_ups(world_, inputs_));
+      ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     }
     return true;
   }
   if (e.navigation.nav_com && !nav_com_is(e, NavTargetRef::cell(cell_.x, cell_.y))) return true;
-  const auto* type = type_of(world_, inputs_, id_);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id_);
   // A type the rules do not hold ends the clearance here.
   if (type == nullptr) return false;
   if (harvests(type)) {
     services_.mission_queue_exact(world_, inputs_, id_, kMissionHarvest, 1);
-    ENTRY_TRY(follow_ups(world_, inputs_));
+    ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     return true;
   }
   if (e.seldom->slave.is_present() && e.seldom->slave->owner) {
     services_.begin_slave_hunt(world_, inputs_, id_);
-    ENTRY_TRY(follow_ups(world_, inputs_));
+    ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     return true;
   }
   const auto house = services_.house(world_, e.owner);
@@ -308,17 +301,17 @@ StepResult<bool> FactoryClearance::let_go(const GameEntity& e) {
     w.navigation.nav_com.reset();
     ENTRY_TRY(scatter(world_, inputs_, id_, false, services_));
   }
-  ENTRY_TRY(follow_ups(world_, inputs_));
+  ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
   return true;
 }
 
 StepResult<> FactoryClearance::no_reply(const GameEntity& e) {
-  if (const auto& stored = e.archive_target(); stored && harvests(type_of(world_, inputs_, id_))) {
+  if (const auto& stored = e.archive_target(); stored && harvests(world_reads::type_of(world_, inputs_.rules, id_))) {
     const NavTargetRef target = as_nav_target(*stored);
     services_.mission_queue_exact(world_, inputs_, id_, kMissionHarvest, 0);
-    ENTRY_TRY(follow_ups(world_, inputs_));
+    ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     ENTRY_TRY(services_.set_unit_destination(world_, inputs_, id_, target, true));
-    ENTRY_TRY(follow_ups(world_, inputs_));
+    ENTRY_TRY(frame_hosts::apply_pending_follow_ups(world_, inputs_));
     if (GameEntity* w = world_.substrate.store.get_mut(id_)) {
       services_.set_assigned_navigation(world_, id_);
       w->names_unread = true;

@@ -75,10 +75,6 @@ bool step_at_cursor(const components::FootPathQueue& path) {
   return path.cursor < path.directions.size() && path.directions[path.cursor] != components::FootPathQueue::kEnd;
 }
 
-util::Result<void> follow_ups(Simulation& world, FrameInputs& inputs) {
-  return world_reads::apply_follow_ups(world, inputs);
-}
-
 }  // namespace
 
 util::Result<void> walk_blocked_delay(Simulation& world, FrameInputs& inputs, const WalkRequest& request,
@@ -116,7 +112,7 @@ util::Result<void> walk_blocked_delay(Simulation& world, FrameInputs& inputs, co
   } else {
     movement::track_path::assign_null_destination(world.substrate.store, services.null_destination(), walker);
   }
-  return follow_ups(world, inputs);
+  return world_reads::apply_follow_ups(world, inputs);
 }
 
 util::Result<RetryAnswer> walk_retry_admission(Simulation& world, const WalkRequest& request) {

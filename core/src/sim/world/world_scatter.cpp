@@ -47,7 +47,7 @@ Moving moving_of(const Simulation& world, std::uint64_t id) {
 }
 
 util::Result<void> follow_ups_then(Simulation& world, FrameInputs& inputs, util::Result<void> outcome) {
-  if (auto applied = infantry_destination::apply_follow_ups(world, inputs); !applied) return applied;
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) return applied;
   return outcome;
 }
 
@@ -64,7 +64,7 @@ template <class Base>
 std::optional<movement::scatter_cell::ScatterTechno> WorldCellHost<Base>::scatter_techno(std::uint64_t id) const {
   const GameEntity* object = live(world_, id);
   if (object == nullptr) return std::nullopt;
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   movement::scatter_cell::ScatterTechno techno;
   techno.current_iq = services_.owner_current_iq(world_, id);
   techno.scatter_ability = type != nullptr && scatter_ability_of(*object, *type);
@@ -134,7 +134,7 @@ std::optional<movement::scatter::UnitScatterFacts> WorldScatterHost::unit_scatte
   facts.onyx_scatter_immune = inputs_.rules.onyx_plays && services_.scatter_immune(world_, id);
   facts.mission = object->mission.current_or_queued();
   facts.current_mission = object->mission.current;
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   facts.is_train = type != nullptr && type->movement.is_train;
   facts.has_locomotor = object->locomotor.has_value();
   facts.teleport_locomotor = object->locomotor && object->locomotor->kind == LocomotorKind::Teleport;
@@ -200,7 +200,7 @@ Moving WorldScatterHost::is_moving(std::uint64_t id) const { return moving_of(wo
 
 std::optional<bool> WorldScatterHost::scatter_ability(std::uint64_t id) const {
   const GameEntity* object = world_.substrate.store.get(id);
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   if (object == nullptr || type == nullptr) return std::nullopt;
   return scatter_ability_of(*object, *type);
 }
@@ -232,7 +232,7 @@ util::Result<bool> WorldInfantryScatterHost::do_action(std::uint64_t id, std::in
 }
 
 bool WorldInfantryScatterHost::type_resolves(std::uint64_t id) const {
-  return infantry_destination::object_type_of(world_, inputs_, id) != nullptr;
+  return world_reads::type_of(world_, inputs_.rules, id) != nullptr;
 }
 
 Moving WorldInfantryScatterHost::is_moving(std::uint64_t id) const { return moving_of(world_, id); }
@@ -240,7 +240,7 @@ Moving WorldInfantryScatterHost::is_moving(std::uint64_t id) const { return movi
 std::optional<movement::infantry_scatter::InfantryGateFacts> WorldInfantryScatterHost::gate_facts(
     std::uint64_t id) const {
   const GameEntity* object = world_.substrate.store.get(id);
-  const auto* type = infantry_destination::object_type_of(world_, inputs_, id);
+  const auto* type = world_reads::type_of(world_, inputs_.rules, id);
   if (object == nullptr || type == nullptr) return std::nullopt;
   movement::infantry_scatter::InfantryGateFacts facts;
   facts.current_mission = object->mission.current;
@@ -312,7 +312,7 @@ util::Result<bool> admitted(Simulation& world, FrameInputs& inputs, std::uint64_
   WorldInfantryScatterHost host(world, inputs, services);
   auto answer = movement::infantry_scatter::infantry_scatter_admitted(
       host, id, forced, unconditional, inputs.rules.mission_control, inputs.rules.general.player_scatter);
-  if (auto applied = infantry_destination::apply_follow_ups(world, inputs); !applied) {
+  if (auto applied = world_reads::apply_follow_ups(world, inputs); !applied) {
     return std::unexpected(std::move(applied.error()));
   }
   return answer;

@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring_air.h"
+#include "sim/world/movement_wiring/air.h"
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/locomotion/fly_height.h"

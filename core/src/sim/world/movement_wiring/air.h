@@ -187,7 +187,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
                                  std::uint64_t id) const override {
     return neighbours_.landing_direction(world, rules, id);
   }
-  // The landing phase over fly_landing (movement_wiring_air); the take-off
+  // The landing phase over fly_landing (movement_wiring/air); the take-off
   // part goes to the neighbours.
   StepResult<> complete_fly_phase(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void queue_flight_step_tail(Simulation& world, std::uint64_t id) override {
@@ -487,7 +487,7 @@ class WorldJumpjetServices final : public jumpjet_cruise::JumpjetCruiseServices,
     neighbours_.submit_entity_display(world, owner);
   }
   // dropped_objects' and the lift's over the neighbours' services
-  // (movement_wiring_ground).
+  // (movement_wiring/ground).
   StepResult<bool> dropped_impact(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   StepResult<> dropped_sink(Simulation& world, FrameInputs& inputs, std::uint64_t owner) override;
   // The jumpjet's stop, skipped while the scenario initialises; whether it

@@ -18,7 +18,7 @@
 #include "sim/world/foot_path_search.h"
 #include "sim/world/hover_process.h"
 #include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring_tunnel.h"
+#include "sim/world/movement_wiring/tunnel.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -586,7 +586,7 @@ StepResult<ground_movement::GroundMovementOutcome> walk_road(Simulation& world, 
       bool no_queue = true;
       auto runs = movement::foot_path::foot_path_request_runs(world.path_batch ? &*world.path_batch : nullptr,
                                                               &batch_host, deferral, id, no_queue);
-      if (!runs) return std::unexpected(walk_error(world, id, runs.error()));
+      if (!runs) return std::unexpected(walk_error(world, id, runs.error().message()));
       if (!*runs) break;
       GameEntity* e = store.get_mut(id);
       if (e == nullptr) return std::unexpected(walk_error(world, id, "retired Walk path requester"));

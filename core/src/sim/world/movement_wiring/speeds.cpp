@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring_speeds.h"
+#include "sim/world/movement_wiring/speeds.h"
 
 #include <bit>
 

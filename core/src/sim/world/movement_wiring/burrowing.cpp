@@ -12,7 +12,7 @@
 #include "sim/movement/motion_query.h"
 #include "sim/movement/navcom.h"
 #include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring_tunnel.h"
+#include "sim/world/movement_wiring/tunnel.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 

@@ -1,7 +1,7 @@
 // The ground side of the wiring: lifted and dropped objects, the lift-end
 // unload of a jumpjet, and the infantry arrival's building entry.
 
-#include "sim/world/movement_wiring_ground.h"
+#include "sim/world/movement_wiring/ground.h"
 
 #include <cstdint>
 #include <expected>
@@ -12,7 +12,7 @@
 #include "sim/world/dropped_objects.h"
 #include "sim/world/locomotor_lift_world.h"
 #include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring_air.h"
+#include "sim/world/movement_wiring/air.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 

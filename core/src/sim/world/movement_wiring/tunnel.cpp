@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring_tunnel.h"
+#include "sim/world/movement_wiring/tunnel.h"
 
 #include <string>
 #include <utility>

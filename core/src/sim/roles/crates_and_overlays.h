@@ -1,0 +1,60 @@
+#pragma once
+
+// Crates and overlays: picking crates up and their marks, and the live overlay
+// records of the map's cells. Answered by crates and overlays; until that
+// owner lands, the composition root answers from
+// sim::match::open_questions::OpenCratesAndOverlays.
+// Calls run on the simulation thread with exclusive access to the world
+// unless a method says it only reads (the movement batch then asks it from
+// its workers); each takes an id the caller has just found stored unless
+// said otherwise and answers its neutral value for one that is gone; calls
+// that queue follow-ups leave them for the caller to apply next.
+
+#include <cstdint>
+#include <optional>
+
+namespace sim::pathfinding::passability {
+class OverlayGridHost;
+}  // namespace sim::pathfinding::passability
+namespace sim::world {
+class Simulation;
+}  // namespace sim::world
+namespace sim::world::frame_inputs {
+struct FrameInputs;
+}  // namespace sim::world::frame_inputs
+namespace sim::world::track_arming {
+struct TrackCell;
+}  // namespace sim::world::track_arming
+
+namespace sim::roles {
+
+class CratesAndOverlays {
+ public:
+  virtual ~CratesAndOverlays() = default;
+
+  // pickup::pickup_crate: offers the crate of the cell to the actor; true
+  // when no crate was picked up and the movement simply goes on.
+  virtual bool pickup_crate(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t actor,
+                            world::track_arming::TrackCell cell) = 0;
+  // The overlay type index of a cell of the map's overlay grid; none for a
+  // cell without overlay. Only reads: the movement batch asks it on worker
+  // threads at the same time.
+  virtual std::optional<std::int32_t> overlay_id(const world::Simulation& world, std::int32_t x,
+                                                 std::int32_t y) const = 0;
+  // Whether a crate marks the cell, as TrackFreshHost states it.
+  virtual bool crate_mark_at(const world::Simulation& world, world::track_arming::TrackCell cell) = 0;
+  // Whether the cell's overlay type has Wall.
+  virtual bool cell_overlay_is_wall(const world::Simulation& world, std::uint16_t x, std::uint16_t y) const = 0;
+  virtual bool has_overlay_grid(const world::Simulation& world) const = 0;
+  // Appends the crate follow-up (kind 8) for the object and cell.
+  virtual void crate_follow_up(std::uint64_t id, std::uint16_t x, std::uint16_t y) = 0;
+  virtual void pickup_crate(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) = 0;
+  // The overlay registry's flags of an overlay.
+  virtual std::uint32_t overlay_flags(const world::Simulation& world, std::int32_t overlay) const = 0;
+  // The map's overlay grid; null without one.
+  virtual const pathfinding::passability::OverlayGridHost* overlay_grid(const world::Simulation& world) const = 0;
+  // The live overlay records; null when the map has none.
+  virtual const pathfinding::passability::OverlayGridHost* overlays() const = 0;
+};
+
+}  // namespace sim::roles
