@@ -14,7 +14,7 @@
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace map::cell_grid {
 class NativeCellIdentity;

@@ -23,7 +23,7 @@ namespace sim::pathfinding::core {
 class PathGrid;
 }
 namespace sim::world {
-struct Simulation;
+class Simulation;
 }
 
 namespace sim::match::path_answers {

@@ -35,7 +35,7 @@ namespace sim::mover_facts {
 struct MoverFacts;
 }
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 
 namespace sim::movement::bump_crush {

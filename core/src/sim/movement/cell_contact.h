@@ -11,7 +11,7 @@
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace sim::entity_store {
 class EntityStore;

@@ -10,7 +10,7 @@
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace map::resolved_terrain::native_cell {
 class NativeCellQuery;

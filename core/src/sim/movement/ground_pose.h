@@ -19,7 +19,7 @@
 #include "util/save_codec/forms.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace map::resolved_terrain::native_cell {
 class NativeCellQuery;

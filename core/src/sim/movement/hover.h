@@ -17,7 +17,7 @@ namespace rules::ruleset::general {
 struct GeneralRules;
 }
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace sim::entity_store {
 class EntityStore;

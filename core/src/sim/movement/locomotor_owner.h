@@ -21,7 +21,7 @@
 #include "sim/components.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace sim::entity_store {
 class EntityStore;

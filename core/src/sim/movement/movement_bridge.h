@@ -9,7 +9,7 @@
 #include "util/save_codec/forms.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace sim::pathfinding::core {
 class PathGrid;

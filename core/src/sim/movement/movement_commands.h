@@ -19,7 +19,7 @@ namespace sim::entity_store {
 class EntityStore;
 }
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 
 namespace sim::movement::movement_commands {

@@ -26,7 +26,7 @@ namespace sim::entity_store {
 class EntityStore;
 }
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 
 namespace sim::movement::navcom {

@@ -24,7 +24,7 @@ class OccupancyGrid;
 class RawCellOccupationGrid;
 }  // namespace sim::occupancy
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 
 namespace sim::movement::per_cell {

@@ -11,7 +11,7 @@
 #include "sim/occupancy/raw_occupation.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace sim::pathfinding::core {
 class PathGrid;

@@ -59,9 +59,6 @@ struct FrameInputs;
 
 namespace sim::roles {
 
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
-
 class MovementExtensionModules {
  public:
   virtual ~MovementExtensionModules() = default;

@@ -16,6 +16,8 @@
 
 #include "util/error.h"
 
+#include "sim/roles/forward.h"
+
 namespace sim::components {
 struct DriveCoord;
 }  // namespace sim::components
@@ -42,9 +44,6 @@ struct FrameInputs;
 }  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
-
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
 class LocomotorProcesses {
  public:

@@ -116,9 +116,6 @@ struct FrameInputs;
 
 namespace sim::roles {
 
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
-
 class MovementMissions {
  public:
   virtual ~MovementMissions() = default;

@@ -18,6 +18,8 @@
 
 #include "util/error.h"
 
+#include "sim/roles/forward.h"
+
 namespace sim::components {
 struct DriveCoord;
 }  // namespace sim::components
@@ -59,9 +61,6 @@ struct TrackCell;
 }  // namespace sim::world::track_arming
 
 namespace sim::roles {
-
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
 class ObjectEntry {
  public:

@@ -18,6 +18,8 @@
 
 #include "util/error.h"
 
+#include "sim/roles/forward.h"
+
 namespace sim::components {
 struct DriveCoord;
 }  // namespace sim::components
@@ -41,9 +43,6 @@ struct TrackCell;
 }  // namespace sim::world::track_arming
 
 namespace sim::roles {
-
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
 class SightAndDiscovery {
  public:

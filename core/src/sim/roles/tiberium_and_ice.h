@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "sim/roles/forward.h"
+
 namespace sim::movement::ground_pose {
 struct WorldCoord;
 }  // namespace sim::movement::ground_pose
@@ -35,9 +37,6 @@ struct FrameInputs;
 }  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
-
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
 class TiberiumAndIce {
  public:

@@ -17,6 +17,8 @@
 
 #include "util/error.h"
 
+#include "sim/roles/forward.h"
+
 namespace sim::components {
 struct DriveCoord;
 struct NavTargetRef;
@@ -50,9 +52,6 @@ struct FrameInputs;
 }  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
-
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
 class TransportsAndDocks {
  public:

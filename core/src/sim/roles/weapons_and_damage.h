@@ -18,6 +18,8 @@
 
 #include "util/error.h"
 
+#include "sim/roles/forward.h"
+
 namespace sim::components {
 struct DriveCoord;
 }  // namespace sim::components
@@ -50,9 +52,6 @@ struct DirectDamage;
 }  // namespace sim::world::track_marks
 
 namespace sim::roles {
-
-template <class T = void>
-using StepResult = std::expected<T, world::frame_error::FrameAdvanceError>;
 
 class WeaponsAndDamage {
  public:

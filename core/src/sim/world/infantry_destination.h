@@ -18,7 +18,7 @@
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace rules::object_type {
 struct ObjectType;

@@ -30,7 +30,7 @@ using movement::locomotor::MovementLayer;
 
 constexpr std::uint32_t kHighBridgeFlag = 0x100;
 constexpr std::int32_t kLevel = movement::ground_pose::kLevelLeptons;
-constexpr std::int32_t kDeckRise = movement::ground_pose::kDeckRiseLeptons;
+[[maybe_unused]] constexpr std::int32_t kDeckRise = movement::ground_pose::kDeckRiseLeptons;
 constexpr std::int32_t kMissionEnter = 7;
 constexpr std::int32_t kJumpjetPhaseGrounded = 0;
 

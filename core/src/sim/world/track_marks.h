@@ -29,7 +29,7 @@ namespace sim::game_entity {
 struct GameEntity;
 }
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace sim::pathfinding::core {
 class PathGrid;
