@@ -199,26 +199,27 @@ struct X87Chop53 {
 
   static constexpr X87Value sub(const X87Value& a, const X87Value& b) { return add(a, neg(b)); }
 
+  // No branch on the product's top bit: it changes from call to call.
   static constexpr X87Value mul(const X87Value& a, const X87Value& b) {
     bool negative = a.negative != b.negative;
     if (a.significand == 0 || b.significand == 0) return X87Value::zero(negative);
     unsigned __int128 p = static_cast<unsigned __int128>(a.significand) * b.significand;
-    std::int32_t exponent = detail::wrap_add(a.exponent, b.exponent);
-    if ((p >> 105) != 0) return X87Value{static_cast<std::uint64_t>(p >> 53), detail::wrap_add(exponent, 1), negative};
-    return X87Value{static_cast<std::uint64_t>(p >> 52), exponent, negative};
+    // p lies in [2^104, 2^106): one more place when bit 105 is set.
+    const auto wide = static_cast<std::uint64_t>(p >> 52);
+    const auto top = static_cast<unsigned>(wide >> 53);
+    return X87Value{wide >> top,
+                    detail::wrap_add(detail::wrap_add(a.exponent, b.exponent), static_cast<std::int32_t>(top)),
+                    negative};
   }
 
   static constexpr X87Result<X87Value> div(const X87Value& a, const X87Value& b) {
     if (b.significand == 0) return std::unexpected(NativeX87Error::division_by_zero());
     bool negative = a.negative != b.negative;
     if (a.significand == 0) return X87Value::zero(negative);
-    std::int32_t exponent = detail::wrap_sub(a.exponent, b.exponent);
-    int k = 52;
-    if (a.significand < b.significand) {
-      k = 53;
-      exponent = detail::wrap_sub(exponent, 1);
-    }
-    return X87Value{quotient(a.significand, k, b.significand), exponent, negative};
+    const unsigned below = a.significand < b.significand ? 1u : 0u;
+    const std::int32_t exponent =
+        detail::wrap_sub(detail::wrap_sub(a.exponent, b.exponent), static_cast<std::int32_t>(below));
+    return X87Value{quotient(a.significand, 52 + static_cast<int>(below), b.significand), exponent, negative};
   }
 
   // Numeric order; +0 equals -0.
@@ -248,6 +249,12 @@ struct X87Chop53 {
   }
 
   static constexpr X87Result<std::uint64_t> store_f64(const X87Value& a) {
+    // A normal double first, with one range check.
+    if (a.significand != 0 && static_cast<std::uint32_t>(a.exponent) + 1022u <= 2045u) [[likely]] {
+      return (static_cast<std::uint64_t>(a.negative) << 63) |
+             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a.exponent) + 1023u) << 52) |
+             (a.significand & kF64FractionMask);
+    }
     if (a.significand != 0 && a.exponent > 1023) return std::unexpected(NativeX87Error::store_overflow(X87Format::F64));
     return store_f64_in_range(a);
   }
