@@ -13,15 +13,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/roles/forward.h"
+
 namespace sim::pathfinding::passability {
 class OverlayGridHost;
 }  // namespace sim::pathfinding::passability
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 namespace sim::world::track_arming {
 struct TrackCell;
 }  // namespace sim::world::track_arming

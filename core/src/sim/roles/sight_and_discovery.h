@@ -20,24 +20,6 @@
 
 #include "sim/roles/forward.h"
 
-namespace sim::components {
-struct DriveCoord;
-}  // namespace sim::components
-namespace sim::intern {
-struct InternedId;
-}  // namespace sim::intern
-namespace sim::movement::ground_pose {
-struct WorldCoord;
-}  // namespace sim::movement::ground_pose
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 namespace sim::world::track_arming {
 struct TrackCell;
 }  // namespace sim::world::track_arming

@@ -16,27 +16,14 @@
 
 #include "util/error.h"
 
-namespace sim::components {
-struct DriveCoord;
-}  // namespace sim::components
-namespace sim::intern {
-struct InternedId;
-}  // namespace sim::intern
+#include "sim/roles/forward.h"
+
 namespace sim::movement::bump_crush {
 class CrushSoundHost;
 }  // namespace sim::movement::bump_crush
-namespace sim::movement::ground_pose {
-struct WorldCoord;
-}  // namespace sim::movement::ground_pose
 namespace rules::sound_ini {
 struct SoundReference;
 }  // namespace rules::sound_ini
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 namespace sim::world::rocket_flight {
 struct CombatLight;
 }  // namespace sim::world::rocket_flight
