@@ -121,11 +121,7 @@ TEST(GameEntityWire, OlderLayoutWithoutBeingWarpedOut) {
   const save_codec::FieldList lists[] = {{"GameEntity", kLacked}};
   auto older = save_codec::serialize_older(GameEntityWireRef::from_parts(e, {}, 0), lists);
   ASSERT_TRUE(older);
-  // The older layouts decode the lacked flag from zero bytes (none), where a
-  // lacked field without absent bytes would keep the record's default (false).
-  static constexpr std::uint8_t kZero[] = {0};
-  const save_codec::AbsentBytes zero_flag[] = {{"GameEntity", "being_warped_out", kZero}};
-  const save_codec::PreviousLayout previous{.lacking_fields = lists, .absent_bytes = zero_flag};
+  const save_codec::PreviousLayout previous{.lacking_fields = lists};
   std::vector<save_codec::Insertion> insertions;
   std::vector<save_codec::Removal> removals;
   auto back = save_codec::deserialize_previous_with_removals<GameEntityWire>(*older, previous, insertions, removals);

@@ -135,6 +135,46 @@ TEST(SaveCodecPreviousLayout, LackingFieldsKeepTheirRecordsDefault) {
   EXPECT_EQ(given->value.flags, 1u);
 }
 
+// A record whose older layouts decoded a lacked field from zero bytes.
+struct ZeroedPolicy {
+  std::uint8_t head = 0;
+  std::optional<bool> flag = false;
+  static constexpr std::string_view kSavedName = "ZeroedPolicy";
+  template <class V>
+  void fields(V& v) {
+    v.field("head", head);
+    v.field("flag", flag, sc::kLackedReadsZeros);
+  }
+};
+
+TEST(SaveCodecPreviousLayout, LackedFieldsThatReadZerosIgnoreTheDefault) {
+  static constexpr std::string_view kFlag[] = {"flag"};
+  static constexpr sc::FieldList kLacking[] = {{"ZeroedPolicy", kFlag}};
+  const auto input = bytes("09");
+  std::vector<sc::Insertion> insertions;
+  std::vector<sc::Removal> removals;
+  auto read =
+      sc::deserialize_previous_with_removals<ZeroedPolicy>(input, {.lacking_fields = kLacking}, insertions, removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value.head, 9);
+  EXPECT_EQ(read->value.flag, std::nullopt);
+  ASSERT_EQ(insertions.size(), 1u);
+  EXPECT_EQ(insertions[0].position, 1u);
+  EXPECT_EQ(hex(insertions[0].bytes), "00");
+  // Given bytes still win.
+  static constexpr std::uint8_t kTrue[] = {1, 1};
+  static constexpr sc::AbsentBytes kAbsent[] = {{"ZeroedPolicy", "flag", kTrue}};
+  insertions.clear();
+  auto given = sc::deserialize_previous_with_removals<ZeroedPolicy>(
+      input, {.lacking_fields = kLacking, .absent_bytes = kAbsent}, insertions, removals);
+  ASSERT_TRUE(given) << given.error().message();
+  EXPECT_EQ(given->value.flag, std::optional<bool>(true));
+  // The current layout reads the field as stored.
+  auto current = sc::deserialize<ZeroedPolicy>(bytes("09 01 00"));
+  ASSERT_TRUE(current) << current.error().message();
+  EXPECT_EQ(current->value.flag, std::optional<bool>(false));
+}
+
 TEST(SaveCodecPreviousLayout, AbsentBytesSupplyLackingValues) {
   static constexpr std::uint8_t kTwelve[] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
   static constexpr std::uint8_t kSeven[] = {1, 0, 0, 0, 2, 0, 0};

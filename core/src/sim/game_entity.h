@@ -617,7 +617,8 @@ struct GameEntity {
     v.field("invulnerability", invulnerability);
     x.template slot<WireSlot::AfterInvulnerability>(v);
     v.field("temporal", temporal);
-    v.field("being_warped_out", being_warped_out);
+    // A layout without the flag reads it as none.
+    v.field("being_warped_out", being_warped_out, util::save_codec::kLackedReadsZeros);
     legacy_bomb_wire::visit(v);
     v.field("berserk", berserk);
     v.field("pending_entry", pending_entry);

@@ -11,11 +11,16 @@
 #include <expected>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "sim/game_entity.h"
-#include "sim/game_entity/wire.h"
 #include "util/save_codec/error.h"
+
+namespace sim::game_entity {
+struct GameEntity;
+}  // namespace sim::game_entity
+namespace sim::game_entity::wire {
+struct GameEntityWireRef;
+}  // namespace sim::game_entity::wire
 
 namespace sim::game_entity::json_form {
 

@@ -22,22 +22,22 @@
 #include "sim/movement/foot_range_stop.h"
 #include "sim/movement/nav_list.h"
 #include "sim/movement/turret.h"
-#include "sim/roles/animations.h"
 #include "sim/roles/commands.h"
+#include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/extension_modules.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
 #include "sim/roles/lifecycle.h"
-#include "sim/roles/map_substrate.h"
 #include "sim/roles/missions.h"
 #include "sim/roles/movement_batch.h"
 #include "sim/roles/onyx.h"
 #include "sim/roles/production.h"
 #include "sim/roles/radio.h"
+#include "sim/roles/sight_and_discovery.h"
+#include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
-#include "sim/roles/vision.h"
 #include "sim/roles/weapons_damage.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
@@ -197,7 +197,10 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
 // The scatter's and the infantry destination's questions: no owner is
 // human, no overlay or structure answers, every action and destination is
 // refused or does nothing, every cell may be entered.
-class OpenScatter final : public world_scatter::ScatterServices {
+// One set of answers, shared by every services interface that extends
+// the scatter's.
+template <class Services>
+class OpenScatterAnswers : public Services {
  public:
   bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
@@ -270,6 +273,8 @@ class OpenScatter final : public world_scatter::ScatterServices {
     return {};
   }
 };
+
+class OpenScatter final : public OpenScatterAnswers<world_scatter::ScatterServices> {};
 
 // --- docks and factories (building coordinates) ---
 class OpenDocks final : public movement::building_coordinate::DockHost {
@@ -318,80 +323,8 @@ class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
 };
 
 // --- infantry turn: missions, houses, sounds and animations ---
-class OpenInfantryTurn final : public infantry_turn::InfantryTurnServices {
+class OpenInfantryTurn final : public OpenScatterAnswers<infantry_turn::InfantryTurnServices> {
  public:
-  // As OpenScatter answers.
-  bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
-  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
-  std::optional<std::int32_t> cell_overlay(const Simulation&, world_scatter::CellXy) const override { return {}; }
-  bool has_overlay_registry(const Simulation&) const override { return false; }
-  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return {}; }
-  std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, world_scatter::CellXy,
-                                               std::uint8_t) const override {
-    return {};
-  }
-  std::optional<DriveCoord> target_get_coords(const Simulation&, std::uint64_t) const override { return {}; }
-  util::Result<DriveCoord> structure_navigation_coordinate(const Simulation&, const game_entity::GameEntity&,
-                                                           std::optional<std::uint64_t>) const override {
-    return util::fail("no structure coordinate");
-  }
-  util::Result<void> stop_driver(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  util::Result<bool> do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
-    return {};
-  }
-  bool foot_null_destination(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
-  util::Result<std::optional<NavTargetRef>> prepare_jumpjet_destination(Simulation&, FrameInputs&, std::uint64_t,
-                                                                        const NavTargetRef&, bool) override {
-    return {};
-  }
-  bool begin_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override { return false; }
-  util::Result<bool> teleport_move_to(Simulation&, FrameInputs&, std::uint64_t, const DriveCoord&) override {
-    return {};
-  }
-  bool jumpjet_foot_destination(Simulation&, FrameInputs&, std::uint64_t, const NavTargetRef&) override {
-    return false;
-  }
-  std::uint8_t hover_move_to(Simulation&, std::uint64_t, const DriveCoord&) override { return {}; }
-  util::Result<void> hover_move_to_path_step(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  std::uint32_t transmit_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
-    return {};
-  }
-  std::uint32_t receive_radio(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::uint32_t) override {
-    return {};
-  }
-  std::vector<std::uint64_t> cell_occupants(const Simulation&, world_scatter::CellXy, std::int32_t) const override {
-    return {};
-  }
-  std::int32_t owner_current_iq(const Simulation&, std::uint64_t) const override { return {}; }
-  bool team_member(const Simulation&, std::uint64_t) const override { return false; }
-  void queue_scatter(Simulation&, const world_scatter::ScatterRequest&) override {}
-  void queue_move_mission(Simulation&, std::uint64_t) override {}
-  void queue_cell_destination(Simulation&, std::uint64_t, world_scatter::CellXy) override {}
-  bool has_entry_facts(const Simulation&) const override { return false; }
-  util::Result<std::int32_t> foot_can_enter(const Simulation&, std::uint64_t, world_scatter::CellXy,
-                                            std::int32_t) const override {
-    return {};
-  }
-  world_scatter::CellXy terrain_projection_cell(const Simulation&,
-                                                const world_scatter::ScatterSource& point) const override {
-    return movement::scatter_cell::cell_of(point);
-  }
-  std::optional<world_scatter::CellXy> nearby_passable_cell(const Simulation&, std::uint64_t,
-                                                            world_scatter::CellXy) const override {
-    return {};
-  }
-  bool scatter_immune(const Simulation&, std::uint64_t) const override { return false; }
-  bool rotating(const Simulation&, std::uint64_t) const override { return false; }
-  std::optional<movement::scatter::IdleScatterFacts> idle_scatter_facts(const Simulation&,
-                                                                        std::uint64_t) const override {
-    return {};
-  }
-  void queue_mission_deferred(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {}
-  void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
-  frame_hosts::StepResult<bool> process_active_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {
-    return {};
-  }
-
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return false; }
   bool is_armed(const Simulation&, std::uint64_t) const override { return false; }

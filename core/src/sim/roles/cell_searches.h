@@ -17,9 +17,8 @@
 
 #include "util/error.h"
 
-namespace sim::components {
-struct DriveCoord;
-}  // namespace sim::components
+#include "sim/roles/forward.h"
+
 namespace sim::locomotion::jumpjet_flight {
 struct CellXy;
 }  // namespace sim::locomotion::jumpjet_flight
@@ -40,9 +39,6 @@ struct SpotCandidate;
 namespace rules::locomotor_type {
 enum class MovementZone : std::int8_t;
 }  // namespace rules::locomotor_type
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::underground_travel {
 struct Cell;
 }  // namespace sim::world::underground_travel

@@ -44,18 +44,9 @@ struct Cell;
 namespace sim::pathfinding::zone_search {
 struct PathSearchFailure;
 }  // namespace sim::pathfinding::zone_search
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::active_locomotor {
 struct ModuleMotion;
 }  // namespace sim::world::active_locomotor
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
 

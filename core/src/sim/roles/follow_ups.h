@@ -14,16 +14,11 @@
 #include <cstdint>
 #include <optional>
 
-namespace sim::components {
-struct DriveCoord;
-struct NavTargetRef;
-}  // namespace sim::components
+#include "sim/roles/forward.h"
+
 namespace sim::locomotion::walk_world {
 enum class FailedWalkStage : std::uint8_t;
 }  // namespace sim::locomotion::walk_world
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 
 namespace sim::roles {
 

@@ -9,8 +9,17 @@
 
 #include "sim/world/frame_error.h"
 
+namespace sim::components {
+struct DriveCoord;
+struct NavTargetRef;
+}  // namespace sim::components
+
 namespace sim::intern {
 struct InternedId;
+}
+
+namespace sim::movement::ground_pose {
+struct WorldCoord;
 }
 
 namespace sim::world {

@@ -18,30 +18,15 @@
 
 #include "sim/roles/forward.h"
 
-namespace sim::components {
-struct DriveCoord;
-}  // namespace sim::components
 namespace sim::locomotion::teleport_chrono {
 struct ChronoOccupantWalk;
 }  // namespace sim::locomotion::teleport_chrono
 namespace sim::locomotion::teleport_process {
 class TeleportHost;
 }  // namespace sim::locomotion::teleport_process
-namespace sim::movement::ground_pose {
-struct WorldCoord;
-}  // namespace sim::movement::ground_pose
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::fly_process {
 struct HunterSeekerHeight;
 }  // namespace sim::world::fly_process
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
 

@@ -79,10 +79,6 @@ class Missions {
 }  // namespace sim::roles
 
 // The movement pass's questions to the same owner.
-namespace sim::components {
-struct DriveCoord;
-struct NavTargetRef;
-}  // namespace sim::components
 namespace sim::locomotion::track_fresh::blocker {
 struct Cell;
 struct Object;
@@ -98,21 +94,12 @@ struct WallCell;
 namespace rules::mission_data {
 enum class MissionType : std::int8_t;
 }  // namespace rules::mission_data
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::aircraft_destination {
 struct ExitAnswer;
 struct ExitInputs;
 struct HuntInputs;
 struct PatrolAnswer;
 }  // namespace sim::world::aircraft_destination
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
 

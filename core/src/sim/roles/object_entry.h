@@ -20,9 +20,6 @@
 
 #include "sim/roles/forward.h"
 
-namespace sim::components {
-struct DriveCoord;
-}  // namespace sim::components
 namespace sim::locomotion::jumpjet_flight {
 struct CellXy;
 }  // namespace sim::locomotion::jumpjet_flight
@@ -47,15 +44,6 @@ struct CellXy;
 namespace util::native_x87 {
 class NativeF64Bits;
 }  // namespace util::native_x87
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 namespace sim::world::track_arming {
 struct TrackCell;
 }  // namespace sim::world::track_arming

@@ -40,12 +40,6 @@ class Radio {
 }  // namespace sim::roles
 
 // The movement pass's questions to the same owner.
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
 

@@ -17,24 +17,12 @@
 
 #include "sim/roles/forward.h"
 
-namespace sim::movement::ground_pose {
-struct WorldCoord;
-}  // namespace sim::movement::ground_pose
 namespace util::native_x87 {
 class NativeF64Bits;
 }  // namespace util::native_x87
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::foot_cell_process {
 struct TiberiumDamage;
 }  // namespace sim::world::foot_cell_process
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
 

@@ -19,16 +19,9 @@
 
 #include "sim/roles/forward.h"
 
-namespace sim::components {
-struct DriveCoord;
-struct NavTargetRef;
-}  // namespace sim::components
 namespace sim::game_entity {
 struct GameEntity;
 }  // namespace sim::game_entity
-namespace sim::intern {
-struct InternedId;
-}  // namespace sim::intern
 namespace sim::movement::building_coordinate {
 class DockHost;
 }  // namespace sim::movement::building_coordinate
@@ -38,18 +31,9 @@ enum class MovementZone : std::int8_t;
 namespace rules::ruleset {
 class RuleSet;
 }  // namespace rules::ruleset
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::crash {
 struct KillCargoPassengers;
 }  // namespace sim::world::crash
-namespace sim::world::frame_error {
-struct FrameAdvanceError;
-}  // namespace sim::world::frame_error
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 
 namespace sim::roles {
 

@@ -35,16 +35,10 @@ class Triggers {
 namespace sim::movement::per_cell {
 struct Cell;
 }  // namespace sim::movement::per_cell
-namespace sim::world {
-class Simulation;
-}  // namespace sim::world
 namespace sim::world::foot_cell_process {
 struct TagEventRecord;
 struct ZoneWatch;
 }  // namespace sim::world::foot_cell_process
-namespace sim::world::frame_inputs {
-struct FrameInputs;
-}  // namespace sim::world::frame_inputs
 namespace sim::world::track_arming {
 struct TrackCell;
 }  // namespace sim::world::track_arming

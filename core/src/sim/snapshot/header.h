@@ -43,6 +43,18 @@ struct GameSnapshotPreamble {
   }
 };
 
+// The listing's fields, from the description to the map name: the header
+// and the legacy header save them alike.
+template <class V, class H>
+void listing_fields(V& v, H& h) {
+  v.field("description", h.description);
+  v.field("map_hash", h.map_hash);
+  v.field("rules_hash", h.rules_hash);
+  v.field("tick", h.tick);
+  v.field("save_timestamp", h.save_timestamp);
+  v.field("map_name", h.map_name);
+}
+
 struct GameSnapshotHeader {
   ProductMagic product_magic = kProductMagic;
   std::uint32_t envelope_version = kEnvelopeVersion;
@@ -67,12 +79,7 @@ struct GameSnapshotHeader {
     v.field("product_magic", product_magic);
     v.field("envelope_version", envelope_version);
     v.field("layout", layout);
-    v.field("description", description);
-    v.field("map_hash", map_hash);
-    v.field("rules_hash", rules_hash);
-    v.field("tick", tick);
-    v.field("save_timestamp", save_timestamp);
-    v.field("map_name", map_name);
+    listing_fields(v, *this);
     v.field("compatibility", compatibility);
   }
 };
@@ -97,12 +104,7 @@ struct LegacyGameSnapshotHeader {
     v.field("product_magic", product_magic);
     v.field("envelope_version", envelope_version);
     v.field("version", version);
-    v.field("description", description);
-    v.field("map_hash", map_hash);
-    v.field("rules_hash", rules_hash);
-    v.field("tick", tick);
-    v.field("save_timestamp", save_timestamp);
-    v.field("map_name", map_name);
+    listing_fields(v, *this);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include "map/playfield.h"
 #include "map/resolved_terrain/native_cell_query.h"
+#include "rules/sound_ini.h"
 #include "sim/locomotion/air_movement.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/rocking.h"

@@ -18,12 +18,15 @@
 #include <string>
 #include <string_view>
 
-#include "rules/sound_ini.h"
 #include "sim/intern.h"
 #include "sim/movement/ground_pose.h"
 #include "util/error.h"
 
 // Kept light: every game entity includes this header for its latch.
+namespace rules::sound_ini {
+struct SoundReference;
+}  // namespace rules::sound_ini
+
 namespace sim::world {
 class Simulation;
 }

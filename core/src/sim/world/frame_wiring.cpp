@@ -2,15 +2,15 @@
 
 #include <utility>
 
-#include "sim/roles/animations.h"
 #include "sim/roles/commands.h"
+#include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/lifecycle.h"
-#include "sim/roles/map_substrate.h"
 #include "sim/roles/production.h"
+#include "sim/roles/sight_and_discovery.h"
+#include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
-#include "sim/roles/vision.h"
 #include "sim/world/disk_laser_step.h"
 #include "sim/world/ion_blast_step.h"
 #include "sim/world/object_pass.h"

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "sim/roles/animations.h"
+#include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
 #include "sim/roles/lifecycle.h"
-#include "sim/roles/map_substrate.h"
+#include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/superweapons.h"
 #include "sim/roles/weapons_damage.h"
 #include "sim/world/simulation.h"

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "sim/movement/parallel_pass.h"
-#include "sim/roles/animations.h"
 #include "sim/roles/extension_modules.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/lifecycle.h"
@@ -24,9 +23,10 @@
 #include "sim/roles/movement_batch.h"
 #include "sim/roles/onyx.h"
 #include "sim/roles/radio.h"
+#include "sim/roles/sight_and_discovery.h"
+#include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/triggers.h"
-#include "sim/roles/vision.h"
 #include "sim/roles/weapons_damage.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/infantry_turn.h"

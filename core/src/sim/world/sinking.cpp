@@ -1,5 +1,6 @@
 #include "sim/world/sinking.h"
 
+#include "rules/sound_ini.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 

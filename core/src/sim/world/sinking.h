@@ -17,11 +17,14 @@
 #include <string>
 #include <string_view>
 
-#include "rules/sound_ini.h"
 #include "sim/intern.h"
 #include "sim/movement/ground_pose.h"
 
 // Kept light: every game entity includes this header for its state.
+namespace rules::sound_ini {
+struct SoundReference;
+}  // namespace rules::sound_ini
+
 namespace sim::world {
 class Simulation;
 }

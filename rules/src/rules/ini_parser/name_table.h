@@ -2,10 +2,10 @@
 
 // An open-addressing table from names to small ids. The names live with the
 // caller (a section's slots, a file's sections); the table keeps each id with
-// a 32-bit hash of its name, so growing and removing never look at names.
+// a 32-bit hash of its name (name_hash.h gives it), so growing and removing
+// never look at names.
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -13,32 +13,6 @@
 #include "util/panic.h"
 
 namespace rules::ini_parser::detail {
-
-// A fast hash of a name; only its use inside one process matters.
-inline std::uint32_t hash_name(std::string_view name) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = 0x243F6A8885A308D3ull ^ name.size();
-  const char* p = name.data();
-  std::size_t rest = name.size();
-  auto mix = [&](std::uint64_t word) {
-    const unsigned __int128 product = static_cast<unsigned __int128>(h ^ word) * kMultiplier;
-    h = static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-  };
-  while (rest >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    mix(word);
-    p += 8;
-    rest -= 8;
-  }
-  if (rest != 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, rest);
-    mix(word);
-  }
-  mix(0);
-  return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
 
 class NameTable {
  public:

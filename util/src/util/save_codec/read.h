@@ -5,7 +5,8 @@
 // PreviousLayout, structs that the layout names are read field by field:
 // removed fields are read and their spans recorded, lacking fields are
 // decoded from their absent bytes and recorded as insertions; a lacking
-// field without absent bytes keeps the value its record was made with.
+// field without absent bytes keeps the value its record was made with, or,
+// where the field says kLackedReadsZeros, reads zero bytes.
 
 #include <algorithm>
 #include <bit>
@@ -158,7 +159,7 @@ class HistoricalFields {
       ok_ = read(d_, member);
       if (ok_) d_.removals().push_back(Removal{start, d_.position() - start});
     } else if (lacks(previous.lacking_fields, struct_name_, name)) {
-      ok_ = read_lacking(name, member);
+      ok_ = read_lacking(name, member, (std::is_same_v<O, LackedReadsZeros> || ...));
     } else {
       ok_ = read(d_, member);
     }
@@ -168,7 +169,7 @@ class HistoricalFields {
 
  private:
   template <class F>
-  bool read_lacking(std::string_view name, F& member) {
+  bool read_lacking(std::string_view name, F& member, bool reads_zeros) {
     const AbsentBytes* given = nullptr;
     for (const AbsentBytes& entry : d_.previous()->absent_bytes) {
       if (entry.struct_name == struct_name_ && entry.field == name) {
@@ -176,8 +177,9 @@ class HistoricalFields {
         break;
       }
     }
-    if (given == nullptr) return keep_default(member);
-    const std::span<const std::uint8_t> source = given->bytes;
+    if (given == nullptr && !reads_zeros) return keep_default(member);
+    const std::span<const std::uint8_t> source =
+        given != nullptr ? given->bytes : std::span<const std::uint8_t>(kZeros);
     // Nested records of the value are read in the current layout.
     Deserializer second(source);
     second.set_depth(d_.depth());
