@@ -174,17 +174,17 @@ std::string map_text() {
       "[Basic]\nName=Duel field\nNewINIFormat=4\nMultiplayerOnly=1\n\n"
       "[Map]\nSize=0,0,{0},{0}\nLocalSize=0,0,{0},{0}\nTheater=TEMPERATE\n\n",
       kSide);
-  out += "[Waypoints]\n0=4004\n1=27027\n\n";
+  out += "[Waypoints]\n0=8008\n1=24024\n\n";
   out +=
       "[Units]\n"
-      "0=Azure,ROVER,256,4,4,64,Guard,None,0,-1,0,-1,0,1\n"
-      "1=Azure,HAULER,256,5,6,64,Guard,None,0,-1,0,-1,0,1\n"
-      "2=Crimson,ROVER,256,27,27,192,Guard,None,0,-1,0,-1,0,1\n"
-      "3=Crimson,HAULER,256,26,25,192,Guard,None,0,-1,0,-1,0,1\n\n";
+      "0=Azure,ROVER,256,8,8,64,Guard,None,0,-1,0,-1,0,1\n"
+      "1=Azure,HAULER,256,9,10,64,Guard,None,0,-1,0,-1,0,1\n"
+      "2=Crimson,ROVER,256,24,24,192,Guard,None,0,-1,0,-1,0,1\n"
+      "3=Crimson,HAULER,256,23,22,192,Guard,None,0,-1,0,-1,0,1\n\n";
   out +=
       "[Infantry]\n"
-      "0=Azure,TROOPER,256,6,4,0,Guard,64,None,0,-1,0,0,1\n"
-      "1=Crimson,TROOPER,256,25,27,0,Guard,192,None,0,-1,0,0,1\n\n";
+      "0=Azure,TROOPER,256,10,8,0,Guard,64,None,0,-1,0,0,1\n"
+      "1=Crimson,TROOPER,256,22,24,0,Guard,192,None,0,-1,0,0,1\n\n";
   out += map_file_test::iso_pack(records);
   return out;
 }
@@ -245,10 +245,6 @@ Script skirmish_script() {
         move(crimson, 3, 13, 14);
         move(crimson, 4, 16, 12);
         break;
-      case 20:
-        move(azure, 5, 12, 9);
-        move(crimson, 6, 20, 22);
-        break;
       case 140:
         attack(azure, 1, 3);
         attack(crimson, 3, 1);
@@ -256,11 +252,10 @@ Script skirmish_script() {
       case 180:
         attack(azure, 2, 4);
         attack(crimson, 4, 2);
-        move(azure, 5, 16, 14);
         break;
       case 230:
-        move(crimson, 6, 10, 24);
-        move(azure, 1, 22, 8);
+        move(crimson, 3, 10, 22);
+        move(azure, 1, 22, 10);
         break;
       default:
         break;

@@ -31,6 +31,8 @@ inline constexpr std::uint32_t kFrames = 300;
 util::Result<void> write_game_folder(const std::filesystem::path& folder);
 
 // The commands the script gives on the frame that the world computes next.
+// Only the vehicles take orders: the troopers stand their ground until the
+// infantry's walk is wired into the match.
 using Script = std::function<std::vector<sim::command::CommandEnvelope>(const sim::world::Simulation&)>;
 Script skirmish_script();
 

@@ -6,7 +6,6 @@
 #include "sim/components.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/infantry_destination.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_destination.h"
@@ -28,18 +27,11 @@ entity_store::GameEntity* owned(world::Simulation& world, std::uint32_t owner, s
 StepResult<bool> order_move(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                             world::movement_wiring::MovementNeighbours& neighbours, const entity_store::GameEntity& e,
                             std::uint64_t id, const NavTargetRef& target) {
+  // The match's infantry walk has no arrival services yet, and reaching
+  // them stops the program: an infantry order is refused until they exist,
+  // so no sent command can stop the game.
+  if (e.category == entity_store::EntityCategory::Infantry) return false;
   world::movement_wiring::WorldMovement movement(world, inputs, neighbours);
-  if (e.category == entity_store::EntityCategory::Infantry) {
-    world::movement_wiring::WorldWalkServices walk(movement.services, neighbours);
-    auto taken = world::infantry_destination::assign_infantry_destination(world, inputs, id, target, walk);
-    if (!taken) {
-      return std::unexpected(world::frame_error::FrameAdvanceError{.cause = taken.error().message(),
-                                                                   .tick = world.session.tick,
-                                                                   .entity_id = id,
-                                                                   .binary_frame = world.session.binary_frame});
-    }
-    return *taken;
-  }
   return world::unit_destination::set_unit_destination(world, id, target, inputs, true, movement.services);
 }
 
@@ -60,7 +52,9 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
       ++dropped_;
       continue;
     }
-    const std::optional<std::uint64_t> actor = megamission_actor(envelope.payload);
+    const std::optional<std::uint64_t> actor = std::holds_alternative<Stop>(envelope.payload)
+                                                   ? std::get<Stop>(envelope.payload).entity_id
+                                                   : megamission_actor(envelope.payload);
     entity_store::GameEntity* e = actor ? owned(world, envelope.owner, *actor) : nullptr;
     if (e == nullptr) {
       ++dropped_;
@@ -75,6 +69,13 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
                 order_move(world, inputs, *neighbours_, *e, c.entity_id, NavTargetRef::cell(c.target_rx, c.target_ry));
           } else if constexpr (std::is_same_v<C, MoveToObject>) {
             applied = order_move(world, inputs, *neighbours_, *e, c.entity_id, NavTargetRef::object(c.target_id));
+          } else if constexpr (std::is_same_v<C, Stop>) {
+            e->attack_target.target.reset();
+            if (e->category != entity_store::EntityCategory::Infantry) {
+              world::movement_wiring::WorldMovement movement(world, inputs, *neighbours_);
+              applied = world::unit_destination::set_unit_destination(world, c.entity_id, std::nullopt, inputs, true,
+                                                                      movement.services);
+            }
           } else if constexpr (std::is_same_v<C, Attack>) {
             e->attack_target.target = combat::attack_target::EntityTarget{c.target_id};
           } else if constexpr (std::is_same_v<C, ForceAttackCell>) {
@@ -83,6 +84,10 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
         },
         envelope.payload);
     if (!applied) return std::unexpected(std::move(applied.error()));
+    if (!*applied) {
+      ++dropped_;
+      continue;
+    }
     ++completion.executed_commands;
   }
   return {};

@@ -53,11 +53,22 @@ util::Result<void> place(match::Match& match, const map::entities::MapEntity& au
   const rules::object_type::ObjectType* type = match.rules().object(authored.type_name);
   if (type == nullptr) return util::fail("the map names the unknown type {}", authored.type_name);
   const bool infantry = authored.category == map::entities::EntityCategory::Infantry;
-  entity_store::GameEntity e;
-  e.stable_id = id;
-  e.category = authored.category;
-  e.owner = world.interner.intern(authored.owner);
-  e.lifecycle.object_alive = true;
+  if (world.resolved_terrain_grid() == nullptr ||
+      world.resolved_terrain_grid()->cell(authored.rx, authored.ry) == nullptr) {
+    return util::fail("the map puts {} off the map at {},{}", authored.type_name, authored.rx, authored.ry);
+  }
+  if (world.substrate.store.get(id) != nullptr) util::invariant_failed("authored objects take fresh ids");
+  {
+    entity_store::GameEntity stored;
+    stored.stable_id = id;
+    stored.category = authored.category;
+    stored.owner = world.interner.intern(authored.owner);
+    stored.lifecycle.object_alive = true;
+    stored.lifecycle.in_limbo = false;
+    world.substrate.store.insert_with_hot(std::move(stored), entity_store::HotRow{});
+  }
+  // The rest is written through the store, which keeps its hot row in step.
+  entity_store::GameEntity& e = *world.substrate.store.get_mut(id);
   e.type_ref = world.interner.intern(authored.type_name);
   // Map health is out of 256.
   e.health.current = std::max(1, static_cast<std::int32_t>(static_cast<std::int64_t>(type->role.strength) *
@@ -71,7 +82,6 @@ util::Result<void> place(match::Match& match, const map::entities::MapEntity& au
   loco.kind = infantry ? rules::locomotor_type::LocomotorKind::Walk : rules::locomotor_type::LocomotorKind::Drive;
   loco.runtime_payload = locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(loco.kind, 0);
   e.locomotor = std::move(loco);
-  world.substrate.store.insert_with_hot(std::move(e), entity_store::HotRow{});
   world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
   world::movement_wiring::WorldModuleServices services(world, inputs, match.movement());
   auto marks = movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
@@ -103,6 +113,11 @@ util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
 util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
   if (auto valid = map::logical_name::validate_network_map_name(name); !valid) {
     return std::unexpected(std::move(valid.error()).context(fmt::format("replay map {}", name)));
+  }
+  // The name is one file name: the map lies beside the replay or in the
+  // game folder, never in a folder the replay chooses.
+  if (name.find_first_of("/\\") != std::string_view::npos) {
+    return util::fail("replay map {} has a folder part, so it cannot be a map beside the replay", name);
   }
   const auto bytes = data.store->get_ref(name);
   if (!bytes) return util::fail("no map named {} in the game data", name);
