@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "assets/tests/csf_test_writer.h"
 #include "assets/tests/mix_test_writer.h"
 #include "assets/tests/shp_test_writer.h"
 #include "assets/tests/tmp_test_writer.h"
@@ -217,6 +218,10 @@ util::Result<void> write_game_folder(const fs::path& folder) {
                              {"unit.pal", palette(4)}});
   if (auto w = write_file(folder / "conqmd.mix", sprites); !w) return w;
   if (auto w = write_file(folder / "rulesmd.ini", text(kRules)); !w) return w;
+  if (auto w = write_file(folder / "aimd.ini", text("[General]\n")); !w) return w;
+  // The string table: language 0, one label.
+  const Bytes strings = csf_test::table(3, 0, {{"GUI:DEMO", {u"Duel field"}}});
+  if (auto w = write_file(folder / "du2md.csf", strings); !w) return w;
   if (auto w = write_file(folder / "artmd.ini", text(kArt)); !w) return w;
   return write_file(folder / kMapName, text(map_text()));
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/build_identity.h"
+#include "app/game_data_check.h"
 #include "i18n/check.h"
 #include "i18n/text.h"
 #include "sim/replay/replay_log.h"
@@ -54,7 +55,14 @@ ToolAnswer try_replay_verify(Args args, std::ostream& out) {
   return print_line(out, verified->to_json());
 }
 
-ToolAnswer try_game_data_check(Args args, std::ostream&) { return not_built(args, "--check-game-data"); }
+ToolAnswer try_game_data_check(Args args, std::ostream&) {
+  if (!claims(args, "--check-game-data")) return std::nullopt;
+  if (args.size() < 2) return util::Result<int>(util::fail("missing game folder after --check-game-data"));
+  if (args.size() < 3) return util::Result<int>(util::fail("missing game-data report directory"));
+  if (args.size() > 3)
+    return util::Result<int>(util::fail("--check-game-data takes a game folder and report directory"));
+  return game_data_check::check_and_write_report(args[1], args[2]);
+}
 
 ToolAnswer try_language_check(Args args, std::ostream& out) {
   if (!claims(args, "--check-language")) return std::nullopt;
