@@ -9,6 +9,7 @@
 
 #include "demo_game.h"
 #include "sim/match/match.h"
+#include "sim/parallel/worker_pool.h"
 #include "sim/replay/replay_log.h"
 #include "sim/replay/replay_runner.h"
 #include "sim/world/simulation.h"
@@ -85,6 +86,17 @@ TEST_F(ReplayTest, TheDemoReplayVerifiesAsMatchingOnEveryRun) {
   ASSERT_TRUE(plain && zipped) << (zipped ? plain.error().message() : zipped.error().message());
   EXPECT_EQ(zipped->first, *log_);
   EXPECT_EQ(zipped->second, plain->second);
+}
+
+TEST_F(ReplayTest, TheDemoReplayMatchesWithZeroOneAndThreeWorkerHelpers) {
+  auto pool = sim::parallel::WorkerPool::build({.threads = 3});
+  ASSERT_TRUE(pool) << pool.error().message();
+  for (const std::size_t helpers : {0u, 1u, 3u}) {
+    sim::parallel::PoolOverride use(**pool, helpers, sim::parallel::Dispatch::Always);
+    auto verified = runner::verify(folder_, *log_);
+    ASSERT_TRUE(verified) << helpers << " helpers: " << verified.error().message();
+    EXPECT_EQ(verified->final_state_hash, log_->ending->state_hash) << helpers << " helpers";
+  }
 }
 
 TEST_F(ReplayTest, TheScriptedOrdersMoveTheUnitsAndARecordingRepeatsByteForByte) {
