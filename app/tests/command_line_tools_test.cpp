@@ -76,12 +76,34 @@ TEST(OneShotTools, OnlyTheFirstArgumentIsTheFlag) {
 }
 
 TEST(OneShotTools, ToolsNotYetServedFailWithoutPrinting) {
-  for (std::string flag : {"--replay-verify", "--check-game-data", "--probe", "--generate-map"}) {
+  for (std::string flag : {"--probe", "--generate-map"}) {
     std::string out;
     ToolAnswer answer = run({flag}, &out);
     ASSERT_TRUE(answer.has_value()) << flag;
     ASSERT_FALSE(answer->has_value()) << flag;
     EXPECT_EQ(answer->error().message(), flag + " is not built yet");
+    EXPECT_TRUE(out.empty());
+  }
+}
+
+TEST(OneShotTools, ReplayAndGameDataToolsCheckTheirArguments) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--replay-verify"}, "--replay-verify needs a replay file"},
+      {{"--replay-verify", "r.json"}, "usage: tilmark --replay-verify <replay.json> --du2-dir <retail-directory>"},
+      {{"--replay-verify", "r.json", "--map", "g"},
+       "usage: tilmark --replay-verify <replay.json> --du2-dir <retail-directory>"},
+      {{"--replay-verify", "r.json", "--du2-dir"}, "--du2-dir needs a retail directory"},
+      {{"--replay-verify", "r.json", "--du2-dir", "g", "x"}, "unexpected replay verification argument"},
+      {{"--check-game-data"}, "missing game folder after --check-game-data"},
+      {{"--check-game-data", "g"}, "missing game-data report directory"},
+      {{"--check-game-data", "g", "r", "x"}, "--check-game-data takes a game folder and report directory"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::string out;
+    ToolAnswer answer = run(args, &out);
+    ASSERT_TRUE(answer.has_value()) << message;
+    ASSERT_FALSE(answer->has_value()) << message;
+    EXPECT_EQ(answer->error().message(), message);
     EXPECT_TRUE(out.empty());
   }
 }

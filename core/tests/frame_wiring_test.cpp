@@ -230,7 +230,7 @@ TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
 // Logs every step it is asked for, the object pass's ends and AI visits,
 // the end of the disk-laser step (its kind-20 event) and of the ion-blast
 // step (the alpha shapes' pruning).
-class FrameLog final : public oq::OpenCommands,
+class FrameLog final : public neutral_roles::QuietCommands,
                        public oq::OpenTriggers,
                        public oq::OpenVision,
                        public oq::OpenMapSubstrate,

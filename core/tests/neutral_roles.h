@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "sim/match/open_questions.h"
+#include "sim/roles/commands.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/turn_helpers.h"
@@ -15,6 +16,21 @@ namespace neutral_roles {
 
 namespace oq = sim::match::open_questions;
 namespace roles = sim::roles;
+
+// The commands role that applies and admits nothing, for tests whose frames
+// carry no commands.
+class QuietCommands : public roles::Commands {
+ public:
+  roles::StepResult<> session_commands(roles::Simulation&, roles::FrameInputs&, const roles::SessionCommandArgs&,
+                                       roles::FrameCompletion&) override {
+    return {};
+  }
+  roles::StepResult<> admit_commands(roles::Simulation&, roles::FrameInputs&, const roles::SessionCommandArgs&,
+                                     roles::FrameCompletion&) override {
+    return {};
+  }
+  void clear_planning_token(roles::Simulation&, std::uint64_t) override {}
+};
 
 // The open questions' answers for every role of the frame, as the root
 // gives them, for tests that run a module without a match.
@@ -30,7 +46,7 @@ struct NeutralRoles {
   oq::OpenRadio radio;
   oq::OpenSpecialAbilities abilities;
   oq::OpenOnyx onyx;
-  oq::OpenCommands commands;
+  QuietCommands commands;
   oq::OpenProduction production;
   oq::OpenSuperweapons superweapons;
   oq::OpenHouses houses;

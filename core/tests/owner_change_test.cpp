@@ -41,7 +41,7 @@ struct FakeOwners : oq::OpenHouses,
                     oq::OpenSpecialAbilities,
                     oq::OpenTriggers,
                     oq::OpenExtensionModules,
-                    oq::OpenCommands {
+                    neutral_roles::QuietCommands {
   std::vector<std::string> log;
   std::map<std::uint64_t, TypeFlags> types;
   std::optional<InternedId> view;

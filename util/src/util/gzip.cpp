@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -116,6 +118,41 @@ std::expected<std::optional<std::filesystem::path>, IoError> gzip_file(const std
   if (auto r = gzip_copy(path, target); !r) return std::unexpected(r.error());
   if (::unlink(path.c_str()) != 0) return std::unexpected(IoError::from_errno(errno));
   return std::optional<std::filesystem::path>(target);
+}
+
+util::Result<std::vector<std::uint8_t>> gunzip_capped(std::span<const std::uint8_t> gzip, std::uint64_t most) {
+  z_stream z{};
+  // 16 + window bits: a gzip wrapper only.
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return util::fail("cannot start the gzip decoder");
+  std::vector<std::uint8_t> out;
+  std::array<std::uint8_t, 32 * 1024> buffer{};
+  z.next_in = const_cast<Bytef*>(gzip.data());
+  std::size_t left = gzip.size();
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    if (z.avail_in == 0) {
+      if (left == 0) break;
+      const auto take = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+      z.avail_in = take;
+      left -= take;
+    }
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) {
+      inflateEnd(&z);
+      return util::fail("not valid gzip data");
+    }
+    const std::size_t produced = buffer.size() - z.avail_out;
+    if (out.size() + produced > most) {
+      inflateEnd(&z);
+      return util::fail("gzip data inflates to more than {} bytes", most);
+    }
+    out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(produced));
+  }
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) return util::fail("gzip data ends before its stream does");
+  return out;
 }
 
 }  // namespace util::gzip

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "util/error.h"
+
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -16,5 +22,10 @@ std::expected<void, IoError> gzip_copy(const std::filesystem::path& source, cons
 // "log.gz") and deletes the source. Nothing is done for a ".gz" path or when
 // the target exists.
 std::expected<std::optional<std::filesystem::path>, IoError> gzip_file(const std::filesystem::path& path);
+
+// The bytes of one gzip member, inflated in memory, refusing (as an error)
+// input that is not gzip, ends early, or inflates to more than `most`
+// bytes; memory never grows past `most` plus one read buffer.
+util::Result<std::vector<std::uint8_t>> gunzip_capped(std::span<const std::uint8_t> gzip, std::uint64_t most);
 
 }  // namespace util::gzip

@@ -4,8 +4,11 @@
 #include <limits>
 
 #include "app/build_identity.h"
+#include "app/game_data_check.h"
 #include "i18n/check.h"
 #include "i18n/text.h"
+#include "sim/replay/replay_log.h"
+#include "sim/replay/replay_runner.h"
 #include "util/file_system.h"
 #include "util/io_error.h"
 
@@ -35,9 +38,31 @@ util::Result<int> print_line(std::ostream& out, util::Result<std::string> text) 
   return 0;
 }
 
-ToolAnswer try_replay_verify(Args args, std::ostream&) { return not_built(args, "--replay-verify"); }
+ToolAnswer try_replay_verify(Args args, std::ostream& out) {
+  if (!claims(args, "--replay-verify")) return std::nullopt;
+  if (args.size() < 2) return util::Result<int>(util::fail("--replay-verify needs a replay file"));
+  if (args.size() < 3 || args[2] != "--du2-dir") {
+    return util::Result<int>(util::fail("usage: tilmark --replay-verify <replay.json> --du2-dir <retail-directory>"));
+  }
+  if (args.size() < 4) return util::Result<int>(util::fail("--du2-dir needs a retail directory"));
+  if (args.size() > 4) return util::Result<int>(util::fail("unexpected replay verification argument"));
+  auto log = sim::replay::replay_log::ReplayLog::load(args[1]);
+  if (!log) return util::Result<int>(std::unexpected(std::move(log.error())));
+  auto startup = log->standalone_startup();
+  if (!startup) return util::Result<int>(std::unexpected(std::move(startup.error())));
+  auto verified = sim::replay::replay_runner::verify(args[3], *log);
+  if (!verified) return util::Result<int>(std::unexpected(std::move(verified.error())));
+  return print_line(out, verified->to_json());
+}
 
-ToolAnswer try_game_data_check(Args args, std::ostream&) { return not_built(args, "--check-game-data"); }
+ToolAnswer try_game_data_check(Args args, std::ostream&) {
+  if (!claims(args, "--check-game-data")) return std::nullopt;
+  if (args.size() < 2) return util::Result<int>(util::fail("missing game folder after --check-game-data"));
+  if (args.size() < 3) return util::Result<int>(util::fail("missing game-data report directory"));
+  if (args.size() > 3)
+    return util::Result<int>(util::fail("--check-game-data takes a game folder and report directory"));
+  return game_data_check::check_and_write_report(args[1], args[2]);
+}
 
 ToolAnswer try_language_check(Args args, std::ostream& out) {
   if (!claims(args, "--check-language")) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/command/due_commands.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -43,7 +44,7 @@ struct Match::Parts {
   open_questions::OpenRadio open_radio;
   open_questions::OpenSpecialAbilities open_abilities;
   open_questions::OpenOnyx open_onyx;
-  open_questions::OpenCommands open_commands;
+  command::due_commands::DueCommands due_commands{movement};
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
   open_questions::OpenHouses open_houses;
@@ -55,7 +56,7 @@ struct Match::Parts {
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
   roles::FrameRoles frame{&open_missions, &open_weapons,        &open_animations,   &open_vision,       &open_triggers,
                           &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,        &open_abilities,
-                          &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &open_houses,
+                          &open_onyx,     &due_commands,        &open_production,   &open_superweapons, &open_houses,
                           &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;

@@ -437,16 +437,6 @@ void OpenOnyx::remove_old_owner_self_heal(Simulation&, std::uint64_t, intern::In
 
 // --- player commands and the command queue ---
 
-StepResult<> OpenCommands::session_commands(Simulation&, FrameInputs&, const SessionCommandArgs&, FrameCompletion&) {
-  return {};
-}
-
-StepResult<> OpenCommands::admit_commands(Simulation&, FrameInputs&, const SessionCommandArgs&, FrameCompletion&) {
-  return {};
-}
-
-void OpenCommands::clear_planning_token(Simulation&, std::uint64_t) {}
-
 // --- production and factories ---
 
 StepResult<> OpenProduction::factories(Simulation&, FrameInputs&) { return {}; }

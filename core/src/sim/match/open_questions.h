@@ -1587,15 +1587,7 @@ class OpenOnyx : public roles::Onyx {
 };
 
 // --- player commands and the command queue ---
-// No command is applied or admitted.
-class OpenCommands : public roles::Commands {
- public:
-  StepResult<> session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
-                                FrameCompletion& completion) override;
-  StepResult<> admit_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
-                              FrameCompletion& completion) override;
-  void clear_planning_token(Simulation& world, std::uint64_t id) override;
-};
+// Built: sim/command/due_commands.h.
 
 // --- production and factories ---
 // No factory works, and no object's type resolves (TypeFlags all false).

@@ -1,0 +1,292 @@
+#include "demo_game.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+#include "assets/tests/csf_test_writer.h"
+#include "assets/tests/mix_test_writer.h"
+#include "assets/tests/shp_test_writer.h"
+#include "assets/tests/tmp_test_writer.h"
+#include "map/tests/map_file_test_writer.h"
+#include "sim/match/match.h"
+#include "sim/replay/replay_runner.h"
+#include "sim/world/simulation.h"
+
+namespace demo_game {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using sim::command::CommandEnvelope;
+
+constexpr int kSide = 32;
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+Bytes mix(const std::vector<mix_test::File>& files) { return mix_test::write(mix_test::pack(files)); }
+
+// A palette whose entry i has the levels (i + shift) mod 64.
+Bytes palette(std::uint8_t shift) {
+  Bytes out(768);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>((i / 3 + shift) % 64);
+  return out;
+}
+
+// A one-frame 8 x 8 sprite of one colour.
+Bytes sprite(std::uint8_t colour) {
+  shp_test::FrameLayout frame{.width = 8, .height = 8, .data = Bytes(64, colour)};
+  return shp_test::write_shp(8, 8, {frame});
+}
+
+util::Result<void> write_file(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) return util::fail("cannot write {}", path.string());
+  return {};
+}
+
+constexpr std::string_view kRules = R"([General]
+Name=Demo rules
+
+[Sides]
+Eastern=Azure
+Western=Crimson
+
+[Countries]
+0=Azure
+1=Crimson
+
+[Azure]
+UIName=Azure
+Side=Eastern
+Multiplay=yes
+
+[Crimson]
+UIName=Crimson
+Side=Western
+Multiplay=yes
+
+[InfantryTypes]
+0=TROOPER
+
+[VehicleTypes]
+0=ROVER
+1=HAULER
+
+[TROOPER]
+Name=Trooper
+Strength=125
+Armor=none
+Speed=4
+Sight=5
+Primary=CARBINE
+Owner=Azure,Crimson
+Cost=100
+
+[ROVER]
+Name=Rover
+Strength=300
+Armor=light
+Speed=8
+Sight=6
+Primary=AUTOCANNON
+Locomotor={4A582741-9839-11d1-B709-00A024DDAFD1}
+Owner=Azure,Crimson
+Cost=600
+
+[HAULER]
+Name=Hauler
+Strength=450
+Armor=heavy
+Speed=5
+Sight=5
+Primary=MORTAR
+Locomotor={4A582741-9839-11d1-B709-00A024DDAFD1}
+Owner=Azure,Crimson
+Cost=900
+
+[CARBINE]
+Damage=15
+ROF=20
+Range=5
+Speed=100
+Projectile=BOLT
+Warhead=BLAST
+
+[AUTOCANNON]
+Damage=30
+ROF=35
+Range=6
+Speed=40
+Projectile=BOLT
+Warhead=BLAST
+
+[MORTAR]
+Damage=60
+ROF=80
+Range=8
+Speed=20
+Projectile=BOLT
+Warhead=BLAST
+
+[BOLT]
+Image=none
+Arcing=no
+
+[Warheads]
+0=BLAST
+
+[BLAST]
+Verses=100%,90%,80%,70%,60%,50%,40%,30%,20%,10%,0%
+CellSpread=0.5
+PercentAtMax=1.0
+)";
+
+constexpr std::string_view kArt = R"([TROOPER]
+Image=TROOPER
+Sequence=InfantrySequence
+
+[InfantrySequence]
+Ready=0,1,1
+
+[ROVER]
+Voxel=no
+Image=ROVER
+
+[HAULER]
+Voxel=no
+Image=HAULER
+
+[BOLT]
+Image=BOLT
+)";
+
+// The map: clear ground, two start positions in opposite corners and three
+// authored units of each house.
+std::string map_text() {
+  std::vector<Bytes> records;
+  for (int y = 1; y < kSide; ++y) {
+    for (int x = 1; x < kSide; ++x) {
+      records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
+    }
+  }
+  std::string out = fmt::format(
+      "[Basic]\nName=Duel field\nNewINIFormat=4\nMultiplayerOnly=1\n\n"
+      "[Map]\nSize=0,0,{0},{0}\nLocalSize=0,0,{0},{0}\nTheater=TEMPERATE\n\n",
+      kSide);
+  out += "[Waypoints]\n0=8008\n1=24024\n\n";
+  out +=
+      "[Units]\n"
+      "0=Azure,ROVER,256,8,8,64,Guard,None,0,-1,0,-1,0,1\n"
+      "1=Azure,HAULER,256,9,10,64,Guard,None,0,-1,0,-1,0,1\n"
+      "2=Crimson,ROVER,256,24,24,192,Guard,None,0,-1,0,-1,0,1\n"
+      "3=Crimson,HAULER,256,23,22,192,Guard,None,0,-1,0,-1,0,1\n\n";
+  out +=
+      "[Infantry]\n"
+      "0=Azure,TROOPER,256,10,8,0,Guard,64,None,0,-1,0,0,1\n"
+      "1=Crimson,TROOPER,256,22,24,0,Guard,192,None,0,-1,0,0,1\n\n";
+  out += map_file_test::iso_pack(records);
+  return out;
+}
+
+}  // namespace
+
+util::Result<void> write_game_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return util::fail("cannot create {}: {}", folder.string(), ec.message());
+  // The archives a game folder opens with; each holds at least one file.
+  for (const std::string_view name : {"du2md.mix", "cachemd.mix", "cache.mix", "localmd.mix", "local.mix",
+                                      "conquer.mix", "cameomd.mix", "cameo.mix"}) {
+    if (auto w = write_file(folder / name, mix({{std::string(name) + ".txt", text(name)}})); !w) return w;
+  }
+  const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
+  const Bytes theater = mix({{"temperatmd.ini", text("[General]\n[TileSet0000]\nTilesInSet=1\n"
+                                                     "FileName=clear\nSetName=Clear\n")},
+                             {"clear01.tem", clear},
+                             {"isotem.pal", palette(1)},
+                             {"unittem.pal", palette(2)}});
+  if (auto w = write_file(folder / "du2.mix", mix({{"du2.mix.txt", text("du2.mix")}, {"temperat.mix", theater}})); !w) {
+    return w;
+  }
+  const Bytes sprites = mix({{"conqmd.mix.txt", text("conqmd.mix")},
+                             {"trooper.shp", sprite(3)},
+                             {"rover.shp", sprite(5)},
+                             {"hauler.shp", sprite(7)},
+                             {"bolt.shp", sprite(9)},
+                             {"unit.pal", palette(4)}});
+  if (auto w = write_file(folder / "conqmd.mix", sprites); !w) return w;
+  if (auto w = write_file(folder / "rulesmd.ini", text(kRules)); !w) return w;
+  if (auto w = write_file(folder / "aimd.ini", text("[General]\n")); !w) return w;
+  // The string table: language 0, one label.
+  const Bytes strings = csf_test::table(3, 0, {{"GUI:DEMO", {u"Duel field"}}});
+  if (auto w = write_file(folder / "du2md.csf", strings); !w) return w;
+  if (auto w = write_file(folder / "artmd.ini", text(kArt)); !w) return w;
+  return write_file(folder / kMapName, text(map_text()));
+}
+
+Script skirmish_script() {
+  return [](const sim::world::Simulation& world) {
+    std::vector<CommandEnvelope> out;
+    const std::uint64_t tick = world.session.tick + 1;
+    const auto house = [&](std::string_view name) {
+      return world.interner.get(name).value_or(sim::intern::InternedId{}).value;
+    };
+    const std::uint32_t azure = house("Azure");
+    const std::uint32_t crimson = house("Crimson");
+    const auto move = [&](std::uint32_t owner, std::uint64_t id, std::uint16_t x, std::uint16_t y) {
+      out.push_back({owner, tick, sim::command::Move{id, x, y}});
+    };
+    const auto attack = [&](std::uint32_t owner, std::uint64_t id, std::uint64_t target) {
+      out.push_back({owner, tick, sim::command::Attack{id, target}});
+    };
+    switch (tick) {
+      case 5:
+        move(azure, 1, 18, 16);
+        move(azure, 2, 15, 19);
+        break;
+      case 9:
+        move(crimson, 3, 13, 14);
+        move(crimson, 4, 16, 12);
+        break;
+      case 140:
+        attack(azure, 1, 3);
+        attack(crimson, 3, 1);
+        break;
+      case 180:
+        attack(azure, 2, 4);
+        attack(crimson, 4, 2);
+        break;
+      case 230:
+        move(crimson, 3, 10, 22);
+        move(azure, 1, 22, 10);
+        break;
+      default:
+        break;
+    }
+    return out;
+  };
+}
+
+util::Result<sim::replay::replay_log::ReplayLog> record(const fs::path& folder, const Script& script,
+                                                        std::uint32_t frames) {
+  namespace runner = sim::replay::replay_runner;
+  auto data = runner::open_game_data(folder);
+  if (!data) return std::unexpected(std::move(data.error()));
+  auto map = runner::read_map(*data, kMapName);
+  if (!map) return std::unexpected(std::move(map.error()));
+  auto match =
+      runner::load_start(*data, *map, {.seed = kSeed, .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish});
+  if (!match) return std::unexpected(std::move(match.error()));
+  auto recorder = runner::ReplayRecorder::begin(**match, *map, kSeed);
+  if (!recorder) return std::unexpected(std::move(recorder.error()));
+  for (std::uint32_t frame = 0; frame < frames; ++frame) {
+    if (auto stepped = recorder->step(script((*match)->world())); !stepped) {
+      return std::unexpected(std::move(stepped.error()).context(fmt::format("demo frame {}", frame)));
+    }
+  }
+  return std::move(*recorder).finish();
+}
+
+}  // namespace demo_game

@@ -1,0 +1,44 @@
+#pragma once
+
+// The demo: a small self-made game folder (two sides and two countries, an
+// infantry type and two vehicle types with their weapons, a projectile, a
+// warhead, art with tiny palettes and sprites, and a 32 x 32 map with two
+// start positions and a few authored units), and a scripted skirmish
+// between its two houses recorded into a replay beside the map.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "sim/command/command.h"
+#include "sim/replay/replay_log.h"
+#include "util/error.h"
+
+namespace sim::world {
+class Simulation;
+}
+
+namespace demo_game {
+
+inline constexpr std::string_view kMapName = "duel_field.map";
+inline constexpr std::string_view kReplayName = "duel_field.replay.json";
+inline constexpr std::uint32_t kSeed = 20260;
+inline constexpr std::uint32_t kFrames = 300;
+
+// Writes the game folder (created when missing; its files replaced).
+util::Result<void> write_game_folder(const std::filesystem::path& folder);
+
+// The commands the script gives on the frame that the world computes next.
+// Only the vehicles take orders: the troopers stand their ground until the
+// infantry's walk is wired into the match.
+using Script = std::function<std::vector<sim::command::CommandEnvelope>(const sim::world::Simulation&)>;
+Script skirmish_script();
+
+// Plays the script over the folder's map from frame zero and returns the
+// finished replay.
+util::Result<sim::replay::replay_log::ReplayLog> record(const std::filesystem::path& folder, const Script& script,
+                                                        std::uint32_t frames = kFrames);
+
+}  // namespace demo_game

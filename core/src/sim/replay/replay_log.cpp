@@ -1,0 +1,479 @@
+#include "sim/replay/replay_log.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "map/logical_name.h"
+#include "sim/command/command_json.h"
+#include "sim/world/simulation.h"
+#include "util/file_system.h"
+#include "util/gzip.h"
+#include "util/json_dom.h"
+#include "util/sha256.h"
+
+namespace sim::replay::replay_log {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using command::command_json::read_unsigned;
+
+constexpr std::array<std::string_view, 4> kServiceNames = {"pause", "resume", "expire_timed_pause",
+                                                           "step_chrono_screen"};
+
+std::string version_message(std::string_view kind, std::uint64_t found) {
+  return fmt::format("incompatible {} version {}; expected {}. Record a fresh replay.", kind, found, kFormatVersion);
+}
+
+bool valid_digest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// ---- writing ----
+
+Json bounds_json(const PixelConversionBounds& b) { return Json{{"width", b.width}, {"height", b.height}}; }
+
+Json header_json(const ReplayHeader& h) {
+  Json j = Json::object();
+  j["pixel_conversion_bounds"] = bounds_json(h.pixel_conversion_bounds);
+  j["version"] = h.version;
+  j["tick_hz"] = h.tick_hz;
+  j["seed"] = h.seed;
+  j["map_name"] = h.map_name;
+  j["rules_hash"] = h.rules_hash;
+  return j;
+}
+
+Json startup_json(const ReplayStartup& s) {
+  Json j = Json::object();
+  j["version"] = s.version;
+  j["native_id_prefix"] = s.native_id_prefix ? Json(*s.native_id_prefix) : Json(nullptr);
+  j["tick_ms"] = s.tick_ms;
+  j["map_hash"] = s.map_hash;
+  j["map_payload_len"] = s.map_payload_len;
+  j["map_sha256"] = s.map_sha256;
+  const AdmittedSession& a = s.blueprint.admitted;
+  Json admitted = Json::object();
+  admitted["map_name"] = a.map_name;
+  admitted["seed"] = a.seed;
+  admitted["game_mode"] = a.game_mode;
+  admitted["tick"] = a.tick;
+  admitted["binary_frame"] = a.binary_frame;
+  admitted["pixel_conversion_bounds"] = bounds_json(a.pixel_conversion_bounds);
+  j["blueprint"] = Json{{"admitted", std::move(admitted)}};
+  j["initial_hash"] = s.initial_hash;
+  j["every_frame_network"] = s.every_frame_network;
+  return j;
+}
+
+Json services_json(const std::vector<ScenarioServiceInput>& services) {
+  Json list = Json::array();
+  for (const auto s : services) list.push_back(std::string(kServiceNames[static_cast<std::size_t>(s)]));
+  return list;
+}
+
+Json tick_json(const ReplayTick& t) {
+  Json j = Json::object();
+  j["tick"] = t.tick;
+  Json commands = Json::array();
+  for (const auto& c : t.commands) commands.push_back(command::command_json::write_envelope(c));
+  j["commands"] = std::move(commands);
+  if (t.state_hash) j["state_hash"] = *t.state_hash;
+  if (!t.scenario_services.empty()) j["scenario_services"] = services_json(t.scenario_services);
+  return j;
+}
+
+// ---- reading ----
+
+util::Result<const Json*> required(const Json& object, std::string_view key) {
+  const auto at = object.find(key);
+  if (at == object.end()) return util::fail("missing key \"{}\"", key);
+  return &*at;
+}
+
+// A present, non-null member, or nothing.
+const Json* optional_member(const Json& object, std::string_view key) {
+  const auto at = object.find(key);
+  if (at == object.end() || at->is_null()) return nullptr;
+  return &*at;
+}
+
+template <class T>
+util::Result<T> unsigned_at(const Json& object, std::string_view key) {
+  auto v = required(object, key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  auto n = read_unsigned(**v, key, std::numeric_limits<T>::max());
+  if (!n) return std::unexpected(std::move(n.error()));
+  return static_cast<T>(*n);
+}
+
+util::Result<std::int32_t> signed_at(const Json& object, std::string_view key) {
+  auto v = required(object, key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!(*v)->is_number_integer()) return util::fail("\"{}\" is not an integer", key);
+  const std::int64_t n = (*v)->get<std::int64_t>();
+  if ((*v)->is_number_unsigned() && (*v)->get<std::uint64_t>() > std::numeric_limits<std::int32_t>::max()) {
+    return util::fail("\"{}\" is out of range", key);
+  }
+  if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max()) {
+    return util::fail("\"{}\" is out of range", key);
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+util::Result<std::string> string_at(const Json& object, std::string_view key) {
+  auto v = required(object, key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!(*v)->is_string()) return util::fail("\"{}\" is not a string", key);
+  return (*v)->get<std::string>();
+}
+
+util::Result<bool> bool_at(const Json& object, std::string_view key) {
+  auto v = required(object, key);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!(*v)->is_boolean()) return util::fail("\"{}\" is not a bool", key);
+  return (*v)->get<bool>();
+}
+
+util::Result<const Json*> object_at(const Json& object, std::string_view key) {
+  auto v = required(object, key);
+  if (!v) return v;
+  if (!(*v)->is_object()) return util::fail("\"{}\" is not an object", key);
+  return v;
+}
+
+#define TRY_ASSIGN(target, expr)                                                  \
+  do {                                                                            \
+    auto tilmark_value = (expr);                                                  \
+    if (!tilmark_value) return std::unexpected(std::move(tilmark_value.error())); \
+    target = std::move(*tilmark_value);                                           \
+  } while (false)
+
+util::Result<PixelConversionBounds> read_bounds(const Json& j) {
+  if (!j.is_object()) return util::fail("\"pixel_conversion_bounds\" is not an object");
+  PixelConversionBounds b;
+  TRY_ASSIGN(b.width, signed_at(j, "width"));
+  TRY_ASSIGN(b.height, signed_at(j, "height"));
+  return b;
+}
+
+util::Result<ReplayHeader> read_header(const Json& j) {
+  if (!j.is_object()) return util::fail("\"header\" is not an object");
+  ReplayHeader h;
+  if (const auto at = j.find("pixel_conversion_bounds"); at != j.end()) {
+    auto b = read_bounds(*at);
+    if (!b) return std::unexpected(std::move(b.error()).context("header"));
+    h.pixel_conversion_bounds = *b;
+  }
+  TRY_ASSIGN(h.version, unsigned_at<std::uint32_t>(j, "version"));
+  TRY_ASSIGN(h.tick_hz, unsigned_at<std::uint32_t>(j, "tick_hz"));
+  TRY_ASSIGN(h.seed, unsigned_at<std::uint64_t>(j, "seed"));
+  TRY_ASSIGN(h.map_name, string_at(j, "map_name"));
+  TRY_ASSIGN(h.rules_hash, unsigned_at<std::uint64_t>(j, "rules_hash"));
+  return h;
+}
+
+util::Result<ReplayStartup> read_startup(const Json& j) {
+  if (!j.is_object()) return util::fail("\"startup\" is not an object");
+  ReplayStartup s;
+  TRY_ASSIGN(s.version, unsigned_at<std::uint32_t>(j, "version"));
+  if (const Json* prefix = optional_member(j, "native_id_prefix")) {
+    auto n = read_unsigned(*prefix, "native_id_prefix", std::numeric_limits<std::uint32_t>::max());
+    if (!n) return std::unexpected(std::move(n.error()));
+    s.native_id_prefix = static_cast<std::uint32_t>(*n);
+  }
+  TRY_ASSIGN(s.tick_ms, unsigned_at<std::uint32_t>(j, "tick_ms"));
+  TRY_ASSIGN(s.map_hash, unsigned_at<std::uint64_t>(j, "map_hash"));
+  TRY_ASSIGN(s.map_payload_len, unsigned_at<std::uint64_t>(j, "map_payload_len"));
+  TRY_ASSIGN(s.map_sha256, string_at(j, "map_sha256"));
+  const Json* blueprint = nullptr;
+  TRY_ASSIGN(blueprint, object_at(j, "blueprint"));
+  const Json* admitted = nullptr;
+  TRY_ASSIGN(admitted, object_at(*blueprint, "admitted"));
+  AdmittedSession& a = s.blueprint.admitted;
+  TRY_ASSIGN(a.map_name, string_at(*admitted, "map_name"));
+  TRY_ASSIGN(a.seed, unsigned_at<std::uint64_t>(*admitted, "seed"));
+  TRY_ASSIGN(a.game_mode, string_at(*admitted, "game_mode"));
+  TRY_ASSIGN(a.tick, unsigned_at<std::uint64_t>(*admitted, "tick"));
+  TRY_ASSIGN(a.binary_frame, unsigned_at<std::uint32_t>(*admitted, "binary_frame"));
+  if (const auto at = admitted->find("pixel_conversion_bounds"); at != admitted->end()) {
+    TRY_ASSIGN(a.pixel_conversion_bounds, read_bounds(*at));
+  }
+  TRY_ASSIGN(s.initial_hash, unsigned_at<std::uint64_t>(j, "initial_hash"));
+  TRY_ASSIGN(s.every_frame_network, bool_at(j, "every_frame_network"));
+  return s;
+}
+
+util::Result<std::vector<ScenarioServiceInput>> read_services(const Json& j, std::string_view key) {
+  if (!j.is_array()) return util::fail("\"{}\" is not an array", key);
+  std::vector<ScenarioServiceInput> out;
+  for (const Json& item : j) {
+    if (!item.is_string()) return util::fail("a recorded service is neither a service name nor a cheat");
+    const std::string& name = item.get_ref<const std::string&>();
+    std::optional<std::size_t> kind;
+    for (std::size_t i = 0; i < kServiceNames.size(); ++i) {
+      if (kServiceNames[i] == name) kind = i;
+    }
+    if (!kind) return util::fail("unknown scenario service \"{}\"", name);
+    out.push_back(static_cast<ScenarioServiceInput>(*kind));
+  }
+  return out;
+}
+
+util::Result<ReplayTick> read_tick(const Json& j) {
+  if (!j.is_object()) return util::fail("a tick is not an object");
+  ReplayTick t;
+  TRY_ASSIGN(t.tick, unsigned_at<std::uint64_t>(j, "tick"));
+  const Json* commands = nullptr;
+  TRY_ASSIGN(commands, required(j, "commands"));
+  if (!commands->is_array()) return util::fail("\"commands\" is not an array");
+  t.commands.reserve(commands->size());
+  for (const Json& c : *commands) {
+    auto envelope = command::command_json::read_envelope(c);
+    if (!envelope) return std::unexpected(std::move(envelope.error()).context(fmt::format("tick {}", t.tick)));
+    t.commands.push_back(std::move(*envelope));
+  }
+  if (const Json* hash = optional_member(j, "state_hash")) {
+    TRY_ASSIGN(t.state_hash, read_unsigned(*hash, "state_hash", std::numeric_limits<std::uint64_t>::max()));
+  }
+  if (const auto at = j.find("scenario_services"); at != j.end()) {
+    TRY_ASSIGN(t.scenario_services, read_services(*at, "scenario_services"));
+  }
+  return t;
+}
+
+util::Result<Json> parse_document(std::string_view text) {
+  auto parsed = util::json_dom::parse<Json>(text, {.max_depth = 64, .max_values = kMaxReplayValues});
+  if (!parsed) {
+    return std::visit(
+        [](const auto& e) -> util::Result<Json> {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, util::json_dom::SyntaxError>) return util::fail("{}", e.text);
+          if constexpr (std::is_same_v<E, util::json_dom::RepeatedKey>)
+            return util::fail("key \"{}\" given twice", e.key);
+          if constexpr (std::is_same_v<E, util::json_dom::TooDeep>) return util::fail("JSON nested too deep");
+          return util::fail("more than {} JSON values", kMaxReplayValues);
+        },
+        parsed.error());
+  }
+  if (!parsed->is_object()) return util::fail("a replay is a JSON object");
+  return std::move(*parsed);
+}
+
+util::Result<ReplayLog> read_log(const Json& doc) {
+  const Json* header_value = nullptr;
+  TRY_ASSIGN(header_value, required(doc, "header"));
+  auto header = read_header(*header_value);
+  if (!header) return std::unexpected(std::move(header.error()));
+  ReplayLog log(std::move(*header));
+  if (const Json* startup = optional_member(doc, "startup")) {
+    auto s = read_startup(*startup);
+    if (!s) return std::unexpected(std::move(s.error()).context("startup"));
+    log.startup = std::make_unique<ReplayStartup>(std::move(*s));
+  }
+  const Json* ticks = nullptr;
+  TRY_ASSIGN(ticks, required(doc, "ticks"));
+  if (!ticks->is_array()) return util::fail("\"ticks\" is not an array");
+  log.ticks.reserve(ticks->size());
+  for (const Json& t : *ticks) {
+    auto tick = read_tick(t);
+    if (!tick) return std::unexpected(std::move(tick.error()));
+    log.ticks.push_back(std::move(*tick));
+  }
+  if (const auto at = doc.find("initial_scenario_services"); at != doc.end()) {
+    TRY_ASSIGN(log.initial_scenario_services, read_services(*at, "initial_scenario_services"));
+  }
+  if (const Json* ending = optional_member(doc, "ending")) {
+    if (!ending->is_object()) return util::fail("\"ending\" is not an object");
+    ReplayEnding e;
+    TRY_ASSIGN(e.state_hash, unsigned_at<std::uint64_t>(*ending, "state_hash"));
+    log.ending = e;
+  }
+  return log;
+}
+
+#undef TRY_ASSIGN
+
+}  // namespace
+
+std::string hex_hash(std::uint64_t hash) { return fmt::format("0x{:016x}", hash); }
+
+std::string ReplayVerification::to_json() const {
+  Json j = Json::object();
+  j["ticks"] = ticks;
+  j["checked_hashes"] = checked_hashes;
+  j["final_tick"] = final_tick;
+  j["final_state_hash"] = final_state_hash;
+  j["terminal_score_snapshot"] = nullptr;
+  return j.dump();
+}
+
+ReplayLog::ReplayLog(const ReplayLog& other)
+    : header(other.header),
+      startup(other.startup ? std::make_unique<ReplayStartup>(*other.startup) : nullptr),
+      ticks(other.ticks),
+      initial_scenario_services(other.initial_scenario_services),
+      ending(other.ending) {}
+
+ReplayLog& ReplayLog::operator=(const ReplayLog& other) {
+  if (this != &other) *this = ReplayLog(other);
+  return *this;
+}
+
+bool operator==(const ReplayLog& a, const ReplayLog& b) {
+  const bool startups = (a.startup == nullptr) == (b.startup == nullptr) && (!a.startup || *a.startup == *b.startup);
+  return startups && a.header == b.header && a.ticks == b.ticks &&
+         a.initial_scenario_services == b.initial_scenario_services && a.ending == b.ending;
+}
+
+void ReplayLog::record_tick(std::uint64_t tick, std::vector<command::CommandEnvelope> commands,
+                            std::optional<std::uint64_t> state_hash) {
+  ending.reset();
+  ticks.push_back(
+      ReplayTick{.tick = tick, .commands = std::move(commands), .state_hash = state_hash, .scenario_services = {}});
+}
+
+void ReplayLog::finish(const world::Simulation& world) {
+  ending.reset();
+  if (startup) ending = ReplayEnding{.state_hash = world.state_hash()};
+}
+
+std::string ReplayLog::json_text() const {
+  // The ticks are written one by one so the text grows without a second
+  // tree of the whole document.
+  std::string out = "{\"header\":" + header_json(header).dump();
+  if (startup) out += ",\"startup\":" + startup_json(*startup).dump();
+  out += ",\"ticks\":[";
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    if (i != 0) out += ',';
+    out += tick_json(ticks[i]).dump();
+  }
+  out += ']';
+  if (!initial_scenario_services.empty()) {
+    out += ",\"initial_scenario_services\":" + services_json(initial_scenario_services).dump();
+  }
+  if (ending)
+    out += ",\"ending\":" + Json{{"state_hash", ending->state_hash}, {"terminal_score_snapshot", nullptr}}.dump();
+  out += '}';
+  return out;
+}
+
+util::Result<void> ReplayLog::write_file(const std::filesystem::path& target) const {
+  const std::string text = json_text();
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  auto written = util::file_system::write_staged(folder, bytes, [&](const std::filesystem::path& staged) {
+    return util::file_system::rename_over(staged, target);
+  });
+  if (!written)
+    return std::unexpected(util::Error(written.error().message()).context("Failed to write diagnostic log"));
+  return {};
+}
+
+util::Result<void> ReplayStartup::validate_header(const ReplayHeader& header) const {
+  const AdmittedSession& session = blueprint.admitted;
+  if (header.version != kFormatVersion) return util::fail("{}", version_message("diagnostic replay", header.version));
+  if (version != kFormatVersion) return util::fail("{}", version_message("replay startup", version));
+  if (!native_id_prefix) return util::fail("replay lacks its native-ID startup prefix; record a fresh match");
+  if (tick_ms < 1 || tick_ms > 1000 || header.tick_hz == 0 || 1000 / header.tick_hz != tick_ms) {
+    return util::fail("replay tick duration/header disagree");
+  }
+  if (header.seed >= (std::uint64_t{1} << 32) || header.seed != session.seed) {
+    return util::fail("replay seed/header disagree");
+  }
+  if (header.map_name != session.map_name) return util::fail("replay map/header disagree");
+  if (auto valid = map::logical_name::validate_network_map_name(header.map_name); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  if (map_payload_len == 0 || !valid_digest(map_sha256)) return util::fail("invalid replay map identity");
+  if (session.tick != 0 || session.binary_frame != 0) return util::fail("replay startup is not frame zero");
+  if (header.pixel_conversion_bounds != session.pixel_conversion_bounds) {
+    return util::fail("replay pixel bounds/header disagree");
+  }
+  return {};
+}
+
+util::Result<const ReplayStartup*> ReplayLog::standalone_startup() const {
+  if (!startup) return util::fail("diagnostic log has no standalone startup; record a fresh authored match");
+  if (auto valid = startup->validate_header(header); !valid) return std::unexpected(std::move(valid.error()));
+  if (!ending) return util::fail("diagnostic replay has no completed endpoint");
+  return startup.get();
+}
+
+util::Result<ReplayLog> ReplayLog::decode_json(std::string_view text) {
+  auto doc = parse_document(text);
+  if (!doc) return std::unexpected(std::move(doc.error()).context("Failed to read diagnostic JSON versions"));
+  // The version pre-pass: a file of another version fails with the version
+  // message, not with an error about keys that version lacks or adds.
+  const auto version_of = [](const Json& record) -> std::optional<std::uint64_t> {
+    if (!record.is_object()) return std::nullopt;
+    const auto at = record.find("version");
+    if (at == record.end() || !at->is_number_unsigned()) return std::nullopt;
+    return at->get<std::uint64_t>();
+  };
+  const auto header = doc->find("header");
+  if (header == doc->end()) {
+    return std::unexpected(util::Error("missing key \"header\"").context("Failed to read diagnostic JSON versions"));
+  }
+  const auto found = version_of(*header);
+  if (!found) {
+    return std::unexpected(util::Error("missing header version").context("Failed to read diagnostic JSON versions"));
+  }
+  if (*found != kFormatVersion) return util::fail("{}", version_message("diagnostic replay", *found));
+  if (const auto startup = doc->find("startup"); startup != doc->end() && !startup->is_null()) {
+    const auto startup_version = version_of(*startup);
+    if (!startup_version) {
+      return std::unexpected(util::Error("missing startup version").context("Failed to read diagnostic JSON versions"));
+    }
+    if (*startup_version != kFormatVersion)
+      return util::fail("{}", version_message("replay startup", *startup_version));
+  }
+  auto log = read_log(*doc);
+  if (!log) return std::unexpected(std::move(log.error()).context("Failed to parse deterministic diagnostic JSON"));
+  return log;
+}
+
+util::Result<std::pair<ReplayLog, std::string>> ReplayLog::load_bound(const std::filesystem::path& path) {
+  const bool gzip = path.extension() == ".gz";
+  // A gzip file is held whole before inflating; its inflated text is capped
+  // on its own, so a small bomb stops at the cap.
+  auto bytes = util::file_system::read_capped(path, kMaxReplayBytes + 1);
+  if (!bytes) {
+    return std::unexpected(
+        util::Error(bytes.error().message()).context(fmt::format("Failed to open diagnostic log: {}", path.string())));
+  }
+  if (bytes->size() > kMaxReplayBytes) return util::fail("replay file exceeds {} bytes", kMaxReplayBytes);
+  if (gzip) {
+    auto inflated = util::gzip::gunzip_capped(*bytes, kMaxReplayBytes);
+    if (!inflated) return std::unexpected(std::move(inflated.error()));
+    *bytes = std::move(*inflated);
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  auto log = decode_json(text);
+  if (!log) return std::unexpected(std::move(log.error()));
+  return std::pair{std::move(*log), util::sha256::sha256_hex(text)};
+}
+
+util::Result<ReplayLog> ReplayLog::load(const std::filesystem::path& path) {
+  auto bound = load_bound(path);
+  if (!bound) return std::unexpected(std::move(bound.error()));
+  return std::move(bound->first);
+}
+
+util::Result<void> ReplayLog::validate_ending(const world::Simulation& world) const {
+  if (!ending) return {};
+  const std::uint64_t replayed = world.state_hash();
+  if (replayed != ending->state_hash) {
+    return util::fail("replay final state hash mismatch: recorded {}, replayed {}", hex_hash(ending->state_hash),
+                      hex_hash(replayed));
+  }
+  return {};
+}
+
+}  // namespace sim::replay::replay_log

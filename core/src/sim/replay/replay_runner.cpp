@@ -1,0 +1,283 @@
+#include "sim/replay/replay_runner.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "assets/asset_manager/asset_store.h"
+#include "map/logical_name.h"
+#include "map/map_file.h"
+#include "rules/ini_parser.h"
+#include "rules/native_processing/processed_layers.h"
+#include "rules/ruleset/config_hash.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/match/match.h"
+#include "sim/movement/foot_mark.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "util/sha256.h"
+
+namespace sim::replay::replay_runner {
+namespace {
+
+using replay_log::ReplayLog;
+using replay_log::ReplayStartup;
+
+// The rules INI of a game folder, under the store's default name.
+constexpr std::string_view kRulesIni = "rulesmd.ini";
+
+constexpr std::array<std::string_view, 5> kGameModes = {"Campaign", "Lan", "Ruv", "Skirmish", "Other"};
+
+std::string game_mode_name(scenario_session::ScenarioGameMode mode) {
+  return std::string(kGameModes[static_cast<std::size_t>(mode)]);
+}
+
+util::Result<scenario_session::ScenarioGameMode> game_mode_of(std::string_view name) {
+  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
+    if (kGameModes[i] == name) return static_cast<scenario_session::ScenarioGameMode>(i);
+  }
+  return util::fail("unknown game mode \"{}\"", name);
+}
+
+std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<command::CommandEnvelope>& commands) {
+  std::vector<world::frame_completion::CommandEnvelope> out;
+  out.reserve(commands.size());
+  for (const auto& c : commands) out.push_back({command::encode(c)});
+  return out;
+}
+
+// Puts one authored object at rest on its cell.
+util::Result<void> place(match::Match& match, const map::entities::MapEntity& authored, std::uint64_t id) {
+  world::Simulation& world = match.world();
+  const rules::object_type::ObjectType* type = match.rules().object(authored.type_name);
+  if (type == nullptr) return util::fail("the map names the unknown type {}", authored.type_name);
+  const bool infantry = authored.category == map::entities::EntityCategory::Infantry;
+  if (world.resolved_terrain_grid() == nullptr ||
+      world.resolved_terrain_grid()->cell(authored.rx, authored.ry) == nullptr) {
+    return util::fail("the map puts {} off the map at {},{}", authored.type_name, authored.rx, authored.ry);
+  }
+  if (world.substrate.store.get(id) != nullptr) util::invariant_failed("authored objects take fresh ids");
+  {
+    entity_store::GameEntity stored;
+    stored.stable_id = id;
+    stored.category = authored.category;
+    stored.owner = world.interner.intern(authored.owner);
+    stored.lifecycle.object_alive = true;
+    stored.lifecycle.in_limbo = false;
+    world.substrate.store.insert_with_hot(std::move(stored), entity_store::HotRow{});
+  }
+  // The rest is written through the store, which keeps its hot row in step.
+  entity_store::GameEntity& e = *world.substrate.store.get_mut(id);
+  e.type_ref = world.interner.intern(authored.type_name);
+  // Map health is out of 256.
+  e.health.current = std::max(1, static_cast<std::int32_t>(static_cast<std::int64_t>(type->role.strength) *
+                                                           std::clamp(authored.health, 1, 256) / 256));
+  if (infantry) {
+    e.infantry.emplace();
+    e.mission_leaf = mission::leaf::InfantryMissionLeaf{};
+  }
+  e.position.put_world_xy({authored.rx * 256 + 128, authored.ry * 256 + 128});
+  movement::locomotor::LocomotorState loco;
+  loco.kind = infantry ? rules::locomotor_type::LocomotorKind::Walk : rules::locomotor_type::LocomotorKind::Drive;
+  loco.runtime_payload = locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(loco.kind, 0);
+  e.locomotor = std::move(loco);
+  world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+  world::movement_wiring::WorldModuleServices services(world, inputs, match.movement());
+  auto marks = movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
+                                              world.resolved_terrain_grid(), services.foot_mark_host()};
+  movement::foot_mark::foot_mark_put(marks, id, !infantry);
+  world.logic.join(id);
+  return {};
+}
+
+}  // namespace
+
+util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
+  auto store = assets::asset_manager::AssetStore::create(folder, assets::asset_manager::MediaArchiveMode::numbered(2));
+  if (!store)
+    return std::unexpected(util::Error(store.error().message()).context(fmt::format("open {}", folder.string())));
+  auto shared = std::make_shared<assets::asset_manager::AssetStore>(std::move(*store));
+  const auto bytes = shared->get_ref(kRulesIni);
+  if (!bytes) return util::fail("{} is missing", kRulesIni);
+  auto ini = rules::ini_parser::IniFile::from_str(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  if (!ini) return util::fail("{} does not parse", kRulesIni);
+  rules::native_processing::processed_layers::ProcessedRulesLayers layers;
+  layers.ini_ = std::move(*ini);
+  auto rules = rules::ruleset::RuleSet::from_processed_rules(layers);
+  if (!rules) return std::unexpected(util::Error(rules.error().message()).context(fmt::format("read {}", kRulesIni)));
+  return GameData{std::move(shared), std::make_shared<const rules::ruleset::RuleSet>(std::move(*rules))};
+}
+
+util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
+  if (auto valid = map::logical_name::validate_network_map_name(name); !valid) {
+    return std::unexpected(std::move(valid.error()).context(fmt::format("replay map {}", name)));
+  }
+  // The name is one file name: the map lies beside the replay or in the
+  // game folder, never in a folder the replay chooses.
+  if (name.find_first_of("/\\") != std::string_view::npos) {
+    return util::fail("replay map {} has a folder part, so it cannot be a map beside the replay", name);
+  }
+  const auto bytes = data.store->get_ref(name);
+  if (!bytes) return util::fail("no map named {} in the game data", name);
+  MapSource map{.name = std::string(name), .bytes = {bytes->begin(), bytes->end()}};
+  auto ini = map::map_file::ini_from_file_bytes(map.bytes);
+  if (!ini) return util::fail("the map {} does not parse", name);
+  map.map_hash = ini->content_hash();
+  return map;
+}
+
+util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, const MapSource& map,
+                                                       const match::LaunchDescription& launch) {
+  auto built = match::build_match(data.rules, *data.store, map.name, launch);
+  if (!built) return std::unexpected(std::move(built.error()));
+  auto parsed = map::map_file::MapFile::from_bytes(map.bytes);
+  if (!parsed) return util::fail("the map {} does not parse", map.name);
+  std::uint64_t id = 1;
+  for (const map::entities::MapEntity& authored : parsed->entities) {
+    if (authored.category != map::entities::EntityCategory::Unit &&
+        authored.category != map::entities::EntityCategory::Infantry) {
+      continue;
+    }
+    if (auto placed = place(**built, authored, id++); !placed) {
+      return std::unexpected(std::move(placed.error()).context(fmt::format("cannot populate the map {}", map.name)));
+    }
+  }
+  (*built)->world().hash_state_every(1);
+  return built;
+}
+
+util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<command::CommandEnvelope>& commands,
+                                     std::uint32_t tick_ms) {
+  const auto bytes = carried(commands);
+  auto output = match.advance(bytes, tick_ms);
+  if (!output) return util::fail("{}", output.error().message());
+  if (!output->master.advanced) return util::fail("replay frame suspended without a recorded completion");
+  return PlayedFrame{.tick = output->master.frame, .state_hash = output->master.state_hash};
+}
+
+util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const MapSource& map, std::uint32_t seed) {
+  const world::Simulation& world = match.world();
+  replay_log::ReplayHeader header;
+  header.seed = seed;
+  header.map_name = map.name;
+  header.rules_hash = rules::ruleset::config_hash::simulation_config_hash(match.rules());
+  auto startup = std::make_unique<ReplayStartup>();
+  // The native id cursor is not kept by the world yet; 0 stands for it.
+  startup->native_id_prefix = 0;
+  startup->map_hash = map.map_hash;
+  startup->map_payload_len = map.bytes.size();
+  startup->map_sha256 = util::sha256::sha256_hex(map.bytes);
+  startup->blueprint.admitted = {.map_name = world.session.map_name,
+                                 .seed = world.session.seed,
+                                 .game_mode = game_mode_name(world.session.game_mode),
+                                 .tick = world.session.tick,
+                                 .binary_frame = world.session.binary_frame,
+                                 .pixel_conversion_bounds = {}};
+  startup->initial_hash = world.state_hash();
+  if (auto valid = startup->validate_header(header); !valid) return std::unexpected(std::move(valid.error()));
+  ReplayLog log(std::move(header));
+  log.startup = std::move(startup);
+  return ReplayRecorder(match, std::move(log));
+}
+
+util::Result<void> ReplayRecorder::step(const std::vector<command::CommandEnvelope>& commands) {
+  auto played = play_frame(*match_, commands, log_.startup->tick_ms);
+  if (!played) return std::unexpected(std::move(played.error()));
+  log_.record_tick(played->tick, commands, played->state_hash);
+  return {};
+}
+
+ReplayLog ReplayRecorder::finish() && {
+  log_.finish(match_->world());
+  return std::move(log_);
+}
+
+util::Result<ReplayPlayback> ReplayPlayback::prepare(match::Match& match, std::shared_ptr<const ReplayLog> log,
+                                                     const MapSource& map) {
+  auto startup = log->standalone_startup();
+  if (!startup) return std::unexpected(std::move(startup.error()));
+  const ReplayStartup& s = **startup;
+  if (map.bytes.size() != s.map_payload_len || util::sha256::sha256_hex(map.bytes) != s.map_sha256) {
+    return util::fail("replay map bytes differ");
+  }
+  if (map.map_hash != s.map_hash) return util::fail("replay parsed map differs");
+  const std::uint64_t rules_hash = rules::ruleset::config_hash::simulation_config_hash(match.rules());
+  if (rules_hash != log->header.rules_hash) return util::fail("replay rules/art differ");
+  const world::Simulation& world = match.world();
+  if (world.session.seed != log->header.seed)
+    return util::fail("replay playback sim must be constructed from header.seed");
+  if (world.session.map_name != log->header.map_name) return util::fail("replay map name mismatch");
+  const std::uint64_t initial = world.state_hash();
+  if (initial != s.initial_hash) {
+    return util::fail("reconstructed replay startup hash differs: recorded {}, reconstructed {}",
+                      replay_log::hex_hash(s.initial_hash), replay_log::hex_hash(initial));
+  }
+  if (!log->initial_scenario_services.empty()) return util::fail("recorded scenario services are not built yet");
+  return ReplayPlayback(match, std::move(log));
+}
+
+util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
+  const world::Simulation& world = match_->world();
+  for (const auto& c : t.commands) {
+    if (!world.interner.issued(intern::InternedId{c.owner})) {
+      return util::fail("replay command names an unknown house or type at tick {}", t.tick);
+    }
+  }
+  if (!t.scenario_services.empty()) return util::fail("recorded scenario services are not built yet");
+  auto played = play_frame(*match_, t.commands, log_->startup->tick_ms);
+  if (!played) return std::unexpected(std::move(played.error()));
+  if (played->tick != t.tick) return util::fail("replay tick order differs at record {}", next_);
+  if (t.state_hash && played->state_hash != t.state_hash) {
+    return util::fail("replay state hash mismatch at tick {}: recorded {}, replayed {}", t.tick,
+                      replay_log::hex_hash(*t.state_hash),
+                      played->state_hash ? fmt::format("Some({})", *played->state_hash) : std::string("None"));
+  }
+  if (next_ + 1 == log_->ticks.size()) return log_->validate_ending(match_->world());
+  return {};
+}
+
+util::Result<void> ReplayPlayback::advance() {
+  if (!can_advance()) return {};
+  auto played = play(log_->ticks[next_]);
+  if (!played) {
+    failure_ = played.error().message();
+    return played;
+  }
+  ++next_;
+  return {};
+}
+
+util::Result<replay_log::ReplayVerification> ReplayPlayback::verification() const {
+  if (!is_finished() || failure_) return util::fail("replay did not finish successfully");
+  replay_log::ReplayVerification report;
+  for (const auto& t : log_->ticks) report.checked_hashes += t.state_hash ? 1 : 0;
+  if (report.checked_hashes == 0 && !log_->ending) return util::fail("replay contains no recorded state hashes");
+  if (auto ended = log_->validate_ending(match_->world()); !ended) return std::unexpected(std::move(ended.error()));
+  report.ticks = log_->ticks.size();
+  report.final_tick = match_->world().session.tick;
+  report.final_state_hash = match_->world().state_hash();
+  return report;
+}
+
+util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log) {
+  auto startup = log.standalone_startup();
+  if (!startup) return std::unexpected(std::move(startup.error()));
+  auto data = open_game_data(game_folder);
+  if (!data) return std::unexpected(std::move(data.error()));
+  auto map = read_map(*data, log.header.map_name);
+  if (!map) return std::unexpected(std::move(map.error()));
+  auto mode = game_mode_of((*startup)->blueprint.admitted.game_mode);
+  if (!mode) return std::unexpected(std::move(mode.error()));
+  auto match = load_start(*data, *map, {.seed = static_cast<std::uint32_t>(log.header.seed), .game_mode = *mode});
+  if (!match) return std::unexpected(std::move(match.error()));
+  auto playback = ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(log), *map);
+  if (!playback) return std::unexpected(std::move(playback.error()));
+  while (playback->can_advance()) {
+    if (auto played = playback->advance(); !played) return std::unexpected(std::move(played.error()));
+  }
+  return playback->verification();
+}
+
+}  // namespace sim::replay::replay_runner

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "demo_game.h"
+#include "sim/match/match.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/replay/replay_log.h"
+#include "sim/replay/replay_runner.h"
+#include "sim/world/simulation.h"
+#include "test_support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sim::replay::replay_log::ReplayLog;
+namespace runner = sim::replay::replay_runner;
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string gzip(std::string_view text) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The demo folder and its recorded replay, made once for the suite.
+class ReplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test_support::TempDir();
+    folder_ = dir_->path() / "game";
+    ASSERT_TRUE(demo_game::write_game_folder(folder_));
+    auto log = demo_game::record(folder_, demo_game::skirmish_script());
+    ASSERT_TRUE(log) << log.error().message();
+    log_ = new ReplayLog(std::move(*log));
+  }
+  static void TearDownTestSuite() {
+    delete log_;
+    delete dir_;
+  }
+
+  static test_support::TempDir* dir_;
+  static fs::path folder_;
+  static ReplayLog* log_;
+};
+
+test_support::TempDir* ReplayTest::dir_ = nullptr;
+fs::path ReplayTest::folder_;
+ReplayLog* ReplayTest::log_ = nullptr;
+
+TEST_F(ReplayTest, TheDemoReplayVerifiesAsMatchingOnEveryRun) {
+  const fs::path path = folder_ / demo_game::kReplayName;
+  ASSERT_TRUE(log_->write_file(path));
+  auto loaded = ReplayLog::load(path);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(*loaded, *log_);
+  for (int run = 0; run < 2; ++run) {
+    auto verified = runner::verify(folder_, *loaded);
+    ASSERT_TRUE(verified) << verified.error().message();
+    EXPECT_EQ(verified->ticks, demo_game::kFrames);
+    EXPECT_EQ(verified->checked_hashes, demo_game::kFrames);
+    EXPECT_EQ(verified->final_tick, demo_game::kFrames);
+    EXPECT_EQ(verified->final_state_hash, log_->ending->state_hash);
+  }
+  // The gzip copy reads to the same log and the same digest of its text.
+  write_bytes(folder_ / "copy.json.gz", gzip(log_->json_text()));
+  auto plain = ReplayLog::load_bound(path);
+  auto zipped = ReplayLog::load_bound(folder_ / "copy.json.gz");
+  ASSERT_TRUE(plain && zipped) << (zipped ? plain.error().message() : zipped.error().message());
+  EXPECT_EQ(zipped->first, *log_);
+  EXPECT_EQ(zipped->second, plain->second);
+}
+
+TEST_F(ReplayTest, TheDemoReplayMatchesWithZeroOneAndThreeWorkerHelpers) {
+  auto pool = sim::parallel::WorkerPool::build({.threads = 3});
+  ASSERT_TRUE(pool) << pool.error().message();
+  for (const std::size_t helpers : {0u, 1u, 3u}) {
+    sim::parallel::PoolOverride use(**pool, helpers, sim::parallel::Dispatch::Always);
+    auto verified = runner::verify(folder_, *log_);
+    ASSERT_TRUE(verified) << helpers << " helpers: " << verified.error().message();
+    EXPECT_EQ(verified->final_state_hash, log_->ending->state_hash) << helpers << " helpers";
+  }
+}
+
+TEST_F(ReplayTest, TheScriptedOrdersMoveTheUnitsAndARecordingRepeatsByteForByte) {
+  auto again = demo_game::record(folder_, demo_game::skirmish_script());
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->json_text(), log_->json_text());
+
+  // Without the orders nothing moves, so the hashes part after the first
+  // order is due.
+  auto idle = demo_game::record(
+      folder_, [](const sim::world::Simulation&) { return std::vector<sim::command::CommandEnvelope>{}; });
+  ASSERT_TRUE(idle);
+  ASSERT_EQ(idle->ticks.size(), log_->ticks.size());
+  EXPECT_EQ(idle->ticks[3].state_hash, log_->ticks[3].state_hash);
+  EXPECT_NE(idle->ticks[4].state_hash, log_->ticks[4].state_hash);
+  EXPECT_NE(idle->ending, log_->ending);
+
+  // The ordered rover drives off its start cell towards its target.
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data);
+  auto map = runner::read_map(*data, demo_game::kMapName);
+  ASSERT_TRUE(map);
+  auto match = runner::load_start(*data, *map, {.seed = demo_game::kSeed});
+  ASSERT_TRUE(match) << match.error().message();
+  const auto script = demo_game::skirmish_script();
+  const auto cell = [&](std::uint64_t id) {
+    const auto& e = *(*match)->world().substrate.store.get(id);
+    return std::pair<int, int>{e.position.rx, e.position.ry};
+  };
+  ASSERT_EQ(cell(1), (std::pair{8, 8}));
+  for (int frame = 0; frame < 120; ++frame) ASSERT_TRUE(runner::play_frame(**match, script((*match)->world()), 22));
+  EXPECT_NE(cell(1), (std::pair{8, 8}));
+  EXPECT_GT(cell(1).first, 8);
+}
+
+TEST_F(ReplayTest, AMovedTargetDivergesAtTheTickItIsDue) {
+  ReplayLog changed = *log_;
+  auto& tick = changed.ticks[4];
+  ASSERT_EQ(tick.tick, 5u);
+  ASSERT_FALSE(tick.commands.empty());
+  std::get<sim::command::Move>(tick.commands[0].payload).target_rx += 3;
+  auto verified = runner::verify(folder_, changed);
+  ASSERT_FALSE(verified);
+  EXPECT_TRUE(verified.error().message().starts_with("replay state hash mismatch at tick 5: recorded 0x"))
+      << verified.error().message();
+}
+
+TEST_F(ReplayTest, OrdersTheWorldCannotTakeAreDropped) {
+  // The second house orders the first house's unit: the frame runs as if
+  // nothing was sent.
+  const auto foreign = [](const sim::world::Simulation& world) {
+    std::vector<sim::command::CommandEnvelope> out;
+    if (world.session.tick + 1 == 5) {
+      out.push_back({world.interner.get("Crimson")->value, 5, sim::command::Move{1, 20, 20}});
+      // The trooper's own house orders it, but infantry orders wait for
+      // the infantry walk; nor does a missing object or a later tick count.
+      out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{5, 12, 9}});
+      out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{99, 12, 9}});
+      out.push_back({world.interner.get("Azure")->value, 6, sim::command::Move{1, 12, 9}});
+    }
+    return out;
+  };
+  auto idle = demo_game::record(
+      folder_, [](const sim::world::Simulation&) { return std::vector<sim::command::CommandEnvelope>{}; }, 10);
+  auto sent = demo_game::record(folder_, foreign, 10);
+  ASSERT_TRUE(idle && sent);
+  EXPECT_EQ(idle->ending, sent->ending);
+}
+
+TEST_F(ReplayTest, ARecordingThatDisagreesWithItsWorldIsRefused) {
+  struct Case {
+    std::string name;
+    void (*change)(ReplayLog&);
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"seed", [](ReplayLog& l) { l.header.seed = 7; }, "replay seed/header disagree"},
+      {"rules", [](ReplayLog& l) { l.header.rules_hash ^= 1; }, "replay rules/art differ"},
+      {"map bytes", [](ReplayLog& l) { l.startup->map_payload_len += 1; }, "replay map bytes differ"},
+      {"initial hash", [](ReplayLog& l) { l.startup->initial_hash ^= 1; }, "reconstructed replay startup hash differs"},
+      {"tick order", [](ReplayLog& l) { l.ticks[2].tick = 9; }, "replay tick order differs at record 2"},
+      {"ending", [](ReplayLog& l) { l.ending->state_hash ^= 1; }, "replay final state hash mismatch"},
+      {"no ending", [](ReplayLog& l) { l.ending.reset(); }, "diagnostic replay has no completed endpoint"},
+      {"unknown owner", [](ReplayLog& l) { l.ticks[4].commands[0].owner = 1u << 30; },
+       "replay command names an unknown house or type at tick 5"},
+      {"separator in the map name",
+       [](ReplayLog& l) { l.header.map_name = l.startup->blueprint.admitted.map_name = "maps/duel_field.map"; },
+       "cannot be a map beside the replay"},
+      {"climbing map name",
+       [](ReplayLog& l) { l.header.map_name = l.startup->blueprint.admitted.map_name = "../duel_field.map"; },
+       "invalid logical multiplayer map name"},
+  };
+  for (const Case& c : cases) {
+    ReplayLog changed = *log_;
+    c.change(changed);
+    auto verified = runner::verify(folder_, changed);
+    ASSERT_FALSE(verified) << c.name;
+    EXPECT_NE(verified.error().message().find(c.message), std::string::npos)
+        << c.name << ": " << verified.error().message();
+  }
+}
+
+TEST_F(ReplayTest, TruncatedOversizedAndBombReplaysFailQuicklyWithAClearError) {
+  const std::string text = log_->json_text();
+  const auto started = std::chrono::steady_clock::now();
+
+  write_bytes(folder_ / "cut.json", std::string_view(text).substr(0, text.size() / 2));
+  auto cut = ReplayLog::load(folder_ / "cut.json");
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().message().starts_with("Failed to read diagnostic JSON versions")) << cut.error().message();
+
+  // Plain text above the cap is refused before it is parsed.
+  {
+    std::ofstream big(folder_ / "big.json", std::ios::binary | std::ios::trunc);
+    const std::string block(1 << 20, ' ');
+    for (std::uint64_t i = 0; i <= sim::replay::replay_log::kMaxReplayBytes >> 20; ++i) big << block;
+  }
+  auto big = ReplayLog::load(folder_ / "big.json");
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().message(), "replay file exceeds 67108864 bytes");
+
+  // A small gzip file that inflates far beyond the cap stops at the cap.
+  write_bytes(folder_ / "bomb.json.gz", gzip(std::string(sim::replay::replay_log::kMaxReplayBytes + (1 << 20), ' ')));
+  auto bomb = ReplayLog::load(folder_ / "bomb.json.gz");
+  ASSERT_FALSE(bomb);
+  EXPECT_EQ(bomb.error().message(), "gzip data inflates to more than 67108864 bytes");
+
+  // A gzip name over text that is not gzip, and gzip cut short.
+  write_bytes(folder_ / "plain.json.gz", text);
+  auto not_gzip = ReplayLog::load(folder_ / "plain.json.gz");
+  ASSERT_FALSE(not_gzip);
+  EXPECT_EQ(not_gzip.error().message(), "not valid gzip data");
+  const std::string zipped = gzip(text);
+  write_bytes(folder_ / "short.json.gz", std::string_view(zipped).substr(0, zipped.size() / 2));
+  auto short_gzip = ReplayLog::load(folder_ / "short.json.gz");
+  ASSERT_FALSE(short_gzip);
+  EXPECT_EQ(short_gzip.error().message(), "gzip data ends before its stream does");
+
+  auto missing = ReplayLog::load(folder_ / "nowhere.json");
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().message().starts_with("Failed to open diagnostic log: ")) << missing.error().message();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+}  // namespace
