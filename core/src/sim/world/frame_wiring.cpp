@@ -4,8 +4,8 @@
 
 #include "sim/roles/animations.h"
 #include "sim/roles/commands.h"
-#include "sim/roles/lifecycle.h"
 #include "sim/roles/map_substrate.h"
+#include "sim/roles/object_lifecycle.h"
 #include "sim/roles/production.h"
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/superweapons.h"
