@@ -28,6 +28,7 @@
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/construction.h"
 #include "wall_field_support.h"
 
 namespace {
@@ -65,7 +66,8 @@ class ObjectLifecycleTest : public theater_test::TheaterStoreTest {
     loose("field.map",
           "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records));
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
-    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8).combat.sight = 14;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 125, 4).combat.sight = -3;
     rules_ = rules;
   }
 
@@ -224,6 +226,82 @@ TEST_F(ObjectLifecycleTest, LimboAndRevealRoundTrip) {
   EXPECT_EQ(world.state_hash(), placed);
   EXPECT_EQ(lifecycle::entity_reveal(world, kVictim, *standing, context),
             lifecycle::RevealOutcome{lifecycle::NotInLimbo{}});
+}
+
+TEST_F(ObjectLifecycleTest, AConstructedObjectWaitsInLimboThenRevealsDiesAndLeaves) {
+  namespace construction = sim::world::world_spawn::construction;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  const construction::Placement at{.cell_x = 4, .cell_y = 5, .z = 0, .facing = 0x40};
+  const auto rng = world.scenario_rng.state();
+
+  // Without the admitted native-id cursor construction is an error, not a
+  // stop.
+  auto refused = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("native-ID cursor"), std::string::npos) << refused.error().message();
+
+  world.native_unique_ids = sim::native_identity::NativeUniqueIdCursor{};
+  const auto next_id = world.substrate.next_stable_object_id;
+  const auto drawn = world.scenario_rng.state();
+  EXPECT_NE(drawn, rng);
+  // An unknown type builds nothing and draws nothing.
+  auto unknown = construction::construct_object_limbo_at_height(world, "NOSUCH", "Neutral", at, match->rules());
+  ASSERT_TRUE(unknown);
+  EXPECT_FALSE(unknown->has_value());
+  EXPECT_EQ(world.scenario_rng.state(), drawn);
+  EXPECT_EQ(world.substrate.next_stable_object_id, next_id);
+  EXPECT_EQ(world.native_unique_ids->value, 0);
+
+  struct Case {
+    std::string_view type;
+    std::uint16_t sight;
+    bool voxel;
+  };
+  std::vector<std::uint64_t> built;
+  for (const Case c : {Case{"ROVER", 10, true}, Case{"TROOPER", 0, false}}) {
+    auto made = construction::construct_object_limbo_at_height(world, c.type, "Neutral", at, match->rules());
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_TRUE(made->has_value()) << c.type;
+    const auto& e = *world.substrate.store.get(**made);
+    EXPECT_TRUE(e.lifecycle.in_limbo) << c.type;
+    EXPECT_TRUE(e.lifecycle.object_alive) << c.type;
+    EXPECT_EQ(std::pair(e.position.rx, e.position.ry), (std::pair<std::uint16_t, std::uint16_t>{0, 0})) << c.type;
+    EXPECT_EQ(e.is_voxel, c.voxel) << c.type;
+    built.push_back(**made);
+  }
+  EXPECT_EQ(built, (std::vector<std::uint64_t>{next_id, next_id + 1}));
+  EXPECT_EQ(world.native_unique_ids->value, 2);
+  // The frame's object pass reports the spawns and clears the latch.
+  auto spawned = match->advance();
+  ASSERT_TRUE(spawned) << spawned.error().message();
+  EXPECT_TRUE(spawned->master.spawned_entities);
+  auto quiet = match->advance();
+  ASSERT_TRUE(quiet) << quiet.error().message();
+  EXPECT_FALSE(quiet->master.spawned_entities);
+  FrameInputs inputs{match->rules(), {}, 0, {}};
+
+  // Revealed at its placement it takes its turns; killed it leaves at the
+  // frame's end.
+  sim::world::movement_wiring::WorldModuleServices services(world, inputs, match->movement());
+  lifecycle::UninitContext context{.rules = &match->rules(), .marks = &services.foot_mark_host()};
+  lifecycle::RevealRequest request;
+  request.position.rx = at.cell_x;
+  request.position.ry = at.cell_y;
+  EXPECT_EQ(lifecycle::entity_reveal(world, built[0], request, context),
+            lifecycle::RevealOutcome{lifecycle::Revealed{1}});
+  EXPECT_TRUE(world.substrate.store.get(built[0])->lifecycle.cell_marked);
+  uninit(*match, built[0]);
+  ASSERT_TRUE(match->advance());
+  EXPECT_FALSE(world.substrate.store.contains(built[0]));
+  EXPECT_TRUE(world.substrate.store.contains(built[1]));
+
+  // A world whose stored ids ran ahead of the counter hands out a fresh id.
+  add_tank(*match, 40, {9, 9});
+  auto after = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
+  ASSERT_TRUE(after && after->has_value());
+  EXPECT_EQ(**after, 41u);
 }
 
 // The ways the object pass runs: serial without turn streams, serial with
