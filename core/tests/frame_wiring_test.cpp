@@ -148,7 +148,7 @@ class Reporting final : public oq::OpenMissions {
   }
 };
 
-class Spawning final : public oq::OpenLifecycle {
+class Spawning final : public oq::LifecycleAnswers {
  public:
   bool latch = false;
   int taken = 0;
@@ -206,7 +206,7 @@ TEST(FrameWiring, TheObjectPassReportsItsFlagsAndStops) {
 }
 
 // The disk-laser and ion-blast steps advance the world's own stores.
-class Deletions final : public oq::OpenLifecycle {
+class Deletions final : public oq::LifecycleAnswers {
  public:
   std::vector<std::uint64_t> queued;
   void queue_deletion(Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
@@ -236,7 +236,7 @@ class FrameLog final : public neutral_roles::QuietCommands,
                        public oq::OpenMapSubstrate,
                        public oq::OpenSpecialAbilities,
                        public oq::OpenSuperweapons,
-                       public oq::OpenLifecycle,
+                       public oq::LifecycleAnswers,
                        public oq::OpenAnimations,
                        public oq::OpenProduction,
                        public oq::OpenMissions,

@@ -42,7 +42,7 @@ struct NeutralRoles {
   oq::OpenTriggers triggers;
   oq::OpenExtensionModules modules;
   oq::OpenMapSubstrate substrate;
-  oq::OpenLifecycle lifecycle;
+  oq::LifecycleAnswers lifecycle;
   oq::OpenRadio radio;
   oq::OpenSpecialAbilities abilities;
   oq::OpenOnyx onyx;

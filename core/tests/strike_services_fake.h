@@ -41,7 +41,7 @@ class QuietStrikes : public match::open_questions::OpenWeaponsDamage,
                      public match::open_questions::OpenSuperweapons,
                      public match::open_questions::OpenHouses,
                      public match::open_questions::OpenFrameEvents,
-                     public match::open_questions::OpenLifecycle {
+                     public match::open_questions::LifecycleAnswers {
  public:
   QuietIonForces forces;
 

@@ -40,7 +40,7 @@ struct Match::Parts {
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
   open_questions::OpenMapSubstrate open_substrate;
-  open_questions::OpenLifecycle open_lifecycle;
+  open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
   open_questions::OpenSpecialAbilities open_abilities;
   open_questions::OpenOnyx open_onyx;

@@ -333,18 +333,12 @@ void OpenLifecycle::end_pass(Simulation&, FrameInputs&) {}
 
 void OpenLifecycle::mark_resting_after_pass(Simulation&) {}
 
-world::frame_hosts::PassCounters OpenLifecycle::pass_counters(const Simulation&) const { return {}; }
-
 void OpenLifecycle::commit_pending_consequences(Simulation&, FrameInputs&, world::frame_hosts::LiveObjectPassOutcome&) {
 }
-
-bool OpenLifecycle::take_spawned_during_pass(Simulation&) { return false; }
 
 void OpenLifecycle::promote_balloon_playfield_membership(Simulation&, std::uint64_t) {}
 
 void OpenLifecycle::foot_set_location_marked(Simulation&, std::uint64_t, std::int32_t, std::int32_t, std::int32_t) {}
-
-void OpenLifecycle::queue_deletion(Simulation&, std::uint8_t, std::uint64_t) {}
 
 void OpenLifecycle::diagnostic_trace(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId,
                                      world::owner_change::Trace) {}

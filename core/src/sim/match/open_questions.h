@@ -27,7 +27,7 @@
 #include "sim/roles/extension_modules.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
-#include "sim/roles/lifecycle.h"
+#include "sim/roles/object_lifecycle.h"
 #include "sim/roles/missions.h"
 #include "sim/roles/movement_batch.h"
 #include "sim/roles/onyx.h"
@@ -46,6 +46,7 @@
 #include "sim/world/idle_mode.h"
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/infantry_turn.h"
+#include "sim/world/lifecycle/lifecycle_roles.h"
 #include "sim/world/locomotor_lift_world.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/object_pass_wiring.h"
@@ -1233,13 +1234,10 @@ class OpenObjectLifecycle : public virtual roles::ObjectLifecycle {
   void clear_at_rest(Simulation&, std::uint64_t) override {}
   void tilt_forward(Simulation&, std::uint64_t) override {}
   void free_all_captures(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
-  void detach_all(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tilt_mech_forwards(Simulation&, std::uint64_t) override {}
   void clear_pending_head(Simulation&, std::uint64_t) override {}
   void set_admission_wait(Simulation&, std::uint64_t, std::uint32_t) override {}
-  util::Result<void> uninit_crashed(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   util::Result<void> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
                                                    std::optional<std::uint64_t>,
                                                    std::optional<intern::InternedId>) override {
@@ -1325,6 +1323,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
                             public OpenDisplayLayers,
                             public OpenTiberiumAndIce,
                             public OpenObjectLifecycle,
+                            public world::lifecycle::WorldObjectRemoval,
                             public WorldMovementHosts {
  public:
   OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
@@ -1334,6 +1333,9 @@ class OpenMovementAnswers : private OpenHostsHolder,
         OpenTransportsAndDocks(hosts),
         OpenLocomotorProcesses(hosts),
         WorldMovementHosts(hosts) {}
+
+ protected:
+  movement_wiring::MovementNeighbours& removal_neighbours() override { return *this; }
 };
 
 // --- missions and unit AI (turn helpers) ---
@@ -1508,20 +1510,17 @@ class OpenMapSubstrate : public roles::MapSubstrate {
 };
 
 // --- object lifecycle, spawning and pointer expiry ---
-// The pass has no bookkeeping around its turns, nothing spawns and nothing is queued for deletion.
-class OpenLifecycle : public roles::Lifecycle {
+// The pass has no bookkeeping around its turns.
+class OpenLifecycle : public virtual roles::Lifecycle {
  public:
   StepResult<> begin_pass(Simulation& world, FrameInputs& inputs) override;
   void end_pass(Simulation& world, FrameInputs& inputs) override;
   void mark_resting_after_pass(Simulation& world) override;
-  world::frame_hosts::PassCounters pass_counters(const Simulation& world) const override;
   void commit_pending_consequences(Simulation& world, FrameInputs& inputs,
                                    world::frame_hosts::LiveObjectPassOutcome& outcome) override;
-  bool take_spawned_during_pass(Simulation& world) override;
   void promote_balloon_playfield_membership(Simulation& world, std::uint64_t id) override;
   void foot_set_location_marked(Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
                                 std::int32_t z) override;
-  void queue_deletion(Simulation& world, std::uint8_t kind, std::uint64_t id) override;
   void diagnostic_trace(Simulation& world, std::uint64_t id, intern::InternedId old_owner, intern::InternedId new_owner,
                         world::owner_change::Trace when) override;
   void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) override;
@@ -1535,6 +1534,11 @@ class OpenLifecycle : public roles::Lifecycle {
   bool is_high_flying(const Simulation& world, std::uint64_t id) const override;
   void settle_foot_neighbor_cell(Simulation& world, std::uint64_t id) override;
 };
+
+// The lifecycle role of a match: the object lifecycle's own answers (the
+// spawn latch, deferred deletion, the pass counters) with the open ones
+// above.
+class LifecycleAnswers : public OpenLifecycle, public world::lifecycle::WorldLifecycle {};
 
 // --- radio, docking, transports, harvesters and aircraft ---
 // No cargo is carried and no aircraft leaves the map.

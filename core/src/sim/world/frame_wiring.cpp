@@ -4,7 +4,7 @@
 
 #include "sim/roles/commands.h"
 #include "sim/roles/crates_and_overlays.h"
-#include "sim/roles/lifecycle.h"
+#include "sim/roles/object_lifecycle.h"
 #include "sim/roles/production.h"
 #include "sim/roles/sight_and_discovery.h"
 #include "sim/roles/sounds_and_animations.h"

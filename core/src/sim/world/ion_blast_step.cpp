@@ -6,7 +6,7 @@
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
-#include "sim/roles/lifecycle.h"
+#include "sim/roles/object_lifecycle.h"
 #include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/superweapons.h"
 #include "sim/roles/weapons_damage.h"

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "sim/world/late_stages.h"
+#include "sim/world/lifecycle/pending_delete_drain.h"
+#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::late_stages {
@@ -192,6 +194,10 @@ StepResult<FrameStop> LateStages::run_commit(Simulation& world, FrameInputs& inp
 
 StepResult<FrameStop> LateStages::finish_pending_deletes(Simulation& world, FrameInputs& inputs,
                                                          FrameCompletion& completion) {
+  // The world's own tickets first (objects and disk lasers); the command
+  // schedule's drain follows with what its owners finish.
+  lifecycle::UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects, .mode = 1};
+  lifecycle::drain_pending_deletes(world, context);
   if (roles_.commands) {
     auto movie = roles_.commands->drain_pending_deletes(world, inputs);
     if (!movie) return std::unexpected(std::move(movie.error()));

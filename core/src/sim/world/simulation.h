@@ -119,6 +119,12 @@ class Simulation {
   std::uint64_t slope_samples = 0;
   // The objects that take a turn in the object pass.
   logic_list::LogicList logic;
+  // Runtime: the count of nested set-up operations (the map spawning pass,
+  // discards inside follow-ups); 0 in a running match.
+  std::uint32_t scenario_init_depth = 0;
+  // Runtime: set when an entity was constructed during the object pass;
+  // cleared as it is taken.
+  bool spawned_during_pass = false;
   // Saved: the path batch; absent while batching is off.
   std::optional<movement::path_batch::PathBatch> path_batch;
   // Runtime: the error of a frame that failed. A failed frame leaves a

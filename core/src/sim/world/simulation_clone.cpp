@@ -24,6 +24,8 @@ Simulation Simulation::clone() const {
   copy.substrate.next_air_tracker_order = substrate.next_air_tracker_order;
   copy.substrate.miners = substrate.miners;
   copy.substrate.voxel_anims = substrate.voxel_anims;
+  copy.substrate.pending_delete = substrate.pending_delete;
+  copy.substrate.next_stable_object_id = substrate.next_stable_object_id;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;
   copy.revision = revision;
@@ -49,6 +51,8 @@ Simulation Simulation::clone() const {
   copy.serial_path = serial_path;
   copy.slope_samples = slope_samples;
   copy.logic = logic;
+  copy.scenario_init_depth = scenario_init_depth;
+  copy.spawned_during_pass = spawned_during_pass;
   copy.path_batch = path_batch;
   copy.ended_by = ended_by;
   copy.hosts = hosts;

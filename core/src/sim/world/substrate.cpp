@@ -74,6 +74,16 @@ void ObjectSubstrate::fold_air_slots(StateHasher& hasher) const {
   });
 }
 
+void ObjectSubstrate::fold_pending_delete(StateHasher& hasher) const {
+  if (pending_delete.empty()) return;
+  write_tag(hasher, "pending-delete-v1");
+  hasher.write_u64(pending_delete.size());
+  for (const auto& ticket : pending_delete.tickets()) {
+    hasher.write_u8(static_cast<std::uint8_t>(ticket.kind));
+    hasher.write_u64(ticket.payload);
+  }
+}
+
 void ObjectSubstrate::fold_base_reservations(StateHasher& hasher) const {
   const auto& cells = base_reservations.masks().cells;
   write_tag(hasher, "building-base-reservation-v1");

@@ -15,6 +15,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/voxel_anim.h"
+#include "sim/world/lifecycle/deferred_delete.h"
 #include "util/state_hasher.h"
 
 namespace sim::world::substrate {
@@ -34,6 +35,12 @@ struct ObjectSubstrate {
   std::set<std::uint64_t> miners;
   // The voxel animations in flight (debris, meteors, trigger anims).
   voxel_anim::VoxelAnimStore voxel_anims;
+  // The deletions waiting for the frame's pending-delete drain.
+  lifecycle::DeferredDeleteQueue pending_delete;
+  // The next stable id of a world object, shared by entities and logic
+  // animations; taking one raises it, saturating. Not saved or hashed yet:
+  // the world's saved layout has no field for it.
+  std::uint64_t next_stable_object_id = 1;
 
   // Occupies or releases the cell's air slot for the entity; false when
   // another entity holds it.
@@ -55,6 +62,15 @@ struct ObjectSubstrate {
   void fold_hidden_occupation(util::state_hasher::StateHasher& hasher) const;
   void fold_air_slots(util::state_hasher::StateHasher& hasher) const;
   void fold_base_reservations(util::state_hasher::StateHasher& hasher) const;
+  // The queued deletions: nothing while the queue is empty.
+  void fold_pending_delete(util::state_hasher::StateHasher& hasher) const;
+
+  // Takes the next stable object id.
+  std::uint64_t take_stable_object_id() {
+    const std::uint64_t id = next_stable_object_id;
+    if (next_stable_object_id != UINT64_MAX) ++next_stable_object_id;
+    return id;
+  }
 
   // Takes the next enter order.
   std::uint64_t take_enter_order() {

@@ -183,6 +183,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.fold_hidden_occupation(hasher);
   substrate.fold_air_slots(hasher);
   substrate.fold_base_reservations(hasher);
+  substrate.fold_pending_delete(hasher);
   substrate.occupancy.hash_memberships(hasher);
 }
 

@@ -1,0 +1,69 @@
+#include "sim/world/lifecycle/limbo.h"
+
+#include "sim/movement/foot_mark.h"
+#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/simulation.h"
+
+namespace sim::world::lifecycle {
+
+namespace {
+
+const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain_of(const Simulation& world,
+                                                                   const UninitContext& context) {
+  return context.terrain_override != nullptr ? context.terrain_override : world.resolved_terrain_grid();
+}
+
+bool marks_by_foot(const Simulation& world, std::uint64_t id, const UninitContext& context) {
+  const auto* entity = world.substrate.store.get(id);
+  return context.marks != nullptr && entity != nullptr && map::entities::is_foot(entity->category);
+}
+
+}  // namespace
+
+std::optional<RevealRequest> current_reveal_request(const Simulation& world, std::uint64_t id) {
+  const auto* entity = world.substrate.store.get(id);
+  if (entity == nullptr) return std::nullopt;
+  return RevealRequest{.position = entity->position, .register_logic = true, .unlimbo_mode = 2};
+}
+
+RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealRequest& request, UninitContext& context) {
+  auto& store = world.substrate.store;
+  const auto* entity = store.get(id);
+  if (entity == nullptr) return Refused{0};
+  if (!entity->lifecycle.in_limbo) return NotInLimbo{};
+  if (entity->lifecycle.cell_marked || request.unlimbo_mode == 0) return Refused{1};
+  {
+    auto& placed = *store.get_mut(id);
+    placed.position = request.position;
+    if (request.unlimbo_mode == 1) return Refused{2};
+    if (context.snap_facing) {
+      placed.body_facing.snap(static_cast<std::uint16_t>(context.facing << 8),
+                              static_cast<std::int32_t>(world.session.binary_frame));
+    }
+    placed.lifecycle.in_limbo = false;
+  }
+  if (marks_by_foot(world, id, context)) {
+    movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
+    movement::foot_mark::foot_mark_put(marks, id, true);
+  }
+  // The marks' follow-ups may have removed the object.
+  const auto* revealed = store.get(id);
+  if (revealed == nullptr || !request.register_logic || !revealed->lifecycle.object_alive) return Revealed{0};
+  return Revealed{world.logic.join(id) ? 1u : 0u};
+}
+
+bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContext& context) {
+  auto& store = world.substrate.store;
+  const auto* entity = store.get(id);
+  if (entity == nullptr || entity->lifecycle.in_limbo) return false;
+  if (entity->lifecycle.cell_marked && marks_by_foot(world, id, context)) {
+    movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
+    movement::foot_mark::foot_mark_remove_with(marks, id, true);
+  }
+  world.logic.leave(id);
+  if (auto* limboed = store.get_mut(id)) limboed->lifecycle.in_limbo = true;
+  context.mode = 1;
+  return true;
+}
+
+}  // namespace sim::world::lifecycle

@@ -1,0 +1,69 @@
+#include "sim/world/lifecycle/pending_delete_drain.h"
+
+#include <vector>
+
+#include "sim/world/lifecycle/deferred_delete.h"
+#include "sim/world/lifecycle/pointer_expiry.h"
+#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/simulation.h"
+
+namespace sim::world::lifecycle {
+
+namespace {
+
+bool ready(const Simulation& world, const DeferredDeleteTicket& ticket) {
+  switch (ticket.kind) {
+    case DeferredDeleteKind::Object: {
+      const auto* entity = world.substrate.store.get(ticket.payload);
+      return entity == nullptr || !entity->lifecycle.object_alive;
+    }
+    case DeferredDeleteKind::DiskLaser:
+      return true;
+    case DeferredDeleteKind::Overlay:
+    case DeferredDeleteKind::Tag:
+    case DeferredDeleteKind::Trigger:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitContext& context) {
+  if (!world.substrate.store.contains(id)) return false;
+  // Whatever still names it (a reference taken after its uninit) lets go
+  // before the record goes.
+  notify_pointer_expired(world, id, context);
+  world.logic.leave(id);
+  world.substrate.store.remove(id);
+  return true;
+}
+
+std::uint64_t drain_pending_deletes(Simulation& world, UninitContext& context) {
+  auto& queue = world.substrate.pending_delete;
+  if (queue.empty()) return 0;
+  std::uint64_t finished = 0;
+  std::vector<DeferredDeleteTicket> kept;
+  // Tickets appended while finishing join the same drain, in order.
+  while (!queue.empty()) {
+    for (const DeferredDeleteTicket& ticket : queue.take_all()) {
+      if (!ready(world, ticket)) {
+        kept.push_back(ticket);
+        continue;
+      }
+      ++finished;
+      if (ticket.kind == DeferredDeleteKind::DiskLaser) {
+        if (world.disk_lasers.shots.erase(ticket.payload) == 0) util::invariant_failed("queued DiskLaser");
+        continue;
+      }
+      UninitContext nested = context.reborrow();
+      nested.snap_facing = false;
+      nested.mode = 1;
+      finalize_and_remove_common(world, ticket.payload, nested);
+    }
+  }
+  for (const DeferredDeleteTicket& ticket : kept) queue.append(ticket);
+  return finished;
+}
+
+}  // namespace sim::world::lifecycle

@@ -1,0 +1,56 @@
+#pragma once
+
+// The pointer-expiry broadcast: when an object leaves the world, or a frame
+// follow-up asks for it, every holder of a reference to it is told, in
+// ascending id order, and drops the reference by the rules of its kind.
+// Simulation thread only; the broadcast changes the world in place.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace sim::game_entity {
+struct GameEntity;
+}
+namespace sim::world {
+class Simulation;
+}
+
+namespace sim::world::lifecycle {
+
+struct UninitContext;
+
+// What every entity holder is told of the expired object, computed once per
+// broadcast.
+struct ExpiredFacts {
+  // The cell the object stands on, none when out of range.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> cell;
+  // The object still counts as present (an entity's object_alive).
+  bool alive = false;
+  // An entity's health; 255 for objects without one.
+  std::uint32_t strength = 255;
+  // An entity whose current mission is Selling.
+  bool selling = false;
+  bool is_entity = false;
+};
+
+// The front door: does nothing for an id no store holds; otherwise the
+// broadcast with `removing` true.
+void notify_pointer_expired(Simulation& world, std::uint64_t id, UninitContext& context);
+
+// Tells every holder of the id. `removing` is false for a broadcast asked
+// while the object stays in the world.
+void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removing, UninitContext& context);
+
+// Whether one of the entity's own references names the id: its attack
+// target, radio contacts, spawn owner, fall link, suspended destination,
+// queued and listed destinations, pending entry, transport, carried
+// passengers or transport link.
+bool entity_names(const game_entity::GameEntity& holder, std::uint64_t id);
+
+// The entity holder's side: clears the holder's references to the expired
+// id. Nothing for a holder that is not stored.
+void notify_entity_pointer_expired(Simulation& world, std::uint64_t holder, std::uint64_t expired,
+                                   const ExpiredFacts& facts, bool removing);
+
+}  // namespace sim::world::lifecycle

@@ -1,0 +1,71 @@
+#pragma once
+
+// Runtime construction of technos in limbo: a unit, infantry, aircraft or
+// building made during play is built from its type, stored at the limbo
+// origin and left for its caller to place. A type that does not resolve
+// builds nothing and draws no id, word or native id.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sim/intern.h"
+#include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace sim::game_entity {
+struct GameEntity;
+}
+namespace sim::world {
+class Simulation;
+}
+namespace sim::world::lifecycle {
+struct UninitContext;
+}
+
+namespace sim::world::world_spawn::construction {
+
+// Where a constructed object is meant to appear: its cell, height level and
+// facing byte (body facing × 256).
+struct Placement {
+  std::uint16_t cell_x = 0;
+  std::uint16_t cell_y = 0;
+  std::uint8_t z = 0;
+  std::uint8_t facing = 0;
+};
+
+// The most a constructed object's sight is.
+inline constexpr std::uint16_t kConstructedSightCap = 10;
+
+// A new techno of the resolved type, not stored: the world's next stable id,
+// a constructor word from the scenario generator and the next native id.
+// The native-id cursor must be admitted; a world without one gets the
+// error and has drawn its stable id and word only.
+util::Result<game_entity::GameEntity> construct_resolved_runtime_techno(
+    Simulation& world, const rules::object_type::ObjectType& type, intern::InternedId type_name,
+    intern::InternedId owner, const Placement& placement, const rules::ruleset::RuleSet& rules);
+
+// Stores the entity at the limbo origin (cell 0, 0, no offsets, height 0)
+// and returns its id. An id already stored is a broken invariant.
+std::uint64_t store_spawned_limbo(Simulation& world, game_entity::GameEntity entity);
+
+// Constructs by type and owner name and stores in limbo; none for a type
+// the rules do not know. Names are interned by their upper-cased form. The
+// position as constructed is the entity's until it is stored; the caller
+// reveals it there.
+util::Result<std::optional<std::uint64_t>> construct_object_limbo_at_height(Simulation& world,
+                                                                            std::string_view type_name,
+                                                                            std::string_view owner_name,
+                                                                            const Placement& placement,
+                                                                            const rules::ruleset::RuleSet& rules);
+
+// Removes a constructed object that never left limbo, with the spawns and
+// slaves it holds (to any depth); false when the id is not stored.
+bool discard_constructed_limbo(Simulation& world, std::uint64_t id, lifecycle::UninitContext& context);
+
+}  // namespace sim::world::world_spawn::construction

@@ -1,0 +1,363 @@
+// The road of an object out of the world, through the composition root: its
+// uninit expires every reference to it in the frame it dies, takes it off the
+// map and queues it; the frame's pending-delete drain removes it. Limbo and
+// reveal put an object back where it stood.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assets/asset_manager/asset_store.h"
+#include "assets/tests/mix_test_writer.h"
+#include "assets/tests/tmp_test_writer.h"
+#include "map/tests/map_file_test_writer.h"
+#include "map/tests/theater_test_support.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/match/match.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/world/lifecycle/limbo.h"
+#include "sim/world/lifecycle/pending_delete_drain.h"
+#include "sim/world/lifecycle/uninit.h"
+#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_spawn/construction.h"
+#include "wall_field_support.h"
+
+namespace {
+
+using Cell = std::pair<int, int>;
+using packed_test::Bytes;
+using sim::components::NavTargetRef;
+using sim::world::Simulation;
+using sim::world::frame_inputs::FrameInputs;
+namespace lifecycle = sim::world::lifecycle;
+
+constexpr std::uint64_t kVictim = 3;
+constexpr std::uint64_t kHunter = 4;
+constexpr std::uint64_t kBystander = 5;
+
+// A clear 16 × 16 field of one theater tile.
+class ObjectLifecycleTest : public theater_test::TheaterStoreTest {
+ protected:
+  void SetUp() override {
+    TheaterStoreTest::SetUp();
+    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
+    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
+                        {"temperat.mix",
+                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
+                                                                              "FileName=clear\nSetName=Clear\n")},
+                                          {"clear01.tem", clear},
+                                          {"isotem.pal", theater_test::pal(1)},
+                                          {"unittem.pal", theater_test::pal(2)}})}});
+    std::vector<Bytes> records;
+    for (int y = 1; y < 16; ++y) {
+      for (int x = 1; x < 16; ++x) {
+        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
+      }
+    }
+    loose("field.map",
+          "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records));
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8).combat.sight = 14;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 125, 4).combat.sight = -3;
+    rules_ = rules;
+  }
+
+  std::unique_ptr<sim::match::Match> build() {
+    auto store = open();
+    auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+    EXPECT_TRUE(built) << (built ? "" : built.error().message());
+    return built ? std::move(*built) : nullptr;
+  }
+
+  static void add_tank(sim::match::Match& match, std::uint64_t id, Cell at) {
+    FrameInputs inputs{match.rules(), {}, 0, {}};
+    wall_field::add_vehicle(match.world(), inputs, match.movement(), id, at, "ROVER", 300,
+                            rules::locomotor_type::LocomotorKind::Drive);
+    match.world().logic.join(id);
+  }
+
+  // The hunter holds the victim every way the store keeps a reference: its
+  // attack target, a radio contact, its queued and listed destinations, the
+  // object it is about to enter and its spawn owner. The bystander holds a
+  // tank that stays.
+  static void hold_victim(Simulation& world) {
+    auto& hunter = *world.substrate.store.get_mut(kHunter);
+    hunter.attack_target.target = sim::combat::attack_target::EntityTarget{kVictim};
+    hunter.seldom->radio_contacts.write().slots = {kVictim, kBystander};
+    hunter.navigation.push_nav_queue_front(NavTargetRef::object(kVictim));
+    hunter.navigation.push_nav_queue_front(NavTargetRef::cell(9, 9));
+    hunter.navigation.queue_nav_list(NavTargetRef::object(kVictim), false);
+    hunter.pending_entry.id = kVictim;
+    hunter.seldom->spawn_owner_id.id = kVictim;
+    auto& bystander = *world.substrate.store.get_mut(kBystander);
+    bystander.attack_target.target = sim::combat::attack_target::EntityTarget{kHunter};
+    bystander.seldom->radio_contacts.write().slots = {kVictim};
+  }
+
+  static void uninit(sim::match::Match& match, std::uint64_t id) {
+    FrameInputs inputs{match.rules(), {}, 0, {}};
+    match.movement().uninit(match.world(), inputs, id);
+  }
+
+  std::shared_ptr<const rules::ruleset::RuleSet> rules_;
+};
+
+TEST_F(ObjectLifecycleTest, AKilledObjectLeavesThroughUninitExpiryAndTheDeferredDelete) {
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 3});
+  add_tank(*match, kHunter, {6, 6});
+  add_tank(*match, kBystander, {9, 3});
+  hold_victim(world);
+  ASSERT_TRUE(world.substrate.store.get(kVictim)->lifecycle.cell_marked);
+
+  uninit(*match, kVictim);
+
+  // In the frame it dies: still stored, but off the map, out of logic, dying
+  // and queued; nothing names it any more.
+  const auto* victim = world.substrate.store.get(kVictim);
+  ASSERT_NE(victim, nullptr);
+  EXPECT_FALSE(victim->lifecycle.object_alive);
+  EXPECT_TRUE(victim->lifecycle.in_limbo);
+  EXPECT_FALSE(victim->lifecycle.cell_marked);
+  EXPECT_TRUE(victim->death.dying);
+  EXPECT_FALSE(world.logic.membership(kVictim).has_value());
+  EXPECT_TRUE(lifecycle::object_is_pending_delete(world, kVictim));
+  const auto& hunter = *world.substrate.store.get(kHunter);
+  EXPECT_FALSE(hunter.attack_target.target.has_value());
+  EXPECT_EQ(hunter.seldom->radio_contacts->slots,
+            (std::vector<std::optional<std::uint64_t>>{std::nullopt, kBystander}));
+  EXPECT_EQ(hunter.navigation.nav_queue().size(), 1u);
+  EXPECT_TRUE(hunter.navigation.nav_queue()[0].same_pointer(NavTargetRef::cell(9, 9)));
+  EXPECT_TRUE(hunter.navigation.nav_list().empty());
+  EXPECT_FALSE(hunter.pending_entry.id.has_value());
+  EXPECT_FALSE(hunter.seldom->spawn_owner_id.id.has_value());
+  const auto& bystander = *world.substrate.store.get(kBystander);
+  EXPECT_EQ(bystander.attack_target.target,
+            std::optional<sim::combat::attack_target::TargetKind>(sim::combat::attack_target::EntityTarget{kHunter}));
+  for (const auto& slot : bystander.seldom->radio_contacts->slots) EXPECT_NE(slot, kVictim);
+
+  // A second uninit queues a second ticket, which the drain finishes with
+  // nothing left to remove.
+  uninit(*match, kVictim);
+  EXPECT_EQ(world.substrate.pending_delete.size(), 2u);
+
+  // The frame's drain removes it; the others stay.
+  auto ran = match->advance();
+  ASSERT_TRUE(ran) << ran.error().message();
+  EXPECT_FALSE(world.substrate.store.contains(kVictim));
+  EXPECT_TRUE(world.substrate.store.contains(kHunter));
+  EXPECT_TRUE(world.substrate.store.contains(kBystander));
+  EXPECT_TRUE(world.substrate.pending_delete.empty());
+  EXPECT_FALSE(lifecycle::object_is_pending_delete(world, kVictim));
+}
+
+TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) {
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 3});
+  uninit(*match, kVictim);
+  // The damage commit keeps it after all.
+  world.substrate.store.get_mut(kVictim)->lifecycle.object_alive = true;
+  ASSERT_TRUE(match->advance());
+  EXPECT_TRUE(world.substrate.store.contains(kVictim));
+  EXPECT_TRUE(lifecycle::object_is_pending_delete(world, kVictim));
+  world.substrate.store.get_mut(kVictim)->lifecycle.object_alive = false;
+  ASSERT_TRUE(match->advance());
+  EXPECT_FALSE(world.substrate.store.contains(kVictim));
+  EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
+TEST_F(ObjectLifecycleTest, LimboAndRevealRoundTrip) {
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 3});
+  const std::uint64_t placed = world.state_hash();
+  const auto standing = lifecycle::current_reveal_request(world, kVictim);
+  ASSERT_TRUE(standing.has_value());
+  EXPECT_FALSE(lifecycle::current_reveal_request(world, 99).has_value());
+
+  FrameInputs inputs{match->rules(), {}, 0, {}};
+  sim::world::movement_wiring::WorldModuleServices services(world, inputs, match->movement());
+  lifecycle::UninitContext context{.rules = &match->rules(), .marks = &services.foot_mark_host()};
+  ASSERT_TRUE(lifecycle::techno_limbo_with_context(world, kVictim, context));
+  EXPECT_EQ(context.mode, 1);
+  const auto& limboed = *world.substrate.store.get(kVictim);
+  EXPECT_TRUE(limboed.lifecycle.in_limbo);
+  EXPECT_FALSE(limboed.lifecycle.cell_marked);
+  EXPECT_TRUE(limboed.lifecycle.object_alive);
+  EXPECT_FALSE(world.logic.membership(kVictim).has_value());
+  EXPECT_NE(world.state_hash(), placed);
+  // Limbo twice is refused.
+  EXPECT_FALSE(lifecycle::techno_limbo_with_context(world, kVictim, context));
+
+  // Mode 0 and mode 1 leave it in limbo; mode 1 takes the position.
+  auto elsewhere = *standing;
+  elsewhere.position.rx = 7;
+  elsewhere.unlimbo_mode = 0;
+  EXPECT_EQ(lifecycle::entity_reveal(world, kVictim, elsewhere, context),
+            lifecycle::RevealOutcome{lifecycle::Refused{1}});
+  elsewhere.unlimbo_mode = 1;
+  EXPECT_EQ(lifecycle::entity_reveal(world, kVictim, elsewhere, context),
+            lifecycle::RevealOutcome{lifecycle::Refused{2}});
+  EXPECT_EQ(world.substrate.store.get(kVictim)->position.rx, 7);
+  EXPECT_TRUE(world.substrate.store.get(kVictim)->lifecycle.in_limbo);
+  EXPECT_EQ(lifecycle::entity_reveal(world, 99, *standing, context), lifecycle::RevealOutcome{lifecycle::Refused{0}});
+
+  // Revealed where it stood, it is back as it was.
+  EXPECT_EQ(lifecycle::entity_reveal(world, kVictim, *standing, context),
+            lifecycle::RevealOutcome{lifecycle::Revealed{1}});
+  const auto& revealed = *world.substrate.store.get(kVictim);
+  EXPECT_FALSE(revealed.lifecycle.in_limbo);
+  EXPECT_TRUE(revealed.lifecycle.cell_marked);
+  EXPECT_TRUE(world.logic.membership(kVictim).has_value());
+  EXPECT_EQ(world.state_hash(), placed);
+  EXPECT_EQ(lifecycle::entity_reveal(world, kVictim, *standing, context),
+            lifecycle::RevealOutcome{lifecycle::NotInLimbo{}});
+}
+
+TEST_F(ObjectLifecycleTest, AConstructedObjectWaitsInLimboThenRevealsDiesAndLeaves) {
+  namespace construction = sim::world::world_spawn::construction;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  const construction::Placement at{.cell_x = 4, .cell_y = 5, .z = 0, .facing = 0x40};
+  const auto rng = world.scenario_rng.state();
+
+  // Without the admitted native-id cursor construction is an error, not a
+  // stop.
+  auto refused = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("native-ID cursor"), std::string::npos) << refused.error().message();
+
+  world.native_unique_ids = sim::native_identity::NativeUniqueIdCursor{};
+  const auto next_id = world.substrate.next_stable_object_id;
+  const auto drawn = world.scenario_rng.state();
+  EXPECT_NE(drawn, rng);
+  // An unknown type builds nothing and draws nothing.
+  auto unknown = construction::construct_object_limbo_at_height(world, "NOSUCH", "Neutral", at, match->rules());
+  ASSERT_TRUE(unknown);
+  EXPECT_FALSE(unknown->has_value());
+  EXPECT_EQ(world.scenario_rng.state(), drawn);
+  EXPECT_EQ(world.substrate.next_stable_object_id, next_id);
+  EXPECT_EQ(world.native_unique_ids->value, 0);
+
+  struct Case {
+    std::string_view type;
+    std::uint16_t sight;
+    bool voxel;
+  };
+  std::vector<std::uint64_t> built;
+  for (const Case c : {Case{"ROVER", 10, true}, Case{"TROOPER", 0, false}}) {
+    auto made = construction::construct_object_limbo_at_height(world, c.type, "Neutral", at, match->rules());
+    ASSERT_TRUE(made) << made.error().message();
+    ASSERT_TRUE(made->has_value()) << c.type;
+    const auto& e = *world.substrate.store.get(**made);
+    EXPECT_TRUE(e.lifecycle.in_limbo) << c.type;
+    EXPECT_TRUE(e.lifecycle.object_alive) << c.type;
+    EXPECT_EQ(std::pair(e.position.rx, e.position.ry), (std::pair<std::uint16_t, std::uint16_t>{0, 0})) << c.type;
+    EXPECT_EQ(e.is_voxel, c.voxel) << c.type;
+    built.push_back(**made);
+  }
+  EXPECT_EQ(built, (std::vector<std::uint64_t>{next_id, next_id + 1}));
+  EXPECT_EQ(world.native_unique_ids->value, 2);
+  // The frame's object pass reports the spawns and clears the latch.
+  auto spawned = match->advance();
+  ASSERT_TRUE(spawned) << spawned.error().message();
+  EXPECT_TRUE(spawned->master.spawned_entities);
+  auto quiet = match->advance();
+  ASSERT_TRUE(quiet) << quiet.error().message();
+  EXPECT_FALSE(quiet->master.spawned_entities);
+  FrameInputs inputs{match->rules(), {}, 0, {}};
+
+  // Revealed at its placement it takes its turns; killed it leaves at the
+  // frame's end.
+  sim::world::movement_wiring::WorldModuleServices services(world, inputs, match->movement());
+  lifecycle::UninitContext context{.rules = &match->rules(), .marks = &services.foot_mark_host()};
+  lifecycle::RevealRequest request;
+  request.position.rx = at.cell_x;
+  request.position.ry = at.cell_y;
+  EXPECT_EQ(lifecycle::entity_reveal(world, built[0], request, context),
+            lifecycle::RevealOutcome{lifecycle::Revealed{1}});
+  EXPECT_TRUE(world.substrate.store.get(built[0])->lifecycle.cell_marked);
+  uninit(*match, built[0]);
+  ASSERT_TRUE(match->advance());
+  EXPECT_FALSE(world.substrate.store.contains(built[0]));
+  EXPECT_TRUE(world.substrate.store.contains(built[1]));
+
+  // A world whose stored ids ran ahead of the counter hands out a fresh id.
+  add_tank(*match, 40, {9, 9});
+  auto after = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
+  ASSERT_TRUE(after && after->has_value());
+  EXPECT_EQ(**after, 41u);
+}
+
+// The ways the object pass runs: serial without turn streams, serial with
+// them, batched.
+enum class Way { Serial, SerialStreams, Batched };
+
+// Two tanks drive, one of them targeting the other; the target dies on
+// frame 10 and is removed at that frame's end.
+std::vector<std::uint64_t> play(std::unique_ptr<sim::match::Match> match, Way way, std::size_t workers) {
+  std::vector<std::uint64_t> hashes;
+  auto pool = sim::parallel::WorkerPool::build({.threads = std::max<std::size_t>(workers, 1)});
+  EXPECT_TRUE(pool);
+  if (!pool) return hashes;
+  sim::parallel::PoolOverride use(**pool, workers, sim::parallel::Dispatch::Always);
+  Simulation& world = match->world();
+  world.separate_turn_streams(way != Way::Serial);
+  const std::uint8_t serial = way == Way::SerialStreams ? 1 : 0;
+  FrameInputs inputs{match->rules(), {}, 0, {}};
+  for (const auto& [id, from, to] : {std::tuple{kVictim, Cell{2, 3}, Cell{10, 3}}, {kHunter, Cell{3, 6}, Cell{9, 8}}}) {
+    wall_field::add_vehicle(world, inputs, match->movement(), id, from, "ROVER", 300,
+                            rules::locomotor_type::LocomotorKind::Drive);
+    world.logic.join(id);
+    EXPECT_TRUE(wall_field::order_unit(world, inputs, match->movement(), id, to).value_or(false));
+  }
+  world.substrate.store.get_mut(kHunter)->attack_target.target = sim::combat::attack_target::EntityTarget{kVictim};
+  for (int frame = 0; frame < 40; ++frame) {
+    if (frame == 10) {
+      FrameInputs now{match->rules(), {}, 0, {}};
+      match->movement().uninit(world, now, kVictim);
+    }
+    world.serial_path = serial;
+    auto ran = match->advance();
+    if (!ran) {
+      ADD_FAILURE() << ran.error().message();
+      break;
+    }
+    // The serial switch is the way's, not the world's.
+    world.serial_path = 0;
+    hashes.push_back(world.state_hash());
+  }
+  EXPECT_FALSE(world.substrate.store.contains(kVictim));
+  return hashes;
+}
+
+TEST_F(ObjectLifecycleTest, AMatchWithADeathHashesTheSameOverRunsWorkersAndPasses) {
+  const auto serial = play(build(), Way::Serial, 0);
+  ASSERT_EQ(serial.size(), 40u);
+  EXPECT_NE(serial[9], serial[10]);
+  EXPECT_EQ(play(build(), Way::Serial, 0), serial);
+  const auto streams = play(build(), Way::SerialStreams, 0);
+  ASSERT_EQ(streams.size(), 40u);
+  for (const std::size_t workers : {0u, 1u, 3u}) {
+    EXPECT_EQ(play(build(), Way::Serial, workers), serial) << workers << " workers, serial";
+    EXPECT_EQ(play(build(), Way::SerialStreams, workers), streams) << workers << " workers, serial with streams";
+    EXPECT_EQ(play(build(), Way::Batched, workers), streams) << workers << " workers, batched";
+  }
+}
+
+}  // namespace
