@@ -1,0 +1,289 @@
+// The launch records: the session's JSON and saved forms and their checks,
+// the launch slots, the game options and the start dealing.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/rng/sim_rng.h"
+#include "sim/session/game_options.h"
+#include "sim/session/launch_descriptor.h"
+#include "sim/session/launch_session.h"
+#include "sim/session/start_positions.h"
+#include "util/save_codec/json.h"
+
+namespace {
+
+using namespace sim::session;
+
+SkirmishHumanSlot human(std::uint8_t row, std::string name, std::uint8_t color = 0) {
+  SkirmishHumanSlot h;
+  h.raw_slot_index = row;
+  h.name = std::move(name);
+  h.slot.color_index = color;
+  return h;
+}
+
+SkirmishAiSlot computer(std::uint8_t row, AiDifficulty difficulty = AiDifficulty::Normal) {
+  SkirmishAiSlot ai;
+  ai.raw_slot_index = row;
+  ai.difficulty = difficulty;
+  return ai;
+}
+
+// A session that sets every optional part of its form.
+SkirmishLaunchSession full_session() {
+  auto watcher = human(3, "watcher", 8);
+  watcher.set_observer(true);
+  auto ann = human(0, "ann", 2);
+  ann.slot.start_position = std::uint8_t{1};
+  ann.slot.team = std::uint8_t{4};
+  ann.role = PlayerRole{.group = 6};
+  SkirmishLaunchOptions options;
+  options.game_speed = 8;
+  options.no_harvester_auto_attack = true;
+  options.upgrade_crate_limit = 12;
+  options.bans.france = true;
+  options.teams = 2;
+  options.auto_balance = true;
+  options.queue = {"late", "later"};
+  auto session = SkirmishLaunchSession::from_rows({}, "duel.map", {ann, watcher}, 1,
+                                                  {computer(5, AiDifficulty::Hard), computer(7)}, options);
+  session.mod_ai_slots = {7};
+  session.original_ai_slots = {5};
+  return session;
+}
+
+TEST(LaunchSession, JsonAndSavedFormsReadBackEqual) {
+  const SkirmishLaunchSession session = full_session();
+  auto text = launch_session_to_json(session);
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_NE(text->find("\"auto_balance\":true"), std::string::npos) << *text;
+  EXPECT_NE(text->find("\"role\":\"Observer\""), std::string::npos) << *text;
+  EXPECT_NE(text->find("\"start_position\":{\"Position\":1}"), std::string::npos) << *text;
+  auto read = launch_session_from_json(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(*read, session);
+
+  auto bytes = launch_session_to_bytes(session);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto restored = launch_session_from_bytes(*bytes);
+  ASSERT_TRUE(restored) << restored.error().message();
+  EXPECT_EQ(*restored, session);
+  // Bytes after the record are refused, not ignored.
+  bytes->push_back(0);
+  EXPECT_FALSE(launch_session_from_bytes(*bytes));
+
+  // The defaults of a plain session leave the optional keys out.
+  auto plain = launch_session_to_json(SkirmishLaunchSession::from_rows({}, std::nullopt, {human(0, "ann")}, 0, {}, {}));
+  ASSERT_TRUE(plain);
+  for (const char* absent : {"mod_ai_slots", "queue", "teams", "bans", "upgrade_crate_limit"}) {
+    EXPECT_EQ(plain->find(absent), std::string::npos) << absent << " in " << *plain;
+  }
+}
+
+TEST(LaunchSession, ReadingResolvesLegacyRowsAndSortsTheComputers) {
+  auto session = full_session();
+  session.humans[0].raw_slot_index = kLegacyRawSlot;
+  session.opponents = {computer(9), computer(kLegacyRawSlot), computer(4)};
+  auto text = launch_session_to_json(session);
+  ASSERT_TRUE(text);
+  auto read = launch_session_from_json(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->humans[0].raw_slot_index, 0);
+  std::vector<std::uint8_t> rows;
+  for (const auto& ai : read->opponents) rows.push_back(ai.raw_slot_index);
+  EXPECT_EQ(rows, (std::vector<std::uint8_t>{1, 4, 9}));
+}
+
+TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
+  struct Case {
+    const char* what;
+    void (*spoil)(SkirmishLaunchSession&);
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no human", [](SkirmishLaunchSession& s) { s.humans.clear(); }, "a launch session needs at least one human"},
+      {"97 humans", [](SkirmishLaunchSession& s) { s.humans.assign(97, human(0, "crowd")); },
+       "a launch session seats at most 96 humans, not 97"},
+      {"local index past the humans", [](SkirmishLaunchSession& s) { s.local_player_index = 2; },
+       "local player index 2 is not one of the 2 humans"},
+      {"player group -1", [](SkirmishLaunchSession& s) { s.humans[0].role = PlayerRole{.group = -1}; },
+       "human 0 is a Player in group -1, which stands for an observer"},
+      {"row past 119", [](SkirmishLaunchSession& s) { s.opponents[0].raw_slot_index = 120; },
+       "computer player 0 names setup row 120, past row 119"},
+      {"two computers on one row", [](SkirmishLaunchSession& s) { s.opponents[1].raw_slot_index = 5; },
+       "two computer players share setup row 5"},
+      {"121 computers", [](SkirmishLaunchSession& s) { s.opponents.assign(121, computer(kLegacyRawSlot)); },
+       "a launch session seats at most 120 computer players, not 121"},
+      {"game speed 9", [](SkirmishLaunchSession& s) { s.options.game_speed = 9; }, "game speed 9 is outside 0..8"},
+      {"game speed -1", [](SkirmishLaunchSession& s) { s.options.game_speed = -1; }, "game speed -1 is outside 0..8"},
+      {"129 queued names", [](SkirmishLaunchSession& s) { s.options.queue.assign(129, "x"); },
+       "a launch session queues at most 128 names, not 129"},
+      {"a map path", [](SkirmishLaunchSession& s) { s.selected_map_file = "../maps/duel.map"; },
+       "the map name \"../maps/duel.map\" is not one file name under the game data"},
+      {"an absolute map", [](SkirmishLaunchSession& s) { s.selected_map_file = "/duel.map"; },
+       "the map name \"/duel.map\" is not one file name under the game data"},
+  };
+  for (const Case& c : cases) {
+    SkirmishLaunchSession session = full_session();
+    c.spoil(session);
+    auto text = launch_session_to_json(session);
+    ASSERT_TRUE(text) << c.what;
+    auto read = launch_session_from_json(*text);
+    ASSERT_FALSE(read) << c.what;
+    EXPECT_EQ(read.error().message(), std::string("cannot read the launch session: ") + c.expected) << c.what;
+    auto bytes = launch_session_to_bytes(session);
+    ASSERT_TRUE(bytes) << c.what;
+    auto restored = launch_session_from_bytes(*bytes);
+    ASSERT_FALSE(restored) << c.what;
+    EXPECT_EQ(restored.error().message(), std::string("cannot restore the launch session: ") + c.expected) << c.what;
+  }
+
+  auto text = launch_session_to_json(full_session());
+  ASSERT_TRUE(text);
+  const std::string valid = *text;
+  struct TextCase {
+    std::string text;
+    std::string expected;
+  };
+  const TextCase texts[] = {
+      {"{\"extra\":1," + valid.substr(1), "unknown field `extra`"},
+      {"{\"ai_player_count\":1," + valid.substr(1), "duplicate field `ai_player_count`"},
+      {std::string(1048577, ' '), "more than the 1048576 a launch session may"},
+      {"[", ""},
+  };
+  for (const TextCase& t : texts) {
+    auto read = launch_session_from_json(t.text);
+    ASSERT_FALSE(read) << t.text.substr(0, 40);
+    EXPECT_NE(read.error().message().find(t.expected), std::string::npos) << read.error().message();
+  }
+}
+
+TEST(LaunchSlots, HumanLeadersComeFirstWithFreeNamesThenTheComputers) {
+  auto alice = human(2, "alice", 1);
+  auto shouting = human(1, " ALICE ", 1);
+  auto player = human(4, "Player", 3);
+  auto computer2 = human(6, "computer2", 0);
+  auto special = human(7, "special", 5);
+  auto session =
+      SkirmishLaunchSession::from_rows({}, std::nullopt, {alice, shouting, player, computer2, special}, 0,
+                                       {computer(9, AiDifficulty::Easy), computer(10, AiDifficulty::Hard)}, {});
+  const auto slots = normalized_launch_slots(session);
+  std::vector<std::string> names;
+  for (const auto& slot : slots) names.push_back(slot.house_name);
+  // By colour, then row: computer2 (0), ALICE (1, row 1), alice (1, row 2),
+  // Player (3), special (5).
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Player", " ALICE ", "Player1", "Player2", "Player3", "Computer1", "Computer2"}));
+  EXPECT_EQ(slots[1].sources, (std::vector<SlotSource>{{1, 1}}));
+  EXPECT_EQ(slots[5].difficulty, 2u);
+  EXPECT_EQ(slots[6].difficulty, 0u);
+  EXPECT_TRUE(slots[2].is_controlled_by(0));
+
+  // Three players on one start share the house of the smallest row.
+  auto a = human(5, "a");
+  auto b = human(3, "b");
+  auto c = human(8, "c");
+  for (auto* h : {&a, &b, &c}) h->slot.start_position = std::uint8_t{2};
+  const auto shared = normalized_launch_slots(SkirmishLaunchSession::from_rows({}, std::nullopt, {a, b, c}, 0, {}, {}));
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_EQ(shared[0].house_name, "b");
+  EXPECT_EQ(shared[0].sources, (std::vector<SlotSource>{{1, 0}, {0, 1}, {2, 2}}));
+}
+
+TEST(LaunchSlots, ADescriptorRefusesTheFirstRandomChoiceLeft) {
+  auto session = full_session();
+  session.opponents[1].color_random = true;
+  auto refused = MatchLaunchDescriptor::from_resolved(session);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "AI slot 1 still has a random color");
+  session.humans[1].slot.country_random = true;
+  EXPECT_EQ(MatchLaunchDescriptor::from_resolved(session).error().message(), "local slot still has a random country");
+}
+
+TEST(GameOptions, SpeedRulesAndJsonForm) {
+  struct Case {
+    std::int32_t speed;
+    std::uint32_t rate;
+    std::int32_t ticks;
+  };
+  // Speeds outside 0..8 are taken as the clamp gives them.
+  const Case cases[] = {{0, 0, 0}, {0, 4, 7},   {0, 5, 40}, {8, 3, 4}, {6, 2, 1},
+                        {7, 4, 2}, {3, 14, 28}, {-5, 4, 7}, {9, 4, 3}, {INT32_MIN, 1, 2}};
+  for (const Case& c : cases) {
+    GameOptions options;
+    options.game_speed = c.speed;
+    EXPECT_EQ(options.speed_normalize(c.rate), c.ticks) << c.speed << " " << c.rate;
+  }
+  EXPECT_EQ(clamp_game_speed(7), 6);
+  EXPECT_EQ(clamp_game_speed(8), 8);
+  EXPECT_FALSE(is_selectable_game_speed(7));
+  EXPECT_EQ(admitted_upgrade_crate_limit(1), 0);
+  EXPECT_EQ(admitted_upgrade_crate_limit(5000), 1024);
+
+  GameOptions options;
+  options.bans.spy = true;
+  options.game_speed = 8;
+  auto text = util::save_codec::to_json_text(options);
+  ASSERT_TRUE(text);
+  auto read = game_options_from_json(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(*read, options);
+  options.game_speed = 12;
+  auto refused = game_options_from_json(*util::save_codec::to_json_text(options));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "cannot read the game options: game speed 12 is outside 0..8");
+}
+
+TEST(StartPositions, GatheringSearchesForMissingStartsWithinItsBound) {
+  map::waypoints::WaypointTable waypoints = {{0, {0, 3, 3}}, {1, {1, 20, 3}}, {3, {3, 9, 9}}};
+  const auto bounds = NativeStartBounds::from_size(32, 32);
+  sim::rng::SimRng rng(5);
+  const auto somewhere = [](std::uint16_t x, std::uint16_t y) { return std::pair{x, y}; };
+  auto starts = gather_start_positions_with_search(waypoints, 3, 8, bounds, rng, somewhere);
+  ASSERT_TRUE(starts);
+  ASSERT_EQ(starts->size(), 3u);
+  EXPECT_EQ((*starts)[1].rx, 20);
+  EXPECT_EQ((*starts)[2].index, 2u);  // the found cell takes the next number
+
+  // A map without room fails after 8192 probes of two draws each.
+  sim::rng::SimRng failing(5);
+  sim::rng::SimRng counted(5);
+  const auto nowhere = [](std::uint16_t, std::uint16_t) {
+    return std::optional<std::pair<std::uint16_t, std::uint16_t>>{};
+  };
+  auto none = gather_start_positions_with_search(waypoints, 4, 8, bounds, failing, nowhere);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().found, 3u);
+  EXPECT_EQ(none.error().required, 4u);
+  for (std::uint32_t i = 0; i < kStartSearchFailures; ++i) {
+    (void)counted.next_range_u32_inclusive(0, 21);
+    (void)counted.next_range_u32_inclusive(10, 21);
+  }
+  EXPECT_EQ(failing.state(), counted.state());
+}
+
+TEST(StartPositions, AnObserverDrawsTheFirstStartAndThePlayerJoinsIt) {
+  auto watcher = human(0, "watcher");
+  watcher.set_observer(true);
+  const auto session =
+      SkirmishLaunchSession::from_rows({}, std::nullopt, {watcher, human(1, "ann", 1), human(2, "bob", 2)}, 0, {}, {});
+  const auto slots = normalized_launch_slots(session);
+  const std::vector<map::waypoints::Waypoint> starts = {{0, 2, 2}, {1, 30, 30}, {2, 16, 16}};
+  sim::rng::SimRng rng(3);
+  auto dealt = native_assign_launch_starts_from_preassignment(session, slots, starts,
+                                                              native_preassign_launch_start_table(slots, 3), rng);
+  ASSERT_EQ(dealt.start_indexes.size(), 3u);
+  const std::size_t first = dealt.start_indexes[0];
+  EXPECT_EQ(dealt.start_indexes[1], first);
+  EXPECT_NE(dealt.start_indexes[2], first);
+  // The second player takes the start farthest from the first; from the
+  // middle start both corners are as far, and the lower index wins.
+  EXPECT_EQ(dealt.start_indexes[2], first == 0 ? 1u : 0u);
+  EXPECT_EQ(start_distance(starts[0], starts[1]), 39);
+}
+
+}  // namespace
