@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/rng/sim_rng.h"
+#include "sim/scenario_session.h"
 #include "sim/session/game_options.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/session/launch_session.h"
@@ -118,6 +119,8 @@ TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
        "two computer players share setup row 5"},
       {"121 computers", [](SkirmishLaunchSession& s) { s.opponents.assign(121, computer(kLegacyRawSlot)); },
        "a launch session seats at most 120 computer players, not 121"},
+      {"a count of 121 computers", [](SkirmishLaunchSession& s) { s.ai_player_count = 121; },
+       "a launch session seats at most 120 computer players, not 121"},
       {"game speed 9", [](SkirmishLaunchSession& s) { s.options.game_speed = 9; }, "game speed 9 is outside 0..8"},
       {"game speed -1", [](SkirmishLaunchSession& s) { s.options.game_speed = -1; }, "game speed -1 is outside 0..8"},
       {"129 queued names", [](SkirmishLaunchSession& s) { s.options.queue.assign(129, "x"); },
@@ -202,6 +205,35 @@ TEST(LaunchSlots, ADescriptorRefusesTheFirstRandomChoiceLeft) {
   EXPECT_EQ(refused.error().message(), "AI slot 1 still has a random color");
   session.humans[1].slot.country_random = true;
   EXPECT_EQ(MatchLaunchDescriptor::from_resolved(session).error().message(), "local slot still has a random country");
+}
+
+TEST(LaunchSlots, ANetworkStartInstallsOnlyAnAdmissibleMaxAhead) {
+  using sim::scenario_session::ScenarioGameMode;
+  struct Case {
+    ScenarioGameMode mode;
+    std::optional<std::int32_t> frames;
+    std::optional<std::uint32_t> installed;
+    const char* error;
+  };
+  const Case cases[] = {
+      {ScenarioGameMode::Lan, 12, 12u, nullptr},
+      {ScenarioGameMode::Ruv, std::nullopt, std::nullopt, nullptr},
+      {ScenarioGameMode::Ruv, -1, std::nullopt, "a network max-ahead of -1 frames is negative"},
+      {ScenarioGameMode::Skirmish, 12, std::nullopt, "network timing needs an admitted network mode"},
+  };
+  for (const Case& c : cases) {
+    sim::scenario_session::ScenarioSession session{.game_mode = c.mode};
+    MatchNetworkStart start;
+    start.network_max_ahead_frames = c.frames;
+    auto installed = start.install(session);
+    EXPECT_EQ(session.network_max_ahead_frames, c.installed);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(installed) << installed.error().message();
+    } else {
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error().message(), c.error);
+    }
+  }
 }
 
 TEST(GameOptions, SpeedRulesAndJsonForm) {

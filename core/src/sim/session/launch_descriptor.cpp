@@ -5,10 +5,24 @@
 #include <tuple>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/scenario_session.h"
 #include "util/ascii.h"
 #include "util/panic.h"
 
 namespace sim::session {
+
+util::Result<void> MatchNetworkStart::install(scenario_session::ScenarioSession& session) const {
+  if (!network_max_ahead_frames) return {};
+  if (!scenario_session::is_network_mode(session.game_mode)) {
+    return std::unexpected(util::Error("network timing needs an admitted network mode"));
+  }
+  if (*network_max_ahead_frames < 0) {
+    return std::unexpected(
+        util::Error("a network max-ahead of " + std::to_string(*network_max_ahead_frames) + " frames is negative"));
+  }
+  session.network_max_ahead_frames = static_cast<std::uint32_t>(*network_max_ahead_frames);
+  return {};
+}
 
 std::string UnresolvedShellChoice::message() const {
   if (!ai_slot) return "local slot still has a random " + std::string(choice);

@@ -4,6 +4,7 @@
 // house to create, human leaders first (by colour and setup row), then the
 // computer players.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +20,23 @@ namespace rules::ruleset {
 class RuleSet;
 }
 
+namespace sim::scenario_session {
+struct ScenarioSession;
+}
+
 namespace sim::session {
+
+// The start values of a LAN or online game.
+struct MatchNetworkStart {
+  std::array<std::vector<std::string>, 2> ruv_squad_lists{};
+  std::optional<std::int32_t> network_max_ahead_frames{};
+  std::int32_t ruv_tournament = 0;
+
+  // Writes the max-ahead into the session. A max-ahead outside a network
+  // mode, or a negative one (a peer's value), is refused and changes nothing.
+  util::Result<void> install(scenario_session::ScenarioSession& session) const;
+  friend bool operator==(const MatchNetworkStart&, const MatchNetworkStart&) = default;
+};
 
 // A random choice the launch still holds.
 struct UnresolvedShellChoice {
@@ -64,6 +81,7 @@ std::vector<NormalizedSkirmishSlot> normalized_launch_slots(const SkirmishLaunch
 
 struct MatchLaunchDescriptor {
   SkirmishLaunchSession session;
+  std::optional<MatchNetworkStart> network_start{};
   bool quick_coop_starts = false;
 
   // The descriptor of a session that holds no random choice.

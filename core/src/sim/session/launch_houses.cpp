@@ -102,6 +102,11 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
   if (world.substrate.store.len() != 0)
     util::invariant_failed("skirmish houses must be initialized before map objects");
   if (auto countries = launch.validate_countries(rules); !countries) return std::unexpected(countries.error());
+  if (launch.network_start) {
+    if (auto installed = launch.network_start->install(world.session); !installed) {
+      return std::unexpected(installed.error());
+    }
+  }
   const SkirmishLaunchSession& session = launch.session;
   if (launch.quick_coop_starts || session.mode.mode_class == MpModeClass::Cooperative) {
     return std::unexpected(util::Error("the quick co-op and cooperative start dealings are not built yet"));

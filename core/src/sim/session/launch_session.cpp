@@ -111,6 +111,11 @@ util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSessio
     return refuse("a launch session seats at most 120 computer players, not " +
                   std::to_string(session.opponents.size()));
   }
+  // The count seats no more computers than the setup has rows.
+  if (session.ai_player_count > static_cast<std::int32_t>(kMaxLaunchOpponents)) {
+    return refuse("a launch session seats at most 120 computer players, not " +
+                  std::to_string(session.ai_player_count));
+  }
   for (std::size_t j = 0; j < session.opponents.size(); ++j) {
     SkirmishAiSlot& ai = session.opponents[j];
     if (ai.raw_slot_index == kLegacyRawSlot) ai.raw_slot_index = static_cast<std::uint8_t>(j);

@@ -178,7 +178,7 @@ util::Result<void> check_map_name(std::string_view name);
 // name as check_map_name admits it, at
 // least one and at most 96 humans, the local index among them, a human row
 // of 255 replaced by the human's position, no Player group -1, at most 120
-// computer players on distinct rows of at most 119 (sorted by row; a row of
+// computer players (and a count of at most 120) on distinct rows of at most 119 (sorted by row; a row of
 // 255 becomes the slot's position), a game speed of 0 to 8, a join queue of
 // at most 128 names.
 util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSession session);
