@@ -65,7 +65,7 @@ TEST(LaunchSession, JsonAndSavedFormsReadBackEqual) {
   EXPECT_NE(text->find("\"role\":\"Observer\""), std::string::npos) << *text;
   EXPECT_NE(text->find("\"start_position\":{\"Position\":1}"), std::string::npos) << *text;
   auto read = launch_session_from_json(*text);
-  ASSERT_TRUE(read) << read.error().message();
+  ASSERT_TRUE(read) << read.error().message() << "\n" << *text;
   EXPECT_EQ(*read, session);
 
   auto bytes = launch_session_to_bytes(session);
@@ -163,6 +163,77 @@ TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
     ASSERT_FALSE(read) << t.text.substr(0, 40);
     EXPECT_NE(read.error().message().find(t.expected), std::string::npos) << read.error().message();
   }
+}
+
+TEST(HouseRoster, TheRowsGiveTheRosterAndARecordedOneHoldsWhileTheyStillAgree) {
+  auto empty = SkirmishLaunchSession::from_rows({}, std::nullopt, {}, 0, {}, {});
+  const PreFillHouseRoster none = roster_from_rows(empty);
+  EXPECT_TRUE(none.human_nodes.empty());
+  ASSERT_EQ(none.ai_slots.size(), 8u);
+  EXPECT_FALSE(none.ai_slots[7].valid);
+
+  auto one = human(3, "one", 5);
+  auto two = human(1, "two", 5);
+  one.slot.start_position = two.slot.start_position = std::uint8_t{4};
+  auto three = human(0, "three", 1);
+  auto session =
+      SkirmishLaunchSession::from_rows({}, std::nullopt, {one, two, three}, 0, {computer(2), computer(11)}, {});
+  const PreFillHouseRoster rows = roster_from_rows(session);
+  EXPECT_EQ(rows.human_nodes, (std::vector<PreFillHumanHouse>{{1, 0, false}, {5, 1, false}}));
+  ASSERT_EQ(rows.ai_slots.size(), 12u);
+  EXPECT_TRUE(rows.ai_slots[2].valid && rows.ai_slots[11].valid);
+  EXPECT_FALSE(rows.ai_slots[3].valid);
+
+  // A recorded roster that differs is in effect while the rows agree with
+  // the moment it was taken in; the sessions still compare by it.
+  PreFillHouseRoster recorded = rows;
+  recorded.ai_slots.pop_back();
+  retain_recorded_house_roster(session, recorded);
+  EXPECT_EQ(pre_fill_house_roster(session), recorded);
+  EXPECT_FALSE(house_roster_is_consistent(session));
+  auto text = launch_session_to_json(session);
+  ASSERT_TRUE(text);
+  auto read = launch_session_from_json(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(pre_fill_house_roster(*read), recorded);
+  EXPECT_EQ(*read, session);
+  auto bytes = launch_session_to_bytes(session);
+  ASSERT_TRUE(bytes);
+  auto restored = launch_session_from_bytes(*bytes);
+  ASSERT_TRUE(restored) << restored.error().message();
+  EXPECT_EQ(restored->recorded_house_roster, session.recorded_house_roster);
+  session.opponents.pop_back();
+  EXPECT_EQ(pre_fill_house_roster(session), roster_from_rows(session));
+  EXPECT_TRUE(house_roster_is_consistent(session));
+  // Retaining the rows' own roster keeps nothing.
+  retain_recorded_house_roster(session, roster_from_rows(session));
+  EXPECT_FALSE(session.recorded_house_roster.has_value());
+
+  // A JSON roster of more than 256 entries a list, or a tail of one house,
+  // is refused.
+  const std::string key = "\"pre_fill_house_roster\":";
+  auto plain = launch_session_to_json(full_session());
+  ASSERT_TRUE(plain);
+  const auto at = plain->find(key);
+  ASSERT_NE(at, std::string::npos);
+  const auto end = plain->find("]}", plain->find("fixed_tail", at)) + 2;
+  std::string slots;
+  for (int k = 0; k < 257; ++k) slots += (k ? "," : "") + std::string("[0,false]");
+  const std::string big = plain->substr(0, at) + key + "{\"human_nodes\":[],\"ai_slots\":[" + slots +
+                          "],\"fixed_tail\":[\"Neutral\",\"Special\"]}" + plain->substr(end);
+  auto refused = launch_session_from_json(big);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "cannot read the launch session: a house roster lists at most 256 entries in each list");
+  const std::string short_tail = plain->substr(0, at) + key +
+                                 "{\"human_nodes\":[],\"ai_slots\":[],\"fixed_tail\":[\"Neutral\"]}" +
+                                 plain->substr(end);
+  EXPECT_FALSE(launch_session_from_json(short_tail));
+  std::string missing = *plain;
+  missing.erase(at, end - at + 1);
+  auto no_roster = launch_session_from_json(missing);
+  ASSERT_FALSE(no_roster);
+  EXPECT_EQ(no_roster.error().message(), "cannot read the launch session: missing field `pre_fill_house_roster`");
 }
 
 TEST(LaunchSlots, HumanLeadersComeFirstWithFreeNamesThenTheComputers) {

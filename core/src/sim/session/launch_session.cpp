@@ -144,9 +144,46 @@ constexpr std::size_t kMaxLaunchJsonBytes = std::size_t{1} << 20;
 
 }  // namespace
 
+bool operator==(const SkirmishLaunchSession& a, const SkirmishLaunchSession& b) {
+  return a.mode == b.mode && a.selected_map_file == b.selected_map_file && a.humans == b.humans &&
+         a.local_player_index == b.local_player_index && a.ai_player_count == b.ai_player_count &&
+         a.opponents == b.opponents && a.options == b.options && a.mod_ai_slots == b.mod_ai_slots &&
+         a.original_ai_slots == b.original_ai_slots && a.previous_tilm_slots == b.previous_tilm_slots &&
+         pre_fill_house_roster(a) == pre_fill_house_roster(b);
+}
+
+namespace {
+constexpr std::string_view kRosterKey = "pre_fill_house_roster";
+// The roster's place in the array form: after the computer players.
+constexpr std::size_t kRosterPosition = 6;
+
+// The saved form: the session's fields, then its recorded roster.
+struct SavedLaunchSession {
+  static constexpr std::string_view kSavedName = "SavedLaunchSession";
+  SkirmishLaunchSession session;
+  std::optional<RecordedHouseRoster> recorded_house_roster;
+  template <class V>
+  void fields(V& v) {
+    v.field("session", session);
+    v.field("recorded_house_roster", recorded_house_roster);
+  }
+};
+}  // namespace
+
 util::Result<std::string> launch_session_to_json(const SkirmishLaunchSession& session) {
-  auto text = util::save_codec::to_json_text(session);
-  if (!text) return std::unexpected(util::Error(text.error()).context("cannot write the launch session"));
+  constexpr std::string_view kContext = "cannot write the launch session";
+  auto fields = util::save_codec::to_json(session);
+  auto roster = util::save_codec::to_json(pre_fill_house_roster(session));
+  if (!fields || !roster) {
+    return std::unexpected(util::Error(fields ? roster.error() : fields.error()).context(std::string(kContext)));
+  }
+  util::save_codec::Json written = util::save_codec::Json::object();
+  for (auto& [key, value] : fields->items()) {
+    written.emplace(key, std::move(value));
+    if (key == "opponents") written.emplace(std::string(kRosterKey), std::move(*roster));
+  }
+  auto text = util::save_codec::dump_json(written);
+  if (!text) return std::unexpected(util::Error(text.error()).context(std::string(kContext)));
   return std::move(*text);
 }
 
@@ -157,28 +194,59 @@ util::Result<SkirmishLaunchSession> launch_session_from_json(std::string_view te
                                        " bytes, more than the 1048576 a launch session may")
                                .context(std::string(kContext)));
   }
-  auto read = util::save_codec::from_json_text<SkirmishLaunchSession>(text);
-  if (!read) return std::unexpected(util::Error(read.error()).context(std::string(kContext)));
+  const auto fail = [&](std::string text) {
+    return std::unexpected(util::Error(std::move(text)).context(std::string(kContext)));
+  };
+  auto json = util::save_codec::parse_json(text);
+  if (!json) return fail(json.error().message());
+  // The roster in effect travels beside the session's own fields.
+  util::save_codec::Json roster_json;
+  if (json->is_object()) {
+    const auto found = json->find(std::string(kRosterKey));
+    if (found == json->end()) return fail("missing field `pre_fill_house_roster`");
+    roster_json = std::move(found.value());
+    json->erase(found);
+  } else if (json->is_array() && json->size() > kRosterPosition) {
+    roster_json = std::move((*json)[kRosterPosition]);
+    json->erase(json->begin() + static_cast<std::ptrdiff_t>(kRosterPosition));
+  }
+  auto roster = util::save_codec::from_json<PreFillHouseRoster>(roster_json);
+  if (!roster) return fail(roster.error().message());
+  if (roster->human_nodes.size() > kMaxRosterEntries || roster->ai_slots.size() > kMaxRosterEntries) {
+    return fail("a house roster lists at most 256 entries in each list");
+  }
+  auto read = util::save_codec::from_json<SkirmishLaunchSession>(*json);
+  if (!read) return fail(read.error().message());
   auto valid = validate_launch_session(std::move(*read));
   if (!valid) return std::unexpected(std::move(valid.error()).context(std::string(kContext)));
+  retain_recorded_house_roster(*valid, std::move(*roster));
   return valid;
 }
 
 util::Result<std::vector<std::uint8_t>> launch_session_to_bytes(const SkirmishLaunchSession& session) {
-  auto bytes = util::save_codec::serialize(session);
+  auto bytes = util::save_codec::serialize(SavedLaunchSession{session, session.recorded_house_roster});
   if (!bytes) return std::unexpected(util::Error(bytes.error()).context("cannot save the launch session"));
   return std::move(*bytes);
 }
 
 util::Result<SkirmishLaunchSession> launch_session_from_bytes(std::span<const std::uint8_t> bytes) {
   constexpr std::string_view kContext = "cannot restore the launch session";
-  auto read = util::save_codec::deserialize<SkirmishLaunchSession>(bytes);
+  auto read = util::save_codec::deserialize<SavedLaunchSession>(bytes);
   if (!read) return std::unexpected(util::Error(read.error()).context(std::string(kContext)));
   if (!read->rest.empty()) {
     return std::unexpected(util::Error(std::to_string(read->rest.size()) + " bytes follow the launch session")
                                .context(std::string(kContext)));
   }
-  auto valid = validate_launch_session(std::move(read->value));
+  read->value.session.recorded_house_roster = std::move(read->value.recorded_house_roster);
+  const std::optional<RecordedHouseRoster>& recorded = read->value.session.recorded_house_roster;
+  if (recorded && (recorded->constructor.human_nodes.size() > kMaxRosterEntries ||
+                   recorded->constructor.ai_slots.size() > kMaxRosterEntries ||
+                   recorded->rows_at_decode.human_nodes.size() > kMaxRosterEntries ||
+                   recorded->rows_at_decode.ai_slots.size() > kMaxRosterEntries)) {
+    return std::unexpected(
+        util::Error("a house roster lists at most 256 entries in each list").context(std::string(kContext)));
+  }
+  auto valid = validate_launch_session(std::move(read->value.session));
   if (!valid) return std::unexpected(std::move(valid.error()).context(std::string(kContext)));
   return valid;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/session/game_options.h"
+#include "sim/session/house_roster.h"
 #include "sim/session/launch_slots.h"
 #include "skirmish_modes/mp_mode_class.h"
 #include "util/save_codec/forms.h"
@@ -133,6 +134,10 @@ struct SkirmishLaunchSession {
   std::uint64_t local_player_index = 0;
   std::int32_t ai_player_count = 0;
   std::vector<SkirmishAiSlot> opponents{};
+  // A roster taken in from outside, with the rows' roster of that moment.
+  // Not in the field list: the JSON form carries the roster in effect, the
+  // saved form the recorded roster beside the fields.
+  std::optional<RecordedHouseRoster> recorded_house_roster{};
   SkirmishLaunchOptions options{};
   std::vector<std::uint8_t> mod_ai_slots{};
   std::vector<std::uint8_t> original_ai_slots{};
@@ -150,6 +155,8 @@ struct SkirmishLaunchSession {
   // The start the human shares with others on its start index.
   std::optional<std::uint8_t> shared_start(const SkirmishHumanSlot& human) const;
   std::vector<std::string> mod_ai_house_names() const;
+  // Drops the recorded roster: the rows' own is in effect.
+  void use_live_house_rows() { recorded_house_roster.reset(); }
 
   template <class V>
   void fields(V& v) {
@@ -167,7 +174,8 @@ struct SkirmishLaunchSession {
     v.field("original_ai_slots", original_ai_slots, kOptional, no_seats);
     v.field("previous_tilm_slots", previous_tilm_slots, kOptional, no_seats);
   }
-  friend bool operator==(const SkirmishLaunchSession&, const SkirmishLaunchSession&) = default;
+  // Every field but the recorded roster, and the rosters in effect.
+  friend bool operator==(const SkirmishLaunchSession& a, const SkirmishLaunchSession& b);
 };
 
 // A map named from outside is one file name under the game data: no
@@ -183,9 +191,11 @@ util::Result<void> check_map_name(std::string_view name);
 // at most 128 names.
 util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSession session);
 
-// Compact JSON text of the session.
+// Compact JSON text of the session, the roster in effect under
+// "pre_fill_house_roster" after the computer players.
 util::Result<std::string> launch_session_to_json(const SkirmishLaunchSession& session);
-// Reads JSON text of at most 1 MiB and validates it.
+// Reads JSON text of at most 1 MiB, validates it and retains its roster
+// (at most 256 entries a list) as recorded.
 util::Result<SkirmishLaunchSession> launch_session_from_json(std::string_view text);
 // The saved form and its reading (validated as JSON is).
 util::Result<std::vector<std::uint8_t>> launch_session_to_bytes(const SkirmishLaunchSession& session);

@@ -110,6 +110,9 @@ util::Result<void> ShellRandomAssignmentState::resolve_ai(rng::SimRng& rng, cons
   return {};
 }
 
-SkirmishLaunchSession ShellRandomAssignmentState::finish() && { return std::move(session_); }
+SkirmishLaunchSession ShellRandomAssignmentState::finish() && {
+  session_.use_live_house_rows();
+  return std::move(session_);
+}
 
 }  // namespace sim::session
