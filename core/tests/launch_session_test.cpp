@@ -389,4 +389,46 @@ TEST(StartPositions, AnObserverDrawsTheFirstStartAndThePlayerJoinsIt) {
   EXPECT_EQ(start_distance(starts[0], starts[1]), 39);
 }
 
+TEST(StartPositions, QuickCoopAndCooperativeDealings) {
+  const std::vector<map::waypoints::Waypoint> line = {{0, 2, 2}, {1, 10, 2}, {2, 30, 2}, {3, 31, 2}};
+  // Two computers, no human: the first takes the lowest start without a
+  // draw, the second the start nearest to it.
+  const auto computers = normalized_launch_slots(
+      SkirmishLaunchSession::from_rows({}, std::nullopt, {}, 0, {computer(0), computer(1)}, {}));
+  sim::rng::SimRng rng(4);
+  const auto before = rng.state();
+  auto quick = native_assign_quick_coop_starts_from_preassignment(computers, line, StartTable(4), rng);
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->start_indexes, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(rng.state(), before);
+  auto none =
+      native_assign_quick_coop_starts_from_preassignment(computers, std::span(line).first(1), StartTable(1), rng);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), "no start is left of the 1 for a quick co-op house");
+
+  // Cooperative: two humans draw among the four human spots, the computers
+  // take the free starts past them first.
+  const auto coop = normalized_launch_slots(SkirmishLaunchSession::from_rows(
+      {}, std::nullopt, {human(0, "ann"), human(1, "bob", 1)}, 0, {computer(2), computer(3)}, {}));
+  const std::vector<map::waypoints::Waypoint> six = {{0, 2, 2}, {1, 4, 2},  {2, 6, 2},
+                                                     {3, 8, 2}, {4, 10, 2}, {5, 12, 2}};
+  auto dealt = native_assign_cooperative_starts_from_preassignment(coop, six, StartTable(6), 4, 2, rng);
+  ASSERT_TRUE(dealt);
+  EXPECT_LT(dealt->start_indexes[0], 4u);
+  EXPECT_LT(dealt->start_indexes[1], 4u);
+  EXPECT_NE(dealt->start_indexes[0], dealt->start_indexes[1]);
+  EXPECT_EQ(dealt->start_indexes[2], 4u);
+  EXPECT_EQ(dealt->start_indexes[3], 5u);
+  // No human spots: no draw, the lowest free starts in order.
+  const auto quiet = rng.state();
+  auto plain = native_assign_cooperative_starts_from_preassignment(coop, six, StartTable(6), 0, 2, rng);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->start_indexes, (std::vector<std::size_t>{0, 1, 2, 3}));
+  EXPECT_EQ(rng.state(), quiet);
+  auto crowded =
+      native_assign_cooperative_starts_from_preassignment(coop, std::span(six).first(3), StartTable(3), 0, 2, rng);
+  ASSERT_FALSE(crowded);
+  EXPECT_EQ(crowded.error().message(), "the 3 starts do not seat the 4 houses");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "map/map_error.h"
 #include "map/map_file.h"
 #include "map/playfield.h"
+#include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/match/open_questions.h"
@@ -208,7 +209,10 @@ util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ru
                                             .map_height = static_cast<std::uint16_t>(header.height),
                                             .game_mode = launch.game_mode,
                                             .map_name = std::string(map_name)};
-  const session::LaunchMap launch_map{&map->waypoints, map::waypoints::skirmish_player_capacity(map->ini)};
+  map::preview::ScenarioStartHeader start_header;
+  start_header.read_ini(map->ini);
+  const session::LaunchMap launch_map{&map->waypoints, map::waypoints::skirmish_player_capacity(map->ini),
+                                      start_header.coop_human_start_spots()};
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
                         launch.record.get(), launch_map);
   if (!match) return std::unexpected(std::move(match.error()).context(context));

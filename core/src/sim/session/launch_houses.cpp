@@ -108,9 +108,6 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
     }
   }
   const SkirmishLaunchSession& session = launch.session;
-  if (launch.quick_coop_starts || session.mode.mode_class == MpModeClass::Cooperative) {
-    return std::unexpected(util::Error("the quick co-op and cooperative start dealings are not built yet"));
-  }
   const std::vector<NormalizedSkirmishSlot> slots = normalized_launch_slots(session);
   const auto* grid = world.resolved_terrain_grid();
   const std::uint16_t width = world.session.map_width != 0 && world.session.map_height != 0

@@ -84,13 +84,16 @@ struct LaunchMap {
   const map::waypoints::WaypointTable* waypoints = nullptr;
   // How many players the map takes.
   std::int32_t capacity = 8;
+  // The map's [Header] NumCoopHumanStartSpots.
+  std::int32_t coop_human_start_spots = 4;
 };
 
 // Deals the starts on a copy of the scenario generator that the world then
-// takes over, creates the launch houses, sets their base centres, places
-// their starting objects and makes the final dropped draw. Refuses a launch
-// whose country the rules lack, a map without room for its starts and the
-// start dealings not built yet (quick co-op, cooperative).
+// takes over (quick co-op when the descriptor asks for it, the cooperative
+// dealing in the Cooperative class, else the standard one), creates the
+// launch houses, sets their base centres, places their starting objects and
+// makes the final dropped draw. Refuses a launch whose country the rules
+// lack, a bad network start and a map whose starts cannot seat the houses.
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map);
 

@@ -171,4 +171,143 @@ StartAssignment native_assign_launch_starts_from_preassignment(const SkirmishLau
   return result;
 }
 
+std::string QuickCoopStartsExhausted::message() const {
+  return "no start is left of the " + std::to_string(start_count) + " for a quick co-op house";
+}
+
+std::string CoopStartsFailure::message() const {
+  if (human_spots_full) {
+    return "the " + std::to_string(first) + " human start spots are taken before " + std::to_string(second) +
+           " humans have a start";
+  }
+  return "the " + std::to_string(first) + " starts do not seat the " + std::to_string(second) + " houses";
+}
+
+namespace {
+
+// The untaken start with the least (or greatest) summed distance to the
+// taken ones, the lowest index on ties; quick co-op narrows each distance to
+// 16 bits first.
+std::optional<std::size_t> scored_start(std::span<const Waypoint> starts, const std::vector<std::uint8_t>& taken,
+                                        bool least) {
+  std::optional<std::size_t> best;
+  std::int32_t best_score = 0;
+  for (std::size_t c = 0; c < starts.size(); ++c) {
+    if (taken[c] != 0) continue;
+    std::uint32_t score = 0;
+    for (std::size_t t = 0; t < starts.size(); ++t) {
+      if (taken[t] == 0) continue;
+      const auto narrowed = static_cast<std::int16_t>(start_distance(starts[c], starts[t]));
+      score += static_cast<std::uint32_t>(static_cast<std::int32_t>(narrowed));
+    }
+    const auto signed_score = static_cast<std::int32_t>(score);
+    if (!best || (least ? signed_score < best_score : signed_score > best_score)) {
+      best = c;
+      best_score = signed_score;
+    }
+  }
+  return best;
+}
+
+std::size_t taken_count(const std::vector<std::uint8_t>& taken) {
+  return static_cast<std::size_t>(std::ranges::count_if(taken, [](std::uint8_t t) { return t != 0; }));
+}
+
+}  // namespace
+
+std::expected<StartAssignment, QuickCoopStartsExhausted> native_assign_quick_coop_starts_from_preassignment(
+    std::span<const NormalizedSkirmishSlot> slots, std::span<const Waypoint> starts, StartTable table,
+    rng::SimRng& rng) {
+  const std::size_t n = starts.size();
+  if (table.size() != n) util::invariant_failed("the start table holds one entry per start");
+  std::vector<std::uint8_t> taken(n);
+  for (std::size_t t = 0; t < n; ++t) taken[t] = table[t].has_value() ? 1 : 0;
+  std::vector<std::pair<std::size_t, std::size_t>> chosen;  // slot, start
+  const auto exhausted = [&] { return std::unexpected(QuickCoopStartsExhausted{n}); };
+  for (const bool humans : {true, false}) {
+    for (std::size_t h = 0; h < slots.size(); ++h) {
+      if (slots[h].is_human != humans) continue;
+      const std::size_t count = taken_count(taken);
+      std::optional<std::size_t> pick;
+      if (humans) {
+        for (std::size_t t = 0; t < n; ++t) {
+          if (table[t] == h) pick = t;
+        }
+        if (pick) {
+          chosen.emplace_back(h, *pick);
+          continue;
+        }
+        if (count == 0 && n > 0) {
+          pick = rng.next_range_u32_inclusive(0, static_cast<std::uint32_t>(n - 1));
+        } else {
+          pick = scored_start(starts, taken, count == 1);
+        }
+      } else if (count == 2 && n >= 3) {
+        const std::uint32_t r = rng.next_range_u32_inclusive(0, static_cast<std::uint32_t>(n - 3));
+        std::uint32_t seen = 0;
+        for (std::size_t t = 0; t < n && !pick; ++t) {
+          if (taken[t] == 0 && seen++ == r) pick = t;
+        }
+        if (!pick) pick = scored_start(starts, taken, false);
+      } else {
+        pick = scored_start(starts, taken, count == 1);
+      }
+      if (!pick) return exhausted();
+      taken[*pick] = 1;
+      table[*pick] = h;
+      chosen.emplace_back(h, *pick);
+    }
+  }
+  std::ranges::stable_sort(chosen, {}, &std::pair<std::size_t, std::size_t>::first);
+  StartAssignment result;
+  for (const auto& [h, t] : chosen) {
+    result.placements.emplace_back(h, starts[t]);
+    result.start_indexes.push_back(t);
+  }
+  result.table = std::move(table);
+  return result;
+}
+
+std::expected<StartAssignment, CoopStartsFailure> native_assign_cooperative_starts_from_preassignment(
+    std::span<const NormalizedSkirmishSlot> slots, std::span<const Waypoint> starts, StartTable table,
+    std::size_t human_spots, std::size_t human_count, rng::SimRng& rng) {
+  const std::size_t n = starts.size();
+  if (table.size() != n) util::invariant_failed("the start table holds one entry per start");
+  const std::size_t spots = std::min(human_spots, n);
+  std::vector<std::uint8_t> taken(n);
+  for (std::size_t t = 0; t < n; ++t) taken[t] = table[t].has_value() ? 1 : 0;
+  StartAssignment result;
+  for (std::size_t h = 0; h < slots.size(); ++h) {
+    std::optional<std::size_t> pick;
+    for (std::size_t t = 0; t < n && !pick; ++t) {
+      if (table[t] == h) pick = t;
+    }
+    if (!pick) {
+      if (human_spots != 0 && taken_count(taken) < human_count) {
+        if (spots == 0) return std::unexpected(CoopStartsFailure{true, human_spots, human_count});
+        const std::uint32_t r = rng.next_range_u32_inclusive(0, static_cast<std::uint32_t>(spots - 1));
+        for (std::size_t k = 0; k < spots && !pick; ++k) {
+          const std::size_t t = (r + k) % spots;
+          if (taken[t] == 0) pick = t;
+        }
+        if (!pick) return std::unexpected(CoopStartsFailure{true, human_spots, human_count});
+      } else {
+        for (std::size_t t = spots; t < n && human_spots < n && !pick; ++t) {
+          if (taken[t] == 0) pick = t;
+        }
+        for (std::size_t t = 0; t < n && !pick; ++t) {
+          if (taken[t] == 0) pick = t;
+        }
+        if (!pick) return std::unexpected(CoopStartsFailure{false, n, slots.size()});
+      }
+    }
+    taken[*pick] = 1;
+    table[*pick] = h;
+    result.placements.emplace_back(h, starts[*pick]);
+    result.start_indexes.push_back(*pick);
+  }
+  result.table = std::move(table);
+  return result;
+}
+
 }  // namespace sim::session

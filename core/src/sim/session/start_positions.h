@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,5 +82,32 @@ StartAssignment native_assign_launch_starts_from_preassignment(const SkirmishLau
                                                                std::span<const NormalizedSkirmishSlot> slots,
                                                                std::span<const map::waypoints::Waypoint> starts,
                                                                StartTable table, rng::SimRng& rng);
+
+struct QuickCoopStartsExhausted {
+  std::size_t start_count = 0;
+  std::string message() const;
+};
+
+// Humans first (each its preassigned start, else by draw or distance), then
+// the others by the count of starts taken; fails when no start is left.
+std::expected<StartAssignment, QuickCoopStartsExhausted> native_assign_quick_coop_starts_from_preassignment(
+    std::span<const NormalizedSkirmishSlot> slots, std::span<const map::waypoints::Waypoint> starts, StartTable table,
+    rng::SimRng& rng);
+
+// The cooperative dealing's failures: the human spots all taken, or no
+// start left.
+struct CoopStartsFailure {
+  bool human_spots_full = false;
+  std::size_t first = 0;   // human spots, or starts
+  std::size_t second = 0;  // human count, or houses
+  std::string message() const;
+};
+
+// Humans (while fewer starts than humans are taken) draw among the first
+// `human_spots` starts; the rest take the first free start past them, else
+// the first free one.
+std::expected<StartAssignment, CoopStartsFailure> native_assign_cooperative_starts_from_preassignment(
+    std::span<const NormalizedSkirmishSlot> slots, std::span<const map::waypoints::Waypoint> starts, StartTable table,
+    std::size_t human_spots, std::size_t human_count, rng::SimRng& rng);
 
 }  // namespace sim::session
