@@ -7,16 +7,19 @@
 #include "map/map_error.h"
 #include "map/map_file.h"
 #include "map/playfield.h"
+#include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/command/due_commands.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
+#include "sim/session/launch_houses.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/simulation.h"
 #include "util/rect.h"
+#include "util/state_hasher.h"
 
 namespace sim::match {
 
@@ -65,6 +68,8 @@ struct Match::Parts {
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
   world::late_stages::LateStages late{{}};
+  // The launch record's houses, until the house registry holds them.
+  session::LaunchHouses launch_houses;
 
   void install_hosts() {
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
@@ -88,6 +93,16 @@ const pathfinding::core::PathGrid& Match::path_grid() const { return parts_->gri
 world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->movement; }
 const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
+
+const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
+
+std::uint64_t Match::state_hash() const {
+  if (parts_->launch_houses.houses.empty()) return world().state_hash();
+  util::state_hasher::StateHasher hasher;
+  world().fold_state(hasher);
+  parts_->launch_houses.hash_state(hasher);
+  return hasher.finish();
+}
 
 void Match::override_roles(const RoleOverrides& overrides) {
   if (overrides.movement != nullptr) parts_->movement = overrides.movement;
@@ -127,11 +142,14 @@ namespace {
 
 // The world with the rules bound and the terrain, its zones and bounds
 // installed; the path grid of the terrain beside it.
-std::unique_ptr<Match> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
-                                map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
-                                const map::playfield::PlayfieldBounds& bounds,
-                                scenario_session::ScenarioSession session,
-                                const pathfinding::zone_map::NativeSourceSize& native_size) {
+// With a launch record, the launch houses are staged on the built world.
+util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                              map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
+                                              const map::playfield::PlayfieldBounds& bounds,
+                                              scenario_session::ScenarioSession session,
+                                              const pathfinding::zone_map::NativeSourceSize& native_size,
+                                              const session::MatchLaunchDescriptor* record = nullptr,
+                                              const session::LaunchMap& launch_map = {}) {
   if (!rules) util::invariant_failed("a match is built with its rules");
   world::Simulation built = world::Simulation::construct(std::move(session));
   built.intern_rule_type_ids(*rules);
@@ -141,7 +159,15 @@ std::unique_ptr<Match> assemble(std::shared_ptr<const rules::ruleset::RuleSet> r
   built.zone_grid = std::move(*zones);
   built.install_resolved_terrain_for_new_map(std::move(terrain));
   built.playfield_bounds = bounds;
-  return std::make_unique<Match>(std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path)));
+  session::LaunchHouses houses;
+  if (record != nullptr) {
+    auto staged = session::stage_launch_houses(built, *rules, *record, launch_map);
+    if (!staged) return std::unexpected(std::move(staged.error()));
+    houses = std::move(*staged);
+  }
+  auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path));
+  parts->launch_houses = std::move(houses);
+  return std::make_unique<Match>(std::move(parts));
 }
 
 }  // namespace
@@ -150,8 +176,12 @@ std::unique_ptr<Match> build_match_on_terrain(std::shared_ptr<const rules::rules
                                               map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
                                               const map::playfield::PlayfieldBounds& bounds,
                                               const LaunchDescription& launch) {
-  return assemble(std::move(rules), std::move(terrain), bounds,
-                  scenario_session::ScenarioSession{.seed = launch.seed, .game_mode = launch.game_mode}, std::nullopt);
+  if (launch.record) util::invariant_failed("a launch record is staged from its map by build_match");
+  auto match =
+      assemble(std::move(rules), std::move(terrain), bounds,
+               scenario_session::ScenarioSession{.seed = launch.seed, .game_mode = launch.game_mode}, std::nullopt);
+  if (!match) util::invariant_failed("a match without a launch record assembles");
+  return std::move(*match);
 }
 
 util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ruleset::RuleSet> rules,
@@ -159,6 +189,8 @@ util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ru
                                                  const LaunchDescription& launch) {
   if (!rules) util::invariant_failed("a match is built with its rules");
   const std::string context = "cannot load the map " + std::string(map_name);
+  if (auto named = session::check_map_name(map_name); !named)
+    return std::unexpected(std::move(named.error()).context(context));
   const auto bytes = store.get_ref(map_name);
   if (!bytes) return std::unexpected(util::Error("no asset of that name").context(context));
   auto ini = map::map_file::ini_from_file_bytes(*bytes);
@@ -178,7 +210,14 @@ util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ru
                                             .map_height = static_cast<std::uint16_t>(header.height),
                                             .game_mode = launch.game_mode,
                                             .map_name = std::string(map_name)};
-  return assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt);
+  map::preview::ScenarioStartHeader start_header;
+  start_header.read_ini(map->ini);
+  const session::LaunchMap launch_map{&map->waypoints, map::waypoints::skirmish_player_capacity(map->ini),
+                                      start_header.coop_human_start_spots()};
+  auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
+                        launch.record.get(), launch_map);
+  if (!match) return std::unexpected(std::move(match.error()).context(context));
+  return std::move(*match);
 }
 
 }  // namespace sim::match

@@ -38,6 +38,9 @@ class MovementNeighbours;
 namespace sim::world::frame_wiring {
 class WorldLogicSteps;
 }
+namespace sim::session {
+struct LaunchHouses;
+}
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
 }
@@ -77,6 +80,11 @@ class Match {
   const roles::FrameRoles& frame_roles() const;
   // The logic steps the world's frames run, over the roles above.
   world::frame_wiring::WorldLogicSteps& logic();
+  // The houses the launch record staged; empty without a record.
+  const session::LaunchHouses& launch_houses() const;
+  // The state hash of the world and the launch's houses; the world's own
+  // hash for a match without launch houses.
+  std::uint64_t state_hash() const;
   // Replaces the roles the overrides name; the others stay as they are.
   void override_roles(const RoleOverrides& overrides);
 
@@ -90,13 +98,16 @@ class Match {
 
 // The match on the map the asset store holds under the name: the map's
 // theater loads from the store, its terrain is resolved with the rules'
-// terrain and overlay types, and the playfield is the map's LocalSize. The
-// map's and the theater's errors come back with the map's name as context.
+// terrain and overlay types, and the playfield is the map's LocalSize. With
+// a launch record the launch houses are staged on the map's waypoints. The
+// map's, the theater's and the launch's errors come back with the map's
+// name as context; a map name that is not one file name is refused.
 util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                                  assets::asset_manager::AssetStore& store, std::string_view map_name,
                                                  const LaunchDescription& launch);
 
-// The match on an already resolved terrain with the playfield bounds.
+// The match on an already resolved terrain with the playfield bounds. A
+// launch record needs its map's waypoints: only build_match stages one.
 std::unique_ptr<Match> build_match_on_terrain(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                               map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
                                               const map::playfield::PlayfieldBounds& bounds,

@@ -1,0 +1,213 @@
+#include "sim/session/launch_houses.h"
+
+#include <algorithm>
+
+#include "rules/ruleset/rule_set.h"
+#include "sim/rng/sim_rng.h"
+#include "sim/session/starting_objects.h"
+#include "sim/world/simulation.h"
+#include "util/ascii.h"
+#include "util/log.h"
+#include "util/state_hasher.h"
+
+namespace sim::session {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "tilmark_core::sim::scenario_bootstrap::launch_houses";
+constexpr std::string_view kObjectsTarget = "tilmark_core::sim::scenario_bootstrap::starting_objects";
+
+// The passable cell nearest the probe within the radius, rings outwards and
+// each ring in row order: the start search's answer from the terrain.
+NearbyPassableCell nearby_from_terrain(const world::Simulation& world, std::int32_t radius) {
+  return
+      [&world, radius](std::uint16_t px, std::uint16_t py) -> std::optional<std::pair<std::uint16_t, std::uint16_t>> {
+        const auto* grid = world.resolved_terrain_grid();
+        if (grid == nullptr) return std::nullopt;
+        for (std::int32_t r = 0; r <= radius; ++r) {
+          for (std::int32_t dy = -r; dy <= r; ++dy) {
+            for (std::int32_t dx = -r; dx <= r; ++dx) {
+              if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
+              const std::int32_t x = px + dx;
+              const std::int32_t y = py + dy;
+              if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) continue;
+              if (!starting_cell_admits(world, 1, x, y)) continue;
+              const auto* cell = grid->cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+              if (cell == nullptr || cell->ground_walk_blocked) continue;
+              return std::pair{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
+            }
+          }
+        }
+        return std::nullopt;
+      };
+}
+
+}  // namespace
+
+AllianceMap launch_alliance_map(std::span<const NormalizedSkirmishSlot> slots) {
+  AllianceMap map;
+  for (const auto& slot : slots) map[normalize_house_name(slot.house_name)];
+  for (const auto& p : slots) {
+    for (const auto& q : slots) {
+      if (p.house_name == q.house_name) continue;
+      const auto tp = team_number(p.team);
+      const auto tq = team_number(q.team);
+      if (tp && tq && *tp == *tq) {
+        map[normalize_house_name(p.house_name)].insert(normalize_house_name(q.house_name));
+        map[normalize_house_name(q.house_name)].insert(normalize_house_name(p.house_name));
+      }
+    }
+  }
+  return map;
+}
+
+const LaunchHouse* LaunchHouses::find(std::string_view name) const {
+  const std::string wanted = normalize_house_name(name);
+  for (const LaunchHouse& house : houses) {
+    if (normalize_house_name(house.name) == wanted) return &house;
+  }
+  return nullptr;
+}
+
+bool LaunchHouses::are_allied(std::string_view a, std::string_view b) const {
+  const auto found = alliances.find(normalize_house_name(a));
+  return found != alliances.end() && found->second.contains(normalize_house_name(b));
+}
+
+bool LaunchHouses::are_enemies(std::string_view a, std::string_view b) const {
+  const LaunchHouse* x = find(a);
+  const LaunchHouse* y = find(b);
+  if (x == nullptr || y == nullptr || x == y || !x->country || !y->country) return false;
+  return !are_allied(a, b);
+}
+
+void LaunchHouses::hash_state(util::state_hasher::StateHasher& hasher) const {
+  if (houses.empty()) return;
+  util::state_hasher::write_tag(hasher, "launch-houses-v1");
+  hasher.write_usize(houses.size());
+  for (const LaunchHouse& house : houses) {
+    hasher.write_u32(house.id.value);
+    hasher.write_u32(house.country ? house.country.value() + 1u : 0u);
+    hasher.write_i32(house.credits);
+    hasher.write_u8(house.base_center ? 1 : 0);
+    if (house.base_center) {
+      hasher.write_u16(house.base_center->first);
+      hasher.write_u16(house.base_center->second);
+    }
+  }
+}
+
+util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                               const MatchLaunchDescriptor& launch, const LaunchMap& map) {
+  if (world.substrate.store.len() != 0)
+    util::invariant_failed("skirmish houses must be initialized before map objects");
+  if (auto countries = launch.validate_countries(rules); !countries) return std::unexpected(countries.error());
+  if (launch.network_start) {
+    if (auto installed = launch.network_start->install(world.session); !installed) {
+      return std::unexpected(installed.error());
+    }
+  }
+  const SkirmishLaunchSession& session = launch.session;
+  const std::vector<NormalizedSkirmishSlot> slots = normalized_launch_slots(session);
+  const auto* grid = world.resolved_terrain_grid();
+  const std::uint16_t width = world.session.map_width != 0 && world.session.map_height != 0
+                                  ? world.session.map_width
+                                  : (grid != nullptr ? grid->width : std::uint16_t{0});
+  const std::uint16_t height = world.session.map_width != 0 && world.session.map_height != 0
+                                   ? world.session.map_height
+                                   : (grid != nullptr ? grid->height : std::uint16_t{0});
+  const NativeStartBounds bounds = NativeStartBounds::from_size(width, height);
+
+  // The starts are dealt on the plan's own generator, which the world then
+  // takes over.
+  rng::SimRng plan = world.scenario_rng;
+  static const map::waypoints::WaypointTable kNoWaypoints;
+  const auto& waypoints = map.waypoints != nullptr ? *map.waypoints : kNoWaypoints;
+  const std::int32_t search_radius = std::clamp<std::int32_t>(std::int32_t{width} + height, 0, 32);
+  auto starts =
+      gather_start_positions_with_search(waypoints, slots.size(), static_cast<std::uint32_t>(std::max(map.capacity, 0)),
+                                         bounds, plan, nearby_from_terrain(world, search_radius));
+  if (!starts) return std::unexpected(util::Error(starts.error().message()));
+  StartTable table = native_preassign_launch_start_table(slots, starts->size());
+  StartAssignment dealt =
+      native_assign_launch_starts_from_preassignment(session, slots, *starts, std::move(table), plan);
+  world.scenario_rng = plan;
+
+  LaunchHouses result;
+  result.game_options = session.options.game_options(session.ai_player_count);
+  result.alliances = launch_alliance_map(slots);
+  for (const NormalizedSkirmishSlot& slot : slots) {
+    LaunchHouse house;
+    house.name = slot.house_name;
+    house.id = world.interner.intern(slot.house_name);
+    house.country = slot.country.index;
+    house.country_name = std::string(*rules.country_name(slot.country.index));
+    house.team = slot.team;
+    house.is_human = slot.is_human;
+    house.is_observer = slot.is_observer;
+    house.player_control = slot.is_controlled_by(session.local_player_index);
+    house.difficulty = slot.difficulty;
+    house.color_index = slot.color_index;
+    house.credits = result.game_options.starting_credits;
+    house.tech_level = result.game_options.tech_level;
+    if (house.player_control && !result.current_house) result.current_house = house.id;
+    result.houses.push_back(std::move(house));
+  }
+  for (std::string_view special : {std::string_view("Neutral"), std::string_view("Special")}) {
+    LaunchHouse house;
+    house.name = std::string(special);
+    house.id = world.interner.intern(special);
+    house.country_name = std::string(special);
+    house.tech_level = result.game_options.tech_level;
+    result.houses.push_back(std::move(house));
+  }
+  for (std::size_t k = 0; k < dealt.table.size(); ++k) {
+    if (dealt.table[k] && *dealt.table[k] < slots.size())
+      result.start_slot_houses[k] = result.houses[*dealt.table[k]].id;
+  }
+  for (std::size_t i = 0; i < dealt.placements.size(); ++i) {
+    const auto& [slot, cell] = dealt.placements[i];
+    result.houses[slot].base_center = std::pair{cell.rx, cell.ry};
+    result.houses[slot].start_index = dealt.start_indexes[i];
+  }
+
+  const bool unholy = session.mode.mode_class == MpModeClass::Unholy;
+  if (!dealt.placements.empty() && (unholy || session.options.bases)) {
+    std::uint32_t seeded = 0;
+    for (std::size_t i = 0; i < dealt.placements.size(); ++i) {
+      const auto& [slot, cell] = dealt.placements[i];
+      LaunchHouse& house = result.houses[slot];
+      if (house.is_observer) continue;
+      const auto mcv = launch_mcv_type_for_country(*house.country, rules);
+      if (!mcv) {
+        util::log::error(
+            kObjectsTarget,
+            "House {} of country [{}] has neither a construction yard nor a construction vehicle to start with.",
+            house.name, house.country_name);
+        continue;
+      }
+      const auto placed = place_starting_object_near_base(world, rules, *mcv, house, cell.rx, cell.ry, 1, bounds);
+      if (!placed) {
+        util::log::warn(kLogTarget, "Failed to seed session MCV '{}' for {} at waypoint {} ({},{})", *mcv, house.name,
+                        dealt.start_indexes[i], cell.rx, cell.ry);
+        continue;
+      }
+      result.starting_objects.push_back(*placed);
+      ++seeded;
+    }
+    if (seeded > 0) {
+      util::log::info(kLogTarget, "Seeded {} session skirmish MCV(s) for {} active slot(s)", seeded, slots.size());
+    }
+  }
+  const auto before = world.substrate.store.keys_sorted();
+  std::span<LaunchHouse> launch_houses(result.houses.data(), slots.size());
+  seed_starting_extra_units(world, rules, launch_houses, session.options.unit_count, result.game_options.tech_level,
+                            bounds);
+  for (const std::uint64_t id : world.substrate.store.keys_sorted()) {
+    if (!std::ranges::binary_search(before, id)) result.starting_objects.push_back(id);
+  }
+  (void)world.scenario_rng.next_range_u32_inclusive(0, 65535);
+  return result;
+}
+
+}  // namespace sim::session

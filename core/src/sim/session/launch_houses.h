@@ -1,0 +1,100 @@
+#pragma once
+
+// The houses of a skirmish or network launch: one per launch slot in slot
+// order, then "Neutral" and "Special"; their alliances, base centres and
+// starting objects. Until the house registry holds houses, the match keeps
+// them here.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "map/waypoints.h"
+#include "sim/intern.h"
+#include "sim/session/game_options.h"
+#include "sim/session/launch_descriptor.h"
+#include "sim/session/start_positions.h"
+#include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace sim::world {
+class Simulation;
+}
+namespace util::state_hasher {
+class StateHasher;
+}
+
+namespace sim::session {
+
+struct LaunchHouse {
+  std::string name;
+  intern::InternedId id{};
+  // The registry index; none for the special houses.
+  std::optional<std::uint16_t> country;
+  std::string country_name;
+  LaunchTeam team{};
+  bool is_human = false;
+  bool is_observer = false;
+  bool player_control = false;
+  std::uint32_t difficulty = 1;
+  std::uint8_t color_index = 0;
+  std::int32_t credits = 0;
+  std::int32_t tech_level = 10;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> base_center;
+  std::optional<std::size_t> start_index;
+  friend bool operator==(const LaunchHouse&, const LaunchHouse&) = default;
+};
+
+// Normalized house name to the normalized names of its allies.
+using AllianceMap = std::map<std::string, std::set<std::string>>;
+
+// Houses of distinct names allied when both are in one team.
+AllianceMap launch_alliance_map(std::span<const NormalizedSkirmishSlot> slots);
+
+struct LaunchHouses {
+  std::vector<LaunchHouse> houses;
+  AllianceMap alliances;
+  GameOptions game_options;
+  std::optional<intern::InternedId> current_house;
+  // Start index to the house that starts there.
+  std::map<std::size_t, intern::InternedId> start_slot_houses;
+  // The objects placed at the start, in placement order.
+  std::vector<std::uint64_t> starting_objects;
+
+  const LaunchHouse* find(std::string_view name) const;
+  bool are_allied(std::string_view a, std::string_view b) const;
+  // Distinct houses that are not allied; the special houses are no one's
+  // enemies.
+  bool are_enemies(std::string_view a, std::string_view b) const;
+
+  // Folds nothing for a match launched without houses.
+  void hash_state(util::state_hasher::StateHasher& hasher) const;
+  friend bool operator==(const LaunchHouses&, const LaunchHouses&) = default;
+};
+
+// What the map gives a launch.
+struct LaunchMap {
+  const map::waypoints::WaypointTable* waypoints = nullptr;
+  // How many players the map takes.
+  std::int32_t capacity = 8;
+  // The map's [Header] NumCoopHumanStartSpots.
+  std::int32_t coop_human_start_spots = 4;
+};
+
+// Deals the starts on a copy of the scenario generator that the world then
+// takes over (quick co-op when the descriptor asks for it, the cooperative
+// dealing in the Cooperative class, else the standard one), creates the
+// launch houses, sets their base centres, places their starting objects and
+// makes the final dropped draw. Refuses a launch whose country the rules
+// lack, a bad network start and a map whose starts cannot seat the houses.
+util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                               const MatchLaunchDescriptor& launch, const LaunchMap& map);
+
+}  // namespace sim::session

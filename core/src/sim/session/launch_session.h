@@ -1,0 +1,204 @@
+#pragma once
+
+// The launch description of one match: its mode, map, human participants,
+// computer players and options, with the queries the bootstrap and the
+// setup rooms ask of it.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/session/game_options.h"
+#include "sim/session/house_roster.h"
+#include "sim/session/launch_slots.h"
+#include "skirmish_modes/mp_mode_class.h"
+#include "util/save_codec/forms.h"
+
+namespace sim::session {
+
+using skirmish_modes::mp_mode_class::MpModeClass;
+
+struct SkirmishLaunchMode {
+  static constexpr std::string_view kSavedName = "SkirmishLaunchMode";
+  MpModeClass mode_class = MpModeClass::Battle;
+  std::int32_t id = 1;
+  std::string ui_name_key = "GUI:Battle";
+  std::string tooltip_key = "STT:ModeBattle";
+  std::string override_file = "MPBattleMD.ini";
+  std::string map_filter = "standard";
+  bool random_maps_allowed = true;
+  bool allies_allowed = true;
+  bool must_ally = false;
+
+  template <class V>
+  void fields(V& v) {
+    v.field("class", mode_class);
+    v.field("id", id);
+    v.field("ui_name_key", ui_name_key);
+    v.field("tooltip_key", tooltip_key);
+    v.field("override_file", override_file);
+    v.field("map_filter", map_filter);
+    v.field("random_maps_allowed", random_maps_allowed);
+    v.field("allies_allowed", allies_allowed);
+    v.field("must_ally", must_ally);
+  }
+  friend bool operator==(const SkirmishLaunchMode&, const SkirmishLaunchMode&) = default;
+};
+
+// Join-queue names a launch carries at most.
+inline constexpr std::size_t kMaxQueuedNames = 128;
+
+struct SkirmishLaunchOptions {
+  static constexpr std::string_view kSavedName = "SkirmishLaunchOptions";
+  std::int32_t starting_credits = 10000;
+  std::int32_t unit_count = 10;
+  std::int32_t tech_level = 10;
+  std::int32_t game_speed = 1;
+  std::int32_t default_ai_difficulty = 0;
+  bool short_game = true;
+  bool bases = true;
+  bool bridges_destroyable = true;
+  bool super_weapons = true;
+  bool build_off_ally = true;
+  bool crates = true;
+  bool mcv_redeploy = true;
+  bool fog_of_war = false;
+  bool shroud = true;
+  bool tiberium_grows = true;
+  bool multi_engineer = false;
+  bool harvester_truce = false;
+  bool no_harvester_auto_attack = false;
+  std::uint16_t upgrade_crate_limit = 0;
+  bool extra_upgrade_crates = false;
+  bool ally_change_allowed = true;
+  RoomBans bans{};
+  std::optional<std::uint8_t> teams{};
+  bool auto_balance = false;
+  std::vector<std::string> queue{};
+
+  template <class V>
+  void fields(V& v) {
+    using util::save_codec::json_skip_if;
+    constexpr auto kOptional = util::save_codec::kJsonDefault;
+    v.field("starting_credits", starting_credits);
+    v.field("unit_count", unit_count);
+    v.field("tech_level", tech_level);
+    v.field("game_speed", game_speed);
+    v.field("default_ai_difficulty", default_ai_difficulty);
+    v.field("short_game", short_game);
+    v.field("bases", bases);
+    v.field("bridges_destroyable", bridges_destroyable);
+    v.field("super_weapons", super_weapons);
+    v.field("build_off_ally", build_off_ally);
+    v.field("crates", crates);
+    v.field("mcv_redeploy", mcv_redeploy);
+    v.field("fog_of_war", fog_of_war);
+    v.field("shroud", shroud);
+    v.field("tiberium_grows", tiberium_grows);
+    v.field("multi_engineer", multi_engineer);
+    v.field("harvester_truce", harvester_truce);
+    v.field("no_harvester_auto_attack", no_harvester_auto_attack, kOptional, json_skip_if([](bool on) { return !on; }));
+    v.field("upgrade_crate_limit", upgrade_crate_limit, kOptional,
+            json_skip_if([](std::uint16_t limit) { return limit == 0; }));
+    v.field("extra_upgrade_crates", extra_upgrade_crates, kOptional, json_skip_if([](bool on) { return !on; }));
+    v.field("ally_change_allowed", ally_change_allowed);
+    v.field("bans", bans, kOptional, json_skip_if([](const RoomBans& b) { return b.is_empty(); }));
+    v.field("teams", teams, kOptional, json_skip_if([](const std::optional<std::uint8_t>& t) { return !t; }));
+    // Written, unlike the record it mirrors, so that a session read back
+    // equals the one written.
+    v.field("auto_balance", auto_balance, kOptional);
+    v.field("queue", queue, kOptional, json_skip_if([](const std::vector<std::string>& q) { return q.empty(); }));
+  }
+
+  // The options' game options: every shared field, the rest at defaults.
+  GameOptions game_options(std::int32_t ai_players) const;
+
+  friend bool operator==(const SkirmishLaunchOptions&, const SkirmishLaunchOptions&) = default;
+};
+
+// Humans a launch seats at most: the nodes of a match are signed bytes
+// below 96.
+inline constexpr std::size_t kMaxLaunchHumans = 96;
+// Raw setup rows are 0 to 119.
+inline constexpr std::uint8_t kMaxRawSlot = 119;
+inline constexpr std::size_t kMaxLaunchOpponents = kMaxRawSlot + 1;
+
+struct SkirmishLaunchSession {
+  static constexpr std::string_view kSavedName = "SkirmishLaunchSession";
+  SkirmishLaunchMode mode{};
+  std::optional<std::string> selected_map_file{};
+  std::vector<SkirmishHumanSlot> humans{};
+  std::uint64_t local_player_index = 0;
+  std::int32_t ai_player_count = 0;
+  std::vector<SkirmishAiSlot> opponents{};
+  // A roster taken in from outside, with the rows' roster of that moment.
+  // Not in the field list: the JSON form carries the roster in effect, the
+  // saved form the recorded roster beside the fields.
+  std::optional<RecordedHouseRoster> recorded_house_roster{};
+  SkirmishLaunchOptions options{};
+  std::vector<std::uint8_t> mod_ai_slots{};
+  std::vector<std::uint8_t> original_ai_slots{};
+  std::vector<std::uint8_t> previous_tilm_slots{};
+
+  // Packs setup rows; checks nothing.
+  static SkirmishLaunchSession from_rows(SkirmishLaunchMode mode, std::optional<std::string> map_file,
+                                         std::vector<SkirmishHumanSlot> humans, std::uint64_t local_player_index,
+                                         std::vector<SkirmishAiSlot> opponents, SkirmishLaunchOptions options);
+
+  // The local human; an index past the humans is a broken invariant.
+  const SkirmishHumanSlot& local_player() const;
+  bool seats_computers() const;
+  bool shares_bases() const;
+  // The start the human shares with others on its start index.
+  std::optional<std::uint8_t> shared_start(const SkirmishHumanSlot& human) const;
+  std::vector<std::string> mod_ai_house_names() const;
+  // Drops the recorded roster: the rows' own is in effect.
+  void use_live_house_rows() { recorded_house_roster.reset(); }
+
+  template <class V>
+  void fields(V& v) {
+    using util::save_codec::json_skip_if;
+    constexpr auto kOptional = util::save_codec::kJsonDefault;
+    const auto no_seats = json_skip_if([](const std::vector<std::uint8_t>& seats) { return seats.empty(); });
+    v.field("mode", mode);
+    v.field("selected_map_file", selected_map_file, kOptional);
+    v.field("humans", humans);
+    v.field("local_player_index", local_player_index, kOptional);
+    v.field("ai_player_count", ai_player_count, kOptional);
+    v.field("opponents", opponents);
+    v.field("options", options);
+    v.field("mod_ai_slots", mod_ai_slots, kOptional, no_seats);
+    v.field("original_ai_slots", original_ai_slots, kOptional, no_seats);
+    v.field("previous_tilm_slots", previous_tilm_slots, kOptional, no_seats);
+  }
+  // Every field but the recorded roster, and the rosters in effect.
+  friend bool operator==(const SkirmishLaunchSession& a, const SkirmishLaunchSession& b);
+};
+
+// A map named from outside is one file name under the game data: no
+// separator, no "..", no drive, no control character.
+util::Result<void> check_map_name(std::string_view name);
+
+// Checks a session read from outside and resolves its legacy forms: a map
+// name as check_map_name admits it, at
+// least one and at most 96 humans, the local index among them, a human row
+// of 255 replaced by the human's position, no Player group -1, at most 120
+// computer players (and a count of at most 120) on distinct rows of at most 119 (sorted by row; a row of
+// 255 becomes the slot's position), a game speed of 0 to 8, a join queue of
+// at most 128 names.
+util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSession session);
+
+// Compact JSON text of the session, the roster in effect under
+// "pre_fill_house_roster" after the computer players.
+util::Result<std::string> launch_session_to_json(const SkirmishLaunchSession& session);
+// Reads JSON text of at most 1 MiB, validates it and retains its roster
+// (at most 256 entries a list) as recorded.
+util::Result<SkirmishLaunchSession> launch_session_from_json(std::string_view text);
+// The saved form and its reading (validated as JSON is).
+util::Result<std::vector<std::uint8_t>> launch_session_to_bytes(const SkirmishLaunchSession& session);
+util::Result<SkirmishLaunchSession> launch_session_from_bytes(std::span<const std::uint8_t> bytes);
+
+}  // namespace sim::session

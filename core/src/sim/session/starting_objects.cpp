@@ -1,0 +1,230 @@
+#include "sim/session/starting_objects.h"
+
+#include <algorithm>
+#include <array>
+
+#include "rules/ruleset/rule_set.h"
+#include "sim/occupancy/cell_reference.h"
+#include "sim/rng/sim_rng.h"
+#include "sim/session/launch_houses.h"
+#include "sim/world/simulation.h"
+#include "util/ascii.h"
+
+namespace sim::session {
+
+namespace {
+
+using rules::object_type::ObjectCategory;
+
+// North, north-east, east, south-east, south, south-west, west, north-west.
+constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kDirections = {
+    {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
+
+entity_store::EntityCategory entity_category(ObjectCategory category) {
+  switch (category) {
+    case ObjectCategory::Infantry:
+      return entity_store::EntityCategory::Infantry;
+    case ObjectCategory::Aircraft:
+      return entity_store::EntityCategory::Aircraft;
+    case ObjectCategory::Building:
+      return entity_store::EntityCategory::Structure;
+    case ObjectCategory::Vehicle:
+      break;
+  }
+  return entity_store::EntityCategory::Unit;
+}
+
+// Puts a new object of the type for the house on the cell. Until the object
+// lifecycle constructs and reveals objects, a starting object is a stored
+// record at the cell's centre with the type's strength, marked in the
+// cell's occupancy.
+std::uint64_t reveal_starting_object(world::Simulation& world, const rules::object_type::ObjectType& type,
+                                     const LaunchHouse& house, std::uint16_t x, std::uint16_t y) {
+  const auto ids = world.substrate.store.keys_sorted();
+  const std::uint64_t id = ids.empty() ? 1 : ids.back() + 1;
+  entity_store::GameEntity e;
+  e.stable_id = id;
+  e.category = entity_category(type.category);
+  e.owner = house.id;
+  e.type_ref = world.interner.intern(type.id);
+  e.health.current = type.role.strength;
+  e.lifecycle.object_alive = true;
+  e.lifecycle.in_limbo = false;
+  e.position.put_world_xy({x * 256 + 128, y * 256 + 128});
+  if (const auto* cell = world.resolved_terrain_grid() ? world.resolved_terrain_grid()->cell(x, y) : nullptr) {
+    e.position.z = cell->level;
+  }
+  world.substrate.store.insert_with_hot(std::move(e), entity_store::HotRow{});
+  world.substrate.occupancy.add(
+      x, y, id, movement::locomotor::MovementLayer::Ground,
+      type.category == ObjectCategory::Infantry ? std::optional<std::uint8_t>(0) : std::nullopt,
+      type.category == ObjectCategory::Building);
+  return id;
+}
+
+bool has_owner_bit(const rules::object_type::ObjectType& type, std::uint32_t mask) {
+  return !type.ownership.owner.empty() && (type.owner_mask() & mask) != 0;
+}
+
+bool is_base_unit(const rules::ruleset::RuleSet& rules, std::string_view name) {
+  const auto* list = rules.type_references.list("BaseUnit");
+  if (list == nullptr) return false;
+  return std::ranges::any_of(*list, [&](const std::string& b) { return util::ascii::equals_ignore_case(b, name); });
+}
+
+}  // namespace
+
+bool starting_cell_admits(const world::Simulation& world, std::uint32_t category, std::int32_t x, std::int32_t y) {
+  const auto* grid = world.resolved_terrain_grid();
+  if (!occupancy::cell_is_in_playfield_height_aware_in_query(x, y, world.playfield_bounds, grid, nullptr)) {
+    return false;
+  }
+  if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+  const auto cx = static_cast<std::uint16_t>(x);
+  const auto cy = static_cast<std::uint16_t>(y);
+  if (const auto* record = world.substrate.occupancy.get(cx, cy)) {
+    if (category != 0) return false;
+    const auto occupants = record->occupants();
+    if (occupants.empty() || occupants.size() > 4) return false;
+    const auto* first = world.substrate.store.get(occupants.front().entity_id);
+    if (first == nullptr || first->category != entity_store::EntityCategory::Infantry) return false;
+  }
+  const auto* cell = grid ? grid->cell(cx, cy) : nullptr;
+  if (cell == nullptr || cell->overlay_blocks || cell->terrain_object_blocks) return false;
+  return cell->zone_type == 0 || (cell->has_bridge_deck && cell->bridge_walkable);
+}
+
+std::optional<std::uint64_t> place_starting_object_near_base(world::Simulation& world,
+                                                             const rules::ruleset::RuleSet& rules,
+                                                             std::string_view type_name, const LaunchHouse& house,
+                                                             std::uint16_t x, std::uint16_t y, std::int32_t radius,
+                                                             const NativeStartBounds& bounds) {
+  const auto* type = rules.object(type_name);
+  if (type == nullptr) return std::nullopt;
+  const auto category = static_cast<std::uint32_t>(type->category);
+  const auto try_at = [&](std::uint16_t cx, std::uint16_t cy) -> std::optional<std::uint64_t> {
+    if (!starting_cell_admits(world, category, cx, cy)) return std::nullopt;
+    return reveal_starting_object(world, *type, house, cx, cy);
+  };
+  if (auto placed = try_at(x, y)) return placed;
+  rng::SimRng& rng = world.scenario_rng;
+  for (std::int32_t d = std::max(radius, 0); d <= kLastStartRadius; ++d) {
+    const std::uint32_t v = rng.next_range_u32_inclusive(0, 7);
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      const auto [dx, dy] = kDirections[(v + k) % 8];
+      const auto [cx, cy] = bounds.clamp(x + d * dx, y + d * dy);
+      if (cx == x && cy == y) continue;
+      if (auto placed = try_at(cx, cy)) return placed;
+    }
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      const auto [dx, dy] = kDirections[(v + k) % 8];
+      const auto a = static_cast<std::int32_t>(rng.next_range_u32_inclusive(0, 1));
+      const auto p = rng.next_range_u32_inclusive(0, 99);
+      const auto b = static_cast<std::int32_t>(rng.next_range_u32_inclusive(0, 1));
+      const auto q = rng.next_range_u32_inclusive(0, 99);
+      const auto [ox, oy] = bounds.clamp(x + d * dx, y + d * dy);
+      const auto [cx, cy] = bounds.clamp(ox + (p < 50 ? a : -a), oy + (q < 50 ? b : -b));
+      if (cx == x && cy == y) continue;
+      if (auto placed = try_at(cx, cy)) return placed;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> launch_mcv_type_for_country(std::uint16_t country, const rules::ruleset::RuleSet& rules) {
+  const auto name = rules.country_name(country);
+  if (!name) return std::nullopt;
+  const std::uint32_t mask = rules.country_owner_mask(*name);
+  const auto* list = rules.type_references.list("BaseUnit");
+  if (list == nullptr) return std::nullopt;
+  for (const std::string& entry : *list) {
+    const auto* type = rules.object_in_category(static_cast<std::uint32_t>(ObjectCategory::Vehicle), entry);
+    if (type != nullptr && has_owner_bit(*type, mask)) return type->id;
+  }
+  return std::nullopt;
+}
+
+StartingUnitCandidates starting_unit_candidates_for_country(const rules::ruleset::RuleSet& rules, std::uint16_t country,
+                                                            std::int32_t tech_level) {
+  StartingUnitCandidates candidates;
+  if (!rules.country_name(country)) return candidates;
+  const std::uint32_t bit = std::uint32_t{1} << (country % 32u);
+  const auto gather = [&](ObjectCategory category, std::vector<StartingUnitCandidate>& into, bool skip_base_units) {
+    for (const std::string& name : rules.type_array_ids(category)) {
+      const auto* type = rules.object_in_category(static_cast<std::uint32_t>(category), name);
+      if (type == nullptr || !type->ownership.allowed_to_start_in_multiplayer) continue;
+      if (type->projected.tech_level > tech_level || !has_owner_bit(*type, bit)) continue;
+      if (skip_base_units && is_base_unit(rules, name)) continue;
+      into.push_back({type->id, type->ownership.cost});
+    }
+  };
+  gather(ObjectCategory::Vehicle, candidates.vehicles, true);
+  gather(ObjectCategory::Infantry, candidates.infantry, false);
+  return candidates;
+}
+
+std::uint32_t seed_starting_extra_units(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                        std::span<LaunchHouse> houses, std::int32_t unit_count, std::int32_t tech_level,
+                                        const NativeStartBounds& bounds) {
+  if (unit_count <= 0 || houses.empty()) return 0;
+  // The average cost of the types every playing country may start with.
+  std::uint32_t mask = 0;
+  for (const LaunchHouse& house : houses) {
+    if (house.country) mask |= std::uint32_t{1} << (*house.country % 32u);
+  }
+  std::int64_t sum = 0;
+  std::int64_t count = 0;
+  const auto add = [&](ObjectCategory category, bool skip_base_units) {
+    for (const std::string& name : rules.type_array_ids(category)) {
+      const auto* type = rules.object_in_category(static_cast<std::uint32_t>(category), name);
+      if (type == nullptr || !type->ownership.allowed_to_start_in_multiplayer) continue;
+      if (type->projected.tech_level > tech_level || !has_owner_bit(*type, mask)) continue;
+      if (skip_base_units && is_base_unit(rules, name)) continue;
+      sum += type->ownership.cost;
+      ++count;
+    }
+  };
+  add(ObjectCategory::Vehicle, true);
+  add(ObjectCategory::Infantry, false);
+  const std::int64_t n = std::max<std::int64_t>(count, 1);
+  const auto cost = count == 0 ? 0 : static_cast<std::int32_t>((sum + n / 2) / n);
+  // 32-bit budget arithmetic, wrapping as the retail engine's does.
+  const auto budget =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(cost) * static_cast<std::uint32_t>(unit_count));
+  if (budget <= 0) return 0;
+  const std::int32_t first_phase = budget - budget / 3;
+  std::uint32_t placed = 0;
+  for (LaunchHouse& house : houses) {
+    if (house.is_observer || !house.base_center || !house.country) continue;
+    const auto candidates = starting_unit_candidates_for_country(rules, *house.country, house.tech_level);
+    if (candidates.vehicles.empty() && candidates.infantry.empty()) continue;
+    std::int64_t spent = 0;
+    std::int32_t failures_left = 20;
+    while (spent < budget) {
+      const std::vector<StartingUnitCandidate>* list = nullptr;
+      if (spent < first_phase) {
+        list = candidates.vehicles.empty() ? &candidates.infantry : &candidates.vehicles;
+      } else if (!candidates.infantry.empty()) {
+        list = &candidates.infantry;
+      } else {
+        break;
+      }
+      const auto t = world.scenario_rng.next_range_u32_inclusive(0, static_cast<std::uint32_t>(list->size() - 1));
+      const StartingUnitCandidate& pick = (*list)[t];
+      const auto [bx, by] = *house.base_center;
+      if (place_starting_object_near_base(world, rules, pick.name, house, bx, by, 4, bounds)) {
+        spent += pick.cost;
+        ++placed;
+      } else if (--failures_left <= 0) {
+        break;
+      }
+    }
+    if (budget - spent > 0) {
+      const std::int64_t credits = std::int64_t{house.credits} + (budget - spent);
+      house.credits = static_cast<std::int32_t>(std::min<std::int64_t>(credits, INT32_MAX));
+    }
+  }
+  return placed;
+}
+
+}  // namespace sim::session

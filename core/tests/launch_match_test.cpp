@@ -1,0 +1,234 @@
+// A skirmish launch of two houses staged by the composition root on a
+// written 32 x 32 map.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_manager/asset_store.h"
+#include "assets/tests/tmp_test_writer.h"
+#include "map/tests/map_file_test_writer.h"
+#include "map/tests/theater_test_support.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/match/match.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/session/launch_descriptor.h"
+#include "sim/session/launch_houses.h"
+#include "sim/world/simulation.h"
+#include "wall_field_support.h"
+
+namespace {
+
+using Cell = std::pair<std::uint16_t, std::uint16_t>;
+using packed_test::Bytes;
+using sim::session::MatchLaunchDescriptor;
+using sim::session::SkirmishLaunchSession;
+
+// Inside the playfield diamond of the 32 x 32 map and its start bounds.
+constexpr Cell kStartA{14, 24};
+constexpr Cell kStartB{28, 12};
+
+// A temperate theater of one clear tile, a 32 x 32 map of clear cells with
+// two start waypoints, and rules of two countries whose construction
+// vehicle is the one base unit.
+class LaunchMatchTest : public theater_test::TheaterStoreTest {
+ protected:
+  static constexpr int kSide = 32;
+
+  void SetUp() override {
+    TheaterStoreTest::SetUp();
+    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
+    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
+                        {"temperat.mix",
+                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
+                                                                              "FileName=clear\nSetName=Clear\n")},
+                                          {"clear01.tem", clear},
+                                          {"isotem.pal", theater_test::pal(1)},
+                                          {"unittem.pal", theater_test::pal(2)}})}});
+    std::vector<Bytes> records;
+    for (int y = 1; y < 2 * kSide; ++y) {
+      for (int x = 1; x < 2 * kSide; ++x) {
+        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
+      }
+    }
+    const auto waypoint = [](Cell c) { return std::to_string(c.second * 1000 + c.first); };
+    loose("duel.map", "[Map]\nSize=0,0,32,32\nLocalSize=0,0,32,32\nTheater=TEMPERATE\n[Waypoints]\n0=" +
+                          waypoint(kStartA) + "\n1=" + waypoint(kStartB) + "\n" + map_file_test::iso_pack(records));
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    rules->land = rules::terrain_rules::TerrainRules::from_ini(
+        rules::ini_parser::IniFile::load_plain("[Clear]\nBuildable=yes\n"));
+    rules->registry.country_names = {"Alpha", "Beta"};
+    rules->registry.country_house_names.resize(2);
+    auto& van = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "BASEVAN", 1000, 4);
+    van.ownership.owner = {"Alpha", "Beta"};
+    van.ownership.house_masks.owner = 0b11;
+    for (std::size_t row = 0; row < rules::rules_type_references::kLists.size(); ++row) {
+      if (rules::rules_type_references::kLists[row].key == "BaseUnit") rules->type_references.lists[row] = {"BASEVAN"};
+    }
+    rules_ = rules;
+  }
+
+  static SkirmishLaunchSession duel() {
+    sim::session::SkirmishHumanSlot ann;
+    ann.raw_slot_index = 0;
+    ann.name = "ann";
+    ann.slot.country = {0};
+    ann.slot.color_index = 2;
+    sim::session::SkirmishAiSlot bot;
+    bot.raw_slot_index = 1;
+    bot.country = {1};
+    bot.color_index = 5;
+    bot.difficulty = sim::session::AiDifficulty::Hard;
+    return SkirmishLaunchSession::from_rows({}, "duel.map", {ann}, 0, {bot}, {});
+  }
+
+  util::Result<std::unique_ptr<sim::match::Match>> launch(const SkirmishLaunchSession& session,
+                                                          std::uint32_t seed = 11) {
+    auto descriptor = MatchLaunchDescriptor::from_resolved(session);
+    EXPECT_TRUE(descriptor) << descriptor.error().message();
+    store_ = std::make_unique<assets::asset_manager::AssetStore>(open());
+    return sim::match::build_match(rules_, *store_, "duel.map",
+                                   {.seed = seed,
+                                    .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish,
+                                    .record = std::make_shared<const MatchLaunchDescriptor>(std::move(*descriptor))});
+  }
+
+  std::shared_ptr<const rules::ruleset::RuleSet> rules_;
+  std::unique_ptr<assets::asset_manager::AssetStore> store_;
+};
+
+Cell cell_of(const sim::world::Simulation& world, std::uint64_t id) {
+  const auto* e = world.substrate.store.get(id);
+  return e == nullptr ? Cell{0, 0} : Cell{e->position.rx, e->position.ry};
+}
+
+TEST_F(LaunchMatchTest, BothHousesStartWithTheirVehicleOnTheirStartAsEnemies) {
+  auto built = launch(duel());
+  ASSERT_TRUE(built) << built.error().message();
+  const sim::match::Match& match = **built;
+  const sim::world::Simulation& world = match.world();
+  const sim::session::LaunchHouses& launched = match.launch_houses();
+
+  // The launch houses in slot order, then the two special houses.
+  ASSERT_EQ(launched.houses.size(), 4u);
+  EXPECT_EQ(launched.houses[0].name, "ann");
+  EXPECT_EQ(launched.houses[1].name, "Computer1");
+  EXPECT_EQ(launched.houses[2].name, "Neutral");
+  EXPECT_EQ(launched.houses[3].name, "Special");
+  EXPECT_EQ(launched.houses[1].difficulty, 0u);
+  EXPECT_TRUE(launched.are_enemies("ann", "Computer1"));
+  EXPECT_TRUE(launched.are_enemies("COMPUTER1", " Ann "));
+  EXPECT_FALSE(launched.are_enemies("ann", "ann"));
+  EXPECT_FALSE(launched.are_enemies("ann", "Neutral"));
+  EXPECT_EQ(launched.current_house, launched.houses[0].id);
+
+  // Each playing house stands on one of the map's two starts, each on its own.
+  std::set<Cell> bases;
+  for (std::size_t h = 0; h < 2; ++h) {
+    ASSERT_TRUE(launched.houses[h].base_center.has_value()) << h;
+    bases.insert(*launched.houses[h].base_center);
+  }
+  EXPECT_EQ(bases, (std::set<Cell>{kStartA, kStartB}));
+
+  // Its construction vehicle on its start cell, owned by it.
+  ASSERT_EQ(launched.starting_objects.size(), 2u);
+  for (std::size_t h = 0; h < 2; ++h) {
+    const std::uint64_t id = launched.starting_objects[h];
+    const auto* e = world.substrate.store.get(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->owner, launched.houses[h].id);
+    EXPECT_EQ(world.interner.name(e->type_ref), "BASEVAN");
+    EXPECT_EQ(cell_of(world, id), *launched.houses[h].base_center);
+    EXPECT_EQ(e->health.current, 1000);
+  }
+}
+
+TEST_F(LaunchMatchTest, TheSameLaunchHashesTheSameOnEveryRunAndWorkerCount) {
+  const auto play = [&](std::size_t threads) {
+    std::vector<std::uint64_t> hashes;
+    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
+    EXPECT_TRUE(pool);
+    if (!pool) return hashes;
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
+    auto built = launch(duel());
+    EXPECT_TRUE(built) << built.error().message();
+    if (!built) return hashes;
+    sim::match::Match& match = **built;
+    hashes.push_back(match.state_hash());
+    for (int frame = 0; frame < 300; ++frame) {
+      auto ran = match.advance();
+      EXPECT_TRUE(ran) << ran.error().message();
+      if (!ran) break;
+    }
+    hashes.push_back(match.state_hash());
+    return hashes;
+  };
+  const auto one = play(1);
+  ASSERT_EQ(one.size(), 2u);
+  EXPECT_EQ(play(1), one);
+  EXPECT_EQ(play(2), one);
+  EXPECT_EQ(play(4), one);
+  EXPECT_NE(one[0], one[1]);
+
+  // The seed decides the start dealing and so the hash.
+  auto other = launch(duel(), 12);
+  ASSERT_TRUE(other);
+  EXPECT_NE((*other)->state_hash(), one[0]);
+  auto same = launch(duel(), 11);
+  ASSERT_TRUE(same);
+  EXPECT_EQ((*same)->state_hash(), one[0]);
+  // A match without a launch record hashes as the world alone.
+  auto plain = sim::match::build_match(rules_, *store_, "duel.map", {.seed = 11});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ((*plain)->state_hash(), (*plain)->world().state_hash());
+  EXPECT_TRUE((*plain)->launch_houses().houses.empty());
+}
+
+TEST_F(LaunchMatchTest, HostileLaunchesAreRefusedWithTheMapsName) {
+  struct Case {
+    std::string what;
+    SkirmishLaunchSession session;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  {
+    auto s = duel();
+    s.opponents[0].country = {7};
+    cases.push_back({"a country the rules lack", s, "the launch names country 7, which the rules lack"});
+  }
+  {
+    auto s = duel();
+    for (std::uint8_t row = 2; row < 5; ++row) {
+      auto more = s.opponents[0];
+      more.raw_slot_index = row;
+      s.opponents.push_back(more);
+    }
+    // Two waypoints and a map searched for the rest: the clear map has room.
+    cases.push_back({"more houses than waypoints", s, ""});
+  }
+  for (const Case& c : cases) {
+    auto built = launch(c.session);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(built) << c.what << ": " << built.error().message();
+      EXPECT_EQ((*built)->launch_houses().houses.size(), c.session.opponents.size() + 3) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(built) << c.what;
+    EXPECT_EQ(built.error().message(), "cannot load the map duel.map: " + c.expected) << c.what;
+  }
+
+  auto store = open();
+  for (const std::string name : {"../duel.map", "maps/duel.map", "/duel.map", "..", "C:duel.map"}) {
+    auto refused = sim::match::build_match(rules_, store, name, {});
+    ASSERT_FALSE(refused) << name;
+    EXPECT_NE(refused.error().message().find("is not one file name under the game data"), std::string::npos)
+        << refused.error().message();
+  }
+}
+
+}  // namespace
