@@ -24,6 +24,7 @@
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
+#include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/movement_wiring.h"
@@ -302,6 +303,50 @@ TEST_F(ObjectLifecycleTest, AConstructedObjectWaitsInLimboThenRevealsDiesAndLeav
   auto after = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
   ASSERT_TRUE(after && after->has_value());
   EXPECT_EQ(**after, 41u);
+}
+
+TEST_F(ObjectLifecycleTest, EveryEntityTargetingAnObjectOrACellLetsGoOfIt) {
+  using sim::combat::attack_target::CellTarget;
+  using sim::combat::attack_target::EntityTarget;
+  using sim::combat::attack_target::TargetKind;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  struct Holder {
+    std::uint64_t id;
+    TargetKind target;
+  };
+  // Cells off the map have no fixed index and count as one cell.
+  const Holder holders[] = {{3, EntityTarget{9}},
+                            {4, CellTarget{4, 4}},
+                            {5, CellTarget{5, 4}},
+                            {6, CellTarget{300, 300}},
+                            {7, EntityTarget{8}}};
+  for (const Holder& h : holders) {
+    add_tank(*match, h.id, {static_cast<int>(h.id), 10});
+    world.substrate.store.get_mut(h.id)->attack_target.target = h.target;
+  }
+  struct Case {
+    TargetKind target;
+    std::vector<std::uint64_t> dropped;
+  };
+  const Case cases[] = {
+      {EntityTarget{9}, {3}},
+      {CellTarget{4, 4}, {4}},
+      {CellTarget{400, 2}, {6}},
+      {EntityTarget{4}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::optional<TargetKind>> before;
+    for (const Holder& h : holders) before.push_back(world.substrate.store.get(h.id)->attack_target.target);
+    lifecycle::stop_all_targeting_target(world, c.target);
+    for (std::size_t i = 0; i < std::size(holders); ++i) {
+      const bool dropped = std::ranges::find(c.dropped, holders[i].id) != c.dropped.end();
+      const auto& now = world.substrate.store.get(holders[i].id)->attack_target.target;
+      EXPECT_EQ(now, dropped ? std::nullopt : before[i]) << holders[i].id;
+    }
+  }
+  EXPECT_EQ(world.substrate.store.get(7)->attack_target.target, std::optional<TargetKind>(EntityTarget{8}));
 }
 
 // The ways the object pass runs: serial without turn streams, serial with
