@@ -180,6 +180,32 @@ TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) 
   EXPECT_TRUE(world.substrate.pending_delete.empty());
 }
 
+TEST_F(ObjectLifecycleTest, AVoxelAnimationLeavesThroughTheSameRoad) {
+  constexpr std::uint64_t kPiece = 20;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kHunter, {6, 6});
+  sim::voxel_anim::VoxelAnimObject piece;
+  piece.stable_id = kPiece;
+  piece.lifecycle.object_alive = true;
+  world.substrate.voxel_anims.insert(piece);
+  world.substrate.store.get_mut(kHunter)->attack_target.target = sim::combat::attack_target::EntityTarget{kPiece};
+
+  lifecycle::UninitContext context{.rules = &match->rules()};
+  lifecycle::uninit_with_context(world, kPiece, context);
+  EXPECT_FALSE(world.substrate.store.get(kHunter)->attack_target.target.has_value());
+  ASSERT_NE(world.substrate.voxel_anims.get(kPiece), nullptr);
+  EXPECT_FALSE(world.substrate.voxel_anims.get(kPiece)->lifecycle.object_alive);
+  EXPECT_TRUE(lifecycle::object_is_pending_delete(world, kPiece));
+  ASSERT_TRUE(match->advance());
+  EXPECT_FALSE(world.substrate.voxel_anims.contains_key(kPiece));
+  EXPECT_TRUE(world.substrate.store.contains(kHunter));
+  // An id that names nothing queues nothing.
+  lifecycle::uninit_with_context(world, 77, context);
+  EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
 TEST_F(ObjectLifecycleTest, LimboAndRevealRoundTrip) {
   auto match = build();
   ASSERT_NE(match, nullptr);
