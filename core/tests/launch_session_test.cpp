@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/ini_parser.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"
 #include "sim/session/game_options.h"
@@ -326,6 +327,15 @@ TEST(GameOptions, SpeedRulesAndJsonForm) {
   EXPECT_FALSE(is_selectable_game_speed(7));
   EXPECT_EQ(admitted_upgrade_crate_limit(1), 0);
   EXPECT_EQ(admitted_upgrade_crate_limit(5000), 1024);
+
+  EXPECT_EQ(GameOptions::from_multiplayer_dialog_settings(rules::ini_parser::IniFile::load_plain("")), GameOptions{});
+  const GameOptions seeded = GameOptions::from_multiplayer_dialog_settings(rules::ini_parser::IniFile::load_plain(
+      "[MultiplayerDialogSettings]\nMoney=2500\nGameSpeed=11\nFogOfWar=yes\nCrates=no\n"));
+  EXPECT_EQ(seeded.starting_credits, 2500);
+  EXPECT_EQ(seeded.game_speed, 11);  // taken as it stands
+  EXPECT_TRUE(seeded.fog_of_war);
+  EXPECT_FALSE(seeded.crates);
+  EXPECT_EQ(seeded.unit_count, 10);
 
   GameOptions options;
   options.bans.spy = true;

@@ -24,6 +24,7 @@
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
+#include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/movement_wiring.h"
@@ -179,6 +180,32 @@ TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) 
   EXPECT_TRUE(world.substrate.pending_delete.empty());
 }
 
+TEST_F(ObjectLifecycleTest, AVoxelAnimationLeavesThroughTheSameRoad) {
+  constexpr std::uint64_t kPiece = 20;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kHunter, {6, 6});
+  sim::voxel_anim::VoxelAnimObject piece;
+  piece.stable_id = kPiece;
+  piece.lifecycle.object_alive = true;
+  world.substrate.voxel_anims.insert(piece);
+  world.substrate.store.get_mut(kHunter)->attack_target.target = sim::combat::attack_target::EntityTarget{kPiece};
+
+  lifecycle::UninitContext context{.rules = &match->rules()};
+  lifecycle::uninit_with_context(world, kPiece, context);
+  EXPECT_FALSE(world.substrate.store.get(kHunter)->attack_target.target.has_value());
+  ASSERT_NE(world.substrate.voxel_anims.get(kPiece), nullptr);
+  EXPECT_FALSE(world.substrate.voxel_anims.get(kPiece)->lifecycle.object_alive);
+  EXPECT_TRUE(lifecycle::object_is_pending_delete(world, kPiece));
+  ASSERT_TRUE(match->advance());
+  EXPECT_FALSE(world.substrate.voxel_anims.contains_key(kPiece));
+  EXPECT_TRUE(world.substrate.store.contains(kHunter));
+  // An id that names nothing queues nothing.
+  lifecycle::uninit_with_context(world, 77, context);
+  EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
 TEST_F(ObjectLifecycleTest, LimboAndRevealRoundTrip) {
   auto match = build();
   ASSERT_NE(match, nullptr);
@@ -302,6 +329,50 @@ TEST_F(ObjectLifecycleTest, AConstructedObjectWaitsInLimboThenRevealsDiesAndLeav
   auto after = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
   ASSERT_TRUE(after && after->has_value());
   EXPECT_EQ(**after, 41u);
+}
+
+TEST_F(ObjectLifecycleTest, EveryEntityTargetingAnObjectOrACellLetsGoOfIt) {
+  using sim::combat::attack_target::CellTarget;
+  using sim::combat::attack_target::EntityTarget;
+  using sim::combat::attack_target::TargetKind;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  struct Holder {
+    std::uint64_t id;
+    TargetKind target;
+  };
+  // Cells off the map have no fixed index and count as one cell.
+  const Holder holders[] = {{3, EntityTarget{9}},
+                            {4, CellTarget{4, 4}},
+                            {5, CellTarget{5, 4}},
+                            {6, CellTarget{300, 300}},
+                            {7, EntityTarget{8}}};
+  for (const Holder& h : holders) {
+    add_tank(*match, h.id, {static_cast<int>(h.id), 10});
+    world.substrate.store.get_mut(h.id)->attack_target.target = h.target;
+  }
+  struct Case {
+    TargetKind target;
+    std::vector<std::uint64_t> dropped;
+  };
+  const Case cases[] = {
+      {EntityTarget{9}, {3}},
+      {CellTarget{4, 4}, {4}},
+      {CellTarget{400, 2}, {6}},
+      {EntityTarget{4}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::optional<TargetKind>> before;
+    for (const Holder& h : holders) before.push_back(world.substrate.store.get(h.id)->attack_target.target);
+    lifecycle::stop_all_targeting_target(world, c.target);
+    for (std::size_t i = 0; i < std::size(holders); ++i) {
+      const bool dropped = std::ranges::find(c.dropped, holders[i].id) != c.dropped.end();
+      const auto& now = world.substrate.store.get(holders[i].id)->attack_target.target;
+      EXPECT_EQ(now, dropped ? std::nullopt : before[i]) << holders[i].id;
+    }
+  }
+  EXPECT_EQ(world.substrate.store.get(7)->attack_target.target, std::optional<TargetKind>(EntityTarget{8}));
 }
 
 // The ways the object pass runs: serial without turn streams, serial with

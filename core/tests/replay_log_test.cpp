@@ -90,6 +90,16 @@ TEST(ReplayLogTest, MalformedDocumentsAreRefusedWithTheirReason) {
             std::vector{sim::replay::replay_log::ScenarioServiceInput::ExpireTimedPause});
 }
 
+TEST(ReplayLogTest, ADocumentOfTooManyValuesIsRefusedWhileItIsRead) {
+  // A key no record defines still costs its values as the text is read.
+  std::string many = std::string(R"({"header":)") + std::string(kHeader) + R"(,"ticks":[],"padding":[0)";
+  for (std::size_t i = 0; i < sim::replay::replay_log::kMaxReplayValues; ++i) many += ",0";
+  many += "]}";
+  auto log = ReplayLog::decode_json(many);
+  ASSERT_FALSE(log);
+  EXPECT_EQ(log.error().message(), "Failed to read diagnostic JSON versions: more than 4194304 JSON values");
+}
+
 TEST(ReplayLogTest, TheStartupIsCheckedAgainstTheHeaderInOrder) {
   auto base = ReplayLog::decode_json(doc());
   ASSERT_TRUE(base);

@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kTickMs = 22;
 // A replay's JSON text may hold this many bytes (after gzip decoding), and
 // this many JSON values; more is refused before it is held.
 inline constexpr std::uint64_t kMaxReplayBytes = 64ull << 20;
-inline constexpr std::size_t kMaxReplayValues = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxReplayValues = std::size_t{4} << 20;
 
 struct PixelConversionBounds {
   std::int32_t width = 472;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "rules/ini_parser.h"
 #include "rules/ruleset/rule_set.h"
 #include "util/ascii.h"
 #include "util/save_codec/json.h"
@@ -20,6 +21,31 @@ constexpr std::array<std::array<std::int32_t, 8>, 4> kShortRates = {{
 }};
 
 }  // namespace
+
+GameOptions GameOptions::from_multiplayer_dialog_settings(const rules::ini_parser::IniFile& ini) {
+  GameOptions o;
+  const rules::ini_parser::IniSection& s = ini.section_or_empty("MultiplayerDialogSettings");
+  o.starting_credits = s.read_int("Money", o.starting_credits);
+  o.unit_count = s.read_int("UnitCount", o.unit_count);
+  o.tech_level = s.read_int("TechLevel", o.tech_level);
+  o.game_speed = s.read_int("GameSpeed", o.game_speed);
+  o.ai_difficulty = s.read_int("AIDifficulty", o.ai_difficulty);
+  o.ai_players = s.read_int("AIPlayers", o.ai_players);
+  o.bridges_destroyable = s.read_bool("BridgeDestruction", o.bridges_destroyable);
+  o.shroud = s.read_bool("Shroud", o.shroud);
+  o.bases = s.read_bool("Bases", o.bases);
+  o.tiberium_grows = s.read_bool("TiberiumGrows", o.tiberium_grows);
+  o.crates = s.read_bool("Crates", o.crates);
+  o.harvester_truce = s.read_bool("HarvesterTruce", o.harvester_truce);
+  o.multi_engineer = s.read_bool("MultiEngineer", o.multi_engineer);
+  o.ally_change_allowed = s.read_bool("AllyChangeAllowed", o.ally_change_allowed);
+  o.short_game = s.read_bool("ShortGame", o.short_game);
+  o.super_weapons = s.read_bool("SuperWeaponsAllowed", o.super_weapons);
+  o.build_off_ally = s.read_bool("BuildOffAlly", o.build_off_ally);
+  o.fog_of_war = s.read_bool("FogOfWar", o.fog_of_war);
+  o.mcv_redeploy = s.read_bool("MCVRedeploys", o.mcv_redeploy);
+  return o;
+}
 
 std::int32_t GameOptions::speed_normalize(std::uint32_t rate) const {
   if (rate == 0) return 0;

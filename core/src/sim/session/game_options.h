@@ -12,6 +12,9 @@
 namespace rules::ruleset {
 class RuleSet;
 }
+namespace rules::ini_parser {
+class IniFile;
+}
 
 namespace sim::session {
 
@@ -63,6 +66,10 @@ struct GameOptions {
   std::int32_t game_speed = 1;
   std::int32_t ai_difficulty = 0;
   std::int32_t ai_players = 0;
+
+  // The [MultiplayerDialogSettings] section over the defaults; never fails
+  // (an unreadable value keeps its default, nothing is clamped).
+  static GameOptions from_multiplayer_dialog_settings(const rules::ini_parser::IniFile& ini);
 
   // The ticks an animation step of the rate lasts at the stored speed. Total:
   // a stored speed outside 0..8 is taken as clamp_game_speed gives it.

@@ -14,8 +14,9 @@ namespace {
 bool ready(const Simulation& world, const DeferredDeleteTicket& ticket) {
   switch (ticket.kind) {
     case DeferredDeleteKind::Object: {
-      const auto* entity = world.substrate.store.get(ticket.payload);
-      return entity == nullptr || !entity->lifecycle.object_alive;
+      if (const auto* entity = world.substrate.store.get(ticket.payload)) return !entity->lifecycle.object_alive;
+      if (const auto* anim = world.substrate.voxel_anims.get(ticket.payload)) return !anim->lifecycle.object_alive;
+      return true;
     }
     case DeferredDeleteKind::DiskLaser:
       return true;
@@ -30,7 +31,12 @@ bool ready(const Simulation& world, const DeferredDeleteTicket& ticket) {
 }  // namespace
 
 bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitContext& context) {
-  if (!world.substrate.store.contains(id)) return false;
+  if (!world.substrate.store.contains(id)) {
+    if (!world.substrate.voxel_anims.contains_key(id)) return false;
+    notify_pointer_expired(world, id, context);
+    world.logic.leave(id);
+    return world.substrate.voxel_anims.remove(id);
+  }
   // Whatever still names it (a reference taken after its uninit) lets go
   // before the record goes.
   notify_pointer_expired(world, id, context);

@@ -14,13 +14,13 @@ namespace sim::world::lifecycle {
 
 struct UninitContext;
 
-// An un-initialised entity leaves its store for good. False when the id is
-// not stored.
+// An un-initialised entity or voxel animation leaves its store for good.
+// False when the id is not stored.
 bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitContext& context);
 
-// Drains the queue: Object tickets of entities whose object_alive is false
-// (an entity kept in the world after all stays queued) and of ids no store
-// holds, and DiskLaser tickets. Overlay, tag and trigger tickets stay
+// Drains the queue: Object tickets of entities and voxel animations whose
+// object_alive is false (one kept in the world after all stays queued) and
+// of ids no store holds, and DiskLaser tickets. Overlay, tag and trigger tickets stay
 // queued for the drain of their owners. Answers how many tickets finished.
 std::uint64_t drain_pending_deletes(Simulation& world, UninitContext& context);
 

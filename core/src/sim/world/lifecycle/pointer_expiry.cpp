@@ -58,6 +58,20 @@ ExpiredFacts facts_of(const GameEntity& entity) {
   return facts;
 }
 
+// A cell of a lepton point; none when either axis is negative or past the
+// last 16-bit cell.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> cell_of(std::int32_t x, std::int32_t y) {
+  if (x < 0 || y < 0 || x / 256 > 0xFFFF || y / 256 > 0xFFFF) return std::nullopt;
+  return std::pair(static_cast<std::uint16_t>(x / 256), static_cast<std::uint16_t>(y / 256));
+}
+
+ExpiredFacts facts_of(const voxel_anim::VoxelAnimObject& anim) {
+  ExpiredFacts facts;
+  facts.cell = cell_of(anim.location[0], anim.location[1]);
+  facts.alive = anim.lifecycle.object_alive;
+  return facts;
+}
+
 // The disk lasers' retirements go to the world's pending-delete queue.
 class QueueDeletions final : public disk_laser::DeferredDeletions {
  public:
@@ -92,9 +106,14 @@ void notify_pointer_expired(Simulation& world, std::uint64_t id, UninitContext& 
 }
 
 void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removing, UninitContext&) {
-  const GameEntity* expired = world.substrate.store.get(id);
-  if (expired == nullptr) return;
-  const ExpiredFacts facts = facts_of(*expired);
+  ExpiredFacts facts;
+  if (const GameEntity* expired = world.substrate.store.get(id)) {
+    facts = facts_of(*expired);
+  } else if (const auto* anim = world.substrate.voxel_anims.get(id)) {
+    facts = facts_of(*anim);
+  } else {
+    return;
+  }
   // Every stored entity is a possible holder; the expired one is always
   // told (h = e), the others only when one of their references names it.
   const std::vector<std::uint64_t> holders = [&] {

@@ -8,9 +8,28 @@
 
 namespace sim::world::lifecycle {
 
+namespace {
+
+// A voxel animation expires, is no longer alive and waits for the drain.
+void uninit_voxel_anim(Simulation& world, std::uint64_t id, UninitContext& context) {
+  world.bombs.erase(id);
+  UninitContext nested = context.reborrow();
+  notify_pointer_expired(world, id, nested);
+  if (auto* anim = world.substrate.voxel_anims.get_mut(id)) {
+    anim->lifecycle.object_alive = false;
+    anim->lifecycle.in_limbo = true;
+  }
+  world.substrate.pending_delete.append({DeferredDeleteKind::Object, id});
+}
+
+}  // namespace
+
 void uninit_with_context(Simulation& world, std::uint64_t id, UninitContext& context) {
   auto& store = world.substrate.store;
-  if (!store.contains(id)) return;
+  if (!store.contains(id)) {
+    if (world.substrate.voxel_anims.contains_key(id)) uninit_voxel_anim(world, id, context);
+    return;
+  }
   // Its radio links and tethers are cut both ways, then the references to
   // it expire while it stays in the world, and again as it leaves.
   store.clear_radio_contacts_for(id);

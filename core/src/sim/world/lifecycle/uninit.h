@@ -15,8 +15,8 @@ namespace sim::world::lifecycle {
 
 struct UninitContext;
 
-// Uninit of an object by id; an id no store holds, and kinds with no uninit
-// of their own, are ignored.
+// Uninit of an object by id: entities and voxel animations. An id no store
+// holds, and kinds with no uninit of their own, are ignored.
 void uninit_with_context(Simulation& world, std::uint64_t id, UninitContext& context);
 
 // Whether the queue holds an Object ticket for the id.
