@@ -38,7 +38,7 @@
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/vision.h"
-#include "sim/roles/weapons_damage.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/frame_hosts.h"
