@@ -29,8 +29,7 @@ TEST(ProjectileNativeMath, SquareRootReadsTheRetailTable) {
     std::uint32_t single;
   };
   for (const Case c : {Case{0, 0x00000000}, Case{2, 0x3FB504F3}, Case{3, 0x3FDDB3D7}, Case{4, 0x40000000},
-                       Case{5, 0x400F1BBC}, Case{7, 0x402953FD}, Case{10000, 0x42C80000},
-                       Case{1000000, 0x447A0000}}) {
+                       Case{5, 0x400F1BBC}, Case{7, 0x402953FD}, Case{10000, 0x42C80000}, Case{1000000, 0x447A0000}}) {
     EXPECT_EQ(single_of(native_math::sqrt(X87Chop53::load_i32(c.input))), c.single) << c.input;
   }
   // length3 sums the first two squares of the order first: (3, 4, 0) is 5.
@@ -77,8 +76,7 @@ TEST(ProjectileNativeMath, PitchAndTurn) {
   EXPECT_EQ(turned.z, f64(5.0));
   // A level vector keeps its horizontal part when pitched level (no
   // division by the cosine of a zero pitch).
-  const ProjectileVelocity level = native_math::apply_pitch({f64(30.0), f64(0.0), f64(0.0)}, 0x3FFF,
-                                                            native_math::kXyz);
+  const ProjectileVelocity level = native_math::apply_pitch({f64(30.0), f64(0.0), f64(0.0)}, 0x3FFF, native_math::kXyz);
   EXPECT_EQ(level.x, f64(30.0));
   EXPECT_EQ(level.z, f64(0.0));
 }

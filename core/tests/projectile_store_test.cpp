@@ -64,9 +64,7 @@ ProjectileStore busy_store() {
   return store;
 }
 
-TEST(ProjectileStore, EmptyStoreFoldsNothing) {
-  EXPECT_EQ(hash_of(ProjectileStore{}), StateHasher().finish());
-}
+TEST(ProjectileStore, EmptyStoreFoldsNothing) { EXPECT_EQ(hash_of(ProjectileStore{}), StateHasher().finish()); }
 
 TEST(ProjectileStore, OptionalPartsFoldOnlyWhenTheyDifferFromTheirDefault) {
   ProjectileStore plain;

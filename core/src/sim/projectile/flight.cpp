@@ -24,9 +24,7 @@ std::int32_t magnitude_of(std::int32_t a, std::int32_t b, std::int32_t c) {
   return magnitude_int(ProjectileVelocity::from_ints(a, b, c));
 }
 
-bool airburst_of(const ProjectileCollisionPolicy& c) {
-  return c.explodes_airburst ? *c.explodes_airburst : c.airburst;
-}
+bool airburst_of(const ProjectileCollisionPolicy& c) { return c.explodes_airburst ? *c.explodes_airburst : c.airburst; }
 
 ProjectileCoord impact_query(const Projectile& p, const FlightInputs& in, const ProjectileCoord& at, bool collided) {
   const std::optional<ImpactProbeAnswer> answer = in.world->impact_probe(p, at);
@@ -53,8 +51,8 @@ ProjectileCoord resolve_impact_coord(const ImpactInput& input, const std::option
   if (input.inaccurate) return input.point;
   if (answer) {
     const ProjectileCoord& a = answer->anchor;
-    const std::int32_t m = magnitude_of(wrap_sub(input.point.x, a.x), wrap_sub(input.point.z, a.z),
-                                        wrap_sub(input.point.y, a.y));
+    const std::int32_t m =
+        magnitude_of(wrap_sub(input.point.x, a.x), wrap_sub(input.point.z, a.z), wrap_sub(input.point.y, a.y));
     if (m <= 31 && !input.airburst) result = a;
   }
   if ((answer && answer->keep_point) || input.airburst) return result;
@@ -77,8 +75,8 @@ bool projectile_final_snap_admitted(const ProjectileCoord& n, const ProjectileCo
   std::int32_t l = magnitude_of(wrap_sub(n.x, aim.x), wrap_sub(half, aim.z), wrap_sub(n.y, aim.y));
   if (snap) l /= 3;
   // max(2 |v|, 128.0) >= l, in the register.
-  const X87Value twice = X87Chop53::mul(native_math::load(projectile_velocity_magnitude_double(velocity)),
-                                        X87Chop53::load_i32(2));
+  const X87Value twice =
+      X87Chop53::mul(native_math::load(projectile_velocity_magnitude_double(velocity)), X87Chop53::load_i32(2));
   const X87Value floor = X87Chop53::load_i32(128);
   const X87Value larger = X87Chop53::compare(twice, floor) > 0 ? twice : floor;
   return X87Chop53::compare(larger, X87Chop53::load_i32(l)) >= 0;
@@ -213,8 +211,7 @@ ProjectileAdvanceResult advance_after_head_local(Projectile& p, const Projectile
   if (p.payload.onyx_range) {
     const ProjectileCoord d = minus(next, p0);
     // Native double square root of the integer squares.
-    const double sum = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
-                       static_cast<double>(d.z) * d.z;
+    const double sum = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y + static_cast<double>(d.z) * d.z;
     const std::int32_t moved = X87Chop53::ftol_f64_low_masked(std::sqrt(sum));
     *p.payload.onyx_range = wrap_sub(*p.payload.onyx_range, moved);
     if (*p.payload.onyx_range < 1) detonate = true;

@@ -30,8 +30,7 @@ NativeF64Bits magnitude_in_order(const ProjectileVelocity& v, native_math::Order
   const X87Value a = load_or_stop(component(v, order[0]), kSentence);
   const X87Value b = load_or_stop(component(v, order[1]), kSentence);
   const X87Value c = load_or_stop(component(v, order[2]), kSentence);
-  const X87Value sum =
-      X87Chop53::add(X87Chop53::add(X87Chop53::mul(a, a), X87Chop53::mul(b, b)), X87Chop53::mul(c, c));
+  const X87Value sum = X87Chop53::add(X87Chop53::add(X87Chop53::mul(a, a), X87Chop53::mul(b, b)), X87Chop53::mul(c, c));
   auto root = util::native_x87::sqrt_approx_f32(sum);
   if (!root) util::invariant_failed(kSentence);
   return util::native_x87::widen_f32_to_f64(util::native_x87::NativeF32Bits::from_bits(*root));
@@ -146,7 +145,8 @@ std::uint16_t speed_of(const ProjectileVelocity& v) {
 ProjectileCoord quantized(const CandidatePoint& candidate) {
   auto axis = [](NativeF64Bits bits) {
     auto whole = X87Chop53::ftol_i64(load_or_stop(bits, "finite collision input"));
-    if (!whole || *whole < INT32_MIN || *whole > INT32_MAX) util::invariant_failed("representable collision coordinate");
+    if (!whole || *whole < INT32_MIN || *whole > INT32_MAX)
+      util::invariant_failed("representable collision coordinate");
     return static_cast<std::int32_t>(*whole);
   };
   return {axis(candidate.x), axis(candidate.y), axis(candidate.z)};

@@ -94,8 +94,8 @@ TrackAnswer track(const ProjectileCoord& position, const ProjectileVelocity& vel
       step = wrap_add(turn, 256);
     }
   } else {
-    const ProjectileVelocity ahead_step = ints(wrap_mul(6, quantized(v).x), wrap_mul(6, quantized(v).y),
-                                               wrap_mul(6, quantized(v).z));
+    const ProjectileVelocity ahead_step =
+        ints(wrap_mul(6, quantized(v).x), wrap_mul(6, quantized(v).y), wrap_mul(6, quantized(v).z));
     const ProjectileCoord look{wrap_add(q.x, quantized(ahead_step).x), wrap_add(q.y, quantized(ahead_step).y),
                                wrap_add(q.z, quantized(ahead_step).z)};
     std::int32_t ground = terrain.ground_z(look);
@@ -162,14 +162,15 @@ StepAnswer step(Projectile& projectile, const ProjectileCoord& aim, std::int32_t
          store(X87Chop53::mul(*r, load(v.z)))};
   }
   // 5. Turn rate.
-  const std::int32_t phase = static_cast<std::int32_t>(wrap_add(static_cast<std::int32_t>(projectile.native_unique_id), frame)) % 15;
+  const std::int32_t phase =
+      static_cast<std::int32_t>(wrap_add(static_cast<std::int32_t>(projectile.native_unique_id), frame)) % 15;
   const X87Value theta = native_math::stored(
       X87Chop53::mul(X87Chop53::mul(X87Chop53::load_i32(phase), load(NativeF64Bits::from_bits(kFifteenth))),
                      load(NativeF64Bits::from_bits(kTwoPi))));
   const std::int32_t index = MaskedX87Chop53::ftol_i32_low_masked(
       MaskedX87Chop53::mul(MaskedX87Value::from(theta), MaskedX87Chop53::load_f32(kRadiansToIndex)));
-  const MaskedX87Value s = MaskedX87Value::from(
-      util::retail_trig::table_value(util::retail_trig::TrigTable::embedded().sin(index)));
+  const MaskedX87Value s =
+      MaskedX87Value::from(util::retail_trig::table_value(util::retail_trig::TrigTable::embedded().sin(index)));
   const MaskedX87Value var = MaskedX87Chop53::load_f64(g.missile_rot_var.bits());
   const MaskedX87Value one = MaskedX87Chop53::load_i32(1);
   std::int32_t rate = MaskedX87Chop53::ftol_i32_low_masked(

@@ -192,8 +192,7 @@ std::optional<LaunchVelocity> fireat_launch(const FireAtLaunch& r) {
   const X87Value dz = i32(r.delta[2]);
   // 1, 2.
   const std::int32_t d3 = ftol(native_math::sqrt(add(add(mul(dz, dz), mul(dy, dy)), stored(mul(dx, dx)))));
-  const std::int32_t speed =
-      r.radial_segments == 0 && (r.vertical || r.homing) ? 1 : std::min(r.speed, d3 / 2);
+  const std::int32_t speed = r.radial_segments == 0 && (r.vertical || r.homing) ? 1 : std::min(r.speed, d3 / 2);
   // 3. Heading.
   std::uint16_t heading = 0;
   if (r.radial_segments > 0) {
@@ -250,10 +249,10 @@ std::optional<LaunchVelocity> fireat_launch(const FireAtLaunch& r) {
   return LaunchVelocity{stored_vector(v), speed};
 }
 
-Point3 lead_aim(const Point3& target, std::uint16_t target_facing, std::int32_t distance,
-                std::int32_t projectile_speed, std::int32_t target_speed) {
-  const MaskedX87Value denominator = MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(projectile_speed),
-                                                          MaskedX87Chop53::load_f64(kLeadFactor));
+Point3 lead_aim(const Point3& target, std::uint16_t target_facing, std::int32_t distance, std::int32_t projectile_speed,
+                std::int32_t target_speed) {
+  const MaskedX87Value denominator =
+      MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(projectile_speed), MaskedX87Chop53::load_f64(kLeadFactor));
   const MaskedX87Value t = MaskedX87Chop53::div(MaskedX87Chop53::load_i32(distance), denominator);
   // The low word of the 64-bit truncation: 0 for an infinite or undefined
   // lead.
@@ -308,7 +307,8 @@ ProjectileVelocity onyx_airburst_launch_velocity(std::int32_t speed, rng::SimRng
 
 ProjectileVelocity aircraft_bullet_velocity(const ProjectileVelocity& template_velocity, const AircraftShot& shot) {
   if (const auto* level = std::get_if<AircraftFacing>(&shot)) {
-    ProjectileVelocity v = stored_vector(scale_to_speed(loaded_vector(template_velocity), level->speed, kAircraftOrder));
+    ProjectileVelocity v =
+        stored_vector(scale_to_speed(loaded_vector(template_velocity), level->speed, kAircraftOrder));
     v = native_math::apply_pitch(v, 0x4000, kAircraftOrder);
     return native_math::turn_xy(v, level->facing);
   }
@@ -326,8 +326,8 @@ ProjectileVelocity aircraft_bullet_velocity(const ProjectileVelocity& template_v
 
 ProjectileVelocity shrapnel_launch_velocity(const Point2& source, const Point2& target, std::int32_t speed,
                                             bool aimed) {
-  const X87Value h = radians(facing(native_math::atan(stored(sub(i32(source[1]), i32(target[1]))),
-                                                      stored(sub(i32(target[0]), i32(source[0]))))));
+  const X87Value h = radians(facing(
+      native_math::atan(stored(sub(i32(source[1]), i32(target[1]))), stored(sub(i32(target[0]), i32(source[0]))))));
   const X87Value l = stored(native_math::sqrt(squares(i32(100), i32(0))));
   X87Vector v{stored(mul(table_cos(h), l)), stored(X87Chop53::neg(mul(table_sin(h), l))), X87Value::zero()};
   if (aimed) v = scale_to_speed(v, speed, kShrapnelBeforePitch);

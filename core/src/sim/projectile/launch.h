@@ -79,8 +79,8 @@ std::optional<std::uint16_t> fireat_arc_pitch(std::int32_t x, std::int32_t y, st
 // None when the arc has no solution: the shot is not fired.
 std::optional<LaunchVelocity> fireat_launch(const FireAtLaunch& request);
 // Masked arithmetic throughout.
-Point3 lead_aim(const Point3& target, std::uint16_t target_facing, std::int32_t distance,
-                std::int32_t projectile_speed, std::int32_t target_speed);
+Point3 lead_aim(const Point3& target, std::uint16_t target_facing, std::int32_t distance, std::int32_t projectile_speed,
+                std::int32_t target_speed);
 std::uint16_t emp_cannon_heading(const Point2& source, std::int32_t tx, std::int32_t ty);
 X87Vector scale_to_speed(const X87Vector& v, std::int32_t speed, Order order);
 
@@ -108,8 +108,7 @@ ProjectileVelocity airburst_launch_velocity(std::int32_t speed, rng::SimRng& rng
 // One draw in 0..=31.
 ProjectileVelocity onyx_airburst_launch_velocity(std::int32_t speed, rng::SimRng& rng);
 ProjectileVelocity aircraft_bullet_velocity(const ProjectileVelocity& template_velocity, const AircraftShot& shot);
-ProjectileVelocity shrapnel_launch_velocity(const Point2& source, const Point2& target, std::int32_t speed,
-                                            bool aimed);
+ProjectileVelocity shrapnel_launch_velocity(const Point2& source, const Point2& target, std::int32_t speed, bool aimed);
 ProjectileVelocity emp_cannon_launch_velocity(std::uint16_t heading, std::int32_t speed, std::uint16_t pitch);
 
 // Stored and reloaded components.

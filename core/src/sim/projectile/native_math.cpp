@@ -48,13 +48,9 @@ NativeF64Bits store(const X87Value& value) {
 
 X87Value stored(const X87Value& value) { return load(store(value)); }
 
-X87Value table_sin(const X87Value& radians) {
-  return util::retail_trig::TrigTable::embedded().sin_from_table(radians);
-}
+X87Value table_sin(const X87Value& radians) { return util::retail_trig::TrigTable::embedded().sin_from_table(radians); }
 
-X87Value table_cos(const X87Value& radians) {
-  return util::retail_trig::TrigTable::embedded().cos_from_table(radians);
-}
+X87Value table_cos(const X87Value& radians) { return util::retail_trig::TrigTable::embedded().cos_from_table(radians); }
 
 std::uint16_t facing(const X87Value& radians) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(native_angle::facing16_from_angle(radians)));
@@ -95,7 +91,9 @@ X87Value atan(const X87Value& numerator, const X87Value& denominator) {
     if (n_zero) return X87Value::zero();
     return load_f32_bits(n_negative ? kMinusHalfPiF32 : kHalfPiF32, "finite native launch table value");
   }
-  auto exact = [&] { return native_angle::native_atan2_f32_x87(NativeF32Bits::from_bits(n), NativeF32Bits::from_bits(d)); };
+  auto exact = [&] {
+    return native_angle::native_atan2_f32_x87(NativeF32Bits::from_bits(n), NativeF32Bits::from_bits(d));
+  };
   if (!f32_finite(n) || !f32_finite(d)) return exact();
   std::uint32_t g = 0;
   if (n_zero) {

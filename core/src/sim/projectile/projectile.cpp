@@ -44,8 +44,8 @@ std::optional<std::uint64_t> object_target_id(const ProjectileTarget& target) {
 
 std::string_view special_detonation_action_name(SpecialDetonationAction action) {
   static constexpr std::array<std::string_view, 12> kNames = {
-      "MindControl", "IvanBomb",   "ElectricAssault", "Parasite",      "Temporal",  "Locomotor",
-      "Airstrike",   "DirectRocker", "BombDisarm",    "MakesDisguise", "NukeMaker", "OrdinaryDamage"};
+      "MindControl", "IvanBomb",     "ElectricAssault", "Parasite",      "Temporal",  "Locomotor",
+      "Airstrike",   "DirectRocker", "BombDisarm",      "MakesDisguise", "NukeMaker", "OrdinaryDamage"};
   return kNames[static_cast<std::size_t>(action)];
 }
 
@@ -58,11 +58,10 @@ CellPair CellPair::of(const ProjectileCoord& at) {
 bool operator==(const Projectile& a, const Projectile& b) {
   auto tie = [](const Projectile& p) {
     return std::tie(p.id, p.native_unique_id, p.source_id, p.position, p.launch_origin, p.launch_target,
-                    p.previous_cell, p.target, p.last_target_position, p.payload, p.speed_leptons_per_frame,
-                    p.velocity, p.trajectory, p.guidance, p.visual, p.arm_timer, p.fuse_frames_remaining,
-                    p.ranged_fuse, p.proximity_reference, p.last_distance_half, p.tracks_target, p.target_expiry,
-                    p.collision, p.on_bridge, p.firer_house, p.helios_firer_house, p.onyx_nuke_sw, p.awaiting_anim,
-                    p.awaited_anim);
+                    p.previous_cell, p.target, p.last_target_position, p.payload, p.speed_leptons_per_frame, p.velocity,
+                    p.trajectory, p.guidance, p.visual, p.arm_timer, p.fuse_frames_remaining, p.ranged_fuse,
+                    p.proximity_reference, p.last_distance_half, p.tracks_target, p.target_expiry, p.collision,
+                    p.on_bridge, p.firer_house, p.helios_firer_house, p.onyx_nuke_sw, p.awaiting_anim, p.awaited_anim);
   };
   return tie(a) == tie(b);
 }

@@ -20,9 +20,9 @@ std::uint64_t head_id(const ProjectileVisitHead& head) {
   return std::visit([](const auto& h) { return h.id; }, head);
 }
 
-std::uint64_t ProjectileStore::construct(std::uint64_t id, std::uint32_t native_unique_id,
-                                         std::int32_t arm_start_frame, std::uint64_t source_id,
-                                         const ProjectileTarget& target, const ProjectilePayload& payload) {
+std::uint64_t ProjectileStore::construct(std::uint64_t id, std::uint32_t native_unique_id, std::int32_t arm_start_frame,
+                                         std::uint64_t source_id, const ProjectileTarget& target,
+                                         const ProjectilePayload& payload) {
   if (projectiles_.contains(id)) util::invariant_failed(fmt::format("duplicate Bullet identity {}", id));
   note(id);
   Projectile record;
@@ -111,7 +111,8 @@ std::optional<TrailerAnswer> ProjectileStore::trailer(const ProjectileVisitHead&
   if (advance == nullptr || type == nullptr || !type->trailer) return std::nullopt;
   std::int32_t delay = type->spawn_delay;
   if (const Projectile* p = get(advance->id); p != nullptr && p->payload.projectile_type) {
-    if (const auto found = scaled_spawn_delays_.find(*p->payload.projectile_type); found != scaled_spawn_delays_.end()) {
+    if (const auto found = scaled_spawn_delays_.find(*p->payload.projectile_type);
+        found != scaled_spawn_delays_.end()) {
       delay = found->second;
     }
   }
@@ -172,8 +173,8 @@ PointerExpiry ProjectileStore::pointer_expired(std::uint64_t id, std::uint64_t e
   if (remove_scalable) {
     const auto first = std::find(scalable_members_.begin(), scalable_members_.end(), expired);
     if (first != scalable_members_.end()) scalable_members_.erase(first);
-    answer.still_listed = std::find(scalable_members_.begin(), scalable_members_.end(), expired) !=
-                          scalable_members_.end();
+    answer.still_listed =
+        std::find(scalable_members_.begin(), scalable_members_.end(), expired) != scalable_members_.end();
   }
   return answer;
 }
@@ -249,7 +250,8 @@ std::uint64_t ProjectileStore::insert(Projectile record) {
 
 bool ProjectileStore::remove(std::uint64_t id) { return projectiles_.erase(id) != 0; }
 
-void ProjectileStore::hash_state(util::state_hasher::StateHasher& hasher, const intern::StringInterner& interner) const {
+void ProjectileStore::hash_state(util::state_hasher::StateHasher& hasher,
+                                 const intern::StringInterner& interner) const {
   if (is_empty()) return;
   if (!scalable_members_.empty() || !scaled_spawn_delays_.empty()) {
     util::state_hasher::write_tag(hasher, "bullet-scalable-runtime-v1");

@@ -24,6 +24,7 @@ Simulation Simulation::clone() const {
   copy.substrate.next_air_tracker_order = substrate.next_air_tracker_order;
   copy.substrate.miners = substrate.miners;
   copy.substrate.voxel_anims = substrate.voxel_anims;
+  copy.substrate.projectiles = substrate.projectiles;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;
   copy.revision = revision;

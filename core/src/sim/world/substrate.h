@@ -14,6 +14,7 @@
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/projectile/store.h"
 #include "sim/voxel_anim.h"
 #include "util/state_hasher.h"
 
@@ -34,6 +35,8 @@ struct ObjectSubstrate {
   std::set<std::uint64_t> miners;
   // The voxel animations in flight (debris, meteors, trigger anims).
   voxel_anim::VoxelAnimStore voxel_anims;
+  // The projectiles in flight.
+  projectile::ProjectileStore projectiles;
 
   // Occupies or releases the cell's air slot for the entity; false when
   // another entity holds it.
