@@ -104,6 +104,10 @@ roles::StepResult<bool> visit_projectile(world::Simulation& world, world::frame_
     const game_entity::GameEntity* e = world.entities().get(*target);
     in.homing_direct = e != nullptr && e->category == map::entities::EntityCategory::Structure;
   }
+  if (const auto& type = store.get(id)->payload.projectile_type; type && world.interner.issued(*type)) {
+    const auto* record = inputs.rules.projectile(world.interner.name(*type));
+    in.degenerates = record != nullptr && record->degenerates;
+  }
   in.nuke = &nuke;
   const std::optional<ProjectileAdvanceResult> result = advance_after_head(store, *head, in);
   if (!result) return false;
