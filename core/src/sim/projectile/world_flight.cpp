@@ -4,6 +4,7 @@
 #include "sim/movement/entity_pose.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/terrain_view.h"
+#include "sim/roles/animations.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
@@ -86,15 +87,24 @@ void retire_projectile(world::Simulation& world, std::uint64_t id) {
 }
 
 roles::StepResult<bool> visit_projectile(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
-                                         std::uint64_t id, roles::ProjectileImpacts& impacts) {
+                                         std::uint64_t id, roles::Animations& animations,
+                                         roles::ProjectileImpacts& impacts) {
   ProjectileStore& store = world.substrate.projectiles;
   const std::optional<ProjectileVisitHead> head = store.begin_ai_visit(id);
   if (!head) return false;
+  const std::int32_t frame = static_cast<std::int32_t>(world.session.binary_frame);
+  const rules::projectile_type::ProjectileType* type = nullptr;
+  if (const auto& named = store.get(id)->payload.projectile_type; named && world.interner.issued(*named)) {
+    type = inputs.rules.projectile(world.interner.name(*named));
+  }
+  if (const std::optional<TrailerAnswer> trailer = store.trailer(*head, type, frame)) {
+    animations.spawn_anim(world, inputs, trailer->name, {trailer->at.x, trailer->at.y, trailer->at.z});
+  }
   const TerrainView terrain(world.resolved_terrain_grid());
   const WorldCollision collision(world, terrain);
   const WorldNuke nuke(world, inputs.rules);
   FlightInputs in;
-  in.frame = static_cast<std::int32_t>(world.session.binary_frame);
+  in.frame = frame;
   in.world = &collision;
   in.terrain = &terrain;
   in.gravity = inputs.rules.general.gravity;
@@ -104,10 +114,7 @@ roles::StepResult<bool> visit_projectile(world::Simulation& world, world::frame_
     const game_entity::GameEntity* e = world.entities().get(*target);
     in.homing_direct = e != nullptr && e->category == map::entities::EntityCategory::Structure;
   }
-  if (const auto& type = store.get(id)->payload.projectile_type; type && world.interner.issued(*type)) {
-    const auto* record = inputs.rules.projectile(world.interner.name(*type));
-    in.degenerates = record != nullptr && record->degenerates;
-  }
+  in.degenerates = type != nullptr && type->degenerates;
   in.nuke = &nuke;
   const std::optional<ProjectileAdvanceResult> result = advance_after_head(store, *head, in);
   if (!result) return false;

@@ -169,7 +169,7 @@ StepResult<std::optional<frame_hosts::MoveCandidate>> WorldObjectPass::visit_liv
     Simulation& world, FrameInputs& inputs, std::uint64_t id, std::uint16_t mode,
     frame_hosts::LiveObjectPassOutcome& outcome) {
   if (world.substrate.projectiles.contains(id)) {
-    auto flown = projectile::visit_projectile(world, inputs, id, *roles_.impacts);
+    auto flown = projectile::visit_projectile(world, inputs, id, *roles_.animations, *roles_.impacts);
     if (!flown) return std::unexpected(std::move(flown.error()));
     if (*flown) ended_flights_.push_back(id);
     return std::optional<frame_hosts::MoveCandidate>{};
