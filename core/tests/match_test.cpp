@@ -14,6 +14,10 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/projectile/flight.h"
+#include "sim/projectile/world_flight.h"
+#include "sim/roles/projectile_impacts.h"
+#include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -120,6 +124,60 @@ TEST_F(MatchTest, AMissingMapOrTheaterIsTheErrorWithTheMapsName) {
   auto no_theater = sim::match::build_match(rules_, reopened, "desert.map", {});
   ASSERT_FALSE(no_theater);
   EXPECT_EQ(no_theater.error().contexts().front(), "cannot load the map desert.map");
+}
+
+}  // namespace
+
+namespace {
+
+// Records what ended flights hand on.
+class RecordedImpacts final : public sim::roles::ProjectileImpacts {
+ public:
+  std::vector<sim::projectile::ProjectileDetonation> detonations;
+  std::vector<std::uint32_t> frames;
+  void detonate(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs&,
+                const sim::projectile::ProjectileDetonation& detonation) override {
+    detonations.push_back(detonation);
+    frames.push_back(world.session.binary_frame);
+  }
+  void nuke_impact(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                   const sim::projectile::ProjectileNukeImpact&) override {}
+};
+
+TEST_F(MatchTest, AShotFliesInTheObjectPassAndHandsItsDetonationOnOnce) {
+  using namespace sim::projectile;
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  RecordedImpacts impacts;
+  sim::match::RoleOverrides overrides;
+  overrides.frame.impacts = &impacts;
+  match.override_roles(overrides);
+  sim::world::Simulation& world = match.world();
+  const std::uint64_t empty_hash = world.state_hash();
+
+  ProjectileSpawn spawn;
+  spawn.payload.base_damage = 25;
+  spawn.target = CellTarget{10, 3};
+  spawn.launch_origin = {2 * 256 + 128, 3 * 256 + 128, 0};
+  spawn.launch_target = {10 * 256 + 128, 3 * 256 + 128, 0};
+  spawn.speed_leptons_per_frame = 100;
+  spawn.ranged_fuse = true;
+  admit_projectile(world, 900, spawn, spawn.launch_origin);
+  EXPECT_NE(world.state_hash(), empty_hash);
+  for (int frame = 0; frame < 40; ++frame) {
+    auto ran = match.advance();
+    ASSERT_TRUE(ran) << ran.error().message();
+  }
+  // 2048 leptons at 100 a frame: the proximity fuse fires on the visit that
+  // comes within 64 leptons, the 20th.
+  ASSERT_EQ(impacts.detonations.size(), 1u);
+  EXPECT_EQ(impacts.frames[0], 19u);
+  EXPECT_EQ(impacts.detonations[0].kind, 1);
+  EXPECT_EQ(impacts.detonations[0].coord, (ProjectileCoord{10 * 256 + 128, 3 * 256 + 128, 0}));
+  EXPECT_FALSE(world.substrate.projectiles.contains(900));
+  EXPECT_FALSE(world.logic.membership(900).has_value());
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 #include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/command/due_commands.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/world_fire.h"
+#include "sim/command/due_commands.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -64,6 +64,7 @@ struct Match::Parts {
   open_questions::OpenMissions open_missions;
   MatchWeapons open_weapons;
   open_questions::OpenAnimations open_animations;
+  open_questions::OpenProjectileImpacts open_impacts;
   open_questions::OpenVision open_vision;
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
@@ -82,10 +83,11 @@ struct Match::Parts {
   open_questions::OpenInfantryTurn open_infantry_turn;
   // The roles in use.
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
-  roles::FrameRoles frame{&open_missions, &open_weapons,        &open_animations,   &open_vision,       &open_triggers,
-                          &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,        &open_abilities,
-                          &open_onyx,     &due_commands,        &open_production,   &open_superweapons, &open_houses,
-                          &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
+  roles::FrameRoles frame{&open_missions,       &open_weapons,      &open_animations,    &open_vision,
+                          &open_triggers,       &open_modules,      &open_substrate,     &open_lifecycle,
+                          &open_radio,          &open_abilities,    &open_onyx,          &due_commands,
+                          &open_production,     &open_superweapons, &open_houses,        &open_events,
+                          &open_movement_batch, &open_turn_helpers, &open_infantry_turn, &open_impacts};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
@@ -156,6 +158,7 @@ void Match::override_roles(const RoleOverrides& overrides) {
   take(used.movement, given.movement);
   take(used.turn_helpers, given.turn_helpers);
   take(used.infantry_turn, given.infantry_turn);
+  take(used.impacts, given.impacts);
   parts_->install_hosts();
 }
 

@@ -216,6 +216,9 @@ void OpenWeaponsDamage::add_spatial_threat_at(Simulation&, std::uint64_t, intern
 
 // --- projectiles, animations and particles ---
 
+void OpenProjectileImpacts::detonate(Simulation&, FrameInputs&, const projectile::ProjectileDetonation&) {}
+void OpenProjectileImpacts::nuke_impact(Simulation&, FrameInputs&, const projectile::ProjectileNukeImpact&) {}
+
 void OpenAnimations::steady_gattling_sound(Simulation&, FrameInputs&, std::uint64_t) {}
 
 std::optional<std::string> OpenAnimations::spawn_sinking_anim(Simulation&, FrameInputs&, std::int32_t, std::int32_t,

@@ -32,6 +32,7 @@
 #include "sim/roles/movement_batch.h"
 #include "sim/roles/onyx.h"
 #include "sim/roles/production.h"
+#include "sim/roles/projectile_impacts.h"
 #include "sim/roles/radio.h"
 #include "sim/roles/sight_and_discovery.h"
 #include "sim/roles/sounds_and_animations.h"
@@ -1435,7 +1436,8 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
 };
 
 // --- projectiles, animations and particles ---
-// Nothing is drawn, spawned or sounded, and no logic member is a projectile or an animation.
+// Nothing is drawn, spawned or sounded, and no logic member is an animation
+// (projectiles answer for themselves: their store and flight are built).
 class OpenAnimations : public roles::Animations {
  public:
   void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1451,6 +1453,14 @@ class OpenAnimations : public roles::Animations {
   void prune_alpha_shapes(Simulation& world) override;
   StepResult<> local_anims(Simulation& world, FrameInputs& inputs) override;
   world::sim_frame_upkeep::WakeHost& wake_host(Simulation& world, FrameInputs& inputs) override;
+};
+
+// An ended flight is only retired: no damage is dealt and no nuke strikes
+// until the detonation commit (damage) and the superweapons take these over.
+class OpenProjectileImpacts : public roles::ProjectileImpacts {
+ public:
+  void detonate(Simulation& world, FrameInputs& inputs, const projectile::ProjectileDetonation& detonation) override;
+  void nuke_impact(Simulation& world, FrameInputs& inputs, const projectile::ProjectileNukeImpact& impact) override;
 };
 
 // --- vision, shroud, fog, radiation and ore growth ---

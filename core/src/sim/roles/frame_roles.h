@@ -25,6 +25,7 @@ class Missions;
 class MovementBatch;
 class Onyx;
 class Production;
+class ProjectileImpacts;
 class Radio;
 class SpecialAbilities;
 class Superweapons;
@@ -54,6 +55,8 @@ struct FrameRoles {
   // buildings) and of the infantry action turn, bound to the world.
   world::turn_helpers::TurnHelpersHost* turn_helpers = nullptr;
   world::infantry_turn::InfantryTurnServices* infantry_turn = nullptr;
+  // Where ended flights go (the detonation commit and the superweapons).
+  ProjectileImpacts* impacts = nullptr;
 };
 
 }  // namespace sim::roles

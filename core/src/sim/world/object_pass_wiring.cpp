@@ -5,6 +5,7 @@
 #include <map>
 
 #include "sim/locomotion/runtime_payload.h"
+#include "sim/projectile/world_flight.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
 #include "sim/world/movement_wiring/air.h"
@@ -167,8 +168,19 @@ StepResult<> WorldObjectPass::begin_pass(Simulation& world, FrameInputs& inputs)
 StepResult<std::optional<frame_hosts::MoveCandidate>> WorldObjectPass::visit_live_object(
     Simulation& world, FrameInputs& inputs, std::uint64_t id, std::uint16_t mode,
     frame_hosts::LiveObjectPassOutcome& outcome) {
+  if (world.substrate.projectiles.contains(id)) {
+    auto flown = projectile::visit_projectile(world, inputs, id, *roles_.animations, *roles_.impacts);
+    if (!flown) return std::unexpected(std::move(flown.error()));
+    if (*flown) ended_flights_.push_back(id);
+    return std::optional<frame_hosts::MoveCandidate>{};
+  }
   movement_wiring::WorldMovement movement(world, inputs, movement_);
   return object_turn::visit_live_object(world, inputs, id, mode, outcome, {facts_, ai_, movement.turn, duties_});
+}
+
+frame_hosts::NonEntityKind WorldObjectPass::non_entity_kind(const Simulation& world, std::uint64_t id) const {
+  if (world.substrate.projectiles.contains(id)) return frame_hosts::NonEntityKind::Projectile;
+  return roles_.animations->non_entity_kind(world, id);
 }
 
 frame_hosts::PreMovePlan WorldObjectPass::compute_pre_move(const Simulation& world, std::uint64_t id) const {
@@ -261,6 +273,8 @@ std::vector<std::size_t> WorldObjectPass::apply_pure_effects(Simulation&, FrameI
 }
 
 void WorldObjectPass::end_pass(Simulation& world, FrameInputs& inputs) {
+  for (const std::uint64_t id : ended_flights_) projectile::retire_projectile(world, id);
+  ended_flights_.clear();
   roles_.lifecycle->end_pass(world, inputs);
   if (world.path_batch) std::erase_if(world.path_batch->ready, [](const auto& slot) { return !slot.second.claimed; });
 }

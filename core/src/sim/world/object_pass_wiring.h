@@ -302,9 +302,8 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   // Asked only for visits that carry a fire answer, which are never made.
   void install_fire_answer(Simulation& world, const frame_hosts::PostMoveVisit& visit, bool kept) override;
   bool answer_target_unwritten(const Simulation& world, const frame_hosts::PostMoveVisit& visit) const override;
-  frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override {
-    return roles_.animations->non_entity_kind(world, id);
-  }
+  // The projectile store answers for its own ids.
+  frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override;
   bool modules_steer_projectiles(const Simulation& world) const override {
     return roles_.modules->modules_steer_projectiles(world);
   }
@@ -320,6 +319,8 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   void mark_resting_after_pass(Simulation& world) override { roles_.lifecycle->mark_resting_after_pass(world); }
 
  private:
+  // The projectiles whose flight ended this pass, retired at its end.
+  std::vector<std::uint64_t> ended_flights_;
   movement_wiring::MovementNeighbours& movement_;
   roles::FrameRoles roles_;
   WorldTurnFacts facts_;

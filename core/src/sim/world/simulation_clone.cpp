@@ -26,6 +26,7 @@ Simulation Simulation::clone() const {
   copy.substrate.voxel_anims = substrate.voxel_anims;
   copy.substrate.pending_delete = substrate.pending_delete;
   copy.substrate.next_stable_object_id = substrate.next_stable_object_id;
+  copy.substrate.projectiles = substrate.projectiles;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;
   copy.revision = revision;

@@ -14,6 +14,7 @@
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/projectile/store.h"
 #include "sim/voxel_anim.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "util/state_hasher.h"
@@ -41,6 +42,8 @@ struct ObjectSubstrate {
   // animations; taking one raises it, saturating. Not saved or hashed yet:
   // the world's saved layout has no field for it.
   std::uint64_t next_stable_object_id = 1;
+  // The projectiles in flight.
+  projectile::ProjectileStore projectiles;
 
   // Occupies or releases the cell's air slot for the entity; false when
   // another entity holds it.

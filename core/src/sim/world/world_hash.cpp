@@ -81,8 +81,8 @@ void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
   map.dynamic_cells.hash_simulation(hasher);
   // Not held yet: the ice cracks and the terrain dent.
   hash_tile_burrowing(hasher, map.terrain);
-  // Not held yet: the overlay grid, crate authority, smudge grid, radiation,
-  // kamikaze and projectiles.
+  // Not held yet: the overlay grid, crate authority, smudge grid, radiation
+  // and kamikaze. The projectiles follow (Simulation::fold_state).
 }
 
 void hash_logic_order(StateHasher& hasher, std::span<const std::uint64_t> ids) {
@@ -202,7 +202,10 @@ void Simulation::fold_state(StateHasher& hasher) const {
         digests = world_hash::entity_digests(substrate.store, bombs, session, objects);
         retained = dummy_retained(*this);
       },
-      [&] { world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this)); });
+      [&] {
+        world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this));
+        substrate.projectiles.hash_state(hasher, interner);
+      });
   world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, hasher);
   // Not held yet: waves.
   disk_lasers.hash_state(hasher);
@@ -269,6 +272,7 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[25].digest =
       digest([this](StateHasher& h) { world_hash::hash_real_cell_bridge_flags(h, real_cell_bridge_flags_0x1180); });
   owners[26].digest = digest([this](StateHasher& h) { dynamic_terrain_cells.hash_simulation(h); });
+  owners[17].digest = digest([this](StateHasher& h) { substrate.projectiles.hash_state(h, interner); });
   owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
   owners[19].digest = digest([this](StateHasher& h) { fold_network_mapgen(h, *this); });
   owners[20].digest = digest([this](StateHasher& h) { fold_native_unique_ids(h, *this); });

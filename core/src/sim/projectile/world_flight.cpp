@@ -1,0 +1,128 @@
+#include "sim/projectile/world_flight.h"
+
+#include "rules/ruleset/rule_set.h"
+#include "sim/movement/entity_pose.h"
+#include "sim/projectile/flight.h"
+#include "sim/projectile/terrain_view.h"
+#include "sim/roles/animations.h"
+#include "sim/roles/projectile_impacts.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/simulation.h"
+
+namespace sim::projectile {
+
+namespace {
+
+// The world's answers to a flight's questions. Target points come from the
+// entity store and the terrain; the collision probes answer nothing until
+// the collision world's host is built (no wall, cell or object stops a
+// flight; proximity fuses and guidance still end it).
+class WorldCollision final : public ProjectileCollisionWorld {
+ public:
+  WorldCollision(const world::Simulation& world, const ProjectileTerrain& terrain) : world_(world), terrain_(terrain) {}
+
+  std::optional<ProjectileCoord> target_coordinate(const ProjectileTarget& target, int mode) const override {
+    if (const auto* entity = std::get_if<EntityTarget>(&target)) {
+      const game_entity::GameEntity* e = world_.entities().get(entity->id);
+      if (e == nullptr || !e->is_object_alive()) return std::nullopt;
+      const auto at = movement::ground_pose::object_get_coords(movement::entity_pose::pose_facts(*e),
+                                                               world_.resolved_terrain_grid());
+      return ProjectileCoord{at.x, at.y, at.z};
+    }
+    if (const auto* cell = std::get_if<CellTarget>(&target)) {
+      return mode == 0 ? terrain_.cell_ground_coord(cell->rx, cell->ry)
+                       : terrain_.cell_target_coord(cell->rx, cell->ry);
+    }
+    if (std::holds_alternative<DummyCellTarget>(target)) {
+      return mode == 0 ? terrain_.dummy_cell_ground_coord() : terrain_.dummy_cell_target_coord();
+    }
+    // No terrain objects are held yet: a terrain target is gone.
+    return std::nullopt;
+  }
+  std::optional<MotionAdjustment> motion_probe(const Projectile&, const ProjectileCoord&,
+                                               const ProjectileCollisionMotion&) const override {
+    return std::nullopt;
+  }
+  CellProbeAnswer cell_probe(const Projectile&, const ProjectileCoord&) const override { return {}; }
+  std::optional<ImpactProbeAnswer> impact_probe(const Projectile&, const ProjectileCoord&) const override {
+    return std::nullopt;
+  }
+  bool settle_probe(const Projectile&, const ProjectileCoord&) const override { return false; }
+
+ private:
+  const world::Simulation& world_;
+  const ProjectileTerrain& terrain_;
+};
+
+class WorldNuke final : public NukeHost {
+ public:
+  WorldNuke(const world::Simulation& world, const rules::ruleset::RuleSet& rules) : world_(world), rules_(rules) {}
+  std::string_view warhead_name(InternedId warhead) const override {
+    return world_.interner.issued(warhead) ? world_.interner.name(warhead) : std::string_view{};
+  }
+  std::optional<NukeAnswer> extension_nuke(InternedId, std::optional<InternedId>) const override {
+    return std::nullopt;
+  }
+  bool has_extension_nuke_query() const override { return false; }
+  bool nuke_ball_exists() const override { return rules_.has_anim_type("NUKEBALL"); }
+
+ private:
+  const world::Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
+};
+
+}  // namespace
+
+std::uint64_t admit_projectile(world::Simulation& world, std::uint64_t id, const ProjectileSpawn& spawn,
+                               const ProjectileCoord& at) {
+  world.substrate.projectiles.spawn_at(id, static_cast<std::int32_t>(world.session.binary_frame), spawn, at);
+  world.logic.join(id);
+  world.substrate.projectiles.get_mut(id)->in_logic_vector = true;
+  return id;
+}
+
+void retire_projectile(world::Simulation& world, std::uint64_t id) {
+  world.substrate.projectiles.remove(id);
+  world.logic.leave(id);
+}
+
+roles::StepResult<bool> visit_projectile(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                         std::uint64_t id, roles::Animations& animations,
+                                         roles::ProjectileImpacts& impacts) {
+  ProjectileStore& store = world.substrate.projectiles;
+  const std::optional<ProjectileVisitHead> head = store.begin_ai_visit(id);
+  if (!head) return false;
+  const std::int32_t frame = static_cast<std::int32_t>(world.session.binary_frame);
+  const rules::projectile_type::ProjectileType* type = nullptr;
+  if (const auto& named = store.get(id)->payload.projectile_type; named && world.interner.issued(*named)) {
+    type = inputs.rules.projectile(world.interner.name(*named));
+  }
+  if (const std::optional<TrailerAnswer> trailer = store.trailer(*head, type, frame)) {
+    animations.spawn_anim(world, inputs, trailer->name, {trailer->at.x, trailer->at.y, trailer->at.z});
+  }
+  const TerrainView terrain(world.resolved_terrain_grid());
+  const WorldCollision collision(world, terrain);
+  const WorldNuke nuke(world, inputs.rules);
+  FlightInputs in;
+  in.frame = frame;
+  in.world = &collision;
+  in.terrain = &terrain;
+  in.gravity = inputs.rules.general.gravity;
+  in.homing_height_limit = inputs.rules.general.missile_safety_altitude;
+  in.homing_direct = false;
+  if (const auto target = object_target_id(store.get(id)->target)) {
+    const game_entity::GameEntity* e = world.entities().get(*target);
+    in.homing_direct = e != nullptr && e->category == map::entities::EntityCategory::Structure;
+  }
+  in.degenerates = type != nullptr && type->degenerates;
+  in.nuke = &nuke;
+  const std::optional<ProjectileAdvanceResult> result = advance_after_head(store, *head, in);
+  if (!result) return false;
+  for (const ProjectileNukeImpact& impact : result->nuke_impacts) impacts.nuke_impact(world, inputs, impact);
+  for (const ProjectileDetonation& detonation : result->detonations) {
+    impacts.detonate(world, inputs, store.current_detonation(detonation));
+  }
+  return !result->detonations.empty() || !result->removals.empty();
+}
+
+}  // namespace sim::projectile
