@@ -14,6 +14,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_mark.h"
+#include "sim/replay/replay_network_boundary.h"
+#include "sim/runtime/sim_runtime.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "util/sha256.h"
@@ -149,9 +151,11 @@ util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, con
 }
 
 util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<command::CommandEnvelope>& commands,
-                                     std::uint32_t tick_ms) {
+                                     std::uint32_t tick_ms, world::frame_effects::NetworkCommandBoundary* boundary) {
   const auto bytes = carried(commands);
-  auto output = match.advance(bytes, tick_ms);
+  world::frame_effects::FrameEffects effects;
+  effects.network_commands_override = boundary;
+  auto output = match.runtime().advance_frame(bytes, tick_ms, false, effects);
   if (!output) return util::fail("{}", output.error().message());
   if (!output->master.advanced) return util::fail("replay frame suspended without a recorded completion");
   return PlayedFrame{.tick = output->master.frame, .state_hash = output->master.state_hash};
@@ -226,7 +230,7 @@ util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
     }
   }
   if (!t.scenario_services.empty()) return util::fail("recorded scenario services are not built yet");
-  auto played = play_frame(*match_, t.commands, log_->startup->tick_ms);
+  auto played = play_frame(*match_, t.commands, log_->startup->tick_ms, boundary_.get());
   if (!played) return std::unexpected(std::move(played.error()));
   if (played->tick != t.tick) return util::fail("replay tick order differs at record {}", next_);
   if (t.state_hash && played->state_hash != t.state_hash) {
@@ -237,6 +241,15 @@ util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
   if (next_ + 1 == log_->ticks.size()) return log_->validate_ending(match_->world());
   return {};
 }
+
+ReplayPlayback::ReplayPlayback(match::Match& match, std::shared_ptr<const ReplayLog> log)
+    : match_(&match),
+      log_(std::move(log)),
+      boundary_(std::make_unique<replay_network_boundary::ReplayNetworkBoundary>(log_->startup &&
+                                                                                 log_->startup->every_frame_network)) {}
+ReplayPlayback::ReplayPlayback(ReplayPlayback&&) noexcept = default;
+ReplayPlayback& ReplayPlayback::operator=(ReplayPlayback&&) noexcept = default;
+ReplayPlayback::~ReplayPlayback() = default;
 
 util::Result<void> ReplayPlayback::advance() {
   if (!can_advance()) return {};

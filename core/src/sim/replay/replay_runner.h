@@ -25,6 +25,12 @@ class RuleSet;
 namespace sim::match {
 class Match;
 }
+namespace sim::world::frame_effects {
+class NetworkCommandBoundary;
+}
+namespace sim::replay::replay_network_boundary {
+class ReplayNetworkBoundary;
+}
 
 namespace sim::replay::replay_runner {
 
@@ -59,8 +65,10 @@ struct PlayedFrame {
   std::uint64_t tick = 0;
   std::optional<std::uint64_t> state_hash;
 };
+// With a boundary, the frame exchanges its commands through it.
 util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<command::CommandEnvelope>& commands,
-                                     std::uint32_t tick_ms);
+                                     std::uint32_t tick_ms,
+                                     world::frame_effects::NetworkCommandBoundary* boundary = nullptr);
 
 // Records a match from frame zero.
 class ReplayRecorder {
@@ -97,14 +105,19 @@ class ReplayPlayback {
   util::Result<replay_log::ReplayVerification> verification() const;
 
  private:
-  ReplayPlayback(match::Match& match, std::shared_ptr<const replay_log::ReplayLog> log)
-      : match_(&match), log_(std::move(log)) {}
+  ReplayPlayback(match::Match& match, std::shared_ptr<const replay_log::ReplayLog> log);
   util::Result<void> play(const replay_log::ReplayTick& tick);
 
   match::Match* match_;
   std::shared_ptr<const replay_log::ReplayLog> log_;
   std::size_t next_ = 0;
   std::optional<std::string> failure_;
+  std::unique_ptr<replay_network_boundary::ReplayNetworkBoundary> boundary_;
+
+ public:
+  ReplayPlayback(ReplayPlayback&&) noexcept;
+  ReplayPlayback& operator=(ReplayPlayback&&) noexcept;
+  ~ReplayPlayback();
 };
 
 // Rebuilds the match of a complete log from the game folder and plays it
