@@ -96,6 +96,14 @@ util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ru
                                                  assets::asset_manager::AssetStore& store, std::string_view map_name,
                                                  const LaunchDescription& launch);
 
+// The match on the bytes of a map file named by its logical name (a map
+// beside a replay, say); its theater loads from the store.
+util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                                            assets::asset_manager::AssetStore& store,
+                                                            std::string_view map_name,
+                                                            std::span<const std::uint8_t> bytes,
+                                                            const LaunchDescription& launch);
+
 // The match on an already resolved terrain with the playfield bounds.
 std::unique_ptr<Match> build_match_on_terrain(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                               map::resolved_terrain::grid::ResolvedTerrainGrid terrain,

@@ -18,6 +18,7 @@
 #include "sim/runtime/sim_runtime.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "util/file_system.h"
 #include "util/sha256.h"
 
 namespace sim::replay::replay_runner {
@@ -28,6 +29,8 @@ using replay_log::ReplayStartup;
 
 // The rules INI of a game folder, under the store's default name.
 constexpr std::string_view kRulesIni = "rulesmd.ini";
+// A map file beside a replay may hold this many bytes.
+constexpr std::uint64_t kMaxMapBytes = 64ull << 20;
 
 constexpr std::array<std::string_view, 5> kGameModes = {"Campaign", "Lan", "Ruv", "Skirmish", "Other"};
 
@@ -112,7 +115,8 @@ util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
   return GameData{std::move(shared), std::make_shared<const rules::ruleset::RuleSet>(std::move(*rules))};
 }
 
-util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
+util::Result<MapSource> read_map(const GameData& data, std::string_view name,
+                                 const std::optional<std::filesystem::path>& beside) {
   if (auto valid = map::logical_name::validate_network_map_name(name); !valid) {
     return std::unexpected(std::move(valid.error()).context(fmt::format("replay map {}", name)));
   }
@@ -121,9 +125,21 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return util::fail("replay map {} has a folder part, so it cannot be a map beside the replay", name);
   }
-  const auto bytes = data.store->get_ref(name);
-  if (!bytes) return util::fail("no map named {} in the game data", name);
-  MapSource map{.name = std::string(name), .bytes = {bytes->begin(), bytes->end()}};
+  MapSource map;
+  map.name = std::string(name);
+  const std::filesystem::path file =
+      beside ? *beside / std::filesystem::path(std::string(name)) : std::filesystem::path();
+  if (beside && std::filesystem::is_regular_file(file)) {
+    auto bytes = util::file_system::read_capped(file, kMaxMapBytes + 1);
+    if (!bytes)
+      return std::unexpected(util::Error(bytes.error().message()).context(fmt::format("read {}", file.string())));
+    if (bytes->size() > kMaxMapBytes) return util::fail("the map {} exceeds {} bytes", name, kMaxMapBytes);
+    map.bytes = std::move(*bytes);
+  } else {
+    const auto bytes = data.store->get_ref(name);
+    if (!bytes) return util::fail("no map named {} beside the replay or in the game data", name);
+    map.bytes.assign(bytes->begin(), bytes->end());
+  }
   auto ini = map::map_file::ini_from_file_bytes(map.bytes);
   if (!ini) return util::fail("the map {} does not parse", name);
   map.map_hash = ini->content_hash();
@@ -132,7 +148,7 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
 
 util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, const MapSource& map,
                                                        const match::LaunchDescription& launch) {
-  auto built = match::build_match(data.rules, *data.store, map.name, launch);
+  auto built = match::build_match_from_bytes(data.rules, *data.store, map.name, map.bytes, launch);
   if (!built) return std::unexpected(std::move(built.error()));
   auto parsed = map::map_file::MapFile::from_bytes(map.bytes);
   if (!parsed) return util::fail("the map {} does not parse", map.name);
@@ -274,12 +290,13 @@ util::Result<replay_log::ReplayVerification> ReplayPlayback::verification() cons
   return report;
 }
 
-util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log) {
+util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log,
+                                                    const std::optional<std::filesystem::path>& replay_folder) {
   auto startup = log.standalone_startup();
   if (!startup) return std::unexpected(std::move(startup.error()));
   auto data = open_game_data(game_folder);
   if (!data) return std::unexpected(std::move(data.error()));
-  auto map = read_map(*data, log.header.map_name);
+  auto map = read_map(*data, log.header.map_name, replay_folder);
   if (!map) return std::unexpected(std::move(map.error()));
   auto mode = game_mode_of((*startup)->blueprint.admitted.game_mode);
   if (!mode) return std::unexpected(std::move(mode.error()));

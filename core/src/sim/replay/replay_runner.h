@@ -50,8 +50,10 @@ struct MapSource {
   std::uint64_t map_hash = 0;
 };
 // The name must be one safe logical name (no separator, no "..", not
-// absolute); the map is the store's entry of that name.
-util::Result<MapSource> read_map(const GameData& data, std::string_view name);
+// absolute); the map is the file of that name in the folder beside the
+// replay when one is given and holds it, else the store's entry.
+util::Result<MapSource> read_map(const GameData& data, std::string_view name,
+                                 const std::optional<std::filesystem::path>& beside = std::nullopt);
 
 // The match on the map at frame zero, its authored units and infantry put
 // at rest on their cells, owned by their houses, in map order with ids from
@@ -120,10 +122,11 @@ class ReplayPlayback {
   ~ReplayPlayback();
 };
 
-// Rebuilds the match of a complete log from the game folder and plays it
-// through; the verification report of a matching replay, or the error that
+// Rebuilds the match of a complete log from the game folder (its map
+// beside the replay when the replay folder holds it) and plays it through; the verification report of a matching replay, or the error that
 // names where it diverged.
-util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder,
-                                                    const replay_log::ReplayLog& log);
+util::Result<replay_log::ReplayVerification> verify(
+    const std::filesystem::path& game_folder, const replay_log::ReplayLog& log,
+    const std::optional<std::filesystem::path>& replay_folder = std::nullopt);
 
 }  // namespace sim::replay::replay_runner
