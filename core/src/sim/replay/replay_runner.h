@@ -123,8 +123,9 @@ class ReplayPlayback {
 };
 
 // Rebuilds the match of a complete log from the game folder (its map
-// beside the replay when the replay folder holds it) and plays it through; the verification report of a matching replay, or the error that
-// names where it diverged.
+// beside the replay when the replay folder holds it) and plays it through;
+// the verification report of a matching replay, or the error that names
+// where it diverged.
 util::Result<replay_log::ReplayVerification> verify(
     const std::filesystem::path& game_folder, const replay_log::ReplayLog& log,
     const std::optional<std::filesystem::path>& replay_folder = std::nullopt);
