@@ -199,6 +199,23 @@ TEST_F(ReplayTest, ARecordingThatDisagreesWithItsWorldIsRefused) {
   }
 }
 
+TEST_F(ReplayTest, TheMapBesideTheReplayIsTheOnePlayed) {
+  // A copy of the map beside a replay in another folder plays the same.
+  const fs::path elsewhere = dir_->path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::copy_file(folder_ / demo_game::kMapName, elsewhere / demo_game::kMapName, fs::copy_options::overwrite_existing);
+  auto beside = runner::verify(folder_, *log_, elsewhere);
+  ASSERT_TRUE(beside) << beside.error().message();
+  // A different map beside the replay is refused by its bytes.
+  {
+    std::ofstream changed(elsewhere / demo_game::kMapName, std::ios::app);
+    changed << "\n[Comment]\nA=1\n";
+  }
+  auto differs = runner::verify(folder_, *log_, elsewhere);
+  ASSERT_FALSE(differs);
+  EXPECT_EQ(differs.error().message(), "replay map bytes differ");
+}
+
 TEST_F(ReplayTest, TruncatedOversizedAndBombReplaysFailQuicklyWithAClearError) {
   const std::string text = log_->json_text();
   const auto started = std::chrono::steady_clock::now();

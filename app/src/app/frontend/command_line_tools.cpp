@@ -50,7 +50,9 @@ ToolAnswer try_replay_verify(Args args, std::ostream& out) {
   if (!log) return util::Result<int>(std::unexpected(std::move(log.error())));
   auto startup = log->standalone_startup();
   if (!startup) return util::Result<int>(std::unexpected(std::move(startup.error())));
-  auto verified = sim::replay::replay_runner::verify(args[3], *log);
+  std::filesystem::path folder = std::filesystem::path(args[1]).parent_path();
+  if (folder.empty()) folder = ".";
+  auto verified = sim::replay::replay_runner::verify(args[3], *log, folder);
   if (!verified) return util::Result<int>(std::unexpected(std::move(verified.error())));
   return print_line(out, verified->to_json());
 }

@@ -216,13 +216,26 @@ std::unique_ptr<Match> build_match_on_terrain(std::shared_ptr<const rules::rules
 util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                                  assets::asset_manager::AssetStore& store, std::string_view map_name,
                                                  const LaunchDescription& launch) {
+  if (auto named = session::check_map_name(map_name); !named)
+    return std::unexpected(std::move(named.error()).context("cannot load the map " + std::string(map_name)));
+  const auto bytes = store.get_ref(map_name);
+  if (!bytes) {
+    return std::unexpected(
+        util::Error("no asset of that name").context("cannot load the map " + std::string(map_name)));
+  }
+  return build_match_from_bytes(std::move(rules), store, map_name, *bytes, launch);
+}
+
+util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                                            assets::asset_manager::AssetStore& store,
+                                                            std::string_view map_name,
+                                                            std::span<const std::uint8_t> bytes,
+                                                            const LaunchDescription& launch) {
   if (!rules) util::invariant_failed("a match is built with its rules");
   const std::string context = "cannot load the map " + std::string(map_name);
   if (auto named = session::check_map_name(map_name); !named)
     return std::unexpected(std::move(named.error()).context(context));
-  const auto bytes = store.get_ref(map_name);
-  if (!bytes) return std::unexpected(util::Error("no asset of that name").context(context));
-  auto ini = map::map_file::ini_from_file_bytes(*bytes);
+  auto ini = map::map_file::ini_from_file_bytes(bytes);
   if (!ini) return std::unexpected(map::map_error::to_error(ini.error()).context(context));
   auto map = map::map_file::MapFile::from_ini(std::move(*ini));
   if (!map) return std::unexpected(map::map_error::to_error(map.error()).context(context));

@@ -111,6 +111,14 @@ util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ru
                                                  assets::asset_manager::AssetStore& store, std::string_view map_name,
                                                  const LaunchDescription& launch);
 
+// The match on the bytes of a map file named by its logical name (a map
+// beside a replay, say); its theater loads from the store.
+util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<const rules::ruleset::RuleSet> rules,
+                                                            assets::asset_manager::AssetStore& store,
+                                                            std::string_view map_name,
+                                                            std::span<const std::uint8_t> bytes,
+                                                            const LaunchDescription& launch);
+
 // The match on an already resolved terrain with the playfield bounds. A
 // launch record needs its map's waypoints: only build_match stages one.
 std::unique_ptr<Match> build_match_on_terrain(std::shared_ptr<const rules::ruleset::RuleSet> rules,

@@ -14,8 +14,11 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_mark.h"
+#include "sim/replay/replay_network_boundary.h"
+#include "sim/runtime/sim_runtime.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "util/file_system.h"
 #include "util/sha256.h"
 
 namespace sim::replay::replay_runner {
@@ -26,6 +29,8 @@ using replay_log::ReplayStartup;
 
 // The rules INI of a game folder, under the store's default name.
 constexpr std::string_view kRulesIni = "rulesmd.ini";
+// A map file beside a replay may hold this many bytes.
+constexpr std::uint64_t kMaxMapBytes = 64ull << 20;
 
 constexpr std::array<std::string_view, 5> kGameModes = {"Campaign", "Lan", "Ruv", "Skirmish", "Other"};
 
@@ -110,7 +115,8 @@ util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
   return GameData{std::move(shared), std::make_shared<const rules::ruleset::RuleSet>(std::move(*rules))};
 }
 
-util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
+util::Result<MapSource> read_map(const GameData& data, std::string_view name,
+                                 const std::optional<std::filesystem::path>& beside) {
   if (auto valid = map::logical_name::validate_network_map_name(name); !valid) {
     return std::unexpected(std::move(valid.error()).context(fmt::format("replay map {}", name)));
   }
@@ -119,9 +125,21 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
   if (name.find_first_of("/\\") != std::string_view::npos) {
     return util::fail("replay map {} has a folder part, so it cannot be a map beside the replay", name);
   }
-  const auto bytes = data.store->get_ref(name);
-  if (!bytes) return util::fail("no map named {} in the game data", name);
-  MapSource map{.name = std::string(name), .bytes = {bytes->begin(), bytes->end()}};
+  MapSource map;
+  map.name = std::string(name);
+  const std::filesystem::path file =
+      beside ? *beside / std::filesystem::path(std::string(name)) : std::filesystem::path();
+  if (beside && std::filesystem::is_regular_file(file)) {
+    auto bytes = util::file_system::read_capped(file, kMaxMapBytes + 1);
+    if (!bytes)
+      return std::unexpected(util::Error(bytes.error().message()).context(fmt::format("read {}", file.string())));
+    if (bytes->size() > kMaxMapBytes) return util::fail("the map {} exceeds {} bytes", name, kMaxMapBytes);
+    map.bytes = std::move(*bytes);
+  } else {
+    const auto bytes = data.store->get_ref(name);
+    if (!bytes) return util::fail("no map named {} beside the replay or in the game data", name);
+    map.bytes.assign(bytes->begin(), bytes->end());
+  }
   auto ini = map::map_file::ini_from_file_bytes(map.bytes);
   if (!ini) return util::fail("the map {} does not parse", name);
   map.map_hash = ini->content_hash();
@@ -130,7 +148,7 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name) {
 
 util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, const MapSource& map,
                                                        const match::LaunchDescription& launch) {
-  auto built = match::build_match(data.rules, *data.store, map.name, launch);
+  auto built = match::build_match_from_bytes(data.rules, *data.store, map.name, map.bytes, launch);
   if (!built) return std::unexpected(std::move(built.error()));
   auto parsed = map::map_file::MapFile::from_bytes(map.bytes);
   if (!parsed) return util::fail("the map {} does not parse", map.name);
@@ -149,9 +167,11 @@ util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, con
 }
 
 util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<command::CommandEnvelope>& commands,
-                                     std::uint32_t tick_ms) {
+                                     std::uint32_t tick_ms, world::frame_effects::NetworkCommandBoundary* boundary) {
   const auto bytes = carried(commands);
-  auto output = match.advance(bytes, tick_ms);
+  world::frame_effects::FrameEffects effects;
+  effects.network_commands_override = boundary;
+  auto output = match.runtime().advance_frame(bytes, tick_ms, false, effects);
   if (!output) return util::fail("{}", output.error().message());
   if (!output->master.advanced) return util::fail("replay frame suspended without a recorded completion");
   return PlayedFrame{.tick = output->master.frame, .state_hash = output->master.state_hash};
@@ -226,7 +246,7 @@ util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
     }
   }
   if (!t.scenario_services.empty()) return util::fail("recorded scenario services are not built yet");
-  auto played = play_frame(*match_, t.commands, log_->startup->tick_ms);
+  auto played = play_frame(*match_, t.commands, log_->startup->tick_ms, boundary_.get());
   if (!played) return std::unexpected(std::move(played.error()));
   if (played->tick != t.tick) return util::fail("replay tick order differs at record {}", next_);
   if (t.state_hash && played->state_hash != t.state_hash) {
@@ -237,6 +257,15 @@ util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
   if (next_ + 1 == log_->ticks.size()) return log_->validate_ending(match_->world());
   return {};
 }
+
+ReplayPlayback::ReplayPlayback(match::Match& match, std::shared_ptr<const ReplayLog> log)
+    : match_(&match),
+      log_(std::move(log)),
+      boundary_(std::make_unique<replay_network_boundary::ReplayNetworkBoundary>(log_->startup &&
+                                                                                 log_->startup->every_frame_network)) {}
+ReplayPlayback::ReplayPlayback(ReplayPlayback&&) noexcept = default;
+ReplayPlayback& ReplayPlayback::operator=(ReplayPlayback&&) noexcept = default;
+ReplayPlayback::~ReplayPlayback() = default;
 
 util::Result<void> ReplayPlayback::advance() {
   if (!can_advance()) return {};
@@ -261,12 +290,13 @@ util::Result<replay_log::ReplayVerification> ReplayPlayback::verification() cons
   return report;
 }
 
-util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log) {
+util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log,
+                                                    const std::optional<std::filesystem::path>& replay_folder) {
   auto startup = log.standalone_startup();
   if (!startup) return std::unexpected(std::move(startup.error()));
   auto data = open_game_data(game_folder);
   if (!data) return std::unexpected(std::move(data.error()));
-  auto map = read_map(*data, log.header.map_name);
+  auto map = read_map(*data, log.header.map_name, replay_folder);
   if (!map) return std::unexpected(std::move(map.error()));
   auto mode = game_mode_of((*startup)->blueprint.admitted.game_mode);
   if (!mode) return std::unexpected(std::move(mode.error()));

@@ -25,6 +25,12 @@ class RuleSet;
 namespace sim::match {
 class Match;
 }
+namespace sim::world::frame_effects {
+class NetworkCommandBoundary;
+}
+namespace sim::replay::replay_network_boundary {
+class ReplayNetworkBoundary;
+}
 
 namespace sim::replay::replay_runner {
 
@@ -44,8 +50,10 @@ struct MapSource {
   std::uint64_t map_hash = 0;
 };
 // The name must be one safe logical name (no separator, no "..", not
-// absolute); the map is the store's entry of that name.
-util::Result<MapSource> read_map(const GameData& data, std::string_view name);
+// absolute); the map is the file of that name in the folder beside the
+// replay when one is given and holds it, else the store's entry.
+util::Result<MapSource> read_map(const GameData& data, std::string_view name,
+                                 const std::optional<std::filesystem::path>& beside = std::nullopt);
 
 // The match on the map at frame zero, its authored units and infantry put
 // at rest on their cells, owned by their houses, in map order with ids from
@@ -59,8 +67,10 @@ struct PlayedFrame {
   std::uint64_t tick = 0;
   std::optional<std::uint64_t> state_hash;
 };
+// With a boundary, the frame exchanges its commands through it.
 util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<command::CommandEnvelope>& commands,
-                                     std::uint32_t tick_ms);
+                                     std::uint32_t tick_ms,
+                                     world::frame_effects::NetworkCommandBoundary* boundary = nullptr);
 
 // Records a match from frame zero.
 class ReplayRecorder {
@@ -97,20 +107,27 @@ class ReplayPlayback {
   util::Result<replay_log::ReplayVerification> verification() const;
 
  private:
-  ReplayPlayback(match::Match& match, std::shared_ptr<const replay_log::ReplayLog> log)
-      : match_(&match), log_(std::move(log)) {}
+  ReplayPlayback(match::Match& match, std::shared_ptr<const replay_log::ReplayLog> log);
   util::Result<void> play(const replay_log::ReplayTick& tick);
 
   match::Match* match_;
   std::shared_ptr<const replay_log::ReplayLog> log_;
   std::size_t next_ = 0;
   std::optional<std::string> failure_;
+  std::unique_ptr<replay_network_boundary::ReplayNetworkBoundary> boundary_;
+
+ public:
+  ReplayPlayback(ReplayPlayback&&) noexcept;
+  ReplayPlayback& operator=(ReplayPlayback&&) noexcept;
+  ~ReplayPlayback();
 };
 
-// Rebuilds the match of a complete log from the game folder and plays it
-// through; the verification report of a matching replay, or the error that
-// names where it diverged.
-util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder,
-                                                    const replay_log::ReplayLog& log);
+// Rebuilds the match of a complete log from the game folder (its map
+// beside the replay when the replay folder holds it) and plays it through;
+// the verification report of a matching replay, or the error that names
+// where it diverged.
+util::Result<replay_log::ReplayVerification> verify(
+    const std::filesystem::path& game_folder, const replay_log::ReplayLog& log,
+    const std::optional<std::filesystem::path>& replay_folder = std::nullopt);
 
 }  // namespace sim::replay::replay_runner
