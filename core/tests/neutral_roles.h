@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "quiet_weapons.h"
 #include "sim/match/open_questions.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/world/infantry_turn.h"
@@ -20,7 +21,7 @@ namespace roles = sim::roles;
 // gives them, for tests that run a module without a match.
 struct NeutralRoles {
   oq::OpenMissions missions;
-  oq::OpenWeaponsDamage weapons;
+  quiet_weapons::QuietWeapons weapons;
   oq::OpenAnimations animations;
   oq::OpenVision vision;
   oq::OpenTriggers triggers;

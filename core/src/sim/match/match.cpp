@@ -9,6 +9,7 @@
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/world_damage.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -18,6 +19,25 @@
 #include "util/rect.h"
 
 namespace sim::match {
+
+namespace {
+
+// Weapon fire is still open; area damage is the damage module's, over the
+// roles in use.
+class MatchWeaponsDamage final : public open_questions::OpenWeaponsDamage {
+ public:
+  explicit MatchWeaponsDamage(const roles::FrameRoles& roles) : area_(roles) {}
+  bool apply_area_damage(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, const roles::Coord& at,
+                         std::int32_t damage, intern::InternedId warhead,
+                         std::optional<std::uint64_t> attacker) override {
+    return area_.apply(world, inputs, at, damage, warhead, attacker);
+  }
+
+ private:
+  combat::world_damage::WorldAreaDamage area_;
+};
+
+}  // namespace
 
 struct Match::Parts {
   Parts(std::shared_ptr<const rules::ruleset::RuleSet> shared_rules, world::Simulation built,
@@ -33,7 +53,7 @@ struct Match::Parts {
   // The open questions' answers.
   open_questions::OpenMovementAnswers open_movement;
   open_questions::OpenMissions open_missions;
-  open_questions::OpenWeaponsDamage open_weapons;
+  MatchWeaponsDamage open_weapons{frame};
   open_questions::OpenAnimations open_animations;
   open_questions::OpenVision open_vision;
   open_questions::OpenTriggers open_triggers;

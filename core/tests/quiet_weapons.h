@@ -1,0 +1,22 @@
+#pragma once
+
+// The open weapon answers with an area damage that hits nothing, for tests
+// that run a module without a match (the match answers area damage with the
+// damage module).
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/match/open_questions.h"
+
+namespace quiet_weapons {
+
+class QuietWeapons : public sim::match::open_questions::OpenWeaponsDamage {
+ public:
+  bool apply_area_damage(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, const sim::roles::Coord&,
+                         std::int32_t, sim::intern::InternedId, std::optional<std::uint64_t>) override {
+    return false;
+  }
+};
+
+}  // namespace quiet_weapons
