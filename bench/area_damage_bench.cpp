@@ -11,6 +11,7 @@
 #include "sim/combat/damage_area.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/simulation.h"
 
 namespace {
@@ -49,6 +50,8 @@ void BM_AreaDamage200Receivers(benchmark::State& state) {
                                                             20 + id / 15, 0, 0, house, tank.role.strength, type,
                                                             EntityCategory::Unit, 0, 5, false, 0, 0);
     e.lifecycle.in_limbo = false;
+    world.substrate.occupancy.add(e.position.rx, e.position.ry, id, sim::movement::locomotor::MovementLayer::Ground,
+                                  std::nullopt, false);
     world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
   }
   QuietNeighbours neighbours;

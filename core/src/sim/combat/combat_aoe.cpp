@@ -161,10 +161,12 @@ void AoECollector::push_entity(const entity_store::EntityStore& store, std::uint
 }
 
 std::vector<AreaDamageReceiver> AoECollector::finish(const entity_store::EntityStore& store,
-                                                     const rules::warhead_type::WarheadType& warhead) && {
-  for (const entity_store::GameEntity& e : store.values()) {
-    if (e.in_limbo() || e.health.current <= 0 || e.death.dying) continue;
-    push_entity(store, e.stable_id, e.position.rx, e.position.ry);
+                                                     const rules::warhead_type::WarheadType& warhead, bool scan) && {
+  if (scan) {
+    for (const entity_store::GameEntity& e : store.values()) {
+      if (e.in_limbo() || e.health.current <= 0 || e.death.dying) continue;
+      push_entity(store, e.stable_id, e.position.rx, e.position.ry);
+    }
   }
   if (compare_f64(warhead.cell_spread, kSmallSpread) != MaskedX87Ordering::Greater &&
       compare_f64(warhead.cell_spread, kSmallSpread) != MaskedX87Ordering::Unordered) {

@@ -98,8 +98,9 @@ struct DetonationPoint {
   std::int32_t z = 0;
 };
 
-// One collector per area detonation. Without a cell occupancy index it
-// finds its candidates in one scan of the store at the finish.
+// One collector per area detonation: the walk hands it the occupants of
+// each cell of the spread; without a cell occupancy index it finds its
+// candidates in one scan of the store at the finish.
 class AoECollector {
  public:
   // None: the detonation damages nothing (suppressed, or zero damage that
@@ -109,8 +110,14 @@ class AoECollector {
                                            const rules::warhead_type::WarheadType& warhead, const Credit& credit,
                                            const DetonationPoint& point, bool suppress,
                                            std::vector<InternedId> excluded_types, bool onyx);
+  // One occupant of a cell of the walk, measured as standing in that cell.
+  void capture(const entity_store::EntityStore& store, std::uint64_t id, std::int32_t cell_x, std::int32_t cell_y) {
+    push_entity(store, id, cell_x, cell_y);
+  }
+  // With `scan` (no cell was captured) every standing entity of the store,
+  // in store order, is measured from its own cell first.
   std::vector<AreaDamageReceiver> finish(const entity_store::EntityStore& store,
-                                         const rules::warhead_type::WarheadType& warhead) &&;
+                                         const rules::warhead_type::WarheadType& warhead, bool scan) &&;
 
   std::int32_t radius() const { return radius_; }
   bool damage_self() const { return damage_self_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "map/resolved_terrain/grid.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/combat/area_rocker.h"
@@ -11,6 +12,7 @@
 #include "sim/combat/receiver_health.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/game_entity.h"
+#include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::damage_area {
@@ -54,7 +56,27 @@ Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleS
       combat_aoe::AoECollector::begin(world.substrate.store, rules, world.interner, damage, warhead,
                                       {source.house, source.attacker, source.warhead}, point, false, {}, false);
   if (!collector) return collection;
-  collection.receivers = std::move(*collector).finish(world.substrate.store, warhead);
+  // The walk over the spread's cells, on the ground layer; cells off the
+  // map hold nothing.
+  const auto* grid = world.resolved_terrain_grid();
+  const std::int32_t centre_x = point.x >> 8;
+  const std::int32_t centre_y = point.y >> 8;
+  for (const combat_aoe::CellOffset offset : combat_aoe::retail_cell_spread(warhead.cell_spread)) {
+    const std::int32_t x = centre_x + offset.dx;
+    const std::int32_t y = centre_y + offset.dy;
+    if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) continue;
+    const auto cx = static_cast<std::uint16_t>(x);
+    const auto cy = static_cast<std::uint16_t>(y);
+    if (grid != nullptr && !grid->canonical_cell_index(cx, cy)) continue;
+    const auto* cell = world.substrate.occupancy.get(cx, cy);
+    if (cell == nullptr) continue;
+    for (const occupancy::CellOccupant& occupant : cell->occupants()) {
+      if (occupant.layer == movement::locomotor::MovementLayer::Ground) {
+        collector->capture(world.substrate.store, occupant.entity_id, x, y);
+      }
+    }
+  }
+  collection.receivers = std::move(*collector).finish(world.substrate.store, warhead, false);
   return collection;
 }
 
