@@ -9,6 +9,8 @@
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/house_pass.h"
+#include "sim/house/world_houses.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -25,7 +27,8 @@ struct Match::Parts {
       : rules(*shared_rules),
         runtime(std::move(built), std::move(shared_rules)),
         grid(std::move(path)),
-        open_movement(runtime.world(), rules, grid) {}
+        open_movement(runtime.world(), rules, grid),
+        house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
@@ -46,7 +49,7 @@ struct Match::Parts {
   open_questions::OpenCommands open_commands;
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
-  open_questions::OpenHouses open_houses;
+  house::WorldHouses houses;
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;
@@ -55,7 +58,7 @@ struct Match::Parts {
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
   roles::FrameRoles frame{&open_missions, &open_weapons,        &open_animations,   &open_vision,       &open_triggers,
                           &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,        &open_abilities,
-                          &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &open_houses,
+                          &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &houses,
                           &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
@@ -63,7 +66,8 @@ struct Match::Parts {
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
-  world::late_stages::LateStages late{{}};
+  house::HousePass house_pass;
+  world::late_stages::LateStages late{{.houses = &house_pass}};
 
   void install_hosts() {
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
