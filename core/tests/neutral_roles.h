@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "neutral_houses.h"
 #include "quiet_weapons.h"
 #include "sim/match/open_questions.h"
 #include "sim/roles/commands.h"
@@ -50,7 +51,7 @@ struct NeutralRoles {
   QuietCommands commands;
   oq::OpenProduction production;
   oq::OpenSuperweapons superweapons;
-  oq::OpenHouses houses;
+  neutral_houses::NeutralHouses houses;
   oq::OpenFrameEvents events;
   oq::OpenMovementBatch movement;
   oq::OpenTurnHelpers helpers;

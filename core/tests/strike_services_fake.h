@@ -40,7 +40,7 @@ class QuietStrikes : public quiet_weapons::QuietWeapons,
                      public match::open_questions::OpenAnimations,
                      public match::open_questions::OpenMapSubstrate,
                      public match::open_questions::OpenSuperweapons,
-                     public match::open_questions::OpenHouses,
+                     public neutral_houses::NeutralHouses,
                      public match::open_questions::OpenFrameEvents,
                      public match::open_questions::LifecycleAnswers {
  public:

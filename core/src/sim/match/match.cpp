@@ -14,6 +14,8 @@
 #include "sim/combat/world_damage.h"
 #include "sim/combat/world_fire.h"
 #include "sim/command/due_commands.h"
+#include "sim/house/house_pass.h"
+#include "sim/house/world_houses.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -65,7 +67,8 @@ struct Match::Parts {
       : rules(*shared_rules),
         runtime(std::move(built), std::move(shared_rules)),
         grid(std::move(path)),
-        open_movement(runtime.world(), rules, grid) {}
+        open_movement(runtime.world(), rules, grid),
+        house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
@@ -87,25 +90,26 @@ struct Match::Parts {
   command::due_commands::DueCommands due_commands{movement};
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
-  open_questions::OpenHouses open_houses;
+  house::WorldHouses houses;
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;
   open_questions::OpenInfantryTurn open_infantry_turn;
   // The roles in use.
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
-  roles::FrameRoles frame{&open_missions,       &open_weapons,      &open_animations,    &open_vision,
-                          &open_triggers,       &open_modules,      &open_substrate,     &open_lifecycle,
-                          &open_radio,          &open_abilities,    &open_onyx,          &due_commands,
-                          &open_production,     &open_superweapons, &open_houses,        &open_events,
-                          &open_movement_batch, &open_turn_helpers, &open_infantry_turn, &open_impacts};
+  roles::FrameRoles frame{
+      &open_missions, &open_weapons,        &open_animations,   &open_vision,        &open_triggers,
+      &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,         &open_abilities,
+      &open_onyx,     &due_commands,        &open_production,   &open_superweapons,  &houses,
+      &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn, &open_impacts};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
-  world::late_stages::LateStages late{{}};
+  house::HousePass house_pass;
+  world::late_stages::LateStages late{{.houses = &house_pass}};
   // The launch record's houses, until the house registry holds them.
   session::LaunchHouses launch_houses;
 

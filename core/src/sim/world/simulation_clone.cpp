@@ -27,6 +27,9 @@ Simulation Simulation::clone() const {
   copy.substrate.pending_delete = substrate.pending_delete;
   copy.substrate.next_stable_object_id = substrate.next_stable_object_id;
   copy.substrate.projectiles = substrate.projectiles;
+  copy.houses = houses;
+  copy.house_alliances = house_alliances;
+  copy.match_outcome = match_outcome;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;
   copy.revision = revision;
