@@ -14,6 +14,7 @@
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/session/launch_houses.h"
+#include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/simulation.h"
@@ -69,6 +70,8 @@ struct Match::Parts {
   world::late_stages::LateStages late{{}};
   // The launch record's houses, until the house registry holds them.
   session::LaunchHouses launch_houses;
+  // The session fields the world's ScenarioSession does not hold yet.
+  session::ScenarioExtras scenario{};
 
   void install_hosts() {
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
@@ -94,6 +97,8 @@ const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
+session::ScenarioExtras& Match::scenario_extras() { return parts_->scenario; }
+const session::ScenarioExtras& Match::scenario_extras() const { return parts_->scenario; }
 
 std::uint64_t Match::state_hash() const {
   if (parts_->launch_houses.houses.empty()) return world().state_hash();
@@ -216,6 +221,7 @@ util::Result<std::unique_ptr<Match>> build_match(std::shared_ptr<const rules::ru
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
                         launch.record.get(), launch_map);
   if (!match) return std::unexpected(std::move(match.error()).context(context));
+  (*match)->scenario_extras() = session::ScenarioExtras::from_map(*map);
   return std::move(*match);
 }
 
