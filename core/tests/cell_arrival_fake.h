@@ -17,6 +17,7 @@
 
 #include "fmt/format.h"
 #include "map/resolved_terrain/grid.h"
+#include "neutral_houses.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/match/open_questions.h"
@@ -110,7 +111,7 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
               oq::OpenMovementExtensionModules,
               oq::OpenMovementMissions,
               oq::OpenFollowUps,
-              oq::OpenMovementHouses,
+              neutral_houses::NeutralMovementHouses,
               oq::OpenDisplayLayers,
               pc::CellEntryHost,
               bc::CrushHost,

@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "neutral_houses.h"
 #include "sim/match/open_questions.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/world/infantry_turn.h"
@@ -33,7 +34,7 @@ struct NeutralRoles {
   oq::OpenCommands commands;
   oq::OpenProduction production;
   oq::OpenSuperweapons superweapons;
-  oq::OpenHouses houses;
+  neutral_houses::NeutralHouses houses;
   oq::OpenFrameEvents events;
   oq::OpenMovementBatch movement;
   oq::OpenTurnHelpers helpers;

@@ -13,6 +13,7 @@
 #include "fmt/format.h"
 #include "frame_test_support.h"
 #include "live_object_support.h"
+#include "neutral_houses.h"
 #include "neutral_roles.h"
 #include "sim/world/simulation.h"
 
@@ -30,7 +31,7 @@ constexpr InternedId kOld{1};
 constexpr InternedId kNew{2};
 
 // Every service logs its name and its arguments; answers are set per test.
-struct FakeOwners : oq::OpenHouses,
+struct FakeOwners : neutral_houses::NeutralHouses,
                     oq::OpenMissions,
                     oq::OpenRadio,
                     oq::OpenVision,

@@ -39,7 +39,7 @@ class QuietStrikes : public match::open_questions::OpenWeaponsDamage,
                      public match::open_questions::OpenAnimations,
                      public match::open_questions::OpenMapSubstrate,
                      public match::open_questions::OpenSuperweapons,
-                     public match::open_questions::OpenHouses,
+                     public neutral_houses::NeutralHouses,
                      public match::open_questions::OpenFrameEvents,
                      public match::open_questions::OpenLifecycle {
  public:

@@ -10,6 +10,8 @@
 #include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/house_pass.h"
+#include "sim/house/world_houses.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -19,7 +21,6 @@
 #include "sim/world/late_stages.h"
 #include "sim/world/simulation.h"
 #include "util/rect.h"
-#include "util/state_hasher.h"
 
 namespace sim::match {
 
@@ -29,7 +30,8 @@ struct Match::Parts {
       : rules(*shared_rules),
         runtime(std::move(built), std::move(shared_rules)),
         grid(std::move(path)),
-        open_movement(runtime.world(), rules, grid) {}
+        open_movement(runtime.world(), rules, grid),
+        house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
@@ -50,7 +52,7 @@ struct Match::Parts {
   open_questions::OpenCommands open_commands;
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
-  open_questions::OpenHouses open_houses;
+  house::WorldHouses houses;
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;
@@ -59,7 +61,7 @@ struct Match::Parts {
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
   roles::FrameRoles frame{&open_missions, &open_weapons,        &open_animations,   &open_vision,       &open_triggers,
                           &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,        &open_abilities,
-                          &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &open_houses,
+                          &open_onyx,     &open_commands,       &open_production,   &open_superweapons, &houses,
                           &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
@@ -67,8 +69,9 @@ struct Match::Parts {
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
-  world::late_stages::LateStages late{{}};
-  // The launch record's houses, until the house registry holds them.
+  house::HousePass house_pass;
+  world::late_stages::LateStages late{{.houses = &house_pass}};
+  // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
   // The session fields the world's ScenarioSession does not hold yet.
   session::ScenarioExtras scenario{};
@@ -100,13 +103,7 @@ const session::LaunchHouses& Match::launch_houses() const { return parts_->launc
 session::ScenarioExtras& Match::scenario_extras() { return parts_->scenario; }
 const session::ScenarioExtras& Match::scenario_extras() const { return parts_->scenario; }
 
-std::uint64_t Match::state_hash() const {
-  if (parts_->launch_houses.houses.empty()) return world().state_hash();
-  util::state_hasher::StateHasher hasher;
-  world().fold_state(hasher);
-  parts_->launch_houses.hash_state(hasher);
-  return hasher.finish();
-}
+std::uint64_t Match::state_hash() const { return world().state_hash(); }
 
 void Match::override_roles(const RoleOverrides& overrides) {
   if (overrides.movement != nullptr) parts_->movement = overrides.movement;

@@ -87,8 +87,7 @@ class Match {
   // build_match (defaults for a match on a resolved terrain).
   session::ScenarioExtras& scenario_extras();
   const session::ScenarioExtras& scenario_extras() const;
-  // The state hash of the world and the launch's houses; the world's own
-  // hash for a match without launch houses.
+  // The world's state hash (its houses included).
   std::uint64_t state_hash() const;
   // Replaces the roles the overrides name; the others stay as they are.
   void override_roles(const RoleOverrides& overrides);

@@ -483,66 +483,6 @@ world::ion_blast::IonForceHost& OpenSuperweapons::ion_force_host(Simulation&, Fr
 
 // --- houses ---
 
-rules::ini_value::Rgb OpenHouses::house_colour(const Simulation&, const FrameInputs&, intern::InternedId) const {
-  return {};
-}
-
-std::optional<intern::InternedId> OpenHouses::local_view(const Simulation&) const { return std::nullopt; }
-
-std::optional<intern::InternedId> OpenHouses::native_current_player(const Simulation&) const { return std::nullopt; }
-
-bool OpenHouses::is_human(const Simulation&, intern::InternedId) const { return false; }
-
-void OpenHouses::remove_display_production_to(Simulation&, std::uint64_t, intern::InternedId) {}
-
-void OpenHouses::flush_bounty_display(Simulation&, std::uint64_t) {}
-
-void OpenHouses::request_tech_tree_recheck(Simulation&, intern::InternedId) {}
-
-void OpenHouses::produce_cash_on_owner_change(Simulation&, std::uint64_t, intern::InternedId) {}
-
-void OpenHouses::remove_build_const_from_owner(Simulation&, std::uint64_t, intern::InternedId) {}
-
-void OpenHouses::leave_house_base_lists(Simulation&, std::uint64_t, intern::InternedId) {}
-
-bool OpenHouses::begin_house_removed_from_game(Simulation&, std::uint64_t, intern::InternedId) { return true; }
-
-void OpenHouses::finish_house_removed_from_game(Simulation&, std::uint64_t, intern::InternedId) {}
-
-void OpenHouses::house_added_to_game(Simulation&, std::uint64_t, intern::InternedId) {}
-
-std::int32_t OpenHouses::cost_of(const Simulation&, std::uint64_t, intern::InternedId) const { return 0; }
-
-void OpenHouses::add_score(Simulation&, intern::InternedId, std::int32_t) {}
-
-void OpenHouses::transfer_registration(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
-
-bool OpenHouses::dont_score(const Simulation&, std::uint64_t) const { return false; }
-
-void OpenHouses::count_kill(Simulation&, intern::InternedId, bool) {}
-
-void OpenHouses::move_house_base_tracking(Simulation&, std::uint64_t, intern::InternedId, intern::InternedId) {}
-
-void OpenHouses::set_lost_building(Simulation&, intern::InternedId, std::optional<std::uint64_t>) {}
-
-std::optional<std::uint64_t> OpenHouses::lost_building(const Simulation&, intern::InternedId) const {
-  return std::nullopt;
-}
-
-void OpenHouses::adjust_factories(Simulation&, intern::InternedId, std::uint8_t, std::int32_t) {}
-
-void OpenHouses::adjust_airport_docks(Simulation&, intern::InternedId, std::int32_t) {}
-
-void OpenHouses::set_owned_by_current_house(Simulation&, std::uint64_t, bool) {}
-
-void OpenHouses::append_build_const_order(Simulation&, intern::InternedId, std::uint64_t) {}
-
-void OpenHouses::recalculate_house_base_geometry(Simulation&, intern::InternedId) {}
-
-void OpenHouses::append_base_membership(Simulation&, intern::InternedId, std::uint64_t) {}
-
-void OpenHouses::set_tech_recheck(Simulation&, intern::InternedId) {}
-
 // --- world draw-instance building ---
 
 void OpenFrameEvents::append_strike(Simulation&, const world::strike_services::Strike&) {}

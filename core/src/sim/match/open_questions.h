@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
 #include "sim/movement/foot_range_stop.h"
 #include "sim/movement/nav_list.h"
@@ -832,22 +833,7 @@ class OpenMovementMissions : public virtual roles::MovementMissions {
 };
 
 // --- houses and players ---
-class OpenMovementHouses : public virtual roles::MovementHouses {
- public:
-  bool allied(const Simulation&, intern::InternedId, intern::InternedId) override { return false; }
-  std::optional<intern::InternedId> local_player_house(const Simulation&) const override { return {}; }
-  bool is_selected(const Simulation&, std::uint64_t) const override { return false; }
-  bool house_is_human_player(const Simulation&, intern::InternedId) const override { return false; }
-  void deselect(Simulation&, std::uint64_t) override {}
-  std::optional<unit_cell_entry::OwnerHouse> house(const Simulation&, intern::InternedId) const override { return {}; }
-  bool counts_player_control_as_human(const FrameInputs&) const override { return false; }
-  bool owner_is_dead(const Simulation&, std::uint64_t) const override { return false; }
-  bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
-  std::optional<std::uint8_t> house_waypoint_edge(const Simulation&, intern::InternedId) const override { return {}; }
-  bool owner_is_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
-  std::uint32_t airstrike_word(const Simulation&, std::uint64_t) const override { return {}; }
-  bool has_powered_center(const Simulation&, intern::InternedId) const override { return false; }
-};
+// Answered by sim::house::WorldMovementHouses.
 
 // --- triggers ---
 class OpenMovementTriggers : public virtual roles::MovementTriggers {
@@ -1377,7 +1363,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
                             public movement_wiring::MovementNeighbours,
                             public OpenMovementRadio,
                             public OpenMovementMissions,
-                            public OpenMovementHouses,
+                            public house::WorldMovementHouses,
                             public OpenMovementTriggers,
                             public OpenCratesAndOverlays,
                             public OpenWeaponsAndDamage,
@@ -1690,41 +1676,7 @@ class OpenSuperweapons : public roles::Superweapons {
 };
 
 // --- houses ---
-// Every house draws in black, none is human or scores, and the house records keep no base, factory or build order.
-class OpenHouses : public roles::Houses {
- public:
-  rules::ini_value::Rgb house_colour(const Simulation& world, const FrameInputs& inputs,
-                                     intern::InternedId house) const override;
-  std::optional<intern::InternedId> local_view(const Simulation& world) const override;
-  std::optional<intern::InternedId> native_current_player(const Simulation& world) const override;
-  bool is_human(const Simulation& world, intern::InternedId house) const override;
-  void remove_display_production_to(Simulation& world, std::uint64_t id, intern::InternedId house) override;
-  void flush_bounty_display(Simulation& world, std::uint64_t id) override;
-  void request_tech_tree_recheck(Simulation& world, intern::InternedId house) override;
-  void produce_cash_on_owner_change(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
-  void remove_build_const_from_owner(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
-  void leave_house_base_lists(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
-  bool begin_house_removed_from_game(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
-  void finish_house_removed_from_game(Simulation& world, std::uint64_t id, intern::InternedId old_owner) override;
-  void house_added_to_game(Simulation& world, std::uint64_t id, intern::InternedId new_owner) override;
-  std::int32_t cost_of(const Simulation& world, std::uint64_t id, intern::InternedId house) const override;
-  void add_score(Simulation& world, intern::InternedId house, std::int32_t amount) override;
-  void transfer_registration(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
-                             intern::InternedId new_owner) override;
-  bool dont_score(const Simulation& world, std::uint64_t id) const override;
-  void count_kill(Simulation& world, intern::InternedId house, bool building) override;
-  void move_house_base_tracking(Simulation& world, std::uint64_t id, intern::InternedId old_owner,
-                                intern::InternedId new_owner) override;
-  void set_lost_building(Simulation& world, intern::InternedId house, std::optional<std::uint64_t> building) override;
-  std::optional<std::uint64_t> lost_building(const Simulation& world, intern::InternedId house) const override;
-  void adjust_factories(Simulation& world, intern::InternedId house, std::uint8_t slot, std::int32_t by) override;
-  void adjust_airport_docks(Simulation& world, intern::InternedId house, std::int32_t by) override;
-  void set_owned_by_current_house(Simulation& world, std::uint64_t id, bool owned) override;
-  void append_build_const_order(Simulation& world, intern::InternedId house, std::uint64_t id) override;
-  void recalculate_house_base_geometry(Simulation& world, intern::InternedId house) override;
-  void append_base_membership(Simulation& world, intern::InternedId house, std::uint64_t id) override;
-  void set_tech_recheck(Simulation& world, intern::InternedId house) override;
-};
+// Answered by sim::house::WorldHouses.
 
 // --- world draw-instance building ---
 // Nobody reads the strike and event lists, so nothing is kept.

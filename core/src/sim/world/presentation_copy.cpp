@@ -49,6 +49,8 @@ Simulation Simulation::presentation_copy(std::optional<intern::InternedId> viewi
   // Its own dummy identity: the copy's lookups never stamp the live dummy.
   copy.shared_cell_dummy = effective_shared_cell_dummy().fork_query_identity();
   if (copy.resolved_terrain) copy.resolved_terrain->bind_shared_cell_dummy(copy.shared_cell_dummy);
+  // The copy's alliances share nothing with the live ones.
+  copy.house_alliances = house_alliances.detached(interner, copy.interner);
   return copy;
 }
 

@@ -24,6 +24,9 @@
 #include "rules/sound_ini.h"
 #include "sim/bomb.h"
 #include "sim/frame_profile.h"
+#include "sim/house/alliances.h"
+#include "sim/house/houses.h"
+#include "sim/house/match_outcome.h"
 #include "sim/intern.h"
 #include "sim/movement/path_batch.h"
 #include "sim/native_identity.h"
@@ -77,6 +80,13 @@ class Simulation {
   rng::SimRng mapgen_rng;
   std::optional<native_identity::NativeUniqueIdCursor> native_unique_ids;
   substrate::ObjectSubstrate substrate;
+  // Saved: the match's houses in their array order, and who counts whom as
+  // an ally.
+  house::Houses houses;
+  house::HouseAlliances house_alliances;
+  // Runtime: the local view, policy and outcome requests the houses read
+  // and set.
+  house::MatchOutcome match_outcome;
   // Runtime: unit voice visits prepared for one frame.
   std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> unit_voice_visits;
   // Runtime: the sounds of the current frame.

@@ -24,6 +24,9 @@ Simulation Simulation::clone() const {
   copy.substrate.next_air_tracker_order = substrate.next_air_tracker_order;
   copy.substrate.miners = substrate.miners;
   copy.substrate.voxel_anims = substrate.voxel_anims;
+  copy.houses = houses;
+  copy.house_alliances = house_alliances;
+  copy.match_outcome = match_outcome;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;
   copy.revision = revision;

@@ -3,6 +3,7 @@
 #include <span>
 #include <variant>
 
+#include "sim/house/house_hash.h"
 #include "sim/parallel/operations.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_dummy.h"
@@ -73,7 +74,8 @@ void hash_real_cell_bridge_flags(StateHasher& hasher,
 }
 
 void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
-  // Not held yet: the fog and alliances, the bridge state and collapses.
+  // Not held yet: the fog and the bridge state and collapses.
+  if (map.alliances != nullptr) map.alliances->hash_state(hasher);
   hash_navigation_history(hasher, map.zone_grid);
   write_tag(hasher, "real-cell-bridge-flags-v2");
   hash_real_cell_bridge_flags(hasher, map.bridge_flags);
@@ -140,7 +142,8 @@ world_hash::MapParts map_parts_of(const Simulation& world) {
   return {.terrain = world.resolved_terrain_grid(),
           .zone_grid = world.zone_grid ? &*world.zone_grid : nullptr,
           .bridge_flags = world.real_cell_bridge_flags_0x1180,
-          .dynamic_cells = world.dynamic_terrain_cells};
+          .dynamic_cells = world.dynamic_terrain_cells,
+          .alliances = &world.house_alliances};
 }
 
 // Whether the dummy's digest keeps its fields: some cell anchors it or some
@@ -184,6 +187,9 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.fold_air_slots(hasher);
   substrate.fold_base_reservations(hasher);
   substrate.occupancy.hash_memberships(hasher);
+  // Not held yet: the game options.
+  house::hash_houses(hasher, session, houses);
+  // Not held yet: the terminal score, production and power states.
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
@@ -257,6 +263,8 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
       h.write_u64(each);
     }
   });
+  owners[1].digest = digest([this](StateHasher& h) { house::hash_houses(h, session, houses); });
+  owners[14].digest = digest([this](StateHasher& h) { house_alliances.hash_state(h); });
   owners[3].digest = digest([this](StateHasher& h) { substrate.fold_raw_cell_occupation(h); });
   owners[4].digest = digest([this](StateHasher& h) { substrate.occupancy.hash_memberships(h); });
   owners[5].digest = digest([this](StateHasher& h) { substrate.fold_hidden_occupation(h); });

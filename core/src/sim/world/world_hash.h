@@ -16,6 +16,10 @@
 #include "sim/rng/sim_rng.h"
 #include "util/state_hasher.h"
 
+namespace sim::house {
+class HouseAlliances;
+}
+
 namespace sim::world::world_hash {
 
 // Its length in bytes as u64, taken from the tag itself, then its bytes in
@@ -58,6 +62,7 @@ struct MapParts {
   const pathfinding::zone_map::ZoneGrid* zone_grid = nullptr;
   const ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180& bridge_flags;
   const ::map::resolved_terrain::dynamic_cells::DynamicTerrainCells& dynamic_cells;
+  const house::HouseAlliances* alliances = nullptr;
 };
 
 // The sections from the fog to the projectiles, over the map's parts held so

@@ -1,0 +1,221 @@
+#include "sim/house/defeat.h"
+
+#include <algorithm>
+
+#include "rules/ruleset/rule_set.h"
+#include "sim/world/simulation.h"
+#include "util/panic.h"
+
+namespace sim::house {
+
+namespace {
+
+bool network(const world::Simulation& world) { return scenario_session::is_network_mode(world.session.game_mode); }
+
+std::int32_t now(const world::Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+
+bool counts_as_human(const world::Simulation& world, const HouseState& house) {
+  return house.is_human || (world.match_outcome.rule_policy.counts_player_control_as_human() && house.player_control);
+}
+
+bool is_current(const world::Simulation& world, intern::InternedId house) {
+  return world.match_outcome.current_house == house;
+}
+
+// Sets the victory or defeat request for an outcome of the current house's
+// sense (`lost` for the current house itself).
+void request(world::Simulation& world, bool lost) {
+  if (lost) {
+    world.match_outcome.defeat_requested = true;
+  } else {
+    world.match_outcome.victory_requested = true;
+  }
+}
+
+// The delay before a flagged outcome takes effect: the savour delay, and in
+// network modes rounded up to a multiple of 10 frames beyond those in
+// flight.
+std::int32_t outcome_delay(const world::Simulation& world, const rules::ruleset::RuleSet& rules) {
+  const std::int32_t delay = rules::ruleset::native_minutes_to_frames(rules.general.savour_delay);
+  if (!network(world)) return delay;
+  if (!world.session.network_max_ahead_frames) util::invariant_failed("network mode has admitted timing");
+  const std::int64_t ahead = static_cast<std::int32_t>(*world.session.network_max_ahead_frames);
+  const std::int64_t at = now(world);
+  const std::int64_t base = at == -1 ? std::max<std::int64_t>(delay, ahead)
+                                     : std::max(std::max<std::int64_t>(delay, 0), std::max<std::int64_t>(ahead, 0));
+  return static_cast<std::int32_t>((at + base + 9) / 10 * 10 - at);
+}
+
+}  // namespace
+
+DefeatRules defeat_rules(const world::Simulation&, const rules::ruleset::RuleSet& rules) {
+  // The rule set does not list its base units and refinery types yet: the
+  // elimination then counts no refinery of a unit-like kind.
+  return DefeatRules{.onyx_form = rules.onyx_form(), .base_units = {}, .refinery = std::nullopt};
+}
+
+bool house_holds_nothing(const world::Simulation& world, const DefeatRules& rules, intern::InternedId house) {
+  const HouseState* state = world.houses.get(house);
+  if (state == nullptr || state->is_defeated || state->multiplay_passive) return false;
+  return !state->tracking.game_alive(rules.onyx_form, world.match_outcome.short_game, rules.base_units, rules.refinery,
+                                     world.substrate.store, house);
+}
+
+std::vector<intern::InternedId> outcome_viewpoints(const world::Simulation& world) {
+  std::vector<intern::InternedId> viewpoints;
+  if (network(world)) {
+    for (const auto id : world.houses.order()) {
+      if (world.houses.at(id).is_human) viewpoints.push_back(id);
+    }
+  } else if (const auto current = world.match_outcome.current_house; current && world.houses.contains(*current)) {
+    viewpoints.push_back(*current);
+  }
+  return viewpoints;
+}
+
+std::optional<MatchDecision> multiplayer_decision(const world::Simulation& world) {
+  const Houses& houses = world.houses;
+  std::vector<intern::InternedId> contenders;
+  bool humans_remain = false;
+  for (const auto id : houses.order()) {
+    const HouseState& house = houses.at(id);
+    if (!house.is_defeated && !house.multiplay_passive) contenders.push_back(id);
+    if (!house.is_defeated && counts_as_human(world, house)) humans_remain = true;
+  }
+  bool all_allied = true;
+  for (const auto a : contenders) {
+    for (const auto b : contenders) {
+      if (a != b && !world.house_alliances.is_allied(world.interner, a, b)) all_allied = false;
+    }
+  }
+  const auto decide = [&](bool shared) {
+    MatchDecision decision;
+    for (const auto id : outcome_viewpoints(world)) decision.emplace_back(id, !houses.at(id).is_defeated || shared);
+    return decision;
+  };
+  if (all_allied) {
+    bool shared = false;
+    if (network(world) && world.match_outcome.rule_policy.shared_allied_victory()) {
+      for (const auto& [id, house] : houses.states()) shared = shared || (!house.is_defeated && house.is_human);
+    }
+    return decide(shared);
+  }
+  if (humans_remain) return std::nullopt;
+  if (!network(world)) return decide(false);
+  // No observers are held yet: every human house counts.
+  for (const auto id : houses.order()) {
+    if (houses.at(id).is_human) return decide(false);
+  }
+  return std::nullopt;
+}
+
+void mplayer_defeated(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house) {
+  HouseState& state = world.houses.at_mut(house);
+  state.is_defeated = true;
+  // Revealing the map is the vision's; the houses that do not get it are
+  // marked.
+  const bool revealed = network(world) ? state.is_human : is_current(world, house);
+  if (!revealed) state.map_is_clear = true;
+  if (const auto decision = multiplayer_decision(world)) {
+    for (const auto& [id, won] : *decision) {
+      if (won) {
+        flag_house_to_win(world, rules, id, false);
+      } else {
+        flag_house_to_lose(world, rules, id, false);
+      }
+    }
+  }
+}
+
+bool flag_house_to_die(world::Simulation& world, intern::InternedId house, std::int32_t frame) {
+  HouseState* state = world.houses.get_mut(house);
+  if (state == nullptr) return false;
+  if (state->has_won || state->to_die || state->has_lost) return state->to_die;
+  state->to_die = true;
+  state->allow_win_timer = timer::CdTimer::started(frame, 0);
+  return true;
+}
+
+bool flag_house_to_win(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house,
+                       bool keep_timer) {
+  const std::int32_t delay = outcome_delay(world, rules);
+  HouseState* state = world.houses.get_mut(house);
+  if (state == nullptr) return false;
+  if (!state->has_won && !state->to_die && !state->has_lost) {
+    state->has_won = true;
+    if (!keep_timer) state->allow_win_timer = timer::CdTimer::started(now(world), delay);
+  }
+  return state->has_won;
+}
+
+bool flag_house_to_lose(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house,
+                        bool keep_timer) {
+  const std::int32_t delay = outcome_delay(world, rules);
+  HouseState* state = world.houses.get_mut(house);
+  if (state == nullptr) return false;
+  state->has_won = false;
+  if (!state->to_die && !state->has_lost) {
+    state->has_lost = true;
+    if (!keep_timer) state->allow_win_timer = timer::CdTimer::started(now(world), delay);
+  }
+  return state->has_lost;
+}
+
+std::optional<bool> ready_outcome(const world::Simulation& world, const HouseState& house) {
+  const auto lost = house.outcome_lost();
+  if (!lost || house.allow_win_timer.time_left(now(world)) != 0) return std::nullopt;
+  if (!*lost && world.match_outcome.rule_policy.victory_requires_cleared_allow_win_tags() && house.allow_win_tags > 0) {
+    return std::nullopt;
+  }
+  return lost;
+}
+
+void admit_house_outcome(world::Simulation& world, intern::InternedId house, bool lost) {
+  const auto current = world.match_outcome.current_house;
+  if (network(world)) {
+    if (current == house) request(world, lost);
+    return;
+  }
+  const HouseState& state = world.houses.at(house);
+  if (world.match_outcome.rule_policy.uses_elimination_results()) {
+    request(world, current == house ? lost : !lost);
+    return;
+  }
+  request(world, counts_as_human(world, state) ? lost : !lost);
+}
+
+std::size_t other_undefeated_humans(const Houses& houses, intern::InternedId house) {
+  std::size_t count = 0;
+  for (const auto& [id, state] : houses.states()) {
+    if (id != house && state.is_human && !state.is_defeated) ++count;
+  }
+  return count;
+}
+
+bool local_player_defeated(const world::Simulation& world) {
+  const auto current = world.match_outcome.current_house;
+  if (!current) return false;
+  const HouseState* house = world.houses.get(*current);
+  return house != nullptr && house->is_defeated;
+}
+
+bool cooperative_humans_won(const world::Simulation& world) {
+  for (const auto id : world.houses.order()) {
+    const HouseState& house = world.houses.at(id);
+    if (house.is_human && !house.is_defeated) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<intern::InternedId>> network_match_winners(const world::Simulation& world) {
+  if (!network(world)) return std::nullopt;
+  const auto decision = multiplayer_decision(world);
+  if (!decision) return std::nullopt;
+  std::vector<intern::InternedId> winners;
+  for (const auto& [id, won] : *decision) {
+    if (won) winners.push_back(id);
+  }
+  return winners;
+}
+
+}  // namespace sim::house

@@ -1,0 +1,75 @@
+#include "sim/house/house_pass.h"
+
+#include "sim/house/defeat.h"
+#include "sim/world/simulation.h"
+
+namespace sim::house {
+
+using world::frame_completion::CommandEnvelope;
+using world::frame_completion::HouseOutcomeKind;
+using world::frame_hosts::StepResult;
+using world::frame_inputs::FrameInputs;
+
+namespace {
+
+intern::InternedId house_at(const world::Simulation& world, std::size_t index) { return world.houses.order()[index]; }
+
+}  // namespace
+
+std::size_t HousePass::house_count(const world::Simulation& world) const { return world.houses.len(); }
+
+bool HousePass::uses_elimination_results(const world::Simulation& world) const {
+  return world.match_outcome.rule_policy.uses_elimination_results();
+}
+
+StepResult<> HousePass::upkeep_before_outcome(world::Simulation&, FrameInputs&, std::size_t) { return {}; }
+
+std::optional<HouseOutcomeKind> HousePass::ready_outcome(const world::Simulation& world, std::size_t house) const {
+  const auto lost = house::ready_outcome(world, world.houses.at(house_at(world, house)));
+  if (!lost) return std::nullopt;
+  return *lost ? HouseOutcomeKind::Defeat : HouseOutcomeKind::Victory;
+}
+
+bool HousePass::local_client_watches(const world::Simulation&) const { return false; }
+
+bool HousePass::is_local_player_house(const world::Simulation& world, std::size_t house) const {
+  return world.match_outcome.current_house == house_at(world, house);
+}
+
+StepResult<> HousePass::admit_outcome(world::Simulation& world, FrameInputs&, std::size_t house,
+                                      HouseOutcomeKind kind) {
+  const intern::InternedId id = house_at(world, house);
+  // A victory is admitted once; a defeat stays and is admitted again.
+  if (kind == HouseOutcomeKind::Victory) world.houses.at_mut(id).has_won = false;
+  admit_house_outcome(world, id, kind == HouseOutcomeKind::Defeat);
+  return {};
+}
+
+StepResult<> HousePass::upkeep_after_outcome(world::Simulation& world, FrameInputs&, std::size_t house) {
+  HouseState& state = world.houses.at_mut(house_at(world, house));
+  // A due death: the blow-up of the house's objects belongs to the damage
+  // commit, which is not reached from here yet.
+  if (state.to_die && state.allow_win_timer.has_run_out(static_cast<std::int32_t>(world.session.binary_frame))) {
+    state.to_die = false;
+  }
+  return {};
+}
+
+StepResult<std::optional<CommandEnvelope>> HousePass::defeat_check(world::Simulation& world, FrameInputs&,
+                                                                   std::size_t house) {
+  const intern::InternedId id = house_at(world, house);
+  if (house_holds_nothing(world, defeat_rules(world, rules_), id)) mplayer_defeated(world, rules_, id);
+  return std::optional<CommandEnvelope>{};
+}
+
+StepResult<> HousePass::raise_house_tags(world::Simulation&, FrameInputs&, std::size_t) { return {}; }
+
+StepResult<> HousePass::update_strategy(world::Simulation&, FrameInputs&, std::size_t) { return {}; }
+
+void HousePass::rescan_ore(world::Simulation&, std::size_t) {}
+
+StepResult<std::vector<CommandEnvelope>> HousePass::upkeep_late(world::Simulation&, FrameInputs&, std::size_t) {
+  return std::vector<CommandEnvelope>{};
+}
+
+}  // namespace sim::house

@@ -1,0 +1,49 @@
+#pragma once
+
+// The houses' turn in the late region of a frame, house by house in array
+// order: outcome admission, a due house's death, and the elimination of a
+// house that holds nothing. Power, radar, teams, notices, strategy and
+// production choices are not run yet.
+
+#include "sim/world/frame_hosts.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+
+namespace sim::house {
+
+class HousePass final : public world::frame_hosts::HousePassHost {
+ public:
+  explicit HousePass(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
+
+  std::size_t house_count(const world::Simulation& world) const override;
+  bool uses_elimination_results(const world::Simulation& world) const override;
+  world::frame_hosts::StepResult<> upkeep_before_outcome(world::Simulation& world,
+                                                         world::frame_inputs::FrameInputs& inputs,
+                                                         std::size_t house) override;
+  std::optional<world::frame_completion::HouseOutcomeKind> ready_outcome(const world::Simulation& world,
+                                                                         std::size_t house) const override;
+  bool local_client_watches(const world::Simulation& world) const override;
+  bool is_local_player_house(const world::Simulation& world, std::size_t house) const override;
+  world::frame_hosts::StepResult<> admit_outcome(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                                 std::size_t house,
+                                                 world::frame_completion::HouseOutcomeKind kind) override;
+  world::frame_hosts::StepResult<> upkeep_after_outcome(world::Simulation& world,
+                                                        world::frame_inputs::FrameInputs& inputs,
+                                                        std::size_t house) override;
+  world::frame_hosts::StepResult<std::optional<world::frame_completion::CommandEnvelope>> defeat_check(
+      world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::size_t house) override;
+  world::frame_hosts::StepResult<> raise_house_tags(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                                    std::size_t house) override;
+  world::frame_hosts::StepResult<> update_strategy(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                                   std::size_t house) override;
+  void rescan_ore(world::Simulation& world, std::size_t house) override;
+  world::frame_hosts::StepResult<std::vector<world::frame_completion::CommandEnvelope>> upkeep_late(
+      world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::size_t house) override;
+
+ private:
+  const rules::ruleset::RuleSet& rules_;
+};
+
+}  // namespace sim::house

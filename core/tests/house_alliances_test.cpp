@@ -1,0 +1,142 @@
+#include "sim/house/alliances.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "path_grid_support.h"
+#include "sim/match/match.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "util/save_codec/save_codec.h"
+
+namespace {
+
+using sim::house::AllianceGraph;
+using sim::house::HouseAlliances;
+using sim::intern::InternedId;
+using sim::intern::StringInterner;
+
+TEST(HouseAlliancesTest, DirectedAndSelfAllied) {
+  StringInterner interner;
+  const InternedId a = interner.intern("ALPHA");
+  const InternedId b = interner.intern("BRAVO");
+  const InternedId c = interner.intern("CHARLIE");
+  HouseAlliances alliances;
+  EXPECT_TRUE(alliances.is_allied(interner, c, c));
+  alliances.install(AllianceGraph{{"ALPHA", {"BRAVO"}}, {"CHARLIE", {}}});
+  EXPECT_TRUE(alliances.is_allied(interner, a, b));
+  EXPECT_FALSE(alliances.is_allied(interner, b, a));
+  EXPECT_FALSE(alliances.is_allied(interner, c, a));
+  EXPECT_FALSE(alliances.is_allied(interner, a, c));
+  ASSERT_NE(alliances.matrix(interner), nullptr);
+  // An id interned after the matrix was built is answered from the graph.
+  const InternedId d = interner.intern("DELTA");
+  alliances.set_ally_bit(" alpha ", "delta", true);
+  EXPECT_TRUE(alliances.is_allied(interner, a, d));
+  EXPECT_FALSE(alliances.is_allied(interner, d, a));
+  // Clearing a relation of a house without an entry makes an empty one.
+  alliances.set_ally_bit("BRAVO", "ALPHA", false);
+  EXPECT_TRUE(alliances.as_map().contains("BRAVO"));
+  EXPECT_FALSE(alliances.is_allied(interner, b, a));
+  alliances.set_ally_bit("ALPHA", "BRAVO", false);
+  EXPECT_FALSE(alliances.is_allied(interner, a, b));
+}
+
+TEST(HouseAlliancesTest, OversizedGraphAnswersFromTheNames) {
+  StringInterner interner;
+  AllianceGraph graph;
+  for (int i = 0; i < 4097; ++i) graph["H" + std::to_string(i)].insert("H" + std::to_string((i + 1) % 4097));
+  const InternedId h0 = interner.intern("H0");
+  const InternedId h1 = interner.intern("H1");
+  HouseAlliances alliances;
+  alliances.install(std::move(graph));
+  EXPECT_TRUE(alliances.is_allied(interner, h0, h1));
+  EXPECT_FALSE(alliances.is_allied(interner, h1, h0));
+  EXPECT_EQ(alliances.matrix(interner), nullptr);
+}
+
+TEST(HouseAlliancesTest, CopiesAreIndependentAndTheGraphRoundTrips) {
+  StringInterner interner;
+  const InternedId a = interner.intern("ALPHA");
+  const InternedId b = interner.intern("BRAVO");
+  HouseAlliances alliances;
+  alliances.install(AllianceGraph{{"ALPHA", {"BRAVO"}}});
+  ASSERT_TRUE(alliances.is_allied(interner, a, b));
+  StringInterner other = interner.clone();
+  HouseAlliances detached = alliances.detached(interner, other);
+  HouseAlliances copy = alliances;
+  alliances.set_ally_bit("ALPHA", "BRAVO", false);
+  EXPECT_TRUE(detached.is_allied(other, a, b));
+  EXPECT_TRUE(copy.is_allied(interner, a, b));
+  EXPECT_FALSE(alliances.is_allied(interner, a, b));
+
+  const auto bytes = util::save_codec::serialize(copy);
+  ASSERT_TRUE(bytes);
+  const auto back = util::save_codec::deserialize<HouseAlliances>(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, copy);
+  EXPECT_TRUE(back->value.is_allied(interner, a, b));
+}
+
+TEST(HouseAlliancesTest, HousesOfAMatchAreEnemiesUntilAllied) {
+  auto rules = std::make_shared<rules::ruleset::RuleSet>();
+  auto match = sim::match::build_match_on_terrain(rules, path_grid_support::grid_from_rows({"....", "...."}),
+                                                  {0, -100, -1, 1000, 1000}, {.seed = 1});
+  sim::world::Simulation& world = match->world();
+  const InternedId a = world.interner.intern("ALPHA");
+  const InternedId b = world.interner.intern("BRAVO");
+  ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(a, 0, std::nullopt, true, 0, 1)));
+  ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(b, 1, std::nullopt, false, 0, 1)));
+  auto& houses = match->movement();
+  EXPECT_FALSE(houses.allied(world, a, b));
+  EXPECT_FALSE(houses.allied(world, b, a));
+  EXPECT_TRUE(houses.allied(world, a, a));
+  const std::uint64_t before = world.state_hash();
+  sim::house::set_alliance(world, a, b, true);
+  EXPECT_TRUE(houses.allied(world, a, b));
+  EXPECT_FALSE(houses.allied(world, b, a));
+  EXPECT_NE(world.state_hash(), before);
+  sim::house::set_alliance(world, b, a, true);
+  EXPECT_TRUE(houses.allied(world, b, a));
+  // The presentation copy shares nothing with the live alliances.
+  auto copy = world.presentation_copy(a, std::nullopt);
+  sim::house::set_alliance(world, a, b, false);
+  EXPECT_FALSE(houses.allied(world, a, b));
+  EXPECT_TRUE(copy.house_alliances.is_allied(copy.interner, a, b));
+}
+
+TEST(HouseAlliancesTest, AllianceChangesFollowTheLastEnemyRule) {
+  auto rules = std::make_shared<rules::ruleset::RuleSet>();
+  auto match = sim::match::build_match_on_terrain(rules, path_grid_support::grid_from_rows({"....", "...."}),
+                                                  {0, -100, -1, 1000, 1000}, {.seed = 1});
+  sim::world::Simulation& world = match->world();
+  const InternedId h = world.interner.intern("ALPHA");
+  const InternedId a = world.interner.intern("BRAVO");
+  const InternedId b = world.interner.intern("CHARLIE");
+  for (const InternedId id : {h, a, b}) {
+    ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(id, 0, std::nullopt, false, 0, 1)));
+  }
+  const auto allied = [&](InternedId x, InternedId y) { return world.house_alliances.is_allied(world.interner, x, y); };
+  world.houses.at_mut(h).enemy_house = b;
+  sim::house::make_ally_with(world, h, b);
+  EXPECT_TRUE(allied(h, b));
+  EXPECT_FALSE(allied(b, h));
+  EXPECT_EQ(world.houses.at(h).enemy_house, std::nullopt);
+  // A is the last house standing against H.
+  sim::house::make_ally_with(world, h, a);
+  EXPECT_FALSE(allied(h, a));
+  sim::house::make_ally_with(world, h, a, /*scenario_init=*/1);
+  EXPECT_TRUE(allied(h, a));
+  // Broken both ways where both exist; a one-way alliance only one way.
+  sim::house::make_ally_with(world, a, h);
+  sim::house::make_enemy_with(world, a, h);
+  EXPECT_FALSE(allied(a, h));
+  EXPECT_FALSE(allied(h, a));
+  sim::house::make_enemy_with(world, h, b);
+  EXPECT_FALSE(allied(h, b));
+  sim::house::make_enemy_with(world, h, InternedId{999});
+}
+
+}  // namespace
