@@ -16,6 +16,7 @@
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/session/launch_houses.h"
+#include "sim/session/scenario_bootstrap.h"
 #include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
@@ -152,7 +153,10 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
                                               const session::MatchLaunchDescriptor* record = nullptr,
                                               const session::LaunchMap& launch_map = {}) {
   if (!rules) util::invariant_failed("a match is built with its rules");
+  const auto seed = static_cast<std::uint32_t>(session.seed);
   world::Simulation built = world::Simulation::construct(std::move(session));
+  // The generators start from the seed, as the staging of every match does.
+  session::ScenarioBootstrapRng(seed).stage_into(built);
   built.intern_rule_type_ids(*rules);
   auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
