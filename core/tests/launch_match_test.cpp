@@ -15,6 +15,7 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/house_state.h"
 #include "sim/match/match.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/session/launch_descriptor.h"
@@ -146,6 +147,37 @@ TEST_F(LaunchMatchTest, BothHousesStartWithTheirVehicleOnTheirStartAsEnemies) {
     EXPECT_EQ(cell_of(world, id), *launched.houses[h].base_center);
     EXPECT_EQ(e->health.current, 1000);
   }
+}
+
+TEST_F(LaunchMatchTest, TheLaunchHousesAreTheWorldsHousesAndItsHashFoldsThem) {
+  auto built = launch(duel());
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  sim::world::Simulation& world = match.world();
+  const sim::session::LaunchHouses& launched = match.launch_houses();
+
+  // Registered in launch order, each as staged.
+  ASSERT_EQ(world.houses.len(), launched.houses.size());
+  for (std::size_t h = 0; h < launched.houses.size(); ++h) {
+    const sim::session::LaunchHouse& want = launched.houses[h];
+    EXPECT_EQ(world.houses.order()[h], want.id) << want.name;
+    const sim::house::HouseState& house = world.houses.at(want.id);
+    EXPECT_EQ(house.is_human, want.is_human) << want.name;
+    EXPECT_EQ(house.player_control, want.player_control) << want.name;
+    EXPECT_EQ(house.base_center, want.base_center) << want.name;
+    EXPECT_EQ(house.tech_level, want.tech_level) << want.name;
+    ASSERT_TRUE(house.country) << want.name;
+    EXPECT_EQ(world.interner.name(*house.country), want.country_name);
+  }
+  EXPECT_EQ(world.houses.at(launched.houses[1].id).difficulty, sim::house::HouseDifficulty::Hard);
+  EXPECT_EQ(world.match_outcome.current_house, launched.current_house);
+  EXPECT_FALSE(world.house_alliances.is_allied(world.interner, launched.houses[0].id, launched.houses[1].id));
+  EXPECT_EQ(match.state_hash(), world.state_hash());
+
+  // A house's change moves the world's hash.
+  const std::uint64_t before = world.state_hash();
+  world.houses.at_mut(launched.houses[1].id).economy.set_credits(1);
+  EXPECT_NE(world.state_hash(), before);
 }
 
 TEST_F(LaunchMatchTest, TheSameLaunchHashesTheSameOnEveryRunAndWorkerCount) {

@@ -3,7 +3,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/roles/frame_roles.h"
-#include "sim/roles/lifecycle.h"
+#include "sim/roles/object_lifecycle.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 

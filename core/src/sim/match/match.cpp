@@ -20,11 +20,12 @@
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/session/launch_houses.h"
+#include "sim/session/scenario_bootstrap.h"
+#include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/simulation.h"
 #include "util/rect.h"
-#include "util/state_hasher.h"
 
 namespace sim::match {
 
@@ -110,8 +111,10 @@ struct Match::Parts {
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
   house::HousePass house_pass;
   world::late_stages::LateStages late{{.houses = &house_pass}};
-  // The launch record's houses, until the house registry holds them.
+  // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
+  // The session fields the world's ScenarioSession does not hold yet.
+  session::ScenarioExtras scenario{};
 
   void install_hosts() {
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
@@ -137,14 +140,10 @@ const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
+session::ScenarioExtras& Match::scenario_extras() { return parts_->scenario; }
+const session::ScenarioExtras& Match::scenario_extras() const { return parts_->scenario; }
 
-std::uint64_t Match::state_hash() const {
-  if (parts_->launch_houses.houses.empty()) return world().state_hash();
-  util::state_hasher::StateHasher hasher;
-  world().fold_state(hasher);
-  parts_->launch_houses.hash_state(hasher);
-  return hasher.finish();
-}
+std::uint64_t Match::state_hash() const { return world().state_hash(); }
 
 void Match::override_roles(const RoleOverrides& overrides) {
   if (overrides.movement != nullptr) parts_->movement = overrides.movement;
@@ -195,7 +194,10 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
                                               const session::MatchLaunchDescriptor* record = nullptr,
                                               const session::LaunchMap& launch_map = {}) {
   if (!rules) util::invariant_failed("a match is built with its rules");
+  const auto seed = static_cast<std::uint32_t>(session.seed);
   world::Simulation built = world::Simulation::construct(std::move(session));
+  // The generators start from the seed, as the staging of every match does.
+  session::ScenarioBootstrapRng(seed).stage_into(built);
   built.intern_rule_type_ids(*rules);
   auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
@@ -274,6 +276,7 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
                         launch.record.get(), launch_map);
   if (!match) return std::unexpected(std::move(match.error()).context(context));
+  (*match)->scenario_extras() = session::ScenarioExtras::from_map(*map);
   return std::move(*match);
 }
 

@@ -40,7 +40,8 @@ class WorldLogicSteps;
 }
 namespace sim::session {
 struct LaunchHouses;
-}
+struct ScenarioExtras;
+}  // namespace sim::session
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
 }
@@ -87,8 +88,11 @@ class Match {
   world::frame_wiring::WorldLogicSteps& logic();
   // The houses the launch record staged; empty without a record.
   const session::LaunchHouses& launch_houses() const;
-  // The state hash of the world and the launch's houses; the world's own
-  // hash for a match without launch houses.
+  // The scenario's light and scripted services, read from the map by
+  // build_match (defaults for a match on a resolved terrain).
+  session::ScenarioExtras& scenario_extras();
+  const session::ScenarioExtras& scenario_extras() const;
+  // The world's state hash (its houses included).
   std::uint64_t state_hash() const;
   // Replaces the roles the overrides name; the others stay as they are.
   void override_roles(const RoleOverrides& overrides);

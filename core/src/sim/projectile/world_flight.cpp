@@ -4,7 +4,7 @@
 #include "sim/movement/entity_pose.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/terrain_view.h"
-#include "sim/roles/animations.h"
+#include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"

@@ -1,5 +1,8 @@
 #include "sim/session/launch_houses.h"
 
+#include "sim/house/alliances.h"
+#include "sim/house/houses.h"
+
 #include <algorithm>
 
 #include "rules/ruleset/rule_set.h"
@@ -96,6 +99,36 @@ void LaunchHouses::hash_state(util::state_hasher::StateHasher& hasher) const {
     }
   }
 }
+
+namespace {
+
+// The launch houses as the world's houses, in launch order, with their
+// alliances, the current house and the short-game switch.
+util::Result<void> register_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                          const LaunchHouses& launched) {
+  for (const LaunchHouse& launch : launched.houses) {
+    // The slots' countries and the special houses' literals alike.
+    const intern::InternedId country = world.interner.intern(launch.country_name);
+    const std::int32_t side = rules.country_side_index_raw(launch.country_name).value_or(0);
+    house::HouseState state =
+        house::HouseState::fresh(launch.id, side, country, launch.is_human, launch.credits, launch.tech_level);
+    state.player_control = launch.player_control;
+    // Launch difficulties are 0 hard, 1 normal, 2 easy; any other reads as normal.
+    state.difficulty = launch.difficulty <= 2 ? static_cast<house::HouseDifficulty>(launch.difficulty)
+                                              : house::HouseDifficulty::Normal;
+    state.base_center = launch.base_center;
+    const auto scenario_country = rules.scenario_country_name(launch.country_name);
+    state.multiplay_passive = scenario_country && rules.country_multiplay_passive(*scenario_country);
+    auto added = house::add_house(world, std::move(state));
+    if (!added) return std::unexpected(util::Error(added.error()).context("cannot register the house " + launch.name));
+  }
+  house::install_house_alliances(world, launched.alliances);
+  world.match_outcome.current_house = launched.current_house;
+  world.match_outcome.short_game = launched.game_options.short_game;
+  return {};
+}
+
+}  // namespace
 
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map) {
@@ -205,6 +238,9 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
                             bounds);
   for (const std::uint64_t id : world.substrate.store.keys_sorted()) {
     if (!std::ranges::binary_search(before, id)) result.starting_objects.push_back(id);
+  }
+  if (auto registered = register_launch_houses(world, rules, result); !registered) {
+    return std::unexpected(std::move(registered.error()));
   }
   (void)world.scenario_rng.next_range_u32_inclusive(0, 65535);
   return result;

@@ -2,8 +2,8 @@
 
 // The houses of a skirmish or network launch: one per launch slot in slot
 // order, then "Neutral" and "Special"; their alliances, base centres and
-// starting objects. Until the house registry holds houses, the match keeps
-// them here.
+// starting objects. Staging registers them as the world's houses with their
+// alliances; the match keeps this record of the launch beside them.
 
 #include <cstdint>
 #include <map>
@@ -92,7 +92,7 @@ struct LaunchMap {
 // takes over (quick co-op when the descriptor asks for it, the cooperative
 // dealing in the Cooperative class, else the standard one), creates the
 // launch houses, sets their base centres, places their starting objects and
-// makes the final dropped draw. Refuses a launch whose country the rules
+// registers the houses in the world and makes the final dropped draw. Refuses a launch whose country the rules
 // lack, a bad network start and a map whose starts cannot seat the houses.
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map);
