@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "sim/house/anger.h"
 #include "sim/world/simulation.h"
 #include "util/state_hasher.h"
 
@@ -234,8 +235,15 @@ void make_ally_with(world::Simulation& world, intern::InternedId house, intern::
     if (live == allied) return;
   }
   set_alliance(world, house, ally, true);
+  // The grudge against the new ally is undone; the enemy choice ignores
+  // distance and the Onyx exemption of passive houses here.
   HouseState& state = world.houses.at_mut(house);
-  if (state.enemy_house == ally) state.enemy_house.reset();
+  const auto grudge = state.grudge_scores.find(ally);
+  const std::int32_t held = grudge == state.grudge_scores.end() ? 0 : grudge->second;
+  update_anger_nodes(world, house, ally, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(held)), false,
+                     kCentreIgnored);
+  HouseState& chosen = world.houses.at_mut(house);
+  if (chosen.enemy_house == ally) chosen.enemy_house.reset();
 }
 
 void make_enemy_with(world::Simulation& world, intern::InternedId house, intern::InternedId other) {
@@ -245,10 +253,12 @@ void make_enemy_with(world::Simulation& world, intern::InternedId house, intern:
       (houses.at(house).multiplay_passive || houses.at(other).multiplay_passive)) {
     return;
   }
+  update_anger_nodes(world, house, other, 1, false, kCentreIgnored);
   if (house != other && !world.house_alliances.is_allied(world.interner, house, other)) return;
   set_alliance(world, house, other, false);
   if (house == other || world.house_alliances.is_allied(world.interner, other, house)) {
     set_alliance(world, other, house, false);
+    update_anger_nodes(world, other, other, 1, false, kCentreIgnored);
   }
 }
 
