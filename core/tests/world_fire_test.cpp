@@ -13,9 +13,11 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/match/match.h"
+#include "sim/movement/foot_speed.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -232,6 +234,52 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
   }
   EXPECT_EQ(serial_log.shots.size(), batched_log.shots.size());
   EXPECT_FALSE(serial_log.shots.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class NoSpeeds final : public sim::movement::foot_speed::SpeedHost {
+ public:
+  std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
+      sim::intern::InternedId) const override {
+    return std::nullopt;
+  }
+  std::int32_t veterancy_speed(const sim::movement::foot_speed::VeterancySpeedInputs&,
+                               const sim::entity_store::GameEntity&) const override {
+    return 0;
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const sim::entity_store::GameEntity&) const override {
+    return std::nullopt;
+  }
+  const rules::object_type::ObjectType* object_type(const sim::entity_store::GameEntity&) const override {
+    return nullptr;
+  }
+};
+
+TEST_F(WorldFireTest, AStandingTargetAndACellAreAimedAtDirectly) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  namespace aim = sim::combat::aim_coord;
+  const NoSpeeds speeds;
+  const auto& world = m->world();
+  const auto* cannon = &m->rules().weapons[0];
+  EXPECT_EQ(aim::aim_decision(world, m->rules(), speeds, 0, kShooter, std::nullopt, cannon), aim::AimDecision{});
+
+  const auto at_tank = aim::aim_decision(world, m->rules(), speeds, 0, kShooter, EntityTarget{kTarget}, cannon);
+  EXPECT_FALSE(at_tank.lead) << "a standing vehicle is not led";
+  const auto point =
+      sim::combat::fire_error_world::entity_point(m->rules(), world, *world.substrate.store.get(kTarget));
+  EXPECT_EQ(at_tank.plain.x, point.x);
+  EXPECT_EQ(at_tank.plain.y, point.y);
+
+  const auto at_cell =
+      aim::aim_decision(world, m->rules(), speeds, 0, kShooter, sim::combat::attack_target::CellTarget{7, 2}, cannon);
+  EXPECT_FALSE(at_cell.lead);
+  EXPECT_EQ(at_cell.plain.x, 7 * 256 + 128);
+  EXPECT_EQ(at_cell.plain.y, 2 * 256 + 128);
 }
 
 }  // namespace
