@@ -87,6 +87,7 @@ class WorldFireTest : public theater_test::TheaterStoreTest {
     rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
     auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     tank.weapon_names[0] = "Cannon";
+    tank_type_ = &tank;
     rules_ = rules;
   }
 
@@ -130,6 +131,8 @@ class WorldFireTest : public theater_test::TheaterStoreTest {
   }
 
   std::shared_ptr<const rules::ruleset::RuleSet> rules_;
+  // The tanks' type, to be changed before the match is built.
+  rules::object_type::ObjectType* tank_type_ = nullptr;
 };
 
 TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
@@ -157,6 +160,25 @@ TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
   const auto& shooter = *m->world().substrate.store.get(kShooter);
   EXPECT_EQ(m->world().substrate.store.hot_of(kShooter)->last_fire_frame.frame, log.shots.back().frame);
   EXPECT_EQ(shooter.seldom->rearm_timer.start_frame(), static_cast<std::int32_t>(log.shots.back().frame));
+}
+
+TEST_F(WorldFireTest, AShotLeavesFromTheWeaponOffsetAndAimsAtTheTarget) {
+  tank_type_->bound.weapon_offsets.base[0].flh = {100, 0, 50};
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  for (int i = 0; i < 40 && log.shots.empty(); ++i) {
+    auto ran = m->advance();
+    ASSERT_TRUE(ran) << ran.error().message();
+  }
+  ASSERT_FALSE(log.shots.empty());
+  const FiredShot& first = log.shots.front().shot;
+  const std::int32_t tank_x = 5 * 256 + 128;
+  const std::int32_t tank_y = 8 * 256 + 128;
+  EXPECT_EQ(first.source.z, 50);
+  EXPECT_NEAR(first.source.x, tank_x, 2) << "straight ahead, north";
+  EXPECT_NEAR(first.source.y, tank_y - 100, 2);
+  EXPECT_EQ(first.aim, (sim::combat::shot_sink::ShotPoint{5 * 256 + 128, 5 * 256 + 128, 0}));
 }
 
 TEST_F(WorldFireTest, FireErrorsOfTheWorldForRangeRearmAndFacing) {
