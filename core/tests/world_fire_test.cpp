@@ -16,6 +16,7 @@
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/shot_sink.h"
+#include "sim/combat/threat_range.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/world/simulation.h"
@@ -302,6 +303,54 @@ TEST_F(WorldFireTest, AStandingTargetAndACellAreAimedAtDirectly) {
   EXPECT_FALSE(at_cell.lead);
   EXPECT_EQ(at_cell.plain.x, 7 * 256 + 128);
   EXPECT_EQ(at_cell.plain.y, 2 * 256 + 128);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldFireTest, TheThreatRangeIsTwiceTheGuardRangeOrTheLongerWeaponReach) {
+  ShotLog log;
+  {
+    auto m = match(log);
+    duel(*m);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), kShooter), 2u * kRange);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), 99), 0u) << "not stored";
+  }
+  tank_type_->combat.guard_range = 3 * 256;
+  {
+    auto m = match(log);
+    duel(*m);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), kShooter), 6u * 256);
+  }
+  tank_type_->combat.guard_range = 9 * 256;
+  {
+    auto m = match(log);
+    duel(*m);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), kShooter), 4096u) << "at most";
+  }
+}
+
+TEST(ThreatMaskTest, TheVehicleBitAdmitsVehicleLikeObjectsButNeverInfantry) {
+  using map::entities::EntityCategory;
+  using sim::combat::threat_range::admits_class;
+  rules::object_type::ObjectType plain;
+  rules::object_type::ObjectType non_vehicle;
+  non_vehicle.behaviour.non_vehicle = true;
+  const auto low = [] { return true; };
+  const auto high = [] { return false; };
+  EXPECT_TRUE(admits_class(0x8000, EntityCategory::Infantry, &plain, high));
+  EXPECT_FALSE(admits_class(0x0002, EntityCategory::Infantry, &plain, low));
+  EXPECT_TRUE(admits_class(0x0002, EntityCategory::Unit, &plain, high));
+  EXPECT_TRUE(admits_class(0x0002, EntityCategory::Unit, &non_vehicle, high)) << "the unit class bit itself";
+  EXPECT_FALSE(sim::combat::threat_range::vehicle_like(EntityCategory::Unit, true, false, high));
+  EXPECT_TRUE(sim::combat::threat_range::vehicle_like(EntityCategory::Structure, false, true, high));
+  EXPECT_TRUE(admits_class(0x0040, EntityCategory::Structure, &plain, high));
+  EXPECT_TRUE(admits_class(0x0002, EntityCategory::Aircraft, &plain, low));
+  EXPECT_FALSE(admits_class(0x0002, EntityCategory::Aircraft, &plain, high));
+  EXPECT_TRUE(admits_class(0x0004, EntityCategory::Aircraft, &plain, high));
+  EXPECT_FALSE(admits_class(0x0002, EntityCategory::Structure, &plain, low));
+  EXPECT_FALSE(admits_class(0, EntityCategory::Unit, &plain, low));
 }
 
 }  // namespace
