@@ -14,6 +14,7 @@
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/aim_coord.h"
+#include "sim/combat/fire_decisions.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/threat_range.h"
@@ -351,6 +352,38 @@ TEST(ThreatMaskTest, TheVehicleBitAdmitsVehicleLikeObjectsButNeverInfantry) {
   EXPECT_TRUE(admits_class(0x0004, EntityCategory::Aircraft, &plain, high));
   EXPECT_FALSE(admits_class(0x0002, EntityCategory::Structure, &plain, low));
   EXPECT_FALSE(admits_class(0, EntityCategory::Unit, &plain, low));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldFireTest, AHealingWeaponDropsATargetAtFullStrengthOrOfAnotherKind) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  using sim::combat::fire_decisions::heal_weapon_drops_target;
+  rules::weapon_type::WeaponType repair;
+  repair.damage = -50;
+  const EntityTarget target{kTarget};
+  m->world().substrate.store.get_mut(kTarget)->health.current = 300;
+  EXPECT_TRUE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, false)) << "full strength";
+  m->world().substrate.store.get_mut(kTarget)->health.current = 120;
+  EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, false));
+  EXPECT_TRUE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, true)) << "a medic and a tank";
+  EXPECT_TRUE(heal_weapon_drops_target(m->world(), m->rules(), &repair, EntityTarget{99}, false)) << "gone";
+  EXPECT_TRUE(
+      heal_weapon_drops_target(m->world(), m->rules(), &repair, sim::combat::attack_target::CellTarget{2, 2}, false));
+  repair.ambient_damage = 50;
+  EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, true)) << "no longer healing";
+  EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), nullptr, target, true));
+}
+
+TEST(FireDecisionsTest, TheBerserkFactorScalesTheRearmDelay) {
+  using sim::combat::fire_decisions::onyx_berserk_rearm_frames;
+  EXPECT_EQ(onyx_berserk_rearm_frames(45, std::nullopt), 45);
+  EXPECT_EQ(onyx_berserk_rearm_frames(45, util::native_x87::NativeF64Bits::from_bits(0x3FE0000000000000ull)), 22);
+  EXPECT_EQ(onyx_berserk_rearm_frames(-45, util::native_x87::NativeF64Bits::from_bits(0x3FE0000000000000ull)), -22);
 }
 
 }  // namespace
