@@ -13,9 +13,13 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/aim_coord.h"
+#include "sim/combat/fire_decisions.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/shot_sink.h"
+#include "sim/combat/threat_range.h"
 #include "sim/match/match.h"
+#include "sim/movement/foot_speed.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -85,6 +89,7 @@ class WorldFireTest : public theater_test::TheaterStoreTest {
     rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
     auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     tank.weapon_names[0] = "Cannon";
+    tank_type_ = &tank;
     rules_ = rules;
   }
 
@@ -128,6 +133,8 @@ class WorldFireTest : public theater_test::TheaterStoreTest {
   }
 
   std::shared_ptr<const rules::ruleset::RuleSet> rules_;
+  // The tanks' type, to be changed before the match is built.
+  rules::object_type::ObjectType* tank_type_ = nullptr;
 };
 
 TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
@@ -155,6 +162,25 @@ TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
   const auto& shooter = *m->world().substrate.store.get(kShooter);
   EXPECT_EQ(m->world().substrate.store.hot_of(kShooter)->last_fire_frame.frame, log.shots.back().frame);
   EXPECT_EQ(shooter.seldom->rearm_timer.start_frame(), static_cast<std::int32_t>(log.shots.back().frame));
+}
+
+TEST_F(WorldFireTest, AShotLeavesFromTheWeaponOffsetAndAimsAtTheTarget) {
+  tank_type_->bound.weapon_offsets.base[0].flh = {100, 0, 50};
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  for (int i = 0; i < 40 && log.shots.empty(); ++i) {
+    auto ran = m->advance();
+    ASSERT_TRUE(ran) << ran.error().message();
+  }
+  ASSERT_FALSE(log.shots.empty());
+  const FiredShot& first = log.shots.front().shot;
+  const std::int32_t tank_x = 5 * 256 + 128;
+  const std::int32_t tank_y = 8 * 256 + 128;
+  EXPECT_EQ(first.source.z, 50);
+  EXPECT_NEAR(first.source.x, tank_x, 2) << "straight ahead, north";
+  EXPECT_NEAR(first.source.y, tank_y - 100, 2);
+  EXPECT_EQ(first.aim, (sim::combat::shot_sink::ShotPoint{5 * 256 + 128, 5 * 256 + 128, 0}));
 }
 
 TEST_F(WorldFireTest, FireErrorsOfTheWorldForRangeRearmAndFacing) {
@@ -232,6 +258,132 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
   }
   EXPECT_EQ(serial_log.shots.size(), batched_log.shots.size());
   EXPECT_FALSE(serial_log.shots.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class NoSpeeds final : public sim::movement::foot_speed::SpeedHost {
+ public:
+  std::optional<std::array<util::native_x87::NativeF32Bits, 3>> country_speed_mults(
+      sim::intern::InternedId) const override {
+    return std::nullopt;
+  }
+  std::int32_t veterancy_speed(const sim::movement::foot_speed::VeterancySpeedInputs&,
+                               const sim::entity_store::GameEntity&) const override {
+    return 0;
+  }
+  std::optional<util::native_x87::NativeF64Bits> speed_modifier(const sim::entity_store::GameEntity&) const override {
+    return std::nullopt;
+  }
+  const rules::object_type::ObjectType* object_type(const sim::entity_store::GameEntity&) const override {
+    return nullptr;
+  }
+};
+
+TEST_F(WorldFireTest, AStandingTargetAndACellAreAimedAtDirectly) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  namespace aim = sim::combat::aim_coord;
+  const NoSpeeds speeds;
+  const auto& world = m->world();
+  const auto* cannon = &m->rules().weapons[0];
+  EXPECT_EQ(aim::aim_decision(world, m->rules(), speeds, 0, kShooter, std::nullopt, cannon), aim::AimDecision{});
+
+  const auto at_tank = aim::aim_decision(world, m->rules(), speeds, 0, kShooter, EntityTarget{kTarget}, cannon);
+  EXPECT_FALSE(at_tank.lead) << "a standing vehicle is not led";
+  const auto point =
+      sim::combat::fire_error_world::entity_point(m->rules(), world, *world.substrate.store.get(kTarget));
+  EXPECT_EQ(at_tank.plain.x, point.x);
+  EXPECT_EQ(at_tank.plain.y, point.y);
+
+  const auto at_cell =
+      aim::aim_decision(world, m->rules(), speeds, 0, kShooter, sim::combat::attack_target::CellTarget{7, 2}, cannon);
+  EXPECT_FALSE(at_cell.lead);
+  EXPECT_EQ(at_cell.plain.x, 7 * 256 + 128);
+  EXPECT_EQ(at_cell.plain.y, 2 * 256 + 128);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldFireTest, TheThreatRangeIsTwiceTheGuardRangeOrTheLongerWeaponReach) {
+  ShotLog log;
+  {
+    auto m = match(log);
+    duel(*m);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), kShooter), 2u * kRange);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), 99), 0u) << "not stored";
+  }
+  tank_type_->combat.guard_range = 3 * 256;
+  {
+    auto m = match(log);
+    duel(*m);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), kShooter), 6u * 256);
+  }
+  tank_type_->combat.guard_range = 9 * 256;
+  {
+    auto m = match(log);
+    duel(*m);
+    EXPECT_EQ(sim::combat::threat_range::object_threat_range(m->world(), m->rules(), kShooter), 4096u) << "at most";
+  }
+}
+
+TEST(ThreatMaskTest, TheVehicleBitAdmitsVehicleLikeObjectsButNeverInfantry) {
+  using map::entities::EntityCategory;
+  using sim::combat::threat_range::admits_class;
+  rules::object_type::ObjectType plain;
+  rules::object_type::ObjectType non_vehicle;
+  non_vehicle.behaviour.non_vehicle = true;
+  const auto low = [] { return true; };
+  const auto high = [] { return false; };
+  EXPECT_TRUE(admits_class(0x8000, EntityCategory::Infantry, &plain, high));
+  EXPECT_FALSE(admits_class(0x0002, EntityCategory::Infantry, &plain, low));
+  EXPECT_TRUE(admits_class(0x0002, EntityCategory::Unit, &plain, high));
+  EXPECT_TRUE(admits_class(0x0002, EntityCategory::Unit, &non_vehicle, high)) << "the unit class bit itself";
+  EXPECT_FALSE(sim::combat::threat_range::vehicle_like(EntityCategory::Unit, true, false, high));
+  EXPECT_TRUE(sim::combat::threat_range::vehicle_like(EntityCategory::Structure, false, true, high));
+  EXPECT_TRUE(admits_class(0x0040, EntityCategory::Structure, &plain, high));
+  EXPECT_TRUE(admits_class(0x0002, EntityCategory::Aircraft, &plain, low));
+  EXPECT_FALSE(admits_class(0x0002, EntityCategory::Aircraft, &plain, high));
+  EXPECT_TRUE(admits_class(0x0004, EntityCategory::Aircraft, &plain, high));
+  EXPECT_FALSE(admits_class(0x0002, EntityCategory::Structure, &plain, low));
+  EXPECT_FALSE(admits_class(0, EntityCategory::Unit, &plain, low));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldFireTest, AHealingWeaponDropsATargetAtFullStrengthOrOfAnotherKind) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  using sim::combat::fire_decisions::heal_weapon_drops_target;
+  rules::weapon_type::WeaponType repair;
+  repair.damage = -50;
+  const EntityTarget target{kTarget};
+  m->world().substrate.store.get_mut(kTarget)->health.current = 300;
+  EXPECT_TRUE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, false)) << "full strength";
+  m->world().substrate.store.get_mut(kTarget)->health.current = 120;
+  EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, false));
+  EXPECT_TRUE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, true)) << "a medic and a tank";
+  EXPECT_TRUE(heal_weapon_drops_target(m->world(), m->rules(), &repair, EntityTarget{99}, false)) << "gone";
+  EXPECT_TRUE(
+      heal_weapon_drops_target(m->world(), m->rules(), &repair, sim::combat::attack_target::CellTarget{2, 2}, false));
+  repair.ambient_damage = 50;
+  EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, true)) << "no longer healing";
+  EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), nullptr, target, true));
+}
+
+TEST(FireDecisionsTest, TheBerserkFactorScalesTheRearmDelay) {
+  using sim::combat::fire_decisions::onyx_berserk_rearm_frames;
+  EXPECT_EQ(onyx_berserk_rearm_frames(45, std::nullopt), 45);
+  EXPECT_EQ(onyx_berserk_rearm_frames(45, util::native_x87::NativeF64Bits::from_bits(0x3FE0000000000000ull)), 22);
+  EXPECT_EQ(onyx_berserk_rearm_frames(-45, util::native_x87::NativeF64Bits::from_bits(0x3FE0000000000000ull)), -22);
 }
 
 }  // namespace

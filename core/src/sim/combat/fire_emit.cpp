@@ -8,6 +8,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
+#include "sim/combat/aim_coord.h"
+#include "sim/combat/fire_coord_world.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/rof.h"
 #include "sim/game_entity.h"
@@ -43,9 +45,12 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   // Shots that leave no projectile of their own are not built here.
   if (weapon.suicide || weapon.spawner || weapon.drain_weapon || weapon.disk_laser) return no_shot(shot.firer);
 
-  const auto aim = fire_error_world::target_point(world, rules, shot.target);
-  if (!aim) return no_shot(shot.firer);
-  const fire_error_world::LeptonXy from = fire_error_world::entity_point(rules, world, *firer);
+  const rules::object_type::ObjectType* type = fire_error_world::type_of(world, rules, *firer);
+  if (type == nullptr) return no_shot(shot.firer);
+  const auto from =
+      fire_coord_world::shot_coordinate(world, rules, *firer, *type, shot.weapon.flh, static_cast<std::int32_t>(frame));
+  // The target's own point: a moving vehicle is not led yet.
+  const aim_coord::AimPoint aim = aim_coord::target_coordinate(world, rules, shot.firer, shot.target);
   shot_sink::FiredShot fired;
   fired.firer = shot.firer;
   fired.target = shot.target;
@@ -56,8 +61,8 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   fired.speed = std::clamp(weapon.speed, 0, 65535);
   fired.range = weapon.range_leptons;
   fired.bright = weapon.bright;
-  fired.source = {from.x, from.y, 0};
-  fired.aim = {aim->x, aim->y, 0};
+  fired.source = {from.x, from.y, from.z};
+  fired.aim = {aim.x, aim.y, aim.z};
   const std::optional<std::uint64_t> admitted = services.shots.admit(world, fired);
   if (!admitted) return no_shot(shot.firer);
 

@@ -4,6 +4,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_decisions.h"
 #include "sim/combat/fire_emit.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/game_entity.h"
@@ -157,6 +158,12 @@ FireResolution resolve_attacker_fire(world::Simulation& world, const RuleSet& ru
     error = static_cast<std::int32_t>(fire_error_world::fire_error(subject, true));
   }
 
+  // A healing weapon gives up a target it may not heal.
+  const auto drop_healed = [&](bool infantry) {
+    if (fire_decisions::heal_weapon_drops_target(world, rules, selected->weapon, target, infantry)) {
+      emit.target_drops.push_back(attacker.id);
+    }
+  };
   const auto fire = [&] {
     fire_emit::AdmittedShot shot{attacker.id, target, *selected, attacker.choice};
     fire_emit::emit_admitted_fire(world, rules, shot, frame, emit, services);
@@ -183,9 +190,11 @@ FireResolution resolve_attacker_fire(world::Simulation& world, const RuleSet& ru
         if (!writable->navigation.nav_com.has_value()) return FireResolution{error, 1, toward, false};
         return FireResolution{error, 0, 0, false};
       }
+      if (error == static_cast<std::int32_t>(FireError::Illegal)) drop_healed(false);
       return FireResolution{error, 0, 0, false};
     }
     case EntityCategory::Infantry:
+      if (error == static_cast<std::int32_t>(FireError::Illegal)) drop_healed(true);
       // The infantry firing sequence (its animation's fire frame) is not
       // held by the world yet: infantry decide but do not fire.
       return FireResolution{error, 0, 0, false};

@@ -1,0 +1,34 @@
+#pragma once
+
+// Small decisions of weapon fire: whether a healing weapon gives up its
+// target, and the berserk scaling of a rearm delay.
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/combat/attack_target.h"
+#include "util/native_x87.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::weapon_type {
+struct WeaponType;
+}
+namespace sim::world {
+class Simulation;
+}
+
+namespace sim::combat::fire_decisions {
+
+// A healing weapon (Damage + AmbientDamage below 0) drops a cell target, a
+// target no longer stored, one of another kind than the firer outside Onyx
+// (units heal units, infantry heal infantry) and one at full strength.
+bool heal_weapon_drops_target(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                              const rules::weapon_type::WeaponType* weapon, const attack_target::TargetKind& target,
+                              bool infantry);
+
+// The delay times the factor, truncated toward zero; unchanged without one.
+std::int32_t onyx_berserk_rearm_frames(std::int32_t delay, std::optional<util::native_x87::NativeF64Bits> factor);
+
+}  // namespace sim::combat::fire_decisions

@@ -1,0 +1,103 @@
+#include "sim/combat/line_of_fire.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "util/lepton.h"
+#include "util/native_x87/sqrt_approx.h"
+#include "util/panic.h"
+
+namespace sim::combat::line_of_fire {
+
+namespace {
+
+constexpr std::uint16_t kBridgeCell = 0x80;
+constexpr std::int32_t kLevelHeight = 104;
+
+bool same_cell(const CellFacts& a, const CellFacts& b) { return a.x == b.x && a.y == b.y; }
+
+bool bridge(const CellFacts& cell) { return (cell.raw_flags & kBridgeCell) != 0; }
+
+std::int32_t height_of(const CellFacts& cell) { return cell.deck_level.value_or(cell.level); }
+
+std::int32_t source_height(const CellFacts& cell) {
+  if (!bridge(cell)) return cell.level;
+  return cell.deck_level.value_or(cell.level + 4);
+}
+
+std::int32_t centre_height(const CellFacts& cell, const char* what) {
+  const auto z = util::lepton::ground_height_with_level_height(cell.level, cell.slope, 128, 128, kLevelHeight,
+                                                               util::lepton::kRampTable);
+  if (!z) util::invariant_failed(what);
+  return *z;
+}
+
+}  // namespace
+
+bool native_obstacle(const CellFacts& cell, const CellFacts& previous, const CellFacts& source, const CellFacts& target,
+                     const Switches& switches, const LineFacts& line, const LineCells& cells) {
+  if (switches.cliffs) {
+    const std::int32_t h = height_of(cell);
+    const bool climb = bridge(previous) && previous.deck_level ? h - *previous.deck_level > 3
+                                                               : h - (bridge(previous) ? 4 : 0) - previous.level >= 4;
+    if (climb && source_height(source) < h) return true;
+  }
+  if (switches.walls && !same_cell(cell, target) && target.level >= source.level) {
+    if (!cell.wall) return false;
+    return !cells.wall_lets_through(*cell.wall, line);
+  }
+  return false;
+}
+
+std::optional<CellFacts> cell_blocks_line_of_fire(const Point& at, const CellFacts& source, const CellFacts& target,
+                                                  const CellFacts& previous, const Switches& switches,
+                                                  const LineFacts& line, LineCells& cells) {
+  const CellFacts cell = cells.cell(at[0] / 256, at[1] / 256);
+  if (!native_obstacle(cell, previous, source, target, switches, line, cells)) return std::nullopt;
+  const Point centre{cell.x * 256 + 128, cell.y * 256 + 128, centre_height(cell, "Cell486840 slope")};
+  const std::array<std::int32_t, 3> d{at[0] - centre[0], at[1] - centre[1], at[2] - centre[2]};
+  if (util::native_x87::sqrt_approx_length(d) < 86) return cell;
+  centre_height(source, "source Cell486840 slope");
+  centre_height(target, "target Cell486840 slope");
+  const std::int64_t a = std::abs(static_cast<std::int64_t>(source.x) - target.x) * 256;
+  const std::int64_t b = std::abs(static_cast<std::int64_t>(source.y) - target.y) * 256;
+  const std::int64_t dx = std::abs(static_cast<std::int64_t>(d[0]));
+  const std::int64_t dy = std::abs(static_cast<std::int64_t>(d[1]));
+  if ((dy > dx && a > b) || (dx > dy && b > a)) {
+    const CellFacts again = cells.cell(at[0] / 256, at[1] / 256);
+    if (native_obstacle(again, previous, source, target, switches, line, cells)) return again;
+    return std::nullopt;
+  }
+  return cell;
+}
+
+std::optional<CellFacts> walk_line_for_blocking_cell(const Point& from, const Point& to, const Switches& switches,
+                                                     const LineFacts& line, bool onyx, LineCells& cells) {
+  if (!switches.cliffs && !switches.walls && !switches.buildings) return std::nullopt;
+  const std::int32_t n = std::max(std::abs(from[1] / 256 - to[1] / 256), std::abs(from[0] / 256 - to[0] / 256));
+  Point step{};
+  if (n > 0) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      step[k] = static_cast<std::int32_t>((static_cast<std::int64_t>(to[k]) - from[k]) / n);
+    }
+  }
+  CellFacts source;
+  CellFacts target;
+  if (onyx) {
+    target = cells.cell(to[0] / 256, to[1] / 256);
+    source = cells.cell(from[0] / 256, from[1] / 256);
+  } else {
+    source = cells.cell(from[0] / 256, from[1] / 256);
+    target = cells.cell(to[0] / 256, to[1] / 256);
+  }
+  CellFacts previous = source;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const Point at{from[0] + i * step[0], from[1] + i * step[1], from[2] + i * step[2]};
+    if (auto blocked = cell_blocks_line_of_fire(at, source, target, previous, switches, line, cells)) return blocked;
+    previous = cells.cell(at[0] / 256, at[1] / 256);
+  }
+  return std::nullopt;
+}
+
+}  // namespace sim::combat::line_of_fire
