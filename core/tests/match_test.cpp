@@ -135,7 +135,7 @@ TEST_F(MatchTest, AMissingMapOrTheaterIsTheErrorWithTheMapsName) {
 }
 
 // The lifecycle's deferred deletions, with the frame each was queued in.
-class DeletionLog final : public sim::match::open_questions::OpenLifecycle {
+class DeletionLog final : public sim::match::open_questions::LifecycleAnswers {
  public:
   struct Entry {
     std::uint8_t ticket = 0;
