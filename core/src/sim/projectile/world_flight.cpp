@@ -4,8 +4,8 @@
 #include "sim/movement/entity_pose.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/terrain_view.h"
-#include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/projectile_impacts.h"
+#include "sim/roles/sounds_and_animations.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 
