@@ -116,16 +116,14 @@ Touched EntityStore::take_unread_names() {
     }
     return taken;
   }
-  std::vector<std::uint64_t> kept;
+  // Every journaled id stays, repeats included (readers sort): a present
+  // entity may have had a reference written without its mark, and a gone one
+  // must leave the readers' indexes.
   for (const std::uint64_t id : *taken.listed()) {
     const auto slot = find_index(id);
-    GameEntity* entity = slot ? columns_.entities[*slot].get() : nullptr;
-    if (entity != nullptr && entity->names_unread) {
-      entity->names_unread = false;
-      kept.push_back(id);
-    }
+    if (GameEntity* entity = slot ? columns_.entities[*slot].get() : nullptr) entity->names_unread = false;
   }
-  return Touched::ids(std::move(kept));
+  return taken;
 }
 
 }  // namespace sim::entity_store
