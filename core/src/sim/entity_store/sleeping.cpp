@@ -116,14 +116,16 @@ Touched EntityStore::take_unread_names() {
     }
     return taken;
   }
-  // Every journaled id stays, repeats included (readers sort): a present
-  // entity may have had a reference written without its mark, and a gone one
-  // must leave the readers' indexes.
+  std::vector<std::uint64_t> kept;
   for (const std::uint64_t id : *taken.listed()) {
     const auto slot = find_index(id);
-    if (GameEntity* entity = slot ? columns_.entities[*slot].get() : nullptr) entity->names_unread = false;
+    GameEntity* entity = slot ? columns_.entities[*slot].get() : nullptr;
+    if (entity != nullptr && entity->names_unread) {
+      entity->names_unread = false;
+      kept.push_back(id);
+    }
   }
-  return taken;
+  return Touched::ids(std::move(kept));
 }
 
 }  // namespace sim::entity_store

@@ -188,11 +188,11 @@ std::vector<std::uint64_t> StoreIndex::rereads(const std::vector<std::uint64_t>&
 
 void ExpiryListeners::refresh_entities(Simulation& world) {
   auto& store = world.substrate.store;
-  // Every id the store journaled a write of is re-read, marked or not: a
-  // reference written without raising the entity's names-unread mark must
-  // not leave the index stale. Re-reading an unchanged entity changes
-  // nothing.
-  const touch_log::Touched names = store.take_unread_names();
+  // Every id whose write the store journaled is re-read, present or gone,
+  // whether or not its names-unread mark is up: a reference written without
+  // the mark must not leave the index stale, and a gone holder must leave it.
+  // Re-reading an unchanged entity changes nothing.
+  const touch_log::Touched names = store.touch_logs()[1].take();
   const auto* listed = names.listed();
   if (listed != nullptr && entities.primed && listed->size() < store.len()) {
     std::vector<std::uint64_t> ids = *listed;
