@@ -22,8 +22,10 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/match/match.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
+#include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -373,6 +375,100 @@ TEST_F(ObjectLifecycleTest, EveryEntityTargetingAnObjectOrACellLetsGoOfIt) {
     }
   }
   EXPECT_EQ(world.substrate.store.get(7)->attack_target.target, std::optional<TargetKind>(EntityTarget{8}));
+}
+
+// Several holders of several objects while tanks drive, retarget and die:
+// at every frame the index answers for every id what a read of every entity
+// answers, and a broadcast through it leaves the world as the scan of every
+// entity leaves it.
+TEST_F(ObjectLifecycleTest, TheListenerIndexAnswersAsTheScanFrameByFrame) {
+  using sim::combat::attack_target::EntityTarget;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  FrameInputs inputs{match->rules(), {}, 0, {}};
+  for (std::uint64_t id = 3; id <= 8; ++id) {
+    wall_field::add_vehicle(world, inputs, match->movement(), id, {static_cast<int>(id), 3}, "ROVER", 300,
+                            rules::locomotor_type::LocomotorKind::Drive);
+    world.logic.join(id);
+    EXPECT_TRUE(
+        wall_field::order_unit(world, inputs, match->movement(), id, {static_cast<int>(id), 12}).value_or(false));
+  }
+  hold_victim(world);
+  world.substrate.store.get_mut(6)->attack_target.target = EntityTarget{kVictim};
+  world.substrate.store.get_mut(7)->navigation.queue_nav_list(NavTargetRef::object(kHunter), false);
+  // Told of every expiry whatever it holds.
+  world.substrate.store.get_mut(8)->parasite.eater = 6;
+  const auto same_answers = [&](int frame) {
+    for (std::uint64_t id = 1; id <= 10; ++id) {
+      EXPECT_EQ(world.expiry_listeners.reached_by(world, id), lifecycle::ExpiryListeners::asked_of_every(world, id))
+          << "frame " << frame << ", id " << id;
+    }
+  };
+  // The scan: the expired object and every entity naming it, ascending.
+  const auto scan_broadcast = [](Simulation& w, std::uint64_t id) {
+    lifecycle::ExpiredFacts facts;
+    const auto* expired = w.substrate.store.get(id);
+    facts.alive = expired->lifecycle.object_alive;
+    facts.strength = static_cast<std::uint32_t>(std::max(expired->health.current, 0));
+    facts.is_entity = true;
+    facts.cell = std::pair(expired->position.rx, expired->position.ry);
+    std::vector<std::uint64_t> holders;
+    for (const auto& [holder, entity] : w.substrate.store.stored()) {
+      if (holder == id || lifecycle::entity_names(entity, id)) holders.push_back(holder);
+    }
+    for (const std::uint64_t holder : holders) lifecycle::notify_entity_pointer_expired(w, holder, id, facts, true);
+  };
+  for (int frame = 0; frame < 24; ++frame) {
+    same_answers(frame);
+    if (frame == 4) {
+      // A retarget and a dropped contact, read incrementally from the journal.
+      world.substrate.store.get_mut(6)->attack_target.target = EntityTarget{kBystander};
+      world.substrate.store.get_mut(kHunter)->seldom->radio_contacts.write().slots = {kBystander};
+    }
+    if (frame == 8) {
+      Simulation scanned = world.clone();
+      scan_broadcast(scanned, kVictim);
+      lifecycle::UninitContext context;
+      context.rules = &match->rules();
+      lifecycle::broadcast_pointer_expired(world, kVictim, true, context);
+      EXPECT_EQ(world.state_hash(), scanned.state_hash());
+      EXPECT_FALSE(world.substrate.store.get(kHunter)->pending_entry.id.has_value());
+    }
+    if (frame == 10) uninit(*match, kVictim);
+    if (frame == 16) uninit(*match, kHunter);
+    auto ran = match->advance();
+    ASSERT_TRUE(ran) << ran.error().message();
+  }
+  EXPECT_FALSE(world.substrate.store.contains(kHunter));
+  EXPECT_TRUE(world.substrate.store.get(7)->navigation.nav_list().empty());
+  same_answers(24);
+}
+
+TEST(ExpiryListenerIndexTest, HoldersComeAndGoWithTheirReverseEntries) {
+  lifecycle::StoreIndex index;
+  const lifecycle::Holds both{{10, 20}, false};
+  for (const std::uint64_t holder : {1u, 2u, 3u, 4u}) index.replace(holder, &both);
+  EXPECT_EQ(index.reaching(10), (std::vector<std::uint64_t>{1, 2, 3, 4}));
+  // Out of an inline slot, refilled from the overflow.
+  index.replace(1, nullptr);
+  EXPECT_EQ(index.reaching(20), (std::vector<std::uint64_t>{2, 3, 4}));
+  const lifecycle::Holds one{{20}, false};
+  index.replace(3, &one);
+  EXPECT_EQ(index.reaching(10), (std::vector<std::uint64_t>{2, 4}));
+  EXPECT_EQ(index.reaching(20), (std::vector<std::uint64_t>{2, 3, 4}));
+  for (const std::uint64_t holder : {2u, 3u, 4u}) index.replace(holder, nullptr);
+  EXPECT_TRUE(index.reaching(10).empty());
+  EXPECT_TRUE(index.reaching(20).empty());
+  EXPECT_TRUE(index.rereads({}).empty());
+  // An asker leads every answer, also where it holds the target itself.
+  const lifecycle::Holds asker{{10}, true};
+  index.replace(9, &asker);
+  index.replace(5, &one);
+  EXPECT_EQ(index.reaching(30), (std::vector<std::uint64_t>{9}));
+  EXPECT_EQ(index.reaching(10), (std::vector<std::uint64_t>{9, 9}));
+  EXPECT_EQ(index.reaching(20), (std::vector<std::uint64_t>{9, 5}));
+  EXPECT_EQ(index.rereads({5}), (std::vector<std::uint64_t>{9}));
 }
 
 // The ways the object pass runs: serial without turn streams, serial with

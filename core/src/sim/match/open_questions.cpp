@@ -4,6 +4,9 @@
 #include "rules/sound_ini.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/ion_blast.h"
+#include "sim/world/lifecycle/targeting.h"
+#include "sim/world/lifecycle/uninit.h"
+#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/owner_change.h"
 #include "sim/world/sim_frame_upkeep.h"
@@ -15,6 +18,21 @@
 namespace sim::match::open_questions {
 
 intern::InternedId OpenCellEntry::intern_upper(const std::string& name) { return world_.interner.intern(name); }
+
+void UninitThrough::operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const {
+  if (removal != nullptr) {
+    removal->uninit(world, inputs, id);
+    return;
+  }
+  world::lifecycle::UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects};
+  world::lifecycle::uninit_with_context(world, id, context);
+}
+
+StepResult<bool> OpenDroppedObjects::uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  const bool stored = world.substrate.store.contains(id);
+  uninit_through(world, inputs, id);
+  return stored;
+}
 
 foot_cell_process::FootCellServices& OpenInfantryArrival::foot_cell(Simulation&) {
   util::invariant_failed("the infantry arrival's foot cell services are the world's own");
@@ -200,7 +218,9 @@ void OpenWeaponsDamage::assign_no_target(Simulation&, std::uint64_t) {}
 
 void OpenWeaponsDamage::record_loss(Simulation&, std::uint64_t) {}
 
-void OpenWeaponsDamage::stop_all_targeting_target(Simulation&, std::uint64_t) {}
+void OpenWeaponsDamage::stop_all_targeting_target(Simulation& world, std::uint64_t id) {
+  world::lifecycle::stop_all_targeting_target(world, combat::attack_target::EntityTarget{id});
+}
 
 std::optional<std::uint32_t> OpenWeaponsDamage::spatial_threat_before_owner_change(Simulation&, std::uint64_t,
                                                                                    intern::InternedId) {

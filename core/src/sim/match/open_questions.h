@@ -153,6 +153,14 @@ class OpenCellEntry final : public movement::per_cell::CellEntryHost,
   Simulation& world_;
 };
 
+// The lifecycle's uninit, for the services that remove objects. The
+// movement answers point it at themselves: they own the foot marks the
+// uninit takes off. Unpointed, the uninit runs without foot marks.
+struct UninitThrough {
+  roles::ObjectLifecycle* removal = nullptr;
+  void operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const;
+};
+
 // --- transports, missions, radio, tunnels (infantry arrival) ---
 // The infantry arrival beyond the world: nothing captures, garrisons,
 // tunnels or boards; a sabotage finds nothing to do. The foot cell services
@@ -165,7 +173,7 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
                                                                     std::uint64_t) override {
     return {};
   }
-  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override { uninit_through(world, inputs, id); }
   bool building_can_be_occupied_by(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
   StepResult<> add_garrison_occupant(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
   StepResult<> turn_away_from_building(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
@@ -194,6 +202,7 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
   }
   StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  UninitThrough uninit_through;
 };
 
 // --- missions, radio, houses (scatter and infantry destinations) ---
@@ -342,7 +351,7 @@ class OpenInfantryTurn final : public OpenScatterAnswers<infantry_turn::Infantry
   void change_owner(Simulation&, FrameInputs&, std::uint64_t, intern::InternedId) override {}
   void raise_module_event(Simulation&, FrameInputs&, std::int32_t, std::uint64_t) override {}
   void raise_deployed_event(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override { uninit_through(world, inputs, id); }
   util::Result<void> assign_destination_represented(Simulation&, FrameInputs&, std::uint64_t,
                                                     const NavTargetRef&) override {
     return {};
@@ -369,6 +378,7 @@ class OpenInfantryTurn final : public OpenScatterAnswers<infantry_turn::Infantry
   }
   util::Result<bool> can_reach_navigation_cell(const Simulation&, std::uint64_t) const override { return true; }
   void queue_null_destination(Simulation&, std::uint64_t) override {}
+  UninitThrough uninit_through;
 };
 
 // --- kills, sinking, teams (the lift's neighbours) ---
@@ -451,13 +461,15 @@ class OpenDroppedObjects final : public dropped_objects::DroppedObjectsServices 
   std::optional<std::int32_t> terrain_object_strength(const Simulation&, std::uint64_t) const override { return {}; }
   void queue_crush_damage(Simulation&, const dropped_objects::CrushDamage&) override {}
   StepResult<> raise_crushed_event(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
-  StepResult<bool> uninit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  // True when the object was stored.
+  StepResult<bool> uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> begin_living_ship_sinking(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<> free_slaves_retaining_storage(Simulation&, FrameInputs&, std::uint64_t,
                                              std::optional<std::uint64_t>) override {
     return {};
   }
   void leave_team(Simulation&, FrameInputs&, std::uint64_t) override {}
+  UninitThrough uninit_through;
 
  private:
   OpenCellEntry& crush_;
@@ -499,7 +511,7 @@ class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrati
   bool onyx_engineer_rebuilds_rubble(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return false; }
   bool set_building_online(Simulation&, std::uint64_t) override { return false; }
   bool engineer_repair(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return false; }
-  void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) override { uninit_through(world, inputs, id); }
   StepResult<> turn_away_from_building(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t) override { return {}; }
   StepResult<> scatter_from_building(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void assign_null_destination(Simulation&, FrameInputs&, std::uint64_t) override {}
@@ -519,6 +531,7 @@ class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrati
   }
   movement::foot_path::FootStopWorld& stop_world(Simulation&) override { return stops_; }
   void foot_mark_put(Simulation&, std::uint64_t) override {}
+  UninitThrough uninit_through;
 
  private:
   movement::foot_path::FootStopWorld& stops_;
@@ -1319,7 +1332,15 @@ class OpenMovementAnswers : private OpenHostsHolder,
         OpenObjectEntry(hosts),
         OpenTransportsAndDocks(hosts),
         OpenLocomotorProcesses(hosts),
-        WorldMovementHosts(hosts) {}
+        WorldMovementHosts(hosts) {
+    for (UninitThrough* through : {&hosts.infantry_arrival.uninit_through, &hosts.infantry_turn.uninit_through,
+                                   &hosts.dropped.uninit_through, &hosts.entry.uninit_through}) {
+      through->removal = this;
+    }
+  }
+  // The services point at this object.
+  OpenMovementAnswers(const OpenMovementAnswers&) = delete;
+  OpenMovementAnswers& operator=(const OpenMovementAnswers&) = delete;
 
  protected:
   movement_wiring::MovementNeighbours& removal_neighbours() override { return *this; }

@@ -18,15 +18,16 @@ synced_world::SyncedPlaces places_of(Simulation& world) {
 }  // namespace
 
 // Not held yet, so neither taken nor copied on their own: the fog (and the
-// viewing house it is copied for), the trigger runtime, the expiry
-// listeners, the team script machine, the reveal viewers, the path grid, the movement blocker plane, the
-// houses, production, the display parts and the animation store.
+// viewing house it is copied for), the trigger runtime, the team script machine, the reveal viewers, the path grid, the
+// movement blocker plane, the houses, production, the display parts and the animation store.
 Simulation Simulation::presentation_copy(std::optional<intern::InternedId> viewing_house,
                                          std::optional<Simulation> previous) {
   (void)viewing_house;
   // 1. Parts the copy must not receive.
   entity_store::EntityStore objects = std::exchange(substrate.store, entity_store::EntityStore{});
   std::optional<pathfinding::zone_map::ZoneGrid> zones = std::exchange(zone_grid, std::nullopt);
+  // The copy holds no entities, so it starts with an unprimed index.
+  lifecycle::ExpiryListeners listeners = std::exchange(expiry_listeners, lifecycle::ExpiryListeners{});
   // 2. and 3. The synced parts of this world and of the previous copy.
   synced_world::SyncedWorld live = synced_world::SyncedWorld::take(places_of(*this));
   synced_world::SyncedWorld kept;
@@ -41,6 +42,7 @@ Simulation Simulation::presentation_copy(std::optional<intern::InternedId> viewi
   // 5. Everything back into this world.
   substrate.store = std::move(objects);
   zone_grid = std::move(zones);
+  expiry_listeners = std::move(listeners);
   synced_world::SyncedWorld::put(std::move(live), places_of(*this));
   // 6. The copy.
   if (!cloned) util::invariant_failed("cloned beside the syncs");

@@ -43,6 +43,7 @@
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/ion_blast.h"
+#include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/logic_list.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/simulation_types.h"
@@ -135,6 +136,9 @@ class Simulation {
   // Runtime: set when an entity was constructed during the object pass;
   // cleared as it is taken.
   bool spawned_during_pass = false;
+  // Runtime: who holds a reference to which object, read from the stores'
+  // journals when asked; copied with the world, never saved or hashed.
+  lifecycle::ExpiryListeners expiry_listeners;
   // Saved: the path batch; absent while batching is off.
   std::optional<movement::path_batch::PathBatch> path_batch;
   // Runtime: the error of a frame that failed. A failed frame leaves a

@@ -57,6 +57,7 @@ Simulation Simulation::clone() const {
   copy.logic = logic;
   copy.scenario_init_depth = scenario_init_depth;
   copy.spawned_during_pass = spawned_during_pass;
+  copy.expiry_listeners = expiry_listeners;
   copy.path_batch = path_batch;
   copy.ended_by = ended_by;
   copy.hosts = hosts;

@@ -1,12 +1,15 @@
 #include "sim/world/lifecycle/pointer_expiry.h"
 
 #include <algorithm>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "sim/world/lifecycle/deferred_delete.h"
+#include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
+#include "util/debug_checks.h"
 
 namespace sim::world::lifecycle {
 
@@ -88,16 +91,7 @@ class QueueDeletions final : public disk_laser::DeferredDeletions {
 
 }  // namespace
 
-bool entity_names(const GameEntity& holder, std::uint64_t id) {
-  const auto& navigation = holder.navigation.overflow();
-  const auto nav_listed = [id](const auto& list) {
-    return std::ranges::any_of(list, [id](const auto& target) { return nav_names(target, id); });
-  };
-  return attack_target_names(holder, id) || contacts_name(holder, id) || holder.seldom->spawn_owner_id.id == id ||
-         holder.fall->parachute_animation == id || optional_nav_names(navigation.suspended_nav_com, id) ||
-         nav_listed(navigation.nav_queue) || nav_listed(navigation.nav_list) || holder.pending_entry.id == id ||
-         holder.passenger_role->transporter == id || carries(holder, id) || inside(holder, id);
-}
+bool entity_names(const GameEntity& holder, std::uint64_t id) { return entity_expiry_names(holder, id); }
 
 void notify_pointer_expired(Simulation& world, std::uint64_t id, UninitContext& context) {
   // Entities and voxel animations are the objects the world holds so far.
@@ -114,16 +108,18 @@ void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removin
   } else {
     return;
   }
-  // Every stored entity is a possible holder; the expired one is always
-  // told (h = e), the others only when one of their references names it.
-  const std::vector<std::uint64_t> holders = [&] {
-    std::vector<std::uint64_t> found;
-    for (const auto& [holder, entity] : world.substrate.store.stored()) {
-      if (holder == id || entity_names(entity, id)) found.push_back(holder);
+  // The listener index answers in ascending id order; the expired entity is
+  // always among its own holders (h = e), the others only when they ask every
+  // expiry or one of their references names it.
+  const std::vector<Listener> holders = world.expiry_listeners.reached_by(world, id);
+  if constexpr (util::debug_checks::live_read_check_enabled()) {
+    if (holders != ExpiryListeners::asked_of_every(world, id)) {
+      util::invariant_failed("the expiry listeners of " + std::to_string(id) + " diverged from a live read");
     }
-    return found;
-  }();
-  for (const std::uint64_t holder : holders) notify_entity_pointer_expired(world, holder, id, facts, removing);
+  }
+  for (const Listener& holder : holders) {
+    if (holder.kind == ObjectKind::Entity) notify_entity_pointer_expired(world, holder.id, id, facts, removing);
+  }
   QueueDeletions deletions(world.substrate.pending_delete);
   disk_laser::detach_disk_lasers(deletions, world.disk_lasers, id);
 }

@@ -2,7 +2,8 @@
 
 // The pointer-expiry broadcast: when an object leaves the world, or a frame
 // follow-up asks for it, every holder of a reference to it is told, in
-// ascending id order, and drops the reference by the rules of its kind.
+// ascending id order, and drops the reference by the rules of its kind. The
+// holders come from the world's expiry listener index.
 // Simulation thread only; the broadcast changes the world in place.
 
 #include <cstdint>
@@ -42,10 +43,9 @@ void notify_pointer_expired(Simulation& world, std::uint64_t id, UninitContext& 
 // while the object stays in the world.
 void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removing, UninitContext& context);
 
-// Whether one of the entity's own references names the id: its attack
-// target, radio contacts, spawn owner, fall link, suspended destination,
-// queued and listed destinations, pending entry, transport, carried
-// passengers or transport link.
+// Whether one of the entity's own references names the id: its parachute
+// animation, attack target, radio contacts, carried passengers, queued,
+// listed and suspended destinations, transport, pending entry or spawn owner.
 bool entity_names(const game_entity::GameEntity& holder, std::uint64_t id);
 
 // The entity holder's side: clears the holder's references to the expired
