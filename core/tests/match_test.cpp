@@ -25,6 +25,7 @@
 #include "sim/roles/object_lifecycle.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/lifecycle/uninit.h"
 #include "sim/world/simulation.h"
 #include "test_support/capture_log.h"
 #include "wall_field_support.h"
@@ -134,21 +135,6 @@ TEST_F(MatchTest, AMissingMapOrTheaterIsTheErrorWithTheMapsName) {
   EXPECT_EQ(no_theater.error().contexts().front(), "cannot load the map desert.map");
 }
 
-// The lifecycle's deferred deletions, with the frame each was queued in.
-class DeletionLog final : public sim::match::open_questions::LifecycleAnswers {
- public:
-  struct Entry {
-    std::uint8_t ticket = 0;
-    std::uint64_t id = 0;
-    std::uint32_t frame = 0;
-    friend bool operator==(const Entry&, const Entry&) = default;
-  };
-  void queue_deletion(sim::world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override {
-    queued.push_back({ticket, id, world.session.binary_frame});
-  }
-  std::vector<Entry> queued;
-};
-
 // Two houses' tanks of heavy armour (armour 3) on the field, and two
 // warheads: one that halves against heavy armour without spread, and one
 // whose damage falls to half at the edge of its two-cell spread.
@@ -208,32 +194,41 @@ TEST_F(MatchDamageTest, RepeatedHitsLowerHealthByTheVersesAndKillOnAKnownFrame) 
   auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
   ASSERT_TRUE(built) << built.error().message();
   sim::match::Match& match = **built;
-  DeletionLog deletions;
-  match.override_roles({.frame = {.lifecycle = &deletions}});
+  sim::world::Simulation& world = match.world();
   add_tank(match, 3, {2, 3}, "HouseA");
   add_tank(match, 4, {10, 3}, "HouseB");
+  world.substrate.store.get_mut(4)->attack_target.target = sim::combat::attack_target::EntityTarget{3};
 
   // 100 damage at half against heavy armour: 50 a hit, six hits for 300.
   for (int n = 1; n <= 6; ++n) {
     hit(match, {2, 3}, 100, "AP", 4);
     EXPECT_EQ(health(match, 3), 300 - 50 * n) << "after hit " << n;
     if (n < 6) {
-      EXPECT_TRUE(deletions.queued.empty()) << "after hit " << n;
+      EXPECT_FALSE(sim::world::lifecycle::object_is_pending_delete(world, 3)) << "after hit " << n;
       ASSERT_TRUE(match.advance());
     }
   }
-  EXPECT_EQ(deletions.queued, (std::vector<DeletionLog::Entry>{{0, 3, 5}}));
-  const auto* dead = match.world().substrate.store.get(3);
+  // The kill on frame 5 uninits the tank: it is still stored, dying and
+  // queued, and the attacker's reference to it is gone the same frame.
+  EXPECT_EQ(world.session.binary_frame, 5u);
+  const auto* dead = world.substrate.store.get(3);
   ASSERT_NE(dead, nullptr);
   EXPECT_TRUE(dead->death.dying);
   EXPECT_TRUE(dead->seldom->kill_record.destruction_recorded);
+  EXPECT_TRUE(sim::world::lifecycle::object_is_pending_delete(world, 3));
+  EXPECT_FALSE(world.substrate.store.get(4)->attack_target.target.has_value());
   EXPECT_EQ(health(match, 4), 300);
 
   // A dead tank is not hit again, and an attacker that is gone is no
   // attacker.
+  const auto queued = world.substrate.pending_delete.appended();
   hit(match, {2, 3}, 100, "AP", 99);
-  EXPECT_EQ(deletions.queued.size(), 1u);
+  EXPECT_EQ(world.substrate.pending_delete.appended(), queued);
   EXPECT_EQ(health(match, 3), 0);
+
+  // The frame's pending-delete drain removes it.
+  ASSERT_TRUE(match.advance());
+  EXPECT_EQ(world.substrate.store.get(3), nullptr);
 }
 
 TEST_F(MatchDamageTest, AnAreaWarheadHurtsByTheFalloffOfItsDistance) {

@@ -5,15 +5,22 @@
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/house/alliances.h"
+#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::world_damage {
 
-// The houses' diplomacy is not reached from here yet: a house is allied
-// with itself only.
-bool WorldAreaDamage::allied(const world::Simulation&, intern::InternedId a, intern::InternedId b) { return a == b; }
+bool WorldAreaDamage::allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) {
+  return world.house_alliances.is_allied(world.interner, a, b);
+}
 
 void WorldAreaDamage::queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) {
+  constexpr std::uint8_t kObjectTicket = 0;
+  if (ticket == kObjectTicket && removal_ != nullptr && inputs_ != nullptr && world.substrate.store.get(id) != nullptr) {
+    removal_->uninit(world, *inputs_, id);
+    return;
+  }
   roles_.lifecycle->queue_deletion(world, ticket, id);
 }
 
@@ -28,8 +35,11 @@ bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs
       source.attacker = *attacker;
     }
   }
+  roles::FrameInputs* const outer = inputs_;
+  inputs_ = &inputs;
   const auto result =
       damage_area::apply_area_damage(world, inputs.rules, {at[0], at[1], at[2]}, damage, *type, source, *this);
+  inputs_ = outer;
   return result.changed;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The world's area damage for the frame roles: one run over the frame's
-// rules, with the houses' alliances and the lifecycle's deferred deletion
-// taken from the roles in use when it runs.
+// rules, with the houses' alliances; the dead leave through the object
+// removal in use (uninit, pointer expiry, the deferred delete), other
+// tickets through the lifecycle's deferred deletion.
 
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 
 namespace sim::roles {
 struct FrameRoles;
+class ObjectLifecycle;
 }
 
 namespace sim::combat::world_damage {
@@ -20,6 +22,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
  public:
   // The roles must outlive this; they are read at every call.
   explicit WorldAreaDamage(const roles::FrameRoles& roles) : roles_(roles) {}
+
+  // The removal that uninits the dead; without one they are only queued.
+  void set_removal(roles::ObjectLifecycle* removal) { removal_ = removal; }
 
   bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) override;
   void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override;
@@ -32,6 +37,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
 
  private:
   const roles::FrameRoles& roles_;
+  roles::ObjectLifecycle* removal_ = nullptr;
+  // The inputs of the run in progress.
+  roles::FrameInputs* inputs_ = nullptr;
 };
 
 }  // namespace sim::combat::world_damage

@@ -40,6 +40,8 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  public:
   explicit MatchWeapons(const roles::FrameRoles& roles) : area_(roles) {}
 
+  void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
+
   combat::shot_sink::ShotSink* shots = &no_projectiles_;
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
@@ -117,6 +119,7 @@ struct Match::Parts {
   session::ScenarioExtras scenario{};
 
   void install_hosts() {
+    open_weapons.set_removal(movement);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;
