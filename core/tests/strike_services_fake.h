@@ -35,7 +35,7 @@ class QuietIonForces : public ion_blast::IonForceHost {
 
 // The neutral answers of every role the strike steps reach, in one fake so
 // a test overrides the calls it watches across them.
-class QuietStrikes : public match::open_questions::OpenWeaponsDamage,
+class QuietStrikes : public neutral_roles::QuietWeapons,
                      public match::open_questions::OpenAnimations,
                      public match::open_questions::OpenMapSubstrate,
                      public match::open_questions::OpenSuperweapons,

@@ -9,6 +9,8 @@
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/shot_sink.h"
+#include "sim/combat/world_fire.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -18,6 +20,29 @@
 #include "util/rect.h"
 
 namespace sim::match {
+
+namespace {
+
+// The weapons role of a match: the fire visit is weapon fire's; ammunition,
+// sinking, damage and the owner change still answer from the open
+// questions. Shots become projectiles through the shot sink, which admits
+// nothing until the projectile store takes them.
+class MatchWeapons final : public open_questions::OpenWeaponsDamage {
+ public:
+  combat::shot_sink::ShotSink* shots = &no_projectiles_;
+
+  roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
+                                                                       world::frame_inputs::FrameInputs& inputs,
+                                                                       std::uint64_t id) override {
+    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots});
+    return world::object_turn::CommitFlags{};
+  }
+
+ private:
+  combat::shot_sink::NoProjectileStore no_projectiles_;
+};
+
+}  // namespace
 
 struct Match::Parts {
   Parts(std::shared_ptr<const rules::ruleset::RuleSet> shared_rules, world::Simulation built,
@@ -33,7 +58,7 @@ struct Match::Parts {
   // The open questions' answers.
   open_questions::OpenMovementAnswers open_movement;
   open_questions::OpenMissions open_missions;
-  open_questions::OpenWeaponsDamage open_weapons;
+  MatchWeapons open_weapons;
   open_questions::OpenAnimations open_animations;
   open_questions::OpenProjectileImpacts open_impacts;
   open_questions::OpenVision open_vision;
@@ -92,6 +117,7 @@ world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 
 void Match::override_roles(const RoleOverrides& overrides) {
   if (overrides.movement != nullptr) parts_->movement = overrides.movement;
+  if (overrides.shots != nullptr) parts_->open_weapons.shots = overrides.shots;
   const roles::FrameRoles& given = overrides.frame;
   roles::FrameRoles& used = parts_->frame;
   const auto take = [](auto*& in_use, auto* override) {

@@ -41,6 +41,9 @@ class WorldLogicSteps;
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
 }
+namespace sim::combat::shot_sink {
+class ShotSink;
+}
 
 namespace sim::match {
 
@@ -51,6 +54,8 @@ struct RoleOverrides {
   // The roles of the object pass, the logic steps, the strike steps and the
   // owner change.
   roles::FrameRoles frame{};
+  // Where the match's shots become projectiles.
+  combat::shot_sink::ShotSink* shots = nullptr;
 };
 
 // One match: its runtime with the world, and the hosts the world's frames

@@ -167,11 +167,6 @@ void OpenMissions::kill_all_spawns(Simulation&, std::uint64_t) {}
 
 world::object_turn::CommitFlags OpenWeaponsDamage::commit_no_fire(Simulation&, FrameInputs&) { return {}; }
 
-StepResult<world::object_turn::CommitFlags> OpenWeaponsDamage::commit_fire_visit(Simulation&, FrameInputs&,
-                                                                                 std::uint64_t) {
-  return {};
-}
-
 void OpenWeaponsDamage::reload_techno_ammo(Simulation&, std::uint64_t) {}
 
 StepResult<> OpenWeaponsDamage::reload_unit_ammo(Simulation&, FrameInputs&, std::uint64_t) { return {}; }

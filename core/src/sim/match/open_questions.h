@@ -39,7 +39,7 @@
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/vision.h"
-#include "sim/roles/weapons_damage.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/frame_hosts.h"
@@ -1472,12 +1472,11 @@ class OpenMissions : public roles::Missions {
 };
 
 // --- weapon fire and delivery, damage, death and targeting ---
-// Nothing fires, reloads, sinks or is damaged, and no target is anywhere.
+// Nothing reloads, sinks or is damaged, and no target is anywhere. The fire
+// visit is weapon fire's own (sim::combat::world_fire, wired in match.cpp).
 class OpenWeaponsDamage : public roles::WeaponsDamage {
  public:
   world::object_turn::CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) override;
-  StepResult<world::object_turn::CommitFlags> commit_fire_visit(Simulation& world, FrameInputs& inputs,
-                                                                std::uint64_t id) override;
   void reload_techno_ammo(Simulation& world, std::uint64_t id) override;
   StepResult<> reload_unit_ammo(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   bool second_sinking_flag(const Simulation& world, std::uint64_t id) const override;

@@ -1,9 +1,13 @@
 #pragma once
 
-// Weapons, targeting and damage: fire answers and ranges, attack targets,
+// Weapon fire, ammunition, damage, death, targeting and threat: one owner,
+// asked through two interfaces. WeaponsAndDamage holds what the movement
+// pass and its cell steps ask; WeaponsDamage what the object turn, the
+// strike steps and the owner change ask.
+//
+// WeaponsAndDamage: fire answers and ranges, attack targets,
 // damage receivers and explosions, area damage and detonations, and the kill
-// records. Answered by weapons and damage; until that owner lands, the
-// composition root answers from
+// records. Until its owner lands, the composition root answers from
 // sim::match::open_questions::OpenWeaponsAndDamage.
 // Calls run on the simulation thread with exclusive access to the world
 // unless a method says it only reads (the movement batch then asks it from
@@ -15,10 +19,16 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/error.h"
 
+#include "sim/combat/attack_target.h"
 #include "sim/roles/forward.h"
+
+namespace rules::sound_ini {
+struct SoundReference;
+}
 
 namespace sim::components {
 struct DriveCoord;
@@ -165,6 +175,59 @@ class WeaponsAndDamage {
   // Appends the damage call to the world's call follow-up list as a
   // follow-up of the kind.
   virtual void queue_damage_call(std::uint8_t kind, const world::sim_combat_commit::DamageCall& call) = 0;
+};
+
+// WeaponsDamage: what the object turn, the strike steps and the owner
+// change ask of weapon fire, ammunition, damage, death, targeting and
+// threat. Calls run on the simulation thread with exclusive access to the
+// world; an id is one the caller has just found stored, and a gone one gets
+// the neutral answer. A strike call may add disk-laser shots and ion blasts
+// and may retire shots, but never removes a store entry or a blast.
+class WeaponsDamage {
+ public:
+  virtual ~WeaponsDamage() = default;
+
+  // The fire commit of the post-move stage.
+  virtual world::object_turn::CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) = 0;
+  virtual StepResult<world::object_turn::CommitFlags> commit_fire_visit(Simulation& world, FrameInputs& inputs,
+                                                                        std::uint64_t id) = 0;
+  // Ammunition.
+  virtual void reload_techno_ammo(Simulation& world, std::uint64_t id) = 0;
+  virtual StepResult<> reload_unit_ammo(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // Sinking: the record's second flag (the sinker drifts with its facing)
+  // and the death of a sinker deep enough.
+  virtual bool second_sinking_flag(const Simulation& world, std::uint64_t id) const = 0;
+  virtual StepResult<> sink_to_death(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+
+  // target_get_coords: none when the target is gone.
+  virtual std::optional<Coord> target_coords(const Simulation& world, const FrameInputs& inputs,
+                                             const combat::attack_target::TargetKind& target) = 0;
+  // effect_target_coordinate: where a weapon's effect at the target lands.
+  virtual std::optional<Coord> effect_target_coordinate(const Simulation& world, const FrameInputs& inputs,
+                                                        const combat::attack_target::TargetKind& target) = 0;
+  // fire_coordinate of FireSource::of_entity for the binary frame.
+  virtual Coord fire_coordinate(const Simulation& world, const FrameInputs& inputs, std::uint64_t source) = 0;
+  // apply_area_damage of the warhead at the point; true when a bridge
+  // changed.
+  virtual bool apply_area_damage(Simulation& world, FrameInputs& inputs, const Coord& at, std::int32_t damage,
+                                 intern::InternedId warhead, std::optional<std::uint64_t> attacker) = 0;
+  // per_shot_report of the object, when it has one.
+  virtual std::optional<rules::sound_ini::SoundReference> per_shot_report(const Simulation& world,
+                                                                          const FrameInputs& inputs,
+                                                                          std::uint64_t source) = 0;
+
+  // The owner change: the questions of the house-change routine. Calls
+  // that take a house take its interned name.
+  virtual std::vector<std::uint64_t> objects_targeting_in_logic_order(const Simulation& world,
+                                                                      std::uint64_t id) const = 0;
+  virtual void assign_no_target(Simulation& world, std::uint64_t id) = 0;
+  // The loss through the kill recorder: no killer, flag 1, warhead -1.
+  virtual void record_loss(Simulation& world, std::uint64_t id) = 0;
+  virtual void stop_all_targeting_target(Simulation& world, std::uint64_t id) = 0;
+  virtual std::optional<std::uint32_t> spatial_threat_before_owner_change(Simulation& world, std::uint64_t id,
+                                                                          intern::InternedId old_owner) = 0;
+  virtual void add_spatial_threat_at(Simulation& world, std::uint64_t id, intern::InternedId new_owner,
+                                     std::uint32_t cell) = 0;
 };
 
 }  // namespace sim::roles

@@ -9,7 +9,7 @@
 #include "sim/roles/lifecycle.h"
 #include "sim/roles/map_substrate.h"
 #include "sim/roles/superweapons.h"
-#include "sim/roles/weapons_damage.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/simulation.h"
 #include "util/wrapping.h"
 

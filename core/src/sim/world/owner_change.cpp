@@ -13,7 +13,7 @@
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/vision.h"
-#include "sim/roles/weapons_damage.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"

@@ -1,0 +1,270 @@
+#include "sim/combat/world_fire.h"
+
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_emit.h"
+#include "sim/combat/fire_error_world.h"
+#include "sim/game_entity.h"
+#include "sim/world/simulation.h"
+
+namespace sim::combat::world_fire {
+
+namespace {
+
+using fire_error::FireError;
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+using rules::object_type::ObjectType;
+using rules::ruleset::RuleSet;
+
+constexpr FireResolution kNothing{};
+
+const GameEntity* stored(const world::Simulation& world, std::uint64_t id) { return world.substrate.store.get(id); }
+
+bool has_target(const GameEntity& e) { return e.attack_target.target.has_value(); }
+
+// The target's point when it resolves and lives: an entity of the store
+// with health above 0, or a cell.
+std::optional<fire_error_world::LeptonXy> live_target_point(const world::Simulation& world, const RuleSet& rules,
+                                                            const TargetKind& target) {
+  if (const auto* entity = std::get_if<attack_target::EntityTarget>(&target)) {
+    const GameEntity* found = stored(world, entity->id);
+    if (found == nullptr || found->health.current <= 0) return std::nullopt;
+  }
+  return fire_error_world::target_point(world, rules, target);
+}
+
+// The weapon index an automatic choice picks against the target.
+std::int32_t choose_index(const RuleSet& rules, const world::Simulation& world, const GameEntity& attacker,
+                          const ObjectType& type, std::uint16_t rank, const TargetKind& target) {
+  combat_weapon::AttackerFacts facts;
+  facts.rank = rank;
+  facts.ammo = attacker.ammo() ? attacker.ammo()->current : -1;
+  facts.kind = attacker.category == EntityCategory::Structure  ? combat_weapon::CombatKind::Building
+               : attacker.category == EntityCategory::Aircraft ? combat_weapon::CombatKind::Aircraft
+               : attacker.category == EntityCategory::Infantry ? combat_weapon::CombatKind::Infantry
+                                                               : combat_weapon::CombatKind::Unit;
+  std::optional<combat_weapon::TargetFacts> target_facts;
+  combat_weapon::TargetFacts t;
+  if (const auto* entity = std::get_if<attack_target::EntityTarget>(&target)) {
+    if (const GameEntity* found = stored(world, entity->id)) {
+      t.techno = true;
+      t.type = fire_error_world::type_of(world, rules, *found);
+      t.on_bridge = found->on_bridge.value;
+      t.allied = found->owner == attacker.owner;
+      target_facts = t;
+    }
+  } else {
+    const auto& cell = std::get<attack_target::CellTarget>(target);
+    t.cell = true;
+    if (const auto* grid = world.resolved_terrain_grid()) {
+      if (const auto* resolved = grid->cell(cell.x, cell.y)) t.land_type = resolved->land_type;
+    }
+    target_facts = t;
+  }
+  return combat_weapon::what_weapon_should_i_use(rules, type, facts, target_facts);
+}
+
+}  // namespace
+
+std::int32_t slot_table(std::uint8_t slot) {
+  switch (slot) {
+    case 1:
+      return 1;
+    case 3:
+      return combat_weapon::kBunkerAirIndex;
+    default:
+      return 0;
+  }
+}
+
+bool unit_reaches_fire_update(const world::Simulation& world, std::uint64_t id) {
+  const GameEntity* e = stored(world, id);
+  if (e == nullptr || e->category != EntityCategory::Unit) return false;
+  if (!e->lifecycle.object_alive || e->death.dying) return false;
+  if (e->health.current <= 0 && !e->crash.crashing) return false;
+  return !e->being_warped_out.value_or(false);
+}
+
+bool unit_fire_visit_admitted(const world::Simulation& world, std::uint64_t id) {
+  if (!unit_reaches_fire_update(world, id)) return false;
+  // A passenger fires only from an open-topped carrier.
+  const auto& role = stored(world, id)->passenger_role->role;
+  if (const auto* inside = std::get_if<passenger::Inside>(&role)) return inside->open_topped;
+  return true;
+}
+
+bool visit_without_target(world::Simulation& world, const RuleSet&, const FireVisit& visit) {
+  if (const auto* unit = std::get_if<UnitFire>(&visit)) {
+    if (!unit_fire_visit_admitted(world, unit->id)) return true;
+    if (has_target(*stored(world, unit->id))) return false;
+    unit_fire_tail(world, unit->id, -1, 0, 0);
+    return true;
+  }
+  if (const auto* infantry = std::get_if<InfantryFire>(&visit)) {
+    const GameEntity* e = stored(world, infantry->id);
+    return e == nullptr || !has_target(*e);
+  }
+  return false;
+}
+
+FireResolution resolve_attacker_fire(world::Simulation& world, const RuleSet& rules, const AttackerSnapshot& attacker,
+                                     std::uint32_t frame, VisitEmit& emit, FireServices services) {
+  const bool slot_choice = attacker.choice.mode == ChoiceMode::Slot;
+  const auto drop = [&] {
+    if (!slot_choice) emit.target_drops.push_back(attacker.id);
+  };
+  const GameEntity* e = stored(world, attacker.id);
+  if (e == nullptr) return kNothing;
+  const ObjectType* type = fire_error_world::type_of(world, rules, *e);
+  if (type == nullptr) {
+    drop();
+    return kNothing;
+  }
+  if (!attacker.target || !live_target_point(world, rules, *attacker.target)) {
+    drop();
+    return kNothing;
+  }
+  const TargetKind& target = *attacker.target;
+
+  std::int32_t index = 0;
+  switch (attacker.choice.mode) {
+    case ChoiceMode::Index:
+      index = static_cast<std::int32_t>(attacker.choice.index);
+      break;
+    case ChoiceMode::Slot:
+      index = slot_table(attacker.choice.slot);
+      break;
+    case ChoiceMode::Automatic:
+      index = choose_index(rules, world, *e, *type, attacker.rank, target);
+      break;
+  }
+  const auto record = combat_weapon::weapon_for_index(*type, attacker.rank, index);
+  const auto selected = record ? combat_weapon::selected_weapon(rules, index, *record) : std::nullopt;
+  if (!selected) {
+    if (attacker.choice.mode == ChoiceMode::Automatic) drop();
+    return kNothing;
+  }
+
+  std::int32_t error = 0;
+  if (e->category == EntityCategory::Structure) {
+    if (attacker.choice.mode == ChoiceMode::Automatic) return kNothing;
+  } else {
+    const fire_error_world::FireSubject subject{
+        world, rules, *e, *type, target, static_cast<std::uint32_t>(index), static_cast<std::int32_t>(frame)};
+    error = static_cast<std::int32_t>(fire_error_world::fire_error(subject, true));
+  }
+
+  const auto fire = [&] {
+    fire_emit::AdmittedShot shot{attacker.id, target, *selected, attacker.choice};
+    fire_emit::emit_admitted_fire(world, rules, shot, frame, emit, services);
+  };
+  switch (e->category) {
+    case EntityCategory::Structure:
+    case EntityCategory::Aircraft:
+      if (error == 0) fire();
+      return FireResolution{error, 0, 0, false};
+    case EntityCategory::Unit: {
+      if (error == 0) {
+        fire();
+        return FireResolution{0, 0, 0, false};
+      }
+      if (error == static_cast<std::int32_t>(FireError::Facing)) {
+        const auto to = fire_error_world::target_point(world, rules, target);
+        const std::uint16_t toward =
+            fire_error_world::facing_toward(fire_error_world::entity_point(rules, world, *e), *to);
+        GameEntity* writable = world.substrate.store.get_mut(attacker.id);
+        if (writable->barrel_facing) {
+          writable->barrel_facing->set(toward, static_cast<std::int32_t>(frame));
+          return FireResolution{error, 0, 0, false};
+        }
+        if (!writable->navigation.nav_com.has_value()) return FireResolution{error, 1, toward, false};
+        return FireResolution{error, 0, 0, false};
+      }
+      return FireResolution{error, 0, 0, false};
+    }
+    case EntityCategory::Infantry:
+      // The infantry firing sequence (its animation's fire frame) is not
+      // held by the world yet: infantry decide but do not fire.
+      return FireResolution{error, 0, 0, false};
+  }
+  return kNothing;
+}
+
+void unit_fire_tail(world::Simulation& world, std::uint64_t id, std::int32_t, std::uint16_t turn_body,
+                    std::uint16_t body_facing) {
+  if (turn_body == 0 || stored(world, id) == nullptr) return;
+  world.substrate.store.get_mut(id)->body_facing.set(body_facing,
+                                                     static_cast<std::int32_t>(world.session.binary_frame));
+}
+
+void visit_fire(world::Simulation& world, const RuleSet& rules, const FireVisit& visit, VisitEmit& emit,
+                FireServices services) {
+  if (std::holds_alternative<AircraftFire>(visit)) return;
+  const std::size_t drops_from = emit.target_drops.size();
+  const std::uint32_t frame = world.session.binary_frame;
+  std::optional<FireResolution> unit_result;
+  std::optional<std::uint64_t> unit_id;
+
+  const auto snapshot_of = [&](const GameEntity& e) {
+    AttackerSnapshot s;
+    s.id = e.stable_id;
+    s.target = e.attack_target.target;
+    s.rank = combat_weapon::rank_of(e.veterancy.raw.bits());
+    return s;
+  };
+  if (const auto* unit = std::get_if<UnitFire>(&visit)) {
+    if (const GameEntity* e = stored(world, unit->id); e != nullptr && has_target(*e)) {
+      unit_result = resolve_attacker_fire(world, rules, snapshot_of(*e), frame, emit, services);
+      unit_id = unit->id;
+    }
+  } else if (const auto* infantry = std::get_if<InfantryFire>(&visit)) {
+    if (const GameEntity* e = stored(world, infantry->id); e != nullptr && has_target(*e)) {
+      resolve_attacker_fire(world, rules, snapshot_of(*e), frame, emit, services);
+    }
+  } else if (const auto* preset = std::get_if<PresetFire>(&visit)) {
+    if (const GameEntity* e = stored(world, preset->id)) {
+      AttackerSnapshot s = snapshot_of(*e);
+      s.target = preset->target;
+      s.choice = preset->choice;
+      resolve_attacker_fire(world, rules, s, frame, emit, services);
+    }
+  } else if (const auto* forced = std::get_if<ForcedFire>(&visit)) {
+    if (const GameEntity* e = stored(world, forced->id)) {
+      const ObjectType* type = fire_error_world::type_of(world, rules, *e);
+      const std::uint16_t rank = combat_weapon::rank_of(e->veterancy.raw.bits());
+      const auto index = static_cast<std::int32_t>(forced->slot);
+      const auto record = type ? combat_weapon::weapon_for_index(*type, rank, index) : std::nullopt;
+      const auto selected = record ? combat_weapon::selected_weapon(rules, index, *record) : std::nullopt;
+      if (selected && fire_error_world::target_point(world, rules, forced->target)) {
+        WeaponChoice choice{ChoiceMode::Index, 0, forced->slot};
+        fire_emit::emit_admitted_fire(world, rules,
+                                      fire_emit::AdmittedShot{forced->id, forced->target, *selected, choice}, frame,
+                                      emit, services);
+      }
+    }
+  }
+
+  // Targets dropped by the decision are cleared once it is over, in order.
+  for (std::size_t i = drops_from; i < emit.target_drops.size(); ++i) {
+    if (GameEntity* e = world.substrate.store.get_mut(emit.target_drops[i])) e->attack_target.target.reset();
+  }
+  emit.target_drops.resize(drops_from);
+  if (unit_result)
+    unit_fire_tail(world, *unit_id, unit_result->fire_error, unit_result->turn_body, unit_result->body_facing);
+}
+
+void commit_fire_visit(world::Simulation& world, const RuleSet& rules, std::uint64_t id, FireServices services) {
+  const GameEntity* e = stored(world, id);
+  if (e == nullptr) return;
+  FireVisit visit = UnitFire{id};
+  if (e->category == EntityCategory::Aircraft) visit = AircraftFire{id};
+  if (e->category == EntityCategory::Infantry) visit = InfantryFire{id};
+  if (visit_without_target(world, rules, visit)) return;
+  VisitEmit emit;
+  visit_fire(world, rules, visit, emit, services);
+}
+
+}  // namespace sim::combat::world_fire

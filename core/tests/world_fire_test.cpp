@@ -1,0 +1,237 @@
+#include "sim/combat/world_fire.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/tests/mix_test_writer.h"
+#include "assets/tests/tmp_test_writer.h"
+#include "map/tests/map_file_test_writer.h"
+#include "map/tests/theater_test_support.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/combat/fire_error_world.h"
+#include "sim/combat/shot_sink.h"
+#include "sim/match/match.h"
+#include "sim/world/simulation.h"
+#include "wall_field_support.h"
+
+namespace {
+
+using Cell = std::pair<int, int>;
+using packed_test::Bytes;
+using sim::combat::attack_target::EntityTarget;
+using sim::combat::fire_error::FireError;
+using sim::combat::shot_sink::FiredShot;
+
+constexpr std::int32_t kRof = 20;
+constexpr std::int32_t kRange = 5 * 256;
+
+// Records every shot with the frame it left in and admits it under a new id.
+class ShotLog final : public sim::combat::shot_sink::ShotSink {
+ public:
+  struct Entry {
+    std::uint32_t frame;
+    FiredShot shot;
+  };
+  std::vector<Entry> shots;
+  std::optional<std::uint64_t> admit(sim::world::Simulation& world, const FiredShot& shot) override {
+    shots.push_back({world.session.binary_frame, shot});
+    return 1000 + shots.size();
+  }
+};
+
+// A clear field of 16 x 16 cells and tanks armed with one cannon: the
+// first house's tank and the second house's tank.
+class WorldFireTest : public theater_test::TheaterStoreTest {
+ protected:
+  static constexpr std::uint64_t kShooter = 3;
+  static constexpr std::uint64_t kTarget = 4;
+
+  void SetUp() override {
+    TheaterStoreTest::SetUp();
+    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
+    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
+                        {"temperat.mix",
+                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
+                                                                              "FileName=clear\nSetName=Clear\n")},
+                                          {"clear01.tem", clear},
+                                          {"isotem.pal", theater_test::pal(1)},
+                                          {"unittem.pal", theater_test::pal(2)}})}});
+    std::vector<Bytes> records;
+    for (int y = 1; y < 16; ++y) {
+      for (int x = 1; x < 16; ++x) {
+        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
+      }
+    }
+    loose("field.map",
+          "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records));
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    rules::warhead_type::WarheadType warhead;
+    warhead.name = "AP";
+    rules->warheads.push_back(warhead);
+    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
+    rules::weapon_type::WeaponType cannon;
+    cannon.name = "Cannon";
+    cannon.rof = kRof;
+    cannon.damage = 50;
+    cannon.speed = 40;
+    cannon.range_leptons = kRange;
+    cannon.warhead = "AP";
+    rules->weapons.push_back(cannon);
+    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+    auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
+    tank.weapon_names[0] = "Cannon";
+    rules_ = rules;
+  }
+
+  std::unique_ptr<sim::match::Match> match(ShotLog& log) {
+    auto store = open();
+    auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+    EXPECT_TRUE(built) << built.error().message();
+    (*built)->override_roles({.shots = &log});
+    return std::move(*built);
+  }
+
+  static sim::entity_store::GameEntity& tank(sim::match::Match& m, std::uint64_t id, Cell at, std::string_view owner) {
+    sim::world::Simulation& world = m.world();
+    sim::world::frame_inputs::FrameInputs inputs{m.rules(), {}, 0, {}};
+    auto& e = wall_field::add_vehicle(world, inputs, m.movement(), id, at, "TANK", 300,
+                                      rules::locomotor_type::LocomotorKind::Drive);
+    e.owner = world.interner.intern(owner);
+    world.logic.join(id);
+    return *world.substrate.store.get_mut(id);
+  }
+
+  // The shooter north-aimed at the target three cells north of it.
+  static void duel(sim::match::Match& m, Cell target_at = {5, 5}) {
+    tank(m, kShooter, {5, 8}, "Alpha");
+    tank(m, kTarget, target_at, "Beta");
+    m.world().substrate.store.get_mut(kShooter)->attack_target.target = EntityTarget{kTarget};
+  }
+
+  FireError error_now(sim::match::Match& m) {
+    const sim::world::Simulation& world = m.world();
+    const auto& shooter = *world.substrate.store.get(kShooter);
+    const auto* type = sim::combat::fire_error_world::type_of(world, m.rules(), shooter);
+    const sim::combat::fire_error_world::FireSubject subject{world,
+                                                             m.rules(),
+                                                             shooter,
+                                                             *type,
+                                                             shooter.attack_target.target,
+                                                             0,
+                                                             static_cast<std::int32_t>(world.session.binary_frame)};
+    return sim::combat::fire_error_world::fire_error(subject, true);
+  }
+
+  std::shared_ptr<const rules::ruleset::RuleSet> rules_;
+};
+
+TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  for (int i = 0; i < 100; ++i) {
+    auto ran = m->advance();
+    ASSERT_TRUE(ran) << ran.error().message();
+  }
+  ASSERT_GE(log.shots.size(), 4u);
+  const FiredShot& first = log.shots.front().shot;
+  EXPECT_EQ(first.firer, kShooter);
+  EXPECT_EQ(first.target, (sim::combat::attack_target::TargetKind{EntityTarget{kTarget}}));
+  EXPECT_EQ(first.weapon, "Cannon");
+  EXPECT_EQ(first.warhead, "AP");
+  EXPECT_EQ(first.damage, 50);
+  EXPECT_EQ(first.aim, (sim::combat::shot_sink::ShotPoint{5 * 256 + 128, 5 * 256 + 128, 0}));
+  // Each rearm takes the rate of fire and 0 to 2 frames drawn.
+  for (std::size_t i = 1; i < log.shots.size(); ++i) {
+    const std::uint32_t gap = log.shots[i].frame - log.shots[i - 1].frame;
+    EXPECT_GE(gap, static_cast<std::uint32_t>(kRof)) << i;
+    EXPECT_LE(gap, static_cast<std::uint32_t>(kRof + 3)) << i;
+  }
+  const auto& shooter = *m->world().substrate.store.get(kShooter);
+  EXPECT_EQ(m->world().substrate.store.hot_of(kShooter)->last_fire_frame.frame, log.shots.back().frame);
+  EXPECT_EQ(shooter.seldom->rearm_timer.start_frame(), static_cast<std::int32_t>(log.shots.back().frame));
+}
+
+TEST_F(WorldFireTest, FireErrorsOfTheWorldForRangeRearmAndFacing) {
+  struct Case {
+    std::string name;
+    Cell target_at;
+    bool rearming;
+    FireError expected;
+  };
+  for (const Case& c :
+       {Case{"ready", {5, 5}, false, FireError::Ok}, Case{"six cells away", {5, 2}, false, FireError::OutOfRange},
+        Case{"rearming", {5, 5}, true, FireError::Rearm},
+        Case{"to the east, not faced", {8, 8}, false, FireError::Facing}}) {
+    ShotLog log;
+    auto m = match(log);
+    duel(*m, c.target_at);
+    if (c.rearming)
+      m->world().substrate.store.get_mut(kShooter)->seldom->rearm_timer.timer = sim::timer::CdTimer::started(0, 30);
+    EXPECT_EQ(error_now(*m), c.expected) << c.name;
+  }
+}
+
+TEST_F(WorldFireTest, ATankThatDoesNotFaceItsTargetTurnsAndThenFires) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m, {8, 8});
+  ASSERT_TRUE(m->advance());
+  EXPECT_TRUE(log.shots.empty());
+  EXPECT_NE(m->world().substrate.store.get(kShooter)->body_facing.current, 0);
+  for (int i = 0; i < 60 && log.shots.empty(); ++i) ASSERT_TRUE(m->advance());
+  EXPECT_FALSE(log.shots.empty());
+}
+
+TEST_F(WorldFireTest, ADeadOrMissingTargetIsDroppedAndNothingFires) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  m->world().substrate.store.get_mut(kTarget)->health.current = 0;
+  ASSERT_TRUE(m->advance());
+  EXPECT_TRUE(log.shots.empty());
+  EXPECT_FALSE(m->world().substrate.store.get(kShooter)->attack_target.target.has_value());
+}
+
+TEST_F(WorldFireTest, WithoutAProjectileStoreNoShotLeavesAndNothingRearms) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built);
+  duel(**built);
+  ASSERT_TRUE((*built)->advance());
+  EXPECT_EQ((*built)->world().substrate.store.get(kShooter)->seldom->rearm_timer.start_frame(), -1);
+}
+
+TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
+  ShotLog serial_log;
+  ShotLog batched_log;
+  auto serial = match(serial_log);
+  auto batched = match(batched_log);
+  serial->world().separate_turn_streams(true);
+  serial->world().serial_path = 1;
+  batched->world().separate_turn_streams(true);
+  const auto hash = [](const sim::world::Simulation& world) {
+    sim::world::Simulation copy = world.clone();
+    copy.serial_path = 0;
+    return copy.state_hash();
+  };
+  for (auto* m : {serial.get(), batched.get()}) {
+    duel(*m, {8, 8});
+    tank(*m, 5, {10, 10}, "Beta");
+    m->world().substrate.store.get_mut(5)->attack_target.target = EntityTarget{kShooter};
+  }
+  for (int frame = 0; frame < 80; ++frame) {
+    ASSERT_TRUE(serial->advance());
+    ASSERT_TRUE(batched->advance());
+    ASSERT_EQ(hash(serial->world()), hash(batched->world())) << "frame " << frame;
+  }
+  EXPECT_EQ(serial_log.shots.size(), batched_log.shots.size());
+  EXPECT_FALSE(serial_log.shots.empty());
+}
+
+}  // namespace
