@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,11 +15,18 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "sim/combat/damage_area.h"
+#include "sim/combat/detonation.h"
+#include "sim/combat/receiver_run.h"
+#include "sim/match/open_questions.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/world_flight.h"
+#include "sim/roles/lifecycle.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
+#include "test_support/capture_log.h"
 #include "wall_field_support.h"
 
 namespace {
@@ -124,6 +132,186 @@ TEST_F(MatchTest, AMissingMapOrTheaterIsTheErrorWithTheMapsName) {
   auto no_theater = sim::match::build_match(rules_, reopened, "desert.map", {});
   ASSERT_FALSE(no_theater);
   EXPECT_EQ(no_theater.error().contexts().front(), "cannot load the map desert.map");
+}
+
+// The lifecycle's deferred deletions, with the frame each was queued in.
+class DeletionLog final : public sim::match::open_questions::OpenLifecycle {
+ public:
+  struct Entry {
+    std::uint8_t ticket = 0;
+    std::uint64_t id = 0;
+    std::uint32_t frame = 0;
+    friend bool operator==(const Entry&, const Entry&) = default;
+  };
+  void queue_deletion(sim::world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override {
+    queued.push_back({ticket, id, world.session.binary_frame});
+  }
+  std::vector<Entry> queued;
+};
+
+// Two houses' tanks of heavy armour (armour 3) on the field, and two
+// warheads: one that halves against heavy armour without spread, and one
+// whose damage falls to half at the edge of its two-cell spread.
+class MatchDamageTest : public MatchTest {
+ protected:
+  static constexpr std::uint32_t kHeavy = 3;
+  static rules::warhead_type::WarheadType::F64 real(double v) {
+    return rules::warhead_type::WarheadType::F64::from_bits(std::bit_cast<std::uint64_t>(v));
+  }
+
+  void SetUp() override {
+    MatchTest::SetUp();
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8).role.armor_id =
+        rules::armor::ArmorId{kHeavy};
+    rules::warhead_type::WarheadType ap;
+    ap.name = "AP";
+    ap.verses[kHeavy] = real(0.5);
+    rules::warhead_type::WarheadType he;
+    he.name = "HE";
+    he.cell_spread = real(2.0);
+    he.percent_at_max = real(0.5);
+    for (auto& w : {ap, he}) {
+      rules->warhead_names.insert_or_assign(
+          w.name, rules->issue<rules::ruleset::WarheadHandle>(static_cast<std::uint32_t>(rules->warheads.size())));
+      rules->warheads.push_back(w);
+    }
+    rules_ = rules;
+  }
+
+  // A tank of the house at the centre of the cell.
+  void add_tank(sim::match::Match& match, std::uint64_t id, Cell at, std::string_view house) {
+    sim::world::Simulation& world = match.world();
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    auto& e = wall_field::add_vehicle(world, inputs, match.movement(), id, at, "ROVER", 300,
+                                      rules::locomotor_type::LocomotorKind::Drive);
+    e.owner = world.interner.intern(house);
+    world.logic.join(id);
+  }
+
+  bool hit(sim::match::Match& match, Cell at, std::int32_t damage, std::string_view warhead, std::uint64_t attacker) {
+    sim::world::Simulation& world = match.world();
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    const sim::roles::Coord point{at.first * 256 + 128, at.second * 256 + 128, 0};
+    return match.frame_roles().weapons->apply_area_damage(world, inputs, point, damage, world.interner.intern(warhead),
+                                                          attacker);
+  }
+
+  std::int32_t health(sim::match::Match& match, std::uint64_t id) {
+    const auto* e = match.world().substrate.store.get(id);
+    return e == nullptr ? -1 : e->health.current;
+  }
+};
+
+TEST_F(MatchDamageTest, RepeatedHitsLowerHealthByTheVersesAndKillOnAKnownFrame) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  DeletionLog deletions;
+  match.override_roles({.frame = {.lifecycle = &deletions}});
+  add_tank(match, 3, {2, 3}, "HouseA");
+  add_tank(match, 4, {10, 3}, "HouseB");
+
+  // 100 damage at half against heavy armour: 50 a hit, six hits for 300.
+  for (int n = 1; n <= 6; ++n) {
+    hit(match, {2, 3}, 100, "AP", 4);
+    EXPECT_EQ(health(match, 3), 300 - 50 * n) << "after hit " << n;
+    if (n < 6) {
+      EXPECT_TRUE(deletions.queued.empty()) << "after hit " << n;
+      ASSERT_TRUE(match.advance());
+    }
+  }
+  EXPECT_EQ(deletions.queued, (std::vector<DeletionLog::Entry>{{0, 3, 5}}));
+  const auto* dead = match.world().substrate.store.get(3);
+  ASSERT_NE(dead, nullptr);
+  EXPECT_TRUE(dead->death.dying);
+  EXPECT_TRUE(dead->seldom->kill_record.destruction_recorded);
+  EXPECT_EQ(health(match, 4), 300);
+
+  // A dead tank is not hit again, and an attacker that is gone is no
+  // attacker.
+  hit(match, {2, 3}, 100, "AP", 99);
+  EXPECT_EQ(deletions.queued.size(), 1u);
+  EXPECT_EQ(health(match, 3), 0);
+}
+
+TEST_F(MatchDamageTest, AnAreaWarheadHurtsByTheFalloffOfItsDistance) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  add_tank(match, 3, {2, 3}, "HouseA");
+  add_tank(match, 4, {3, 3}, "HouseA");
+  add_tank(match, 5, {5, 3}, "HouseA");
+  add_tank(match, 6, {12, 12}, "HouseB");
+
+  // 100 at the centre, 75 one cell (256 leptons) out of 512, nothing
+  // beyond the spread; the firer's own blast spares it.
+  hit(match, {2, 3}, 100, "HE", 6);
+  EXPECT_EQ(health(match, 3), 200);
+  EXPECT_EQ(health(match, 4), 225);
+  EXPECT_EQ(health(match, 5), 300);
+  EXPECT_EQ(health(match, 6), 300);
+
+  // A warhead the rules do not hold deals nothing.
+  hit(match, {2, 3}, 100, "NOSUCH", 6);
+  EXPECT_EQ(health(match, 3), 200);
+}
+
+// The world's answers of a detonation commit outside a frame: no alliances,
+// deletions recorded.
+class Neighbours final : public sim::combat::damage_area::AreaDamageNeighbours {
+ public:
+  bool allied(const sim::world::Simulation&, sim::intern::InternedId a, sim::intern::InternedId b) override {
+    return a == b;
+  }
+  void queue_deletion(sim::world::Simulation&, std::uint8_t, std::uint64_t id) override { deleted.push_back(id); }
+  std::vector<std::uint64_t> deleted;
+};
+
+TEST_F(MatchDamageTest, DetonationsDealTheirPayloadInListOrderAndDropAnUnknownWarhead) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  sim::world::Simulation& world = match.world();
+  add_tank(match, 3, {2, 3}, "HouseA");
+  using sim::combat::detonation::DetonationFacts;
+  const auto at = [&](std::string_view warhead, std::int32_t multiplier, std::uint8_t kind) {
+    return DetonationFacts{.projectile = 40,
+                           .source = 77,  // gone: no attacker
+                           .warhead = world.interner.intern(warhead),
+                           .base_damage = 200,
+                           .damage_multiplier = multiplier,
+                           .x = 2 * 256 + 128,
+                           .y = 3 * 256 + 128,
+                           .kind_code = kind};
+  };
+  // 200 x 128/256 = 100 before armour, 50 after; the unknown warhead's
+  // record is dropped whole; the third kills (200 x 3 = 600 before armour).
+  const std::vector<DetonationFacts> list = {at("AP", 128, 0), at("WHO", 256, 0), at("AP", 768, 4)};
+  (void)test_log::capture().take();
+  sim::combat::receiver_run::ReceiverRun run;
+  Neighbours neighbours;
+  auto emit =
+      sim::combat::detonation::commit_projectiles(world, run, std::span(list).first(2), match.rules(), neighbours);
+  EXPECT_EQ(health(match, 3), 250);
+  EXPECT_EQ(emit.receivers.size(), 1u);
+  bool warned = false;
+  for (const auto& line : test_log::capture().take()) {
+    warned |= line.message == "Projectile 40 dropped: missing serialized warhead WHO";
+  }
+  EXPECT_TRUE(warned);
+  emit = sim::combat::detonation::commit_projectiles(world, run, std::span(list).subspan(2), match.rules(), neighbours);
+  EXPECT_EQ(health(match, 3), 0);
+  EXPECT_EQ(emit.death.uninit, (std::vector<std::uint64_t>{3}));
+  EXPECT_EQ(emit.death.unit_lost.size(), 1u);
+  EXPECT_EQ(sim::combat::detonation::payload_damage(-3, 256), -3);
+  // The product wraps in 32 bits before the shift: 2^31 becomes -2^31,
+  // 2^32 becomes 0.
+  EXPECT_EQ(sim::combat::detonation::payload_damage(0x00800000, 0x100), INT32_MIN >> 8);
+  EXPECT_EQ(sim::combat::detonation::payload_damage(0x01000000, 0x100), 0);
 }
 
 }  // namespace

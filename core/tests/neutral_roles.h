@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "quiet_weapons.h"
 #include "sim/match/open_questions.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/world/infantry_turn.h"
@@ -16,20 +17,11 @@ namespace neutral_roles {
 namespace oq = sim::match::open_questions;
 namespace roles = sim::roles;
 
-// The weapons role's open answers with a fire visit that fires nothing.
-struct QuietWeapons : oq::OpenWeaponsDamage {
-  sim::roles::StepResult<sim::world::object_turn::CommitFlags> commit_fire_visit(sim::world::Simulation&,
-                                                                                 sim::world::frame_inputs::FrameInputs&,
-                                                                                 std::uint64_t) override {
-    return sim::world::object_turn::CommitFlags{};
-  }
-};
-
 // The open questions' answers for every role of the frame, as the root
 // gives them, for tests that run a module without a match.
 struct NeutralRoles {
   oq::OpenMissions missions;
-  QuietWeapons weapons;
+  quiet_weapons::QuietWeapons weapons;
   oq::OpenAnimations animations;
   oq::OpenVision vision;
   oq::OpenTriggers triggers;

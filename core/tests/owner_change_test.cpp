@@ -14,6 +14,7 @@
 #include "frame_test_support.h"
 #include "live_object_support.h"
 #include "neutral_roles.h"
+#include "quiet_weapons.h"
 #include "sim/world/simulation.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct FakeOwners : oq::OpenHouses,
                     oq::OpenOnyx,
                     oq::OpenProduction,
                     oq::OpenLifecycle,
-                    neutral_roles::QuietWeapons,
+                    quiet_weapons::QuietWeapons,
                     oq::OpenSpecialAbilities,
                     oq::OpenTriggers,
                     oq::OpenExtensionModules,

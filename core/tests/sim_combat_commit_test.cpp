@@ -71,7 +71,7 @@ struct Fakes : WeaponFireHost, DamageKernelHost, ConsequenceHost {
       sim::frame_profile::install_area_clock(clock);
     }
     // Two receivers killed by one visit.
-    run.death.data = 2;
+    run.death.dead = {2};
     run.note_terrain_changed({3, 4});
     effects.data = 7;
     under_attack.push_back(attacked(1));
@@ -81,7 +81,7 @@ struct Fakes : WeaponFireHost, DamageKernelHost, ConsequenceHost {
     log.push_back(fmt::format("{} {}", name, count));
     run.note_terrain_changed({5, 6});
     under_attack.push_back(attacked(9));
-    return DeathEffects{41};
+    return DeathEffects{.dead = {41}};
   }
   DeathEffects commit_entities(Simulation&, ReceiverRun& run, std::span<const DamageReceiver> receivers,
                                std::size_t count, bool isolation, const RuleSet&, const OverlayTypeRegistry&,
@@ -169,7 +169,7 @@ TEST(CombatCommit, AFireVisitCommitsEverythingItDidInOneCommit) {
   EXPECT_EQ(f.fakes.log, (Log{"without_target 12", "visit_fire 12 34", "commit"}));
   ASSERT_EQ(f.fakes.commits.size(), 1u);
   const DamageConsequences& committed = f.fakes.commits[0];
-  EXPECT_EQ(committed.death, DeathEffects{2});
+  EXPECT_EQ(committed.death, DeathEffects{.dead = {2}});
   EXPECT_EQ(committed.visit, VisitEffects{7});
   EXPECT_EQ(attacked_cells(committed), (std::vector<std::uint16_t>{1, 2}));
   EXPECT_EQ(committed.terrain_changed, (std::vector<CellRef>{{3, 4}}));
@@ -223,7 +223,7 @@ TEST(CombatCommit, ReceiverCommitsCallTheirKernelOperationAndLeaveTheSmudgeListA
     EXPECT_EQ(f.fakes.log, (Log{c.kernel_call, "commit"}));
     ASSERT_EQ(f.fakes.commits.size(), 1u);
     const DamageConsequences& committed = f.fakes.commits[0];
-    EXPECT_EQ(committed.death, DeathEffects{41});
+    EXPECT_EQ(committed.death, DeathEffects{.dead = {41}});
     EXPECT_FALSE(committed.visit.has_value());
     EXPECT_EQ(attacked_cells(committed), (std::vector<std::uint16_t>{9}));
     EXPECT_EQ(committed.terrain_changed, (std::vector<CellRef>{{5, 6}}));

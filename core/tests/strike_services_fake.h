@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "neutral_roles.h"
+#include "quiet_weapons.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/ion_blast.h"
 #include "sim/world/simulation.h"
@@ -35,7 +36,7 @@ class QuietIonForces : public ion_blast::IonForceHost {
 
 // The neutral answers of every role the strike steps reach, in one fake so
 // a test overrides the calls it watches across them.
-class QuietStrikes : public neutral_roles::QuietWeapons,
+class QuietStrikes : public quiet_weapons::QuietWeapons,
                      public match::open_questions::OpenAnimations,
                      public match::open_questions::OpenMapSubstrate,
                      public match::open_questions::OpenSuperweapons,

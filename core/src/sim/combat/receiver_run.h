@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/combat/death_effects.h"
 #include "sim/intern.h"
 #include "sim/world/frame_effects.h"
 
@@ -73,19 +74,15 @@ struct ProjectileDetonation {
   friend bool operator==(const ProjectileDetonation&, const ProjectileDetonation&) = default;
 };
 
-// The death effects that damage collected (killed objects, detonations,
-// debris, animations, lights, sounds, losses); the kernel's own record,
-// passed on whole: data is the kernel's own.
-struct DeathEffects {
-  std::uint64_t data = 0;
-  friend bool operator==(const DeathEffects&, const DeathEffects&) = default;
-};
+using death_effects::DeathEffects;
 
 // The accumulator of one commit: opened over a reborrowed frame-effects
 // handle, empty at first.
 struct ReceiverRun {
   world::frame_effects::FrameEffects effects;
   DeathEffects death;
+  // Each victim whose death was handled in this run, once.
+  std::vector<std::uint64_t> dead;
   // The cells whose terrain changed, in the order noted.
   std::vector<CellRef> terrain_changed;
 

@@ -11,6 +11,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/world_fire.h"
+#include "sim/combat/world_damage.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -23,12 +24,14 @@ namespace sim::match {
 
 namespace {
 
-// The weapons role of a match: the fire visit is weapon fire's; ammunition,
-// sinking, damage and the owner change still answer from the open
-// questions. Shots become projectiles through the shot sink, which admits
-// nothing until the projectile store takes them.
+// The weapons role of a match: the fire visit is weapon fire's and area
+// damage the damage module's, over the roles in use; ammunition, sinking and
+// the owner change still answer from the open questions. Shots become
+// projectiles through the shot sink.
 class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  public:
+  explicit MatchWeapons(const roles::FrameRoles& roles) : area_(roles) {}
+
   combat::shot_sink::ShotSink* shots = &no_projectiles_;
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
@@ -38,8 +41,15 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
     return world::object_turn::CommitFlags{};
   }
 
+  bool apply_area_damage(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, const roles::Coord& at,
+                         std::int32_t damage, intern::InternedId warhead,
+                         std::optional<std::uint64_t> attacker) override {
+    return area_.apply(world, inputs, at, damage, warhead, attacker);
+  }
+
  private:
   combat::shot_sink::NoProjectileStore no_projectiles_;
+  combat::world_damage::WorldAreaDamage area_;
 };
 
 }  // namespace
@@ -58,7 +68,7 @@ struct Match::Parts {
   // The open questions' answers.
   open_questions::OpenMovementAnswers open_movement;
   open_questions::OpenMissions open_missions;
-  MatchWeapons open_weapons;
+  MatchWeapons open_weapons{frame};
   open_questions::OpenAnimations open_animations;
   open_questions::OpenProjectileImpacts open_impacts;
   open_questions::OpenVision open_vision;

@@ -187,11 +187,6 @@ std::optional<Coord> OpenWeaponsDamage::effect_target_coordinate(const Simulatio
 
 Coord OpenWeaponsDamage::fire_coordinate(const Simulation&, const FrameInputs&, std::uint64_t) { return {}; }
 
-bool OpenWeaponsDamage::apply_area_damage(Simulation&, FrameInputs&, const Coord&, std::int32_t, intern::InternedId,
-                                          std::optional<std::uint64_t>) {
-  return false;
-}
-
 std::optional<rules::sound_ini::SoundReference> OpenWeaponsDamage::per_shot_report(const Simulation&,
                                                                                    const FrameInputs&, std::uint64_t) {
   return std::nullopt;

@@ -1472,8 +1472,9 @@ class OpenMissions : public roles::Missions {
 };
 
 // --- weapon fire and delivery, damage, death and targeting ---
-// Nothing reloads, sinks or is damaged, and no target is anywhere. The fire
-// visit is weapon fire's own (sim::combat::world_fire, wired in match.cpp).
+// Nothing reloads or sinks, and no target is anywhere. The fire visit is
+// weapon fire's own (sim::combat::world_fire) and area damage the damage
+// module's, both wired in match.cpp.
 class OpenWeaponsDamage : public roles::WeaponsDamage {
  public:
   world::object_turn::CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) override;
@@ -1486,8 +1487,6 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
   std::optional<Coord> effect_target_coordinate(const Simulation& world, const FrameInputs& inputs,
                                                 const combat::attack_target::TargetKind& target) override;
   Coord fire_coordinate(const Simulation& world, const FrameInputs& inputs, std::uint64_t source) override;
-  bool apply_area_damage(Simulation& world, FrameInputs& inputs, const Coord& at, std::int32_t damage,
-                         intern::InternedId warhead, std::optional<std::uint64_t> attacker) override;
   std::optional<rules::sound_ini::SoundReference> per_shot_report(const Simulation& world, const FrameInputs& inputs,
                                                                   std::uint64_t source) override;
   std::vector<std::uint64_t> objects_targeting_in_logic_order(const Simulation& world, std::uint64_t id) const override;

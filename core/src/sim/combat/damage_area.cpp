@@ -1,0 +1,215 @@
+#include "sim/combat/damage_area.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "map/resolved_terrain/grid.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "sim/combat/area_rocker.h"
+#include "sim/combat/damage_receive.h"
+#include "sim/combat/death_handling.h"
+#include "sim/combat/receiver_health.h"
+#include "sim/combat/receiver_run.h"
+#include "sim/game_entity.h"
+#include "sim/occupancy/occupancy_grid.h"
+#include "sim/world/simulation.h"
+
+namespace sim::combat::damage_area {
+
+namespace {
+
+using combat_aoe::ObjectReceiver;
+using combat_aoe::TerrainAoeReceiver;
+
+inline constexpr std::size_t kStockArmors = std::tuple_size_v<rules::warhead_type::Verses>;
+
+class HealthNeighbours final : public receiver_health::ReceiverHealthNeighbours {
+ public:
+  explicit HealthNeighbours(AreaDamageNeighbours& area) : area_(area) {}
+  bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) override {
+    return area_.allied(world, a, b);
+  }
+
+ private:
+  AreaDamageNeighbours& area_;
+};
+
+// The warhead's Verses for the armour; an armour beyond the stock eleven
+// takes full damage.
+damage_receive::ReceiptWarhead receipt_warhead(const rules::warhead_type::WarheadType& warhead, std::uint32_t armor) {
+  return {armor < kStockArmors ? warhead.verses[armor] : rules::warhead_type::WarheadType::kOne, warhead.cell_spread,
+          warhead.percent_at_max};
+}
+
+bool stands(const entity_store::GameEntity& e) { return e.health.current >= 1 && e.is_object_alive() && !e.in_limbo(); }
+
+}  // namespace
+
+Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
+                           std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
+                           const DamageSource& source) {
+  Collection collection;
+  const bool webby = warhead.web.has_value() && warhead.web->webby;
+  collection.proceeds = damage != 0 || webby;
+  auto collector =
+      combat_aoe::AoECollector::begin(world.substrate.store, rules, world.interner, damage, warhead,
+                                      {source.house, source.attacker, source.warhead}, point, false, {}, false);
+  if (!collector) return collection;
+  // The walk over the spread's cells, on the ground layer; cells off the
+  // map hold nothing.
+  const auto* grid = world.resolved_terrain_grid();
+  const std::int32_t centre_x = point.x >> 8;
+  const std::int32_t centre_y = point.y >> 8;
+  for (const combat_aoe::CellOffset offset : combat_aoe::retail_cell_spread(warhead.cell_spread)) {
+    const std::int32_t x = centre_x + offset.dx;
+    const std::int32_t y = centre_y + offset.dy;
+    if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) continue;
+    const auto cx = static_cast<std::uint16_t>(x);
+    const auto cy = static_cast<std::uint16_t>(y);
+    if (grid != nullptr && !grid->canonical_cell_index(cx, cy)) continue;
+    const auto* cell = world.substrate.occupancy.get(cx, cy);
+    if (cell == nullptr) continue;
+    for (const occupancy::CellOccupant& occupant : cell->occupants()) {
+      if (occupant.layer == movement::locomotor::MovementLayer::Ground) {
+        collector->capture(world.substrate.store, occupant.entity_id, x, y);
+      }
+    }
+  }
+  collection.receivers = std::move(*collector).finish(world.substrate.store, warhead, false);
+  return collection;
+}
+
+std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
+                           const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
+                           DeathEffects& death) {
+  const entity_store::GameEntity* victim = world.substrate.store.get(receiver.target);
+  if (victim == nullptr || !stands(*victim)) return receiver.damage;
+  const auto* type = rules.object(world.interner.name(victim->type_ref));
+  const auto* warhead = rules.warhead(world.interner.name(receiver.warhead));
+  if (type == nullptr || warhead == nullptr) return receiver.damage;
+  const entity_store::GameEntity* attacker = receiver.firer != 0 ? world.substrate.store.get(receiver.firer) : nullptr;
+  const bool structure = victim->category == entity_store::EntityCategory::Structure;
+  damage_receive::ReceiptFacts facts;
+  facts.has_attacker = receiver.firer != 0;
+  facts.type_immune = type->combat.type_immune && attacker != nullptr && attacker->type_ref == victim->type_ref &&
+                      attacker->owner == victim->owner;
+  facts.being_warped_out = victim->being_warped_out.value_or(false);
+  facts.affects_allies = warhead->affects_allies;
+  facts.attacker_allied = attacker != nullptr && neighbours.allied(world, attacker->owner, victim->owner);
+  facts.house_allied = receiver.source_house && neighbours.allied(world, *receiver.source_house, victim->owner);
+  facts.psychedelic = warhead->psychedelic;
+  facts.structure = structure;
+  const damage_receive::ReceiptVictim receipt_victim{
+      .relative_damage = std::nullopt, .strength = victim->health.current, .immune = type->combat.immune};
+  const auto outcome = damage_receive::receive_damage(
+      receiver.damage, receipt_warhead(*warhead, type->role.armor_id.index()), receipt_victim, {}, facts,
+      receiver.distance, false, rules.combat_damage.max_damage);
+  const receiver_health::ReceiverDamage decision{
+      .replacement = outcome.damage, .commit = outcome.affected, .response = outcome.affected};
+  std::int32_t damage = outcome.damage;
+  const auto warhead_index = rules.warhead_handle(world.interner.name(receiver.warhead));
+  const receiver_health::CommitContext context{
+      .attacking_house = receiver.source_house,
+      .victim = receiver.target,
+      .attacker = receiver.firer != 0 ? std::optional<std::uint64_t>(receiver.firer) : std::nullopt,
+      .damage_figure = receiver.damage,
+      .warhead_index = warhead_index ? static_cast<std::int32_t>(warhead_index->index) : -1};
+  HealthNeighbours health_neighbours(neighbours);
+  const auto summary =
+      receiver_health::commit_receiver_health(context, damage, world, rules, decision, health_neighbours);
+  if (!summary) return damage;
+  if (summary->kill) {
+    const std::uint64_t dead[] = {receiver.target};
+    death.append(death_handling::handle_death(world, run, dead, std::span(&receiver, 1), rules));
+  }
+  return damage;
+}
+
+void commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,
+                     std::span<const AreaDamageReceiver> receivers, const rules::ruleset::RuleSet& rules,
+                     AreaDamageNeighbours& neighbours, DeathEffects& death) {
+  for (const AreaDamageReceiver& r : receivers) {
+    if (const auto* object = std::get_if<ObjectReceiver>(&r))
+      commit_entity(world, run, *object, rules, neighbours, death);
+  }
+}
+
+std::uint8_t commit_area_with_dispatch(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                       std::span<const AreaDamageReceiver> receivers,
+                                       const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
+                                       DeathEffects& death) {
+  bool committed = false;
+  for (const AreaDamageReceiver& r : receivers) {
+    const auto* object = std::get_if<ObjectReceiver>(&r);
+    // Terrain objects have no store here yet: nothing stands to be hit.
+    if (object == nullptr) continue;
+    const entity_store::GameEntity* e = world.substrate.store.get(object->target);
+    if (e == nullptr || !stands(*e)) continue;
+    commit_entity(world, run, *object, rules, neighbours, death);
+    committed = true;
+  }
+  return committed ? kCommitted : kNoneCommitted;
+}
+
+std::uint8_t apply_area_damage_in_run(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                      const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
+                                      std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
+                                      const DamageSource& source, std::optional<std::uint64_t> inject,
+                                      AreaDamageNeighbours& neighbours, DeathEffects& death) {
+  Collection collection = collect_area_at(world, rules, point, damage, warhead, source);
+  if (inject) {
+    const bool found = std::any_of(collection.receivers.begin(), collection.receivers.end(), [&](const auto& r) {
+      const auto* object = std::get_if<ObjectReceiver>(&r);
+      return object != nullptr && object->target == *inject;
+    });
+    if (!found) {
+      collection.receivers.insert(collection.receivers.begin(), ObjectReceiver{.source_house = source.house,
+                                                                               .target = *inject,
+                                                                               .firer = source.attacker,
+                                                                               .damage = damage,
+                                                                               .warhead = source.warhead,
+                                                                               .distance = 0,
+                                                                               .forced = 0,
+                                                                               .crew = 1});
+    }
+  }
+  const std::uint8_t dispatch = commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, death);
+  continue_area_damage(world, rules, point, damage, warhead, source, collection.proceeds, dispatch);
+  return dispatch;
+}
+
+void continue_area_damage(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
+                          std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
+                          const DamageSource& source, bool proceeds, std::uint8_t dispatch) {
+  if (dispatch == kIsolationArmed || !proceeds) return;
+  area_rocker::apply(world, rules, warhead,
+                     {.attacker = source.attacker,
+                      .x = point.x,
+                      .y = point.y,
+                      .z = point.z,
+                      .cell_x = static_cast<std::int16_t>(point.x >> 8),
+                      .cell_y = static_cast<std::int16_t>(point.y >> 8),
+                      .damage = damage,
+                      .layer = 0});
+}
+
+void commit_death_effects(world::Simulation& world, DeathEffects death, AreaDamageNeighbours& neighbours) {
+  for (const std::uint64_t id : death.uninit) neighbours.queue_deletion(world, kObjectTicket, id);
+}
+
+AreaResult apply_area_damage(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                             const DetonationPoint& point, std::int32_t damage,
+                             const rules::warhead_type::WarheadType& warhead, const DamageSource& source,
+                             AreaDamageNeighbours& neighbours) {
+  receiver_run::ReceiverRun run;
+  DeathEffects death;
+  const std::uint8_t dispatch =
+      apply_area_damage_in_run(world, run, rules, point, damage, warhead, source, std::nullopt, neighbours, death);
+  death.append(std::move(run.death));
+  const bool changed = death.second_change;
+  commit_death_effects(world, std::move(death), neighbours);
+  return {changed, dispatch};
+}
+
+}  // namespace sim::combat::damage_area

@@ -1,0 +1,123 @@
+#pragma once
+
+// The area damage run: one blast of a warhead at a point. It collects the
+// receivers around the point, commits each through the receipt and the
+// health commit in the collector's order, hands the killed to the death
+// handling and returns what must be carried out afterwards.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "sim/combat/combat_aoe.h"
+#include "sim/combat/death_effects.h"
+#include "sim/intern.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::warhead_type {
+struct WarheadType;
+}
+namespace sim::world {
+class Simulation;
+}
+namespace sim::combat::receiver_run {
+struct ReceiverRun;
+}
+
+namespace sim::combat::damage_area {
+
+using combat_aoe::AreaDamageReceiver;
+using combat_aoe::DetonationPoint;
+using death_effects::DeathEffects;
+using intern::InternedId;
+
+// Who caused a blast: the credited house, the attacker (0 for none) and the
+// name under which the warhead was looked up.
+struct DamageSource {
+  std::optional<InternedId> house{};
+  std::uint64_t attacker = 0;
+  InternedId warhead{};
+};
+
+// Dispatch outcomes.
+inline constexpr std::uint8_t kCommitted = 0;
+inline constexpr std::uint8_t kNoneCommitted = 1;
+inline constexpr std::uint8_t kIsolationArmed = 2;
+
+// The deferred-deletion ticket of a removed object.
+inline constexpr std::uint8_t kObjectTicket = 0;
+
+// What the run asks of the world's neighbours.
+class AreaDamageNeighbours {
+ public:
+  virtual ~AreaDamageNeighbours() = default;
+  // Whether the two houses are allied.
+  virtual bool allied(const world::Simulation& world, InternedId a, InternedId b) = 0;
+  // Queues the removed object for the deferred deletion at the end of the
+  // frame.
+  virtual void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) = 0;
+};
+
+struct Collection {
+  std::vector<AreaDamageReceiver> receivers{};
+  bool proceeds = false;
+};
+
+struct AreaResult {
+  // The consequences reported the second change flag.
+  bool changed = false;
+  std::uint8_t dispatch = kNoneCommitted;
+};
+
+// The receivers of the blast, in commit order.
+Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
+                           std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
+                           const DamageSource& source);
+
+// Commits the receivers that still stand: 2 when an isolation was armed,
+// else 0 when one was committed, else 1.
+std::uint8_t commit_area_with_dispatch(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                       std::span<const AreaDamageReceiver> receivers,
+                                       const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
+                                       DeathEffects& death);
+
+// Commits the object receivers without the dispatch's liveness checks
+// (the entity commit makes its own).
+void commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,
+                     std::span<const AreaDamageReceiver> receivers, const rules::ruleset::RuleSet& rules,
+                     AreaDamageNeighbours& neighbours, DeathEffects& death);
+
+// The entity commit of one object receiver; the damage as the commit left
+// it.
+std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run,
+                           const combat_aoe::ObjectReceiver& receiver, const rules::ruleset::RuleSet& rules,
+                           AreaDamageNeighbours& neighbours, DeathEffects& death);
+
+// The blast's work on the cell after its receivers: nothing when an
+// isolation was armed or the blast does not proceed; else the rocking.
+void continue_area_damage(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
+                          std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
+                          const DamageSource& source, bool proceeds, std::uint8_t dispatch);
+
+// The blast inside an open run; an injected object the collector missed
+// becomes the first receiver.
+std::uint8_t apply_area_damage_in_run(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                      const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
+                                      std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
+                                      const DamageSource& source, std::optional<std::uint64_t> inject,
+                                      AreaDamageNeighbours& neighbours, DeathEffects& death);
+
+// Carries out a run's death effects: each removed body leaves through the
+// deferred deletion, in order.
+void commit_death_effects(world::Simulation& world, DeathEffects death, AreaDamageNeighbours& neighbours);
+
+// A whole run, consequences included.
+AreaResult apply_area_damage(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                             const DetonationPoint& point, std::int32_t damage,
+                             const rules::warhead_type::WarheadType& warhead, const DamageSource& source,
+                             AreaDamageNeighbours& neighbours);
+
+}  // namespace sim::combat::damage_area
