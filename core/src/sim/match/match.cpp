@@ -10,11 +10,13 @@
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/shot_sink.h"
-#include "sim/combat/world_fire.h"
 #include "sim/combat/world_damage.h"
+#include "sim/combat/world_fire.h"
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
+#include "sim/projectile/detonation_commit.h"
+#include "sim/projectile/shot_admission.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/simulation.h"
@@ -30,9 +32,9 @@ namespace {
 // projectiles through the shot sink.
 class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  public:
-  explicit MatchWeapons(const roles::FrameRoles& roles) : area_(roles) {}
+  MatchWeapons(const roles::FrameRoles& roles, combat::shot_sink::ShotSink& sink) : shots(&sink), area_(roles) {}
 
-  combat::shot_sink::ShotSink* shots = &no_projectiles_;
+  combat::shot_sink::ShotSink* shots;
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -48,8 +50,21 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   }
 
  private:
-  combat::shot_sink::NoProjectileStore no_projectiles_;
   combat::world_damage::WorldAreaDamage area_;
+};
+
+// An ended flight's detonation goes to the detonation commit, with the
+// area damage's neighbours over the roles in use.
+class MatchImpacts final : public open_questions::OpenProjectileImpacts {
+ public:
+  explicit MatchImpacts(const roles::FrameRoles& roles) : neighbours_(roles) {}
+  void detonate(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                const projectile::ProjectileDetonation& detonation) override {
+    projectile::commit_detonation(world, inputs, detonation, neighbours_);
+  }
+
+ private:
+  combat::world_damage::WorldAreaDamage neighbours_;
 };
 
 }  // namespace
@@ -68,9 +83,11 @@ struct Match::Parts {
   // The open questions' answers.
   open_questions::OpenMovementAnswers open_movement;
   open_questions::OpenMissions open_missions;
-  MatchWeapons open_weapons{frame};
+  // Fired shots become projectiles in the world's store.
+  projectile::WorldShots world_shots{rules};
+  MatchWeapons open_weapons{frame, world_shots};
   open_questions::OpenAnimations open_animations;
-  open_questions::OpenProjectileImpacts open_impacts;
+  MatchImpacts open_impacts{frame};
   open_questions::OpenVision open_vision;
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
