@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "assets/tests/tmp_test_writer.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
+#include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_decisions.h"
@@ -20,6 +22,11 @@
 #include "sim/combat/threat_range.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_speed.h"
+#include "sim/projectile/flight.h"
+#include "sim/projectile/shot_admission.h"
+#include "sim/roles/frame_roles.h"
+#include "sim/roles/projectile_impacts.h"
+#include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -48,7 +55,8 @@ class ShotLog final : public sim::combat::shot_sink::ShotSink {
   }
 };
 
-// A clear field of 16 x 16 cells and tanks armed with one cannon: the
+// A clear field of 16 x 16 cells and tanks armed with one cannon that fires
+// homing shots: the
 // first house's tank and the second house's tank.
 class WorldFireTest : public theater_test::TheaterStoreTest {
  protected:
@@ -85,7 +93,13 @@ class WorldFireTest : public theater_test::TheaterStoreTest {
     cannon.speed = 40;
     cannon.range_leptons = kRange;
     cannon.warhead = "AP";
+    cannon.projectile = "Seeker";
     rules->weapons.push_back(cannon);
+    rules::projectile_type::ProjectileType seeker;
+    seeker.name = "Seeker";
+    seeker.rot = 10;
+    rules->projectiles.push_back(seeker);
+    rules->projectile_names.insert_or_assign("Seeker", rules->issue<rules::ruleset::ProjectileHandle>(0));
     rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
     auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     tank.weapon_names[0] = "Cannon";
@@ -258,6 +272,72 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
   }
   EXPECT_EQ(serial_log.shots.size(), batched_log.shots.size());
   EXPECT_FALSE(serial_log.shots.empty());
+}
+
+// Counts the detonations handed on and passes each to the match's own
+// detonation commit.
+class CountedImpacts final : public sim::roles::ProjectileImpacts {
+ public:
+  explicit CountedImpacts(sim::roles::ProjectileImpacts& commit) : commit_(commit) {}
+  std::vector<sim::projectile::ProjectileDetonation> detonations;
+  void detonate(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs& inputs,
+                const sim::projectile::ProjectileDetonation& detonation) override {
+    detonations.push_back(detonation);
+    commit_.detonate(world, inputs, detonation);
+  }
+  void nuke_impact(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs& inputs,
+                   const sim::projectile::ProjectileNukeImpact& impact) override {
+    commit_.nuke_impact(world, inputs, impact);
+  }
+
+ private:
+  sim::roles::ProjectileImpacts& commit_;
+};
+
+TEST_F(WorldFireTest, AFiredShotFliesAsAProjectileAndItsDetonationDamagesTheTargetOnce) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& m = **built;
+  CountedImpacts impacts(*m.frame_roles().impacts);
+  m.override_roles({.frame = {.impacts = &impacts}});
+  m.world().native_unique_ids.emplace();
+  duel(m);
+
+  std::optional<std::uint64_t> shot;
+  for (int i = 0; i < 60 && impacts.detonations.empty(); ++i) {
+    ASSERT_TRUE(m.advance());
+    if (!shot && !m.world().substrate.projectiles.iter().empty()) {
+      shot = m.world().substrate.projectiles.iter().begin()->first;
+      const auto& p = m.world().substrate.projectiles.iter().begin()->second;
+      EXPECT_EQ(p.source_id, kShooter);
+      EXPECT_EQ(p.payload.base_damage, 50);
+      EXPECT_TRUE(m.world().logic.membership(*shot).has_value());
+    }
+  }
+  ASSERT_TRUE(shot.has_value()) << "no projectile left the shooter";
+  // The projectile takes the id above every object's.
+  EXPECT_EQ(*shot, kTarget + 1);
+  ASSERT_EQ(impacts.detonations.size(), 1u);
+  EXPECT_EQ(impacts.detonations[0].id, *shot);
+  EXPECT_EQ(impacts.detonations[0].coord, (sim::projectile::ProjectileCoord{5 * 256 + 128, 5 * 256 + 128, 0}));
+  EXPECT_FALSE(m.world().substrate.projectiles.contains(*shot));
+  // One hit of the cannon's 50 at full verses.
+  EXPECT_EQ(m.world().substrate.store.get(kTarget)->health.current, 250);
+}
+
+TEST_F(WorldFireTest, WithoutANativeIdCursorTheWorldsShotsAdmitNothing) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built);
+  duel(**built);
+  sim::projectile::WorldShots shots((*built)->rules());
+  FiredShot fired;
+  fired.firer = kShooter;
+  fired.target = EntityTarget{kTarget};
+  fired.speed = 40;
+  EXPECT_FALSE(shots.admit((*built)->world(), fired).has_value());
+  EXPECT_TRUE((*built)->world().substrate.projectiles.iter().empty());
 }
 
 }  // namespace

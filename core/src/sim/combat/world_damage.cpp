@@ -35,11 +35,9 @@ bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs
       source.attacker = *attacker;
     }
   }
-  roles::FrameInputs* const outer = inputs_;
-  inputs_ = &inputs;
+  const Bound bound(*this, inputs);
   const auto result =
       damage_area::apply_area_damage(world, inputs.rules, {at[0], at[1], at[2]}, damage, *type, source, *this);
-  inputs_ = outer;
   return result.changed;
 }
 

@@ -14,7 +14,7 @@
 namespace sim::roles {
 struct FrameRoles;
 class ObjectLifecycle;
-}
+}  // namespace sim::roles
 
 namespace sim::combat::world_damage {
 
@@ -23,8 +23,25 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The roles must outlive this; they are read at every call.
   explicit WorldAreaDamage(const roles::FrameRoles& roles) : roles_(roles) {}
 
-  // The removal that uninits the dead; without one they are only queued.
+  // The removal that uninits the dead; without one, or outside a bound
+  // run, they are only queued.
   void set_removal(roles::ObjectLifecycle* removal) { removal_ = removal; }
+
+  // Binds the inputs of a run to its calls until the guard goes.
+  class Bound {
+   public:
+    Bound(WorldAreaDamage& owner, roles::FrameInputs& inputs) : owner_(owner), outer_(owner.inputs_) {
+      owner_.inputs_ = &inputs;
+    }
+    ~Bound() { owner_.inputs_ = outer_; }
+    Bound(const Bound&) = delete;
+    Bound& operator=(const Bound&) = delete;
+
+   private:
+    WorldAreaDamage& owner_;
+    roles::FrameInputs* outer_;
+  };
+  [[nodiscard]] Bound bind(roles::FrameInputs& inputs) { return Bound(*this, inputs); }
 
   bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) override;
   void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override;

@@ -19,6 +19,8 @@
 #include "sim/match/open_questions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
+#include "sim/projectile/detonation_commit.h"
+#include "sim/projectile/shot_admission.h"
 #include "sim/session/launch_houses.h"
 #include "sim/session/scenario_bootstrap.h"
 #include "sim/session/scenario_extras.h"
@@ -34,15 +36,14 @@ namespace {
 // The weapons role of a match: the fire visit is weapon fire's and area
 // damage the damage module's, over the roles in use; ammunition, sinking and
 // the owner change still answer from the open questions. Shots become
-// projectiles through the shot sink, which admits nothing until the
-// projectile store takes them.
+// projectiles through the shot sink.
 class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  public:
-  explicit MatchWeapons(const roles::FrameRoles& roles) : area_(roles) {}
+  MatchWeapons(const roles::FrameRoles& roles, combat::shot_sink::ShotSink& sink) : shots(&sink), area_(roles) {}
+
+  combat::shot_sink::ShotSink* shots;
 
   void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
-
-  combat::shot_sink::ShotSink* shots = &no_projectiles_;
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -58,8 +59,22 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   }
 
  private:
-  combat::shot_sink::NoProjectileStore no_projectiles_;
   combat::world_damage::WorldAreaDamage area_;
+};
+
+// An ended flight's detonation goes to the detonation commit, with the
+// area damage's neighbours over the roles in use.
+class MatchImpacts final : public open_questions::OpenProjectileImpacts {
+ public:
+  explicit MatchImpacts(const roles::FrameRoles& roles) : neighbours_(roles) {}
+  void detonate(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                const projectile::ProjectileDetonation& detonation) override {
+    const auto bound = neighbours_.bind(inputs);
+    projectile::commit_detonation(world, inputs, detonation, neighbours_);
+  }
+
+ private:
+  combat::world_damage::WorldAreaDamage neighbours_;
 };
 
 }  // namespace
@@ -79,9 +94,11 @@ struct Match::Parts {
   // The open questions' answers.
   open_questions::OpenMovementAnswers open_movement;
   open_questions::OpenMissions open_missions;
-  MatchWeapons open_weapons{frame};
+  // Fired shots become projectiles in the world's store.
+  projectile::WorldShots world_shots{rules};
+  MatchWeapons open_weapons{frame, world_shots};
   open_questions::OpenAnimations open_animations;
-  open_questions::OpenProjectileImpacts open_impacts;
+  MatchImpacts open_impacts{frame};
   open_questions::OpenVision open_vision;
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
@@ -120,6 +137,7 @@ struct Match::Parts {
 
   void install_hosts() {
     open_weapons.set_removal(movement);
+    open_impacts.set_removal(movement);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;

@@ -231,7 +231,6 @@ void OpenWeaponsDamage::add_spatial_threat_at(Simulation&, std::uint64_t, intern
 
 // --- projectiles, animations and particles ---
 
-void OpenProjectileImpacts::detonate(Simulation&, FrameInputs&, const projectile::ProjectileDetonation&) {}
 void OpenProjectileImpacts::nuke_impact(Simulation&, FrameInputs&, const projectile::ProjectileNukeImpact&) {}
 
 void OpenAnimations::steady_gattling_sound(Simulation&, FrameInputs&, std::uint64_t) {}

@@ -1461,11 +1461,10 @@ class OpenAnimations : public roles::Animations {
   world::sim_frame_upkeep::WakeHost& wake_host(Simulation& world, FrameInputs& inputs) override;
 };
 
-// An ended flight is only retired: no damage is dealt and no nuke strikes
-// until the detonation commit (damage) and the superweapons take these over.
+// No nuke strikes until the superweapons take it over. The detonation is
+// the detonation commit's (wired in match.cpp).
 class OpenProjectileImpacts : public roles::ProjectileImpacts {
  public:
-  void detonate(Simulation& world, FrameInputs& inputs, const projectile::ProjectileDetonation& detonation) override;
   void nuke_impact(Simulation& world, FrameInputs& inputs, const projectile::ProjectileNukeImpact& impact) override;
 };
 

@@ -75,7 +75,11 @@ class WorldNuke final : public NukeHost {
 
 std::uint64_t admit_projectile(world::Simulation& world, std::uint64_t id, const ProjectileSpawn& spawn,
                                const ProjectileCoord& at) {
-  world.substrate.projectiles.spawn_at(id, static_cast<std::int32_t>(world.session.binary_frame), spawn, at);
+  // A projectile starts above the ground under it.
+  ProjectileCoord start = at;
+  const std::int32_t ground = TerrainView(world.resolved_terrain_grid()).ground_z(at);
+  if (start.z <= ground) start.z = ground + 1;
+  world.substrate.projectiles.spawn_at(id, static_cast<std::int32_t>(world.session.binary_frame), spawn, start);
   world.logic.join(id);
   world.substrate.projectiles.get_mut(id)->in_logic_vector = true;
   return id;

@@ -16,7 +16,8 @@ class ProjectileImpacts;
 
 namespace sim::projectile {
 
-// Spawns the projectile at the point and lists it among the logic objects.
+// Spawns the projectile at the point (raised to one lepton above the ground
+// when it is not above it) and lists it among the logic objects.
 std::uint64_t admit_projectile(world::Simulation& world, std::uint64_t id, const ProjectileSpawn& spawn,
                                const ProjectileCoord& at);
 

@@ -1,0 +1,139 @@
+#include "sim/projectile/shot_admission.h"
+
+#include <algorithm>
+#include <bit>
+#include <variant>
+
+#include "rules/projectile_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/game_entity.h"
+#include "sim/projectile/launch.h"
+#include "sim/projectile/world_flight.h"
+#include "sim/world/simulation.h"
+#include "util/log.h"
+
+namespace sim::projectile {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "projectile";
+
+ProjectileTarget shot_target(const combat::attack_target::TargetKind& target) {
+  if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&target)) return EntityTarget{entity->id};
+  const auto& cell = std::get<combat::attack_target::CellTarget>(target);
+  return CellTarget{static_cast<std::int16_t>(cell.x), static_cast<std::int16_t>(cell.y)};
+}
+
+// Projectiles fired at aircraft are armed from their first frame.
+std::int32_t arm_delay(const world::Simulation& world, const rules::projectile_type::ProjectileType& type,
+                       const ProjectileTarget& target) {
+  if (const auto* entity = std::get_if<EntityTarget>(&target)) {
+    const game_entity::GameEntity* e = world.entities().get(entity->id);
+    if (e != nullptr && e->category == map::entities::EntityCategory::Aircraft) return 0;
+  }
+  return type.arm;
+}
+
+NativeF64Bits double_bits(double value) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(value)); }
+
+}  // namespace
+
+std::uint64_t next_projectile_id(const world::Simulation& world) {
+  std::uint64_t highest = 0;
+  for (const entity_store::StoredItem item : world.entities().stored()) highest = std::max(highest, item.id);
+  const auto& projectiles = world.substrate.projectiles.iter();
+  if (!projectiles.empty()) highest = std::max(highest, projectiles.rbegin()->first);
+  for (const std::uint64_t id : world.logic.ids()) highest = std::max(highest, id);
+  return highest == UINT64_MAX ? highest : highest + 1;
+}
+
+std::optional<std::uint64_t> WorldShots::admit(world::Simulation& world, const combat::shot_sink::FiredShot& shot) {
+  if (!world.native_unique_ids) {
+    util::log::warn(kLogTarget, "shot of {} not admitted: no admitted native-id cursor", shot.firer);
+    return std::nullopt;
+  }
+  const rules::projectile_type::ProjectileType* type = rules_.projectile(shot.projectile);
+  // A type the rules do not know is delivered instantly.
+  static const rules::projectile_type::ProjectileType kMissing = [] {
+    rules::projectile_type::ProjectileType missing;
+    missing.name = "MissingBulletType";
+    missing.inviso = true;
+    return missing;
+  }();
+  const bool fallback = type == nullptr;
+  const rules::projectile_type::ProjectileType& t = fallback ? kMissing : *type;
+  const bool homing = t.rot > 0;
+
+  ProjectileSpawn spawn;
+  spawn.payload.base_damage = shot.damage;
+  spawn.payload.warhead = world.interner.intern(shot.warhead);
+  if (!fallback) spawn.payload.projectile_type = world.interner.intern(shot.projectile);
+  if (!shot.weapon.empty()) spawn.payload.installed_weapon = world.interner.intern(shot.weapon);
+  spawn.payload.bright = shot.bright;
+  spawn.payload.damage_multiplier = shot.damage_scale;
+  if (const game_entity::GameEntity* firer = world.entities().get(shot.firer))
+    spawn.payload.source_house = firer->owner;
+  spawn.target = shot_target(shot.target);
+  spawn.source_id = shot.firer;
+
+  if (t.vertical) {
+    spawn.trajectory = VerticalTrajectory{
+        .detonation_altitude = t.detonation_altitude, .acceleration = t.acceleration, .max_speed = shot.speed};
+  } else if (homing && !t.arcing) {
+    spawn.trajectory = StraightTrajectory{};
+  } else {
+    spawn.trajectory = BallisticTrajectory{};
+  }
+  ProjectileCollisionPolicy& c = spawn.collision;
+  c.level = t.level;
+  c.subject_to_walls = t.subject_to_walls;
+  c.native_cell_collision = !homing && !t.vertical;
+  c.dropping = t.dropping;
+  c.subject_to_cliffs = t.subject_to_cliffs;
+  c.flak_scatter = t.flak_scatter;
+  c.anti_air = t.aa;
+  c.airburst = t.airburst;
+  c.inaccurate = t.inaccurate;
+  c.floater = t.floater;
+  c.elasticity_bits = t.elasticity.bits();
+  c.arcing = t.arcing;
+  if (homing) {
+    ProjectileGuidance g;
+    g.rot = t.rot;
+    g.missile_rot_var = double_bits(rules_.general.missile_rot_var);
+    g.course_lock_duration = t.course_lock_duration;
+    g.max_speed = shot.speed;
+    g.acceleration = t.acceleration;
+    g.very_high = t.very_high;
+    spawn.guidance = g;
+  }
+  spawn.arm_frames = arm_delay(world, t, spawn.target);
+  if (!fallback) {
+    spawn.visual.anim_low = static_cast<std::uint8_t>(t.anim_low);
+    spawn.visual.anim_high = static_cast<std::uint8_t>(t.anim_high);
+    spawn.visual.anim_rate = static_cast<std::uint8_t>(t.anim_rate);
+    spawn.visual.runtime_countdown = static_cast<std::uint8_t>(t.anim_rate);
+  }
+  spawn.ranged_fuse = homing || (!fallback && t.ranged);
+  spawn.launch_origin = {shot.source.x, shot.source.y, shot.source.z};
+  spawn.launch_target = {shot.aim.x, shot.aim.y, shot.aim.z};
+
+  launch::FireAtLaunch request;
+  request.gravity = double_bits(static_cast<double>(rules_.general.gravity));
+  request.delta = {shot.aim.x - shot.source.x, shot.aim.y - shot.source.y, shot.aim.z - shot.source.z};
+  request.speed = shot.speed;
+  request.vertical = t.vertical;
+  request.homing = homing;
+  request.arcing = t.arcing;
+  const std::optional<launch::LaunchVelocity> velocity = launch::fireat_launch(request);
+  if (!velocity) return std::nullopt;
+  spawn.velocity = velocity->velocity;
+  spawn.speed_leptons_per_frame = static_cast<std::uint16_t>(std::clamp(velocity->speed, 0, 65535));
+  spawn.native_unique_id = static_cast<std::uint32_t>(world.native_unique_ids->take_next());
+
+  const std::uint64_t id = admit_projectile(world, next_projectile_id(world), spawn, spawn.launch_origin);
+  if (t.inviso) world.substrate.projectiles.fire_inviso(id, spawn.launch_target, false);
+  return id;
+}
+
+}  // namespace sim::projectile
