@@ -73,6 +73,8 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
     projectile::commit_detonation(world, inputs, detonation, neighbours_);
   }
 
+  void set_removal(roles::ObjectLifecycle* removal) { neighbours_.set_removal(removal); }
+
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
 };
