@@ -250,6 +250,10 @@ Script skirmish_script() {
         move(crimson, 3, 13, 14);
         move(crimson, 4, 16, 12);
         break;
+      case 100:
+        // Handed over twenty frames before it is due.
+        out.push_back({crimson, 120, sim::command::Move{4, 15, 13}});
+        break;
       case 140:
         attack(azure, 1, 3);
         attack(crimson, 3, 1);

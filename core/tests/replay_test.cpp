@@ -152,10 +152,9 @@ TEST_F(ReplayTest, OrdersTheWorldCannotTakeAreDropped) {
     if (world.session.tick + 1 == 5) {
       out.push_back({world.interner.get("Crimson")->value, 5, sim::command::Move{1, 20, 20}});
       // The trooper's own house orders it, but infantry orders wait for
-      // the infantry walk; nor does a missing object or a later tick count.
+      // the infantry walk; nor does a missing object count.
       out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{5, 12, 9}});
       out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{99, 12, 9}});
-      out.push_back({world.interner.get("Azure")->value, 6, sim::command::Move{1, 12, 9}});
     }
     return out;
   };
@@ -164,6 +163,34 @@ TEST_F(ReplayTest, OrdersTheWorldCannotTakeAreDropped) {
   auto sent = demo_game::record(folder_, foreign, 10);
   ASSERT_TRUE(idle && sent);
   EXPECT_EQ(idle->ending, sent->ending);
+}
+
+TEST_F(ReplayTest, AnOrderSentAheadWaitsForItsFrameAndItsReplayVerifies) {
+  // The same order handed over three frames early or on its own frame.
+  const auto order = [](std::uint64_t sent_on) {
+    return [sent_on](const sim::world::Simulation& world) {
+      std::vector<sim::command::CommandEnvelope> out;
+      if (world.session.tick + 1 == sent_on) {
+        out.push_back({world.interner.get("Azure")->value, 8, sim::command::Move{1, 12, 9}});
+      }
+      return out;
+    };
+  };
+  auto idle = demo_game::record(
+      folder_, [](const sim::world::Simulation&) { return std::vector<sim::command::CommandEnvelope>{}; }, 12);
+  auto ahead = demo_game::record(folder_, order(5), 12);
+  auto on_time = demo_game::record(folder_, order(8), 12);
+  ASSERT_TRUE(idle && ahead && on_time);
+  ASSERT_EQ(ahead->ticks.size(), 12u);
+  // Nothing happens before the order's frame; from it on the early order
+  // acts exactly as the one sent on time.
+  EXPECT_EQ(ahead->ticks[6].state_hash, idle->ticks[6].state_hash);
+  EXPECT_NE(ahead->ticks[7].state_hash, idle->ticks[7].state_hash);
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(ahead->ticks[i].state_hash, on_time->ticks[i].state_hash) << i;
+  EXPECT_EQ(ahead->ending, on_time->ending);
+  auto verified = runner::verify(folder_, *ahead);
+  ASSERT_TRUE(verified) << verified.error().message();
+  EXPECT_EQ(verified->final_state_hash, ahead->ending->state_hash);
 }
 
 TEST_F(ReplayTest, ARecordingThatDisagreesWithItsWorldIsRefused) {

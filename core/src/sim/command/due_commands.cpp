@@ -1,15 +1,20 @@
 #include "sim/command/due_commands.h"
 
+#include <algorithm>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "sim/command/command.h"
 #include "sim/components.h"
+#include "sim/scenario_session.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_destination.h"
 #include "util/log.h"
+#include "util/panic.h"
 
 namespace sim::command::due_commands {
 namespace {
@@ -35,45 +40,67 @@ StepResult<bool> order_move(world::Simulation& world, world::frame_inputs::Frame
   return world::unit_destination::set_unit_destination(world, id, target, inputs, true, movement.services);
 }
 
-}  // namespace
+// Applies the do-list's due commands to the world. An order the world
+// cannot take is dropped; a failure of the world is kept and ends the
+// frame once the dispatch is over.
+class WorldDoListHost final : public command_queue::dispatch::DoListHost {
+ public:
+  WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                  world::movement_wiring::MovementNeighbours& neighbours, std::uint64_t& dropped)
+      : world_(world), inputs_(inputs), neighbours_(neighbours), dropped_(dropped) {}
 
-StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
-                                           FrameCompletion& completion) {
-  if (session.skip_session_commands) return {};
-  for (const world::frame_completion::CommandEnvelope& carried : session.commands) {
-    auto decoded = decode(carried.bytes);
-    if (!decoded) {
+  command_queue::dispatch::FrameInfoOutcome frame_info(const command_queue::dispatch::CommandDispatchHouse&,
+                                                       const command_queue::QueuedCommand& entry) override {
+    if (std::holds_alternative<command_queue::SemanticCommand>(entry)) return "FRAMEINFO requires native bytes";
+    return "FRAMEINFO requires the network session checksum owner";
+  }
+
+  void execute(const command_queue::QueuedCommand& entry, command_queue::dispatch::DoListRetimeWindow&) override {
+    const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
+    if (failure_ || semantic == nullptr) {
       ++dropped_;
-      util::log::warn("sim::command", "dropped a command that does not decode: {}", decoded.error().message());
-      continue;
+      return;
     }
-    const CommandEnvelope& envelope = *decoded;
-    if (envelope.execute_tick > completion.execute_tick) {
+    StepResult<bool> applied = apply(semantic->envelope);
+    if (!applied) {
+      failure_ = std::move(applied.error());
+    } else if (*applied) {
+      ++applied_;
+    } else {
       ++dropped_;
-      continue;
     }
+  }
+
+  // Destinations are not adjusted as a group yet: each order keeps its own.
+  void adjust_staged_megamission_destinations(std::span<command_queue::QueuedCommand>) override {}
+
+  // The world keeps no house table, so every listed house is served.
+  bool serves_house(std::uint32_t) override { return true; }
+
+  std::optional<world::frame_error::FrameAdvanceError>& failure() { return failure_; }
+  std::uint64_t applied() const { return applied_; }
+
+ private:
+  StepResult<bool> apply(const CommandEnvelope& envelope) {
     const std::optional<std::uint64_t> actor = std::holds_alternative<Stop>(envelope.payload)
                                                    ? std::get<Stop>(envelope.payload).entity_id
                                                    : megamission_actor(envelope.payload);
-    entity_store::GameEntity* e = actor ? owned(world, envelope.owner, *actor) : nullptr;
-    if (e == nullptr) {
-      ++dropped_;
-      continue;
-    }
+    entity_store::GameEntity* e = actor ? owned(world_, envelope.owner, *actor) : nullptr;
+    if (e == nullptr) return false;
     StepResult<bool> applied = true;
     std::visit(
         [&](const auto& c) {
           using C = std::decay_t<decltype(c)>;
           if constexpr (std::is_same_v<C, Move>) {
             applied =
-                order_move(world, inputs, *neighbours_, *e, c.entity_id, NavTargetRef::cell(c.target_rx, c.target_ry));
+                order_move(world_, inputs_, neighbours_, *e, c.entity_id, NavTargetRef::cell(c.target_rx, c.target_ry));
           } else if constexpr (std::is_same_v<C, MoveToObject>) {
-            applied = order_move(world, inputs, *neighbours_, *e, c.entity_id, NavTargetRef::object(c.target_id));
+            applied = order_move(world_, inputs_, neighbours_, *e, c.entity_id, NavTargetRef::object(c.target_id));
           } else if constexpr (std::is_same_v<C, Stop>) {
             e->attack_target.target.reset();
             if (e->category != entity_store::EntityCategory::Infantry) {
-              world::movement_wiring::WorldMovement movement(world, inputs, *neighbours_);
-              applied = world::unit_destination::set_unit_destination(world, c.entity_id, std::nullopt, inputs, true,
+              world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+              applied = world::unit_destination::set_unit_destination(world_, c.entity_id, std::nullopt, inputs_, true,
                                                                       movement.services);
             }
           } else if constexpr (std::is_same_v<C, Attack>) {
@@ -83,13 +110,60 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
           }
         },
         envelope.payload);
-    if (!applied) return std::unexpected(std::move(applied.error()));
-    if (!*applied) {
+    return applied;
+  }
+
+  world::Simulation& world_;
+  world::frame_inputs::FrameInputs& inputs_;
+  world::movement_wiring::MovementNeighbours& neighbours_;
+  std::uint64_t& dropped_;
+  std::optional<world::frame_error::FrameAdvanceError> failure_;
+  std::uint64_t applied_ = 0;
+};
+
+}  // namespace
+
+StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
+                                           FrameCompletion& completion) {
+  namespace dispatch = command_queue::dispatch;
+  if (session.skip_session_commands) return {};
+  const bool network = scenario_session::is_network_mode(world.session.game_mode);
+  for (const world::frame_completion::CommandEnvelope& carried : session.commands) {
+    auto decoded = decode(carried.bytes);
+    if (!decoded) {
       ++dropped_;
+      util::log::warn("sim::command", "dropped a command that does not decode: {}", decoded.error().message());
       continue;
     }
-    ++completion.executed_commands;
+    // Offline the local stage is empty here, so the whole native bound
+    // of 65,536 is left for the do-list.
+    const bool admitted = network ? do_list_.admit_bounded(command_queue::SemanticCommand{*decoded}, {},
+                                                           dispatch::kDoListCapacity, dispatch::kPerHouseLimit, false)
+                                  : do_list_.admit_bounded(command_queue::SemanticCommand{*decoded}, {},
+                                                           dispatch::kPerHouseLimit, std::nullopt, false);
+    if (!admitted) ++dropped_;
   }
+  // One house per owner of a waiting command, in the order of its first
+  // waiting command.
+  std::vector<dispatch::CommandDispatchHouse> houses;
+  for (const command_queue::QueuedCommand& entry : do_list_.entries()) {
+    const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
+    if (semantic == nullptr) continue;
+    const std::uint32_t owner = semantic->envelope.owner;
+    if (std::ranges::none_of(houses, [&](const auto& h) { return h.house == owner; })) {
+      houses.push_back({owner, 255, false});
+    }
+  }
+  WorldDoListHost host(world, inputs, *neighbours_, dropped_);
+  auto dispatched =
+      do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
+                        network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);
+  if (host.failure()) return std::unexpected(std::move(*host.failure()));
+  if (!dispatched) {
+    // Semantic commands carry no FRAMEINFO, so nothing here ends a dispatch.
+    util::invariant_failed("a dispatch of semantic commands is never stopped by a frame check");
+  }
+  completion.executed_commands += host.applied();
   return {};
 }
 

@@ -1,13 +1,19 @@
 #pragma once
 
 // The frame's commands applied to the world: each envelope the frame was
-// handed, when due on this frame, is decoded and its order given to the
-// objects of the house that sent it. An envelope that fails to decode, is
-// not due yet, or orders an object its house does not own is dropped and
-// counted; peer and replay input never stops the frame.
+// handed is decoded and admitted to the do-list, and the do-list's due
+// commands are dispatched house by house, each order given to the objects
+// of the house that sent it. Commands due on a later frame wait there for
+// it. An envelope that fails to decode, finds the do-list full, or orders
+// an object its house does not own is dropped and counted; peer and replay
+// input never stops the frame.
+//
+// The do-list lives with the role, outside the world's state hash and its
+// saved form, so a match's hashes do not depend on what waits in it.
 
 #include <cstdint>
 
+#include "sim/command_queue/do_list.h"
 #include "sim/roles/commands.h"
 
 namespace sim::world::movement_wiring {
@@ -36,10 +42,12 @@ class DueCommands final : public roles::Commands {
 
   // Envelopes dropped since the match began.
   std::uint64_t dropped() const { return dropped_; }
+  const command_queue::dispatch::DoList& do_list() const { return do_list_; }
 
  private:
   world::movement_wiring::MovementNeighbours* const& neighbours_;
   std::uint64_t dropped_ = 0;
+  command_queue::dispatch::DoList do_list_;
 };
 
 }  // namespace sim::command::due_commands

@@ -1,0 +1,36 @@
+#pragma once
+
+// The commands issued on this machine that are not yet handed to the
+// network exchange, oldest first. Only commands that take a slot of the
+// native out-list count against its capacity of 32,768.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "sim/command_queue/queued_command.h"
+
+namespace sim::command_queue {
+
+inline constexpr std::uint64_t kLocalStageCapacity = 32'768;
+
+class LocalCommandStage {
+ public:
+  // Appends the command unless it takes a slot and the smaller of the
+  // limit and the capacity is reached; a refused command is discarded.
+  bool try_push_bounded(QueuedCommand command, std::uint64_t limit);
+  // Removes the oldest entry the predicate holds for.
+  std::optional<QueuedCommand> remove_first(const std::function<bool(const QueuedCommand&)>& predicate);
+  // Takes every entry, oldest first, leaving the stage empty.
+  std::deque<QueuedCommand> drain();
+
+  const std::deque<QueuedCommand>& entries() const { return entries_; }
+  std::uint64_t slot_count() const { return slots_; }
+
+ private:
+  std::deque<QueuedCommand> entries_;
+  std::uint64_t slots_ = 0;
+};
+
+}  // namespace sim::command_queue

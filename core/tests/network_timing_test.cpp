@@ -1,0 +1,51 @@
+#include "sim/command_queue/timing.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using namespace sim::command_queue::timing;
+
+TEST(NetworkTimingTest, CreationMergesTheRosterAndJsonRoundTripsInSlotOrder) {
+  const std::array<std::int8_t, 3> houses = {3, 0, 3};
+  const NetworkCommandTiming timing = NetworkCommandTiming::create(0, 2, 15, houses);
+  ASSERT_EQ(timing.processing_millis.size(), 2u);
+  EXPECT_FALSE(timing.processing_millis.at(0));
+  EXPECT_FALSE(timing.processing_millis.at(3));
+  EXPECT_EQ(timing.frames_per_second, 30);
+
+  auto read = timing_from_json(R"({"processing_millis":{"1":250,"0":null},"host_house":1,"frame_send_rate":2,)"
+                               R"("frames_per_second":30,"max_max_ahead":15,"other":true})");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_FALSE(read->processing_millis.at(0));
+  EXPECT_EQ(read->processing_millis.at(1), 250);
+  EXPECT_EQ(timing_to_json(*read), R"({"host_house":1,"frame_send_rate":2,"frames_per_second":30,"max_max_ahead":15,)"
+                                   R"("processing_millis":{"0":null,"1":250}})");
+  EXPECT_EQ(timing_from_json(timing_to_json(timing)), timing);
+}
+
+TEST(NetworkTimingTest, TheReaderRefusesMissingRepeatedAndZeroFields) {
+  const std::string tail = R"(,"processing_millis":{"0":null}})";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {R"({"host_house":0,"frame_send_rate":2,"frames_per_second":30)" + tail, "missing field `max_max_ahead`"},
+      {R"({"host_house":0,"host_house":1,"frame_send_rate":2,"frames_per_second":30,"max_max_ahead":1)" + tail,
+       "duplicate field `host_house`"},
+      {R"({"host_house":0,"frame_send_rate":0,"frames_per_second":30,"max_max_ahead":1)" + tail,
+       "frame send rate must be nonzero"},
+      {R"({"host_house":0,"frame_send_rate":2,"frames_per_second":30,"max_max_ahead":1,"processing_millis":{"x":1}})",
+       "processing_millis key \"x\" is not a house slot"},
+      {"[1,2", "network timing is not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    auto read = timing_from_json(c.text);
+    ASSERT_FALSE(read) << c.text;
+    EXPECT_EQ(read.error().message(), c.message);
+  }
+}
+
+}  // namespace
