@@ -2,10 +2,10 @@
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
+#include "sim/house/alliances.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/house/alliances.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 
@@ -17,7 +17,8 @@ bool WorldAreaDamage::allied(const world::Simulation& world, intern::InternedId 
 
 void WorldAreaDamage::queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) {
   constexpr std::uint8_t kObjectTicket = 0;
-  if (ticket == kObjectTicket && removal_ != nullptr && inputs_ != nullptr && world.substrate.store.get(id) != nullptr) {
+  if (ticket == kObjectTicket && removal_ != nullptr && inputs_ != nullptr &&
+      world.substrate.store.get(id) != nullptr) {
     removal_->uninit(world, *inputs_, id);
     return;
   }
