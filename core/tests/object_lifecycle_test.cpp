@@ -267,6 +267,7 @@ TEST_F(ObjectLifecycleTest, AConstructedObjectWaitsInLimboThenRevealsDiesAndLeav
 
   // Without the admitted native-id cursor construction is an error, not a
   // stop.
+  world.native_unique_ids.reset();
   auto refused = construction::construct_object_limbo_at_height(world, "ROVER", "Neutral", at, match->rules());
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().message().find("native-ID cursor"), std::string::npos) << refused.error().message();

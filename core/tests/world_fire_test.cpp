@@ -238,10 +238,11 @@ TEST_F(WorldFireTest, ADeadOrMissingTargetIsDroppedAndNothingFires) {
   EXPECT_FALSE(m->world().substrate.store.get(kShooter)->attack_target.target.has_value());
 }
 
-TEST_F(WorldFireTest, WithoutAProjectileStoreNoShotLeavesAndNothingRearms) {
+TEST_F(WorldFireTest, WithoutANativeIdCursorNoShotLeavesAndNothingRearms) {
   auto store = open();
   auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
   ASSERT_TRUE(built);
+  (*built)->world().native_unique_ids.reset();
   duel(**built);
   ASSERT_TRUE((*built)->advance());
   EXPECT_EQ((*built)->world().substrate.store.get(kShooter)->seldom->rearm_timer.start_frame(), -1);
@@ -330,6 +331,7 @@ TEST_F(WorldFireTest, WithoutANativeIdCursorTheWorldsShotsAdmitNothing) {
   auto store = open();
   auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
   ASSERT_TRUE(built);
+  (*built)->world().native_unique_ids.reset();
   duel(**built);
   sim::projectile::WorldShots shots((*built)->rules());
   FiredShot fired;

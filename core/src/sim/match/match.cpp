@@ -221,6 +221,10 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   world::Simulation built = world::Simulation::construct(std::move(session));
   // The generators start from the seed, as the staging of every match does.
   session::ScenarioBootstrapRng(seed).stage_into(built);
+  // Native ids start from a fresh cursor at 0, building the prefix: the
+  // prefix a network match agrees on is 0 too, and the offline prefix plan
+  // that could settle another is not built.
+  if (!built.native_unique_ids) built.native_unique_ids.emplace();
   built.intern_rule_type_ids(*rules);
   auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
