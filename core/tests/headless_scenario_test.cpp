@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/tests/tmp_test_writer.h"
+#include "clear_field_support.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ini_parser.h"
@@ -27,30 +28,18 @@ using sim::session::load_headless_scenario;
 
 // A temperate theater of one clear tile and a 16 x 16 map of clear cells
 // with its own light and an inherited countdown.
-class HeadlessScenarioTest : public theater_test::TheaterStoreTest {
+class HeadlessScenarioTest : public clear_field::ClearFieldTest {
  protected:
   static constexpr int kSide = 16;
 
   void SetUp() override {
-    TheaterStoreTest::SetUp();
-    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
-    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
-                        {"temperat.mix",
-                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
-                                                                              "FileName=clear\nSetName=Clear\n")},
-                                          {"clear01.tem", clear},
-                                          {"isotem.pal", theater_test::pal(1)},
-                                          {"unittem.pal", theater_test::pal(2)}})}});
-    std::vector<Bytes> records;
-    for (int y = 1; y < 2 * kSide; ++y) {
-      for (int x = 1; x < 2 * kSide; ++x) {
-        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
-      }
-    }
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    const std::string cells = clear_cells(2 * kSide);
     loose("lit.map",
           "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n[Basic]\nTimerInherit=yes\n"
           "[Lighting]\nAmbient=0.5\nRed=0.8\nNukeAmbientChangeRate=3\n" +
-              map_file_test::iso_pack(records));
+              cells);
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
     rules->land = rules::terrain_rules::TerrainRules::from_ini(
         rules::ini_parser::IniFile::load_plain("[Clear]\nBuildable=yes\n"));

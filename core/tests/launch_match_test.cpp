@@ -12,6 +12,7 @@
 
 #include "assets/asset_manager/asset_store.h"
 #include "assets/tests/tmp_test_writer.h"
+#include "clear_field_support.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
@@ -37,29 +38,17 @@ constexpr Cell kStartB{28, 12};
 // A temperate theater of one clear tile, a 32 x 32 map of clear cells with
 // two start waypoints, and rules of two countries whose construction
 // vehicle is the one base unit.
-class LaunchMatchTest : public theater_test::TheaterStoreTest {
+class LaunchMatchTest : public clear_field::ClearFieldTest {
  protected:
   static constexpr int kSide = 32;
 
   void SetUp() override {
-    TheaterStoreTest::SetUp();
-    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
-    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
-                        {"temperat.mix",
-                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
-                                                                              "FileName=clear\nSetName=Clear\n")},
-                                          {"clear01.tem", clear},
-                                          {"isotem.pal", theater_test::pal(1)},
-                                          {"unittem.pal", theater_test::pal(2)}})}});
-    std::vector<Bytes> records;
-    for (int y = 1; y < 2 * kSide; ++y) {
-      for (int x = 1; x < 2 * kSide; ++x) {
-        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
-      }
-    }
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    const std::string cells = clear_cells(2 * kSide);
     const auto waypoint = [](Cell c) { return std::to_string(c.second * 1000 + c.first); };
     loose("duel.map", "[Map]\nSize=0,0,32,32\nLocalSize=0,0,32,32\nTheater=TEMPERATE\n[Waypoints]\n0=" +
-                          waypoint(kStartA) + "\n1=" + waypoint(kStartB) + "\n" + map_file_test::iso_pack(records));
+                          waypoint(kStartA) + "\n1=" + waypoint(kStartB) + "\n" + cells);
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
     rules->land = rules::terrain_rules::TerrainRules::from_ini(
         rules::ini_parser::IniFile::load_plain("[Clear]\nBuildable=yes\n"));

@@ -17,6 +17,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/tests/mix_test_writer.h"
 #include "assets/tests/tmp_test_writer.h"
+#include "clear_field_support.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
@@ -48,26 +49,13 @@ constexpr std::uint64_t kHunter = 4;
 constexpr std::uint64_t kBystander = 5;
 
 // A clear 16 × 16 field of one theater tile.
-class ObjectLifecycleTest : public theater_test::TheaterStoreTest {
+class ObjectLifecycleTest : public clear_field::ClearFieldTest {
  protected:
   void SetUp() override {
-    TheaterStoreTest::SetUp();
-    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
-    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
-                        {"temperat.mix",
-                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
-                                                                              "FileName=clear\nSetName=Clear\n")},
-                                          {"clear01.tem", clear},
-                                          {"isotem.pal", theater_test::pal(1)},
-                                          {"unittem.pal", theater_test::pal(2)}})}});
-    std::vector<Bytes> records;
-    for (int y = 1; y < 16; ++y) {
-      for (int x = 1; x < 16; ++x) {
-        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
-      }
-    }
-    loose("field.map",
-          "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records));
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    const std::string cells = clear_cells(16);
+    loose("field.map", "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + cells);
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8).combat.sight = 14;
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 125, 4).combat.sight = -3;

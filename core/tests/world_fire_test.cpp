@@ -11,6 +11,7 @@
 
 #include "assets/tests/mix_test_writer.h"
 #include "assets/tests/tmp_test_writer.h"
+#include "clear_field_support.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/projectile_type.h"
@@ -58,29 +59,16 @@ class ShotLog final : public sim::combat::shot_sink::ShotSink {
 // A clear field of 16 x 16 cells and tanks armed with one cannon that fires
 // homing shots: the
 // first house's tank and the second house's tank.
-class WorldFireTest : public theater_test::TheaterStoreTest {
+class WorldFireTest : public clear_field::ClearFieldTest {
  protected:
   static constexpr std::uint64_t kShooter = 3;
   static constexpr std::uint64_t kTarget = 4;
 
   void SetUp() override {
-    TheaterStoreTest::SetUp();
-    const Bytes clear = tmp_test::write_tmp(1, 1, 8, 4, {tmp_test::Cell{}});
-    archive("du2.mix", {{"du2.mix.txt", store_test::text("du2.mix")},
-                        {"temperat.mix",
-                         store_test::mix({{"temperatmd.ini", store_test::text("[General]\n[TileSet0000]\nTilesInSet=1\n"
-                                                                              "FileName=clear\nSetName=Clear\n")},
-                                          {"clear01.tem", clear},
-                                          {"isotem.pal", theater_test::pal(1)},
-                                          {"unittem.pal", theater_test::pal(2)}})}});
-    std::vector<Bytes> records;
-    for (int y = 1; y < 16; ++y) {
-      for (int x = 1; x < 16; ++x) {
-        records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
-      }
-    }
-    loose("field.map",
-          "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records));
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    const std::string cells = clear_cells(16);
+    loose("field.map", "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + cells);
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
     rules::warhead_type::WarheadType warhead;
     warhead.name = "AP";

@@ -16,19 +16,11 @@ PreFillHouseRoster PreFillHouseRoster::make(std::vector<PreFillHumanHouse> human
 }
 
 PreFillHouseRoster roster_from_rows(const SkirmishLaunchSession& session) {
-  std::array<std::optional<std::pair<std::uint8_t, std::size_t>>, 256> leaders{};
-  for (std::size_t i = 0; i < session.humans.size(); ++i) {
-    const auto start = session.shared_start(session.humans[i]);
-    if (!start) continue;
-    const std::pair<std::uint8_t, std::size_t> key{*session.humans[i].raw_slot_index, i};
-    auto& leader = leaders[*start];
-    if (!leader || key < *leader) leader = key;
-  }
+  const std::vector<std::size_t> leaders = session.house_leaders();
   std::vector<PreFillHumanHouse> nodes;
   for (std::size_t i = 0; i < session.humans.size(); ++i) {
     const SkirmishHumanSlot& h = session.humans[i];
-    const auto start = session.shared_start(h);
-    if (start && leaders[*start]->second != i) continue;
+    if (leaders[i] != i) continue;
     nodes.push_back({h.slot.color_index, h.raw_slot_index ? *h.raw_slot_index : static_cast<std::uint8_t>(i % 256),
                      h.is_observer()});
   }

@@ -52,22 +52,11 @@ struct Led {
   std::size_t leader;
 };
 
-// Each human's leader: among the humans sharing one start, the smallest
-// (row, index); every other human leads itself.
+// Each human with its house leader.
 std::vector<Led> humans_with_house_leaders(const SkirmishLaunchSession& session) {
-  std::array<std::optional<std::pair<std::uint8_t, std::size_t>>, 256> leaders{};
-  for (std::size_t i = 0; i < session.humans.size(); ++i) {
-    const auto start = session.shared_start(session.humans[i]);
-    if (!start) continue;
-    const std::pair<std::uint8_t, std::size_t> key{*session.humans[i].raw_slot_index, i};
-    auto& leader = leaders[*start];
-    if (!leader || key < *leader) leader = key;
-  }
+  const std::vector<std::size_t> leaders = session.house_leaders();
   std::vector<Led> led;
-  for (std::size_t i = 0; i < session.humans.size(); ++i) {
-    const auto start = session.shared_start(session.humans[i]);
-    led.push_back({i, start ? leaders[*start]->second : i});
-  }
+  for (std::size_t i = 0; i < leaders.size(); ++i) led.push_back({i, leaders[i]});
   return led;
 }
 

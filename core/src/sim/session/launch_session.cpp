@@ -1,6 +1,8 @@
 #include "sim/session/launch_session.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -69,6 +71,23 @@ std::optional<std::uint8_t> SkirmishLaunchSession::shared_start(const SkirmishHu
   // Every mode class's policy permits shared starts.
   if (!human.raw_slot_index || human.is_observer()) return std::nullopt;
   return start_index(human.slot.start_position);
+}
+
+std::vector<std::size_t> SkirmishLaunchSession::house_leaders() const {
+  std::array<std::optional<std::pair<std::uint8_t, std::size_t>>, 256> leaders{};
+  for (std::size_t i = 0; i < humans.size(); ++i) {
+    const auto start = shared_start(humans[i]);
+    if (!start) continue;
+    const std::pair<std::uint8_t, std::size_t> key{*humans[i].raw_slot_index, i};
+    auto& leader = leaders[*start];
+    if (!leader || key < *leader) leader = key;
+  }
+  std::vector<std::size_t> led(humans.size());
+  for (std::size_t i = 0; i < humans.size(); ++i) {
+    const auto start = shared_start(humans[i]);
+    led[i] = start ? leaders[*start]->second : i;
+  }
+  return led;
 }
 
 std::vector<std::string> SkirmishLaunchSession::mod_ai_house_names() const {

@@ -154,6 +154,9 @@ struct SkirmishLaunchSession {
   bool shares_bases() const;
   // The start the human shares with others on its start index.
   std::optional<std::uint8_t> shared_start(const SkirmishHumanSlot& human) const;
+  // Each human's house leader, by index: among the humans sharing one start
+  // the one of the smallest (row, index); every other human leads itself.
+  std::vector<std::size_t> house_leaders() const;
   std::vector<std::string> mod_ai_house_names() const;
   // Drops the recorded roster: the rows' own is in effect.
   void use_live_house_rows() { recorded_house_roster.reset(); }
