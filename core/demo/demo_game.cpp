@@ -123,7 +123,7 @@ Projectile=BOLT
 Warhead=BLAST
 
 [MORTAR]
-Damage=60
+Damage=450
 ROF=80
 Range=8
 Speed=20
@@ -133,6 +133,7 @@ Warhead=BLAST
 [BOLT]
 Image=none
 Arcing=no
+ROT=20
 
 [Warheads]
 0=BLAST
@@ -259,12 +260,9 @@ Script skirmish_script() {
         attack(crimson, 3, 1);
         break;
       case 180:
-        attack(azure, 2, 4);
-        attack(crimson, 4, 2);
-        break;
-      case 230:
-        move(crimson, 3, 10, 22);
-        move(azure, 1, 22, 10);
+        // The haulers' heavy shells finish the rovers the autocannons hurt.
+        attack(azure, 2, 3);
+        attack(crimson, 4, 1);
         break;
       default:
         break;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "demo_game.h"
@@ -286,3 +288,42 @@ TEST_F(ReplayTest, TruncatedOversizedAndBombReplaysFailQuicklyWithAClearError) {
 }
 
 }  // namespace
+// The scripted skirmish fights: shots fly, hurt their targets and the
+// haulers' shells finish a rover, which leaves the world.
+TEST_F(ReplayTest, TheDemoSkirmishFiresHurtsAndKills) {
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data);
+  auto map = runner::read_map(*data, demo_game::kMapName);
+  ASSERT_TRUE(map);
+  auto match = runner::load_start(*data, *map, {.seed = demo_game::kSeed});
+  ASSERT_TRUE(match) << match.error().message();
+  const auto& world = (*match)->world();
+  constexpr std::uint64_t kUnits = 6;
+  std::array<std::int32_t, kUnits + 1> start{};
+  for (std::uint64_t id = 1; id <= kUnits; ++id) {
+    ASSERT_NE(world.substrate.store.get(id), nullptr);
+    start[id] = world.substrate.store.get(id)->health.current;
+  }
+  const auto script = demo_game::skirmish_script();
+  bool flew = false;
+  bool hurt = false;
+  std::optional<std::uint64_t> dead;
+  for (std::uint32_t frame = 0; frame < demo_game::kFrames; ++frame) {
+    ASSERT_TRUE(runner::play_frame(**match, script(world), 22));
+    flew = flew || world.substrate.projectiles.len() != 0;
+    for (std::uint64_t id = 1; id <= kUnits; ++id) {
+      const auto* e = world.substrate.store.get(id);
+      if (e == nullptr) {
+        if (!dead) dead = id;
+        continue;
+      }
+      hurt = hurt || e->health.current < start[id];
+    }
+  }
+  EXPECT_TRUE(flew);
+  EXPECT_TRUE(hurt);
+  ASSERT_TRUE(dead.has_value());
+  // A rover (300) was the one finished, and it is gone for good.
+  EXPECT_EQ(start[*dead], 300);
+  EXPECT_FALSE(world.substrate.store.contains(*dead));
+}

@@ -9,9 +9,13 @@
 #include "map/logical_name.h"
 #include "map/map_file.h"
 #include "rules/ini_parser.h"
+#include "rules/native_processing.h"
 #include "rules/native_processing/processed_layers.h"
+#include "rules/object_image.h"
+#include "rules/onyx_switch.h"
 #include "rules/ruleset/config_hash.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/sound_ini.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/replay/replay_network_boundary.h"
@@ -29,6 +33,7 @@ using replay_log::ReplayStartup;
 
 // The rules INI of a game folder, under the store's default name.
 constexpr std::string_view kRulesIni = "rulesmd.ini";
+constexpr std::string_view kArtIni = "artmd.ini";
 // A map file beside a replay may hold this many bytes.
 constexpr std::uint64_t kMaxMapBytes = 64ull << 20;
 
@@ -108,9 +113,25 @@ util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
   auto ini = rules::ini_parser::IniFile::from_str(
       std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!ini) return util::fail("{} does not parse", kRulesIni);
-  rules::native_processing::processed_layers::ProcessedRulesLayers layers;
-  layers.ini_ = std::move(*ini);
-  auto rules = rules::ruleset::RuleSet::from_processed_rules(layers);
+  // The art INI is optional: without one the types read no art.
+  rules::ini_parser::IniFile art;
+  if (const auto art_bytes = shared->get_ref(kArtIni)) {
+    auto parsed = rules::ini_parser::IniFile::from_str(
+        std::string_view(reinterpret_cast<const char*>(art_bytes->data()), art_bytes->size()));
+    if (!parsed) return util::fail("{} does not parse", kArtIni);
+    art = std::move(*parsed);
+  }
+  // One root pass over a fresh registry: it allocates the types the rules
+  // name (weapons, projectiles and warheads among them) and reads them.
+  namespace processing = rules::native_processing;
+  const processing::RulesLayerStack stack{rules::ini_parser::IniFile(*ini)};
+  const rules::sound_ini::EvaRegistry eva;
+  const rules::sound_ini::SoundRegistry sounds;
+  auto layers = processing::process_with_fixed_art_and_registry_state_recovering(
+      stack, art, processing::NativeRulesRegistryState(rules::onyx_switch::onyx_way()),
+      processing::LayerRegistryMode::Reset, rules::object_image::ImageTheater::from_map(*ini), eva, sounds);
+  if (!layers) return util::fail("{} does not process: {}", kRulesIni, layers.error().error().message());
+  auto rules = rules::ruleset::RuleSet::from_processed_rules(*layers);
   if (!rules) return std::unexpected(util::Error(rules.error().message()).context(fmt::format("read {}", kRulesIni)));
   return GameData{std::move(shared), std::make_shared<const rules::ruleset::RuleSet>(std::move(*rules))};
 }
