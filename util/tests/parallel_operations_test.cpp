@@ -381,26 +381,32 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ParallelOps,
                                          PoolShape{3, 3}, PoolShape{3, 0}),
                          shape_name);
 
+// The dispatch gate's clock in these tests: the work done so far, each item
+// adding its stated cost, so the decision does not hang on the machine's load.
+std::atomic<std::int64_t> g_counted_ns{0};
+std::int64_t counted_clock() { return g_counted_ns.load(std::memory_order_relaxed); }
+
 TEST(ParallelDispatch, APassGoesToHelpersOnlyWhenItsWorkPaysForThem) {
   auto built = parallel::WorkerPool::build({3, 0, true});
   ASSERT_TRUE(built);
   parallel::PoolOverride over(**built, 3);
+  parallel::PaceClockOverride clock(&counted_clock);
   const std::thread::id caller = std::this_thread::get_id();
   // Runs the pass `times` times and counts the runs that left the caller.
-  const auto runs_off_caller = [&](int times, auto&& pass) {
+  const auto runs_off_caller = [&](int times, std::int64_t item_ns, auto&& pass) {
     int off = 0;
     for (int run = 0; run < times; ++run) {
       std::atomic<bool> strayed{false};
       pass([&] {
+        g_counted_ns.fetch_add(item_ns, std::memory_order_relaxed);
         if (std::this_thread::get_id() != caller) strayed.store(true, std::memory_order_relaxed);
       });
       off += strayed.load() ? 1 : 0;
     }
     return off;
   };
-  // Cheap indices: the whole pass costs less than waking a helper. Timing
-  // on a shared machine may stretch a pass now and then, not most of them.
-  const int cheap = runs_off_caller(20, [&](auto&& note) {
+  // Cheap indices: the whole pass costs less than waking a helper.
+  const int cheap = runs_off_caller(20, 5, [&](auto&& note) {
     auto out = parallel::map_indices(2000, [&](std::size_t i) {
       note();
       return mix(i);
@@ -412,10 +418,10 @@ TEST(ParallelDispatch, APassGoesToHelpersOnlyWhenItsWorkPaysForThem) {
     });
     EXPECT_EQ(kept.size(), 1000u);
   });
-  EXPECT_LE(cheap, 5);
+  EXPECT_EQ(cheap, 0);
   // Slow indices share the pass once the first few show the pace, on more
   // than one processor; the result is the sequential one either way.
-  const int slow = runs_off_caller(3, [&](auto&& note) {
+  const int slow = runs_off_caller(3, 50'000, [&](auto&& note) {
     auto out = parallel::map_indices(400, [&](std::size_t i) {
       note();
       std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -423,11 +429,7 @@ TEST(ParallelDispatch, APassGoesToHelpersOnlyWhenItsWorkPaysForThem) {
     });
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], mix(i));
   });
-  if (parallel::core_count() > 1) {
-    EXPECT_GT(slow, 0);
-  } else {
-    EXPECT_EQ(slow + cheap, 0);
-  }
+  EXPECT_EQ(slow, parallel::core_count() > 1 ? 3 : 0);
 }
 
 TEST(ParallelDispatch, AlongsideRunsTheFirstActionOnTheCallerWhenNoWorkerIsFree) {

@@ -18,10 +18,14 @@ constexpr double kMadeNsPerByte = 0.25;
 // cost would weigh in it.
 constexpr std::int64_t kShortestSampleNs = 500;
 
-std::int64_t now_ns() {
+std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+thread_local PaceClock t_clock = &steady_ns;
+
+std::int64_t now_ns() { return t_clock(); }
 
 std::size_t takers_of(std::size_t threads) {
   const std::size_t takers = threads + 1;
@@ -29,6 +33,10 @@ std::size_t takers_of(std::size_t threads) {
 }
 
 }  // namespace
+
+PaceClockOverride::PaceClockOverride(PaceClock clock) : previous_(t_clock) { t_clock = clock; }
+
+PaceClockOverride::~PaceClockOverride() { t_clock = previous_; }
 
 std::size_t chunk_size(std::size_t n, std::size_t threads) {
   const std::size_t divisor = 16 * threads + 16;

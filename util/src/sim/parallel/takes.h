@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -112,6 +113,21 @@ class RestClaims {
   std::size_t chunk_;
   std::size_t count_;
   std::atomic<std::size_t> counter_{0};
+};
+
+// The clock the dispatch gate reads on the thread that holds the override,
+// in nanoseconds; by default the steady clock. A clock of counted work makes
+// the gate's decision independent of the machine's load.
+using PaceClock = std::int64_t (*)();
+class PaceClockOverride {
+ public:
+  explicit PaceClockOverride(PaceClock clock);
+  ~PaceClockOverride();
+  PaceClockOverride(const PaceClockOverride&) = delete;
+  PaceClockOverride& operator=(const PaceClockOverride&) = delete;
+
+ private:
+  PaceClock previous_;
 };
 
 // Watches the calling thread run a pass alone and tells when the indices
