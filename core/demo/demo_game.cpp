@@ -165,17 +165,27 @@ Image=BOLT
 
 // The map: clear ground, two start positions in opposite corners and three
 // authored units of each house.
-std::string map_text() {
+// The head of a square map of clear ground: its basic and map sections.
+std::string map_head(std::string_view name, int side) {
+  return fmt::format(
+      "[Basic]\nName={1}\nNewINIFormat=4\nMultiplayerOnly=1\n\n"
+      "[Map]\nSize=0,0,{0},{0}\nLocalSize=0,0,{0},{0}\nTheater=TEMPERATE\n\n",
+      side, name);
+}
+
+// The packed cells of a square map of clear ground.
+std::string clear_cells(int side) {
   std::vector<Bytes> records;
-  for (int y = 1; y < kSide; ++y) {
-    for (int x = 1; x < kSide; ++x) {
+  for (int y = 1; y < side; ++y) {
+    for (int x = 1; x < side; ++x) {
       records.push_back(packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0));
     }
   }
-  std::string out = fmt::format(
-      "[Basic]\nName=Duel field\nNewINIFormat=4\nMultiplayerOnly=1\n\n"
-      "[Map]\nSize=0,0,{0},{0}\nLocalSize=0,0,{0},{0}\nTheater=TEMPERATE\n\n",
-      kSide);
+  return map_file_test::iso_pack(records);
+}
+
+std::string map_text() {
+  std::string out = map_head("Duel field", kSide);
   out += "[Waypoints]\n0=8008\n1=24024\n\n";
   out +=
       "[Units]\n"
@@ -187,7 +197,7 @@ std::string map_text() {
       "[Infantry]\n"
       "0=Azure,TROOPER,256,10,8,0,Guard,64,None,0,-1,0,0,1\n"
       "1=Crimson,TROOPER,256,22,24,0,Guard,192,None,0,-1,0,0,1\n\n";
-  out += map_file_test::iso_pack(records);
+  out += clear_cells(kSide);
   return out;
 }
 
@@ -225,6 +235,32 @@ util::Result<void> write_game_folder(const fs::path& folder) {
   if (auto w = write_file(folder / "du2md.csf", strings); !w) return w;
   if (auto w = write_file(folder / "artmd.ini", text(kArt)); !w) return w;
   return write_file(folder / kMapName, text(map_text()));
+}
+
+util::Result<void> write_crowd_map(const fs::path& folder, int side, int per_house) {
+  // Each house's block is a square of rovers a cell apart, a quarter of the
+  // map's side in from its corner.
+  int columns = 1;
+  while (columns * columns < per_house) ++columns;
+  const int inset = side / 10;
+  if (side > 1000 || per_house < 1 || inset < 1 || 2 * (inset + columns) > side) {
+    return util::fail("{} rovers a house do not fit on a map of side {}", per_house, side);
+  }
+  std::string out = map_head("Crowd field", side);
+  out += fmt::format("[Waypoints]\n0={}\n1={}\n\n", inset * 1000 + inset, (side - inset) * 1000 + (side - inset));
+  out += "[Units]\n";
+  int index = 0;
+  for (int house = 0; house < 2; ++house) {
+    for (int k = 0; k < per_house; ++k) {
+      const int x = inset + k % columns;
+      const int y = inset + k / columns;
+      const bool azure = house == 0;
+      out += fmt::format("{}={},ROVER,256,{},{},{},Guard,None,0,-1,0,-1,0,1\n", index++, azure ? "Azure" : "Crimson",
+                         azure ? x : side - 1 - x, azure ? y : side - 1 - y, azure ? 64 : 192);
+    }
+  }
+  out += "\n" + clear_cells(side);
+  return write_file(folder / kCrowdMapName, text(out));
 }
 
 Script skirmish_script() {

@@ -30,6 +30,12 @@ inline constexpr std::uint32_t kFrames = 300;
 // Writes the game folder (created when missing; its files replaced).
 util::Result<void> write_game_folder(const std::filesystem::path& folder);
 
+// A square map of clear ground of `side` cells (at most 1,000) with
+// `per_house` rovers of each house in two blocks in opposite corners, written
+// into the game folder as kCrowdMapName: the world of the frame benchmark.
+inline constexpr std::string_view kCrowdMapName = "crowd_field.map";
+util::Result<void> write_crowd_map(const std::filesystem::path& folder, int side, int per_house);
+
 // The commands the script gives on the frame that the world computes next.
 // Only the vehicles take orders: the troopers stand their ground until the
 // infantry's walk is wired into the match.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "sim/command/native_records.h"
+
 namespace sim::command_queue::dispatch {
 namespace {
 
@@ -145,7 +147,7 @@ std::expected<DispatchReport, DispatchError> DoList::dispatch(std::uint64_t tick
     const auto handle = [&](QueuedCommand& entry, std::uint8_t kind) -> std::optional<DispatchError> {
       switch (kind) {
         case kMegamissionKind:
-          if (batch.size() < kMegamissionBatchLimit) batch.push_back(entry);
+          command::stage_megamission(batch, entry, kMegamissionBatchLimit);
           break;
         case kOptionsKind:
           if (house.options_allowed) {
