@@ -9,7 +9,9 @@
 //
 // The world facts (cells, heights, objects, houses, rules switches) and the
 // flight's vector arithmetic are reached through CollisionWorldHost, whose
-// functions are const and may be called from several threads at once.
+// functions are const and may be called from several threads at once. The
+// flight asks its probes through sim::projectile::ProjectileCollisionWorld,
+// which the world answers with this view (sim::projectile::WorldCollision).
 
 #include <cstdint>
 #include <optional>
@@ -144,8 +146,10 @@ class CollisionWorldHost {
   // projectile_ground_z and projectile_surface_z under a place.
   virtual std::int32_t ground_z(const Point& at) const = 0;
   virtual std::int32_t surface_z(const Point& at, bool on_bridge) const = 0;
-  // The cliff-and-wall line-of-fire test through the three cells.
-  virtual bool line_of_fire_blocked(CellRef origin, CellRef target, CellRef previous) const = 0;
+  // The cliff-and-wall line-of-fire test of the point's cell, with the
+  // line's source, target and previous cells.
+  virtual bool line_of_fire_blocked(const Point& at, CellRef origin, CellRef target, CellRef previous,
+                                    const CollidingProjectile& projectile) const = 0;
   virtual bool has_terrain_grid() const = 0;
   // The map's size in cells, when the view has one.
   virtual std::optional<std::pair<std::int32_t, std::int32_t>> map_size() const = 0;
