@@ -12,12 +12,14 @@
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/shot_sink.h"
+#include "sim/locomotion/runtime_payload.h"
 #include "sim/match/match.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/shot_admission.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -72,6 +74,12 @@ class ProjectileWorldTest : public clear_field::ClearFieldTest {
       rules->projectiles.push_back(shell);
       rules->projectile_names.insert_or_assign(shell.name, rules->issue<rules::ruleset::ProjectileHandle>(index));
     }
+    rules::weapon_type::WeaponType cannon;
+    cannon.name = "Cannon";
+    cannon.speed = 100;
+    cannon.projectile = "Flat";
+    rules->weapons.push_back(cannon);
+    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     rules_ = rules;
   }
@@ -88,13 +96,15 @@ class ProjectileWorldTest : public clear_field::ClearFieldTest {
     return m;
   }
 
-  static void tank(sim::match::Match& m, std::uint64_t id, Cell at, std::string_view owner) {
+  static sim::entity_store::GameEntity& tank(
+      sim::match::Match& m, std::uint64_t id, Cell at, std::string_view owner,
+      rules::locomotor_type::LocomotorKind locomotor = rules::locomotor_type::LocomotorKind::Drive) {
     sim::world::Simulation& world = m.world();
     sim::world::frame_inputs::FrameInputs inputs{m.rules(), {}, 0, {}};
-    auto& e = wall_field::add_vehicle(world, inputs, m.movement(), id, at, "TANK", 300,
-                                      rules::locomotor_type::LocomotorKind::Drive);
+    auto& e = wall_field::add_vehicle(world, inputs, m.movement(), id, at, "TANK", 300, locomotor);
     e.owner = world.interner.intern(owner);
     world.logic.join(id);
+    return *world.substrate.store.get_mut(id);
   }
 
   // Fires the shell from 50 leptons over the shooter's cell centre at the
@@ -171,6 +181,53 @@ TEST_F(ProjectileWorldTest, AShellLeavingTheTerrainIsRemovedWithoutADetonation) 
   for (int i = 0; i < 40 && m->world().substrate.projectiles.contains(id); ++i) ASSERT_TRUE(m->advance());
   EXPECT_FALSE(m->world().substrate.projectiles.contains(id));
   EXPECT_TRUE(impacts_->detonations.empty());
+}
+
+TEST_F(ProjectileWorldTest, ProjectileIdsComeFromTheSharedStableIdCounter) {
+  auto m = match();
+  auto& next = m->world().substrate.next_stable_object_id;
+  // Below the ids the stores hold, the counter is raised past them first.
+  next = 1;
+  EXPECT_EQ(fire(*m, "Flat", {10, 10}, 100), kShooter + 1);
+  next = 40;
+  EXPECT_EQ(fire(*m, "Flat", {10, 10}, 100), 40u);
+  EXPECT_EQ(fire(*m, "Flat", {10, 10}, 100), 41u);
+  EXPECT_EQ(next, 42u) << "the next object constructed takes an id no projectile has";
+}
+
+TEST_F(ProjectileWorldTest, AMovingVehicleIsLedAlongItsFacingAndAStandingOneIsNot) {
+  for (const bool moving : {false, true}) {
+    SCOPED_TRACE(moving);
+    auto m = match();
+    auto& victim = tank(*m, kVictim, {10, 10}, "Beta", rules::locomotor_type::LocomotorKind::Hover);
+    victim.foot_speed.set_speed_fraction(65536);
+    if (moving) {
+      victim.locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::HoverRuntime>()->destination =
+          sim::components::DriveCoord{10 * 256 + 128, 4 * 256 + 128, 0};
+    }
+    FiredShot shot;
+    shot.firer = kShooter;
+    shot.target = sim::combat::attack_target::EntityTarget{kVictim};
+    shot.weapon = "Cannon";
+    shot.warhead = "HE";
+    shot.projectile = "Flat";
+    shot.speed = 100;
+    shot.source = {kShooterCell.first * 256 + 128, kShooterCell.second * 256 + 128, 50};
+    shot.aim = {10 * 256 + 128, 10 * 256 + 128, 0};
+    sim::projectile::WorldShots shots(m->rules());
+    shots.set_speeds(&m->movement().foot_speed_host());
+    const auto id = shots.admit(m->world(), shot);
+    ASSERT_TRUE(id.has_value());
+    const auto& aimed = m->world().substrate.projectiles.get(*id)->launch_target;
+    if (!moving) {
+      EXPECT_EQ(aimed, (ProjectileCoord{shot.aim.x, shot.aim.y, shot.aim.z}));
+    } else {
+      // A body facing of 0 is north: the aim point moves ahead up the map.
+      EXPECT_EQ(aimed.x, shot.aim.x);
+      EXPECT_LT(aimed.y, shot.aim.y - 100) << "the aim point moves ahead by the distance covered in flight";
+      EXPECT_EQ(aimed.z, shot.aim.z);
+    }
+  }
 }
 
 }  // namespace
