@@ -25,11 +25,6 @@ using map::resolved_terrain::native_cell::NativeCellQuery;
 
 constexpr std::uint32_t kBridgeFlag = 0x100;
 
-pc::Point point_of(const ProjectileCoord& at) { return {at.x, at.y, at.z}; }
-ProjectileCoord coord_of(const pc::Point& at) { return {at.x, at.y, at.z}; }
-pc::Vec3 vec_of(const ProjectileVelocity& v) { return {v.x, v.y, v.z}; }
-ProjectileVelocity velocity_of(const pc::Vec3& v) { return {v.x, v.y, v.z}; }
-
 pc::ProjectileTarget target_of(const ProjectileTarget& target) {
   return std::visit(
       [](const auto& t) -> pc::ProjectileTarget {
@@ -76,9 +71,9 @@ pc::CollidingProjectile colliding(const Projectile& p) {
   c.collision.anti_air = policy.anti_air;
   c.collision.inaccurate = policy.inaccurate;
   c.collision.subject_to_solid = policy.subject_to_solid;
-  c.position = point_of(p.position);
-  c.launch_origin = point_of(p.launch_origin);
-  c.launch_target = point_of(p.launch_target);
+  c.position = p.position;
+  c.launch_origin = p.launch_origin;
+  c.launch_target = p.launch_target;
   c.previous_cell = {static_cast<std::uint16_t>(p.previous_cell.x), static_cast<std::uint16_t>(p.previous_cell.y)};
   c.on_bridge = p.on_bridge;
   return c;
@@ -120,9 +115,9 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
     }
     return facts;
   }
-  std::int32_t ground_z(const pc::Point& at) const override { return terrain.ground_z(coord_of(at)); }
+  std::int32_t ground_z(const pc::Point& at) const override { return terrain.ground_z(at); }
   std::int32_t surface_z(const pc::Point& at, bool on_bridge) const override {
-    return terrain.surface_z(coord_of(at), on_bridge);
+    return terrain.surface_z(at, on_bridge);
   }
   bool line_of_fire_blocked(const pc::Point& at, pc::CellRef origin, pc::CellRef target, pc::CellRef previous,
                             const pc::CollidingProjectile& projectile) const override {
@@ -199,12 +194,12 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
   }
   std::optional<pc::Point> cell_coordinate(const pc::ProjectileTarget& target, bool aim) const override {
     if (target.kind == pc::TargetCode::DummyCell) {
-      return point_of(aim ? terrain.dummy_cell_target_coord() : terrain.dummy_cell_ground_coord());
+      return aim ? terrain.dummy_cell_target_coord() : terrain.dummy_cell_ground_coord();
     }
     if (target.kind != pc::TargetCode::Cell) return std::nullopt;
     const auto rx = static_cast<std::int16_t>(target.id & 0xFFFF);
     const auto ry = static_cast<std::int16_t>((target.id >> 16) & 0xFFFF);
-    return point_of(aim ? terrain.cell_target_coord(rx, ry) : terrain.cell_ground_coord(rx, ry));
+    return aim ? terrain.cell_target_coord(rx, ry) : terrain.cell_ground_coord(rx, ry);
   }
   bool onyx_rules() const override { return rules.onyx_plays; }
   // No overlay reaches the view (cells show none), so the wall rules are
@@ -218,9 +213,7 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
   bool warhead_flag(InternedId) const override { return false; }
   bool firestorm_houses_empty() const override { return true; }
   bool active_firestorm_wall(std::uint64_t, std::optional<InternedId>) const override { return false; }
-  NativeF64Bits magnitude(const pc::Vec3& v) const override {
-    return projectile_velocity_magnitude_double(velocity_of(v));
-  }
+  NativeF64Bits magnitude(const pc::Vec3& v) const override { return projectile_velocity_magnitude_double(v); }
   std::optional<pc::Vec3> slope_reflect(const pc::Vec3&, std::uint8_t, NativeF64Bits) const override {
     // The slope reflection of bouncing projectiles is the spark kernel's,
     // which the world does not run yet: the velocity is kept.
@@ -235,23 +228,21 @@ WorldCollision::~WorldCollision() = default;
 std::optional<ProjectileCoord> WorldCollision::target_coordinate(const ProjectileTarget& target, int mode) const {
   const pc::ProjectileTarget seen = target_of(target);
   if (seen.kind == pc::TargetCode::Cell || seen.kind == pc::TargetCode::DummyCell) {
-    const auto at = facts_->cell_coordinate(seen, mode != 0);
-    return at ? std::optional(coord_of(*at)) : std::nullopt;
+    return facts_->cell_coordinate(seen, mode != 0);
   }
-  const auto at = facts_->view.target_coordinate(seen, mode == 2);
-  return at ? std::optional(coord_of(*at)) : std::nullopt;
+  return facts_->view.target_coordinate(seen, mode == 2);
 }
 
 std::optional<MotionAdjustment> WorldCollision::motion_probe(const Projectile& projectile, const ProjectileCoord&,
                                                              const ProjectileCollisionMotion& motion) const {
   pc::CollisionQuery query;
   query.kind = pc::QueryKind::Motion;
-  query.carried = vec_of(motion.velocity_before);
-  query.motion = {vec_of(motion.candidate), vec_of(motion.velocity_after)};
+  query.carried = motion.velocity_before;
+  query.motion = {motion.candidate, motion.velocity_after};
   const pc::CollisionAnswer answer = facts_->view.collide(colliding(projectile), query);
   MotionAdjustment adjusted;
-  adjusted.velocity = velocity_of(answer.velocity);
-  adjusted.position = coord_of(answer.point);
+  adjusted.velocity = answer.velocity;
+  adjusted.position = answer.point;
   adjusted.detonate = answer.collided;
   adjusted.snap = answer.reached_target;
   adjusted.remove = answer.left_playfield;
@@ -261,24 +252,24 @@ std::optional<MotionAdjustment> WorldCollision::motion_probe(const Projectile& p
 CellProbeAnswer WorldCollision::cell_probe(const Projectile& projectile, const ProjectileCoord& at) const {
   pc::CollisionQuery query;
   query.kind = pc::QueryKind::Position;
-  query.point = point_of(at);
+  query.point = at;
   const pc::CollisionAnswer answer = facts_->view.collide(colliding(projectile), query);
   if (answer.code != pc::kCollidedAtPoint) return {CellProbeKind::Clear, at};
-  return {CellProbeKind::CellImpact, coord_of(answer.point)};
+  return {CellProbeKind::CellImpact, answer.point};
 }
 
 std::optional<ImpactProbeAnswer> WorldCollision::impact_probe(const Projectile& projectile,
                                                               const ProjectileCoord& at) const {
   pc::CollisionQuery query;
   query.kind = pc::QueryKind::Detonation;
-  query.point = point_of(at);
+  query.point = at;
   const pc::CollisionAnswer answer = facts_->view.collide(colliding(projectile), query);
   if (!answer.detonation) return std::nullopt;
   const pc::DetonationDetails& d = *answer.detonation;
   ImpactProbeAnswer hit;
-  hit.anchor = coord_of(d.place);
-  hit.body = coord_of(d.measured_to);
-  hit.aim = coord_of(d.aim);
+  hit.anchor = d.place;
+  hit.body = d.measured_to;
+  hit.aim = d.aim;
   hit.distance = d.distance;
   hit.high_flying = d.flies_high;
   // The details' order: a target flying high and not standing on the
@@ -292,7 +283,7 @@ std::optional<ImpactProbeAnswer> WorldCollision::impact_probe(const Projectile& 
 bool WorldCollision::settle_probe(const Projectile& projectile, const ProjectileCoord& at) const {
   pc::CollisionQuery query;
   query.kind = pc::QueryKind::Firestorm;
-  query.point = point_of(at);
+  query.point = at;
   return facts_->view.collide(colliding(projectile), query).code == pc::kFirestormWall;
 }
 

@@ -20,6 +20,7 @@
 #include "sim/combat/receiver_run.h"
 #include "sim/intern.h"
 #include "sim/occupancy/cell_reference.h"
+#include "sim/projectile/projectile.h"
 #include "util/native_x87.h"
 
 namespace sim::world::projectile_collision {
@@ -28,21 +29,10 @@ using combat::receiver_run::CellRef;
 using intern::InternedId;
 using util::native_x87::NativeF64Bits;
 
-// A place in leptons.
-struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t z = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// Three x87-exact doubles.
-struct Vec3 {
-  NativeF64Bits x;
-  NativeF64Bits y;
-  NativeF64Bits z;
-  friend bool operator==(const Vec3&, const Vec3&) = default;
-};
+// A place in leptons, and three x87-exact doubles: the projectile record's
+// own coordinate and velocity.
+using Point = projectile::ProjectileCoord;
+using Vec3 = projectile::ProjectileVelocity;
 
 // One motion step of a flight: where it ends and its velocity.
 struct ProjectileCollisionMotion {
