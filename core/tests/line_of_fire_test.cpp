@@ -14,7 +14,12 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/attack_target.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/shot_sink.h"
 #include "sim/match/match.h"
+#include "sim/projectile/flight.h"
+#include "sim/projectile/shot_admission.h"
+#include "sim/roles/frame_roles.h"
+#include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
@@ -192,6 +197,41 @@ TEST_F(WorldLineOfFireTest, ARidgeBetweenFirerAndTargetPutsAShellThatCliffsStopO
     const sim::combat::fire_error_world::FireSubject subject{
         world, m->rules(), firer, *type, sim::combat::attack_target::EntityTarget{kTarget}, 0, 0};
     EXPECT_EQ(sim::combat::fire_error_world::in_range(subject), !cliffs);
+  }
+}
+
+// Where flights end; nothing is committed.
+class Landings final : public sim::roles::ProjectileImpacts {
+ public:
+  std::vector<sim::projectile::ProjectileCoord> at;
+  void detonate(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                const sim::projectile::ProjectileDetonation& detonation) override {
+    at.push_back(detonation.coord);
+  }
+  void nuke_impact(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                   const sim::projectile::ProjectileNukeImpact&) override {}
+};
+
+TEST_F(WorldLineOfFireTest, AShellInFlightThatCliffsStopDetonatesOnTheRidge) {
+  for (const bool cliffs : {false, true}) {
+    SCOPED_TRACE(cliffs);
+    auto m = match(cliffs);
+    Landings landings;
+    m->override_roles({.frame = {.impacts = &landings}});
+    m->world().native_unique_ids.emplace();
+    sim::combat::shot_sink::FiredShot shot;
+    shot.firer = kFirer;
+    shot.target = sim::combat::attack_target::CellTarget{10, 10};
+    shot.projectile = "Shell";
+    shot.speed = 100;
+    // Fired from high enough that it clears the ridge.
+    shot.source = {10 * 256 + 128, 14 * 256 + 128, 900};
+    shot.aim = {10 * 256 + 128, 10 * 256 + 128, 0};
+    ASSERT_TRUE(sim::projectile::WorldShots(m->rules()).admit(m->world(), shot).has_value());
+    for (int i = 0; i < 60 && landings.at.empty(); ++i) ASSERT_TRUE(m->advance());
+    ASSERT_EQ(landings.at.size(), 1u);
+    EXPECT_EQ(landings.at[0].y / 256, cliffs ? 12 : 10) << "the ridge stops it, else it lands on its target cell";
+    EXPECT_EQ(landings.at[0].x / 256, 10);
   }
 }
 
