@@ -353,11 +353,11 @@ TEST_F(MatchTest, AShotFliesInTheObjectPassAndHandsItsDetonationOnOnce) {
     auto ran = match.advance();
     ASSERT_TRUE(ran) << ran.error().message();
   }
-  // 2048 leptons at 100 a frame: the proximity fuse fires on the visit that
-  // comes within 64 leptons, the 20th.
+  // 2048 leptons at 100 a frame: the 20th visit enters the target's cell,
+  // which the shot hits (an impact, snapped onto the cell's ground point).
   ASSERT_EQ(impacts.detonations.size(), 1u);
   EXPECT_EQ(impacts.frames[0], 19u);
-  EXPECT_EQ(impacts.detonations[0].kind, 1);
+  EXPECT_EQ(impacts.detonations[0].kind, 2);
   EXPECT_EQ(impacts.detonations[0].coord, (ProjectileCoord{10 * 256 + 128, 3 * 256 + 128, 0}));
   EXPECT_FALSE(world.substrate.projectiles.contains(900));
   EXPECT_FALSE(world.logic.membership(900).has_value());

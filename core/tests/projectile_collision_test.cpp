@@ -67,7 +67,9 @@ struct World : CollisionWorldHost {
     return found == grounds.end() ? 0 : found->second;
   }
   std::int32_t surface_z(const Point& at, bool) const override { return ground_z(at); }
-  bool line_of_fire_blocked(CellRef, CellRef, CellRef) const override { return blocked; }
+  bool line_of_fire_blocked(const Point&, CellRef, CellRef, CellRef, const CollidingProjectile&) const override {
+    return blocked;
+  }
   bool has_terrain_grid() const override { return grid; }
   std::optional<std::pair<std::int32_t, std::int32_t>> map_size() const override { return size; }
   std::optional<EntityFacts> entity(std::uint64_t id) const override {

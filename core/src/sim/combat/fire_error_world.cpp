@@ -9,8 +9,13 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
+#include "sim/combat/aim_coord.h"
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/line_of_fire.h"
 #include "sim/game_entity.h"
+#include "sim/house/houses.h"
+#include "sim/movement/entity_pose.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -161,7 +166,9 @@ class WorldQuery final : public fire_error::FireQuery {
     const LeptonXy from = entity_point(s_.rules, s_.world, s_.firer);
     const std::array<std::int32_t, 2> delta{wrapping_sub(to->x, from.x), wrapping_sub(to->y, from.y)};
     const std::int32_t reach = weapon_range(s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot));
-    return util::native_x87::sqrt_approx_length(delta) <= reach;
+    if (util::native_x87::sqrt_approx_length(delta) > reach) return false;
+    // A line of fire the cells between stop is out of reach.
+    return !line_blocked(*weapon_of(s_.slot), from, *to);
   }
   std::optional<WeaponFacts> slot(std::uint32_t index) override {
     const auto* weapon = weapon_of(index);
@@ -183,6 +190,30 @@ class WorldQuery final : public fire_error::FireQuery {
   std::uint32_t occupant_count() override { return 0; }
 
  private:
+  // From the firer's point to the target's, each at its height.
+  bool line_blocked(const rules::weapon_type::WeaponType& weapon, LeptonXy from, LeptonXy to) const {
+    const auto* grid = s_.world.resolved_terrain_grid();
+    const auto height = [grid](const GameEntity& e) {
+      return movement::ground_pose::object_get_coords(movement::entity_pose::pose_facts(e), grid).z;
+    };
+    line_of_fire::LineFacts line;
+    line.firer = s_.firer.stable_id;
+    std::int32_t to_z = 0;
+    if (const auto* entity = std::get_if<attack_target::EntityTarget>(&*s_.target)) {
+      line.target = entity->id;
+      if (const GameEntity* found = s_.world.substrate.store.get(entity->id)) to_z = height(*found);
+    } else {
+      to_z = aim_coord::target_coordinate(s_.world, s_.rules, s_.firer.stable_id, *s_.target).z;
+    }
+    if (const auto index = s_.world.houses.index_of(s_.firer.owner)) {
+      line.has_owner = true;
+      line.owner = static_cast<std::uint32_t>(*index);
+    }
+    return line_of_fire::line_of_fire_blocking_cell(s_.world, s_.rules, {from.x, from.y, height(s_.firer)},
+                                                    {to.x, to.y, to_z}, weapon, line)
+        .has_value();
+  }
+
   // A slot index that is not a weapon index of the type names no weapon.
   const rules::weapon_type::WeaponType* weapon_of(std::uint32_t index) {
     if (index > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;

@@ -4,6 +4,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/native_cell_query.h"
+#include "rules/projectile_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/house/houses.h"
+#include "sim/world/simulation.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
@@ -98,6 +107,54 @@ std::optional<CellFacts> walk_line_for_blocking_cell(const Point& from, const Po
     previous = cells.cell(at[0] / 256, at[1] / 256);
   }
   return std::nullopt;
+}
+
+CellFacts WorldLineCells::cell(std::int32_t x, std::int32_t y) {
+  CellFacts facts;
+  facts.x = x;
+  facts.y = y;
+  const auto* grid = world_.resolved_terrain_grid();
+  if (grid == nullptr) return facts;
+  using map::resolved_terrain::native_cell::NativeCellQuery;
+  const NativeCellQuery query = NativeCellQuery::canonical(*grid);
+  const auto id = query.lookup(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+  const auto [cx, cy] = query.coord(id);
+  facts.x = cx;
+  facts.y = cy;
+  facts.level = static_cast<std::int8_t>(query.ground_fields(id) & 0xFF);
+  facts.slope = grid->native_cell_ground_fields(id);
+  facts.raw_flags = static_cast<std::uint16_t>(query.flags(id) & 0xFFFF);
+  if (const auto index = id.real_index()) {
+    if (const auto deck = grid->corrected_high_bridge_deck_at(static_cast<std::size_t>(*index)))
+      facts.deck_level = *deck;
+  }
+  return facts;
+}
+
+bool WorldLineCells::wall_lets_through(const Wall& wall, const LineFacts& line) const {
+  if (!rules_.allied_wall_transparency || !line.has_owner || !wall.owned) return false;
+  const auto houses = world_.houses.order();
+  if (wall.owner >= houses.size() || line.owner >= houses.size()) return false;
+  return world_.house_alliances.is_allied(world_.interner, houses[wall.owner], houses[line.owner]);
+}
+
+std::optional<CellFacts> line_of_fire_blocking_cell(const world::Simulation& world,
+                                                    const rules::ruleset::RuleSet& rules, const Point& from,
+                                                    const Point& to, const rules::weapon_type::WeaponType& weapon,
+                                                    const LineFacts& line) {
+  Switches switches;
+  if (const auto* projectile = combat_weapon::projectile_of(rules, weapon)) {
+    switches.cliffs = projectile->subject_to_cliffs;
+    switches.walls = projectile->subject_to_walls;
+  }
+  WorldLineCells cells(world, rules);
+  auto blocked = walk_line_for_blocking_cell(from, to, switches, line, rules.onyx_plays, cells);
+  if (!blocked) return std::nullopt;
+  if (blocked->wall) {
+    const auto* warhead = combat_weapon::warhead_of(rules, weapon);
+    if (warhead != nullptr && warhead->wall) return std::nullopt;
+  }
+  return blocked;
 }
 
 }  // namespace sim::combat::line_of_fire

@@ -9,6 +9,16 @@
 #include <cstdint>
 #include <optional>
 
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::weapon_type {
+struct WeaponType;
+}
+namespace sim::world {
+class Simulation;
+}
+
 namespace sim::combat::line_of_fire {
 
 using Point = std::array<std::int32_t, 3>;
@@ -72,5 +82,30 @@ std::optional<CellFacts> cell_blocks_line_of_fire(const Point& at, const CellFac
 // The first cell that stops the line; none when it is clear.
 std::optional<CellFacts> walk_line_for_blocking_cell(const Point& from, const Point& to, const Switches& switches,
                                                      const LineFacts& line, bool onyx, LineCells& cells);
+
+// The world's cells: the resolved terrain grid through its canonical cell
+// query (off the map the shared dummy cell stamped at the coordinates), or
+// flat level-0 cells without a grid. The world holds no overlay grid yet,
+// so no cell shows a wall.
+class WorldLineCells final : public LineCells {
+ public:
+  // The world and the rules must outlive the cells.
+  WorldLineCells(const world::Simulation& world, const rules::ruleset::RuleSet& rules) : world_(world), rules_(rules) {}
+  CellFacts cell(std::int32_t x, std::int32_t y) override;
+  bool wall_lets_through(const Wall& wall, const LineFacts& line) const override;
+
+ private:
+  const world::Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
+};
+
+// The line of fire of a weapon from a firing position to its target: the
+// cell that stops it, none when the shot gets through. The switches come
+// from the weapon's projectile (none without one); a wall does not stop a
+// weapon whose warhead hits walls.
+std::optional<CellFacts> line_of_fire_blocking_cell(const world::Simulation& world,
+                                                    const rules::ruleset::RuleSet& rules, const Point& from,
+                                                    const Point& to, const rules::weapon_type::WeaponType& weapon,
+                                                    const LineFacts& line);
 
 }  // namespace sim::combat::line_of_fire

@@ -6,9 +6,11 @@
 
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/aim_coord.h"
 #include "sim/game_entity.h"
 #include "sim/projectile/launch.h"
 #include "sim/projectile/world_flight.h"
+#include "sim/world/movement_wiring/speeds.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
 
@@ -34,17 +36,40 @@ std::int32_t arm_delay(const world::Simulation& world, const rules::projectile_t
   return type.arm;
 }
 
+// The shot's aim point, led when the target is a moving vehicle. A target
+// the store no longer holds keeps the point the shot was aimed at.
+combat::shot_sink::ShotPoint led_aim(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     const world::movement_wiring::FootSpeedNeighbours& neighbours,
+                                     const combat::shot_sink::FiredShot& shot) {
+  if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&shot.target)) {
+    if (world.entities().get(entity->id) == nullptr || world.entities().get(shot.firer) == nullptr) return shot.aim;
+  }
+  const world::movement_wiring::WorldFootSpeeds speeds(neighbours);
+  const auto decision = combat::aim_coord::aim_decision(
+      world, rules, speeds, static_cast<std::int32_t>(world.session.binary_frame), shot.firer, shot.target,
+      shot.weapon.empty() ? nullptr : rules.weapon(shot.weapon));
+  if (!decision.lead) return shot.aim;
+  const combat::aim_coord::LeadInputs& lead = *decision.lead;
+  const launch::Point3 at = launch::lead_aim({lead.target.x, lead.target.y, lead.target.z}, lead.facing, lead.distance,
+                                             lead.shot_speed, lead.target_speed);
+  return {at[0], at[1], at[2]};
+}
+
 NativeF64Bits double_bits(double value) { return NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(value)); }
 
 }  // namespace
 
-std::uint64_t next_projectile_id(const world::Simulation& world) {
-  std::uint64_t highest = 0;
-  for (const entity_store::StoredItem item : world.entities().stored()) highest = std::max(highest, item.id);
-  const auto& projectiles = world.substrate.projectiles.iter();
-  if (!projectiles.empty()) highest = std::max(highest, projectiles.rbegin()->first);
-  for (const std::uint64_t id : world.logic.ids()) highest = std::max(highest, id);
-  return highest == UINT64_MAX ? highest : highest + 1;
+std::uint64_t next_projectile_id(world::Simulation& world) {
+  // The counter is not saved yet: a restored world, or one whose objects
+  // were placed by id, starts it past the highest id its stores hold (the
+  // last of each, as both keep their ids in ascending order).
+  std::uint64_t& next = world.substrate.next_stable_object_id;
+  const auto raise_past = [&next](std::uint64_t held) {
+    if (held >= next && held != UINT64_MAX) next = held + 1;
+  };
+  if (const auto& ids = world.substrate.store.columns().ids; !ids.empty()) raise_past(ids.back());
+  if (const auto& held = world.substrate.projectiles.iter(); !held.empty()) raise_past(held.rbegin()->first);
+  return world.substrate.take_stable_object_id();
 }
 
 std::optional<std::uint64_t> WorldShots::admit(world::Simulation& world, const combat::shot_sink::FiredShot& shot) {
@@ -61,6 +86,7 @@ std::optional<std::uint64_t> WorldShots::admit(world::Simulation& world, const c
     return missing;
   }();
   const bool fallback = type == nullptr;
+  const combat::shot_sink::ShotPoint aim = speeds_ != nullptr ? led_aim(world, rules_, *speeds_, shot) : shot.aim;
   const rules::projectile_type::ProjectileType& t = fallback ? kMissing : *type;
   const bool homing = t.rot > 0;
 
@@ -116,11 +142,11 @@ std::optional<std::uint64_t> WorldShots::admit(world::Simulation& world, const c
   }
   spawn.ranged_fuse = homing || (!fallback && t.ranged);
   spawn.launch_origin = {shot.source.x, shot.source.y, shot.source.z};
-  spawn.launch_target = {shot.aim.x, shot.aim.y, shot.aim.z};
+  spawn.launch_target = {aim.x, aim.y, aim.z};
 
   launch::FireAtLaunch request;
   request.gravity = double_bits(static_cast<double>(rules_.general.gravity));
-  request.delta = {shot.aim.x - shot.source.x, shot.aim.y - shot.source.y, shot.aim.z - shot.source.z};
+  request.delta = {aim.x - shot.source.x, aim.y - shot.source.y, aim.z - shot.source.z};
   request.speed = shot.speed;
   request.vertical = t.vertical;
   request.homing = homing;

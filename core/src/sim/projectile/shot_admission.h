@@ -13,24 +13,34 @@
 namespace rules::ruleset {
 class RuleSet;
 }
+namespace sim::world::movement_wiring {
+class FootSpeedNeighbours;
+}
 
 namespace sim::projectile {
 
 class WorldShots final : public combat::shot_sink::ShotSink {
  public:
-  // The rules must outlive this.
+  // The rules, and the speeds once given, must outlive this.
   explicit WorldShots(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
 
-  // None when the arc has no solution or the world has no admitted
-  // native-id cursor.
+  // The speed answers that lead a moving target; without them a shot flies
+  // at the point it was aimed at.
+  void set_speeds(const world::movement_wiring::FootSpeedNeighbours* speeds) { speeds_ = speeds; }
+
+  // A moving vehicle target is led: the aim point moves ahead along its
+  // body facing by the distance it covers while the shot travels. None when
+  // the arc has no solution or the world has no admitted native-id cursor.
   std::optional<std::uint64_t> admit(world::Simulation& world, const combat::shot_sink::FiredShot& shot) override;
 
  private:
   const rules::ruleset::RuleSet& rules_;
+  const world::movement_wiring::FootSpeedNeighbours* speeds_ = nullptr;
 };
 
-// The id the next admitted projectile takes: one above every id the entity
-// store, the projectile store and the logic list hold (1 in an empty world).
-std::uint64_t next_projectile_id(const world::Simulation& world);
+// Takes the id of the next admitted projectile from the world's stable
+// object counter, which entities and logic animations share; the counter
+// is first raised past the highest id the entity and projectile stores hold.
+std::uint64_t next_projectile_id(world::Simulation& world);
 
 }  // namespace sim::projectile

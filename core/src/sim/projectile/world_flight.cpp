@@ -1,9 +1,9 @@
 #include "sim/projectile/world_flight.h"
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/movement/entity_pose.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/terrain_view.h"
+#include "sim/projectile/world_collision.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/roles/sounds_and_animations.h"
 #include "sim/world/frame_inputs.h"
@@ -12,47 +12,6 @@
 namespace sim::projectile {
 
 namespace {
-
-// The world's answers to a flight's questions. Target points come from the
-// entity store and the terrain; the collision probes answer nothing until
-// the collision world's host is built (no wall, cell or object stops a
-// flight; proximity fuses and guidance still end it).
-class WorldCollision final : public ProjectileCollisionWorld {
- public:
-  WorldCollision(const world::Simulation& world, const ProjectileTerrain& terrain) : world_(world), terrain_(terrain) {}
-
-  std::optional<ProjectileCoord> target_coordinate(const ProjectileTarget& target, int mode) const override {
-    if (const auto* entity = std::get_if<EntityTarget>(&target)) {
-      const game_entity::GameEntity* e = world_.entities().get(entity->id);
-      if (e == nullptr || !e->is_object_alive()) return std::nullopt;
-      const auto at = movement::ground_pose::object_get_coords(movement::entity_pose::pose_facts(*e),
-                                                               world_.resolved_terrain_grid());
-      return ProjectileCoord{at.x, at.y, at.z};
-    }
-    if (const auto* cell = std::get_if<CellTarget>(&target)) {
-      return mode == 0 ? terrain_.cell_ground_coord(cell->rx, cell->ry)
-                       : terrain_.cell_target_coord(cell->rx, cell->ry);
-    }
-    if (std::holds_alternative<DummyCellTarget>(target)) {
-      return mode == 0 ? terrain_.dummy_cell_ground_coord() : terrain_.dummy_cell_target_coord();
-    }
-    // No terrain objects are held yet: a terrain target is gone.
-    return std::nullopt;
-  }
-  std::optional<MotionAdjustment> motion_probe(const Projectile&, const ProjectileCoord&,
-                                               const ProjectileCollisionMotion&) const override {
-    return std::nullopt;
-  }
-  CellProbeAnswer cell_probe(const Projectile&, const ProjectileCoord&) const override { return {}; }
-  std::optional<ImpactProbeAnswer> impact_probe(const Projectile&, const ProjectileCoord&) const override {
-    return std::nullopt;
-  }
-  bool settle_probe(const Projectile&, const ProjectileCoord&) const override { return false; }
-
- private:
-  const world::Simulation& world_;
-  const ProjectileTerrain& terrain_;
-};
 
 class WorldNuke final : public NukeHost {
  public:
@@ -105,7 +64,7 @@ roles::StepResult<bool> visit_projectile(world::Simulation& world, world::frame_
     animations.spawn_anim(world, inputs, trailer->name, {trailer->at.x, trailer->at.y, trailer->at.z});
   }
   const TerrainView terrain(world.resolved_terrain_grid());
-  const WorldCollision collision(world, terrain);
+  const WorldCollision collision(world, inputs.rules);
   const WorldNuke nuke(world, inputs.rules);
   FlightInputs in;
   in.frame = frame;

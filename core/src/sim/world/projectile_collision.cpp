@@ -162,7 +162,7 @@ CollisionAnswer ProjectileCollisionWorld::check_position(const CollidingProjecti
   if (solid) {
     const CellRef origin = host_.cell_at(projectile.launch_origin.x, projectile.launch_origin.y).cell;
     const CellRef target = host_.cell_at(projectile.launch_target.x, projectile.launch_target.y).cell;
-    if (host_.line_of_fire_blocked(origin, target, projectile.previous_cell)) return collided;
+    if (host_.line_of_fire_blocked(point, origin, target, projectile.previous_cell, projectile)) return collided;
   }
 
   const std::int64_t ground = host_.ground_z(point);

@@ -9,7 +9,9 @@
 //
 // The world facts (cells, heights, objects, houses, rules switches) and the
 // flight's vector arithmetic are reached through CollisionWorldHost, whose
-// functions are const and may be called from several threads at once.
+// functions are const and may be called from several threads at once. The
+// flight asks its probes through sim::projectile::ProjectileCollisionWorld,
+// which the world answers with this view (sim::projectile::WorldCollision).
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "sim/combat/receiver_run.h"
 #include "sim/intern.h"
 #include "sim/occupancy/cell_reference.h"
+#include "sim/projectile/projectile.h"
 #include "util/native_x87.h"
 
 namespace sim::world::projectile_collision {
@@ -26,21 +29,10 @@ using combat::receiver_run::CellRef;
 using intern::InternedId;
 using util::native_x87::NativeF64Bits;
 
-// A place in leptons.
-struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t z = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// Three x87-exact doubles.
-struct Vec3 {
-  NativeF64Bits x;
-  NativeF64Bits y;
-  NativeF64Bits z;
-  friend bool operator==(const Vec3&, const Vec3&) = default;
-};
+// A place in leptons, and three x87-exact doubles: the projectile record's
+// own coordinate and velocity.
+using Point = projectile::ProjectileCoord;
+using Vec3 = projectile::ProjectileVelocity;
 
 // One motion step of a flight: where it ends and its velocity.
 struct ProjectileCollisionMotion {
@@ -144,8 +136,10 @@ class CollisionWorldHost {
   // projectile_ground_z and projectile_surface_z under a place.
   virtual std::int32_t ground_z(const Point& at) const = 0;
   virtual std::int32_t surface_z(const Point& at, bool on_bridge) const = 0;
-  // The cliff-and-wall line-of-fire test through the three cells.
-  virtual bool line_of_fire_blocked(CellRef origin, CellRef target, CellRef previous) const = 0;
+  // The cliff-and-wall line-of-fire test of the point's cell, with the
+  // line's source, target and previous cells.
+  virtual bool line_of_fire_blocked(const Point& at, CellRef origin, CellRef target, CellRef previous,
+                                    const CollidingProjectile& projectile) const = 0;
   virtual bool has_terrain_grid() const = 0;
   // The map's size in cells, when the view has one.
   virtual std::optional<std::pair<std::int32_t, std::int32_t>> map_size() const = 0;
