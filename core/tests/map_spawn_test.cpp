@@ -18,13 +18,18 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
+#include "sim/match/open_questions.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"
+#include "sim/world/movement_wiring.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/authored_health.h"
 #include "sim/world/world_spawn/generated_init.h"
 #include "sim/world/world_spawn/map_spawn.h"
+#include "sim/world/world_spawn/reveal_constructed.h"
+#include "sim/world/world_spawn/spawn_at_height.h"
 #include "wall_field_support.h"
 
 namespace {
@@ -137,6 +142,22 @@ TEST(Unlimbo, InfantrySubCellNumberOfTheInCellPoint) {
   for (const Case& c : {Case{200, 60, 2}, Case{140, 140, 0}, Case{100, 20, 0}, Case{200, 200, 4}, Case{60, 200, 3},
                         Case{128, 200, 3}}) {
     EXPECT_EQ(lifecycle::infantry_sub_cell_number(c.x, c.y), c.expected) << c.x << "," << c.y;
+  }
+}
+
+TEST(RevealConstructed, PositionOfALeptonCoordinate) {
+  struct Case {
+    sim::movement::ground_pose::WorldCoord coord;
+    std::uint16_t rx;
+    std::int32_t sub_x;
+    std::uint8_t z;
+  };
+  for (const Case& c : {Case{{-10, 5, -50}, 0, -10, 0}, Case{{300, 5, 208}, 1, 44, 2}, Case{{256, 5, 103}, 1, 0, 0}}) {
+    const auto position = sim::world::world_spawn::reveal_constructed::position_from_coord(c.coord);
+    EXPECT_EQ(position.rx, c.rx) << c.coord.x;
+    EXPECT_EQ(position.sub_x.whole(), c.sub_x) << c.coord.x;
+    EXPECT_EQ(position.z, c.z) << c.coord.z;
+    EXPECT_EQ(position.exact_z_leptons, std::optional<std::int32_t>(c.coord.z));
   }
 }
 
@@ -255,6 +276,64 @@ TEST_F(MapSpawnTest, OwnerErrorsComeBackBeforeAnythingIsBuilt) {
             "scenario house names");
   EXPECT_TRUE(world.substrate.store.empty());
   EXPECT_EQ(world.scenario_init_depth, 0u);
+}
+
+// Refuses every run-time entry, and counts the questions.
+class RefusingEntry final : public lifecycle::UnlimboEntryChecks {
+ public:
+  std::uint8_t aircraft_can_enter_cell(const sim::world::Simulation&, std::uint64_t, std::uint16_t,
+                                       std::uint16_t) const override {
+    ++asked;
+    return 7;
+  }
+  util::Result<std::uint8_t> foot_can_enter(const sim::world::Simulation&, std::uint64_t, std::uint16_t,
+                                            std::uint16_t) const override {
+    ++asked;
+    return std::uint8_t{4};
+  }
+  mutable int asked = 0;
+};
+
+class CountingOpenings final : public sim::match::open_questions::OpenProduction {
+ public:
+  void grand_opening(sim::world::Simulation&, std::uint64_t id) override { opened.push_back(id); }
+  std::vector<std::uint64_t> opened;
+};
+
+TEST_F(MapSpawnTest, ARunTimeSpawnAsksTheEntryCheckAndIsDiscardedWhenRefused) {
+  auto match = build("", "empty.map");
+  ASSERT_TRUE(match);
+  auto& world = match->world();
+  const auto* rover = match->rules().object("ROVER");
+  ASSERT_NE(rover, nullptr);
+  sim::world::frame_inputs::FrameInputs inputs{match->rules(), {}, 0, {}};
+  sim::world::movement_wiring::WorldModuleServices services(world, inputs, match->movement());
+  lifecycle::UninitContext context{.rules = &match->rules(), .marks = &services.foot_mark_host()};
+  RefusingEntry refusing;
+  CountingOpenings openings;
+  namespace at_height = sim::world::world_spawn::spawn_at_height;
+  const at_height::SpawnAt at{.cell_x = 6, .cell_y = 6, .level = 0, .facing = 0x40};
+  const auto owner = world.interner.intern("Azure");
+  const auto type = world.interner.intern("ROVER");
+  const auto refused = at_height::spawn_resolved_object_at_height(world, *rover, type, owner, at, context,
+                                                                  {.crush = nullptr, .entry = &refusing}, openings);
+  EXPECT_FALSE(refused.spawned);
+  EXPECT_EQ(refusing.asked, 1);
+  EXPECT_TRUE(world.substrate.store.empty());
+  // Without entry answers a run-time placement is refused too; during map
+  // construction none is asked and the object is placed.
+  world.scenario_init_depth = 1;
+  const auto placed = at_height::spawn_resolved_object_at_height(world, *rover, type, owner, at, context,
+                                                                 {.crush = nullptr, .entry = &refusing}, openings);
+  world.scenario_init_depth = 0;
+  ASSERT_TRUE(placed.spawned);
+  EXPECT_EQ(refusing.asked, 1);
+  const auto* object = world.substrate.store.get(*placed.id);
+  ASSERT_NE(object, nullptr);
+  EXPECT_FALSE(object->in_limbo());
+  EXPECT_EQ(object->position.rx, 6);
+  EXPECT_EQ(object->position.sub_x.whole(), 128);
+  EXPECT_TRUE(openings.opened.empty());
 }
 
 }  // namespace
