@@ -256,10 +256,11 @@ TEST_F(MapSpawnTest, OwnerErrorsComeBackBeforeAnythingIsBuilt) {
   // With a trace, an owner that names no house is an error for its index.
   auto table = generated_init::GeneratedTechnoInitTable::try_new({init("ROVER", 0, 3, 3), init("ROVER", 1, 5, 5)});
   ASSERT_TRUE(table);
-  auto traced =
-      sim::world::scenario_population::populate_map_objects(world, match->movement(), match->rules(), objects, &*table);
+  namespace population = sim::world::scenario_population;
+  auto traced = population::project_map_entities(world, match->movement(), objects, match->rules(),
+                                                 world.resolved_terrain_grid(), &*table);
   ASSERT_FALSE(traced);
-  EXPECT_EQ(traced.error().root(), "generated Techno 1 cannot resolve type ROVER or owner Nobody");
+  EXPECT_EQ(traced.error().message(), "generated Techno 1 cannot resolve type ROVER or owner Nobody");
   EXPECT_TRUE(world.substrate.store.empty());
 
   // Owners read by scenario names: a house without one is an error value,
@@ -268,12 +269,11 @@ TEST_F(MapSpawnTest, OwnerErrorsComeBackBeforeAnythingIsBuilt) {
   auto named = sim::house::HouseState::fresh(crimson, 1, std::nullopt, false, 0, 1);
   named.native_scenario_name = "Crimson";
   ASSERT_TRUE(sim::house::add_house(world, std::move(named)));
-  auto unnamed =
-      sim::world::scenario_population::populate_map_objects(world, match->movement(), match->rules(), objects);
+  auto unnamed = population::project_map_entities(world, match->movement(), objects, match->rules(),
+                                                  world.resolved_terrain_grid());
   ASSERT_FALSE(unnamed);
   EXPECT_EQ(unnamed.error().message(),
-            "cannot populate the map's objects: house AZURE has no scenario name while map objects are read by "
-            "scenario house names");
+            "house AZURE has no scenario name while map objects are read by scenario house names");
   EXPECT_TRUE(world.substrate.store.empty());
   EXPECT_EQ(world.scenario_init_depth, 0u);
 }

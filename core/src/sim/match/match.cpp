@@ -307,9 +307,11 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   (*match)->scenario_extras() = session::ScenarioExtras::from_map(*map);
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
-  auto spawned =
-      world::scenario_population::populate_map_objects(built.world(), built.movement(), built.rules(), map->entities);
-  if (!spawned) return std::unexpected(std::move(spawned.error()).context(context));
+  auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
+                                                                  built.rules(), built.world().resolved_terrain_grid());
+  if (!spawned) {
+    return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
+  }
   return std::move(*match);
 }
 

@@ -10,18 +10,31 @@
 
 namespace sim::world::scenario_population {
 
-util::Result<std::uint32_t> populate_map_objects(Simulation& world, movement_wiring::MovementNeighbours& neighbours,
-                                                 const rules::ruleset::RuleSet& rules,
-                                                 std::span<const map::entities::MapEntity> entities,
-                                                 const world_spawn::generated_init::GeneratedTechnoInitTable* table) {
+std::string ScenarioPopulationError::message() const {
+  return std::visit([](const auto& error) { return error.message(); }, kind_);
+}
+
+std::expected<std::uint32_t, ScenarioPopulationError> project_map_entities(
+    Simulation& world, movement_wiring::MovementNeighbours& neighbours,
+    std::span<const map::entities::MapEntity> entities, const rules::ruleset::RuleSet& rules,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+    const world_spawn::generated_init::GeneratedTechnoInitTable* record) {
   frame_inputs::FrameInputs inputs{rules, {}, 0, {}};
   movement_wiring::WorldModuleServices services(world, inputs, neighbours);
   lifecycle::UninitContext context{.rules = &rules, .marks = &services.foot_mark_host()};
   const lifecycle::UnlimboHosts hosts{.crush = &neighbours.crush_host(world), .entry = nullptr};
-  const world_spawn::map_spawn::MapSpawnRequest request{.entities = entities, .rules = &rules, .table = table};
+  // The world's own terrain is no override.
+  const auto* override_terrain = terrain == world.resolved_terrain_grid() ? nullptr : terrain;
+  const world_spawn::map_spawn::MapSpawnRequest request{
+      .entities = entities, .rules = &rules, .terrain_override = override_terrain, .table = record};
   auto spawned = world_spawn::map_spawn::spawn_from_map_with_constructor_inits(world, request, context, hosts);
-  if (!spawned) return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects"));
-  return *spawned;
+  if (spawned) return *spawned;
+  const bool unnamed_house =
+      std::holds_alternative<world_spawn::generated_init::UnnamedScenarioHouse>(spawned.error().kind());
+  if (record == nullptr && !unnamed_house) {
+    util::invariant_failed("fresh fixed-map Techno constructor initialization cannot fail");
+  }
+  return std::unexpected(ScenarioPopulationError(std::move(spawned.error())));
 }
 
 }  // namespace sim::world::scenario_population
