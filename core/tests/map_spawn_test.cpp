@@ -170,6 +170,7 @@ class MapSpawnTest : public clear_field::ClearFieldTest {
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 125, 4);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "DEPOT", 800, 0);
     rules_ = rules;
   }
 
@@ -334,6 +335,38 @@ TEST_F(MapSpawnTest, ARunTimeSpawnAsksTheEntryCheckAndIsDiscardedWhenRefused) {
   EXPECT_EQ(object->position.rx, 6);
   EXPECT_EQ(object->position.sub_x.whole(), 128);
   EXPECT_TRUE(openings.opened.empty());
+}
+
+TEST_F(MapSpawnTest, ASpawnedBuildingOfAHumanHouseHoldsItsGrandOpening) {
+  auto match = build("", "empty.map");
+  ASSERT_TRUE(match);
+  auto& world = match->world();
+  const auto human = world.interner.intern("AZURE");
+  const auto computer = world.interner.intern("CRIMSON");
+  ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(human, 0, std::nullopt, true, 0, 1)));
+  ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(computer, 1, std::nullopt, false, 0, 1)));
+  sim::world::frame_inputs::FrameInputs inputs{match->rules(), {}, 0, {}};
+  sim::world::movement_wiring::WorldModuleServices services(world, inputs, match->movement());
+  lifecycle::UninitContext context{.rules = &match->rules(), .marks = &services.foot_mark_host()};
+  CountingOpenings openings;
+  namespace at_height = sim::world::world_spawn::spawn_at_height;
+  const auto type = world.interner.intern("DEPOT");
+  const auto* depot = match->rules().object("DEPOT");
+  ASSERT_NE(depot, nullptr);
+  const auto ours = at_height::spawn_resolved_object_at_height(world, *depot, type, human, {.cell_x = 3, .cell_y = 3},
+                                                               context, {}, openings);
+  const auto theirs = at_height::spawn_resolved_object_at_height(world, *depot, type, computer,
+                                                                 {.cell_x = 9, .cell_y = 9}, context, {}, openings);
+  ASSERT_TRUE(ours.spawned && theirs.spawned);
+  EXPECT_EQ(openings.opened, std::vector<std::uint64_t>{*ours.id});
+  for (const auto id : {*ours.id, *theirs.id}) {
+    const auto* building = world.substrate.store.get(id);
+    ASSERT_NE(building, nullptr);
+    EXPECT_FALSE(building->in_limbo());
+    const auto* leaf = std::get_if<sim::mission::leaf::BuildingMissionLeaf>(&building->mission_leaf);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->ready_latch, 1);
+  }
 }
 
 }  // namespace
