@@ -26,6 +26,7 @@
 #include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
+#include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "util/rect.h"
 
@@ -305,6 +306,13 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
                         launch.record.get(), launch_map);
   if (!match) return std::unexpected(std::move(match.error()).context(context));
   (*match)->scenario_extras() = session::ScenarioExtras::from_map(*map);
+  // The map's own objects, after the launch houses and their starting units.
+  auto& built = **match;
+  auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
+                                                                  built.rules(), built.world().resolved_terrain_grid());
+  if (!spawned) {
+    return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
+  }
   return std::move(*match);
 }
 

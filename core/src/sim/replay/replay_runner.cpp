@@ -17,10 +17,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "sim/match/match.h"
-#include "sim/movement/foot_mark.h"
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "util/file_system.h"
 #include "util/sha256.h"
@@ -55,50 +53,6 @@ std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<
   out.reserve(commands.size());
   for (const auto& c : commands) out.push_back({command::encode(c)});
   return out;
-}
-
-// Puts one authored object at rest on its cell.
-util::Result<void> place(match::Match& match, const map::entities::MapEntity& authored, std::uint64_t id) {
-  world::Simulation& world = match.world();
-  const rules::object_type::ObjectType* type = match.rules().object(authored.type_name);
-  if (type == nullptr) return util::fail("the map names the unknown type {}", authored.type_name);
-  const bool infantry = authored.category == map::entities::EntityCategory::Infantry;
-  if (world.resolved_terrain_grid() == nullptr ||
-      world.resolved_terrain_grid()->cell(authored.rx, authored.ry) == nullptr) {
-    return util::fail("the map puts {} off the map at {},{}", authored.type_name, authored.rx, authored.ry);
-  }
-  if (world.substrate.store.get(id) != nullptr) util::invariant_failed("authored objects take fresh ids");
-  {
-    entity_store::GameEntity stored;
-    stored.stable_id = id;
-    stored.category = authored.category;
-    stored.owner = world.interner.intern(authored.owner);
-    stored.lifecycle.object_alive = true;
-    stored.lifecycle.in_limbo = false;
-    world.substrate.store.insert_with_hot(std::move(stored), entity_store::HotRow{});
-  }
-  // The rest is written through the store, which keeps its hot row in step.
-  entity_store::GameEntity& e = *world.substrate.store.get_mut(id);
-  e.type_ref = world.interner.intern(authored.type_name);
-  // Map health is out of 256.
-  e.health.current = std::max(1, static_cast<std::int32_t>(static_cast<std::int64_t>(type->role.strength) *
-                                                           std::clamp(authored.health, 1, 256) / 256));
-  if (infantry) {
-    e.infantry.emplace();
-    e.mission_leaf = mission::leaf::InfantryMissionLeaf{};
-  }
-  e.position.put_world_xy({authored.rx * 256 + 128, authored.ry * 256 + 128});
-  movement::locomotor::LocomotorState loco;
-  loco.kind = infantry ? rules::locomotor_type::LocomotorKind::Walk : rules::locomotor_type::LocomotorKind::Drive;
-  loco.runtime_payload = locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(loco.kind, 0);
-  e.locomotor = std::move(loco);
-  world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
-  world::movement_wiring::WorldModuleServices services(world, inputs, match.movement());
-  auto marks = movement::foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy,
-                                              world.resolved_terrain_grid(), services.foot_mark_host()};
-  movement::foot_mark::foot_mark_put(marks, id, !infantry);
-  world.logic.join(id);
-  return {};
 }
 
 }  // namespace
@@ -171,18 +125,6 @@ util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, con
                                                        const match::LaunchDescription& launch) {
   auto built = match::build_match_from_bytes(data.rules, *data.store, map.name, map.bytes, launch);
   if (!built) return std::unexpected(std::move(built.error()));
-  auto parsed = map::map_file::MapFile::from_bytes(map.bytes);
-  if (!parsed) return util::fail("the map {} does not parse", map.name);
-  std::uint64_t id = 1;
-  for (const map::entities::MapEntity& authored : parsed->entities) {
-    if (authored.category != map::entities::EntityCategory::Unit &&
-        authored.category != map::entities::EntityCategory::Infantry) {
-      continue;
-    }
-    if (auto placed = place(**built, authored, id++); !placed) {
-      return std::unexpected(std::move(placed.error()).context(fmt::format("cannot populate the map {}", map.name)));
-    }
-  }
   (*built)->world().hash_state_every(1);
   return built;
 }

@@ -55,9 +55,8 @@ struct MapSource {
 util::Result<MapSource> read_map(const GameData& data, std::string_view name,
                                  const std::optional<std::filesystem::path>& beside = std::nullopt);
 
-// The match on the map at frame zero, its authored units and infantry put
-// at rest on their cells, owned by their houses, in map order with ids from
-// 1; every frame takes a state hash.
+// The match on the map at frame zero, its map objects spawned by the match
+// build; every frame takes a state hash.
 util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, const MapSource& map,
                                                        const match::LaunchDescription& launch);
 

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <variant>
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/session/launch_houses.h"
+#include "sim/world/lifecycle/limbo.h"
+#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/construction.h"
 #include "util/ascii.h"
 
 namespace sim::session {
@@ -20,41 +24,29 @@ using rules::object_type::ObjectCategory;
 constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kDirections = {
     {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
 
-entity_store::EntityCategory entity_category(ObjectCategory category) {
-  switch (category) {
-    case ObjectCategory::Infantry:
-      return entity_store::EntityCategory::Infantry;
-    case ObjectCategory::Aircraft:
-      return entity_store::EntityCategory::Aircraft;
-    case ObjectCategory::Building:
-      return entity_store::EntityCategory::Structure;
-    case ObjectCategory::Vehicle:
-      break;
+// Puts a new object of the type for the house on the cell: constructed in
+// limbo (a stable id, a constructor word and a native id), revealed at the
+// cell's centre into the logic list, and marked in the cell's occupancy.
+std::uint64_t reveal_starting_object(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     const rules::object_type::ObjectType& type, const LaunchHouse& house,
+                                     std::uint16_t x, std::uint16_t y) {
+  const auto* cell = world.resolved_terrain_grid() ? world.resolved_terrain_grid()->cell(x, y) : nullptr;
+  const world::world_spawn::construction::Placement at{
+      .cell_x = x, .cell_y = y, .z = cell != nullptr ? cell->level : std::uint8_t{0}, .facing = 0};
+  auto built = world::world_spawn::construction::construct_resolved_runtime_techno(
+      world, type, world.interner.intern(type.id), house.id, at, rules);
+  // The match admits its native-id cursor before it stages the houses.
+  if (!built) util::invariant_failed("fresh Techno constructor initialization cannot fail");
+  movement::ground_pose::Position position = built->position;
+  position.sub_x = movement::ground_pose::FixedI32::from_int(128);
+  position.sub_y = movement::ground_pose::FixedI32::from_int(128);
+  const std::uint64_t id = world::world_spawn::construction::store_spawned_limbo(world, std::move(*built));
+  world::lifecycle::UninitContext context{.rules = &rules};
+  const world::lifecycle::RevealRequest request{.position = position, .register_logic = true, .unlimbo_mode = 4};
+  if (!std::holds_alternative<world::lifecycle::Revealed>(
+          world::lifecycle::entity_reveal(world, id, request, context))) {
+    util::invariant_failed("a constructed starting object is revealed on an admitted cell");
   }
-  return entity_store::EntityCategory::Unit;
-}
-
-// Puts a new object of the type for the house on the cell. Until the object
-// lifecycle constructs and reveals objects, a starting object is a stored
-// record at the cell's centre with the type's strength, marked in the
-// cell's occupancy.
-std::uint64_t reveal_starting_object(world::Simulation& world, const rules::object_type::ObjectType& type,
-                                     const LaunchHouse& house, std::uint16_t x, std::uint16_t y) {
-  const auto ids = world.substrate.store.keys_sorted();
-  const std::uint64_t id = ids.empty() ? 1 : ids.back() + 1;
-  entity_store::GameEntity e;
-  e.stable_id = id;
-  e.category = entity_category(type.category);
-  e.owner = house.id;
-  e.type_ref = world.interner.intern(type.id);
-  e.health.current = type.role.strength;
-  e.lifecycle.object_alive = true;
-  e.lifecycle.in_limbo = false;
-  e.position.put_world_xy({x * 256 + 128, y * 256 + 128});
-  if (const auto* cell = world.resolved_terrain_grid() ? world.resolved_terrain_grid()->cell(x, y) : nullptr) {
-    e.position.z = cell->level;
-  }
-  world.substrate.store.insert_with_hot(std::move(e), entity_store::HotRow{});
   world.substrate.occupancy.add(
       x, y, id, movement::locomotor::MovementLayer::Ground,
       type.category == ObjectCategory::Infantry ? std::optional<std::uint8_t>(0) : std::nullopt,
@@ -104,7 +96,7 @@ std::optional<std::uint64_t> place_starting_object_near_base(world::Simulation& 
   const auto category = static_cast<std::uint32_t>(type->category);
   const auto try_at = [&](std::uint16_t cx, std::uint16_t cy) -> std::optional<std::uint64_t> {
     if (!starting_cell_admits(world, category, cx, cy)) return std::nullopt;
-    return reveal_starting_object(world, *type, house, cx, cy);
+    return reveal_starting_object(world, rules, *type, house, cx, cy);
   };
   if (auto placed = try_at(x, y)) return placed;
   rng::SimRng& rng = world.scenario_rng;

@@ -24,11 +24,11 @@ EntityCategory category_of(const rules::object_type::ObjectType& type) {
              : map::entities::from_object_category(type.category);
 }
 
-// The art entry's voxel flag; without an entry, vehicles and aircraft are
-// voxel objects.
-bool voxel_of(const rules::object_type::ObjectType& type, EntityCategory category,
-              const rules::ruleset::RuleSet& rules) {
+}  // namespace
+
+bool constructed_voxel(const rules::object_type::ObjectType& type, const rules::ruleset::RuleSet& rules) {
   if (const auto* art = rules.art().resolve_metadata_entry(type.id, type.image)) return art->voxel;
+  const EntityCategory category = category_of(type);
   return category == EntityCategory::Unit || category == EntityCategory::Aircraft;
 }
 
@@ -37,7 +37,15 @@ std::uint16_t constructed_sight(std::int32_t sight) {
   return std::min(low, kConstructedSightCap);
 }
 
-}  // namespace
+std::uint64_t take_constructed_stable_id(Simulation& world) {
+  // The counter is not saved yet: a restored world starts it past every
+  // stored id so that no id is handed out twice.
+  const auto& stored = world.substrate.store.columns().ids;
+  if (!stored.empty() && stored.back() >= world.substrate.next_stable_object_id && stored.back() != UINT64_MAX) {
+    world.substrate.next_stable_object_id = stored.back() + 1;
+  }
+  return world.substrate.take_stable_object_id();
+}
 
 util::Result<GameEntity> construct_resolved_runtime_techno(Simulation& world,
                                                            const rules::object_type::ObjectType& type,
@@ -45,15 +53,9 @@ util::Result<GameEntity> construct_resolved_runtime_techno(Simulation& world,
                                                            const Placement& placement,
                                                            const rules::ruleset::RuleSet& rules) {
   const EntityCategory category = category_of(type);
-  const bool voxel = voxel_of(type, category, rules);
+  const bool voxel = constructed_voxel(type, rules);
   const std::uint16_t sight = constructed_sight(type.combat.sight);
-  // The counter is not saved yet: a restored world starts it past every
-  // stored id so that no id is handed out twice.
-  const auto& stored = world.substrate.store.columns().ids;
-  if (!stored.empty() && stored.back() >= world.substrate.next_stable_object_id && stored.back() != UINT64_MAX) {
-    world.substrate.next_stable_object_id = stored.back() + 1;
-  }
-  const std::uint64_t id = world.substrate.take_stable_object_id();
+  const std::uint64_t id = take_constructed_stable_id(world);
   const auto word = static_cast<std::uint16_t>(world.scenario_rng.next_u32() & 0xFFFF);
   // The cursor is admitted by the scenario's set-up; a world restored or
   // built without it cannot construct.

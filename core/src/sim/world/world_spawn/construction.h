@@ -42,6 +42,14 @@ struct Placement {
 // The most a constructed object's sight is.
 inline constexpr std::uint16_t kConstructedSightCap = 10;
 
+// The techno values the constructors share: the next stable id (past every
+// stored id, so a world whose counter lags hands none out twice), the art's
+// voxel flag (without an entry, vehicles and aircraft are voxel objects) and
+// the sight, clamped to 0..10.
+std::uint64_t take_constructed_stable_id(Simulation& world);
+bool constructed_voxel(const rules::object_type::ObjectType& type, const rules::ruleset::RuleSet& rules);
+std::uint16_t constructed_sight(std::int32_t sight);
+
 // A new techno of the resolved type, not stored: the world's next stable id,
 // a constructor word from the scenario generator and the next native id.
 // The native-id cursor must be admitted; a world without one gets the
