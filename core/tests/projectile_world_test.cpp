@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clear_field_support.h"
+#include "passed_impacts.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/shot_sink.h"
@@ -29,24 +30,7 @@ using Cell = std::pair<int, int>;
 using sim::combat::shot_sink::FiredShot;
 using sim::projectile::ProjectileCoord;
 
-// Records each detonation and hands it on to the match's commit.
-class RecordedImpacts final : public sim::roles::ProjectileImpacts {
- public:
-  explicit RecordedImpacts(sim::roles::ProjectileImpacts& commit) : commit_(commit) {}
-  std::vector<sim::projectile::ProjectileDetonation> detonations;
-  void detonate(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs& inputs,
-                const sim::projectile::ProjectileDetonation& detonation) override {
-    detonations.push_back(detonation);
-    commit_.detonate(world, inputs, detonation);
-  }
-  void nuke_impact(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs& inputs,
-                   const sim::projectile::ProjectileNukeImpact& impact) override {
-    commit_.nuke_impact(world, inputs, impact);
-  }
-
- private:
-  sim::roles::ProjectileImpacts& commit_;
-};
+using RecordedImpacts = passed_impacts::PassedImpacts;
 
 // A clear 16 x 16 field (cells with x + y above 16 lie inside the map's
 // diamond), an unarmed tank of the first house at (10, 14), and shells that

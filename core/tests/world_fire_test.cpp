@@ -14,6 +14,7 @@
 #include "clear_field_support.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
+#include "passed_impacts.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/aim_coord.h"
@@ -263,25 +264,7 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
   EXPECT_FALSE(serial_log.shots.empty());
 }
 
-// Counts the detonations handed on and passes each to the match's own
-// detonation commit.
-class CountedImpacts final : public sim::roles::ProjectileImpacts {
- public:
-  explicit CountedImpacts(sim::roles::ProjectileImpacts& commit) : commit_(commit) {}
-  std::vector<sim::projectile::ProjectileDetonation> detonations;
-  void detonate(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs& inputs,
-                const sim::projectile::ProjectileDetonation& detonation) override {
-    detonations.push_back(detonation);
-    commit_.detonate(world, inputs, detonation);
-  }
-  void nuke_impact(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs& inputs,
-                   const sim::projectile::ProjectileNukeImpact& impact) override {
-    commit_.nuke_impact(world, inputs, impact);
-  }
-
- private:
-  sim::roles::ProjectileImpacts& commit_;
-};
+using CountedImpacts = passed_impacts::PassedImpacts;
 
 TEST_F(WorldFireTest, AFiredShotFliesAsAProjectileAndItsDetonationDamagesTheTargetOnce) {
   auto store = open();

@@ -52,6 +52,11 @@ constexpr EntityCategory from_object_category(rules::object_type::ObjectCategory
   return EntityCategory::Structure;
 }
 
+// By meaning: Unit is Vehicle and Structure is Building.
+constexpr rules::object_type::ObjectCategory to_object_category(EntityCategory category) {
+  return rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(category));
+}
+
 constexpr std::string_view category_name(EntityCategory category) {
   constexpr std::array<std::string_view, kEntityCategoryCount> kNames = {"Unit", "Infantry", "Structure", "Aircraft"};
   return kNames[static_cast<std::size_t>(category)];

@@ -25,11 +25,6 @@ NativeF64Bits chop_product(NativeF64Bits a, NativeF64Bits b) {
       X87::store_f64_masked_chop(X87::mul(X87::load_f64(a.bits()), X87::load_f64(b.bits()))));
 }
 
-// The rules' category of an entity category (both keep the map's numbers).
-rules::object_type::ObjectCategory object_category(map::entities::EntityCategory category) {
-  return rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(category));
-}
-
 }  // namespace
 
 namespace attach_effect {
@@ -43,7 +38,7 @@ std::optional<rules::attach_effect::AttachEffectRules> EffectOrigin::settings(co
 }  // namespace attach_effect
 
 attach_effect::EffectOrigin GameEntity::self_attach_effect_origin() const {
-  return attach_effect::EffectOrigin::techno_type(object_category(category), type_ref);
+  return attach_effect::EffectOrigin::techno_type(map::entities::to_object_category(category), type_ref);
 }
 
 std::expected<attach_effect::AttachedStats, util::Error> GameEntity::attached_stats_from_entries(
@@ -351,7 +346,8 @@ void reset_self_attach_effect_for_type_change(GameEntity& entity, intern::Intern
                                               AttachEffectHost& host) {
   AttachEffects& effects = entity.seldom->onyx.write().attach_effects;
   effects.self_effect = SelfEffectState::pending(effects.self_effect.count);
-  const EffectOrigin old_origin = EffectOrigin::techno_type(object_category(entity.category), previous_type);
+  const EffectOrigin old_origin =
+      EffectOrigin::techno_type(map::entities::to_object_category(entity.category), previous_type);
   const auto found = std::find_if(effects.entries.begin(), effects.entries.end(),
                                   [&](const AttachedEffect& e) { return e.origin == old_origin; });
   if (found == effects.entries.end()) return;

@@ -7,17 +7,8 @@
 
 namespace sim::world::locomotor_helpers {
 
-namespace {
-
 using map::entities::EntityCategory;
-using rules::object_type::ObjectCategory;
-
-// The rules' category of an entity category (both keep the map's numbers).
-ObjectCategory object_category(EntityCategory category) {
-  return rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(category));
-}
-
-}  // namespace
+using map::entities::to_object_category;
 
 bool frozen_for_movement(const entity_store::EntityStore& store, const intern::StringInterner& interner,
                          std::uint64_t id, const rules::ruleset::RuleSet& rules) {
@@ -26,7 +17,7 @@ bool frozen_for_movement(const entity_store::EntityStore& store, const intern::S
   if (entity == nullptr) return false;
   // By name and category: the interner's type cache gives the same answer.
   if (!interner.issued(entity->type_ref)) return false;
-  const auto handle = rules.type_handle_in_category(static_cast<std::uint32_t>(object_category(entity->category)),
+  const auto handle = rules.type_handle_in_category(static_cast<std::uint32_t>(to_object_category(entity->category)),
                                                     interner.name(entity->type_ref));
   if (!handle || handle->index >= rules.objects.size()) return false;
   return rules.objects[handle->index].transport.freeze.frozen;

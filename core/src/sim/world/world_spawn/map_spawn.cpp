@@ -32,23 +32,9 @@ constexpr std::string_view kLogTarget = "sim::world::world_spawn::map_spawn";
 constexpr std::int32_t kLevelLeptons = 104;
 constexpr std::int32_t kMissionSpyplaneApproach = 30;
 
-// The rules category of a map category.
-ObjectCategory rules_category(EntityCategory category) {
-  switch (category) {
-    case EntityCategory::Unit:
-      return ObjectCategory::Vehicle;
-    case EntityCategory::Infantry:
-      return ObjectCategory::Infantry;
-    case EntityCategory::Structure:
-      return ObjectCategory::Building;
-    case EntityCategory::Aircraft:
-      return ObjectCategory::Aircraft;
-  }
-  return ObjectCategory::Vehicle;
-}
-
 const rules::object_type::ObjectType* resolve_type(const rules::ruleset::RuleSet& rules, const MapEntity& entity) {
-  return rules.object_in_category(static_cast<std::uint32_t>(rules_category(entity.category)), entity.type_name);
+  return rules.object_in_category(static_cast<std::uint32_t>(map::entities::to_object_category(entity.category)),
+                                  entity.type_name);
 }
 
 bool multiplayer_session(const Simulation& world) {
