@@ -97,11 +97,11 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
   } else {
     std::int32_t base = 0;
     if (type.projected.weapon_count >= 1 && !type.projected.is_gattling) {
-      base = fire_error_world::weapon_range(rules, context.scanner, type,
-                                            std::max(context.scanner.current_weapon_number(), 0));
+      const std::int32_t index = std::max(context.scanner.current_weapon_number(), 0);
+      base = index <= 1 ? context.weapon_ranges[static_cast<std::size_t>(index)]
+                        : fire_error_world::weapon_range(rules, context.scanner, type, index);
     } else {
-      base = std::max(fire_error_world::weapon_range(rules, context.scanner, type, 0),
-                      fire_error_world::weapon_range(rules, context.scanner, type, 1));
+      base = std::max(context.weapon_ranges[0], context.weapon_ranges[1]);
     }
     radius_cells = lepton_cells(base) + lepton_cells(type.combat.air_range_bonus.value_or(0)) + 1;
   }
@@ -202,7 +202,7 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
 
   const std::uint16_t rank = combat_weapon::rank_of(scanner->veterancy.raw.bits());
   ScanContext context{world, rules, *scanner, *type, request,      {},    std::nullopt, 0, 0, RadiusMode::Unlimited,
-                      0,     false, false,    false, std::nullopt, false, rank};
+                      0,     false, false,    false, std::nullopt, false, rank,         {}};
   context.position = in_range::entity_center(world, rules, *scanner);
   if (override_position) {
     context.position = {override_position->x, override_position->y, override_position->z};
@@ -212,6 +212,8 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
   context.owner_human = house == nullptr || house->is_human;
   if (house != nullptr) context.enemy_house = house->enemy_house;
   context.attacks_friendlies = type->behaviour.attack_friendlies;
+  context.weapon_ranges = {fire_error_world::weapon_range(rules, *scanner, *type, 0),
+                           fire_error_world::weapon_range(rules, *scanner, *type, 1)};
   context.armed = is_armed(rules, *type, rank);
   {
     const std::int32_t index = type->projected.weapon_count < 1 || type->projected.is_gattling
@@ -286,9 +288,7 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
     context.radius_mode = RadiusMode::Radius;
     context.radius = 512;
   } else if (m == kThreatArea) {
-    std::int64_t r = guard != 0 ? guard
-                                : std::max(fire_error_world::weapon_range(rules, *scanner, *type, 0),
-                                           fire_error_world::weapon_range(rules, *scanner, *type, 1));
+    std::int64_t r = guard != 0 ? guard : std::max(context.weapon_ranges[0], context.weapon_ranges[1]);
     r *= 2;
     if (mission == kMissionPatrol) r = std::max<std::int64_t>(r, 1792);
     r = std::min<std::int64_t>(r, 4096);

@@ -64,14 +64,24 @@ combat_weapon::TargetFacts target_facts(const GameEntity& target, const ObjectTy
 }
 
 // The weapon the object would use against the target, with its warhead.
-std::optional<combat_weapon::SelectedWeapon> weapon_against(const rules::ruleset::RuleSet& rules,
+std::optional<combat_weapon::SelectedWeapon> weapon_against(const rules::ruleset::RuleSet& rules, WeaponMemo& memo,
                                                             const GameEntity& attacker, const ObjectType& type,
                                                             const combat_weapon::TargetFacts& target) {
   const auto facts = attacker_facts(attacker);
+  const WeaponMemo::Key key{&type,        target.type, facts.ammo, facts.rank, target.high_flying, target.on_bridge,
+                            target.allied};
+  // Turreted and gattling types choose by state the key does not hold.
+  const bool keyed = type.projected.turret_count < 1 && target.techno && !type.projected.is_gattling;
+  if (keyed) {
+    if (const auto* kept = memo.find(key)) return *kept;
+  }
+  std::optional<combat_weapon::SelectedWeapon> chosen;
   const std::int32_t index = combat_weapon::what_weapon_should_i_use(rules, type, facts, target);
-  const auto record = combat_weapon::weapon_for_index(type, facts.rank, index);
-  if (!record) return std::nullopt;
-  return combat_weapon::selected_weapon(rules, index, *record);
+  if (const auto record = combat_weapon::weapon_for_index(type, facts.rank, index)) {
+    chosen = combat_weapon::selected_weapon(rules, index, *record);
+  }
+  if (keyed) memo.keep(key, chosen);
+  return chosen;
 }
 
 std::optional<X87Value> load(util::native_x87::NativeF64Bits bits) {
@@ -135,6 +145,17 @@ bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEn
 
 }  // namespace
 
+const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find(const Key& key) const {
+  for (const auto& [k, weapon] : entries_) {
+    if (k == key) return &weapon;
+  }
+  return nullptr;
+}
+
+void WeaponMemo::keep(const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon) {
+  if (entries_.size() < kMost) entries_.emplace_back(key, weapon);
+}
+
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner) {
   if (owner == context.scanner.owner) return true;
   return state.allied.get(owner, [&] {
@@ -184,7 +205,7 @@ QuarryAnswer quarry_terms(std::int32_t mask, std::int32_t score, bool not_prefer
   return {true, e};
 }
 
-std::optional<X87Value> threat_score(const ScanContext& context, const GameEntity& candidate,
+std::optional<X87Value> threat_score(const ScanContext& context, ScanState& state, const GameEntity& candidate,
                                      const ObjectType& candidate_type,
                                      const combat_weapon::SelectedWeapon* scanner_weapon,
                                      const std::optional<in_range::Coord>& override_position) {
@@ -192,8 +213,8 @@ std::optional<X87Value> threat_score(const ScanContext& context, const GameEntit
   const auto& coefficients = context.scanner_type.projected.threat_coefficients;
   X87Value acc = X87Value::zero();
   // The candidate's danger to the scanner, negated when it already aims at it.
-  const auto theirs =
-      weapon_against(rules, candidate, candidate_type, target_facts(context.scanner, context.scanner_type, false));
+  const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type,
+                                     target_facts(context.scanner, context.scanner_type, false));
   if (theirs && theirs->warhead != nullptr) {
     const auto c = load(coefficients.target_effectiveness());
     const auto v = verses(*theirs->warhead, context.scanner_type);
@@ -250,7 +271,11 @@ std::optional<X87Value> threat_score(const ScanContext& context, const GameEntit
   const std::int32_t length = util::native_x87::sqrt_approx_length(delta);
   std::int32_t reach = 0;
   if (scanner_weapon != nullptr && scanner_weapon->weapon != nullptr) {
-    reach = fire_error_world::weapon_range(rules, context.scanner, context.scanner_type, scanner_weapon->index) / 256;
+    reach =
+        (scanner_weapon->index == 0 || scanner_weapon->index == 1
+             ? context.weapon_ranges[static_cast<std::size_t>(scanner_weapon->index)]
+             : fire_error_world::weapon_range(rules, context.scanner, context.scanner_type, scanner_weapon->index)) /
+        256;
   } else {
     reach = context.scanner_type.combat.guard_range.value_or(0) / 256;
   }
@@ -268,7 +293,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   if (type == nullptr) return std::nullopt;
   const bool allied = is_ally(context, state, candidate.owner);
   const auto facts = target_facts(candidate, *type, allied);
-  const auto weapon = weapon_against(rules, context.scanner, context.scanner_type, facts);
+  const auto weapon = weapon_against(rules, state.weapons, context.scanner, context.scanner_type, facts);
 
   if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Strong) {
     const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
@@ -293,6 +318,9 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
       if (candidate_beyond_cutoff(me, them, high_flying, guard) || guard <= 0) return std::nullopt;
     } else {
       in_range::RangeMemo memo;
+      if (weapon->index == 0 || weapon->index == 1) {
+        memo.range = context.weapon_ranges[static_cast<std::size_t>(weapon->index)];
+      }
       if (!in_range::compute_range_target(context.world, rules, context.scanner, context.scanner_type, weapon->index,
                                           *weapon->weapon, in_range::EntityTarget{&candidate}, memo)) {
         return std::nullopt;
@@ -312,7 +340,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
 
   // Player units leave unarmed buildings alone.
   const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
-  const bool candidate_armed = is_armed(rules, *type, combat_weapon::rank_of(candidate.veterancy.raw.bits()));
+  auto candidate_armed = [&] { return is_armed(rules, *type, combat_weapon::rank_of(candidate.veterancy.raw.bits())); };
   const bool vehicle = threat_range::vehicle_like(candidate.category, type->behaviour.non_vehicle,
                                                   type->is_1x1_with_undeploy(), [] { return false; });
   bool engineer_rule = false;
@@ -323,7 +351,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   } else if (candidate.category == EntityCategory::Structure) {
     if (engineer) {
       engineer_rule = true;
-    } else if (!candidate_armed || type->ownership.threat_posed <= 0) {
+    } else if (!candidate_armed() || type->ownership.threat_posed <= 0) {
       return std::nullopt;
     }
   } else if (engineer) {
@@ -340,7 +368,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   if ((context.mask & kThreatStorage) != 0 && type->building_services.storage == 0) return std::nullopt;
 
   // Score.
-  const auto raw = threat_score(context, candidate, *type, weapon ? &*weapon : nullptr, scratch.scan_position);
+  const auto raw = threat_score(context, state, candidate, *type, weapon ? &*weapon : nullptr, scratch.scan_position);
   if (!raw) return std::nullopt;
   std::int32_t s = X87Chop53::ftol_i32_low_masked(*raw);
   if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Normal) {
@@ -359,7 +387,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
                           type->building_services.needs_engineer,
                           type->building_services.has_factory(),
                           type->building_services.can_be_occupied,
-                          candidate_armed};
+                          (context.mask & kThreatBaseDefense) != 0 && candidate_armed()};
   const auto quarry = quarry_terms(context.mask, s, false, terms);
   if (!quarry.accepted) return std::nullopt;
   // Threat avoidance needs a distance below 512 leptons to act; none is set.

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "sim/combat/combat_weapon.h"
 #include "sim/combat/greatest_threat.h"
 #include "sim/combat/in_range.h"
 #include "sim/intern.h"
@@ -22,9 +23,6 @@ struct ThreatCoefficients;
 }
 namespace sim::game_entity {
 struct GameEntity;
-}
-namespace sim::combat::combat_weapon {
-struct SelectedWeapon;
 }
 
 namespace sim::combat::greatest_threat {
@@ -77,11 +75,35 @@ struct ScanContext {
   std::optional<intern::InternedId> enemy_house;
   bool attacks_friendlies = false;
   std::uint16_t rank = 0;
+  // The reach of the scanner's weapons 0 and 1.
+  std::array<std::int32_t, 2> weapon_ranges{};
+};
+
+// The weapon choices a scan has made, by the facts the choice reads.
+class WeaponMemo {
+ public:
+  struct Key {
+    const rules::object_type::ObjectType* attacker = nullptr;
+    const rules::object_type::ObjectType* target = nullptr;
+    std::int32_t ammo = -1;
+    std::uint16_t rank = 0;
+    bool high_flying = false;
+    bool on_bridge = false;
+    bool allied = false;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  const std::optional<combat_weapon::SelectedWeapon>* find(const Key& key) const;
+  void keep(const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon);
+
+ private:
+  static constexpr std::size_t kMost = 16;
+  std::vector<std::pair<Key, std::optional<combat_weapon::SelectedWeapon>>> entries_;
 };
 
 // What a scan may change.
 struct ScanState {
   OwnerMemo allied;
+  WeaponMemo weapons;
   bool disguise_latch = false;
   std::optional<std::vector<DistributedCandidate>> distributed;
 };
@@ -99,7 +121,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
                                          const game_entity::GameEntity& candidate);
 
 // The x87 threat formula; none when a term cannot be computed.
-std::optional<util::native_x87::X87Value> threat_score(const ScanContext& context,
+std::optional<util::native_x87::X87Value> threat_score(const ScanContext& context, ScanState& state,
                                                        const game_entity::GameEntity& candidate,
                                                        const rules::object_type::ObjectType& candidate_type,
                                                        const combat_weapon::SelectedWeapon* scanner_weapon,
