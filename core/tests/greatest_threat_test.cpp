@@ -2,96 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "clear_field_support.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/combat/greatest_threat_candidate.h"
 #include "sim/combat/in_range.h"
-#include "sim/match/match.h"
 #include "sim/parallel/worker_pool.h"
-#include "sim/world/frame_inputs.h"
-#include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "tank_field_support.h"
 
 namespace {
 
-using Cell = std::pair<int, int>;
 using sim::combat::attack_target::EntityTarget;
 using sim::combat::attack_target::TargetKind;
+using tank_field::Cell;
+using tank_field::Coefficients;
+using tank_field::kRange;
+using tank_field::kScanner;
 namespace gt = sim::combat::greatest_threat;
 
-constexpr std::int32_t kRange = 5 * 256;
-constexpr std::uint64_t kScanner = 3;
-
-util::native_x87::NativeF64Bits real(double v) {
-  return util::native_x87::NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(v));
-}
-
-struct Coefficients {
-  double target_effectiveness = 0;
-  double target_strength = 0;
-};
-
-// A clear field of 24 x 24 cells and tanks of two houses armed with one
-// cannon of five cells' range.
-class GreatestThreatTest : public clear_field::ClearFieldTest {
- protected:
-  void SetUp() override {
-    ClearFieldTest::SetUp();
-    write_clear_theater();
-    loose("field.map", "[Map]\nSize=0,0,24,24\nLocalSize=0,0,24,24\nTheater=TEMPERATE\n" + clear_cells(24));
-  }
-
-  void build(Coefficients c = {}) {
-    auto rules = std::make_shared<rules::ruleset::RuleSet>();
-    rules::warhead_type::WarheadType warhead;
-    warhead.name = "AP";
-    rules->warheads.push_back(warhead);
-    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-    rules::weapon_type::WeaponType cannon;
-    cannon.name = "Cannon";
-    cannon.rof = 20;
-    cannon.damage = 50;
-    cannon.range_leptons = kRange;
-    cannon.warhead = "AP";
-    rules->weapons.push_back(cannon);
-    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
-    auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
-    tank.weapon_names[0] = "Cannon";
-    tank.projected.weapon_count = 1;
-    tank.projected.threat_coefficients.values[1] = real(c.target_effectiveness);
-    tank.projected.threat_coefficients.values[3] = real(c.target_strength);
-    rules_ = rules;
-    auto store = open();
-    auto built = sim::match::build_match(rules, store, "field.map", {.seed = 7});
-    ASSERT_TRUE(built) << built.error().message();
-    match_ = std::move(*built);
-  }
-
-  sim::entity_store::GameEntity& tank(std::uint64_t id, Cell at, std::string_view owner, std::int32_t health = 300) {
-    sim::world::Simulation& world = match_->world();
-    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
-    auto& e = wall_field::add_vehicle(world, inputs, match_->movement(), id, at, "TANK", 300,
-                                      rules::locomotor_type::LocomotorKind::Drive);
-    e.owner = world.interner.intern(owner);
-    e.health.current = health;
-    return *world.substrate.store.get_mut(id);
-  }
-
-  gt::ThreatScanOutcome scan(gt::ScanRequest request = {}) {
-    return gt::greatest_threat_for_entity(match_->world(), match_->rules(), kScanner, request);
-  }
-
-  std::shared_ptr<rules::ruleset::RuleSet> rules_;
-  std::unique_ptr<sim::match::Match> match_;
-};
+using GreatestThreatTest = tank_field::TankFieldTest;
 
 struct Enemy {
   std::uint64_t id;
