@@ -10,10 +10,10 @@
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/in_range.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
 #include "util/direction_tables/native_angle.h"
-#include "util/native_x87/sqrt_approx.h"
 
 namespace sim::combat::fire_error_world {
 
@@ -155,13 +155,12 @@ class WorldQuery final : public fire_error::FireQuery {
   bool allied() override { return target_ != nullptr && target_->owner == s_.firer.owner; }
   bool sensor() override { return false; }
   bool in_range() override {
-    if (weapon_of(s_.slot) == nullptr || !s_.target) return false;
-    const auto to = target_point(s_.world, s_.rules, *s_.target);
-    if (!to) return false;
-    const LeptonXy from = entity_point(s_.rules, s_.world, s_.firer);
-    const std::array<std::int32_t, 2> delta{wrapping_sub(to->x, from.x), wrapping_sub(to->y, from.y)};
-    const std::int32_t reach = weapon_range(s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot));
-    return util::native_x87::sqrt_approx_length(delta) <= reach;
+    if (!s_.target) return false;
+    const auto* weapon = weapon_of(s_.slot);
+    if (weapon == nullptr) return false;
+    in_range::RangeMemo memo;
+    return in_range::compute_range_target(s_.world, s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot),
+                                          *weapon, in_range::range_target_from(s_.world, *s_.target), memo);
   }
   std::optional<WeaponFacts> slot(std::uint32_t index) override {
     const auto* weapon = weapon_of(index);
