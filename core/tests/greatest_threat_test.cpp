@@ -32,6 +32,7 @@ struct Enemy {
   std::int32_t health = 300;
   bool aims_at_scanner = false;
   std::string_view owner = "Beta";
+  bool cloaked = false;
 };
 
 struct PickCase {
@@ -52,6 +53,7 @@ TEST_F(GreatestThreatTest, RangeScanPicksByTheThreatRules) {
       {"beyond the weapon's reach nothing is found", {}, {{10, {10, 3}}}, std::nullopt},
       {"the scanner's own house is no target", {}, {{10, {10, 8}, 300, false, "Alpha"}}, std::nullopt},
       {"a dead enemy is no target", {}, {{10, {10, 8}, 0}}, std::nullopt},
+      {"a cloaked enemy is passed over", {}, {{10, {10, 9}, 300, false, "Beta", true}, {11, {10, 6}}}, 11},
   };
   for (const PickCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +62,7 @@ TEST_F(GreatestThreatTest, RangeScanPicksByTheThreatRules) {
     for (const Enemy& e : c.enemies) {
       auto& entity = tank(e.id, e.at, e.owner, e.health);
       if (e.aims_at_scanner) entity.attack_target.target = EntityTarget{kScanner};
+      if (e.cloaked) entity.cloak.emplace().state = 2;
     }
     const auto outcome = scan();
     ASSERT_EQ(outcome.target.has_value(), c.picked.has_value());
@@ -78,6 +81,25 @@ TEST_F(GreatestThreatTest, AreaScanLooksTwiceTheReach) {
     tank(kScanner, {10, 10}, "Alpha");
     tank(10, at, "Beta");
     EXPECT_EQ(scan({.kind = 1}).target.has_value(), found) << at.second;
+  }
+}
+
+// Pinned: a healer takes a cell's occupants only while they are damaged
+// allies; the first other occupant ends the cell (occupants newest first).
+TEST_F(GreatestThreatTest, HealerCellWalkStopsAtTheFirstSoundOccupant) {
+  for (const bool sound_in_front : {false, true}) {
+    SCOPED_TRACE(sound_in_front);
+    build({}, [](rules::ruleset::RuleSet& rules) { rules.weapons[0].damage = -50; });
+    tank(kScanner, {10, 10}, "Alpha");
+    tank(10, {10, 8}, "Alpha", 100);
+    if (sound_in_front) tank(11, {10, 8}, "Alpha");
+    tank(12, {10, 7}, "Beta", 100);
+    const auto target = scan().target;
+    if (sound_in_front) {
+      EXPECT_FALSE(target);
+    } else {
+      EXPECT_EQ(target, TargetKind{EntityTarget{10}});
+    }
   }
 }
 

@@ -26,6 +26,9 @@ using rules::object_type::ObjectType;
 using util::native_x87::X87Chop53;
 using util::native_x87::X87Value;
 
+// The cloak state of a hidden object (1 is still cloaking, 3 uncloaking).
+constexpr std::int32_t kCloaked = 2;
+
 std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
@@ -295,6 +298,18 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   const auto facts = target_facts(candidate, *type, allied);
   const auto weapon = weapon_against(rules, state.weapons, context.scanner, context.scanner_type, facts);
 
+  // Fire pre-check: a shot the fire check calls illegal rules the candidate
+  // out, unless capture or garrison classes are asked for.
+  if ((context.mask & (kThreatCapture | kThreatOccupiable | kThreatTech)) == 0) {
+    const fire_error_world::FireSubject subject{context.world,
+                                                rules,
+                                                context.scanner,
+                                                context.scanner_type,
+                                                TargetKind{attack_target::EntityTarget{candidate.stable_id}},
+                                                weapon ? static_cast<std::uint32_t>(weapon->index) : 0u,
+                                                static_cast<std::int32_t>(context.world.session.binary_frame)};
+    if (fire_error_world::fire_error(subject, false) == fire_error::FireError::Illegal) return std::nullopt;
+  }
   if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Strong) {
     const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
     if ((estimate ? estimate->value : candidate.health.current) <= 0) return std::nullopt;
@@ -303,6 +318,11 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
     return std::nullopt;
   }
   if (candidate.health.current <= 0 || candidate.death.dying || candidate.in_limbo()) return std::nullopt;
+  // A cloaked object of another house; the world keeps no sensors yet, so
+  // none is seen through.
+  if (candidate.cloak && candidate.cloak->state == kCloaked && candidate.owner != context.scanner.owner) {
+    return std::nullopt;
+  }
   if (ally_arm_refuses(context, state, candidate, *type)) return std::nullopt;
   if (candidate.stable_id == context.scanner.stable_id) return std::nullopt;
 
