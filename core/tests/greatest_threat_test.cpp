@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/resolved_terrain/native_cell_query.h"
+#include "rules/projectile_type.h"
 #include "sim/combat/greatest_threat_candidate.h"
 #include "sim/combat/in_range.h"
 #include "sim/parallel/worker_pool.h"
@@ -221,6 +223,58 @@ TEST_F(GreatestThreatTest, UnlimitedRangeReachesPastTheMinimum) {
   EXPECT_FALSE(sim::combat::in_range::weapon_in_range(match_->world(), rules, scanner, *type, 0, EntityTarget{10}))
       << "nearer than the minimum range";
   EXPECT_FALSE(sim::combat::in_range::weapon_in_range(match_->world(), rules, scanner, *type, 0, EntityTarget{99}));
+}
+
+}  // namespace
+
+namespace {
+
+// The field with a plateau four levels up from x = 12 eastward.
+std::string plateau_map() {
+  std::vector<std::vector<std::uint8_t>> records;
+  for (int y = 1; y < 24; ++y) {
+    for (int x = 1; x < 24; ++x) {
+      records.push_back(
+          packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, 0, x >= 12 ? 4 : 0));
+    }
+  }
+  return "[Map]\nSize=0,0,24,24\nLocalSize=0,0,24,24\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records);
+}
+
+TEST_F(GreatestThreatTest, ElevationWidensTheStraightReach) {
+  namespace ir = sim::combat::in_range;
+  struct Case {
+    std::int32_t increment;
+    double cap;
+    std::optional<ir::Elevation> elevation;
+    bool in_range;
+  };
+  // Five cells across and four levels down: 3D length above the 1280 reach.
+  const std::vector<Case> cases = {
+      {0, 10.0, std::nullopt, false},
+      {1, 0.0, ir::Elevation{0, 4}, true},
+      {1, 10.0, ir::Elevation{4 * 256, 4}, true},
+      {2, 10.0, ir::Elevation{2 * 256, 4}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.increment);
+    loose("field.map", plateau_map());
+    build({}, [&](rules::ruleset::RuleSet& rules) {
+      rules::projectile_type::ProjectileType shell;
+      shell.name = "Shell";
+      shell.subject_to_elevation = true;
+      rules.projectiles.push_back(shell);
+      rules.projectile_names.insert_or_assign("Shell", rules.issue<rules::ruleset::ProjectileHandle>(0));
+      rules.weapons[0].projectile = "Shell";
+      rules.elevation.increment = c.increment;
+      rules.elevation.bonus_cap = tank_field::real(c.cap);
+    });
+    const auto& high = tank(kScanner, {14, 10}, "Alpha");
+    const auto& low = tank(10, {9, 10}, "Beta");
+    const auto query = ir::NativeCellQuery::isolated(*match_->world().resolved_terrain_grid());
+    EXPECT_EQ(ir::elevation_bonus(match_->world(), *rules_, high, ir::EntityTarget{&low}, query), c.elevation);
+    EXPECT_EQ(ir::weapon_in_range(match_->world(), *rules_, high, rules_->objects[0], 0, EntityTarget{10}), c.in_range);
+  }
 }
 
 }  // namespace
