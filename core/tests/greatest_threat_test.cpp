@@ -13,6 +13,8 @@
 #include "rules/projectile_type.h"
 #include "sim/combat/greatest_threat_candidate.h"
 #include "sim/combat/in_range.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/parallel/worker_pool.h"
 #include "tank_field_support.h"
 
@@ -148,6 +150,65 @@ TEST_F(GreatestThreatTest, ListScanIsTheSameAtEveryWorkerCount) {
   EXPECT_EQ(*serial, TargetKind{EntityTarget{100 + 17 * 20 + 15}});
   EXPECT_EQ(answer(1), serial);
   EXPECT_EQ(answer(3), serial);
+}
+
+TEST_F(GreatestThreatTest, DisguisedEnemiesHideFromPlayers) {
+  for (const bool revealing : {false, true}) {
+    SCOPED_TRACE(revealing);
+    build();
+    tank(kScanner, {10, 10}, "Alpha");
+    auto& spy = tank(10, {10, 9}, "Beta");
+    auto& disguise = spy.seldom->disguise.emplace();
+    disguise.disguised = true;
+    if (revealing) disguise.reveal_timer = sim::timer::CdTimer::started(0, 50);
+    tank(11, {10, 6}, "Beta");
+    const auto outcome = scan();
+    EXPECT_EQ(outcome.target, TargetKind{EntityTarget{revealing ? 10u : 11u}});
+    EXPECT_EQ(outcome.disguise_latch, !revealing);
+    EXPECT_FALSE(outcome.rng);
+  }
+}
+
+// A computer owner's scanner draws once per disguised candidate; past 256
+// candidates the draws are redone in candidate order, so the generator copy
+// is the same at every worker count.
+TEST_F(GreatestThreatTest, ComputerDisguiseDrawsComeInCandidateOrder) {
+  auto outcome_at = [&](std::size_t workers) {
+    build();
+    auto& world = match_->world();
+    for (const char* name : {"Alpha", "Beta"}) {
+      EXPECT_TRUE(sim::house::add_house(
+          world, sim::house::HouseState::fresh(world.interner.intern(name), 0, std::nullopt, false, 0, 10)));
+    }
+    tank(kScanner, {0, 0}, "Alpha");
+    std::uint64_t id = 100;
+    for (int y = 2; y < 22; ++y) {
+      for (int x = 2; x < 22; ++x) {
+        auto& e = tank(id++, {x, y}, "Beta");
+        if ((x == 7 && y == 13) || (x == 15 && y == 4)) e.seldom->disguise.emplace().disguised = true;
+      }
+    }
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto built = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(built);
+      pool = std::move(*built);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    return scan({.kind = 2});
+  };
+  const auto serial = outcome_at(0);
+  ASSERT_TRUE(serial.rng);
+  auto expected = match_->world().scenario_rng;
+  for (int i = 0; i < 2; ++i) expected.next_range_i32_inclusive(0, 99);
+  EXPECT_TRUE(serial.rng->same_state_as(expected));
+  for (const std::size_t workers : {1u, 3u}) {
+    const auto again = outcome_at(workers);
+    ASSERT_TRUE(again.rng);
+    EXPECT_TRUE(again.rng->same_state_as(*serial.rng));
+    EXPECT_EQ(again.target, serial.target);
+  }
 }
 
 TEST(QuarryTerms, RequestedClassesScoreOrReject) {

@@ -174,17 +174,28 @@ const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
   }
   struct Row {
     std::optional<double> score;
+    bool drew = false;
     bool disguise_latch = false;
   };
+  // Every worker draws from its own copy of the one generator copy; a
+  // candidate that drew is scored again on the scan's own state, in order.
+  if (!state.rng) state.rng = world.scenario_rng;
   const auto rows = parallel::map_with(admitted, state, [&](ScanState& own, const GameEntity* candidate) {
     own.disguise_latch = false;
-    Row row{evaluate_candidate(context, own, scratch, *candidate), false};
+    const std::uint32_t draws = own.draws;
+    Row row{evaluate_candidate(context, own, scratch, *candidate), false, false};
+    row.drew = own.draws != draws;
     row.disguise_latch = own.disguise_latch;
     return row;
   });
   for (std::size_t i = 0; i < admitted.size(); ++i) {
-    if (rows[i].disguise_latch) state.disguise_latch = true;
-    best.offer(*admitted[i], rows[i].score);
+    std::optional<double> score = rows[i].score;
+    if (rows[i].drew) {
+      score = evaluate_candidate(context, state, scratch, *admitted[i]);
+    } else if (rows[i].disguise_latch) {
+      state.disguise_latch = true;
+    }
+    best.offer(*admitted[i], score);
   }
   return best.entity;
 }
@@ -313,6 +324,7 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
   if (chosen != nullptr) outcome.target = attack_target::EntityTarget{chosen->stable_id};
   outcome.distributed_candidates = std::move(state.distributed);
   outcome.disguise_latch = state.disguise_latch;
+  if (state.draws != 0) outcome.rng = std::move(state.rng);
   return outcome;
 }
 

@@ -166,6 +166,18 @@ bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId ow
   });
 }
 
+bool computer_detects_disguise(const ScanContext& context, ScanState& state) {
+  ++state.draws;
+  if (!state.rng) state.rng = context.world.scenario_rng;
+  const std::int32_t r = state.rng->next_range_i32_inclusive(0, 99);
+  const auto* house = context.world.houses.get(context.scanner.owner);
+  if (house == nullptr) return r <= 0;
+  const auto percents = context.rules.ai_rules(false).disabled_disguise_detection_percent();
+  const auto difficulty = static_cast<std::size_t>(house->difficulty);
+  if (difficulty >= percents.size()) return r <= 0;
+  return percents[difficulty] >= r;
+}
+
 bool is_armed(const rules::ruleset::RuleSet& rules, const ObjectType& type, std::uint16_t rank) {
   const auto record = combat_weapon::weapon_for_index(type, rank, 0);
   return record && combat_weapon::resolve(rules, *record) != nullptr;
@@ -356,6 +368,21 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   if (!type->behaviour.legal_target) return std::nullopt;
   if (const auto* house = context.world.houses.get(candidate.owner); house != nullptr && house->multiplay_passive) {
     return std::nullopt;
+  }
+
+  // Disguise (pinned): a disguise of another house's object hides it unless
+  // its reveal timer runs; a computer owner may see through it by a draw.
+  // With the civilians class every disguise hides.
+  if (candidate.seldom->disguise && candidate.seldom->disguise->is_disguised() && !allied) {
+    const auto now = static_cast<std::int32_t>(context.world.session.binary_frame);
+    const bool revealing = candidate.seldom->disguise->reveal_timer.time_left(now) > 0;
+    if ((context.mask & kThreatCivilians) != 0) return std::nullopt;
+    if (!revealing) {
+      if (context.owner_human || !computer_detects_disguise(context, state)) {
+        state.disguise_latch = true;
+        return std::nullopt;
+      }
+    }
   }
 
   // Player units leave unarmed buildings alone.

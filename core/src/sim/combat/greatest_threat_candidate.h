@@ -104,6 +104,9 @@ class WeaponMemo {
 struct ScanState {
   OwnerMemo allied;
   WeaponMemo weapons;
+  // The copy of the world's scenario generator, taken at the first draw.
+  std::optional<rng::SimRng> rng;
+  std::uint32_t draws = 0;
   bool disguise_latch = false;
   std::optional<std::vector<DistributedCandidate>> distributed;
 };
@@ -115,6 +118,10 @@ struct CandidateScratch {
 };
 
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner);
+
+// Whether a computer owner's scanner sees through a disguise: one draw of
+// 0 to 99 against the owner's disabled-disguise-detection percent.
+bool computer_detects_disguise(const ScanContext& context, ScanState& state);
 
 // Score, or none when the candidate is rejected.
 std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
