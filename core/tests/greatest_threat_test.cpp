@@ -16,6 +16,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/passenger.h"
 #include "tank_field_support.h"
 
 namespace {
@@ -209,6 +210,22 @@ TEST_F(GreatestThreatTest, ComputerDisguiseDrawsComeInCandidateOrder) {
     EXPECT_TRUE(again.rng->same_state_as(*serial.rng));
     EXPECT_EQ(again.target, serial.target);
   }
+}
+
+TEST_F(GreatestThreatTest, OpenToppedRidersReachFarther) {
+  build();
+  auto& rider = tank(kScanner, {10, 10}, "Alpha");
+  tank(10, {10, 4}, "Beta");
+  const auto in_range = [&] {
+    return sim::combat::in_range::weapon_in_range(match_->world(), *rules_,
+                                                  *match_->world().substrate.store.get(kScanner), rules_->objects[0], 0,
+                                                  EntityTarget{10});
+  };
+  EXPECT_FALSE(in_range());
+  rider.passenger_role.write().role = sim::passenger::Inside{99, true};
+  EXPECT_TRUE(in_range());
+  match_->world().substrate.store.get_mut(kScanner)->passenger_role.write().role = sim::passenger::Inside{99, false};
+  EXPECT_FALSE(in_range());
 }
 
 TEST(QuarryTerms, RequestedClassesScoreOrReject) {

@@ -11,6 +11,7 @@
 #include "sim/game_entity.h"
 #include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/passenger.h"
 #include "sim/world/simulation.h"
 #include "util/native_ballistics.h"
 #include "util/native_x87.h"
@@ -269,6 +270,20 @@ std::int32_t reach_leptons(const ObjectType& attacker_type, bool target_airborne
   return reach;
 }
 
+std::int32_t reach_leptons(const RuleSet& rules, const GameEntity& attacker, const ObjectType& attacker_type,
+                           bool target_airborne, std::int32_t range) {
+  std::int32_t reach = reach_leptons(attacker_type, target_airborne, range);
+  // Riding in an open-topped transport. Garrison occupants and bunker links
+  // are not kept by the world yet.
+  if (attacker.passenger_role.is_present()) {
+    if (const auto* inside = std::get_if<passenger::Inside>(&attacker.passenger_role->role);
+        inside != nullptr && inside->open_topped) {
+      reach = wrapping_add(reach, rules.garrison.open_topped_range_bonus * 256);
+    }
+  }
+  return reach;
+}
+
 bool compute_range_target(const world::Simulation& world, const RuleSet& rules, const GameEntity& attacker,
                           const ObjectType& attacker_type, std::int32_t weapon_index,
                           const rules::weapon_type::WeaponType& weapon, const RangeTarget& target, RangeMemo& memo) {
@@ -282,7 +297,7 @@ bool compute_range_target(const world::Simulation& world, const RuleSet& rules, 
 
   const auto* entity = std::get_if<EntityTarget>(&target);
   const bool airborne = entity != nullptr && is_airborne(*entity->entity, q);
-  const std::int32_t reach = reach_leptons(attacker_type, airborne, range);
+  const std::int32_t reach = reach_leptons(rules, attacker, attacker_type, airborne, range);
 
   const auto* projectile = combat_weapon::projectile_of(rules, weapon);
   std::optional<Elevation> elevation;

@@ -116,6 +116,10 @@ bool direct_reaches(Coord source, Coord target, std::int32_t reach, bool planar)
 // The weapon's range with the air-target bonus when the target is airborne.
 std::int32_t reach_leptons(const rules::object_type::ObjectType& attacker_type, bool target_airborne,
                            std::int32_t range);
+// With the attacker's own bonuses: open-topped transports add their bonus.
+std::int32_t reach_leptons(const rules::ruleset::RuleSet& rules, const game_entity::GameEntity& attacker,
+                           const rules::object_type::ObjectType& attacker_type, bool target_airborne,
+                           std::int32_t range);
 
 // The decision for one weapon of the attacker against a resolved target:
 // minimum range, then the ballistic reach and cliff rule of arcing shots or
