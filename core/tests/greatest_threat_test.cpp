@@ -17,6 +17,7 @@
 #include "sim/house/houses.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/passenger.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "tank_field_support.h"
 
 namespace {
@@ -226,6 +227,24 @@ TEST_F(GreatestThreatTest, OpenToppedRidersReachFarther) {
   EXPECT_TRUE(in_range());
   match_->world().substrate.store.get_mut(kScanner)->passenger_role.write().role = sim::passenger::Inside{99, false};
   EXPECT_FALSE(in_range());
+}
+
+TEST_F(GreatestThreatTest, ZonesRefuseOnlyAnotherZone) {
+  build();
+  const auto& scanner = tank(kScanner, {1, 0}, "Alpha");
+  // A 4 x 1 map: zones 1, 1, 0 (unusable), 2.
+  sim::pathfinding::zone_map::ZoneMap zones;
+  zones.zones = {1, 1, 0, 2};
+  zones.width = 4;
+  zones.height = 1;
+  gt::ScanContext context{match_->world(), *rules_, scanner, rules_->objects[0], {}};
+  context.zones = &zones;
+  context.zone = 1;
+  for (const auto& [x, admitted] : std::vector<std::pair<int, bool>>{{0, true}, {2, true}, {3, false}}) {
+    EXPECT_EQ(gt::zone_admits(context, tank(10 + x, {x, 0}, "Beta")), admitted) << x;
+  }
+  context.zone = 0;
+  EXPECT_TRUE(gt::zone_admits(context, *match_->world().substrate.store.get(13)));
 }
 
 TEST(QuarryTerms, RequestedClassesScoreOrReject) {

@@ -12,6 +12,7 @@
 #include "sim/game_entity.h"
 #include "sim/movement/locomotor.h"
 #include "sim/parallel/operations.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
 
@@ -212,8 +213,8 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
   if (type == nullptr) return outcome;
 
   const std::uint16_t rank = combat_weapon::rank_of(scanner->veterancy.raw.bits());
-  ScanContext context{world, rules, *scanner, *type, request,      {},    std::nullopt, 0, 0, RadiusMode::Unlimited,
-                      0,     false, false,    false, std::nullopt, false, rank,         {}};
+  ScanContext context{world, rules, *scanner, *type, request};
+  context.rank = rank;
   context.position = in_range::entity_center(world, rules, *scanner);
   if (override_position) {
     context.position = {override_position->x, override_position->y, override_position->z};
@@ -318,6 +319,16 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
   if ((mask & kThreatInfantry) != 0) walk |= 0x8000;
   if ((mask & 0x50) != 0) walk |= 0x2;
   context.walk_flags = walk;
+
+  // Scanner zone.
+  if ((scanner->category == EntityCategory::Unit || scanner->category == EntityCategory::Infantry) &&
+      (mask & kThreatRange) == 0 && world.zone_grid) {
+    if (const auto* zones = world.zone_grid->map_for(type->movement.movement_zone)) {
+      context.zones = zones;
+      context.zone = zones->zone_at(static_cast<std::uint16_t>(context.position.x / 256),
+                                    static_cast<std::uint16_t>(context.position.y / 256), scanner->on_bridge.value);
+    }
+  }
 
   if (request.kind == 4 || request.kind == 5) return outcome;
   const GameEntity* chosen = m != 0 ? cell_walk(context, state) : list_walk(context, state);

@@ -12,6 +12,7 @@
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/threat_range.h"
 #include "sim/game_entity.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -164,6 +165,13 @@ bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId ow
   return state.allied.get(owner, [&] {
     return context.world.house_alliances.is_allied(context.world.interner, context.scanner.owner, owner);
   });
+}
+
+bool zone_admits(const ScanContext& context, const GameEntity& candidate) {
+  if (context.zones == nullptr || context.zone == 0) return true;
+  const std::uint32_t zone =
+      context.zones->zone_at(candidate.position.rx, candidate.position.ry, candidate.on_bridge.value);
+  return zone == 0 || zone == context.zone;
 }
 
 bool computer_detects_disguise(const ScanContext& context, ScanState& state) {
@@ -335,6 +343,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   if (candidate.cloak && candidate.cloak->state == kCloaked && candidate.owner != context.scanner.owner) {
     return std::nullopt;
   }
+  if (!zone_admits(context, candidate)) return std::nullopt;
   if (ally_arm_refuses(context, state, candidate, *type)) return std::nullopt;
   if (candidate.stable_id == context.scanner.stable_id) return std::nullopt;
 

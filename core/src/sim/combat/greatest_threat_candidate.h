@@ -24,6 +24,9 @@ struct ThreatCoefficients;
 namespace sim::game_entity {
 struct GameEntity;
 }
+namespace sim::pathfinding::zone_map {
+struct ZoneMap;
+}
 
 namespace sim::combat::greatest_threat {
 
@@ -62,9 +65,9 @@ struct ScanContext {
   const rules::object_type::ObjectType& scanner_type;
   ScanRequest request;
   // The scan position (the override, else the scanner's centre).
-  in_range::Coord position;
+  in_range::Coord position{};
   // The override position when given and not (0, 0, 0).
-  std::optional<in_range::Coord> override_position;
+  std::optional<in_range::Coord> override_position = std::nullopt;
   std::int32_t mask = 0;
   std::int32_t walk_flags = 0;
   RadiusMode radius_mode = RadiusMode::Unlimited;
@@ -72,11 +75,15 @@ struct ScanContext {
   bool healer = false;
   bool armed = false;
   bool owner_human = false;
-  std::optional<intern::InternedId> enemy_house;
+  std::optional<intern::InternedId> enemy_house = std::nullopt;
   bool attacks_friendlies = false;
   std::uint16_t rank = 0;
   // The reach of the scanner's weapons 0 and 1.
   std::array<std::int32_t, 2> weapon_ranges{};
+  // Mobile scans without the range method admit candidates by the zone of
+  // the scanner's cell in its movement zone's map.
+  const pathfinding::zone_map::ZoneMap* zones = nullptr;
+  std::uint32_t zone = 0;
 };
 
 // The weapon choices a scan has made, by the facts the choice reads.
@@ -118,6 +125,10 @@ struct CandidateScratch {
 };
 
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner);
+
+// Pinned: a candidate is refused only when its cell and the scanner's are
+// both in zones of the map and the zones differ.
+bool zone_admits(const ScanContext& context, const game_entity::GameEntity& candidate);
 
 // Whether a computer owner's scanner sees through a disguise: one draw of
 // 0 to 99 against the owner's disabled-disguise-detection percent.
