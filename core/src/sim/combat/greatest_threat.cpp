@@ -168,7 +168,8 @@ const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
     if (!owner_admits(context, state, candidate)) continue;
     admitted.push_back(&candidate);
   }
-  if (admitted.size() <= kInlineCandidates) {
+  // Without a terrain grid the list is scored inline whatever its length.
+  if (admitted.size() <= kInlineCandidates || world.resolved_terrain_grid() == nullptr) {
     for (const GameEntity* candidate : admitted)
       best.offer(*candidate, evaluate_candidate(context, state, scratch, *candidate));
     return best.entity;
