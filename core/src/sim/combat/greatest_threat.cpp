@@ -113,7 +113,16 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
   const CandidateScratch scratch{};
 
   if ((context.mask & kThreatAir) != 0) {
-    for (const std::uint64_t id : world.substrate.store.airborne_ids()) {
+    // The store's spatial query order; the buckets do not depend on the
+    // cell's height, so the query cell is taken at level 0.
+    const auto* grid = world.resolved_terrain_grid();
+    const auto airborne =
+        grid != nullptr
+            ? world.substrate.store.airborne_in_query_order(
+                  entity_store::QueryCell{static_cast<std::int16_t>(cx), static_cast<std::int16_t>(cy), 0, 0},
+                  static_cast<std::uint32_t>(radius_cells), grid->width, grid->height)
+            : world.substrate.store.airborne_ids();
+    for (const std::uint64_t id : airborne) {
       const GameEntity* candidate = world.substrate.store.get(id);
       if (candidate == nullptr || candidate->stable_id == context.scanner.stable_id) continue;
       if (std::abs(candidate->position.rx - cx) > radius_cells || std::abs(candidate->position.ry - cy) > radius_cells)
