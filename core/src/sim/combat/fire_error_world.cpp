@@ -11,6 +11,7 @@
 #include "rules/weapon_type.h"
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/in_range.h"
 #include "sim/combat/line_of_fire.h"
 #include "sim/game_entity.h"
 #include "sim/house/houses.h"
@@ -18,7 +19,6 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "util/direction_tables/native_angle.h"
-#include "util/native_x87/sqrt_approx.h"
 
 namespace sim::combat::fire_error_world {
 
@@ -160,15 +160,18 @@ class WorldQuery final : public fire_error::FireQuery {
   bool allied() override { return target_ != nullptr && target_->owner == s_.firer.owner; }
   bool sensor() override { return false; }
   bool in_range() override {
-    if (weapon_of(s_.slot) == nullptr || !s_.target) return false;
+    if (!s_.target) return false;
+    const auto* weapon = weapon_of(s_.slot);
+    if (weapon == nullptr) return false;
+    in_range::RangeMemo memo;
+    if (!in_range::compute_range_target(s_.world, s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot),
+                                        *weapon, in_range::range_target_from(s_.world, *s_.target), memo)) {
+      return false;
+    }
+    // A line of fire the cells between stop is out of reach.
     const auto to = target_point(s_.world, s_.rules, *s_.target);
     if (!to) return false;
-    const LeptonXy from = entity_point(s_.rules, s_.world, s_.firer);
-    const std::array<std::int32_t, 2> delta{wrapping_sub(to->x, from.x), wrapping_sub(to->y, from.y)};
-    const std::int32_t reach = weapon_range(s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot));
-    if (util::native_x87::sqrt_approx_length(delta) > reach) return false;
-    // A line of fire the cells between stop is out of reach.
-    return !line_blocked(*weapon_of(s_.slot), from, *to);
+    return !line_blocked(*weapon, entity_point(s_.rules, s_.world, s_.firer), *to);
   }
   std::optional<WeaponFacts> slot(std::uint32_t index) override {
     const auto* weapon = weapon_of(index);

@@ -1,0 +1,377 @@
+#include "sim/combat/greatest_threat.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "map/resolved_terrain/native_cell_query.h"
+#include "rules/projectile_type.h"
+#include "sim/combat/greatest_threat_candidate.h"
+#include "sim/combat/in_range.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/passenger.h"
+#include "sim/pathfinding/zone_grid.h"
+#include "tank_field_support.h"
+
+namespace {
+
+using sim::combat::attack_target::EntityTarget;
+using sim::combat::attack_target::TargetKind;
+using tank_field::Cell;
+using tank_field::Coefficients;
+using tank_field::kRange;
+using tank_field::kScanner;
+namespace gt = sim::combat::greatest_threat;
+
+using GreatestThreatTest = tank_field::TankFieldTest;
+
+struct Enemy {
+  std::uint64_t id;
+  Cell at;
+  std::int32_t health = 300;
+  bool aims_at_scanner = false;
+  std::string_view owner = "Beta";
+  bool cloaked = false;
+};
+
+struct PickCase {
+  std::string_view name;
+  Coefficients coefficients;
+  std::vector<Enemy> enemies;
+  std::optional<std::uint64_t> picked;
+};
+
+TEST_F(GreatestThreatTest, RangeScanPicksByTheThreatRules) {
+  const std::vector<PickCase> cases = {
+      {"equal scores keep the nearer ring", {}, {{10, {10, 6}}, {11, {10, 8}}}, 11},
+      {"a weaker enemy outranks a nearer healthy one", {0, -1000}, {{10, {10, 9}}, {11, {10, 6}, 150}}, 11},
+      {"an enemy aiming at the scanner has its danger reversed",
+       {1000, 0},
+       {{10, {10, 9}, 300, true}, {11, {10, 6}}},
+       11},
+      {"beyond the weapon's reach nothing is found", {}, {{10, {10, 3}}}, std::nullopt},
+      {"the scanner's own house is no target", {}, {{10, {10, 8}, 300, false, "Alpha"}}, std::nullopt},
+      {"a dead enemy is no target", {}, {{10, {10, 8}, 0}}, std::nullopt},
+      {"a cloaked enemy is passed over", {}, {{10, {10, 9}, 300, false, "Beta", true}, {11, {10, 6}}}, 11},
+  };
+  for (const PickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    build(c.coefficients);
+    tank(kScanner, {10, 10}, "Alpha");
+    for (const Enemy& e : c.enemies) {
+      auto& entity = tank(e.id, e.at, e.owner, e.health);
+      if (e.aims_at_scanner) entity.attack_target.target = EntityTarget{kScanner};
+      if (e.cloaked) entity.cloak.emplace().state = 2;
+    }
+    const auto outcome = scan();
+    ASSERT_EQ(outcome.target.has_value(), c.picked.has_value());
+    if (c.picked) {
+      EXPECT_EQ(*outcome.target, TargetKind{EntityTarget{*c.picked}});
+    }
+    EXPECT_TRUE(outcome.clears_retarget);
+    EXPECT_FALSE(outcome.rng);
+  }
+}
+
+TEST_F(GreatestThreatTest, AreaScanLooksTwiceTheReach) {
+  // Twice the five-cell reach: 2560 leptons.
+  for (const auto& [at, found] : std::vector<std::pair<Cell, bool>>{{{10, 1}, true}, {{10, 0}, false}}) {
+    build();
+    tank(kScanner, {10, 10}, "Alpha");
+    tank(10, at, "Beta");
+    EXPECT_EQ(scan({.kind = 1}).target.has_value(), found) << at.second;
+  }
+}
+
+// Pinned: a healer takes a cell's occupants only while they are damaged
+// allies; the first other occupant ends the cell (occupants newest first).
+TEST_F(GreatestThreatTest, HealerCellWalkStopsAtTheFirstSoundOccupant) {
+  for (const bool sound_in_front : {false, true}) {
+    SCOPED_TRACE(sound_in_front);
+    build({}, [](rules::ruleset::RuleSet& rules) { rules.weapons[0].damage = -50; });
+    tank(kScanner, {10, 10}, "Alpha");
+    tank(10, {10, 8}, "Alpha", 100);
+    if (sound_in_front) tank(11, {10, 8}, "Alpha");
+    tank(12, {10, 7}, "Beta", 100);
+    const auto target = scan().target;
+    if (sound_in_front) {
+      EXPECT_FALSE(target);
+    } else {
+      EXPECT_EQ(target, TargetKind{EntityTarget{10}});
+    }
+  }
+}
+
+TEST_F(GreatestThreatTest, CommitClearsRetargetOnlyWhenNothingIsFound) {
+  build();
+  tank(kScanner, {10, 10}, "Alpha").seldom->foot_retarget_after_stop = true;
+  auto& world = match_->world();
+  EXPECT_FALSE(gt::commit_threat_scan(world, kScanner, scan()));
+  EXPECT_FALSE(world.substrate.store.get(kScanner)->foot_retarget_after_stop());
+
+  world.substrate.store.get_mut(kScanner)->seldom->foot_retarget_after_stop = true;
+  tank(10, {10, 8}, "Beta");
+  EXPECT_EQ(gt::commit_threat_scan(world, kScanner, scan()), TargetKind{EntityTarget{10}});
+  EXPECT_TRUE(world.substrate.store.get(kScanner)->foot_retarget_after_stop());
+}
+
+// More than 256 candidates are scored on the worker pool; the answer is the
+// one of a single thread whatever the number of workers.
+TEST_F(GreatestThreatTest, ListScanIsTheSameAtEveryWorkerCount) {
+  auto answer = [&](std::size_t workers) {
+    build({0, -1000});
+    tank(kScanner, {0, 0}, "Alpha");
+    std::uint64_t id = 100;
+    for (int y = 2; y < 22; ++y) {
+      for (int x = 2; x < 22; ++x) {
+        // Two equally weak tanks: the lower slot wins.
+        const bool weak = (x == 17 && y == 19) || (x == 5 && y == 20);
+        tank(id++, {x, y}, "Beta", weak ? 100 : 300);
+      }
+    }
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto built = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(built);
+      pool = std::move(*built);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    return scan({.kind = 2}).target;
+  };
+  const auto serial = answer(0);
+  ASSERT_TRUE(serial);
+  // (17, 19) is entity 100 + 17 * 20 + 15; (5, 20) is 100 + 18 * 20 + 3.
+  EXPECT_EQ(*serial, TargetKind{EntityTarget{100 + 17 * 20 + 15}});
+  EXPECT_EQ(answer(1), serial);
+  EXPECT_EQ(answer(3), serial);
+}
+
+TEST_F(GreatestThreatTest, DisguisedEnemiesHideFromPlayers) {
+  for (const bool revealing : {false, true}) {
+    SCOPED_TRACE(revealing);
+    build();
+    tank(kScanner, {10, 10}, "Alpha");
+    auto& spy = tank(10, {10, 9}, "Beta");
+    auto& disguise = spy.seldom->disguise.emplace();
+    disguise.disguised = true;
+    if (revealing) disguise.reveal_timer = sim::timer::CdTimer::started(0, 50);
+    tank(11, {10, 6}, "Beta");
+    const auto outcome = scan();
+    EXPECT_EQ(outcome.target, TargetKind{EntityTarget{revealing ? 10u : 11u}});
+    EXPECT_EQ(outcome.disguise_latch, !revealing);
+    EXPECT_FALSE(outcome.rng);
+  }
+}
+
+// A computer owner's scanner draws once per disguised candidate; past 256
+// candidates the draws are redone in candidate order, so the generator copy
+// is the same at every worker count.
+TEST_F(GreatestThreatTest, ComputerDisguiseDrawsComeInCandidateOrder) {
+  auto outcome_at = [&](std::size_t workers) {
+    build();
+    auto& world = match_->world();
+    for (const char* name : {"Alpha", "Beta"}) {
+      EXPECT_TRUE(sim::house::add_house(
+          world, sim::house::HouseState::fresh(world.interner.intern(name), 0, std::nullopt, false, 0, 10)));
+    }
+    tank(kScanner, {0, 0}, "Alpha");
+    std::uint64_t id = 100;
+    for (int y = 2; y < 22; ++y) {
+      for (int x = 2; x < 22; ++x) {
+        auto& e = tank(id++, {x, y}, "Beta");
+        if ((x == 7 && y == 13) || (x == 15 && y == 4)) e.seldom->disguise.emplace().disguised = true;
+      }
+    }
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto built = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(built);
+      pool = std::move(*built);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    return scan({.kind = 2});
+  };
+  const auto serial = outcome_at(0);
+  ASSERT_TRUE(serial.rng);
+  auto expected = match_->world().scenario_rng;
+  for (int i = 0; i < 2; ++i) expected.next_range_i32_inclusive(0, 99);
+  EXPECT_TRUE(serial.rng->same_state_as(expected));
+  for (const std::size_t workers : {1u, 3u}) {
+    const auto again = outcome_at(workers);
+    ASSERT_TRUE(again.rng);
+    EXPECT_TRUE(again.rng->same_state_as(*serial.rng));
+    EXPECT_EQ(again.target, serial.target);
+  }
+}
+
+TEST_F(GreatestThreatTest, OpenToppedRidersReachFarther) {
+  build();
+  auto& rider = tank(kScanner, {10, 10}, "Alpha");
+  tank(10, {10, 4}, "Beta");
+  const auto in_range = [&] {
+    return sim::combat::in_range::weapon_in_range(match_->world(), *rules_,
+                                                  *match_->world().substrate.store.get(kScanner), rules_->objects[0], 0,
+                                                  EntityTarget{10});
+  };
+  EXPECT_FALSE(in_range());
+  rider.passenger_role.write().role = sim::passenger::Inside{99, true};
+  EXPECT_TRUE(in_range());
+  match_->world().substrate.store.get_mut(kScanner)->passenger_role.write().role = sim::passenger::Inside{99, false};
+  EXPECT_FALSE(in_range());
+}
+
+TEST_F(GreatestThreatTest, ZonesRefuseOnlyAnotherZone) {
+  build();
+  const auto& scanner = tank(kScanner, {1, 0}, "Alpha");
+  // A 4 x 1 map: zones 1, 1, 0 (unusable), 2.
+  sim::pathfinding::zone_map::ZoneMap zones;
+  zones.zones = {1, 1, 0, 2};
+  zones.width = 4;
+  zones.height = 1;
+  gt::ScanContext context{match_->world(), *rules_, scanner, rules_->objects[0], {}};
+  context.zones = &zones;
+  context.zone = 1;
+  for (const auto& [x, admitted] : std::vector<std::pair<int, bool>>{{0, true}, {2, true}, {3, false}}) {
+    EXPECT_EQ(gt::zone_admits(context, tank(10 + x, {x, 0}, "Beta")), admitted) << x;
+  }
+  context.zone = 0;
+  EXPECT_TRUE(gt::zone_admits(context, *match_->world().substrate.store.get(13)));
+}
+
+TEST(QuarryTerms, RequestedClassesScoreOrReject) {
+  const gt::QuarryTerms plant{.power = 100, .structure = true};
+  const gt::QuarryTerms factory{.structure = true, .factory = true};
+  const gt::QuarryTerms tank{.armed = true};
+  struct Case {
+    std::int32_t mask;
+    gt::QuarryTerms terms;
+    bool not_preferred;
+    gt::QuarryAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      {0, tank, false, {true, 7}},
+      {0, tank, true, {true, 1}},
+      {gt::kThreatPower, plant, false, {true, 100007}},
+      {gt::kThreatPower, {.structure = true}, false, {true, 0}},
+      {gt::kThreatFactories, plant, false, {true, 0}},
+      {gt::kThreatFactories, factory, false, {true, 7}},
+      {gt::kThreatOccupiable, tank, false, {false, 7}},
+      {gt::kThreatTech, plant, false, {false, 7}},
+      {gt::kThreatBaseDefense, plant, false, {false, 7}},
+      {gt::kThreatBaseDefense, {.structure = true, .armed = true}, false, {true, 7}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gt::quarry_terms(c.mask, 7, c.not_preferred, c.terms), c.answer) << c.mask;
+  }
+}
+
+TEST(RangeChecks, ReachAndMinimumRangeAtTheirEdges) {
+  namespace ir = sim::combat::in_range;
+  const ir::Coord a{0, 0, 0};
+  const ir::Coord far{1000, 300, 0};
+  const std::int32_t d = ir::length_3d(a, far);
+  EXPECT_TRUE(ir::direct_reaches(a, far, d, false));
+  EXPECT_FALSE(ir::direct_reaches(a, far, d - 1, false));
+  // Planar ignores height.
+  const ir::Coord above{1000, 300, 600};
+  EXPECT_TRUE(ir::direct_reaches(a, above, d, true));
+  EXPECT_FALSE(ir::direct_reaches(a, above, d, false));
+  EXPECT_FALSE(ir::minimum_range_blocks(0, a, a));
+  EXPECT_FALSE(ir::minimum_range_blocks(d, a, far));
+  EXPECT_TRUE(ir::minimum_range_blocks(d + 1, a, far));
+
+  rules::object_type::ObjectType type;
+  type.combat.air_range_bonus = 256;
+  EXPECT_EQ(ir::reach_leptons(type, true, 1280), 1536);
+  EXPECT_EQ(ir::reach_leptons(type, false, 1280), 1280);
+
+  sim::entity_store::GameEntity e;
+  e.lifecycle.cell_marked = true;
+  e.position.exact_z_leptons = 208;
+  EXPECT_TRUE(ir::is_airborne(e));
+  e.position.exact_z_leptons = 207;
+  EXPECT_FALSE(ir::is_airborne(e));
+  e.position.exact_z_leptons = 1000;
+  e.lifecycle.cell_marked = false;
+  EXPECT_FALSE(ir::is_airborne(e));
+}
+
+TEST_F(GreatestThreatTest, UnlimitedRangeReachesPastTheMinimum) {
+  build();
+  auto& rules = *rules_;
+  rules.weapons[0].range_leptons = sim::combat::in_range::kUnlimitedRange;
+  rules.weapons[0].minimum_range = 100000;
+  const auto& scanner = tank(kScanner, {10, 10}, "Alpha");
+  tank(10, {23, 23}, "Beta");
+  const auto* type = &rules.objects[0];
+  EXPECT_TRUE(sim::combat::in_range::weapon_in_range(match_->world(), rules, scanner, *type, 0, EntityTarget{10}));
+  rules.weapons[0].range_leptons = kRange;
+  EXPECT_FALSE(sim::combat::in_range::weapon_in_range(match_->world(), rules, scanner, *type, 0, EntityTarget{10}));
+  rules.weapons[0].range_leptons = 20 * 256;
+  EXPECT_FALSE(sim::combat::in_range::weapon_in_range(match_->world(), rules, scanner, *type, 0, EntityTarget{10}))
+      << "nearer than the minimum range";
+  EXPECT_FALSE(sim::combat::in_range::weapon_in_range(match_->world(), rules, scanner, *type, 0, EntityTarget{99}));
+}
+
+}  // namespace
+
+namespace {
+
+// The field with a plateau four levels up from x = 12 eastward.
+std::string plateau_map() {
+  std::vector<std::vector<std::uint8_t>> records;
+  for (int y = 1; y < 24; ++y) {
+    for (int x = 1; x < 24; ++x) {
+      records.push_back(
+          packed_test::cell_record(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, 0, x >= 12 ? 4 : 0));
+    }
+  }
+  return "[Map]\nSize=0,0,24,24\nLocalSize=0,0,24,24\nTheater=TEMPERATE\n" + map_file_test::iso_pack(records);
+}
+
+TEST_F(GreatestThreatTest, ElevationWidensTheStraightReach) {
+  namespace ir = sim::combat::in_range;
+  struct Case {
+    std::int32_t increment;
+    double cap;
+    std::optional<ir::Elevation> elevation;
+    bool in_range;
+  };
+  // Five cells across and four levels down: 3D length above the 1280 reach.
+  const std::vector<Case> cases = {
+      {0, 10.0, std::nullopt, false},
+      {1, 0.0, ir::Elevation{0, 4}, true},
+      {1, 10.0, ir::Elevation{4 * 256, 4}, true},
+      {2, 10.0, ir::Elevation{2 * 256, 4}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.increment);
+    loose("field.map", plateau_map());
+    build({}, [&](rules::ruleset::RuleSet& rules) {
+      rules::projectile_type::ProjectileType shell;
+      shell.name = "Shell";
+      shell.subject_to_elevation = true;
+      rules.projectiles.push_back(shell);
+      rules.projectile_names.insert_or_assign("Shell", rules.issue<rules::ruleset::ProjectileHandle>(0));
+      rules.weapons[0].projectile = "Shell";
+      rules.elevation.increment = c.increment;
+      rules.elevation.bonus_cap = tank_field::real(c.cap);
+    });
+    const auto& high = tank(kScanner, {14, 10}, "Alpha");
+    const auto& low = tank(10, {9, 10}, "Beta");
+    const auto query = ir::NativeCellQuery::isolated(*match_->world().resolved_terrain_grid());
+    EXPECT_EQ(ir::elevation_bonus(match_->world(), *rules_, high, ir::EntityTarget{&low}, query), c.elevation);
+    EXPECT_EQ(ir::weapon_in_range(match_->world(), *rules_, high, rules_->objects[0], 0, EntityTarget{10}), c.in_range);
+  }
+}
+
+}  // namespace
