@@ -22,6 +22,7 @@
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/match/match.h"
+#include "sim/match/open_questions.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/lifecycle/limbo.h"
@@ -151,6 +152,92 @@ TEST_F(ObjectLifecycleTest, AKilledObjectLeavesThroughUninitExpiryAndTheDeferred
   EXPECT_TRUE(world.substrate.store.contains(kBystander));
   EXPECT_TRUE(world.substrate.pending_delete.empty());
   EXPECT_FALSE(lifecycle::object_is_pending_delete(world, kVictim));
+}
+
+// Takes note of the objects that leave their teams.
+class TeamLog final : public sim::match::open_questions::OpenTriggers {
+ public:
+  void team_remove_member(Simulation&, std::uint64_t id) override { left.push_back(id); }
+  std::vector<std::uint64_t> left;
+};
+
+// Beyond targets and radio contacts: the selection, the team, the rarer
+// references a holder keeps (base-defence archive, attached particle
+// systems, ammunition dock, mega mission, followed unit, lift, drop credit,
+// distributed fire) and a lost target's shortened passive scan.
+TEST_F(ObjectLifecycleTest, EveryOtherReferenceToADeadObjectGoesInTheFrameItDies) {
+  using sim::combat::attack_target::CellTarget;
+  using sim::combat::attack_target::EntityTarget;
+  using sim::combat::attack_target::TargetKind;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  TeamLog teams;
+  match->override_roles({.frame = {.triggers = &teams}});
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 4});
+  add_tank(*match, kHunter, {6, 6});
+  add_tank(*match, kBystander, {9, 3});
+  world.substrate.store.get_mut(kVictim)->seldom->selection = true;
+  const auto frame = static_cast<std::int32_t>(world.session.binary_frame);
+  {
+    auto& h = *world.substrate.store.get_mut(kHunter);
+    h.attack_target.target = EntityTarget{kVictim};
+    auto& s = *h.seldom;
+    s.base_defense_response.archive_target = EntityTarget{kVictim};
+    s.fire_particle_system.write().id = kVictim;
+    s.damage_smoke_system_id.write().id = kVictim;
+    s.ammo = sim::ammo::TechnoAmmo{.current = 1, .max = 2, .dock = kVictim};
+    s.mega_mission.target = EntityTarget{kVictim};
+    s.mega_mission.destination = EntityTarget{kBystander};
+    s.unit_follower = kVictim;
+    s.drop_credit.manipulated_by = kVictim;
+    s.distributed_fire.write().history = {EntityTarget{kBystander}, EntityTarget{kVictim}};
+    h.lift.write().target = kVictim;
+    world.substrate.store.get_mut(kVictim)->lift.write().source = kHunter;
+    // The bystander keeps a mega mission whose destination alone dies.
+    world.substrate.store.get_mut(kBystander)->seldom->mega_mission.destination = EntityTarget{kVictim};
+    world.substrate.store.get_mut(kBystander)->attack_target.target = EntityTarget{kVictim};
+  }
+  // A lost target with more than 10 frames to its next scan looks again
+  // within 4 to 8; one with 10 or fewer is left alone.
+  world.substrate.store.passive_scan_mut(kHunter)->timer = sim::timer::CdTimer::started(frame, 100);
+  world.substrate.store.passive_scan_mut(kBystander)->timer = sim::timer::CdTimer::started(frame, 10);
+
+  uninit(*match, kVictim);
+
+  const auto& victim = *world.substrate.store.get(kVictim);
+  EXPECT_FALSE(victim.seldom->selection);
+  EXPECT_TRUE(victim.seldom->kill_record.destruction_recorded);
+  EXPECT_FALSE(victim.lift->source.has_value());
+  ASSERT_FALSE(teams.left.empty());
+  EXPECT_TRUE(std::ranges::all_of(teams.left, [](std::uint64_t id) { return id == kVictim; }));
+  const auto& h = *world.substrate.store.get(kHunter);
+  const auto& s = *h.seldom;
+  EXPECT_FALSE(h.attack_target.target.has_value());
+  EXPECT_FALSE(s.base_defense_response.archive_target.has_value());
+  EXPECT_FALSE(s.fire_particle_system->id.has_value());
+  EXPECT_FALSE(s.damage_smoke_system_id->id.has_value());
+  ASSERT_TRUE(s.ammo.has_value());
+  EXPECT_FALSE(s.ammo->dock.has_value());
+  EXPECT_EQ(s.ammo->current, 1);
+  // The mega mission heads for the cell its target stood on.
+  EXPECT_FALSE(s.mega_mission.target.has_value());
+  EXPECT_EQ(s.mega_mission.destination, std::optional<TargetKind>(CellTarget{3, 4}));
+  EXPECT_FALSE(s.unit_follower.has_value());
+  EXPECT_FALSE(s.drop_credit.manipulated_by.has_value());
+  EXPECT_EQ(s.distributed_fire->history, (std::vector<std::optional<TargetKind>>{EntityTarget{kBystander}}));
+  EXPECT_FALSE(h.lift->target.has_value());
+  const std::int32_t left = world.substrate.store.passive_scan(kHunter)->timer.time_left(frame);
+  EXPECT_GE(left, 4);
+  EXPECT_LE(left, 8);
+  const auto& b = *world.substrate.store.get(kBystander);
+  EXPECT_FALSE(b.attack_target.target.has_value());
+  EXPECT_FALSE(b.seldom->mega_mission.destination.has_value());
+  EXPECT_EQ(world.substrate.store.passive_scan(kBystander)->timer, sim::timer::CdTimer::started(frame, 10));
+  // The index saw every one of those references.
+  for (std::uint64_t id = kVictim; id <= kBystander; ++id) {
+    EXPECT_EQ(world.expiry_listeners.reached_by(world, id), lifecycle::ExpiryListeners::asked_of_every(world, id));
+  }
 }
 
 TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) {

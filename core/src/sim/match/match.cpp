@@ -140,6 +140,7 @@ struct Match::Parts {
   void install_hosts() {
     open_weapons.set_removal(movement);
     open_impacts.set_removal(movement);
+    open_movement.set_teams(frame.triggers);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;

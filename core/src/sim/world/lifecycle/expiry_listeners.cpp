@@ -26,7 +26,13 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
       if (visit(object->id)) return true;
     }
   }
-  for (const auto& contact : e.seldom->radio_contacts->slots) {
+  const auto target = [&](const std::optional<combat::attack_target::TargetKind>& held) {
+    const auto* object = held ? std::get_if<combat::attack_target::EntityTarget>(&*held) : nullptr;
+    return object != nullptr && visit(object->id);
+  };
+  const auto& seldom = *e.seldom;
+  if (target(seldom.base_defense_response.archive_target)) return true;
+  for (const auto& contact : seldom.radio_contacts->slots) {
     if (optional(contact)) return true;
   }
   const auto& role = e.passenger_role->role;
@@ -46,8 +52,28 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
   if (const auto* ride = std::get_if<passenger::Inside>(&role)) {
     if (visit(ride->transport_id)) return true;
   }
-  return optional(e.passenger_role->transporter) || optional(e.pending_entry.id) ||
-         optional(e.seldom->spawn_owner_id.id);
+  if (optional(seldom.unit_follower)) return true;
+  if (optional(e.passenger_role->transporter) || optional(e.pending_entry.id) || optional(seldom.spawn_owner_id.id)) {
+    return true;
+  }
+  if (optional(seldom.fire_particle_system->id) || optional(seldom.spark_particle_system->id) ||
+      optional(seldom.railgun_particle_system->id) || optional(seldom.damage_smoke_system_id->id)) {
+    return true;
+  }
+  if (seldom.ammo && optional(seldom.ammo->dock)) return true;
+  if (optional(e.lift->target) || optional(e.lift->source) || optional(seldom.drop_credit.manipulated_by)) return true;
+  if (optional(e.building->natural_particle_system) || optional(e.building->destroy_smoke_particle_system)) {
+    return true;
+  }
+  if (target(seldom.mega_mission.destination) || target(seldom.mega_mission.target)) return true;
+  const auto& fire = *seldom.distributed_fire;
+  for (const auto& candidate : fire.candidates) {
+    if (target(candidate.target)) return true;
+  }
+  for (const auto& fired : fire.history) {
+    if (target(fired)) return true;
+  }
+  return false;
 }
 
 void sort_unique(std::vector<std::uint64_t>& ids) {
