@@ -28,6 +28,7 @@
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
+#include "sim/world/lifecycle/projectile_expiry.h"
 #include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -240,6 +241,68 @@ TEST_F(ObjectLifecycleTest, EveryOtherReferenceToADeadObjectGoesInTheFrameItDies
   }
 }
 
+// Projectiles in flight hear of a dying target and firer through the same
+// index: one flying at it aims at the cell it stood on, one it fired forgets
+// its source, one aimed at a cell flies on.
+TEST_F(ObjectLifecycleTest, ProjectilesLetGoOfADeadTargetAndFirer) {
+  namespace projectile = sim::projectile;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 4});
+  add_tank(*match, kHunter, {6, 6});
+  const auto shoot = [&](std::uint64_t id, std::uint64_t source, projectile::ProjectileTarget target) {
+    projectile::Projectile shot;
+    shot.id = id;
+    shot.source_id = source;
+    shot.target = target;
+    world.substrate.projectiles.insert(shot);
+  };
+  shoot(60, kHunter, projectile::EntityTarget{kVictim});
+  shoot(61, kVictim, projectile::EntityTarget{kHunter});
+  shoot(62, kHunter, projectile::CellTarget{7, 7});
+  ASSERT_EQ(world.expiry_listeners.reached_by(world, kVictim),
+            (std::vector<lifecycle::Listener>{{kVictim, lifecycle::ObjectKind::Entity},
+                                              {60, lifecycle::ObjectKind::Projectile},
+                                              {61, lifecycle::ObjectKind::Projectile}}));
+
+  uninit(*match, kVictim);
+
+  const auto& shots = world.substrate.projectiles.iter();
+  EXPECT_EQ(shots.at(60).target, projectile::ProjectileTarget(projectile::CellTarget{3, 4}));
+  EXPECT_EQ(shots.at(60).source_id, kHunter);
+  EXPECT_EQ(shots.at(61).source_id, 0u);
+  EXPECT_EQ(shots.at(61).target, projectile::ProjectileTarget(projectile::EntityTarget{kHunter}));
+  EXPECT_EQ(shots.at(62).target, projectile::ProjectileTarget(projectile::CellTarget{7, 7}));
+  for (const std::uint64_t id : {kVictim, kHunter}) {
+    EXPECT_EQ(world.expiry_listeners.reached_by(world, id), lifecycle::ExpiryListeners::asked_of_every(world, id));
+  }
+
+  // Where a lost target leaves a projectile's aim.
+  struct Case {
+    Cell at;
+    std::uint32_t set_up_depth;
+    projectile::ProjectileTarget aim;
+  };
+  const Case cases[] = {
+      {{5, 9}, 0, projectile::CellTarget{5, 9}},
+      {{0, 0}, 0, projectile::NoTarget{}},
+      {{5, 9}, 1, projectile::NoTarget{}},
+      {{300, 9}, 0, projectile::DummyCellTarget{}},
+  };
+  lifecycle::UninitContext context{.rules = &match->rules()};
+  for (const Case& c : cases) {
+    auto& hunter = *world.substrate.store.get_mut(kHunter);
+    hunter.position.rx = static_cast<std::uint16_t>(c.at.first);
+    hunter.position.ry = static_cast<std::uint16_t>(c.at.second);
+    world.scenario_init_depth = c.set_up_depth;
+    EXPECT_EQ(lifecycle::projectile_lost_target(world, kHunter, context), c.aim) << c.at.first << "," << c.at.second;
+  }
+  world.scenario_init_depth = 0;
+  EXPECT_EQ(lifecycle::projectile_lost_target(world, 99, context),
+            projectile::ProjectileTarget(projectile::NoTarget{}));
+}
+
 TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) {
   auto match = build();
   ASSERT_NE(match, nullptr);
@@ -255,6 +318,31 @@ TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) 
   ASSERT_TRUE(match->advance());
   EXPECT_FALSE(world.substrate.store.contains(kVictim));
   EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
+TEST_F(ObjectLifecycleTest, AVehicleTakesItsPassengersWithItWhenItIsRemoved) {
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 3});
+  add_tank(*match, kHunter, {6, 6});
+  add_tank(*match, kBystander, {9, 3});
+  sim::passenger::Transport hold;
+  hold.cargo.passengers = {kHunter};
+  world.substrate.store.get_mut(kVictim)->passenger_role_mut().role = hold;
+  world.substrate.store.get_mut(kHunter)->passenger_role_mut().role = sim::passenger::Inside{kVictim, false};
+  world.substrate.store.get_mut(kBystander)->attack_target.target = sim::combat::attack_target::EntityTarget{kHunter};
+  // It dies: the passenger's ride ends with it.
+  world.substrate.store.get_mut(kVictim)->health.current = 0;
+
+  uninit(*match, kVictim);
+  EXPECT_TRUE(std::holds_alternative<sim::passenger::NoRole>(world.substrate.store.get(kHunter)->passenger_role->role));
+  ASSERT_TRUE(match->advance());
+
+  EXPECT_FALSE(world.substrate.store.contains(kVictim));
+  EXPECT_FALSE(world.substrate.store.contains(kHunter));
+  EXPECT_FALSE(world.substrate.store.get(kBystander)->attack_target.target.has_value());
+  EXPECT_FALSE(world.logic.membership(kHunter).has_value());
 }
 
 TEST_F(ObjectLifecycleTest, AVoxelAnimationLeavesThroughTheSameRoad) {

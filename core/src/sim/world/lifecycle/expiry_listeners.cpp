@@ -103,7 +103,40 @@ void reread_entity(StoreIndex& index, const entity_store::EntityStore& store, st
   index.scratch.clear();
 }
 
+// Re-reads one projectile's holds into the index; a gone projectile leaves
+// it.
+void reread_projectile(StoreIndex& index, const projectile::ProjectileStore& store, std::uint64_t id) {
+  const auto found = store.iter().find(id);
+  if (found == store.iter().end()) {
+    if (index.holds_of(id) != nullptr) index.replace(id, nullptr);
+    return;
+  }
+  Holds fresh{std::move(index.scratch), false};
+  fresh.ids.clear();
+  projectile_expiry_holds(found->second, fresh.ids);
+  sort_unique(fresh.ids);
+  const Holds* current = index.holds_of(id);
+  if (fresh.ids.empty()) {
+    if (current != nullptr) index.replace(id, nullptr);
+  } else if (current == nullptr || *current != fresh) {
+    index.replace(id, &fresh);
+  }
+  index.scratch = std::move(fresh.ids);
+  index.scratch.clear();
+}
+
 }  // namespace
+
+void projectile_expiry_holds(const projectile::Projectile& p, std::vector<std::uint64_t>& out) {
+  if (p.source_id != 0) out.push_back(p.source_id);
+  if (const auto target = projectile::object_target_id(p.target)) out.push_back(*target);
+  if (p.awaited_anim) out.push_back(*p.awaited_anim);
+}
+
+bool projectile_expiry_names(const projectile::Projectile& p, std::uint64_t target) {
+  return (p.source_id != 0 && p.source_id == target) || projectile::object_target_id(p.target) == target ||
+         p.awaited_anim == target;
+}
 
 bool entity_asks_every(const GameEntity& entity) { return entity.parasite.eater.has_value(); }
 
@@ -234,8 +267,31 @@ void ExpiryListeners::refresh_entities(Simulation& world) {
   for (const std::uint64_t id : every) reread_entity(entities, store, id);
 }
 
+void ExpiryListeners::refresh_projectiles(Simulation& world) {
+  auto& store = world.substrate.projectiles;
+  // The store journals its writes but not its removals: a removed holder is
+  // dropped when it is next asked for.
+  const touch_log::Touched touched = store.touch_log().take();
+  const auto* listed = touched.listed();
+  if (listed != nullptr && projectiles.primed && listed->size() < store.len()) {
+    std::vector<std::uint64_t> ids = *listed;
+    sort_unique(ids);
+    for (const std::uint64_t id : ids) reread_projectile(projectiles, store, id);
+    return;
+  }
+  projectiles.primed = true;
+  std::vector<std::uint64_t> every;
+  every.reserve(store.len());
+  for (const auto& [id, record] : store.iter()) every.push_back(id);
+  std::vector<std::uint64_t> stale = projectiles.rereads(every);
+  std::ranges::sort(stale);
+  for (const std::uint64_t id : stale) projectiles.replace(id, nullptr);
+  for (const std::uint64_t id : every) reread_projectile(projectiles, store, id);
+}
+
 std::vector<Listener> ExpiryListeners::reached_by(Simulation& world, std::uint64_t target) {
   refresh_entities(world);
+  refresh_projectiles(world);
   const auto& store = world.substrate.store;
   std::vector<std::uint64_t> candidates = entities.reaching(target);
   sort_unique(candidates);
@@ -251,6 +307,17 @@ std::vector<Listener> ExpiryListeners::reached_by(Simulation& world, std::uint64
     }
   }
   if (store.contains(target)) out.push_back({target, ObjectKind::Entity});
+  const auto& shots = world.substrate.projectiles;
+  std::vector<std::uint64_t> shot_candidates = projectiles.reaching(target);
+  sort_unique(shot_candidates);
+  for (const std::uint64_t holder : shot_candidates) {
+    const auto found = shots.iter().find(holder);
+    if (found != shots.iter().end() && projectile_expiry_names(found->second, target)) {
+      out.push_back({holder, ObjectKind::Projectile});
+    } else {
+      reread_projectile(projectiles, shots, holder);
+    }
+  }
   std::ranges::stable_sort(out, {}, &Listener::id);
   const auto [first, last] = std::ranges::unique(out, {}, &Listener::id);
   out.erase(first, last);
@@ -263,6 +330,9 @@ std::vector<Listener> ExpiryListeners::asked_of_every(const Simulation& world, s
     if (holder == target || entity_asks_every(entity) || entity_expiry_names(entity, target)) {
       out.push_back({holder, ObjectKind::Entity});
     }
+  }
+  for (const auto& [holder, shot] : world.substrate.projectiles.iter()) {
+    if (projectile_expiry_names(shot, target)) out.push_back({holder, ObjectKind::Projectile});
   }
   std::ranges::stable_sort(out, {}, &Listener::id);
   return out;

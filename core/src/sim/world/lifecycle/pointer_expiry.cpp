@@ -8,6 +8,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "sim/world/lifecycle/expiry_listeners.h"
+#include "sim/world/lifecycle/projectile_expiry.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 #include "util/debug_checks.h"
@@ -98,6 +99,21 @@ class QueueDeletions final : public disk_laser::DeferredDeletions {
   DeferredDeleteQueue& queue_;
 };
 
+// A projectile holder: one flying at the expired object takes its lost-target
+// answer; its source and awaited animation are let go of in any case.
+void projectile_pointer_expired(Simulation& world, std::uint64_t holder, std::uint64_t expired,
+                                const UninitContext& context) {
+  auto& shots = world.substrate.projectiles;
+  const auto found = shots.iter().find(holder);
+  if (found == shots.iter().end()) return;
+  const projectile::ProjectileTarget replacement = projectile::object_target_id(found->second.target) == expired
+                                                       ? projectile_lost_target(world, expired, context)
+                                                       : projectile::ProjectileTarget{projectile::NoTarget{}};
+  if (!shots.pointer_expired(holder, expired, replacement, false).outcome) {
+    util::invariant_failed("present Bullet subscriber");
+  }
+}
+
 }  // namespace
 
 bool entity_names(const GameEntity& holder, std::uint64_t id) { return entity_expiry_names(holder, id); }
@@ -128,6 +144,10 @@ void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removin
     }
   }
   for (const Listener& holder : holders) {
+    if (holder.kind == ObjectKind::Projectile) {
+      projectile_pointer_expired(world, holder.id, id, context);
+      continue;
+    }
     if (holder.kind != ObjectKind::Entity) continue;
     notify_entity_pointer_expired(world, holder.id, id, facts, removing);
     entity_links_pointer_expired(world, holder.id, id, removing, onyx);
