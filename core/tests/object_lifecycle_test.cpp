@@ -21,6 +21,8 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
 #include "sim/parallel/worker_pool.h"
@@ -203,8 +205,14 @@ TEST_F(ObjectLifecycleTest, EveryOtherReferenceToADeadObjectGoesInTheFrameItDies
   // within 4 to 8; one with 10 or fewer is left alone.
   world.substrate.store.passive_scan_mut(kHunter)->timer = sim::timer::CdTimer::started(frame, 100);
   world.substrate.store.passive_scan_mut(kBystander)->timer = sim::timer::CdTimer::started(frame, 10);
+  // A house that lost the object to a capture.
+  const auto loser = world.interner.intern("Loser");
+  auto added = sim::house::add_house(world, sim::house::HouseState::fresh(loser, 0, std::nullopt, false, 0, 1));
+  ASSERT_TRUE(added);
+  (*added)->lost_building = kVictim;
 
   uninit(*match, kVictim);
+  EXPECT_FALSE(world.houses.get(loser)->lost_building.has_value());
 
   const auto& victim = *world.substrate.store.get(kVictim);
   EXPECT_FALSE(victim.seldom->selection);

@@ -126,6 +126,12 @@ void notify_pointer_expired(Simulation& world, std::uint64_t id, UninitContext& 
 
 void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removing, UninitContext& context) {
   const bool onyx = context.rules != nullptr && context.rules->onyx_plays;
+  // A house lets go of the building it lost.
+  if (world.substrate.store.contains(id)) {
+    for (const intern::InternedId house : world.houses.order()) {
+      if (world.houses.get(house)->lost_building == id) world.houses.get_mut(house)->lost_building.reset();
+    }
+  }
   ExpiredFacts facts;
   if (const GameEntity* expired = world.substrate.store.get(id)) {
     facts = facts_of(*expired);
