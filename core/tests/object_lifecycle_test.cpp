@@ -21,12 +21,16 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/match/match.h"
+#include "sim/match/open_questions.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
+#include "sim/world/lifecycle/projectile_expiry.h"
 #include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -153,6 +157,160 @@ TEST_F(ObjectLifecycleTest, AKilledObjectLeavesThroughUninitExpiryAndTheDeferred
   EXPECT_FALSE(lifecycle::object_is_pending_delete(world, kVictim));
 }
 
+// Takes note of the objects that leave their teams.
+class TeamLog final : public sim::match::open_questions::OpenTriggers {
+ public:
+  void team_remove_member(Simulation&, std::uint64_t id) override { left.push_back(id); }
+  std::vector<std::uint64_t> left;
+};
+
+// Beyond targets and radio contacts: the selection, the team, the rarer
+// references a holder keeps (base-defence archive, attached particle
+// systems, ammunition dock, mega mission, followed unit, lift, drop credit,
+// distributed fire) and a lost target's shortened passive scan.
+TEST_F(ObjectLifecycleTest, EveryOtherReferenceToADeadObjectGoesInTheFrameItDies) {
+  using sim::combat::attack_target::CellTarget;
+  using sim::combat::attack_target::EntityTarget;
+  using sim::combat::attack_target::TargetKind;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  TeamLog teams;
+  match->override_roles({.frame = {.triggers = &teams}});
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 4});
+  add_tank(*match, kHunter, {6, 6});
+  add_tank(*match, kBystander, {9, 3});
+  world.substrate.store.get_mut(kVictim)->seldom->selection = true;
+  const auto frame = static_cast<std::int32_t>(world.session.binary_frame);
+  {
+    auto& h = *world.substrate.store.get_mut(kHunter);
+    h.attack_target.target = EntityTarget{kVictim};
+    auto& s = *h.seldom;
+    s.base_defense_response.archive_target = EntityTarget{kVictim};
+    s.fire_particle_system.write().id = kVictim;
+    s.damage_smoke_system_id.write().id = kVictim;
+    s.ammo = sim::ammo::TechnoAmmo{.current = 1, .max = 2, .dock = kVictim};
+    s.mega_mission.target = EntityTarget{kVictim};
+    s.mega_mission.destination = EntityTarget{kBystander};
+    s.unit_follower = kVictim;
+    s.drop_credit.manipulated_by = kVictim;
+    s.distributed_fire.write().history = {EntityTarget{kBystander}, EntityTarget{kVictim}};
+    h.lift.write().target = kVictim;
+    world.substrate.store.get_mut(kVictim)->lift.write().source = kHunter;
+    // The bystander keeps a mega mission whose destination alone dies.
+    world.substrate.store.get_mut(kBystander)->seldom->mega_mission.destination = EntityTarget{kVictim};
+    world.substrate.store.get_mut(kBystander)->attack_target.target = EntityTarget{kVictim};
+  }
+  // A lost target with more than 10 frames to its next scan looks again
+  // within 4 to 8; one with 10 or fewer is left alone.
+  world.substrate.store.passive_scan_mut(kHunter)->timer = sim::timer::CdTimer::started(frame, 100);
+  world.substrate.store.passive_scan_mut(kBystander)->timer = sim::timer::CdTimer::started(frame, 10);
+  // A house that lost the object to a capture.
+  const auto loser = world.interner.intern("Loser");
+  auto added = sim::house::add_house(world, sim::house::HouseState::fresh(loser, 0, std::nullopt, false, 0, 1));
+  ASSERT_TRUE(added);
+  (*added)->lost_building = kVictim;
+
+  uninit(*match, kVictim);
+  EXPECT_FALSE(world.houses.get(loser)->lost_building.has_value());
+
+  const auto& victim = *world.substrate.store.get(kVictim);
+  EXPECT_FALSE(victim.seldom->selection);
+  EXPECT_TRUE(victim.seldom->kill_record.destruction_recorded);
+  EXPECT_FALSE(victim.lift->source.has_value());
+  ASSERT_FALSE(teams.left.empty());
+  EXPECT_TRUE(std::ranges::all_of(teams.left, [](std::uint64_t id) { return id == kVictim; }));
+  const auto& h = *world.substrate.store.get(kHunter);
+  const auto& s = *h.seldom;
+  EXPECT_FALSE(h.attack_target.target.has_value());
+  EXPECT_FALSE(s.base_defense_response.archive_target.has_value());
+  EXPECT_FALSE(s.fire_particle_system->id.has_value());
+  EXPECT_FALSE(s.damage_smoke_system_id->id.has_value());
+  ASSERT_TRUE(s.ammo.has_value());
+  EXPECT_FALSE(s.ammo->dock.has_value());
+  EXPECT_EQ(s.ammo->current, 1);
+  // The mega mission heads for the cell its target stood on.
+  EXPECT_FALSE(s.mega_mission.target.has_value());
+  EXPECT_EQ(s.mega_mission.destination, std::optional<TargetKind>(CellTarget{3, 4}));
+  EXPECT_FALSE(s.unit_follower.has_value());
+  EXPECT_FALSE(s.drop_credit.manipulated_by.has_value());
+  EXPECT_EQ(s.distributed_fire->history, (std::vector<std::optional<TargetKind>>{EntityTarget{kBystander}}));
+  EXPECT_FALSE(h.lift->target.has_value());
+  const std::int32_t left = world.substrate.store.passive_scan(kHunter)->timer.time_left(frame);
+  EXPECT_GE(left, 4);
+  EXPECT_LE(left, 8);
+  const auto& b = *world.substrate.store.get(kBystander);
+  EXPECT_FALSE(b.attack_target.target.has_value());
+  EXPECT_FALSE(b.seldom->mega_mission.destination.has_value());
+  EXPECT_EQ(world.substrate.store.passive_scan(kBystander)->timer, sim::timer::CdTimer::started(frame, 10));
+  // The index saw every one of those references.
+  for (std::uint64_t id = kVictim; id <= kBystander; ++id) {
+    EXPECT_EQ(world.expiry_listeners.reached_by(world, id), lifecycle::ExpiryListeners::asked_of_every(world, id));
+  }
+}
+
+// Projectiles in flight hear of a dying target and firer through the same
+// index: one flying at it aims at the cell it stood on, one it fired forgets
+// its source, one aimed at a cell flies on.
+TEST_F(ObjectLifecycleTest, ProjectilesLetGoOfADeadTargetAndFirer) {
+  namespace projectile = sim::projectile;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 4});
+  add_tank(*match, kHunter, {6, 6});
+  const auto shoot = [&](std::uint64_t id, std::uint64_t source, projectile::ProjectileTarget target) {
+    projectile::Projectile shot;
+    shot.id = id;
+    shot.source_id = source;
+    shot.target = target;
+    world.substrate.projectiles.insert(shot);
+  };
+  shoot(60, kHunter, projectile::EntityTarget{kVictim});
+  shoot(61, kVictim, projectile::EntityTarget{kHunter});
+  shoot(62, kHunter, projectile::CellTarget{7, 7});
+  ASSERT_EQ(world.expiry_listeners.reached_by(world, kVictim),
+            (std::vector<lifecycle::Listener>{{kVictim, lifecycle::ObjectKind::Entity},
+                                              {60, lifecycle::ObjectKind::Projectile},
+                                              {61, lifecycle::ObjectKind::Projectile}}));
+
+  uninit(*match, kVictim);
+
+  const auto& shots = world.substrate.projectiles.iter();
+  EXPECT_EQ(shots.at(60).target, projectile::ProjectileTarget(projectile::CellTarget{3, 4}));
+  EXPECT_EQ(shots.at(60).source_id, kHunter);
+  EXPECT_EQ(shots.at(61).source_id, 0u);
+  EXPECT_EQ(shots.at(61).target, projectile::ProjectileTarget(projectile::EntityTarget{kHunter}));
+  EXPECT_EQ(shots.at(62).target, projectile::ProjectileTarget(projectile::CellTarget{7, 7}));
+  for (const std::uint64_t id : {kVictim, kHunter}) {
+    EXPECT_EQ(world.expiry_listeners.reached_by(world, id), lifecycle::ExpiryListeners::asked_of_every(world, id));
+  }
+
+  // Where a lost target leaves a projectile's aim.
+  struct Case {
+    Cell at;
+    std::uint32_t set_up_depth;
+    projectile::ProjectileTarget aim;
+  };
+  const Case cases[] = {
+      {{5, 9}, 0, projectile::CellTarget{5, 9}},
+      {{0, 0}, 0, projectile::NoTarget{}},
+      {{5, 9}, 1, projectile::NoTarget{}},
+      {{300, 9}, 0, projectile::DummyCellTarget{}},
+  };
+  lifecycle::UninitContext context{.rules = &match->rules()};
+  for (const Case& c : cases) {
+    auto& hunter = *world.substrate.store.get_mut(kHunter);
+    hunter.position.rx = static_cast<std::uint16_t>(c.at.first);
+    hunter.position.ry = static_cast<std::uint16_t>(c.at.second);
+    world.scenario_init_depth = c.set_up_depth;
+    EXPECT_EQ(lifecycle::projectile_lost_target(world, kHunter, context), c.aim) << c.at.first << "," << c.at.second;
+  }
+  world.scenario_init_depth = 0;
+  EXPECT_EQ(lifecycle::projectile_lost_target(world, 99, context),
+            projectile::ProjectileTarget(projectile::NoTarget{}));
+}
+
 TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) {
   auto match = build();
   ASSERT_NE(match, nullptr);
@@ -168,6 +326,31 @@ TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) 
   ASSERT_TRUE(match->advance());
   EXPECT_FALSE(world.substrate.store.contains(kVictim));
   EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
+TEST_F(ObjectLifecycleTest, AVehicleTakesItsPassengersWithItWhenItIsRemoved) {
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 3});
+  add_tank(*match, kHunter, {6, 6});
+  add_tank(*match, kBystander, {9, 3});
+  sim::passenger::Transport hold;
+  hold.cargo.passengers = {kHunter};
+  world.substrate.store.get_mut(kVictim)->passenger_role_mut().role = hold;
+  world.substrate.store.get_mut(kHunter)->passenger_role_mut().role = sim::passenger::Inside{kVictim, false};
+  world.substrate.store.get_mut(kBystander)->attack_target.target = sim::combat::attack_target::EntityTarget{kHunter};
+  // It dies: the passenger's ride ends with it.
+  world.substrate.store.get_mut(kVictim)->health.current = 0;
+
+  uninit(*match, kVictim);
+  EXPECT_TRUE(std::holds_alternative<sim::passenger::NoRole>(world.substrate.store.get(kHunter)->passenger_role->role));
+  ASSERT_TRUE(match->advance());
+
+  EXPECT_FALSE(world.substrate.store.contains(kVictim));
+  EXPECT_FALSE(world.substrate.store.contains(kHunter));
+  EXPECT_FALSE(world.substrate.store.get(kBystander)->attack_target.target.has_value());
+  EXPECT_FALSE(world.logic.membership(kHunter).has_value());
 }
 
 TEST_F(ObjectLifecycleTest, AVoxelAnimationLeavesThroughTheSameRoad) {

@@ -142,6 +142,7 @@ struct Match::Parts {
     open_weapons.set_removal(movement);
     open_impacts.set_removal(movement);
     world_shots.set_speeds(&movement->foot_speed_host());
+    open_movement.set_teams(frame.triggers);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;

@@ -26,7 +26,13 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
       if (visit(object->id)) return true;
     }
   }
-  for (const auto& contact : e.seldom->radio_contacts->slots) {
+  const auto target = [&](const std::optional<combat::attack_target::TargetKind>& held) {
+    const auto* object = held ? std::get_if<combat::attack_target::EntityTarget>(&*held) : nullptr;
+    return object != nullptr && visit(object->id);
+  };
+  const auto& seldom = *e.seldom;
+  if (target(seldom.base_defense_response.archive_target)) return true;
+  for (const auto& contact : seldom.radio_contacts->slots) {
     if (optional(contact)) return true;
   }
   const auto& role = e.passenger_role->role;
@@ -46,8 +52,28 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
   if (const auto* ride = std::get_if<passenger::Inside>(&role)) {
     if (visit(ride->transport_id)) return true;
   }
-  return optional(e.passenger_role->transporter) || optional(e.pending_entry.id) ||
-         optional(e.seldom->spawn_owner_id.id);
+  if (optional(seldom.unit_follower)) return true;
+  if (optional(e.passenger_role->transporter) || optional(e.pending_entry.id) || optional(seldom.spawn_owner_id.id)) {
+    return true;
+  }
+  if (optional(seldom.fire_particle_system->id) || optional(seldom.spark_particle_system->id) ||
+      optional(seldom.railgun_particle_system->id) || optional(seldom.damage_smoke_system_id->id)) {
+    return true;
+  }
+  if (seldom.ammo && optional(seldom.ammo->dock)) return true;
+  if (optional(e.lift->target) || optional(e.lift->source) || optional(seldom.drop_credit.manipulated_by)) return true;
+  if (optional(e.building->natural_particle_system) || optional(e.building->destroy_smoke_particle_system)) {
+    return true;
+  }
+  if (target(seldom.mega_mission.destination) || target(seldom.mega_mission.target)) return true;
+  const auto& fire = *seldom.distributed_fire;
+  for (const auto& candidate : fire.candidates) {
+    if (target(candidate.target)) return true;
+  }
+  for (const auto& fired : fire.history) {
+    if (target(fired)) return true;
+  }
+  return false;
 }
 
 void sort_unique(std::vector<std::uint64_t>& ids) {
@@ -77,7 +103,40 @@ void reread_entity(StoreIndex& index, const entity_store::EntityStore& store, st
   index.scratch.clear();
 }
 
+// Re-reads one projectile's holds into the index; a gone projectile leaves
+// it.
+void reread_projectile(StoreIndex& index, const projectile::ProjectileStore& store, std::uint64_t id) {
+  const auto found = store.iter().find(id);
+  if (found == store.iter().end()) {
+    if (index.holds_of(id) != nullptr) index.replace(id, nullptr);
+    return;
+  }
+  Holds fresh{std::move(index.scratch), false};
+  fresh.ids.clear();
+  projectile_expiry_holds(found->second, fresh.ids);
+  sort_unique(fresh.ids);
+  const Holds* current = index.holds_of(id);
+  if (fresh.ids.empty()) {
+    if (current != nullptr) index.replace(id, nullptr);
+  } else if (current == nullptr || *current != fresh) {
+    index.replace(id, &fresh);
+  }
+  index.scratch = std::move(fresh.ids);
+  index.scratch.clear();
+}
+
 }  // namespace
+
+void projectile_expiry_holds(const projectile::Projectile& p, std::vector<std::uint64_t>& out) {
+  if (p.source_id != 0) out.push_back(p.source_id);
+  if (const auto target = projectile::object_target_id(p.target)) out.push_back(*target);
+  if (p.awaited_anim) out.push_back(*p.awaited_anim);
+}
+
+bool projectile_expiry_names(const projectile::Projectile& p, std::uint64_t target) {
+  return (p.source_id != 0 && p.source_id == target) || projectile::object_target_id(p.target) == target ||
+         p.awaited_anim == target;
+}
 
 bool entity_asks_every(const GameEntity& entity) { return entity.parasite.eater.has_value(); }
 
@@ -208,8 +267,31 @@ void ExpiryListeners::refresh_entities(Simulation& world) {
   for (const std::uint64_t id : every) reread_entity(entities, store, id);
 }
 
+void ExpiryListeners::refresh_projectiles(Simulation& world) {
+  auto& store = world.substrate.projectiles;
+  // The store journals its writes but not its removals: a removed holder is
+  // dropped when it is next asked for.
+  const touch_log::Touched touched = store.touch_log().take();
+  const auto* listed = touched.listed();
+  if (listed != nullptr && projectiles.primed && listed->size() < store.len()) {
+    std::vector<std::uint64_t> ids = *listed;
+    sort_unique(ids);
+    for (const std::uint64_t id : ids) reread_projectile(projectiles, store, id);
+    return;
+  }
+  projectiles.primed = true;
+  std::vector<std::uint64_t> every;
+  every.reserve(store.len());
+  for (const auto& [id, record] : store.iter()) every.push_back(id);
+  std::vector<std::uint64_t> stale = projectiles.rereads(every);
+  std::ranges::sort(stale);
+  for (const std::uint64_t id : stale) projectiles.replace(id, nullptr);
+  for (const std::uint64_t id : every) reread_projectile(projectiles, store, id);
+}
+
 std::vector<Listener> ExpiryListeners::reached_by(Simulation& world, std::uint64_t target) {
   refresh_entities(world);
+  refresh_projectiles(world);
   const auto& store = world.substrate.store;
   std::vector<std::uint64_t> candidates = entities.reaching(target);
   sort_unique(candidates);
@@ -225,6 +307,17 @@ std::vector<Listener> ExpiryListeners::reached_by(Simulation& world, std::uint64
     }
   }
   if (store.contains(target)) out.push_back({target, ObjectKind::Entity});
+  const auto& shots = world.substrate.projectiles;
+  std::vector<std::uint64_t> shot_candidates = projectiles.reaching(target);
+  sort_unique(shot_candidates);
+  for (const std::uint64_t holder : shot_candidates) {
+    const auto found = shots.iter().find(holder);
+    if (found != shots.iter().end() && projectile_expiry_names(found->second, target)) {
+      out.push_back({holder, ObjectKind::Projectile});
+    } else {
+      reread_projectile(projectiles, shots, holder);
+    }
+  }
   std::ranges::stable_sort(out, {}, &Listener::id);
   const auto [first, last] = std::ranges::unique(out, {}, &Listener::id);
   out.erase(first, last);
@@ -237,6 +330,9 @@ std::vector<Listener> ExpiryListeners::asked_of_every(const Simulation& world, s
     if (holder == target || entity_asks_every(entity) || entity_expiry_names(entity, target)) {
       out.push_back({holder, ObjectKind::Entity});
     }
+  }
+  for (const auto& [holder, shot] : world.substrate.projectiles.iter()) {
+    if (projectile_expiry_names(shot, target)) out.push_back({holder, ObjectKind::Projectile});
   }
   std::ranges::stable_sort(out, {}, &Listener::id);
   return out;

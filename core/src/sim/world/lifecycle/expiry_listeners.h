@@ -15,6 +15,9 @@
 namespace sim::game_entity {
 struct GameEntity;
 }
+namespace sim::projectile {
+struct Projectile;
+}
 namespace sim::world {
 class Simulation;
 }
@@ -87,10 +90,12 @@ class StoreIndex {
   std::set<std::uint64_t> asks_every_;
 };
 
-// One index per holder kind the world stores; entities are the only holders
-// the world keeps so far (voxel animations hold nothing).
+// One index per holder kind the world stores: entities and projectiles so
+// far (voxel animations hold nothing; the other holder kinds have no store
+// yet).
 struct ExpiryListeners {
   StoreIndex entities;
+  StoreIndex projectiles;
 
   // The listeners of the target, ascending by id, each once: refreshes the
   // indexes from the journals first. A live target entity is always its own
@@ -99,7 +104,13 @@ struct ExpiryListeners {
   // The same answer by asking every object; the reference for the index.
   static std::vector<Listener> asked_of_every(const Simulation& world, std::uint64_t target);
   void refresh_entities(Simulation& world);
+  void refresh_projectiles(Simulation& world);
 };
+
+// The ids a projectile holds: its source when not 0, its entity or terrain
+// target, and the animation it waits for.
+void projectile_expiry_holds(const projectile::Projectile& projectile, std::vector<std::uint64_t>& out);
+bool projectile_expiry_names(const projectile::Projectile& projectile, std::uint64_t target);
 
 // Appends every object id the entity's references name, in one fixed order
 // (duplicates possible), and returns whether the entity asks every expiry.

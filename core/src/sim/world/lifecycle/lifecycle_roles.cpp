@@ -28,7 +28,8 @@ void WorldLifecycle::queue_deletion(Simulation& world, std::uint8_t kind, std::u
 
 void WorldObjectRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) {
   movement_wiring::WorldModuleServices services(world, inputs, removal_neighbours());
-  UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects, .marks = &services.foot_mark_host()};
+  UninitContext context{
+      .rules = &inputs.rules, .effects = &inputs.effects, .marks = &services.foot_mark_host(), .teams = teams_};
   uninit_with_context(world, victim, context);
 }
 

@@ -7,6 +7,9 @@
 
 #include "sim/roles/object_lifecycle.h"
 
+namespace sim::roles {
+class Triggers;
+}
 namespace sim::world::movement_wiring {
 class MovementNeighbours;
 }
@@ -31,9 +34,16 @@ class WorldObjectRemoval : public virtual roles::ObjectLifecycle {
   void detach_all(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override;
   util::Result<void> uninit_crashed(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override;
 
+  // The team scripts that take a removed object out of its team; none
+  // leaves team membership as it is.
+  void set_teams(roles::Triggers* teams) { teams_ = teams; }
+
  protected:
   ~WorldObjectRemoval() override = default;
   virtual movement_wiring::MovementNeighbours& removal_neighbours() = 0;
+
+ private:
+  roles::Triggers* teams_ = nullptr;
 };
 
 }  // namespace sim::world::lifecycle

@@ -1,6 +1,8 @@
 #include "sim/world/lifecycle/limbo.h"
 
 #include "sim/movement/foot_mark.h"
+#include "sim/roles/triggers.h"
+#include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 
@@ -16,6 +18,22 @@ const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain_of(const Simulat
 bool marks_by_foot(const Simulation& world, std::uint64_t id, const UninitContext& context) {
   const auto* entity = world.substrate.store.get(id);
   return context.marks != nullptr && entity != nullptr && map::entities::is_foot(entity->category);
+}
+
+// The object-level half of taking an entity off the map: it is deselected,
+// leaves its team outside scenario set-up, every reference to it expires,
+// and it leaves the logic list for limbo.
+void conceal_entity(Simulation& world, std::uint64_t id, UninitContext& context) {
+  auto& store = world.substrate.store;
+  if (store.get(id)->seldom->selection) store.get_mut(id)->seldom->selection = false;
+  if (world.scenario_init_depth == 0 && context.teams != nullptr) context.teams->team_remove_member(world, id);
+  {
+    UninitContext nested = context.reborrow();
+    notify_pointer_expired(world, id, nested);
+  }
+  if (!store.contains(id)) return;
+  world.logic.leave(id);
+  if (auto* limboed = store.get_mut(id)) limboed->lifecycle.in_limbo = true;
 }
 
 }  // namespace
@@ -60,9 +78,8 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
     movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
     movement::foot_mark::foot_mark_remove_with(marks, id, true);
   }
-  world.logic.leave(id);
-  if (auto* limboed = store.get_mut(id)) limboed->lifecycle.in_limbo = true;
   context.mode = 1;
+  conceal_entity(world, id, context);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "sim/world/lifecycle/pending_delete_drain.h"
 
+#include <variant>
 #include <vector>
 
 #include "sim/world/lifecycle/deferred_delete.h"
@@ -36,6 +37,25 @@ bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitConte
     notify_pointer_expired(world, id, context);
     world.logic.leave(id);
     return world.substrate.voxel_anims.remove(id);
+  }
+  // A vehicle's passengers go with it, one by one from the head of its hold,
+  // outside scenario set-up.
+  if (world.scenario_init_depth == 0) {
+    while (true) {
+      auto* transport = world.substrate.store.get(id);
+      if (transport == nullptr || transport->category != map::entities::EntityCategory::Unit) break;
+      const auto* hold = std::get_if<passenger::Transport>(&transport->passenger_role->role);
+      if (hold == nullptr || hold->cargo.passengers.empty()) break;
+      auto& cargo = std::get<passenger::Transport>(world.substrate.store.get_mut(id)->passenger_role_mut().role).cargo;
+      const std::uint64_t rider = cargo.passengers.front();
+      cargo.passengers.erase(cargo.passengers.begin());
+      if (!cargo.passenger_sizes.empty()) cargo.passenger_sizes.erase(cargo.passenger_sizes.begin());
+      world.substrate.store.get_mut(id)->names_unread = true;
+      if (world.substrate.store.contains(rider)) {
+        UninitContext nested = context.reborrow();
+        finalize_and_remove_common(world, rider, nested);
+      }
+    }
   }
   // Whatever still names it (a reference taken after its uninit) lets go
   // before the record goes.

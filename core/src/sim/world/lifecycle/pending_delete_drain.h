@@ -14,7 +14,8 @@ namespace sim::world::lifecycle {
 
 struct UninitContext;
 
-// An un-initialised entity or voxel animation leaves its store for good.
+// An un-initialised entity or voxel animation leaves its store for good; a
+// vehicle takes its passengers with it outside scenario set-up.
 // False when the id is not stored.
 bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitContext& context);
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "sim/intern.h"
+
 namespace sim::game_entity {
 struct GameEntity;
 }
@@ -33,6 +35,8 @@ struct ExpiredFacts {
   // An entity whose current mission is Selling.
   bool selling = false;
   bool is_entity = false;
+  // An entity's owner house; unset for the other kinds.
+  std::optional<intern::InternedId> owner;
 };
 
 // The front door: does nothing for an id no store holds; otherwise the
@@ -52,5 +56,16 @@ bool entity_names(const game_entity::GameEntity& holder, std::uint64_t id);
 // id. Nothing for a holder that is not stored.
 void notify_entity_pointer_expired(Simulation& world, std::uint64_t holder, std::uint64_t expired,
                                    const ExpiredFacts& facts, bool removing);
+
+// The links between two objects that the holder lets go of when the other
+// end expires: drop credit, lift, distributed fire, a dead eater and the
+// unit it follows. Nothing for a holder that is not stored.
+void entity_links_pointer_expired(Simulation& world, std::uint64_t holder, std::uint64_t expired, bool removing,
+                                  bool onyx);
+
+// A holder that lost its target looks for a new one within 4 to 8 frames,
+// unless its passive-scan timer has 10 frames or less left or the world is
+// being set up. True when it restarted the timer.
+bool shorten_passive_scan_timer(Simulation& world, std::uint64_t holder);
 
 }  // namespace sim::world::lifecycle

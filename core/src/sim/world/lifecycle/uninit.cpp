@@ -1,5 +1,6 @@
 #include "sim/world/lifecycle/uninit.h"
 
+#include "sim/roles/triggers.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
@@ -30,6 +31,12 @@ void uninit_with_context(Simulation& world, std::uint64_t id, UninitContext& con
     if (world.substrate.voxel_anims.contains_key(id)) uninit_voxel_anim(world, id, context);
     return;
   }
+  // A mobile object leaves its team; every object's kill is recorded as
+  // done, so no later damage credits it again.
+  if (store.get(id)->category != map::entities::EntityCategory::Structure && context.teams != nullptr) {
+    context.teams->team_remove_member(world, id);
+  }
+  if (auto* dying = store.get_mut(id)) dying->seldom->kill_record.destruction_recorded = true;
   // Its radio links and tethers are cut both ways, then the references to
   // it expire while it stays in the world, and again as it leaves.
   store.clear_radio_contacts_for(id);

@@ -18,6 +18,9 @@ struct FrameEffects;
 namespace sim::movement::foot_mark {
 class FootMarkHost;
 }
+namespace sim::roles {
+class Triggers;
+}
 
 namespace sim::world::lifecycle {
 
@@ -32,6 +35,9 @@ struct UninitContext {
   // cells); without it an object taken off the map keeps its cell marks
   // flag and the grids are left as they are.
   movement::foot_mark::FootMarkHost* marks = nullptr;
+  // The team scripts, which take a leaving object out of its team; without
+  // them team membership is left as it is.
+  roles::Triggers* teams = nullptr;
   // A reveal turns the body facing to `facing` at once.
   bool snap_facing = false;
   // The body facing as the high byte of a 16-bit facing.
