@@ -1,10 +1,12 @@
 #include "sim/combat/fire_decisions.h"
 
+#include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/game_entity.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "util/native_x87/masked.h"
 
@@ -36,6 +38,21 @@ std::int32_t onyx_berserk_rearm_frames(std::int32_t delay, std::optional<util::n
   using util::native_x87::MaskedX87Chop53;
   return MaskedX87Chop53::ftol_i32_low_masked(
       MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(delay), MaskedX87Chop53::load_f64(factor->bits())));
+}
+
+bool selection_is_quiet(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                        const attack_target::TargetKind& target) {
+  const auto* entity_target = std::get_if<attack_target::EntityTarget>(&target);
+  if (entity_target == nullptr) return true;
+  const game_entity::GameEntity* object = world.substrate.store.get(entity_target->id);
+  // The world holds no terrain objects of its own: an id that is not stored
+  // names none.
+  if (object == nullptr) return false;
+  if (fire_error_world::type_of(world, rules, *object) == nullptr) return false;
+  if (!world.resolved_terrain) return true;
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*world.resolved_terrain);
+  const auto xy = movement::ground_pose::position_world_xy(object->position);
+  return query.find_world(xy.x, xy.y).has_value();
 }
 
 }  // namespace sim::combat::fire_decisions

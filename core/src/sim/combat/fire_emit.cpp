@@ -11,6 +11,7 @@
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_coord_world.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/infantry_fire.h"
 #include "sim/combat/rof.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
@@ -37,6 +38,10 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
                                                   world_fire::VisitEmit& emit, world_fire::FireServices services) {
   const GameEntity* firer = world.substrate.store.get(shot.firer);
   if (firer == nullptr) return no_shot(shot.firer);
+  // An infantry's latched shot is spent whether or not it leaves.
+  if (firer->category == EntityCategory::Infantry) {
+    infantry_fire::set_foot_firing_sequence(*world.substrate.store.get_mut(shot.firer), false);
+  }
   if (const auto* entity = std::get_if<attack_target::EntityTarget>(&shot.target)) {
     const GameEntity* target = world.substrate.store.get(entity->id);
     if (target == nullptr || target->in_limbo()) return no_shot(shot.firer);

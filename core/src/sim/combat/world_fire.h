@@ -22,6 +22,10 @@ namespace sim::world {
 class Simulation;
 }
 
+namespace sim::combat::infantry_fire {
+class InfantryFireActions;
+}
+
 namespace sim::combat::world_fire {
 
 using attack_target::TargetKind;
@@ -87,9 +91,12 @@ struct VisitEmit {
   std::vector<FiredShotEntry> fired;
 };
 
-// The neighbours a visit reaches: the projectile store.
+// The neighbours a visit reaches: the projectile store and, for an
+// infantry's visit, its actions (without them infantry decide but never
+// start their firing sequence).
 struct FireServices {
   shot_sink::ShotSink& shots;
+  infantry_fire::InfantryFireActions* infantry = nullptr;
 };
 
 // The copy of the attacker the decision works on.
