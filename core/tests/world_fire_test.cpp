@@ -21,6 +21,7 @@
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_decisions.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/fire_tail.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/threat_range.h"
@@ -97,6 +98,7 @@ class WorldFireTest : public clear_field::ClearFieldTest {
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4).weapon_names[0] =
         "Cannon";
     tank_type_ = &rules->objects[0];
+    cannon_ = &rules->weapons[0];
     trooper_type_ = &rules->objects[1];
     // The trooper's sequences: standing, firing upright over six frames and
     // firing in flight.
@@ -173,6 +175,7 @@ class WorldFireTest : public clear_field::ClearFieldTest {
   // built.
   rules::object_type::ObjectType* tank_type_ = nullptr;
   rules::object_type::ObjectType* trooper_type_ = nullptr;
+  rules::weapon_type::WeaponType* cannon_ = nullptr;
 };
 
 TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
@@ -554,6 +557,41 @@ TEST_F(WorldFireTest, AHealingWeaponDropsATargetAtFullStrengthOrOfAnotherKind) {
   repair.ambient_damage = 50;
   EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, true)) << "no longer healing";
   EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), nullptr, target, true));
+}
+
+TEST_F(WorldFireTest, AFireOnceShotOrADistributedFireShotOffAnAttackMissionDropsTheTarget) {
+  struct Case {
+    std::string name;
+    bool fire_once;
+    bool distributed;
+    std::int32_t mission;
+    bool keeps_target;
+  };
+  for (const Case& c : {Case{"fire once", true, false, 5, false}, Case{"distributed, guarding", false, true, 5, false},
+                        Case{"distributed, attacking", false, true, 1, true}, Case{"plain", false, false, 5, true}}) {
+    cannon_->fire_once = c.fire_once;
+    tank_type_->combat.distributed_fire = c.distributed;
+    ShotLog log;
+    auto m = match(log);
+    duel(*m);
+    m->world().substrate.store.get_mut(kShooter)->mission.current = c.mission;
+    for (int i = 0; i < 30 && log.shots.empty(); ++i) ASSERT_TRUE(m->advance());
+    ASSERT_EQ(log.shots.size(), 1u) << c.name;
+    const auto& shooter = *m->world().substrate.store.get(kShooter);
+    EXPECT_EQ(shooter.attack_target.target.has_value(), c.keeps_target) << c.name;
+    const auto& history = shooter.seldom->distributed_fire->history;
+    EXPECT_EQ(history.size(), c.distributed && !c.keeps_target ? 1u : 0u) << c.name;
+  }
+}
+
+TEST(FireTailTest, AnObjectAlwaysPlaysTheSameReportAndAGattlingNone) {
+  rules::weapon_type::WeaponType weapon;
+  using sim::combat::fire_tail::per_shot_report;
+  EXPECT_EQ(per_shot_report(weapon, false, 7), std::nullopt) << "no reports";
+  weapon.report = {"BangA", "BangB", "BangC"};
+  EXPECT_EQ(per_shot_report(weapon, false, 7), "BangB");
+  EXPECT_EQ(per_shot_report(weapon, false, 65535), "BangA");
+  EXPECT_EQ(per_shot_report(weapon, true, 7), std::nullopt) << "a gattling";
 }
 
 TEST_F(WorldFireTest, ALatchedTargetIsQuietWhileItStandsOnTheWorld) {

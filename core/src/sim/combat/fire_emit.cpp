@@ -11,6 +11,7 @@
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_coord_world.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/fire_tail.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/combat/rof.h"
 #include "sim/game_entity.h"
@@ -69,7 +70,10 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   fired.source = {from.x, from.y, from.z};
   fired.aim = {aim.x, aim.y, aim.z};
   const std::optional<std::uint64_t> admitted = services.shots.admit(world, fired);
-  if (!admitted) return no_shot(shot.firer);
+  if (!admitted) {
+    fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon);
+    return no_shot(shot.firer);
+  }
 
   emit.fired.push_back(world_fire::FiredShotEntry{shot.firer, *admitted, shot.target, shot.weapon.index});
 
@@ -93,6 +97,7 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
     ammo.current = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, ammo.current < 0 ? 0 : ammo.current));
   }
   if (auto* last = world.substrate.store.last_fire_frame_mut(shot.firer)) last->frame = now;
+  fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon);
   return {true, *admitted};
 }
 
