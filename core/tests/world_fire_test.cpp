@@ -25,6 +25,8 @@
 #include "sim/combat/infantry_fire.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/threat_range.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/projectile/flight.h"
@@ -581,6 +583,54 @@ TEST_F(WorldFireTest, AFireOnceShotOrADistributedFireShotOffAnAttackMissionDrops
     EXPECT_EQ(shooter.attack_target.target.has_value(), c.keeps_target) << c.name;
     const auto& history = shooter.seldom->distributed_fire->history;
     EXPECT_EQ(history.size(), c.distributed && !c.keeps_target ? 1u : 0u) << c.name;
+  }
+}
+
+TEST_F(WorldFireTest, AGattlingTankSpinsUpWhileItFacesOrFiresAndDecaysWithoutATarget) {
+  tank_type_->projected.is_gattling = true;
+  auto& block = tank_type_->projected.gattling_stages.block;
+  block[0] = 2;     // WeaponStages
+  block[1] = 1000;  // Stage1
+  block[2] = 2000;  // Stage2
+  block[13] = 5;    // RateUp
+  block[14] = 10;   // RateDown
+  ShotLog log;
+  auto m = match(log);
+  duel(*m, {8, 8});
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(m->advance());
+  const auto& spin = *m->world().substrate.store.get(kShooter)->gattling;
+  EXPECT_EQ(spin.value, 50) << "five a frame, turning and firing";
+  EXPECT_EQ(spin.stage, 0);
+  EXPECT_FALSE(log.shots.empty());
+  m->world().substrate.store.get_mut(kShooter)->attack_target.target.reset();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(m->advance());
+  EXPECT_EQ(m->world().substrate.store.get(kShooter)->gattling->value, 10);
+  ASSERT_TRUE(m->advance());
+  EXPECT_FALSE(m->world().substrate.store.get(kShooter)->gattling.is_present()) << "at rest, dropped";
+}
+
+TEST_F(WorldFireTest, AHumanPlayersUnitOutOfRangeRetaliatesOnlyWithinItsSight) {
+  using sim::combat::fire_decisions::retaliation_reaches;
+  struct Case {
+    std::string name;
+    bool human;
+    Cell attacker_at;
+    std::int32_t sight;
+    bool reaches;
+  };
+  for (const Case& c :
+       {Case{"computer, far", false, {5, 15}, 5, true}, Case{"human, in range", true, {5, 11}, 5, true},
+        Case{"human, far, sight 5", true, {5, 15}, 5, false}, Case{"human, far, sight 8", true, {5, 15}, 8, true}}) {
+    tank_type_->combat.sight = c.sight;
+    ShotLog log;
+    auto m = match(log);
+    auto& world = m->world();
+    ASSERT_TRUE(sim::house::add_house(
+        world, sim::house::HouseState::fresh(world.interner.intern("Alpha"), 0, std::nullopt, c.human, 0, 1)));
+    tank(*m, kShooter, {5, 8}, "Alpha");
+    tank(*m, kTarget, c.attacker_at, "Beta");
+    EXPECT_EQ(retaliation_reaches(world, m->rules(), kShooter, kTarget), c.reaches) << c.name;
+    EXPECT_FALSE(retaliation_reaches(world, m->rules(), kShooter, 99)) << "gone";
   }
 }
 

@@ -1,14 +1,21 @@
 #include "sim/combat/fire_decisions.h"
 
+#include <array>
+#include <span>
+
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/weapon_type.h"
+#include "sim/combat/aim_coord.h"
+#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/world_fire.h"
 #include "sim/game_entity.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "util/native_x87/masked.h"
+#include "util/native_x87/sqrt_approx.h"
 
 namespace sim::combat::fire_decisions {
 
@@ -53,6 +60,38 @@ bool selection_is_quiet(const world::Simulation& world, const rules::ruleset::Ru
   const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(*world.resolved_terrain);
   const auto xy = movement::ground_pose::position_world_xy(object->position);
   return query.find_world(xy.x, xy.y).has_value();
+}
+
+bool retaliation_reaches(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t retaliator,
+                         std::uint64_t attacker) {
+  const game_entity::GameEntity* r = world.substrate.store.get(retaliator);
+  const game_entity::GameEntity* a = world.substrate.store.get(attacker);
+  if (r == nullptr || a == nullptr) return false;
+  const auto* r_type = fire_error_world::type_of(world, rules, *r);
+  if (r_type == nullptr || fire_error_world::type_of(world, rules, *a) == nullptr) return false;
+  const attack_target::TargetKind target = attack_target::EntityTarget{attacker};
+  const bool allied = r->owner == a->owner || world.house_alliances.is_allied(world.interner, r->owner, a->owner);
+  const std::int32_t index = world_fire::automatic_weapon_index(
+      world, rules, *r, *r_type, combat_weapon::rank_of(r->veterancy.raw.bits()), target, allied);
+  const fire_error_world::FireSubject subject{world,
+                                              rules,
+                                              *r,
+                                              *r_type,
+                                              target,
+                                              static_cast<std::uint32_t>(index),
+                                              static_cast<std::int32_t>(world.session.binary_frame)};
+  const bool in_range = index >= 0 && fire_error_world::in_range(subject);
+  const house::HouseState* house = world.houses.get(r->owner);
+  if (house == nullptr) return true;
+  const bool human =
+      house->is_human || (world.match_outcome.rule_policy.counts_player_control_as_human() && house->player_control);
+  if (!human || in_range) return true;
+  // A human player's unit out of range answers only what it can see.
+  const auto from = aim_coord::target_coordinate(world, rules, retaliator, attack_target::EntityTarget{retaliator});
+  const auto to = aim_coord::target_coordinate(world, rules, retaliator, target);
+  const std::array<std::int32_t, 3> delta{to.x - from.x, to.y - from.y, to.z - from.z};
+  const std::int64_t distance = util::native_x87::sqrt_approx_length(std::span<const std::int32_t>(delta));
+  return 2 * distance <= 512 * static_cast<std::int64_t>(r_type->combat.sight) + 256;
 }
 
 }  // namespace sim::combat::fire_decisions

@@ -1,5 +1,7 @@
 #include "sim/combat/world_fire.h"
 
+#include <algorithm>
+
 #include "rules/animation_sequence.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
@@ -8,6 +10,7 @@
 #include "sim/combat/fire_decisions.h"
 #include "sim/combat/fire_emit.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/gattling.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/game_entity.h"
 #include "sim/movement/infantry_action.h"
@@ -39,12 +42,25 @@ std::optional<fire_error_world::LeptonXy> live_target_point(const world::Simulat
   }
   return fire_error_world::target_point(world, rules, target);
 }
+}  // namespace
 
-// The weapon index an automatic choice picks against the target.
-std::int32_t choose_index(const RuleSet& rules, const world::Simulation& world, const GameEntity& attacker,
-                          const ObjectType& type, std::uint16_t rank, const TargetKind& target) {
+std::int32_t slot_table(std::uint8_t slot) {
+  switch (slot) {
+    case 1:
+      return 1;
+    case 3:
+      return combat_weapon::kBunkerAirIndex;
+    default:
+      return 0;
+  }
+}
+
+std::int32_t automatic_weapon_index(const world::Simulation& world, const RuleSet& rules, const GameEntity& attacker,
+                                    const ObjectType& type, std::uint16_t rank, const TargetKind& target,
+                                    std::optional<bool> allied) {
   combat_weapon::AttackerFacts facts;
   facts.rank = rank;
+  facts.gattling_stage = static_cast<std::uint32_t>(std::max(attacker.gattling->stage, 0));
   facts.ammo = attacker.ammo() ? attacker.ammo()->current : -1;
   facts.kind = attacker.category == EntityCategory::Structure  ? combat_weapon::CombatKind::Building
                : attacker.category == EntityCategory::Aircraft ? combat_weapon::CombatKind::Aircraft
@@ -57,7 +73,7 @@ std::int32_t choose_index(const RuleSet& rules, const world::Simulation& world, 
       t.techno = true;
       t.type = fire_error_world::type_of(world, rules, *found);
       t.on_bridge = found->on_bridge.value;
-      t.allied = found->owner == attacker.owner;
+      t.allied = allied.value_or(found->owner == attacker.owner);
       target_facts = t;
     }
   } else {
@@ -69,19 +85,6 @@ std::int32_t choose_index(const RuleSet& rules, const world::Simulation& world, 
     target_facts = t;
   }
   return combat_weapon::what_weapon_should_i_use(rules, type, facts, target_facts);
-}
-
-}  // namespace
-
-std::int32_t slot_table(std::uint8_t slot) {
-  switch (slot) {
-    case 1:
-      return 1;
-    case 3:
-      return combat_weapon::kBunkerAirIndex;
-    default:
-      return 0;
-  }
 }
 
 bool unit_reaches_fire_update(const world::Simulation& world, std::uint64_t id) {
@@ -100,11 +103,11 @@ bool unit_fire_visit_admitted(const world::Simulation& world, std::uint64_t id) 
   return true;
 }
 
-bool visit_without_target(world::Simulation& world, const RuleSet&, const FireVisit& visit) {
+bool visit_without_target(world::Simulation& world, const RuleSet& rules, const FireVisit& visit) {
   if (const auto* unit = std::get_if<UnitFire>(&visit)) {
     if (!unit_fire_visit_admitted(world, unit->id)) return true;
     if (has_target(*stored(world, unit->id))) return false;
-    unit_fire_tail(world, unit->id, -1, 0, 0);
+    unit_fire_tail(world, rules, unit->id, -1, 0, 0);
     return true;
   }
   if (const auto* infantry = std::get_if<InfantryFire>(&visit)) {
@@ -214,7 +217,7 @@ FireResolution resolve_attacker_fire(world::Simulation& world, const RuleSet& ru
           return kNothing;
         }
       }
-      index = choose_index(rules, world, *e, *type, attacker.rank, target);
+      index = automatic_weapon_index(world, rules, *e, *type, attacker.rank, target);
       break;
   }
   const auto record = combat_weapon::weapon_for_index(*type, attacker.rank, index);
@@ -342,7 +345,7 @@ FireResolution resolve_attacker_fire(world::Simulation& world, const RuleSet& ru
   // Already at the fire frame: the shot leaves in this visit.
   if (!now->attack_target.target) return FireResolution{0, 0, 0, true};
   const TargetKind own = *now->attack_target.target;
-  const std::int32_t again = choose_index(rules, world, *now, *type, attacker.rank, own);
+  const std::int32_t again = automatic_weapon_index(world, rules, *now, *type, attacker.rank, own);
   const auto again_record = combat_weapon::weapon_for_index(*type, attacker.rank, again);
   const auto again_selected = again_record ? combat_weapon::selected_weapon(rules, again, *again_record) : std::nullopt;
   if (!again_selected) return FireResolution{0, 0, 0, true};
@@ -352,8 +355,12 @@ FireResolution resolve_attacker_fire(world::Simulation& world, const RuleSet& ru
   return fire_at_frame(fire_emit::AdmittedShot{attacker.id, own, *again_selected, attacker.choice});
 }
 
-void unit_fire_tail(world::Simulation& world, std::uint64_t id, std::int32_t, std::uint16_t turn_body,
-                    std::uint16_t body_facing) {
+void unit_fire_tail(world::Simulation& world, const RuleSet& rules, std::uint64_t id, std::int32_t fire_error,
+                    std::uint16_t turn_body, std::uint16_t body_facing) {
+  if (unit_reaches_fire_update(world, id)) {
+    gattling::WorldGattlingSounds sounds(world);
+    gattling::unit_fire_update_tail(world, rules, id, fire_error, sounds);
+  }
   if (turn_body == 0 || stored(world, id) == nullptr) return;
   world.substrate.store.get_mut(id)->body_facing.set(body_facing,
                                                      static_cast<std::int32_t>(world.session.binary_frame));
@@ -412,7 +419,7 @@ void visit_fire(world::Simulation& world, const RuleSet& rules, const FireVisit&
   }
   emit.target_drops.resize(drops_from);
   if (unit_result)
-    unit_fire_tail(world, *unit_id, unit_result->fire_error, unit_result->turn_body, unit_result->body_facing);
+    unit_fire_tail(world, rules, *unit_id, unit_result->fire_error, unit_result->turn_body, unit_result->body_facing);
 }
 
 void commit_fire_visit(world::Simulation& world, const RuleSet& rules, std::uint64_t id, FireServices services) {
