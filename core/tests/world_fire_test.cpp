@@ -15,13 +15,19 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "passed_impacts.h"
+#include "rules/animation_sequence.h"
+#include "rules/infantry_sequence.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_decisions.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/fire_tail.h"
+#include "sim/combat/infantry_fire.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/threat_range.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/projectile/flight.h"
@@ -90,9 +96,31 @@ class WorldFireTest : public clear_field::ClearFieldTest {
     rules->projectiles.push_back(seeker);
     rules->projectile_names.insert_or_assign("Seeker", rules->issue<rules::ruleset::ProjectileHandle>(0));
     rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
-    auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
-    tank.weapon_names[0] = "Cannon";
-    tank_type_ = &tank;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8).weapon_names[0] =
+        "Cannon";
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4).weapon_names[0] =
+        "Cannon";
+    tank_type_ = &rules->objects[0];
+    cannon_ = &rules->weapons[0];
+    trooper_type_ = &rules->objects[1];
+    // The trooper's sequences: standing, firing upright over six frames and
+    // firing in flight.
+    rules::animation_sequence::SequenceSet set;
+    const auto sequence = [](std::uint16_t start, std::uint16_t count) {
+      rules::animation_sequence::SequenceDef def;
+      def.start = start;
+      def.count = count;
+      def.facing_count = 8;
+      def.step = count;
+      def.rate = 1;
+      return def;
+    };
+    using rules::infantry_sequence::SequenceKind;
+    set.sequences[SequenceKind::Stand] = sequence(0, 1);
+    set.sequences[SequenceKind::Attack] = sequence(8, 6);
+    set.sequences[SequenceKind::FireFly] = sequence(56, 6);
+    rules->sequence_index.resize(rules->objects.size());
+    rules->sequence_index[1] = set;
     rules_ = rules;
   }
 
@@ -135,9 +163,22 @@ class WorldFireTest : public clear_field::ClearFieldTest {
     return sim::combat::fire_error_world::fire_error(subject, true);
   }
 
+  static sim::entity_store::GameEntity& trooper(sim::match::Match& m, std::uint64_t id, Cell at,
+                                                std::string_view owner) {
+    sim::world::Simulation& world = m.world();
+    sim::world::frame_inputs::FrameInputs inputs{m.rules(), {}, 0, {}};
+    auto& e = wall_field::add_infantry(world, inputs, m.movement(), id, at, "TROOPER", 100, false);
+    e.owner = world.interner.intern(owner);
+    world.logic.join(id);
+    return *world.substrate.store.get_mut(id);
+  }
+
   std::shared_ptr<const rules::ruleset::RuleSet> rules_;
-  // The tanks' type, to be changed before the match is built.
+  // The tanks' and the troopers' types, to be changed before the match is
+  // built.
   rules::object_type::ObjectType* tank_type_ = nullptr;
+  rules::object_type::ObjectType* trooper_type_ = nullptr;
+  rules::weapon_type::WeaponType* cannon_ = nullptr;
 };
 
 TEST_F(WorldFireTest, ATankFiresAtTheEnemyTankAtItsRateOfFire) {
@@ -262,6 +303,77 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
   }
   EXPECT_EQ(serial_log.shots.size(), batched_log.shots.size());
   EXPECT_FALSE(serial_log.shots.empty());
+}
+
+std::int32_t doing_of(const sim::match::Match& m, std::uint64_t id) {
+  return std::get<sim::mission::leaf::InfantryMissionLeaf>(m.world().substrate.store.get(id)->mission_leaf).doing;
+}
+
+bool latched(const sim::match::Match& m, std::uint64_t id) {
+  return sim::combat::infantry_fire::foot_firing_sequence_latch(*m.world().substrate.store.get(id));
+}
+
+TEST_F(WorldFireTest, ATrooperWhoseFireFrameIsItsFirstStageFiresAsItStartsToFire) {
+  ShotLog log;
+  auto m = match(log);
+  trooper(*m, kShooter, {5, 8}, "Alpha");
+  tank(*m, kTarget, {5, 5}, "Beta");
+  m->world().substrate.store.get_mut(kShooter)->attack_target.target = EntityTarget{kTarget};
+  for (int i = 0; i < 60 && log.shots.size() < 2; ++i) ASSERT_TRUE(m->advance());
+  ASSERT_EQ(log.shots.size(), 2u);
+  EXPECT_EQ(log.shots[0].shot.firer, kShooter);
+  EXPECT_EQ(log.shots[0].shot.weapon, "Cannon");
+  EXPECT_GE(log.shots[1].frame - log.shots[0].frame, static_cast<std::uint32_t>(kRof));
+  EXPECT_EQ(doing_of(*m, kShooter), 4) << "FireUp";
+  EXPECT_FALSE(latched(*m, kShooter)) << "the shot spends the latch";
+}
+
+TEST_F(WorldFireTest, ALatchedTrooperWaitsForItsFireFrameAndThenFires) {
+  trooper_type_->infantry_art.discharge_frames[0] = 3;
+  ShotLog log;
+  auto m = match(log);
+  trooper(*m, kShooter, {5, 8}, "Alpha");
+  tank(*m, kTarget, {5, 5}, "Beta");
+  auto& shooter = *m->world().substrate.store.get_mut(kShooter);
+  shooter.attack_target.target = EntityTarget{kTarget};
+  shooter.body_facing.snap(0x4000, 0);
+  ASSERT_TRUE(m->advance());
+  EXPECT_TRUE(log.shots.empty());
+  EXPECT_TRUE(latched(*m, kShooter));
+  EXPECT_EQ(doing_of(*m, kShooter), 4) << "FireUp";
+  EXPECT_EQ(m->world().substrate.store.get(kShooter)->body_facing.current, 0) << "snapped toward the tank, north";
+  // The stage is set by hand, with a running rate (a stopped fire animation
+  // drops the latch): the missions that step it are not the visit's.
+  auto& store = m->world().substrate.store;
+  store.restart_native_stage(kShooter, 2, m->world().session.binary_frame, 50);
+  ASSERT_TRUE(m->advance());
+  EXPECT_TRUE(log.shots.empty()) << "a stage before the fire frame";
+  EXPECT_TRUE(latched(*m, kShooter));
+  store.restart_native_stage(kShooter, 3, m->world().session.binary_frame, 50);
+  ASSERT_TRUE(m->advance());
+  ASSERT_EQ(log.shots.size(), 1u) << "at the fire frame";
+  EXPECT_EQ(log.shots[0].shot.firer, kShooter);
+  EXPECT_FALSE(latched(*m, kShooter));
+
+  // A latched trooper whose target has gone clears its latch.
+  m->world().substrate.store.get_mut(kShooter)->attack_target.target.reset();
+  sim::combat::infantry_fire::set_foot_firing_sequence(*m->world().substrate.store.get_mut(kShooter), true);
+  ASSERT_TRUE(m->advance());
+  EXPECT_FALSE(latched(*m, kShooter));
+}
+
+TEST_F(WorldFireTest, AJumpJetTrooperInFlightFiresWithFireFly) {
+  trooper_type_->movement.jump_jet = true;
+  ShotLog log;
+  auto m = match(log);
+  auto& flyer = trooper(*m, kShooter, {5, 8}, "Alpha");
+  wall_field::give_locomotor(flyer, rules::locomotor_type::LocomotorKind::Jumpjet);
+  flyer.attack_target.target = EntityTarget{kTarget};
+  tank(*m, kTarget, {5, 5}, "Beta");
+  ASSERT_TRUE(sim::combat::infantry_fire::flying_for_fire(*m->world().substrate.store.get(kShooter)));
+  ASSERT_TRUE(m->advance());
+  EXPECT_EQ(doing_of(*m, kShooter), 26) << "FireFly";
+  EXPECT_EQ(log.shots.size(), 1u);
 }
 
 using CountedImpacts = passed_impacts::PassedImpacts;
@@ -430,6 +542,101 @@ TEST_F(WorldFireTest, AHealingWeaponDropsATargetAtFullStrengthOrOfAnotherKind) {
   repair.ambient_damage = 50;
   EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), &repair, target, true)) << "no longer healing";
   EXPECT_FALSE(heal_weapon_drops_target(m->world(), m->rules(), nullptr, target, true));
+}
+
+TEST_F(WorldFireTest, AFireOnceShotOrADistributedFireShotOffAnAttackMissionDropsTheTarget) {
+  struct Case {
+    std::string name;
+    bool fire_once;
+    bool distributed;
+    std::int32_t mission;
+    bool keeps_target;
+  };
+  for (const Case& c : {Case{"fire once", true, false, 5, false}, Case{"distributed, guarding", false, true, 5, false},
+                        Case{"distributed, attacking", false, true, 1, true}, Case{"plain", false, false, 5, true}}) {
+    cannon_->fire_once = c.fire_once;
+    tank_type_->combat.distributed_fire = c.distributed;
+    ShotLog log;
+    auto m = match(log);
+    duel(*m);
+    m->world().substrate.store.get_mut(kShooter)->mission.current = c.mission;
+    for (int i = 0; i < 30 && log.shots.empty(); ++i) ASSERT_TRUE(m->advance());
+    ASSERT_EQ(log.shots.size(), 1u) << c.name;
+    const auto& shooter = *m->world().substrate.store.get(kShooter);
+    EXPECT_EQ(shooter.attack_target.target.has_value(), c.keeps_target) << c.name;
+    const auto& history = shooter.seldom->distributed_fire->history;
+    EXPECT_EQ(history.size(), c.distributed && !c.keeps_target ? 1u : 0u) << c.name;
+  }
+}
+
+TEST_F(WorldFireTest, AGattlingTankSpinsUpWhileItFacesOrFiresAndDecaysWithoutATarget) {
+  tank_type_->projected.is_gattling = true;
+  auto& block = tank_type_->projected.gattling_stages.block;
+  block[0] = 2;     // WeaponStages
+  block[1] = 1000;  // Stage1
+  block[2] = 2000;  // Stage2
+  block[13] = 5;    // RateUp
+  block[14] = 10;   // RateDown
+  ShotLog log;
+  auto m = match(log);
+  duel(*m, {8, 8});
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(m->advance());
+  const auto& spin = *m->world().substrate.store.get(kShooter)->gattling;
+  EXPECT_EQ(spin.value, 50) << "five a frame, turning and firing";
+  EXPECT_EQ(spin.stage, 0);
+  EXPECT_FALSE(log.shots.empty());
+  m->world().substrate.store.get_mut(kShooter)->attack_target.target.reset();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(m->advance());
+  EXPECT_EQ(m->world().substrate.store.get(kShooter)->gattling->value, 10);
+  ASSERT_TRUE(m->advance());
+  EXPECT_FALSE(m->world().substrate.store.get(kShooter)->gattling.is_present()) << "at rest, dropped";
+}
+
+TEST_F(WorldFireTest, AHumanPlayersUnitOutOfRangeRetaliatesOnlyWithinItsSight) {
+  using sim::combat::fire_decisions::retaliation_reaches;
+  struct Case {
+    std::string name;
+    bool human;
+    Cell attacker_at;
+    std::int32_t sight;
+    bool reaches;
+  };
+  for (const Case& c :
+       {Case{"computer, far", false, {5, 15}, 5, true}, Case{"human, in range", true, {5, 11}, 5, true},
+        Case{"human, far, sight 5", true, {5, 15}, 5, false}, Case{"human, far, sight 8", true, {5, 15}, 8, true}}) {
+    tank_type_->combat.sight = c.sight;
+    ShotLog log;
+    auto m = match(log);
+    auto& world = m->world();
+    ASSERT_TRUE(sim::house::add_house(
+        world, sim::house::HouseState::fresh(world.interner.intern("Alpha"), 0, std::nullopt, c.human, 0, 1)));
+    tank(*m, kShooter, {5, 8}, "Alpha");
+    tank(*m, kTarget, c.attacker_at, "Beta");
+    EXPECT_EQ(retaliation_reaches(world, m->rules(), kShooter, kTarget), c.reaches) << c.name;
+    EXPECT_FALSE(retaliation_reaches(world, m->rules(), kShooter, 99)) << "gone";
+  }
+}
+
+TEST(FireTailTest, AnObjectAlwaysPlaysTheSameReportAndAGattlingNone) {
+  rules::weapon_type::WeaponType weapon;
+  using sim::combat::fire_tail::per_shot_report;
+  EXPECT_EQ(per_shot_report(weapon, false, 7), std::nullopt) << "no reports";
+  weapon.report = {"BangA", "BangB", "BangC"};
+  EXPECT_EQ(per_shot_report(weapon, false, 7), "BangB");
+  EXPECT_EQ(per_shot_report(weapon, false, 65535), "BangA");
+  EXPECT_EQ(per_shot_report(weapon, true, 7), std::nullopt) << "a gattling";
+}
+
+TEST_F(WorldFireTest, ALatchedTargetIsQuietWhileItStandsOnTheWorld) {
+  ShotLog log;
+  auto m = match(log);
+  duel(*m);
+  using sim::combat::fire_decisions::selection_is_quiet;
+  EXPECT_TRUE(selection_is_quiet(m->world(), m->rules(), sim::combat::attack_target::CellTarget{2, 2}));
+  EXPECT_TRUE(selection_is_quiet(m->world(), m->rules(), EntityTarget{kTarget}));
+  EXPECT_FALSE(selection_is_quiet(m->world(), m->rules(), EntityTarget{99})) << "gone: choose again";
+  m->world().substrate.store.get_mut(kTarget)->position.put_world_xy({40 * 256, 40 * 256});
+  EXPECT_FALSE(selection_is_quiet(m->world(), m->rules(), EntityTarget{kTarget})) << "off the map";
 }
 
 TEST(FireDecisionsTest, TheBerserkFactorScalesTheRearmDelay) {

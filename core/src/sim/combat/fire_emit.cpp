@@ -11,6 +11,8 @@
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/fire_coord_world.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/fire_tail.h"
+#include "sim/combat/infantry_fire.h"
 #include "sim/combat/rof.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
@@ -37,6 +39,10 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
                                                   world_fire::VisitEmit& emit, world_fire::FireServices services) {
   const GameEntity* firer = world.substrate.store.get(shot.firer);
   if (firer == nullptr) return no_shot(shot.firer);
+  // An infantry's latched shot is spent whether or not it leaves.
+  if (firer->category == EntityCategory::Infantry) {
+    infantry_fire::set_foot_firing_sequence(*world.substrate.store.get_mut(shot.firer), false);
+  }
   if (const auto* entity = std::get_if<attack_target::EntityTarget>(&shot.target)) {
     const GameEntity* target = world.substrate.store.get(entity->id);
     if (target == nullptr || target->in_limbo()) return no_shot(shot.firer);
@@ -64,7 +70,10 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   fired.source = {from.x, from.y, from.z};
   fired.aim = {aim.x, aim.y, aim.z};
   const std::optional<std::uint64_t> admitted = services.shots.admit(world, fired);
-  if (!admitted) return no_shot(shot.firer);
+  if (!admitted) {
+    fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon);
+    return no_shot(shot.firer);
+  }
 
   emit.fired.push_back(world_fire::FiredShotEntry{shot.firer, *admitted, shot.target, shot.weapon.index});
 
@@ -88,6 +97,7 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
     ammo.current = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, ammo.current < 0 ? 0 : ammo.current));
   }
   if (auto* last = world.substrate.store.last_fire_frame_mut(shot.firer)) last->frame = now;
+  fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon);
   return {true, *admitted};
 }
 

@@ -22,6 +22,16 @@ namespace sim::world {
 class Simulation;
 }
 
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace sim::game_entity {
+struct GameEntity;
+}
+namespace sim::combat::infantry_fire {
+class InfantryFireActions;
+}
+
 namespace sim::combat::world_fire {
 
 using attack_target::TargetKind;
@@ -87,9 +97,12 @@ struct VisitEmit {
   std::vector<FiredShotEntry> fired;
 };
 
-// The neighbours a visit reaches: the projectile store.
+// The neighbours a visit reaches: the projectile store and, for an
+// infantry's visit, its actions (without them infantry decide but never
+// start their firing sequence).
 struct FireServices {
   shot_sink::ShotSink& shots;
+  infantry_fire::InfantryFireActions* infantry = nullptr;
 };
 
 // The copy of the attacker the decision works on.
@@ -108,11 +121,19 @@ void visit_fire(world::Simulation& world, const rules::ruleset::RuleSet& rules, 
 FireResolution resolve_attacker_fire(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                      const AttackerSnapshot& attacker, std::uint32_t frame, VisitEmit& emit,
                                      FireServices services);
-// The unit's tail of the visit: its body turns toward the target when the
-// decision asked for it.
-void unit_fire_tail(world::Simulation& world, std::uint64_t id, std::int32_t fire_error, std::uint16_t turn_body,
-                    std::uint16_t body_facing);
+// The unit's tail of the visit: its gattling spins up or decays with the
+// fire error, and its body turns toward the target when the decision asked
+// for it.
+void unit_fire_tail(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+                    std::int32_t fire_error, std::uint16_t turn_body, std::uint16_t body_facing);
 bool unit_reaches_fire_update(const world::Simulation& world, std::uint64_t id);
+
+// The weapon index an automatic choice picks for the attacker against the
+// target; `allied` replaces the same-owner test of an object target.
+std::int32_t automatic_weapon_index(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                    const game_entity::GameEntity& attacker, const rules::object_type::ObjectType& type,
+                                    std::uint16_t rank, const TargetKind& target,
+                                    std::optional<bool> allied = std::nullopt);
 bool unit_fire_visit_admitted(const world::Simulation& world, std::uint64_t id);
 
 // The object pass's fire step for one object: the visit its category

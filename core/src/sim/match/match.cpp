@@ -10,6 +10,7 @@
 #include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/infantry_fire.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/world_damage.h"
 #include "sim/combat/world_fire.h"
@@ -25,6 +26,7 @@
 #include "sim/session/scenario_bootstrap.h"
 #include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
+#include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
@@ -40,7 +42,8 @@ namespace {
 // projectiles through the shot sink.
 class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  public:
-  MatchWeapons(const roles::FrameRoles& roles, combat::shot_sink::ShotSink& sink) : shots(&sink), area_(roles) {}
+  MatchWeapons(const roles::FrameRoles& roles, combat::shot_sink::ShotSink& sink)
+      : shots(&sink), roles_(roles), area_(roles) {}
 
   combat::shot_sink::ShotSink* shots;
 
@@ -49,7 +52,16 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
                                                                        std::uint64_t id) override {
-    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots});
+    const auto* object = world.substrate.store.get(id);
+    if (object == nullptr || object->category != map::entities::EntityCategory::Infantry ||
+        roles_.infantry_turn == nullptr) {
+      combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots});
+      return world::object_turn::CommitFlags{};
+    }
+    // An infantry's firing sequence acts through its action host.
+    world::infantry_turn::WorldInfantryActionHost host(world, inputs, *roles_.infantry_turn);
+    combat::infantry_fire::WorldInfantryFireActions actions(world, inputs, host);
+    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, &actions});
     return world::object_turn::CommitFlags{};
   }
 
@@ -60,7 +72,25 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   }
 
  private:
+  const roles::FrameRoles& roles_;
   combat::world_damage::WorldAreaDamage area_;
+};
+
+// The infantry turn of a match: its fire commit is the weapons role's fire
+// visit; the rest still answers from the open questions.
+class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
+ public:
+  explicit MatchInfantryTurn(const roles::FrameRoles& roles) : roles_(roles) {}
+  util::Result<world::infantry_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
+                                                                    world::frame_inputs::FrameInputs& inputs,
+                                                                    std::uint64_t id) override {
+    auto committed = roles_.weapons->commit_fire_visit(world, inputs, id);
+    if (!committed) return std::unexpected(util::Error(committed.error()));
+    return *committed;
+  }
+
+ private:
+  const roles::FrameRoles& roles_;
 };
 
 // An ended flight's detonation goes to the detonation commit, with the
@@ -117,7 +147,7 @@ struct Match::Parts {
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;
-  open_questions::OpenInfantryTurn open_infantry_turn;
+  MatchInfantryTurn open_infantry_turn{frame};
   // The roles in use.
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
   roles::FrameRoles frame{

@@ -335,7 +335,7 @@ class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
 };
 
 // --- infantry turn: missions, houses, sounds and animations ---
-class OpenInfantryTurn final : public OpenScatterAnswers<infantry_turn::InfantryTurnServices> {
+class OpenInfantryTurn : public OpenScatterAnswers<infantry_turn::InfantryTurnServices> {
  public:
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return false; }

@@ -353,6 +353,12 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, cons
   h.write_u32(o.mission.ai_counter + owed_visits);
   hash_mission_leaf(o.mission_leaf, h);
   o.hash_distributed_fire(h);
+  // A gattling at rest folds nothing.
+  if (const auto& spin = *o.gattling; spin.stage != 0 || spin.value != 0) {
+    write_tag(h, "gattling-spin-v1");
+    h.write_i32(spin.stage);
+    h.write_i32(spin.value);
+  }
   if (const auto parachute = o.parachute_animation()) {
     write_tag(h, "parachute-animation-v1");
     h.write_u64(*parachute);
