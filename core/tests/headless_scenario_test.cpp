@@ -17,7 +17,6 @@
 #include "sim/match/match.h"
 #include "sim/session/headless_scenario.h"
 #include "sim/session/launch_descriptor.h"
-#include "sim/session/scenario_extras.h"
 #include "sim/world/simulation.h"
 
 namespace {
@@ -56,13 +55,14 @@ TEST_F(HeadlessScenarioTest, LoadsTheMapUnderTheRootWithItsScenarioRecord) {
   EXPECT_EQ(match.world().session.map_name, "lit.map");
   EXPECT_EQ(match.world().session.seed, 5u);
   EXPECT_TRUE(match.world().session.scenario_started);
-  const sim::session::ScenarioExtras& extras = match.scenario_extras();
-  EXPECT_EQ(extras.lighting.current_ambient, 50);
-  EXPECT_EQ(extras.lighting.target_ambient, 50);
-  EXPECT_EQ(extras.lighting.normal.red_percent, 80);
-  EXPECT_EQ(extras.lighting.nuke_change_rate, 3);
-  EXPECT_TRUE(extras.services.scenario_countdown.inherit);
-  EXPECT_FALSE(extras.services.scenario_timer_view(0));
+  const auto& session = match.world().session;
+  EXPECT_EQ(session.theater, "TEMPERATE");
+  EXPECT_EQ(session.lighting.current_ambient, 50);
+  EXPECT_EQ(session.lighting.target_ambient, 50);
+  EXPECT_EQ(session.lighting.normal.red_percent, 80);
+  EXPECT_EQ(session.lighting.nuke_change_rate, 3);
+  EXPECT_TRUE(session.services.scenario_countdown.inherit);
+  EXPECT_FALSE(session.services.scenario_timer_view(0));
 }
 
 TEST_F(HeadlessScenarioTest, RefusesPathsMissingMapsAndOfflineLockstepStarts) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -168,6 +169,24 @@ TEST_F(LaunchMatchTest, TheLaunchHousesAreTheWorldsHousesAndItsHashFoldsThem) {
   EXPECT_FALSE(world.house_alliances.is_allied(world.interner, launched.houses[0].id, launched.houses[1].id));
   EXPECT_EQ(match.state_hash(), world.state_hash());
 
+  // The session holds the launch's options and start houses and the map's
+  // theater, waypoints and starts, and the stock policy of its mode.
+  const auto& session = world.session;
+  EXPECT_EQ(session.game_options, launched.game_options);
+  ASSERT_EQ(session.start_slot_houses.size(), launched.start_slot_houses.size());
+  for (const auto& [start, id] : launched.start_slot_houses) {
+    EXPECT_EQ(session.start_slot_houses.at(static_cast<std::uint32_t>(start)), id.value) << start;
+  }
+  EXPECT_EQ(session.theater, "TEMPERATE");
+  const std::map<std::uint32_t, std::pair<std::int16_t, std::int16_t>> waypoints = {{0, {14, 24}}, {1, {28, 12}}};
+  EXPECT_EQ(session.waypoints, waypoints);
+  const std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> starts = {{0, kStartA}, {1, kStartB}};
+  EXPECT_EQ(session.mp_start_waypoints, starts);
+  EXPECT_EQ(session.rule_policy.flags, sim::scenario_session::stock_rule_policy_for_bootstrap(
+                                           sim::scenario_session::ScenarioGameMode::Skirmish,
+                                           rules::rule_policy::BootstrapRuleProfile::Multiplayer)
+                                           .flags);
+
   // A house's change moves the world's hash.
   const std::uint64_t before = world.state_hash();
   world.houses.at_mut(launched.houses[1].id).economy.set_credits(1);
@@ -236,6 +255,16 @@ TEST_F(LaunchMatchTest, HostileLaunchesAreRefusedWithTheMapsName) {
     }
     // Two waypoints and a map searched for the rest: the clear map has room.
     cases.push_back({"more houses than waypoints", s, ""});
+  }
+  {
+    // Human nodes are signed bytes below 96.
+    auto s = duel();
+    while (s.humans.size() < 97) {
+      auto more = s.humans[0];
+      more.raw_slot_index = static_cast<std::uint8_t>(s.humans.size() + 1);
+      s.humans.push_back(more);
+    }
+    cases.push_back({"97 humans", s, "a launch session seats at most 96 humans, not 97"});
   }
   for (const Case& c : cases) {
     auto built = launch(c.session);

@@ -90,6 +90,10 @@ TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
        world_hash::entity_digests_serial(world.substrate.store, world.bombs, world.session, objects)) {
     by_hand.write_u64(each);
   }
+  // The session's identity over no houses, then its pixel conversion bounds.
+  world.session.fold_identity({}, by_hand);
+  by_hand.write_i32(472);
+  by_hand.write_i32(448);
   EXPECT_EQ(world.state_hash(), by_hand.finish());
 }
 

@@ -215,6 +215,7 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   substrate.fold_air_slots(by_hand);
   substrate.fold_base_reservations(by_hand);
   substrate.occupancy.hash_memberships(by_hand);
+  world.session.fold_game_options(by_hand);
   StateHasher folded;
   world.fold_before_fog(folded);
   EXPECT_EQ(folded.finish(), by_hand.finish());
@@ -279,6 +280,7 @@ TEST(WorldHash, TypeTechLevelsFoldAfterTheUniqueIdCursorOnlyWhileALevelIsSet) {
   world.substrate.fold_air_slots(by_hand);
   world.substrate.fold_base_reservations(by_hand);
   world.substrate.occupancy.hash_memberships(by_hand);
+  world.session.fold_game_options(by_hand);
   StateHasher folded;
   world.fold_before_fog(folded);
   EXPECT_EQ(folded.finish(), by_hand.finish());

@@ -23,8 +23,8 @@
 #include "sim/projectile/detonation_commit.h"
 #include "sim/projectile/shot_admission.h"
 #include "sim/session/launch_houses.h"
+#include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
-#include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
@@ -165,8 +165,6 @@ struct Match::Parts {
   world::late_stages::LateStages late{{.houses = &house_pass}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
-  // The session fields the world's ScenarioSession does not hold yet.
-  session::ScenarioExtras scenario{};
 
   void install_hosts() {
     open_weapons.set_removal(movement);
@@ -196,8 +194,6 @@ const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
-session::ScenarioExtras& Match::scenario_extras() { return parts_->scenario; }
-const session::ScenarioExtras& Match::scenario_extras() const { return parts_->scenario; }
 
 std::uint64_t Match::state_hash() const { return world().state_hash(); }
 
@@ -251,6 +247,9 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
                                               const session::LaunchMap& launch_map = {}) {
   if (!rules) util::invariant_failed("a match is built with its rules");
   const auto seed = static_cast<std::uint32_t>(session.seed);
+  // The stock policy of the mode: the launch admits no other yet.
+  session.rule_policy = scenario_session::stock_rule_policy_for_bootstrap(
+      session.game_mode, scenario_session::bootstrap_rule_profile(session.game_mode));
   world::Simulation built = world::Simulation::construct(std::move(session));
   // The generators start from the seed, as the staging of every match does.
   session::ScenarioBootstrapRng(seed).stage_into(built);
@@ -325,10 +324,11 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   const util::rect::Rect local{header.local_size[0], header.local_size[1], header.local_size[2], header.local_size[3]};
   const auto bounds = map::playfield::PlayfieldBounds::from_raw_local_size(header.width, header.height, local);
   scenario_session::ScenarioSession session{.seed = launch.seed,
-                                            .map_width = static_cast<std::uint16_t>(header.width),
-                                            .map_height = static_cast<std::uint16_t>(header.height),
+                                            .map_name = std::string(map_name),
                                             .game_mode = launch.game_mode,
-                                            .map_name = std::string(map_name)};
+                                            .map_width = static_cast<std::uint16_t>(header.width),
+                                            .map_height = static_cast<std::uint16_t>(header.height)};
+  session::apply_map_scenario(session, *map, launch.record && launch.record->session.options.harvester_truce);
   map::preview::ScenarioStartHeader start_header;
   start_header.read_ini(map->ini);
   const session::LaunchMap launch_map{&map->waypoints, map::waypoints::skirmish_player_capacity(map->ini),
@@ -336,7 +336,6 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
                         launch.record.get(), launch_map);
   if (!match) return std::unexpected(std::move(match.error()).context(context));
-  (*match)->scenario_extras() = session::ScenarioExtras::from_map(*map);
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
   auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,

@@ -40,7 +40,6 @@ class WorldLogicSteps;
 }
 namespace sim::session {
 struct LaunchHouses;
-struct ScenarioExtras;
 }  // namespace sim::session
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
@@ -90,8 +89,6 @@ class Match {
   const session::LaunchHouses& launch_houses() const;
   // The scenario's light and scripted services, read from the map by
   // build_match (defaults for a match on a resolved terrain).
-  session::ScenarioExtras& scenario_extras();
-  const session::ScenarioExtras& scenario_extras() const;
   // The world's state hash (its houses included).
   std::uint64_t state_hash() const;
   // Replaces the roles the overrides name; the others stay as they are.

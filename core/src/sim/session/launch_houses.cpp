@@ -4,6 +4,7 @@
 #include "sim/house/houses.h"
 
 #include <algorithm>
+#include <string>
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/rng/sim_rng.h"
@@ -125,6 +126,11 @@ util::Result<void> register_launch_houses(world::Simulation& world, const rules:
   house::install_house_alliances(world, launched.alliances);
   world.match_outcome.current_house = launched.current_house;
   world.match_outcome.short_game = launched.game_options.short_game;
+  world.session.game_options = launched.game_options;
+  world.session.start_slot_houses.clear();
+  for (const auto& [start, id] : launched.start_slot_houses) {
+    world.session.start_slot_houses.emplace(static_cast<std::uint32_t>(start), id.value);
+  }
   return {};
 }
 
@@ -134,6 +140,12 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map) {
   if (world.substrate.store.len() != 0)
     util::invariant_failed("skirmish houses must be initialized before map objects");
+  // Nodes are signed bytes below 96: a record that seats more humans is
+  // refused here rather than stopping the slots' normalization.
+  if (launch.session.humans.size() > kMaxLaunchHumans) {
+    return std::unexpected(
+        util::Error("a launch session seats at most 96 humans, not " + std::to_string(launch.session.humans.size())));
+  }
   if (auto countries = launch.validate_countries(rules); !countries) return std::unexpected(countries.error());
   if (launch.network_start) {
     if (auto installed = launch.network_start->install(world.session); !installed) {

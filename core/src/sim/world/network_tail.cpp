@@ -188,6 +188,7 @@ StepResult<FrameStop> LateStages::run_commit(Simulation& world, FrameInputs& inp
   if (world.quit_requested || world.hold_commit || match_ended) return stop::Complete{false};
   ++world.session.binary_frame;
   world.simulated_ms = std::uint64_t{world.session.binary_frame} * 1000 / 15;
+  world.session.total_sim_ms = world.simulated_ms;
   world.revision += 2;
   return finish_pending_deletes(world, inputs, completion);
 }

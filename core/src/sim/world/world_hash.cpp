@@ -2,6 +2,7 @@
 
 #include <span>
 #include <variant>
+#include <vector>
 
 #include "sim/house/house_hash.h"
 #include "sim/parallel/operations.h"
@@ -154,6 +155,17 @@ bool dummy_retained(const Simulation& world) {
                                 world_hash::entities_target_dummy(world.substrate.store, *terrain));
 }
 
+// The session's identity over the houses' creation order, then its pixel
+// conversion bounds.
+void fold_scenario_identity(StateHasher& hasher, const Simulation& world) {
+  std::vector<std::uint32_t> order;
+  order.reserve(world.houses.order().size());
+  for (const auto id : world.houses.order()) order.push_back(id.value);
+  world.session.fold_identity(order, hasher);
+  hasher.write_i32(world.session.pixel_conversion_bounds.width);
+  hasher.write_i32(world.session.pixel_conversion_bounds.height);
+}
+
 template <class Fold>
 std::uint64_t digest(Fold&& fold) {
   StateHasher hasher;
@@ -188,7 +200,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.fold_base_reservations(hasher);
   substrate.fold_pending_delete(hasher);
   substrate.occupancy.hash_memberships(hasher);
-  // Not held yet: the game options.
+  session.fold_game_options(hasher);
   house::hash_houses(hasher, session, houses);
   // Not held yet: the terminal score, production and power states.
 }
@@ -220,8 +232,8 @@ void Simulation::fold_state(StateHasher& hasher) const {
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
   // Not held yet: animations.
   substrate.voxel_anims.hash_state(hasher);
-  // Not held yet: spotlights, particle systems, the session's identity and
-  // its pixel conversion bounds.
+  // Not held yet: spotlights, particle systems.
+  fold_scenario_identity(hasher, *this);
 }
 
 std::uint64_t Simulation::state_hash() const {
@@ -268,6 +280,8 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
     }
   });
   owners[1].digest = digest([this](StateHasher& h) { house::hash_houses(h, session, houses); });
+  owners[24].digest = digest([this](StateHasher& h) { session.fold_game_options(h); });
+  owners[32].digest = digest([this](StateHasher& h) { fold_scenario_identity(h, *this); });
   owners[14].digest = digest([this](StateHasher& h) { house_alliances.hash_state(h); });
   owners[3].digest = digest([this](StateHasher& h) { substrate.fold_raw_cell_occupation(h); });
   owners[4].digest = digest([this](StateHasher& h) { substrate.occupancy.hash_memberships(h); });
