@@ -46,6 +46,11 @@ TEST(DamageKernel, FallsOffLinearlyToThePercentAtMaxAndKeepsHealingNearTheCentre
       {-40, 2.0, 1.0, 1.0, 7, false, 1000, -40},  // healing within 8 leptons, unscaled
       {-40, 2.0, 1.0, 1.0, 8, false, 1000, 0},
       {33, 0.3, 0.0, 1.0, 0, false, 1000, 9},  // 9.9 truncates
+      {100, 1.0, 1.0, 0.5, 128, false, 1000, 75},
+      {100, 1.0, 1.0, 0.5, 512, false, 1000, 0},
+      {100, 1.0, 3.0, 1.0, 700, false, 1000, 100},  // a full percent at max: no falloff
+      // A spread under one lepton has no falloff.
+      {100, 1.0, 0.001, 0.5, 100, false, 1000, 100},
   };
   for (const Case& c : cases) {
     const WarheadFalloff w{real(c.multiplier), real(c.spread), real(c.percent)};
@@ -54,6 +59,28 @@ TEST(DamageKernel, FallsOffLinearlyToThePercentAtMaxAndKeepsHealingNearTheCentre
   }
   // An overflowing product deals the maximum, never a heal.
   EXPECT_EQ(apply_warhead_damage(1000, {real(1e300), real(0.0), real(1.0)}, 0, false, 500), 500);
+}
+
+TEST(DamageKernel, TheAttackersMultipliersApplyInOrder) {
+  using sim::combat::damage_kernel::fire_damage;
+  using sim::combat::damage_kernel::FireDamageInput;
+  const auto single = [](float v) { return NativeF32Bits::from_bits(std::bit_cast<std::uint32_t>(v)); };
+  FireDamageInput in;
+  in.house_firepower = real(1.5);
+  in.object_firepower = real(2.0);
+  in.veteran_firepower = real(1.5);
+  in.stance_multipliers[1] = single(0.5f);
+  EXPECT_EQ(fire_damage(100, false, in), 225);
+  // The stance multipliers apply to a zeroed or negative damage too, the
+  // other multipliers do not.
+  EXPECT_EQ(fire_damage(100, true, in), 0);
+  EXPECT_EQ(fire_damage(-40, false, in), -20);
+  // A module term outside the 32-bit range gives -2^31.
+  FireDamageInput module;
+  module.module_firepower = real(1e12);
+  EXPECT_EQ(fire_damage(10, false, module), INT32_MIN);
+  module.module_firepower = real(std::bit_cast<double>(0x7FF8000000000000ull));
+  EXPECT_EQ(fire_damage(10, false, module), INT32_MIN);
 }
 
 TEST(DamageReceipt, DefenceDividesByTheProductThenTheModuleAndVeteranFactors) {
@@ -129,6 +156,35 @@ TEST(DamageReceipt, TheDecisionFollowsTheFactsInOrder) {
   EXPECT_EQ(relative.applied_damage, 70);
   // A dead victim gets the defended damage and no applied damage.
   EXPECT_FALSE(receive(100, {}, {.relative_damage = std::nullopt, .strength = 0, .immune = false}).applied_damage);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageReceipt, AngerDelayedKillIsolationAndProneInfantry) {
+  using namespace sim::combat::damage_receive;
+  // (damage / strength) x cost, the division first.
+  EXPECT_EQ(receiver_anger_delta(50, 200, 1000), 250);
+  EXPECT_EQ(receiver_anger_delta(1, 3, 1000), 333);
+  EXPECT_EQ(receiver_anger_delta(50, 0, 1000), 0);
+  // The spread counts in whole cells: 1.5 is one cell of 256 leptons.
+  EXPECT_EQ(postmortem_duration(100, real(0.5), real(1.5), 128), 75);
+  EXPECT_EQ(postmortem_duration(100, real(0.5), real(1.5), 0), 100);
+  EXPECT_EQ(postmortem_duration(100, real(0.5), real(0.5), 128), 0);
+  // Isolation: an exempt entry, one at 85 leptons and one without an Iron
+  // Curtain never arm it.
+  EXPECT_TRUE(arms_ic_isolation(true, false, 84, true));
+  EXPECT_FALSE(arms_ic_isolation(true, false, 85, true));
+  EXPECT_FALSE(arms_ic_isolation(true, true, 0, true));
+  EXPECT_FALSE(arms_ic_isolation(false, false, 0, true));
+  EXPECT_FALSE(arms_ic_isolation(true, false, 0, false));
+  // Prone infantry at half damage keep the minimum of 1; a forced hit is
+  // not reduced.
+  EXPECT_EQ(prone_damage(1, real(0.5), false), 1);
+  EXPECT_EQ(prone_damage(10, real(0.5), false), 5);
+  EXPECT_EQ(prone_damage(10, real(0.5), true), 10);
+  EXPECT_EQ(prone_damage(-10, real(0.5), false), -10);
 }
 
 }  // namespace

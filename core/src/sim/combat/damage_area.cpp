@@ -11,7 +11,10 @@
 #include "sim/combat/death_handling.h"
 #include "sim/combat/receiver_health.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/combat/veterancy/experience.h"
 #include "sim/game_entity.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/simulation.h"
 
@@ -44,7 +47,38 @@ damage_receive::ReceiptWarhead receipt_warhead(const rules::warhead_type::Warhea
 
 bool stands(const entity_store::GameEntity& e) { return e.health.current >= 1 && e.is_object_alive() && !e.in_limbo(); }
 
+// The receiver switch that lifts the protections.
+inline constexpr std::uint8_t kForced = 1;
+// The rank ability that grants armour.
+inline constexpr std::size_t kArmorAbility = 1;
+
+// A building hit by its own fire is dropped unless its type damages itself
+// or the rules let the warhead damage its firer.
+bool building_prelude_admits(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                             const ObjectReceiver& receiver, const rules::object_type::ObjectType& type) {
+  if (receiver.firer != receiver.target || type.combat.damage_self) return true;
+  return rules.warhead(world.interner.name(receiver.warhead)) != nullptr && rules.allow_damage_on_self_for(type);
+}
+
 }  // namespace
+
+damage_receive::DefenceDivisors receiver_divisors(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                                  const game_entity::GameEntity& receiver,
+                                                  const rules::object_type::ObjectType* type) {
+  damage_receive::DefenceDivisors divisors;
+  if (type == nullptr) return divisors;
+  if (const house::HouseState* owner = world.houses.get(receiver.owner)) {
+    divisors.country_armor = rules.country_armor_mult_for_type(world.interner.name(owner->house_type_id()), *type);
+  }
+  const auto ability = static_cast<rules::object_type::Ability>(kArmorAbility);
+  const std::uint8_t rank = veterancy::rank_level(receiver.veterancy.raw);
+  const bool armoured =
+      (rank >= 1 && type->veteran_abilities.has(ability)) || (rank == 2 && type->elite_abilities.has(ability));
+  if (armoured) divisors.veteran_armor = rules.general.veteran_armor;
+  return divisors;
+}
+
+namespace {}  // namespace
 
 Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
                            std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
@@ -90,7 +124,14 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   if (type == nullptr || warhead == nullptr) return receiver.damage;
   const entity_store::GameEntity* attacker = receiver.firer != 0 ? world.substrate.store.get(receiver.firer) : nullptr;
   const bool structure = victim->category == entity_store::EntityCategory::Structure;
+  if (structure && !building_prelude_admits(world, rules, receiver, *type)) return receiver.damage;
+  const bool forced = receiver.forced == kForced;
+  std::int32_t prepared = receiver.damage;
+  if (victim->infantry && victim->infantry->is_prone) {
+    prepared = damage_receive::prone_damage(prepared, warhead->prone_damage, forced);
+  }
   damage_receive::ReceiptFacts facts;
+  facts.ignore_defences = forced;
   facts.has_attacker = receiver.firer != 0;
   facts.type_immune = type->combat.type_immune && attacker != nullptr && attacker->type_ref == victim->type_ref &&
                       attacker->owner == victim->owner;
@@ -102,9 +143,9 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   facts.structure = structure;
   const damage_receive::ReceiptVictim receipt_victim{
       .relative_damage = std::nullopt, .strength = victim->health.current, .immune = type->combat.immune};
-  const auto outcome = damage_receive::receive_damage(
-      receiver.damage, receipt_warhead(*warhead, type->role.armor_id.index()), receipt_victim, {}, facts,
-      receiver.distance, false, rules.combat_damage.max_damage);
+  const auto outcome = damage_receive::receive_damage(prepared, receipt_warhead(*warhead, type->role.armor_id.index()),
+                                                      receipt_victim, receiver_divisors(world, rules, *victim, type),
+                                                      facts, receiver.distance, false, rules.combat_damage.max_damage);
   const receiver_health::ReceiverDamage decision{
       .replacement = outcome.damage, .commit = outcome.affected, .response = outcome.affected};
   std::int32_t damage = outcome.damage;
@@ -121,7 +162,7 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   if (!summary) return damage;
   if (summary->kill) {
     const std::uint64_t dead[] = {receiver.target};
-    death.append(death_handling::handle_death(world, run, dead, std::span(&receiver, 1), rules));
+    death.append(death_handling::handle_death(world, run, dead, std::span(&receiver, 1), rules, neighbours));
   }
   return damage;
 }

@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "sim/combat/combat_aoe.h"
+#include "sim/combat/damage_receive.h"
 #include "sim/combat/death_effects.h"
 #include "sim/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;
+}
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace sim::game_entity {
+struct GameEntity;
 }
 namespace rules::warhead_type {
 struct WarheadType;
@@ -71,6 +78,14 @@ struct AreaResult {
   bool changed = false;
   std::uint8_t dispatch = kNoneCommitted;
 };
+
+// The receiver's defence divisors: its owner's country armour for its
+// type (1.0 for an unregistered house) and the VeteranArmor rule when its
+// rank grants armour. The crate, attached-effect and module factors stay
+// 1.0.
+damage_receive::DefenceDivisors receiver_divisors(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                                  const game_entity::GameEntity& receiver,
+                                                  const rules::object_type::ObjectType* type);
 
 // The receivers of the blast, in commit order.
 Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,

@@ -1,10 +1,12 @@
 #include "sim/combat/damage_receive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "sim/combat/damage_kernel.h"
 #include "util/native_x87/masked.h"
+#include "util/panic.h"
 
 namespace sim::combat::damage_receive {
 
@@ -98,6 +100,32 @@ ReceiveOutcome receive_damage(std::int32_t damage, const std::optional<ReceiptWa
   out.damage = e;
   out.applied_damage = e;
   return out;
+}
+
+std::int32_t receiver_anger_delta(std::int32_t damage, std::int32_t type_strength, std::int32_t cost) {
+  using util::native_x87::X87Chop53;
+  if (type_strength == 0) return 0;
+  const auto ratio = X87Chop53::div(X87Chop53::load_i32(damage), X87Chop53::load_i32(type_strength));
+  if (!ratio) util::invariant_failed("live Techno strength is nonzero");
+  const auto anger = X87Chop53::ftol_i64(X87Chop53::mul(*ratio, X87Chop53::load_i32(cost)));
+  if (!anger) util::invariant_failed("i32 damage/cost ratio fits native ftol i64");
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*anger)));
+}
+
+std::int32_t postmortem_duration(std::int32_t frames, NativeF64Bits at_max, NativeF64Bits cell_spread,
+                                 std::int32_t distance) {
+  using X = MaskedX87Chop53;
+  const std::int32_t whole_cells = X::ftol_i32_low_masked(X::load_f64(cell_spread.bits()));
+  const std::int32_t w = static_cast<std::int32_t>(static_cast<std::uint32_t>(whole_cells) * 256u);
+  const auto f = X::load_i32(frames);
+  const auto slope = X::div(X::sub(X::mul(X::load_f64(at_max.bits()), f), f), X::load_i32(w));
+  return X::ftol_i32_low_masked(X::add(f, X::mul(X::load_i32(distance), slope)));
+}
+
+std::int32_t prone_damage(std::int32_t damage, NativeF64Bits factor, bool forced) {
+  using X = MaskedX87Chop53;
+  if (forced || damage < 1) return damage;
+  return std::max(1, X::ftol_i32_low_masked(X::mul(X::load_i32(damage), X::load_f64(factor.bits()))));
 }
 
 }  // namespace sim::combat::damage_receive

@@ -79,4 +79,27 @@ ReceiveOutcome receive_damage(std::int32_t damage, const std::optional<ReceiptWa
                               const ReceiptVictim& victim, const DefenceDivisors& divisors, const ReceiptFacts& facts,
                               std::int32_t distance, bool no_damage, std::int32_t max_damage);
 
+// The anger a hit adds to the victim house's grudge: trunc64((damage /
+// strength) x cost) in the checked x87 emulation, its low 32 bits; 0 for a
+// strength of 0.
+std::int32_t receiver_anger_delta(std::int32_t damage, std::int32_t type_strength, std::int32_t cost);
+
+// The frames a destroyed building is held before it dies, with F the delay
+// frames, A the warhead's delay at max and W the whole cells of its spread
+// times 256: trunc(F + d x ((A x F - F) / W)). A spread below one cell gives
+// 0.
+std::int32_t postmortem_duration(std::int32_t frames, NativeF64Bits at_max, NativeF64Bits cell_spread,
+                                 std::int32_t distance);
+
+// Whether an area member arms the Iron Curtain isolation of its hit: not
+// exempt, closer than kIsolationReach and its receiver iron-curtained.
+inline constexpr std::int32_t kIsolationReach = 85;
+inline bool arms_ic_isolation(bool area_member, bool exempt, std::int32_t distance, bool iron_curtained) {
+  return area_member && !exempt && distance < kIsolationReach && iron_curtained;
+}
+
+// The damage to prone infantry: trunc(damage x factor), at least 1; a
+// forced hit or a damage below 1 is kept.
+std::int32_t prone_damage(std::int32_t damage, NativeF64Bits factor, bool forced);
+
 }  // namespace sim::combat::damage_receive

@@ -2,14 +2,29 @@
 
 #include <algorithm>
 
+#include "map/resolved_terrain/grid.h"
+#include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/combat/techno_death.h"
+#include "sim/combat/veterancy/experience.h"
 #include "sim/game_entity.h"
+#include "sim/movement/ground_pose.h"
+#include "sim/world/frame_effects.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::death_handling {
 
 namespace {
+
+// The rank ability that makes a victim explode.
+inline constexpr std::size_t kExplodesAbility = 10;
+// The world sound event kind of a positioned death sound.
+inline constexpr std::uint8_t kDeathSoundKind = 19;
 
 const combat_aoe::ObjectReceiver* receipt_of(std::span<const combat_aoe::ObjectReceiver> receipts, std::uint64_t id) {
   for (auto it = receipts.rbegin(); it != receipts.rend(); ++it) {
@@ -39,13 +54,32 @@ std::pair<bool, std::uint64_t> killing_attacker(const world::Simulation& world,
   return {receipt->firer != 0 && world.substrate.store.contains(receipt->firer), receipt->firer};
 }
 
+bool explodes(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t victim,
+              const combat_aoe::ObjectReceiver* receipt) {
+  const entity_store::GameEntity* e = world.substrate.store.get(victim);
+  if (e == nullptr) return false;
+  const auto* type = rules.object(world.interner.name(e->type_ref));
+  if (type == nullptr) return false;
+  if (type->combat.explodes) return true;
+  const auto ability = static_cast<rules::object_type::Ability>(kExplodesAbility);
+  const std::uint8_t rank = veterancy::rank_level(e->veterancy.raw);
+  if (rank >= 1 && type->veteran_abilities.has(ability)) return true;
+  if (rank == 2 && type->elite_abilities.has(ability)) return true;
+  if (rules.npatch_plays && receipt != nullptr && receipt->explode) return true;
+  const auto record = combat_weapon::weapon_for_index(*type, combat_weapon::rank_of(e->veterancy.raw.bits()), 0);
+  const auto* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
+  return weapon != nullptr && weapon->suicide;
+}
+
 death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run::ReceiverRun& run,
                                          std::span<const std::uint64_t> dead,
                                          std::span<const combat_aoe::ObjectReceiver> receipts,
-                                         const rules::ruleset::RuleSet& rules) {
+                                         const rules::ruleset::RuleSet& rules,
+                                         damage_area::AreaDamageNeighbours& neighbours) {
   death_effects::DeathEffects effects;
-  std::vector<std::uint64_t> planned;
-  // First pass: the plans.
+  death_effects::DeathEffects detonated;
+  std::vector<std::pair<std::uint64_t, DeathPlan>> planned;
+  // First pass: the plans, the death sounds and the death weapons.
   for (const std::uint64_t id : dead) {
     if (std::find(run.dead.begin(), run.dead.end(), id) != run.dead.end()) continue;
     run.dead.push_back(id);
@@ -55,26 +89,61 @@ death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run:
     const auto* warhead = receipt != nullptr ? rules.warhead(world.interner.name(receipt->warhead)) : nullptr;
     const auto* type = rules.object(world.interner.name(victim->type_ref));
     const DeathPlan plan =
-        default_plan(receipt, warhead != nullptr ? warhead->inf_death : 0, type != nullptr && type->combat.explodes);
+        default_plan(receipt, warhead != nullptr ? warhead->inf_death : 0, explodes(world, rules, id, receipt));
+    planned.emplace_back(id, plan);
     if (victim->category == entity_store::EntityCategory::Structure) effects.building_died = true;
-    if (plan.unit_lost) {
-      effects.unit_lost.push_back(death_effects::UnitLostEvent{.announcement = std::nullopt,
-                                                               .announcement_flag = 0,
-                                                               .owner = victim->owner,
-                                                               .type = victim->type_ref,
-                                                               .cell_x = victim->position.rx,
-                                                               .cell_y = victim->position.ry});
+    if (type == nullptr) continue;
+    if (const auto sound = techno_death::select_death_sound(type->behaviour.die_sound, world.scenario_rng)) {
+      world::frame_effects::SimSoundEvent event;
+      event.sound = rules::sound_ini::SoundReference::by_name(std::string(*sound));
+      event.cell_x = static_cast<std::int16_t>(victim->position.rx);
+      event.cell_y = static_cast<std::int16_t>(victim->position.ry);
+      event.offset_x = victim->position.sub_x.whole();
+      event.offset_y = victim->position.sub_y.whole();
+      const movement::ground_pose::PoseFacts facts{
+          .position = victim->position, .on_bridge = victim->on_bridge.value, .category = victim->category};
+      event.height = movement::ground_pose::object_world_z_leptons(facts, world.resolved_terrain_grid());
+      event.kind = kDeathSoundKind;
+      world.sound_events.emit(std::move(event));
     }
-    planned.push_back(id);
+    if (plan.explodes && plan.death_weapon) {
+      const auto detonation = techno_death::death_weapon_detonation(world, rules, id, nullptr);
+      if (detonation) {
+        const entity_store::GameEntity* dying = world.substrate.store.get(id);
+        const detonation::DetonationFacts facts{
+            .projectile = 0,
+            .source = detonation->source,
+            .source_house = dying != nullptr ? std::optional(dying->owner) : std::nullopt,
+            .projectile_type = detonation->projectile,
+            .warhead = detonation->warhead,
+            .base_damage = detonation->damage,
+            .damage_multiplier = detonation->speed_factor,
+            .x = detonation->x,
+            .y = detonation->y,
+            .z = detonation->z,
+            .kind_code = detonation->kind};
+        auto emit = detonation::commit_projectiles(world, run, std::span(&facts, 1), rules, neighbours);
+        detonated.append(std::move(emit.death));
+      }
+    }
   }
-  // Second pass: the bodies.
-  for (const std::uint64_t id : planned) {
+  // Second pass: the loss announcements and the bodies.
+  for (const auto& [id, plan] : planned) {
     entity_store::GameEntity* victim = world.substrate.store.get_mut(id);
     if (victim == nullptr) continue;
+    const bool structure = victim->category == entity_store::EntityCategory::Structure;
+    if (structure && !victim->is_object_alive()) continue;
+    const auto* type = rules.object(world.interner.name(victim->type_ref));
+    if (plan.unit_lost && !structure && type != nullptr) {
+      auto event = techno_death::death_announcement_event(*type, victim->type_ref, 0, victim->position.rx,
+                                                          victim->position.ry, victim->owner, rules.onyx_form());
+      if (event) effects.unit_lost.push_back(std::move(*event));
+    }
     victim->death.dying = true;
     effects.uninit.push_back(id);
     effects.dead.push_back(id);
   }
+  effects.append(std::move(detonated));
   return effects;
 }
 

@@ -19,6 +19,9 @@ class Simulation;
 namespace sim::combat::receiver_run {
 struct ReceiverRun;
 }
+namespace sim::combat::damage_area {
+class AreaDamageNeighbours;
+}
 
 namespace sim::combat::death_handling {
 
@@ -39,13 +42,23 @@ struct DeathPlan {
 // The default plan of a victim from its receipt (none allowed).
 DeathPlan default_plan(const combat_aoe::ObjectReceiver* receipt, std::int32_t infantry_death, bool explodes);
 
+// Whether the victim explodes: its type's Explodes, ability 10 at its rank,
+// the receipt's explode flag under the NPatch fixes, or a Suicide primary
+// weapon.
+bool explodes(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t victim,
+              const combat_aoe::ObjectReceiver* receipt);
+
 // The victims in order; a receipt names a victim when its target is the
 // victim's id (the last one counts). A victim already handled in the run or
-// gone from the store is passed over.
+// gone from the store is passed over. The first pass plans each death,
+// plays its death sound and detonates the death weapon of an exploding
+// victim at once in the run; the second announces the losses of the
+// non-buildings and ends the bodies.
 death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run::ReceiverRun& run,
                                          std::span<const std::uint64_t> dead,
                                          std::span<const combat_aoe::ObjectReceiver> receipts,
-                                         const rules::ruleset::RuleSet& rules);
+                                         const rules::ruleset::RuleSet& rules,
+                                         damage_area::AreaDamageNeighbours& neighbours);
 
 // The killer named by the newest receipt of the victim: (exists, id); id 0
 // when no receipt names it.

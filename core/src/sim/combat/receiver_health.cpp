@@ -1,9 +1,12 @@
 #include "sim/combat/receiver_health.h"
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/damage_receive.h"
 #include "sim/combat/object_health/commit.h"
+#include "sim/combat/record_kill/award.h"
 #include "sim/combat/record_kill/credit.h"
 #include "sim/game_entity.h"
+#include "sim/house/anger.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::receiver_health {
@@ -15,7 +18,8 @@ using object_health::HealthInvocation;
 
 // The world's side of one commit. The extension modules, the triggers and
 // the flash are not reached from here yet: the damage stays as given, no
-// tag input is sent and nothing flashes; no hit culls.
+// tag input is sent and nothing flashes; no hit culls. A kill is recorded
+// and awarded.
 class ReceiverHealthHost final : public object_health::ObjectHealthHost {
  public:
   ReceiverHealthHost(world::Simulation& world, const rules::ruleset::RuleSet& rules, const CommitContext& context)
@@ -35,7 +39,12 @@ class ReceiverHealthHost final : public object_health::ObjectHealthHost {
     entity_store::GameEntity* e = object();
     if (e == nullptr) return;
     e->seldom->kill_record = record_kill::KillRecord{};
-    record_kill::record_kill(e->seldom->kill_record, killer());
+    const record_kill::KillerRef ref = killer();
+    record_kill::KillCredit credit = record_kill::NoCredit{};
+    if (ref.house) credit = record_kill::HouseCredit{*ref.house};
+    if (ref.object) credit = record_kill::ObjectCredit{*ref.object};
+    record_kill::record_kill_and_award(world_, rules_, context_.victim, credit,
+                                       record_kill::victim_value(world_, rules_, context_.victim), false, nullptr);
   }
   game_entity::GameEntity* object() override { return world_.substrate.store.get_mut(context_.victim); }
   void committed(std::int32_t) override {}
@@ -57,6 +66,13 @@ class ReceiverHealthHost final : public object_health::ObjectHealthHost {
   const rules::ruleset::RuleSet& rules_;
   const CommitContext& context_;
 };
+
+// The centre mode of the anger a hit adds: the strategy step's, distance
+// breaking ties only under AINearestEnemy.
+std::uint8_t anger_centre_mode(const rules::ruleset::RuleSet& rules) {
+  if (!rules.general.ai_nearest_enemy) return house::kCentreIgnored;
+  return rules.du2_mode ? house::kCentreNearestBaseGame : house::kCentreNearest;
+}
 
 }  // namespace
 
@@ -85,23 +101,33 @@ std::optional<CommitSummary> commit_receiver_health(const CommitContext& context
   if (type == nullptr) return std::nullopt;
   const bool structure = victim->category == entity_store::EntityCategory::Structure;
   ReceiverHealthHost host(world, rules, context);
-  const object_health::CommitInputs inputs{.full_strength = type->role.strength,
-                                           .commit = decision->commit,
-                                           .minimum_damage = structure && !type->behaviour.can_c4,
-                                           .has_attacker = context.attacker.has_value(),
-                                           .onyx = false,
-                                           .condition_ratio = rules.general.condition_yellow};
-  const std::uint8_t result = object_health::commit(host, damage, inputs);
+  const object_health::CommitInputs inputs{.max_strength = type->role.strength,
+                                           .allowed = decision->commit,
+                                           .at_least_one = structure && !type->behaviour.can_c4,
+                                           .combat = context.attacker.has_value(),
+                                           .attacked_events = false,
+                                           .npatch_fixes = rules.npatch_plays,
+                                           .red_ratio = rules.general.condition_red};
+  const auto result = static_cast<std::uint8_t>(object_health::commit(host, damage, inputs));
   const std::int32_t c = damage;
   victim = world.substrate.store.get_mut(context.victim);
+  attacker = context.attacker ? world.substrate.store.get(*context.attacker) : nullptr;
   const bool response_branch = decision->response && attacker != nullptr;
-  const bool killed =
-      result == object_health::kDestroyed || (response_branch && victim != nullptr && victim->health.current == 0);
+  std::optional<std::int32_t> anger;
+  if (response_branch && victim != nullptr) {
+    anger = damage_receive::receiver_anger_delta(c, type->role.strength, rules.cost_of(*type, nullptr));
+    house::update_anger_nodes(world, victim->owner, attacker->owner, *anger, rules.onyx_form(),
+                              anger_centre_mode(rules));
+    victim = world.substrate.store.get_mut(context.victim);
+  }
+  const bool killed = result == static_cast<std::uint8_t>(object_health::DamageOutcome::Destroyed) ||
+                      (response_branch && victim != nullptr && victim->health.current == 0);
   if (response_branch && victim != nullptr && result >= 1 && result <= 4) {
     victim->seldom->radar_combat_flash = timer::CdTimer::started(static_cast<std::int32_t>(world.session.binary_frame),
                                                                  rules.general.radar_combat_flash_time);
   }
   CommitSummary s;
+  s.anger = anger;
   s.damage = c;
   s.response = c < 1 ? 2 : (response_branch && !killed ? 1 : 0);
   s.not_allied = not_allied;

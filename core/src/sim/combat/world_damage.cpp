@@ -1,5 +1,8 @@
 #include "sim/combat/world_damage.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/house/alliances.h"
@@ -8,6 +11,7 @@
 #include "sim/world/frame_inputs.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "util/panic.h"
 
 namespace sim::combat::world_damage {
 
@@ -40,6 +44,69 @@ bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs
   const auto result =
       damage_area::apply_area_damage(world, inputs.rules, {at[0], at[1], at[2]}, damage, *type, source, *this);
   return result.changed;
+}
+
+combat_aoe::ObjectReceiver object_receiver(const receiver_run::EntityReceiver& receiver) {
+  const auto& hit = receiver.hit;
+  return combat_aoe::ObjectReceiver{.source_house = hit.attacker ? std::optional(hit.attacker->house) : std::nullopt,
+                                    .target = receiver.entity,
+                                    .firer = hit.attacker ? hit.attacker->id : 0,
+                                    .damage = hit.damage,
+                                    .warhead = hit.warhead,
+                                    .distance = hit.distance,
+                                    .forced = 0,
+                                    .crew = 0};
+}
+
+namespace {
+
+std::vector<damage_area::AreaDamageReceiver> object_receivers(std::span<const receiver_run::DamageReceiver> receivers,
+                                                              std::size_t count) {
+  std::vector<damage_area::AreaDamageReceiver> out;
+  for (std::size_t i = 0; i < std::min(count, receivers.size()); ++i) {
+    if (const auto* entity = std::get_if<receiver_run::EntityReceiver>(&receivers[i])) {
+      out.emplace_back(object_receiver(*entity));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+receiver_run::DeathEffects WorldDamageKernel::commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                                              std::span<const receiver_run::DamageReceiver> receivers,
+                                                              std::size_t count, bool,
+                                                              const rules::ruleset::RuleSet& rules,
+                                                              const rules::overlay_types::OverlayTypeRegistry&,
+                                                              UnderAttackList&) {
+  receiver_run::DeathEffects death;
+  damage_area::commit_entities(world, run, object_receivers(receivers, count), rules, neighbours_, death);
+  return death;
+}
+
+receiver_run::DeathEffects WorldDamageKernel::commit_area_with_dispatch(
+    world::Simulation& world, receiver_run::ReceiverRun& run, std::span<const receiver_run::DamageReceiver> receivers,
+    std::size_t count, const rules::ruleset::RuleSet& rules, const rules::overlay_types::OverlayTypeRegistry&,
+    UnderAttackList&) {
+  receiver_run::DeathEffects death;
+  damage_area::commit_area_with_dispatch(world, run, object_receivers(receivers, count), rules, neighbours_, death);
+  return death;
+}
+
+receiver_run::DeathEffects WorldDamageKernel::commit_terrain(world::Simulation&, receiver_run::ReceiverRun&,
+                                                             const receiver_run::TerrainReceiver&, std::int32_t,
+                                                             const rules::ruleset::RuleSet&,
+                                                             const rules::overlay_types::OverlayTypeRegistry&,
+                                                             UnderAttackList&) {
+  util::invariant_failed("commit_terrain is not built yet");
+}
+
+receiver_run::DeathEffects WorldDamageKernel::commit_projectiles(world::Simulation&, receiver_run::ReceiverRun&,
+                                                                 std::span<const receiver_run::ProjectileDetonation>,
+                                                                 std::size_t, const rules::ruleset::RuleSet&,
+                                                                 const rules::overlay_types::OverlayTypeRegistry&,
+                                                                 UnderAttackList&) {
+  util::invariant_failed("commit_projectiles of the receiver run is not built yet");
 }
 
 }  // namespace sim::combat::world_damage

@@ -10,6 +10,7 @@
 
 #include "sim/combat/damage_area.h"
 #include "sim/roles/forward.h"
+#include "sim/world/sim_combat_commit.h"
 
 namespace sim::roles {
 struct FrameRoles;
@@ -58,5 +59,46 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };
+
+// The damage kernel of the combat commits: entity receivers committed one
+// by one through the entity commit, inside the caller's run, with the
+// neighbours' alliances. Terrain receivers and the run's projectile records
+// wait on the terrain-object store and the projectile store's record.
+class WorldDamageKernel final : public world::sim_combat_commit::DamageKernelHost {
+ public:
+  // The neighbours must outlive this.
+  explicit WorldDamageKernel(damage_area::AreaDamageNeighbours& neighbours) : neighbours_(neighbours) {}
+
+  using UnderAttackList = world::sim_combat_commit::UnderAttackList;
+  // The first `count` receivers. `isolation` is not read: the
+  // invulnerability record it tests holds nothing yet.
+  receiver_run::DeathEffects commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                             std::span<const receiver_run::DamageReceiver> receivers, std::size_t count,
+                                             bool isolation, const rules::ruleset::RuleSet& rules,
+                                             const rules::overlay_types::OverlayTypeRegistry& overlays,
+                                             UnderAttackList& under_attack) override;
+  receiver_run::DeathEffects commit_area_with_dispatch(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                                       std::span<const receiver_run::DamageReceiver> receivers,
+                                                       std::size_t count, const rules::ruleset::RuleSet& rules,
+                                                       const rules::overlay_types::OverlayTypeRegistry& overlays,
+                                                       UnderAttackList& under_attack) override;
+  receiver_run::DeathEffects commit_terrain(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                            const receiver_run::TerrainReceiver& receiver, std::int32_t count,
+                                            const rules::ruleset::RuleSet& rules,
+                                            const rules::overlay_types::OverlayTypeRegistry& overlays,
+                                            UnderAttackList& under_attack) override;
+  receiver_run::DeathEffects commit_projectiles(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                                std::span<const receiver_run::ProjectileDetonation> detonations,
+                                                std::size_t count, const rules::ruleset::RuleSet& rules,
+                                                const rules::overlay_types::OverlayTypeRegistry& overlays,
+                                                UnderAttackList& under_attack) override;
+
+ private:
+  damage_area::AreaDamageNeighbours& neighbours_;
+};
+
+// The object receiver of an entity receiver; an attacker is credited with
+// its house.
+combat_aoe::ObjectReceiver object_receiver(const receiver_run::EntityReceiver& receiver);
 
 }  // namespace sim::combat::world_damage

@@ -4,6 +4,7 @@
 
 #include "sim/game_entity.h"
 #include "util/native_x87/masked.h"
+#include "util/panic.h"
 
 namespace sim::combat::object_health {
 
@@ -12,11 +13,24 @@ namespace {
 using util::native_x87::MaskedX87Chop53;
 using util::native_x87::MaskedX87Ordering;
 
-inline constexpr NativeF64Bits kHalf = NativeF64Bits::from_bits(0x3FE0000000000000ull);
-
-// Above the ratio (a zero full strength counts as not above).
 bool above(std::int32_t strength, std::int32_t full, NativeF64Bits ratio) {
   return compare_ratio(strength, full, ratio) == 2;
+}
+
+// The victim is there and live.
+bool still_live(ObjectHealthHost& host) {
+  const game_entity::GameEntity* e = host.object();
+  return e != nullptr && e->is_object_alive();
+}
+
+DamageOutcome heal(ObjectHealthHost& host, std::int32_t before, std::int32_t damage, std::int32_t max_strength) {
+  game_entity::GameEntity* e = host.object();
+  if (e == nullptr) util::invariant_failed("represented receive target");
+  const std::int64_t raised = static_cast<std::int64_t>(before) - damage;
+  const auto now = static_cast<std::int32_t>(std::min<std::int64_t>(raised, max_strength));
+  e->health.current = now;
+  if (now != before) host.invoke({HealthAction::Flash, 0, false});
+  return DamageOutcome::Unharmed;
 }
 
 }  // namespace
@@ -40,52 +54,109 @@ std::uint8_t compare_ratio(std::int32_t health, std::int32_t strength, NativeF64
 
 std::uint8_t health_category(std::int32_t strength, std::int32_t full_strength, NativeF64Bits yellow,
                              NativeF64Bits red) {
-  if (!above(strength, full_strength, red)) return 0;
+  if (!above(strength, full_strength, red)) return strength > 0 ? 0 : 2;
   if (!above(strength, full_strength, yellow)) return 1;
   return 2;
 }
 
-std::uint8_t commit(ObjectHealthHost& host, std::int32_t& damage, const CommitInputs& inputs) {
-  game_entity::GameEntity* victim = host.object();
-  if (victim == nullptr) return kNothing;
-  const std::int32_t before = victim->health.current;
-  if (before <= 0 || !inputs.commit) return kNothing;
-  if (inputs.minimum_damage && damage < 1) damage = 1;
-  if (host.culls()) damage = before;
-  damage = host.decide_damage(damage);
-  const std::int64_t full = inputs.full_strength;
-  std::int64_t after = 0;
-  if (damage < 0) {
-    const std::int64_t room = std::max<std::int64_t>(full - before, 0);
-    const std::int64_t heal = std::min<std::int64_t>(-static_cast<std::int64_t>(damage), room);
-    after = before + heal;
-    damage = static_cast<std::int32_t>(-heal);
-  } else {
-    after = std::max<std::int64_t>(static_cast<std::int64_t>(before) - damage, 0);
+bool is_full(std::int32_t current, std::int32_t max) {
+  if (max > 0) return current >= max;
+  if (max < 0) return current <= max;
+  return current > 0;
+}
+
+DamageOutcome commit(ObjectHealthHost& host, std::int32_t& damage, const CommitInputs& inputs) {
+  using X = MaskedX87Chop53;
+  const game_entity::GameEntity* victim = host.object();
+  if (victim == nullptr) return DamageOutcome::Unharmed;
+  const std::int32_t s = victim->health.current;
+  if (s < 1 || !inputs.allowed) return DamageOutcome::Unharmed;
+  std::int32_t d = damage;
+  if (inputs.at_least_one) {
+    d = std::max(d, 1);
+    damage = d;
+  } else if (d == 0) {
+    return DamageOutcome::Unharmed;
+  } else if (d < 0) {
+    return heal(host, s, d, inputs.max_strength);
   }
-  victim->health.current = static_cast<std::int32_t>(after);
-  const auto now = static_cast<std::int32_t>(after);
-  if (damage > 0) host.invoke({HealthAction::Flash, 0, false});
-  host.committed(damage);
-  if (host.object() == nullptr) return kVictimGone;
-  const auto tag = [&](std::uint32_t event) { host.invoke({HealthAction::TagInput, event, inputs.has_attacker}); };
-  if (damage > 0) tag(kTagDamaged);
-  const std::int32_t strength = inputs.full_strength;
-  const bool half_before = above(before, strength, kHalf);
-  const bool half_now = above(now, strength, kHalf);
-  const bool ratio_before = above(before, strength, inputs.condition_ratio);
-  const bool ratio_now = above(now, strength, inputs.condition_ratio);
-  if (half_before && !half_now) tag(kTagHalfStrength);
-  if (ratio_before && !ratio_now) tag(kTagConditionRatio);
-  if (now == 0) {
-    tag(kTagDestroyed);
-    host.invoke({HealthAction::RecordKill, 0, inputs.has_attacker});
+  if (host.culls()) {
+    d = s;
+    damage = d;
+  }
+  const std::int32_t decided = host.decide_damage(d);
+  if (decided != d) {
+    damage = decided;
+    if (decided == 0) return DamageOutcome::Unharmed;
+    if (decided < 0) return heal(host, s, decided, inputs.max_strength);
+    d = decided;
+  }
+  d = std::min(d, s);
+  damage = d;
+  const std::int32_t n = s - d;
+  const std::int32_t h = inputs.max_strength >> 1;
+  DamageOutcome outcome = DamageOutcome::Damaged;
+  if (inputs.npatch_fixes ? (s > h && n <= h) : (s >= h && n < h)) outcome = DamageOutcome::BelowHalf;
+  const auto red = X::mul(X::load_i32(inputs.max_strength), X::load_f64(inputs.red_ratio.bits()));
+  if (X::compare(red, X::load_i32(s)) == MaskedX87Ordering::Less &&
+      X::compare(X::load_i32(n), red) == MaskedX87Ordering::Less) {
+    outcome = DamageOutcome::BelowRed;
+  }
+  game_entity::GameEntity* writable = host.object();
+  if (writable == nullptr) util::invariant_failed("represented receive target");
+  writable->health.current = n;
+  host.committed(d);
+
+  const auto event = [&](std::uint32_t number, bool flag) { host.invoke({HealthAction::TagInput, number, flag}); };
+  const auto strength_now = [&] { return host.object()->health.current; };
+  if (outcome == DamageOutcome::BelowHalf) {
+    if (inputs.combat) event(kHalfHealthCombat, false);
+    if (!still_live(host)) return DamageOutcome::Gone;
+    event(kHalfHealthAny, false);
+  }
+  if (!still_live(host)) return DamageOutcome::Gone;
+  if (outcome == DamageOutcome::BelowRed) {
+    if (inputs.combat) event(kQuarterHealthCombat, false);
+    if (!still_live(host)) return DamageOutcome::Gone;
+    event(kQuarterHealthAny, false);
+  }
+  if (!still_live(host)) return DamageOutcome::Gone;
+  const std::optional<std::int32_t> type_strength = host.current_strength();
+  if (strength_now() != s && type_strength && *type_strength == s) {
+    if (inputs.combat) event(kFirstDamagedCombat, false);
+    if (!still_live(host)) return DamageOutcome::Gone;
+    event(kFirstDamagedAny, false);
+    if (!still_live(host)) return DamageOutcome::Gone;
+    if (inputs.combat) event(kFirstDamagedAny, true);
+  }
+  if (!still_live(host)) return DamageOutcome::Gone;
+  if (n > 0 && strength_now() < 1) return DamageOutcome::Gone;
+  bool alive = true;
+  if (strength_now() == 0) {
+    host.invoke({HealthAction::RecordKill, 0, false});
     host.invoke({HealthAction::Detach, 0, false});
-    return kDestroyed;
+    outcome = DamageOutcome::Destroyed;
+    alive = false;
   }
-  if ((half_before && !half_now) || (ratio_before && !ratio_now)) return kStateLowered;
-  if ((!half_before && half_now) || (!ratio_before && ratio_now)) return kStateRaised;
-  return kDamaged;
+  // From here a victim that stops being live ends the events with the
+  // outcome reached.
+  if (!still_live(host)) return outcome;
+  const auto attacked = [&] {
+    event(kAttackedByAnyHouse, true);
+    if (!still_live(host)) return false;
+    event(kAttackedByHouse, true);
+    return true;
+  };
+  if (inputs.attacked_events) {
+    if (alive && !attacked()) return outcome;
+    if (!still_live(host)) return outcome;
+    event(kAttackedOrDestroyedByHouse, true);
+    if (!still_live(host)) return outcome;
+    event(kAttackedOrDestroyedByAnybody, true);
+  } else if (inputs.combat && alive) {
+    attacked();
+  }
+  return outcome;
 }
 
 }  // namespace sim::combat::object_health
