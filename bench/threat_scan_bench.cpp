@@ -92,8 +92,8 @@ void scan_all(benchmark::State& state, gt::ScanRequest request) {
       if ((i / 25) % 2 != 0) continue;
       const auto outcome = gt::greatest_threat_for_entity(world, *rules, static_cast<std::uint64_t>(1 + i), request);
       found += outcome.target.has_value() ? 1 : 0;
-      if (const auto* target = outcome.target ? std::get_if<sim::combat::attack_target::EntityTarget>(&*outcome.target)
-                                              : nullptr) {
+      if (const auto* target =
+              outcome.target ? std::get_if<sim::combat::attack_target::EntityTarget>(&*outcome.target) : nullptr) {
         choices += target->id * static_cast<std::uint64_t>(1 + i);
       }
     }

@@ -73,7 +73,7 @@ bool cell_walk_stops_at(const ScanContext& context, ScanState& state, const Game
   const bool healer_scan = context.healer;
   const bool area_guard = context.scanner.mission.current == kMissionAreaGuard;
   if (!healer_scan && !area_guard) return false;
-  const ObjectType* type = fire_error_world::type_of(context.world, context.rules, occupant);
+  const ObjectType* type = state.types.get(context.world, context.rules, occupant);
   if (type == nullptr) return false;
   const auto ratio =
       X87Chop53::div(X87Chop53::load_i32(occupant.health.current), X87Chop53::load_i32(type->role.strength));
@@ -82,7 +82,7 @@ bool cell_walk_stops_at(const ScanContext& context, ScanState& state, const Game
     return !ratio || !allied || X87Chop53::compare(*ratio, X87Chop53::load_i32(1)) != std::strong_ordering::less;
   }
   if (occupant.category != EntityCategory::Structure || !allied || !ratio) return false;
-  const auto red = X87Chop53::load_f64(context.rules.general.condition_red.bits());
+  const auto& red = scan_terms(context, state).condition_red;
   return red && X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_error_world.h"
 #include "sim/combat/greatest_threat.h"
 #include "sim/combat/in_range.h"
 #include "sim/intern.h"
@@ -17,6 +18,12 @@
 
 namespace rules::object_type {
 struct ObjectType;
+}
+namespace rules::warhead_type {
+struct WarheadType;
+}
+namespace rules::weapon_type {
+struct WeaponType;
 }
 namespace rules::threat_coefficients {
 struct ThreatCoefficients;
@@ -107,10 +114,60 @@ class WeaponMemo {
   std::vector<std::pair<Key, std::optional<combat_weapon::SelectedWeapon>>> entries_;
 };
 
+// Object types by interned type name, filled in order; past 32 names a
+// lookup is answered but not kept.
+class TypeMemo {
+ public:
+  const rules::object_type::ObjectType* get(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                            const game_entity::GameEntity& entity);
+
+ private:
+  struct Entry {
+    intern::InternedId name;
+    const rules::object_type::ObjectType* type = nullptr;
+  };
+  std::array<Entry, 32> entries_{};
+  std::size_t used_ = 0;
+};
+
+// What every candidate of one scan reads of the scanner and the rules,
+// taken at the first candidate scored: the scanner's centre and its cell,
+// and the loaded threat coefficients (none where a value does not load).
+struct ScanTerms {
+  in_range::Coord scanner_center{};
+  in_range::Coord scanner_cells{};
+  std::optional<util::native_x87::X87Value> target_effectiveness;
+  std::optional<util::native_x87::X87Value> target_special_threat;
+  std::optional<util::native_x87::X87Value> my_effectiveness;
+  std::optional<util::native_x87::X87Value> target_strength;
+  std::optional<util::native_x87::X87Value> target_distance;
+  std::optional<util::native_x87::X87Value> enemy_house_bonus;
+  std::optional<util::native_x87::X87Value> condition_red;
+};
+
+// The fire check's answers about the scanner, which no candidate changes:
+// its facts, its point, and its weapons by slot with their facts before the
+// target's armour is known.
+struct FireTerms {
+  fire_error_world::FirerPart part;
+  fire_error_world::LeptonXy point{};
+  struct Slot {
+    bool filled = false;
+    std::uint32_t index = 0;
+    const rules::weapon_type::WeaponType* weapon = nullptr;
+    const rules::warhead_type::WarheadType* warhead = nullptr;
+    fire_error::WeaponFacts facts{};
+  };
+  std::array<Slot, 4> slots{};
+};
+
 // What a scan may change.
 struct ScanState {
   OwnerMemo allied;
   WeaponMemo weapons;
+  TypeMemo types;
+  std::optional<ScanTerms> terms;
+  std::optional<FireTerms> fire;
   // The copy of the world's scenario generator, taken at the first draw.
   std::optional<rng::SimRng> rng;
   std::uint32_t draws = 0;
@@ -125,6 +182,9 @@ struct CandidateScratch {
 };
 
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner);
+
+// The scan's terms, taken on first use.
+const ScanTerms& scan_terms(const ScanContext& context, ScanState& state);
 
 // Pinned: a candidate is refused only when its cell and the scanner's are
 // both in zones of the map and the zones differ.
