@@ -274,9 +274,10 @@ class ScanFireQuery final : public fire_error::FireQuery {
   FireTerms::Slot spare_{};
 };
 
-// Whether the fire check calls a shot of the slot at the candidate illegal.
-bool fire_illegal(const ScanContext& context, ScanState& state, const GameEntity& candidate,
-                  const ObjectType& candidate_type, std::uint32_t slot) {
+}  // namespace
+
+bool fire_check_illegal(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                        const ObjectType& candidate_type, std::uint32_t slot) {
   const fire_error_world::FireSubject subject{context.world,
                                               context.rules,
                                               context.scanner,
@@ -293,8 +294,6 @@ bool fire_illegal(const ScanContext& context, ScanState& state, const GameEntity
   ScanFireQuery query(context, *state.fire, candidate, candidate_type, slot);
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }
-
-}  // namespace
 
 const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find(const Key& key) const {
   for (const auto& [k, weapon] : entries_) {
@@ -558,7 +557,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   // Fire pre-check: a shot the fire check calls illegal rules the candidate
   // out, unless capture or garrison classes are asked for.
   if ((context.mask & (kThreatCapture | kThreatOccupiable | kThreatTech)) == 0 &&
-      fire_illegal(context, state, candidate, *type, weapon ? static_cast<std::uint32_t>(weapon->index) : 0u)) {
+      fire_check_illegal(context, state, candidate, *type, weapon ? static_cast<std::uint32_t>(weapon->index) : 0u)) {
     return std::nullopt;
   }
 

@@ -194,6 +194,12 @@ bool zone_admits(const ScanContext& context, const game_entity::GameEntity& cand
 // 0 to 99 against the owner's disabled-disguise-detection percent.
 bool computer_detects_disguise(const ScanContext& context, ScanState& state);
 
+// Whether the fire check (without its range test) calls a shot of the
+// scanner's weapon slot at the candidate illegal: the world's fire check,
+// with the scanner's side taken once per scan.
+bool fire_check_illegal(const ScanContext& context, ScanState& state, const game_entity::GameEntity& candidate,
+                        const rules::object_type::ObjectType& candidate_type, std::uint32_t slot);
+
 // Score, or none when the candidate is rejected.
 std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
                                          const game_entity::GameEntity& candidate);
