@@ -147,6 +147,20 @@ bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEn
   return in_range::is_airborne(candidate);
 }
 
+fire_error::FireTargetKind fire_target_kind_of(EntityCategory category) {
+  switch (category) {
+    case EntityCategory::Unit:
+      return fire_error::FireTargetKind::Unit;
+    case EntityCategory::Infantry:
+      return fire_error::FireTargetKind::Infantry;
+    case EntityCategory::Structure:
+      return fire_error::FireTargetKind::Building;
+    case EntityCategory::Aircraft:
+      return fire_error::FireTargetKind::Aircraft;
+  }
+  return fire_error::FireTargetKind::None;
+}
+
 FireTerms::Slot slot_of_weapon(const rules::ruleset::RuleSet& rules, std::uint32_t index,
                                const rules::weapon_type::WeaponType* weapon) {
   FireTerms::Slot slot{true, index, weapon, nullptr, {}};
@@ -278,19 +292,44 @@ class ScanFireQuery final : public fire_error::FireQuery {
 
 bool fire_check_illegal(const ScanContext& context, ScanState& state, const GameEntity& candidate,
                         const ObjectType& candidate_type, std::uint32_t slot) {
-  const fire_error_world::FireSubject subject{context.world,
-                                              context.rules,
-                                              context.scanner,
-                                              context.scanner_type,
-                                              TargetKind{attack_target::EntityTarget{candidate.stable_id}},
-                                              slot,
-                                              static_cast<std::int32_t>(context.world.session.binary_frame)};
   if (!state.fire) {
+    // The firer's part reads neither the target nor the slot.
+    const fire_error_world::FireSubject subject{context.world,
+                                                context.rules,
+                                                context.scanner,
+                                                context.scanner_type,
+                                                std::nullopt,
+                                                slot,
+                                                static_cast<std::int32_t>(context.world.session.binary_frame)};
     FireTerms& terms = state.fire.emplace();
     terms.part = fire_error_world::firer_part(subject);
     terms.point = fire_error_world::entity_point(context.rules, context.world, context.scanner);
   }
-  const fire_error::FireFacts facts = fire_error_world::facts(subject, state.fire->part);
+  const fire_error_world::FirerPart& part = state.fire->part;
+  // The facts of the world's fire check for a stored target of a known type.
+  fire_error::FireFacts facts;
+  facts.firer = part.facts;
+  fire_error::FireTargetFacts& t = facts.target;
+  t.target_kind = fire_target_kind_of(candidate.category);
+  t.target_strength = candidate_type.role.strength;
+  t.target_health = candidate.health.current;
+  t.target_mission = candidate.mission.current;
+  t.target_in_limbo = candidate.in_limbo();
+  t.target_on_bridge = candidate.on_bridge.value;
+  t.target_sinking = candidate.sinking.active;
+  t.target_crashing = candidate.crash.crashing;
+  t.target_being_warped_out = candidate.being_warped_out.value_or(false);
+  t.target_1x1_undeployer = candidate_type.is_1x1_with_undeploy();
+  if (part.container_id && *part.container_id == candidate.stable_id) facts.firer.container = 1;
+  if (part.drain_target) facts.firer.drain_relation = *part.drain_target == candidate.stable_id ? 1 : 2;
+  facts.type = part.type_facts;
+  facts.frame = part.frame;
+  facts.slot = slot;
+  facts.onyx = part.onyx;
+  facts.compatibility = part.compatibility;
+  facts.zavido = part.zavido;
+  facts.helios = part.helios;
+  facts.kind = part.kind;
   ScanFireQuery query(context, *state.fire, candidate, candidate_type, slot);
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }
