@@ -103,8 +103,9 @@ std::optional<X87Value> store(const X87Value& v) {
   return *again;
 }
 
-std::optional<X87Value> verses(const rules::warhead_type::WarheadType& warhead, const ObjectType& target) {
-  return load(warhead.interaction(target.armor_id()).multiplier);
+std::optional<X87Value> verses(ScanState& state, const rules::warhead_type::WarheadType& warhead,
+                               const ObjectType& target) {
+  return load(state.interactions.get(warhead, target.armor_id()).multiplier);
 }
 
 // Health over Strength in the x87 emulation; none for a zero Strength.
@@ -209,9 +210,9 @@ FireTerms::Slot slot_of_weapon(const rules::ruleset::RuleSet& rules, std::uint32
 // fire query answers them, the scanner's side from the scan's fire terms.
 class ScanFireQuery final : public fire_error::FireQuery {
  public:
-  ScanFireQuery(const ScanContext& context, FireTerms& terms, const GameEntity& target, const ObjectType& target_type,
+  ScanFireQuery(const ScanContext& context, ScanState& state, const GameEntity& target, const ObjectType& target_type,
                 std::uint32_t slot)
-      : c_(context), terms_(terms), target_(target), target_type_(target_type), slot_(slot) {}
+      : c_(context), state_(state), terms_(*state.fire), target_(target), target_type_(target_type), slot_(slot) {}
 
   bool can_infect() override { return false; }
   fire_error::CellAnswer firer_cell() override { return {}; }
@@ -245,7 +246,9 @@ class ScanFireQuery final : public fire_error::FireQuery {
     const FireTerms::Slot& s = slot_at(index);
     if (s.weapon == nullptr) return std::nullopt;
     fire_error::WeaponFacts f = s.facts;
-    if (s.warhead != nullptr) f.verses_forbid = !s.warhead->interaction(target_type_.armor_id()).can_fire;
+    if (s.warhead != nullptr) {
+      f.verses_forbid = !state_.interactions.get(*s.warhead, target_type_.armor_id()).can_fire;
+    }
     return f;
   }
   std::uint16_t direction() override {
@@ -281,6 +284,7 @@ class ScanFireQuery final : public fire_error::FireQuery {
   }
 
   const ScanContext& c_;
+  ScanState& state_;
   FireTerms& terms_;
   const GameEntity& target_;
   const ObjectType& target_type_;
@@ -330,7 +334,7 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
   facts.zavido = part.zavido;
   facts.helios = part.helios;
   facts.kind = part.kind;
-  ScanFireQuery query(context, *state.fire, candidate, candidate_type, slot);
+  ScanFireQuery query(context, state, candidate, candidate_type, slot);
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }
 
@@ -369,6 +373,16 @@ const ScanTerms& scan_terms(const ScanContext& context, ScanState& state) {
   t.enemy_house_bonus = load(context.rules.general.enemy_house_threat_bonus);
   t.condition_red = load(context.rules.general.condition_red);
   return t;
+}
+
+rules::armor::ArmorInteraction InteractionMemo::get(const rules::warhead_type::WarheadType& warhead,
+                                                    rules::armor::ArmorId armor) {
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (entries_[i].warhead == &warhead && entries_[i].armor == armor) return entries_[i].answer;
+  }
+  const rules::armor::ArmorInteraction answer = warhead.interaction(armor);
+  if (used_ < entries_.size()) entries_[used_++] = Entry{&warhead, armor, answer};
+  return answer;
 }
 
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner) {
@@ -454,7 +468,7 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
                                      target_facts(context.scanner, context.scanner_type, false));
   if (theirs && theirs->warhead != nullptr) {
     const auto& c = terms.target_effectiveness;
-    const auto v = verses(*theirs->warhead, context.scanner_type);
+    const auto v = verses(state, *theirs->warhead, context.scanner_type);
     if (!c || !v) return std::nullopt;
     X87Value t = X87Chop53::mul(*c, *v);
     const auto& aim = candidate.attack_target.target;
@@ -480,7 +494,7 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
   }
   if (scanner_weapon != nullptr && scanner_weapon->warhead != nullptr) {
     const auto& c = terms.my_effectiveness;
-    const auto v = verses(*scanner_weapon->warhead, candidate_type);
+    const auto v = verses(state, *scanner_weapon->warhead, candidate_type);
     if (!c || !v) return std::nullopt;
     const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
     if (!stored) return std::nullopt;
@@ -548,7 +562,8 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
     const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
     if ((estimate ? estimate->value : candidate.health.current) <= 0) return std::nullopt;
   }
-  if (weapon && weapon->warhead != nullptr && !weapon->warhead->interaction(type->armor_id()).can_passively_acquire) {
+  if (weapon && weapon->warhead != nullptr &&
+      !state.interactions.get(*weapon->warhead, type->armor_id()).can_passively_acquire) {
     return std::nullopt;
   }
   if (candidate.health.current <= 0 || candidate.death.dying || candidate.in_limbo()) return std::nullopt;

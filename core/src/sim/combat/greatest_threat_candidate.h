@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "rules/armor.h"
 #include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/greatest_threat.h"
@@ -161,11 +162,28 @@ struct FireTerms {
   std::array<Slot, 4> slots{};
 };
 
+// Warhead against armour answers, filled in order; past 16 pairs an answer
+// is computed but not kept.
+class InteractionMemo {
+ public:
+  rules::armor::ArmorInteraction get(const rules::warhead_type::WarheadType& warhead, rules::armor::ArmorId armor);
+
+ private:
+  struct Entry {
+    const rules::warhead_type::WarheadType* warhead = nullptr;
+    rules::armor::ArmorId armor;
+    rules::armor::ArmorInteraction answer;
+  };
+  std::array<Entry, 16> entries_{};
+  std::size_t used_ = 0;
+};
+
 // What a scan may change.
 struct ScanState {
   OwnerMemo allied;
   WeaponMemo weapons;
   TypeMemo types;
+  InteractionMemo interactions;
   std::optional<ScanTerms> terms;
   std::optional<FireTerms> fire;
   // The copy of the world's scenario generator, taken at the first draw.
