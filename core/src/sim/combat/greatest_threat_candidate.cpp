@@ -375,6 +375,17 @@ const ScanTerms& scan_terms(const ScanContext& context, ScanState& state) {
   return t;
 }
 
+const std::optional<X87Value>* LeadingTermsMemo::find(const Key& key) const {
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (entries_[i].key == key) return &entries_[i].sum;
+  }
+  return nullptr;
+}
+
+void LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
+  if (used_ < entries_.size()) entries_[used_++] = Entry{key, sum};
+}
+
 rules::armor::ArmorInteraction InteractionMemo::get(const rules::warhead_type::WarheadType& warhead,
                                                     rules::armor::ArmorId armor) {
   for (std::size_t i = 0; i < used_; ++i) {
@@ -462,44 +473,59 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
                                         const in_range::Coord& them) {
   const auto& rules = context.rules;
   const ScanTerms& terms = scan_terms(context, state);
-  X87Value acc = X87Value::zero();
   // The candidate's danger to the scanner, negated when it already aims at it.
   const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type,
                                      target_facts(context.scanner, context.scanner_type, false));
-  if (theirs && theirs->warhead != nullptr) {
-    const auto& c = terms.target_effectiveness;
-    const auto v = verses(state, *theirs->warhead, context.scanner_type);
-    if (!c || !v) return std::nullopt;
-    X87Value t = X87Chop53::mul(*c, *v);
-    const auto& aim = candidate.attack_target.target;
-    if (aim && *aim == TargetKind{attack_target::EntityTarget{context.scanner.stable_id}}) t = X87Chop53::neg(t);
-    const auto stored = store(t);
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
-  {
-    const auto& c = terms.target_special_threat;
-    const auto v = load(candidate_type.ownership.special_threat_value);
-    if (!c || !v) return std::nullopt;
-    const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
-  if (context.enemy_house && candidate.owner == *context.enemy_house) {
-    const auto& bonus = terms.enemy_house_bonus;
-    if (!bonus) return std::nullopt;
-    const auto stored = store(X87Chop53::add(acc, *bonus));
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
-  if (scanner_weapon != nullptr && scanner_weapon->warhead != nullptr) {
-    const auto& c = terms.my_effectiveness;
-    const auto v = verses(state, *scanner_weapon->warhead, candidate_type);
-    if (!c || !v) return std::nullopt;
-    const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
+  const auto* their_warhead = theirs ? theirs->warhead : nullptr;
+  const auto& aim = candidate.attack_target.target;
+  const bool aims =
+      their_warhead != nullptr && aim && *aim == TargetKind{attack_target::EntityTarget{context.scanner.stable_id}};
+  const bool enemy = context.enemy_house && candidate.owner == *context.enemy_house;
+  const auto* my_warhead = scanner_weapon != nullptr ? scanner_weapon->warhead : nullptr;
+  // The terms before the candidate's health read only these facts.
+  auto leading = [&]() -> std::optional<X87Value> {
+    X87Value acc = X87Value::zero();
+    if (their_warhead != nullptr) {
+      const auto& c = terms.target_effectiveness;
+      const auto v = verses(state, *their_warhead, context.scanner_type);
+      if (!c || !v) return std::nullopt;
+      X87Value t = X87Chop53::mul(*c, *v);
+      if (aims) t = X87Chop53::neg(t);
+      const auto stored = store(t);
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    {
+      const auto& c = terms.target_special_threat;
+      const auto v = load(candidate_type.ownership.special_threat_value);
+      if (!c || !v) return std::nullopt;
+      const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    if (enemy) {
+      const auto& bonus = terms.enemy_house_bonus;
+      if (!bonus) return std::nullopt;
+      const auto stored = store(X87Chop53::add(acc, *bonus));
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    if (my_warhead != nullptr) {
+      const auto& c = terms.my_effectiveness;
+      const auto v = verses(state, *my_warhead, candidate_type);
+      if (!c || !v) return std::nullopt;
+      const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    return acc;
+  };
+  const LeadingTermsMemo::Key key{&candidate_type, their_warhead, my_warhead, aims, enemy};
+  const auto* kept = state.leading_terms.find(key);
+  const std::optional<X87Value> lead = kept != nullptr ? *kept : leading();
+  if (kept == nullptr) state.leading_terms.keep(key, lead);
+  if (!lead) return std::nullopt;
+  X87Value acc = *lead;
   {
     const auto ratio = health_ratio(candidate, candidate_type);
     const auto& c = terms.target_strength;

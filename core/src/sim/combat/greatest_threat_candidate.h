@@ -178,12 +178,37 @@ class InteractionMemo {
   std::size_t used_ = 0;
 };
 
+// The threat formula's terms before the candidate's health, by the facts
+// they read; past 16 keys a sum is computed but not kept.
+class LeadingTermsMemo {
+ public:
+  struct Key {
+    const rules::object_type::ObjectType* type = nullptr;
+    const rules::warhead_type::WarheadType* their_warhead = nullptr;
+    const rules::warhead_type::WarheadType* my_warhead = nullptr;
+    bool aims_at_scanner = false;
+    bool enemy_house = false;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  const std::optional<util::native_x87::X87Value>* find(const Key& key) const;
+  void keep(const Key& key, const std::optional<util::native_x87::X87Value>& sum);
+
+ private:
+  struct Entry {
+    Key key;
+    std::optional<util::native_x87::X87Value> sum;
+  };
+  std::array<Entry, 16> entries_{};
+  std::size_t used_ = 0;
+};
+
 // What a scan may change.
 struct ScanState {
   OwnerMemo allied;
   WeaponMemo weapons;
   TypeMemo types;
   InteractionMemo interactions;
+  LeadingTermsMemo leading_terms;
   std::optional<ScanTerms> terms;
   std::optional<FireTerms> fire;
   // The copy of the world's scenario generator, taken at the first draw.
