@@ -2,7 +2,7 @@
 // 500 tanks of another, the two armies interleaved in rows one cell apart
 // on a 200 x 200 map. The range scan walks the rings of each scanner's
 // reach; the list scan scores every stored enemy (on the worker pool past
-// 256 candidates).
+// 2048 candidates, so inline here).
 
 #include <cstdint>
 #include <memory>
