@@ -2,11 +2,12 @@
 // 500 tanks of another, the two armies interleaved in rows one cell apart
 // on a 200 x 200 map. The range scan walks the rings of each scanner's
 // reach; the list scan scores every stored enemy (on the worker pool past
-// 256 candidates).
+// 2048 candidates, so inline here).
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <variant>
 
 #include <benchmark/benchmark.h>
 
@@ -83,15 +84,23 @@ void scan_all(benchmark::State& state, gt::ScanRequest request) {
   const auto rules = armed_rules();
   const Simulation world = armies();
   std::uint64_t found = 0;
+  // The chosen targets of one frame, weighted by scanner, to compare builds.
+  std::uint64_t choices = 0;
   for (auto _ : state) {
+    choices = 0;
     for (int i = 0; i < 2 * kPerHouse; ++i) {
       if ((i / 25) % 2 != 0) continue;
       const auto outcome = gt::greatest_threat_for_entity(world, *rules, static_cast<std::uint64_t>(1 + i), request);
       found += outcome.target.has_value() ? 1 : 0;
+      if (const auto* target =
+              outcome.target ? std::get_if<sim::combat::attack_target::EntityTarget>(&*outcome.target) : nullptr) {
+        choices += target->id * static_cast<std::uint64_t>(1 + i);
+      }
     }
   }
   state.counters["found_per_frame"] =
       benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+  state.counters["choice_sum"] = benchmark::Counter(static_cast<double>(choices));
 }
 
 void BM_RangeScan500x500(benchmark::State& state) { scan_all(state, {.kind = 0}); }

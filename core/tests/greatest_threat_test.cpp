@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,7 +11,10 @@
 #include <vector>
 
 #include "map/resolved_terrain/native_cell_query.h"
+#include "rules/armor.h"
 #include "rules/projectile_type.h"
+#include "rules/warhead_type.h"
+#include "sim/combat/fire_error_world.h"
 #include "sim/combat/greatest_threat_candidate.h"
 #include "sim/combat/in_range.h"
 #include "sim/house/house_state.h"
@@ -122,7 +126,11 @@ TEST_F(GreatestThreatTest, CommitClearsRetargetOnlyWhenNothingIsFound) {
   EXPECT_TRUE(world.substrate.store.get(kScanner)->foot_retarget_after_stop());
 }
 
-// More than 256 candidates are scored on the worker pool; the answer is the
+// Six tanks a cell on 20 x 20 cells: more candidates than the list walk
+// scores inline.
+constexpr int kStack = 6;
+
+// More than 2048 candidates are scored on the worker pool; the answer is the
 // one of a single thread whatever the number of workers.
 TEST_F(GreatestThreatTest, ListScanIsTheSameAtEveryWorkerCount) {
   auto answer = [&](std::size_t workers) {
@@ -131,9 +139,11 @@ TEST_F(GreatestThreatTest, ListScanIsTheSameAtEveryWorkerCount) {
     std::uint64_t id = 100;
     for (int y = 2; y < 22; ++y) {
       for (int x = 2; x < 22; ++x) {
-        // Two equally weak tanks: the lower slot wins.
-        const bool weak = (x == 17 && y == 19) || (x == 5 && y == 20);
-        tank(id++, {x, y}, "Beta", weak ? 100 : 300);
+        for (int k = 0; k < kStack; ++k) {
+          // Two equally weak tanks: the lower slot wins.
+          const bool weak = k == 0 && ((x == 17 && y == 19) || (x == 5 && y == 20));
+          tank(id++, {x, y}, "Beta", weak ? 100 : 300);
+        }
       }
     }
     std::optional<sim::parallel::PoolOverride> use;
@@ -148,8 +158,8 @@ TEST_F(GreatestThreatTest, ListScanIsTheSameAtEveryWorkerCount) {
   };
   const auto serial = answer(0);
   ASSERT_TRUE(serial);
-  // (17, 19) is entity 100 + 17 * 20 + 15; (5, 20) is 100 + 18 * 20 + 3.
-  EXPECT_EQ(*serial, TargetKind{EntityTarget{100 + 17 * 20 + 15}});
+  // (17, 19) is entity 100 + (17 * 20 + 15) * 6; (5, 20) is 100 + (18 * 20 + 3) * 6.
+  EXPECT_EQ(*serial, TargetKind{EntityTarget{100 + (17 * 20 + 15) * kStack}});
   EXPECT_EQ(answer(1), serial);
   EXPECT_EQ(answer(3), serial);
 }
@@ -171,7 +181,7 @@ TEST_F(GreatestThreatTest, DisguisedEnemiesHideFromPlayers) {
   }
 }
 
-// A computer owner's scanner draws once per disguised candidate; past 256
+// A computer owner's scanner draws once per disguised candidate; past 2048
 // candidates the draws are redone in candidate order, so the generator copy
 // is the same at every worker count.
 TEST_F(GreatestThreatTest, ComputerDisguiseDrawsComeInCandidateOrder) {
@@ -186,8 +196,10 @@ TEST_F(GreatestThreatTest, ComputerDisguiseDrawsComeInCandidateOrder) {
     std::uint64_t id = 100;
     for (int y = 2; y < 22; ++y) {
       for (int x = 2; x < 22; ++x) {
-        auto& e = tank(id++, {x, y}, "Beta");
-        if ((x == 7 && y == 13) || (x == 15 && y == 4)) e.seldom->disguise.emplace().disguised = true;
+        for (int k = 0; k < kStack; ++k) {
+          auto& e = tank(id++, {x, y}, "Beta");
+          if (k == 0 && ((x == 7 && y == 13) || (x == 15 && y == 4))) e.seldom->disguise.emplace().disguised = true;
+        }
       }
     }
     std::optional<sim::parallel::PoolOverride> use;
@@ -245,6 +257,51 @@ TEST_F(GreatestThreatTest, ZonesRefuseOnlyAnotherZone) {
   }
   context.zone = 0;
   EXPECT_TRUE(gt::zone_admits(context, *match_->world().substrate.store.get(13)));
+}
+
+// The scan's fire check keeps the scanner's side for the whole scan; each
+// candidate gets the world's own answer.
+TEST_F(GreatestThreatTest, ScanFireCheckAnswersAsTheWorldDoes) {
+  constexpr std::uint32_t kUnfireable = 3;
+  build({}, [](rules::ruleset::RuleSet& rules) {
+    auto& hulk = wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "HULK", 300, 8);
+    hulk.role.armor_id = rules::armor::ArmorId::from_index(kUnfireable);
+    rules.warheads[0].verses[kUnfireable] = rules::warhead_type::WarheadType::F64::from_bits(0);
+  });
+  auto& world = match_->world();
+  const auto& scanner = tank(kScanner, {10, 10}, "Alpha");
+  tank(10, {10, 8}, "Beta");
+  tank(11, {10, 7}, "Beta", 0);
+  tank(12, {11, 8}, "Beta").lifecycle.in_limbo = true;
+  tank(13, {9, 8}, "Alpha");
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  wall_field::add_vehicle(world, inputs, match_->movement(), 14, {12, 8}, "HULK", 300,
+                          rules::locomotor_type::LocomotorKind::Drive)
+      .owner = world.interner.intern("Beta");
+  const gt::ScanContext context{world, *rules_, scanner, rules_->objects[0], {}};
+  gt::ScanState state;
+  std::vector<bool> answers;
+  for (const std::uint64_t id : {10u, 14u, 11u, 12u, 13u, 10u}) {
+    for (const std::uint32_t slot : {0u, 1u}) {
+      const auto& candidate = *world.substrate.store.get(id);
+      const auto* type = sim::combat::fire_error_world::type_of(world, *rules_, candidate);
+      ASSERT_NE(type, nullptr);
+      const sim::combat::fire_error_world::FireSubject subject{world,
+                                                               *rules_,
+                                                               scanner,
+                                                               rules_->objects[0],
+                                                               TargetKind{EntityTarget{id}},
+                                                               slot,
+                                                               static_cast<std::int32_t>(world.session.binary_frame)};
+      const bool illegal =
+          sim::combat::fire_error_world::fire_error(subject, false) == sim::combat::fire_error::FireError::Illegal;
+      EXPECT_EQ(gt::fire_check_illegal(context, state, candidate, *type, slot), illegal) << id << " " << slot;
+      answers.push_back(illegal);
+    }
+  }
+  // The table holds both answers.
+  EXPECT_NE(std::ranges::count(answers, true), 0);
+  EXPECT_NE(std::ranges::count(answers, false), 0);
 }
 
 TEST(QuarryTerms, RequestedClassesScoreOrReject) {

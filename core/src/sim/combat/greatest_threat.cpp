@@ -12,6 +12,7 @@
 #include "sim/game_entity.h"
 #include "sim/movement/locomotor.h"
 #include "sim/parallel/operations.h"
+#include "sim/parallel/worker_pool.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
@@ -29,8 +30,11 @@ constexpr std::int32_t kMissionGuard = 5;
 constexpr std::int32_t kMissionAreaGuard = 11;
 constexpr std::int32_t kMissionPatrol = 25;
 constexpr std::int32_t kMostRings = 1024;
-// Up to this many admitted entities the list walk scores inline.
-constexpr std::size_t kInlineCandidates = 256;
+// Up to this many admitted entities the list walk scores inline. A scan
+// scores a candidate in well under a microsecond, so waking the pool pays
+// only for lists far longer than a usual map holds; and the scans of a frame
+// may themselves be spread over the pool by the pass that asks for them.
+constexpr std::size_t kInlineCandidates = 2048;
 
 std::int32_t method_of(std::int32_t mask) { return mask & (kThreatRange | kThreatArea); }
 
@@ -73,7 +77,7 @@ bool cell_walk_stops_at(const ScanContext& context, ScanState& state, const Game
   const bool healer_scan = context.healer;
   const bool area_guard = context.scanner.mission.current == kMissionAreaGuard;
   if (!healer_scan && !area_guard) return false;
-  const ObjectType* type = fire_error_world::type_of(context.world, context.rules, occupant);
+  const ObjectType* type = state.types.get(context.world, context.rules, occupant);
   if (type == nullptr) return false;
   const auto ratio =
       X87Chop53::div(X87Chop53::load_i32(occupant.health.current), X87Chop53::load_i32(type->role.strength));
@@ -82,7 +86,7 @@ bool cell_walk_stops_at(const ScanContext& context, ScanState& state, const Game
     return !ratio || !allied || X87Chop53::compare(*ratio, X87Chop53::load_i32(1)) != std::strong_ordering::less;
   }
   if (occupant.category != EntityCategory::Structure || !allied || !ratio) return false;
-  const auto red = X87Chop53::load_f64(context.rules.general.condition_red.bits());
+  const auto& red = scan_terms(context, state).condition_red;
   return red && X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater;
 }
 
@@ -164,9 +168,10 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
   return best.entity;
 }
 
-// Scores the list in order; more than 256 candidates are scored on the
+// Scores the list in order; more than 2048 candidates are scored on the
 // worker pool, each worker on its own copy of the state, and compared in
-// candidate order.
+// candidate order. On a worker of the pool (the pass is parallel already)
+// the list is scored inline whatever its length.
 const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
   const auto& world = context.world;
   Best best;
@@ -178,7 +183,7 @@ const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
     admitted.push_back(&candidate);
   }
   // Without a terrain grid the list is scored inline whatever its length.
-  if (admitted.size() <= kInlineCandidates || world.resolved_terrain_grid() == nullptr) {
+  if (admitted.size() <= kInlineCandidates || world.resolved_terrain_grid() == nullptr || !parallel::caller_takes()) {
     for (const GameEntity* candidate : admitted)
       best.offer(*candidate, evaluate_candidate(context, state, scratch, *candidate));
     return best.entity;

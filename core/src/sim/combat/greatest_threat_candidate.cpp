@@ -103,8 +103,9 @@ std::optional<X87Value> store(const X87Value& v) {
   return *again;
 }
 
-std::optional<X87Value> verses(const rules::warhead_type::WarheadType& warhead, const ObjectType& target) {
-  return load(warhead.interaction(target.armor_id()).multiplier);
+std::optional<X87Value> verses(ScanState& state, const rules::warhead_type::WarheadType& warhead,
+                               const ObjectType& target) {
+  return load(state.interactions.get(warhead, target.armor_id()).multiplier);
 }
 
 // Health over Strength in the x87 emulation; none for a zero Strength.
@@ -147,7 +148,195 @@ bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEn
   return in_range::is_airborne(candidate);
 }
 
+fire_error::FireTargetKind fire_target_kind_of(EntityCategory category) {
+  switch (category) {
+    case EntityCategory::Unit:
+      return fire_error::FireTargetKind::Unit;
+    case EntityCategory::Infantry:
+      return fire_error::FireTargetKind::Infantry;
+    case EntityCategory::Structure:
+      return fire_error::FireTargetKind::Building;
+    case EntityCategory::Aircraft:
+      return fire_error::FireTargetKind::Aircraft;
+  }
+  return fire_error::FireTargetKind::None;
+}
+
+FireTerms::Slot slot_of_weapon(const rules::ruleset::RuleSet& rules, std::uint32_t index,
+                               const rules::weapon_type::WeaponType* weapon) {
+  FireTerms::Slot slot{true, index, weapon, nullptr, {}};
+  if (weapon == nullptr) return slot;
+  fire_error::WeaponFacts& f = slot.facts;
+  f.damage = weapon->damage;
+  f.ambient_damage = weapon->ambient_damage;
+  f.burst = weapon->burst;
+  f.range = weapon->range_leptons;
+  f.no_money_no_talk = weapon->no_money_no_talk;
+  if (const auto* projectile = combat_weapon::projectile_of(rules, *weapon)) {
+    f.rot = projectile->rot;
+    f.aa = projectile->aa;
+    f.ag = projectile->ag;
+    f.aa_only = projectile->aa_only;
+  }
+  if (const auto* warhead = combat_weapon::warhead_of(rules, *weapon)) {
+    slot.warhead = warhead;
+    f.has_warhead = true;
+    f.mind_control = warhead->mind_control;
+    f.ivan_bomb = warhead->ivan_bomb;
+    f.parasite = warhead->parasite;
+    f.temporal = warhead->temporal;
+    f.is_locomotor = warhead->is_locomotor;
+    f.psychedelic = warhead->psychedelic;
+    f.bomb_disarm = warhead->bomb_disarm;
+    f.airstrike = warhead->airstrike;
+  }
+  f.use_fire_particles = weapon->use_fire_particles;
+  f.use_spark_particles = weapon->use_spark_particles;
+  f.omni_fire = weapon->omni_fire;
+  f.is_railgun = weapon->is_railgun;
+  f.is_sonic = weapon->is_sonic;
+  f.spawner = weapon->spawner;
+  f.decloak_to_fire = weapon->decloak_to_fire;
+  f.fire_while_moving = weapon->fire_while_moving;
+  f.drain_weapon = weapon->drain_weapon;
+  f.fire_in_transport = weapon->fire_in_transport;
+  f.area_fire = weapon->area_fire;
+  f.is_mag_beam = weapon->is_mag_beam;
+  f.dont_need_money = weapon->dont_need_money;
+  return slot;
+}
+
+// The fire check's questions about one candidate, answered as the world's
+// fire query answers them, the scanner's side from the scan's fire terms.
+class ScanFireQuery final : public fire_error::FireQuery {
+ public:
+  ScanFireQuery(const ScanContext& context, ScanState& state, const GameEntity& target, const ObjectType& target_type,
+                std::uint32_t slot)
+      : c_(context), state_(state), terms_(*state.fire), target_(target), target_type_(target_type), slot_(slot) {}
+
+  bool can_infect() override { return false; }
+  fire_error::CellAnswer firer_cell() override { return {}; }
+  bool low_flying() override { return false; }
+  bool can_capture() override { return false; }
+  bool high_flying() override { return false; }
+  fire_error::CellAnswer target_cell() override { return {}; }
+  std::uint8_t target_layer() override { return 2; }
+  std::uint8_t visual_state() override { return 0; }
+  bool deploy_cell_ok() override { return true; }
+  std::int32_t naval_selector() override { return -1; }
+  std::int32_t available_money() override { return 0; }
+  bool locomotor_moving() override { return false; }
+  std::int32_t weapon_ammo_cost(std::uint32_t index) override {
+    const auto* weapon = slot_at(index).weapon;
+    return weapon ? weapon->ammo_cost() : 1;
+  }
+  bool target_locomotor_moving() override { return false; }
+  void retain_target_center_cell() override {}
+  bool allied() override { return target_.owner == c_.scanner.owner; }
+  bool sensor() override { return false; }
+  bool in_range() override {
+    const auto* weapon = slot_at(slot_).weapon;
+    if (weapon == nullptr) return false;
+    in_range::RangeMemo memo;
+    return in_range::compute_range_target(
+        c_.world, c_.rules, c_.scanner, c_.scanner_type, static_cast<std::int32_t>(slot_), *weapon,
+        in_range::range_target_from(c_.world, TargetKind{attack_target::EntityTarget{target_.stable_id}}), memo);
+  }
+  std::optional<fire_error::WeaponFacts> slot(std::uint32_t index) override {
+    const FireTerms::Slot& s = slot_at(index);
+    if (s.weapon == nullptr) return std::nullopt;
+    fire_error::WeaponFacts f = s.facts;
+    if (s.warhead != nullptr) {
+      f.verses_forbid = !state_.interactions.get(*s.warhead, target_type_.armor_id()).can_fire;
+    }
+    return f;
+  }
+  std::uint16_t direction() override {
+    return fire_error_world::facing_toward(terms_.point, fire_error_world::entity_point(c_.rules, c_.world, target_));
+  }
+  bool firer_high_flying() override { return false; }
+  bool tunnel_busy() override { return false; }
+  bool action_fires_on_move(std::int32_t) override { return true; }
+  bool building_operational() override { return true; }
+  bool on_bridge_for_firing() override { return false; }
+  bool firer_is_fighter() override { return c_.scanner_type.movement.fighter; }
+  std::uint32_t occupant_count() override { return 0; }
+
+ private:
+  // A slot index that is not a weapon index of the type names no weapon.
+  const FireTerms::Slot& slot_at(std::uint32_t index) {
+    static const FireTerms::Slot kNone{};
+    if (index > static_cast<std::uint32_t>(INT32_MAX)) return kNone;
+    for (const FireTerms::Slot& s : terms_.slots) {
+      if (s.filled && s.index == index) return s;
+    }
+    const auto record = combat_weapon::weapon_for_index(
+        c_.scanner_type, combat_weapon::rank_of(c_.scanner.veterancy.raw.bits()), static_cast<std::int32_t>(index));
+    const auto* weapon = record ? combat_weapon::resolve(c_.rules, *record) : nullptr;
+    for (FireTerms::Slot& s : terms_.slots) {
+      if (!s.filled) {
+        s = slot_of_weapon(c_.rules, index, weapon);
+        return s;
+      }
+    }
+    spare_ = slot_of_weapon(c_.rules, index, weapon);
+    return spare_;
+  }
+
+  const ScanContext& c_;
+  ScanState& state_;
+  FireTerms& terms_;
+  const GameEntity& target_;
+  const ObjectType& target_type_;
+  std::uint32_t slot_;
+  FireTerms::Slot spare_{};
+};
+
 }  // namespace
+
+bool fire_check_illegal(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                        const ObjectType& candidate_type, std::uint32_t slot) {
+  if (!state.fire) {
+    // The firer's part reads neither the target nor the slot.
+    const fire_error_world::FireSubject subject{context.world,
+                                                context.rules,
+                                                context.scanner,
+                                                context.scanner_type,
+                                                std::nullopt,
+                                                slot,
+                                                static_cast<std::int32_t>(context.world.session.binary_frame)};
+    FireTerms& terms = state.fire.emplace();
+    terms.part = fire_error_world::firer_part(subject);
+    terms.point = fire_error_world::entity_point(context.rules, context.world, context.scanner);
+  }
+  const fire_error_world::FirerPart& part = state.fire->part;
+  // The facts of the world's fire check for a stored target of a known type.
+  fire_error::FireFacts facts;
+  facts.firer = part.facts;
+  fire_error::FireTargetFacts& t = facts.target;
+  t.target_kind = fire_target_kind_of(candidate.category);
+  t.target_strength = candidate_type.role.strength;
+  t.target_health = candidate.health.current;
+  t.target_mission = candidate.mission.current;
+  t.target_in_limbo = candidate.in_limbo();
+  t.target_on_bridge = candidate.on_bridge.value;
+  t.target_sinking = candidate.sinking.active;
+  t.target_crashing = candidate.crash.crashing;
+  t.target_being_warped_out = candidate.being_warped_out.value_or(false);
+  t.target_1x1_undeployer = candidate_type.is_1x1_with_undeploy();
+  if (part.container_id && *part.container_id == candidate.stable_id) facts.firer.container = 1;
+  if (part.drain_target) facts.firer.drain_relation = *part.drain_target == candidate.stable_id ? 1 : 2;
+  facts.type = part.type_facts;
+  facts.frame = part.frame;
+  facts.slot = slot;
+  facts.onyx = part.onyx;
+  facts.compatibility = part.compatibility;
+  facts.zavido = part.zavido;
+  facts.helios = part.helios;
+  facts.kind = part.kind;
+  ScanFireQuery query(context, state, candidate, candidate_type, slot);
+  return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
+}
 
 const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find(const Key& key) const {
   for (const auto& [k, weapon] : entries_) {
@@ -158,6 +347,53 @@ const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find(const Key& 
 
 void WeaponMemo::keep(const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon) {
   if (entries_.size() < kMost) entries_.emplace_back(key, weapon);
+}
+
+const ObjectType* TypeMemo::get(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                const GameEntity& entity) {
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (entries_[i].name == entity.type_ref) return entries_[i].type;
+  }
+  const ObjectType* type = fire_error_world::type_of(world, rules, entity);
+  if (used_ < entries_.size()) entries_[used_++] = Entry{entity.type_ref, type};
+  return type;
+}
+
+const ScanTerms& scan_terms(const ScanContext& context, ScanState& state) {
+  if (state.terms) return *state.terms;
+  const auto& coefficients = context.scanner_type.projected.threat_coefficients;
+  ScanTerms& t = state.terms.emplace();
+  t.scanner_center = in_range::entity_center(context.world, context.rules, context.scanner);
+  t.scanner_cells = cells_of(t.scanner_center);
+  t.target_effectiveness = load(coefficients.target_effectiveness());
+  t.target_special_threat = load(coefficients.target_special_threat());
+  t.my_effectiveness = load(coefficients.my_effectiveness());
+  t.target_strength = load(coefficients.target_strength());
+  t.target_distance = load(coefficients.target_distance());
+  t.enemy_house_bonus = load(context.rules.general.enemy_house_threat_bonus);
+  t.condition_red = load(context.rules.general.condition_red);
+  return t;
+}
+
+const std::optional<X87Value>* LeadingTermsMemo::find(const Key& key) const {
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (entries_[i].key == key) return &entries_[i].sum;
+  }
+  return nullptr;
+}
+
+void LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
+  if (used_ < entries_.size()) entries_[used_++] = Entry{key, sum};
+}
+
+rules::armor::ArmorInteraction InteractionMemo::get(const rules::warhead_type::WarheadType& warhead,
+                                                    rules::armor::ArmorId armor) {
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (entries_[i].warhead == &warhead && entries_[i].armor == armor) return entries_[i].answer;
+  }
+  const rules::armor::ArmorInteraction answer = warhead.interaction(armor);
+  if (used_ < entries_.size()) entries_[used_++] = Entry{&warhead, armor, answer};
+  return answer;
 }
 
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner) {
@@ -228,66 +464,83 @@ QuarryAnswer quarry_terms(std::int32_t mask, std::int32_t score, bool not_prefer
   return {true, e};
 }
 
-std::optional<X87Value> threat_score(const ScanContext& context, ScanState& state, const GameEntity& candidate,
-                                     const ObjectType& candidate_type,
-                                     const combat_weapon::SelectedWeapon* scanner_weapon,
-                                     const std::optional<in_range::Coord>& override_position) {
+namespace {
+
+std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                                        const ObjectType& candidate_type,
+                                        const combat_weapon::SelectedWeapon* scanner_weapon,
+                                        const std::optional<in_range::Coord>& override_position,
+                                        const in_range::Coord& them) {
   const auto& rules = context.rules;
-  const auto& coefficients = context.scanner_type.projected.threat_coefficients;
-  X87Value acc = X87Value::zero();
+  const ScanTerms& terms = scan_terms(context, state);
   // The candidate's danger to the scanner, negated when it already aims at it.
   const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type,
                                      target_facts(context.scanner, context.scanner_type, false));
-  if (theirs && theirs->warhead != nullptr) {
-    const auto c = load(coefficients.target_effectiveness());
-    const auto v = verses(*theirs->warhead, context.scanner_type);
-    if (!c || !v) return std::nullopt;
-    X87Value t = X87Chop53::mul(*c, *v);
-    const auto& aim = candidate.attack_target.target;
-    if (aim && *aim == TargetKind{attack_target::EntityTarget{context.scanner.stable_id}}) t = X87Chop53::neg(t);
-    const auto stored = store(t);
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
-  {
-    const auto c = load(coefficients.target_special_threat());
-    const auto v = load(candidate_type.ownership.special_threat_value);
-    if (!c || !v) return std::nullopt;
-    const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
-  if (context.enemy_house && candidate.owner == *context.enemy_house) {
-    const auto bonus = load(rules.general.enemy_house_threat_bonus);
-    if (!bonus) return std::nullopt;
-    const auto stored = store(X87Chop53::add(acc, *bonus));
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
-  if (scanner_weapon != nullptr && scanner_weapon->warhead != nullptr) {
-    const auto c = load(coefficients.my_effectiveness());
-    const auto v = verses(*scanner_weapon->warhead, candidate_type);
-    if (!c || !v) return std::nullopt;
-    const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
-    if (!stored) return std::nullopt;
-    acc = *stored;
-  }
+  const auto* their_warhead = theirs ? theirs->warhead : nullptr;
+  const auto& aim = candidate.attack_target.target;
+  const bool aims =
+      their_warhead != nullptr && aim && *aim == TargetKind{attack_target::EntityTarget{context.scanner.stable_id}};
+  const bool enemy = context.enemy_house && candidate.owner == *context.enemy_house;
+  const auto* my_warhead = scanner_weapon != nullptr ? scanner_weapon->warhead : nullptr;
+  // The terms before the candidate's health read only these facts.
+  auto leading = [&]() -> std::optional<X87Value> {
+    X87Value acc = X87Value::zero();
+    if (their_warhead != nullptr) {
+      const auto& c = terms.target_effectiveness;
+      const auto v = verses(state, *their_warhead, context.scanner_type);
+      if (!c || !v) return std::nullopt;
+      X87Value t = X87Chop53::mul(*c, *v);
+      if (aims) t = X87Chop53::neg(t);
+      const auto stored = store(t);
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    {
+      const auto& c = terms.target_special_threat;
+      const auto v = load(candidate_type.ownership.special_threat_value);
+      if (!c || !v) return std::nullopt;
+      const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    if (enemy) {
+      const auto& bonus = terms.enemy_house_bonus;
+      if (!bonus) return std::nullopt;
+      const auto stored = store(X87Chop53::add(acc, *bonus));
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    if (my_warhead != nullptr) {
+      const auto& c = terms.my_effectiveness;
+      const auto v = verses(state, *my_warhead, candidate_type);
+      if (!c || !v) return std::nullopt;
+      const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
+      if (!stored) return std::nullopt;
+      acc = *stored;
+    }
+    return acc;
+  };
+  const LeadingTermsMemo::Key key{&candidate_type, their_warhead, my_warhead, aims, enemy};
+  const auto* kept = state.leading_terms.find(key);
+  const std::optional<X87Value> lead = kept != nullptr ? *kept : leading();
+  if (kept == nullptr) state.leading_terms.keep(key, lead);
+  if (!lead) return std::nullopt;
+  X87Value acc = *lead;
   {
     const auto ratio = health_ratio(candidate, candidate_type);
-    const auto c = load(coefficients.target_strength());
+    const auto& c = terms.target_strength;
     if (!ratio || !c) return std::nullopt;
     const auto stored = store(X87Chop53::add(X87Chop53::mul(*ratio, *c), acc));
     if (!stored) return std::nullopt;
     acc = *stored;
   }
   // Distance: in leptons from an override position, else in cells.
-  const in_range::Coord them = in_range::entity_center(context.world, rules, candidate);
   std::array<std::int32_t, 3> delta{};
   if (override_position) {
     delta = {wrapping_sub(them.x, override_position->x), wrapping_sub(them.z, override_position->z),
              wrapping_sub(them.y, override_position->y)};
   } else {
-    const in_range::Coord a = cells_of(in_range::entity_center(context.world, rules, context.scanner));
+    const in_range::Coord a = terms.scanner_cells;
     const in_range::Coord b = cells_of(them);
     delta = {wrapping_sub(b.x, a.x), wrapping_sub(b.z, a.z), wrapping_sub(b.y, a.y)};
   }
@@ -302,39 +555,41 @@ std::optional<X87Value> threat_score(const ScanContext& context, ScanState& stat
   } else {
     reach = context.scanner_type.combat.guard_range.value_or(0) / 256;
   }
-  const auto c = load(coefficients.target_distance());
+  const auto& c = terms.target_distance;
   if (!c) return std::nullopt;
   const std::int64_t beyond = std::max<std::int64_t>(std::int64_t{length} - reach, 0);
   acc = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(static_cast<std::int32_t>(beyond)), *c), acc);
   return X87Chop53::add(acc, X87Chop53::load_i32(100000));
 }
 
+}  // namespace
+
+std::optional<X87Value> threat_score(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                                     const ObjectType& candidate_type,
+                                     const combat_weapon::SelectedWeapon* scanner_weapon,
+                                     const std::optional<in_range::Coord>& override_position) {
+  return threat_score_at(context, state, candidate, candidate_type, scanner_weapon, override_position,
+                         in_range::entity_center(context.world, context.rules, candidate));
+}
+
 std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
                                          const GameEntity& candidate) {
   const auto& rules = context.rules;
-  const ObjectType* type = fire_error_world::type_of(context.world, rules, candidate);
+  const ObjectType* type = state.types.get(context.world, rules, candidate);
   if (type == nullptr) return std::nullopt;
   const bool allied = is_ally(context, state, candidate.owner);
   const auto facts = target_facts(candidate, *type, allied);
   const auto weapon = weapon_against(rules, state.weapons, context.scanner, context.scanner_type, facts);
 
-  // Fire pre-check: a shot the fire check calls illegal rules the candidate
-  // out, unless capture or garrison classes are asked for.
-  if ((context.mask & (kThreatCapture | kThreatOccupiable | kThreatTech)) == 0) {
-    const fire_error_world::FireSubject subject{context.world,
-                                                rules,
-                                                context.scanner,
-                                                context.scanner_type,
-                                                TargetKind{attack_target::EntityTarget{candidate.stable_id}},
-                                                weapon ? static_cast<std::uint32_t>(weapon->index) : 0u,
-                                                static_cast<std::int32_t>(context.world.session.binary_frame)};
-    if (fire_error_world::fire_error(subject, false) == fire_error::FireError::Illegal) return std::nullopt;
-  }
+  // The checks up to the disguise only read the world, so their order does
+  // not change the answer: the cheap ones come first and the fire check,
+  // the costliest, last.
   if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Strong) {
     const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
     if ((estimate ? estimate->value : candidate.health.current) <= 0) return std::nullopt;
   }
-  if (weapon && weapon->warhead != nullptr && !weapon->warhead->interaction(type->armor_id()).can_passively_acquire) {
+  if (weapon && weapon->warhead != nullptr &&
+      !state.interactions.get(*weapon->warhead, type->armor_id()).can_passively_acquire) {
     return std::nullopt;
   }
   if (candidate.health.current <= 0 || candidate.death.dying || candidate.in_limbo()) return std::nullopt;
@@ -355,7 +610,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   } else if (context.radius_mode == RadiusMode::FromWeapons) {
     if (!weapon || weapon->weapon == nullptr || !context.armed) {
       const std::int32_t guard = context.scanner_type.combat.guard_range.value_or(0);
-      const in_range::Coord me = in_range::entity_center(context.world, rules, context.scanner);
+      const in_range::Coord me = scan_terms(context, state).scanner_center;
       if (candidate_beyond_cutoff(me, them, high_flying, guard) || guard <= 0) return std::nullopt;
     } else {
       in_range::RangeMemo memo;
@@ -376,6 +631,13 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   }
   if (!type->behaviour.legal_target) return std::nullopt;
   if (const auto* house = context.world.houses.get(candidate.owner); house != nullptr && house->multiplay_passive) {
+    return std::nullopt;
+  }
+
+  // Fire pre-check: a shot the fire check calls illegal rules the candidate
+  // out, unless capture or garrison classes are asked for.
+  if ((context.mask & (kThreatCapture | kThreatOccupiable | kThreatTech)) == 0 &&
+      fire_check_illegal(context, state, candidate, *type, weapon ? static_cast<std::uint32_t>(weapon->index) : 0u)) {
     return std::nullopt;
   }
 
@@ -417,14 +679,15 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
     if (candidate.category != EntityCategory::Structure) return std::nullopt;
     if (allied) {
       const auto ratio = health_ratio(candidate, *type);
-      const auto red = load(rules.general.condition_red);
+      const auto& red = scan_terms(context, state).condition_red;
       if (!ratio || !red || X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater) return std::nullopt;
     }
   }
   if ((context.mask & kThreatStorage) != 0 && type->building_services.storage == 0) return std::nullopt;
 
   // Score.
-  const auto raw = threat_score(context, state, candidate, *type, weapon ? &*weapon : nullptr, scratch.scan_position);
+  const auto raw =
+      threat_score_at(context, state, candidate, *type, weapon ? &*weapon : nullptr, scratch.scan_position, them);
   if (!raw) return std::nullopt;
   std::int32_t s = X87Chop53::ftol_i32_low_masked(*raw);
   if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Normal) {

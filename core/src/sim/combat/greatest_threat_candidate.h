@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "rules/armor.h"
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_error_world.h"
 #include "sim/combat/greatest_threat.h"
 #include "sim/combat/in_range.h"
 #include "sim/intern.h"
@@ -17,6 +19,12 @@
 
 namespace rules::object_type {
 struct ObjectType;
+}
+namespace rules::warhead_type {
+struct WarheadType;
+}
+namespace rules::weapon_type {
+struct WeaponType;
 }
 namespace rules::threat_coefficients {
 struct ThreatCoefficients;
@@ -107,10 +115,102 @@ class WeaponMemo {
   std::vector<std::pair<Key, std::optional<combat_weapon::SelectedWeapon>>> entries_;
 };
 
+// Object types by interned type name, filled in order; past 32 names a
+// lookup is answered but not kept.
+class TypeMemo {
+ public:
+  const rules::object_type::ObjectType* get(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                            const game_entity::GameEntity& entity);
+
+ private:
+  struct Entry {
+    intern::InternedId name;
+    const rules::object_type::ObjectType* type = nullptr;
+  };
+  std::array<Entry, 32> entries_{};
+  std::size_t used_ = 0;
+};
+
+// What every candidate of one scan reads of the scanner and the rules,
+// taken at the first candidate scored: the scanner's centre and its cell,
+// and the loaded threat coefficients (none where a value does not load).
+struct ScanTerms {
+  in_range::Coord scanner_center{};
+  in_range::Coord scanner_cells{};
+  std::optional<util::native_x87::X87Value> target_effectiveness;
+  std::optional<util::native_x87::X87Value> target_special_threat;
+  std::optional<util::native_x87::X87Value> my_effectiveness;
+  std::optional<util::native_x87::X87Value> target_strength;
+  std::optional<util::native_x87::X87Value> target_distance;
+  std::optional<util::native_x87::X87Value> enemy_house_bonus;
+  std::optional<util::native_x87::X87Value> condition_red;
+};
+
+// The fire check's answers about the scanner, which no candidate changes:
+// its facts, its point, and its weapons by slot with their facts before the
+// target's armour is known.
+struct FireTerms {
+  fire_error_world::FirerPart part;
+  fire_error_world::LeptonXy point{};
+  struct Slot {
+    bool filled = false;
+    std::uint32_t index = 0;
+    const rules::weapon_type::WeaponType* weapon = nullptr;
+    const rules::warhead_type::WarheadType* warhead = nullptr;
+    fire_error::WeaponFacts facts{};
+  };
+  std::array<Slot, 4> slots{};
+};
+
+// Warhead against armour answers, filled in order; past 16 pairs an answer
+// is computed but not kept.
+class InteractionMemo {
+ public:
+  rules::armor::ArmorInteraction get(const rules::warhead_type::WarheadType& warhead, rules::armor::ArmorId armor);
+
+ private:
+  struct Entry {
+    const rules::warhead_type::WarheadType* warhead = nullptr;
+    rules::armor::ArmorId armor;
+    rules::armor::ArmorInteraction answer;
+  };
+  std::array<Entry, 16> entries_{};
+  std::size_t used_ = 0;
+};
+
+// The threat formula's terms before the candidate's health, by the facts
+// they read; past 16 keys a sum is computed but not kept.
+class LeadingTermsMemo {
+ public:
+  struct Key {
+    const rules::object_type::ObjectType* type = nullptr;
+    const rules::warhead_type::WarheadType* their_warhead = nullptr;
+    const rules::warhead_type::WarheadType* my_warhead = nullptr;
+    bool aims_at_scanner = false;
+    bool enemy_house = false;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  const std::optional<util::native_x87::X87Value>* find(const Key& key) const;
+  void keep(const Key& key, const std::optional<util::native_x87::X87Value>& sum);
+
+ private:
+  struct Entry {
+    Key key;
+    std::optional<util::native_x87::X87Value> sum;
+  };
+  std::array<Entry, 16> entries_{};
+  std::size_t used_ = 0;
+};
+
 // What a scan may change.
 struct ScanState {
   OwnerMemo allied;
   WeaponMemo weapons;
+  TypeMemo types;
+  InteractionMemo interactions;
+  LeadingTermsMemo leading_terms;
+  std::optional<ScanTerms> terms;
+  std::optional<FireTerms> fire;
   // The copy of the world's scenario generator, taken at the first draw.
   std::optional<rng::SimRng> rng;
   std::uint32_t draws = 0;
@@ -126,6 +226,9 @@ struct CandidateScratch {
 
 bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner);
 
+// The scan's terms, taken on first use.
+const ScanTerms& scan_terms(const ScanContext& context, ScanState& state);
+
 // Pinned: a candidate is refused only when its cell and the scanner's are
 // both in zones of the map and the zones differ.
 bool zone_admits(const ScanContext& context, const game_entity::GameEntity& candidate);
@@ -133,6 +236,12 @@ bool zone_admits(const ScanContext& context, const game_entity::GameEntity& cand
 // Whether a computer owner's scanner sees through a disguise: one draw of
 // 0 to 99 against the owner's disabled-disguise-detection percent.
 bool computer_detects_disguise(const ScanContext& context, ScanState& state);
+
+// Whether the fire check (without its range test) calls a shot of the
+// scanner's weapon slot at the candidate illegal: the world's fire check,
+// with the scanner's side taken once per scan.
+bool fire_check_illegal(const ScanContext& context, ScanState& state, const game_entity::GameEntity& candidate,
+                        const rules::object_type::ObjectType& candidate_type, std::uint32_t slot);
 
 // Score, or none when the candidate is rejected.
 std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
