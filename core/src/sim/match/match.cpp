@@ -26,6 +26,7 @@
 #include "sim/session/scenario_extras.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
+#include "sim/world/lifecycle/damage_consequences.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "util/rect.h"
@@ -138,9 +139,13 @@ struct Match::Parts {
   // The session fields the world's ScenarioSession does not hold yet.
   session::ScenarioExtras scenario{};
 
+  // The area damage's dead go through their death steps, then the removal.
+  std::optional<world::damage_consequences::DeathRemoval> deaths;
+
   void install_hosts() {
-    open_weapons.set_removal(movement);
-    open_impacts.set_removal(movement);
+    deaths.emplace(frame, *movement);
+    open_weapons.set_removal(&*deaths);
+    open_impacts.set_removal(&*deaths);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;
