@@ -140,6 +140,8 @@ class EntityStore {
   // 1 while the latch is set.
   std::uint8_t* turret_rotate_latch_mut(std::uint64_t id);
   std::uint32_t* unit_firing_counter_mut(std::uint64_t id);
+  // UINT32_MAX (-1) while the unit is not dying.
+  std::uint32_t* unit_death_counter_mut(std::uint64_t id);
   LastFireFrame* last_fire_frame_mut(std::uint64_t id);
   AirstrikeTintState* airstrike_tint_mut(std::uint64_t id);
   ProduceCash* produce_cash_mut(std::uint64_t id);

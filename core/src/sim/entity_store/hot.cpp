@@ -78,6 +78,9 @@ std::uint8_t* EntityStore::turret_rotate_latch_mut(std::uint64_t id) {
 std::uint32_t* EntityStore::unit_firing_counter_mut(std::uint64_t id) {
   return hot_mut(id, &HotComponents::unit_firing_counter);
 }
+std::uint32_t* EntityStore::unit_death_counter_mut(std::uint64_t id) {
+  return hot_mut(id, &HotComponents::unit_death_counter);
+}
 LastFireFrame* EntityStore::last_fire_frame_mut(std::uint64_t id) {
   return hot_mut(id, &HotComponents::last_fire_frame);
 }

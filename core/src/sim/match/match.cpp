@@ -28,6 +28,7 @@
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
+#include "sim/world/lifecycle/damage_consequences.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "util/rect.h"
@@ -166,9 +167,13 @@ struct Match::Parts {
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
 
+  // The area damage's dead go through their death steps, then the removal.
+  std::optional<world::damage_consequences::DeathRemoval> deaths;
+
   void install_hosts() {
-    open_weapons.set_removal(movement);
-    open_impacts.set_removal(movement);
+    deaths.emplace(frame, *movement);
+    open_weapons.set_removal(&*deaths);
+    open_impacts.set_removal(&*deaths);
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
