@@ -69,23 +69,20 @@ bool assign_entity_mission(game_entity::GameEntity& e, std::int32_t mission, std
 void queue_mission(entity_store::EntityStore& store, std::uint64_t id,
                    std::optional<rules::mission_data::MissionType> mission);
 // Queue, then (with `commence`) commence when the receiver is ready.
-AuthorityResult<> mission_queue_exact(world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                      std::uint64_t id, std::int32_t mission, bool commence, std::uint32_t frame);
+AuthorityResult<> mission_queue_exact(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+                                      std::int32_t mission, bool commence, std::uint32_t frame);
 // Commence without the readiness check; whether a mission was commenced.
 AuthorityResult<bool> mission_commence_exact(world::Simulation& world, std::uint64_t id, std::uint32_t frame);
 AuthorityResult<> mission_assign_exact(world::Simulation& world, std::uint64_t id, std::int32_t mission,
                                        std::uint32_t frame);
 // A building's commence on its ready latch; true when it commenced (and the
 // latch was cleared).
-AuthorityResult<bool> mission_building_ready_commence(world::Simulation& world, std::uint64_t id,
-                                                      std::uint32_t frame);
+AuthorityResult<bool> mission_building_ready_commence(world::Simulation& world, std::uint64_t id, std::uint32_t frame);
 
 // Readiness, read from the live world (nothing is written).
-bool mission_ready_to_commence(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                               std::uint64_t id);
+bool mission_ready_to_commence(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
 // False without a receiver or a queued mission, else the readiness answer.
-bool queued_mission_commences(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                              std::uint64_t id);
+bool queued_mission_commences(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
 // Commences when a mission is queued and the receiver is ready.
 void mission_host_promote(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
                           std::uint32_t frame);

@@ -82,8 +82,8 @@ bool class_setter_represents(const rules::ruleset::RuleSet& rules, const Destina
 // The target actually stored for a requested one: the receiver's own cell
 // for itself, none for an object that is gone, dead, sinking or (infantry)
 // busy with an action that cannot be targeted.
-Target assign_target_stored(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                            std::uint64_t id, const Target& requested);
+Target assign_target_stored(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+                            const Target& requested);
 // Stores the target on the record; whether it changed. `onyx` is the
 // rules' Onyx form, `npatch` their NPatch fixes switch.
 bool represented_assign_target_admitted(game_entity::GameEntity& e, const Target& requested, const Target& stored,

@@ -22,16 +22,19 @@ struct MissionOverride {
   std::int32_t mission = -1;
 };
 
-// A target-setter or destination-setter follow-up. Applying one runs the
-// preflight again, then the setter; `flag` is the unit setter's keep-queue
-// flag of a destination.
+// A follow-up of the mission layer. A target-setter or destination-setter
+// follow-up runs the preflight again, then the setter; `flag` is the unit
+// setter's keep-queue flag of a destination. The others clear the archive
+// target (with the changed mark) and queue `mission` exactly, commencing
+// when ready.
 struct SetterFollowUp {
-  enum class Kind : std::uint8_t { Target, Destination };
+  enum class Kind : std::uint8_t { Target, Destination, ClearArchive, QueueMission };
   Kind kind = Kind::Target;
   std::uint64_t receiver = 0;
   Target target;
   Destination destination;
   bool flag = false;
+  std::int32_t mission = -1;
 };
 using SetterFollowUps = std::vector<SetterFollowUp>;
 
@@ -60,8 +63,7 @@ void apply_setter_follow_ups(world::Simulation& world, const RepresentedConcrete
 // refused it.
 authority::AuthorityResult<bool> mission_override_exact_with_effects(world::Simulation& world,
                                                                      const RepresentedConcreteMissionEffects& effects,
-                                                                     std::uint64_t id,
-                                                                     const MissionOverride& request);
+                                                                     std::uint64_t id, const MissionOverride& request);
 // The override with setter follow-ups in place of the setters.
 authority::AuthorityResult<bool> leave_mission_override_represented(world::Simulation& world,
                                                                     const RepresentedConcreteMissionEffects& effects,
