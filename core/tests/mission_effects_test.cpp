@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -248,6 +249,88 @@ TEST(MissionRetasking, AttackMoveOrdersAndGuardResets) {
   w.get(4).miner->kind = sim::miner::MinerKind::War;
   retasking::commit_stop_miner_guard(w.world, w.rules, 4);
   EXPECT_EQ(w.get(4).mission.current, m(MissionType::Guard));
+}
+
+// Fires at the listed targets only.
+class ListedTargets final : public retasking::ArrivalFireCheck {
+ public:
+  std::vector<sim::combat::attack_target::TargetKind> in_reach;
+  bool can_fire_at(const sim::world::Simulation&, std::uint64_t,
+                   const sim::combat::attack_target::TargetKind& target) const override {
+    return std::ranges::find(in_reach, target) != in_reach.end();
+  }
+};
+
+TEST(MissionRetasking, TheArrivalStepHoldsRetargetsOrLeavesTheTargetByTheMegaMission) {
+  using Decision = retasking::ArrivalStep::Decision;
+  using sim::combat::attack_target::TargetKind;
+  const TargetKind mega = EntityTarget{7};
+  const TargetKind own = EntityTarget{8};
+  struct Case {
+    const char* name;
+    bool destination;
+    std::optional<TargetKind> target;
+    bool have_own;
+    std::optional<TargetKind> current;
+    std::vector<TargetKind> in_reach;
+    retasking::ArrivalStep expected;
+  };
+  const std::vector<Case> cases = {
+      {"its target in reach", false, mega, true, own, {mega}, {Decision::Hold, std::nullopt, true}},
+      {"no own target yet", false, mega, false, own, {}, {Decision::Retarget, mega, true}},
+      {"own target, none current", false, mega, true, std::nullopt, {}, {Decision::Hold, std::nullopt, true}},
+      {"own target in reach", false, mega, true, own, {own}, {Decision::Hold, std::nullopt, true}},
+      {"own target out of reach", false, mega, true, own, {}, {Decision::Retarget, mega, true}},
+      {"moving, no own target", true, std::nullopt, false, own, {}, {Decision::NoChange, std::nullopt, false}},
+      {"moving, own target out of reach", true, std::nullopt, true, own, {}, {Decision::NoChange, std::nullopt, true}},
+      {"moving, own target in reach", true, std::nullopt, true, own, {own}, {Decision::Hold, std::nullopt, true}},
+  };
+  for (const Case& c : cases) {
+    World w;
+    GameEntity& e = w.add(1, EntityCategory::Unit);
+    e.seldom->mega_mission = {true, c.destination ? std::optional<TargetKind>(CellTarget{3, 3}) : std::nullopt,
+                              c.target, c.have_own};
+    e.attack_target.target = c.current;
+    ListedTargets fire;
+    fire.in_reach = c.in_reach;
+    EXPECT_EQ(retasking::foot_arrival_step(w.world, fire, 1), c.expected) << c.name;
+  }
+  World w;
+  EXPECT_EQ(retasking::foot_arrival_step(w.world, ListedTargets{}, 1).decision, Decision::Missing);
+}
+
+// Radio and teams that record what they are asked.
+class RecordingRetasking final : public retasking::RetaskingNeighbours {
+ public:
+  std::vector<std::uint64_t> heard;
+  std::vector<std::uint64_t> removed;
+  void transmit(sim::world::Simulation&, std::uint64_t, std::uint64_t to, std::uint8_t message) override {
+    if (message == retasking::kRadioOverAndOut) heard.push_back(to);
+  }
+  bool in_team(const sim::world::Simulation&, std::uint64_t) const override { return true; }
+  void team_remove_member(sim::world::Simulation&, std::uint64_t id) override { removed.push_back(id); }
+};
+
+TEST(MissionRetasking, TheMegaMissionCommandReleasesItsContactAndLeavesTheTeamExceptToUnload) {
+  World w;
+  GameEntity& tank = w.add(1, EntityCategory::Unit, m(MissionType::Guard));
+  tank.seldom->radio_contacts.write().slots = {std::optional<std::uint64_t>{5}};
+  tank.seldom->suspended_attack_target.value = CellTarget{1, 1};
+  tank.seldom->base_defense_response.archive_target = CellTarget{2, 2};
+  RecordingRetasking neighbours;
+  retasking::queue_megamission(w.world, w.rules, neighbours, 1, static_cast<std::uint16_t>(MissionType::Unload),
+                               std::nullopt, std::nullopt);
+  EXPECT_EQ(neighbours.heard, std::vector<std::uint64_t>{5}) << "untethered: released";
+  EXPECT_TRUE(neighbours.removed.empty()) << "an Unload order keeps the team";
+  EXPECT_EQ(w.get(1).mission.queued, m(MissionType::Unload));
+  EXPECT_EQ(w.get(1).seldom->suspended_attack_target.target(), std::nullopt);
+  EXPECT_EQ(w.get(1).archive_target(), std::nullopt);
+
+  retasking::queue_megamission(w.world, w.rules, neighbours, 1, static_cast<std::uint16_t>(MissionType::Hunt),
+                               std::nullopt, std::nullopt);
+  EXPECT_EQ(neighbours.removed, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(w.get(1).mission.queued, m(MissionType::Hunt));
+  EXPECT_EQ(w.get(1).mission.current, m(MissionType::Guard)) << "queued without commencing";
 }
 
 }  // namespace

@@ -211,6 +211,24 @@ void commit_stop_miner_guard(world::Simulation& world, const rules::ruleset::Rul
   if (w->mission.queued != authority::kNoMission) authority::commence_entity_mission(*w, frame_of(world));
 }
 
+ArrivalStep foot_arrival_step(const world::Simulation& world, const ArrivalFireCheck& fire, std::uint64_t id) {
+  using Decision = ArrivalStep::Decision;
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return {};
+  const MegaMission& record = e->seldom->mega_mission;
+  const std::optional<TargetKind>& current = e->attack_target.target;
+  const auto fires = [&](const TargetKind& target) { return fire.can_fire_at(world, id, target); };
+  if (!record.destination) {
+    if (record.target && fires(*record.target)) return {Decision::Hold, std::nullopt, record.have_attack_move_target};
+    if (!record.have_attack_move_target) return {Decision::Retarget, record.target, true};
+    if (!current || fires(*current)) return {Decision::Hold, std::nullopt, true};
+    return {Decision::Retarget, record.target, true};
+  }
+  if (!record.have_attack_move_target) return {Decision::NoChange, std::nullopt, false};
+  if (!current || fires(*current)) return {Decision::Hold, std::nullopt, true};
+  return {Decision::NoChange, std::nullopt, true};
+}
+
 bool foot_refresh_mega_mission(world::Simulation& world,
                                const override_restore::RepresentedConcreteMissionEffects& effects,
                                override_restore::SetterFollowUps& follow_ups, std::uint64_t id) {

@@ -62,6 +62,27 @@ void reset_orders_to_guard(world::Simulation& world, const override_restore::Rep
 // A War or Chrono miner on Harvest or Return goes to Guard at once.
 void commit_stop_miner_guard(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
 
+// The fire check of the arrival step: whether the object can fire at the
+// target (slot 1's NeverUse weapon through the target scan's test, else the
+// in-range test). The unit AI answers it.
+class ArrivalFireCheck {
+ public:
+  virtual ~ArrivalFireCheck() = default;
+  virtual bool can_fire_at(const world::Simulation& world, std::uint64_t id, const TargetKind& target) const = 0;
+};
+
+// What an attack-moving foot object does about targets when its passive
+// scan is due, and whether its own target is to be reset.
+struct ArrivalStep {
+  enum class Decision : std::uint8_t { Missing, Hold, NoChange, Retarget };
+  Decision decision = Decision::Missing;
+  // The target of Retarget (none clears it).
+  std::optional<TargetKind> retarget;
+  bool reset = false;
+  friend bool operator==(const ArrivalStep&, const ArrivalStep&) = default;
+};
+ArrivalStep foot_arrival_step(const world::Simulation& world, const ArrivalFireCheck& fire, std::uint64_t id);
+
 // Entering idle while attack-moving: the move or attack resumes (queued,
 // commenced, its setter a follow-up); false when the mega mission does not
 // apply, which clears it where the order is over.
