@@ -34,10 +34,22 @@ class QuietCommands : public roles::Commands {
   void clear_planning_token(roles::Simulation&, std::uint64_t) override {}
 };
 
+// The missions role whose AI visit, stage step and post-movement promotion
+// change nothing, for tests of modules that run without the unit AI.
+class QuietMissions : public oq::OpenMissions {
+ public:
+  roles::StepResult<sim::world::object_turn::ChangeFlags> ai_visit(roles::Simulation&, roles::FrameInputs&,
+                                                                   std::uint64_t) override {
+    return {};
+  }
+  void stage_step(roles::Simulation&, std::uint64_t) override {}
+  void object_ai_post_movement_promote(roles::Simulation&, std::uint64_t) override {}
+};
+
 // The open questions' answers for every role of the frame, as the root
 // gives them, for tests that run a module without a match.
 struct NeutralRoles {
-  oq::OpenMissions missions;
+  QuietMissions missions;
   quiet_weapons::QuietWeapons weapons;
   oq::OpenAnimations animations;
   oq::OpenVision vision;

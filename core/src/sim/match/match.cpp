@@ -24,6 +24,9 @@
 #include "sim/session/launch_houses.h"
 #include "sim/session/scenario_bootstrap.h"
 #include "sim/session/scenario_extras.h"
+#include "sim/unit_ai/common_steps.h"
+#include "sim/unit_ai/object_visit.h"
+#include "sim/unit_ai/shell.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/simulation.h"
@@ -62,6 +65,28 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   combat::world_damage::WorldAreaDamage area_;
 };
 
+// The AI visit, the stage step and the post-movement promotion are unit
+// AI's; the other mission questions still answer from the open questions.
+class MatchMissions final : public open_questions::OpenMissions {
+ public:
+  roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
+                                                              world::frame_inputs::FrameInputs& inputs,
+                                                              std::uint64_t id) override {
+    return unit_ai::object_ai_visit(world, inputs, id, neighbours_);
+  }
+  void stage_step(world::Simulation& world, std::uint64_t id) override {
+    unit_ai::stage_step(world, id, static_cast<std::int32_t>(world.session.binary_frame));
+  }
+  void object_ai_post_movement_promote(world::Simulation& world, std::uint64_t id) override {
+    unit_ai::object_ai_post_movement_promote_one(world, id, static_cast<std::int32_t>(world.session.binary_frame),
+                                                 neighbours_);
+  }
+
+ private:
+  open_questions::OpenUnitAiNeighbours open_;
+  unit_ai::AiNeighbours neighbours_{open_, open_, open_};
+};
+
 // An ended flight's detonation goes to the detonation commit, with the
 // area damage's neighbours over the roles in use.
 class MatchImpacts final : public open_questions::OpenProjectileImpacts {
@@ -95,7 +120,7 @@ struct Match::Parts {
   pathfinding::core::PathGrid grid;
   // The open questions' answers.
   open_questions::OpenMovementAnswers open_movement;
-  open_questions::OpenMissions open_missions;
+  MatchMissions open_missions;
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};

@@ -116,10 +116,6 @@ std::uint64_t OpenMissions::owner_state_hash(const Simulation&, const FrameInput
 
 void OpenMissions::sleep_after_turn(Simulation&, std::uint64_t) {}
 
-StepResult<world::object_turn::ChangeFlags> OpenMissions::ai_visit(Simulation&, FrameInputs&, std::uint64_t) {
-  return {};
-}
-
 bool OpenMissions::steady_unchanged(const Simulation&, std::uint64_t) const { return false; }
 
 void OpenMissions::count_steady(Simulation&, world::object_turn::SteadyCount) {}
@@ -131,8 +127,6 @@ std::optional<world::object_turn::SavedSleepCheck> OpenMissions::sleep_check(Sim
   return std::nullopt;
 }
 
-void OpenMissions::stage_step(Simulation&, std::uint64_t) {}
-
 void OpenMissions::clear_foot_idle_entry_latch(Simulation&, std::uint64_t) {}
 
 void OpenMissions::foot_idle_scatter(Simulation&, std::uint64_t) {}
@@ -142,8 +136,6 @@ void OpenMissions::unit_ai_clear_harvesting(Simulation&, std::uint64_t) {}
 void OpenMissions::unit_update_visceroid(Simulation&, FrameInputs&, std::uint64_t) {}
 
 void OpenMissions::wrap_drone_stage(Simulation&, std::uint64_t) {}
-
-void OpenMissions::object_ai_post_movement_promote(Simulation&, std::uint64_t) {}
 
 void OpenMissions::unit_ai_seek_repair(Simulation&, FrameInputs&, std::uint64_t) {}
 
@@ -180,6 +172,24 @@ void OpenMissions::enter_idle_mode(Simulation&, std::uint64_t) {}
 bool OpenMissions::has_spawn_manager(const Simulation&, std::uint64_t) const { return false; }
 
 void OpenMissions::kill_all_spawns(Simulation&, std::uint64_t) {}
+
+bool OpenUnitAiNeighbours::queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t) const {
+  const game_entity::GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && e->mission.queued != unit_ai::kNoMission;
+}
+
+void OpenUnitAiNeighbours::mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission,
+                                               std::int32_t) {
+  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
+}
+
+void OpenUnitAiNeighbours::clear_target_represented(Simulation& world, std::uint64_t id) {
+  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->attack_target.target.reset();
+}
+
+void OpenUnitAiNeighbours::queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) {
+  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
+}
 
 // --- weapon fire and delivery, damage, death and targeting ---
 

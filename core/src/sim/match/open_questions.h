@@ -41,6 +41,7 @@
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/weapons_and_damage.h"
+#include "sim/unit_ai/neighbours.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/frame_hosts.h"
@@ -1370,8 +1371,8 @@ class OpenTurnHelpers final : public turn_helpers::TurnHelpersHost {
 };
 
 // --- missions and unit AI ---
-// Every object is awake, never steady, and its AI changes nothing; no object is mind-controlled, deploying or holding a
-// spawn manager.
+// Every object is awake and never steady; no object is mind-controlled, deploying or holding a spawn manager. The AI
+// visit, the stage step and the post-movement promotion are unit AI's (sim::unit_ai, wired in match.cpp).
 class OpenMissions : public roles::Missions {
  public:
   world::object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1379,20 +1380,16 @@ class OpenMissions : public roles::Missions {
                           std::optional<std::uint64_t> owner_hash) override;
   std::uint64_t owner_state_hash(const Simulation& world, const FrameInputs& inputs) const override;
   void sleep_after_turn(Simulation& world, std::uint64_t id) override;
-  StepResult<world::object_turn::ChangeFlags> ai_visit(Simulation& world, FrameInputs& inputs,
-                                                       std::uint64_t id) override;
   bool steady_unchanged(const Simulation& world, std::uint64_t id) const override;
   void count_steady(Simulation& world, world::object_turn::SteadyCount count) override;
   std::uint64_t steady_check(Simulation& world, std::uint64_t id) override;
   std::optional<world::object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
                                                                  std::uint64_t steady) override;
-  void stage_step(Simulation& world, std::uint64_t id) override;
   void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override;
   void foot_idle_scatter(Simulation& world, std::uint64_t id) override;
   void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) override;
   void unit_update_visceroid(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void wrap_drone_stage(Simulation& world, std::uint64_t id) override;
-  void object_ai_post_movement_promote(Simulation& world, std::uint64_t id) override;
   void unit_ai_seek_repair(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void unit_ai_nudge_off_refinery_pad(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::optional<std::uint64_t> mind_controller(const Simulation& world, std::uint64_t id) const override;
@@ -1411,6 +1408,42 @@ class OpenMissions : public roles::Missions {
   void enter_idle_mode(Simulation& world, std::uint64_t id) override;
   bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
   void kill_all_spawns(Simulation& world, std::uint64_t id) override;
+};
+
+// What the AI turn asks that is not built yet. The mission authority's
+// queued mission commences whenever one is queued, and its exact queue
+// writes the queued mission (the promotion then makes it current); the
+// target change to none is admitted and clears the target at once, and the
+// plain queue writes the queued mission. No passive scan acquires. Movement
+// neither approaches nor enters idle mode; the hunt, guard and area-guard
+// evaluations wait their mission's delay; other owners' handlers return
+// without delay; the extension modules leave queue and delay as they are.
+class OpenUnitAiNeighbours final : public unit_ai::MissionAuthority,
+                                   public unit_ai::TargetScans,
+                                   public unit_ai::FootHandlers {
+ public:
+  bool queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t frame) const override;
+  void mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t frame) override;
+  void clear_target_represented(Simulation& world, std::uint64_t id) override;
+  void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override;
+  void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void approach_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  std::optional<unit_ai::HandlerAnswer> hunt(Simulation&, FrameInputs&, std::uint64_t) override { return std::nullopt; }
+  std::optional<unit_ai::HandlerAnswer> guard(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
+    return std::nullopt;
+  }
+  std::optional<unit_ai::HandlerAnswer> area_guard(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
+    return std::nullopt;
+  }
+  util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
+                                                          std::int32_t) override {
+    return std::optional<std::int32_t>{};
+  }
+  unit_ai::HandlerAnswer module_mission_step(Simulation&, FrameInputs&, std::uint64_t, std::int32_t,
+                                             unit_ai::HandlerAnswer answer) override {
+    return answer;
+  }
 };
 
 // --- weapon fire and delivery, damage, death and targeting ---
