@@ -1,0 +1,337 @@
+#include "sim/combat/greatest_threat.h"
+
+#include <algorithm>
+
+#include "map/cell_grid.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_error_world.h"
+#include "sim/combat/greatest_threat_candidate.h"
+#include "sim/game_entity.h"
+#include "sim/movement/locomotor.h"
+#include "sim/parallel/operations.h"
+#include "sim/world/simulation.h"
+#include "util/lepton.h"
+
+namespace sim::combat::greatest_threat {
+
+namespace {
+
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+using rules::object_type::ObjectType;
+using util::native_x87::X87Chop53;
+
+constexpr std::int32_t kMissionGuard = 5;
+constexpr std::int32_t kMissionAreaGuard = 11;
+constexpr std::int32_t kMissionPatrol = 25;
+constexpr std::int32_t kMostRings = 1024;
+// Up to this many admitted entities the list walk scores inline.
+constexpr std::size_t kInlineCandidates = 256;
+
+std::int32_t method_of(std::int32_t mask) { return mask & (kThreatRange | kThreatArea); }
+
+struct Best {
+  const GameEntity* entity = nullptr;
+  double score = -1;
+  // Strictly greater replaces: equal scores keep the earlier candidate.
+  void offer(const GameEntity& candidate, std::optional<double> s) {
+    if (!s) return;
+    if (entity == nullptr || score < 0 || score < *s) {
+      entity = &candidate;
+      score = *s;
+    }
+  }
+};
+
+void note_distributed(ScanState& state, const GameEntity& candidate, std::optional<double> score) {
+  if (!score || !state.distributed) return;
+  state.distributed->push_back({candidate.stable_id, attack_target::EntityTarget{candidate.stable_id},
+                                static_cast<std::int32_t>(std::min(*score, 2147483647.0))});
+}
+
+// The owner filters of the walks: allies only for friendly fire or a
+// friendlies mask (which then takes only allies); a house-only request
+// takes only the house the scanner's owner is told to attack.
+bool owner_admits(const ScanContext& context, ScanState& state, const GameEntity& candidate) {
+  const bool allied = is_ally(context, state, candidate.owner);
+  if ((context.mask & kThreatFriendlies) != 0) return allied;
+  if (allied && !context.attacks_friendlies && !context.healer) return false;
+  if (context.request.kind == 3 && context.request.house_only) {
+    return context.enemy_house && candidate.owner == *context.enemy_house;
+  }
+  return true;
+}
+
+// Whether the cell's remaining occupants are passed over. Healers take a
+// cell's occupants while they are damaged allies; an area guard stops at
+// an allied building above ConditionRed.
+bool cell_walk_stops_at(const ScanContext& context, ScanState& state, const GameEntity& occupant) {
+  const bool healer_scan = context.healer;
+  const bool area_guard = context.scanner.mission.current == kMissionAreaGuard;
+  if (!healer_scan && !area_guard) return false;
+  const ObjectType* type = fire_error_world::type_of(context.world, context.rules, occupant);
+  if (type == nullptr) return false;
+  const auto ratio =
+      X87Chop53::div(X87Chop53::load_i32(occupant.health.current), X87Chop53::load_i32(type->role.strength));
+  const bool allied = is_ally(context, state, occupant.owner);
+  if (healer_scan) {
+    return !ratio || !allied || X87Chop53::compare(*ratio, X87Chop53::load_i32(1)) != std::strong_ordering::less;
+  }
+  if (occupant.category != EntityCategory::Structure || !allied || !ratio) return false;
+  const auto red = X87Chop53::load_f64(context.rules.general.condition_red.bits());
+  return red && X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater;
+}
+
+std::int32_t lepton_cells(std::int32_t leptons) { return util::lepton::lepton_to_cell(leptons); }
+
+const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
+  const auto& world = context.world;
+  const auto& rules = context.rules;
+  const auto& type = context.scanner_type;
+  std::int32_t radius_cells = 0;
+  if (context.radius_mode == RadiusMode::Radius) {
+    radius_cells = lepton_cells(context.radius);
+  } else {
+    std::int32_t base = 0;
+    if (type.projected.weapon_count >= 1 && !type.projected.is_gattling) {
+      const std::int32_t index = std::max(context.scanner.current_weapon_number(), 0);
+      base = index <= 1 ? context.weapon_ranges[static_cast<std::size_t>(index)]
+                        : fire_error_world::weapon_range(rules, context.scanner, type, index);
+    } else {
+      base = std::max(context.weapon_ranges[0], context.weapon_ranges[1]);
+    }
+    radius_cells = lepton_cells(base) + lepton_cells(type.combat.air_range_bonus.value_or(0)) + 1;
+  }
+  if (radius_cells < 1) return nullptr;
+  const std::int32_t cx = context.position.x / 256;
+  const std::int32_t cy = context.position.y / 256;
+  Best best;
+  const CandidateScratch scratch{};
+
+  if ((context.mask & kThreatAir) != 0) {
+    for (const std::uint64_t id : world.substrate.store.airborne_ids()) {
+      const GameEntity* candidate = world.substrate.store.get(id);
+      if (candidate == nullptr || candidate->stable_id == context.scanner.stable_id) continue;
+      if (std::abs(candidate->position.rx - cx) > radius_cells || std::abs(candidate->position.ry - cy) > radius_cells)
+        continue;
+      if (!candidate->lifecycle.cell_marked || !owner_admits(context, state, *candidate)) continue;
+      const auto score = evaluate_candidate(context, state, scratch, *candidate);
+      note_distributed(state, *candidate, score);
+      best.offer(*candidate, score);
+    }
+  }
+
+  std::int64_t rings = kMostRings;
+  if (const auto* grid = world.resolved_terrain_grid()) {
+    rings = map::cell_grid::square_rings_covering_rect(
+        cx, cy,
+        util::rect::Rect{0, 0, static_cast<std::int32_t>(grid->width), static_cast<std::int32_t>(grid->height)});
+  }
+  const std::int64_t last = std::min<std::int64_t>(radius_cells, rings);
+  for (std::int32_t k = 0; k < last; ++k) {
+    for (const auto [x, y] : map::cell_grid::square_ring_cells(cx, cy, k)) {
+      if (x < 0 || y < 0 || x > 65535 || y > 65535) continue;
+      const auto* cell = world.substrate.occupancy.get(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+      if (cell == nullptr || cell->empty()) continue;
+      using movement::locomotor::MovementLayer;
+      const MovementLayer layer =
+          cell->count_on_layer(MovementLayer::Bridge) > 0 ? MovementLayer::Bridge : MovementLayer::Ground;
+      for (const auto* occupant : cell->iter_layer(layer)) {
+        if (occupant->entity_id == context.scanner.stable_id) continue;
+        const GameEntity* candidate = world.substrate.store.get(occupant->entity_id);
+        if (candidate == nullptr) continue;
+        if (cell_walk_stops_at(context, state, *candidate)) break;
+        if (!owner_admits(context, state, *candidate)) continue;
+        const auto score = evaluate_candidate(context, state, scratch, *candidate);
+        note_distributed(state, *candidate, score);
+        best.offer(*candidate, score);
+      }
+    }
+  }
+  return best.entity;
+}
+
+// Scores the list in order; more than 256 candidates are scored on the
+// worker pool, each worker on its own copy of the state, and compared in
+// candidate order.
+const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
+  const auto& world = context.world;
+  Best best;
+  const CandidateScratch scratch{context.position};
+  std::vector<const GameEntity*> admitted;
+  for (const GameEntity& candidate : world.substrate.store.values()) {
+    if (candidate.stable_id == context.scanner.stable_id) continue;
+    if (!owner_admits(context, state, candidate)) continue;
+    admitted.push_back(&candidate);
+  }
+  if (admitted.size() <= kInlineCandidates) {
+    for (const GameEntity* candidate : admitted)
+      best.offer(*candidate, evaluate_candidate(context, state, scratch, *candidate));
+    return best.entity;
+  }
+  struct Row {
+    std::optional<double> score;
+    bool disguise_latch = false;
+  };
+  const auto rows = parallel::map_with(admitted, state, [&](ScanState& own, const GameEntity* candidate) {
+    own.disguise_latch = false;
+    Row row{evaluate_candidate(context, own, scratch, *candidate), false};
+    row.disguise_latch = own.disguise_latch;
+    return row;
+  });
+  for (std::size_t i = 0; i < admitted.size(); ++i) {
+    if (rows[i].disguise_latch) state.disguise_latch = true;
+    best.offer(*admitted[i], rows[i].score);
+  }
+  return best.entity;
+}
+
+}  // namespace
+
+ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                             std::uint64_t scanner_id, const ScanRequest& request,
+                                             std::optional<ScanPosition> override_position) {
+  ThreatScanOutcome outcome;
+  const GameEntity* scanner = world.substrate.store.get(scanner_id);
+  if (scanner == nullptr) return outcome;
+  const ObjectType* type = fire_error_world::type_of(world, rules, *scanner);
+  if (type == nullptr) return outcome;
+
+  const std::uint16_t rank = combat_weapon::rank_of(scanner->veterancy.raw.bits());
+  ScanContext context{world, rules, *scanner, *type, request,      {},    std::nullopt, 0, 0, RadiusMode::Unlimited,
+                      0,     false, false,    false, std::nullopt, false, rank,         {}};
+  context.position = in_range::entity_center(world, rules, *scanner);
+  if (override_position) {
+    context.position = {override_position->x, override_position->y, override_position->z};
+    if (!(*override_position == ScanPosition{})) context.override_position = context.position;
+  }
+  const auto* house = world.houses.get(scanner->owner);
+  context.owner_human = house == nullptr || house->is_human;
+  if (house != nullptr) context.enemy_house = house->enemy_house;
+  context.attacks_friendlies = type->behaviour.attack_friendlies;
+  context.weapon_ranges = {fire_error_world::weapon_range(rules, *scanner, *type, 0),
+                           fire_error_world::weapon_range(rules, *scanner, *type, 1)};
+  context.armed = is_armed(rules, *type, rank);
+  {
+    const std::int32_t index = type->projected.weapon_count < 1 || type->projected.is_gattling
+                                   ? 0
+                                   : std::max(scanner->current_weapon_number(), 0);
+    const auto record = combat_weapon::weapon_for_index(*type, rank, index);
+    const auto* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
+    context.healer = weapon != nullptr && weapon->damage < 0;
+  }
+
+  // Threat mask.
+  std::int32_t base = 0;
+  switch (request.kind) {
+    case 0:
+      base = kThreatRange;
+      break;
+    case 1:
+      base = kThreatArea;
+      break;
+    case 3:
+      base = request.mask;
+      break;
+    default:
+      base = 0;
+  }
+  const bool retarget = scanner->foot_retarget_after_stop();
+  const bool onyx = rules.onyx_form();
+  std::int32_t mask = base;
+  switch (scanner->category) {
+    case EntityCategory::Infantry: {
+      std::int32_t m2 = (base & 0x1B978) == 0 ? base | passive_scan_class_bits(rules, *type, rank) : base;
+      if (retarget) m2 = (m2 & ~3) | kThreatRange;
+      if (context.healer) {
+        mask = (m2 & 3) | (onyx ? 0x403C : 0x4008);
+      } else if (type->transport.engineer) {
+        mask = m2 & ~(kThreatInfantry | kThreatVehicles);
+      } else {
+        mask = m2;
+      }
+      break;
+    }
+    case EntityCategory::Unit: {
+      std::int32_t with_class = (base & 0x1B978) == 0 ? base | passive_scan_class_bits(rules, *type, rank) : base;
+      const std::int32_t method = retarget ? kThreatRange : method_of(base);
+      if (context.healer) {
+        mask = method | (onyx ? 0x403C : 0x4010);
+      } else {
+        mask = retarget ? (with_class & ~3) | kThreatRange : with_class;
+      }
+      break;
+    }
+    case EntityCategory::Structure:
+      mask = base | passive_scan_class_bits(rules, *type, rank) | kThreatRange;
+      break;
+    case EntityCategory::Aircraft:
+      mask = retarget ? (base & ~3) | kThreatRange : base;
+      break;
+  }
+  context.mask = mask;
+  outcome.clears_retarget = scanner->category != EntityCategory::Structure;
+
+  ScanState state;
+  if (type->combat.distributed_fire) state.distributed.emplace();
+
+  // Search radius.
+  const std::int32_t m = method_of(mask);
+  const std::int32_t guard = type->combat.guard_range.value_or(0);
+  const std::int32_t mission = scanner->mission.current;
+  if (m == 0) {
+    context.radius_mode = RadiusMode::Unlimited;
+  } else if (context.healer && mission == kMissionGuard) {
+    context.radius_mode = RadiusMode::Radius;
+    context.radius = 512;
+  } else if (m == kThreatArea) {
+    std::int64_t r = guard != 0 ? guard : std::max(context.weapon_ranges[0], context.weapon_ranges[1]);
+    r *= 2;
+    if (mission == kMissionPatrol) r = std::max<std::int64_t>(r, 1792);
+    r = std::min<std::int64_t>(r, 4096);
+    context.radius = static_cast<std::int32_t>(r);
+    context.radius_mode = r != 0 ? RadiusMode::Radius : RadiusMode::FromWeapons;
+  } else {
+    const bool engineer = scanner->category == EntityCategory::Infantry && type->transport.engineer;
+    context.radius = engineer ? 0 : guard;
+    context.radius_mode = context.radius != 0 ? RadiusMode::Radius : RadiusMode::FromWeapons;
+  }
+
+  // Walk flags.
+  std::int32_t walk = mask & kThreatAir;
+  if ((mask & kThreatCivilians) != 0) walk |= 0x8042;
+  if ((mask & 0x1BA60) != 0) walk |= 0x40;
+  if ((mask & kThreatInfantry) != 0) walk |= 0x8000;
+  if ((mask & 0x50) != 0) walk |= 0x2;
+  context.walk_flags = walk;
+
+  if (request.kind == 4 || request.kind == 5) return outcome;
+  const GameEntity* chosen = m != 0 ? cell_walk(context, state) : list_walk(context, state);
+  if (chosen != nullptr) outcome.target = attack_target::EntityTarget{chosen->stable_id};
+  outcome.distributed_candidates = std::move(state.distributed);
+  outcome.disguise_latch = state.disguise_latch;
+  return outcome;
+}
+
+std::optional<TargetKind> commit_threat_scan(world::Simulation& world, std::uint64_t scanner_id,
+                                             ThreatScanOutcome outcome) {
+  if (outcome.rng) world.scenario_rng = *outcome.rng;
+  GameEntity* scanner = world.substrate.store.get_mut(scanner_id);
+  if (scanner != nullptr) {
+    if (outcome.distributed_candidates) {
+      std::vector<game_entity::distributed_fire::DistributedFireCandidate> list;
+      list.reserve(outcome.distributed_candidates->size());
+      for (const auto& c : *outcome.distributed_candidates) list.push_back({c.target, c.score});
+      scanner->replace_distributed_fire_candidates(std::move(list));
+    }
+    if (outcome.clears_retarget && !outcome.target && scanner->foot_retarget_after_stop()) {
+      scanner->seldom->foot_retarget_after_stop = false;
+    }
+  }
+  return outcome.target;
+}
+
+}  // namespace sim::combat::greatest_threat

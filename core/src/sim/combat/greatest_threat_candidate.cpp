@@ -1,0 +1,399 @@
+#include "sim/combat/greatest_threat_candidate.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "rules/object_type.h"
+#include "rules/projectile_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_error_world.h"
+#include "sim/combat/threat_range.h"
+#include "sim/game_entity.h"
+#include "sim/world/simulation.h"
+#include "util/lepton.h"
+#include "util/native_x87/sqrt_approx.h"
+
+namespace sim::combat::greatest_threat {
+
+namespace {
+
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+using rules::object_type::ObjectType;
+using util::native_x87::X87Chop53;
+using util::native_x87::X87Value;
+
+std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+combat_weapon::CombatKind kind_of(EntityCategory category) {
+  switch (category) {
+    case EntityCategory::Structure:
+      return combat_weapon::CombatKind::Building;
+    case EntityCategory::Aircraft:
+      return combat_weapon::CombatKind::Aircraft;
+    case EntityCategory::Infantry:
+      return combat_weapon::CombatKind::Infantry;
+    case EntityCategory::Unit:
+      return combat_weapon::CombatKind::Unit;
+  }
+  return combat_weapon::CombatKind::Unit;
+}
+
+combat_weapon::AttackerFacts attacker_facts(const GameEntity& entity) {
+  combat_weapon::AttackerFacts facts;
+  facts.rank = combat_weapon::rank_of(entity.veterancy.raw.bits());
+  facts.ammo = entity.ammo() ? entity.ammo()->current : -1;
+  facts.kind = kind_of(entity.category);
+  return facts;
+}
+
+combat_weapon::TargetFacts target_facts(const GameEntity& target, const ObjectType& type, bool allied) {
+  combat_weapon::TargetFacts t;
+  t.techno = true;
+  t.type = &type;
+  t.high_flying = in_range::is_airborne(target);
+  t.on_bridge = target.on_bridge.value;
+  t.allied = allied;
+  t.kind = kind_of(target.category);
+  return t;
+}
+
+// The weapon the object would use against the target, with its warhead.
+std::optional<combat_weapon::SelectedWeapon> weapon_against(const rules::ruleset::RuleSet& rules, WeaponMemo& memo,
+                                                            const GameEntity& attacker, const ObjectType& type,
+                                                            const combat_weapon::TargetFacts& target) {
+  const auto facts = attacker_facts(attacker);
+  const WeaponMemo::Key key{&type,        target.type, facts.ammo, facts.rank, target.high_flying, target.on_bridge,
+                            target.allied};
+  // Turreted and gattling types choose by state the key does not hold.
+  const bool keyed = type.projected.turret_count < 1 && target.techno && !type.projected.is_gattling;
+  if (keyed) {
+    if (const auto* kept = memo.find(key)) return *kept;
+  }
+  std::optional<combat_weapon::SelectedWeapon> chosen;
+  const std::int32_t index = combat_weapon::what_weapon_should_i_use(rules, type, facts, target);
+  if (const auto record = combat_weapon::weapon_for_index(type, facts.rank, index)) {
+    chosen = combat_weapon::selected_weapon(rules, index, *record);
+  }
+  if (keyed) memo.keep(key, chosen);
+  return chosen;
+}
+
+std::optional<X87Value> load(util::native_x87::NativeF64Bits bits) {
+  auto loaded = X87Chop53::load_f64(bits.bits());
+  if (!loaded) return std::nullopt;
+  return *loaded;
+}
+
+// Stored to a double with truncation and reloaded.
+std::optional<X87Value> store(const X87Value& v) {
+  const auto bits = X87Chop53::store_f64(v);
+  if (!bits) return std::nullopt;
+  auto again = X87Chop53::load_f64(*bits);
+  if (!again) return std::nullopt;
+  return *again;
+}
+
+std::optional<X87Value> verses(const rules::warhead_type::WarheadType& warhead, const ObjectType& target) {
+  return load(warhead.interaction(target.armor_id()).multiplier);
+}
+
+// Health over Strength in the x87 emulation; none for a zero Strength.
+std::optional<X87Value> health_ratio(const GameEntity& entity, const ObjectType& type) {
+  auto ratio = X87Chop53::div(X87Chop53::load_i32(entity.health.current), X87Chop53::load_i32(type.role.strength));
+  if (!ratio) return std::nullopt;
+  return *ratio;
+}
+
+in_range::Coord cells_of(in_range::Coord c) {
+  return {util::lepton::lepton_to_cell(c.x), util::lepton::lepton_to_cell(c.y), util::lepton::lepton_to_cell(c.z)};
+}
+
+bool candidate_beyond_cutoff(in_range::Coord a, in_range::Coord b, bool high_flying, std::int32_t cutoff) {
+  if (cutoff <= 0) return false;
+  if (high_flying) {
+    const std::array<std::int32_t, 2> d{wrapping_sub(a.x, b.x), wrapping_sub(a.y, b.y)};
+    return cutoff < util::native_x87::sqrt_approx_length(d);
+  }
+  const std::array<std::int32_t, 3> d{wrapping_sub(a.x, b.x), wrapping_sub(a.z, b.z), wrapping_sub(a.y, b.y)};
+  return cutoff < util::native_x87::sqrt_approx_length(d);
+}
+
+// Healers and engineers work on damaged allies; everyone else leaves allies
+// alone unless its type attacks friendlies.
+bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                      const ObjectType& candidate_type) {
+  if (context.attacks_friendlies) return false;
+  if (!is_ally(context, state, candidate.owner)) return false;
+  const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
+  if (!context.healer && !engineer) return true;
+  const auto ratio = health_ratio(candidate, candidate_type);
+  if (!ratio || X87Chop53::compare(*ratio, X87Chop53::load_i32(1)) == std::strong_ordering::equal) return true;
+  if (context.scanner.category != EntityCategory::Unit) return false;
+  if (candidate.category != EntityCategory::Aircraft) {
+    if (context.rules.onyx_form()) return false;
+    return !threat_range::vehicle_like(candidate.category, candidate_type.behaviour.non_vehicle,
+                                       candidate_type.is_1x1_with_undeploy(), [] { return false; });
+  }
+  return in_range::is_airborne(candidate);
+}
+
+}  // namespace
+
+const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find(const Key& key) const {
+  for (const auto& [k, weapon] : entries_) {
+    if (k == key) return &weapon;
+  }
+  return nullptr;
+}
+
+void WeaponMemo::keep(const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon) {
+  if (entries_.size() < kMost) entries_.emplace_back(key, weapon);
+}
+
+bool is_ally(const ScanContext& context, ScanState& state, intern::InternedId owner) {
+  if (owner == context.scanner.owner) return true;
+  return state.allied.get(owner, [&] {
+    return context.world.house_alliances.is_allied(context.world.interner, context.scanner.owner, owner);
+  });
+}
+
+bool is_armed(const rules::ruleset::RuleSet& rules, const ObjectType& type, std::uint16_t rank) {
+  const auto record = combat_weapon::weapon_for_index(type, rank, 0);
+  return record && combat_weapon::resolve(rules, *record) != nullptr;
+}
+
+std::int32_t passive_scan_class_bits(const rules::ruleset::RuleSet& rules, const ObjectType& type, std::uint16_t rank) {
+  auto bits_of = [&](std::int32_t index) -> std::int32_t {
+    const auto record = combat_weapon::weapon_for_index(type, rank, index);
+    const auto* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
+    if (weapon == nullptr) return 0;
+    const auto* projectile = combat_weapon::projectile_of(rules, *weapon);
+    if (projectile == nullptr) return 0xB8;
+    if (projectile->av) return 0x10;
+    return (projectile->aa ? 0x04 : 0) | (projectile->ag ? 0xB8 : 0);
+  };
+  return bits_of(0) | bits_of(1);
+}
+
+QuarryAnswer quarry_terms(std::int32_t mask, std::int32_t score, bool not_preferred, const QuarryTerms& terms) {
+  std::int32_t e = not_preferred ? 1 : score;
+  auto plus = [](std::int32_t a, std::int64_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  };
+  if ((mask & kThreatPower) != 0 && terms.structure) {
+    e = terms.power <= 0 ? 0 : plus(e, std::int64_t{terms.power} * 1000);
+  }
+  if ((mask & kThreatOccupiable) != 0) {
+    if (!terms.structure || terms.max_occupants <= 0) return {false, e};
+    e = plus(e, std::int64_t{terms.max_occupants} * 1000);
+  }
+  if ((mask & kThreatTech) != 0) {
+    if (!terms.structure || !terms.needs_engineer) return {false, e};
+    e = plus(e, 1000);
+  }
+  if ((mask & kThreatFactories) != 0 && terms.structure && !terms.factory) e = 0;
+  if ((mask & kThreatBaseDefense) != 0) {
+    if (!terms.structure) return {false, e};
+    if (terms.can_be_occupied ? terms.occupants <= 0 : !terms.armed) return {false, e};
+  }
+  return {true, e};
+}
+
+std::optional<X87Value> threat_score(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                                     const ObjectType& candidate_type,
+                                     const combat_weapon::SelectedWeapon* scanner_weapon,
+                                     const std::optional<in_range::Coord>& override_position) {
+  const auto& rules = context.rules;
+  const auto& coefficients = context.scanner_type.projected.threat_coefficients;
+  X87Value acc = X87Value::zero();
+  // The candidate's danger to the scanner, negated when it already aims at it.
+  const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type,
+                                     target_facts(context.scanner, context.scanner_type, false));
+  if (theirs && theirs->warhead != nullptr) {
+    const auto c = load(coefficients.target_effectiveness());
+    const auto v = verses(*theirs->warhead, context.scanner_type);
+    if (!c || !v) return std::nullopt;
+    X87Value t = X87Chop53::mul(*c, *v);
+    const auto& aim = candidate.attack_target.target;
+    if (aim && *aim == TargetKind{attack_target::EntityTarget{context.scanner.stable_id}}) t = X87Chop53::neg(t);
+    const auto stored = store(t);
+    if (!stored) return std::nullopt;
+    acc = *stored;
+  }
+  {
+    const auto c = load(coefficients.target_special_threat());
+    const auto v = load(candidate_type.ownership.special_threat_value);
+    if (!c || !v) return std::nullopt;
+    const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
+    if (!stored) return std::nullopt;
+    acc = *stored;
+  }
+  if (context.enemy_house && candidate.owner == *context.enemy_house) {
+    const auto bonus = load(rules.general.enemy_house_threat_bonus);
+    if (!bonus) return std::nullopt;
+    const auto stored = store(X87Chop53::add(acc, *bonus));
+    if (!stored) return std::nullopt;
+    acc = *stored;
+  }
+  if (scanner_weapon != nullptr && scanner_weapon->warhead != nullptr) {
+    const auto c = load(coefficients.my_effectiveness());
+    const auto v = verses(*scanner_weapon->warhead, candidate_type);
+    if (!c || !v) return std::nullopt;
+    const auto stored = store(X87Chop53::add(X87Chop53::mul(*c, *v), acc));
+    if (!stored) return std::nullopt;
+    acc = *stored;
+  }
+  {
+    const auto ratio = health_ratio(candidate, candidate_type);
+    const auto c = load(coefficients.target_strength());
+    if (!ratio || !c) return std::nullopt;
+    const auto stored = store(X87Chop53::add(X87Chop53::mul(*ratio, *c), acc));
+    if (!stored) return std::nullopt;
+    acc = *stored;
+  }
+  // Distance: in leptons from an override position, else in cells.
+  const in_range::Coord them = in_range::entity_center(context.world, rules, candidate);
+  std::array<std::int32_t, 3> delta{};
+  if (override_position) {
+    delta = {wrapping_sub(them.x, override_position->x), wrapping_sub(them.z, override_position->z),
+             wrapping_sub(them.y, override_position->y)};
+  } else {
+    const in_range::Coord a = cells_of(in_range::entity_center(context.world, rules, context.scanner));
+    const in_range::Coord b = cells_of(them);
+    delta = {wrapping_sub(b.x, a.x), wrapping_sub(b.z, a.z), wrapping_sub(b.y, a.y)};
+  }
+  const std::int32_t length = util::native_x87::sqrt_approx_length(delta);
+  std::int32_t reach = 0;
+  if (scanner_weapon != nullptr && scanner_weapon->weapon != nullptr) {
+    reach =
+        (scanner_weapon->index == 0 || scanner_weapon->index == 1
+             ? context.weapon_ranges[static_cast<std::size_t>(scanner_weapon->index)]
+             : fire_error_world::weapon_range(rules, context.scanner, context.scanner_type, scanner_weapon->index)) /
+        256;
+  } else {
+    reach = context.scanner_type.combat.guard_range.value_or(0) / 256;
+  }
+  const auto c = load(coefficients.target_distance());
+  if (!c) return std::nullopt;
+  const std::int64_t beyond = std::max<std::int64_t>(std::int64_t{length} - reach, 0);
+  acc = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(static_cast<std::int32_t>(beyond)), *c), acc);
+  return X87Chop53::add(acc, X87Chop53::load_i32(100000));
+}
+
+std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
+                                         const GameEntity& candidate) {
+  const auto& rules = context.rules;
+  const ObjectType* type = fire_error_world::type_of(context.world, rules, candidate);
+  if (type == nullptr) return std::nullopt;
+  const bool allied = is_ally(context, state, candidate.owner);
+  const auto facts = target_facts(candidate, *type, allied);
+  const auto weapon = weapon_against(rules, state.weapons, context.scanner, context.scanner_type, facts);
+
+  if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Strong) {
+    const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
+    if ((estimate ? estimate->value : candidate.health.current) <= 0) return std::nullopt;
+  }
+  if (weapon && weapon->warhead != nullptr && !weapon->warhead->interaction(type->armor_id()).can_passively_acquire) {
+    return std::nullopt;
+  }
+  if (candidate.health.current <= 0 || candidate.death.dying || candidate.in_limbo()) return std::nullopt;
+  if (ally_arm_refuses(context, state, candidate, *type)) return std::nullopt;
+  if (candidate.stable_id == context.scanner.stable_id) return std::nullopt;
+
+  // Range.
+  const in_range::Coord them = in_range::entity_center(context.world, rules, candidate);
+  const bool high_flying = facts.high_flying;
+  if (context.radius_mode == RadiusMode::Radius) {
+    if (candidate_beyond_cutoff(context.position, them, high_flying, context.radius)) return std::nullopt;
+  } else if (context.radius_mode == RadiusMode::FromWeapons) {
+    if (!weapon || weapon->weapon == nullptr || !context.armed) {
+      const std::int32_t guard = context.scanner_type.combat.guard_range.value_or(0);
+      const in_range::Coord me = in_range::entity_center(context.world, rules, context.scanner);
+      if (candidate_beyond_cutoff(me, them, high_flying, guard) || guard <= 0) return std::nullopt;
+    } else {
+      in_range::RangeMemo memo;
+      if (weapon->index == 0 || weapon->index == 1) {
+        memo.range = context.weapon_ranges[static_cast<std::size_t>(weapon->index)];
+      }
+      if (!in_range::compute_range_target(context.world, rules, context.scanner, context.scanner_type, weapon->index,
+                                          *weapon->weapon, in_range::EntityTarget{&candidate}, memo)) {
+        return std::nullopt;
+      }
+    }
+  }
+
+  if (candidate.category == EntityCategory::Structure && type->behaviour.invisible_in_game) return std::nullopt;
+  if (!threat_range::admits_class(static_cast<std::uint32_t>(context.walk_flags), candidate.category, type,
+                                  [] { return false; })) {
+    return std::nullopt;
+  }
+  if (!type->behaviour.legal_target) return std::nullopt;
+  if (const auto* house = context.world.houses.get(candidate.owner); house != nullptr && house->multiplay_passive) {
+    return std::nullopt;
+  }
+
+  // Player units leave unarmed buildings alone.
+  const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
+  auto candidate_armed = [&] { return is_armed(rules, *type, combat_weapon::rank_of(candidate.veterancy.raw.bits())); };
+  const bool vehicle = threat_range::vehicle_like(candidate.category, type->behaviour.non_vehicle,
+                                                  type->is_1x1_with_undeploy(), [] { return false; });
+  bool engineer_rule = false;
+  if (!context.owner_human) {
+    engineer_rule = engineer;
+  } else if (vehicle) {
+    engineer_rule = engineer;
+  } else if (candidate.category == EntityCategory::Structure) {
+    if (engineer) {
+      engineer_rule = true;
+    } else if (!candidate_armed() || type->ownership.threat_posed <= 0) {
+      return std::nullopt;
+    }
+  } else if (engineer) {
+    return std::nullopt;
+  }
+  if (engineer_rule) {
+    if (candidate.category != EntityCategory::Structure) return std::nullopt;
+    if (allied) {
+      const auto ratio = health_ratio(candidate, *type);
+      const auto red = load(rules.general.condition_red);
+      if (!ratio || !red || X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater) return std::nullopt;
+    }
+  }
+  if ((context.mask & kThreatStorage) != 0 && type->building_services.storage == 0) return std::nullopt;
+
+  // Score.
+  const auto raw = threat_score(context, state, candidate, *type, weapon ? &*weapon : nullptr, scratch.scan_position);
+  if (!raw) return std::nullopt;
+  std::int32_t s = X87Chop53::ftol_i32_low_masked(*raw);
+  if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Normal) {
+    const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
+    const std::int32_t e = estimate ? estimate->value : candidate.health.current;
+    if (e < 1) {
+      s /= 2;
+    } else if (e <= type->role.strength / 2) {
+      s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) * 2u);
+    }
+  }
+  const QuarryTerms terms{std::max(type->ownership.power, 0),
+                          std::max(type->transport.max_number_occupants, 0),
+                          0,
+                          candidate.category == EntityCategory::Structure,
+                          type->building_services.needs_engineer,
+                          type->building_services.has_factory(),
+                          type->building_services.can_be_occupied,
+                          (context.mask & kThreatBaseDefense) != 0 && candidate_armed()};
+  const auto quarry = quarry_terms(context.mask, s, false, terms);
+  if (!quarry.accepted) return std::nullopt;
+  // Threat avoidance needs a distance below 512 leptons to act; none is set.
+  const std::int32_t r = quarry.score;
+  if (r == 0) return std::nullopt;
+  return static_cast<double>(std::max(r, 1));
+}
+
+}  // namespace sim::combat::greatest_threat
