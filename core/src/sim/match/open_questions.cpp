@@ -187,6 +187,11 @@ void OpenUnitAiNeighbours::clear_target_represented(Simulation& world, std::uint
   if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->attack_target.target.reset();
 }
 
+void OpenUnitAiNeighbours::assign_target(Simulation& world, std::uint64_t id,
+                                         const std::optional<combat::attack_target::TargetKind>& target) {
+  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->attack_target.target = target;
+}
+
 void OpenUnitAiNeighbours::queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) {
   if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
 }

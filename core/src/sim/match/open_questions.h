@@ -1414,9 +1414,9 @@ class OpenMissions : public roles::Missions {
 // queued mission commences whenever one is queued, and its exact queue
 // writes the queued mission (the promotion then makes it current); the
 // target change to none is admitted and clears the target at once, and the
-// plain queue writes the queued mission. No passive scan acquires. Movement
-// neither approaches nor enters idle mode; the hunt, guard and area-guard
-// evaluations wait their mission's delay; other owners' handlers return
+// plain queue writes the queued mission; a target is assigned by writing
+// it. No passive scan acquires. Movement neither approaches nor enters idle
+// mode; the area-guard evaluation waits its mission's delay; other owners' handlers return
 // without delay; the extension modules leave queue and delay as they are.
 class OpenUnitAiNeighbours final : public unit_ai::MissionAuthority,
                                    public unit_ai::TargetScans,
@@ -1425,14 +1425,12 @@ class OpenUnitAiNeighbours final : public unit_ai::MissionAuthority,
   bool queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t frame) const override;
   void mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t frame) override;
   void clear_target_represented(Simulation& world, std::uint64_t id) override;
+  void assign_target(Simulation& world, std::uint64_t id,
+                     const std::optional<combat::attack_target::TargetKind>& target) override;
   void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override;
   void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
   void approach_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
-  std::optional<unit_ai::HandlerAnswer> hunt(Simulation&, FrameInputs&, std::uint64_t) override { return std::nullopt; }
-  std::optional<unit_ai::HandlerAnswer> guard(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
-    return std::nullopt;
-  }
   std::optional<unit_ai::HandlerAnswer> area_guard(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
     return std::nullopt;
   }

@@ -79,7 +79,9 @@ StepResult<std::int32_t> guard_step(Simulation& world, FrameInputs& inputs, std:
     return kStupidGuardDelay;
   }
   if (e->mission.handler_state == 0) {
-    world.substrate.store.begin_building_body(id, 1, static_cast<std::uint32_t>(frame));
+    // A building without a body part has no idle body to begin.
+    if (e->building->building_body.has_value())
+      world.substrate.store.begin_building_body(id, 1, static_cast<std::uint32_t>(frame));
     world.substrate.store.get_mut(id)->mission.handler_state = 1;
   }
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());

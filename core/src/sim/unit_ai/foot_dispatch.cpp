@@ -10,6 +10,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/motion_query.h"
 #include "sim/unit_ai/common_steps.h"
+#include "sim/unit_ai/mission_handlers.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -121,11 +122,11 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
       return move_path(world, inputs, id, infantry, neighbours);
     case kGuard:
     case kSticky:
-      return or_delay(neighbours.foot.guard(world, inputs, id, mission), mission);
+      return or_delay(evaluate_foot_guard_cadence(world, inputs, id, mission), mission);
     case kAreaGuard:
       return or_delay(neighbours.foot.area_guard(world, inputs, id, mission), mission);
     case kHunt:
-      return or_delay(neighbours.foot.hunt(world, inputs, id), mission);
+      return or_delay(evaluate_foot_hunt(world, inputs, id, neighbours), mission);
     case kRepair:
       if (infantry) {
         d.ending = 3;

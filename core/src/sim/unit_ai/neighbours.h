@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/combat/attack_target.h"
 #include "sim/roles/forward.h"
 #include "util/error.h"
 
@@ -48,6 +49,9 @@ class MissionAuthority {
   // Queues the change of the object's target to none when the represented
   // mission's preflight admits it; nothing when it refuses.
   virtual void clear_target_represented(Simulation& world, std::uint64_t id) = 0;
+  // Assigns the object's attack target through the represented mission.
+  virtual void assign_target(Simulation& world, std::uint64_t id,
+                             const std::optional<combat::attack_target::TargetKind>& target) = 0;
   // Queues the plain mission queueing follow-up (not exact).
   virtual void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) = 0;
 };
@@ -74,11 +78,8 @@ class FootHandlers {
   // infantry.
   virtual void approach_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
-  // The hunt evaluation, guard cadence and area-guard evaluation; none
-  // while they are not built (the dispatch then waits the mission's delay).
-  virtual std::optional<HandlerAnswer> hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual std::optional<HandlerAnswer> guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                             std::int32_t mission) = 0;
+  // The area-guard evaluation; none while it is not built (the dispatch
+  // then waits the mission's delay).
   virtual std::optional<HandlerAnswer> area_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                                   std::int32_t mission) = 0;
   // The handler of a mission other owners run (retreat, enter, capture,

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "clear_field_support.h"
+#include "rules/projectile_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
+#include "sim/match/match.h"
+#include "sim/match/open_questions.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/shell.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/simulation.h"
+#include "wall_field_support.h"
+
+namespace {
+
+using Cell = std::pair<int, int>;
+using map::entities::EntityCategory;
+using sim::combat::attack_target::EntityTarget;
+using sim::entity_store::GameEntity;
+namespace unit_ai = sim::unit_ai;
+
+constexpr std::int32_t kRange = 5 * 256;
+constexpr std::int32_t kHuntRate = 30;
+constexpr std::int32_t kAttackRate = 40;
+constexpr std::int32_t kGuardAaRate = 12;
+
+// A clear field of 24 x 24 cells; tanks armed with a cannon of five cells'
+// range, a tower with the same cannon and an unarmed hut.
+class UnitAiTest : public clear_field::ClearFieldTest {
+ protected:
+  void SetUp() override {
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    loose("field.map", "[Map]\nSize=0,0,24,24\nLocalSize=0,0,24,24\nTheater=TEMPERATE\n" + clear_cells(24));
+    build();
+  }
+
+  void build() {
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    rules::warhead_type::WarheadType warhead;
+    warhead.name = "AP";
+    rules->warheads.push_back(warhead);
+    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
+    rules::weapon_type::WeaponType cannon;
+    cannon.name = "Cannon";
+    cannon.rof = 20;
+    cannon.damage = 50;
+    cannon.speed = 40;
+    cannon.range_leptons = kRange;
+    cannon.warhead = "AP";
+    cannon.projectile = "Shell";
+    rules->weapons.push_back(cannon);
+    rules::projectile_type::ProjectileType shell;
+    shell.name = "Shell";
+    shell.rot = 10;
+    rules->projectiles.push_back(shell);
+    rules->projectile_names.insert_or_assign("Shell", rules->issue<rules::ruleset::ProjectileHandle>(0));
+    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+    auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
+    tank.weapon_names[0] = "Cannon";
+    tank.projected.weapon_count = 1;
+    auto& tower = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "TOWER", 500, 0);
+    tower.weapon_names[0] = "Cannon";
+    tower.projected.weapon_count = 1;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "HUT", 500, 0)
+        .behaviour.has_stupid_guard_mode = true;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "SHED", 500, 0);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Aircraft, "PLANE", 100, 8);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 8);
+    auto& entries = rules->mission_control.entries;
+    entries[15].rate = kHuntRate;
+    entries[1].rate = kAttackRate;
+    entries[5].aa_rate = kGuardAaRate;
+    entries[5].rate = 20;
+    rules_ = rules;
+    auto store = open();
+    auto built = sim::match::build_match(rules, store, "field.map", {.seed = 7});
+    ASSERT_TRUE(built) << built.error().message();
+    match_ = std::move(*built);
+  }
+
+  sim::world::Simulation& world() { return match_->world(); }
+  GameEntity& get(std::uint64_t id) { return *world().substrate.store.get_mut(id); }
+
+  GameEntity& tank(std::uint64_t id, Cell at, std::string_view owner, std::int32_t mission = -1) {
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    auto& e = wall_field::add_vehicle(world(), inputs, match_->movement(), id, at, "TANK", 300,
+                                      rules::locomotor_type::LocomotorKind::Drive);
+    e.owner = world().interner.intern(owner);
+    e.mission.current = mission;
+    world().logic.join(id);
+    return get(id);
+  }
+
+  // An object of the category placed in the cell, taken from the tank's
+  // record.
+  GameEntity& other(std::uint64_t id, Cell at, EntityCategory category, std::string_view type) {
+    GameEntity& e = tank(id, at, "Alpha");
+    e.category = category;
+    e.type_ref = world().interner.intern(type);
+    if (category == EntityCategory::Infantry) e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
+    if (category == EntityCategory::Aircraft) e.mission_leaf = sim::mission::leaf::AircraftMissionLeaf{};
+    if (category == EntityCategory::Structure) {
+      e.mission_leaf = sim::mission::leaf::BuildingMissionLeaf{};
+      e.building.write().building_body = sim::building_construction::BuildingBody{};
+    }
+    return e;
+  }
+
+  void house(std::string_view name, bool human) {
+    auto added = sim::house::add_house(
+        world(), sim::house::HouseState::fresh(world().interner.intern(name), 0, std::nullopt, human, 0, 1));
+    ASSERT_TRUE(added) << added.error().message();
+  }
+
+  // One AI visit at the frame.
+  void visit(std::uint64_t id, std::uint32_t frame) {
+    world().session.binary_frame = frame;
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    auto visited = match_->frame_roles().missions->ai_visit(world(), inputs, id);
+    ASSERT_TRUE(visited) << visited.error().message();
+  }
+
+  std::int32_t delay(std::uint64_t id) { return get(id).mission.dispatch_timer.duration; }
+
+  std::shared_ptr<rules::ruleset::RuleSet> rules_;
+  std::unique_ptr<sim::match::Match> match_;
+};
+
+TEST_F(UnitAiTest, TheFootHandlerRunsOnlyWhenDueAndReArmsWithItsDelay) {
+  struct Case {
+    std::string_view name;
+    std::int32_t mission;
+    std::int32_t low;
+    std::int32_t high;
+  };
+  const std::vector<Case> cases{
+      {"no mission waits the idle delay", -1, 450, 450},
+      {"a number above 31 is no mission", 32, 450, 450},
+      {"a mission without a handler waits the idle delay", 0, 450, 450},
+      {"hunt waits its rate and one draw", 15, kHuntRate, kHuntRate + 2},
+  };
+  std::uint64_t id = 3;
+  for (const Case& c : cases) {
+    tank(id, {2, 2}, "Alpha", c.mission);
+    visit(id, 100);
+    EXPECT_EQ(get(id).mission.dispatch_timer.start_frame, 100) << c.name;
+    EXPECT_GE(delay(id), c.low) << c.name;
+    EXPECT_LE(delay(id), c.high) << c.name;
+    ++id;
+  }
+
+  struct Gate {
+    std::string_view name;
+    void (*spoil)(GameEntity&);
+  };
+  const std::vector<Gate> gates{
+      {"a running timer", [](GameEntity& e) { e.mission.dispatch_timer = sim::timer::CdTimer::started(95, 10); }},
+      {"no health", [](GameEntity& e) { e.health.current = 0; }},
+      {"dying", [](GameEntity& e) { e.death.dying = true; }},
+  };
+  for (const Gate& g : gates) {
+    GameEntity& e = tank(id, {4, 4}, "Alpha", 15);
+    g.spoil(e);
+    const sim::timer::CdTimer before = e.mission.dispatch_timer;
+    visit(id, 100);
+    EXPECT_EQ(get(id).mission.dispatch_timer, before) << g.name;
+    ++id;
+  }
+}
+
+TEST_F(UnitAiTest, AnAttackInTheCloseBandWaitsHalfTheDelay) {
+  struct Case {
+    std::string_view name;
+    int target_x;
+    std::int32_t range;
+    bool halved;
+  };
+  const std::vector<Case> cases{
+      {"300 leptons with range 512", 3, 512, true},
+      {"800 leptons with range 512", 5, 512, false},
+      {"300 leptons with range 513", 3, 513, false},
+  };
+  std::uint64_t id = 10;
+  for (const Case& c : cases) {
+    rules_->weapons[0].range_leptons = c.range;
+    GameEntity& target = tank(id + 1, {c.target_x, 2}, "Beta");
+    // 300 and 812 leptons apart along x.
+    target.position.sub_x = sim::movement::ground_pose::FixedI32::from_int(172);
+    GameEntity& e = tank(id, {2, 2}, "Alpha", 1);
+    e.attack_target.target = EntityTarget{id + 1};
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    EXPECT_EQ(unit_ai::foot_dispatch_in_cadence_band(world(), inputs, id), c.halved) << c.name;
+    visit(id, 200);
+    if (c.halved) {
+      EXPECT_LE(delay(id), (kAttackRate + 2) / 2) << c.name;
+    } else {
+      EXPECT_GE(delay(id), kAttackRate) << c.name;
+    }
+    id += 2;
+  }
+}
+
+TEST(UnitAiModuleAnswer, AModulesQueueAndDelayAreRangeChecked) {
+  struct Case {
+    unit_ai::HandlerAnswer given;
+    unit_ai::HandlerAnswer checked;
+  };
+  const std::vector<Case> cases{
+      {{10, -1}, {10, -1}}, {{10, 31}, {10, 31}}, {{10, 255}, {10, 255}},
+      {{10, 32}, {10, -1}}, {{10, -7}, {10, -1}}, {{-5, 5}, {0, 5}},
+  };
+  for (const Case& c : cases) {
+    const unit_ai::HandlerAnswer got = unit_ai::checked_module_answer(c.given);
+    EXPECT_EQ(got.delay, c.checked.delay) << c.given.delay << " " << c.given.queue;
+    EXPECT_EQ(got.queue, c.checked.queue) << c.given.delay << " " << c.given.queue;
+  }
+}
+
+TEST_F(UnitAiTest, TheEstimateFollowsTheHealth) {
+  struct Case {
+    std::string_view name;
+    std::int32_t health;
+    std::int32_t estimate;
+    std::uint32_t frame;
+    std::int32_t after;
+  };
+  const std::vector<Case> cases{
+      {"ten above drops at once", 100, 110, 1, 100},  {"ten below rises on frame 4", 100, 90, 4, 91},
+      {"ten below rises on frame 7", 100, 90, 7, 91}, {"ten below waits on frame 3", 100, 90, 3, 90},
+      {"ten below waits on frame 8", 100, 90, 8, 90}, {"far below rises to -29", 100, -40, 12, -29},
+  };
+  std::uint64_t id = 3;
+  for (const Case& c : cases) {
+    tank(id, {2, 2}, "Alpha").health.current = c.health;
+    world().substrate.store.estimated_health_mut(id)->value = c.estimate;
+    unit_ai::estimated_health_step(world(), id, static_cast<std::int32_t>(c.frame));
+    EXPECT_EQ(world().substrate.store.estimated_health(id)->value, c.after) << c.name;
+    ++id;
+  }
+}
+
+TEST_F(UnitAiTest, TheShellsPreamblesFollowTheCategory) {
+  // A vehicle's firing counter runs down to idle and stays there.
+  tank(3, {2, 2}, "Alpha");
+  visit(3, 1);
+  EXPECT_EQ(world().substrate.store.hot_of(3)->unit_firing_counter, UINT32_MAX);
+  visit(3, 2);
+  EXPECT_EQ(world().substrate.store.hot_of(3)->unit_firing_counter, UINT32_MAX);
+
+  // An infantry at no health keeps it only in the exempt actions.
+  for (const auto& [id, action, health] :
+       std::vector<std::tuple<std::uint64_t, std::int32_t, std::int32_t>>{{4, 5, 1}, {5, 11, 0}, {6, 35, 0}}) {
+    GameEntity& e = other(id, {3, 3}, EntityCategory::Infantry, "TROOPER");
+    e.health.current = 0;
+    std::get<sim::mission::leaf::InfantryMissionLeaf>(e.mission_leaf).doing = action;
+    visit(id, 3);
+    EXPECT_EQ(get(id).health.current, health) << "action " << action;
+  }
+
+  // An aircraft loses its action latch unless its mission keeps it.
+  for (const auto& [id, mission, latch] :
+       std::vector<std::tuple<std::uint64_t, std::int32_t, int>>{{7, 5, 0}, {8, 31, 1}, {9, 40, 0}}) {
+    GameEntity& e = other(id, {5, 5}, EntityCategory::Aircraft, "PLANE");
+    e.mission.current = mission;
+    std::get<sim::mission::leaf::AircraftMissionLeaf>(e.mission_leaf).action_latch = 1;
+    visit(id, 4);
+    EXPECT_EQ(std::get<sim::mission::leaf::AircraftMissionLeaf>(get(id).mission_leaf).action_latch, latch)
+        << "mission " << mission;
+  }
+}
+
+TEST_F(UnitAiTest, AQueuedMissionBecomesCurrentAndANoneLeavesIt) {
+  GameEntity& e = tank(3, {2, 2}, "Alpha", 5);
+  e.mission.queued = 15;
+  e.mission.handler_state = 4;
+  e.mission.dispatch_timer = sim::timer::CdTimer::started(0, 1000);
+  visit(3, 50);
+  EXPECT_EQ(get(3).mission.current, 15);
+  EXPECT_EQ(get(3).mission.queued, -1);
+  EXPECT_EQ(get(3).mission.mission_start_frame, 50u);
+  EXPECT_EQ(get(3).mission.handler_state, 0u);
+  // Due at once: the hunt ran in the same turn and re-armed its timer.
+  EXPECT_EQ(get(3).mission.dispatch_timer.start_frame, 50);
+
+  tank(4, {4, 4}, "Alpha", 5);
+  visit(4, 50);
+  EXPECT_EQ(get(4).mission.current, 5);
+}
+
+TEST_F(UnitAiTest, BerserkEndsInGuardForAHumanAndHuntOtherwise) {
+  house("Alpha", true);
+  house("Beta", false);
+  for (const auto& [id, owner, mission] :
+       std::vector<std::tuple<std::uint64_t, std::string_view, std::int32_t>>{{3, "Alpha", 5}, {4, "Beta", 15}}) {
+    GameEntity& e = tank(id, {2, 2}, owner);
+    e.berserk = {1, true};
+    e.attack_target.target = EntityTarget{99};
+    visit(id, 10);
+    EXPECT_FALSE(get(id).berserk.active);
+    EXPECT_FALSE(get(id).attack_target.target.has_value());
+    // The queue is taken up by the next turn's promotion.
+    visit(id, 11);
+    EXPECT_EQ(get(id).mission.current, mission) << owner;
+  }
+}
+
+TEST_F(UnitAiTest, BuildingsGuardByTheirWeaponsAndTheirRules) {
+  // No handler: the idle delay.
+  other(3, {2, 2}, EntityCategory::Structure, "TOWER").mission.current = 15;
+  visit(3, 20);
+  EXPECT_EQ(delay(3), 450);
+
+  // Armed without a target: the AA rate and one draw; with one: Attack,
+  // due again after one frame.
+  other(4, {4, 4}, EntityCategory::Structure, "TOWER").mission.current = 5;
+  visit(4, 20);
+  EXPECT_GE(delay(4), kGuardAaRate);
+  EXPECT_LE(delay(4), kGuardAaRate + 2);
+  EXPECT_EQ(std::get<sim::mission::leaf::BuildingMissionLeaf>(get(4).mission_leaf).ready_latch, 1);
+  get(4).attack_target.target = EntityTarget{99};
+  visit(4, 20 + delay(4));
+  EXPECT_EQ(delay(4), 1);
+  EXPECT_EQ(get(4).mission.queued, 1);
+
+  // Unarmed with the stupid guard mode: 100 frames.
+  other(5, {6, 6}, EntityCategory::Structure, "HUT").mission.current = 5;
+  visit(5, 20);
+  EXPECT_EQ(delay(5), unit_ai::kStupidGuardDelay);
+
+  // Unarmed without it: the first step begins the idle body.
+  other(6, {8, 8}, EntityCategory::Structure, "SHED").mission.current = 5;
+  visit(6, 20);
+  EXPECT_EQ(get(6).mission.handler_state, 1u);
+  EXPECT_EQ(get(6).building->building_body->state, 1);
+  EXPECT_GE(delay(6), 3 * 20);
+  EXPECT_LE(delay(6), 3 * 20 + 2);
+
+  // A dead building is not dispatched.
+  other(7, {10, 10}, EntityCategory::Structure, "TOWER").mission.current = 5;
+  get(7).health.current = 0;
+  visit(7, 20);
+  EXPECT_EQ(get(7).mission.dispatch_timer, sim::timer::CdTimer{});
+}
+
+// Two houses' tanks on Hunt within reach of each other: the hunters find
+// their quarry, fire, and the other side is destroyed.
+class UnitAiFightTest : public UnitAiTest {
+ protected:
+  std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed) {
+    build();
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto made = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(made);
+      pool = std::move(*made);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    world().native_unique_ids.emplace();
+    // The tanks face north: the Alpha pair can fire at the Beta tank three
+    // cells north, which cannot turn back to them.
+    tank(3, {5, 8}, "Alpha", 15);
+    tank(4, {6, 8}, "Alpha", 15);
+    tank(5, {5, 5}, "Beta", 15).health.current = 100;
+    std::vector<std::uint64_t> hashes;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      hashes.push_back(world().state_hash());
+    }
+    *destroyed = !world().substrate.store.contains(5);
+    return hashes;
+  }
+};
+
+TEST_F(UnitAiFightTest, HuntersFindEachOtherAndOneSideIsDestroyedTheSameWayAtEveryWorkerCount) {
+  bool destroyed = false;
+  const std::vector<std::uint64_t> serial = fight(0, 200, &destroyed);
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(world().substrate.store.contains(3));
+  EXPECT_EQ(fight(0, 200, &destroyed), serial);
+  EXPECT_EQ(fight(1, 200, &destroyed), serial);
+  EXPECT_EQ(fight(3, 200, &destroyed), serial);
+}
+
+}  // namespace
