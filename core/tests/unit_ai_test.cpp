@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clear_field_support.h"
+#include "rules/mission_data.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/house_state.h"
@@ -20,6 +21,7 @@
 #include "sim/parallel/worker_pool.h"
 #include "sim/unit_ai/building_dispatch.h"
 #include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/shell.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
@@ -355,6 +357,78 @@ TEST_F(UnitAiTest, BuildingsGuardByTheirWeaponsAndTheirRules) {
   get(7).health.current = 0;
   visit(7, 20);
   EXPECT_EQ(get(7).mission.dispatch_timer, sim::timer::CdTimer{});
+}
+
+TEST_F(UnitAiTest, AnInfantryWhoseTargetIsGoneFallsBackToGuard) {
+  GameEntity& e = other(3, {2, 2}, EntityCategory::Infantry, "TROOPER");
+  e.mission.current = 1;
+  visit(3, 30);
+  EXPECT_EQ(get(3).mission.queued, 5);
+  visit(3, 30 + delay(3));
+  EXPECT_EQ(get(3).mission.current, 5);
+
+  // On attack-move nothing is queued.
+  GameEntity& moving = other(4, {4, 4}, EntityCategory::Infantry, "TROOPER");
+  moving.mission.current = 1;
+  moving.seldom->mega_mission.attack_move = true;
+  visit(4, 30);
+  EXPECT_EQ(get(4).mission.queued, -1);
+}
+
+TEST(UnitAiIdleSelection, TheIdleMissionFollowsTargetDestinationAndReference) {
+  rules::mission_data::MissionControl control;
+  control.entries[13].zombie = true;
+  struct Case {
+    std::string_view name;
+    bool infantry;
+    std::int32_t current;
+    bool target;
+    bool navigation;
+    std::int32_t reference;
+    std::int32_t chosen;
+  };
+  constexpr std::int32_t kPick = 11;
+  const std::vector<Case> cases{
+      {"deliberate is left alone", true, 28, true, true, 28, unit_ai::kLeaveAlone},
+      {"an infantry with a target attacks", true, -1, true, false, -1, 1},
+      {"an infantry with a target keeps its capture", true, -1, true, false, 8, 8},
+      {"a vehicle with a target and a destination moves", false, -1, true, true, -1, 2},
+      {"an infantry with a destination keeps its sabotage", true, -1, false, true, 17, 17},
+      {"an infantry back from guard is left, answering false", true, 5, false, false, 5, unit_ai::kLeaveFalse},
+      {"a vehicle back from guard is left alone", false, 5, false, false, 5, unit_ai::kLeaveAlone},
+      {"an infantry on area guard is left, answering false", true, 11, false, false, 11, unit_ai::kLeaveFalse},
+      {"a zombie mission is left alone", false, 13, false, false, 13, unit_ai::kLeaveAlone},
+      {"nothing to do takes the guard pick", true, -1, false, false, -1, kPick},
+      {"a patrol is left alone", true, 25, true, false, 25, unit_ai::kLeaveAlone},
+      {"an unloading vehicle is left alone", false, 16, false, true, 16, unit_ai::kLeaveAlone},
+      {"an unloading infantry moves on", true, 16, false, true, 16, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unit_ai::foot_enter_idle_mode_selection(control, c.infantry, c.current, c.target, c.navigation,
+                                                      c.reference, kPick),
+              c.chosen)
+        << c.name;
+  }
+}
+
+TEST_F(UnitAiTest, TheGuardPickFollowsTheOwnersCleverness) {
+  house("Alpha", true);
+  house("Beta", false);
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  // A computer's armed tank guards its area once its house is clever
+  // enough; a human's waits for the ability.
+  tank(3, {2, 2}, "Beta");
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 3), 5);
+  world().houses.get_mut(world().interner.intern("Beta"))->current_iq = rules_->general.guard_area;
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 3), 11);
+  tank(4, {4, 4}, "Alpha");
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 5);
+  rules_->objects[0].veteran_abilities.flags[static_cast<std::size_t>(rules::object_type::Ability::GuardArea)] = true;
+  get(4).veterancy.raw = util::native_x87::NativeF32Bits::from_bits(0x40000000);
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 11);
+  // A NaN is no rank.
+  get(4).veterancy.raw = util::native_x87::NativeF32Bits::from_bits(0x7FC00000);
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 5);
 }
 
 // Two houses' tanks on Hunt within reach of each other: the hunters find

@@ -10,6 +10,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/motion_query.h"
 #include "sim/unit_ai/common_steps.h"
+#include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/mission_handlers.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -23,6 +24,16 @@ using game_entity::GameEntity;
 using map::entities::EntityCategory;
 
 constexpr std::int32_t kQueueNone255 = 255;
+
+// Infantry enter idle mode by their own mission choice; vehicles through
+// movement.
+void enter_idle(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry, AiNeighbours& neighbours) {
+  if (infantry) {
+    infantry_enter_idle_mode(world, inputs, id, neighbours);
+  } else {
+    neighbours.foot.enter_idle_mode(world, inputs, id, false);
+  }
+}
 constexpr std::int32_t kCloseRangeReach = 512;
 constexpr std::int32_t kBandNear = 282;
 constexpr std::int32_t kBandFar = 768;
@@ -67,7 +78,7 @@ Decision attack_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, b
   const GameEntity* before = world.substrate.store.get(id);
   const bool had_target = before != nullptr && before->attack_target.target.has_value();
   neighbours.foot.approach_target(world, inputs, id);
-  if (!had_target) neighbours.foot.enter_idle_mode(world, inputs, id, infantry);
+  if (!had_target) enter_idle(world, inputs, id, infantry, neighbours);
   Decision d;
   d.answer.delay = mission_delay(world, inputs, kAttack);
   if (foot_dispatch_in_cadence_band(world, inputs, id)) d.answer.delay /= 2;
@@ -95,7 +106,7 @@ Decision move_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   if (busy) {
     d.answer.delay = mission_delay(world, inputs, kMove);
   } else {
-    neighbours.foot.enter_idle_mode(world, inputs, id, infantry);
+    enter_idle(world, inputs, id, infantry, neighbours);
     d.answer.delay = 1;
   }
   return d;

@@ -74,8 +74,8 @@ struct HandlerAnswer {
 class FootHandlers {
  public:
   virtual ~FootHandlers() = default;
-  // Movement: the attack approach, and idle-mode entry of a vehicle or an
-  // infantry.
+  // Movement: the attack approach, and the idle-mode entry of a vehicle
+  // (or, for an infantry, the base step before its idle mission choice).
   virtual void approach_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
   // The area-guard evaluation; none while it is not built (the dispatch
