@@ -23,6 +23,7 @@
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/shell.h"
+#include "sim/unit_ai/target_upkeep.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
@@ -373,6 +374,58 @@ TEST_F(UnitAiTest, AnInfantryWhoseTargetIsGoneFallsBackToGuard) {
   moving.seldom->mega_mission.attack_move = true;
   visit(4, 30);
   EXPECT_EQ(get(4).mission.queued, -1);
+}
+
+TEST_F(UnitAiTest, AComputerDropsItsFriendlyTargetAndAHumanKeepsIt) {
+  house("Alpha", true);
+  house("Beta", false);
+  struct Case {
+    std::string_view name;
+    std::string_view owner;
+    std::string_view target_owner;
+    bool berserk;
+    bool drops;
+  };
+  const std::vector<Case> cases{
+      {"a computer's own-house target goes", "Beta", "Beta", false, true},
+      {"a human keeps its own-house target", "Alpha", "Alpha", false, false},
+      {"a computer keeps an enemy target", "Beta", "Alpha", false, false},
+      {"a berserk computer keeps any target", "Beta", "Beta", true, false},
+  };
+  std::uint64_t id = 10;
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  for (const Case& c : cases) {
+    tank(id + 1, {c.berserk ? 8 : 6, 6}, c.target_owner);
+    GameEntity& e = tank(id, {2, 2}, c.owner, 5);
+    e.attack_target.target = EntityTarget{id + 1};
+    e.berserk.active = c.berserk;
+    e.berserk.timer = 100;
+    EXPECT_EQ(unit_ai::allied_target_drops(world(), inputs, id), c.drops) << c.name;
+    visit(id, 40);
+    EXPECT_EQ(get(id).attack_target.target.has_value(), !c.drops) << c.name;
+    id += 2;
+  }
+}
+
+TEST_F(UnitAiTest, APassiveTargetIsClearedWhenTheMissionWantsNone) {
+  for (const auto& [id, mission, kept] :
+       std::vector<std::tuple<std::uint64_t, std::int32_t, bool>>{{3, 0, false}, {4, 5, true}, {5, 11, true}}) {
+    GameEntity& e = tank(id, {2, 2}, "Alpha", mission);
+    e.attack_target.target = EntityTarget{99};
+    world().substrate.store.passive_scan_mut(id)->acquired = true;
+    visit(id, 3);
+    EXPECT_EQ(get(id).attack_target.target.has_value(), kept) << "mission " << mission;
+    EXPECT_EQ(world().substrate.store.passive_scan(id)->acquired, kept) << "mission " << mission;
+  }
+}
+
+TEST(UnitAiBehindCell, LeptonsBecomeCellsTowardZero) {
+  using Cell16 = std::optional<std::pair<std::uint16_t, std::uint16_t>>;
+  EXPECT_EQ(unit_ai::behind_indicator_cell(-100, 300), (Cell16{{0, 1}}));
+  EXPECT_EQ(unit_ai::behind_indicator_cell(-255, 0), (Cell16{{0, 0}}));
+  EXPECT_EQ(unit_ai::behind_indicator_cell(-256, 0), std::nullopt);
+  EXPECT_EQ(unit_ai::behind_indicator_cell(65535 * 256 + 255, 0), (Cell16{{65535, 0}}));
+  EXPECT_EQ(unit_ai::behind_indicator_cell(0, 65536 * 256), std::nullopt);
 }
 
 TEST(UnitAiIdleSelection, TheIdleMissionFollowsTargetDestinationAndReference) {

@@ -2,6 +2,7 @@
 
 #include "sim/house/houses.h"
 #include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/target_upkeep.h"
 #include "sim/unit_ai/visit_report.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/simulation.h"
@@ -89,6 +90,8 @@ StepResult<bool> techno_common_steps(Simulation& world, FrameInputs& inputs, std
                                      std::optional<bool> /*turret_sample*/, AiNeighbours& neighbours) {
   berserk_step(world, id, neighbours);
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (allied_target_drops(world, inputs, id)) neighbours.authority.clear_target_represented(world, id);
+  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   if (resting(world, id)) return true;
   door_step(world, id, frame_of(world));
   return true;
@@ -115,6 +118,7 @@ StepResult<bool> unit_techno_bracket(Simulation& world, FrameInputs& inputs, std
   auto common = techno_common_steps(world, inputs, id, std::nullopt, neighbours);
   if (!common) return common;
   if (!*common || !ai_alive(world, id)) return false;
+  clear_passive_target_off_mission(world, id, neighbours);
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   if (!mission_counter_step(world, inputs, id, report)) return true;
   auto dispatched = dispatch_foot_mission(world, inputs, id, neighbours);

@@ -6,6 +6,7 @@
 #include "sim/unit_ai/building_dispatch.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/target_upkeep.h"
 #include "sim/unit_ai/visit_report.h"
 #include "sim/world/simulation.h"
 
@@ -63,6 +64,7 @@ StepResult<bool> before_handler(Simulation& world, FrameInputs& inputs, std::uin
                                 std::optional<bool> turret_sample, AiNeighbours& neighbours) {
   auto common = techno_common_steps(world, inputs, id, turret_sample, neighbours);
   if (!common || !*common) return common;
+  clear_passive_target_off_mission(world, id, neighbours);
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   return mission_counter_step(world, inputs, id, report);
 }
