@@ -150,22 +150,34 @@ TEST_F(UnitAiTest, TheFootHandlerRunsOnlyWhenDueAndReArmsWithItsDelay) {
     std::int32_t mission;
     std::int32_t low;
     std::int32_t high;
+    bool rearmed = true;
   };
   const std::vector<Case> cases{
       {"no mission waits the idle delay", -1, 450, 450},
       {"a number above 31 is no mission", 32, 450, 450},
       {"a mission without a handler waits the idle delay", 0, 450, 450},
       {"hunt waits its rate and one draw", 15, kHuntRate, kHuntRate + 2},
+      {"a move with nowhere to go idles and looks again next frame", 2, 1, 1},
+      {"a vehicle's repair handler that reports no delay leaves the timer", 20, 0, 0, false},
   };
   std::uint64_t id = 3;
   for (const Case& c : cases) {
     tank(id, {2, 2}, "Alpha", c.mission);
     visit(id, 100);
-    EXPECT_EQ(get(id).mission.dispatch_timer.start_frame, 100) << c.name;
+    EXPECT_EQ(get(id).mission.dispatch_timer.start_frame, c.rearmed ? 100 : -1) << c.name;
     EXPECT_GE(delay(id), c.low) << c.name;
     EXPECT_LE(delay(id), c.high) << c.name;
     ++id;
   }
+
+  // A vehicle on Move closes its open door over its DeployTime.
+  rules_->objects[0].building_services.deploy_time = 12;
+  GameEntity& door = tank(id, {6, 6}, "Alpha", 2);
+  door.door.phase = sim::door::DoorPhase::OpenStable;
+  visit(id, 100);
+  EXPECT_EQ(get(id).door.phase, sim::door::DoorPhase::Closing);
+  EXPECT_EQ(get(id).door.timer, sim::timer::CdTimer::started(100, 12));
+  ++id;
 
   struct Gate {
     std::string_view name;

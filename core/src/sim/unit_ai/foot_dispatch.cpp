@@ -91,6 +91,11 @@ Decision move_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   Decision d;
   if (!infantry) {
     const GameEntity* e = world.substrate.store.get(id);
+    if (e != nullptr && e->is_deployed()) {
+      d.answer = {1, kGuard};
+      d.ending = 2;
+      return d;
+    }
     if (e != nullptr && e->door.phase != door::DoorPhase::ClosedStable) {
       const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
       const std::int32_t deploy_time = type != nullptr ? type->building_services.deploy_time : 0;
