@@ -33,6 +33,7 @@ namespace {
 using Cell = std::pair<int, int>;
 using map::entities::EntityCategory;
 using sim::combat::attack_target::EntityTarget;
+using TargetKindAlias = sim::combat::attack_target::TargetKind;
 using sim::entity_store::GameEntity;
 namespace unit_ai = sim::unit_ai;
 
@@ -438,6 +439,41 @@ TEST(UnitAiBehindCell, LeptonsBecomeCellsTowardZero) {
   EXPECT_EQ(unit_ai::behind_indicator_cell(-256, 0), std::nullopt);
   EXPECT_EQ(unit_ai::behind_indicator_cell(65535 * 256 + 255, 0), (Cell16{{65535, 0}}));
   EXPECT_EQ(unit_ai::behind_indicator_cell(0, 65536 * 256), std::nullopt);
+}
+
+TEST_F(UnitAiTest, AnAreaGuardKeepsToItsGuardPoint) {
+  using sim::combat::attack_target::CellTarget;
+  rules_->mission_control.entries[11].rate = 60;
+  // Without a guard point the own cell becomes it; with no enemy about the
+  // guard waits the rate and 1 to 5.
+  tank(3, {2, 2}, "Alpha", 11);
+  visit(3, 10);
+  EXPECT_EQ(get(3).seldom->base_defense_response.archive_target, (std::optional<TargetKindAlias>{CellTarget{2, 2}}));
+  EXPECT_GE(delay(3), 61);
+  EXPECT_LE(delay(3), 65);
+
+  // An enemy near the guard point is found at once and looked at again
+  // after one frame.
+  tank(5, {12, 12}, "Beta");
+  GameEntity& guard = tank(4, {10, 10}, "Alpha", 11);
+  guard.seldom->base_defense_response.archive_target = CellTarget{10, 10};
+  visit(4, 10);
+  EXPECT_EQ(get(4).attack_target.target, (std::optional<TargetKindAlias>{EntityTarget{5}}));
+  EXPECT_EQ(delay(4), 1);
+
+  // Strayed beyond 1.1 times its threat range (2 x 1280 leptons), it drops
+  // its target.
+  GameEntity& strayed = tank(6, {2, 20}, "Alpha", 11);
+  strayed.seldom->base_defense_response.archive_target = CellTarget{2, 8};
+  strayed.attack_target.target = EntityTarget{5};
+  visit(6, 10);
+  EXPECT_FALSE(get(6).attack_target.target.has_value());
+  // 11 cells away is within the limit of 2816 leptons.
+  GameEntity& near = tank(7, {20, 20}, "Alpha", 11);
+  near.seldom->base_defense_response.archive_target = CellTarget{20, 9};
+  near.attack_target.target = EntityTarget{5};
+  visit(7, 10);
+  EXPECT_TRUE(get(7).attack_target.target.has_value());
 }
 
 TEST(UnitAiIdleSelection, TheIdleMissionFollowsTargetDestinationAndReference) {

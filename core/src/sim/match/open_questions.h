@@ -1415,8 +1415,9 @@ class OpenMissions : public roles::Missions {
 // writes the queued mission (the promotion then makes it current); the
 // target change to none is admitted and clears the target at once, and the
 // plain queue writes the queued mission; a target is assigned by writing
-// it. No passive scan acquires. Movement neither approaches nor enters idle
-// mode; the area-guard evaluation waits its mission's delay; other owners' handlers return
+// it; a destination is not given (the walk back to a guard point waits).
+// No passive scan acquires. Movement neither approaches nor enters idle
+// mode; other owners' handlers return
 // without delay; the extension modules leave queue and delay as they are.
 class OpenUnitAiNeighbours final : public unit_ai::MissionAuthority,
                                    public unit_ai::TargetScans,
@@ -1427,13 +1428,11 @@ class OpenUnitAiNeighbours final : public unit_ai::MissionAuthority,
   void clear_target_represented(Simulation& world, std::uint64_t id) override;
   void assign_target(Simulation& world, std::uint64_t id,
                      const std::optional<combat::attack_target::TargetKind>& target) override;
+  void assign_destination(Simulation&, std::uint64_t, const combat::attack_target::TargetKind&) override {}
   void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override;
   void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
   void approach_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
-  std::optional<unit_ai::HandlerAnswer> area_guard(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
-    return std::nullopt;
-  }
   util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
                                                           std::int32_t) override {
     return std::optional<std::int32_t>{};

@@ -140,7 +140,7 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
     case kSticky:
       return or_delay(evaluate_foot_guard_cadence(world, inputs, id, mission), mission);
     case kAreaGuard:
-      return or_delay(neighbours.foot.area_guard(world, inputs, id, mission), mission);
+      return or_delay(evaluate_foot_area_guard(world, inputs, id, neighbours), mission);
     case kHunt:
       return or_delay(evaluate_foot_hunt(world, inputs, id, neighbours), mission);
     case kRepair:

@@ -27,4 +27,13 @@ HandlerAnswer evaluate_foot_hunt(Simulation& world, FrameInputs& inputs, std::ui
 HandlerAnswer evaluate_foot_guard_cadence(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                           std::int32_t mission);
 
+// The area guard: the guard point defaults to the object's own cell; an
+// object that strayed past 1.1 times its threat range (GuardModeStray for a
+// guard point on a unit) drops its target and heads back; one without a
+// target scans around the guard point once its passive-scan timer has run
+// out. Its delay is the mission's Rate plus 1 to 5, a sixth of it in the
+// close band.
+HandlerAnswer evaluate_foot_area_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                       AiNeighbours& neighbours);
+
 }  // namespace sim::unit_ai

@@ -52,6 +52,9 @@ class MissionAuthority {
   // Assigns the object's attack target through the represented mission.
   virtual void assign_target(Simulation& world, std::uint64_t id,
                              const std::optional<combat::attack_target::TargetKind>& target) = 0;
+  // Gives the object the destination through the represented mission.
+  virtual void assign_destination(Simulation& world, std::uint64_t id,
+                                  const combat::attack_target::TargetKind& destination) = 0;
   // Queues the plain mission queueing follow-up (not exact).
   virtual void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) = 0;
 };
@@ -78,10 +81,6 @@ class FootHandlers {
   // (or, for an infantry, the base step before its idle mission choice).
   virtual void approach_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
-  // The area-guard evaluation; none while it is not built (the dispatch
-  // then waits the mission's delay).
-  virtual std::optional<HandlerAnswer> area_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                                  std::int32_t mission) = 0;
   // The handler of a mission other owners run (retreat, enter, capture,
   // sabotage, eaten, harvest, unload, rescue, patrol, vehicle repair): its
   // delay, none when it returns without delay, or its error.
