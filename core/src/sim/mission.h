@@ -3,8 +3,11 @@
 // An object's mission record: the mission numbers and their dispatch.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <utility>
 
+#include "sim/combat/attack_target.h"
 #include "sim/timer.h"
 
 namespace sim::mission {
@@ -21,6 +24,8 @@ struct MissionCom {
 
   // The current mission, else the queued one; −1 for none.
   constexpr std::int32_t current_or_queued() const { return current != -1 ? current : queued; }
+  // The same: −1 only when both slots are −1.
+  constexpr std::int32_t effective() const { return current_or_queued(); }
 
   friend bool operator==(const MissionCom&, const MissionCom&) = default;
 
@@ -38,13 +43,20 @@ struct MissionCom {
   }
 };
 
-// A target put aside while another mission runs.
+// The attack target put aside by a mission override, given back by the
+// restore. Saved and written exactly as the optional target.
 struct SuspendedTarget {
-  friend bool operator==(const SuspendedTarget&, const SuspendedTarget&) = default;
+  std::optional<combat::attack_target::TargetKind> value;
 
-  static constexpr std::string_view kSavedName = "SuspendedTarget";
-  template <class V>
-  void fields(V&) {}
+  const std::optional<combat::attack_target::TargetKind>& target() const { return value; }
+  friend bool operator==(const SuspendedTarget&, const SuspendedTarget&) = default;
 };
 
 }  // namespace sim::mission
+
+template <>
+struct util::save_codec::ProxyForm<sim::mission::SuspendedTarget> {
+  using Proxy = std::optional<sim::combat::attack_target::TargetKind>;
+  static const Proxy& to_proxy(const sim::mission::SuspendedTarget& saved) { return saved.value; }
+  static void from_proxy(sim::mission::SuspendedTarget& saved, Proxy&& value) { saved.value = std::move(value); }
+};

@@ -7,6 +7,9 @@
 
 #include "sim/command/command.h"
 #include "sim/components.h"
+#include "sim/mission/effects.h"
+#include "sim/mission/retasking.h"
+#include "sim/mission/world_missions.h"
 #include "sim/scenario_session.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
@@ -40,14 +43,32 @@ StepResult<bool> order_move(world::Simulation& world, world::frame_inputs::Frame
   return world::unit_destination::set_unit_destination(world, id, target, inputs, true, movement.services);
 }
 
+// Radio and teams that answer nothing: no contact hears, no team holds.
+class QuietRetasking final : public mission::retasking::RetaskingNeighbours {
+ public:
+  void transmit(world::Simulation&, std::uint64_t, std::uint64_t, std::uint8_t) override {}
+  bool in_team(const world::Simulation&, std::uint64_t) const override { return false; }
+  void team_remove_member(world::Simulation&, std::uint64_t) override {}
+};
+
+using combat::attack_target::TargetKind;
+using rules::mission_data::MissionType;
+
+constexpr std::uint16_t command_mission(MissionType type) { return static_cast<std::uint16_t>(type); }
+
 // Applies the do-list's due commands to the world. An order the world
 // cannot take is dropped; a failure of the world is kept and ends the
 // frame once the dispatch is over.
 class WorldDoListHost final : public command_queue::dispatch::DoListHost {
  public:
   WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
-                  world::movement_wiring::MovementNeighbours& neighbours, std::uint64_t& dropped)
-      : world_(world), inputs_(inputs), neighbours_(neighbours), dropped_(dropped) {}
+                  world::movement_wiring::MovementNeighbours& neighbours,
+                  mission::retasking::RetaskingNeighbours* retasking, std::uint64_t& dropped)
+      : world_(world),
+        inputs_(inputs),
+        neighbours_(neighbours),
+        retasking_(retasking != nullptr ? *retasking : quiet_),
+        dropped_(dropped) {}
 
   command_queue::dispatch::FrameInfoOutcome frame_info(const command_queue::dispatch::CommandDispatchHouse&,
                                                        const command_queue::QueuedCommand& entry) override {
@@ -92,30 +113,63 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
         [&](const auto& c) {
           using C = std::decay_t<decltype(c)>;
           if constexpr (std::is_same_v<C, Move>) {
-            applied =
-                order_move(world_, inputs_, neighbours_, *e, c.entity_id, NavTargetRef::cell(c.target_rx, c.target_ry));
+            applied = order_move_mission(*e, c.entity_id, NavTargetRef::cell(c.target_rx, c.target_ry),
+                                         combat::attack_target::CellTarget{c.target_rx, c.target_ry});
           } else if constexpr (std::is_same_v<C, MoveToObject>) {
-            applied = order_move(world_, inputs_, neighbours_, *e, c.entity_id, NavTargetRef::object(c.target_id));
+            applied = order_move_mission(*e, c.entity_id, NavTargetRef::object(c.target_id),
+                                         combat::attack_target::EntityTarget{c.target_id});
           } else if constexpr (std::is_same_v<C, Stop>) {
-            e->attack_target.target.reset();
-            if (e->category != entity_store::EntityCategory::Infantry) {
-              world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
-              applied = world::unit_destination::set_unit_destination(world_, c.entity_id, std::nullopt, inputs_, true,
-                                                                      movement.services);
-            }
+            applied = order_stop(*e, c.entity_id);
           } else if constexpr (std::is_same_v<C, Attack>) {
-            e->attack_target.target = combat::attack_target::EntityTarget{c.target_id};
+            order_attack(*actor, combat::attack_target::EntityTarget{c.target_id});
           } else if constexpr (std::is_same_v<C, ForceAttackCell>) {
-            e->attack_target.target = combat::attack_target::CellTarget{c.target_rx, c.target_ry};
+            order_attack(*actor, combat::attack_target::CellTarget{c.target_rx, c.target_ry});
           }
         },
         envelope.payload);
     return applied;
   }
 
+  // A move order: the Move mission queued through the mega-mission
+  // command, then the destination given to the unit setter.
+  StepResult<bool> order_move_mission(const entity_store::GameEntity& e, std::uint64_t id, const NavTargetRef& target,
+                                      const TargetKind& destination) {
+    if (e.category == entity_store::EntityCategory::Infantry) return false;
+    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(MissionType::Move),
+                                          std::nullopt, destination);
+    return order_move(world_, inputs_, neighbours_, e, id, target);
+  }
+
+  // An attack order: the Attack mission queued, then the target through the
+  // authority's setter.
+  void order_attack(std::uint64_t id, const TargetKind& target) {
+    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(MissionType::Attack),
+                                          target, std::nullopt);
+    mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
+    const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
+    if (auto taken = mission::effects::assign_target_represented(world_, effects, id, target); !taken) {
+      util::log::debug("sim::command", "attack order not taken: {}", taken.error().message());
+    }
+  }
+
+  // A stop: the target cleared through the authority, a harvesting miner
+  // put on Guard, and a null destination for a mover.
+  StepResult<bool> order_stop(const entity_store::GameEntity& e, std::uint64_t id) {
+    const bool infantry = e.category == entity_store::EntityCategory::Infantry;
+    mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
+    const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
+    (void)mission::effects::assign_target_represented(world_, effects, id, std::nullopt);
+    mission::retasking::commit_stop_miner_guard(world_, inputs_.rules, id);
+    if (infantry) return true;
+    world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+    return world::unit_destination::set_unit_destination(world_, id, std::nullopt, inputs_, true, movement.services);
+  }
+
   world::Simulation& world_;
   world::frame_inputs::FrameInputs& inputs_;
   world::movement_wiring::MovementNeighbours& neighbours_;
+  QuietRetasking quiet_;
+  mission::retasking::RetaskingNeighbours& retasking_;
   std::uint64_t& dropped_;
   std::optional<world::frame_error::FrameAdvanceError> failure_;
   std::uint64_t applied_ = 0;
@@ -154,7 +208,7 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
       houses.push_back({owner, 255, false});
     }
   }
-  WorldDoListHost host(world, inputs, *neighbours_, dropped_);
+  WorldDoListHost host(world, inputs, *neighbours_, retasking_, dropped_);
   auto dispatched =
       do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
                         network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);

@@ -20,6 +20,10 @@ namespace sim::world::movement_wiring {
 class MovementNeighbours;
 }
 
+namespace sim::mission::retasking {
+class RetaskingNeighbours;
+}
+
 namespace sim::command::due_commands {
 
 using roles::FrameCompletion;
@@ -40,12 +44,17 @@ class DueCommands final : public roles::Commands {
                               FrameCompletion& completion) override;
   void clear_planning_token(Simulation& world, std::uint64_t id) override;
 
+  // The radio and teams that orders retask through; without them orders
+  // still queue their missions but send no radio message and leave no team.
+  void set_retasking(mission::retasking::RetaskingNeighbours* retasking) { retasking_ = retasking; }
+
   // Envelopes dropped since the match began.
   std::uint64_t dropped() const { return dropped_; }
   const command_queue::dispatch::DoList& do_list() const { return do_list_; }
 
  private:
   world::movement_wiring::MovementNeighbours* const& neighbours_;
+  mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
   std::uint64_t dropped_ = 0;
   command_queue::dispatch::DoList do_list_;
 };

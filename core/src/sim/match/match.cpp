@@ -16,7 +16,10 @@
 #include "sim/command/due_commands.h"
 #include "sim/house/house_pass.h"
 #include "sim/house/world_houses.h"
+#include "sim/locomotion/track_fresh.h"
 #include "sim/match/open_questions.h"
+#include "sim/mission/retasking.h"
+#include "sim/mission/world_missions.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/projectile/detonation_commit.h"
@@ -65,28 +68,6 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   combat::world_damage::WorldAreaDamage area_;
 };
 
-// The AI visit, the stage step and the post-movement promotion are unit
-// AI's; the other mission questions still answer from the open questions.
-class MatchMissions final : public open_questions::OpenMissions {
- public:
-  roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
-                                                              world::frame_inputs::FrameInputs& inputs,
-                                                              std::uint64_t id) override {
-    return unit_ai::object_ai_visit(world, inputs, id, neighbours_);
-  }
-  void stage_step(world::Simulation& world, std::uint64_t id) override {
-    unit_ai::stage_step(world, id, static_cast<std::int32_t>(world.session.binary_frame));
-  }
-  void object_ai_post_movement_promote(world::Simulation& world, std::uint64_t id) override {
-    unit_ai::object_ai_post_movement_promote_one(world, id, static_cast<std::int32_t>(world.session.binary_frame),
-                                                 neighbours_);
-  }
-
- private:
-  open_questions::OpenUnitAiNeighbours open_;
-  unit_ai::AiNeighbours neighbours_{open_, open_, open_};
-};
-
 // An ended flight's detonation goes to the detonation commit, with the
 // area damage's neighbours over the roles in use.
 class MatchImpacts final : public open_questions::OpenProjectileImpacts {
@@ -104,6 +85,162 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
   combat::world_damage::WorldAreaDamage neighbours_;
 };
 
+// The missions role: the mission authority's answers to the object turn,
+// and unit AI's visit, stage step and post-movement promotion; the other
+// mission duties still answer from the open questions.
+class MatchMissions final : public open_questions::OpenMissions {
+ public:
+  explicit MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority) : authority_(authority) {}
+  roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
+                                                              world::frame_inputs::FrameInputs& inputs,
+                                                              std::uint64_t id) override {
+    return unit_ai::object_ai_visit(world, inputs, id, neighbours_);
+  }
+  void stage_step(world::Simulation& world, std::uint64_t id) override {
+    unit_ai::stage_step(world, id, static_cast<std::int32_t>(world.session.binary_frame));
+  }
+  void object_ai_post_movement_promote(world::Simulation& world, std::uint64_t id) override {
+    unit_ai::object_ai_post_movement_promote_one(world, id, static_cast<std::int32_t>(world.session.binary_frame),
+                                                 neighbours_);
+  }
+  void clear_target_through_authority(world::Simulation& world, std::uint64_t id) override {
+    authority_.clear_target_through_authority(world, id);
+  }
+  void assign_null_destination(world::Simulation& world, std::uint64_t id) override {
+    authority_.assign_null_destination(world, id);
+  }
+  void mark_target_changed(world::Simulation& world, std::uint64_t id) override {
+    authority_.mark_target_changed(world, id);
+  }
+  void mission_queue_exact(world::Simulation& world, std::uint64_t id, std::uint32_t mission,
+                           std::uint32_t binary_frame) override {
+    authority_.mission_queue_exact(world, id, static_cast<std::int32_t>(mission), binary_frame);
+  }
+  void mission_assign_exact(world::Simulation& world, std::uint64_t id, std::uint32_t mission) override {
+    authority_.mission_assign_exact(world, id, static_cast<std::int32_t>(mission), world.session.binary_frame);
+  }
+
+ private:
+  mission::world_missions::MissionAuthorityAnswers& authority_;
+  open_questions::OpenUnitAiNeighbours open_;
+  unit_ai::AiNeighbours neighbours_{open_, open_, open_};
+};
+
+// The movement pass's neighbours with the mission authority's preflights,
+// destination test and setter follow-ups.
+class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
+ public:
+  MatchMovementAnswers(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                       const pathfinding::core::PathGrid& grid,
+                       mission::world_missions::MissionAuthorityAnswers& authority)
+      : OpenMovementAnswers(world, rules, grid), world_(world), authority_(authority) {}
+  void mission_override_movement_blocker(world::Simulation& world, std::uint64_t mover,
+                                         const locomotion::track_fresh::MovementBlocker& blocker) override {
+    mission::effects::Target target;
+    if (const auto* object = std::get_if<locomotion::track_fresh::blocker::Object>(&blocker)) {
+      target = combat::attack_target::EntityTarget{object->id};
+    } else {
+      const auto& cell = std::get<locomotion::track_fresh::blocker::Cell>(blocker);
+      target =
+          combat::attack_target::CellTarget{static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y)};
+    }
+    authority_.mission_override_movement_blocker(world, mover, target);
+  }
+  void complete_unload_by_jumpjet_move(world::Simulation& world, world::frame_inputs::FrameInputs&,
+                                       std::uint64_t id) override {
+    authority_.complete_unload_by_jumpjet_move(world, id);
+  }
+  void mission_host_promote(world::Simulation& world, std::uint64_t id, std::uint32_t frame) override {
+    authority_.mission_host_promote(world, id, frame);
+  }
+  void mission_assign_exact(std::uint64_t id, std::optional<rules::mission_data::MissionType> mission) override {
+    authority_.mission_assign_exact(world_, id, mission ? static_cast<std::int32_t>(*mission) : -1,
+                                    world_.session.binary_frame);
+  }
+  void mission_queue_exact(std::uint64_t id, rules::mission_data::MissionType mission) override {
+    authority_.mission_queue_exact(world_, id, static_cast<std::int32_t>(mission), world_.session.binary_frame);
+  }
+  using OpenMovementAnswers::mission_queue_exact;
+  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t id, std::int32_t mission) override {
+    auto queued = authority_.queue_mission_deferred(world_, id, mission);
+    if (!queued) return std::unexpected(util::Error(queued.error()));
+    return {};
+  }
+  void queue_aircraft_mission(std::uint64_t id, rules::mission_data::MissionType mission) override {
+    (void)authority_.queue_mission_deferred(world_, id, static_cast<std::int32_t>(mission));
+  }
+  bool mission_ready_to_commence(const world::Simulation& world, std::uint64_t id) const override {
+    return authority_.mission_ready_to_commence(world, id);
+  }
+  void mission_commence_exact(world::Simulation& world, world::frame_inputs::FrameInputs&, std::uint64_t id) override {
+    authority_.mission_commence_exact(world, id, world.session.binary_frame);
+  }
+  bool class_setter_represents(const world::Simulation& world, std::uint64_t id) override {
+    return authority_.class_setter_represents(world, id);
+  }
+  bool destination_available(const world::Simulation& world, std::uint64_t id,
+                             const components::NavTargetRef& target) override {
+    return authority_.destination_available(world, id, target);
+  }
+  bool preflight_move(world::Simulation& world, std::uint64_t id, const components::NavTargetRef& target) override {
+    return authority_.preflight_move(world, id, target);
+  }
+  void deferred_destination_follow_up(world::Simulation& world, const components::NavTargetRef& target,
+                                      std::uint64_t id) override {
+    authority_.deferred_destination_follow_up(world, target, id);
+  }
+  bool preflight_clear_target(world::Simulation& world, std::uint64_t id) override {
+    return authority_.preflight_clear_target(world, id);
+  }
+  void clear_target_follow_up(world::Simulation& world, std::uint64_t id) override {
+    authority_.clear_target_follow_up(world, id);
+  }
+
+ private:
+  world::Simulation& world_;
+  mission::world_missions::MissionAuthorityAnswers& authority_;
+};
+
+// The world's follow-ups: the mission layer's setter follow-ups first, then
+// the rest.
+class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
+ public:
+  MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority, world::frame_hosts::FollowUpHost& rest)
+      : authority_(authority), rest_(rest) {}
+  bool follow_ups_pending(const world::Simulation& world) const override {
+    return authority_.follow_ups_pending() || rest_.follow_ups_pending(world);
+  }
+  roles::StepResult<> apply_world_follow_ups(world::Simulation& world,
+                                             world::frame_inputs::FrameInputs& inputs) override {
+    if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
+    return rest_.apply_world_follow_ups(world, inputs);
+  }
+
+ private:
+  mission::world_missions::MissionAuthorityAnswers& authority_;
+  world::frame_hosts::FollowUpHost& rest_;
+};
+
+// Orders retask through the movement's radio and the roles' teams.
+class MatchRetasking final : public mission::retasking::RetaskingNeighbours {
+ public:
+  MatchRetasking(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles)
+      : movement_(movement), roles_(roles) {}
+  void transmit(world::Simulation&, std::uint64_t from, std::uint64_t to, std::uint8_t message) override {
+    movement_->transmit(from, to, message);
+  }
+  bool in_team(const world::Simulation& world, std::uint64_t id) const override {
+    return movement_->in_team(world, id);
+  }
+  void team_remove_member(world::Simulation& world, std::uint64_t id) override {
+    roles_.triggers->team_remove_member(world, id);
+  }
+
+ private:
+  world::movement_wiring::MovementNeighbours* const& movement_;
+  const roles::FrameRoles& roles_;
+};
+
 }  // namespace
 
 struct Match::Parts {
@@ -112,15 +249,17 @@ struct Match::Parts {
       : rules(*shared_rules),
         runtime(std::move(built), std::move(shared_rules)),
         grid(std::move(path)),
-        open_movement(runtime.world(), rules, grid),
+        mission_authority(rules),
+        open_movement(runtime.world(), rules, grid, mission_authority),
         house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
   pathfinding::core::PathGrid grid;
+  mission::world_missions::MissionAuthorityAnswers mission_authority;
   // The open questions' answers.
-  open_questions::OpenMovementAnswers open_movement;
-  MatchMissions open_missions;
+  MatchMovementAnswers open_movement;
+  MatchMissions open_missions{mission_authority};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};
@@ -152,6 +291,8 @@ struct Match::Parts {
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
+  MatchFollowUps follow_ups{mission_authority, open_follow_ups};
+  MatchRetasking retasking{movement, frame};
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
@@ -165,12 +306,14 @@ struct Match::Parts {
   void install_hosts() {
     open_weapons.set_removal(movement);
     open_impacts.set_removal(movement);
+    mission_authority.set_neighbours(movement);
+    due_commands.set_retasking(&retasking);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;
     runtime.world().hosts.triggers = &open_trigger_movie;
     runtime.world().hosts.modules = &open_module_phase;
-    runtime.world().hosts.follow_ups = &open_follow_ups;
+    runtime.world().hosts.follow_ups = &follow_ups;
     runtime.world().hosts.completion = &open_completion;
   }
 };
