@@ -351,7 +351,9 @@ TEST_F(UnitAiTest, BuildingsGuardByTheirWeaponsAndTheirRules) {
   get(4).attack_target.target = EntityTarget{99};
   visit(4, 20 + delay(4));
   EXPECT_EQ(delay(4), 1);
-  EXPECT_EQ(get(4).mission.queued, 1);
+  // The authority finds the building ready: Attack commences at once.
+  EXPECT_EQ(get(4).mission.current, 1);
+  EXPECT_EQ(get(4).mission.queued, -1);
 
   // Unarmed with the stupid guard mode: 100 frames.
   other(5, {6, 6}, EntityCategory::Structure, "HUT").mission.current = 5;
@@ -377,9 +379,9 @@ TEST_F(UnitAiTest, AnInfantryWhoseTargetIsGoneFallsBackToGuard) {
   GameEntity& e = other(3, {2, 2}, EntityCategory::Infantry, "TROOPER");
   e.mission.current = 1;
   visit(3, 30);
-  EXPECT_EQ(get(3).mission.queued, 5);
-  visit(3, 30 + delay(3));
+  // An idle infantry is ready: the authority commences Guard at once.
   EXPECT_EQ(get(3).mission.current, 5);
+  EXPECT_EQ(get(3).mission.queued, -1);
 
   // On attack-move nothing is queued.
   GameEntity& moving = other(4, {4, 4}, EntityCategory::Infantry, "TROOPER");
@@ -387,6 +389,7 @@ TEST_F(UnitAiTest, AnInfantryWhoseTargetIsGoneFallsBackToGuard) {
   moving.seldom->mega_mission.attack_move = true;
   visit(4, 30);
   EXPECT_EQ(get(4).mission.queued, -1);
+  EXPECT_EQ(get(4).mission.current, 1);
 }
 
 TEST_F(UnitAiTest, AComputerDropsItsFriendlyTargetAndAHumanKeepsIt) {
@@ -462,12 +465,15 @@ TEST_F(UnitAiTest, AnAreaGuardKeepsToItsGuardPoint) {
   EXPECT_EQ(delay(4), 1);
 
   // Strayed beyond 1.1 times its threat range (2 x 1280 leptons), it drops
-  // its target.
+  // its target
   GameEntity& strayed = tank(6, {2, 20}, "Alpha", 11);
   strayed.seldom->base_defense_response.archive_target = CellTarget{2, 8};
   strayed.attack_target.target = EntityTarget{5};
   visit(6, 10);
   EXPECT_FALSE(get(6).attack_target.target.has_value());
+  // and is sent back to the guard point through its mission.
+  EXPECT_EQ(get(6).navigation.nav_com,
+            (std::optional<sim::components::NavTargetRef>{sim::components::NavTargetRef::cell(2, 8)}));
   // 11 cells away is within the limit of 2816 leptons.
   GameEntity& near = tank(7, {20, 20}, "Alpha", 11);
   near.seldom->base_defense_response.archive_target = CellTarget{20, 9};

@@ -18,6 +18,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/match/open_questions.h"
+#include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
 #include "sim/pathfinding/core.h"
@@ -86,11 +87,13 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
 };
 
 // The missions role: the mission authority's answers to the object turn,
-// and unit AI's visit, stage step and post-movement promotion; the other
-// mission duties still answer from the open questions.
+// and unit AI's visit, stage step and post-movement promotion, whose
+// missions, targets and destinations go through the same authority; the
+// other mission duties still answer from the open questions.
 class MatchMissions final : public open_questions::OpenMissions {
  public:
-  explicit MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority) : authority_(authority) {}
+  explicit MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority)
+      : authority_(authority), ai_authority_(authority) {}
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
                                                               std::uint64_t id) override {
@@ -122,8 +125,9 @@ class MatchMissions final : public open_questions::OpenMissions {
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
+  mission::world_missions::AiMissionAuthority ai_authority_;
   open_questions::OpenUnitAiNeighbours open_;
-  unit_ai::AiNeighbours neighbours_{open_, open_, open_};
+  unit_ai::AiNeighbours neighbours_{ai_authority_, open_, open_};
 };
 
 // The movement pass's neighbours with the mission authority's preflights,

@@ -173,29 +173,6 @@ bool OpenMissions::has_spawn_manager(const Simulation&, std::uint64_t) const { r
 
 void OpenMissions::kill_all_spawns(Simulation&, std::uint64_t) {}
 
-bool OpenUnitAiNeighbours::queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t) const {
-  const game_entity::GameEntity* e = world.substrate.store.get(id);
-  return e != nullptr && e->mission.queued != unit_ai::kNoMission;
-}
-
-void OpenUnitAiNeighbours::mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission,
-                                               std::int32_t) {
-  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
-}
-
-void OpenUnitAiNeighbours::clear_target_represented(Simulation& world, std::uint64_t id) {
-  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->attack_target.target.reset();
-}
-
-void OpenUnitAiNeighbours::assign_target(Simulation& world, std::uint64_t id,
-                                         const std::optional<combat::attack_target::TargetKind>& target) {
-  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->attack_target.target = target;
-}
-
-void OpenUnitAiNeighbours::queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) {
-  if (game_entity::GameEntity* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
-}
-
 // --- weapon fire and delivery, damage, death and targeting ---
 
 world::object_turn::CommitFlags OpenWeaponsDamage::commit_no_fire(Simulation&, FrameInputs&) { return {}; }

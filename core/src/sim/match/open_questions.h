@@ -1410,26 +1410,12 @@ class OpenMissions : public roles::Missions {
   void kill_all_spawns(Simulation& world, std::uint64_t id) override;
 };
 
-// What the AI turn asks that is not built yet. The mission authority's
-// queued mission commences whenever one is queued, and its exact queue
-// writes the queued mission (the promotion then makes it current); the
-// target change to none is admitted and clears the target at once, and the
-// plain queue writes the queued mission; a target is assigned by writing
-// it; a destination is not given (the walk back to a guard point waits).
-// No passive scan acquires. Movement neither approaches nor enters idle
-// mode; other owners' handlers return
-// without delay; the extension modules leave queue and delay as they are.
-class OpenUnitAiNeighbours final : public unit_ai::MissionAuthority,
-                                   public unit_ai::TargetScans,
-                                   public unit_ai::FootHandlers {
+// What the AI turn asks that is not built yet. No passive scan acquires.
+// Movement neither approaches nor enters idle mode; other owners' handlers
+// return without delay; the extension modules leave queue and delay as
+// they are.
+class OpenUnitAiNeighbours final : public unit_ai::TargetScans, public unit_ai::FootHandlers {
  public:
-  bool queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t frame) const override;
-  void mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t frame) override;
-  void clear_target_represented(Simulation& world, std::uint64_t id) override;
-  void assign_target(Simulation& world, std::uint64_t id,
-                     const std::optional<combat::attack_target::TargetKind>& target) override;
-  void assign_destination(Simulation&, std::uint64_t, const combat::attack_target::TargetKind&) override {}
-  void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override;
   void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
   void approach_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}

@@ -3,6 +3,7 @@
 #include <array>
 #include <variant>
 
+#include "sim/mission/authority.h"
 #include "sim/unit_ai/building_dispatch.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
@@ -123,19 +124,7 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, Vis
 void promote_queued_mission(Simulation& world, std::uint64_t id, std::int32_t frame, AiNeighbours& neighbours) {
   if (!world.substrate.store.contains(id)) return;
   if (!neighbours.authority.queued_mission_commences(world, id, frame)) return;
-  GameEntity* e = world.substrate.store.get_mut(id);
-  if (auto* leaf = std::get_if<AircraftMissionLeaf>(&e->mission_leaf);
-      leaf != nullptr && e->mission.current != kSpyplaneApproach) {
-    leaf->action_latch = 0;
-  }
-  if (e->mission.queued == kNoMission) return;
-  e->mission.current = e->mission.queued;
-  e->mission.movement_bypass_latch = 0;
-  e->mission.queued = kNoMission;
-  e->mission.handler_state = 0;
-  e->mission.mission_start_frame = static_cast<std::uint32_t>(frame);
-  e->mission.ai_counter = 0;
-  e->mission.dispatch_timer = timer::CdTimer::started(frame, 0);
+  mission::authority::commence_entity_mission(*world.substrate.store.get_mut(id), static_cast<std::uint32_t>(frame));
 }
 
 void object_ai_post_movement_promote_one(Simulation& world, std::uint64_t id, std::int32_t frame,
