@@ -153,17 +153,7 @@ void OpenMissions::clear_house_controller(Simulation&, std::uint64_t) {}
 
 bool OpenMissions::unit_deploying(const Simulation&, std::uint64_t) const { return false; }
 
-void OpenMissions::clear_target_through_authority(Simulation&, std::uint64_t) {}
-
-void OpenMissions::assign_null_destination(Simulation&, std::uint64_t) {}
-
-void OpenMissions::mark_target_changed(Simulation&, std::uint64_t) {}
-
 bool OpenMissions::weapons_factory_unloading(const Simulation&, std::uint64_t) const { return false; }
-
-void OpenMissions::mission_queue_exact(Simulation&, std::uint64_t, std::uint32_t, std::uint32_t) {}
-
-void OpenMissions::mission_assign_exact(Simulation&, std::uint64_t, std::uint32_t) {}
 
 bool OpenMissions::has_weapons_factory_contact(const Simulation&, std::uint64_t) const { return false; }
 

@@ -698,33 +698,23 @@ class OpenMovementRadio : public virtual roles::MovementRadio {
 };
 
 // --- missions and unit AI ---
+// The mission authority's questions (override on a blocker, setter and
+// destination tests, preflights, setter follow-ups, queue, commence,
+// assignment and promotion) are answered by sim::mission::world_missions,
+// wired in match.cpp.
 class OpenMovementMissions : public virtual roles::MovementMissions {
  public:
-  void mission_override_movement_blocker(Simulation&, std::uint64_t,
-                                         const locomotion::track_fresh::MovementBlocker&) override {}
   bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
   bool steady(const Simulation&, std::uint64_t) override { return false; }
-  bool class_setter_represents(const Simulation&, std::uint64_t) override { return false; }
-  bool destination_available(const Simulation&, std::uint64_t, const components::NavTargetRef&) override {
-    return false;
-  }
-  bool preflight_move(Simulation&, std::uint64_t, const components::NavTargetRef&) override { return false; }
-  void deferred_destination_follow_up(Simulation&, const components::NavTargetRef&, std::uint64_t) override {}
   void team_scan_limit(Simulation&, std::uint64_t) override {}
-  bool preflight_clear_target(Simulation&, std::uint64_t) override { return false; }
-  void clear_target_follow_up(Simulation&, std::uint64_t) override {}
   bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
   std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
   void mcv_deploy_per_cell(Simulation&, std::uint64_t) override {}
-  void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
-  void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
-  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
   void set_assigned_navigation(Simulation&, std::uint64_t) override {}
   void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
   void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t, std::int32_t) override { return {}; }
   bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
   bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
   util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
@@ -746,9 +736,6 @@ class OpenMovementMissions : public virtual roles::MovementMissions {
   bool aircraft_may_leave_map(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   bool team_moving_outside_playfield(const Simulation&, std::uint64_t) const override { return {}; }
-  void queue_aircraft_mission(std::uint64_t, rules::mission_data::MissionType) override {}
-  bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return {}; }
-  void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
   void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
   StepResult<std::int32_t> move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<std::int32_t> carryall_move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
@@ -778,7 +765,6 @@ class OpenMovementMissions : public virtual roles::MovementMissions {
                                                   const DriveCoord&) override {
     return {};
   }
-  void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
 };
 
 // --- houses and players ---
@@ -1372,7 +1358,9 @@ class OpenTurnHelpers final : public turn_helpers::TurnHelpersHost {
 
 // --- missions and unit AI ---
 // Every object is awake and never steady; no object is mind-controlled, deploying or holding a spawn manager. The AI
-// visit, the stage step and the post-movement promotion are unit AI's (sim::unit_ai, wired in match.cpp).
+// visit, the stage step and the post-movement promotion are unit AI's (sim::unit_ai), the queue, assignment,
+// target clearing and null destination the mission authority's (sim::mission::world_missions), both wired in
+// match.cpp.
 class OpenMissions : public roles::Missions {
  public:
   world::object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1397,13 +1385,7 @@ class OpenMissions : public roles::Missions {
   void clear_original_owner(Simulation& world, std::uint64_t id) override;
   void clear_house_controller(Simulation& world, std::uint64_t id) override;
   bool unit_deploying(const Simulation& world, std::uint64_t id) const override;
-  void clear_target_through_authority(Simulation& world, std::uint64_t id) override;
-  void assign_null_destination(Simulation& world, std::uint64_t id) override;
-  void mark_target_changed(Simulation& world, std::uint64_t id) override;
   bool weapons_factory_unloading(const Simulation& world, std::uint64_t id) const override;
-  void mission_queue_exact(Simulation& world, std::uint64_t id, std::uint32_t mission,
-                           std::uint32_t binary_frame) override;
-  void mission_assign_exact(Simulation& world, std::uint64_t id, std::uint32_t mission) override;
   bool has_weapons_factory_contact(const Simulation& world, std::uint64_t id) const override;
   void enter_idle_mode(Simulation& world, std::uint64_t id) override;
   bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
