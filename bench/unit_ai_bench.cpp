@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,28 @@ void add_hunter(Simulation& world, std::uint64_t id, std::uint16_t x, std::uint1
   world.substrate.occupancy.add(x, y, id, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
 }
 
+// The authority's writes without its gates, so that the bench measures the
+// AI turn: a target is stored, a queued mission commences at once.
+class DirectAuthority final : public sim::unit_ai::MissionAuthority {
+ public:
+  bool queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t) const override {
+    const sim::game_entity::GameEntity* e = world.substrate.store.get(id);
+    return e != nullptr && e->mission.queued != sim::unit_ai::kNoMission;
+  }
+  void mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t) override {
+    queue_mission(world, id, mission);
+  }
+  void clear_target_represented(Simulation& world, std::uint64_t id) override { assign_target(world, id, {}); }
+  void assign_target(Simulation& world, std::uint64_t id,
+                     const std::optional<sim::combat::attack_target::TargetKind>& target) override {
+    if (auto* e = world.substrate.store.get_mut(id)) e->attack_target.target = target;
+  }
+  void assign_destination(Simulation&, std::uint64_t, const sim::combat::attack_target::TargetKind&) override {}
+  void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override {
+    if (auto* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
+  }
+};
+
 // Alpha on even rows, Beta on odd rows, 25 tanks a row two cells apart.
 Simulation armies() {
   Simulation world = Simulation::construct({.seed = 1, .map_width = 200, .map_height = 200});
@@ -84,8 +107,9 @@ Simulation armies() {
 void BM_HuntFrame1000(benchmark::State& state) {
   const auto rules = armed_rules();
   Simulation world = armies();
+  DirectAuthority authority;
   sim::match::open_questions::OpenUnitAiNeighbours open;
-  sim::unit_ai::AiNeighbours neighbours{open, open, open};
+  sim::unit_ai::AiNeighbours neighbours{authority, open, open};
   std::uint64_t targeted = 0;
   for (auto _ : state) {
     state.PauseTiming();
