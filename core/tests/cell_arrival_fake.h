@@ -18,6 +18,7 @@
 #include "fmt/format.h"
 #include "map/resolved_terrain/grid.h"
 #include "neutral_houses.h"
+#include "neutral_missions.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/match/open_questions.h"
@@ -110,6 +111,7 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
               oq::OpenMovementTriggers,
               oq::OpenMovementExtensionModules,
               oq::OpenMovementMissions,
+              neutral_missions::NeutralMovementMissions,
               oq::OpenFollowUps,
               neutral_houses::NeutralMovementHouses,
               oq::OpenDisplayLayers,

@@ -11,6 +11,7 @@
 
 #include "frame_match_support.h"
 #include "movement_neighbours_fake.h"
+#include "neutral_roles.h"
 #include "path_search_world.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
@@ -138,7 +139,7 @@ TEST(FrameWiring, TheSameOrderGivesTheSameWorldAndTheWaysAgree) {
 
 // What the turns report reaches the frame's output; a stop in a turn ends
 // the frame, and the match with it.
-class Reporting final : public oq::OpenMissions {
+class Reporting final : public neutral_roles::QuietMissions {
  public:
   sim::world::object_turn::ChangeFlags flags;
   bool fail = false;
@@ -239,7 +240,7 @@ class FrameLog final : public neutral_roles::QuietCommands,
                        public oq::LifecycleAnswers,
                        public oq::OpenAnimations,
                        public oq::OpenProduction,
-                       public oq::OpenMissions,
+                       public neutral_roles::QuietMissions,
                        public oq::OpenFrameEvents {
  public:
   std::vector<std::string>& log;

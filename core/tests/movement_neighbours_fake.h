@@ -15,6 +15,7 @@
 
 #include "cell_arrival_fake.h"
 #include "ground_wiring_fakes.h"
+#include "neutral_missions.h"
 #include "path_search_world.h"
 #include "sim/match/open_questions.h"
 #include "sim/world/movement_wiring.h"
@@ -89,6 +90,7 @@ class QuietTeleportHost : public locomotion::teleport_process::TeleportHost {
 class QuietNeighbours : public MovementNeighbours,
                         public match::open_questions::OpenMovementRadio,
                         public match::open_questions::OpenMovementMissions,
+                        public neutral_missions::NeutralMovementMissions,
                         public match::open_questions::OpenMovementTriggers,
                         public match::open_questions::OpenCratesAndOverlays,
                         public match::open_questions::OpenMovementExtensionModules,

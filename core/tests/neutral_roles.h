@@ -34,10 +34,29 @@ class QuietCommands : public roles::Commands {
   void clear_planning_token(roles::Simulation&, std::uint64_t) override {}
 };
 
+// The missions role whose AI visit, stage step, post-movement promotion and
+// mission authority change nothing, for tests of modules that run without
+// the unit AI or the authority.
+class QuietMissions : public oq::OpenMissions {
+ public:
+  roles::StepResult<sim::world::object_turn::ChangeFlags> ai_visit(roles::Simulation&, roles::FrameInputs&,
+                                                                   std::uint64_t) override {
+    return {};
+  }
+  void stage_step(roles::Simulation&, std::uint64_t) override {}
+  void object_ai_post_movement_promote(roles::Simulation&, std::uint64_t) override {}
+  // The mission authority's answers change nothing.
+  void clear_target_through_authority(roles::Simulation&, std::uint64_t) override {}
+  void assign_null_destination(roles::Simulation&, std::uint64_t) override {}
+  void mark_target_changed(roles::Simulation&, std::uint64_t) override {}
+  void mission_queue_exact(roles::Simulation&, std::uint64_t, std::uint32_t, std::uint32_t) override {}
+  void mission_assign_exact(roles::Simulation&, std::uint64_t, std::uint32_t) override {}
+};
+
 // The open questions' answers for every role of the frame, as the root
 // gives them, for tests that run a module without a match.
 struct NeutralRoles {
-  oq::OpenMissions missions;
+  QuietMissions missions;
   quiet_weapons::QuietWeapons weapons;
   oq::OpenAnimations animations;
   oq::OpenVision vision;

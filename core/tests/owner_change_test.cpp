@@ -33,7 +33,7 @@ constexpr InternedId kNew{2};
 
 // Every service logs its name and its arguments; answers are set per test.
 struct FakeOwners : neutral_houses::NeutralHouses,
-                    oq::OpenMissions,
+                    neutral_roles::QuietMissions,
                     oq::OpenRadio,
                     oq::OpenVision,
                     oq::OpenOnyx,

@@ -19,6 +19,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/match/open_questions.h"
+#include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
 #include "sim/pathfinding/core.h"
@@ -28,6 +29,9 @@
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
+#include "sim/unit_ai/common_steps.h"
+#include "sim/unit_ai/object_visit.h"
+#include "sim/unit_ai/shell.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
@@ -114,11 +118,26 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
   combat::world_damage::WorldAreaDamage neighbours_;
 };
 
-// The mission authority's answers to the object turn; the AI visit and the
+// The missions role: the mission authority's answers to the object turn,
+// and unit AI's visit, stage step and post-movement promotion, whose
+// missions, targets and destinations go through the same authority; the
 // other mission duties still answer from the open questions.
 class MatchMissions final : public open_questions::OpenMissions {
  public:
-  explicit MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority) : authority_(authority) {}
+  explicit MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority)
+      : authority_(authority), ai_authority_(authority) {}
+  roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
+                                                              world::frame_inputs::FrameInputs& inputs,
+                                                              std::uint64_t id) override {
+    return unit_ai::object_ai_visit(world, inputs, id, neighbours_);
+  }
+  void stage_step(world::Simulation& world, std::uint64_t id) override {
+    unit_ai::stage_step(world, id, static_cast<std::int32_t>(world.session.binary_frame));
+  }
+  void object_ai_post_movement_promote(world::Simulation& world, std::uint64_t id) override {
+    unit_ai::object_ai_post_movement_promote_one(world, id, static_cast<std::int32_t>(world.session.binary_frame),
+                                                 neighbours_);
+  }
   void clear_target_through_authority(world::Simulation& world, std::uint64_t id) override {
     authority_.clear_target_through_authority(world, id);
   }
@@ -138,6 +157,9 @@ class MatchMissions final : public open_questions::OpenMissions {
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
+  mission::world_missions::AiMissionAuthority ai_authority_;
+  open_questions::OpenUnitAiNeighbours open_;
+  unit_ai::AiNeighbours neighbours_{ai_authority_, open_, open_};
 };
 
 // The movement pass's neighbours with the mission authority's preflights,

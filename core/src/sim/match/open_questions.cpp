@@ -116,10 +116,6 @@ std::uint64_t OpenMissions::owner_state_hash(const Simulation&, const FrameInput
 
 void OpenMissions::sleep_after_turn(Simulation&, std::uint64_t) {}
 
-StepResult<world::object_turn::ChangeFlags> OpenMissions::ai_visit(Simulation&, FrameInputs&, std::uint64_t) {
-  return {};
-}
-
 bool OpenMissions::steady_unchanged(const Simulation&, std::uint64_t) const { return false; }
 
 void OpenMissions::count_steady(Simulation&, world::object_turn::SteadyCount) {}
@@ -131,8 +127,6 @@ std::optional<world::object_turn::SavedSleepCheck> OpenMissions::sleep_check(Sim
   return std::nullopt;
 }
 
-void OpenMissions::stage_step(Simulation&, std::uint64_t) {}
-
 void OpenMissions::clear_foot_idle_entry_latch(Simulation&, std::uint64_t) {}
 
 void OpenMissions::foot_idle_scatter(Simulation&, std::uint64_t) {}
@@ -142,8 +136,6 @@ void OpenMissions::unit_ai_clear_harvesting(Simulation&, std::uint64_t) {}
 void OpenMissions::unit_update_visceroid(Simulation&, FrameInputs&, std::uint64_t) {}
 
 void OpenMissions::wrap_drone_stage(Simulation&, std::uint64_t) {}
-
-void OpenMissions::object_ai_post_movement_promote(Simulation&, std::uint64_t) {}
 
 void OpenMissions::unit_ai_seek_repair(Simulation&, FrameInputs&, std::uint64_t) {}
 
@@ -161,17 +153,7 @@ void OpenMissions::clear_house_controller(Simulation&, std::uint64_t) {}
 
 bool OpenMissions::unit_deploying(const Simulation&, std::uint64_t) const { return false; }
 
-void OpenMissions::clear_target_through_authority(Simulation&, std::uint64_t) {}
-
-void OpenMissions::assign_null_destination(Simulation&, std::uint64_t) {}
-
-void OpenMissions::mark_target_changed(Simulation&, std::uint64_t) {}
-
 bool OpenMissions::weapons_factory_unloading(const Simulation&, std::uint64_t) const { return false; }
-
-void OpenMissions::mission_queue_exact(Simulation&, std::uint64_t, std::uint32_t, std::uint32_t) {}
-
-void OpenMissions::mission_assign_exact(Simulation&, std::uint64_t, std::uint32_t) {}
 
 bool OpenMissions::has_weapons_factory_contact(const Simulation&, std::uint64_t) const { return false; }
 

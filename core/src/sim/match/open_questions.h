@@ -41,6 +41,7 @@
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/weapons_and_damage.h"
+#include "sim/unit_ai/neighbours.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/frame_hosts.h"
@@ -697,33 +698,23 @@ class OpenMovementRadio : public virtual roles::MovementRadio {
 };
 
 // --- missions and unit AI ---
+// The mission authority's questions (override on a blocker, setter and
+// destination tests, preflights, setter follow-ups, queue, commence,
+// assignment and promotion) are answered by sim::mission::world_missions,
+// wired in match.cpp.
 class OpenMovementMissions : public virtual roles::MovementMissions {
  public:
-  void mission_override_movement_blocker(Simulation&, std::uint64_t,
-                                         const locomotion::track_fresh::MovementBlocker&) override {}
   bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
   bool steady(const Simulation&, std::uint64_t) override { return false; }
-  bool class_setter_represents(const Simulation&, std::uint64_t) override { return false; }
-  bool destination_available(const Simulation&, std::uint64_t, const components::NavTargetRef&) override {
-    return false;
-  }
-  bool preflight_move(Simulation&, std::uint64_t, const components::NavTargetRef&) override { return false; }
-  void deferred_destination_follow_up(Simulation&, const components::NavTargetRef&, std::uint64_t) override {}
   void team_scan_limit(Simulation&, std::uint64_t) override {}
-  bool preflight_clear_target(Simulation&, std::uint64_t) override { return false; }
-  void clear_target_follow_up(Simulation&, std::uint64_t) override {}
   bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
   std::expected<bool, util::Error> infantry_scatter_null(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
   void mcv_deploy_per_cell(Simulation&, std::uint64_t) override {}
-  void mission_host_promote(Simulation&, std::uint64_t, std::uint32_t) override {}
-  void mission_assign_exact(std::uint64_t, std::optional<rules::mission_data::MissionType>) override {}
-  void mission_queue_exact(std::uint64_t, rules::mission_data::MissionType) override {}
   void set_assigned_navigation(Simulation&, std::uint64_t) override {}
   void mission_queue_exact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::uint8_t) override {}
   void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::expected<void, util::Error> queue_mission_deferred(std::uint64_t, std::int32_t) override { return {}; }
   bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
   bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
   util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
@@ -745,9 +736,6 @@ class OpenMovementMissions : public virtual roles::MovementMissions {
   bool aircraft_may_leave_map(const Simulation&, const FrameInputs&, std::uint64_t) const override { return {}; }
   bool planning_start_actor(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   bool team_moving_outside_playfield(const Simulation&, std::uint64_t) const override { return {}; }
-  void queue_aircraft_mission(std::uint64_t, rules::mission_data::MissionType) override {}
-  bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return {}; }
-  void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
   void aircraft_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
   StepResult<std::int32_t> move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<std::int32_t> carryall_move_visit(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
@@ -777,7 +765,6 @@ class OpenMovementMissions : public virtual roles::MovementMissions {
                                                   const DriveCoord&) override {
     return {};
   }
-  void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
 };
 
 // --- houses and players ---
@@ -1370,8 +1357,10 @@ class OpenTurnHelpers final : public turn_helpers::TurnHelpersHost {
 };
 
 // --- missions and unit AI ---
-// Every object is awake, never steady, and its AI changes nothing; no object is mind-controlled, deploying or holding a
-// spawn manager.
+// Every object is awake and never steady; no object is mind-controlled, deploying or holding a spawn manager. The AI
+// visit, the stage step and the post-movement promotion are unit AI's (sim::unit_ai), the queue, assignment,
+// target clearing and null destination the mission authority's (sim::mission::world_missions), both wired in
+// match.cpp.
 class OpenMissions : public roles::Missions {
  public:
   world::object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1379,20 +1368,16 @@ class OpenMissions : public roles::Missions {
                           std::optional<std::uint64_t> owner_hash) override;
   std::uint64_t owner_state_hash(const Simulation& world, const FrameInputs& inputs) const override;
   void sleep_after_turn(Simulation& world, std::uint64_t id) override;
-  StepResult<world::object_turn::ChangeFlags> ai_visit(Simulation& world, FrameInputs& inputs,
-                                                       std::uint64_t id) override;
   bool steady_unchanged(const Simulation& world, std::uint64_t id) const override;
   void count_steady(Simulation& world, world::object_turn::SteadyCount count) override;
   std::uint64_t steady_check(Simulation& world, std::uint64_t id) override;
   std::optional<world::object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
                                                                  std::uint64_t steady) override;
-  void stage_step(Simulation& world, std::uint64_t id) override;
   void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override;
   void foot_idle_scatter(Simulation& world, std::uint64_t id) override;
   void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) override;
   void unit_update_visceroid(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void wrap_drone_stage(Simulation& world, std::uint64_t id) override;
-  void object_ai_post_movement_promote(Simulation& world, std::uint64_t id) override;
   void unit_ai_seek_repair(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   void unit_ai_nudge_off_refinery_pad(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   std::optional<std::uint64_t> mind_controller(const Simulation& world, std::uint64_t id) const override;
@@ -1400,17 +1385,30 @@ class OpenMissions : public roles::Missions {
   void clear_original_owner(Simulation& world, std::uint64_t id) override;
   void clear_house_controller(Simulation& world, std::uint64_t id) override;
   bool unit_deploying(const Simulation& world, std::uint64_t id) const override;
-  void clear_target_through_authority(Simulation& world, std::uint64_t id) override;
-  void assign_null_destination(Simulation& world, std::uint64_t id) override;
-  void mark_target_changed(Simulation& world, std::uint64_t id) override;
   bool weapons_factory_unloading(const Simulation& world, std::uint64_t id) const override;
-  void mission_queue_exact(Simulation& world, std::uint64_t id, std::uint32_t mission,
-                           std::uint32_t binary_frame) override;
-  void mission_assign_exact(Simulation& world, std::uint64_t id, std::uint32_t mission) override;
   bool has_weapons_factory_contact(const Simulation& world, std::uint64_t id) const override;
   void enter_idle_mode(Simulation& world, std::uint64_t id) override;
   bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
   void kill_all_spawns(Simulation& world, std::uint64_t id) override;
+};
+
+// What the AI turn asks that is not built yet. No passive scan acquires.
+// Movement neither approaches nor enters idle mode; other owners' handlers
+// return without delay; the extension modules leave queue and delay as
+// they are.
+class OpenUnitAiNeighbours final : public unit_ai::TargetScans, public unit_ai::FootHandlers {
+ public:
+  void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void approach_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
+                                                          std::int32_t) override {
+    return std::optional<std::int32_t>{};
+  }
+  unit_ai::HandlerAnswer module_mission_step(Simulation&, FrameInputs&, std::uint64_t, std::int32_t,
+                                             unit_ai::HandlerAnswer answer) override {
+    return answer;
+  }
 };
 
 // --- weapon fire and delivery, damage, death and targeting ---

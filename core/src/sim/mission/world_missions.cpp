@@ -165,6 +165,28 @@ void MissionAuthorityAnswers::mission_override_movement_blocker(world::Simulatio
   override_restore::mission_override_movement_blocker(world, effects, pending_, id, target);
 }
 
+bool MissionAuthorityAnswers::queued_mission_commences(const world::Simulation& world, std::uint64_t id) const {
+  return authority::queued_mission_commences(world, rules_, id);
+}
+
+void MissionAuthorityAnswers::assign_target(world::Simulation& world, std::uint64_t id, const effects::Target& target) {
+  if (neighbours_ == nullptr) return;
+  WorldDestinationSetters setters(rules_, *neighbours_, nullptr);
+  const RepresentedConcreteMissionEffects effects{rules_, setters};
+  if (auto assigned = effects::assign_target_represented(world, effects, id, target); !assigned) {
+    log_refusal("the target stays", assigned.error());
+  }
+}
+
+void MissionAuthorityAnswers::clear_target_represented(world::Simulation& world, std::uint64_t id) {
+  if (preflight_clear_target(world, id)) clear_target_follow_up(world, id);
+}
+
+void MissionAuthorityAnswers::assign_destination(world::Simulation& world, std::uint64_t id,
+                                                 const NavTargetRef& destination) {
+  if (preflight_move(world, id, destination)) deferred_destination_follow_up(world, destination, id);
+}
+
 bool MissionAuthorityAnswers::class_setter_represents(const world::Simulation& world, std::uint64_t id) const {
   if (neighbours_ == nullptr) return false;
   WorldDestinationSetters setters(rules_, *neighbours_, nullptr);

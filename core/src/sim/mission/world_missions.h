@@ -89,6 +89,15 @@ class MissionAuthorityAnswers {
   // The attack override on what blocks the way; its setters follow.
   void mission_override_movement_blocker(world::Simulation& world, std::uint64_t id, const effects::Target& target);
 
+  // The AI turn's questions. The readiness of a queued mission; the
+  // target assigned through the represented mission at once; the change of
+  // the target to none, and a destination, as setter follow-ups once the
+  // represented mission's preflight admits them.
+  bool queued_mission_commences(const world::Simulation& world, std::uint64_t id) const;
+  void assign_target(world::Simulation& world, std::uint64_t id, const effects::Target& target);
+  void clear_target_represented(world::Simulation& world, std::uint64_t id);
+  void assign_destination(world::Simulation& world, std::uint64_t id, const components::NavTargetRef& destination);
+
   // The movement pass's questions.
   bool class_setter_represents(const world::Simulation& world, std::uint64_t id) const;
   bool destination_available(const world::Simulation& world, std::uint64_t id,

@@ -1,0 +1,136 @@
+// The AI visits of one frame of 1,000 tanks on Hunt, two houses interleaved
+// in rows on a 200 x 200 map: every hunter is due, scans for its greatest
+// threat, takes it as its target and re-arms its dispatch timer. The frame's
+// other stages are measured by the frame benchmark.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <benchmark/benchmark.h>
+
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
+#include "sim/game_entity.h"
+#include "sim/match/open_questions.h"
+#include "sim/movement/locomotor.h"
+#include "sim/unit_ai/object_visit.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/simulation.h"
+
+namespace {
+
+using sim::world::Simulation;
+
+constexpr int kUnits = 1000;
+constexpr std::int32_t kHunt = 15;
+
+std::shared_ptr<rules::ruleset::RuleSet> armed_rules() {
+  auto rules = std::make_shared<rules::ruleset::RuleSet>();
+  rules::warhead_type::WarheadType warhead;
+  warhead.name = "AP";
+  rules->warheads.push_back(warhead);
+  rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
+  rules::weapon_type::WeaponType cannon;
+  cannon.name = "Cannon";
+  cannon.rof = 20;
+  cannon.damage = 50;
+  cannon.range_leptons = 6 * 256;
+  cannon.warhead = "AP";
+  rules->weapons.push_back(cannon);
+  rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+  rules::object_type::ObjectType tank;
+  tank.category = rules::object_type::ObjectCategory::Vehicle;
+  tank.id = "TANK";
+  tank.role.strength = 300;
+  tank.weapon_names[0] = "Cannon";
+  tank.projected.weapon_count = 1;
+  rules->objects.push_back(tank);
+  rules->type_handles.insert_or_assign("TANK", rules->issue<rules::ruleset::TypeHandle>(0));
+  return rules;
+}
+
+void add_hunter(Simulation& world, std::uint64_t id, std::uint16_t x, std::uint16_t y, std::string_view owner) {
+  sim::entity_store::GameEntity e;
+  e.stable_id = id;
+  e.category = sim::entity_store::EntityCategory::Unit;
+  e.owner = world.interner.intern(owner);
+  e.type_ref = world.interner.intern("TANK");
+  e.health.current = 300 - static_cast<std::int32_t>(id % 7);
+  e.lifecycle.object_alive = true;
+  e.lifecycle.in_limbo = false;
+  e.lifecycle.cell_marked = true;
+  e.position.rx = x;
+  e.position.ry = y;
+  e.mission.current = kHunt;
+  world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  world.substrate.occupancy.add(x, y, id, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
+}
+
+// The authority's writes without its gates, so that the bench measures the
+// AI turn: a target is stored, a queued mission commences at once.
+class DirectAuthority final : public sim::unit_ai::MissionAuthority {
+ public:
+  bool queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t) const override {
+    const sim::game_entity::GameEntity* e = world.substrate.store.get(id);
+    return e != nullptr && e->mission.queued != sim::unit_ai::kNoMission;
+  }
+  void mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t) override {
+    queue_mission(world, id, mission);
+  }
+  void clear_target_represented(Simulation& world, std::uint64_t id) override { assign_target(world, id, {}); }
+  void assign_target(Simulation& world, std::uint64_t id,
+                     const std::optional<sim::combat::attack_target::TargetKind>& target) override {
+    if (auto* e = world.substrate.store.get_mut(id)) e->attack_target.target = target;
+  }
+  void assign_destination(Simulation&, std::uint64_t, const sim::combat::attack_target::TargetKind&) override {}
+  void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override {
+    if (auto* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
+  }
+};
+
+// Alpha on even rows, Beta on odd rows, 25 tanks a row two cells apart.
+Simulation armies() {
+  Simulation world = Simulation::construct({.seed = 1, .map_width = 200, .map_height = 200});
+  for (int i = 0; i < kUnits; ++i) {
+    const int row = i / 25;
+    const auto x = static_cast<std::uint16_t>(50 + (i % 25) * 2 + (row % 2));
+    const auto y = static_cast<std::uint16_t>(50 + row);
+    add_hunter(world, static_cast<std::uint64_t>(1 + i), x, y, row % 2 == 0 ? "Alpha" : "Beta");
+  }
+  return world;
+}
+
+void BM_HuntFrame1000(benchmark::State& state) {
+  const auto rules = armed_rules();
+  Simulation world = armies();
+  DirectAuthority authority;
+  sim::match::open_questions::OpenUnitAiNeighbours open;
+  sim::unit_ai::AiNeighbours neighbours{authority, open, open};
+  std::uint64_t targeted = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < kUnits; ++i) {
+      auto* e = world.substrate.store.get_mut(static_cast<std::uint64_t>(1 + i));
+      e->mission.dispatch_timer = {};
+      e->attack_target.target.reset();
+    }
+    state.ResumeTiming();
+    sim::world::frame_inputs::FrameInputs inputs{*rules, {}, 0, {}};
+    for (int i = 0; i < kUnits; ++i) {
+      auto visited = sim::unit_ai::object_ai_visit(world, inputs, static_cast<std::uint64_t>(1 + i), neighbours);
+      benchmark::DoNotOptimize(visited);
+    }
+    for (int i = 0; i < kUnits; ++i) {
+      targeted += world.substrate.store.get(static_cast<std::uint64_t>(1 + i))->attack_target.target ? 1 : 0;
+    }
+  }
+  state.counters["targeted_per_frame"] =
+      benchmark::Counter(static_cast<double>(targeted) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HuntFrame1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "sim/unit_ai/common_steps.h"
+
+#include "sim/house/houses.h"
+#include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/target_upkeep.h"
+#include "sim/unit_ai/visit_report.h"
+#include "sim/world/frame_hosts.h"
+#include "sim/world/simulation.h"
+
+namespace sim::unit_ai {
+
+namespace {
+
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+
+constexpr std::uint8_t kRestMark = 0x01;
+
+std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+
+bool resting(const Simulation& world, std::uint64_t id) {
+  const auto looked = world.substrate.store.get_and_quiet(id);
+  return looked && (looked->second & kRestMark) != 0;
+}
+
+bool owner_is_human(const Simulation& world, const GameEntity& e) {
+  const house::HouseState* house = world.houses.get(e.owner);
+  return house != nullptr && house->is_human;
+}
+
+// The berserk countdown: ending berserk clears the target when the
+// authority admits it and queues Guard for a human player's object, Hunt
+// otherwise (also for an owner that is not found).
+void berserk_step(Simulation& world, std::uint64_t id, AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->berserk.active) return;
+  GameEntity* w = world.substrate.store.get_mut(id);
+  w->berserk.timer -= 1;
+  if (w->berserk.timer > 0) return;
+  w->berserk.timer = 0;
+  w->berserk.active = false;
+  const bool human = owner_is_human(world, *w);
+  neighbours.authority.clear_target_represented(world, id);
+  neighbours.authority.queue_mission(world, id, human ? kGuard : kHunt);
+}
+
+// Opening and closing doors settle once their timer runs out.
+void door_step(Simulation& world, std::uint64_t id, std::int32_t frame) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return;
+  const door::DoorPhase phase = e->door.phase;
+  if (phase != door::DoorPhase::Opening && phase != door::DoorPhase::Closing) return;
+  if (!e->door.timer.has_run_out(frame)) return;
+  world.substrate.store.get_mut(id)->door.phase =
+      phase == door::DoorPhase::Opening ? door::DoorPhase::OpenStable : door::DoorPhase::ClosedStable;
+}
+
+}  // namespace
+
+StepResult<> apply_follow_ups(Simulation& world, FrameInputs& inputs) {
+  return world::frame_hosts::apply_pending_follow_ups(world, inputs);
+}
+
+bool ai_alive(const Simulation& world, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && e->lifecycle.object_alive;
+}
+
+void stage_step(Simulation& world, std::uint64_t id, std::int32_t frame) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || e->category == EntityCategory::Structure || resting(world, id)) return;
+  const std::optional<stage::StageClass> now = world.substrate.store.stage(id);
+  if (!now) return;
+  const bool due = now->timer.has_run_out(frame) && now->rate_ != 0;
+  if (!due && now->changed == 0) return;
+  stage::StageClass* s = world.substrate.store.stage_mut(id);
+  if (!s->timer.has_run_out(frame)) {
+    s->changed = 0;
+    return;
+  }
+  s->changed = s->rate_ != 0 ? 1 : 0;
+  if (s->rate_ != 0) {
+    s->timer = timer::CdTimer::started(frame, s->rate_);
+    s->value_ =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(s->value_) + static_cast<std::uint32_t>(s->increment));
+  }
+}
+
+StepResult<bool> techno_common_steps(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                     std::optional<bool> /*turret_sample*/, AiNeighbours& neighbours) {
+  berserk_step(world, id, neighbours);
+  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (allied_target_drops(world, inputs, id)) neighbours.authority.clear_target_represented(world, id);
+  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (resting(world, id)) return true;
+  door_step(world, id, frame_of(world));
+  return true;
+}
+
+bool mission_counter_step(Simulation& world, FrameInputs&, std::uint64_t id, VisitReport&) {
+  world.substrate.store.count_mission_ai_visit(id);
+  return true;
+}
+
+void techno_common_post(Simulation& world, FrameInputs&, std::uint64_t id) {
+  const std::int32_t frame = frame_of(world);
+  stage_step(world, id, frame);
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->lifecycle.object_alive) return;
+  const std::optional<entity_store::HotRow> hot = world.substrate.store.hot_of(id);
+  if (!hot || hot->flashing.frames() == 0) return;
+  flashing::Flashing* flash = world.substrate.store.flashing_mut(id);
+  flash->frames_ -= 1;
+}
+
+StepResult<bool> unit_techno_bracket(Simulation& world, FrameInputs& inputs, std::uint64_t id, VisitReport& report,
+                                     AiNeighbours& neighbours) {
+  auto common = techno_common_steps(world, inputs, id, std::nullopt, neighbours);
+  if (!common) return common;
+  if (!*common || !ai_alive(world, id)) return false;
+  clear_passive_target_off_mission(world, id, neighbours);
+  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  if (!mission_counter_step(world, inputs, id, report)) return true;
+  auto dispatched = dispatch_foot_mission(world, inputs, id, neighbours);
+  if (!dispatched) {
+    report.set_stop(world, id, dispatched.error().message());
+    return true;
+  }
+  report.first_activity = report.first_activity || *dispatched;
+  neighbours.scans.passive_acquire_step(world, inputs, id);
+  techno_common_post(world, inputs, id);
+  return true;
+}
+
+}  // namespace sim::unit_ai

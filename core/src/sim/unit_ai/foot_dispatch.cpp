@@ -1,0 +1,246 @@
+#include "sim/unit_ai/foot_dispatch.h"
+
+#include <array>
+#include <limits>
+#include <variant>
+
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/weapon_type.h"
+#include "sim/movement/ground_pose.h"
+#include "sim/movement/motion_query.h"
+#include "sim/unit_ai/common_steps.h"
+#include "sim/unit_ai/idle_mode.h"
+#include "sim/unit_ai/mission_handlers.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
+#include "util/native_x87/sqrt_approx.h"
+
+namespace sim::unit_ai {
+
+namespace {
+
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+
+constexpr std::int32_t kQueueNone255 = 255;
+
+// Infantry enter idle mode by their own mission choice; vehicles through
+// movement.
+void enter_idle(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry, AiNeighbours& neighbours) {
+  if (infantry) {
+    infantry_enter_idle_mode(world, inputs, id, neighbours);
+  } else {
+    neighbours.foot.enter_idle_mode(world, inputs, id, false);
+  }
+}
+constexpr std::int32_t kCloseRangeReach = 512;
+constexpr std::int32_t kBandNear = 282;
+constexpr std::int32_t kBandFar = 768;
+
+bool combat_mission(std::int32_t mission) {
+  return mission == kAttack || mission == kGuard || mission == kSticky || mission == kAreaGuard || mission == kHunt;
+}
+
+// What the handler decided: its delay, queue and flag, and how it ends.
+struct Decision {
+  HandlerAnswer answer;
+  bool flag = false;
+  // 1: module step (combat missions) and queue; 2: queue; 3: re-arm.
+  int ending = 3;
+  // Returns without re-arming the timer.
+  bool no_delay = false;
+};
+
+std::optional<std::int32_t> target_distance(const Simulation& world, const GameEntity& e) {
+  if (!e.attack_target.target) return std::nullopt;
+  const movement::ground_pose::WorldXy from = movement::ground_pose::position_world_xy(e.position);
+  movement::ground_pose::WorldXy to;
+  if (const auto* object = std::get_if<combat::attack_target::EntityTarget>(&*e.attack_target.target)) {
+    const GameEntity* target = world.substrate.store.get(object->id);
+    if (target == nullptr) return std::nullopt;
+    to = movement::ground_pose::position_world_xy(target->position);
+  } else {
+    const auto& cell = std::get<combat::attack_target::CellTarget>(*e.attack_target.target);
+    to = {cell.x * 256 + 128, cell.y * 256 + 128};
+  }
+  const std::int64_t dx = std::int64_t{from.x} - to.x;
+  const std::int64_t dy = std::int64_t{from.y} - to.y;
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  if (dx < kLow || dx > kHigh || dy < kLow || dy > kHigh) return std::nullopt;
+  return util::native_x87::sqrt_approx_length(
+      std::array<std::int32_t, 2>{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)});
+}
+
+Decision attack_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry,
+                     AiNeighbours& neighbours) {
+  const GameEntity* before = world.substrate.store.get(id);
+  const bool had_target = before != nullptr && before->attack_target.target.has_value();
+  neighbours.foot.approach_target(world, inputs, id);
+  if (!had_target) enter_idle(world, inputs, id, infantry, neighbours);
+  Decision d;
+  d.answer.delay = mission_delay(world, inputs, kAttack);
+  if (foot_dispatch_in_cadence_band(world, inputs, id)) d.answer.delay /= 2;
+  d.ending = 1;
+  return d;
+}
+
+Decision move_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry, AiNeighbours& neighbours) {
+  const std::int32_t frame = static_cast<std::int32_t>(world.session.binary_frame);
+  Decision d;
+  if (!infantry) {
+    const GameEntity* e = world.substrate.store.get(id);
+    if (e != nullptr && e->is_deployed()) {
+      d.answer = {1, kGuard};
+      d.ending = 2;
+      return d;
+    }
+    if (e != nullptr && e->door.phase != door::DoorPhase::ClosedStable) {
+      const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+      const std::int32_t deploy_time = type != nullptr ? type->building_services.deploy_time : 0;
+      GameEntity* w = world.substrate.store.get_mut(id);
+      w->door.timer = timer::CdTimer::started(frame, deploy_time);
+      w->door.total_ticks = deploy_time;
+      w->door.phase = door::DoorPhase::Closing;
+    }
+  }
+  const GameEntity* e = world.substrate.store.get(id);
+  const bool busy = e != nullptr && (e->navigation.nav_com.has_value() || movement::motion_query::is_moving(*e) == 1 ||
+                                     e->mission.queued != kNoMission);
+  if (busy) {
+    d.answer.delay = mission_delay(world, inputs, kMove);
+  } else {
+    enter_idle(world, inputs, id, infantry, neighbours);
+    d.answer.delay = 1;
+  }
+  return d;
+}
+
+util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                              bool infantry, AiNeighbours& neighbours) {
+  Decision d;
+  d.answer.delay = kIdleDelay;
+  d.ending = 1;
+  const auto or_delay = [&](std::optional<HandlerAnswer> answer, std::int32_t of) {
+    Decision out;
+    out.answer = answer ? *answer : HandlerAnswer{mission_delay(world, inputs, of), kNoMission};
+    out.ending = 1;
+    return out;
+  };
+  switch (mission) {
+    case kNoMission:
+      d.ending = 3;
+      return d;
+    case kAttack:
+      return attack_path(world, inputs, id, infantry, neighbours);
+    case kMove:
+      return move_path(world, inputs, id, infantry, neighbours);
+    case kGuard:
+    case kSticky:
+      return or_delay(evaluate_foot_guard_cadence(world, inputs, id, mission), mission);
+    case kAreaGuard:
+      return or_delay(evaluate_foot_area_guard(world, inputs, id, neighbours), mission);
+    case kHunt:
+      return or_delay(evaluate_foot_hunt(world, inputs, id, neighbours), mission);
+    case kRepair:
+      if (infantry) {
+        d.ending = 3;
+        return d;
+      }
+      [[fallthrough]];
+    case 4:     // Retreat
+    case 7:     // Enter
+    case 8:     // Capture
+    case 9:     // Eaten
+    case 10:    // Harvest
+    case 16:    // Unload
+    case 17:    // Sabotage
+    case 21:    // Rescue
+    case 25: {  // Patrol
+      auto handled = neighbours.foot.other_mission(world, inputs, id, mission);
+      if (!handled) return std::unexpected(handled.error());
+      d.ending = mission == 8 || mission == 17 ? 1 : 3;
+      if (!*handled) {
+        d.no_delay = true;
+        return d;
+      }
+      d.answer.delay = **handled;
+      return d;
+    }
+    default:
+      return d;
+  }
+}
+
+}  // namespace
+
+bool foot_mission_handler_due(const Simulation& world, std::uint64_t id, std::int32_t frame) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return false;
+  if (e->category != EntityCategory::Unit && e->category != EntityCategory::Infantry) return false;
+  if (!e->lifecycle.object_alive || e->death.dying) return false;
+  return e->mission.dispatch_timer.has_run_out(frame) && e->health.current > 0;
+}
+
+std::int32_t mission_delay(Simulation& world, const FrameInputs& inputs, std::int32_t mission) {
+  const std::int32_t m = mission_of(mission);
+  const std::int32_t rate =
+      m == kNoMission ? 0 : inputs.rules.mission_control.entries[static_cast<std::size_t>(m)].rate;
+  const std::uint32_t draw = world.scenario_rng.next_range_u32_inclusive(0, 2);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(rate) + draw);
+}
+
+bool foot_dispatch_in_cadence_band(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return false;
+  const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+  if (type == nullptr) return false;
+  const bool close_range_infantry = e->category == EntityCategory::Infantry && type->behaviour.close_range;
+  if (!close_range_infantry) {
+    const std::optional<std::string_view> primary = type->primary();
+    if (!primary) return false;
+    const rules::weapon_type::WeaponType* weapon = inputs.rules.weapon(*primary);
+    if (weapon == nullptr || weapon->range_leptons > kCloseRangeReach) return false;
+  }
+  const std::optional<std::int32_t> distance = target_distance(world, *e);
+  return distance && *distance >= kBandNear && *distance <= kBandFar;
+}
+
+HandlerAnswer checked_module_answer(HandlerAnswer answer) {
+  const bool queue_ok = answer.queue == kNoMission || answer.queue == kQueueNone255 ||
+                        (answer.queue >= 0 && answer.queue <= kLastMission);
+  if (!queue_ok) answer.queue = kNoMission;
+  if (answer.delay < 0) answer.delay = 0;
+  return answer;
+}
+
+util::Result<bool> dispatch_foot_mission(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                         AiNeighbours& neighbours) {
+  const std::int32_t frame = static_cast<std::int32_t>(world.session.binary_frame);
+  if (!foot_mission_handler_due(world, id, frame)) return false;
+  const GameEntity* e = world.substrate.store.get(id);
+  const bool infantry = e->category == EntityCategory::Infantry;
+  const std::int32_t mission = mission_of(e->mission.current);
+
+  auto chosen = choose(world, inputs, id, mission, infantry, neighbours);
+  if (!chosen) return std::unexpected(chosen.error());
+  Decision d = *chosen;
+  if (auto applied = apply_follow_ups(world, inputs); !applied) {
+    return std::unexpected(util::Error(applied.error().message()));
+  }
+  if (d.no_delay) return false;
+  if (d.ending == 1 && combat_mission(mission)) {
+    d.answer = checked_module_answer(neighbours.foot.module_mission_step(world, inputs, id, mission, d.answer));
+  }
+  if (d.ending <= 2 && d.answer.queue != kNoMission) {
+    const std::int32_t queued = d.answer.queue == kQueueNone255 ? kNoMission : d.answer.queue;
+    neighbours.authority.mission_queue_exact(world, id, queued, frame);
+  }
+  if (world.substrate.store.contains(id)) {
+    world.substrate.store.get_mut(id)->mission.dispatch_timer = timer::CdTimer::started(frame, d.answer.delay);
+  }
+  return d.flag;
+}
+
+}  // namespace sim::unit_ai

@@ -1,0 +1,112 @@
+#include "sim/unit_ai/idle_mode.h"
+
+#include "rules/mission_data.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/combat/veterancy.h"
+#include "sim/house/houses.h"
+#include "sim/unit_ai/common_steps.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
+
+namespace sim::unit_ai {
+
+namespace {
+
+using game_entity::GameEntity;
+
+constexpr std::int32_t kCapture = 8;
+constexpr std::int32_t kEaten = 9;
+constexpr std::int32_t kUnload = 16;
+constexpr std::int32_t kSabotage = 17;
+constexpr std::int32_t kPatrol = 25;
+constexpr std::int32_t kDeliberate = 28;
+constexpr std::int32_t kQueueNone255 = 255;
+constexpr std::uint32_t kSignBit = 0x80000000;
+constexpr std::uint32_t kExponent = 0x7F800000;
+constexpr std::uint32_t kMantissa = 0x007FFFFF;
+
+// At least the threshold, as the float compares: never for a negative
+// value or a NaN.
+bool at_least(std::uint32_t bits, std::uint32_t threshold) {
+  if ((bits & kSignBit) != 0) return false;
+  if ((bits & kExponent) == kExponent && (bits & kMantissa) != 0) return false;
+  return bits >= threshold;
+}
+
+bool special(std::int32_t mission) { return mission == kCapture || mission == kSabotage; }
+
+}  // namespace
+
+std::int32_t foot_enter_idle_mode_selection(const rules::mission_data::MissionControl& control, bool infantry,
+                                            std::int32_t current, bool has_target, bool has_navigation,
+                                            std::int32_t reference, std::int32_t guard_pick) {
+  const std::int32_t untouched = infantry ? kLeaveFalse : kLeaveAlone;
+  if (reference == kDeliberate) return kLeaveAlone;
+  std::int32_t choice = guard_pick;
+  if (infantry && has_target) {
+    choice = special(reference) ? reference : kAttack;
+  } else if (has_navigation) {
+    choice = infantry && special(reference) ? reference : kMove;
+  } else if (reference != kNoMission) {
+    if (reference == kAreaGuard) return untouched;
+    if (current != kNoMission) {
+      const rules::mission_data::MissionControlEntry& entry = control.entries[static_cast<std::size_t>(current)];
+      if (reference == kGuard || entry.zombie || entry.paralyzed) return untouched;
+    }
+  }
+  if (current == kAreaGuard || current == kPatrol) return kLeaveAlone;
+  if (!infantry && (current == kEaten || current == kUnload)) return kLeaveAlone;
+  return choice;
+}
+
+std::int32_t infantry_idle_guard_pick(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return kGuard;
+  const house::HouseState* house = world.houses.get(e->owner);
+  // A house that is not found counts as human. Team membership and the
+  // extension modules' claims are not known here yet: no object is in a
+  // team and no owner is claimed.
+  const bool human = house == nullptr || house->is_human;
+  const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+  if (!human) {
+    const bool clever = house->current_iq >= inputs.rules.general.guard_area;
+    const bool slave = e->seldom->slave->owner.has_value();
+    const bool fit =
+        type != nullptr && (type->primary().has_value() || type->transport.engineer || type->transport.vehicle_thief);
+    return clever && !slave && fit ? kAreaGuard : kGuard;
+  }
+  if (type == nullptr) return kGuard;
+  const std::uint32_t bits = e->veterancy.raw.bits();
+  const bool elite = at_least(bits, combat::veterancy::kRawElite);
+  const bool veteran = at_least(bits, combat::veterancy::kRawVeteran);
+  using rules::object_type::Ability;
+  bool guard_area = elite && type->veteran_abilities.has(Ability::GuardArea);
+  if (!guard_area) {
+    if (elite) {
+      guard_area = type->elite_abilities.has(Ability::GuardArea);
+    } else if (veteran) {
+      guard_area = type->veteran_abilities.has(Ability::GuardArea);
+    }
+  }
+  return guard_area || type->behaviour.default_to_guard_area ? kAreaGuard : kGuard;
+}
+
+bool infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
+  neighbours.foot.enter_idle_mode(world, inputs, id, true);
+  bool answer = true;
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || e->seldom->mega_mission.attack_move) return answer;
+  const std::int32_t current = mission_of(e->mission.current);
+  const std::int32_t reference = mission_of(e->mission.current != kNoMission ? e->mission.current : e->mission.queued);
+  const std::int32_t selection = foot_enter_idle_mode_selection(
+      inputs.rules.mission_control, true, current, e->attack_target.target.has_value(),
+      e->navigation.nav_com.has_value(), reference, infantry_idle_guard_pick(world, inputs, id));
+  if (selection == kLeaveAlone) return answer;
+  if (selection == kLeaveFalse) return false;
+  const std::int32_t mission = selection == kQueueNone255 ? kNoMission : selection;
+  neighbours.authority.mission_queue_exact(world, id, mission, static_cast<std::int32_t>(world.session.binary_frame));
+  return answer;
+}
+
+}  // namespace sim::unit_ai

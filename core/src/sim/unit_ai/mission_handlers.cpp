@@ -1,0 +1,180 @@
+#include "sim/unit_ai/mission_handlers.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <variant>
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
+
+#include "sim/combat/greatest_threat.h"
+#include "sim/combat/threat_range.h"
+#include "sim/movement/ground_pose.h"
+#include "sim/unit_ai/foot_dispatch.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
+#include "util/native_x87/masked.h"
+#include "util/native_x87/sqrt_approx.h"
+
+namespace sim::unit_ai {
+
+namespace {
+
+using game_entity::GameEntity;
+
+constexpr std::uint8_t kHuntScanKind = 2;
+constexpr std::uint8_t kAreaScanKind = 1;
+
+using combat::attack_target::CellTarget;
+using combat::attack_target::EntityTarget;
+using combat::attack_target::TargetKind;
+
+// A target's point in leptons: an object's position, a cell's centre.
+std::optional<movement::ground_pose::WorldXy> target_xy(const Simulation& world, const TargetKind& target) {
+  if (const auto* object = std::get_if<EntityTarget>(&target)) {
+    const GameEntity* e = world.substrate.store.get(object->id);
+    if (e == nullptr) return std::nullopt;
+    return movement::ground_pose::position_world_xy(e->position);
+  }
+  const auto& cell = std::get<CellTarget>(target);
+  return movement::ground_pose::WorldXy{cell.x * 256 + 128, cell.y * 256 + 128};
+}
+
+std::optional<std::int32_t> distance_to(const Simulation& world, const GameEntity& e, const TargetKind& target) {
+  const std::optional<movement::ground_pose::WorldXy> to = target_xy(world, target);
+  if (!to) return std::nullopt;
+  const movement::ground_pose::WorldXy from = movement::ground_pose::position_world_xy(e.position);
+  const std::int64_t dx = std::int64_t{from.x} - to->x;
+  const std::int64_t dy = std::int64_t{from.y} - to->y;
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  if (dx < kLow || dx > kHigh || dy < kLow || dy > kHigh) return std::nullopt;
+  return util::native_x87::sqrt_approx_length(
+      std::array<std::int32_t, 2>{static_cast<std::int32_t>(dx), static_cast<std::int32_t>(dy)});
+}
+
+// 1.1 times the threat range, in the 53-bit arithmetic, truncated.
+std::int32_t stray_limit(const Simulation& world, const FrameInputs& inputs, std::uint64_t id,
+                         const TargetKind& guard_point) {
+  if (const auto* object = std::get_if<EntityTarget>(&guard_point)) {
+    const GameEntity* point = world.substrate.store.get(object->id);
+    if (point != nullptr && point->category != map::entities::EntityCategory::Structure) {
+      return inputs.rules.general.guard_mode_stray;
+    }
+  }
+  const auto range = static_cast<std::int32_t>(combat::threat_range::object_threat_range(world, inputs.rules, id));
+  using util::native_x87::MaskedX87Chop53;
+  const auto product = MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(range),
+                                            MaskedX87Chop53::load_f64(std::bit_cast<std::uint64_t>(1.1)));
+  return MaskedX87Chop53::ftol_i32_low_masked(product);
+}
+
+std::int32_t frame_of(const Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
+
+// The current mission's delay, the fallback's when the object has none or
+// is gone.
+std::int32_t current_mission_delay(Simulation& world, const FrameInputs& inputs, std::uint64_t id,
+                                   std::int32_t fallback) {
+  const GameEntity* e = world.substrate.store.get(id);
+  const std::int32_t current = e != nullptr ? mission_of(e->mission.current) : kNoMission;
+  return mission_delay(world, inputs, current == kNoMission ? fallback : current);
+}
+
+}  // namespace
+
+bool hunt_scans(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return true;
+  const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+  return type == nullptr || !type->behaviour.stupid_hunt;
+}
+
+bool hunt_scan(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
+  combat::greatest_threat::ScanRequest request;
+  request.kind = kHuntScanKind;
+  auto outcome = combat::greatest_threat::greatest_threat_for_entity(world, inputs.rules, id, request);
+  const std::optional<combat::attack_target::TargetKind> target =
+      combat::greatest_threat::commit_threat_scan(world, id, std::move(outcome));
+  if (target) neighbours.authority.assign_target(world, id, target);
+  const GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && e->attack_target.target.has_value();
+}
+
+HandlerAnswer evaluate_foot_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
+  const bool found = hunt_scans(world, inputs, id) && hunt_scan(world, inputs, id, neighbours);
+  const GameEntity* e = world.substrate.store.get(id);
+  const bool infantry = e != nullptr && e->category == map::entities::EntityCategory::Infantry;
+  // Infantry's special missions (capture, sabotage, theft) and the idle
+  // and campaign marches of a hunter that found nothing wait on their
+  // owners; a found target is approached.
+  if (found && !infantry) neighbours.foot.approach_target(world, inputs, id);
+  return {current_mission_delay(world, inputs, id, kHunt), kNoMission};
+}
+
+HandlerAnswer evaluate_foot_guard_cadence(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                          std::int32_t mission) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e != nullptr) {
+    const std::uint32_t left = e->seldom->rearm_timer.remaining(frame_of(world));
+    if (left > 0) return {static_cast<std::int32_t>(left), kNoMission};
+    if (!e->seldom->distributed_fire->candidates.empty()) {
+      const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+      if (type != nullptr && type->combat.distributed_fire) return {0, kNoMission};
+    }
+  }
+  return {mission_delay(world, inputs, mission), kNoMission};
+}
+
+HandlerAnswer evaluate_foot_area_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                       AiNeighbours& neighbours) {
+  // The bunker, building-entry, navigation-list, building guard point,
+  // harvester, slave and sabotage steps wait on their owners.
+  if (const GameEntity* e = world.substrate.store.get(id);
+      e != nullptr && !e->seldom->base_defense_response.archive_target && e->mission.queued == kNoMission) {
+    world.substrate.store.get_mut(id)->seldom->base_defense_response.archive_target =
+        CellTarget{e->position.rx, e->position.ry};
+  }
+  const GameEntity* e = world.substrate.store.get(id);
+  const std::optional<TargetKind> guard_point =
+      e != nullptr ? e->seldom->base_defense_response.archive_target : std::nullopt;
+  if (e != nullptr && guard_point && !e->navigation.nav_com) {
+    const auto* leaf = std::get_if<mission::leaf::UnitMissionLeaf>(&e->mission_leaf);
+    const bool firing = leaf != nullptr && leaf->firing_sequence_latch != 0;
+    const std::optional<std::int32_t> distance = distance_to(world, *e, *guard_point);
+    if (!firing && distance && *distance > stray_limit(world, inputs, id, *guard_point)) {
+      neighbours.authority.assign_target(world, id, std::nullopt);
+      neighbours.authority.assign_destination(world, id, *guard_point);
+    }
+  }
+  e = world.substrate.store.get(id);
+  if (e != nullptr && !e->attack_target.target) {
+    const std::optional<entity_store::PassiveScan> scan = world.substrate.store.passive_scan(id);
+    const std::optional<movement::ground_pose::WorldXy> centre =
+        guard_point ? target_xy(world, *guard_point) : std::nullopt;
+    if (scan && scan->timer.has_run_out(frame_of(world)) && centre) {
+      combat::greatest_threat::ScanRequest request;
+      request.kind = kAreaScanKind;
+      auto outcome = combat::greatest_threat::greatest_threat_for_entity(
+          world, inputs.rules, id, request, combat::greatest_threat::ScanPosition{centre->x, centre->y, 0});
+      const std::optional<TargetKind> target =
+          combat::greatest_threat::commit_threat_scan(world, id, std::move(outcome));
+      if (target) neighbours.authority.assign_target(world, id, target);
+      const GameEntity* now = world.substrate.store.get(id);
+      if (now != nullptr && now->attack_target.target) return {1, kNoMission};
+    }
+  } else if (guard_point) {
+    neighbours.foot.approach_target(world, inputs, id);
+  }
+  e = world.substrate.store.get(id);
+  const std::int32_t current = e != nullptr ? mission_of(e->mission.current) : kNoMission;
+  const std::int32_t m = current == kNoMission ? kAreaGuard : current;
+  std::int32_t rate = inputs.rules.mission_control.entries[static_cast<std::size_t>(m)].rate;
+  if (e != nullptr && e->category == map::entities::EntityCategory::Aircraft) rate *= 2;
+  const auto draw = static_cast<std::int64_t>(world.scenario_rng.next_range_u32_inclusive(1, 5));
+  const std::int64_t sum = std::min<std::int64_t>(std::int64_t{rate} + draw, std::numeric_limits<std::int32_t>::max());
+  const auto delay = static_cast<std::int32_t>(sum);
+  return {foot_dispatch_in_cadence_band(world, inputs, id) ? delay / 6 : delay, kNoMission};
+}
+
+}  // namespace sim::unit_ai

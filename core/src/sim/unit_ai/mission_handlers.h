@@ -1,0 +1,39 @@
+#pragma once
+
+// The foot missions' own handlers: the hunt evaluation and the guard
+// cadence, over the target scan and the mission authority.
+
+#include <cstdint>
+
+#include "sim/unit_ai/neighbours.h"
+
+namespace sim::unit_ai {
+
+// False only when the object and its type resolve and the type has
+// StupidHunt.
+bool hunt_scans(const Simulation& world, const FrameInputs& inputs, std::uint64_t id);
+
+// The hunt scan (request kind 2, no centre): the greatest threat becomes
+// the object's target. Whether the object has a target afterwards.
+bool hunt_scan(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
+
+// A hunting object scans and closes in on what it found; its delay is the
+// current mission's (Hunt's when none) Rate plus 0 to 2.
+HandlerAnswer evaluate_foot_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
+
+// The guard cadence of Guard or Sticky: the rearm timer's time left, 0 for
+// a distributed-fire type with candidates, else the mission's Rate plus 0
+// to 2.
+HandlerAnswer evaluate_foot_guard_cadence(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                          std::int32_t mission);
+
+// The area guard: the guard point defaults to the object's own cell; an
+// object that strayed past 1.1 times its threat range (GuardModeStray for a
+// guard point on a unit) drops its target and heads back; one without a
+// target scans around the guard point once its passive-scan timer has run
+// out. Its delay is the mission's Rate plus 1 to 5, a sixth of it in the
+// close band.
+HandlerAnswer evaluate_foot_area_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                       AiNeighbours& neighbours);
+
+}  // namespace sim::unit_ai

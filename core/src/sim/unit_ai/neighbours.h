@@ -1,0 +1,101 @@
+#pragma once
+
+// What the AI turn asks of its neighbours, by owner: the mission authority,
+// the target scans and the foot missions' handlers. Calls run on the
+// simulation thread with exclusive access to the world and may queue
+// follow-ups, which the caller applies next. Each takes an id the caller
+// has just found stored.
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/combat/attack_target.h"
+#include "sim/roles/forward.h"
+#include "util/error.h"
+
+namespace sim::unit_ai {
+
+using roles::FrameInputs;
+using roles::Simulation;
+template <class T = void>
+using StepResult = roles::StepResult<T>;
+
+// Mission numbers the AI turn tests.
+inline constexpr std::int32_t kNoMission = -1;
+inline constexpr std::int32_t kAttack = 1;
+inline constexpr std::int32_t kMove = 2;
+inline constexpr std::int32_t kGuard = 5;
+inline constexpr std::int32_t kSticky = 6;
+inline constexpr std::int32_t kAreaGuard = 11;
+inline constexpr std::int32_t kHunt = 15;
+inline constexpr std::int32_t kRepair = 20;
+inline constexpr std::int32_t kSpyplaneApproach = 30;
+inline constexpr std::int32_t kLastMission = 31;
+
+// A stored mission number; above 31 (or below 0) reads as none.
+constexpr std::int32_t mission_of(std::int32_t stored) {
+  return stored >= 0 && stored <= kLastMission ? stored : kNoMission;
+}
+
+// The mission authority (missions).
+class MissionAuthority {
+ public:
+  virtual ~MissionAuthority() = default;
+  // Whether the object's queued mission commences at the frame.
+  virtual bool queued_mission_commences(const Simulation& world, std::uint64_t id, std::int32_t frame) const = 0;
+  // Queues the mission through the exact Queue/Commence path; -1 queues
+  // none.
+  virtual void mission_queue_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t frame) = 0;
+  // Queues the change of the object's target to none when the represented
+  // mission's preflight admits it; nothing when it refuses.
+  virtual void clear_target_represented(Simulation& world, std::uint64_t id) = 0;
+  // Assigns the object's attack target through the represented mission.
+  virtual void assign_target(Simulation& world, std::uint64_t id,
+                             const std::optional<combat::attack_target::TargetKind>& target) = 0;
+  // Gives the object the destination through the represented mission.
+  virtual void assign_destination(Simulation& world, std::uint64_t id,
+                                  const combat::attack_target::TargetKind& destination) = 0;
+  // Queues the plain mission queueing follow-up (not exact).
+  virtual void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) = 0;
+};
+
+// The target scans (unit AI target scan).
+class TargetScans {
+ public:
+  virtual ~TargetScans() = default;
+  // The passive scan's acquisition step after the mission handler.
+  virtual void passive_acquire_step(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+};
+
+// A handler's delay in frames and the mission it queues (-1 for none).
+struct HandlerAnswer {
+  std::int32_t delay = 0;
+  std::int32_t queue = kNoMission;
+};
+
+// The mission handlers the foot dispatch hands over to.
+class FootHandlers {
+ public:
+  virtual ~FootHandlers() = default;
+  // Movement: the attack approach, and the idle-mode entry of a vehicle
+  // (or, for an infantry, the base step before its idle mission choice).
+  virtual void approach_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
+  // The handler of a mission other owners run (retreat, enter, capture,
+  // sabotage, eaten, harvest, unload, rescue, patrol, vehicle repair): its
+  // delay, none when it returns without delay, or its error.
+  virtual util::Result<std::optional<std::int32_t>> other_mission(Simulation& world, FrameInputs& inputs,
+                                                                  std::uint64_t id, std::int32_t mission) = 0;
+  // The extension modules' last word on a combat mission's queue and delay.
+  virtual HandlerAnswer module_mission_step(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                            std::int32_t mission, HandlerAnswer answer) = 0;
+};
+
+// The neighbours of one AI turn.
+struct AiNeighbours {
+  MissionAuthority& authority;
+  TargetScans& scans;
+  FootHandlers& foot;
+};
+
+}  // namespace sim::unit_ai

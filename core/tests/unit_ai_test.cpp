@@ -1,0 +1,582 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "clear_field_support.h"
+#include "rules/mission_data.h"
+#include "rules/projectile_type.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
+#include "sim/match/match.h"
+#include "sim/match/open_questions.h"
+#include "sim/parallel/worker_pool.h"
+#include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/idle_mode.h"
+#include "sim/unit_ai/shell.h"
+#include "sim/unit_ai/target_upkeep.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/simulation.h"
+#include "wall_field_support.h"
+
+namespace {
+
+using Cell = std::pair<int, int>;
+using map::entities::EntityCategory;
+using sim::combat::attack_target::EntityTarget;
+using TargetKindAlias = sim::combat::attack_target::TargetKind;
+using sim::entity_store::GameEntity;
+namespace unit_ai = sim::unit_ai;
+
+constexpr std::int32_t kRange = 5 * 256;
+constexpr std::int32_t kHuntRate = 30;
+constexpr std::int32_t kAttackRate = 40;
+constexpr std::int32_t kGuardAaRate = 12;
+
+// A clear field of 24 x 24 cells; tanks armed with a cannon of five cells'
+// range, a tower with the same cannon and an unarmed hut.
+class UnitAiTest : public clear_field::ClearFieldTest {
+ protected:
+  void SetUp() override {
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    loose("field.map", "[Map]\nSize=0,0,24,24\nLocalSize=0,0,24,24\nTheater=TEMPERATE\n" + clear_cells(24));
+    build();
+  }
+
+  void build() {
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    rules::warhead_type::WarheadType warhead;
+    warhead.name = "AP";
+    rules->warheads.push_back(warhead);
+    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
+    rules::weapon_type::WeaponType cannon;
+    cannon.name = "Cannon";
+    cannon.rof = 20;
+    cannon.damage = 50;
+    cannon.speed = 40;
+    cannon.range_leptons = kRange;
+    cannon.warhead = "AP";
+    cannon.projectile = "Shell";
+    rules->weapons.push_back(cannon);
+    rules::projectile_type::ProjectileType shell;
+    shell.name = "Shell";
+    shell.rot = 10;
+    rules->projectiles.push_back(shell);
+    rules->projectile_names.insert_or_assign("Shell", rules->issue<rules::ruleset::ProjectileHandle>(0));
+    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+    auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
+    tank.weapon_names[0] = "Cannon";
+    tank.projected.weapon_count = 1;
+    auto& tower = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "TOWER", 500, 0);
+    tower.weapon_names[0] = "Cannon";
+    tower.projected.weapon_count = 1;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "HUT", 500, 0)
+        .behaviour.has_stupid_guard_mode = true;
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "SHED", 500, 0);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Aircraft, "PLANE", 100, 8);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 8);
+    auto& entries = rules->mission_control.entries;
+    entries[15].rate = kHuntRate;
+    entries[1].rate = kAttackRate;
+    entries[5].aa_rate = kGuardAaRate;
+    entries[5].rate = 20;
+    rules_ = rules;
+    auto store = open();
+    auto built = sim::match::build_match(rules, store, "field.map", {.seed = 7});
+    ASSERT_TRUE(built) << built.error().message();
+    match_ = std::move(*built);
+  }
+
+  sim::world::Simulation& world() { return match_->world(); }
+  GameEntity& get(std::uint64_t id) { return *world().substrate.store.get_mut(id); }
+
+  GameEntity& tank(std::uint64_t id, Cell at, std::string_view owner, std::int32_t mission = -1) {
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    auto& e = wall_field::add_vehicle(world(), inputs, match_->movement(), id, at, "TANK", 300,
+                                      rules::locomotor_type::LocomotorKind::Drive);
+    e.owner = world().interner.intern(owner);
+    e.mission.current = mission;
+    world().logic.join(id);
+    return get(id);
+  }
+
+  // An object of the category placed in the cell, taken from the tank's
+  // record.
+  GameEntity& other(std::uint64_t id, Cell at, EntityCategory category, std::string_view type) {
+    GameEntity& e = tank(id, at, "Alpha");
+    e.category = category;
+    e.type_ref = world().interner.intern(type);
+    if (category == EntityCategory::Infantry) e.mission_leaf = sim::mission::leaf::InfantryMissionLeaf{};
+    if (category == EntityCategory::Aircraft) e.mission_leaf = sim::mission::leaf::AircraftMissionLeaf{};
+    if (category == EntityCategory::Structure) {
+      e.mission_leaf = sim::mission::leaf::BuildingMissionLeaf{};
+      e.building.write().building_body = sim::building_construction::BuildingBody{};
+    }
+    return e;
+  }
+
+  void house(std::string_view name, bool human) {
+    auto added = sim::house::add_house(
+        world(), sim::house::HouseState::fresh(world().interner.intern(name), 0, std::nullopt, human, 0, 1));
+    ASSERT_TRUE(added) << added.error().message();
+  }
+
+  // One AI visit at the frame.
+  void visit(std::uint64_t id, std::uint32_t frame) {
+    world().session.binary_frame = frame;
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    auto visited = match_->frame_roles().missions->ai_visit(world(), inputs, id);
+    ASSERT_TRUE(visited) << visited.error().message();
+  }
+
+  std::int32_t delay(std::uint64_t id) { return get(id).mission.dispatch_timer.duration; }
+
+  std::shared_ptr<rules::ruleset::RuleSet> rules_;
+  std::unique_ptr<sim::match::Match> match_;
+};
+
+TEST_F(UnitAiTest, TheFootHandlerRunsOnlyWhenDueAndReArmsWithItsDelay) {
+  struct Case {
+    std::string_view name;
+    std::int32_t mission;
+    std::int32_t low;
+    std::int32_t high;
+    bool rearmed = true;
+  };
+  const std::vector<Case> cases{
+      {"no mission waits the idle delay", -1, 450, 450},
+      {"a number above 31 is no mission", 32, 450, 450},
+      {"a mission without a handler waits the idle delay", 0, 450, 450},
+      {"hunt waits its rate and one draw", 15, kHuntRate, kHuntRate + 2},
+      {"a move with nowhere to go idles and looks again next frame", 2, 1, 1},
+      {"a vehicle's repair handler that reports no delay leaves the timer", 20, 0, 0, false},
+  };
+  std::uint64_t id = 3;
+  for (const Case& c : cases) {
+    tank(id, {2, 2}, "Alpha", c.mission);
+    visit(id, 100);
+    EXPECT_EQ(get(id).mission.dispatch_timer.start_frame, c.rearmed ? 100 : -1) << c.name;
+    EXPECT_GE(delay(id), c.low) << c.name;
+    EXPECT_LE(delay(id), c.high) << c.name;
+    ++id;
+  }
+
+  // A vehicle on Move closes its open door over its DeployTime.
+  rules_->objects[0].building_services.deploy_time = 12;
+  GameEntity& door = tank(id, {6, 6}, "Alpha", 2);
+  door.door.phase = sim::door::DoorPhase::OpenStable;
+  visit(id, 100);
+  EXPECT_EQ(get(id).door.phase, sim::door::DoorPhase::Closing);
+  EXPECT_EQ(get(id).door.timer, sim::timer::CdTimer::started(100, 12));
+  ++id;
+
+  struct Gate {
+    std::string_view name;
+    void (*spoil)(GameEntity&);
+  };
+  const std::vector<Gate> gates{
+      {"a running timer", [](GameEntity& e) { e.mission.dispatch_timer = sim::timer::CdTimer::started(95, 10); }},
+      {"no health", [](GameEntity& e) { e.health.current = 0; }},
+      {"dying", [](GameEntity& e) { e.death.dying = true; }},
+  };
+  for (const Gate& g : gates) {
+    GameEntity& e = tank(id, {4, 4}, "Alpha", 15);
+    g.spoil(e);
+    const sim::timer::CdTimer before = e.mission.dispatch_timer;
+    visit(id, 100);
+    EXPECT_EQ(get(id).mission.dispatch_timer, before) << g.name;
+    ++id;
+  }
+}
+
+TEST_F(UnitAiTest, AnAttackInTheCloseBandWaitsHalfTheDelay) {
+  struct Case {
+    std::string_view name;
+    int target_x;
+    std::int32_t range;
+    bool halved;
+  };
+  const std::vector<Case> cases{
+      {"300 leptons with range 512", 3, 512, true},
+      {"800 leptons with range 512", 5, 512, false},
+      {"300 leptons with range 513", 3, 513, false},
+  };
+  std::uint64_t id = 10;
+  for (const Case& c : cases) {
+    rules_->weapons[0].range_leptons = c.range;
+    GameEntity& target = tank(id + 1, {c.target_x, 2}, "Beta");
+    // 300 and 812 leptons apart along x.
+    target.position.sub_x = sim::movement::ground_pose::FixedI32::from_int(172);
+    GameEntity& e = tank(id, {2, 2}, "Alpha", 1);
+    e.attack_target.target = EntityTarget{id + 1};
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    EXPECT_EQ(unit_ai::foot_dispatch_in_cadence_band(world(), inputs, id), c.halved) << c.name;
+    visit(id, 200);
+    if (c.halved) {
+      EXPECT_LE(delay(id), (kAttackRate + 2) / 2) << c.name;
+    } else {
+      EXPECT_GE(delay(id), kAttackRate) << c.name;
+    }
+    id += 2;
+  }
+}
+
+TEST(UnitAiModuleAnswer, AModulesQueueAndDelayAreRangeChecked) {
+  struct Case {
+    unit_ai::HandlerAnswer given;
+    unit_ai::HandlerAnswer checked;
+  };
+  const std::vector<Case> cases{
+      {{10, -1}, {10, -1}}, {{10, 31}, {10, 31}}, {{10, 255}, {10, 255}},
+      {{10, 32}, {10, -1}}, {{10, -7}, {10, -1}}, {{-5, 5}, {0, 5}},
+  };
+  for (const Case& c : cases) {
+    const unit_ai::HandlerAnswer got = unit_ai::checked_module_answer(c.given);
+    EXPECT_EQ(got.delay, c.checked.delay) << c.given.delay << " " << c.given.queue;
+    EXPECT_EQ(got.queue, c.checked.queue) << c.given.delay << " " << c.given.queue;
+  }
+}
+
+TEST_F(UnitAiTest, TheEstimateFollowsTheHealth) {
+  struct Case {
+    std::string_view name;
+    std::int32_t health;
+    std::int32_t estimate;
+    std::uint32_t frame;
+    std::int32_t after;
+  };
+  const std::vector<Case> cases{
+      {"ten above drops at once", 100, 110, 1, 100},  {"ten below rises on frame 4", 100, 90, 4, 91},
+      {"ten below rises on frame 7", 100, 90, 7, 91}, {"ten below waits on frame 3", 100, 90, 3, 90},
+      {"ten below waits on frame 8", 100, 90, 8, 90}, {"far below rises to -29", 100, -40, 12, -29},
+  };
+  std::uint64_t id = 3;
+  for (const Case& c : cases) {
+    tank(id, {2, 2}, "Alpha").health.current = c.health;
+    world().substrate.store.estimated_health_mut(id)->value = c.estimate;
+    unit_ai::estimated_health_step(world(), id, static_cast<std::int32_t>(c.frame));
+    EXPECT_EQ(world().substrate.store.estimated_health(id)->value, c.after) << c.name;
+    ++id;
+  }
+}
+
+TEST_F(UnitAiTest, TheShellsPreamblesFollowTheCategory) {
+  // A vehicle's firing counter runs down to idle and stays there.
+  tank(3, {2, 2}, "Alpha");
+  visit(3, 1);
+  EXPECT_EQ(world().substrate.store.hot_of(3)->unit_firing_counter, UINT32_MAX);
+  visit(3, 2);
+  EXPECT_EQ(world().substrate.store.hot_of(3)->unit_firing_counter, UINT32_MAX);
+
+  // An infantry at no health keeps it only in the exempt actions.
+  for (const auto& [id, action, health] :
+       std::vector<std::tuple<std::uint64_t, std::int32_t, std::int32_t>>{{4, 5, 1}, {5, 11, 0}, {6, 35, 0}}) {
+    GameEntity& e = other(id, {3, 3}, EntityCategory::Infantry, "TROOPER");
+    e.health.current = 0;
+    std::get<sim::mission::leaf::InfantryMissionLeaf>(e.mission_leaf).doing = action;
+    visit(id, 3);
+    EXPECT_EQ(get(id).health.current, health) << "action " << action;
+  }
+
+  // An aircraft loses its action latch unless its mission keeps it.
+  for (const auto& [id, mission, latch] :
+       std::vector<std::tuple<std::uint64_t, std::int32_t, int>>{{7, 5, 0}, {8, 31, 1}, {9, 40, 0}}) {
+    GameEntity& e = other(id, {5, 5}, EntityCategory::Aircraft, "PLANE");
+    e.mission.current = mission;
+    std::get<sim::mission::leaf::AircraftMissionLeaf>(e.mission_leaf).action_latch = 1;
+    visit(id, 4);
+    EXPECT_EQ(std::get<sim::mission::leaf::AircraftMissionLeaf>(get(id).mission_leaf).action_latch, latch)
+        << "mission " << mission;
+  }
+}
+
+TEST_F(UnitAiTest, AQueuedMissionBecomesCurrentAndANoneLeavesIt) {
+  GameEntity& e = tank(3, {2, 2}, "Alpha", 5);
+  e.mission.queued = 15;
+  e.mission.handler_state = 4;
+  e.mission.dispatch_timer = sim::timer::CdTimer::started(0, 1000);
+  visit(3, 50);
+  EXPECT_EQ(get(3).mission.current, 15);
+  EXPECT_EQ(get(3).mission.queued, -1);
+  EXPECT_EQ(get(3).mission.mission_start_frame, 50u);
+  EXPECT_EQ(get(3).mission.handler_state, 0u);
+  // Due at once: the hunt ran in the same turn and re-armed its timer.
+  EXPECT_EQ(get(3).mission.dispatch_timer.start_frame, 50);
+
+  tank(4, {4, 4}, "Alpha", 5);
+  visit(4, 50);
+  EXPECT_EQ(get(4).mission.current, 5);
+}
+
+TEST_F(UnitAiTest, BerserkEndsInGuardForAHumanAndHuntOtherwise) {
+  house("Alpha", true);
+  house("Beta", false);
+  for (const auto& [id, owner, mission] :
+       std::vector<std::tuple<std::uint64_t, std::string_view, std::int32_t>>{{3, "Alpha", 5}, {4, "Beta", 15}}) {
+    GameEntity& e = tank(id, {2, 2}, owner);
+    e.berserk = {1, true};
+    e.attack_target.target = EntityTarget{99};
+    visit(id, 10);
+    EXPECT_FALSE(get(id).berserk.active);
+    EXPECT_FALSE(get(id).attack_target.target.has_value());
+    // The queue is taken up by the next turn's promotion.
+    visit(id, 11);
+    EXPECT_EQ(get(id).mission.current, mission) << owner;
+  }
+}
+
+TEST_F(UnitAiTest, BuildingsGuardByTheirWeaponsAndTheirRules) {
+  // No handler: the idle delay.
+  other(3, {2, 2}, EntityCategory::Structure, "TOWER").mission.current = 15;
+  visit(3, 20);
+  EXPECT_EQ(delay(3), 450);
+
+  // Armed without a target: the AA rate and one draw; with one: Attack,
+  // due again after one frame.
+  other(4, {4, 4}, EntityCategory::Structure, "TOWER").mission.current = 5;
+  visit(4, 20);
+  EXPECT_GE(delay(4), kGuardAaRate);
+  EXPECT_LE(delay(4), kGuardAaRate + 2);
+  EXPECT_EQ(std::get<sim::mission::leaf::BuildingMissionLeaf>(get(4).mission_leaf).ready_latch, 1);
+  get(4).attack_target.target = EntityTarget{99};
+  visit(4, 20 + delay(4));
+  EXPECT_EQ(delay(4), 1);
+  // The authority finds the building ready: Attack commences at once.
+  EXPECT_EQ(get(4).mission.current, 1);
+  EXPECT_EQ(get(4).mission.queued, -1);
+
+  // Unarmed with the stupid guard mode: 100 frames.
+  other(5, {6, 6}, EntityCategory::Structure, "HUT").mission.current = 5;
+  visit(5, 20);
+  EXPECT_EQ(delay(5), unit_ai::kStupidGuardDelay);
+
+  // Unarmed without it: the first step begins the idle body.
+  other(6, {8, 8}, EntityCategory::Structure, "SHED").mission.current = 5;
+  visit(6, 20);
+  EXPECT_EQ(get(6).mission.handler_state, 1u);
+  EXPECT_EQ(get(6).building->building_body->state, 1);
+  EXPECT_GE(delay(6), 3 * 20);
+  EXPECT_LE(delay(6), 3 * 20 + 2);
+
+  // A dead building is not dispatched.
+  other(7, {10, 10}, EntityCategory::Structure, "TOWER").mission.current = 5;
+  get(7).health.current = 0;
+  visit(7, 20);
+  EXPECT_EQ(get(7).mission.dispatch_timer, sim::timer::CdTimer{});
+}
+
+TEST_F(UnitAiTest, AnInfantryWhoseTargetIsGoneFallsBackToGuard) {
+  GameEntity& e = other(3, {2, 2}, EntityCategory::Infantry, "TROOPER");
+  e.mission.current = 1;
+  visit(3, 30);
+  // An idle infantry is ready: the authority commences Guard at once.
+  EXPECT_EQ(get(3).mission.current, 5);
+  EXPECT_EQ(get(3).mission.queued, -1);
+
+  // On attack-move nothing is queued.
+  GameEntity& moving = other(4, {4, 4}, EntityCategory::Infantry, "TROOPER");
+  moving.mission.current = 1;
+  moving.seldom->mega_mission.attack_move = true;
+  visit(4, 30);
+  EXPECT_EQ(get(4).mission.queued, -1);
+  EXPECT_EQ(get(4).mission.current, 1);
+}
+
+TEST_F(UnitAiTest, AComputerDropsItsFriendlyTargetAndAHumanKeepsIt) {
+  house("Alpha", true);
+  house("Beta", false);
+  struct Case {
+    std::string_view name;
+    std::string_view owner;
+    std::string_view target_owner;
+    bool berserk;
+    bool drops;
+  };
+  const std::vector<Case> cases{
+      {"a computer's own-house target goes", "Beta", "Beta", false, true},
+      {"a human keeps its own-house target", "Alpha", "Alpha", false, false},
+      {"a computer keeps an enemy target", "Beta", "Alpha", false, false},
+      {"a berserk computer keeps any target", "Beta", "Beta", true, false},
+  };
+  std::uint64_t id = 10;
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  for (const Case& c : cases) {
+    tank(id + 1, {c.berserk ? 8 : 6, 6}, c.target_owner);
+    GameEntity& e = tank(id, {2, 2}, c.owner, 5);
+    e.attack_target.target = EntityTarget{id + 1};
+    e.berserk.active = c.berserk;
+    e.berserk.timer = 100;
+    EXPECT_EQ(unit_ai::allied_target_drops(world(), inputs, id), c.drops) << c.name;
+    visit(id, 40);
+    EXPECT_EQ(get(id).attack_target.target.has_value(), !c.drops) << c.name;
+    id += 2;
+  }
+}
+
+TEST_F(UnitAiTest, APassiveTargetIsClearedWhenTheMissionWantsNone) {
+  for (const auto& [id, mission, kept] :
+       std::vector<std::tuple<std::uint64_t, std::int32_t, bool>>{{3, 0, false}, {4, 5, true}, {5, 11, true}}) {
+    GameEntity& e = tank(id, {2, 2}, "Alpha", mission);
+    e.attack_target.target = EntityTarget{99};
+    world().substrate.store.passive_scan_mut(id)->acquired = true;
+    visit(id, 3);
+    EXPECT_EQ(get(id).attack_target.target.has_value(), kept) << "mission " << mission;
+    EXPECT_EQ(world().substrate.store.passive_scan(id)->acquired, kept) << "mission " << mission;
+  }
+}
+
+TEST(UnitAiBehindCell, LeptonsBecomeCellsTowardZero) {
+  using Cell16 = std::optional<std::pair<std::uint16_t, std::uint16_t>>;
+  EXPECT_EQ(unit_ai::behind_indicator_cell(-100, 300), (Cell16{{0, 1}}));
+  EXPECT_EQ(unit_ai::behind_indicator_cell(-255, 0), (Cell16{{0, 0}}));
+  EXPECT_EQ(unit_ai::behind_indicator_cell(-256, 0), std::nullopt);
+  EXPECT_EQ(unit_ai::behind_indicator_cell(65535 * 256 + 255, 0), (Cell16{{65535, 0}}));
+  EXPECT_EQ(unit_ai::behind_indicator_cell(0, 65536 * 256), std::nullopt);
+}
+
+TEST_F(UnitAiTest, AnAreaGuardKeepsToItsGuardPoint) {
+  using sim::combat::attack_target::CellTarget;
+  rules_->mission_control.entries[11].rate = 60;
+  // Without a guard point the own cell becomes it; with no enemy about the
+  // guard waits the rate and 1 to 5.
+  tank(3, {2, 2}, "Alpha", 11);
+  visit(3, 10);
+  EXPECT_EQ(get(3).seldom->base_defense_response.archive_target, (std::optional<TargetKindAlias>{CellTarget{2, 2}}));
+  EXPECT_GE(delay(3), 61);
+  EXPECT_LE(delay(3), 65);
+
+  // An enemy near the guard point is found at once and looked at again
+  // after one frame.
+  tank(5, {12, 12}, "Beta");
+  GameEntity& guard = tank(4, {10, 10}, "Alpha", 11);
+  guard.seldom->base_defense_response.archive_target = CellTarget{10, 10};
+  visit(4, 10);
+  EXPECT_EQ(get(4).attack_target.target, (std::optional<TargetKindAlias>{EntityTarget{5}}));
+  EXPECT_EQ(delay(4), 1);
+
+  // Strayed beyond 1.1 times its threat range (2 x 1280 leptons), it drops
+  // its target
+  GameEntity& strayed = tank(6, {2, 20}, "Alpha", 11);
+  strayed.seldom->base_defense_response.archive_target = CellTarget{2, 8};
+  strayed.attack_target.target = EntityTarget{5};
+  visit(6, 10);
+  EXPECT_FALSE(get(6).attack_target.target.has_value());
+  // and is sent back to the guard point through its mission.
+  EXPECT_EQ(get(6).navigation.nav_com,
+            (std::optional<sim::components::NavTargetRef>{sim::components::NavTargetRef::cell(2, 8)}));
+  // 11 cells away is within the limit of 2816 leptons.
+  GameEntity& near = tank(7, {20, 20}, "Alpha", 11);
+  near.seldom->base_defense_response.archive_target = CellTarget{20, 9};
+  near.attack_target.target = EntityTarget{5};
+  visit(7, 10);
+  EXPECT_TRUE(get(7).attack_target.target.has_value());
+}
+
+TEST(UnitAiIdleSelection, TheIdleMissionFollowsTargetDestinationAndReference) {
+  rules::mission_data::MissionControl control;
+  control.entries[13].zombie = true;
+  struct Case {
+    std::string_view name;
+    bool infantry;
+    std::int32_t current;
+    bool target;
+    bool navigation;
+    std::int32_t reference;
+    std::int32_t chosen;
+  };
+  constexpr std::int32_t kPick = 11;
+  const std::vector<Case> cases{
+      {"deliberate is left alone", true, 28, true, true, 28, unit_ai::kLeaveAlone},
+      {"an infantry with a target attacks", true, -1, true, false, -1, 1},
+      {"an infantry with a target keeps its capture", true, -1, true, false, 8, 8},
+      {"a vehicle with a target and a destination moves", false, -1, true, true, -1, 2},
+      {"an infantry with a destination keeps its sabotage", true, -1, false, true, 17, 17},
+      {"an infantry back from guard is left, answering false", true, 5, false, false, 5, unit_ai::kLeaveFalse},
+      {"a vehicle back from guard is left alone", false, 5, false, false, 5, unit_ai::kLeaveAlone},
+      {"an infantry on area guard is left, answering false", true, 11, false, false, 11, unit_ai::kLeaveFalse},
+      {"a zombie mission is left alone", false, 13, false, false, 13, unit_ai::kLeaveAlone},
+      {"nothing to do takes the guard pick", true, -1, false, false, -1, kPick},
+      {"a patrol is left alone", true, 25, true, false, 25, unit_ai::kLeaveAlone},
+      {"an unloading vehicle is left alone", false, 16, false, true, 16, unit_ai::kLeaveAlone},
+      {"an unloading infantry moves on", true, 16, false, true, 16, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unit_ai::foot_enter_idle_mode_selection(control, c.infantry, c.current, c.target, c.navigation,
+                                                      c.reference, kPick),
+              c.chosen)
+        << c.name;
+  }
+}
+
+TEST_F(UnitAiTest, TheGuardPickFollowsTheOwnersCleverness) {
+  house("Alpha", true);
+  house("Beta", false);
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  // A computer's armed tank guards its area once its house is clever
+  // enough; a human's waits for the ability.
+  tank(3, {2, 2}, "Beta");
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 3), 5);
+  world().houses.get_mut(world().interner.intern("Beta"))->current_iq = rules_->general.guard_area;
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 3), 11);
+  tank(4, {4, 4}, "Alpha");
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 5);
+  rules_->objects[0].veteran_abilities.flags[static_cast<std::size_t>(rules::object_type::Ability::GuardArea)] = true;
+  get(4).veterancy.raw = util::native_x87::NativeF32Bits::from_bits(0x40000000);
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 11);
+  // A NaN is no rank.
+  get(4).veterancy.raw = util::native_x87::NativeF32Bits::from_bits(0x7FC00000);
+  EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 5);
+}
+
+// Two houses' tanks on Hunt within reach of each other: the hunters find
+// their quarry, fire, and the other side is destroyed.
+class UnitAiFightTest : public UnitAiTest {
+ protected:
+  std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed) {
+    build();
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto made = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(made);
+      pool = std::move(*made);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    world().native_unique_ids.emplace();
+    // The tanks face north: the Alpha pair can fire at the Beta tank three
+    // cells north, which cannot turn back to them.
+    tank(3, {5, 8}, "Alpha", 15);
+    tank(4, {6, 8}, "Alpha", 15);
+    tank(5, {5, 5}, "Beta", 15).health.current = 100;
+    std::vector<std::uint64_t> hashes;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      hashes.push_back(world().state_hash());
+    }
+    *destroyed = !world().substrate.store.contains(5);
+    return hashes;
+  }
+};
+
+TEST_F(UnitAiFightTest, HuntersFindEachOtherAndOneSideIsDestroyedTheSameWayAtEveryWorkerCount) {
+  bool destroyed = false;
+  const std::vector<std::uint64_t> serial = fight(0, 200, &destroyed);
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(world().substrate.store.contains(3));
+  EXPECT_EQ(fight(0, 200, &destroyed), serial);
+  EXPECT_EQ(fight(1, 200, &destroyed), serial);
+  EXPECT_EQ(fight(3, 200, &destroyed), serial);
+}
+
+}  // namespace
