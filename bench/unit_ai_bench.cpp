@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "armed_tanks.h"
+
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
@@ -28,47 +30,7 @@ using sim::world::Simulation;
 constexpr int kUnits = 1000;
 constexpr std::int32_t kHunt = 15;
 
-std::shared_ptr<rules::ruleset::RuleSet> armed_rules() {
-  auto rules = std::make_shared<rules::ruleset::RuleSet>();
-  rules::warhead_type::WarheadType warhead;
-  warhead.name = "AP";
-  rules->warheads.push_back(warhead);
-  rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-  rules::weapon_type::WeaponType cannon;
-  cannon.name = "Cannon";
-  cannon.rof = 20;
-  cannon.damage = 50;
-  cannon.range_leptons = 6 * 256;
-  cannon.warhead = "AP";
-  rules->weapons.push_back(cannon);
-  rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
-  rules::object_type::ObjectType tank;
-  tank.category = rules::object_type::ObjectCategory::Vehicle;
-  tank.id = "TANK";
-  tank.role.strength = 300;
-  tank.weapon_names[0] = "Cannon";
-  tank.projected.weapon_count = 1;
-  rules->objects.push_back(tank);
-  rules->type_handles.insert_or_assign("TANK", rules->issue<rules::ruleset::TypeHandle>(0));
-  return rules;
-}
-
-void add_hunter(Simulation& world, std::uint64_t id, std::uint16_t x, std::uint16_t y, std::string_view owner) {
-  sim::entity_store::GameEntity e;
-  e.stable_id = id;
-  e.category = sim::entity_store::EntityCategory::Unit;
-  e.owner = world.interner.intern(owner);
-  e.type_ref = world.interner.intern("TANK");
-  e.health.current = 300 - static_cast<std::int32_t>(id % 7);
-  e.lifecycle.object_alive = true;
-  e.lifecycle.in_limbo = false;
-  e.lifecycle.cell_marked = true;
-  e.position.rx = x;
-  e.position.ry = y;
-  e.mission.current = kHunt;
-  world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
-  world.substrate.occupancy.add(x, y, id, sim::movement::locomotor::MovementLayer::Ground, std::nullopt, false);
-}
+using armed_tanks::armed_rules;
 
 // The authority's writes without its gates, so that the bench measures the
 // AI turn: a target is stored, a queued mission commences at once.
@@ -99,7 +61,7 @@ Simulation armies() {
     const int row = i / 25;
     const auto x = static_cast<std::uint16_t>(50 + (i % 25) * 2 + (row % 2));
     const auto y = static_cast<std::uint16_t>(50 + row);
-    add_hunter(world, static_cast<std::uint64_t>(1 + i), x, y, row % 2 == 0 ? "Alpha" : "Beta");
+    armed_tanks::add_tank(world, static_cast<std::uint64_t>(1 + i), x, y, row % 2 == 0 ? "Alpha" : "Beta", kHunt);
   }
   return world;
 }
