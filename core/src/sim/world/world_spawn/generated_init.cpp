@@ -5,6 +5,7 @@
 #include "map/entities.h"
 #include "sim/rng/sim_rng.h"
 #include "util/ascii.h"
+#include "util/overloaded.h"
 
 namespace sim::world::world_spawn::generated_init {
 
@@ -12,16 +13,11 @@ namespace {
 
 std::string cell_text(CellPair cell) { return fmt::format("({}, {})", cell.first, cell.second); }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 std::string GeneratedTechnoInitError::message() const {
   return std::visit(
-      Overloaded{
+      util::overloaded::Overloaded{
           [](const TraceOrdinalMismatch& e) {
             return fmt::format("generated construction trace expected ordinal {}, found {}", e.expected, e.found);
           },
