@@ -55,7 +55,8 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   if (type == nullptr) return no_shot(shot.firer);
   const auto from =
       fire_coord_world::shot_coordinate(world, rules, *firer, *type, shot.weapon.flh, static_cast<std::int32_t>(frame));
-  // The target's own point: a moving vehicle is not led yet.
+  // The target's own point; the shot sink leads a moving vehicle when it
+  // admits the projectile.
   const aim_coord::AimPoint aim = aim_coord::target_coordinate(world, rules, shot.firer, shot.target);
   shot_sink::FiredShot fired;
   fired.firer = shot.firer;
