@@ -11,10 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "rules/object_type.h"
-#include "rules/ruleset/rule_set.h"
-#include "rules/warhead_type.h"
-#include "rules/weapon_type.h"
+#include "armed_tanks.h"
+
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/world_fire.h"
 #include "sim/world/simulation.h"
@@ -30,29 +28,7 @@ struct CountingSink final : sim::combat::shot_sink::ShotSink {
   std::optional<std::uint64_t> admit(Simulation&, const sim::combat::shot_sink::FiredShot&) override { return ++shots; }
 };
 
-std::shared_ptr<rules::ruleset::RuleSet> armed_rules() {
-  auto rules = std::make_shared<rules::ruleset::RuleSet>();
-  rules::warhead_type::WarheadType warhead;
-  warhead.name = "AP";
-  rules->warheads.push_back(warhead);
-  rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-  rules::weapon_type::WeaponType cannon;
-  cannon.name = "Cannon";
-  cannon.rof = 20;
-  cannon.damage = 50;
-  cannon.range_leptons = 6 * 256;
-  cannon.warhead = "AP";
-  rules->weapons.push_back(cannon);
-  rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
-  rules::object_type::ObjectType tank;
-  tank.category = rules::object_type::ObjectCategory::Vehicle;
-  tank.id = "TANK";
-  tank.role.strength = 300;
-  tank.weapon_names[0] = "Cannon";
-  rules->objects.push_back(tank);
-  rules->type_handles.insert_or_assign("TANK", rules->issue<rules::ruleset::TypeHandle>(0));
-  return rules;
-}
+using armed_tanks::armed_rules;
 
 void add_tank(Simulation& world, std::uint64_t id, std::uint16_t x, std::uint16_t y, std::uint64_t target,
               std::string_view owner) {

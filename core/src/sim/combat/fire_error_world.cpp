@@ -54,66 +54,10 @@ FirerKind kind_of(EntityCategory category) {
   return FirerKind::Unit;
 }
 
-FireTargetKind target_kind_of(EntityCategory category) {
-  switch (category) {
-    case EntityCategory::Unit:
-      return FireTargetKind::Unit;
-    case EntityCategory::Infantry:
-      return FireTargetKind::Infantry;
-    case EntityCategory::Structure:
-      return FireTargetKind::Building;
-    case EntityCategory::Aircraft:
-      return FireTargetKind::Aircraft;
-  }
-  return FireTargetKind::None;
-}
-
 const GameEntity* target_entity(const world::Simulation& world, const std::optional<TargetKind>& target) {
   if (!target) return nullptr;
   const auto* entity = std::get_if<attack_target::EntityTarget>(&*target);
   return entity ? world.substrate.store.get(entity->id) : nullptr;
-}
-
-WeaponFacts weapon_facts(const RuleSet& rules, const rules::weapon_type::WeaponType& weapon,
-                         const ObjectType* target_type) {
-  WeaponFacts f;
-  f.damage = weapon.damage;
-  f.ambient_damage = weapon.ambient_damage;
-  f.burst = weapon.burst;
-  f.range = weapon.range_leptons;
-  f.no_money_no_talk = weapon.no_money_no_talk;
-  if (const auto* projectile = combat_weapon::projectile_of(rules, weapon)) {
-    f.rot = projectile->rot;
-    f.aa = projectile->aa;
-    f.ag = projectile->ag;
-    f.aa_only = projectile->aa_only;
-  }
-  if (const auto* warhead = combat_weapon::warhead_of(rules, weapon)) {
-    f.has_warhead = true;
-    f.mind_control = warhead->mind_control;
-    f.ivan_bomb = warhead->ivan_bomb;
-    f.parasite = warhead->parasite;
-    f.temporal = warhead->temporal;
-    f.is_locomotor = warhead->is_locomotor;
-    f.psychedelic = warhead->psychedelic;
-    f.bomb_disarm = warhead->bomb_disarm;
-    f.airstrike = warhead->airstrike;
-    f.verses_forbid = target_type != nullptr && !warhead->interaction(target_type->armor_id()).can_fire;
-  }
-  f.use_fire_particles = weapon.use_fire_particles;
-  f.use_spark_particles = weapon.use_spark_particles;
-  f.omni_fire = weapon.omni_fire;
-  f.is_railgun = weapon.is_railgun;
-  f.is_sonic = weapon.is_sonic;
-  f.spawner = weapon.spawner;
-  f.decloak_to_fire = weapon.decloak_to_fire;
-  f.fire_while_moving = weapon.fire_while_moving;
-  f.drain_weapon = weapon.drain_weapon;
-  f.fire_in_transport = weapon.fire_in_transport;
-  f.area_fire = weapon.area_fire;
-  f.is_mag_beam = weapon.is_mag_beam;
-  f.dont_need_money = weapon.dont_need_money;
-  return f;
 }
 
 // The one query of a check: resolves the target once and caches the slots
@@ -164,14 +108,8 @@ class WorldQuery final : public fire_error::FireQuery {
     const auto* weapon = weapon_of(s_.slot);
     if (weapon == nullptr) return false;
     in_range::RangeMemo memo;
-    if (!in_range::compute_range_target(s_.world, s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot),
-                                        *weapon, in_range::range_target_from(s_.world, *s_.target), memo)) {
-      return false;
-    }
-    // A line of fire the cells between stop is out of reach.
-    const auto to = target_point(s_.world, s_.rules, *s_.target);
-    if (!to) return false;
-    return !line_blocked(*weapon, entity_point(s_.rules, s_.world, s_.firer), *to);
+    return weapon_reaches(s_.world, s_.rules, s_.firer, s_.type, static_cast<std::int32_t>(s_.slot), *weapon,
+                          *s_.target, memo);
   }
   std::optional<WeaponFacts> slot(std::uint32_t index) override {
     const auto* weapon = weapon_of(index);
@@ -193,30 +131,6 @@ class WorldQuery final : public fire_error::FireQuery {
   std::uint32_t occupant_count() override { return 0; }
 
  private:
-  // From the firer's point to the target's, each at its height.
-  bool line_blocked(const rules::weapon_type::WeaponType& weapon, LeptonXy from, LeptonXy to) const {
-    const auto* grid = s_.world.resolved_terrain_grid();
-    const auto height = [grid](const GameEntity& e) {
-      return movement::ground_pose::object_get_coords(movement::entity_pose::pose_facts(e), grid).z;
-    };
-    line_of_fire::LineFacts line;
-    line.firer = s_.firer.stable_id;
-    std::int32_t to_z = 0;
-    if (const auto* entity = std::get_if<attack_target::EntityTarget>(&*s_.target)) {
-      line.target = entity->id;
-      if (const GameEntity* found = s_.world.substrate.store.get(entity->id)) to_z = height(*found);
-    } else {
-      to_z = aim_coord::target_coordinate(s_.world, s_.rules, s_.firer.stable_id, *s_.target).z;
-    }
-    if (const auto index = s_.world.houses.index_of(s_.firer.owner)) {
-      line.has_owner = true;
-      line.owner = static_cast<std::uint32_t>(*index);
-    }
-    return line_of_fire::line_of_fire_blocking_cell(s_.world, s_.rules, {from.x, from.y, height(s_.firer)},
-                                                    {to.x, to.y, to_z}, weapon, line)
-        .has_value();
-  }
-
   // A slot index that is not a weapon index of the type names no weapon.
   const rules::weapon_type::WeaponType* weapon_of(std::uint32_t index) {
     if (index > static_cast<std::uint32_t>(INT32_MAX)) return nullptr;
@@ -259,21 +173,119 @@ fire_error::FireTargetFacts target_facts(const FireSubject& s, const WorldQuery&
   }
   const GameEntity* target = query.target();
   if (target == nullptr) return t;
-  const ObjectType& type = *query.target_type();
-  t.target_kind = target_kind_of(target->category);
+  return entity_target_facts(*target, *query.target_type());
+}
+
+}  // namespace
+
+FireTargetKind target_kind_of(EntityCategory category) {
+  switch (category) {
+    case EntityCategory::Unit:
+      return FireTargetKind::Unit;
+    case EntityCategory::Infantry:
+      return FireTargetKind::Infantry;
+    case EntityCategory::Structure:
+      return FireTargetKind::Building;
+    case EntityCategory::Aircraft:
+      return FireTargetKind::Aircraft;
+  }
+  return FireTargetKind::None;
+}
+
+WeaponFacts weapon_facts(const RuleSet& rules, const rules::weapon_type::WeaponType& weapon,
+                         const ObjectType* target_type) {
+  WeaponFacts f;
+  f.damage = weapon.damage;
+  f.ambient_damage = weapon.ambient_damage;
+  f.burst = weapon.burst;
+  f.range = weapon.range_leptons;
+  f.no_money_no_talk = weapon.no_money_no_talk;
+  if (const auto* projectile = combat_weapon::projectile_of(rules, weapon)) {
+    f.rot = projectile->rot;
+    f.aa = projectile->aa;
+    f.ag = projectile->ag;
+    f.aa_only = projectile->aa_only;
+  }
+  if (const auto* warhead = combat_weapon::warhead_of(rules, weapon)) {
+    f.has_warhead = true;
+    f.mind_control = warhead->mind_control;
+    f.ivan_bomb = warhead->ivan_bomb;
+    f.parasite = warhead->parasite;
+    f.temporal = warhead->temporal;
+    f.is_locomotor = warhead->is_locomotor;
+    f.psychedelic = warhead->psychedelic;
+    f.bomb_disarm = warhead->bomb_disarm;
+    f.airstrike = warhead->airstrike;
+    f.verses_forbid = target_type != nullptr && !warhead->interaction(target_type->armor_id()).can_fire;
+  }
+  f.use_fire_particles = weapon.use_fire_particles;
+  f.use_spark_particles = weapon.use_spark_particles;
+  f.omni_fire = weapon.omni_fire;
+  f.is_railgun = weapon.is_railgun;
+  f.is_sonic = weapon.is_sonic;
+  f.spawner = weapon.spawner;
+  f.decloak_to_fire = weapon.decloak_to_fire;
+  f.fire_while_moving = weapon.fire_while_moving;
+  f.drain_weapon = weapon.drain_weapon;
+  f.fire_in_transport = weapon.fire_in_transport;
+  f.area_fire = weapon.area_fire;
+  f.is_mag_beam = weapon.is_mag_beam;
+  f.dont_need_money = weapon.dont_need_money;
+  return f;
+}
+
+fire_error::FireTargetFacts entity_target_facts(const GameEntity& target, const ObjectType& type) {
+  fire_error::FireTargetFacts t;
+  t.target_kind = target_kind_of(target.category);
   t.target_strength = type.role.strength;
-  t.target_health = target->health.current;
-  t.target_mission = target->mission.current;
-  t.target_in_limbo = target->in_limbo();
-  t.target_on_bridge = target->on_bridge.value;
-  t.target_sinking = target->sinking.active;
-  t.target_crashing = target->crash.crashing;
-  t.target_being_warped_out = target->being_warped_out.value_or(false);
+  t.target_health = target.health.current;
+  t.target_mission = target.mission.current;
+  t.target_in_limbo = target.in_limbo();
+  t.target_on_bridge = target.on_bridge.value;
+  t.target_sinking = target.sinking.active;
+  t.target_crashing = target.crash.crashing;
+  t.target_being_warped_out = target.being_warped_out.value_or(false);
   t.target_1x1_undeployer = type.is_1x1_with_undeploy();
   return t;
 }
 
-}  // namespace
+bool line_of_fire_blocked(const world::Simulation& world, const RuleSet& rules, const GameEntity& firer,
+                          const rules::weapon_type::WeaponType& weapon, const TargetKind& target) {
+  const auto to = target_point(world, rules, target);
+  if (!to) return true;
+  const LeptonXy from = entity_point(rules, world, firer);
+  const auto* grid = world.resolved_terrain_grid();
+  const auto height = [grid](const GameEntity& e) {
+    return movement::ground_pose::object_get_coords(movement::entity_pose::pose_facts(e), grid).z;
+  };
+  line_of_fire::LineFacts line;
+  line.firer = firer.stable_id;
+  std::int32_t to_z = 0;
+  if (const auto* entity = std::get_if<attack_target::EntityTarget>(&target)) {
+    line.target = entity->id;
+    if (const GameEntity* found = world.substrate.store.get(entity->id)) to_z = height(*found);
+  } else {
+    to_z = aim_coord::target_coordinate(world, rules, firer.stable_id, target).z;
+  }
+  if (const auto index = world.houses.index_of(firer.owner)) {
+    line.has_owner = true;
+    line.owner = static_cast<std::uint32_t>(*index);
+  }
+  return line_of_fire::line_of_fire_blocking_cell(world, rules, {from.x, from.y, height(firer)}, {to->x, to->y, to_z},
+                                                  weapon, line)
+      .has_value();
+}
+
+bool weapon_reaches(const world::Simulation& world, const RuleSet& rules, const GameEntity& firer,
+                    const ObjectType& firer_type, std::int32_t slot, const rules::weapon_type::WeaponType& weapon,
+                    const TargetKind& target, in_range::RangeMemo& memo) {
+  if (!in_range::compute_range_target(world, rules, firer, firer_type, slot, weapon,
+                                      in_range::range_target_from(world, target), memo)) {
+    return false;
+  }
+  // A line of fire the cells between stop is out of reach.
+  return !line_of_fire_blocked(world, rules, firer, weapon, target);
+}
 
 const ObjectType* type_of(const world::Simulation& world, const RuleSet& rules, const GameEntity& entity) {
   if (!world.interner.issued(entity.type_ref)) return nullptr;

@@ -10,8 +10,17 @@
 #include "sim/combat/attack_target.h"
 #include "sim/combat/fire_error.h"
 
+namespace map::entities {
+enum class EntityCategory : std::uint8_t;
+}
 namespace rules::object_type {
 struct ObjectType;
+}
+namespace rules::weapon_type {
+struct WeaponType;
+}
+namespace sim::combat::in_range {
+struct RangeMemo;
 }
 namespace rules::ruleset {
 class RuleSet;
@@ -84,6 +93,27 @@ std::uint16_t facing_toward(LeptonXy from, LeptonXy to);
 // held by the world yet.
 std::int32_t weapon_range(const rules::ruleset::RuleSet& rules, const game_entity::GameEntity& entity,
                           const rules::object_type::ObjectType& type, std::int32_t index);
+
+// The fire check's kind of a target of the category.
+fire_error::FireTargetKind target_kind_of(map::entities::EntityCategory category);
+// The check's facts of a weapon; `verses_forbid` is set against the target
+// type when one is given.
+fire_error::WeaponFacts weapon_facts(const rules::ruleset::RuleSet& rules, const rules::weapon_type::WeaponType& weapon,
+                                     const rules::object_type::ObjectType* target_type);
+// The check's facts of a stored target entity of a known type.
+fire_error::FireTargetFacts entity_target_facts(const game_entity::GameEntity& target,
+                                                const rules::object_type::ObjectType& type);
+// Whether a cell between the firer's point and the target's (each at its
+// height) stops the weapon's line of fire; a target with no point is blocked.
+bool line_of_fire_blocked(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                          const game_entity::GameEntity& firer, const rules::weapon_type::WeaponType& weapon,
+                          const TargetKind& target);
+// Whether the weapon in the slot reaches the target from where the firer
+// stands: in range, and its line of fire open.
+bool weapon_reaches(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                    const game_entity::GameEntity& firer, const rules::object_type::ObjectType& firer_type,
+                    std::int32_t slot, const rules::weapon_type::WeaponType& weapon, const TargetKind& target,
+                    in_range::RangeMemo& memo);
 
 FirerPart firer_part(const FireSubject& subject);
 fire_error::FireFacts facts(const FireSubject& subject, const FirerPart& part);

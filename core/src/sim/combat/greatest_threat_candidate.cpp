@@ -148,61 +148,12 @@ bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEn
   return in_range::is_airborne(candidate);
 }
 
-fire_error::FireTargetKind fire_target_kind_of(EntityCategory category) {
-  switch (category) {
-    case EntityCategory::Unit:
-      return fire_error::FireTargetKind::Unit;
-    case EntityCategory::Infantry:
-      return fire_error::FireTargetKind::Infantry;
-    case EntityCategory::Structure:
-      return fire_error::FireTargetKind::Building;
-    case EntityCategory::Aircraft:
-      return fire_error::FireTargetKind::Aircraft;
-  }
-  return fire_error::FireTargetKind::None;
-}
-
 FireTerms::Slot slot_of_weapon(const rules::ruleset::RuleSet& rules, std::uint32_t index,
                                const rules::weapon_type::WeaponType* weapon) {
   FireTerms::Slot slot{true, index, weapon, nullptr, {}};
   if (weapon == nullptr) return slot;
-  fire_error::WeaponFacts& f = slot.facts;
-  f.damage = weapon->damage;
-  f.ambient_damage = weapon->ambient_damage;
-  f.burst = weapon->burst;
-  f.range = weapon->range_leptons;
-  f.no_money_no_talk = weapon->no_money_no_talk;
-  if (const auto* projectile = combat_weapon::projectile_of(rules, *weapon)) {
-    f.rot = projectile->rot;
-    f.aa = projectile->aa;
-    f.ag = projectile->ag;
-    f.aa_only = projectile->aa_only;
-  }
-  if (const auto* warhead = combat_weapon::warhead_of(rules, *weapon)) {
-    slot.warhead = warhead;
-    f.has_warhead = true;
-    f.mind_control = warhead->mind_control;
-    f.ivan_bomb = warhead->ivan_bomb;
-    f.parasite = warhead->parasite;
-    f.temporal = warhead->temporal;
-    f.is_locomotor = warhead->is_locomotor;
-    f.psychedelic = warhead->psychedelic;
-    f.bomb_disarm = warhead->bomb_disarm;
-    f.airstrike = warhead->airstrike;
-  }
-  f.use_fire_particles = weapon->use_fire_particles;
-  f.use_spark_particles = weapon->use_spark_particles;
-  f.omni_fire = weapon->omni_fire;
-  f.is_railgun = weapon->is_railgun;
-  f.is_sonic = weapon->is_sonic;
-  f.spawner = weapon->spawner;
-  f.decloak_to_fire = weapon->decloak_to_fire;
-  f.fire_while_moving = weapon->fire_while_moving;
-  f.drain_weapon = weapon->drain_weapon;
-  f.fire_in_transport = weapon->fire_in_transport;
-  f.area_fire = weapon->area_fire;
-  f.is_mag_beam = weapon->is_mag_beam;
-  f.dont_need_money = weapon->dont_need_money;
+  slot.facts = fire_error_world::weapon_facts(rules, *weapon, nullptr);
+  slot.warhead = combat_weapon::warhead_of(rules, *weapon);
   return slot;
 }
 
@@ -238,9 +189,9 @@ class ScanFireQuery final : public fire_error::FireQuery {
     const auto* weapon = slot_at(slot_).weapon;
     if (weapon == nullptr) return false;
     in_range::RangeMemo memo;
-    return in_range::compute_range_target(
-        c_.world, c_.rules, c_.scanner, c_.scanner_type, static_cast<std::int32_t>(slot_), *weapon,
-        in_range::range_target_from(c_.world, TargetKind{attack_target::EntityTarget{target_.stable_id}}), memo);
+    return fire_error_world::weapon_reaches(c_.world, c_.rules, c_.scanner, c_.scanner_type,
+                                            static_cast<std::int32_t>(slot_), *weapon,
+                                            TargetKind{attack_target::EntityTarget{target_.stable_id}}, memo);
   }
   std::optional<fire_error::WeaponFacts> slot(std::uint32_t index) override {
     const FireTerms::Slot& s = slot_at(index);
@@ -313,17 +264,7 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
   // The facts of the world's fire check for a stored target of a known type.
   fire_error::FireFacts facts;
   facts.firer = part.facts;
-  fire_error::FireTargetFacts& t = facts.target;
-  t.target_kind = fire_target_kind_of(candidate.category);
-  t.target_strength = candidate_type.role.strength;
-  t.target_health = candidate.health.current;
-  t.target_mission = candidate.mission.current;
-  t.target_in_limbo = candidate.in_limbo();
-  t.target_on_bridge = candidate.on_bridge.value;
-  t.target_sinking = candidate.sinking.active;
-  t.target_crashing = candidate.crash.crashing;
-  t.target_being_warped_out = candidate.being_warped_out.value_or(false);
-  t.target_1x1_undeployer = candidate_type.is_1x1_with_undeploy();
+  facts.target = fire_error_world::entity_target_facts(candidate, candidate_type);
   if (part.container_id && *part.container_id == candidate.stable_id) facts.firer.container = 1;
   if (part.drain_target) facts.firer.drain_relation = *part.drain_target == candidate.stable_id ? 1 : 2;
   facts.type = part.type_facts;
