@@ -83,12 +83,12 @@ class EntityStore {
   // ---- Finding entities and slots ----
 
   const GameEntity* get(std::uint64_t id) const {
-    const auto slot = find_index(id);
-    return slot ? columns_.entities[*slot].get() : nullptr;
+    const std::size_t slot = slot_or_none(id);
+    return slot != kNoSlot ? columns_.entities[slot].get() : nullptr;
   }
   // The write is recorded in both change logs and the sleep cell.
   GameEntity* get_mut(std::uint64_t id);
-  bool contains(std::uint64_t id) const { return find_index(id).has_value(); }
+  bool contains(std::uint64_t id) const { return slot_or_none(id) != kNoSlot; }
   std::size_t len() const { return columns_.stored_count(); }
   bool empty() const { return len() == 0; }
 
@@ -330,14 +330,23 @@ class EntityStore {
   friend class DescendingIds;
 
   // The slot of the id: the focus first, then the id map.
-  std::optional<std::size_t> find_index(std::uint64_t id) const {
+  [[gnu::always_inline]] std::optional<std::size_t> find_index(std::uint64_t id) const {
+    const std::size_t slot = slot_or_none(id);
+    if (slot == kNoSlot) return std::nullopt;
+    return slot;
+  }
+  // As find_index with kNoSlot for none: a plain word comes back in a
+  // register, where an optional was assembled on the stack a byte at a time
+  // and read back whole, stalling every lookup.
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::size_t slot_or_none(std::uint64_t id) const {
     if (id == focus_id_) {
-      if (focus_slot_.generation == 0) return std::nullopt;
+      if (focus_slot_.generation == 0) return kNoSlot;
       return checked_slot(focus_slot_.index);
     }
-    if (columns_.slot_map.empty()) return std::nullopt;
+    if (columns_.slot_map.empty()) return kNoSlot;
     const auto found = columns_.slot_map.find(id);
-    if (found == columns_.slot_map.end()) return std::nullopt;
+    if (found == columns_.slot_map.end()) return kNoSlot;
     return checked_slot(found->second.index);
   }
   std::size_t checked_slot(std::size_t index) const {
