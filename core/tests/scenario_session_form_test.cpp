@@ -215,3 +215,61 @@ TEST(ScenarioSessionFormTest, TheSavedIdsWalkChecksTheSessionsHouseIds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionRecordsTest, TheViewAndTheCampaignStateChangeOnlyAsTheirWritersSay) {
+  const sim::scenario_session::ScenarioSession session{};
+  sim::session::SessionRecords records;
+  // A new session: no house, no shared source, no campaign; the policy's
+  // bootstrap profile alone decides the campaign world.
+  EXPECT_FALSE(records.view.current_house);
+  EXPECT_FALSE(records.view.shared_house_source);
+  EXPECT_EQ(sim::session::uses_campaign_world(session, records),
+            !rules::rule_policy::uses_multiplayer_rules(session.rule_policy.bootstrap()));
+  records.multiplayer_mode_class = skirmish_modes::mp_mode_class::MpModeClass::Battle;
+  EXPECT_FALSE(sim::session::uses_campaign_world(session, records));
+
+  EXPECT_FALSE(sim::session::observe(records, session, false));
+  records.view.watching = true;
+  EXPECT_FALSE(sim::session::observe(records, session, true));
+  EXPECT_TRUE(sim::session::observe(records, session, false));
+  EXPECT_FALSE(sim::session::observe(records, session, false));
+  EXPECT_TRUE(records.view.observer_sidebar);
+
+  records.reset_campaign_mission_counter_on_shell_exit();
+  EXPECT_FALSE(records.campaign);
+  records.campaign = sim::session::CampaignScenarioState{.mission_counter = 4};
+  EXPECT_TRUE(sim::session::uses_campaign_world(session, records));
+  records.reset_campaign_mission_counter_on_shell_exit();
+  EXPECT_EQ(records.campaign->mission_counter, 1);
+}
+
+TEST(SessionRecordsTest, TheViewAndCampaignJsonFormsSettleAbsentKeys) {
+  using sim::session::CampaignScenarioState;
+  using sim::session::LocalViewIdentityForm;
+  const auto view = util::save_codec::from_json_text<LocalViewIdentityForm>(
+      R"({"current_house":3,"watching":true,"observer_sidebar":false,"later":1})");
+  ASSERT_TRUE(view) << view.error().message();
+  EXPECT_FALSE(view->shared_house_source);
+  const auto unwatched =
+      util::save_codec::from_json_text<LocalViewIdentityForm>(R"({"current_house":3,"observer_sidebar":false})");
+  ASSERT_FALSE(unwatched);
+  EXPECT_EQ(unwatched.error().message(), "missing field `watching`");
+  const auto wide = util::save_codec::from_json_text<LocalViewIdentityForm>(
+      R"({"shared_house_source":128,"watching":true,"observer_sidebar":false})");
+  EXPECT_FALSE(wide);
+
+  const auto carried = *util::save_codec::to_json(sim::session::CampaignCarryOver{});
+  const std::string four = "[1," + carried.dump() + R"(,2,"Hard"])";
+  const auto short_campaign = util::save_codec::from_json_text<CampaignScenarioState>(four);
+  ASSERT_FALSE(short_campaign);
+  EXPECT_EQ(short_campaign.error().message(),
+            "invalid length 4, expected struct CampaignScenarioState with 5 elements");
+  const auto campaign =
+      util::save_codec::from_json_text<CampaignScenarioState>("[1," + carried.dump() + R"(,2,"Hard","Easy"])");
+  ASSERT_TRUE(campaign) << campaign.error().message();
+  EXPECT_EQ(campaign->computer_difficulty, sim::session::HouseDifficulty::Easy);
+}
+
+}  // namespace

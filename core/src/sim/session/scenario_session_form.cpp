@@ -192,12 +192,6 @@ util::Result<SavedScenarioSession> scenario_session_from_json(std::string_view t
   return std::move(*read);
 }
 
-bool uses_campaign_world(const ScenarioSession& session, const SessionRecords& records) {
-  if (records.campaign) return true;
-  return !records.multiplayer_mode_class &&
-         !rules::rule_policy::uses_multiplayer_rules(session.rule_policy.bootstrap());
-}
-
 util::Result<void> check_scenario_session_ids(const SavedScenarioSession& saved, std::size_t name_count) {
   auto walked = snapshot::saved_ids::walk(saved, name_count);
   if (!walked) return std::unexpected(util::Error(walked.error().message()));

@@ -41,4 +41,8 @@ struct SessionRecords {
 // rules.
 bool uses_campaign_world(const scenario_session::ScenarioSession& session, const SessionRecords& records);
 
+// A watching player switches to the observer's view: only while watching,
+// before victory or defeat is requested, outside a frame and once.
+bool observe(SessionRecords& records, const scenario_session::ScenarioSession& session, bool inside_frame);
+
 }  // namespace sim::session
