@@ -179,6 +179,21 @@ TEST(ScenarioSessionFormTest, CraftedSavedFormsAreRefused) {
   EXPECT_NE(trailing.error().message().find("1 bytes follow the scenario session"), std::string::npos);
 }
 
+TEST(ScenarioSessionFormTest, ASaveFromBeforeTheIceGrowthTimerReadsWithoutIt) {
+  const SavedScenarioSession session = busy_session();
+  const util::save_codec::FieldList lacking[] = {{"ScenarioSession", sim::session::kFieldsBeforeIceGrowthTimer}};
+  const auto older = util::save_codec::serialize_older(session, lacking);
+  ASSERT_TRUE(older);
+  const auto current = *sim::session::scenario_session_to_bytes(session);
+  // The older save lacks the timer: its option byte and its two 4-byte values.
+  EXPECT_EQ(older->size() + 9, current.size());
+  const auto read = sim::session::scenario_session_from_older_bytes(*older, {.lacking_fields = lacking});
+  ASSERT_TRUE(read) << read.error().message();
+  SavedScenarioSession expected = session;
+  expected.session.ice_growth_timer.reset();
+  EXPECT_EQ(*read, expected);
+}
+
 TEST(ScenarioSessionFormTest, TheViewSavesItsHouseAsAnOptionalIndex) {
   sim::session::LocalViewIdentityForm view{sim::intern::InternedId{7}, std::nullopt, true, false};
   const auto bytes = util::save_codec::serialize(view);

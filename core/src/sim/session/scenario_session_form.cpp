@@ -180,6 +180,21 @@ util::Result<SavedScenarioSession> scenario_session_from_bytes(std::span<const s
   return std::move(read->value);
 }
 
+util::Result<SavedScenarioSession> scenario_session_from_older_bytes(std::span<const std::uint8_t> bytes,
+                                                                     const util::save_codec::PreviousLayout& previous) {
+  constexpr std::string_view kContext = "cannot restore the scenario session of an older save";
+  std::vector<util::save_codec::Insertion> insertions;
+  std::vector<util::save_codec::Removal> removals;
+  auto read =
+      util::save_codec::deserialize_previous_with_removals<SavedScenarioSession>(bytes, previous, insertions, removals);
+  if (!read) return std::unexpected(util::Error(read.error()).context(std::string(kContext)));
+  if (!read->rest.empty()) {
+    return std::unexpected(util::Error(std::to_string(read->rest.size()) + " bytes follow the scenario session")
+                               .context(std::string(kContext)));
+  }
+  return std::move(read->value);
+}
+
 util::Result<std::string> scenario_session_to_json(const SavedScenarioSession& saved) {
   auto text = util::save_codec::to_json_text(saved);
   if (!text) return std::unexpected(util::Error(text.error()).context("cannot write the scenario session"));

@@ -27,6 +27,7 @@
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/native_float_forms.h"
+#include "util/save_codec/previous_layout.h"
 
 namespace sim::session {
 
@@ -203,6 +204,14 @@ std::expected<void, ScenarioSessionFormRefusal> from_form(SavedScenarioSession& 
 // The saved form; reading refuses bytes past the session's end.
 util::Result<std::vector<std::uint8_t>> scenario_session_to_bytes(const SavedScenarioSession& saved);
 util::Result<SavedScenarioSession> scenario_session_from_bytes(std::span<const std::uint8_t> bytes);
+
+// Saves made before the session held its ice growth timer lack that one
+// field; the snapshot's older layouts name it so.
+inline constexpr std::array<std::string_view, 1> kFieldsBeforeIceGrowthTimer = {"ice_growth_timer"};
+// The saved form of a save written under an older layout: fields the
+// layout lacks read as their zero bytes (the ice growth timer as absent).
+util::Result<SavedScenarioSession> scenario_session_from_older_bytes(std::span<const std::uint8_t> bytes,
+                                                                     const util::save_codec::PreviousLayout& previous);
 
 // The replay form: compact JSON text, every key present, absent optionals
 // null.
