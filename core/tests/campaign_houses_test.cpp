@@ -96,4 +96,39 @@ TEST(CampaignHousesTest, TheScenarioSideIsThePlayerHousesCountrySide) {
   }
 }
 
+TEST(CampaignHousesTest, AnAuthoredRosterSeatsTheLocalHouseAndAdmitsItsGrants) {
+  Roster roster;
+  const auto first = roster.add("Alpha");
+  const auto second = roster.add("Beta");
+  roster.houses.at_mut(first).is_human = true;
+  sim::scenario_session::ScenarioSession session{.game_mode = sim::scenario_session::ScenarioGameMode::Lan};
+  sim::session::SessionRecords records;
+  const auto finished = sim::session::finish_campaign_roster(roster.names, session, records, roster.houses, 1,
+                                                             {{0, 1, sim::session::ControlGrantLevel::UnitsOnly}});
+  ASSERT_TRUE(finished) << finished.error().message();
+  EXPECT_EQ(records.view.current_house, second.value);
+  ASSERT_TRUE(records.control_authority.delegated);
+
+  struct Case {
+    const char* what;
+    std::uint8_t local;
+    bool passive;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no such house", 2, false, "campaign view House was not constructed"},
+      {"a passive human house", 0, true, "campaign role binds passive House 'Alpha'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::session::SessionRecords untouched;
+    roster.houses.at_mut(first).multiplay_passive = c.passive;
+    const auto refused =
+        sim::session::finish_campaign_roster(roster.names, session, untouched, roster.houses, c.local, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), c.message);
+    EXPECT_FALSE(untouched.view.current_house);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "sim/house/houses.h"
 #include "sim/intern.h"
 #include "sim/scenario_session.h"
+#include "sim/session/control_grants.h"
 #include "sim/session/session_records.h"
 #include "util/panic.h"
 
@@ -48,6 +49,23 @@ void initialize_campaign_current_house(SessionRecords& records, house::Houses& h
   if (state == nullptr) util::invariant_failed("registered current House");
   state->is_human = true;
   state->player_control = true;
+}
+
+util::Result<void> finish_campaign_roster(const intern::StringInterner& names,
+                                          const scenario_session::ScenarioSession& session, SessionRecords& records,
+                                          const house::Houses& houses, std::uint8_t local_house,
+                                          std::vector<ControlGrant> grants) {
+  for (const intern::InternedId id : houses.order()) {
+    const house::HouseState& state = houses.at(id);
+    if (state.is_human && state.multiplay_passive) {
+      return util::fail("campaign role binds passive House '{}'", names.name(id));
+    }
+  }
+  if (local_house >= houses.order().size()) return util::fail("campaign view House was not constructed");
+  records.view.current_house = houses.order()[local_house].value;
+  auto admitted = install_control_grants(session, records, houses, std::move(grants));
+  if (!admitted) return util::fail("{}", admitted.error().message());
+  return {};
 }
 
 void initialize_campaign_scenario_side(const intern::StringInterner& names, scenario_session::ScenarioSession& session,
