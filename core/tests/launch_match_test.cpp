@@ -136,9 +136,11 @@ TEST_F(LaunchMatchTest, BothHousesStartWithTheirVehicleOnTheirStartAsEnemies) {
     EXPECT_EQ(world.interner.name(e->type_ref), "BASEVAN");
     EXPECT_EQ(cell_of(world, id), *launched.houses[h].base_center);
     EXPECT_EQ(e->health.current, 1000);
-    // Constructed: the native ids follow the launch order, and the vehicle
-    // takes logic turns.
-    EXPECT_EQ(e->seldom->native_unique_id, static_cast<std::int32_t>(h + 1));
+    // Constructed: the native ids follow the launch order past the planned
+    // prefix, and the vehicle takes logic turns.
+    ASSERT_TRUE(world.native_unique_ids);
+    EXPECT_EQ(e->seldom->native_unique_id,
+              world.native_unique_ids->saved_after_fresh_prefix + static_cast<std::int32_t>(h + 1));
     EXPECT_FALSE(e->in_limbo());
     EXPECT_TRUE(world.logic.membership(id).has_value());
   }

@@ -51,6 +51,8 @@ SkirmishLaunchSession full_session() {
   options.teams = 2;
   options.auto_balance = true;
   options.queue = {"late", "later"};
+  options.host_rules.wasm_budget = 5000;
+  options.host_rules.personal_rules = "shared";
   auto session = SkirmishLaunchSession::from_rows({}, "duel.map", {ann, watcher}, 1,
                                                   {computer(5, AiDifficulty::Hard), computer(7)}, options);
   session.mod_ai_slots = {7};
@@ -63,6 +65,7 @@ TEST(LaunchSession, JsonAndSavedFormsReadBackEqual) {
   auto text = launch_session_to_json(session);
   ASSERT_TRUE(text) << text.error().message();
   EXPECT_NE(text->find("\"auto_balance\":true"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"("host_rules":{"wasm_budget":5000,"personal_rules":"shared"})"), std::string::npos) << *text;
   EXPECT_NE(text->find("\"role\":\"Observer\""), std::string::npos) << *text;
   EXPECT_NE(text->find("\"start_position\":{\"Position\":1}"), std::string::npos) << *text;
   auto read = launch_session_from_json(*text);
@@ -81,9 +84,28 @@ TEST(LaunchSession, JsonAndSavedFormsReadBackEqual) {
   // The defaults of a plain session leave the optional keys out.
   auto plain = launch_session_to_json(SkirmishLaunchSession::from_rows({}, std::nullopt, {human(0, "ann")}, 0, {}, {}));
   ASSERT_TRUE(plain);
-  for (const char* absent : {"mod_ai_slots", "queue", "teams", "bans", "upgrade_crate_limit"}) {
+  for (const char* absent : {"mod_ai_slots", "queue", "teams", "bans", "upgrade_crate_limit", "host_rules"}) {
     EXPECT_EQ(plain->find(absent), std::string::npos) << absent << " in " << *plain;
   }
+}
+
+TEST(LaunchSession, HostRulesBecomePersonalRulesUnlessTheHostSharesARulesFile) {
+  sim::session::HostRules host;
+  host.terrain_deformation = true;
+  host.superweapon_limit = 4;
+  host.automation_allowed = true;
+  const auto rules = host.to_personal_rules();
+  ASSERT_TRUE(rules);
+  EXPECT_TRUE(rules->terrain_deformation);
+  EXPECT_EQ(rules->superweapon_limit, 4);
+  EXPECT_TRUE(rules->automation_allowed);
+  EXPECT_FALSE(rules->building_production_queue);
+  host.personal_rules = "";
+  const auto refused = host.to_personal_rules();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "the host shares DUVOVUZED.INI, which this version no longer plays");
+  // Only the switches and numbers count for emptiness.
+  EXPECT_TRUE(sim::session::HostRules{.personal_rules = "x"}.is_empty());
 }
 
 TEST(LaunchSession, ReadingResolvesLegacyRowsAndSortsTheComputers) {

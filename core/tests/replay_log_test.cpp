@@ -7,6 +7,7 @@
 
 #include "sim/command/command.h"
 #include "sim/command/command_json.h"
+#include "sim/session/scenario_session_form.h"
 
 namespace {
 
@@ -15,12 +16,17 @@ using sim::replay::replay_log::ReplayStartup;
 
 constexpr std::string_view kHeader = R"({"version":6,"tick_hz":45,"seed":9,"map_name":"field.map","rules_hash":1})";
 
+// The admitted session of the match start, in its replay form.
+std::string admitted_text() {
+  return *sim::session::scenario_session_to_json(
+      {{.seed = 9, .map_name = "field.map", .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish}, {}});
+}
+
 std::string startup_text(std::string_view version = "6", std::string_view extra = "") {
   return std::string(R"({"version":)") + std::string(version) +
          R"(,"native_id_prefix":0,"tick_ms":22,"map_hash":3,"map_payload_len":10,"map_sha256":")" +
-         std::string(64, 'a') +
-         R"(","blueprint":{"admitted":{"map_name":"field.map","seed":9,"game_mode":"Skirmish","tick":0,"binary_frame":0}},"initial_hash":5,"every_frame_network":false)" +
-         std::string(extra) + "}";
+         std::string(64, 'a') + R"(","blueprint":{"admitted":)" + admitted_text() +
+         R"(},"initial_hash":5,"every_frame_network":false)" + std::string(extra) + "}";
 }
 
 std::string doc(std::string_view ticks = "[]", std::string_view extra = "") {
@@ -112,12 +118,12 @@ TEST(ReplayLogTest, TheStartupIsCheckedAgainstTheHeaderInOrder) {
        "replay lacks its native-ID startup prefix; record a fresh match"},
       {[](ReplayLog& l) { l.startup->tick_ms = 23; }, "replay tick duration/header disagree"},
       {[](ReplayLog& l) { l.header.tick_hz = 0; }, "replay tick duration/header disagree"},
-      {[](ReplayLog& l) { l.header.seed = l.startup->blueprint.admitted.seed = 1ull << 32; },
+      {[](ReplayLog& l) { l.header.seed = l.startup->blueprint.admitted.session.seed = 1ull << 32; },
        "replay seed/header disagree"},
       {[](ReplayLog& l) { l.header.map_name = "other.map"; }, "replay map/header disagree"},
       {[](ReplayLog& l) { l.startup->map_payload_len = 0; }, "invalid replay map identity"},
       {[](ReplayLog& l) { l.startup->map_sha256[3] = 'A'; }, "invalid replay map identity"},
-      {[](ReplayLog& l) { l.startup->blueprint.admitted.tick = 1; }, "replay startup is not frame zero"},
+      {[](ReplayLog& l) { l.startup->blueprint.admitted.session.tick = 1; }, "replay startup is not frame zero"},
       {[](ReplayLog& l) { l.header.pixel_conversion_bounds.width = 1; }, "replay pixel bounds/header disagree"},
   };
   for (const Case& c : cases) {

@@ -336,6 +336,7 @@ struct Match::Parts {
   world::late_stages::LateStages late{{.houses = &house_pass}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
+  session::SessionRecords session_records;
 
   // The area damage's dead go through their death steps, then the removal.
   std::optional<world::damage_consequences::DeathRemoval> deaths;
@@ -371,6 +372,8 @@ const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
+const session::SessionRecords& Match::session_records() const { return parts_->session_records; }
+session::SessionRecords& Match::session_records() { return parts_->session_records; }
 
 std::uint64_t Match::state_hash() const { return world().state_hash(); }
 
@@ -431,8 +434,8 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   // The generators start from the seed, as the staging of every match does.
   session::ScenarioBootstrapRng(seed).stage_into(built);
   // Native ids start from a fresh cursor at 0, building the prefix: the
-  // prefix a network match agrees on is 0 too, and the offline prefix plan
-  // that could settle another is not built.
+  // prefix a network match agrees on is 0 too; an offline launch takes the
+  // prefix its plan counts when its houses are staged.
   if (!built.native_unique_ids) built.native_unique_ids.emplace();
   built.intern_rule_type_ids(*rules);
   auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
@@ -442,13 +445,16 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   built.install_resolved_terrain_for_new_map(std::move(terrain));
   built.playfield_bounds = bounds;
   session::LaunchHouses houses;
+  session::SessionRecords records;
   if (record != nullptr) {
     auto staged = session::stage_launch_houses(built, *rules, *record, launch_map);
     if (!staged) return std::unexpected(std::move(staged.error()));
     houses = std::move(*staged);
+    records = session::launch_session_records(houses, *record);
   }
   auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path));
   parts->launch_houses = std::move(houses);
+  parts->session_records = std::move(records);
   return std::make_unique<Match>(std::move(parts));
 }
 
@@ -508,8 +514,11 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   session::apply_map_scenario(session, *map, launch.record && launch.record->session.options.harvester_truce);
   map::preview::ScenarioStartHeader start_header;
   start_header.read_ini(map->ini);
-  const session::LaunchMap launch_map{&map->waypoints, map::waypoints::skirmish_player_capacity(map->ini),
-                                      start_header.coop_human_start_spots()};
+  const session::LaunchMap launch_map{.waypoints = &map->waypoints,
+                                      .capacity = map::waypoints::skirmish_player_capacity(map->ini),
+                                      .start_header = start_header,
+                                      .width = header.width,
+                                      .height = header.height};
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
                         launch.record.get(), launch_map);
   if (!match) return std::unexpected(std::move(match.error()).context(context));

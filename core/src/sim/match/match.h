@@ -40,6 +40,7 @@ class WorldLogicSteps;
 }
 namespace sim::session {
 struct LaunchHouses;
+struct SessionRecords;
 }  // namespace sim::session
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
@@ -87,6 +88,10 @@ class Match {
   world::frame_wiring::WorldLogicSteps& logic();
   // The houses the launch record staged; empty without a record.
   const session::LaunchHouses& launch_houses() const;
+  // The session's records kept beside the world's session (mode class,
+  // observers, grants, local view, campaign state).
+  const session::SessionRecords& session_records() const;
+  session::SessionRecords& session_records();
   // The scenario's light and scripted services, read from the map by
   // build_match (defaults for a match on a resolved terrain).
   // The world's state hash (its houses included).

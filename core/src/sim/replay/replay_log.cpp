@@ -11,6 +11,8 @@
 #include "util/file_system.h"
 #include "util/gzip.h"
 #include "util/json_dom.h"
+#include "util/panic.h"
+#include "util/save_codec/json.h"
 #include "util/sha256.h"
 
 namespace sim::replay::replay_log {
@@ -57,15 +59,9 @@ Json startup_json(const ReplayStartup& s) {
   j["map_hash"] = s.map_hash;
   j["map_payload_len"] = s.map_payload_len;
   j["map_sha256"] = s.map_sha256;
-  const AdmittedSession& a = s.blueprint.admitted;
-  Json admitted = Json::object();
-  admitted["map_name"] = a.map_name;
-  admitted["seed"] = a.seed;
-  admitted["game_mode"] = a.game_mode;
-  admitted["tick"] = a.tick;
-  admitted["binary_frame"] = a.binary_frame;
-  admitted["pixel_conversion_bounds"] = bounds_json(a.pixel_conversion_bounds);
-  j["blueprint"] = Json{{"admitted", std::move(admitted)}};
+  auto admitted = util::save_codec::to_json(s.blueprint.admitted);
+  if (!admitted) util::invariant_failed("a scenario session always has its replay form");
+  j["blueprint"] = Json{{"admitted", std::move(*admitted)}};
   j["initial_hash"] = s.initial_hash;
   j["every_frame_network"] = s.every_frame_network;
   return j;
@@ -193,17 +189,11 @@ util::Result<ReplayStartup> read_startup(const Json& j) {
   TRY_ASSIGN(s.map_sha256, string_at(j, "map_sha256"));
   const Json* blueprint = nullptr;
   TRY_ASSIGN(blueprint, object_at(j, "blueprint"));
-  const Json* admitted = nullptr;
-  TRY_ASSIGN(admitted, object_at(*blueprint, "admitted"));
-  AdmittedSession& a = s.blueprint.admitted;
-  TRY_ASSIGN(a.map_name, string_at(*admitted, "map_name"));
-  TRY_ASSIGN(a.seed, unsigned_at<std::uint64_t>(*admitted, "seed"));
-  TRY_ASSIGN(a.game_mode, string_at(*admitted, "game_mode"));
-  TRY_ASSIGN(a.tick, unsigned_at<std::uint64_t>(*admitted, "tick"));
-  TRY_ASSIGN(a.binary_frame, unsigned_at<std::uint32_t>(*admitted, "binary_frame"));
-  if (const auto at = admitted->find("pixel_conversion_bounds"); at != admitted->end()) {
-    TRY_ASSIGN(a.pixel_conversion_bounds, read_bounds(*at));
-  }
+  const auto admitted = blueprint->find("admitted");
+  if (admitted == blueprint->end()) return util::fail("missing key \"admitted\"");
+  auto session = util::save_codec::from_json<AdmittedSession>(*admitted);
+  if (!session) return util::fail("\"admitted\": {}", session.error().message());
+  s.blueprint.admitted = std::move(*session);
   TRY_ASSIGN(s.initial_hash, unsigned_at<std::uint64_t>(j, "initial_hash"));
   TRY_ASSIGN(s.every_frame_network, bool_at(j, "every_frame_network"));
   return s;
@@ -377,7 +367,7 @@ util::Result<void> ReplayLog::write_file(const std::filesystem::path& target) co
 }
 
 util::Result<void> ReplayStartup::validate_header(const ReplayHeader& header) const {
-  const AdmittedSession& session = blueprint.admitted;
+  const scenario_session::ScenarioSession& session = blueprint.admitted.session;
   if (header.version != kFormatVersion) return util::fail("{}", version_message("diagnostic replay", header.version));
   if (version != kFormatVersion) return util::fail("{}", version_message("replay startup", version));
   if (!native_id_prefix) return util::fail("replay lacks its native-ID startup prefix; record a fresh match");
@@ -393,7 +383,8 @@ util::Result<void> ReplayStartup::validate_header(const ReplayHeader& header) co
   }
   if (map_payload_len == 0 || !valid_digest(map_sha256)) return util::fail("invalid replay map identity");
   if (session.tick != 0 || session.binary_frame != 0) return util::fail("replay startup is not frame zero");
-  if (header.pixel_conversion_bounds != session.pixel_conversion_bounds) {
+  if (header.pixel_conversion_bounds.width != session.pixel_conversion_bounds.width ||
+      header.pixel_conversion_bounds.height != session.pixel_conversion_bounds.height) {
     return util::fail("replay pixel bounds/header disagree");
   }
   return {};

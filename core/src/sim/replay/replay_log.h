@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/command/command.h"
+#include "sim/session/scenario_session_form.h"
 #include "util/error.h"
 
 namespace sim::world {
@@ -48,17 +49,9 @@ struct ReplayHeader {
   friend bool operator==(const ReplayHeader&, const ReplayHeader&) = default;
 };
 
-// The admitted scenario session of the match start: what the match was
-// launched with, at frame zero.
-struct AdmittedSession {
-  std::string map_name;
-  std::uint64_t seed = 0;
-  std::string game_mode;
-  std::uint64_t tick = 0;
-  std::uint32_t binary_frame = 0;
-  PixelConversionBounds pixel_conversion_bounds;
-  friend bool operator==(const AdmittedSession&, const AdmittedSession&) = default;
-};
+// The admitted scenario session of the match start: the whole session as
+// the match was launched, at frame zero, in its replay form.
+using AdmittedSession = session::SavedScenarioSession;
 
 // How the match was admitted and launched, from which a replay restarts it.
 struct MatchStartBlueprint {

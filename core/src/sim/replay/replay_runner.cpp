@@ -19,6 +19,7 @@
 #include "sim/match/match.h"
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
+#include "sim/session/session_records.h"
 #include "sim/world/simulation.h"
 #include "util/file_system.h"
 #include "util/sha256.h"
@@ -34,19 +35,6 @@ constexpr std::string_view kRulesIni = "rulesmd.ini";
 constexpr std::string_view kArtIni = "artmd.ini";
 // A map file beside a replay may hold this many bytes.
 constexpr std::uint64_t kMaxMapBytes = 64ull << 20;
-
-constexpr std::array<std::string_view, 5> kGameModes = {"Campaign", "Lan", "Ruv", "Skirmish", "Other"};
-
-std::string game_mode_name(scenario_session::ScenarioGameMode mode) {
-  return std::string(kGameModes[static_cast<std::size_t>(mode)]);
-}
-
-util::Result<scenario_session::ScenarioGameMode> game_mode_of(std::string_view name) {
-  for (std::size_t i = 0; i < kGameModes.size(); ++i) {
-    if (kGameModes[i] == name) return static_cast<scenario_session::ScenarioGameMode>(i);
-  }
-  return util::fail("unknown game mode \"{}\"", name);
-}
 
 std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<command::CommandEnvelope>& commands) {
   std::vector<world::frame_completion::CommandEnvelope> out;
@@ -146,18 +134,19 @@ util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const Ma
   header.seed = seed;
   header.map_name = map.name;
   header.rules_hash = rules::ruleset::config_hash::simulation_config_hash(match.rules());
+  header.pixel_conversion_bounds = {world.session.pixel_conversion_bounds.width,
+                                    world.session.pixel_conversion_bounds.height};
   auto startup = std::make_unique<ReplayStartup>();
   // The native id cursor is not kept by the world yet; 0 stands for it.
   startup->native_id_prefix = 0;
   startup->map_hash = map.map_hash;
   startup->map_payload_len = map.bytes.size();
   startup->map_sha256 = util::sha256::sha256_hex(map.bytes);
-  startup->blueprint.admitted = {.map_name = world.session.map_name,
-                                 .seed = world.session.seed,
-                                 .game_mode = game_mode_name(world.session.game_mode),
-                                 .tick = world.session.tick,
-                                 .binary_frame = world.session.binary_frame,
-                                 .pixel_conversion_bounds = {}};
+  // The session as the match was launched; its replay form keeps neither
+  // the started flag nor the replay-observer flag.
+  startup->blueprint.admitted = {world.session, match.session_records()};
+  startup->blueprint.admitted.session.scenario_started = false;
+  startup->blueprint.admitted.records.view.replay_observer = false;
   startup->initial_hash = world.state_hash();
   if (auto valid = startup->validate_header(header); !valid) return std::unexpected(std::move(valid.error()));
   ReplayLog log(std::move(header));
@@ -261,9 +250,8 @@ util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path&
   if (!data) return std::unexpected(std::move(data.error()));
   auto map = read_map(*data, log.header.map_name, replay_folder);
   if (!map) return std::unexpected(std::move(map.error()));
-  auto mode = game_mode_of((*startup)->blueprint.admitted.game_mode);
-  if (!mode) return std::unexpected(std::move(mode.error()));
-  auto match = load_start(*data, *map, {.seed = static_cast<std::uint32_t>(log.header.seed), .game_mode = *mode});
+  const auto mode = (*startup)->blueprint.admitted.session.game_mode;
+  auto match = load_start(*data, *map, {.seed = static_cast<std::uint32_t>(log.header.seed), .game_mode = mode});
   if (!match) return std::unexpected(std::move(match.error()));
   auto playback = ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(log), *map);
   if (!playback) return std::unexpected(std::move(playback.error()));

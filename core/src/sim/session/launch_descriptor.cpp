@@ -145,12 +145,17 @@ std::expected<MatchLaunchDescriptor, UnresolvedShellChoice> MatchLaunchDescripto
   return MatchLaunchDescriptor{.session = std::move(session)};
 }
 
-util::Result<void> MatchLaunchDescriptor::validate_countries(const rules::ruleset::RuleSet& rules) const {
+std::optional<std::uint16_t> MatchLaunchDescriptor::first_missing_country(const rules::ruleset::RuleSet& rules) const {
   for (const NormalizedSkirmishSlot& slot : normalized_launch_slots(session)) {
-    if (!rules.country_name(slot.country.index)) {
-      return std::unexpected(
-          util::Error("the launch names country " + std::to_string(slot.country.index) + ", which the rules lack"));
-    }
+    if (!rules.country_name(slot.country.index)) return slot.country.index;
+  }
+  return std::nullopt;
+}
+
+util::Result<void> MatchLaunchDescriptor::validate_countries(const rules::ruleset::RuleSet& rules) const {
+  if (const auto missing = first_missing_country(rules)) {
+    return std::unexpected(
+        util::Error("the launch names country " + std::to_string(*missing) + ", which the rules lack"));
   }
   return {};
 }

@@ -89,6 +89,8 @@ struct MatchLaunchDescriptor {
 
   // Every slot's country is in the rule set's registry (observers carry 0).
   util::Result<void> validate_countries(const rules::ruleset::RuleSet& rules) const;
+  // The first slot country, in slot order, that the registry lacks.
+  std::optional<std::uint16_t> first_missing_country(const rules::ruleset::RuleSet& rules) const;
 
   friend bool operator==(const MatchLaunchDescriptor&, const MatchLaunchDescriptor&) = default;
 };

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include "rules/native_scenario_rules_receipt.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/session/prefix_plan.h"
 #include "sim/session/starting_objects.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
@@ -136,6 +138,16 @@ util::Result<void> register_launch_houses(world::Simulation& world, const rules:
 
 }  // namespace
 
+SessionRecords launch_session_records(const LaunchHouses& houses, const MatchLaunchDescriptor& launch) {
+  SessionRecords records;
+  records.multiplayer_mode_class = launch.session.mode.mode_class;
+  for (const LaunchHouse& house : houses.houses) {
+    if (house.is_observer) records.observers.push_back(house.id.value);
+  }
+  if (houses.current_house) records.view.current_house = houses.current_house->value;
+  return records;
+}
+
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map) {
   if (world.substrate.store.len() != 0)
@@ -155,28 +167,36 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
   const SkirmishLaunchSession& session = launch.session;
   const std::vector<NormalizedSkirmishSlot> slots = normalized_launch_slots(session);
   const auto* grid = world.resolved_terrain_grid();
-  const std::uint16_t width = world.session.map_width != 0 && world.session.map_height != 0
-                                  ? world.session.map_width
-                                  : (grid != nullptr ? grid->width : std::uint16_t{0});
-  const std::uint16_t height = world.session.map_width != 0 && world.session.map_height != 0
-                                   ? world.session.map_height
-                                   : (grid != nullptr ? grid->height : std::uint16_t{0});
+  const bool sized = world.session.map_width != 0 && world.session.map_height != 0;
+  const std::uint16_t width = sized ? world.session.map_width : (grid != nullptr ? grid->width : std::uint16_t{0});
+  const std::uint16_t height = sized ? world.session.map_height : (grid != nullptr ? grid->height : std::uint16_t{0});
   const NativeStartBounds bounds = NativeStartBounds::from_size(width, height);
 
-  // The starts are dealt on the plan's own generator, which the world then
-  // takes over.
-  rng::SimRng plan = world.scenario_rng;
-  static const map::waypoints::WaypointTable kNoWaypoints;
-  const auto& waypoints = map.waypoints != nullptr ? *map.waypoints : kNoWaypoints;
+  // The start sequence's draws are planned on the plan's own generator from
+  // the seed; the world, staged from the same seed, then takes it over.
   const std::int32_t search_radius = std::clamp<std::int32_t>(std::int32_t{width} + height, 0, 32);
-  auto starts =
-      gather_start_positions_with_search(waypoints, slots.size(), static_cast<std::uint32_t>(std::max(map.capacity, 0)),
-                                         bounds, plan, nearby_from_terrain(world, search_radius));
-  if (!starts) return std::unexpected(util::Error(starts.error().message()));
-  StartTable table = native_preassign_launch_start_table(slots, starts->size());
-  StartAssignment dealt =
-      native_assign_launch_starts_from_preassignment(session, slots, *starts, std::move(table), plan);
-  world.scenario_rng = plan;
+  const PrefixPlanMap plan_map{.width = map.width != 0 || map.height != 0 ? map.width : width,
+                               .height = map.width != 0 || map.height != 0 ? map.height : height,
+                               .capacity = map.capacity,
+                               .start_header = map.start_header,
+                               .waypoints = map.waypoints,
+                               .nearby = nearby_from_terrain(world, search_radius)};
+  auto planned =
+      prepare_stock_offline_scenario_prefix_plan(launch, plan_map, static_cast<std::uint32_t>(world.session.seed));
+  if (!planned) return std::unexpected(util::Error(planned.error().message()).context("plan the launch's starts"));
+  if (!world.scenario_rng.same_state_as(planned->fresh_prestate)) {
+    const PreFillScenarioPrefixPlanError mismatch{PreFillScenarioPrefixPlanError::Kind::ScenarioRngPrestateMismatch,
+                                                  planned->fresh_fingerprint, world.scenario_rng.state()};
+    return std::unexpected(util::Error(mismatch.message()));
+  }
+  // The rules load records no native rules receipt yet: the prefix counts
+  // the house constructors and the map-read reservation only.
+  auto bound = bind_native_rules_receipt(std::move(*planned), {}, launch, rules);
+  if (!bound) return std::unexpected(util::Error(bound.error().message()).context("admit the launch countries"));
+  world.scenario_rng = bound->plan.post_prefix_rng;
+  if (!scenario_session::is_network_mode(world.session.game_mode)) world.native_unique_ids = bound->cursor;
+  world.session.coop_human_start_spots = bound->plan.start_header.coop_human_start_spots();
+  const StockOfflinePrefixProjection& projection = bound->projection();
 
   LaunchHouses result;
   result.game_options = session.options.game_options(session.ai_player_count);
@@ -206,22 +226,21 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
     house.tech_level = result.game_options.tech_level;
     result.houses.push_back(std::move(house));
   }
-  for (std::size_t k = 0; k < dealt.table.size(); ++k) {
-    if (dealt.table[k] && *dealt.table[k] < slots.size())
-      result.start_slot_houses[k] = result.houses[*dealt.table[k]].id;
+  for (std::size_t k = 0; k < projection.start_table.size(); ++k) {
+    if (projection.start_table[k] && *projection.start_table[k] < slots.size())
+      result.start_slot_houses[k] = result.houses[*projection.start_table[k]].id;
   }
-  for (std::size_t i = 0; i < dealt.placements.size(); ++i) {
-    const auto& [slot, cell] = dealt.placements[i];
-    result.houses[slot].base_center = std::pair{cell.rx, cell.ry};
-    result.houses[slot].start_index = dealt.start_indexes[i];
+  for (const StartPlacement& placed : projection.placements) {
+    result.houses[placed.slot].base_center = placed.cell;
+    result.houses[placed.slot].start_index = static_cast<std::size_t>(placed.start_index);
   }
 
   const bool unholy = session.mode.mode_class == MpModeClass::Unholy;
-  if (!dealt.placements.empty() && (unholy || session.options.bases)) {
+  if (!projection.placements.empty() && (unholy || session.options.bases)) {
     std::uint32_t seeded = 0;
-    for (std::size_t i = 0; i < dealt.placements.size(); ++i) {
-      const auto& [slot, cell] = dealt.placements[i];
-      LaunchHouse& house = result.houses[slot];
+    for (const StartPlacement& placed : projection.placements) {
+      const auto [x, y] = placed.cell;
+      LaunchHouse& house = result.houses[placed.slot];
       if (house.is_observer) continue;
       const auto mcv = launch_mcv_type_for_country(*house.country, rules);
       if (!mcv) {
@@ -231,13 +250,13 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
             house.name, house.country_name);
         continue;
       }
-      const auto placed = place_starting_object_near_base(world, rules, *mcv, house, cell.rx, cell.ry, 1, bounds);
-      if (!placed) {
+      const auto object = place_starting_object_near_base(world, rules, *mcv, house, x, y, 1, bounds);
+      if (!object) {
         util::log::warn(kLogTarget, "Failed to seed session MCV '{}' for {} at waypoint {} ({},{})", *mcv, house.name,
-                        dealt.start_indexes[i], cell.rx, cell.ry);
+                        placed.start_index, x, y);
         continue;
       }
-      result.starting_objects.push_back(*placed);
+      result.starting_objects.push_back(*object);
       ++seeded;
     }
     if (seeded > 0) {

@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "map/preview.h"
 #include "map/waypoints.h"
 #include "sim/intern.h"
 #include "sim/session/game_options.h"
 #include "sim/session/launch_descriptor.h"
+#include "sim/session/session_records.h"
 #include "sim/session/start_positions.h"
 #include "util/error.h"
 
@@ -84,17 +86,27 @@ struct LaunchMap {
   const map::waypoints::WaypointTable* waypoints = nullptr;
   // How many players the map takes.
   std::int32_t capacity = 8;
-  // The map's [Header] NumCoopHumanStartSpots.
-  std::int32_t coop_human_start_spots = 4;
+  // The map's [Header] start values.
+  map::preview::ScenarioStartHeader start_header{};
+  // The map's [Map] Size; 0 by 0 takes the world's.
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
 };
 
-// Deals the starts on a copy of the scenario generator that the world then
-// takes over (quick co-op when the descriptor asks for it, the cooperative
-// dealing in the Cooperative class, else the standard one), creates the
-// launch houses, sets their base centres, places their starting objects and
-// registers the houses in the world and makes the final dropped draw. Refuses a launch whose country the rules
-// lack, a bad network start and a map whose starts cannot seat the houses.
+// Plans the start sequence's draws from the seed (the starts dealt: quick
+// co-op when the descriptor asks for it, the cooperative dealing in the
+// Cooperative class, else the standard one), proves the world's scenario
+// generator is the plan's fresh one and hands it the generator after the
+// plan; an offline match takes the plan's native-identity prefix. Then it
+// creates the launch houses, sets their base centres, places their starting
+// objects, registers the houses in the world and makes the final dropped
+// draw. Refuses a launch whose country the rules lack, a bad network start
+// and a map whose starts cannot seat the houses.
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map);
+
+// The session records of a staged launch: its mode class, its observing
+// houses and the local player's house.
+SessionRecords launch_session_records(const LaunchHouses& houses, const MatchLaunchDescriptor& launch);
 
 }  // namespace sim::session

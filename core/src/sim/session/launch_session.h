@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/session/game_options.h"
+#include "sim/session/host_rules.h"
 #include "sim/session/house_roster.h"
 #include "sim/session/launch_slots.h"
 #include "skirmish_modes/mp_mode_class.h"
@@ -78,6 +79,7 @@ struct SkirmishLaunchOptions {
   std::optional<std::uint8_t> teams{};
   bool auto_balance = false;
   std::vector<std::string> queue{};
+  HostRules host_rules{};
 
   template <class V>
   void fields(V& v) {
@@ -111,6 +113,9 @@ struct SkirmishLaunchOptions {
     // equals the one written.
     v.field("auto_balance", auto_balance, kOptional);
     v.field("queue", queue, kOptional, json_skip_if([](const std::vector<std::string>& q) { return q.empty(); }));
+    // Left out when empty and naming no retired rules file.
+    v.field("host_rules", host_rules, kOptional,
+            json_skip_if([](const HostRules& h) { return h.is_empty() && !h.personal_rules; }));
   }
 
   // The options' game options: every shared field, the rest at defaults.
