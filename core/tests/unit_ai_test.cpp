@@ -544,6 +544,40 @@ TEST_F(UnitAiTest, TheGuardPickFollowsTheOwnersCleverness) {
   EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 5);
 }
 
+// A tank whose target stands eleven cells north, beyond its cannon's reach:
+// on Attack, or hunting when it may chase, it is sent to a cell within reach
+// of the target; a hunter of a house without a state that may not chase
+// drops the target instead.
+TEST_F(UnitAiTest, AnAttackerOutOfReachIsSentWithinReachOrDropsItsTarget) {
+  struct Case {
+    std::string_view name;
+    std::int32_t mission;
+    bool may_chase;
+    bool approaches;
+  };
+  std::uint64_t id = 10;
+  for (const Case& c :
+       {Case{"attack", 1, false, true}, Case{"hunt", 15, true, true}, Case{"hunt without chasing", 15, false, false}}) {
+    rules_->objects[0].combat.can_approach_target = c.may_chase;
+    tank(id + 1, {19 + static_cast<int>(id - 10), 11}, "Beta");
+    GameEntity& e = tank(id, {19 + static_cast<int>(id - 10), 22}, "Alpha", c.mission);
+    e.attack_target.target = EntityTarget{id + 1};
+    visit(id, 200);
+    const GameEntity& after = get(id);
+    EXPECT_EQ(after.attack_target.target.has_value(), c.approaches) << c.name;
+    ASSERT_EQ(after.navigation.nav_com.has_value(), c.approaches) << c.name;
+    if (c.approaches) {
+      const auto* cell = std::get_if<sim::components::NavCell>(&after.navigation.nav_com->value);
+      ASSERT_NE(cell, nullptr) << c.name;
+      const sim::entity_store::GameEntity& target = get(id + 1);
+      const std::int64_t dx = (std::int64_t{cell->rx} - target.position.rx) * 256;
+      const std::int64_t dy = (std::int64_t{cell->ry} - target.position.ry) * 256;
+      EXPECT_LE(dx * dx + dy * dy, std::int64_t{kRange} * kRange) << c.name;
+    }
+    id += 2;
+  }
+}
+
 // Where a fight's tanks start: the Alpha pair and the Beta tank.
 struct Lineup {
   Cell alpha_a;
