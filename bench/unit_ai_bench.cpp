@@ -66,11 +66,17 @@ Simulation armies() {
   return world;
 }
 
+// The hunt's scans alone: found targets are not approached.
+class StayingNeighbours final : public sim::match::open_questions::OpenUnitAiNeighbours {
+ public:
+  void approach_target(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+};
+
 void BM_HuntFrame1000(benchmark::State& state) {
   const auto rules = armed_rules();
   Simulation world = armies();
   DirectAuthority authority;
-  sim::match::open_questions::OpenUnitAiNeighbours open;
+  StayingNeighbours open;
   sim::unit_ai::AiNeighbours neighbours{authority, open, open};
   std::uint64_t targeted = 0;
   for (auto _ : state) {

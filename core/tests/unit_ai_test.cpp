@@ -85,6 +85,10 @@ class UnitAiTest : public clear_field::ClearFieldTest {
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "SHED", 500, 0);
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Aircraft, "PLANE", 100, 8);
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 8);
+    // Clear land costs every ground mover its full speed.
+    auto& clear = rules->land.rows[0].speed_costs;
+    clear.foot = clear.track = clear.wheel =
+        util::native_x87::NativeF32Bits::from_bits(std::bit_cast<std::uint32_t>(1.0F));
     auto& entries = rules->mission_control.entries;
     entries[15].rate = kHuntRate;
     entries[1].rate = kAttackRate;
@@ -106,6 +110,8 @@ class UnitAiTest : public clear_field::ClearFieldTest {
                                       rules::locomotor_type::LocomotorKind::Drive);
     e.owner = world().interner.intern(owner);
     e.mission.current = mission;
+    // Entered the playfield, so that a tank in range stays where it is.
+    e.in_playfield.value = true;
     world().logic.join(id);
     return get(id);
   }
@@ -538,11 +544,60 @@ TEST_F(UnitAiTest, TheGuardPickFollowsTheOwnersCleverness) {
   EXPECT_EQ(unit_ai::infantry_idle_guard_pick(world(), inputs, 4), 5);
 }
 
-// Two houses' tanks on Hunt within reach of each other: the hunters find
-// their quarry, fire, and the other side is destroyed.
+// A tank whose target stands eleven cells north, beyond its cannon's reach:
+// on Attack, or hunting when it may chase, it is sent to a cell within reach
+// of the target; a hunter of a house without a state that may not chase
+// drops the target instead.
+TEST_F(UnitAiTest, AnAttackerOutOfReachIsSentWithinReachOrDropsItsTarget) {
+  struct Case {
+    std::string_view name;
+    std::int32_t mission;
+    bool may_chase;
+    bool approaches;
+  };
+  std::uint64_t id = 10;
+  for (const Case& c :
+       {Case{"attack", 1, false, true}, Case{"hunt", 15, true, true}, Case{"hunt without chasing", 15, false, false}}) {
+    rules_->objects[0].combat.can_approach_target = c.may_chase;
+    tank(id + 1, {19 + static_cast<int>(id - 10), 11}, "Beta");
+    GameEntity& e = tank(id, {19 + static_cast<int>(id - 10), 22}, "Alpha", c.mission);
+    e.attack_target.target = EntityTarget{id + 1};
+    visit(id, 200);
+    const GameEntity& after = get(id);
+    EXPECT_EQ(after.attack_target.target.has_value(), c.approaches) << c.name;
+    ASSERT_EQ(after.navigation.nav_com.has_value(), c.approaches) << c.name;
+    if (c.approaches) {
+      const auto* cell = std::get_if<sim::components::NavCell>(&after.navigation.nav_com->value);
+      ASSERT_NE(cell, nullptr) << c.name;
+      const sim::entity_store::GameEntity& target = get(id + 1);
+      const std::int64_t dx = (std::int64_t{cell->rx} - target.position.rx) * 256;
+      const std::int64_t dy = (std::int64_t{cell->ry} - target.position.ry) * 256;
+      EXPECT_LE(dx * dx + dy * dy, std::int64_t{kRange} * kRange) << c.name;
+    }
+    id += 2;
+  }
+}
+
+// Where a fight's tanks start: the Alpha pair and the Beta tank.
+struct Lineup {
+  Cell alpha_a;
+  Cell alpha_b;
+  Cell beta;
+};
+
+// Inside the field's playfield. The tanks face north: the Alpha pair can
+// fire at the Beta tank three cells north, which cannot turn back to them.
+constexpr Lineup kWithinReach{{21, 13}, {22, 13}, {21, 10}};
+// Eleven cells apart, more than twice the cannon's reach: both sides must
+// close in before either can fire.
+constexpr Lineup kOutOfReach{{19, 22}, {20, 22}, {19, 11}};
+
+// Two houses' tanks on Hunt: the hunters find their quarry, close in where
+// they must, fire, and the other side is destroyed.
 class UnitAiFightTest : public UnitAiTest {
  protected:
-  std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed) {
+  std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed,
+                                   const Lineup& lineup = kWithinReach) {
     build();
     std::optional<sim::parallel::PoolOverride> use;
     std::unique_ptr<sim::parallel::WorkerPool> pool;
@@ -553,11 +608,9 @@ class UnitAiFightTest : public UnitAiTest {
       use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
     }
     world().native_unique_ids.emplace();
-    // The tanks face north: the Alpha pair can fire at the Beta tank three
-    // cells north, which cannot turn back to them.
-    tank(3, {5, 8}, "Alpha", 15);
-    tank(4, {6, 8}, "Alpha", 15);
-    tank(5, {5, 5}, "Beta", 15).health.current = 100;
+    tank(3, lineup.alpha_a, "Alpha", 15);
+    tank(4, lineup.alpha_b, "Alpha", 15);
+    tank(5, lineup.beta, "Beta", 15).health.current = 100;
     std::vector<std::uint64_t> hashes;
     for (std::uint32_t i = 0; i < frames; ++i) {
       auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
@@ -577,6 +630,21 @@ TEST_F(UnitAiFightTest, HuntersFindEachOtherAndOneSideIsDestroyedTheSameWayAtEve
   EXPECT_EQ(fight(0, 200, &destroyed), serial);
   EXPECT_EQ(fight(1, 200, &destroyed), serial);
   EXPECT_EQ(fight(3, 200, &destroyed), serial);
+}
+
+TEST_F(UnitAiFightTest, HuntersOutOfReachCloseInAndOneSideIsDestroyedTheSameWayAtEveryWorkerCount) {
+  bool destroyed = false;
+  const std::vector<std::uint64_t> serial = fight(0, 600, &destroyed, kOutOfReach);
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(world().substrate.store.contains(3) || world().substrate.store.contains(4));
+  // The survivors came toward the Beta tank's start.
+  for (const std::uint64_t id : {3, 4}) {
+    if (!world().substrate.store.contains(id)) continue;
+    EXPECT_LT(get(id).position.ry, kOutOfReach.alpha_a.second) << "tank " << id;
+  }
+  EXPECT_EQ(fight(0, 600, &destroyed, kOutOfReach), serial);
+  EXPECT_EQ(fight(1, 600, &destroyed, kOutOfReach), serial);
+  EXPECT_EQ(fight(3, 600, &destroyed, kOutOfReach), serial);
 }
 
 }  // namespace

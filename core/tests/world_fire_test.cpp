@@ -138,6 +138,8 @@ class WorldFireTest : public clear_field::ClearFieldTest {
     auto& e = wall_field::add_vehicle(world, inputs, m.movement(), id, at, "TANK", 300,
                                       rules::locomotor_type::LocomotorKind::Drive);
     e.owner = world.interner.intern(owner);
+    // Entered the playfield, so that a tank in range stays where it is.
+    e.in_playfield.value = true;
     world.logic.join(id);
     return *world.substrate.store.get_mut(id);
   }

@@ -32,6 +32,7 @@
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
+#include "sim/world/fire_approach_world.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
@@ -118,14 +119,29 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
   combat::world_damage::WorldAreaDamage neighbours_;
 };
 
+// The AI turn's neighbours: a foot mission's approach is the world's
+// Approach_Target over the movement in use; the rest answer from the open
+// questions.
+class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours {
+ public:
+  explicit MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement) : movement_(movement) {}
+  void approach_target(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
+    world::fire_approach_world::approach_target(world, inputs, *movement_, id);
+  }
+
+ private:
+  world::movement_wiring::MovementNeighbours* const& movement_;
+};
+
 // The missions role: the mission authority's answers to the object turn,
 // and unit AI's visit, stage step and post-movement promotion, whose
 // missions, targets and destinations go through the same authority; the
 // other mission duties still answer from the open questions.
 class MatchMissions final : public open_questions::OpenMissions {
  public:
-  explicit MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority)
-      : authority_(authority), ai_authority_(authority) {}
+  MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
+                world::movement_wiring::MovementNeighbours* const& movement)
+      : authority_(authority), ai_authority_(authority), open_(movement) {}
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
                                                               std::uint64_t id) override {
@@ -158,7 +174,7 @@ class MatchMissions final : public open_questions::OpenMissions {
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
   mission::world_missions::AiMissionAuthority ai_authority_;
-  open_questions::OpenUnitAiNeighbours open_;
+  MatchUnitAiNeighbours open_;
   unit_ai::AiNeighbours neighbours_{ai_authority_, open_, open_};
 };
 
@@ -295,7 +311,7 @@ struct Match::Parts {
   mission::world_missions::MissionAuthorityAnswers mission_authority;
   // The open questions' answers.
   MatchMovementAnswers open_movement;
-  MatchMissions open_missions{mission_authority};
+  MatchMissions open_missions{mission_authority, movement};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};

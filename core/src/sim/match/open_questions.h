@@ -1393,13 +1393,13 @@ class OpenMissions : public roles::Missions {
 };
 
 // What the AI turn asks that is not built yet. No passive scan acquires.
-// Movement neither approaches nor enters idle mode; other owners' handlers
-// return without delay; the extension modules leave queue and delay as
-// they are.
-class OpenUnitAiNeighbours final : public unit_ai::TargetScans, public unit_ai::FootHandlers {
+// Movement does not enter idle mode; other owners' handlers return without
+// delay; the extension modules leave queue and delay as they are. The
+// approach is the world's (sim::world::fire_approach_world, wired in
+// match.cpp).
+class OpenUnitAiNeighbours : public unit_ai::TargetScans, public unit_ai::FootHandlers {
  public:
   void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
-  void approach_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
   util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
                                                           std::int32_t) override {
