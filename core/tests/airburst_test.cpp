@@ -232,6 +232,30 @@ TEST_F(AirburstTest, DetonationAdmitsTheChildren) {
                                                        cell(6, 8), cell(6, 7), cell(6, 6), cell(7, 7)}));
 }
 
+// A cluster's repetitions after the first draw their points from the
+// scenario generator; a single detonation draws nothing.
+TEST_F(AirburstTest, ClusterRepetitionsAfterTheFirstDrawTheirPoints) {
+  for (const std::int32_t cluster : {1, 3}) {
+    build_burst([&](auto& t) {
+      t.airburst = false;
+      t.cluster = cluster;
+    });
+    sim::world::Simulation& world = match_->world();
+    const auto d = burst_at({7 * 256 + 128, 7 * 256 + 128, 0});
+    const sim::combat::detonation::DetonationFacts facts{.projectile = kShot,
+                                                         .source = kFirer,
+                                                         .projectile_type = world.interner.intern("Burster"),
+                                                         .warhead = world.interner.intern("AP"),
+                                                         .x = d.coord.x,
+                                                         .y = d.coord.y};
+    const sim::rng::SimRng before = world.scenario_rng;
+    sim::combat::receiver_run::ReceiverRun run;
+    QuietNeighbours neighbours;
+    sim::combat::detonation::commit_projectiles(world, run, std::span(&facts, 1), match_->rules(), neighbours);
+    EXPECT_EQ(world.scenario_rng.same_state_as(before), cluster == 1) << cluster;
+  }
+}
+
 // The scatter tables re-derived from their rule, the four axis entries
 // aside.
 TEST(InvisoScatterTest, TablesFollowTheirRule) {

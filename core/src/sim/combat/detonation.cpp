@@ -88,7 +88,9 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
         burst.kind = d.kind_code;
         airburst::emit(world, rules, burst);
       }
-      if (scatters) {
+      // Only a repetition that follows draws its point: a single
+      // detonation draws nothing.
+      if (scatters && n + 1 < count) {
         // Every scattered point is measured from the record's own point.
         const std::int32_t distance = world.scenario_rng.next_range_i32_inclusive(256, 512);
         const auto [x, y] =
