@@ -45,9 +45,9 @@ std::int32_t estimated_damage_on(const world::Simulation& world, const rules::ru
   // Houses carry no firepower multiplier yet: 1.0.
   input.object_firepower = f->firepower_multiplier();
   const auto* target_type = fire_error_world::type_of(world, rules, *t);
-  const std::int32_t d = damage_receive::defence_divides_unfloored(
-      damage_kernel::fire_damage(weapon.damage, false, input),
-      damage_area::receiver_divisors(world, rules, *t, target_type));
+  const std::int32_t d =
+      damage_receive::defence_divides_unfloored(damage_kernel::fire_damage(weapon.damage, false, input),
+                                                damage_area::receiver_divisors(world, rules, *t, target_type));
   const auto* warhead = combat_weapon::warhead_of(rules, weapon);
   if (warhead == nullptr) return 0;
   const damage_kernel::WarheadFalloff falloff{

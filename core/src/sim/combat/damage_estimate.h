@@ -24,6 +24,7 @@ namespace sim::combat::damage_estimate {
 // veteran, house and own firepower, divided by the target's defences,
 // through the warhead kernel at distance 0 with at least 1.
 std::int32_t estimated_damage_on(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                 std::uint64_t firer, std::uint64_t target, const rules::weapon_type::WeaponType& weapon);
+                                 std::uint64_t firer, std::uint64_t target,
+                                 const rules::weapon_type::WeaponType& weapon);
 
 }  // namespace sim::combat::damage_estimate

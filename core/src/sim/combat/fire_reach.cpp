@@ -8,8 +8,8 @@
 
 namespace sim::combat::fire_reach {
 
-std::int32_t object_weapon_range(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                 std::uint64_t id, std::int32_t index) {
+std::int32_t object_weapon_range(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+                                 std::int32_t index) {
   const game_entity::GameEntity* entity = world.entities().get(id);
   if (entity == nullptr) return 0;
   const auto* type = fire_error_world::type_of(world, rules, *entity);
@@ -17,8 +17,7 @@ std::int32_t object_weapon_range(const world::Simulation& world, const rules::ru
   return fire_error_world::weapon_range(rules, *entity, *type, index);
 }
 
-bool techno_can_fire_at_target(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                               std::uint64_t id) {
+bool techno_can_fire_at_target(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id) {
   if (world.resolved_terrain_grid() == nullptr) return false;
   const game_entity::GameEntity* entity = world.entities().get(id);
   if (entity == nullptr || !entity->attack_target.target) return false;

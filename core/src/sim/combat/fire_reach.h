@@ -17,14 +17,13 @@ namespace sim::combat::fire_reach {
 // The reach of the object's weapon at the index (fire_error_world's
 // weapon_range); 0 for an object the store does not hold or whose type
 // does not resolve.
-std::int32_t object_weapon_range(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                 std::uint64_t id, std::int32_t index);
+std::int32_t object_weapon_range(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+                                 std::int32_t index);
 
 // Whether the weapon the object would choose against its attack target
 // reaches it from where it stands; no without a terrain grid, an object, a
 // type, a target or a weapon.
-bool techno_can_fire_at_target(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                               std::uint64_t id);
+bool techno_can_fire_at_target(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
 
 // The two answers as the weapons role asks them; the rules must outlive
 // this.

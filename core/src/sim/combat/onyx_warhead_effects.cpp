@@ -78,7 +78,8 @@ bool curtain_affects(const world::Simulation& world, const rules::ruleset::RuleS
     const auto* onyx = warhead.onyx_combat();
     const bool same = object.owner == *firer_house;
     const bool allied = same || world.house_alliances.is_allied(world.interner, *firer_house, object.owner);
-    if (!(onyx != nullptr ? *onyx : defaults).can_affect_house(true, same, allied, warhead.affects_allies)) return false;
+    if (!(onyx != nullptr ? *onyx : defaults).can_affect_house(true, same, allied, warhead.affects_allies))
+      return false;
   }
   const auto* type = fire_error_world::type_of(world, rules, object);
   if (type == nullptr) return false;

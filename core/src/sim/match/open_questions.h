@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/combat/fire_reach.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
 #include "sim/movement/foot_range_stop.h"
@@ -40,7 +41,6 @@
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
-#include "sim/combat/fire_reach.h"
 #include "sim/roles/weapons_and_damage.h"
 #include "sim/unit_ai/neighbours.h"
 #include "sim/world/building_infiltration.h"
