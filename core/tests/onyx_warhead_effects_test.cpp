@@ -1,5 +1,5 @@
 // Onyx warhead effects: the permanent mind control's victim and the curtain
-// arithmetic; and the module fire plan's specifications.
+// arithmetic; and the module fire plan's entries.
 
 #include "sim/combat/onyx_warhead_effects.h"
 
@@ -88,30 +88,30 @@ TEST_F(OnyxWarheadEffectsTest, CurtainReachesByHouseAndArmour) {
   EXPECT_FALSE(ow::curtain_affects(world, match_->rules(), own, std::nullopt, warhead));
 }
 
-TEST(FirePlanTest, SpecificationsRoundTripAndAnswersAreChecked) {
-  const fp::ProjectileSpec spec{.first_word = 0x1122334455667788ull,
-                                .second_word = 9,
-                                .target = 7,
-                                .projectile = 3,
-                                .weapon = -1,
-                                .flags = fp::kAbsolutePoint,
-                                .x = -5,
-                                .y = 600,
-                                .z = 70};
-  const auto bytes = spec.to_bytes();
+TEST(FirePlanTest, EntriesRoundTripAndAnswersAreChecked) {
+  const fp::ProjectileSpec entry{.first_word = 0x1122334455667788ull,
+                                 .second_word = 9,
+                                 .target = 7,
+                                 .projectile = 3,
+                                 .weapon = -1,
+                                 .flags = fp::kAbsolutePoint,
+                                 .x = -5,
+                                 .y = 600,
+                                 .z = 70};
+  const auto bytes = entry.to_bytes();
   EXPECT_EQ(bytes[0], 3);
   EXPECT_EQ(bytes[4], 0xFF);
   EXPECT_EQ(bytes[16], 0x88);
-  EXPECT_EQ(fp::ProjectileSpec::from_bytes(bytes), spec);
+  EXPECT_EQ(fp::ProjectileSpec::from_bytes(bytes), entry);
   EXPECT_FALSE(fp::ProjectileSpec::from_bytes(std::span(bytes).first(47)));
 
-  const auto answer = [&](std::int64_t count, std::size_t specs) {
+  const auto answer = [&](std::int64_t count, std::size_t entries) {
     fp::DecideAnswer a{.answered = true, .count = count, .bytes = {}};
-    for (std::size_t i = 0; i < specs; ++i) a.bytes.insert(a.bytes.end(), bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i < entries; ++i) a.bytes.insert(a.bytes.end(), bytes.begin(), bytes.end());
     return a;
   };
   EXPECT_EQ(fp::fire_plan(answer(0, 0)), std::vector<fp::ProjectileSpec>{}) << "a plan that launches nothing";
-  EXPECT_EQ(fp::fire_plan(answer(2, 3)), (std::vector<fp::ProjectileSpec>{spec, spec}));
+  EXPECT_EQ(fp::fire_plan(answer(2, 3)), (std::vector<fp::ProjectileSpec>{entry, entry}));
   EXPECT_FALSE(fp::fire_plan(answer(17, 17)));
   EXPECT_FALSE(fp::fire_plan(answer(-1, 1)));
   EXPECT_FALSE(fp::fire_plan(answer(2, 1)));
@@ -128,7 +128,7 @@ TEST(FirePlanTest, SpecificationsRoundTripAndAnswersAreChecked) {
 // A module's start point is kept on the map and never overflows.
 TEST(FirePlanTest, StartPointStaysOnTheMap) {
   struct Case {
-    fp::ProjectileSpec spec;
+    fp::ProjectileSpec entry;
     fp::StartPoint expected;
   };
   const std::int32_t top = std::numeric_limits<std::int32_t>::max();
@@ -137,7 +137,7 @@ TEST(FirePlanTest, StartPointStaysOnTheMap) {
       {{.flags = fp::kAbsolutePoint, .x = 300, .y = 400, .z = 0}, {300, 400, 0}},
       {{.x = top, .y = -top, .z = top}, {512 * 256 - 1, 0, top}},
   };
-  for (const Case& c : cases) EXPECT_EQ(fp::start_point(c.spec, {1000, 1000, 100}, 512), c.expected);
+  for (const Case& c : cases) EXPECT_EQ(fp::start_point(c.entry, {1000, 1000, 100}, 512), c.expected);
 }
 
 }  // namespace

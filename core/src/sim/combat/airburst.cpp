@@ -155,7 +155,7 @@ std::vector<ProjectileTarget> split_candidates(world::Simulation& world, const r
                                                std::optional<intern::InternedId> source_house,
                                                std::uint64_t source_object, std::int32_t cluster) {
   std::vector<ProjectileTarget> out;
-  const auto& onyx = *burst.type;
+  const auto& ext = burst.type->onyx_ext;
   const rules::onyx_warhead::OnyxWarheadRules defaults{};
   const auto* onyx_rules = burst.warhead->onyx_combat();
   const rules::onyx_warhead::OnyxWarheadRules& house_rules = onyx_rules != nullptr ? *onyx_rules : defaults;
@@ -165,7 +165,7 @@ std::vector<ProjectileTarget> split_candidates(world::Simulation& world, const r
   for (const std::uint64_t id : world.entities().columns().ids) {
     const game_entity::GameEntity* e = world.entities().get(id);
     if (e == nullptr || !e->in_playfield.value || !e->lifecycle.cell_marked || e->health.current <= 0) continue;
-    if (id == source_object && !onyx.onyx_ext.retarget_self) continue;
+    if (id == source_object && !ext.retarget_self) continue;
     const bool same = source_house && *source_house == e->owner;
     const bool allied =
         source_house && (same || world.house_alliances.is_allied(world.interner, *source_house, e->owner));
@@ -207,7 +207,7 @@ std::vector<FiredBullet> onyx_children(world::Simulation& world, const rules::ru
   const std::int32_t cluster = burst.type->cluster;
   std::vector<ProjectileTarget> candidates =
       splits
-          ? split_candidates(world, rules, *&burst, point, source_house, source_object, cluster)
+          ? split_candidates(world, rules, burst, point, source_house, source_object, cluster)
           : spread_cells(world, std::bit_cast<double>(ext.airburst_spread.bits()), cell_of(point.x), cell_of(point.y));
   // A cluster larger than the cells in the spread emits one child per cell.
   const std::int32_t count =

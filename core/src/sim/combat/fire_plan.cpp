@@ -46,27 +46,27 @@ std::array<std::uint8_t, kSpecBytes> ProjectileSpec::to_bytes() const {
 
 std::optional<ProjectileSpec> ProjectileSpec::from_bytes(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kSpecBytes) return std::nullopt;
-  ProjectileSpec spec;
-  spec.projectile = get<std::int32_t>(bytes, 0);
-  spec.weapon = get<std::int32_t>(bytes, 4);
-  spec.target = get<std::uint64_t>(bytes, 8);
-  spec.first_word = get<std::uint64_t>(bytes, 16);
-  spec.second_word = get<std::uint64_t>(bytes, 24);
-  spec.flags = get<std::uint32_t>(bytes, 32);
-  spec.x = get<std::int32_t>(bytes, 36);
-  spec.y = get<std::int32_t>(bytes, 40);
-  spec.z = get<std::int32_t>(bytes, 44);
-  return spec;
+  ProjectileSpec entry;
+  entry.projectile = get<std::int32_t>(bytes, 0);
+  entry.weapon = get<std::int32_t>(bytes, 4);
+  entry.target = get<std::uint64_t>(bytes, 8);
+  entry.first_word = get<std::uint64_t>(bytes, 16);
+  entry.second_word = get<std::uint64_t>(bytes, 24);
+  entry.flags = get<std::uint32_t>(bytes, 32);
+  entry.x = get<std::int32_t>(bytes, 36);
+  entry.y = get<std::int32_t>(bytes, 40);
+  entry.z = get<std::int32_t>(bytes, 44);
+  return entry;
 }
 
 ProjectileSpec default_spec(const rules::ruleset::RuleSet& rules, std::optional<std::string_view> projectile_name) {
-  ProjectileSpec spec;
+  ProjectileSpec entry;
   if (projectile_name) {
     if (const auto handle = rules.projectile_handle(*projectile_name)) {
-      spec.projectile = static_cast<std::int32_t>(handle->index);
+      entry.projectile = static_cast<std::int32_t>(handle->index);
     }
   }
-  return spec;
+  return entry;
 }
 
 bool asks_modules(std::span<const std::uint32_t> registered, const rules::weapon_type::WeaponType& weapon) {
@@ -77,19 +77,19 @@ std::optional<std::vector<ProjectileSpec>> fire_plan(const DecideAnswer& answer)
   if (!answer.answered || answer.count < 0) return std::nullopt;
   const auto count = static_cast<std::uint64_t>(answer.count);
   if (count > kMaxSpecs || answer.bytes.size() < count * kSpecBytes) return std::nullopt;
-  std::vector<ProjectileSpec> specs;
+  std::vector<ProjectileSpec> entries;
   const std::span<const std::uint8_t> bytes(answer.bytes);
   for (std::uint64_t k = 0; k < count; ++k) {
-    specs.push_back(*ProjectileSpec::from_bytes(bytes.subspan(k * kSpecBytes, kSpecBytes)));
+    entries.push_back(*ProjectileSpec::from_bytes(bytes.subspan(k * kSpecBytes, kSpecBytes)));
   }
-  return specs;
+  return entries;
 }
 
-StartPoint start_point(const ProjectileSpec& spec, StartPoint shot_start, std::int64_t side) {
-  const bool absolute = (spec.flags & kAbsolutePoint) != 0;
-  const std::int64_t x = std::int64_t{spec.x} + (absolute ? 0 : shot_start.x);
-  const std::int64_t y = std::int64_t{spec.y} + (absolute ? 0 : shot_start.y);
-  const std::int64_t z = std::int64_t{spec.z} + (absolute ? 0 : shot_start.z);
+StartPoint start_point(const ProjectileSpec& entry, StartPoint shot_start, std::int64_t side) {
+  const bool absolute = (entry.flags & kAbsolutePoint) != 0;
+  const std::int64_t x = std::int64_t{entry.x} + (absolute ? 0 : shot_start.x);
+  const std::int64_t y = std::int64_t{entry.y} + (absolute ? 0 : shot_start.y);
+  const std::int64_t z = std::int64_t{entry.z} + (absolute ? 0 : shot_start.z);
   const std::int64_t last = std::max<std::int64_t>(side * 256 - 1, 0);
   return {clamp_to(x, 0, last), clamp_to(y, 0, last),
           clamp_to(z, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())};

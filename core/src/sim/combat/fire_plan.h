@@ -1,6 +1,6 @@
 #pragma once
 
-// Extension-module fire plans: the 48-byte projectile specifications a
+// Extension-module fire plans: the 48-byte projectile entries a
 // module answers the fire question with, the answer read as a list of
 // them, and where a planned projectile starts.
 
@@ -50,7 +50,7 @@ struct ProjectileSpec {
   static std::optional<ProjectileSpec> from_bytes(std::span<const std::uint8_t> bytes);
 };
 
-// The question's default specification: the shot's projectile (-1 when it
+// The question's default entry: the shot's projectile (-1 when it
 // has none or the rule set does not name it), its own weapon and target,
 // no offset.
 ProjectileSpec default_spec(const rules::ruleset::RuleSet& rules, std::optional<std::string_view> projectile_name);
@@ -78,10 +78,10 @@ struct StartPoint {
   friend bool operator==(StartPoint, StartPoint) = default;
 };
 
-// Where the planned projectile starts: the specification's point, or the
+// Where the planned projectile starts: the entry's point, or the
 // shot's start plus it, summed in 64 bits; x and y are kept within the
 // map's leptons (0 to side x 256 - 1) and z within 32 bits, so a module's
 // point never overflows or leaves the map.
-StartPoint start_point(const ProjectileSpec& spec, StartPoint shot_start, std::int64_t side);
+StartPoint start_point(const ProjectileSpec& entry, StartPoint shot_start, std::int64_t side);
 
 }  // namespace sim::combat::fire_plan
