@@ -83,7 +83,6 @@ std::optional<TargetKind> batched_greatest_threat(Simulation& world, const rules
 std::optional<TargetKind> direct_greatest_threat(Simulation& world, const rules::ruleset::RuleSet& rules,
                                                  std::uint64_t scanner, const ScanRequest& request);
 
-
 class ScanHost {
  public:
   virtual ~ScanHost() = default;
