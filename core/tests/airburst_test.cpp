@@ -256,6 +256,21 @@ TEST_F(AirburstTest, ClusterRepetitionsAfterTheFirstDrawTheirPoints) {
   }
 }
 
+// A splitting type bursts once however large its cluster.
+TEST_F(AirburstTest, ASplittingTypeIsNotRepeated) {
+  build_burst(
+      [](auto& t) {
+        t.airburst = false;
+        t.cluster = 5;
+        t.onyx_ext.splits = true;
+      },
+      true);
+  sim::world::Simulation& world = match_->world();
+  const sim::combat::detonation::DetonationFacts facts{
+      .projectile = kShot, .projectile_type = world.interner.intern("Burster"), .warhead = world.interner.intern("AP")};
+  EXPECT_EQ(sim::combat::detonation::repetitions(facts, match_->rules(), world.interner), 1);
+}
+
 // The scatter tables re-derived from their rule, the four axis entries
 // aside.
 TEST(InvisoScatterTest, TablesFollowTheirRule) {

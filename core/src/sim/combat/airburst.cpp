@@ -250,6 +250,8 @@ std::vector<FiredBullet> onyx_children(world::Simulation& world, const rules::ru
 
 }  // namespace
 
+bool armed(const rules::projectile_type::ProjectileType& type) { return type.airburst || type.onyx_ext.splits; }
+
 std::vector<FiredBullet> children(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                   const projectile::ProjectileDetonation& detonation) {
   Burst burst;
@@ -259,7 +261,7 @@ std::vector<FiredBullet> children(world::Simulation& world, const rules::ruleset
   if (!named || !world.interner.issued(*named)) return {};
   burst.type = rules.projectile(world.interner.name(*named));
   if (burst.type == nullptr) return {};
-  const bool bursts = rules.onyx_plays ? burst.type->airburst || burst.type->onyx_ext.splits : burst.type->airburst;
+  const bool bursts = rules.onyx_plays ? armed(*burst.type) : burst.type->airburst;
   if (!bursts || !burst.type->airburst_weapon) return {};
   burst.weapon = rules.weapon(*burst.type->airburst_weapon);
   if (burst.weapon == nullptr || !burst.weapon->projectile || !burst.weapon->warhead) return {};

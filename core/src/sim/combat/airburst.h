@@ -20,7 +20,15 @@ namespace sim::world {
 class Simulation;
 }
 
+namespace rules::projectile_type {
+struct ProjectileType;
+}
+
 namespace sim::combat::airburst {
+
+// Whether the type is armed to burst in the air: `Airburst`, or `Splits`
+// (read only the Onyx way). A bursting detonation is never repeated.
+bool armed(const rules::projectile_type::ProjectileType& type);
 
 // The children of the detonation, in child order: each takes the next
 // native unique id and draws its launch velocity from the scenario

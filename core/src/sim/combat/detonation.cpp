@@ -27,7 +27,7 @@ bool scatters_cluster(const DetonationFacts& detonation, const rules::ruleset::R
                       const intern::StringInterner& interner) {
   if ((detonation.kind_code & 0b110) == 0b100 || !detonation.projectile_type) return false;
   const auto* type = rules.projectile(interner.name(*detonation.projectile_type));
-  return type != nullptr && !type->airburst_arm();
+  return type != nullptr && !airburst::armed(*type);
 }
 
 // The side of the cell grid scatters keep to: the terrain's, else the
@@ -54,7 +54,7 @@ std::int32_t repetitions(const DetonationFacts& detonation, const rules::ruleset
   if ((detonation.kind_code & 0b110) == 0b100) return 1;
   if (!detonation.projectile_type) return 1;
   const auto* type = rules.projectile(interner.name(*detonation.projectile_type));
-  if (type == nullptr || type->airburst_arm()) return 1;
+  if (type == nullptr || airburst::armed(*type)) return 1;
   return std::max(type->cluster, 0);
 }
 
